@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the whole suite in build/, then the tests marked for the
+# sanitizer pass again under AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/.
+#   scripts/test.sh               both passes
+#   scripts/test.sh --no-sanitize the plain pass only
+#   scripts/test.sh -R <regex>    only tests whose name matches (both passes)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+bash scripts/setup.sh
+
+sanitize=1
+ctest_args=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --no-sanitize) sanitize=0 ;;
+    *) ctest_args+=("$1") ;;
+  esac
+  shift
+done
+
+jobs=$(nproc)
+status=0
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs"
+(cd build && ctest --output-on-failure -j "$jobs" --timeout 300 ${ctest_args[@]+"${ctest_args[@]}"}) || status=1
+
+if [ "$sanitize" = 1 ]; then
+  cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARDLE_SANITIZE=ON -DPARDLE_BENCHMARKS=OFF >/dev/null
+  cmake --build build-sanitize -j "$jobs" --target sanitize-tests
+  (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --output-on-failure -j "$jobs" --timeout 600 -L sanitize ${ctest_args[@]+"${ctest_args[@]}"}) || status=1
+fi
+exit $status

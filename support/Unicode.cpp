@@ -1,0 +1,115 @@
+#include "support/Unicode.h"
+
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
+namespace support {
+namespace {
+
+// Length of the well-formed sequence starting at i, or 0 when it is ill-formed; `maximal`
+// receives the length of its maximal subpart (at least 1), which one U+FFFD replaces.
+size_t sequenceLength(std::string_view s, size_t i, size_t& maximal) {
+    auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char c = byte(i);
+    maximal = 1;
+    if (c < 0x80) return 1;
+    size_t need;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) need = 1;
+    else if (c == 0xE0) need = 2, lo = 0xA0;
+    else if (c >= 0xE1 && c <= 0xEC) need = 2;
+    else if (c == 0xED) need = 2, hi = 0x9F;
+    else if (c >= 0xEE && c <= 0xEF) need = 2;
+    else if (c == 0xF0) need = 3, lo = 0x90;
+    else if (c >= 0xF1 && c <= 0xF3) need = 3;
+    else if (c == 0xF4) need = 3, hi = 0x8F;
+    else return 0;
+    for (size_t k = 1; k <= need; ++k) {
+        if (i + k >= s.size()) return 0;
+        unsigned char b = byte(i + k);
+        unsigned char l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
+        if (b < l || b > h) return 0;
+        maximal = k + 1;
+    }
+    return need + 1;
+}
+
+bool isASCII(std::string_view s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+const icu::Normalizer2& nfcInstance() {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* n = icu::Normalizer2::getNFCInstance(status);
+    return *n;
+}
+
+}  // namespace
+
+bool isValidUTF8(std::string_view bytes) noexcept {
+    size_t i = 0, maximal = 0;
+    while (i < bytes.size()) {
+        size_t n = sequenceLength(bytes, i, maximal);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+std::string repairedUTF8(std::string_view bytes) {
+    if (isValidUTF8(bytes)) return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size() + 8);
+    size_t i = 0, maximal = 0;
+    while (i < bytes.size()) {
+        size_t n = sequenceLength(bytes, i, maximal);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";
+            i += maximal;
+        } else {
+            out.append(bytes.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
+
+std::string nfc(std::string_view text) {
+    if (isASCII(text)) return std::string(text);
+    std::string valid = repairedUTF8(text);
+    const icu::Normalizer2& normalizer = nfcInstance();
+    icu::UnicodeString source = icu::UnicodeString::fromUTF8(valid);
+    UErrorCode status = U_ZERO_ERROR;
+    if (normalizer.isNormalized(source, status) && U_SUCCESS(status)) return valid;
+    status = U_ZERO_ERROR;
+    icu::UnicodeString normalized = normalizer.normalize(source, status);
+    if (U_FAILURE(status)) return valid;
+    std::string out;
+    normalized.toUTF8String(out);
+    return out;
+}
+
+int compareUnicode(std::string_view a, std::string_view b) {
+    if (isASCII(a) && isASCII(b)) return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+    std::string na = nfc(a), nb = nfc(b);
+    int c = na.compare(nb);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+bool equalUnicode(std::string_view a, std::string_view b) {
+    if (a == b) return true;
+    if (isASCII(a) && isASCII(b)) return false;
+    return nfc(a) == nfc(b);
+}
+
+bool pathHasPrefix(std::string_view path, std::string_view prefix) {
+    std::string p = nfc(path), q = nfc(prefix);
+    if (p.size() < q.size() || p.compare(0, q.size(), q) != 0) return false;
+    if (p.size() == q.size()) return true;
+    if (!q.empty() && q.back() == '/') return true;
+    return p[q.size()] == '/';
+}
+
+}  // namespace support

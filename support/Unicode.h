@@ -1,0 +1,31 @@
+#pragma once
+// Text helpers for names and paths. File names are bytes and need not be UTF-8: they are
+// repaired to U+FFFD only when shown as text. Paths compare as Unicode strings: canonically
+// equivalent spellings are equal, compared through their NFC forms in code-point order.
+
+#include <string>
+#include <string_view>
+
+namespace support {
+
+/// Whether the bytes are well-formed UTF-8.
+bool isValidUTF8(std::string_view bytes) noexcept;
+
+/// The bytes decoded as UTF-8, every ill-formed sequence (maximal subpart) replaced by U+FFFD.
+std::string repairedUTF8(std::string_view bytes);
+
+/// The NFC form of the text (ill-formed bytes are repaired first).
+std::string nfc(std::string_view text);
+
+/// Negative, zero or positive as a is before, equal to or after b, comparing NFC forms in
+/// code-point order (which is the byte order of UTF-8).
+int compareUnicode(std::string_view a, std::string_view b);
+
+/// Canonical equivalence.
+bool equalUnicode(std::string_view a, std::string_view b);
+
+/// Whether the path is the prefix itself or lies below it: the prefix followed by "/" and more,
+/// or, when the prefix ends with "/", followed by anything. Compared as Unicode text.
+bool pathHasPrefix(std::string_view path, std::string_view prefix);
+
+}  // namespace support
