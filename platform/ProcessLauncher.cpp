@@ -1,0 +1,521 @@
+#include "platform/ProcessLauncher.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    ~UniqueFd() { reset(); }
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    void reset() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+std::string errnoText(int code) {
+    const char* text = ::strerrordesc_np(code);
+    return text ? std::string(text) : fmt::format("error {}", code);
+}
+
+LaunchError failure(LaunchErrorKind kind, const ProcessRequest& request, std::string operation = {}, int code = 0) {
+    return LaunchError{kind, request.executable, std::move(operation), code};
+}
+
+bool containsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+std::optional<LaunchError> validate(const ProcessRequest& request) {
+    const auto invalid = [&] { return failure(LaunchErrorKind::invalidRequest, request); };
+    if (request.executable.empty() || containsNul(request.executable)) return invalid();
+    for (const auto& argument : request.arguments) {
+        if (containsNul(argument)) return invalid();
+    }
+    for (const auto& variable : request.environment) {
+        if (variable.name.empty() || variable.name.find('=') != std::string::npos || containsNul(variable.name) ||
+            containsNul(variable.value)) {
+            return invalid();
+        }
+    }
+    if (request.workingDirectory && (request.workingDirectory->empty() || containsNul(*request.workingDirectory))) {
+        return invalid();
+    }
+    const auto badTarget = [](const OutputTarget& target, bool isStandardError) {
+        switch (target.kind) {
+        case OutputTarget::Kind::discard: return false;
+        case OutputTarget::Kind::capture: return false;
+        case OutputTarget::Kind::descriptor: return target.descriptor <= 0;
+        case OutputTarget::Kind::standardOutput: return !isStandardError;
+        }
+        return true;
+    };
+    if (badTarget(request.standardOutput, false) || badTarget(request.standardError, true)) return invalid();
+    if (request.timeout && request.timeout->count() < 0) return invalid();
+    if (request.terminationGrace.count() < 0) return invalid();
+    return std::nullopt;
+}
+
+std::vector<std::string> buildEnvironment(const std::vector<EnvironmentVariable>& overrides) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const std::string_view text(*entry);
+        const auto equals = text.find('=');
+        const std::string_view name = text.substr(0, equals);
+        bool replaced = false;
+        for (const auto& variable : overrides) {
+            if (variable.name == name) {
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) entries.emplace_back(text);
+    }
+    for (const auto& variable : overrides) {
+        // A later entry for the same name wins.
+        std::erase_if(entries, [&](const std::string& entry) {
+            return entry.size() > variable.name.size() && entry.compare(0, variable.name.size(), variable.name) == 0 &&
+                   entry[variable.name.size()] == '=';
+        });
+        entries.push_back(variable.name + "=" + variable.value);
+    }
+    return entries;
+}
+
+std::vector<char*> pointerVector(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    pointers.reserve(strings.size() + 1);
+    for (auto& text : strings) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// posix_spawn's attributes and file actions, destroyed on every path.
+struct SpawnSetup {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    bool actionsReady = false;
+    bool attributesReady = false;
+
+    ~SpawnSetup() {
+        if (actionsReady) posix_spawn_file_actions_destroy(&actions);
+        if (attributesReady) posix_spawnattr_destroy(&attributes);
+    }
+};
+
+// One captured stream: the parent's end of its pipe and what was read.
+struct Capture {
+    UniqueFd readEnd;
+    std::size_t limit = 0;
+    OutputTarget::Overflow overflow = OutputTarget::Overflow::truncate;
+    std::string bytes;
+    bool truncated = false;
+};
+
+enum class ReadOutcome { open, ended, overflowed, failed };
+
+// Reads what is available now (the descriptor is non-blocking).
+ReadOutcome readAvailable(Capture& capture, int& readError) {
+    std::array<char, 65536> buffer;
+    for (;;) {
+        const ssize_t count = ::read(capture.readEnd.get(), buffer.data(), buffer.size());
+        if (count > 0) {
+            const auto received = static_cast<std::size_t>(count);
+            const std::size_t room = capture.limit - capture.bytes.size();
+            if (received > room) {
+                capture.bytes.append(buffer.data(), room);
+                capture.truncated = true;
+                if (capture.overflow == OutputTarget::Overflow::fail) return ReadOutcome::overflowed;
+            } else {
+                capture.bytes.append(buffer.data(), received);
+            }
+            continue;
+        }
+        if (count == 0) return ReadOutcome::ended;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return ReadOutcome::open;
+        readError = errno;
+        return ReadOutcome::failed;
+    }
+}
+
+int openProcessHandle(pid_t pid) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+bool childHasEnded(pid_t pid) {
+    siginfo_t info{};
+    info.si_pid = 0;
+    int rc;
+    do {
+        rc = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+    } while (rc < 0 && errno == EINTR);
+    return rc == 0 && info.si_pid == pid;
+}
+
+Termination reap(pid_t pid) {
+    int status = 0;
+    pid_t rc;
+    do {
+        rc = ::waitpid(pid, &status, 0);
+    } while (rc < 0 && errno == EINTR);
+    if (rc == pid && WIFSIGNALED(status)) return Termination::signaled(WTERMSIG(status));
+    if (rc == pid && WIFEXITED(status)) return Termination::exited(WEXITSTATUS(status));
+    // Only when someone else reaped the child; nothing better can be known.
+    return Termination::signaled(SIGKILL);
+}
+
+int pollMilliseconds(std::optional<Clock::time_point> until, Clock::time_point now) {
+    if (!until) return -1;
+    if (*until <= now) return 0;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - now).count();
+    return left > 60'000 ? 60'000 : static_cast<int>(left);
+}
+
+}  // namespace
+
+std::string Termination::description() const {
+    return fmt::format("{}({})", kind == Kind::exited ? "exited" : "signaled", value);
+}
+
+std::string_view toString(LaunchErrorKind kind) {
+    switch (kind) {
+    case LaunchErrorKind::notFound: return "notFound";
+    case LaunchErrorKind::notExecutable: return "notExecutable";
+    case LaunchErrorKind::invalidRequest: return "invalidRequest";
+    case LaunchErrorKind::startFailed: return "startFailed";
+    case LaunchErrorKind::readFailed: return "readFailed";
+    case LaunchErrorKind::outputLimitExceeded: return "outputLimitExceeded";
+    case LaunchErrorKind::cancelled: return "cancelled";
+    }
+    return "startFailed";
+}
+
+std::string LaunchError::description() const {
+    const auto cause = [&] {
+        if (code == 0) return operation.empty() ? std::string() : fmt::format(" ({} failed)", operation);
+        return fmt::format(" ({}: {}, errno {})", operation.empty() ? "error" : operation, errnoText(code), code);
+    };
+    switch (kind) {
+    case LaunchErrorKind::notFound: return fmt::format("The program {} was not found.", executable);
+    case LaunchErrorKind::notExecutable:
+        return fmt::format("The program {} cannot be executed{}.", executable, cause());
+    case LaunchErrorKind::invalidRequest:
+        return fmt::format("The program {} was not started: its path, arguments, environment or working "
+                           "directory are not valid.",
+                           executable);
+    case LaunchErrorKind::startFailed: return fmt::format("The program {} could not be started{}.", executable, cause());
+    case LaunchErrorKind::readFailed:
+        return fmt::format("The output of the program {} could not be read{}.", executable, cause());
+    case LaunchErrorKind::outputLimitExceeded:
+        return fmt::format("The program {} wrote more output than allowed.", executable);
+    case LaunchErrorKind::cancelled: return fmt::format("The program {} was stopped because the work was cancelled.", executable);
+    }
+    return fmt::format("The program {} failed.", executable);
+}
+
+support::Result<ProcessResult, LaunchError> ProcessLauncher::run(const ProcessRequest& request, std::stop_token stop) {
+    if (auto invalid = validate(request)) return support::unexpected(std::move(*invalid));
+    if (stop.stop_requested()) return support::unexpected(failure(LaunchErrorKind::cancelled, request));
+
+    // A working directory that cannot be entered would otherwise look like a missing program.
+    if (request.workingDirectory) {
+        struct stat info{};
+        if (::stat(request.workingDirectory->c_str(), &info) != 0) {
+            return support::unexpected(failure(LaunchErrorKind::startFailed, request, "chdir", errno));
+        }
+        if (!S_ISDIR(info.st_mode)) {
+            return support::unexpected(failure(LaunchErrorKind::startFailed, request, "chdir", ENOTDIR));
+        }
+    }
+
+    // Pipes for the captured streams; the child's ends are closed here right after the spawn.
+    Capture captures[2];
+    UniqueFd childEnds[2];
+    const OutputTarget* targets[2] = {&request.standardOutput, &request.standardError};
+    for (int stream = 0; stream < 2; ++stream) {
+        if (targets[stream]->kind != OutputTarget::Kind::capture) continue;
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) {
+            return support::unexpected(failure(LaunchErrorKind::startFailed, request, "pipe2", errno));
+        }
+        captures[stream].readEnd = UniqueFd(ends[0]);
+        childEnds[stream] = UniqueFd(ends[1]);
+        captures[stream].limit = targets[stream]->limit;
+        captures[stream].overflow = targets[stream]->overflow;
+        // Only the parent's end is non-blocking; the child writes as to any pipe.
+        const int flags = ::fcntl(ends[0], F_GETFL);
+        if (flags < 0 || ::fcntl(ends[0], F_SETFL, flags | O_NONBLOCK) != 0) {
+            return support::unexpected(failure(LaunchErrorKind::startFailed, request, "fcntl", errno));
+        }
+    }
+
+    UniqueFd cancelEvent(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!cancelEvent.valid()) {
+        return support::unexpected(failure(LaunchErrorKind::startFailed, request, "eventfd", errno));
+    }
+
+    SpawnSetup setup;
+    const auto setupFailed = [&](int code) {
+        return support::unexpected(failure(LaunchErrorKind::startFailed, request, "posix_spawn", code));
+    };
+    if (int rc = posix_spawn_file_actions_init(&setup.actions); rc != 0) return setupFailed(rc);
+    setup.actionsReady = true;
+    if (int rc = posix_spawnattr_init(&setup.attributes); rc != 0) return setupFailed(rc);
+    setup.attributesReady = true;
+
+    auto& actions = setup.actions;
+    int rc = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    for (int stream = 0; stream < 2 && rc == 0; ++stream) {
+        const int target = stream == 0 ? STDOUT_FILENO : STDERR_FILENO;
+        switch (targets[stream]->kind) {
+        case OutputTarget::Kind::discard:
+            rc = posix_spawn_file_actions_addopen(&actions, target, "/dev/null", O_WRONLY, 0);
+            break;
+        case OutputTarget::Kind::capture:
+            rc = posix_spawn_file_actions_adddup2(&actions, childEnds[stream].get(), target);
+            break;
+        case OutputTarget::Kind::descriptor:
+            rc = posix_spawn_file_actions_adddup2(&actions, targets[stream]->descriptor, target);
+            break;
+        case OutputTarget::Kind::standardOutput:
+            rc = posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, target);
+            break;
+        }
+    }
+    // Nothing else of this program leaks into the child, whether or not it was opened close-on-exec.
+    if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    if (rc == 0 && request.workingDirectory) {
+        rc = posix_spawn_file_actions_addchdir_np(&actions, request.workingDirectory->c_str());
+    }
+    if (rc != 0) return setupFailed(rc);
+
+    sigset_t all;
+    sigset_t none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    rc = posix_spawnattr_setflags(&setup.attributes,
+                                  POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    if (rc == 0) rc = posix_spawnattr_setpgroup(&setup.attributes, 0);
+    if (rc == 0) rc = posix_spawnattr_setsigdefault(&setup.attributes, &all);
+    if (rc == 0) rc = posix_spawnattr_setsigmask(&setup.attributes, &none);
+    if (rc != 0) return setupFailed(rc);
+
+    std::vector<std::string> argumentStrings;
+    argumentStrings.reserve(request.arguments.size() + 1);
+    argumentStrings.push_back(request.executable);
+    argumentStrings.insert(argumentStrings.end(), request.arguments.begin(), request.arguments.end());
+    auto argv = pointerVector(argumentStrings);
+    auto environmentStrings = buildEnvironment(request.environment);
+    auto envp = pointerVector(environmentStrings);
+
+    pid_t pid = -1;
+    rc = ::posix_spawn(&pid, request.executable.c_str(), &setup.actions, &setup.attributes, argv.data(), envp.data());
+    childEnds[0].reset();
+    childEnds[1].reset();
+    if (rc != 0) {
+        LaunchErrorKind kind = LaunchErrorKind::startFailed;
+        if (rc == ENOENT || rc == ENOTDIR) {
+            // ENOENT also comes back when the program exists but its interpreter does not.
+            struct stat info{};
+            kind = ::stat(request.executable.c_str(), &info) == 0 ? LaunchErrorKind::startFailed
+                                                                   : LaunchErrorKind::notFound;
+        } else if (rc == EACCES || rc == ENOEXEC || rc == EPERM || rc == EISDIR) {
+            kind = LaunchErrorKind::notExecutable;
+        }
+        if (kind == LaunchErrorKind::notFound) return support::unexpected(failure(kind, request));
+        return support::unexpected(failure(kind, request, "posix_spawn", rc));
+    }
+
+    // From here on the child exists and is reaped on every path.
+    UniqueFd processHandle(openProcessHandle(pid));
+    std::stop_callback onStop(stop, [fd = cancelEvent.get()] {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t ignored = ::write(fd, &one, sizeof(one));
+    });
+
+    enum class Phase { running, terminating, killed };
+    Phase phase = Phase::running;
+    bool timedOut = false;
+    bool cancelled = false;
+    bool overflowed = false;
+    int readError = 0;
+    const auto start = Clock::now();
+    const std::optional<Clock::time_point> deadline =
+        request.timeout ? std::optional(start + *request.timeout) : std::nullopt;
+    std::optional<Clock::time_point> graceDeadline;
+
+    const auto killGroup = [&](int signal) { ::kill(-pid, signal); };
+    const auto beginTeardown = [&](bool immediate) {
+        if (phase == Phase::killed) return;
+        if (phase == Phase::terminating && !immediate) return;  // already within the grace period
+        if (phase == Phase::running && !immediate && request.terminationGrace.count() > 0) {
+            killGroup(SIGTERM);
+            phase = Phase::terminating;
+            graceDeadline = Clock::now() + request.terminationGrace;
+            return;
+        }
+        killGroup(SIGKILL);
+        phase = Phase::killed;
+    };
+    const auto readStream = [&](Capture& capture) {
+        switch (readAvailable(capture, readError)) {
+        case ReadOutcome::open: return;
+        case ReadOutcome::ended: capture.readEnd.reset(); return;
+        case ReadOutcome::overflowed:
+            overflowed = true;
+            capture.readEnd.reset();
+            beginTeardown(true);
+            return;
+        case ReadOutcome::failed:
+            capture.readEnd.reset();
+            beginTeardown(true);
+            return;
+        }
+    };
+
+    bool ended = false;
+    while (!ended) {
+        std::array<pollfd, 4> polled{};
+        int count = 0;
+        int streamSlot[2] = {-1, -1};
+        for (int stream = 0; stream < 2; ++stream) {
+            if (!captures[stream].readEnd.valid()) continue;
+            streamSlot[stream] = count;
+            polled[count++] = pollfd{captures[stream].readEnd.get(), POLLIN, 0};
+        }
+        int handleSlot = -1;
+        if (processHandle.valid()) {
+            handleSlot = count;
+            polled[count++] = pollfd{processHandle.get(), POLLIN, 0};
+        }
+        int cancelSlot = -1;
+        if (!cancelled) {
+            cancelSlot = count;
+            polled[count++] = pollfd{cancelEvent.get(), POLLIN, 0};
+        }
+
+        const auto now = Clock::now();
+        std::optional<Clock::time_point> wakeUp;
+        if (phase == Phase::running && deadline) wakeUp = deadline;
+        if (phase == Phase::terminating) wakeUp = graceDeadline;
+        if (!processHandle.valid()) {  // no process handle on this kernel: look at the child now and then
+            const auto soon = now + std::chrono::milliseconds(10);
+            if (!wakeUp || soon < *wakeUp) wakeUp = soon;
+        }
+        const int ready = ::poll(polled.data(), static_cast<nfds_t>(count), pollMilliseconds(wakeUp, now));
+        if (ready < 0 && errno != EINTR) {
+            readError = errno;
+            beginTeardown(true);
+        }
+
+        if (ready > 0) {
+            for (int stream = 0; stream < 2; ++stream) {
+                if (streamSlot[stream] >= 0 && polled[streamSlot[stream]].revents != 0 &&
+                    captures[stream].readEnd.valid()) {
+                    readStream(captures[stream]);
+                }
+            }
+            if (cancelSlot >= 0 && polled[cancelSlot].revents != 0) {
+                cancelled = true;
+                beginTeardown(false);
+            }
+        }
+
+        const auto after = Clock::now();
+        if (phase == Phase::running && deadline && after >= *deadline) {
+            timedOut = true;
+            beginTeardown(false);
+        }
+        if (phase == Phase::terminating && graceDeadline && after >= *graceDeadline) beginTeardown(true);
+
+        if (handleSlot >= 0) {
+            ended = ready > 0 && polled[handleSlot].revents != 0;
+        } else {
+            ended = childHasEnded(pid);
+        }
+    }
+
+    // The child has ended but is not yet reaped, so its process group still exists and cannot be
+    // confused with another: stop what is left of it when the child was being stopped.
+    if (phase != Phase::running) killGroup(SIGKILL);
+    // What the child wrote before it ended is in the pipes now; read it without waiting for
+    // anything that outlived the child.
+    for (auto& capture : captures) {
+        if (capture.readEnd.valid()) readStream(capture);
+    }
+    const Termination termination = reap(pid);
+
+    if (cancelled) return support::unexpected(failure(LaunchErrorKind::cancelled, request));
+    if (overflowed) return support::unexpected(failure(LaunchErrorKind::outputLimitExceeded, request));
+    if (readError != 0) return support::unexpected(failure(LaunchErrorKind::readFailed, request, "read", readError));
+
+    ProcessResult result;
+    result.termination = termination;
+    result.timedOut = timedOut;
+    result.standardOutput = std::move(captures[0].bytes);
+    result.standardOutputTruncated = captures[0].truncated;
+    result.standardError = std::move(captures[1].bytes);
+    result.standardErrorTruncated = captures[1].truncated;
+    return result;
+}
+
+bool isExecutableFile(const std::string& path) {
+    struct stat info{};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::optional<std::string> findExecutable(std::string_view name, const std::vector<std::string>& folders) {
+    if (name.empty() || name.find('/') != std::string_view::npos || name == "." || name == "..") return std::nullopt;
+    for (const auto& folder : folders) {
+        if (folder.empty()) continue;
+        std::string candidate = folder;
+        if (candidate.back() != '/') candidate.push_back('/');
+        candidate.append(name);
+        if (isExecutableFile(candidate)) return candidate;
+    }
+    return std::nullopt;
+}
+
+}  // namespace platform
