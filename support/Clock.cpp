@@ -1,0 +1,159 @@
+#include "support/Clock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "support/Precondition.h"
+
+namespace support {
+
+Duration durationFromSeconds(double seconds) noexcept {
+    if (!(seconds > 0)) return Duration::zero();
+    using Seconds = std::chrono::duration<double>;
+    constexpr double largest = std::chrono::duration_cast<Seconds>(Duration::max()).count();
+    if (seconds >= largest) return Duration::max();
+    return std::chrono::duration_cast<Duration>(Seconds(seconds));
+}
+
+double secondsOf(Duration duration) noexcept { return std::chrono::duration<double>(duration).count(); }
+
+namespace {
+
+/// Why a wait that has returned did so (called with the lock held).
+WaitResult classify(const std::function<bool()>& ready, const std::stop_token& stop) {
+    if (ready()) return WaitResult::ready;
+    if (stop.stop_requested()) return WaitResult::stopped;
+    return WaitResult::timedOut;
+}
+
+}  // namespace
+
+// ---- Clock ----
+
+SteadyTime Clock::deadlineAfter(Duration duration) const noexcept {
+    SteadyTime start = steadyNow();
+    if (duration <= Duration::zero()) return start;
+    if (duration >= SteadyTime::max() - start) return SteadyTime::max();
+    return start + duration;
+}
+
+WaitResult Clock::waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable_any& cv, Duration timeout,
+                          std::stop_token stop, const std::function<bool()>& ready) {
+    return waitUntil(lock, cv, deadlineAfter(timeout), std::move(stop), ready);
+}
+
+WaitResult Clock::sleepUntil(SteadyTime deadline, std::stop_token stop) {
+    std::mutex mutex;
+    std::condition_variable_any cv;
+    std::unique_lock lock(mutex);
+    return waitUntil(lock, cv, deadline, std::move(stop), [] { return false; });
+}
+
+WaitResult Clock::sleepFor(Duration duration, std::stop_token stop) {
+    return sleepUntil(deadlineAfter(duration), std::move(stop));
+}
+
+// ---- SystemClock ----
+
+SystemClock& SystemClock::shared() {
+    static SystemClock clock;
+    return clock;
+}
+
+Date SystemClock::now() const {
+    auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+    return Date::fromUnix(std::chrono::duration<double>(sinceEpoch).count());
+}
+
+SteadyTime SystemClock::steadyNow() const { return std::chrono::steady_clock::now(); }
+
+WaitResult SystemClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable_any& cv,
+                                  SteadyTime deadline, std::stop_token stop, const std::function<bool()>& ready) {
+    PARDLE_PRECONDITION(lock.owns_lock());
+    if (deadline == SteadyTime::max()) {
+        return cv.wait(lock, stop, ready) ? WaitResult::ready : classify(ready, stop);
+    }
+    return cv.wait_until(lock, stop, deadline, ready) ? WaitResult::ready : classify(ready, stop);
+}
+
+// ---- ManualClock ----
+
+// The steady epoch is arbitrary; starting an hour in keeps "now minus a little" meaningful.
+ManualClock::ManualClock(Date start)
+    : wall_(start.sinceReferenceDate), steady_(std::chrono::duration_cast<Duration>(std::chrono::hours(1)).count()) {}
+
+ManualClock::~ManualClock() {
+    std::lock_guard guard(registryMutex_);
+    PARDLE_PRECONDITION_MSG(waiters_.empty(), "a ManualClock was destroyed while threads wait on it");
+}
+
+Date ManualClock::now() const { return Date{wall_.load()}; }
+
+SteadyTime ManualClock::steadyNow() const { return SteadyTime(Duration(steady_.load())); }
+
+void ManualClock::enroll(Waiter* waiter) {
+    {
+        std::lock_guard guard(registryMutex_);
+        waiters_.push_back(waiter);
+    }
+    registryChanged_.notify_all();
+}
+
+void ManualClock::withdraw(Waiter* waiter) {
+    std::lock_guard guard(registryMutex_);
+    waiters_.erase(std::find(waiters_.begin(), waiters_.end(), waiter));
+}
+
+WaitResult ManualClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable_any& cv,
+                                  SteadyTime deadline, std::stop_token stop, const std::function<bool()>& ready) {
+    PARDLE_PRECONDITION(lock.owns_lock());
+    // Lock order: the registry's mutex is taken before a waiter's mutex (advance() holds the registry
+    // while it wakes each waiter), so a waiter lets its own mutex go while it enrolls or withdraws.
+    // The time is atomic, so checking the deadline needs only the waiter's mutex.
+    Waiter self{lock.mutex(), &cv};
+    while (true) {
+        if (ready()) return WaitResult::ready;
+        if (stop.stop_requested()) return WaitResult::stopped;
+        if (steadyNow() >= deadline) return WaitResult::timedOut;
+        lock.unlock();
+        enroll(&self);
+        lock.lock();
+        // advance() stores the new time, then takes and releases this mutex before notifying, so
+        // the check inside wait() cannot miss it.
+        cv.wait(lock, stop, [&] { return ready() || steadyNow() >= deadline; });
+        lock.unlock();
+        withdraw(&self);
+        lock.lock();
+    }
+}
+
+void ManualClock::advance(Duration duration) {
+    if (duration < Duration::zero()) duration = Duration::zero();
+    std::lock_guard guard(registryMutex_);
+    Duration::rep current = steady_.load();
+    Duration::rep room = std::numeric_limits<Duration::rep>::max() - current;
+    steady_.store(duration.count() >= room ? std::numeric_limits<Duration::rep>::max() : current + duration.count());
+    wall_.store(wall_.load() + secondsOf(duration));
+    for (Waiter* waiter : waiters_) {
+        { std::lock_guard touch(*waiter->mutex); }
+        waiter->cv->notify_all();
+    }
+}
+
+void ManualClock::setNow(Date date) {
+    std::lock_guard guard(registryMutex_);
+    wall_.store(date.sinceReferenceDate);
+}
+
+size_t ManualClock::waiterCount() const {
+    std::lock_guard guard(registryMutex_);
+    return waiters_.size();
+}
+
+bool ManualClock::awaitWaiters(size_t count, std::chrono::milliseconds limit) const {
+    std::unique_lock lock(registryMutex_);
+    return registryChanged_.wait_for(lock, limit, [&] { return waiters_.size() >= count; });
+}
+
+}  // namespace support

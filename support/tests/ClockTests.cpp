@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <ctime>
+#include <limits>
+#include <mutex>
+#include <stop_token>
+
+#include "support/Async.h"
+#include "support/Clock.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using support::Duration;
+using support::ManualClock;
+using support::Task;
+using support::WaitResult;
+
+TEST(SupportClock, DurationsFromSeconds) {
+    EXPECT_EQ(support::durationFromSeconds(0.1), std::chrono::duration_cast<Duration>(100ms));
+    EXPECT_EQ(support::durationFromSeconds(15), std::chrono::duration_cast<Duration>(15s));
+    EXPECT_EQ(support::durationFromSeconds(-1), Duration::zero());
+    EXPECT_EQ(support::durationFromSeconds(std::nan("")), Duration::zero());
+    EXPECT_EQ(support::durationFromSeconds(1e300), Duration::max());
+    EXPECT_EQ(support::durationFromSeconds(std::numeric_limits<double>::infinity()), Duration::max());
+    EXPECT_DOUBLE_EQ(support::secondsOf(2500ms), 2.5);
+}
+
+TEST(SupportClock, ManualTimeMovesOnlyWhenTold) {
+    ManualClock clock(support::Date{1000});
+    auto steady = clock.steadyNow();
+    EXPECT_EQ(clock.now(), support::Date{1000});
+    clock.advance(1.5);
+    EXPECT_EQ(clock.now(), support::Date{1001.5});
+    EXPECT_EQ(clock.steadyNow() - steady, support::durationFromSeconds(1.5));
+    clock.setNow(support::Date{10});  // the wall clock jumps back; steady time does not
+    EXPECT_EQ(clock.now(), support::Date{10});
+    EXPECT_EQ(clock.steadyNow() - steady, support::durationFromSeconds(1.5));
+    clock.advance(-5.0);  // time never runs backwards
+    EXPECT_EQ(clock.steadyNow() - steady, support::durationFromSeconds(1.5));
+    EXPECT_EQ(clock.deadlineAfter(Duration::max()), support::SteadyTime::max());
+}
+
+TEST(SupportClock, AdvancingWakesOnlyWaitersWhoseDeadlinePassed) {
+    ManualClock clock;
+    Task<WaitResult> short_([&](std::stop_token stop) { return clock.sleepFor(1s, stop); });
+    Task<WaitResult> long_([&](std::stop_token stop) { return clock.sleepFor(10s, stop); });
+    ASSERT_TRUE(clock.awaitWaiters(2));
+
+    clock.advance(1.0);
+    EXPECT_EQ(short_.future().get(), WaitResult::timedOut);
+    EXPECT_FALSE(long_.future().isReady());
+
+    clock.advance(8.9);
+    EXPECT_FALSE(long_.future().isReady());
+    clock.advance(0.1);
+    EXPECT_EQ(long_.future().get(), WaitResult::timedOut);
+}
+
+TEST(SupportClock, WaitEndsWhenTheConditionIsSignalledOrTheTokenStopped) {
+    ManualClock clock;
+    std::mutex mutex;
+    std::condition_variable_any cv;
+    bool done = false;
+    Task<WaitResult> waiter([&](std::stop_token stop) {
+        std::unique_lock lock(mutex);
+        return clock.waitFor(lock, cv, 10s, stop, [&] { return done; });
+    });
+    ASSERT_TRUE(clock.awaitWaiters(1));
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    cv.notify_all();
+    EXPECT_EQ(waiter.future().get(), WaitResult::ready);
+
+    Task<WaitResult> sleeper([&](std::stop_token stop) { return clock.sleepFor(1h, stop); });
+    ASSERT_TRUE(clock.awaitWaiters(1));
+    sleeper.cancel();
+    EXPECT_EQ(sleeper.future().get(), WaitResult::stopped);
+    EXPECT_EQ(clock.waiterCount(), 0u);
+}
+
+TEST(SupportClock, NoWaitWhenTheAnswerIsAlreadyKnown) {
+    ManualClock clock;
+    std::mutex mutex;
+    std::condition_variable_any cv;
+    std::unique_lock lock(mutex);
+    EXPECT_EQ(clock.waitFor(lock, cv, 0s, {}, [] { return false; }), WaitResult::timedOut);
+    EXPECT_EQ(clock.waitFor(lock, cv, 1h, {}, [] { return true; }), WaitResult::ready);
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_EQ(clock.waitFor(lock, cv, 1h, stopped.get_token(), [] { return false; }), WaitResult::stopped);
+    EXPECT_EQ(clock.waitFor(lock, cv, 0s, stopped.get_token(), [] { return true; }), WaitResult::ready);
+    EXPECT_TRUE(lock.owns_lock());
+}
+
+TEST(SupportClock, RepeatingTimerFiresOncePerPeriod) {
+    // An idle timer of 15 s driven by hand: each period gives one firing, then a stop ends it.
+    ManualClock clock;
+    std::mutex mutex;
+    std::condition_variable firedChanged;
+    int fired = 0;
+    Task<void> timer([&](std::stop_token stop) {
+        auto deadline = clock.deadlineAfter(15s);
+        while (clock.sleepUntil(deadline, stop) == WaitResult::timedOut) {
+            {
+                std::lock_guard lock(mutex);
+                ++fired;
+            }
+            firedChanged.notify_all();
+            deadline += 15s;
+        }
+    });
+    ASSERT_TRUE(clock.awaitWaiters(1));  // the first deadline is known
+    for (int i = 1; i <= 3; ++i) {
+        clock.advance(14.9);
+        clock.advance(0.1);
+        std::unique_lock lock(mutex);
+        firedChanged.wait(lock, [&] { return fired >= i; });
+        EXPECT_EQ(fired, i);
+    }
+    timer.cancel();
+    timer.future().get();
+    EXPECT_EQ(fired, 3);
+}
+
+TEST(SupportClock, SystemClockReadsTheRealTime) {
+    auto& clock = support::SystemClock::shared();
+    EXPECT_NEAR(clock.now().unixTime(), static_cast<double>(std::time(nullptr)), 5.0);
+    auto before = clock.steadyNow();
+    std::mutex mutex;
+    std::condition_variable_any cv;
+    std::unique_lock lock(mutex);
+    EXPECT_EQ(clock.waitFor(lock, cv, 1ms, {}, [] { return false; }), WaitResult::timedOut);
+    EXPECT_GE(clock.steadyNow() - before, 1ms);
+    EXPECT_EQ(clock.waitUntil(lock, cv, support::SteadyTime::max(), {}, [] { return true; }), WaitResult::ready);
+}
+
+}  // namespace
