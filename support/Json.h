@@ -213,12 +213,21 @@ Result<T, Failure> decode(std::string_view text) {
     }
 }
 
+/// The JSON form of a value through its to_json. Use it for nested values of a to_json that can
+/// throw (j["item"] = json::toJson(item)): Json's converting constructor leaks what a to_json had
+/// built when it throws half-way, this does not.
+template <class T>
+Json toJson(const T& value) {
+    Json j;
+    nlohmann::adl_serializer<T>::to_json(j, value);
+    return j;
+}
+
 /// Encodes a T (through its to_json) to text; a value without a JSON form is a Failure.
 template <class T>
 Result<std::string, Failure> encode(const T& value, DumpOptions options = {}) {
     try {
-        Json j = value;
-        return dump(j, options);
+        return dump(toJson(value), options);
     } catch (const std::exception& error) {
         return unexpected(Failure{error.what()});
     }

@@ -45,6 +45,13 @@ struct Holder {
     std::vector<Item> items;
 };
 
+void to_json(Json& j, const Holder& holder) {
+    j = Json::object();
+    j["item"] = json::toJson(holder.item);
+    j["items"] = Json::array();
+    for (const auto& item : holder.items) j["items"].push_back(json::toJson(item));
+}
+
 void from_json(const Json& j, Holder& holder) {
     holder.item = json::field<Item>(j, "item");
     holder.items = json::readArray<Item>(j.at("items"));
@@ -162,6 +169,9 @@ TEST(SupportJson, ValuesWithoutAJsonFormFailToEncode) {
         ASSERT_FALSE(text);
         EXPECT_EQ(text.error().message, "a date is not a finite number");
         EXPECT_THROW(json::finiteValue(bad), json::EncodeError);
+        // Nested one level down, the whole document fails (and, under the sanitizers, leaks nothing).
+        Holder holder{Item{"a", 1, 1, std::nullopt, support::Date{0}}, {item}};
+        EXPECT_FALSE(json::encode(holder));
     }
 }
 
