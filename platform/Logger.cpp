@@ -60,7 +60,7 @@ bool writeAll(int fd, std::string_view data) {
 }
 
 std::shared_ptr<LogSink> makeDefaultSink() {
-    struct stat info{};
+    struct stat info = {};
     const std::string path(JournalSink::defaultSocketPath);
     if (::stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
         return std::make_shared<JournalSink>(path);

@@ -19,10 +19,12 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -127,8 +129,8 @@ private:
 bool privateValuesShown();
 void setPrivateValuesShown(bool shown);
 
-// A value logged privately. It refers to the value, so it is meant to be built inside the call
-// that logs it.
+// A value logged privately: any formattable value, or a std::filesystem::path (shown as its bytes,
+// unquoted). It refers to the value, so it is meant to be built inside the call that logs it.
 template <class T>
 struct PrivateValue {
     const T& value;
@@ -200,7 +202,12 @@ struct fmt::formatter<platform::PrivateValue<T>, Char> : fmt::formatter<fmt::bas
     auto format(const platform::PrivateValue<T>& wrapped, FormatContext& context) const {
         using Base = fmt::formatter<fmt::basic_string_view<Char>, Char>;
         if (platform::privateValuesShown()) {
-            const auto shown = fmt::format("{}", wrapped.value);
+            std::string shown;
+            if constexpr (std::is_same_v<T, std::filesystem::path>) {
+                shown = wrapped.value.native();
+            } else {
+                shown = fmt::format("{}", wrapped.value);
+            }
             return Base::format(fmt::basic_string_view<Char>(shown.data(), shown.size()), context);
         }
         static constexpr Char hidden[] = {'<', 'p', 'r', 'i', 'v', 'a', 't', 'e', '>'};

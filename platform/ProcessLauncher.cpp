@@ -242,15 +242,18 @@ std::string LaunchError::description() const {
     case LaunchErrorKind::notExecutable:
         return fmt::format("The program {} cannot be executed{}.", executable, cause());
     case LaunchErrorKind::invalidRequest:
-        return fmt::format("The program {} was not started: its path, arguments, environment or working "
-                           "directory are not valid.",
-                           executable);
-    case LaunchErrorKind::startFailed: return fmt::format("The program {} could not be started{}.", executable, cause());
+        return fmt::format(
+            "The program {} was not started: its path, arguments, environment or working "
+            "directory are not valid.",
+            executable);
+    case LaunchErrorKind::startFailed:
+        return fmt::format("The program {} could not be started{}.", executable, cause());
     case LaunchErrorKind::readFailed:
         return fmt::format("The output of the program {} could not be read{}.", executable, cause());
     case LaunchErrorKind::outputLimitExceeded:
         return fmt::format("The program {} wrote more output than allowed.", executable);
-    case LaunchErrorKind::cancelled: return fmt::format("The program {} was stopped because the work was cancelled.", executable);
+    case LaunchErrorKind::cancelled:
+        return fmt::format("The program {} was stopped because the work was cancelled.", executable);
     }
     return fmt::format("The program {} failed.", executable);
 }
@@ -261,7 +264,7 @@ support::Result<ProcessResult, LaunchError> ProcessLauncher::run(const ProcessRe
 
     // A working directory that cannot be entered would otherwise look like a missing program.
     if (request.workingDirectory) {
-        struct stat info{};
+        struct stat info = {};
         if (::stat(request.workingDirectory->c_str(), &info) != 0) {
             return support::unexpected(failure(LaunchErrorKind::startFailed, request, "chdir", errno));
         }
@@ -358,9 +361,9 @@ support::Result<ProcessResult, LaunchError> ProcessLauncher::run(const ProcessRe
         LaunchErrorKind kind = LaunchErrorKind::startFailed;
         if (rc == ENOENT || rc == ENOTDIR) {
             // ENOENT also comes back when the program exists but its interpreter does not.
-            struct stat info{};
+            struct stat info = {};
             kind = ::stat(request.executable.c_str(), &info) == 0 ? LaunchErrorKind::startFailed
-                                                                   : LaunchErrorKind::notFound;
+                                                                  : LaunchErrorKind::notFound;
         } else if (rc == EACCES || rc == ENOEXEC || rc == EPERM || rc == EISDIR) {
             kind = LaunchErrorKind::notExecutable;
         }
@@ -502,8 +505,9 @@ support::Result<ProcessResult, LaunchError> ProcessLauncher::run(const ProcessRe
 }
 
 bool isExecutableFile(const std::string& path) {
-    struct stat info{};
-    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+    struct stat info = {};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
 }
 
 std::optional<std::string> findExecutable(std::string_view name, const std::vector<std::string>& folders) {

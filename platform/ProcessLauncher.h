@@ -56,9 +56,9 @@ struct OutputTarget {
     enum class Overflow { truncate, fail };
 
     Kind kind = Kind::discard;
-    std::size_t limit = 0;                  // capture: the most bytes kept
+    std::size_t limit = 0;                   // capture: the most bytes kept
     Overflow overflow = Overflow::truncate;  // capture: what happens past the limit
-    int descriptor = -1;                    // descriptor: where the output goes
+    int descriptor = -1;                     // descriptor: where the output goes
 
     static OutputTarget discarded() { return {}; }
     static OutputTarget captured(std::size_t limit, Overflow overflow = Overflow::truncate) {
@@ -80,8 +80,8 @@ struct EnvironmentVariable {
 };
 
 struct ProcessRequest {
-    std::string executable;              // the program's path, used as given
-    std::vector<std::string> arguments;  // without the program name
+    std::string executable;                        // the program's path, used as given
+    std::vector<std::string> arguments;            // without the program name
     std::vector<EnvironmentVariable> environment;  // set over the inherited environment
     std::optional<std::string> workingDirectory;   // absent: the program's own
     OutputTarget standardOutput = OutputTarget::discarded();
@@ -107,7 +107,7 @@ struct Termination {
 
 struct ProcessResult {
     Termination termination;
-    bool timedOut = false;  // the time-out ended the child
+    bool timedOut = false;       // the time-out ended the child
     std::string standardOutput;  // captured bytes (empty unless captured)
     bool standardOutputTruncated = false;
     std::string standardError;  // captured bytes (empty unless captured)

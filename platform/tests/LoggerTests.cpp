@@ -4,20 +4,22 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 namespace {
 
 using platform::CapturingLogSink;
+using platform::Logger;
 using platform::LogLevel;
 using platform::LogRecord;
-using platform::Logger;
 using platform::ScopedLogSink;
 
 class PrivateValuesShown {
@@ -51,18 +53,20 @@ TEST(Logger, PrivateValuesAreHiddenAndPublicTextShown) {
     {
         PrivateValuesShown hidden(false);
         logger.error("Could not move {}: {} ({} items)", platform::privateValue(path), "Permission denied", 3);
-        logger.notice("[{:>10}]", platform::privateValue(std::string("x")));
+        logger.notice("[{:>10}]", platform::privateValue(std::filesystem::path("/home/ann")));
     }
     {
         PrivateValuesShown shown(true);
         logger.error("Could not move {}: {}", platform::privateValue(path), "Permission denied");
+        logger.notice("{}", platform::privateValue(std::filesystem::path("/home/ann")));
     }
     const auto messages = sink->messages();
-    ASSERT_EQ(messages.size(), 3u);
+    ASSERT_EQ(messages.size(), 4u);
     EXPECT_EQ(messages[0], "Could not move <private>: Permission denied (3 items)");
     EXPECT_EQ(messages[0].find("ann"), std::string::npos);
     EXPECT_EQ(messages[1], "[ <private>]");
     EXPECT_EQ(messages[2], "Could not move /home/ann/Documents/secret plans.txt: Permission denied");
+    EXPECT_EQ(messages[3], "/home/ann");
 }
 
 TEST(Logger, SinkReceivesSubsystemCategoryAndLevel) {
@@ -136,6 +140,15 @@ TEST(Logger, ConcurrentMessagesArriveWhole) {
     }
 }
 
+TEST(Logger, DefaultSinkIsStandardErrorWithoutAJournal) {
+    struct stat info = {};
+    if (::stat(std::string(platform::JournalSink::defaultSocketPath).c_str(), &info) == 0) {
+        GTEST_SKIP() << "this machine has a journal";
+    }
+    ScopedLogSink reset(nullptr);
+    EXPECT_NE(dynamic_cast<platform::StandardErrorSink*>(platform::currentLogSink().get()), nullptr);
+}
+
 TEST(JournalDatagram, SingleLineFieldsUseTheTextForm) {
     const std::string expected =
         "PRIORITY=3\n"
@@ -167,7 +180,7 @@ TEST(JournalDatagram, MultiLineValuesUseTheBinaryLengthForm) {
 
 TEST(JournalDatagram, PrioritiesFollowTheLevels) {
     const std::pair<LogLevel, const char*> cases[] = {
-        {LogLevel::debug, "PRIORITY=7\n"}, {LogLevel::info, "PRIORITY=6\n"}, {LogLevel::notice, "PRIORITY=5\n"},
+        {LogLevel::debug, "PRIORITY=7\n"}, {LogLevel::info, "PRIORITY=6\n"},  {LogLevel::notice, "PRIORITY=5\n"},
         {LogLevel::error, "PRIORITY=3\n"}, {LogLevel::fault, "PRIORITY=2\n"},
     };
     for (const auto& [level, field] : cases) {

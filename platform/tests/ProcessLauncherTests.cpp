@@ -24,9 +24,9 @@ namespace {
 using namespace std::chrono_literals;
 using platform::LaunchErrorKind;
 using platform::OutputTarget;
-using platform::ProcessLauncher::run;
 using platform::ProcessRequest;
 using platform::Termination;
+using platform::ProcessLauncher::run;
 
 class TempFolder {
 public:
@@ -130,8 +130,18 @@ TEST(ProcessLauncher, ArgumentsReachTheProgramVerbatim) {
     const auto tool = folder.writeTool("args", "printf '%s\\0' \"$0\" \"$@\"");
     const auto canary = folder.file("canary");
     const std::vector<std::string> arguments = {
-        "two words", "it's", "\"quoted\"", "x; touch " + canary, "$(touch " + canary + ")", "`id`",
-        "$HOME",     "*",    "",           "line\nbreak",        "back\\slash",              "--flag=1 2",
+        "two words",
+        "it's",
+        "\"quoted\"",
+        "x; touch " + canary,
+        "$(touch " + canary + ")",
+        "`id`",
+        "$HOME",
+        "*",
+        "",
+        "line\nbreak",
+        "back\\slash",
+        "--flag=1 2",
     };
     ProcessRequest request;
     request.executable = tool;
@@ -245,11 +255,11 @@ TEST(ProcessLauncher, EnvironmentAndWorkingDirectory) {
     TempFolder folder;
     ::setenv("PARDLE_INHERITED", "kept", 1);
     ::setenv("PARDLE_REPLACED", "old", 1);
-    auto request = shell("printf '%s|%s|%s|%s|' \"$PATH\" \"$PARDLE_INHERITED\" \"$PARDLE_REPLACED\" \"$PARDLE_ADDED\"; "
-                         "/bin/pwd -P; env | grep -c '^PARDLE_REPLACED='");
-    request.environment = {{"PATH", "/opt/tool/bin:/usr/bin:/bin"},
-                           {"PARDLE_REPLACED", "new value"},
-                           {"PARDLE_ADDED", "a=b"}};
+    auto request = shell(
+        "printf '%s|%s|%s|%s|' \"$PATH\" \"$PARDLE_INHERITED\" \"$PARDLE_REPLACED\" \"$PARDLE_ADDED\"; "
+        "/bin/pwd -P; env | grep -c '^PARDLE_REPLACED='");
+    request.environment = {
+        {"PATH", "/opt/tool/bin:/usr/bin:/bin"}, {"PARDLE_REPLACED", "new value"}, {"PARDLE_ADDED", "a=b"}};
     request.workingDirectory = folder.path();
     const auto result = run(request);
     ::unsetenv("PARDLE_INHERITED");
@@ -257,8 +267,7 @@ TEST(ProcessLauncher, EnvironmentAndWorkingDirectory) {
     ASSERT_TRUE(result) << result.error().description();
     char real[PATH_MAX];
     ASSERT_NE(::realpath(folder.path().c_str(), real), nullptr);
-    EXPECT_EQ(result->standardOutput,
-              "/opt/tool/bin:/usr/bin:/bin|kept|new value|a=b|" + std::string(real) + "\n1\n");
+    EXPECT_EQ(result->standardOutput, "/opt/tool/bin:/usr/bin:/bin|kept|new value|a=b|" + std::string(real) + "\n1\n");
 }
 
 TEST(ProcessLauncher, ChildInheritsNoOtherDescriptorsAndDefaultSignals) {
