@@ -1,0 +1,221 @@
+#pragma once
+// One scanned folder tree as parallel columns: one entry per node in each column, all names in
+// one shared byte buffer. A node is its NodeID, the index into every column. Parents come
+// before their children, and the children of a node are contiguous.
+//
+// A table grows while the scanner walks and is only read once the scan is finished; relocation
+// and splicing build a new table from an old one. A table has no lock of its own: a finished
+// table is an immutable value that any thread may read.
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "node-model/NodeBatch.h"
+#include "node-model/NodeRelocation.h"
+#include "node-model/NodeValues.h"
+#include "node-model/ScanInfo.h"
+#include "support/Date.h"
+#include "support/Precondition.h"
+
+namespace DiskCore {
+
+/// The children range of one node: a random-access collection of NodeID whose element at
+/// index i is the node i.
+struct NodeIDs {
+    std::int64_t startIndex = 0;
+    std::int64_t endIndex = 0;
+
+    class iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = NodeID;
+        using difference_type = std::int64_t;
+        using pointer = void;
+        using reference = NodeID;
+
+        constexpr iterator() = default;
+        constexpr explicit iterator(std::int64_t index) : index_(index) {}
+        constexpr NodeID operator*() const { return NodeID(static_cast<std::uint32_t>(index_)); }
+        constexpr NodeID operator[](difference_type n) const { return NodeID(static_cast<std::uint32_t>(index_ + n)); }
+        constexpr iterator& operator++() { ++index_; return *this; }
+        constexpr iterator operator++(int) { auto t = *this; ++index_; return t; }
+        constexpr iterator& operator--() { --index_; return *this; }
+        constexpr iterator operator--(int) { auto t = *this; --index_; return t; }
+        constexpr iterator& operator+=(difference_type n) { index_ += n; return *this; }
+        constexpr iterator& operator-=(difference_type n) { index_ -= n; return *this; }
+        friend constexpr iterator operator+(iterator i, difference_type n) { return i += n; }
+        friend constexpr iterator operator+(difference_type n, iterator i) { return i += n; }
+        friend constexpr iterator operator-(iterator i, difference_type n) { return i -= n; }
+        friend constexpr difference_type operator-(iterator a, iterator b) { return a.index_ - b.index_; }
+        friend constexpr auto operator<=>(iterator, iterator) = default;
+        friend constexpr bool operator==(iterator, iterator) = default;
+
+    private:
+        std::int64_t index_ = 0;
+    };
+
+    constexpr iterator begin() const { return iterator(startIndex); }
+    constexpr iterator end() const { return iterator(endIndex); }
+    constexpr std::int64_t size() const { return endIndex - startIndex; }
+    constexpr bool empty() const { return endIndex <= startIndex; }
+    /// The node i; i must lie in the range.
+    NodeID operator[](std::int64_t i) const {
+        PARDLE_PRECONDITION(i >= startIndex && i < endIndex && i <= 0xFFFFFFFF);
+        return NodeID(static_cast<std::uint32_t>(i));
+    }
+    bool contains(NodeID id) const { return id.rawValue >= startIndex && id.rawValue < endIndex; }
+
+    friend constexpr bool operator==(const NodeIDs&, const NodeIDs&) = default;
+};
+
+class NodeTable {
+public:
+    /// The eleven node columns and the names, in the table's order: the form in which the
+    /// snapshot file stores and hands over a table.
+    struct Columns {
+        std::vector<std::uint32_t> parents;
+        std::vector<std::uint32_t> nameOffsets;
+        std::vector<std::uint16_t> nameLengths;
+        std::vector<std::uint8_t> kinds;
+        std::vector<std::uint8_t> flagBits;
+        std::vector<std::uint32_t> firstChildren;
+        std::vector<std::uint32_t> childCounts;
+        std::vector<std::uint64_t> allocatedSizes;
+        std::vector<std::uint64_t> logicalSizes;
+        std::vector<std::uint64_t> freeableSizes;  ///< empty when freeable sizes are not tracked
+        std::vector<std::uint32_t> modifiedTimes;
+        std::vector<std::uint8_t> names;
+
+        friend bool operator==(const Columns&, const Columns&) = default;
+    };
+
+    /// A table holding only the root, whose name is the root path's bytes.
+    NodeTable(std::string_view rootPath, NodeKind kind, NodeSizes sizes, std::uint32_t modified,
+              bool tracksFreeable);
+    /// A table over the given columns; tracks freeable sizes when that column is not empty.
+    /// Checks nothing: the caller has validated the columns.
+    explicit NodeTable(Columns columns);
+
+    // ---- building ----
+
+    /// Appends the batch's entries as the children of `parent`, which must have none yet.
+    /// The parent's own sizes are not changed.
+    NodeIDs appendChildren(const NodeBatch& batch, NodeID parent);
+    /// Appends the batch's rows with the given parent, touching no other node.
+    void appendRows(const NodeBatch& batch, NodeID parent);
+    /// Adds the sizes to the node and every ancestor; NodeID::none does nothing.
+    void addToAncestors(NodeSizes sizes, NodeID node);
+    /// Sets the flags in the node's flag byte.
+    void addFlags(NodeFlags flags, NodeID node);
+    /// Adds every node's sizes to its parent's, from the last node down to node 1.
+    void rollUpSizes();
+    /// Reserves room in every column and in the names.
+    void reserveCapacity(std::size_t nodes, std::size_t nameBytes);
+
+    // ---- reading (every NodeID must be a node of this table) ----
+
+    std::size_t count() const noexcept { return c_.parents.size(); }
+    bool tracksFreeable() const noexcept { return tracksFreeable_; }
+    /// The name of node 0, as text.
+    std::string rootPath() const;
+    /// The node's name as text, invalid UTF-8 repaired to U+FFFD.
+    std::string name(NodeID node) const;
+    /// The node's name bytes inside the names buffer, unchanged (valid while the table is).
+    std::string_view nameBytes(NodeID node) const {
+        check(node);
+        return std::string_view(reinterpret_cast<const char*>(c_.names.data()) + c_.nameOffsets[node.rawValue],
+                                c_.nameLengths[node.rawValue]);
+    }
+    /// Calls the closure with the node's name bytes and returns its result.
+    template <class F>
+    decltype(auto) withNameBytes(NodeID node, F&& body) const {
+        return std::forward<F>(body)(nameBytes(node));
+    }
+    NodeKind kind(NodeID node) const {
+        check(node);
+        return nodeKindOrOther(c_.kinds[node.rawValue]);
+    }
+    NodeFlags flags(NodeID node) const {
+        check(node);
+        return NodeFlags(c_.flagBits[node.rawValue]);
+    }
+    /// The parent, or none for the root.
+    std::optional<NodeID> parent(NodeID node) const {
+        check(node);
+        std::uint32_t p = c_.parents[node.rawValue];
+        if (p == NodeID::none.rawValue) return std::nullopt;
+        return NodeID(p);
+    }
+    NodeIDs children(NodeID node) const {
+        check(node);
+        std::int64_t first = c_.firstChildren[node.rawValue];
+        return NodeIDs{first, first + c_.childCounts[node.rawValue]};
+    }
+    /// The node's sizes; freeable 0 when the table does not track freeable sizes.
+    NodeSizes sizes(NodeID node) const {
+        check(node);
+        return NodeSizes{c_.allocatedSizes[node.rawValue], c_.logicalSizes[node.rawValue],
+                         tracksFreeable_ ? c_.freeableSizes[node.rawValue] : 0};
+    }
+    std::uint64_t size(NodeID node, SizeMode mode) const {
+        check(node);
+        switch (mode) {
+            case SizeMode::allocated: return c_.allocatedSizes[node.rawValue];
+            case SizeMode::logical: return c_.logicalSizes[node.rawValue];
+            case SizeMode::freeable: return tracksFreeable_ ? c_.freeableSizes[node.rawValue] : 0;
+        }
+        return 0;
+    }
+    /// What the node itself occupies: its sizes less its children's, each count floored at 0.
+    NodeSizes ownSizes(NodeID node) const;
+    std::uint32_t modifiedTime(NodeID node) const {
+        check(node);
+        return c_.modifiedTimes[node.rawValue];
+    }
+    /// The modification time as a date, or none when unknown (0).
+    std::optional<support::Date> modifiedDate(NodeID node) const;
+    /// The children in display order: larger count first, then by name as Unicode text; stable.
+    std::vector<NodeID> sortedChildren(NodeID node, SizeMode mode) const;
+    /// The node's full path: the root's name, then the names below it joined with "/". Names
+    /// are the file system's bytes.
+    std::string path(NodeID node) const;
+    /// The node at a full path, or none. The root's name is matched as Unicode text, every
+    /// name below it by its exact bytes.
+    std::optional<NodeID> nodeAtPath(std::string_view path) const;
+    /// The number of ancestors (0 for the root).
+    std::size_t depth(NodeID node) const;
+    /// Whether the node is the ancestor or lies below it.
+    bool isInside(NodeID node, NodeID ancestor) const;
+    /// Node count times bytesPerNode, plus the length of the names.
+    std::uint64_t estimatedByteCount() const noexcept { return count() * bytesPerNode() + c_.names.size(); }
+    /// 48 when freeable sizes are tracked, else 40: the widths of one entry of every column.
+    std::uint64_t bytesPerNode() const noexcept { return tracksFreeable_ ? 48 : 40; }
+
+    const Columns& columns() const noexcept { return c_; }
+
+    // ---- rebuilding ----
+
+    /// A new table, breadth-first, with the relocations applied; and the old-to-new map.
+    std::pair<NodeTable, NodeIDMap> applyingRelocations(const NodeRelocations& relocations) const;
+    /// Whether the fresh table of a rescanned folder can take the folder's place.
+    bool canSplice(const NodeTable& fresh, NodeID folder) const;
+    /// A new table with the fresh subtree in the folder's place; this table and the identity map
+    /// when the splice is not possible.
+    std::pair<NodeTable, NodeIDMap> splicing(const NodeTable& fresh, NodeID folder) const;
+    /// The tallies of everything below the node, and of the node itself when asked.
+    ScanCounts subtreeCounts(NodeID node, bool includingNode) const;
+
+private:
+    void check(NodeID node) const { PARDLE_PRECONDITION_MSG(node.rawValue < count(), "node outside the table"); }
+
+    Columns c_;
+    bool tracksFreeable_ = false;
+};
+
+}  // namespace DiskCore

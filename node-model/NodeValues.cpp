@@ -1,0 +1,73 @@
+#include "node-model/NodeValues.h"
+
+#include "node-model/Hashing.h"
+
+namespace DiskCore {
+
+namespace json = support::json;
+
+void to_json(json::Json& j, NodeID id) { j = id.rawValue; }
+void from_json(const json::Json& j, NodeID& id) { id = NodeID(json::read<std::uint32_t>(j)); }
+
+void to_json(json::Json& j, NodeKind kind) { j = rawValue(kind); }
+void from_json(const json::Json& j, NodeKind& kind) {
+    auto raw = json::read<std::uint8_t>(j);
+    auto parsed = nodeKindFromRaw(raw);
+    if (!parsed) json::fail("no node kind has the value " + std::to_string(raw));
+    kind = *parsed;
+}
+
+std::vector<std::string> NodeFlags::names() const {
+    std::vector<std::string> out;
+    for (unsigned bit = 0; bit < 8; ++bit)
+        if (rawValue & (1u << bit)) out.emplace_back(nameTable[bit]);
+    return out;
+}
+
+void to_json(json::Json& j, NodeFlags flags) { j = flags.rawValue; }
+void from_json(const json::Json& j, NodeFlags& flags) { flags = NodeFlags(json::read<std::uint8_t>(j)); }
+
+std::string_view toString(SizeMode mode) {
+    switch (mode) {
+        case SizeMode::allocated: return "allocated";
+        case SizeMode::logical: return "logical";
+        case SizeMode::freeable: return "freeable";
+    }
+    return "allocated";
+}
+
+std::optional<SizeMode> sizeModeFromString(std::string_view text) {
+    for (SizeMode mode : allSizeModes)
+        if (toString(mode) == text) return mode;
+    return std::nullopt;
+}
+
+void to_json(json::Json& j, SizeMode mode) { j = std::string(toString(mode)); }
+void from_json(const json::Json& j, SizeMode& mode) {
+    auto text = json::read<std::string>(j);
+    auto parsed = sizeModeFromString(text);
+    if (!parsed) json::fail("no size mode is named \"" + text + "\"");
+    mode = *parsed;
+}
+
+void to_json(json::Json& j, const NodeSizes& sizes) {
+    j = json::Json::object();
+    j["allocated"] = sizes.allocated;
+    j["logical"] = sizes.logical;
+    j["freeable"] = sizes.freeable;
+}
+void from_json(const json::Json& j, NodeSizes& sizes) {
+    sizes.allocated = json::field<std::uint64_t>(j, "allocated");
+    sizes.logical = json::field<std::uint64_t>(j, "logical");
+    sizes.freeable = json::field<std::uint64_t>(j, "freeable");
+}
+
+}  // namespace DiskCore
+
+std::size_t std::hash<DiskCore::NodeSizes>::operator()(const DiskCore::NodeSizes& s) const noexcept {
+    std::size_t seed = 0;
+    DiskCore::detail::hashField(seed, s.allocated);
+    DiskCore::detail::hashField(seed, s.logical);
+    DiskCore::detail::hashField(seed, s.freeable);
+    return seed;
+}

@@ -1,0 +1,341 @@
+#include "node-model/SnapshotFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+#include "node-model/SnapshotFileDetail.h"
+
+static_assert(std::endian::native == std::endian::little,
+              "the snapshot columns are written and read straight from memory as little-endian arrays");
+
+namespace DiskCore {
+
+namespace {
+
+constexpr std::array<char, 8> magic{'Q', 'Z', 'D', 'S', 'C', 'A', 'N', '\0'};
+constexpr std::uint32_t freeableFlag = 0x1;
+
+constexpr std::uint64_t roundUp16(std::uint64_t value) { return (value + 15) & ~std::uint64_t{15}; }
+
+template <class T>
+void putLE(std::uint8_t* out, T value) {
+    for (std::size_t i = 0; i < sizeof(T); ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+template <class T>
+T getLE(const std::uint8_t* in) {
+    T value = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i) value |= static_cast<T>(in[i]) << (8 * i);
+    return value;
+}
+
+// Closes a descriptor when it goes out of scope.
+struct Descriptor {
+    int fd = -1;
+    explicit Descriptor(int fd_) : fd(fd_) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { closeNow(); }
+    void closeNow() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+};
+
+int liveOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// ---- writing ----
+
+// Writes sections one after the other, each followed by zero bytes up to a 16-byte boundary.
+class SectionWriter {
+public:
+    SectionWriter(const detail::SnapshotSystem& system, int fd) : system_(system), fd_(fd) {}
+
+    // Returns 0 or the errno of the failure.
+    int section(const void* data, std::size_t size) {
+        if (size == 0) return 0;
+        if (int error = detail::writeFully(system_, fd_, data, size)) return error;
+        written_ += size;
+        const std::uint64_t padding = roundUp16(written_) - written_;
+        if (padding == 0) return 0;
+        static constexpr std::array<std::uint8_t, 16> zeros{};
+        if (int error = detail::writeFully(system_, fd_, zeros.data(), padding)) return error;
+        written_ += padding;
+        return 0;
+    }
+    template <class T>
+    int column(const std::vector<T>& values) {
+        return section(values.data(), values.size() * sizeof(T));
+    }
+
+private:
+    const detail::SnapshotSystem& system_;
+    int fd_;
+    std::uint64_t written_ = 0;
+};
+
+int writeBody(SectionWriter& out, const DiskScan& scan, const std::string& json) {
+    const NodeTable::Columns& c = scan.tree.columns();
+    const bool freeable = scan.tree.tracksFreeable();
+
+    std::array<std::uint8_t, SnapshotFile::headerSize> header{};
+    std::memcpy(header.data(), magic.data(), magic.size());
+    putLE<std::uint32_t>(header.data() + 8, SnapshotFile::formatVersion);
+    putLE<std::uint32_t>(header.data() + 12, freeable ? freeableFlag : 0);
+    putLE<std::uint64_t>(header.data() + 16, c.parents.size());
+    putLE<std::uint64_t>(header.data() + 24, c.names.size());
+    putLE<std::uint64_t>(header.data() + 32, json.size());
+    putLE<std::uint64_t>(header.data() + 40, 0);
+
+    int error = 0;
+    if ((error = out.section(header.data(), header.size()))) return error;
+    if ((error = out.section(json.data(), json.size()))) return error;
+    if ((error = out.column(c.parents))) return error;
+    if ((error = out.column(c.nameOffsets))) return error;
+    if ((error = out.column(c.nameLengths))) return error;
+    if ((error = out.column(c.kinds))) return error;
+    if ((error = out.column(c.flagBits))) return error;
+    if ((error = out.column(c.firstChildren))) return error;
+    if ((error = out.column(c.childCounts))) return error;
+    if ((error = out.column(c.allocatedSizes))) return error;
+    if ((error = out.column(c.logicalSizes))) return error;
+    if (freeable && (error = out.column(c.freeableSizes))) return error;
+    if ((error = out.column(c.modifiedTimes))) return error;
+    return out.column(c.names);
+}
+
+// ---- reading ----
+
+using ReadResult = support::Result<DiskScan, SnapshotFile::Error>;
+
+// Positioned reads with the reading rule: every read is checked against the file size before
+// its buffer is allocated; after a read the position moves to the next 16-byte boundary.
+class SectionReader {
+public:
+    SectionReader(int fd, std::uint64_t fileSize) : fd_(fd), fileSize_(fileSize) {}
+
+    bool fits(std::uint64_t size) const { return size <= fileSize_ && position_ <= fileSize_ - size; }
+
+    bool read(void* into, std::uint64_t size) {
+        if (!fits(size)) return false;
+        auto* bytes = static_cast<std::uint8_t*>(into);
+        std::uint64_t done = 0;
+        while (done < size) {
+            const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, 1u << 30));
+            const ssize_t got = ::pread(fd_, bytes + done, chunk, static_cast<off_t>(position_ + done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;
+            done += static_cast<std::uint64_t>(got);
+        }
+        position_ = roundUp16(position_ + size);
+        return true;
+    }
+
+    template <class T>
+    bool column(std::vector<T>& out, std::uint64_t count) {
+        out.clear();
+        if (count == 0) return true;
+        const std::uint64_t size = count * sizeof(T);  // count * 8 cannot overflow: checked against the header
+        if (!fits(size)) return false;
+        out.resize(static_cast<std::size_t>(count));
+        return read(out.data(), size);
+    }
+
+    bool text(std::string& out, std::uint64_t size) {
+        out.clear();
+        if (size == 0) return true;
+        if (!fits(size)) return false;
+        out.resize(static_cast<std::size_t>(size));
+        return read(out.data(), size);
+    }
+
+private:
+    int fd_;
+    std::uint64_t fileSize_;
+    std::uint64_t position_ = 0;
+};
+
+// The structural checks of a table read from a file, in order; empty when it is sound.
+std::optional<std::string> structuralFault(const NodeTable::Columns& c) {
+    const std::size_t n = c.parents.size();
+    if (n == 0 || c.nameOffsets.size() != n || c.nameLengths.size() != n || c.kinds.size() != n ||
+        c.flagBits.size() != n || c.firstChildren.size() != n || c.childCounts.size() != n ||
+        c.allocatedSizes.size() != n || c.logicalSizes.size() != n || c.modifiedTimes.size() != n)
+        return "column lengths";
+    if (!c.freeableSizes.empty() && c.freeableSizes.size() != n) return "freeable column";
+    if (c.parents[0] != NodeID::none.rawValue) return "root";
+    std::uint64_t childSum = 0;
+    for (std::uint32_t count : c.childCounts) childSum += count;
+    if (childSum != n - 1) return "child counts";
+    const std::uint64_t namesLength = c.names.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!nodeKindFromRaw(c.kinds[i])) return "node kind";
+        if (std::uint64_t{c.nameOffsets[i]} + c.nameLengths[i] > namesLength) return "names";
+        if (std::uint64_t{c.firstChildren[i]} + c.childCounts[i] > n) return "children";
+        if (i > 0) {
+            const std::uint32_t p = c.parents[i];
+            if (p >= i) return "parent order";
+            const std::uint64_t first = c.firstChildren[p];
+            if (i < first || i >= first + c.childCounts[p]) return "parent links";
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// ---- Error ----
+
+std::string SnapshotFile::Error::description() const {
+    struct Describe {
+        std::string operator()(const UnsupportedVersion& e) const {
+            return "Snapshot format version " + std::to_string(e.version) + " isn't supported.";
+        }
+        std::string operator()(const Corrupt& e) const { return "The snapshot file is damaged (" + e.detail + ")."; }
+        std::string operator()(const FileAccess& e) const {
+            return "Couldn't " + e.operation + " the snapshot: " + std::strerror(e.code) + ".";
+        }
+        std::string operator()(const NotASnapshot&) const { return "The file isn't a scan snapshot."; }
+        std::string operator()(const Truncated&) const { return "The snapshot file is incomplete."; }
+    };
+    return std::visit(Describe{}, value);
+}
+
+// ---- the system calls ----
+
+namespace detail {
+
+const SnapshotSystem& SnapshotSystem::live() {
+    static const SnapshotSystem system{&liveOpen, &::write, &::fsync, &::rename};
+    return system;
+}
+
+int writeFully(const SnapshotSystem& system, int fd, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t done = system.write(fd, bytes, size);
+        if (done < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (done == 0) return ENOSPC;
+        bytes += done;
+        size -= static_cast<std::size_t>(done);
+    }
+    return 0;
+}
+
+support::Result<void, SnapshotFile::WriteError> writeSnapshot(const DiskScan& scan, const std::string& path,
+                                                              const SnapshotSystem& system) {
+    using Error = SnapshotFile::Error;
+    auto fail = [](Error error) { return support::unexpected(SnapshotFile::WriteError{std::move(error)}); };
+
+    auto json = support::json::encode(scan.info, {.escapeSlashes = true, .indent = -1});
+    if (!json) return support::unexpected(SnapshotFile::WriteError{std::move(json).error()});
+
+    const std::string temporary = path + ".partial-" + std::to_string(::getpid());
+    Descriptor file(system.open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (file.fd < 0) return fail(Error::fileAccess("create", errno));
+
+    SectionWriter out(system, file.fd);
+    int error = writeBody(out, scan, *json);
+    if (error == 0 && system.fsync(file.fd) != 0) error = errno;
+    if (error != 0) {
+        file.closeNow();
+        ::unlink(temporary.c_str());
+        return fail(Error::fileAccess("save", error));
+    }
+    file.closeNow();
+    if (system.rename(temporary.c_str(), path.c_str()) != 0) {
+        const int renameError = errno;
+        ::unlink(temporary.c_str());
+        return fail(Error::fileAccess("save", renameError));
+    }
+
+    // Make the rename itself durable. If this fails, the target already holds the complete new
+    // file (the rename is done and cannot be undone), but a crash could still bring back the old
+    // one: the save is reported as failed so that the caller knows it may not last.
+    Descriptor folder(system.open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+    if (folder.fd < 0) return fail(Error::fileAccess("save", errno));
+    if (system.fsync(folder.fd) != 0) return fail(Error::fileAccess("save", errno));
+    return {};
+}
+
+}  // namespace detail
+
+// ---- SnapshotFile ----
+
+support::Result<void, SnapshotFile::WriteError> SnapshotFile::write(const DiskScan& scan, const std::string& path) {
+    return detail::writeSnapshot(scan, path, detail::SnapshotSystem::live());
+}
+
+support::Result<DiskScan, SnapshotFile::Error> SnapshotFile::read(const std::string& path) {
+    auto fail = [](Error error) { return support::unexpected(std::move(error)); };
+
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.fd < 0) return fail(Error::fileAccess("open", errno));
+    struct stat status {};
+    if (::fstat(file.fd, &status) != 0) return fail(Error::fileAccess("read", errno));
+    const std::uint64_t fileSize = status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+    if (fileSize < headerSize) return fail(Error::notASnapshot());
+
+    SectionReader in(file.fd, fileSize);
+    std::array<std::uint8_t, headerSize> header{};
+    if (!in.read(header.data(), header.size())) return fail(Error::truncated());
+    if (std::memcmp(header.data(), magic.data(), magic.size()) != 0) return fail(Error::notASnapshot());
+    const auto version = getLE<std::uint32_t>(header.data() + 8);
+    if (version != formatVersion) return fail(Error::unsupportedVersion(version));
+
+    constexpr std::uint64_t largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    const bool freeable = (getLE<std::uint32_t>(header.data() + 12) & freeableFlag) != 0;
+    const std::uint64_t nodeCount = std::min(getLE<std::uint64_t>(header.data() + 16), largest);
+    const std::uint64_t namesLength = std::min(getLE<std::uint64_t>(header.data() + 24), largest);
+    const std::uint64_t metadataLength = std::min(getLE<std::uint64_t>(header.data() + 32), largest);
+    const std::uint64_t bytesPerNode = freeable ? 48 : 40;
+    if (nodeCount > largest / bytesPerNode) return fail(Error::truncated());
+    if (fileSize < nodeCount * bytesPerNode || fileSize < namesLength || fileSize < metadataLength)
+        return fail(Error::truncated());
+
+    std::string json;
+    if (!in.text(json, metadataLength)) return fail(Error::truncated());
+    auto info = support::json::decode<ScanInfo>(json);
+    if (!info) return fail(Error::corrupt("scan info"));
+    json = std::string();
+
+    // A table holds fewer than 2^32 nodes; identifiers are 32-bit.
+    if (nodeCount > 0xFFFFFFFFu) return fail(Error::corrupt("column lengths"));
+
+    NodeTable::Columns c;
+    const bool complete = in.column(c.parents, nodeCount) && in.column(c.nameOffsets, nodeCount) &&
+                          in.column(c.nameLengths, nodeCount) && in.column(c.kinds, nodeCount) &&
+                          in.column(c.flagBits, nodeCount) && in.column(c.firstChildren, nodeCount) &&
+                          in.column(c.childCounts, nodeCount) && in.column(c.allocatedSizes, nodeCount) &&
+                          in.column(c.logicalSizes, nodeCount) &&
+                          in.column(c.freeableSizes, freeable ? nodeCount : 0) &&
+                          in.column(c.modifiedTimes, nodeCount) && in.column(c.names, namesLength);
+    if (!complete) return fail(Error::truncated());
+    file.closeNow();
+
+    if (auto fault = structuralFault(c)) return fail(Error::corrupt(*fault));
+    // An issue must name a node of the table: later readers look its node up without a check.
+    for (const ScanIssue& issue : info->issues)
+        if (issue.node.rawValue >= nodeCount) return fail(Error::corrupt("scan info"));
+
+    return DiskScan{NodeTable(std::move(c)), std::move(*info)};
+}
+
+}  // namespace DiskCore

@@ -1,0 +1,592 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "node-model/SnapshotFile.h"
+#include "node-model/SnapshotFileDetail.h"
+#include "node-model/tests/Fixtures.h"
+
+namespace DiskCore {
+namespace {
+
+namespace fs = std::filesystem;
+using Error = SnapshotFile::Error;
+using testing::sampleScan;
+
+// ---- helpers ----
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "snapshot-test-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    std::string file(const std::string& name) const { return (fs::path(path_) / name).string(); }
+    const std::string& path() const { return path_; }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(path_)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    std::string path_;
+};
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+template <class T>
+T getLE(const std::string& b, std::size_t at) {
+    T v = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i) v |= static_cast<T>(static_cast<std::uint8_t>(b[at + i])) << (8 * i);
+    return v;
+}
+template <class T>
+void putLE(std::string& b, std::size_t at, T v) {
+    for (std::size_t i = 0; i < sizeof(T); ++i) b[at + i] = static_cast<char>(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+constexpr std::uint64_t roundUp16(std::uint64_t v) { return (v + 15) / 16 * 16; }
+
+// Where every section of a snapshot starts, computed from its header by the layout rules.
+struct Layout {
+    std::uint64_t n = 0, namesLength = 0, metadataLength = 0;
+    bool freeable = false;
+    std::uint64_t json = 48, parents, nameOffsets, nameLengths, kinds, flagBits, firstChildren, childCounts,
+        allocated, logical, freeableSizes, modified, names, end;
+
+    explicit Layout(const std::string& b) {
+        freeable = getLE<std::uint32_t>(b, 12) & 1;
+        n = getLE<std::uint64_t>(b, 16);
+        namesLength = getLE<std::uint64_t>(b, 24);
+        metadataLength = getLE<std::uint64_t>(b, 32);
+        std::uint64_t at = roundUp16(json + metadataLength);
+        auto next = [&](std::uint64_t bytes) {
+            std::uint64_t start = at;
+            if (bytes > 0) at = roundUp16(at + bytes);
+            return start;
+        };
+        parents = next(4 * n);
+        nameOffsets = next(4 * n);
+        nameLengths = next(2 * n);
+        kinds = next(n);
+        flagBits = next(n);
+        firstChildren = next(4 * n);
+        childCounts = next(4 * n);
+        allocated = next(8 * n);
+        logical = next(8 * n);
+        freeableSizes = next(freeable ? 8 * n : 0);
+        modified = next(4 * n);
+        names = next(namesLength);
+        end = at;
+    }
+};
+
+std::string describe(const support::Result<DiskScan, Error>& r) {
+    return r ? std::string("a scan") : r.error().description();
+}
+
+void expectSameScan(const DiskScan& a, const DiskScan& b) {
+    EXPECT_EQ(a.info, b.info);
+    EXPECT_EQ(a.tree.columns(), b.tree.columns());
+    EXPECT_EQ(a.tree.tracksFreeable(), b.tree.tracksFreeable());
+}
+
+// A valid snapshot of the sample scan, as bytes.
+std::string sampleBytes(const TempFolder& folder, bool freeable) {
+    const std::string path = folder.file(freeable ? "sample-f.scan" : "sample.scan");
+    EXPECT_TRUE(SnapshotFile::write(sampleScan(freeable), path));
+    return readBytes(path);
+}
+
+// ---- saving and loading ----
+
+TEST(SnapshotFileTest, SaveThenLoadGivesTheSameScan) {
+    TempFolder folder;
+    for (bool freeable : {true, false}) {
+        DiskScan scan = sampleScan(freeable);
+        const std::string path = folder.file("last.scan");
+        ASSERT_TRUE(SnapshotFile::write(scan, path));
+        auto loaded = SnapshotFile::read(path);
+        ASSERT_TRUE(loaded) << describe(loaded);
+        expectSameScan(*loaded, scan);
+        EXPECT_EQ(loaded->tree.tracksFreeable(), freeable);
+
+        const std::string bytes = readBytes(path);
+        EXPECT_EQ(bytes.size() % 16, 0u);
+        EXPECT_EQ(bytes.substr(0, 8), std::string("QZDSCAN\0", 8));
+        EXPECT_EQ(getLE<std::uint32_t>(bytes, 8), 1u);
+        EXPECT_EQ(getLE<std::uint32_t>(bytes, 12), freeable ? 1u : 0u);
+        EXPECT_EQ(getLE<std::uint64_t>(bytes, 40), 0u);
+        Layout layout(bytes);
+        EXPECT_EQ(layout.n, 7u);
+        EXPECT_EQ(layout.end, bytes.size());
+        // The JSON block at 48, the parents column right after it on a 16-byte boundary.
+        const std::string json = bytes.substr(48, layout.metadataLength);
+        EXPECT_EQ(json, support::json::encode(scan.info, {.escapeSlashes = true}).value());
+        EXPECT_EQ(layout.parents, roundUp16(48 + layout.metadataLength));
+        EXPECT_EQ(getLE<std::uint32_t>(bytes, layout.parents), 0xFFFFFFFFu);
+        EXPECT_EQ(getLE<std::uint32_t>(bytes, layout.parents + 4 * 6), 4u);
+        EXPECT_EQ(getLE<std::uint64_t>(bytes, layout.allocated), 1111111u);
+        EXPECT_EQ(bytes.substr(layout.names, 5), "/data");
+        EXPECT_EQ(layout.namesLength, 5u + 1 + 5 + 1 + 1 + 1 + 1);
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{"last.scan"});
+    }
+}
+
+TEST(SnapshotFileTest, AReplacedFileKeepsTheReaderOnWhatItOpened) {
+    TempFolder folder;
+    const std::string path = folder.file("last.scan");
+    ASSERT_TRUE(SnapshotFile::write(sampleScan(true), path));
+    ASSERT_TRUE(SnapshotFile::write(sampleScan(false), path));  // replaces the file
+    auto loaded = SnapshotFile::read(path);
+    ASSERT_TRUE(loaded);
+    EXPECT_FALSE(loaded->tree.tracksFreeable());
+}
+
+TEST(SnapshotFileTest, IgnoredBytesAreIgnored) {
+    TempFolder folder;
+    const std::string good = sampleBytes(folder, true);
+    Layout layout(good);
+    std::string bytes = good;
+    putLE<std::uint32_t>(bytes, 12, 0xFFFFFFFFu);           // other flag bits
+    putLE<std::uint64_t>(bytes, 40, 0x0123456789ABCDEFull);  // reserved
+    for (std::uint64_t at = 48 + layout.metadataLength; at < layout.parents; ++at) bytes[at] = '\x5A';  // padding
+    for (std::uint64_t at = layout.kinds + layout.n; at < layout.flagBits; ++at) bytes[at] = '\x7F';
+    bytes += std::string(100, '\xEE');  // trailing bytes
+    const std::string path = folder.file("odd.scan");
+    writeBytes(path, bytes);
+    auto loaded = SnapshotFile::read(path);
+    ASSERT_TRUE(loaded) << describe(loaded);
+    expectSameScan(*loaded, sampleScan(true));
+
+    // Dropping only the padding after the names still loads.
+    writeBytes(path, good.substr(0, layout.names + layout.namesLength));
+    EXPECT_TRUE(SnapshotFile::read(path));
+}
+
+TEST(SnapshotFileTest, ErrorsDescribeThemselves) {
+    EXPECT_EQ(Error::unsupportedVersion(2).description(), "Snapshot format version 2 isn't supported.");
+    EXPECT_EQ(Error::corrupt("names").description(), "The snapshot file is damaged (names).");
+    EXPECT_EQ(Error::fileAccess("open", ENOENT).description(),
+              "Couldn't open the snapshot: No such file or directory.");
+    EXPECT_EQ(Error::notASnapshot().description(), "The file isn't a scan snapshot.");
+    EXPECT_EQ(Error::truncated().description(), "The snapshot file is incomplete.");
+    EXPECT_EQ(Error::fileAccess("save", 5), Error::fileAccess("save", 5));
+    EXPECT_NE(Error::fileAccess("save", 5), Error::fileAccess("read", 5));
+    EXPECT_NE(Error::corrupt("root"), Error::corrupt("names"));
+}
+
+TEST(SnapshotFileTest, FileAccessFailures) {
+    TempFolder folder;
+    // Loading a path that does not exist.
+    auto missing = SnapshotFile::read(folder.file("nothing.scan"));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), Error::fileAccess("open", ENOENT));
+
+    // Saving into a folder that does not exist leaves nothing behind.
+    auto noFolder = SnapshotFile::write(sampleScan(), folder.file("absent/last.scan"));
+    ASSERT_FALSE(noFolder);
+    EXPECT_EQ(std::get<Error>(noFolder.error()), Error::fileAccess("create", ENOENT));
+    EXPECT_TRUE(folder.entries().empty());
+
+    // A failed rename (the target is a folder that is not empty) leaves no temporary file.
+    fs::create_directories(folder.file("busy/inside"));
+    auto busy = SnapshotFile::write(sampleScan(), folder.file("busy"));
+    ASSERT_FALSE(busy);
+    const auto& error = std::get<Error>(busy.error());
+    ASSERT_TRUE(std::holds_alternative<Error::FileAccess>(error.value));
+    EXPECT_EQ(std::get<Error::FileAccess>(error.value).operation, "save");
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"busy"});
+}
+
+TEST(SnapshotFileTest, AnUnencodableScanCreatesNothing) {
+    TempFolder folder;
+    DiskScan scan = sampleScan();
+    scan.info.duration = std::numeric_limits<double>::infinity();
+    auto result = SnapshotFile::write(scan, folder.file("last.scan"));
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(std::holds_alternative<support::json::Failure>(result.error()));
+    EXPECT_TRUE(folder.entries().empty());
+}
+
+// ---- the writer's system calls ----
+
+struct FakeCalls {
+    // Behaviour of the next write calls, consumed in order; when empty, the real write.
+    static inline std::vector<std::function<ssize_t(int, const void*, std::size_t)>> writes;
+    static inline int fsyncFileError = 0;    // errno for the fsync of a file, 0 for success
+    static inline int fsyncFolderError = 0;  // errno for the fsync of a folder
+    static inline std::vector<std::string> log;
+
+    static ssize_t write(int fd, const void* data, std::size_t size) {
+        if (!writes.empty()) {
+            auto next = writes.front();
+            writes.erase(writes.begin());
+            return next(fd, data, size);
+        }
+        return ::write(fd, data, size);
+    }
+    static int fsync(int fd) {
+        struct stat st {};
+        ::fstat(fd, &st);
+        const bool folder = S_ISDIR(st.st_mode);
+        log.push_back(folder ? "fsync folder" : "fsync file");
+        const int error = folder ? fsyncFolderError : fsyncFileError;
+        if (error) {
+            errno = error;
+            return -1;
+        }
+        return ::fsync(fd);
+    }
+    static int rename(const char* from, const char* to) {
+        log.push_back("rename");
+        return ::rename(from, to);
+    }
+    static int open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+
+    static detail::SnapshotSystem system() { return {&FakeCalls::open, &FakeCalls::write, &FakeCalls::fsync, &FakeCalls::rename}; }
+    static void reset() {
+        writes.clear();
+        fsyncFileError = fsyncFolderError = 0;
+        log.clear();
+    }
+};
+
+class SnapshotFileWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override { FakeCalls::reset(); }
+    void TearDown() override { FakeCalls::reset(); }
+    TempFolder folder;
+};
+
+TEST_F(SnapshotFileWriterTest, SyncsTheFileThenRenamesThenSyncsTheFolder) {
+    const std::string path = folder.file("last.scan");
+    ASSERT_TRUE(detail::writeSnapshot(sampleScan(), path, FakeCalls::system()));
+    EXPECT_EQ(FakeCalls::log, (std::vector<std::string>{"fsync file", "rename", "fsync folder"}));
+    EXPECT_TRUE(SnapshotFile::read(path));
+}
+
+TEST_F(SnapshotFileWriterTest, AFailedFolderSyncIsReportedWithTheNewFileInPlace) {
+    const std::string path = folder.file("last.scan");
+    ASSERT_TRUE(SnapshotFile::write(sampleScan(false), path));
+    FakeCalls::fsyncFolderError = EIO;
+    auto result = detail::writeSnapshot(sampleScan(true), path, FakeCalls::system());
+    ASSERT_FALSE(result);
+    EXPECT_EQ(std::get<Error>(result.error()), Error::fileAccess("save", EIO));
+    auto loaded = SnapshotFile::read(path);
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(loaded->tree.tracksFreeable()) << "the rename happened";
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"last.scan"});
+}
+
+TEST_F(SnapshotFileWriterTest, WriteFailuresRemoveTheTemporaryFileAndKeepTheTarget) {
+    const std::string path = folder.file("last.scan");
+    ASSERT_TRUE(SnapshotFile::write(sampleScan(false), path));
+    const std::string before = readBytes(path);
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        Error expected;
+    };
+    auto failWith = [](int error) {
+        return [error](int, const void*, std::size_t) -> ssize_t {
+            errno = error;
+            return -1;
+        };
+    };
+    auto realWrite = [](int fd, const void* data, std::size_t size) { return ::write(fd, data, size); };
+    auto writesNothing = [](int, const void*, std::size_t) -> ssize_t {
+        errno = 0;
+        return 0;
+    };
+    const Case cases[] = {
+        {"a write that takes no byte", [&] { FakeCalls::writes = {writesNothing}; }, Error::fileAccess("save", ENOSPC)},
+        {"a later write that takes no byte",
+         [&] { FakeCalls::writes = {realWrite, realWrite, realWrite, writesNothing}; },
+         Error::fileAccess("save", ENOSPC)},
+        {"a failing write", [&] { FakeCalls::writes = {failWith(EIO)}; }, Error::fileAccess("save", EIO)},
+        {"a failing fsync", [&] { FakeCalls::fsyncFileError = EDQUOT; }, Error::fileAccess("save", EDQUOT)},
+    };
+    for (const Case& c : cases) {
+        FakeCalls::reset();
+        c.arrange();
+        auto result = detail::writeSnapshot(sampleScan(true), path, FakeCalls::system());
+        ASSERT_FALSE(result) << c.what;
+        EXPECT_EQ(std::get<Error>(result.error()), c.expected) << c.what;
+        EXPECT_EQ(std::get<Error>(result.error()).description().find("Success"), std::string::npos);
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{"last.scan"}) << c.what;
+        EXPECT_EQ(readBytes(path), before) << c.what;
+    }
+}
+
+TEST_F(SnapshotFileWriterTest, InterruptedAndPartialWritesAreContinued) {
+    auto interrupted = [](int, const void*, std::size_t) -> ssize_t {
+        errno = EINTR;
+        return -1;
+    };
+    auto partial = [](int fd, const void* data, std::size_t size) -> ssize_t {
+        return ::write(fd, data, std::min<std::size_t>(size, 3));
+    };
+    FakeCalls::writes = {interrupted, partial, partial, interrupted, partial, partial, partial, partial};
+    const std::string path = folder.file("last.scan");
+    ASSERT_TRUE(detail::writeSnapshot(sampleScan(), path, FakeCalls::system()));
+    auto loaded = SnapshotFile::read(path);
+    ASSERT_TRUE(loaded) << describe(loaded);
+    expectSameScan(*loaded, sampleScan());
+}
+
+TEST(SnapshotFileTest, WriteFullyCountsAZeroByteWriteAsADiskWithoutRoom) {
+    auto zero = +[](int, const void*, std::size_t) -> ssize_t { return 0; };
+    detail::SnapshotSystem system = detail::SnapshotSystem::live();
+    system.write = zero;
+    char buffer[4] = {};
+    EXPECT_EQ(detail::writeFully(system, -1, buffer, sizeof buffer), ENOSPC);
+    EXPECT_EQ(detail::writeFully(system, -1, buffer, 0), 0);
+}
+
+// ---- damaged, cut and foreign files ----
+
+struct BadCase {
+    std::string what;
+    std::function<void(std::string& bytes, const Layout& layout)> damage;
+    Error expected;
+};
+
+void runBadCases(const std::string& good, const std::vector<BadCase>& cases) {
+    TempFolder folder;
+    const std::string path = folder.file("bad.scan");
+    const Layout layout(good);
+    for (const BadCase& c : cases) {
+        std::string bytes = good;
+        c.damage(bytes, layout);
+        writeBytes(path, bytes);
+        auto result = SnapshotFile::read(path);
+        ASSERT_FALSE(result) << c.what;
+        EXPECT_EQ(result.error(), c.expected) << c.what << ": got \"" << result.error().description() << "\"";
+    }
+}
+
+TEST(SnapshotFileTest, CutFilesAreIncompleteOrForeign) {
+    TempFolder folder;
+    for (bool freeable : {true, false}) {
+        const std::string good = sampleBytes(folder, freeable);
+        const Layout l(good);
+        std::vector<BadCase> cases;
+        auto cutAt = [&](std::string what, std::uint64_t size, Error expected) {
+            cases.push_back({what + " at " + std::to_string(size) + (freeable ? " (freeable)" : ""),
+                             [size](std::string& b, const Layout&) { b.resize(size); }, expected});
+        };
+        cutAt("empty file", 0, Error::notASnapshot());
+        cutAt("inside the magic", 5, Error::notASnapshot());
+        cutAt("one byte short of a header", 47, Error::notASnapshot());
+        cutAt("after the header", 48, Error::truncated());
+        cutAt("inside the JSON block", 48 + l.metadataLength / 2, Error::truncated());
+        struct Section {
+            const char* name;
+            std::uint64_t start, bytes;
+        };
+        std::vector<Section> sections = {
+            {"parents", l.parents, 4 * l.n},           {"nameOffsets", l.nameOffsets, 4 * l.n},
+            {"nameLengths", l.nameLengths, 2 * l.n},   {"kinds", l.kinds, l.n},
+            {"flagBits", l.flagBits, l.n},             {"firstChildren", l.firstChildren, 4 * l.n},
+            {"childCounts", l.childCounts, 4 * l.n},   {"allocatedSizes", l.allocated, 8 * l.n},
+            {"logicalSizes", l.logical, 8 * l.n},      {"modifiedTimes", l.modified, 4 * l.n},
+            {"names", l.names, l.namesLength},
+        };
+        if (freeable) sections.push_back({"freeableSizes", l.freeableSizes, 8 * l.n});
+        for (const Section& s : sections) {
+            cutAt(std::string("at the start of ") + s.name, s.start, Error::truncated());
+            cutAt(std::string("inside ") + s.name, s.start + s.bytes / 2, Error::truncated());
+            cutAt(std::string("one byte short of the end of ") + s.name, s.start + s.bytes - 1, Error::truncated());
+        }
+        runBadCases(good, cases);
+    }
+}
+
+TEST(SnapshotFileTest, DamagedHeadersAreRefusedBeforeAnythingIsAllocated) {
+    TempFolder folder;
+    const std::string good = sampleBytes(folder, true);
+    std::vector<BadCase> cases;
+    for (std::size_t i = 0; i < 8; ++i)
+        cases.push_back({"magic byte " + std::to_string(i) + " flipped",
+                         [i](std::string& b, const Layout&) { b[i] = static_cast<char>(b[i] ^ 0x20); },
+                         Error::notASnapshot()});
+    for (std::uint32_t version : {0u, 2u, 0xFFFFFFFFu})
+        cases.push_back({"version " + std::to_string(version),
+                         [version](std::string& b, const Layout&) { putLE<std::uint32_t>(b, 8, version); },
+                         Error::unsupportedVersion(version)});
+    auto setHeader = [&](std::string what, std::size_t at, std::uint64_t value, Error expected) {
+        cases.push_back({what, [at, value](std::string& b, const Layout&) { putLE<std::uint64_t>(b, at, value); },
+                         expected});
+    };
+    const std::uint64_t size = good.size();
+    setHeader("node count beyond the file", 16, size / 48 + 1, Error::truncated());
+    setHeader("node count 2^40", 16, std::uint64_t{1} << 40, Error::truncated());
+    setHeader("node count whose bytes overflow", 16, std::uint64_t{1} << 60, Error::truncated());
+    setHeader("node count at the top", 16, ~std::uint64_t{0}, Error::truncated());
+    setHeader("names length beyond the file", 24, size + 1, Error::truncated());
+    setHeader("names length at the top", 24, ~std::uint64_t{0}, Error::truncated());
+    setHeader("metadata length beyond the file", 32, size + 1, Error::truncated());
+    setHeader("metadata length at the top", 32, ~std::uint64_t{0}, Error::truncated());
+    setHeader("node count 0", 16, 0, Error::corrupt("column lengths"));
+    setHeader("metadata length 0", 32, 0, Error::corrupt("scan info"));
+    cases.push_back({"metadata length one short",
+                     [](std::string& b, const Layout& l) { putLE<std::uint64_t>(b, 32, l.metadataLength - 1); },
+                     Error::corrupt("scan info")});
+    cases.push_back({"names length past the end of the file's names",
+                     [](std::string& b, const Layout& l) { putLE<std::uint64_t>(b, 24, l.namesLength + 17); },
+                     Error::truncated()});
+    cases.push_back({"a foreign file of any length",
+                     [](std::string& b, const Layout&) {
+                         b[0] = '{';
+                         b += std::string(4096, ' ');
+                     },
+                     Error::notASnapshot()});
+    cases.push_back({"a 47-byte file that starts with the magic", [](std::string& b, const Layout&) { b.resize(47); },
+                     Error::notASnapshot()});
+    runBadCases(good, cases);
+}
+
+TEST(SnapshotFileTest, DamagedScanInfoIsCorrupt) {
+    TempFolder folder;
+    const std::string good = sampleBytes(folder, true);
+    std::vector<BadCase> cases;
+    auto jsonByte = [&](std::string what, std::uint64_t offset, char value) {
+        cases.push_back({what,
+                         [offset, value](std::string& b, const Layout&) { b[48 + offset] = value; },
+                         Error::corrupt("scan info")});
+    };
+    jsonByte("opening brace", 0, 'x');
+    jsonByte("a key's letter", 2, 'K');
+    jsonByte("invalid UTF-8", 3, '\xFF');
+    cases.push_back({"the JSON block is not a scan info, and the columns are cut short",
+                     [](std::string& b, const Layout& l) {
+                         b[48] = '[';
+                         b[48 + l.metadataLength - 1] = ']';
+                         b.resize(l.parents + 8);
+                         // The header's sizes still pass: the node count and names fit the file.
+                         putLE<std::uint64_t>(b, 16, 1);
+                         putLE<std::uint64_t>(b, 24, 1);
+                     },
+                     Error::corrupt("scan info")});
+    runBadCases(good, cases);
+}
+
+TEST(SnapshotFileTest, BrokenTableStructureIsCorrupt) {
+    TempFolder folder;
+    for (bool freeable : {true, false}) {
+        const std::string good = sampleBytes(folder, freeable);
+        // The sample: parents {none,0,0,0,1,1,4}, first children {1,4,0,0,6,0,0}, counts {3,2,0,0,1,0,0}.
+        auto u32 = [](std::uint64_t Layout::*column, std::size_t i, std::uint32_t value) {
+            return [=](std::string& b, const Layout& l) { putLE<std::uint32_t>(b, l.*column + 4 * i, value); };
+        };
+        auto u16 = [](std::uint64_t Layout::*column, std::size_t i, std::uint16_t value) {
+            return [=](std::string& b, const Layout& l) { putLE<std::uint16_t>(b, l.*column + 2 * i, value); };
+        };
+        auto u8 = [](std::uint64_t Layout::*column, std::size_t i, std::uint8_t value) {
+            return [=](std::string& b, const Layout& l) { b[l.*column + i] = static_cast<char>(value); };
+        };
+        const std::vector<BadCase> cases = {
+            {"root's parent is 0", u32(&Layout::parents, 0, 0), Error::corrupt("root")},
+            {"root's parent is 1", u32(&Layout::parents, 0, 1), Error::corrupt("root")},
+            {"child counts one too many", u32(&Layout::childCounts, 3, 1), Error::corrupt("child counts")},
+            {"child counts one too few", u32(&Layout::childCounts, 4, 0), Error::corrupt("child counts")},
+            {"child counts that wrap in 32 bits", u32(&Layout::childCounts, 2, 0xFFFFFFFFu),
+             Error::corrupt("child counts")},
+            {"kind 0", u8(&Layout::kinds, 3, 0), Error::corrupt("node kind")},
+            {"kind 5", u8(&Layout::kinds, 6, 5), Error::corrupt("node kind")},
+            {"root kind 255", u8(&Layout::kinds, 0, 255), Error::corrupt("node kind")},
+            {"name offset at the end", u32(&Layout::nameOffsets, 2, 18), Error::corrupt("names")},
+            {"name offset at the top", u32(&Layout::nameOffsets, 2, 0xFFFFFFFFu), Error::corrupt("names")},
+            {"name length too long", u16(&Layout::nameLengths, 5, 0xFFFF), Error::corrupt("names")},
+            {"first child beyond the table", u32(&Layout::firstChildren, 5, 8), Error::corrupt("children")},
+            {"first child at the top", u32(&Layout::firstChildren, 3, 0xFFFFFFFFu), Error::corrupt("children")},
+            {"child range past the end", u32(&Layout::firstChildren, 4, 7), Error::corrupt("children")},
+            {"a parent that is the node itself", u32(&Layout::parents, 5, 5), Error::corrupt("parent order")},
+            {"a parent after the node", u32(&Layout::parents, 5, 6), Error::corrupt("parent order")},
+            {"a parent of none", u32(&Layout::parents, 2, 0xFFFFFFFFu), Error::corrupt("parent order")},
+            {"a node outside its parent's range", u32(&Layout::parents, 6, 2), Error::corrupt("parent links")},
+            {"a parent whose range is elsewhere", u32(&Layout::firstChildren, 1, 5), Error::corrupt("parent links")},
+            {"the first failing check decides: root before kind",
+             [&](std::string& b, const Layout& l) {
+                 u8(&Layout::kinds, 1, 0)(b, l);
+                 u32(&Layout::parents, 0, 0)(b, l);
+             },
+             Error::corrupt("root")},
+            {"the first failing node decides: names at node 1 before kind at node 2",
+             [&](std::string& b, const Layout& l) {
+                 u8(&Layout::kinds, 2, 9)(b, l);
+                 u16(&Layout::nameLengths, 1, 0xFFFF)(b, l);
+             },
+             Error::corrupt("names")},
+        };
+        runBadCases(good, cases);
+    }
+}
+
+TEST(SnapshotFileTest, AnIssueOutsideTheTableIsCorruptScanInfo) {
+    TempFolder folder;
+    const std::string path = folder.file("issue.scan");
+    for (std::uint32_t node : {7u, 0xFFFFFFFEu, 0xFFFFFFFFu}) {
+        DiskScan scan = sampleScan();
+        scan.info.issues.push_back(ScanIssue{NodeID(node), ScanIssue::Reason::readError, 5});
+        ASSERT_TRUE(SnapshotFile::write(scan, path));
+        auto result = SnapshotFile::read(path);
+        ASSERT_FALSE(result) << node;
+        EXPECT_EQ(result.error(), Error::corrupt("scan info")) << node;
+    }
+    DiskScan edge = sampleScan();
+    edge.info.issues.push_back(ScanIssue{NodeID(6), ScanIssue::Reason::readError, 5});
+    ASSERT_TRUE(SnapshotFile::write(edge, path));
+    EXPECT_TRUE(SnapshotFile::read(path));
+}
+
+TEST(SnapshotFileTest, ANodeCountBeyondThirtyTwoBitsIsRefusedWithoutReadingTheColumns) {
+    // A sparse file large enough for 2^32 nodes: the header's sizes fit the file, but no table
+    // can hold that many nodes.
+    TempFolder folder;
+    const std::string good = sampleBytes(folder, false);
+    std::string bytes = good;
+    const std::uint64_t n = std::uint64_t{1} << 32;
+    putLE<std::uint64_t>(bytes, 16, n);
+    const std::string path = folder.file("huge.scan");
+    writeBytes(path, bytes);
+    if (::truncate(path.c_str(), static_cast<off_t>(n * 40 + 4096)) != 0) GTEST_SKIP() << "no sparse files here";
+    auto result = SnapshotFile::read(path);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), Error::corrupt("column lengths"));
+}
+
+TEST(SnapshotFileTest, AFolderIsNotASnapshot) {
+    TempFolder folder;
+    auto result = SnapshotFile::read(folder.path());
+    ASSERT_FALSE(result);
+    // Reading a folder's size gives less than a header, or the read fails: never a scan.
+    EXPECT_TRUE(result.error() == Error::notASnapshot() || result.error() == Error::truncated())
+        << result.error().description();
+}
+
+}  // namespace
+}  // namespace DiskCore
