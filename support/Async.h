@@ -211,8 +211,8 @@ public:
     WaitResult wait(std::stop_token stop) const {
         auto& state = checked();
         std::unique_lock lock(state.mutex);
-        return state.resolvedCondition.wait(lock, stop, [&] { return state.value.has_value(); }) ? WaitResult::ready
-                                                                                                   : WaitResult::stopped;
+        bool ready = state.resolvedCondition.wait(lock, stop, [&] { return state.value.has_value(); });
+        return ready ? WaitResult::ready : WaitResult::stopped;
     }
     /// Blocks until the value exists (ready), stop is stopped (stopped) or the deadline passes on the
     /// clock (timedOut).

@@ -1,5 +1,7 @@
 #include "support/Unicode.h"
 
+#include "support/Precondition.h"
+
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
@@ -43,6 +45,7 @@ bool isASCII(std::string_view s) {
 const icu::Normalizer2& nfcInstance() {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* n = icu::Normalizer2::getNFCInstance(status);
+    PARDLE_PRECONDITION_MSG(n != nullptr && U_SUCCESS(status), "ICU's normalisation data is missing");
     return *n;
 }
 

@@ -163,7 +163,8 @@ TEST(SupportJson, InvalidUTF8IsWrittenAsReplacementCharacters) {
 }
 
 TEST(SupportJson, ValuesWithoutAJsonFormFailToEncode) {
-    for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    for (double bad : {std::nan(""), infinity, -infinity}) {
         Item item{"a", 1, 1, std::nullopt, support::Date{bad}};
         auto text = json::encode(item);
         ASSERT_FALSE(text);

@@ -17,7 +17,8 @@ TEST(SupportPaths, ComponentsExtensionsAndStandardForm) {
         // path                  last            parent      ext     without ext         standardized
         {"/", "/", "/", "", "/", "/", {"/"}},
         {"", "", "", "", "", "", {}},
-        {"/tmp/scratch.tiff", "scratch.tiff", "/tmp", "tiff", "/tmp/scratch", "/tmp/scratch.tiff", {"/", "tmp", "scratch.tiff"}},
+        {"/tmp/scratch.tiff", "scratch.tiff", "/tmp", "tiff", "/tmp/scratch", "/tmp/scratch.tiff",
+         {"/", "tmp", "scratch.tiff"}},
         {"/tmp/", "tmp", "/", "", "/tmp", "/tmp", {"/", "tmp"}},
         {"/tmp", "tmp", "/", "", "/tmp", "/tmp", {"/", "tmp"}},
         {"tmp", "tmp", "", "", "tmp", "tmp", {"tmp"}},
@@ -29,11 +30,13 @@ TEST(SupportPaths, ComponentsExtensionsAndStandardForm) {
         {".scratch.tiff", ".scratch.tiff", "", "tiff", ".scratch", ".scratch.tiff", {".scratch.tiff"}},
         {"a.tar.gz", "a.tar.gz", "", "gz", "a.tar", "a.tar.gz", {"a.tar.gz"}},
         {"scratch.", "scratch.", "", "", "scratch.", "scratch.", {"scratch."}},
-        {"/tmp/scratch..tiff", "scratch..tiff", "/tmp", "tiff", "/tmp/scratch.", "/tmp/scratch..tiff", {"/", "tmp", "scratch..tiff"}},
+        {"/tmp/scratch..tiff", "scratch..tiff", "/tmp", "tiff", "/tmp/scratch.", "/tmp/scratch..tiff",
+         {"/", "tmp", "scratch..tiff"}},
         {"scratch.bundle/", "scratch.bundle", "", "bundle", "scratch", "scratch.bundle", {"scratch.bundle"}},
         {"/a.b/c", "c", "/a.b", "", "/a.b/c", "/a.b/c", {"/", "a.b", "c"}},
         {"/Apps/Name.app/", "Name.app", "/Apps", "app", "/Apps/Name", "/Apps/Name.app", {"/", "Apps", "Name.app"}},
-        {"/tmp/\xFF.bin", "\xFF.bin", "/tmp", "bin", "/tmp/\xFF", "/tmp/\xFF.bin", {"/", "tmp", "\xFF.bin"}},  // bytes kept
+        // Bytes that are not UTF-8 are kept as they are.
+        {"/tmp/\xFF.bin", "\xFF.bin", "/tmp", "bin", "/tmp/\xFF", "/tmp/\xFF.bin", {"/", "tmp", "\xFF.bin"}},
         // "." and ".." are ordinary components except for the standard form.
         {"/a/./b/../c/", "c", "/a/./b/..", "", "/a/./b/../c", "/a/c", {"/", "a", ".", "b", "..", "c"}},
         {"/../x", "x", "/..", "", "/../x", "/x", {"/", "..", "x"}},

@@ -80,7 +80,8 @@ TEST(SupportUnicode, PathPrefixOnlyAtASlashBoundary) {
         {"/x/caf" + eCombining + "s", "/x/caf" + eAcute, false},
         {"/A/b", "/a", false},  // case counts
     };
-    for (const auto& c : cases) EXPECT_EQ(support::pathHasPrefix(c.path, c.prefix), c.under) << c.path << " under " << c.prefix;
+    for (const auto& c : cases)
+        EXPECT_EQ(support::pathHasPrefix(c.path, c.prefix), c.under) << c.path << " under " << c.prefix;
 }
 
 }  // namespace
