@@ -6,10 +6,10 @@ packages=(
   build-essential cmake ninja-build pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libplist-dev libsqlite3-dev libicu-dev libfmt-dev
-  qt6-base-dev qt6-charts-dev qt6-base-dev-tools
+  qt6-base-dev qt6-charts-dev qt6-base-dev-tools libqt6opengl6-dev libxkbcommon-dev
   libgl-dev
   trash-cli libglib2.0-bin
-  procps iproute2 util-linux
+  procps iproute2 util-linux gdu
 )
 
 missing=()
