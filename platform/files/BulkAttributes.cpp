@@ -1,0 +1,228 @@
+#include "platform/files/BulkAttributes.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/files/FileSystem.h"
+
+namespace platform {
+namespace {
+
+struct Sizes {
+    std::size_t values = 0;
+    std::uint32_t common = 0, directory = 0, file = 0, extended = 0;
+};
+
+// Which attributes of the request the record of this entry carries, and the size of its values.
+Sizes returnedAttributes(const EntryFacts& f, const AttributeList& r) {
+    Sizes s;
+    s.common = r.common & (attr::cmnReturnedAttrs | attr::cmnError | attr::cmnName | attr::cmnDevID |
+                           attr::cmnObjType | attr::cmnModTime | attr::cmnFlags | attr::cmnFileID);
+    if (f.error) {
+        s.common &= attr::cmnReturnedAttrs | attr::cmnError | attr::cmnName | attr::cmnObjType;
+    } else {
+        s.common &= ~attr::cmnError;
+        bool isFolder = f.objectType == attr::typeDirectory;
+        if (isFolder) {
+            s.directory = r.directory & (attr::dirMountStatus | attr::dirAllocSize);
+        } else {
+            s.file = r.file & (attr::fileLinkCount | attr::fileTotalSize | attr::fileAllocSize);
+        }
+        s.extended = r.extended & attr::extExtFlags;
+        if (f.privateSize) s.extended |= r.extended & attr::extPrivateSize;
+        if (f.cloneID) s.extended |= r.extended & attr::extCloneID;
+    }
+    std::size_t n = 0;
+    if (s.common & attr::cmnError) n += 4;
+    if (s.common & attr::cmnName) n += 8;
+    if (s.common & attr::cmnDevID) n += 4;
+    if (s.common & attr::cmnObjType) n += 4;
+    if (s.common & attr::cmnModTime) n += 16;
+    if (s.common & attr::cmnFlags) n += 4;
+    if (s.common & attr::cmnFileID) n += 8;
+    if (s.directory & attr::dirMountStatus) n += 4;
+    if (s.directory & attr::dirAllocSize) n += 8;
+    if (s.file & attr::fileLinkCount) n += 4;
+    if (s.file & attr::fileTotalSize) n += 8;
+    if (s.file & attr::fileAllocSize) n += 8;
+    if (s.extended & attr::extPrivateSize) n += 8;
+    if (s.extended & attr::extCloneID) n += 8;
+    if (s.extended & attr::extExtFlags) n += 8;
+    s.values = n;
+    return s;
+}
+
+constexpr std::size_t headerSize = 4 + 20;
+
+std::size_t recordSize(const EntryFacts& f, const Sizes& s) {
+    std::size_t n = headerSize + s.values;
+    if (s.common & attr::cmnName) n += f.name.size() + 1;
+    return (n + 7) & ~std::size_t(7);
+}
+
+template <class T>
+void put(std::uint8_t*& p, T value) {
+    std::memcpy(p, &value, sizeof value);
+    p += sizeof value;
+}
+
+}  // namespace
+
+std::size_t packedRecordSize(const EntryFacts& facts, const AttributeList& request) {
+    return recordSize(facts, returnedAttributes(facts, request));
+}
+
+std::size_t packRecord(const EntryFacts& f, const AttributeList& request, std::span<std::uint8_t> out) {
+    Sizes s = returnedAttributes(f, request);
+    std::size_t length = recordSize(f, s);
+    if (length > out.size() || length > 0xFFFFFFFFu) return 0;
+    std::uint8_t* start = out.data();
+    std::memset(start, 0, length);
+    std::uint8_t* p = start;
+    put<std::uint32_t>(p, static_cast<std::uint32_t>(length));
+    put<std::uint32_t>(p, s.common);
+    put<std::uint32_t>(p, 0);
+    put<std::uint32_t>(p, s.directory);
+    put<std::uint32_t>(p, s.file);
+    put<std::uint32_t>(p, s.extended);
+    std::uint8_t* nameBytes = start + headerSize + s.values;
+    if (s.common & attr::cmnError) put<std::uint32_t>(p, *f.error);
+    if (s.common & attr::cmnName) {
+        auto offset = static_cast<std::int32_t>(nameBytes - p);
+        put<std::int32_t>(p, offset);
+        put<std::uint32_t>(p, static_cast<std::uint32_t>(f.name.size() + 1));
+        std::memcpy(nameBytes, f.name.data(), f.name.size());
+    }
+    if (s.common & attr::cmnDevID) put<std::int32_t>(p, f.device);
+    if (s.common & attr::cmnObjType) put<std::uint32_t>(p, f.objectType);
+    if (s.common & attr::cmnModTime) {
+        put<std::int64_t>(p, f.modifiedSeconds);
+        put<std::int64_t>(p, f.modifiedNanoseconds);
+    }
+    if (s.common & attr::cmnFlags) put<std::uint32_t>(p, f.flags);
+    if (s.common & attr::cmnFileID) put<std::uint64_t>(p, f.fileID);
+    if (s.directory & attr::dirMountStatus) put<std::uint32_t>(p, f.mountStatus);
+    if (s.directory & attr::dirAllocSize) put<std::int64_t>(p, f.allocatedSize);
+    if (s.file & attr::fileLinkCount) put<std::uint32_t>(p, f.linkCount);
+    if (s.file & attr::fileTotalSize) put<std::int64_t>(p, f.totalSize);
+    if (s.file & attr::fileAllocSize) put<std::int64_t>(p, f.allocatedSize);
+    if (s.extended & attr::extPrivateSize) put<std::int64_t>(p, *f.privateSize);
+    if (s.extended & attr::extCloneID) put<std::uint64_t>(p, *f.cloneID);
+    if (s.extended & attr::extExtFlags) put<std::uint64_t>(p, f.extendedFlags);
+    return length;
+}
+
+namespace {
+
+struct LinuxDirent64 {
+    std::uint64_t d_ino;
+    std::int64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[];
+};
+
+std::uint32_t objectTypeOfMode(unsigned mode) {
+    switch (mode & S_IFMT) {
+        case S_IFREG: return attr::typeRegular;
+        case S_IFDIR: return attr::typeDirectory;
+        case S_IFLNK: return attr::typeSymlink;
+        case S_IFBLK: return attr::typeBlock;
+        case S_IFCHR: return attr::typeCharacter;
+        case S_IFSOCK: return attr::typeSocket;
+        case S_IFIFO: return attr::typeFifo;
+        default: return attr::typeNone;
+    }
+}
+
+std::uint32_t objectTypeOfDirentType(unsigned char type) {
+    switch (type) {
+        case DT_REG: return attr::typeRegular;
+        case DT_DIR: return attr::typeDirectory;
+        case DT_LNK: return attr::typeSymlink;
+        case DT_BLK: return attr::typeBlock;
+        case DT_CHR: return attr::typeCharacter;
+        case DT_SOCK: return attr::typeSocket;
+        case DT_FIFO: return attr::typeFifo;
+        default: return attr::typeNone;
+    }
+}
+
+constexpr std::size_t listingBufferSize = 32 * 1024;
+
+}  // namespace
+
+int getattrlistbulk(int folder, const AttributeList& request, void* buffer, std::size_t bufferSize,
+                    std::uint64_t options) {
+    (void)options;
+    thread_local std::vector<std::uint8_t> listing(listingBufferSize);
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    std::size_t used = 0;
+    int count = 0;
+    constexpr unsigned statxMask =
+        STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_MTIME;
+    // One listing chunk never packs into more than 8 times its size, so a large buffer cannot
+    // overflow; a small one remembers where to go on from.
+    bool mayOverflow = bufferSize < 8 * listing.size();
+    for (;;) {
+        off_t resumeAt = mayOverflow ? lseek(folder, 0, SEEK_CUR) : 0;
+        long n = syscall(SYS_getdents64, folder, listing.data(), listing.size());
+        if (n < 0) return -1;
+        if (n == 0) return count;
+        long at = 0;
+        while (at < n) {
+            auto* d = reinterpret_cast<LinuxDirent64*>(listing.data() + at);
+            at += d->d_reclen;
+            off_t entryStart = resumeAt;
+            resumeAt = d->d_off;
+            std::string_view name(d->d_name);
+            if (name == "." || name == "..") continue;
+            EntryFacts facts;
+            facts.name = name;
+            struct statx sx;
+            if (statx(folder, d->d_name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, statxMask,
+                      &sx) != 0) {
+                int e = errno;
+                if (e == ENOENT) continue;  // removed since the listing
+                facts.error = static_cast<std::uint32_t>(e);
+                facts.objectType = objectTypeOfDirentType(d->d_type);
+            } else {
+                facts.device = deviceNumber32(sx.stx_dev_major, sx.stx_dev_minor);
+                facts.objectType = objectTypeOfMode(sx.stx_mode);
+                facts.modifiedSeconds = sx.stx_mtime.tv_sec;
+                facts.modifiedNanoseconds = sx.stx_mtime.tv_nsec;
+                facts.fileID = sx.stx_ino;
+                facts.linkCount = sx.stx_nlink;
+                facts.totalSize = sx.stx_size > std::uint64_t(INT64_MAX) ? INT64_MAX : std::int64_t(sx.stx_size);
+                std::uint64_t allocated = sx.stx_blocks * 512u;
+                facts.allocatedSize = allocated > std::uint64_t(INT64_MAX) ? INT64_MAX : std::int64_t(allocated);
+                if ((sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT))
+                    facts.mountStatus = attr::mountStatusMountPoint;
+                if (facts.objectType == attr::typeRegular && allocated < sx.stx_size)
+                    facts.extendedFlags |= attr::extFlagIsSparse;
+            }
+            std::size_t length = packRecord(facts, request, std::span(out + used, bufferSize - used));
+            if (length == 0) {
+                // No room: the listing goes on from this entry at the next call.
+                if (count == 0) {
+                    errno = ERANGE;
+                    return -1;
+                }
+                lseek(folder, entryStart, SEEK_SET);
+                return count;
+            }
+            used += length;
+            ++count;
+        }
+        if (count > 0) return count;
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,239 @@
+#include "scanner/DiskScanner.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <unordered_map>
+
+#include "platform/files/FileSystem.h"
+#include "scanner/CloneSelfTest.h"
+
+namespace ScanEngine {
+
+using DiskCore::DiskScan;
+using DiskCore::NodeID;
+using DiskCore::ScanInfo;
+
+namespace {
+
+std::mutex threadNamesLock;
+std::unordered_map<std::thread::id, std::string>& threadNames() {
+    static std::unordered_map<std::thread::id, std::string> names;
+    return names;
+}
+
+}  // namespace
+
+const ScanEnvironment& ScanEnvironment::standard() {
+    static const ScanEnvironment environment;
+    return environment;
+}
+
+ScanSession::ScanSession(std::unique_ptr<Walker> walker, ScanInfo info, support::Clock& clock)
+    : walker_(std::move(walker)), info_(std::move(info)), clock_(clock), startedAt_(clock.steadyNow()) {}
+
+ScanSession::~ScanSession() {
+    walker_->cancel();
+    for (auto& t : threads_) {
+        if (!t.joinable()) continue;
+        // A continuation run by the last worker may drop the last reference to the session.
+        if (t.get_id() == std::this_thread::get_id()) {
+            t.detach();
+        } else {
+            t.join();
+        }
+    }
+}
+
+std::optional<std::string> ScanSession::threadName(std::thread::id id) {
+    std::lock_guard lock(threadNamesLock);
+    auto it = threadNames().find(id);
+    if (it == threadNames().end()) return std::nullopt;
+    return it->second;
+}
+
+void ScanSession::startWorkers(int count) {
+    PARDLE_PRECONDITION(threads_.empty() && count >= 1);
+    activeWorkers_.store(count);
+    walker_->queue.push({DirectoryJob{NodeID::root, info_.rootPath, info_.rootPath, info_.rootPath, nullptr}});
+    threads_.reserve(static_cast<std::size_t>(count));
+    for (int i = 1; i <= count; ++i) {
+        threads_.emplace_back([this, i] {
+            std::string name = "ScanEngine worker " + std::to_string(i);
+            support::detail::nameCurrentThread(name);
+            {
+                std::lock_guard lock(threadNamesLock);
+                threadNames()[std::this_thread::get_id()] = name;
+            }
+            walker_->runWorker();
+            {
+                std::lock_guard lock(threadNamesLock);
+                threadNames().erase(std::this_thread::get_id());
+            }
+            if (activeWorkers_.fetch_sub(1) == 1) finish();
+        });
+    }
+}
+
+void ScanSession::finish() {
+    support::Duration duration = clock_.steadyNow() - startedAt_;
+    {
+        std::lock_guard lock(finishedLock_);
+        finishedAfter_ = duration;
+    }
+    if (walker_->isCancelled.load()) {
+        auto promise = promise_;  // the session may go away while the waiters run
+        promise.resolve(ScanOutcome(support::unexpected(ScanError::cancelled())));
+        return;
+    }
+    TreeState state = walker_->takeTree();
+    ScanInfo info = info_;
+    info.duration = support::secondsOf(duration);
+    info.counts = state.counts;
+    info.issues = std::move(state.issues);
+    std::stable_sort(info.issues.begin(), info.issues.end(),
+                     [](const DiskCore::ScanIssue& a, const DiskCore::ScanIssue& b) { return a.node < b.node; });
+    auto promise = promise_;
+    promise.resolve(ScanOutcome(DiskScan{std::move(state.table), std::move(info)}));
+}
+
+ScanProgress ScanSession::progress() const {
+    std::optional<support::Duration> finished;
+    {
+        std::lock_guard lock(finishedLock_);
+        finished = finishedAfter_;
+    }
+    ScanProgress p;
+    p.entriesFound = walker_->entriesFound.load(std::memory_order_relaxed);
+    p.directoriesRead = walker_->directoriesRead.load(std::memory_order_relaxed);
+    p.allocatedBytesFound = walker_->allocatedFound.load(std::memory_order_relaxed);
+    p.elapsedSeconds = support::secondsOf(finished ? *finished : clock_.steadyNow() - startedAt_);
+    p.isFinished = finished.has_value();
+    return p;
+}
+
+void ScanSession::cancel() { walker_->cancel(); }
+
+const ScanOutcome& ScanSession::wait(std::stop_token stop) {
+    auto future = result();
+    if (future.wait(stop) == support::WaitResult::stopped) {
+        cancel();
+        future.wait();
+    }
+    return *future.tryGet();
+}
+
+namespace DiskScanner {
+
+support::Result<std::string, ScanError> resolveRoot(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return support::unexpected(ScanError::cannotOpen(path, errno));
+    std::string result(resolved);
+    std::free(resolved);
+    struct stat st;
+    if (::lstat(result.c_str(), &st) != 0) return support::unexpected(ScanError::cannotOpen(result, errno));
+    if (!S_ISDIR(st.st_mode)) return support::unexpected(ScanError::notADirectory(result));
+    return result;
+}
+
+support::Result<DiskCore::VolumeIdentity, ScanError> readVolumeIdentity(const std::string& path) {
+    int error = 0;
+    auto facts = platform::volumeFacts(path, &error);
+    if (!facts) return support::unexpected(ScanError::cannotOpen(path, error));
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return support::unexpected(ScanError::cannotOpen(path, errno));
+    DiskCore::VolumeIdentity volume;
+    volume.deviceID = platform::deviceNumber32(st.st_dev);
+    volume.fileSystemType = facts->fileSystemType;
+    volume.isLocal = facts->isLocal;
+    volume.volumeUUID = platform::volumeUUID(st.st_dev);
+    return volume;
+}
+
+support::Result<std::shared_ptr<ScanSession>, ScanError> start(const std::string& root, const ScanOptions& options,
+                                                               const ScanEnvironment& environment) {
+    return startSession(root, options, std::nullopt, environment);
+}
+
+support::Result<std::shared_ptr<ScanSession>, ScanError> startSession(const std::string& root,
+                                                                      const ScanOptions& options,
+                                                                      const std::optional<std::string>& policyRoot,
+                                                                      const ScanEnvironment& environment) {
+    auto resolved = resolveRoot(root);
+    if (!resolved) return support::unexpected(resolved.error());
+    const std::string& rootPath = *resolved;
+    platform::raiseOpenFileLimit(4096);
+    auto volume = readVolumeIdentity(rootPath);
+    if (!volume) return support::unexpected(volume.error());
+    if (!volume->isLocal && !options.allowsNetworkVolumes) return support::unexpected(ScanError::networkVolume(rootPath));
+
+    bool clonesOnce = false;
+    if (options.countsClonesOnce && volume->fileSystemType == "apfs") {
+        clonesOnce = environment.cloneSelfTestPassed ? environment.cloneSelfTestPassed()
+                                                     : CloneSelfTest::outcome().passed;
+    }
+    std::optional<DiskCore::JournalMarker> journal;
+    if (environment.journalMarker) journal = environment.journalMarker(*volume);
+
+    ScanPolicy policy(policyRoot ? *policyRoot : rootPath, Firmlink::loadAll(), options.skippedFolders);
+
+    std::int32_t rootDevice = volume->deviceID;
+    std::uint32_t rootModified = 0;
+    std::optional<DiskCore::ScanIssue::Reason> skippedRoot;
+    if (policyRoot) {
+        struct stat st;
+        if (::stat(policyRoot->c_str(), &st) == 0) rootDevice = platform::deviceNumber32(st.st_dev);
+        if (*policyRoot != rootPath) {
+            if (::lstat(rootPath.c_str(), &st) == 0) rootModified = clampedModified(st.st_mtim.tv_sec);
+            skippedRoot = policy.rootSkipReason(rootPath);
+        }
+    }
+
+    DiskCore::NodeTable table(rootPath, DiskCore::NodeKind::directory, DiskCore::NodeSizes::zero, rootModified,
+                              options.tracksFreeable);
+    support::Clock& clock = environment.clock ? *environment.clock : support::SystemClock::shared();
+    ScanInfo info;
+    info.rootPath = rootPath;
+    info.startedAt = clock.now();
+    info.duration = 0;
+    info.volume = *volume;
+    info.tracksFreeable = options.tracksFreeable;
+    info.cloneAccounting = clonesOnce ? DiskCore::CloneAccounting::countedOnce : DiskCore::CloneAccounting::countedPerPath;
+    info.journal = journal;
+
+    auto walker = std::make_unique<Walker>(rootPath, options, std::move(policy), rootDevice, clonesOnce, skippedRoot,
+                                           std::move(table));
+    auto session = std::make_shared<ScanSession>(std::move(walker), std::move(info), clock);
+    session->startWorkers(options.effectiveThreadCount());
+    return session;
+}
+
+ScanOutcome scan(const std::string& root, const ScanOptions& options, std::stop_token stop,
+                 const ScanEnvironment& environment) {
+    auto session = start(root, options, environment);
+    if (!session) return support::unexpected(session.error());
+    return (*session)->wait(stop);
+}
+
+support::Result<std::pair<DiskScan, DiskCore::NodeIDMap>, ScanError> rescanFolder(const DiskScan& scan, NodeID folder,
+                                                                                  const ScanOptions& options,
+                                                                                  std::stop_token stop,
+                                                                                  const ScanEnvironment& environment) {
+    PARDLE_PRECONDITION(folder.rawValue < scan.tree.count());
+    std::string path = scan.tree.path(folder);
+    ScanOptions rescanOptions = options;
+    rescanOptions.tracksFreeable = scan.info.tracksFreeable;
+    rescanOptions.countsClonesOnce = scan.info.cloneAccounting == DiskCore::CloneAccounting::countedOnce;
+    auto session = startSession(path, rescanOptions, scan.info.rootPath, environment);
+    if (!session) return support::unexpected(session.error());
+    const ScanOutcome& fresh = (*session)->wait(stop);
+    if (!fresh) return support::unexpected(fresh.error());
+    if (!scan.tree.canSplice(fresh->tree, folder)) return support::unexpected(ScanError::notADirectory(path));
+    return scan.splicing(*fresh, folder);
+}
+
+}  // namespace DiskScanner
+}  // namespace ScanEngine

@@ -1,0 +1,164 @@
+#pragma once
+// Measures one folder tree on the calling thread without building a node table: every entry
+// is sized as the scanner sizes it and handed to a visitor that keeps its own totals and its
+// own value per folder. Depth first with an explicit stack (one open descriptor per level), no
+// symbolic link followed, disk reads throttled when asked.
+//
+// A visitor provides:
+//   using Folder = ...;  // its value per folder
+//   std::optional<Folder> visit(const FolderWalkEntry&, const Folder& parent, const std::string& parentPath);
+//   void unreadableFolder(const Folder&, const std::string& path, DiskCore::ScanIssue::Reason, int error);
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "node-model/NodeValues.h"
+#include "node-model/ScanInfo.h"
+#include "scanner/DirectoryReader.h"
+#include "scanner/ScanOptions.h"
+#include "scanner/WorkQueue.h"
+#include "support/Result.h"
+#include "support/Unicode.h"
+
+namespace ScanEngine {
+
+struct FolderWalkOptions {
+    bool countsClonesOnce = false;
+    PathSet skippedFolders;
+    bool yieldsToOtherWork = false;
+    friend bool operator==(const FolderWalkOptions&, const FolderWalkOptions&) = default;
+};
+
+struct FolderWalkEntry {
+    std::string_view name;  ///< raw bytes, valid during the visit only
+    DiskCore::NodeKind kind = DiskCore::NodeKind::other;
+    DiskCore::NodeSizes sizes;  ///< freeable always 0
+    std::optional<DiskCore::ScanIssue::Reason> notEntered;
+};
+
+class FolderWalk {
+public:
+    explicit FolderWalk(FolderWalkOptions options);
+
+    const FolderWalkOptions& options() const noexcept { return options_; }
+    std::int64_t directoriesRead() const noexcept { return directoriesRead_; }
+    std::int64_t entriesRead() const noexcept { return entriesRead_; }
+
+    /// Walks the tree below the root; the visitor is not called for the root itself.
+    template <class Visitor>
+    support::Result<void, ScanError> walk(const std::string& rootPath, typename Visitor::Folder rootValue,
+                                          Visitor& visitor, const std::function<bool()>& shouldStop);
+
+    /// Overrides the process-wide clone self-test (tests).
+    std::function<bool()> cloneSelfTestPassed;
+
+private:
+    struct Prepared {
+        std::string root;
+        int rootDescriptor = -1;
+    };
+    support::Result<Prepared, ScanError> prepare(const std::string& rootPath);
+    void restorePolicies();
+    FolderWalkEntry describe(const DirectoryReader::Entry& entry, const std::string& folderPath);
+    DiskCore::NodeSizes fileSizes(const DirectoryReader::Entry& entry, DiskCore::NodeKind kind);
+    static std::string childPath(const std::string& folder, std::string_view name);
+
+    FolderWalkOptions options_;
+    DirectoryReader reader_;
+    std::unordered_set<FileKey, FileKeyHash> hardLinks_;
+    std::unordered_set<FileKey, FileKeyHash> clones_;
+    std::int32_t device_ = 0;
+    bool countsClonesOnce_ = false;
+    std::int64_t directoriesRead_ = 0;
+    std::int64_t entriesRead_ = 0;
+    int savedDiskPriority_ = -1;
+    std::string childPathScratch_;
+};
+
+template <class Visitor>
+support::Result<void, ScanError> FolderWalk::walk(const std::string& rootPath, typename Visitor::Folder rootValue,
+                                                  Visitor& visitor, const std::function<bool()>& shouldStop) {
+    using Folder = typename Visitor::Folder;
+    using Reason = DiskCore::ScanIssue::Reason;
+    auto prepared = prepare(rootPath);
+    if (!prepared) return support::unexpected(prepared.error());
+
+    struct Frame {
+        int descriptor;
+        std::string path;
+        Folder value;
+        std::vector<std::pair<std::string, Folder>> pending;  // raw name, value
+        std::size_t next = 0;
+    };
+    std::vector<Frame> stack;
+    auto closeAll = [&] {
+        for (auto& f : stack) ::close(f.descriptor);
+        stack.clear();
+    };
+    // Reads one open folder into a new frame; false when the walk must stop.
+    auto readInto = [&](int descriptor, std::string path, Folder value) -> bool {
+        if (shouldStop && shouldStop()) {
+            ::close(descriptor);
+            return false;
+        }
+        Frame frame{descriptor, std::move(path), std::move(value), {}, 0};
+        int error = reader_.readFolder(descriptor, [&](const DirectoryReader::Entry& e) {
+            ++entriesRead_;
+            FolderWalkEntry entry = describe(e, frame.path);
+            std::optional<Folder> result = visitor.visit(static_cast<const FolderWalkEntry&>(entry),
+                                                         static_cast<const Folder&>(frame.value), frame.path);
+            if (result && entry.kind == DiskCore::NodeKind::directory && !entry.notEntered)
+                frame.pending.emplace_back(std::string(e.name), std::move(*result));
+        });
+        ++directoriesRead_;
+        if (error != 0) visitor.unreadableFolder(frame.value, frame.path, Reason::readError, error);
+        stack.push_back(std::move(frame));
+        return true;
+    };
+
+    bool stopped = !readInto(prepared->rootDescriptor, prepared->root, std::move(rootValue));
+    while (!stopped && !stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next >= top.pending.size()) {
+            ::close(top.descriptor);
+            stack.pop_back();
+            continue;
+        }
+        auto& [rawName, value] = top.pending[top.next++];
+        std::string path = childPath(top.path, support::repairedUTF8(rawName));
+        int fd = ::openat(top.descriptor, rawName.c_str(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            int e = errno;
+            Reason reason = Reason::readError;
+            if (e == EPERM || e == EACCES) {
+                reason = Reason::permissionDenied;
+            } else if (e == ENOENT) {
+                struct stat st;
+                if (::fstatat(top.descriptor, rawName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+                    continue;  // vanished since it was listed
+                reason = Reason::hiddenOrRemoved;
+            }
+            visitor.unreadableFolder(value, path, reason, e);
+            continue;
+        }
+        Folder childValue = std::move(value);
+        stopped = !readInto(fd, std::move(path), std::move(childValue));
+    }
+    closeAll();
+    restorePolicies();
+    if (stopped) return support::unexpected(ScanError::cancelled());
+    return {};
+}
+
+}  // namespace ScanEngine

@@ -1,0 +1,139 @@
+#include "scanner/ScanOptions.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/files/FileSystem.h"
+#include "support/Unicode.h"
+
+namespace ScanEngine {
+
+using Reason = DiskCore::ScanIssue::Reason;
+
+int ScanOptions::defaultThreadCount(int processors) { return std::clamp(processors, 2, 5); }
+int ScanOptions::defaultThreadCount() { return defaultThreadCount(platform::activeProcessorCount()); }
+
+int ScanOptions::effectiveThreadCount() const {
+    if (!threadCount) return defaultThreadCount();
+    return std::clamp(*threadCount, 1, maximumThreadCount);
+}
+
+std::string ScanError::message() const {
+    switch (kind) {
+        case Case::cannotOpen: return "Couldn't open " + path + ": " + std::strerror(errorNumber) + ".";
+        case Case::notADirectory: return path + " isn't a folder.";
+        case Case::networkVolume: return path + " is on a network volume. Network scans are off by default.";
+        case Case::cancelled: return "The scan was cancelled.";
+    }
+    return {};
+}
+
+namespace {
+
+// Splits at every line break the text may use: LF, CR, CRLF, VT, FF, U+0085, U+2028, U+2029.
+std::vector<std::string_view> lines(std::string_view text) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0, i = 0;
+    auto cut = [&](std::size_t end, std::size_t next) {
+        out.push_back(text.substr(start, end - start));
+        start = i = next;
+    };
+    while (i < text.size()) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n' || c == '\v' || c == '\f') {
+            cut(i, i + 1);
+        } else if (c == '\r') {
+            cut(i, (i + 1 < text.size() && text[i + 1] == '\n') ? i + 2 : i + 1);
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) {
+            cut(i, i + 2);
+        } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+                   (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+            cut(i, i + 3);
+        } else {
+            ++i;
+        }
+    }
+    out.push_back(text.substr(start));
+    return out;
+}
+
+}  // namespace
+
+std::vector<Firmlink> Firmlink::parse(std::string_view text) {
+    std::vector<Firmlink> result;
+    for (std::string_view line : lines(text)) {
+        if (line.empty()) continue;
+        std::vector<std::string_view> fields;
+        std::size_t start = 0;
+        for (std::size_t i = 0; i <= line.size(); ++i) {
+            if (i == line.size() || line[i] == '\t') {
+                if (i > start) fields.push_back(line.substr(start, i - start));
+                start = i + 1;
+            }
+        }
+        if (fields.size() == 2 && fields[0].front() == '/')
+            result.push_back(Firmlink{std::string(fields[0]), std::string(fields[1])});
+    }
+    return result;
+}
+
+const std::vector<Firmlink>& Firmlink::loadAll() {
+    static const std::vector<Firmlink> all = [] {
+        std::ifstream in("/usr/share/firmlinks", std::ios::binary);
+        if (!in) return std::vector<Firmlink>{};
+        std::ostringstream text;
+        text << in.rdbuf();
+        std::string s = text.str();
+        if (!support::isValidUTF8(s)) return std::vector<Firmlink>{};
+        return parse(s);
+    }();
+    return all;
+}
+
+ScanPolicy::ScanPolicy(std::string_view policyRoot, const std::vector<Firmlink>& firmlinks, PathSet skipped)
+    : skippedFolders(std::move(skipped)) {
+    if (policyRoot == "/") {
+        for (const auto& f : firmlinks) firmlinkDuplicates.insert("/System/Volumes/Data/" + f.dataVolumePath);
+        enteredMountPoints.insert("/System/Volumes/Data");
+    }
+}
+
+const std::array<std::string_view, 3>& ScanPolicy::managedFolderNames() {
+    static const std::array<std::string_view, 3> names{".Spotlight-V100", ".fseventsd", ".DocumentRevisions-V100"};
+    return names;
+}
+
+bool ScanPolicy::isManagedFolderName(std::string_view name) {
+    if (name.empty() || name.front() != '.') return false;
+    const auto& names = managedFolderNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::optional<Reason> ScanPolicy::skipReason(const DirectoryReader::Entry& entry, const std::string& path) const {
+    if (entry.error != 0) return Reason::readError;
+    if (entry.mountStatus != 0 && !enteredMountPoints.contains(path)) return Reason::mountPoint;
+    if (!firmlinkDuplicates.empty() && firmlinkDuplicates.contains(path)) return Reason::firmlinkDuplicate;
+    if (!skippedFolders.empty() && skippedFolders.contains(path)) return Reason::needsPermission;
+    if (isManagedFolderName(entry.name)) return Reason::managedByMacOS;
+    return std::nullopt;
+}
+
+std::optional<Reason> ScanPolicy::rootSkipReason(std::string_view rootPath) const {
+    std::string path(rootPath);
+    if (firmlinkDuplicates.contains(path)) return Reason::firmlinkDuplicate;
+    if (skippedFolders.contains(path)) return Reason::needsPermission;
+    std::string_view last;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= rootPath.size(); ++i) {
+        if (i == rootPath.size() || rootPath[i] == '/') {
+            if (i > start) last = rootPath.substr(start, i - start);
+            start = i + 1;
+        }
+    }
+    if (!last.empty() && isManagedFolderName(last)) return Reason::managedByMacOS;
+    return std::nullopt;
+}
+
+}  // namespace ScanEngine

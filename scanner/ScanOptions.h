@@ -1,0 +1,94 @@
+#pragma once
+// What a scan is asked for (ScanOptions), why it failed (ScanError), and which folders it does
+// not enter (ScanPolicy, with the firmlink list and the managed folder names).
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "node-model/ScanInfo.h"
+#include "scanner/DirectoryReader.h"
+
+namespace ScanEngine {
+
+using PathSet = std::unordered_set<std::string>;
+
+/// The most worker threads a scan runs, whatever it is asked for.
+inline constexpr int maximumThreadCount = 64;
+
+struct ScanOptions {
+    bool tracksFreeable = false;
+    std::optional<int> threadCount;
+    bool allowsNetworkVolumes = false;
+    bool countsClonesOnce = false;
+    PathSet skippedFolders;
+
+    ScanOptions(bool tracksFreeable, std::optional<int> threadCount, bool allowsNetworkVolumes, bool countsClonesOnce,
+                PathSet skippedFolders)
+        : tracksFreeable(tracksFreeable),
+          threadCount(threadCount),
+          allowsNetworkVolumes(allowsNetworkVolumes),
+          countsClonesOnce(countsClonesOnce),
+          skippedFolders(std::move(skippedFolders)) {}
+
+    /// The processor count clamped to 2 ... 5.
+    static int defaultThreadCount();
+    static int defaultThreadCount(int processors);
+    /// The worker count of these options: the explicit count in 1 ... 64, else the default.
+    int effectiveThreadCount() const;
+
+    friend bool operator==(const ScanOptions&, const ScanOptions&) = default;
+};
+
+struct ScanError {
+    enum class Case { cannotOpen, notADirectory, networkVolume, cancelled };
+    Case kind = Case::cancelled;
+    std::string path;
+    int errorNumber = 0;  ///< for cannotOpen
+
+    static ScanError cannotOpen(std::string path, int error) { return {Case::cannotOpen, std::move(path), error}; }
+    static ScanError notADirectory(std::string path) { return {Case::notADirectory, std::move(path), 0}; }
+    static ScanError networkVolume(std::string path) { return {Case::networkVolume, std::move(path), 0}; }
+    static ScanError cancelled() { return {Case::cancelled, {}, 0}; }
+
+    /// The text users see.
+    std::string message() const;
+
+    friend bool operator==(const ScanError&, const ScanError&) = default;
+};
+
+struct Firmlink {
+    std::string systemPath;
+    std::string dataVolumePath;
+
+    /// The lines "<system path>\t<data-volume path>" of a firmlink list.
+    static std::vector<Firmlink> parse(std::string_view text);
+    /// The system's list, read once per process; empty when it cannot be read.
+    static const std::vector<Firmlink>& loadAll();
+
+    friend bool operator==(const Firmlink&, const Firmlink&) = default;
+};
+
+struct ScanPolicy {
+    PathSet firmlinkDuplicates;
+    PathSet enteredMountPoints;
+    PathSet skippedFolders;
+
+    ScanPolicy(std::string_view policyRoot, const std::vector<Firmlink>& firmlinks, PathSet skippedFolders);
+
+    /// The folder names that the system manages, compared byte for byte.
+    static const std::array<std::string_view, 3>& managedFolderNames();
+    static bool isManagedFolderName(std::string_view rawName);
+
+    /// Why the walker does not enter a folder entry at the path, or none.
+    std::optional<DiskCore::ScanIssue::Reason> skipReason(const DirectoryReader::Entry& entry,
+                                                          const std::string& childPath) const;
+    /// The same question for the root of a single-folder rescan.
+    std::optional<DiskCore::ScanIssue::Reason> rootSkipReason(std::string_view rootPath) const;
+};
+
+}  // namespace ScanEngine

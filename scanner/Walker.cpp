@@ -1,0 +1,173 @@
+#include "scanner/Walker.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/files/FileSystem.h"
+#include "support/Unicode.h"
+
+namespace ScanEngine {
+
+using DiskCore::NodeFlags;
+using DiskCore::NodeID;
+using DiskCore::NodeKind;
+using DiskCore::NodeSizes;
+using Reason = DiskCore::ScanIssue::Reason;
+
+Walker::Walker(std::string root_, ScanOptions options_, ScanPolicy policy_, std::int32_t rootDevice_,
+               bool countsClonesOnce_, std::optional<Reason> skippedRoot_, DiskCore::NodeTable table)
+    : root(std::move(root_)),
+      options(std::move(options_)),
+      policy(std::move(policy_)),
+      rootDevice(rootDevice_),
+      countsClonesOnce(countsClonesOnce_),
+      skippedRoot(skippedRoot_),
+      tree_{std::move(table), {}, {}} {}
+
+void Walker::runWorker() {
+    DirectoryReader reader(options.tracksFreeable);
+    Scratch scratch;
+    while (auto job = queue.pop()) {
+        if (!isCancelled.load(std::memory_order_relaxed)) {
+            auto children = readFolder(*job, reader, scratch);
+            queue.push(std::move(children));
+        }
+        queue.finishJob();
+    }
+}
+
+void Walker::cancel() {
+    isCancelled.store(true);
+    queue.close();
+}
+
+TreeState Walker::takeTree() {
+    std::lock_guard lock(treeLock_);
+    return std::move(tree_);
+}
+
+void Walker::recordNotEntered(NodeID node, Reason reason) {
+    std::lock_guard lock(treeLock_);
+    tree_.table.addFlags(DiskCore::isUnreadable(reason) ? NodeFlags::unreadable : NodeFlags::notEntered, node);
+    tree_.issues.push_back({node, reason, std::nullopt});
+}
+
+void Walker::recordFolderError(NodeID node, int error) {
+    Reason reason = (error == EPERM || error == EACCES) ? Reason::permissionDenied
+                    : error == ENOENT                   ? Reason::hiddenOrRemoved
+                                                        : Reason::readError;
+    std::lock_guard lock(treeLock_);
+    tree_.table.addFlags(NodeFlags::unreadable, node);
+    tree_.issues.push_back({node, reason, error});
+}
+
+std::vector<DirectoryJob> Walker::readFolder(const DirectoryJob& job, DirectoryReader& reader, Scratch& scratch) {
+    if (!job.parent && skippedRoot) {
+        recordNotEntered(job.node, *skippedRoot);
+        return {};
+    }
+    int fd = job.parent ? ::openat(job.parent->descriptor(), job.rawName.c_str(),
+                                   O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC)
+                        : platform::openFolderNoSymlinks(job.path);
+    if (fd < 0) {
+        recordFolderError(job.node, errno);
+        return {};
+    }
+    auto folder = std::make_shared<OpenFolder>(fd);
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && platform::deviceNumber32(st.st_dev) != rootDevice) {
+        recordNotEntered(job.node, Reason::mountPoint);
+        return {};
+    }
+    scratch.batch.removeAll();
+    scratch.subdirectories.clear();
+    scratch.skipped.clear();
+    scratch.counts = {};
+    int readError = reader.readFolder(fd, [&](const DirectoryReader::Entry& e) { handleEntry(e, job.path, scratch); });
+    DiskCore::NodeIDs ids = mergeBatch(scratch, job.node, readError);
+    entriesFound.fetch_add(static_cast<std::int64_t>(scratch.batch.count()), std::memory_order_relaxed);
+    directoriesRead.fetch_add(1, std::memory_order_relaxed);
+    allocatedFound.fetch_add(scratch.batch.totalSizes().allocated, std::memory_order_relaxed);
+    std::vector<DirectoryJob> jobs;
+    jobs.reserve(scratch.subdirectories.size());
+    for (auto& sub : scratch.subdirectories) {
+        jobs.push_back(DirectoryJob{NodeID(static_cast<std::uint32_t>(ids.startIndex + static_cast<std::int64_t>(sub.position))),
+                                    std::move(sub.path), std::move(sub.name), std::move(sub.rawName), folder});
+    }
+    return jobs;
+}
+
+void Walker::handleEntry(const DirectoryReader::Entry& entry, const std::string& parentPath, Scratch& scratch) {
+    std::uint32_t modified = clampedModified(entry.modified);
+    if (entry.objectType == platform::attr::typeDirectory) {
+        scratch.counts.directories += 1;
+        scratch.counts.entries += 1;
+        std::uint64_t size = entry.allocatedSize < 0 ? 0 : static_cast<std::uint64_t>(entry.allocatedSize);
+        std::string name = support::isValidUTF8(entry.name) ? std::string(entry.name) : support::repairedUTF8(entry.name);
+        std::string path;
+        path.reserve(parentPath.size() + 1 + name.size());
+        path += parentPath;
+        if (path.empty() || path.back() != '/') path += '/';
+        path += name;
+        auto reason = policy.skipReason(entry, path);
+        NodeFlags flags;
+        if (reason) flags = DiskCore::isUnreadable(*reason) ? NodeFlags::unreadable : NodeFlags::notEntered;
+        std::size_t position =
+            scratch.batch.append(entry.name, NodeKind::directory, flags, NodeSizes{size, 0, size}, modified);
+        if (!reason) {
+            scratch.subdirectories.push_back({position, std::move(path), std::move(name), std::string(entry.name)});
+        } else {
+            std::optional<std::int32_t> code;
+            if (entry.error != 0) code = static_cast<std::int32_t>(entry.error);
+            scratch.skipped.push_back({position, *reason, code});
+        }
+        return;
+    }
+    NodeKind kind = nodeKind(entry.objectType);
+    auto [sizes, flags] = countFile(entry, kind, scratch);
+    scratch.batch.append(entry.name, kind, flags, sizes, modified);
+}
+
+std::pair<NodeSizes, NodeFlags> Walker::countFile(const DirectoryReader::Entry& entry, NodeKind kind,
+                                                  Scratch& scratch) {
+    scratch.counts.entries += 1;
+    switch (kind) {
+        case NodeKind::file: scratch.counts.files += 1; break;
+        case NodeKind::symlink: scratch.counts.symlinks += 1; break;
+        default: scratch.counts.others += 1; break;
+    }
+    NodeSizes sizes = entrySizes(entry);
+    NodeFlags flags = entryFlags(entry);
+    if (kind == NodeKind::file && entry.linkCount >= 2 && !hardLinks.insert({entry.device, entry.fileID})) {
+        scratch.counts.hardLinkDuplicates += 1;
+        return {NodeSizes::zero, flags | NodeFlags::hardLinkDuplicate};
+    }
+    if ((entry.extendedFlags & platform::attr::extFlagSharesAllBlocks) && countsClonesOnce && entry.cloneID != 0 &&
+        !clones.insert({entry.device, entry.cloneID})) {
+        scratch.counts.cloneDuplicates += 1;
+        scratch.counts.cloneBytesCountedOnce += sizes.allocated;
+        return {NodeSizes{0, sizes.logical, 0}, flags | NodeFlags::cloneDuplicate};
+    }
+    return {sizes, flags};
+}
+
+DiskCore::NodeIDs Walker::mergeBatch(Scratch& scratch, NodeID node, int readError) {
+    std::lock_guard lock(treeLock_);
+    DiskCore::NodeIDs ids = tree_.table.appendChildren(scratch.batch, node);
+    tree_.table.addToAncestors(scratch.batch.totalSizes(), node);
+    for (const auto& s : scratch.skipped) {
+        tree_.issues.push_back({NodeID(static_cast<std::uint32_t>(ids.startIndex + static_cast<std::int64_t>(s.position))),
+                                s.reason, s.errorCode});
+    }
+    if (readError != 0) {
+        tree_.table.addFlags(NodeFlags::unreadable, node);
+        tree_.issues.push_back({node, Reason::readError, readError});
+    }
+    tree_.counts.add(scratch.counts);
+    return ids;
+}
+
+}  // namespace ScanEngine

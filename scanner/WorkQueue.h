@@ -1,0 +1,102 @@
+#pragma once
+// The folders still to be read by a scan's workers (WorkQueue, last in first out), and the
+// sharded sets of file keys that count hard links and full clones once.
+
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "node-model/NodeValues.h"
+
+namespace ScanEngine {
+
+/// An open folder shared by the jobs of its sub-folders; closed when the last holder lets go.
+class OpenFolder {
+public:
+    explicit OpenFolder(int descriptor) noexcept : descriptor_(descriptor) {}
+    ~OpenFolder();
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    int descriptor() const noexcept { return descriptor_; }
+
+private:
+    int descriptor_;
+};
+
+struct DirectoryJob {
+    DiskCore::NodeID node;
+    std::string path;     ///< full path text (invalid UTF-8 repaired)
+    std::string name;     ///< name text (the root job: the root path)
+    std::string rawName;  ///< the name's bytes as listed, used to open the folder
+    std::shared_ptr<OpenFolder> parent;  ///< absent for the root job
+};
+
+class WorkQueue {
+public:
+    /// Adds the jobs in order; dropped when the queue is closed.
+    void push(std::vector<DirectoryJob>&& jobs);
+    /// The last job, blocking while there is none and the queue is open; none when closed.
+    std::optional<DirectoryJob> pop();
+    /// One taken job is done; the queue closes when none is left anywhere.
+    void finishJob();
+    /// Closes the queue and drops the waiting jobs.
+    void close();
+
+    // For tests and progress.
+    std::size_t jobCount() const;
+    std::int64_t outstanding() const;
+    bool isClosed() const;
+    int waiting() const;
+    /// How many single wake-ups pushes have sent so far.
+    std::int64_t signalsSent() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable condition_;
+    std::vector<DirectoryJob> jobs_;
+    std::int64_t outstanding_ = 0;
+    bool isClosed_ = false;
+    int waiting_ = 0;
+    std::int64_t signals_ = 0;
+};
+
+struct FileKey {
+    std::int32_t device = 0;
+    std::uint64_t id = 0;
+    friend bool operator==(const FileKey&, const FileKey&) = default;
+};
+
+struct FileKeyHash {
+    std::size_t operator()(const FileKey& k) const noexcept {
+        std::uint64_t h = k.id * 0x9E3779B97F4A7C15ull ^ (static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.device)) * 0xC2B2AE3D27D4EB4Full);
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+};
+
+class FileKeySet {
+public:
+    static constexpr std::size_t shardCount = 16;
+    /// The shard of a key: (id ^ (id >> 17)) & 15.
+    static std::size_t shardIndex(const FileKey& key) noexcept { return (key.id ^ (key.id >> 17)) & 15; }
+    /// True when the key was new.
+    bool insert(const FileKey& key);
+    std::size_t count() const;
+
+private:
+    struct Shard {
+        mutable std::mutex lock;
+        std::unordered_set<FileKey, FileKeyHash> keys;
+    };
+    std::array<Shard, shardCount> shards_;
+};
+
+}  // namespace ScanEngine
+
+template <>
+struct std::hash<ScanEngine::FileKey> : ScanEngine::FileKeyHash {};
