@@ -1,0 +1,231 @@
+#include "platform/events/LinuxEventHistory.h"
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "platform/events/VolumeFacts.h"
+
+namespace platform {
+
+namespace {
+
+std::uint64_t coarseWallClock() {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (now.tv_sec < 0) return 0;
+    return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000ull + static_cast<std::uint64_t>(now.tv_nsec);
+}
+
+std::uint64_t nanoseconds(const struct statx_timestamp& time) {
+    if (time.tv_sec < 0) return 0;
+    return static_cast<std::uint64_t>(time.tv_sec) * 1'000'000'000ull + time.tv_nsec;
+}
+
+std::string joined(const std::string& folder, const char* name) {
+    if (!folder.empty() && folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+// What the delivering closures share with the stream: whether it has stopped.
+struct Delivery {
+    std::mutex mutex;
+    bool stopped = false;
+    EventBatchHandler handler;
+};
+
+class Walk {
+public:
+    Walk(std::string root, std::uint64_t since, std::uint64_t now, support::Executor& executor,
+         std::shared_ptr<Delivery> delivery)
+        : root_(std::move(root)), since_(since), now_(now), executor_(executor), delivery_(std::move(delivery)) {}
+
+    void run(const std::stop_token& stop) {
+        if (now_ < since_) {
+            add({root_, EventFlag::eventIdsWrapped, now_});
+            finish();
+            return;
+        }
+        const int rootFd = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (rootFd < 0) {
+            const int error = errno;
+            const bool gone = error == ENOENT || error == ENOTDIR;
+            add({root_, gone ? EventFlag::rootChanged : EventFlag::mustScanSubDirs, now_});
+            finish();
+            return;
+        }
+        struct statx facts {};
+        if (::statx(rootFd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_CTIME, &facts) != 0) {
+            add({root_, EventFlag::mustScanSubDirs, now_});
+            ::close(rootFd);
+            finish();
+            return;
+        }
+        major_ = facts.stx_dev_major;
+        minor_ = facts.stx_dev_minor;
+        if (nanoseconds(facts.stx_ctime) >= since_) add({root_, EventFlag::none, nanoseconds(facts.stx_ctime)});
+        walk(rootFd, root_, stop);
+        if (stop.stop_requested()) return;
+        finish();
+    }
+
+private:
+    struct Frame {
+        DIR* folder;
+        std::string path;
+    };
+
+    // Depth first; every folder open on the stack is closed on the way out.
+    void walk(int rootFd, const std::string& rootPath, const std::stop_token& stop) {
+        std::vector<Frame> stack;
+        DIR* rootFolder = ::fdopendir(rootFd);
+        if (rootFolder == nullptr) {
+            ::close(rootFd);
+            add({rootPath, EventFlag::mustScanSubDirs, now_});
+            return;
+        }
+        stack.push_back({rootFolder, rootPath});
+        while (!stack.empty()) {
+            if (stop.stop_requested()) break;
+            Frame& frame = stack.back();
+            errno = 0;
+            dirent* entry = ::readdir(frame.folder);
+            if (entry == nullptr) {
+                if (errno != 0) add({frame.path, EventFlag::mustScanSubDirs, now_});
+                ::closedir(frame.folder);
+                stack.pop_back();
+                continue;
+            }
+            const char* name = entry->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+            if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) continue;
+            const int parentFd = ::dirfd(frame.folder);
+            struct statx facts {};
+            if (::statx(parentFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_CTIME, &facts) !=
+                0) {
+                if (errno != ENOENT) add({joined(frame.path, name), EventFlag::mustScanSubDirs, now_});
+                continue;  // removed meanwhile: its folder's change time tells
+            }
+            if (!S_ISDIR(facts.stx_mode)) continue;
+            if (facts.stx_dev_major != major_ || facts.stx_dev_minor != minor_) continue;
+            if ((facts.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (facts.stx_attributes & STATX_ATTR_MOUNT_ROOT))
+                continue;
+            std::string path = joined(frame.path, name);
+            if (nanoseconds(facts.stx_ctime) >= since_) add({path, EventFlag::none, nanoseconds(facts.stx_ctime)});
+            const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) {
+                const int error = errno;
+                // Passed over as the scan passed over it; gone meanwhile shows in its folder.
+                if (error != EACCES && error != EPERM && error != ENOENT) {
+                    add({path, EventFlag::mustScanSubDirs, now_});
+                }
+                continue;
+            }
+            DIR* child = ::fdopendir(fd);
+            if (child == nullptr) {
+                ::close(fd);
+                add({path, EventFlag::mustScanSubDirs, now_});
+                continue;
+            }
+            stack.push_back({child, std::move(path)});  // invalidates `frame`
+        }
+        for (auto& frame : stack) ::closedir(frame.folder);
+    }
+
+    void add(HistoryEvent event) {
+        pending_.push_back(std::move(event));
+        if (pending_.size() >= LinuxEventHistory::batchSize) flush();
+    }
+
+    void flush() {
+        if (pending_.empty()) return;
+        executor_.post([delivery = delivery_, batch = std::move(pending_)] {
+            std::lock_guard lock(delivery->mutex);
+            if (!delivery->stopped) delivery->handler(batch);
+        });
+        pending_.clear();
+    }
+
+    void finish() {
+        add({"", EventFlag::historyDone, now_});
+        flush();
+    }
+
+    std::string root_;
+    std::uint64_t since_;
+    std::uint64_t now_;
+    support::Executor& executor_;
+    std::shared_ptr<Delivery> delivery_;
+    std::uint32_t major_ = 0;
+    std::uint32_t minor_ = 0;
+    std::vector<HistoryEvent> pending_;
+};
+
+class LinuxStream final : public EventStream {
+public:
+    LinuxStream(std::string root, std::uint64_t since, std::uint64_t now, support::Executor& executor,
+                EventBatchHandler handler)
+        : root_(std::move(root)), since_(since), now_(now), executor_(executor), delivery_(std::make_shared<Delivery>()) {
+        delivery_->handler = std::move(handler);
+    }
+    ~LinuxStream() override { stop(); }
+
+    bool start() override {
+        if (thread_.joinable()) return false;
+        thread_ = std::jthread([this](std::stop_token stop) {
+            Walk walk(root_, since_, now_, executor_, delivery_);
+            walk.run(stop);
+        });
+        return true;
+    }
+
+    void stop() override {
+        {
+            std::lock_guard lock(delivery_->mutex);
+            delivery_->stopped = true;
+        }
+        if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) {
+            thread_.request_stop();
+            thread_.join();
+        }
+    }
+
+private:
+    std::string root_;
+    std::uint64_t since_;
+    std::uint64_t now_;
+    support::Executor& executor_;
+    std::shared_ptr<Delivery> delivery_;
+    std::jthread thread_;
+};
+
+}  // namespace
+
+LinuxEventHistory::LinuxEventHistory(NowFunction now) : now_(now ? std::move(now) : NowFunction(coarseWallClock)) {}
+
+std::uint64_t LinuxEventHistory::currentEventID() { return now_(); }
+
+std::optional<std::string> LinuxEventHistory::deviceIdentifier(std::int32_t device) {
+    return fileSystemIdentifier(device);
+}
+
+std::unique_ptr<EventStream> LinuxEventHistory::createStream(const std::string& root, std::uint64_t sinceWhen,
+                                                             support::Executor& executor, EventBatchHandler handler) {
+    if (root.empty() || !handler) return nullptr;
+    return std::make_unique<LinuxStream>(root, sinceWhen, now_(), executor, std::move(handler));
+}
+
+EventHistory& systemEventHistory() {
+    static LinuxEventHistory history;
+    return history;
+}
+
+}  // namespace platform

@@ -1,0 +1,184 @@
+#include "space-accounting/SpaceBreakdown.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace SizeAccounting;
+using DiskCore::DiskScan;
+using DiskCore::NodeID;
+using DiskCore::ScanIssue;
+using Kind = SpaceBreakdown::PartKind;
+using Part = SpaceBreakdown::Part;
+namespace json = support::json;
+
+constexpr std::int64_t int64Max = std::numeric_limits<std::int64_t>::max();
+
+APFSVolume volume(std::string name, std::vector<std::string> roles, std::int64_t inUse) {
+    APFSVolume v{"disk3s" + name, name, {}, inUse};
+    for (auto& role : roles) v.roles.push_back(APFSVolume::Role{role});
+    return v;
+}
+
+SpaceReport containerReport(APFSContainer container) {
+    SpaceReport report;
+    report.path = "/";
+    report.volumeName = "Macintosh HD";
+    report.fileSystemType = "apfs";
+    report.totalCapacity = container.capacity;
+    report.availableCapacity = container.free;
+    report.availableForImportantUsage = container.free;
+    report.container = std::move(container);
+    return report;
+}
+
+SpaceReport plainReport(std::int64_t total, std::int64_t available) {
+    SpaceReport report;
+    report.path = "/";
+    report.volumeName = "data";
+    report.fileSystemType = "ext4";
+    report.totalCapacity = total;
+    report.availableCapacity = available;
+    report.availableForImportantUsage = available;
+    return report;
+}
+
+DiskScan scanOf(std::string root, std::uint64_t allocated, std::vector<ScanIssue::Reason> reasons = {}) {
+    DiskScan scan{DiskCore::NodeTable(root, DiskCore::NodeKind::directory, DiskCore::NodeSizes{allocated, allocated, 0},
+                                      0, false),
+                  {}};
+    scan.info.rootPath = root;
+    for (auto reason : reasons) scan.info.issues.push_back(ScanIssue{NodeID::root, reason, std::nullopt});
+    return scan;
+}
+
+// The worked example: capacity 500, free 150, six volumes with one role each.
+APFSContainer workedExample() {
+    return APFSContainer{"disk3", 500, 150,
+                         {volume("Data", {"Data"}, 300), volume("System", {"System"}, 12),
+                          volume("Preboot", {"Preboot"}, 6), volume("Recovery", {"Recovery"}, 1),
+                          volume("VM", {"VM"}, 2), volume("Update", {"Update"}, 1)}};
+}
+
+TEST(SpaceBreakdown, ContainerPartsFollowTheRolesOfTheVolumes) {
+    const struct {
+        const char* label;
+        APFSContainer container;
+        std::vector<Part> parts;
+    } cases[] = {
+        {"the worked example",
+         workedExample(),
+         {{Kind::userData, 300, {"Data"}},
+          {Kind::macOS, 20, {"System", "Preboot", "Recovery", "Update"}},
+          {Kind::swap, 2, {"VM"}},
+          {Kind::fileSystemOverhead, 28, {}},
+          {Kind::free, 150, {}}}},
+        {"Data and VM on one volume is user data; no roles is another volume",
+         APFSContainer{"disk3", 500, 150, {volume("Both", {"VM", "Data"}, 100), volume("Bare", {}, 50)}},
+         {{Kind::userData, 100, {"Both"}},
+          {Kind::otherVolumes, 50, {"Bare"}},
+          {Kind::fileSystemOverhead, 200, {}},
+          {Kind::free, 150, {}}}},
+        {"volumes reporting more than is used leave an overhead of 0",
+         APFSContainer{"disk3", 500, 150, {volume("Data", {"Data"}, 400)}},
+         {{Kind::userData, 400, {"Data"}}, {Kind::fileSystemOverhead, 0, {}}, {Kind::free, 150, {}}}},
+        {"no volumes at all",
+         APFSContainer{"disk3", 500, 500, {}},
+         {{Kind::fileSystemOverhead, 0, {}}, {Kind::free, 500, {}}}},
+        {"roles compare exactly",
+         APFSContainer{"disk3", 100, 0, {volume("lower", {"data", "system"}, 10)}},
+         {{Kind::otherVolumes, 10, {"lower"}}, {Kind::fileSystemOverhead, 90, {}}, {Kind::free, 0, {}}}},
+        {"sums saturate instead of overflowing",
+         APFSContainer{"disk3", int64Max, 0, {volume("A", {"Data"}, int64Max), volume("B", {"Data"}, int64Max)}},
+         {{Kind::userData, int64Max, {"A", "B"}}, {Kind::fileSystemOverhead, 0, {}}, {Kind::free, 0, {}}}},
+    };
+    for (const auto& c : cases) {
+        const SpaceBreakdown breakdown(containerReport(c.container), nullptr);
+        EXPECT_EQ(breakdown.capacity, c.container.capacity) << c.label;
+        EXPECT_EQ(breakdown.parts, c.parts) << c.label;
+        EXPECT_EQ(breakdown.scanCoverage, std::nullopt) << c.label;
+    }
+}
+
+TEST(SpaceBreakdown, WithoutAContainerTheVolumeIsUserDataAndFree) {
+    const SpaceBreakdown breakdown(plainReport(1000, 1200), nullptr);
+    EXPECT_EQ(breakdown.capacity, 1000);
+    EXPECT_EQ(breakdown.parts, (std::vector<Part>{{Kind::userData, 0, {"data"}}, {Kind::free, 1200, {}}}));
+    EXPECT_EQ(breakdown.bytes(Kind::swap), 0);
+    EXPECT_EQ(breakdown.bytes(Kind::free), 1200);
+    EXPECT_EQ(breakdown.scanCoverage, std::nullopt);
+
+    const SpaceBreakdown extreme(plainReport(int64Max, std::numeric_limits<std::int64_t>::min()), nullptr);
+    EXPECT_EQ(extreme.bytes(Kind::userData), int64Max);  // saturated, not wrapped
+}
+
+TEST(SpaceBreakdown, PurgeableAndSnapshotCountComeFromTheReport) {
+    SpaceReport report = containerReport(workedExample());
+    report.availableCapacity = 150;
+    report.availableForImportantUsage = 100;
+    report.snapshots = {LocalSnapshot{"a", {}, {}}, LocalSnapshot{"com.apple.TimeMachine.x", {}, {}}};
+    SpaceBreakdown breakdown(report, nullptr);
+    EXPECT_EQ(breakdown.purgeable, 0);
+    EXPECT_EQ(breakdown.snapshotCount, 2);
+    report.availableForImportantUsage = 190;
+    EXPECT_EQ(SpaceBreakdown(report, nullptr).purgeable, 40);
+}
+
+TEST(ScanCoverage, ComparesTheScanWithTheUsedSpace) {
+    using R = ScanIssue::Reason;
+    const auto homeScan = scanOf("/home/ada", 90);
+    const auto rootScan = scanOf("/", 310, {R::permissionDenied, R::mountPoint, R::permissionDenied, R::readError,
+                                            R::firmlinkDuplicate, R::permissionDenied, R::mountPoint,
+                                            R::managedByMacOS});
+    const struct {
+        const char* label;
+        SpaceReport report;
+        const DiskScan* scan;
+        std::optional<ScanCoverage> coverage;
+    } cases[] = {
+        {"a scan of / against user data and macOS", containerReport(workedExample()), &rootScan,
+         ScanCoverage{"/", 310, 320, 4}},
+        {"a scan of a home folder with a container", containerReport(workedExample()), &homeScan, std::nullopt},
+        {"a scan of a home folder without a container", plainReport(1000, 600), &homeScan,
+         ScanCoverage{"/home/ada", 90, 400, 0}},
+        {"no scan", plainReport(1000, 600), nullptr, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SpaceBreakdown(c.report, c.scan).scanCoverage, c.coverage) << c.label;
+    }
+    EXPECT_EQ((ScanCoverage{"/", 310, 320, 0}.notSeenBytes()), 10);
+    EXPECT_EQ((ScanCoverage{"/", 330, 320, 0}.notSeenBytes()), 0);
+
+    // A root larger than the signed range is capped.
+    const auto huge = scanOf("/", std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(SpaceBreakdown(plainReport(1000, 0), &huge).scanCoverage->foundBytes, int64Max);
+    EXPECT_EQ(SpaceBreakdown(plainReport(1000, 0), &huge).scanCoverage->notSeenBytes(), 0);
+}
+
+TEST(SpaceBreakdown, KindsAndJSON) {
+    std::vector<std::string> names;
+    for (auto kind : SpaceBreakdown::allPartKinds) names.emplace_back(toString(kind));
+    EXPECT_EQ(names, (std::vector<std::string>{"userData", "macOS", "swap", "otherVolumes", "fileSystemOverhead",
+                                               "free"}));
+    EXPECT_EQ(partKindFromString("macOS"), Kind::macOS);
+    EXPECT_EQ(partKindFromString("macos"), std::nullopt);
+
+    const auto rootScan = scanOf("/", 310);
+    const SpaceBreakdown breakdown(containerReport(workedExample()), &rootScan);
+    auto text = json::encode(breakdown);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*json::decode<SpaceBreakdown>(*text), breakdown);
+    EXPECT_EQ(std::hash<SpaceBreakdown>{}(*json::decode<SpaceBreakdown>(*text)), std::hash<SpaceBreakdown>{}(breakdown));
+
+    const SpaceBreakdown plain(plainReport(1000, 600), nullptr);
+    EXPECT_EQ(*json::encode(plain), R"({"capacity":1000,"parts":[{"bytes":400,"kind":"userData","volumeNames":["data"]},)"
+                                    R"({"bytes":600,"kind":"free","volumeNames":[]}],"purgeable":0,"snapshotCount":0})");
+    EXPECT_FALSE(json::decode<SpaceBreakdown>(
+        R"({"capacity":1,"parts":[{"bytes":1,"kind":"Free","volumeNames":[]}],"purgeable":0,"snapshotCount":0})"));
+}
+
+}  // namespace
