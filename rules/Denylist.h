@@ -1,0 +1,49 @@
+#pragma once
+// The built-in places no cleanup, uninstall or administrator move may remove, and the user's own
+// document folders, all in catalog form ("~" for the home folder). Callers abbreviate a real path
+// with their PathContext before asking.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace RulesKit {
+
+class Denylist {
+public:
+    Denylist(std::unordered_set<std::string> folders, std::vector<std::string> protectedTrees,
+             std::vector<std::string> protectedPackageExtensions, std::vector<std::string> userFolders);
+
+    /// The shared built-in lists, made once.
+    static const Denylist& builtIn();
+
+    const std::unordered_set<std::string>& folders() const noexcept { return folders_; }
+    const std::vector<std::string>& protectedTrees() const noexcept { return protected_; }
+    const std::vector<std::string>& protectedPackageExtensions() const noexcept { return extensions_; }
+    const std::vector<std::string>& userFolders() const noexcept { return userFolders_; }
+
+    /// Whether the path (catalog form) must never be removed.
+    bool neverRemoves(std::string_view path) const;
+    /// Whether the path (catalog form) lies inside one of the user folders.
+    bool isInUserFolder(std::string_view path) const;
+
+    friend bool operator==(const Denylist&, const Denylist&) = default;
+
+private:
+    bool covers(const std::string& entry, std::string_view path) const;
+
+    std::unordered_set<std::string> folders_;  ///< NFC forms, so that membership is canonical
+    std::vector<std::string> protected_;
+    std::vector<std::string> extensions_;
+    std::vector<std::string> userFolders_;
+};
+
+}  // namespace RulesKit
+
+template <>
+struct std::hash<RulesKit::Denylist> {
+    std::size_t operator()(const RulesKit::Denylist& list) const noexcept;
+};

@@ -1,0 +1,88 @@
+#include "rules/PathContext.h"
+
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+
+#include "support/Unicode.h"
+
+namespace RulesKit {
+
+namespace {
+
+bool isASCII(std::string_view text) {
+    for (unsigned char c : text) {
+        if (c >= 0x80) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool unicodeHasPrefix(std::string_view path, std::string_view prefix, std::string* rest) {
+    if (isASCII(path) && isASCII(prefix)) {
+        if (!path.starts_with(prefix)) return false;
+        if (rest) *rest = std::string(path.substr(prefix.size()));
+        return true;
+    }
+    std::string p = support::nfc(path);
+    std::string q = support::nfc(prefix);
+    if (!std::string_view(p).starts_with(q)) return false;
+    if (rest) *rest = p.substr(q.size());
+    return true;
+}
+
+std::string PathContext::normalized(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    return std::string(path);
+}
+
+PathContext::PathContext(std::string_view root, std::string_view home)
+    : root_(normalized(root)), home_(normalized(home)) {}
+
+PathContext PathContext::current() {
+    std::string home;
+    if (const char* env = std::getenv("HOME"); env && *env) {
+        home = env;
+    } else if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) {
+        home = entry->pw_dir;
+    } else {
+        home = "/";
+    }
+    return PathContext("/", home);
+}
+
+std::string PathContext::expand(std::string_view path) const {
+    if (path == "~") return home_;
+    if (path.starts_with("~/")) {
+        std::string_view rest = path.substr(2);
+        if (rest.empty()) return home_;
+        if (home_ == "/") return "/" + std::string(rest);
+        return home_ + "/" + std::string(rest);
+    }
+    if (root_ == "/") return std::string(path);
+    if (path == "/") return root_;
+    return root_ + std::string(path);
+}
+
+std::string PathContext::abbreviate(std::string_view path) const {
+    std::string p = normalized(path);
+    if (support::equalUnicode(p, home_)) return "~";
+    std::string rest;
+    if (unicodeHasPrefix(p, home_ + "/", &rest)) return "~/" + rest;
+    if (root_ != "/") {
+        if (support::equalUnicode(p, root_)) return "/";
+        if (unicodeHasPrefix(p, root_ + "/", &rest)) return "/" + rest;
+    }
+    return p;
+}
+
+bool operator==(const PathContext& a, const PathContext& b) {
+    return support::equalUnicode(a.root_, b.root_) && support::equalUnicode(a.home_, b.home_);
+}
+
+}  // namespace RulesKit
+
+std::size_t std::hash<RulesKit::PathContext>::operator()(const RulesKit::PathContext& context) const noexcept {
+    return std::hash<std::string>{}(support::nfc(context.root())) * 31 + std::hash<std::string>{}(support::nfc(context.home()));
+}

@@ -1,0 +1,93 @@
+#pragma once
+// One scan summed up in terms of the rules catalog: an item per match with its own and total
+// sizes, removability, pre-selection and nearest enclosing item; tiers by safety and
+// removability; the unexplained part of the system-data locations; totals per rule and group.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "node-model/NodeTable.h"
+#include "rules/RuleMatcher.h"
+
+namespace RulesKit {
+
+class RuleAnalysis {
+public:
+    struct Item {
+        DiskCore::NodeID node;
+        Rule rule;
+        std::string path;
+        std::string logicalPath;
+        DiskCore::NodeSizes sizes;
+        DiskCore::NodeSizes totalSizes;
+        bool isRemovable = false;
+        bool isPreselected = false;
+        std::optional<std::int64_t> enclosingItem;
+        friend bool operator==(const Item&, const Item&) = default;
+    };
+
+    struct RuleTotal {
+        Rule rule;
+        DiskCore::NodeSizes sizes;
+        std::int64_t itemCount = 0;
+        friend bool operator==(const RuleTotal&, const RuleTotal&) = default;
+    };
+
+    struct GroupTotal {
+        RuleGroup group;
+        DiskCore::NodeSizes sizes;
+        std::vector<RuleTotal> rules;
+        friend bool operator==(const GroupTotal&, const GroupTotal&) = default;
+    };
+
+    struct Tiers {
+        DiskCore::NodeSizes preselected;
+        DiskCore::NodeSizes safeInUserFolders;
+        DiskCore::NodeSizes caveat;
+        DiskCore::NodeSizes review;
+        DiskCore::NodeSizes explainOnly;
+        DiskCore::NodeSizes upTo;
+        friend bool operator==(const Tiers&, const Tiers&) = default;
+    };
+
+    static const std::array<std::string, 3> systemDataLocations;
+
+    /// Builds the analysis from the matches the matcher found in this table.
+    RuleAnalysis(const DiskCore::NodeTable& table, const std::vector<RuleMatch>& matches, const RuleMatcher& matcher);
+    /// Matches the table with the matcher first.
+    RuleAnalysis(const DiskCore::NodeTable& table, const RuleMatcher& matcher);
+
+    const RuleCatalog& catalog() const noexcept { return catalog_; }
+    const std::vector<Item>& items() const noexcept { return items_; }
+    const DiskCore::NodeSizes& scannedSizes() const noexcept { return scannedSizes_; }
+    const DiskCore::NodeSizes& matchedSizes() const noexcept { return matchedSizes_; }
+    const DiskCore::NodeSizes& unexplainedSystemData() const noexcept { return unexplainedSystemData_; }
+    const Tiers& tiers() const noexcept { return tiers_; }
+    const std::vector<std::vector<std::int64_t>>& nestedByItem() const noexcept { return nestedByItem_; }
+
+    const std::vector<std::int64_t>& nestedItems(std::int64_t item) const;
+    bool nestedNeedsMoreCare(std::int64_t item) const;
+
+    std::vector<GroupTotal> systemDataGroups() const;
+    std::vector<GroupTotal> developerDataGroups() const;
+    std::vector<GroupTotal> appleDataGroups() const;
+    std::vector<GroupTotal> groupTotals(const std::function<bool(const Rule&)>& predicate) const;
+
+private:
+    RuleCatalog catalog_;
+    std::vector<Item> items_;
+    DiskCore::NodeSizes scannedSizes_;
+    DiskCore::NodeSizes matchedSizes_;
+    DiskCore::NodeSizes unexplainedSystemData_;
+    Tiers tiers_;
+    std::vector<std::vector<std::int64_t>> nestedByItem_;
+};
+
+/// Each count of a minus b, 0 where b is larger.
+DiskCore::NodeSizes subtractingFloored(DiskCore::NodeSizes a, const DiskCore::NodeSizes& b);
+
+}  // namespace RulesKit
