@@ -1,0 +1,107 @@
+#include "system-monitor/SystemSampler.h"
+
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include "support/Json.h"
+#include "support/Paths.h"
+
+namespace SystemMonitor {
+
+SystemSampler::SystemSampler() : SystemSampler(Environment{}) {}
+
+SystemSampler::SystemSampler(Environment environment)
+    : environment_(std::move(environment)),
+      clock_(environment_.clock ? *environment_.clock : support::SystemClock::shared()),
+      currentUser_(environment_.currentUser.value_or(::getuid())),
+      info_(CPUReader::info(environment_.root)),
+      queue_("SystemMonitor.sampler") {
+    environment_.processReader.root = environment_.root;
+    environment_.processReader.clock = &clock_;
+    environment_.processReader.ownUser = currentUser_;
+}
+
+SystemSampler::~SystemSampler() { stopping_.request_stop(); }
+
+support::Future<SystemSample> SystemSampler::sample(Parts parts) {
+    return queue_.submit([this, parts] { return sampleOnQueue(parts); });
+}
+
+support::Future<void> SystemSampler::reset() {
+    return queue_.submit([this] {
+        ticks_.reset();
+        counters_.reset();
+        tracker_ = ProcessTracker{};
+    });
+}
+
+support::Future<std::string> SystemSampler::appName(std::string path) {
+    return queue_.submit([this, path = std::move(path)] { return appNameOnQueue(path); });
+}
+
+std::string SystemSampler::appNameOnQueue(const std::string& path) {
+    if (const auto found = appNames_.find(path); found != appNames_.end()) return found->second;
+    std::string name = environment_.displayName ? environment_.displayName(path) : support::lastPathComponent(path);
+    if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".app") == 0) name.resize(name.size() - 4);
+    appNames_.emplace(path, name);
+    return name;
+}
+
+SystemSample SystemSampler::sampleOnQueue(Parts parts) {
+    SystemSample sample;
+    sample.date = clock_.now();
+    const std::string& root = environment_.root;
+
+    if (parts.contains(Parts::cpu())) {
+        auto current = CPUReader::ticks(root);
+        if (ticks_ && current) sample.cpu = CPUReader::load(*ticks_, *current);
+        if (current) ticks_ = std::move(current);
+    }
+    if (parts.contains(Parts::memory())) sample.memory = MemoryReader::read(root);
+    if (parts.contains(Parts::network())) sampleNetwork(sample);
+    if (parts.contains(Parts::power())) sample.power = PowerReader::read(root);
+    if (parts.contains(Parts::processes())) {
+        if (auto readings = ProcessReader::read(environment_.processReader, stopping_.get_token())) {
+            const auto now = clock_.steadyNow();
+            sample.processes = tracker_.update(
+                *readings, now, info_.logicalCores, [this](const std::string& path) { return appNameOnQueue(path); },
+                currentUser_);
+        }
+    }
+    return sample;
+}
+
+void SystemSampler::sampleNetwork(SystemSample& sample) {
+    const std::string& root = environment_.root;
+    const auto now = clock_.steadyNow();
+    if (const auto current = NetworkReader::counters(root)) {
+        if (counters_) {
+            sample.network = NetworkReader::rate(counters_->value, *current, support::secondsOf(now - counters_->instant));
+        }
+        counters_ = Counters{*current, now};
+    }
+    const auto name = NetworkReader::primaryInterfaceName(root);
+    if (!name) {
+        interface_.reset();
+    } else if (!interface_ || interface_->bsdName != *name) {
+        interface_ = NetworkReader::interface(*name, root);
+    }
+    sample.interface = interface_;
+}
+
+void to_json(nlohmann::json& j, const SystemSample& value) {
+    j = nlohmann::json::object();
+    j["date"] = support::json::dateValue(value.date);
+    if (value.cpu) j["cpu"] = support::json::toJson(*value.cpu);
+    if (value.memory) j["memory"] = support::json::toJson(*value.memory);
+    if (value.network) j["network"] = support::json::toJson(*value.network);
+    if (value.interface) j["interface"] = support::json::toJson(*value.interface);
+    if (value.power) j["power"] = support::json::toJson(*value.power);
+    if (value.processes) {
+        auto rows = nlohmann::json::array();
+        for (const auto& row : *value.processes) rows.push_back(support::json::toJson(row));
+        j["processes"] = std::move(rows);
+    }
+}
+
+}  // namespace SystemMonitor

@@ -1,0 +1,129 @@
+#pragma once
+// The sampler: the one entry point of the system monitor. It combines the readers (processor,
+// memory, network, power, processes) into one sample at a time, on its own serial queue
+// "SystemMonitor.sampler", and keeps between samples what turns counters into rates: the last
+// processor ticks, the last network counters with their instant, the process tracker, the
+// described primary interface and a cache of application display names.
+//
+// Samples run one after the other on the queue, the process listing included, so a sampler never
+// has more than one ps listing in flight. Intervals are measured on the injected clock's monotonic
+// time, sample dates on its wall time.
+//
+//     SystemMonitor::SystemSampler sampler;
+//     auto first = sampler.sample(SystemSampler::Parts::all()).get();
+
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "support/Async.h"
+#include "support/Clock.h"
+#include "support/Date.h"
+#include "system-monitor/CPUReader.h"
+#include "system-monitor/MemoryReader.h"
+#include "system-monitor/NetworkReader.h"
+#include "system-monitor/PowerReader.h"
+#include "system-monitor/ProcessReader.h"
+#include "system-monitor/ProcessUsage.h"
+
+namespace SystemMonitor {
+
+struct SystemSample {
+    support::Date date;
+    std::optional<CPULoad> cpu;
+    std::optional<MemoryUsage> memory;
+    std::optional<NetworkRate> network;
+    std::optional<NetworkInterface> interface;
+    std::optional<PowerState> power;
+    std::optional<std::vector<ProcessUsage>> processes;
+
+    friend bool operator==(const SystemSample&, const SystemSample&) = default;
+};
+
+void to_json(nlohmann::json& j, const SystemSample& value);
+
+class SystemSampler {
+public:
+    /// Which readers a sample runs.
+    struct Parts {
+        std::int64_t rawValue = 0;
+
+        static constexpr Parts cpu() { return Parts{1}; }
+        static constexpr Parts memory() { return Parts{2}; }
+        static constexpr Parts network() { return Parts{4}; }
+        static constexpr Parts power() { return Parts{8}; }
+        static constexpr Parts processes() { return Parts{16}; }
+        static constexpr Parts all() { return Parts{31}; }
+
+        static Parts of(std::initializer_list<Parts> options) {
+            Parts result;
+            for (const Parts option : options) result.rawValue |= option.rawValue;
+            return result;
+        }
+        constexpr bool contains(Parts option) const { return (rawValue & option.rawValue) == option.rawValue; }
+        friend constexpr bool operator==(Parts, Parts) = default;
+    };
+
+    /// Where the readers read from and what the sampler depends on; the defaults read this machine.
+    struct Environment {
+        /// Root folder of /proc and /sys.
+        std::string root = "/";
+        /// Wall time of sample dates and monotonic time of rates; the system clock when none.
+        support::Clock* clock = nullptr;
+        /// How the process listing is taken (its root and clock are the sampler's).
+        ProcessReader::Options processReader;
+        /// The display name of a path, as a file manager shows it; the last path component when none.
+        std::function<std::string(const std::string&)> displayName;
+        /// The user whose processes are the current user's; the program's own (getuid) when absent.
+        std::optional<std::uint32_t> currentUser;
+    };
+
+    SystemSampler();
+    explicit SystemSampler(Environment environment);
+    /// Stops a listing in progress and finishes the samples already asked for (their process part
+    /// absent), then ends the queue.
+    ~SystemSampler();
+    SystemSampler(const SystemSampler&) = delete;
+    SystemSampler& operator=(const SystemSampler&) = delete;
+
+    /// The processor's facts, read once at construction; safe from any thread.
+    const CPUInfo& info() const noexcept { return info_; }
+
+    /// One sample of the asked parts; never fails: a part that cannot be read is absent.
+    support::Future<SystemSample> sample(Parts parts);
+    /// Forgets previous ticks, counters and process times, so that the next sample starts afresh.
+    support::Future<void> reset();
+    /// The display name of an application bundle (without ".app"), looked up once per path.
+    support::Future<std::string> appName(std::string path);
+
+private:
+    SystemSample sampleOnQueue(Parts parts);
+    void sampleNetwork(SystemSample& sample);
+    std::string appNameOnQueue(const std::string& path);
+
+    Environment environment_;
+    support::Clock& clock_;
+    std::uint32_t currentUser_;
+    CPUInfo info_;
+    // Touched only on the queue.
+    std::optional<std::vector<CoreTicks>> ticks_;
+    struct Counters {
+        NetworkCounters value;
+        support::SteadyTime instant;
+    };
+    std::optional<Counters> counters_;
+    ProcessTracker tracker_;
+    std::map<std::string, std::string> appNames_;
+    std::optional<NetworkInterface> interface_;
+    std::stop_source stopping_;
+    support::SerialQueue queue_;  // last: destroyed first, while everything it touches still exists
+};
+
+}  // namespace SystemMonitor

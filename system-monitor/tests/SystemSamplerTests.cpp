@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "support/Json.h"
+#include "system-monitor/SystemSampler.h"
+#include "system-monitor/tests/Fixture.h"
+
+using namespace SystemMonitor;
+using SystemMonitorTests::FixtureRoot;
+using Parts = SystemSampler::Parts;
+
+namespace {
+
+constexpr std::uint32_t me = 1000;
+
+// A small machine: two processors, memory, one wired interface with a default route, a process
+// listing the test rewrites, and a ps that prints it.
+struct Machine {
+    FixtureRoot root;
+    support::ManualClock clock;
+
+    Machine() {
+        stat(0);
+        root.write("/proc/meminfo", "MemTotal: 4000 kB\nAnonPages: 1000 kB\nCached: 500 kB\n");
+        root.write("/sys/devices/system/cpu/online", "0-1\n");
+        root.write("/sys/class/net/eth0/flags", "0x1003\n");
+        root.write("/sys/class/net/eth0/type", "1\n");
+        root.folder("/sys/class/net/eth0/device");
+        counters(0, 0);
+        route("eth0");
+        listing("  10 1000 0:10.00 100 /opt/a\n  11 0 0:01.00 300 /usr/sbin/cron\n");
+    }
+    // Each core: `busy` user ticks and as many idle ticks on top of a base.
+    void stat(std::uint32_t busy) const {
+        const auto line = [&](int core) {
+            return "cpu" + std::to_string(core) + " " + std::to_string(100 + busy) + " 0 0 " + std::to_string(100 + busy) +
+                   " 0 0 0 0\n";
+        };
+        root.write("/proc/stat", "cpu 0 0 0 0\n" + line(0) + line(1));
+    }
+    void counters(std::uint64_t received, std::uint64_t sent) const {
+        root.write("/sys/class/net/eth0/statistics/rx_bytes", std::to_string(received) + "\n");
+        root.write("/sys/class/net/eth0/statistics/tx_bytes", std::to_string(sent) + "\n");
+    }
+    void route(const std::string& name) const {
+        root.write("/proc/net/route", "Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\n" + name +
+                                          "\t00000000\t0100A8C0\t0003\t0\t0\t100\t00000000\n");
+    }
+    void listing(const std::string& text) const { root.write("/listing", text); }
+
+    SystemSampler::Environment environment(std::function<std::string(const std::string&)> displayName = {}) {
+        SystemSampler::Environment environment;
+        environment.root = root.path();
+        environment.clock = &clock;
+        environment.currentUser = me;
+        environment.processReader.executable = root.script("/ps", "cat '" + root.path() + "/listing'");
+        environment.displayName = std::move(displayName);
+        return environment;
+    }
+};
+
+const ProcessUsage* row(const std::optional<std::vector<ProcessUsage>>& rows, const std::string& id) {
+    if (!rows) return nullptr;
+    for (const auto& r : *rows) {
+        if (r.id == id) return &r;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(SystemSampler, PartsOptionSet) {
+    EXPECT_EQ(Parts::of({Parts::cpu(), Parts::memory(), Parts::network(), Parts::power(), Parts::processes()}), Parts::all());
+    EXPECT_EQ(Parts::all().rawValue, 31);
+    EXPECT_TRUE(Parts::all().contains(Parts::network()));
+    EXPECT_FALSE(Parts::of({Parts::cpu(), Parts::memory()}).contains(Parts::network()));
+    EXPECT_EQ(Parts::of({}).rawValue, 0);
+}
+
+TEST(SystemSampler, EmptyPartsGiveOnlyTheDateAndChangeNothing) {
+    Machine machine;
+    SystemSampler sampler(machine.environment());
+    EXPECT_EQ(sampler.info().logicalCores, 2);
+    const auto sample = sampler.sample(Parts{}).get();
+    EXPECT_EQ(sample, (SystemSample{machine.clock.now()}));
+    EXPECT_FALSE(sampler.sample(Parts::cpu()).get().cpu) << "the empty sample stored no ticks";
+}
+
+TEST(SystemSampler, FirstAndSecondSample) {
+    Machine machine;
+    SystemSampler sampler(machine.environment());
+    const auto first = sampler.sample(Parts::all()).get();
+    EXPECT_FALSE(first.cpu);
+    EXPECT_FALSE(first.network);
+    ASSERT_TRUE(first.memory);
+    EXPECT_EQ(first.memory->physical, 4000u * 1024);
+    EXPECT_TRUE(first.power);
+    EXPECT_EQ(first.interface, (NetworkInterface{"eth0", std::nullopt, NetworkInterface::Kind::ethernet}));
+    ASSERT_TRUE(first.processes);
+    ASSERT_EQ(first.processes->size(), 2u);
+    for (const auto& r : *first.processes) EXPECT_FALSE(r.cpu) << r.id;
+
+    machine.clock.advance(2.0);
+    machine.stat(100);  // every core: 100 busy and 100 idle ticks
+    machine.counters(4000, 1000);
+    machine.listing("  10 1000 0:11.00 100 /opt/a\n  11 0 0:01.00 300 /usr/sbin/cron\n");
+    const auto second = sampler.sample(Parts::all()).get();
+    EXPECT_EQ(second.cpu, (CPULoad{0.5, 0.5, 0.0, {0.5, 0.5}}));
+    EXPECT_EQ(second.network, (NetworkRate{2000, 500}));
+    EXPECT_EQ(second.date.secondsSince(first.date), 2.0);
+    const auto* a = row(second.processes, "exe:/opt/a");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->cpu, 0.25) << "1 s of 2 processors over 2 s";
+    EXPECT_EQ(a->kind, ProcessUsage::Kind::other);
+    const auto* cron = row(second.processes, "exe:/usr/sbin/cron");
+    ASSERT_TRUE(cron);
+    EXPECT_EQ(cron->cpu, 0.0);
+    EXPECT_EQ(cron->kind, ProcessUsage::Kind::macOS);
+
+    // The sample has a JSON form.
+    const auto json = support::json::encode(second);
+    ASSERT_TRUE(json);
+    EXPECT_NE(json->find("\"processes\":[{"), std::string::npos);
+}
+
+TEST(SystemSampler, ResetStartsAfresh) {
+    Machine machine;
+    SystemSampler sampler(machine.environment());
+    (void)sampler.sample(Parts::all()).get();
+    machine.clock.advance(2.0);
+    machine.stat(10);
+    machine.counters(10, 10);
+    sampler.reset().get();
+    const auto sample = sampler.sample(Parts::all()).get();
+    EXPECT_FALSE(sample.cpu);
+    EXPECT_FALSE(sample.network);
+    ASSERT_TRUE(sample.processes);
+    for (const auto& r : *sample.processes) EXPECT_FALSE(r.cpu) << r.id;
+    EXPECT_TRUE(sample.interface) << "the interface is kept";
+}
+
+TEST(SystemSampler, FailedReadingsKeepThePreviousState) {
+    Machine machine;
+    SystemSampler sampler(machine.environment());
+    (void)sampler.sample(Parts::of({Parts::cpu(), Parts::processes()})).get();
+
+    machine.clock.advance(2.0);
+    machine.root.remove("/proc/stat");
+    machine.root.script("/ps", "exit 1");
+    const auto failed = sampler.sample(Parts::of({Parts::cpu(), Parts::processes()})).get();
+    EXPECT_FALSE(failed.cpu);
+    EXPECT_FALSE(failed.processes);
+
+    machine.clock.advance(2.0);
+    machine.stat(100);
+    machine.listing("  10 1000 0:12.00 100 /opt/a\n");
+    machine.root.script("/ps", "cat '" + machine.root.path() + "/listing'");
+    const auto next = sampler.sample(Parts::of({Parts::cpu(), Parts::processes()})).get();
+    EXPECT_EQ(next.cpu, (CPULoad{0.5, 0.5, 0.0, {0.5, 0.5}})) << "measured from the last good ticks";
+    const auto* a = row(next.processes, "exe:/opt/a");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->cpu, 0.25) << "2 s of processor time over 4 s on 2 processors";
+}
+
+TEST(SystemSampler, EachRateCoversItsOwnInterval) {
+    Machine machine;
+    SystemSampler sampler(machine.environment());
+    (void)sampler.sample(Parts::network()).get();
+    machine.clock.advance(2.0);
+    (void)sampler.sample(Parts::cpu()).get();
+    machine.clock.advance(2.0);
+    machine.counters(400, 800);
+    machine.stat(50);
+    const auto network = sampler.sample(Parts::network()).get();
+    EXPECT_EQ(network.network, (NetworkRate{100, 200}));
+    EXPECT_FALSE(network.cpu);
+    const auto cpu = sampler.sample(Parts::cpu()).get();
+    EXPECT_TRUE(cpu.cpu);
+    EXPECT_FALSE(cpu.network);
+}
+
+TEST(SystemSampler, PrimaryInterfaceIsDescribedWhenItChanges) {
+    Machine machine;
+    SystemSampler sampler(machine.environment());
+    EXPECT_EQ(sampler.sample(Parts::network()).get().interface->displayName, std::nullopt);
+
+    machine.root.write("/sys/class/net/eth0/ifalias", "Dock\n");
+    EXPECT_EQ(sampler.sample(Parts::network()).get().interface->displayName, std::nullopt)
+        << "same name: the earlier description stays";
+
+    machine.root.write("/proc/net/route", "");
+    EXPECT_FALSE(sampler.sample(Parts::network()).get().interface) << "no primary interface";
+
+    machine.route("eth0");
+    EXPECT_EQ(sampler.sample(Parts::network()).get().interface->displayName, "Dock") << "described again";
+}
+
+TEST(SystemSampler, AppNamesAreLookedUpOnce) {
+    Machine machine;
+    std::atomic<int> lookups{0};
+    std::string answer = "Safari.app";
+    SystemSampler sampler(machine.environment([&](const std::string&) {
+        ++lookups;
+        return answer;
+    }));
+    EXPECT_EQ(sampler.appName("/Applications/Safari.app").get(), "Safari");
+    answer = "Renamed.app";
+    EXPECT_EQ(sampler.appName("/Applications/Safari.app").get(), "Safari");
+    EXPECT_EQ(lookups.load(), 1);
+    EXPECT_EQ(sampler.appName("/Applications/Other.app").get(), "Renamed");
+
+    // Without a lookup of its own the sampler shows the bundle's name; ".app" is removed once.
+    SystemSampler plain(machine.environment());
+    EXPECT_EQ(plain.appName("/Applications/Some App.app").get(), "Some App");
+    EXPECT_EQ(plain.appName("/Applications/Odd.app.app").get(), "Odd.app");
+    machine.listing("  10 1000 0:01.00 100 /Applications/Some App.app/Contents/MacOS/Some App\n");
+    const auto rows = plain.sample(Parts::processes()).get().processes;
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 1u);
+    EXPECT_EQ(rows->front().name, "Some App");
+    EXPECT_EQ(rows->front().kind, ProcessUsage::Kind::app);
+}
+
+TEST(SystemSampler, SamplesThisMachine) {
+    SystemSampler sampler;
+    EXPECT_GE(sampler.info().logicalCores, 1);
+    const auto first = sampler.sample(Parts::all()).get();
+    const auto second = sampler.sample(Parts::all()).get();
+    for (const auto* sample : {&first, &second}) {
+        ASSERT_TRUE(sample->memory);
+        EXPECT_GT(sample->memory->physical, 0u);
+        ASSERT_TRUE(sample->processes);
+        EXPECT_FALSE(sample->processes->empty());
+        EXPECT_TRUE(sample->power);
+    }
+    EXPECT_TRUE(CPUReader::ticks());
+    ASSERT_TRUE(second.cpu) << "a process listing lies between the two samples, so ticks have passed";
+    EXPECT_GE(second.cpu->total, 0.0);
+    EXPECT_LE(second.cpu->total, 1.0);
+    EXPECT_EQ(second.cpu->cores.size(), CPUReader::ticks()->size());
+}
