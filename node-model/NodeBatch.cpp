@@ -13,8 +13,8 @@ std::size_t NodeBatch::append(std::span<const std::uint8_t> name, NodeKind kind,
     PARDLE_PRECONDITION_MSG(start <= 0xFFFFFFFFu, "a batch's names reach 4 GiB");
     nameBytes_.insert(nameBytes_.end(), name.begin(), name.end());
     const std::size_t length = std::min<std::size_t>(nameBytes_.size() - start, 65535);
-    entries_.push_back(Entry{static_cast<std::uint32_t>(start), static_cast<std::uint16_t>(length), kind, flags,
-                             sizes, modified});
+    entries_.push_back(
+        Entry{static_cast<std::uint32_t>(start), static_cast<std::uint16_t>(length), kind, flags, sizes, modified});
     totalSizes_ += sizes;
     return entries_.size() - 1;
 }
@@ -41,6 +41,8 @@ std::string_view NodeBatch::nameBytes(std::size_t index) const {
     return std::string_view(reinterpret_cast<const char*>(nameBytes_.data()) + e.nameStart, e.nameLength);
 }
 
-std::string NodeBatch::name(std::size_t index) const { return support::repairedUTF8(nameBytes(index)); }
+std::string NodeBatch::name(std::size_t index) const {
+    return support::repairedUTF8(nameBytes(index));
+}
 
 }  // namespace DiskCore

@@ -20,8 +20,8 @@ public:
         std::uint16_t nameLength = 0;  ///< at most 65,535
         NodeKind kind = NodeKind::other;
         NodeFlags flags;
-        NodeSizes sizes;              ///< for a folder, what the folder itself occupies
-        std::uint32_t modified = 0;   ///< seconds since 1970, 0 unknown
+        NodeSizes sizes;             ///< for a folder, what the folder itself occupies
+        std::uint32_t modified = 0;  ///< seconds since 1970, 0 unknown
         friend bool operator==(const Entry&, const Entry&) = default;
     };
 
@@ -31,10 +31,9 @@ public:
     /// 65,535 bytes keeps all its bytes in the buffer but the entry covers only the first 65,535.
     std::size_t append(std::span<const std::uint8_t> name, NodeKind kind, NodeFlags flags, NodeSizes sizes,
                        std::uint32_t modified);
-    std::size_t append(std::string_view name, NodeKind kind, NodeFlags flags, NodeSizes sizes,
-                       std::uint32_t modified) {
-        return append(std::span(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()), kind, flags,
-                      sizes, modified);
+    std::size_t append(std::string_view name, NodeKind kind, NodeFlags flags, NodeSizes sizes, std::uint32_t modified) {
+        return append(std::span(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()), kind, flags, sizes,
+                      modified);
     }
 
     /// Empties the batch, keeping the reserved capacity of both lists.

@@ -122,8 +122,7 @@ std::pair<NodeTable, NodeIDMap> NodeTable::applyingRelocations(const NodeRelocat
             const std::uint32_t child = first + k;
             const std::uint8_t childMark = plan.marks[child];
             if (childMark & markRemoved) continue;
-            const NodeSizes sizes =
-                (childMark & markCollapsed) ? plan.collapses.at(child) : ownSizes(NodeID(child));
+            const NodeSizes sizes = (childMark & markCollapsed) ? plan.collapses.at(child) : ownSizes(NodeID(child));
             batch.append(nameBytes(NodeID(child)), nodeKindOrOther(c_.kinds[child]), NodeFlags(c_.flagBits[child]),
                          sizes, c_.modifiedTimes[child]);
             rowSources.push_back(child);
@@ -171,10 +170,18 @@ std::pair<DiskScan, NodeIDMap> DiskScan::applyingRelocations(const NodeRelocatio
         if (map.newIDs[i] != NodeID::none.rawValue) continue;
         ++gone.entries;
         switch (kinds[i]) {
-            case 1: ++gone.directories; break;
-            case 2: ++gone.files; break;
-            case 3: ++gone.symlinks; break;
-            default: ++gone.others; break;
+            case 1:
+                ++gone.directories;
+                break;
+            case 2:
+                ++gone.files;
+                break;
+            case 3:
+                ++gone.symlinks;
+                break;
+            default:
+                ++gone.others;
+                break;
         }
     }
     ScanCounts counts = newInfo.counts.subtractingClamped(gone);

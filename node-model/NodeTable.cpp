@@ -11,7 +11,7 @@ constexpr std::uint64_t maxNodeCount = 0xFFFFFFFFu;  // fewer than 2^32 nodes
 constexpr std::uint64_t maxNameOffset = 0xFFFFFFFFu;
 
 template <class T>
-void growBy(std::vector<T>& column, std::size_t extra) {
+void growBy(Column<T>& column, std::size_t extra) {
     column.resize(column.size() + extra);
 }
 }  // namespace
@@ -69,7 +69,8 @@ void NodeTable::appendRows(const NodeBatch& batch, NodeID parent) {
         c_.nameLengths[row] = e.nameLength;
         c_.kinds[row] = rawValue(e.kind);
         c_.flagBits[row] = e.flags.rawValue;
-        // firstChildren and childCounts are already 0.
+        c_.firstChildren[row] = 0;
+        c_.childCounts[row] = 0;
         c_.allocatedSizes[row] = e.sizes.allocated;
         c_.logicalSizes[row] = e.sizes.logical;
         if (tracksFreeable_) c_.freeableSizes[row] = e.sizes.freeable;
@@ -132,9 +133,13 @@ void NodeTable::reserveCapacity(std::size_t nodes, std::size_t nameBytes) {
 
 // ---- reading ----
 
-std::string NodeTable::rootPath() const { return name(NodeID::root); }
+std::string NodeTable::rootPath() const {
+    return name(NodeID::root);
+}
 
-std::string NodeTable::name(NodeID node) const { return support::repairedUTF8(nameBytes(node)); }
+std::string NodeTable::name(NodeID node) const {
+    return support::repairedUTF8(nameBytes(node));
+}
 
 NodeSizes NodeTable::ownSizes(NodeID node) const {
     NodeSizes own = sizes(node);
@@ -261,8 +266,10 @@ ScanCounts NodeTable::subtreeCounts(NodeID node, bool includingNode) const {
         const std::uint32_t first = c_.firstChildren[i];
         for (std::uint32_t k = 0; k < c_.childCounts[i]; ++k) stack.push_back(first + k);
     };
-    if (includingNode) stack.push_back(node.rawValue);
-    else pushChildren(node.rawValue);
+    if (includingNode)
+        stack.push_back(node.rawValue);
+    else
+        pushChildren(node.rawValue);
     std::int64_t entries = 0, dirs = 0, files = 0, links = 0, others = 0, hard = 0, clones = 0;
     std::uint64_t cloneBytes = 0;
     while (!stack.empty()) {
@@ -270,10 +277,18 @@ ScanCounts NodeTable::subtreeCounts(NodeID node, bool includingNode) const {
         stack.pop_back();
         ++entries;
         switch (c_.kinds[i]) {
-            case 1: ++dirs; break;
-            case 2: ++files; break;
-            case 3: ++links; break;
-            default: ++others; break;
+            case 1:
+                ++dirs;
+                break;
+            case 2:
+                ++files;
+                break;
+            case 3:
+                ++links;
+                break;
+            default:
+                ++others;
+                break;
         }
         const NodeFlags f(c_.flagBits[i]);
         if (f.contains(NodeFlags::hardLinkDuplicate)) ++hard;

@@ -10,9 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -43,12 +45,32 @@ struct NodeIDs {
         constexpr explicit iterator(std::int64_t index) : index_(index) {}
         constexpr NodeID operator*() const { return NodeID(static_cast<std::uint32_t>(index_)); }
         constexpr NodeID operator[](difference_type n) const { return NodeID(static_cast<std::uint32_t>(index_ + n)); }
-        constexpr iterator& operator++() { ++index_; return *this; }
-        constexpr iterator operator++(int) { auto t = *this; ++index_; return t; }
-        constexpr iterator& operator--() { --index_; return *this; }
-        constexpr iterator operator--(int) { auto t = *this; --index_; return t; }
-        constexpr iterator& operator+=(difference_type n) { index_ += n; return *this; }
-        constexpr iterator& operator-=(difference_type n) { index_ -= n; return *this; }
+        constexpr iterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        constexpr iterator operator++(int) {
+            auto t = *this;
+            ++index_;
+            return t;
+        }
+        constexpr iterator& operator--() {
+            --index_;
+            return *this;
+        }
+        constexpr iterator operator--(int) {
+            auto t = *this;
+            --index_;
+            return t;
+        }
+        constexpr iterator& operator+=(difference_type n) {
+            index_ += n;
+            return *this;
+        }
+        constexpr iterator& operator-=(difference_type n) {
+            index_ -= n;
+            return *this;
+        }
         friend constexpr iterator operator+(iterator i, difference_type n) { return i += n; }
         friend constexpr iterator operator+(difference_type n, iterator i) { return i += n; }
         friend constexpr iterator operator-(iterator i, difference_type n) { return i -= n; }
@@ -74,30 +96,56 @@ struct NodeIDs {
     friend constexpr bool operator==(const NodeIDs&, const NodeIDs&) = default;
 };
 
+/// Storage of one column: a vector whose growth leaves new elements uninitialised, so that a
+/// column can be sized and then filled in one pass (by a file read or a loop) without first
+/// being cleared.
+template <class T>
+struct UninitializedAllocator : std::allocator<T> {
+    using value_type = T;
+    template <class U>
+    struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() noexcept = default;
+    template <class U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    friend bool operator==(const UninitializedAllocator&, const UninitializedAllocator&) noexcept { return true; }
+};
+
+template <class T>
+using Column = std::vector<T, UninitializedAllocator<T>>;
+
 class NodeTable {
 public:
     /// The eleven node columns and the names, in the table's order: the form in which the
     /// snapshot file stores and hands over a table.
     struct Columns {
-        std::vector<std::uint32_t> parents;
-        std::vector<std::uint32_t> nameOffsets;
-        std::vector<std::uint16_t> nameLengths;
-        std::vector<std::uint8_t> kinds;
-        std::vector<std::uint8_t> flagBits;
-        std::vector<std::uint32_t> firstChildren;
-        std::vector<std::uint32_t> childCounts;
-        std::vector<std::uint64_t> allocatedSizes;
-        std::vector<std::uint64_t> logicalSizes;
-        std::vector<std::uint64_t> freeableSizes;  ///< empty when freeable sizes are not tracked
-        std::vector<std::uint32_t> modifiedTimes;
-        std::vector<std::uint8_t> names;
+        Column<std::uint32_t> parents;
+        Column<std::uint32_t> nameOffsets;
+        Column<std::uint16_t> nameLengths;
+        Column<std::uint8_t> kinds;
+        Column<std::uint8_t> flagBits;
+        Column<std::uint32_t> firstChildren;
+        Column<std::uint32_t> childCounts;
+        Column<std::uint64_t> allocatedSizes;
+        Column<std::uint64_t> logicalSizes;
+        Column<std::uint64_t> freeableSizes;  ///< empty when freeable sizes are not tracked
+        Column<std::uint32_t> modifiedTimes;
+        Column<std::uint8_t> names;
 
         friend bool operator==(const Columns&, const Columns&) = default;
     };
 
     /// A table holding only the root, whose name is the root path's bytes.
-    NodeTable(std::string_view rootPath, NodeKind kind, NodeSizes sizes, std::uint32_t modified,
-              bool tracksFreeable);
+    NodeTable(std::string_view rootPath, NodeKind kind, NodeSizes sizes, std::uint32_t modified, bool tracksFreeable);
     /// A table over the given columns; tracks freeable sizes when that column is not empty.
     /// Checks nothing: the caller has validated the columns.
     explicit NodeTable(Columns columns);
@@ -166,9 +214,12 @@ public:
     std::uint64_t size(NodeID node, SizeMode mode) const {
         check(node);
         switch (mode) {
-            case SizeMode::allocated: return c_.allocatedSizes[node.rawValue];
-            case SizeMode::logical: return c_.logicalSizes[node.rawValue];
-            case SizeMode::freeable: return tracksFreeable_ ? c_.freeableSizes[node.rawValue] : 0;
+            case SizeMode::allocated:
+                return c_.allocatedSizes[node.rawValue];
+            case SizeMode::logical:
+                return c_.logicalSizes[node.rawValue];
+            case SizeMode::freeable:
+                return tracksFreeable_ ? c_.freeableSizes[node.rawValue] : 0;
         }
         return 0;
     }

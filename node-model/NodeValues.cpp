@@ -6,10 +6,16 @@ namespace DiskCore {
 
 namespace json = support::json;
 
-void to_json(json::Json& j, NodeID id) { j = id.rawValue; }
-void from_json(const json::Json& j, NodeID& id) { id = NodeID(json::read<std::uint32_t>(j)); }
+void to_json(json::Json& j, NodeID id) {
+    j = id.rawValue;
+}
+void from_json(const json::Json& j, NodeID& id) {
+    id = NodeID(json::read<std::uint32_t>(j));
+}
 
-void to_json(json::Json& j, NodeKind kind) { j = rawValue(kind); }
+void to_json(json::Json& j, NodeKind kind) {
+    j = rawValue(kind);
+}
 void from_json(const json::Json& j, NodeKind& kind) {
     auto raw = json::read<std::uint8_t>(j);
     auto parsed = nodeKindFromRaw(raw);
@@ -24,14 +30,21 @@ std::vector<std::string> NodeFlags::names() const {
     return out;
 }
 
-void to_json(json::Json& j, NodeFlags flags) { j = flags.rawValue; }
-void from_json(const json::Json& j, NodeFlags& flags) { flags = NodeFlags(json::read<std::uint8_t>(j)); }
+void to_json(json::Json& j, NodeFlags flags) {
+    j = flags.rawValue;
+}
+void from_json(const json::Json& j, NodeFlags& flags) {
+    flags = NodeFlags(json::read<std::uint8_t>(j));
+}
 
 std::string_view toString(SizeMode mode) {
     switch (mode) {
-        case SizeMode::allocated: return "allocated";
-        case SizeMode::logical: return "logical";
-        case SizeMode::freeable: return "freeable";
+        case SizeMode::allocated:
+            return "allocated";
+        case SizeMode::logical:
+            return "logical";
+        case SizeMode::freeable:
+            return "freeable";
     }
     return "allocated";
 }
@@ -42,7 +55,9 @@ std::optional<SizeMode> sizeModeFromString(std::string_view text) {
     return std::nullopt;
 }
 
-void to_json(json::Json& j, SizeMode mode) { j = std::string(toString(mode)); }
+void to_json(json::Json& j, SizeMode mode) {
+    j = std::string(toString(mode));
+}
 void from_json(const json::Json& j, SizeMode& mode) {
     auto text = json::read<std::string>(j);
     auto parsed = sizeModeFromString(text);

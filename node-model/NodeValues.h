@@ -57,7 +57,9 @@ constexpr std::optional<NodeKind> nodeKindFromRaw(std::uint8_t raw) {
 constexpr NodeKind nodeKindOrOther(std::uint8_t raw) {
     return (raw >= 1 && raw <= 4) ? static_cast<NodeKind>(raw) : NodeKind::other;
 }
-constexpr std::uint8_t rawValue(NodeKind kind) { return static_cast<std::uint8_t>(kind); }
+constexpr std::uint8_t rawValue(NodeKind kind) {
+    return static_cast<std::uint8_t>(kind);
+}
 
 void to_json(support::json::Json& json, NodeKind kind);
 void from_json(const support::json::Json& json, NodeKind& kind);
@@ -153,9 +155,12 @@ struct NodeSizes {
 
     constexpr std::uint64_t value(SizeMode mode) const {
         switch (mode) {
-            case SizeMode::allocated: return allocated;
-            case SizeMode::logical: return logical;
-            case SizeMode::freeable: return freeable;
+            case SizeMode::allocated:
+                return allocated;
+            case SizeMode::logical:
+                return logical;
+            case SizeMode::freeable:
+                return freeable;
         }
         return 0;
     }

@@ -31,9 +31,12 @@ void from_json(const json::Json& j, VolumeIdentity& v) {
 
 std::string_view toString(CloneAccounting value) {
     switch (value) {
-        case CloneAccounting::countedOnce: return "countedOnce";
-        case CloneAccounting::countedPerPath: return "countedPerPath";
-        case CloneAccounting::notChecked: return "notChecked";
+        case CloneAccounting::countedOnce:
+            return "countedOnce";
+        case CloneAccounting::countedPerPath:
+            return "countedPerPath";
+        case CloneAccounting::notChecked:
+            return "notChecked";
     }
     return "notChecked";
 }
@@ -44,7 +47,9 @@ std::optional<CloneAccounting> cloneAccountingFromString(std::string_view text) 
     return std::nullopt;
 }
 
-void to_json(json::Json& j, CloneAccounting value) { j = std::string(toString(value)); }
+void to_json(json::Json& j, CloneAccounting value) {
+    j = std::string(toString(value));
+}
 void from_json(const json::Json& j, CloneAccounting& value) {
     auto text = json::read<std::string>(j);
     auto parsed = cloneAccountingFromString(text);
@@ -82,7 +87,9 @@ ScanCounts ScanCounts::adding(const ScanCounts& o) const {
     return r;
 }
 
-void ScanCounts::add(const ScanCounts& other) { *this = adding(other); }
+void ScanCounts::add(const ScanCounts& other) {
+    *this = adding(other);
+}
 
 ScanCounts ScanCounts::subtractingClamped(const ScanCounts& o) const {
     // A negative tally (possible only in a hand-made value) also clamps to zero.
@@ -131,13 +138,20 @@ void from_json(const json::Json& j, ScanCounts& v) {
 std::string_view toString(ScanIssue::Reason reason) {
     using R = ScanIssue::Reason;
     switch (reason) {
-        case R::permissionDenied: return "permissionDenied";
-        case R::hiddenOrRemoved: return "hiddenOrRemoved";
-        case R::readError: return "readError";
-        case R::needsPermission: return "needsPermission";
-        case R::mountPoint: return "mountPoint";
-        case R::firmlinkDuplicate: return "firmlinkDuplicate";
-        case R::managedByMacOS: return "managedByMacOS";
+        case R::permissionDenied:
+            return "permissionDenied";
+        case R::hiddenOrRemoved:
+            return "hiddenOrRemoved";
+        case R::readError:
+            return "readError";
+        case R::needsPermission:
+            return "needsPermission";
+        case R::mountPoint:
+            return "mountPoint";
+        case R::firmlinkDuplicate:
+            return "firmlinkDuplicate";
+        case R::managedByMacOS:
+            return "managedByMacOS";
     }
     return "readError";
 }
@@ -148,7 +162,9 @@ std::optional<ScanIssue::Reason> scanIssueReasonFromString(std::string_view text
     return std::nullopt;
 }
 
-void to_json(json::Json& j, ScanIssue::Reason value) { j = std::string(toString(value)); }
+void to_json(json::Json& j, ScanIssue::Reason value) {
+    j = std::string(toString(value));
+}
 void from_json(const json::Json& j, ScanIssue::Reason& value) {
     auto text = json::read<std::string>(j);
     auto parsed = scanIssueReasonFromString(text);

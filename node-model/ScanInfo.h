@@ -19,10 +19,10 @@ namespace DiskCore {
 // ---- VolumeIdentity ----
 
 struct VolumeIdentity {
-    std::int32_t deviceID = 0;                ///< the root's device number
-    std::string fileSystemType;               ///< e.g. "apfs", "ext4"
-    std::optional<std::string> volumeUUID;    ///< absent when the look-up gives none
-    bool isLocal = false;                     ///< not a network mount
+    std::int32_t deviceID = 0;              ///< the root's device number
+    std::string fileSystemType;             ///< e.g. "apfs", "ext4"
+    std::optional<std::string> volumeUUID;  ///< absent when the look-up gives none
+    bool isLocal = false;                   ///< not a network mount
 
     friend bool operator==(const VolumeIdentity&, const VolumeIdentity&) = default;
 };

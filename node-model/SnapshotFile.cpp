@@ -23,7 +23,9 @@ namespace {
 constexpr std::array<char, 8> magic{'Q', 'Z', 'D', 'S', 'C', 'A', 'N', '\0'};
 constexpr std::uint32_t freeableFlag = 0x1;
 
-constexpr std::uint64_t roundUp16(std::uint64_t value) { return (value + 15) & ~std::uint64_t{15}; }
+constexpr std::uint64_t roundUp16(std::uint64_t value) {
+    return (value + 15) & ~std::uint64_t{15};
+}
 
 template <class T>
 void putLE(std::uint8_t* out, T value) {
@@ -49,7 +51,9 @@ struct Descriptor {
     }
 };
 
-int liveOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int liveOpen(const char* path, int flags, mode_t mode) {
+    return ::open(path, flags, mode);
+}
 
 std::string folderOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
@@ -78,7 +82,7 @@ public:
         return 0;
     }
     template <class T>
-    int column(const std::vector<T>& values) {
+    int column(const Column<T>& values) {
         return section(values.data(), values.size() * sizeof(T));
     }
 
@@ -146,7 +150,7 @@ public:
     }
 
     template <class T>
-    bool column(std::vector<T>& out, std::uint64_t count) {
+    bool column(Column<T>& out, std::uint64_t count) {
         out.clear();
         if (count == 0) return true;
         const std::uint64_t size = count * sizeof(T);  // count * 8 cannot overflow: checked against the header
@@ -320,13 +324,12 @@ support::Result<DiskScan, SnapshotFile::Error> SnapshotFile::read(const std::str
     if (nodeCount > 0xFFFFFFFFu) return fail(Error::corrupt("column lengths"));
 
     NodeTable::Columns c;
-    const bool complete = in.column(c.parents, nodeCount) && in.column(c.nameOffsets, nodeCount) &&
-                          in.column(c.nameLengths, nodeCount) && in.column(c.kinds, nodeCount) &&
-                          in.column(c.flagBits, nodeCount) && in.column(c.firstChildren, nodeCount) &&
-                          in.column(c.childCounts, nodeCount) && in.column(c.allocatedSizes, nodeCount) &&
-                          in.column(c.logicalSizes, nodeCount) &&
-                          in.column(c.freeableSizes, freeable ? nodeCount : 0) &&
-                          in.column(c.modifiedTimes, nodeCount) && in.column(c.names, namesLength);
+    const bool complete =
+        in.column(c.parents, nodeCount) && in.column(c.nameOffsets, nodeCount) && in.column(c.nameLengths, nodeCount) &&
+        in.column(c.kinds, nodeCount) && in.column(c.flagBits, nodeCount) && in.column(c.firstChildren, nodeCount) &&
+        in.column(c.childCounts, nodeCount) && in.column(c.allocatedSizes, nodeCount) &&
+        in.column(c.logicalSizes, nodeCount) && in.column(c.freeableSizes, freeable ? nodeCount : 0) &&
+        in.column(c.modifiedTimes, nodeCount) && in.column(c.names, namesLength);
     if (!complete) return fail(Error::truncated());
     file.closeNow();
 

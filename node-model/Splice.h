@@ -35,8 +35,8 @@ struct SpliceBuilder {
     const NodeTable& old;
     const NodeTable& fresh;
     NodeID folder;
-    NodeSizes folderSizes;            ///< the folder's own old sizes, or zero when it was no directory
-    std::uint32_t folderModified = 0; ///< the fresh root's time, or the old folder's when that is 0
+    NodeSizes folderSizes;             ///< the folder's own old sizes, or zero when it was no directory
+    std::uint32_t folderModified = 0;  ///< the fresh root's time, or the old folder's when that is 0
     NodeTable table;
     std::vector<std::uint32_t> newIDs;
     std::vector<std::uint32_t> freshIDs;

@@ -39,7 +39,9 @@ inline NodeTable buildTable(const std::vector<Row>& rows, bool tracksFreeable = 
     return table;
 }
 
-inline NodeSizes sz(std::uint64_t a, std::uint64_t l = 0, std::uint64_t f = 0) { return NodeSizes{a, l, f}; }
+inline NodeSizes sz(std::uint64_t a, std::uint64_t l = 0, std::uint64_t f = 0) {
+    return NodeSizes{a, l, f};
+}
 
 /// The sample tree:
 ///   0 /data            directory  own 1

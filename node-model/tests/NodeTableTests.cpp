@@ -139,10 +139,19 @@ TEST(NodeTableTest, PathsJoinNamesUnderTheRoot) {
 
     // Names are the file system's bytes: the path keeps them and finds the node again,
     // while the name as text is repaired.
-    NodeTable raw = buildTable({{-1, "/r", NodeKind::directory}, {0, "bad\xFF" "name"}});
-    EXPECT_EQ(raw.path(NodeID(1)), "/r/bad\xFF" "name");
-    EXPECT_EQ(raw.nodeAtPath("/r/bad\xFF" "name"), NodeID(1));
-    EXPECT_EQ(raw.name(NodeID(1)), "bad\xEF\xBF\xBD" "name");
+    NodeTable raw = buildTable({{-1, "/r", NodeKind::directory},
+                                {0,
+                                 "bad\xFF"
+                                 "name"}});
+    EXPECT_EQ(raw.path(NodeID(1)),
+              "/r/bad\xFF"
+              "name");
+    EXPECT_EQ(raw.nodeAtPath("/r/bad\xFF"
+                             "name"),
+              NodeID(1));
+    EXPECT_EQ(raw.name(NodeID(1)),
+              "bad\xEF\xBF\xBD"
+              "name");
     EXPECT_EQ(raw.withNameBytes(NodeID(1), [](std::string_view b) { return b.size(); }), 8u);
 }
 
@@ -177,7 +186,10 @@ TEST(NodeTableTest, NodeAtPathCases) {
         {&cafe, "/Cafe\xCC\x81/e\xCC\x81t\xC3\xA9", NodeID(1)},
         {&cafe, "/Caf\xC3\xA9/e\xCC\x81t\xC3\xA9", NodeID(1)},
         {&cafe, "/Caf\xC3\xA9/\xC3\xA9t\xC3\xA9", std::nullopt},
-        {&cafe, "/Cafe\xCC\x81" "x", std::nullopt},
+        {&cafe,
+         "/Cafe\xCC\x81"
+         "x",
+         std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(c.table->nodeAtPath(c.path), c.expected) << c.path;
 }
@@ -187,8 +199,8 @@ TEST(NodeTableTest, SortedChildrenBySizeThenUnicodeName) {
                               {0, "b", NodeKind::file, sz(10, 1, 5)},
                               {0, "a", NodeKind::file, sz(10, 2, 5)},
                               {0, "c", NodeKind::file, sz(11, 3, 5)},
-                              {0, "\xC3\xA9", NodeKind::file, sz(1, 0, 5)},      // é precomposed
-                              {0, "e\xCC\x81", NodeKind::file, sz(1, 0, 5)},     // é decomposed: equal name
+                              {0, "\xC3\xA9", NodeKind::file, sz(1, 0, 5)},   // é precomposed
+                              {0, "e\xCC\x81", NodeKind::file, sz(1, 0, 5)},  // é decomposed: equal name
                               {0, "f", NodeKind::file, sz(1, 0, 5)}});
     auto ids = [](std::initializer_list<std::uint32_t> raw) {
         std::vector<NodeID> out;

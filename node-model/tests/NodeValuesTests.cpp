@@ -18,9 +18,9 @@ TEST(NodeKindTest, StoredBytesOutsideOneToFourAreNoKind) {
         NodeKind asRead;
     };
     const Case cases[] = {
-        {0, std::nullopt, NodeKind::other},          {1, NodeKind::directory, NodeKind::directory},
-        {2, NodeKind::file, NodeKind::file},         {3, NodeKind::symlink, NodeKind::symlink},
-        {4, NodeKind::other, NodeKind::other},       {5, std::nullopt, NodeKind::other},
+        {0, std::nullopt, NodeKind::other},    {1, NodeKind::directory, NodeKind::directory},
+        {2, NodeKind::file, NodeKind::file},   {3, NodeKind::symlink, NodeKind::symlink},
+        {4, NodeKind::other, NodeKind::other}, {5, std::nullopt, NodeKind::other},
         {255, std::nullopt, NodeKind::other},
     };
     for (const Case& c : cases) {
@@ -48,12 +48,12 @@ TEST(NodeIDTest, NoneIsAboveEveryNodeAndJsonIsTheBareNumber) {
 
 TEST(NodeFlagsTest, SetsAndNames) {
     EXPECT_TRUE(NodeFlags({}).isEmpty());
-    NodeFlags all{NodeFlags::hardLinkDuplicate, NodeFlags::cloneDuplicate, NodeFlags::sharesBlocks,
-                  NodeFlags::sparse,            NodeFlags::purgeable,      NodeFlags::dataless,
-                  NodeFlags::notEntered,        NodeFlags::unreadable};
+    NodeFlags all{
+        NodeFlags::hardLinkDuplicate, NodeFlags::cloneDuplicate, NodeFlags::sharesBlocks, NodeFlags::sparse,
+        NodeFlags::purgeable,         NodeFlags::dataless,       NodeFlags::notEntered,   NodeFlags::unreadable};
     EXPECT_EQ(all.rawValue, 0xFF);
     EXPECT_EQ(all.names(), (std::vector<std::string>{"hardLinkDuplicate", "cloneDuplicate", "sharesBlocks", "sparse",
-                                                      "purgeable", "dataless", "notEntered", "unreadable"}));
+                                                     "purgeable", "dataless", "notEntered", "unreadable"}));
     NodeFlags two{NodeFlags::unreadable, NodeFlags::hardLinkDuplicate};
     EXPECT_EQ(two.names(), (std::vector<std::string>{"hardLinkDuplicate", "unreadable"}));
 

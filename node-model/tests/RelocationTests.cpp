@@ -112,8 +112,8 @@ TEST(RelocationTest, RefusedMovesRemoveTheNode) {
 TEST(RelocationTest, MovesArriveAfterTheRemainingChildrenInOldOrder) {
     NodeTable t = buildTable(sampleRows());
     // z (6) and b.txt (2) both move into x (4); b.txt has the lower old identifier.
-    auto [table, map] = t.applyingRelocations({{NodeID(6), NodeRelocation::move(NodeID(4), "zz")},
-                                               {NodeID(2), NodeRelocation::move(NodeID(4), "bb")}});
+    auto [table, map] = t.applyingRelocations(
+        {{NodeID(6), NodeRelocation::move(NodeID(4), "zz")}, {NodeID(2), NodeRelocation::move(NodeID(4), "bb")}});
     NodeID x = *table.nodeAtPath("/data/a/x");
     EXPECT_EQ(childNames(table, x), (std::vector<std::string>{"bb", "zz"}));
     EXPECT_EQ(table.nodeAtPath("/data/a/x/bb"), map.newID(NodeID(2)));
@@ -127,9 +127,9 @@ TEST(RelocationTest, MovesArriveAfterTheRemainingChildrenInOldOrder) {
     EXPECT_EQ(renamed.path(*map2.newID(NodeID(6))), "/data/A/x/z");
 
     // A moved folder brings its subtree, less what is removed inside it.
-    auto [subtree, map3] = t.applyingRelocations(
-        {{NodeID(1), NodeRelocation::move(NodeID(1), "bad")}, {NodeID(4), NodeRelocation::move(NodeID::root, "x2")},
-         {NodeID(6), NodeRelocation::remove()}});
+    auto [subtree, map3] = t.applyingRelocations({{NodeID(1), NodeRelocation::move(NodeID(1), "bad")},
+                                                  {NodeID(4), NodeRelocation::move(NodeID::root, "x2")},
+                                                  {NodeID(6), NodeRelocation::remove()}});
     EXPECT_EQ(childNames(subtree, NodeID::root), (std::vector<std::string>{"b.txt", "c", "x2"}));
     EXPECT_TRUE(subtree.children(*map3.newID(NodeID(4))).empty());
     EXPECT_EQ(subtree.count(), 4u);
@@ -185,8 +185,7 @@ TEST(RelocationTest, IssuesFollowTheirNodesInOrder) {
 
 TEST(RelocationTest, RelocationsAreHashableValues) {
     std::unordered_set<NodeRelocation> set{NodeRelocation::remove(), NodeRelocation::move(NodeID(1), "a"),
-                                           NodeRelocation::move(NodeID(1), "a"),
-                                           NodeRelocation::collapse(sz(1, 2, 3))};
+                                           NodeRelocation::move(NodeID(1), "a"), NodeRelocation::collapse(sz(1, 2, 3))};
     EXPECT_EQ(set.size(), 3u);
     EXPECT_NE(NodeRelocation::move(NodeID(1), "a"), NodeRelocation::move(NodeID(2), "a"));
 }

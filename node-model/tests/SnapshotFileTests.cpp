@@ -1,8 +1,7 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
@@ -67,14 +66,16 @@ void putLE(std::string& b, std::size_t at, T v) {
     for (std::size_t i = 0; i < sizeof(T); ++i) b[at + i] = static_cast<char>(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-constexpr std::uint64_t roundUp16(std::uint64_t v) { return (v + 15) / 16 * 16; }
+constexpr std::uint64_t roundUp16(std::uint64_t v) {
+    return (v + 15) / 16 * 16;
+}
 
 // Where every section of a snapshot starts, computed from its header by the layout rules.
 struct Layout {
     std::uint64_t n = 0, namesLength = 0, metadataLength = 0;
     bool freeable = false;
-    std::uint64_t json = 48, parents, nameOffsets, nameLengths, kinds, flagBits, firstChildren, childCounts,
-        allocated, logical, freeableSizes, modified, names, end;
+    std::uint64_t json = 48, parents, nameOffsets, nameLengths, kinds, flagBits, firstChildren, childCounts, allocated,
+                  logical, freeableSizes, modified, names, end;
 
     explicit Layout(const std::string& b) {
         freeable = getLE<std::uint32_t>(b, 12) & 1;
@@ -170,7 +171,7 @@ TEST(SnapshotFileTest, IgnoredBytesAreIgnored) {
     const std::string good = sampleBytes(folder, true);
     Layout layout(good);
     std::string bytes = good;
-    putLE<std::uint32_t>(bytes, 12, 0xFFFFFFFFu);           // other flag bits
+    putLE<std::uint32_t>(bytes, 12, 0xFFFFFFFFu);            // other flag bits
     putLE<std::uint64_t>(bytes, 40, 0x0123456789ABCDEFull);  // reserved
     for (std::uint64_t at = 48 + layout.metadataLength; at < layout.parents; ++at) bytes[at] = '\x5A';  // padding
     for (std::uint64_t at = layout.kinds + layout.n; at < layout.flagBits; ++at) bytes[at] = '\x7F';
@@ -266,7 +267,9 @@ struct FakeCalls {
     }
     static int open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 
-    static detail::SnapshotSystem system() { return {&FakeCalls::open, &FakeCalls::write, &FakeCalls::fsync, &FakeCalls::rename}; }
+    static detail::SnapshotSystem system() {
+        return {&FakeCalls::open, &FakeCalls::write, &FakeCalls::fsync, &FakeCalls::rename};
+    }
     static void reset() {
         writes.clear();
         fsyncFileError = fsyncFolderError = 0;
@@ -324,7 +327,9 @@ TEST_F(SnapshotFileWriterTest, WriteFailuresRemoveTheTemporaryFileAndKeepTheTarg
     const Case cases[] = {
         {"a write that takes no byte", [&] { FakeCalls::writes = {writesNothing}; }, Error::fileAccess("save", ENOSPC)},
         {"a later write that takes no byte",
-         [&] { FakeCalls::writes = {realWrite, realWrite, realWrite, writesNothing}; },
+         [&] {
+             FakeCalls::writes = {realWrite, realWrite, realWrite, writesNothing};
+         },
          Error::fileAccess("save", ENOSPC)},
         {"a failing write", [&] { FakeCalls::writes = {failWith(EIO)}; }, Error::fileAccess("save", EIO)},
         {"a failing fsync", [&] { FakeCalls::fsyncFileError = EDQUOT; }, Error::fileAccess("save", EDQUOT)},
@@ -408,11 +413,11 @@ TEST(SnapshotFileTest, CutFilesAreIncompleteOrForeign) {
             std::uint64_t start, bytes;
         };
         std::vector<Section> sections = {
-            {"parents", l.parents, 4 * l.n},           {"nameOffsets", l.nameOffsets, 4 * l.n},
-            {"nameLengths", l.nameLengths, 2 * l.n},   {"kinds", l.kinds, l.n},
-            {"flagBits", l.flagBits, l.n},             {"firstChildren", l.firstChildren, 4 * l.n},
-            {"childCounts", l.childCounts, 4 * l.n},   {"allocatedSizes", l.allocated, 8 * l.n},
-            {"logicalSizes", l.logical, 8 * l.n},      {"modifiedTimes", l.modified, 4 * l.n},
+            {"parents", l.parents, 4 * l.n},         {"nameOffsets", l.nameOffsets, 4 * l.n},
+            {"nameLengths", l.nameLengths, 2 * l.n}, {"kinds", l.kinds, l.n},
+            {"flagBits", l.flagBits, l.n},           {"firstChildren", l.firstChildren, 4 * l.n},
+            {"childCounts", l.childCounts, 4 * l.n}, {"allocatedSizes", l.allocated, 8 * l.n},
+            {"logicalSizes", l.logical, 8 * l.n},    {"modifiedTimes", l.modified, 4 * l.n},
             {"names", l.names, l.namesLength},
         };
         if (freeable) sections.push_back({"freeableSizes", l.freeableSizes, 8 * l.n});
@@ -438,8 +443,8 @@ TEST(SnapshotFileTest, DamagedHeadersAreRefusedBeforeAnythingIsAllocated) {
                          [version](std::string& b, const Layout&) { putLE<std::uint32_t>(b, 8, version); },
                          Error::unsupportedVersion(version)});
     auto setHeader = [&](std::string what, std::size_t at, std::uint64_t value, Error expected) {
-        cases.push_back({what, [at, value](std::string& b, const Layout&) { putLE<std::uint64_t>(b, at, value); },
-                         expected});
+        cases.push_back(
+            {what, [at, value](std::string& b, const Layout&) { putLE<std::uint64_t>(b, at, value); }, expected});
     };
     const std::uint64_t size = good.size();
     setHeader("node count beyond the file", 16, size / 48 + 1, Error::truncated());
@@ -474,8 +479,7 @@ TEST(SnapshotFileTest, DamagedScanInfoIsCorrupt) {
     const std::string good = sampleBytes(folder, true);
     std::vector<BadCase> cases;
     auto jsonByte = [&](std::string what, std::uint64_t offset, char value) {
-        cases.push_back({what,
-                         [offset, value](std::string& b, const Layout&) { b[48 + offset] = value; },
+        cases.push_back({what, [offset, value](std::string& b, const Layout&) { b[48 + offset] = value; },
                          Error::corrupt("scan info")});
     };
     jsonByte("opening brace", 0, 'x');

@@ -136,8 +136,8 @@ TEST(SpliceTest, SplicingAtTheRootReplacesEverything) {
 
 TEST(SpliceTest, AFileBecomesAFolderWithoutItsOldSizes) {
     DiskScan old = sampleScan();
-    NodeTable freshTable = buildTable({{-1, "/data/b.txt", NodeKind::directory, sz(4, 4, 4), {}, 0},
-                                       {0, "inner", NodeKind::file, sz(6, 6, 6)}});
+    NodeTable freshTable = buildTable(
+        {{-1, "/data/b.txt", NodeKind::directory, sz(4, 4, 4), {}, 0}, {0, "inner", NodeKind::file, sz(6, 6, 6)}});
     ScanInfo info;
     info.rootPath = "/data/b.txt";
     info.counts = freshTable.subtreeCounts(NodeID::root, false);
@@ -166,8 +166,8 @@ TEST(SpliceTest, ImpossibleSpliceReturnsTheOldScanAndTheIdentity) {
 
 TEST(SpliceTest, LaterTwinNamesWinTheCarryOver) {
     DiskScan old = sampleScan();
-    NodeTable freshTable = buildTable(
-        {{-1, "/data/a", NodeKind::directory}, {0, "y", NodeKind::file}, {0, "y", NodeKind::file}});
+    NodeTable freshTable =
+        buildTable({{-1, "/data/a", NodeKind::directory}, {0, "y", NodeKind::file}, {0, "y", NodeKind::file}});
     DiskScan fresh{std::move(freshTable), ScanInfo{}};
     auto [spliced, map] = old.splicing(fresh, NodeID(1));
     EXPECT_EQ(map.newID(NodeID(5)), NodeID(5));
