@@ -25,6 +25,20 @@ std::uint64_t coarseWallClock() {
     return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000ull + static_cast<std::uint64_t>(now.tv_nsec);
 }
 
+// The start of the next tick of the coarse clock: every change made before the call has a change
+// time before it, and every change made after it has a change time at or after it (the kernel
+// stamps changes with this clock). Waits one tick at most (a few milliseconds), yielding.
+std::uint64_t nextCoarseTick() {
+    const std::uint64_t start = coarseWallClock();
+    struct timespec pause {0, 200'000};
+    for (int i = 0; i < 250; ++i) {  // at most about 50 ms, should the clock stand still
+        const std::uint64_t now = coarseWallClock();
+        if (now != start) return now;
+        ::nanosleep(&pause, nullptr);
+    }
+    return coarseWallClock() + 1;
+}
+
 std::uint64_t nanoseconds(const struct statx_timestamp& time) {
     if (time.tv_sec < 0) return 0;
     return static_cast<std::uint64_t>(time.tv_sec) * 1'000'000'000ull + time.tv_nsec;
@@ -209,9 +223,9 @@ private:
 
 }  // namespace
 
-LinuxEventHistory::LinuxEventHistory(NowFunction now) : now_(now ? std::move(now) : NowFunction(coarseWallClock)) {}
+LinuxEventHistory::LinuxEventHistory(NowFunction now) : now_(std::move(now)) {}
 
-std::uint64_t LinuxEventHistory::currentEventID() { return now_(); }
+std::uint64_t LinuxEventHistory::currentEventID() { return now_ ? now_() : nextCoarseTick(); }
 
 std::optional<std::string> LinuxEventHistory::deviceIdentifier(std::int32_t device) {
     return fileSystemIdentifier(device);
@@ -220,7 +234,8 @@ std::optional<std::string> LinuxEventHistory::deviceIdentifier(std::int32_t devi
 std::unique_ptr<EventStream> LinuxEventHistory::createStream(const std::string& root, std::uint64_t sinceWhen,
                                                              support::Executor& executor, EventBatchHandler handler) {
     if (root.empty() || !handler) return nullptr;
-    return std::make_unique<LinuxStream>(root, sinceWhen, now_(), executor, std::move(handler));
+    return std::make_unique<LinuxStream>(root, sinceWhen, now_ ? now_() : coarseWallClock(), executor,
+                                         std::move(handler));
 }
 
 EventHistory& systemEventHistory() {

@@ -26,7 +26,8 @@ public:
     /// Nanoseconds of the wall clock.
     using NowFunction = std::function<std::uint64_t()>;
 
-    /// The real clock (CLOCK_REALTIME_COARSE), or another for tests.
+    /// The real clock (CLOCK_REALTIME_COARSE; the current identifier is the start of its next tick,
+    /// so that a change in the tick of the call is not mistaken for a later one), or another for tests.
     explicit LinuxEventHistory(NowFunction now = {});
 
     std::uint64_t currentEventID() override;

@@ -209,13 +209,6 @@ std::optional<MountEntry> mountHolding(const std::vector<MountEntry>& table, std
     return *best;
 }
 
-std::int32_t encodedDevice(dev_t device) {
-    const std::uint32_t major = ::major(device);
-    const std::uint32_t minor = ::minor(device);
-    const std::uint32_t encoded = (minor & 0xffu) | ((major & 0xfffu) << 8) | ((minor & ~0xffu) << 12);
-    return static_cast<std::int32_t>(encoded);
-}
-
 dev_t decodedDevice(std::int32_t encoded) {
     const auto value = static_cast<std::uint32_t>(encoded);
     const std::uint32_t major = (value & 0xfff00u) >> 8;

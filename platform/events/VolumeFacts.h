@@ -42,10 +42,8 @@ std::optional<MountEntry> mountHolding(const std::vector<MountEntry>& table, std
 
 // ---- device numbers ----
 
-/// The kernel's 32-bit encoding of a device number (major in bits 8-19, minor in bits 0-7 and
-/// 20-31), as the scan metadata stores it.
-std::int32_t encodedDevice(dev_t device);
-/// The device number of such an encoding.
+/// The device number of the kernel's 32-bit encoding (platform::deviceNumber32 of the file-system
+/// layer makes it), as the scan metadata stores it.
 dev_t decodedDevice(std::int32_t encoded);
 
 // ---- volume facts ----

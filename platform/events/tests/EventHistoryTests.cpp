@@ -1,0 +1,230 @@
+#include "platform/events/LinuxEventHistory.h"
+#include "platform/events/VolumeFacts.h"
+#include "platform/files/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace {
+
+using platform::EventFlag::historyDone;
+using platform::HistoryEvent;
+using platform::LinuxEventHistory;
+
+class TempTree {
+public:
+    TempTree() {
+        char pattern[] = "/tmp/pardle-events-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) std::abort();
+        root_ = pattern;
+    }
+    ~TempTree() {
+        const std::string command = "rm -rf '" + root_ + "'";
+        [[maybe_unused]] int ignored = std::system(command.c_str());
+    }
+    const std::string& root() const { return root_; }
+    std::string path(const std::string& relative) const { return relative.empty() ? root_ : root_ + "/" + relative; }
+    void folder(const std::string& relative) const { ASSERT_EQ(::mkdir(path(relative).c_str(), 0755), 0) << relative; }
+    void file(const std::string& relative, const std::string& content = "x") const {
+        std::ofstream(path(relative), std::ios::binary | std::ios::app) << content;
+    }
+
+private:
+    std::string root_;
+};
+
+// Replays the tree's history since `since` and gives every event delivered, history-done included.
+std::vector<HistoryEvent> replay(platform::EventHistory& history, const std::string& root, std::uint64_t since) {
+    support::Promise<std::vector<HistoryEvent>> done;
+    std::vector<HistoryEvent> events;  // touched only by the delivering thread until `done`
+    auto stream = history.createStream(root, since, support::InlineExecutor::shared(),
+                                       [&](const std::vector<HistoryEvent>& batch) {
+                                           for (const auto& event : batch) {
+                                               events.push_back(event);
+                                               if (event.flags & historyDone) done.resolve(events);
+                                           }
+                                       });
+    EXPECT_NE(stream, nullptr);
+    if (!stream || !stream->start()) return {};
+    auto result = done.future();
+    // A safety net against a hung replay, not a timing.
+    EXPECT_EQ(result.waitFor(support::SystemClock::shared(), std::chrono::seconds(60)), support::WaitResult::ready);
+    stream->stop();
+    return result.isReady() ? result.get() : std::vector<HistoryEvent>{};
+}
+
+std::set<std::string> ordinaryPaths(const std::vector<HistoryEvent>& events) {
+    std::set<std::string> paths;
+    for (const auto& event : events) {
+        if (event.flags == platform::EventFlag::none) paths.insert(event.path);
+    }
+    return paths;
+}
+
+TEST(EventHistory, LinuxReplayReportsTheFoldersWhoseEntriesChanged) {
+    const struct {
+        const char* label;
+        void (*change)(const TempTree&);
+        std::vector<std::string> changed;
+    } cases[] = {
+        {"nothing happened", [](const TempTree&) {}, {}},
+        {"a file added in a subfolder", [](const TempTree& t) { t.file("a/b/new.txt"); }, {"a/b"}},
+        {"a file added at the root", [](const TempTree& t) { t.file("top.txt"); }, {""}},
+        {"a file moved between folders",
+         [](const TempTree& t) { ASSERT_EQ(::rename(t.path("a/old.txt").c_str(), t.path("d/old.txt").c_str()), 0); },
+         {"a", "d"}},
+        {"a folder removed", [](const TempTree& t) { ASSERT_EQ(::rmdir(t.path("a/b/c").c_str()), 0); }, {"a/b"}},
+        {"a file that grew in place is not seen", [](const TempTree& t) { t.file("a/old.txt", "more bytes"); }, {}},
+        {"a folder added with a file in it",
+         [](const TempTree& t) {
+             t.folder("d/e");
+             t.file("d/e/f.txt");
+         },
+         {"d", "d/e"}},
+    };
+    for (const auto& c : cases) {
+        TempTree tree;
+        tree.folder("a");
+        tree.folder("a/b");
+        tree.folder("a/b/c");
+        tree.folder("d");
+        tree.file("a/old.txt");
+        ASSERT_EQ(::symlink(tree.path("a/b").c_str(), tree.path("link").c_str()), 0);
+        LinuxEventHistory history;
+        const std::uint64_t marker = history.currentEventID();
+        c.change(tree);
+        const auto events = replay(history, tree.root(), marker);
+        std::set<std::string> expected;
+        for (const auto& relative : c.changed) expected.insert(tree.path(relative));
+        EXPECT_EQ(ordinaryPaths(events), expected) << c.label;
+        ASSERT_FALSE(events.empty()) << c.label;
+        EXPECT_EQ(events.back().flags, historyDone) << c.label;
+        for (const auto& event : events) {
+            if (event.flags == platform::EventFlag::none) {
+                EXPECT_GE(event.id, marker) << c.label;
+            }
+        }
+    }
+}
+
+TEST(EventHistory, LinuxReplayGivesTheReasonsOfAnIncompleteHistory) {
+    TempTree tree;
+    // The clock went back before the marker: identifiers wrapped.
+    LinuxEventHistory earlier([] { return std::uint64_t{1000}; });
+    auto events = replay(earlier, tree.root(), 5000);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].flags, platform::EventFlag::eventIdsWrapped);
+    EXPECT_EQ(events[1].flags, historyDone);
+
+    // The root is gone, or is no folder.
+    LinuxEventHistory history;
+    tree.file("plain");
+    for (const std::string& root : {tree.path("gone"), tree.path("plain")}) {
+        events = replay(history, root, 0);
+        ASSERT_EQ(events.size(), 2u) << root;
+        EXPECT_EQ(events[0], (HistoryEvent{root, platform::EventFlag::rootChanged, events[0].id})) << root;
+        EXPECT_EQ(events[1].flags, historyDone);
+    }
+}
+
+TEST(EventHistory, LinuxStreamDeliversNothingAfterItStopped) {
+    TempTree tree;
+    for (int i = 0; i < 600; ++i) tree.folder("f" + std::to_string(i));  // more than two batches
+    LinuxEventHistory history;
+    support::ManualExecutor executor;
+    int delivered = 0;
+    auto stream = history.createStream(tree.root(), 0, executor,
+                                       [&](const std::vector<HistoryEvent>&) { ++delivered; });
+    ASSERT_TRUE(stream->start());
+    stream->stop();  // joins the walk
+    const auto pending = executor.runAll();
+    EXPECT_EQ(delivered, 0);
+    stream->stop();  // a second stop is harmless
+
+    // Unstopped, the same walk arrives in batches of at most batchSize events.
+    auto full = history.createStream(tree.root(), 0, executor, [&](const std::vector<HistoryEvent>& batch) {
+        EXPECT_LE(batch.size(), LinuxEventHistory::batchSize);
+        ++delivered;
+    });
+    ASSERT_TRUE(full->start());
+    full.reset();  // destroying stops too, after the walk's posts so far
+    executor.runAll();
+    (void)pending;
+    SUCCEED();
+}
+
+TEST(EventHistory, DeviceIdentifiersNameTheFileSystem) {
+    struct stat info {};
+    ASSERT_EQ(::stat("/tmp", &info), 0);
+    const auto device = platform::deviceNumber32(info.st_dev);
+    EXPECT_EQ(platform::decodedDevice(device), info.st_dev);
+    LinuxEventHistory history;
+    const auto identifier = history.deviceIdentifier(device);
+    ASSERT_TRUE(identifier);
+    EXPECT_FALSE(identifier->empty());
+    EXPECT_EQ(history.deviceIdentifier(device), identifier);  // stable
+    // A device mounted nowhere has none.
+    EXPECT_EQ(history.deviceIdentifier(platform::deviceNumber32(makedev(4000, 999999))), std::nullopt);
+
+    for (const dev_t number : {makedev(0, 0), makedev(8, 1), makedev(259, 3), makedev(253, 300), makedev(4095, 1048575)}) {
+        EXPECT_EQ(platform::decodedDevice(platform::deviceNumber32(number)), number);
+    }
+}
+
+TEST(EventHistory, MountTableParsing) {
+    const std::string text =
+        "27 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
+        "garbage line\n"
+        "40 27 0:45 / /mnt/My\\040Disk rw,nosuid master:2 shared:3 - vfat /dev/sdb1 rw\n"
+        "41 27 254:0 /home /srv/home rw - ext4 /dev/vda rw\n"
+        "42 27 0:46 / /mnt/ab rw - tmpfs tmpfs rw\n"
+        "43 27 0:46 / /mnt/ab rw - tmpfs second rw\n";
+    const auto table = platform::parseMountInfo(text);
+    ASSERT_EQ(table.size(), 5u);
+    EXPECT_EQ(table[1], (platform::MountEntry{0, 45, "/", "/mnt/My Disk", "vfat", "/dev/sdb1"}));
+
+    const struct {
+        const char* path;
+        std::uint32_t major, minor;
+        std::optional<std::string> mountPoint, source;
+    } cases[] = {
+        {"/usr/bin", 254, 0, "/", "/dev/vda"},
+        {"/srv/home/ada", 254, 0, "/srv/home", "/dev/vda"},
+        {"/srv/homeless", 254, 0, "/", "/dev/vda"},  // prefixes end at a "/"
+        {"/mnt/My Disk/x", 0, 45, "/mnt/My Disk", "/dev/sdb1"},
+        {"/mnt/ab", 0, 46, "/mnt/ab", "second"},  // the last of stacked mounts
+        {"/mnt/a", 0, 46, std::nullopt, std::nullopt},
+        {"/usr/bin", 8, 1, std::nullopt, std::nullopt},  // no mount of that device
+    };
+    for (const auto& c : cases) {
+        const auto mount = platform::mountHolding(table, c.path, c.major, c.minor);
+        EXPECT_EQ(mount ? std::optional(mount->mountPoint) : std::nullopt, c.mountPoint) << c.path;
+        EXPECT_EQ(mount ? std::optional(mount->source) : std::nullopt, c.source) << c.path;
+    }
+}
+
+TEST(EventHistory, VolumeFactsOfThisSystem) {
+    auto values = platform::volumeResourceValues("/tmp");
+    ASSERT_TRUE(values) << values.error().description();
+    EXPECT_GT(values->totalCapacity.value_or(0), 0);
+    EXPECT_TRUE(values->volumeName);
+    EXPECT_TRUE(values->isInternal);
+    EXPECT_EQ(values->availableForImportantUsage, values->availableCapacity);
+    EXPECT_EQ(platform::fileSystemTypeName("/no/such/place"), "unknown");
+    EXPECT_NE(platform::fileSystemTypeName("/tmp"), "unknown");
+    auto missing = platform::volumeResourceValues("/no/such/place");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().code, ENOENT);
+}
+
+}  // namespace
