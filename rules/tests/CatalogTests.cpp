@@ -1,1 +1,382 @@
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "RulesCatalog/RulesCatalog.h"
+#include "rules/RuleCatalog.h"
+#include "rules/RuleMatcher.h"
+#include "rules/tests/TestSupport.h"
+
+namespace RulesKit {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::makeRule;
+
+std::string ruleJSON(const std::string& id, const std::string& group = "g") {
+    return R"({"id": ")" + id + R"(", "slug": "s", "title": "T", "category": "other", "group": ")" + group +
+           R"(", "settingsCategory": "trash", "safety": "SAFE", "regenerable": true,
+             "explanation": {"short": "s", "long": "l"}, "removal": {"method": "trash"},
+             "sideEffects": "", "sources": [], "lastVerified": "2026-01-01"})";
+}
+
+class CatalogBundle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/pardle-catalog-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        ::chmod(root.c_str(), 0755);
+        bundle = root / "Rules_RulesCatalog.bundle";
+        fs::create_directories(bundle);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(bundle / "rules", fs::perms::owner_all, ignored);
+        fs::remove_all(root, ignored);
+    }
+    void write(const fs::path& relative, const std::string& text) {
+        fs::create_directories((bundle / relative).parent_path());
+        std::ofstream(bundle / relative) << text;
+    }
+    void writeGroups(const std::string& groups = R"([{"id": "g", "title": "G", "category": "other"}])") {
+        write("groups.json", R"({"groups": )" + groups + "}");
+    }
+    support::Result<RuleCatalog, RuleCatalog::LoadError> load() { return RuleCatalog::loadBundle(bundle); }
+    std::string failure() {
+        auto catalog = load();
+        EXPECT_FALSE(catalog);
+        return catalog ? std::string() : catalog.error().description();
+    }
+
+    fs::path root;
+    fs::path bundle;
+};
+
+TEST_F(CatalogBundle, MissingGroupsFile) {
+    write("rules/a.json", ruleJSON("a"));
+    auto catalog = load();
+    ASSERT_FALSE(catalog);
+    ASSERT_TRUE(catalog.error().catalogError());
+    EXPECT_EQ(*catalog.error().catalogError(), RuleCatalog::Error::missingResource("groups.json"));
+    EXPECT_EQ(catalog.error().description(), "The rules catalog is missing groups.json.");
+}
+
+TEST_F(CatalogBundle, NoRulesFolderLoadsNoRules) {
+    writeGroups();
+    auto catalog = load();
+    ASSERT_TRUE(catalog) << catalog.error().description();
+    EXPECT_TRUE(catalog->rules().empty());
+    EXPECT_EQ(catalog->groups().size(), 1u);
+}
+
+TEST_F(CatalogBundle, RulesAreSortedByIdAndIndexed) {
+    writeGroups();
+    write("rules/1.json", ruleJSON("z.last"));
+    write("rules/2.json", ruleJSON("a.first"));
+    write("rules/3.JSON", "not read");
+    write("rules/noextension", "not read");
+    write("rules/.json", "not read");
+    auto catalog = load();
+    ASSERT_TRUE(catalog) << catalog.error().description();
+    ASSERT_EQ(catalog->rules().size(), 2u);
+    EXPECT_EQ(catalog->rules()[0].id, "a.first");
+    EXPECT_EQ(catalog->rulesByID().at("z.last"), 1);
+    EXPECT_EQ(catalog->rule("a.first")->id, "a.first");
+    EXPECT_FALSE(catalog->rule("missing"));
+    EXPECT_EQ(catalog->group("g")->title, "G");
+    EXPECT_FALSE(catalog->group("h"));
+}
+
+TEST_F(CatalogBundle, RuleFilesAreListedSortedByName) {
+    write("rules/b.json", "");
+    write("rules/a.json", "");
+    write("rules/c.txt", "");
+    auto files = RulesCatalog::ruleFileURLs(bundle);
+    ASSERT_TRUE(files);
+    ASSERT_EQ(files->size(), 2u);
+    EXPECT_EQ((*files)[0].filename(), "a.json");
+    EXPECT_EQ((*files)[1].filename(), "b.json");
+    EXPECT_EQ(RulesCatalog::groupsURL(bundle), std::nullopt);
+    write("groups.json", "{}");
+    write("casks/casks.json", "{}");
+    write("schema/rule.schema.json", "{}");
+    EXPECT_EQ(RulesCatalog::groupsURL(bundle), bundle / "groups.json");
+    EXPECT_EQ(RulesCatalog::casksURL(bundle), bundle / "casks" / "casks.json");
+    EXPECT_EQ(RulesCatalog::schemaURL(bundle), bundle / "schema" / "rule.schema.json");
+    EXPECT_EQ(RulesCatalog::denylistURL(bundle), std::nullopt);
+}
+
+TEST_F(CatalogBundle, AFolderNamedLikeARuleFileFailsWithTheFileSystemError) {
+    writeGroups();
+    fs::create_directories(bundle / "rules" / "folder.json");
+    auto catalog = load();
+    ASSERT_FALSE(catalog);
+    EXPECT_FALSE(catalog.error().catalogError());
+    EXPECT_NE(catalog.error().description().find("Is a directory"), std::string::npos)
+        << catalog.error().description();
+}
+
+TEST_F(CatalogBundle, InvalidRuleFiles) {
+    struct Case {
+        const char* contents;
+    };
+    for (const char* contents : {"", "not json", "[]", R"({"id": "x"})"}) {
+        writeGroups();
+        fs::remove_all(bundle / "rules");
+        write("rules/bad.json", contents);
+        auto catalog = load();
+        ASSERT_FALSE(catalog) << contents;
+        ASSERT_TRUE(catalog.error().catalogError()) << contents;
+        EXPECT_EQ(catalog.error().catalogError()->kind, RuleCatalog::Error::Case::invalidRule);
+        EXPECT_TRUE(catalog.error().description().starts_with("bad.json isn't a valid rule: "))
+            << catalog.error().description();
+    }
+}
+
+TEST_F(CatalogBundle, TheFirstInvalidFileByNameIsReported) {
+    writeGroups();
+    write("rules/m.json", "{}");
+    write("rules/b.json", "{}");
+    write("rules/a.json", ruleJSON("fine"));
+    auto catalog = load();
+    ASSERT_FALSE(catalog);
+    EXPECT_EQ(catalog.error().catalogError()->first, "b.json");
+}
+
+TEST_F(CatalogBundle, DuplicateIdsAndUnknownGroupsReportTheSmallestId) {
+    writeGroups();
+    write("rules/1.json", ruleJSON("y"));
+    write("rules/2.json", ruleJSON("x"));
+    write("rules/3.json", ruleJSON("y"));
+    write("rules/4.json", ruleJSON("x"));
+    EXPECT_EQ(failure(), "Two rules have the id x.");
+
+    fs::remove_all(bundle / "rules");
+    writeGroups("[]");
+    write("rules/1.json", ruleJSON("b.rule", "h"));
+    write("rules/2.json", ruleJSON("a.rule", "k"));
+    EXPECT_EQ(failure(), "Rule a.rule names the unknown group k.");
+
+    // Duplicates are found before missing groups.
+    write("rules/3.json", ruleJSON("b.rule", "h"));
+    EXPECT_EQ(failure(), "Two rules have the id b.rule.");
+}
+
+TEST_F(CatalogBundle, GroupsFileFailuresPassThrough) {
+    write("groups.json", R"({"list": []})");
+    auto catalog = load();
+    ASSERT_FALSE(catalog);
+    EXPECT_FALSE(catalog.error().catalogError());
+    EXPECT_NE(catalog.error().description().find("groups"), std::string::npos);
+}
+
+TEST_F(CatalogBundle, RepeatedGroupIdsKeepTheFirst) {
+    writeGroups(R"([{"id": "g", "title": "First", "category": "other"},
+                   {"id": "g", "title": "Second", "category": "cloud"}])");
+    auto catalog = load();
+    ASSERT_TRUE(catalog);
+    EXPECT_EQ(catalog->groups().size(), 2u);
+    EXPECT_EQ(catalog->group("g")->title, "First");
+}
+
+TEST_F(CatalogBundle, AnUnlistableRulesFolderFailsWithItsError) {
+    writeGroups();
+    write("rules/a.json", ruleJSON("a"));
+    ::chmod((bundle / "rules").c_str(), 0);
+    // Root lists anything: the refusal is seen by another user.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        auto catalog = RuleCatalog::loadBundle(bundle);
+        if (catalog) _exit(1);
+        if (catalog.error().catalogError()) _exit(2);
+        _exit(catalog.error().description().find("Permission denied") != std::string::npos ? 0 : 4);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(CatalogErrors, MessagesAreExact) {
+    using E = RuleCatalog::Error;
+    const std::vector<std::pair<E, std::string>> cases{
+        {E::missingResource("groups.json"), "The rules catalog is missing groups.json."},
+        {E::invalidRule("x.json", "id: missing key"), "x.json isn't a valid rule: id: missing key"},
+        {E::duplicateRule("a.b"), "Two rules have the id a.b."},
+        {E::unknownGroup("a.b", "nope"), "Rule a.b names the unknown group nope."},
+    };
+    for (const auto& [error, message] : cases) EXPECT_EQ(error.description(), message);
+    EXPECT_EQ(E::duplicateRule("a"), E::duplicateRule("a"));
+    EXPECT_NE(E::duplicateRule("a"), E::missingResource("a"));
+}
+
+TEST(CatalogAssemble, GroupOfRuleFallsBackToTheRulesGroupText) {
+    Rule rule = makeRule("a", {});
+    rule.category = Rule::Category::cloud;
+    auto catalog = RuleCatalog::assemble({rule}, {{"g", "G", Rule::Category::other}});
+    ASSERT_TRUE(catalog);
+    EXPECT_EQ(catalog->groupOfRule(rule).title, "G");
+    rule.group = "elsewhere";
+    EXPECT_EQ(catalog->groupOfRule(rule), (RuleGroup{"elsewhere", "elsewhere", Rule::Category::cloud}));
+}
+
+TEST(CatalogLocator, FirstExistingCandidateHoldingTheBundleWins) {
+    char pattern[] = "/tmp/pardle-locator-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    fs::path root = pattern;
+    fs::create_directories(root / "empty");
+    fs::create_directories(root / "first" / "Rules_RulesCatalog.bundle");
+    fs::create_directories(root / "second" / "Rules_RulesCatalog.bundle");
+    EXPECT_EQ(RulesCatalog::findBundle({root / "missing", root / "empty", root / "first", root / "second"}),
+              root / "first" / "Rules_RulesCatalog.bundle");
+    EXPECT_EQ(RulesCatalog::findBundle({root / "empty"}), std::nullopt);
+    fs::remove_all(root);
+}
+
+TEST(CatalogLocator, TestRunsFindTheBuildTreeBundle) {
+    const fs::path& bundle = RulesCatalog::resourceBundle();
+    EXPECT_EQ(bundle.filename(), "Rules_RulesCatalog.bundle");
+    EXPECT_TRUE(RulesCatalog::groupsURL().has_value());
+    EXPECT_TRUE(RulesCatalog::casksURL().has_value());
+    EXPECT_TRUE(RulesCatalog::schemaURL().has_value());
+    EXPECT_TRUE(RulesCatalog::denylistURL().has_value());
+}
+
+// ---- the real catalog ----
+
+const RuleCatalog& realCatalog() {
+    static const RuleCatalog catalog = [] {
+        auto loaded = RuleCatalog::loadBundled();
+        if (!loaded) ADD_FAILURE() << loaded.error().description();
+        return loaded ? std::move(loaded).value() : RuleCatalog();
+    }();
+    return catalog;
+}
+
+TEST(CatalogData, LoadsWithEveryNamedRuleAndGroup) {
+    const RuleCatalog& catalog = realCatalog();
+    EXPECT_GE(catalog.rules().size(), 120u);
+    for (const char* id :
+         {"developer.xcode.derived-data", "developer.xcode.archives", "developer.xcode.device-support",
+          "developer.simulator.devices", "developer.simulator.runtimes", "developer.docker.disk-image",
+          "developer.orbstack.data", "developer.colima.virtual-machines", "developer.android.virtual-devices",
+          "developer.android.system-images", "ai-models.ollama.models", "ai-models.lm-studio.models",
+          "ai-models.huggingface.hub-cache", "other.files.large-and-old", "downloads.folder.installers",
+          "system-data.macos.installers", "system-data.macos.software-update-downloads",
+          "apple-apps.iphone.backups", "apple-apps.iphone.software-updates", "apple-apps.configurator.firmware-cache",
+          "apple-apps.mail.mailboxes", "apple-apps.mail.downloads", "apple-apps.messages.attachments"})
+        EXPECT_TRUE(catalog.rule(id)) << id;
+    for (const char* group : {"xcode", "simulators", "containers-vms", "android", "package-caches", "homebrew",
+                              "toolchains", "editors", "ai-coding-tools", "browser-automation", "project-dependencies",
+                              "build-output", "local-models", "app-ai-models", "iphone-ipad", "messages", "mail",
+                              "macos-installers", "large-files", "snapshots"})
+        EXPECT_TRUE(catalog.group(group)) << group;
+    // Gradle rules of the toolchains group are anchored, so the Android page can list them.
+    for (const auto& rule : catalog.rules()) {
+        if (rule.id.starts_with("developer.gradle.") && rule.group == "toolchains") {
+            EXPECT_TRUE(rule.hasGlobstarFreePaths()) << rule.id;
+        }
+    }
+    int snapshotRules = 0;
+    for (const auto& rule : catalog.rules()) {
+        if (rule.measure == Rule::Measure::localSnapshots) ++snapshotRules;
+        EXPECT_TRUE(rule.examples) << rule.id;
+        if (rule.removal.method == RuleRemoval::Method::command) {
+            EXPECT_TRUE(rule.removal.argv) << rule.id;
+        }
+        if (rule.removal.method == RuleRemoval::Method::manual) {
+            EXPECT_TRUE(rule.removal.instructions) << rule.id;
+        }
+    }
+    EXPECT_EQ(snapshotRules, 1);
+}
+
+/// Walks a catalog-form example through the matcher's patterns (options not tested: examples do
+/// not exist on disk). Gives the rule resolved at the last component, and whether it was won
+/// against an equally specific pattern of another rule.
+struct ExampleWalk {
+    std::optional<std::int64_t> lastRule;
+    bool tie = false;
+};
+
+ExampleWalk walkExample(const RuleMatcher& matcher, const std::string& path, std::optional<std::int64_t> onlyRule) {
+    std::vector<MatchState> states;
+    for (const auto& state : matcher.initialStates()) {
+        if (!onlyRule || matcher.patterns()[static_cast<std::size_t>(state.pattern)].rule == *onlyRule)
+            states.push_back(state);
+    }
+    std::string expanded = matcher.context().expand(path);
+    ExampleWalk walk;
+    std::string_view rest = expanded;
+    while (!rest.empty()) {
+        auto slash = rest.find('/');
+        std::string_view component = rest.substr(0, slash);
+        bool last = slash == std::string_view::npos || rest.substr(slash + 1).find_first_not_of('/') == std::string_view::npos;
+        if (!component.empty()) {
+            auto [next, completed] = matcher.advance(states, component);
+            // A component before the last is a folder, so a rule for files cannot win there.
+            auto check = [&](const CompiledPattern& pattern) {
+                const Rule& rule = matcher.catalog().rules()[static_cast<std::size_t>(pattern.rule)];
+                return last || rule.match.kind != RuleMatchOptions::Kind::file;
+            };
+            auto rule = matcher.resolve(next, completed, check);
+            if (last) {
+                walk.lastRule = rule;
+                if (rule) {
+                    CompiledPattern::Specificity best;
+                    for (auto p : completed) {
+                        const auto& pattern = matcher.patterns()[static_cast<std::size_t>(p)];
+                        if (!pattern.isExclude && pattern.rule == *rule) best = std::max(best, pattern.specificity);
+                    }
+                    for (auto p : completed) {
+                        const auto& pattern = matcher.patterns()[static_cast<std::size_t>(p)];
+                        if (!pattern.isExclude && pattern.rule != *rule && pattern.specificity == best) walk.tie = true;
+                    }
+                }
+            }
+            states = std::move(next);
+        }
+        if (slash == std::string_view::npos) break;
+        rest.remove_prefix(slash + 1);
+    }
+    return walk;
+}
+
+TEST(CatalogData, EveryExampleMatchesItsRuleAlone) {
+    for (const PathContext& context : {PathContext("/", "/Users/alice"), PathContext("/", "/home/alice")}) {
+        RuleMatcher matcher(realCatalog(), context, Denylist::builtIn(), support::Date{});
+        const auto& rules = matcher.catalog().rules();
+        for (std::size_t r = 0; r < rules.size(); ++r) {
+            if (!rules[r].examples) continue;
+            auto index = static_cast<std::int64_t>(r);
+            for (const auto& example : rules[r].examples->match)
+                EXPECT_EQ(walkExample(matcher, example, index).lastRule, index) << rules[r].id << ": " << example;
+            for (const auto& example : rules[r].examples->noMatch)
+                EXPECT_NE(walkExample(matcher, example, index).lastRule, index) << rules[r].id << ": " << example;
+        }
+    }
+}
+
+TEST(CatalogData, EveryExampleResolvesToItsRuleWithoutATie) {
+    RuleMatcher matcher(realCatalog(), PathContext("/", "/Users/alice"), Denylist::builtIn(), support::Date{});
+    const auto& rules = matcher.catalog().rules();
+    for (std::size_t r = 0; r < rules.size(); ++r) {
+        if (!rules[r].examples) continue;
+        for (const auto& example : rules[r].examples->match) {
+            auto walk = walkExample(matcher, example, std::nullopt);
+            ASSERT_TRUE(walk.lastRule) << rules[r].id << ": " << example;
+            EXPECT_EQ(rules[static_cast<std::size_t>(*walk.lastRule)].id, rules[r].id) << example;
+            EXPECT_FALSE(walk.tie) << rules[r].id << ": " << example;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace RulesKit
