@@ -1,0 +1,11 @@
+#include "cleanup/IoQueue.h"
+
+namespace DezozOvi::IoQueue {
+
+support::SerialQueue& shared() {
+    // Deliberately leaked: bodies may still be submitted while the program ends.
+    static support::SerialQueue* queue = new support::SerialQueue("DezozOvi.io");
+    return *queue;
+}
+
+}  // namespace DezozOvi::IoQueue
