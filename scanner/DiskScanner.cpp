@@ -25,6 +25,32 @@ std::unordered_map<std::thread::id, std::string>& threadNames() {
     return names;
 }
 
+// Room for as many nodes as the volume holds files (up to a bound), taken as address space
+// only: pages become memory when the scan fills them. Growing the columns step by step would
+// copy them and fault their pages in while the workers wait for the tree's lock.
+void reserveForVolume(DiskCore::NodeTable& table, std::uint64_t inodesInUse) {
+    constexpr std::uint64_t smallest = 65'536, largest = 16u << 20;
+    if (inodesInUse < smallest) return;
+    std::size_t nodes = static_cast<std::size_t>(std::min(inodesInUse, largest));
+    table.reserveCapacity(nodes, nodes * 24);
+    const auto& c = table.columns();
+    auto advise = [](const auto& column) {
+        platform::adviseLargePages(column.data(), column.capacity() * sizeof(column[0]));
+    };
+    advise(c.parents);
+    advise(c.nameOffsets);
+    advise(c.nameLengths);
+    advise(c.kinds);
+    advise(c.flagBits);
+    advise(c.firstChildren);
+    advise(c.childCounts);
+    advise(c.allocatedSizes);
+    advise(c.logicalSizes);
+    advise(c.freeableSizes);
+    advise(c.modifiedTimes);
+    advise(c.names);
+}
+
 }  // namespace
 
 const ScanEnvironment& ScanEnvironment::standard() {
@@ -37,15 +63,26 @@ ScanSession::ScanSession(std::unique_ptr<Walker> walker, ScanInfo info, support:
 
 ScanSession::~ScanSession() {
     walker_->cancel();
+    {
+        std::lock_guard lock(threadNamesLock);
+        for (auto& t : threads_) threadNames().erase(t.get_id());
+    }
     for (auto& t : threads_) {
         if (!t.joinable()) continue;
-        // A continuation run by the last worker may drop the last reference to the session.
+        // A continuation run by the last worker may drop the last reference to the session;
+        // that worker touches nothing of the session after it resolved the outcome.
         if (t.get_id() == std::this_thread::get_id()) {
             t.detach();
         } else {
             t.join();
         }
     }
+}
+
+std::vector<std::string> ScanSession::workerNames() const {
+    std::vector<std::string> names;
+    for (const auto& t : threads_) names.push_back(threadName(t.get_id()).value_or(""));
+    return names;
 }
 
 std::optional<std::string> ScanSession::threadName(std::thread::id id) {
@@ -61,20 +98,14 @@ void ScanSession::startWorkers(int count) {
     walker_->queue.push({DirectoryJob{NodeID::root, info_.rootPath, info_.rootPath, info_.rootPath, nullptr}});
     threads_.reserve(static_cast<std::size_t>(count));
     for (int i = 1; i <= count; ++i) {
-        threads_.emplace_back([this, i] {
-            std::string name = "ScanEngine worker " + std::to_string(i);
+        std::string name = "ScanEngine worker " + std::to_string(i);
+        std::lock_guard lock(threadNamesLock);
+        threads_.emplace_back([this, name] {
             support::detail::nameCurrentThread(name);
-            {
-                std::lock_guard lock(threadNamesLock);
-                threadNames()[std::this_thread::get_id()] = name;
-            }
             walker_->runWorker();
-            {
-                std::lock_guard lock(threadNamesLock);
-                threadNames().erase(std::this_thread::get_id());
-            }
             if (activeWorkers_.fetch_sub(1) == 1) finish();
         });
+        threadNames()[threads_.back().get_id()] = name;
     }
 }
 
@@ -194,6 +225,7 @@ support::Result<std::shared_ptr<ScanSession>, ScanError> startSession(const std:
 
     DiskCore::NodeTable table(rootPath, DiskCore::NodeKind::directory, DiskCore::NodeSizes::zero, rootModified,
                               options.tracksFreeable);
+    if (auto facts = platform::volumeFacts(rootPath); facts && !std::getenv("PARDLE_NORESERVE")) reserveForVolume(table, facts->inodesInUse);
     support::Clock& clock = environment.clock ? *environment.clock : support::SystemClock::shared();
     ScanInfo info;
     info.rootPath = rootPath;

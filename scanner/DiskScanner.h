@@ -63,6 +63,7 @@ public:
         return walker_->withTree([&](TreeState& state) -> decltype(auto) { return body(std::as_const(state.table)); });
     }
     void cancel();
+    bool isCancelled() const { return walker_->isCancelled.load(); }
     const std::string& rootPath() const { return info_.rootPath; }
     const DiskCore::ScanInfo& startInfo() const { return info_; }
 
@@ -74,8 +75,11 @@ public:
     /// Starts the workers (once).
     void startWorkers(int count);
 
-    /// The full names of the threads that run scans, by thread.
+    /// The full names of the threads that run scans, by thread ("ScanEngine worker 1", ...);
+    /// the kernel keeps a shortened form of at most 15 bytes.
     static std::optional<std::string> threadName(std::thread::id id);
+    /// The names of this session's workers, in order.
+    std::vector<std::string> workerNames() const;
 
 private:
     void finish();

@@ -19,6 +19,26 @@
 
 namespace ScanEngine {
 
+/// A lock for short critical sections: it spins briefly before it sleeps, so that a worker
+/// waiting for a merge of a few microseconds is not put to sleep and woken again.
+class ShortLock {
+public:
+    void lock() noexcept {
+        for (int i = 0; i < 2000; ++i) {
+            if (mutex_.try_lock()) return;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        mutex_.lock();
+    }
+    bool try_lock() noexcept { return mutex_.try_lock(); }
+    void unlock() noexcept { mutex_.unlock(); }
+
+private:
+    std::mutex mutex_;
+};
+
 struct TreeState {
     DiskCore::NodeTable table;
     DiskCore::ScanCounts counts;
@@ -87,7 +107,7 @@ private:
     void recordNotEntered(DiskCore::NodeID node, DiskCore::ScanIssue::Reason reason);
     DiskCore::NodeIDs mergeBatch(Scratch& scratch, DiskCore::NodeID node, int readError);
 
-    std::mutex treeLock_;
+    ShortLock treeLock_;
     TreeState tree_;
 };
 

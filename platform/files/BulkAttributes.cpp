@@ -211,11 +211,11 @@ int getattrlistbulk(int folder, const AttributeList& request, void* buffer, std:
             std::size_t length = packRecord(facts, request, std::span(out + used, bufferSize - used));
             if (length == 0) {
                 // No room: the listing goes on from this entry at the next call.
+                lseek(folder, entryStart, SEEK_SET);
                 if (count == 0) {
                     errno = ERANGE;
                     return -1;
                 }
-                lseek(folder, entryStart, SEEK_SET);
                 return count;
             }
             used += length;

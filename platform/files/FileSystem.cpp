@@ -7,6 +7,7 @@
 #include <linux/openat2.h>
 #include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -62,6 +63,7 @@ std::optional<VolumeFacts> volumeFacts(const std::string& path, int* error) noex
         return std::nullopt;
     }
     VolumeFacts facts;
+    if (fs.f_files > fs.f_ffree) facts.inodesInUse = fs.f_files - fs.f_ffree;
     auto magic = static_cast<unsigned long>(fs.f_type) & 0xffffffffUL;
     for (const auto& t : typeNames) {
         if (t.magic == magic) {
@@ -134,6 +136,13 @@ bool setThreadDiskPriority(int priority) noexcept {
 }
 
 int throttledDiskPriority() noexcept { return ioprioClassIdle << ioprioClassShift; }
+
+void adviseLargePages(const void* start, std::size_t bytes) noexcept {
+    constexpr std::uintptr_t large = 2u << 20;
+    auto from = (reinterpret_cast<std::uintptr_t>(start) + large - 1) & ~(large - 1);
+    auto to = (reinterpret_cast<std::uintptr_t>(start) + bytes) & ~(large - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
 
 int activeProcessorCount() noexcept {
     cpu_set_t set;

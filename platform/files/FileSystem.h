@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@ int openFolderNoSymlinks(const std::string& path) noexcept;
 struct VolumeFacts {
     std::string fileSystemType;  ///< "ext4", "xfs", "btrfs", "tmpfs", "nfs", ...
     bool isLocal = true;         ///< false for network file systems
+    std::uint64_t inodesInUse = 0;  ///< files and folders on the volume; 0 when it does not say
 };
 /// The facts of the volume holding the path, or errno.
 std::optional<VolumeFacts> volumeFacts(const std::string& path, int* error = nullptr) noexcept;
@@ -43,6 +45,10 @@ int threadDiskPriority() noexcept;
 bool setThreadDiskPriority(int priority) noexcept;
 /// The raw priority that lets the thread yield its disk reads to other work (the idle class).
 int throttledDiskPriority() noexcept;
+
+/// Asks for large pages behind a big memory range that will be filled, so that filling it takes
+/// far fewer page faults. A hint only.
+void adviseLargePages(const void* start, std::size_t bytes) noexcept;
 
 /// The processors this process may run on.
 int activeProcessorCount() noexcept;
