@@ -13,12 +13,11 @@
 // wrapping subtraction of `load` needs (an interval shorter than 2^32 ticks is measured exactly).
 
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 namespace SystemMonitor {
 

@@ -1,9 +1,8 @@
 #include "system-monitor/MemoryReader.h"
 
 #include <map>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "system-monitor/SystemFiles.h"
 
@@ -14,9 +13,12 @@ using files::saturatingMultiply;
 
 std::string_view toString(MemoryPressure pressure) {
     switch (pressure) {
-    case MemoryPressure::normal: return "normal";
-    case MemoryPressure::warning: return "warning";
-    case MemoryPressure::critical: return "critical";
+        case MemoryPressure::normal:
+            return "normal";
+        case MemoryPressure::warning:
+            return "warning";
+        case MemoryPressure::critical:
+            return "critical";
     }
     return "normal";
 }
@@ -27,7 +29,9 @@ MemoryPressure pressureFromLevel(std::int64_t level) {
     return MemoryPressure::normal;
 }
 
-std::uint64_t MemoryUsage::used() const { return saturatingAdd(saturatingAdd(app, wired), compressed); }
+std::uint64_t MemoryUsage::used() const {
+    return saturatingAdd(saturatingAdd(app, wired), compressed);
+}
 
 double MemoryUsage::usedFraction() const {
     if (physical == 0) return 0;
@@ -94,8 +98,8 @@ std::optional<MemoryUsage> fromMeminfo(std::string_view meminfo, std::optional<s
     const std::uint64_t shmem = get("Shmem");
     const std::uint64_t cached = get("Cached");
     pages.anonymous = saturatingAdd(get("AnonPages"), shmem);
-    pages.fileBacked = saturatingAdd(saturatingAdd(cached > shmem ? cached - shmem : 0, get("Buffers")),
-                                     get("SReclaimable"));
+    pages.fileBacked =
+        saturatingAdd(saturatingAdd(cached > shmem ? cached - shmem : 0, get("Buffers")), get("SReclaimable"));
     pages.purgeable = 0;
     pages.wired = 0;
     for (const auto* key : {"SUnreclaim", "KernelStack", "PageTables", "SecPageTables", "Percpu"}) {

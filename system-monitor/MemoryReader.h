@@ -18,10 +18,9 @@
 // warning, anything else (or no such file) as normal.
 
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string_view>
-
-#include <nlohmann/json_fwd.hpp>
 
 namespace SystemMonitor {
 

@@ -1,7 +1,6 @@
 #include "system-monitor/NetworkReader.h"
 
 #include <limits>
-
 #include <nlohmann/json.hpp>
 
 #include "support/Json.h"
@@ -12,9 +11,12 @@ namespace SystemMonitor {
 
 std::string_view toString(NetworkInterface::Kind kind) {
     switch (kind) {
-    case NetworkInterface::Kind::wifi: return "wifi";
-    case NetworkInterface::Kind::ethernet: return "ethernet";
-    case NetworkInterface::Kind::other: return "other";
+        case NetworkInterface::Kind::wifi:
+            return "wifi";
+        case NetworkInterface::Kind::ethernet:
+            return "ethernet";
+        case NetworkInterface::Kind::other:
+            return "other";
     }
     return "other";
 }
@@ -63,7 +65,9 @@ bool countsByName(std::string_view name, unsigned flags) {
     return (flags & loopbackFlag) == 0 && name.substr(0, 2) == "en";
 }
 
-bool countsOnThisSystem(unsigned flags, bool hasDevice) { return (flags & loopbackFlag) == 0 && hasDevice; }
+bool countsOnThisSystem(unsigned flags, bool hasDevice) {
+    return (flags & loopbackFlag) == 0 && hasDevice;
+}
 
 std::optional<NetworkCounters> counters(std::string_view root) {
     const std::string base = files::rooted(root, "/sys/class/net");
@@ -94,8 +98,8 @@ std::optional<NetworkRate> rate(const NetworkCounters& previous, const NetworkCo
 }
 
 namespace {
-constexpr unsigned routeUp = 0x1;         // RTF_UP
-constexpr unsigned routeReject = 0x200;   // RTF_REJECT
+constexpr unsigned routeUp = 0x1;        // RTF_UP
+constexpr unsigned routeReject = 0x200;  // RTF_REJECT
 
 std::optional<unsigned> parseHex(std::string_view text) {
     if (text.empty() || text.size() > 8) return std::nullopt;

@@ -11,11 +11,10 @@
 // (`countsOnThisSystem`).
 
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json_fwd.hpp>
 
 namespace SystemMonitor {
 

@@ -15,10 +15,14 @@ std::string_view toString(PowerState::Source source) {
 
 std::string_view toString(PowerState::Thermal thermal) {
     switch (thermal) {
-    case PowerState::Thermal::nominal: return "nominal";
-    case PowerState::Thermal::fair: return "fair";
-    case PowerState::Thermal::serious: return "serious";
-    case PowerState::Thermal::critical: return "critical";
+        case PowerState::Thermal::nominal:
+            return "nominal";
+        case PowerState::Thermal::fair:
+            return "fair";
+        case PowerState::Thermal::serious:
+            return "serious";
+        case PowerState::Thermal::critical:
+            return "critical";
     }
     return "nominal";
 }
@@ -101,15 +105,17 @@ std::vector<Supply> supplies(std::string_view root) {
     return result;
 }
 
-bool isOnline(const Supply& supply) { return number(supply, "online").value_or(0) > 0; }
+bool isOnline(const Supply& supply) {
+    return number(supply, "online").value_or(0) > 0;
+}
 
 std::optional<Dictionary> adapterDetails(const std::vector<Supply>& all) {
     for (const auto& supply : all) {
         if (supply.type == "Battery" || !isOnline(supply)) continue;
         Dictionary details = Dictionary::object();
         details["Name"] = support::repairedUTF8(text(supply.folder + "/model_name").value_or(supply.name));
-        const auto volts = number(supply, "voltage_max");   // µV
-        const auto amps = number(supply, "current_max");    // µA
+        const auto volts = number(supply, "voltage_max");  // µV
+        const auto amps = number(supply, "current_max");   // µA
         if (volts && amps && *volts > 0 && *amps > 0) {
             const double watts = static_cast<double>(*volts) * static_cast<double>(*amps) / 1e12;
             details["Watts"] = files::clampToInt64(std::round(watts));
@@ -166,8 +172,8 @@ Sources powerSources(std::string_view root) {
         if (const auto capacity = number(supply, "capacity")) {
             description["Current Capacity"] = *capacity;
         } else if (figures.now && figures.full && *figures.full > 0) {
-            description["Current Capacity"] =
-                files::clampToInt64(std::round(static_cast<double>(*figures.now) * 100.0 / static_cast<double>(*figures.full)));
+            description["Current Capacity"] = files::clampToInt64(
+                std::round(static_cast<double>(*figures.now) * 100.0 / static_cast<double>(*figures.full)));
         }
         description["Max Capacity"] = 100;
         const std::string status = text(supply.folder + "/status").value_or("");
@@ -182,7 +188,8 @@ Sources powerSources(std::string_view root) {
         if (const auto seconds = number(supply, "time_to_full_now")) {
             description["Time to Full Charge"] = *seconds / 60;
         } else if (status == "Charging" && figures.now && figures.full) {
-            if (auto m = minutes(static_cast<double>(*figures.full) - static_cast<double>(*figures.now), figures.rate)) {
+            if (auto m =
+                    minutes(static_cast<double>(*figures.full) - static_cast<double>(*figures.now), figures.rate)) {
                 description["Time to Full Charge"] = *m;
             }
         }

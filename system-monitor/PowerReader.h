@@ -19,13 +19,12 @@
 //   critical; trip points at or below 0 are ignored.
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace SystemMonitor {
 

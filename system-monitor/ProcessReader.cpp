@@ -1,8 +1,8 @@
 #include "system-monitor/ProcessReader.h"
 
-#include <limits>
-
 #include <unistd.h>
+
+#include <limits>
 
 #include "platform/ProcessLauncher.h"
 #include "support/Async.h"

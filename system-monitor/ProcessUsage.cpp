@@ -1,7 +1,6 @@
 #include "system-monitor/ProcessUsage.h"
 
 #include <algorithm>
-
 #include <nlohmann/json.hpp>
 
 #include "support/Json.h"
@@ -11,16 +10,21 @@ namespace SystemMonitor {
 
 std::string_view toString(ProcessUsage::Kind kind) {
     switch (kind) {
-    case ProcessUsage::Kind::app: return "app";
-    case ProcessUsage::Kind::macOS: return "macOS";
-    case ProcessUsage::Kind::other: return "other";
+        case ProcessUsage::Kind::app:
+            return "app";
+        case ProcessUsage::Kind::macOS:
+            return "macOS";
+        case ProcessUsage::Kind::other:
+            return "other";
     }
     return "other";
 }
 
 namespace {
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
 
 std::string lastComponent(std::string_view path) {
     std::string_view rest = path;
@@ -34,7 +38,12 @@ std::string lastComponent(std::string_view path) {
 
 const std::vector<std::string>& ProcessUsage::systemPathPrefixes() {
     static const std::vector<std::string> prefixes = {
-        "/System/", "/usr/", "/bin/", "/sbin/", "/Library/Apple/", "/private/var/db/",
+        "/System/",
+        "/usr/",
+        "/bin/",
+        "/sbin/",
+        "/Library/Apple/",
+        "/private/var/db/",
         "/Library/Developer/CommandLineTools/",
     };
     return prefixes;
@@ -58,23 +67,25 @@ ProcessUsage::Identity ProcessUsage::identify(std::string_view path, bool belong
         return Identity{"family:simulator", Kind::other, ProcessFamily::simulator, std::nullopt};
     }
     std::optional<std::string> bundle;
-    if (const auto app = path.find(".app/"); app != std::string_view::npos) bundle = std::string(path.substr(0, app + 4));
+    if (const auto app = path.find(".app/"); app != std::string_view::npos)
+        bundle = std::string(path.substr(0, app + 4));
     const bool system = startsWith(path, "/") ? isSystemPath(path) : !belongsToCurrentUser;
 
     if (!bundle || system) {
         if (const auto family = nameFamily()) {
             return Identity{"family:" + std::string(ProcessFamilies::rawValue(*family)),
-                            ProcessFamilies::belongsToMacOS(*family) ? Kind::macOS : Kind::other, family,
-                            std::nullopt};
+                            ProcessFamilies::belongsToMacOS(*family) ? Kind::macOS : Kind::other, family, std::nullopt};
         }
-        if (!bundle) return Identity{"exe:" + std::string(path), system ? Kind::macOS : Kind::other, std::nullopt, std::nullopt};
+        if (!bundle)
+            return Identity{"exe:" + std::string(path), system ? Kind::macOS : Kind::other, std::nullopt, std::nullopt};
     }
-    const bool appKind = !system || startsWith(*bundle, "/System/Applications/") ||
-                         *bundle == "/System/Library/CoreServices/Finder.app";
+    const bool appKind =
+        !system || startsWith(*bundle, "/System/Applications/") || *bundle == "/System/Library/CoreServices/Finder.app";
     return Identity{"app:" + *bundle, appKind ? Kind::app : Kind::macOS, std::nullopt, bundle};
 }
 
-ProcessUsage ProcessUsage::finish(ProcessUsage row, const std::vector<std::pair<std::string, double>>& namesWithScores) {
+ProcessUsage ProcessUsage::finish(ProcessUsage row,
+                                  const std::vector<std::pair<std::string, double>>& namesWithScores) {
     if (row.cpu && *row.cpu > 1) row.cpu = 1.0;
     auto sorted = namesWithScores;
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
@@ -120,8 +131,9 @@ std::vector<ProcessUsage> ProcessUsage::group(const std::vector<ProcessReading>&
             made.row.kind = identity.kind;
             made.row.family = identity.family;
             made.row.bundlePath = identity.bundlePath;
-            made.row.name = identity.bundlePath ? (displayName ? displayName(*identity.bundlePath) : *identity.bundlePath)
-                                                : readingName;
+            made.row.name = identity.bundlePath
+                                ? (displayName ? displayName(*identity.bundlePath) : *identity.bundlePath)
+                                : readingName;
             if (shares) made.row.cpu = 0.0;
             groups.push_back(std::move(made));
         }
@@ -161,7 +173,8 @@ std::vector<ProcessUsage> ProcessTracker::update(const std::vector<ProcessReadin
         shares.emplace();
         for (const auto& reading : readings) {
             double delta = reading.cpuTime;
-            if (const auto seen = previous.find(reading.pid); seen != previous.end() && seen->second.path == reading.path) {
+            if (const auto seen = previous.find(reading.pid);
+                seen != previous.end() && seen->second.path == reading.path) {
                 delta = reading.cpuTime - seen->second.cpuTime;
             }
             const double share = delta > 0 ? std::min(delta / capacity, 1.0) : 0.0;

@@ -1,7 +1,8 @@
 #include "system-monitor/SystemSampler.h"
 
-#include <nlohmann/json.hpp>
 #include <unistd.h>
+
+#include <nlohmann/json.hpp>
 
 #include "support/Json.h"
 #include "support/Paths.h"
@@ -21,7 +22,9 @@ SystemSampler::SystemSampler(Environment environment)
     environment_.processReader.ownUser = currentUser_;
 }
 
-SystemSampler::~SystemSampler() { stopping_.request_stop(); }
+SystemSampler::~SystemSampler() {
+    stopping_.request_stop();
+}
 
 support::Future<SystemSample> SystemSampler::sample(Parts parts) {
     return queue_.submit([this, parts] { return sampleOnQueue(parts); });
@@ -76,7 +79,8 @@ void SystemSampler::sampleNetwork(SystemSample& sample) {
     const auto now = clock_.steadyNow();
     if (const auto current = NetworkReader::counters(root)) {
         if (counters_) {
-            sample.network = NetworkReader::rate(counters_->value, *current, support::secondsOf(now - counters_->instant));
+            sample.network =
+                NetworkReader::rate(counters_->value, *current, support::secondsOf(now - counters_->instant));
         }
         counters_ = Counters{*current, now};
     }

@@ -2,13 +2,13 @@
 // A temporary folder standing in for the machine's root: tests write the few /proc and /sys files
 // a reader needs and point the reader at it.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace SystemMonitorTests {
 

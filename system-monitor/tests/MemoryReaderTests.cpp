@@ -64,9 +64,11 @@ TEST(MemoryReader, DerivedFigures) {
 }
 
 TEST(MemoryReader, PressureLevels) {
-    const std::vector<std::pair<std::int64_t, MemoryPressure>> levels = {
-        {1, MemoryPressure::normal}, {2, MemoryPressure::warning}, {4, MemoryPressure::critical},
-        {8, MemoryPressure::normal}, {0, MemoryPressure::normal}};
+    const std::vector<std::pair<std::int64_t, MemoryPressure>> levels = {{1, MemoryPressure::normal},
+                                                                         {2, MemoryPressure::warning},
+                                                                         {4, MemoryPressure::critical},
+                                                                         {8, MemoryPressure::normal},
+                                                                         {0, MemoryPressure::normal}};
     for (const auto& [level, expected] : levels) EXPECT_EQ(pressureFromLevel(level), expected) << level;
 
     const std::vector<std::pair<std::string, MemoryPressure>> stalls = {
@@ -125,7 +127,8 @@ TEST(MemoryReader, ReadsTheRootFolder) {
     auto usage = MemoryReader::read(root.path());
     ASSERT_TRUE(usage);
     EXPECT_EQ(usage->pressure, MemoryPressure::normal) << "no stall file";
-    root.write("/proc/pressure/memory", "some avg10=50.00 avg60=0 avg300=0 total=1\nfull avg10=20.0 avg60=0 avg300=0 total=1\n");
+    root.write("/proc/pressure/memory",
+               "some avg10=50.00 avg60=0 avg300=0 total=1\nfull avg10=20.0 avg60=0 avg300=0 total=1\n");
     usage = MemoryReader::read(root.path());
     ASSERT_TRUE(usage);
     EXPECT_EQ(usage->pressure, MemoryPressure::critical);

@@ -29,9 +29,9 @@ TEST(NetworkReader, WhichInterfacesCount) {
         bool byName;
     };
     const std::vector<Case> cases = {
-        {"en0", 0x8863, true},  {"en5", 0x8863, true},   {"utun0", 0x8051, false}, {"awdl0", 0x8943, false},
-        {"llw0", 0x8863, false}, {"bridge0", 0x8863, false}, {"lo0", 0x8049, false}, {"En0", 0x8863, false},
-        {"en1", 0x8049, false},  // loopback flag set
+        {"en0", 0x8863, true},    {"en5", 0x8863, true},   {"utun0", 0x8051, false},
+        {"awdl0", 0x8943, false}, {"llw0", 0x8863, false}, {"bridge0", 0x8863, false},
+        {"lo0", 0x8049, false},   {"En0", 0x8863, false},  {"en1", 0x8049, false},  // loopback flag set
     };
     for (const auto& c : cases) EXPECT_EQ(NetworkReader::countsByName(c.name, c.flags), c.byName) << c.name;
 
@@ -71,7 +71,10 @@ TEST(NetworkReader, Rate) {
         {"a counter that went down gives 0 in its direction", {5000, 100}, {10, 300}, 1.0, NetworkRate{0, 200}},
         {"no time passed", {0, 0}, {10, 10}, 0.0, std::nullopt},
         {"time went backwards", {0, 0}, {10, 10}, -1.0, std::nullopt},
-        {"the whole 64-bit range", {0, 0}, {std::numeric_limits<std::uint64_t>::max(), 0}, 1.0,
+        {"the whole 64-bit range",
+         {0, 0},
+         {std::numeric_limits<std::uint64_t>::max(), 0},
+         1.0,
          NetworkRate{18446744073709551615.0, 0}},
     };
     for (const auto& c : cases) EXPECT_EQ(NetworkReader::rate(c.previous, c.current, c.seconds), c.expected) << c.name;

@@ -36,21 +36,71 @@ TEST(PowerReader, StateFromDescriptions) {
     };
     const PowerState::Adapter adapter{"96W USB-C Power Adapter", 96};
     const std::vector<Case> cases = {
-        {"desktop without battery or providing type", {}, std::nullopt, registry, Source::adapter, false, 12.5, adapter},
-        {"desktop without registry", {}, std::nullopt, std::nullopt, Source::adapter, false, std::nullopt, std::nullopt},
-        {"providing type wins over the battery's own state", {battery({{"Power Source State", "AC Power"}})},
-         "Battery Power", registry, Source::battery, true, 12.5, std::nullopt},
-        {"without providing type the battery's state decides", {battery({{"Power Source State", "Battery Power"}})},
-         std::nullopt, registry, Source::battery, true, 12.5, std::nullopt},
+        {"desktop without battery or providing type",
+         {},
+         std::nullopt,
+         registry,
+         Source::adapter,
+         false,
+         12.5,
+         adapter},
+        {"desktop without registry",
+         {},
+         std::nullopt,
+         std::nullopt,
+         Source::adapter,
+         false,
+         std::nullopt,
+         std::nullopt},
+        {"providing type wins over the battery's own state",
+         {battery({{"Power Source State", "AC Power"}})},
+         "Battery Power",
+         registry,
+         Source::battery,
+         true,
+         12.5,
+         std::nullopt},
+        {"without providing type the battery's state decides",
+         {battery({{"Power Source State", "Battery Power"}})},
+         std::nullopt,
+         registry,
+         Source::battery,
+         true,
+         12.5,
+         std::nullopt},
         {"on adapter", {battery()}, "AC Power", registry, Source::adapter, true, 12.5, adapter},
-        {"a battery that is not present is skipped", {battery({{"Is Present", false}})}, "AC Power", registry,
-         Source::adapter, false, 12.5, adapter},
-        {"an adapter with only a name", {}, "AC Power", Json{{"AdapterDetails", {{"Name", "AC"}, {"Watts", "many"}}}},
-         Source::adapter, false, std::nullopt, PowerState::Adapter{"AC", std::nullopt}},
-        {"adapter details with neither entry", {}, "AC Power", Json{{"AdapterDetails", {{"Other", 1}}}},
-         Source::adapter, false, std::nullopt, std::nullopt},
-        {"no system load below 1 mW", {}, "AC Power", Json{{"PowerTelemetryData", {{"SystemLoad", 0}}}},
-         Source::adapter, false, std::nullopt, std::nullopt},
+        {"a battery that is not present is skipped",
+         {battery({{"Is Present", false}})},
+         "AC Power",
+         registry,
+         Source::adapter,
+         false,
+         12.5,
+         adapter},
+        {"an adapter with only a name",
+         {},
+         "AC Power",
+         Json{{"AdapterDetails", {{"Name", "AC"}, {"Watts", "many"}}}},
+         Source::adapter,
+         false,
+         std::nullopt,
+         PowerState::Adapter{"AC", std::nullopt}},
+        {"adapter details with neither entry",
+         {},
+         "AC Power",
+         Json{{"AdapterDetails", {{"Other", 1}}}},
+         Source::adapter,
+         false,
+         std::nullopt,
+         std::nullopt},
+        {"no system load below 1 mW",
+         {},
+         "AC Power",
+         Json{{"PowerTelemetryData", {{"SystemLoad", 0}}}},
+         Source::adapter,
+         false,
+         std::nullopt,
+         std::nullopt},
     };
     for (const auto& c : cases) {
         const auto state = PowerReader::state(c.descriptions, c.providing, c.registry, true, 2);
@@ -62,9 +112,9 @@ TEST(PowerReader, StateFromDescriptions) {
         EXPECT_EQ(state.thermal, PowerState::Thermal::serious) << c.name;
     }
     // A later present battery is used when the first is not present.
-    const auto state =
-        PowerReader::state({battery({{"Is Present", false}, {"Current Capacity", 10}}), battery({{"Current Capacity", 80}})},
-                           "AC Power", std::nullopt, false, 0);
+    const auto state = PowerReader::state(
+        {battery({{"Is Present", false}, {"Current Capacity", 10}}), battery({{"Current Capacity", 80}})}, "AC Power",
+        std::nullopt, false, 0);
     ASSERT_TRUE(state.battery);
     EXPECT_DOUBLE_EQ(state.battery->level, 0.8);
     for (const int value : {-1, 4, 99}) {
@@ -87,23 +137,35 @@ TEST(PowerReader, BatteryFromDescriptionAndRegistry) {
         {"missing max counts as 100", Json{{"Current Capacity", 25}}, std::nullopt, {0.25}},
         {"time to empty on battery",
          battery({{"Power Source State", "Battery Power"}, {"Time to Empty", 90}, {"Time to Full Charge", 30}}),
-         std::nullopt, {0.5, false, false, 90}},
+         std::nullopt,
+         {0.5, false, false, 90}},
         {"time to empty while on the adapter is dropped", battery({{"Time to Empty", 90}}), std::nullopt, {0.5}},
-        {"time to full while charging", battery({{"Is Charging", true}, {"Time to Full Charge", 30}}), std::nullopt,
+        {"time to full while charging",
+         battery({{"Is Charging", true}, {"Time to Full Charge", 30}}),
+         std::nullopt,
          {0.5, true, false, std::nullopt, 30}},
         {"times of 0 or less give neither",
-         battery({{"Power Source State", "Battery Power"}, {"Is Charging", true}, {"Time to Empty", 0},
+         battery({{"Power Source State", "Battery Power"},
+                  {"Is Charging", true},
+                  {"Time to Empty", 0},
                   {"Time to Full Charge", -1}}),
-         std::nullopt, {0.5, true}},
-        {"mistyped keys count as missing", battery({{"Is Charging", "yes"}, {"Current Capacity", "50"}}), std::nullopt,
+         std::nullopt,
+         {0.5, true}},
+        {"mistyped keys count as missing",
+         battery({{"Is Charging", "yes"}, {"Current Capacity", "50"}}),
+         std::nullopt,
          {0.0}},
-        {"health from the battery data", battery(),
+        {"health from the battery data",
+         battery(),
          Json{{"CycleCount", 12}, {"BatteryData", {{"DesignCapacity", 4000}, {"NominalChargeCapacity", 3000}}}},
          {0.5, false, false, std::nullopt, std::nullopt, 12, 0.75}},
-        {"top-level capacities when the battery data lacks them", battery(),
+        {"top-level capacities when the battery data lacks them",
+         battery(),
          Json{{"BatteryData", Json::object()}, {"DesignCapacity", 4000}, {"NominalChargeCapacity", 5000}},
          {0.5, false, false, std::nullopt, std::nullopt, std::nullopt, 1.0}},
-        {"design capacity 0 gives no health", battery(), Json{{"DesignCapacity", 0}, {"NominalChargeCapacity", 5000}},
+        {"design capacity 0 gives no health",
+         battery(),
+         Json{{"DesignCapacity", 0}, {"NominalChargeCapacity", 5000}},
          {0.5}},
     };
     for (const auto& c : cases) EXPECT_EQ(PowerReader::battery(c.description, c.registry), c.expected) << c.name;
@@ -112,8 +174,8 @@ TEST(PowerReader, BatteryFromDescriptionAndRegistry) {
 TEST(PowerReader, ThermalLevelFromTripPoints) {
     const std::vector<std::pair<std::string, std::int64_t>> trips = {
         {"active", 60000}, {"passive", 80000}, {"hot", 95000}, {"critical", 105000}, {"active", 0}};
-    const std::vector<std::pair<std::int64_t, int>> cases = {
-        {30000, 0}, {60000, 1}, {79999, 1}, {80000, 2}, {95000, 3}, {120000, 3}, {-5000, 0}};
+    const std::vector<std::pair<std::int64_t, int>> cases = {{30000, 0}, {60000, 1},  {79999, 1}, {80000, 2},
+                                                             {95000, 3}, {120000, 3}, {-5000, 0}};
     for (const auto& [temperature, level] : cases) {
         EXPECT_EQ(PowerReader::thermalLevel(temperature, trips), level) << temperature;
     }
@@ -130,12 +192,12 @@ TEST(PowerReader, LaptopOnBatteryFromPowerSupplies) {
     write("BAT0", "present", "1");
     write("BAT0", "status", "Discharging");
     write("BAT0", "capacity", "64");
-    write("BAT0", "energy_now", "32000000");          // µWh
+    write("BAT0", "energy_now", "32000000");  // µWh
     write("BAT0", "energy_full", "50000000");
     write("BAT0", "energy_full_design", "57000000");
-    write("BAT0", "power_now", "8000000");            // µW
+    write("BAT0", "power_now", "8000000");  // µW
     write("BAT0", "cycle_count", "210");
-    write("hid-mouse-battery", "type", "Battery");    // a peripheral: never the internal battery
+    write("hid-mouse-battery", "type", "Battery");  // a peripheral: never the internal battery
     write("hid-mouse-battery", "scope", "Device");
     write("hid-mouse-battery", "capacity", "5");
     root.write("/sys/firmware/acpi/platform_profile", "low-power\n");
@@ -171,7 +233,7 @@ TEST(PowerReader, LaptopChargingAndDesktop) {
     write("ucsi-source-psy-1", "current_max", "3250000");   // µA
     write("BAT1", "type", "Battery");
     write("BAT1", "status", "Charging");
-    write("BAT1", "charge_now", "2000000");   // µAh
+    write("BAT1", "charge_now", "2000000");  // µAh
     write("BAT1", "charge_full", "4000000");
     write("BAT1", "current_now", "1000000");  // µA
     const auto charging = PowerReader::read(root.path());

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
-
-#include <thread>
-
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <thread>
 
 #include "system-monitor/ProcessReader.h"
 #include "system-monitor/tests/Fixture.h"
@@ -46,10 +45,10 @@ TEST(ProcessReader, ParsesLines) {
 
 TEST(ProcessReader, ParsesProcessorTimes) {
     const std::vector<std::pair<std::string, std::optional<double>>> cases = {
-        {"0:00.04", 0.04},   {"12:34.56", 754.56}, {"1:02:03", 3723.0},     {"2-01:00:00", 176400.0},
-        {"7", 7.0},          {"1:2:3:4", std::nullopt}, {"x-1:00", std::nullopt}, {":30", 30.0},
-        {"00:00:09", 9.0},   {"", std::nullopt},   {"-1:00", std::nullopt},  {"1:x", std::nullopt},
-        {"::", std::nullopt}, {"1e3", std::nullopt}, {"nan", std::nullopt},
+        {"0:00.04", 0.04},    {"12:34.56", 754.56},      {"1:02:03", 3723.0},      {"2-01:00:00", 176400.0},
+        {"7", 7.0},           {"1:2:3:4", std::nullopt}, {"x-1:00", std::nullopt}, {":30", 30.0},
+        {"00:00:09", 9.0},    {"", std::nullopt},        {"-1:00", std::nullopt},  {"1:x", std::nullopt},
+        {"::", std::nullopt}, {"1e3", std::nullopt},     {"nan", std::nullopt},
     };
     for (const auto& [text, expected] : cases) {
         const auto parsed = ProcessReader::parseCPUTime(text);
@@ -59,8 +58,11 @@ TEST(ProcessReader, ParsesProcessorTimes) {
 }
 
 TEST(ProcessReader, SplitsListingsAtEveryLineBreak) {
-    const std::string text = "1 0 0 1 a\r\n2 0 0 1 b\r3 0 0 1 c\v4 0 0 1 d\f5 0 0 1 e\xC2\x85" "6 0 0 1 f\xE2\x80\xA8"
-                             "7 0 0 1 g\xE2\x80\xA9" "8 0 0 1 h\n\n\nnot a line\n9 0 0 1 i";
+    const std::string text =
+        "1 0 0 1 a\r\n2 0 0 1 b\r3 0 0 1 c\v4 0 0 1 d\f5 0 0 1 e\xC2\x85"
+        "6 0 0 1 f\xE2\x80\xA8"
+        "7 0 0 1 g\xE2\x80\xA9"
+        "8 0 0 1 h\n\n\nnot a line\n9 0 0 1 i";
     const auto readings = ProcessReader::parseOutput(text);
     std::vector<std::string> paths;
     for (const auto& reading : readings) paths.push_back(reading.path);
@@ -128,7 +130,8 @@ TEST(ProcessReader, ReadsAListingFromTheTool) {
         std::optional<std::size_t> count;
     };
     const std::vector<Case> cases = {
-        {"a listing", "printf '  1 0 0:01.00 100 /sbin/init\\n  2 0 0:00.00 0 (kthreadd)\\n 30 501 1:00 2000 zsh\\n'", 2},
+        {"a listing", "printf '  1 0 0:01.00 100 /sbin/init\\n  2 0 0:00.00 0 (kthreadd)\\n 30 501 1:00 2000 zsh\\n'",
+         2},
         {"no usable line", "echo junk", 0},
         {"exit status 1", "echo '1 0 0 1 x'; exit 1", std::nullopt},
         {"ended by a signal", "echo '1 0 0 1 x'; kill -9 $$", std::nullopt},

@@ -14,7 +14,9 @@ std::string displayName(const std::string& bundle) {
     return name.substr(0, name.size() - 4);
 }
 
-support::SteadyTime at(double seconds) { return support::SteadyTime{} + support::durationFromSeconds(seconds); }
+support::SteadyTime at(double seconds) {
+    return support::SteadyTime{} + support::durationFromSeconds(seconds);
+}
 
 const ProcessUsage* row(const std::vector<ProcessUsage>& rows, const std::string& id) {
     for (const auto& r : rows) {
@@ -64,8 +66,8 @@ TEST(ProcessTracker, IdentifiesRows) {
     for (const auto& c : cases) EXPECT_EQ(ProcessUsage::identify(c.path, c.mine), c.expected) << c.path;
 
     const std::vector<std::pair<std::string, bool>> system = {
-        {"/usr/bin/x", true}, {"/usr/local/bin/x", false}, {"bare", true}, {"/opt/x", false},
-        {"/private/var/db/x", true}, {"/Library/Developer/CommandLineTools/usr/bin/x", true}};
+        {"/usr/bin/x", true}, {"/usr/local/bin/x", false}, {"bare", true},
+        {"/opt/x", false},    {"/private/var/db/x", true}, {"/Library/Developer/CommandLineTools/usr/bin/x", true}};
     for (const auto& [path, expected] : system) EXPECT_EQ(ProcessUsage::isSystemPath(path), expected) << path;
 }
 
@@ -98,16 +100,17 @@ TEST(ProcessTracker, FirstListingHasNoSharesAndSortsByMemory) {
 TEST(ProcessTracker, SharesOverTheInterval) {
     ProcessTracker tracker;
     const std::string a = "/Users/x/bin/a", b = "/Users/x/bin/b", c = "/Users/x/bin/c";
-    (void)tracker.update({{1, me, 10, 1, a}, {2, me, 10, 1, b}, {3, me, 10, 1, c}, {4, me, 10, 1, c}, {5, me, 7, 1, "/x/reused"}},
-                         at(100), 8, displayName, me);
+    (void)tracker.update(
+        {{1, me, 10, 1, a}, {2, me, 10, 1, b}, {3, me, 10, 1, c}, {4, me, 10, 1, c}, {5, me, 7, 1, "/x/reused"}},
+        at(100), 8, displayName, me);
     // 2 s later on 8 processors: capacity 16 processor-seconds.
-    const auto rows = tracker.update({{1, me, 14, 1, a},             // +4 s: 0.25
-                                      {2, me, 30, 1, b},             // +20 s: capped at 1
-                                      {3, me, 22, 1, c},             // +12 s: 0.75
-                                      {4, me, 22, 1, c},             // +12 s: 0.75, row sum capped at 1
-                                      {5, me, 4, 1, "/x/other"},     // a reused id: its whole time, 0.25
-                                      {6, me, 8, 1, "/x/new"},       // started since: 0.5
-                                      {7, me, 0, 1, "/x/idle"}},     // no time: 0
+    const auto rows = tracker.update({{1, me, 14, 1, a},          // +4 s: 0.25
+                                      {2, me, 30, 1, b},          // +20 s: capped at 1
+                                      {3, me, 22, 1, c},          // +12 s: 0.75
+                                      {4, me, 22, 1, c},          // +12 s: 0.75, row sum capped at 1
+                                      {5, me, 4, 1, "/x/other"},  // a reused id: its whole time, 0.25
+                                      {6, me, 8, 1, "/x/new"},    // started since: 0.5
+                                      {7, me, 0, 1, "/x/idle"}},  // no time: 0
                                      at(102), 8, displayName, me);
     const auto share = [&](const std::string& id) { return row(rows, id) ? row(rows, id)->cpu : std::nullopt; };
     EXPECT_EQ(share("exe:" + a), 0.25);
@@ -155,10 +158,10 @@ TEST(ProcessTracker, GroupingDetails) {
     ASSERT_TRUE(spotlight);
     EXPECT_EQ(spotlight->name, "mdworker_shared");
 
-    std::vector<ProcessReading> family = {{1, 0, 0, 10, "mds"}, {2, 0, 0, 30, "mds_stores"},
-                                          {3, 0, 0, 20, "/usr/libexec/mdworker_a"}, {4, 0, 0, 5, "mdwrite"},
-                                          {5, 0, 0, 5, "mdsync"}, {6, 0, 0, 5, "mdbulkimport"},
-                                          {7, 0, 0, 5, "corespotlightd"}};
+    std::vector<ProcessReading> family = {
+        {1, 0, 0, 10, "mds"},          {2, 0, 0, 30, "mds_stores"}, {3, 0, 0, 20, "/usr/libexec/mdworker_a"},
+        {4, 0, 0, 5, "mdwrite"},       {5, 0, 0, 5, "mdsync"},      {6, 0, 0, 5, "mdbulkimport"},
+        {7, 0, 0, 5, "corespotlightd"}};
     rows = ProcessUsage::group(family, std::nullopt, displayName, me);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].processNames,
@@ -175,8 +178,9 @@ TEST(ProcessTracker, GroupingDetails) {
     EXPECT_EQ(rows[1].cpu, 0.0);
 
     // Equal cpu and memory: app before exe before family.
-    rows = ProcessUsage::group({{1, 0, 0, 1, "launchd"}, {2, me, 0, 1, "/x/tool"}, {3, me, 0, 1, "/A/B.app/Contents/MacOS/B"}},
-                               std::nullopt, displayName, me);
+    rows = ProcessUsage::group(
+        {{1, 0, 0, 1, "launchd"}, {2, me, 0, 1, "/x/tool"}, {3, me, 0, 1, "/A/B.app/Contents/MacOS/B"}}, std::nullopt,
+        displayName, me);
     EXPECT_EQ(rows[0].id, "app:/A/B.app");
     EXPECT_EQ(rows[1].id, "exe:/x/tool");
     EXPECT_EQ(rows[2].id, "family:launchd");

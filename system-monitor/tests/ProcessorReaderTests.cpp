@@ -88,7 +88,9 @@ TEST(ProcessorReader, InfoFromCpuinfoAndTopology) {
     const std::vector<Case> cases = {
         {"nothing readable", {}, CPUInfo{std::nullopt, 1, std::nullopt, std::nullopt}},
         {"plain processor",
-         {{"/proc/cpuinfo", "processor\t: 0\nmodel name\t: AMD EPYC 7B13  \nflags\t: fpu\n\nprocessor\t: 1\nmodel name\t: AMD EPYC 7B13\n"},
+         {{"/proc/cpuinfo",
+           "processor\t: 0\nmodel name\t: AMD EPYC 7B13  \nflags\t: fpu\n\nprocessor\t: 1\nmodel name\t: AMD EPYC "
+           "7B13\n"},
           {"/sys/devices/system/cpu/online", "0-7\n"}},
          CPUInfo{"AMD EPYC 7B13", 8, std::nullopt, std::nullopt}},
         {"hybrid processor",
@@ -98,9 +100,11 @@ TEST(ProcessorReader, InfoFromCpuinfoAndTopology) {
           {"/sys/devices/cpu_atom/cpus", "8-15\n"}},
          CPUInfo{"12th Gen Intel(R) Core(TM) i7-1260P", 16, 8, 8}},
         {"offline processors left out, brand of zero bytes absent",
-         {{"/proc/cpuinfo", std::string("model name\t: \0\0\0\n", 17)}, {"/sys/devices/system/cpu/online", "0,2-3,5\n"}},
+         {{"/proc/cpuinfo", std::string("model name\t: \0\0\0\n", 17)},
+          {"/sys/devices/system/cpu/online", "0,2-3,5\n"}},
          CPUInfo{std::nullopt, 4, std::nullopt, std::nullopt}},
-        {"unreadable online list", {{"/sys/devices/system/cpu/online", "garbage\n"}},
+        {"unreadable online list",
+         {{"/sys/devices/system/cpu/online", "garbage\n"}},
          CPUInfo{std::nullopt, 1, std::nullopt, std::nullopt}},
     };
     for (const auto& c : cases) {

@@ -34,8 +34,8 @@ struct Machine {
     // Each core: `busy` user ticks and as many idle ticks on top of a base.
     void stat(std::uint32_t busy) const {
         const auto line = [&](int core) {
-            return "cpu" + std::to_string(core) + " " + std::to_string(100 + busy) + " 0 0 " + std::to_string(100 + busy) +
-                   " 0 0 0 0\n";
+            return "cpu" + std::to_string(core) + " " + std::to_string(100 + busy) + " 0 0 " +
+                   std::to_string(100 + busy) + " 0 0 0 0\n";
         };
         root.write("/proc/stat", "cpu 0 0 0 0\n" + line(0) + line(1));
     }
@@ -71,7 +71,8 @@ const ProcessUsage* row(const std::optional<std::vector<ProcessUsage>>& rows, co
 }  // namespace
 
 TEST(SystemSampler, PartsOptionSet) {
-    EXPECT_EQ(Parts::of({Parts::cpu(), Parts::memory(), Parts::network(), Parts::power(), Parts::processes()}), Parts::all());
+    EXPECT_EQ(Parts::of({Parts::cpu(), Parts::memory(), Parts::network(), Parts::power(), Parts::processes()}),
+              Parts::all());
     EXPECT_EQ(Parts::all().rawValue, 31);
     EXPECT_TRUE(Parts::all().contains(Parts::network()));
     EXPECT_FALSE(Parts::of({Parts::cpu(), Parts::memory()}).contains(Parts::network()));

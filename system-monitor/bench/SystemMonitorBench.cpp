@@ -1,0 +1,140 @@
+// The system monitor's benchmark: prints two samples of this machine as JSON (one second apart, so
+// the second has processor and network rates), then measures one full sample with 500 extra
+// processes running, and the pure steps of a listing of that size.
+//
+//     system_monitor_bench [--benchmark_filter=...]        two samples, then the benchmarks
+//     system_monitor_bench --samples-only                  the two samples only
+
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/Json.h"
+#include "system-monitor/SystemSampler.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace SystemMonitor;
+
+// 500 sleeping children, killed and reaped at the end.
+class Sleepers {
+public:
+    explicit Sleepers(int count) {
+        for (int i = 0; i < count; ++i) {
+            char program[] = "/bin/sleep";
+            char duration[] = "3600";
+            char* argv[] = {program, duration, nullptr};
+            pid_t pid = -1;
+            if (::posix_spawn(&pid, program, nullptr, nullptr, argv, environ) == 0) children_.push_back(pid);
+        }
+    }
+    ~Sleepers() {
+        for (const pid_t pid : children_) ::kill(pid, SIGKILL);
+        for (const pid_t pid : children_) {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+    std::size_t count() const { return children_.size(); }
+
+private:
+    std::vector<pid_t> children_;
+};
+
+void FullSampleWith500Processes(benchmark::State& state) {
+    Sleepers sleepers(500);
+    SystemSampler sampler;
+    (void)sampler.sample(SystemSampler::Parts::all()).get();
+    std::size_t rows = 0;
+    std::size_t processes = 0;
+    for (auto _ : state) {
+        const auto sample = sampler.sample(SystemSampler::Parts::all()).get();
+        rows = sample.processes ? sample.processes->size() : 0;
+        processes = 0;
+        if (sample.processes) {
+            for (const auto& row : *sample.processes) processes += static_cast<std::size_t>(row.processCount);
+        }
+        benchmark::DoNotOptimize(sample);
+    }
+    state.counters["children"] = static_cast<double>(sleepers.count());
+    state.counters["processes"] = static_cast<double>(processes);
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(FullSampleWith500Processes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+void ProcessorAndMemoryOnly(benchmark::State& state) {
+    SystemSampler sampler;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            sampler.sample(SystemSampler::Parts::of({SystemSampler::Parts::cpu(), SystemSampler::Parts::memory()}))
+                .get());
+}
+BENCHMARK(ProcessorAndMemoryOnly)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+std::string listingOf(int count) {
+    std::string text;
+    for (int i = 1; i <= count; ++i) {
+        text += "  " + std::to_string(i) + "  " + std::to_string(i % 3 == 0 ? 0 : 1000) +
+                " 00:01:" + std::to_string(10 + i % 50) + " " + std::to_string(1000 + i) + " /usr/lib/app" +
+                std::to_string(i % 40) + "/worker\n";
+    }
+    return text;
+}
+
+void ParseAndGroup500Lines(benchmark::State& state) {
+    const std::string text = listingOf(500);
+    ProcessTracker tracker;
+    auto now = support::SteadyTime{};
+    const DisplayNameFunction name = [](const std::string& path) { return path; };
+    for (auto _ : state) {
+        const auto readings = ProcessReader::parseOutput(text);
+        now += std::chrono::seconds(2);
+        benchmark::DoNotOptimize(tracker.update(readings, now, 8, name, 1000));
+    }
+}
+BENCHMARK(ParseAndGroup500Lines)->Unit(benchmark::kMicrosecond);
+
+void printTwoSamples() {
+    SystemSampler sampler;
+    std::printf("info: %s\n", support::json::dump(support::json::toJson(sampler.info())).c_str());
+    for (int i = 0; i < 2; ++i) {
+        if (i == 1) std::this_thread::sleep_for(std::chrono::seconds(1));
+        const auto sample = sampler.sample(SystemSampler::Parts::all()).get();
+        const auto json = support::json::encode(sample, {false, 2});
+        std::printf("sample %d: %s\n", i + 1, json ? json->c_str() : json.error().message.c_str());
+    }
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool samplesOnly = false;
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--samples-only") == 0) {
+            samplesOnly = true;
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    printTwoSamples();
+    if (samplesOnly) return 0;
+    int restCount = static_cast<int>(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
