@@ -1,1 +1,242 @@
 #include <gtest/gtest.h>
+
+#include "rules/RuleAnalysis.h"
+#include "rules/tests/TestSupport.h"
+
+namespace RulesKit {
+namespace {
+
+using namespace RulesKit::testing;
+using DiskCore::NodeSizes;
+
+NodeSizes bytes(std::uint64_t n) { return NodeSizes{n, n, 0}; }
+
+const RuleAnalysis::Item& itemAt(const RuleAnalysis& analysis, const std::string& path) {
+    for (const auto& item : analysis.items()) {
+        if (item.path == path) return item;
+    }
+    ADD_FAILURE() << "no item at " << path;
+    static RuleAnalysis::Item none;
+    return none;
+}
+
+NodeSizes sumOfTiers(const RuleAnalysis::Tiers& t) {
+    return t.preselected + t.safeInUserFolders + t.caveat + t.review + t.explainOnly + t.upTo;
+}
+
+TEST(Analysis, EmptyMatches) {
+    auto matcher = makeMatcher({makeRule("unused", {"/nowhere"})});
+    auto table = buildTree("/", {file("Users/bob/Library/a", 7), file("Library/b", 11), file("private/var/c", 13),
+                                 file("private/other", 17)});
+    RuleAnalysis analysis(table, std::vector<RuleMatch>{}, matcher);
+    EXPECT_TRUE(analysis.items().empty());
+    EXPECT_TRUE(analysis.nestedByItem().empty());
+    EXPECT_EQ(analysis.matchedSizes(), NodeSizes{});
+    EXPECT_EQ(analysis.tiers(), RuleAnalysis::Tiers{});
+    EXPECT_EQ(analysis.scannedSizes(), bytes(48));
+    EXPECT_EQ(analysis.unexplainedSystemData(), bytes(31));
+}
+
+TEST(Analysis, NestedItemsAreCountedOnce) {
+    auto matcher = makeMatcher({makeRule("outer", {"~/Projects/app"}), makeRule("inner", {"~/Projects/app/build"}),
+                                makeRule("deepest", {"~/Projects/app/build/cache"})});
+    auto table = buildTree("/Users/bob", {file("Projects/app/src.c", 10), file("Projects/app/build/obj.o", 100),
+                                          file("Projects/app/build/cache/c", 1000)});
+    RuleAnalysis analysis(table, matcher);
+    ASSERT_EQ(analysis.items().size(), 3u);
+    const auto& outer = analysis.items()[0];
+    EXPECT_EQ(outer.path, "/Users/bob/Projects/app");
+    EXPECT_EQ(outer.logicalPath, "~/Projects/app");
+    EXPECT_EQ(outer.totalSizes, bytes(1110));
+    EXPECT_EQ(outer.sizes, bytes(10));
+    EXPECT_FALSE(outer.enclosingItem);
+    const auto& inner = itemAt(analysis, "/Users/bob/Projects/app/build");
+    EXPECT_EQ(inner.sizes, bytes(100));
+    EXPECT_EQ(inner.enclosingItem, 0);
+    const auto& deepest = itemAt(analysis, "/Users/bob/Projects/app/build/cache");
+    EXPECT_EQ(deepest.sizes, bytes(1000));
+    EXPECT_EQ(analysis.nestedItems(0), std::vector<std::int64_t>{1});
+    EXPECT_EQ(analysis.nestedItems(1), std::vector<std::int64_t>{2});
+    EXPECT_EQ(analysis.matchedSizes(), bytes(1110));
+}
+
+TEST(Analysis, OwnSizesNeverWrap) {
+    // A nested item larger than its encloser's own sizes in one count (freeable here).
+    auto matcher = makeMatcher({makeRule("outer", {"/r/a"}), makeRule("inner", {"/r/a/b"})});
+    auto table = buildTree("/r", {file("a/b", 5)});
+    std::vector<RuleMatch> matches{{*table.nodeAtPath("/r/a"), 1}, {*table.nodeAtPath("/r/a/b"), 0},
+                                   {*table.nodeAtPath("/r/a/b"), 0}};
+    RuleAnalysis analysis(table, matches, matcher);
+    EXPECT_EQ(analysis.items()[0].sizes, NodeSizes{});
+    EXPECT_EQ(subtractingFloored(bytes(3), bytes(5)), NodeSizes{});
+    EXPECT_EQ(subtractingFloored(NodeSizes{5, 1, 9}, NodeSizes{3, 4, 9}), (NodeSizes{2, 0, 0}));
+}
+
+TEST(Analysis, RemovabilityPreselectionAndTiers) {
+    using S = Rule::Safety;
+    using M = RuleRemoval::Method;
+    struct Case {
+        const char* name;
+        Rule rule;
+        const char* path;  // relative to the home folder
+        bool removable;
+        bool preselected;
+        NodeSizes RuleAnalysis::Tiers::*tier;
+    };
+    Rule conditional = makeRule("conditional", {"~/Library/Caches/*"});
+    conditional.match.unchangedDays = -100000;
+    Rule partialSafe = makeRule("partial", {"~/Library/Caches/*"});
+    partialSafe.removal.partial = true;
+    const std::vector<Case> cases{
+        {"safe in caches", makeRule("r", {"~/Library/Caches/*"}), "Library/Caches/x", true, true,
+         &RuleAnalysis::Tiers::preselected},
+        {"safe on the desktop", makeRule("r", {"~/Desktop/*"}), "Desktop/x", true, false,
+         &RuleAnalysis::Tiers::safeInUserFolders},
+        {"safe in documents", makeRule("r", {"~/Documents/*"}), "Documents/x", true, false,
+         &RuleAnalysis::Tiers::safeInUserFolders},
+        {"safe with a condition", conditional, "Library/Caches/x", true, false,
+         &RuleAnalysis::Tiers::safeInUserFolders},
+        {"never removed", makeRule("r", {"~/Library/Caches"}), "Library/Caches", false, false,
+         &RuleAnalysis::Tiers::explainOnly},
+        {"manual", makeRule("r", {"~/Library/Caches/*"}, S::safe, M::manual), "Library/Caches/x", false, false,
+         &RuleAnalysis::Tiers::explainOnly},
+        {"none", makeRule("r", {"~/Library/Caches/*"}, S::review, M::none), "Library/Caches/x", false, false,
+         &RuleAnalysis::Tiers::explainOnly},
+        {"managed by trash", makeRule("r", {"~/Library/Caches/*"}, S::managed), "Library/Caches/x", true, false,
+         &RuleAnalysis::Tiers::explainOnly},
+        {"caveat", makeRule("r", {"~/Library/Caches/*"}, S::caveat, M::command), "Library/Caches/x", true, false,
+         &RuleAnalysis::Tiers::caveat},
+        {"review", makeRule("r", {"~/Library/Caches/*"}, S::review), "Library/Caches/x", true, false,
+         &RuleAnalysis::Tiers::review},
+        {"partial", partialSafe, "Library/Caches/x", true, true, &RuleAnalysis::Tiers::upTo},
+    };
+    for (const auto& c : cases) {
+        auto matcher = makeMatcher({c.rule});
+        auto table = buildTree("/Users/bob", {dir(c.path, 0, 1), file(std::string(c.path) + "/f", 42)});
+        RuleAnalysis analysis(table, matcher);
+        ASSERT_EQ(analysis.items().size(), 1u) << c.name;
+        const auto& item = analysis.items()[0];
+        EXPECT_EQ(item.isRemovable, c.removable) << c.name;
+        EXPECT_EQ(item.isPreselected, c.preselected) << c.name;
+        EXPECT_EQ(analysis.tiers().*(c.tier), bytes(42)) << c.name;
+        EXPECT_EQ(sumOfTiers(analysis.tiers()), analysis.matchedSizes()) << c.name;
+    }
+}
+
+TEST(Analysis, UnexplainedSystemData) {
+    // ~/Library of 25 with explained items of own sizes 10 inside; /Library explained whole by an item at
+    // "/Library"; /private/var explained by an item at "/private".
+    auto matcher = makeMatcher({makeRule("caches", {"~/Library/Caches/*"}), makeRule("library", {"/Library"}),
+                                makeRule("private", {"/private"})});
+    auto table = buildTree("/", {file("Users/bob/Library/Caches/a/x", 4), file("Users/bob/Library/Caches/b", 6),
+                                 file("Users/bob/Library/Other", 15), file("Library/big", 1000),
+                                 file("private/var/x", 500)});
+    RuleAnalysis analysis(table, matcher);
+    EXPECT_EQ(analysis.unexplainedSystemData(), bytes(15));
+    EXPECT_EQ(analysis.scannedSizes(), bytes(1525));
+}
+
+TEST(Analysis, GroupTotals) {
+    Rule a = makeRule("a", {"/r/a/*"});
+    a.group = "one";
+    a.settingsCategory = Rule::SettingsCategory::systemData;
+    Rule b = makeRule("b", {"/r/b/*"});
+    b.group = "one";
+    b.category = Rule::Category::developer;
+    Rule c = makeRule("c", {"/r/c/*"});
+    c.group = "two";
+    c.category = Rule::Category::aiModels;
+    Rule empty = makeRule("empty", {"/r/e/*"});
+    empty.group = "two";
+    Rule stray = makeRule("stray", {"/r/s/*"});
+    stray.group = "missing";
+    stray.category = Rule::Category::appleApps;
+    auto catalog = RuleCatalog::assemble({a, b, c, empty, stray}, {{"one", "One", Rule::Category::systemData},
+                                                                   {"two", "Two", Rule::Category::developer},
+                                                                   {"missing", "placeholder", Rule::Category::other}});
+    ASSERT_TRUE(catalog);
+    RuleMatcher matcher(*catalog, bob, Denylist::builtIn(), {});
+    auto table = buildTree("/r", {file("a/1", 30), file("a/2", 20), file("b/1", 50), file("c/1", 100),
+                                  {"e/1", NodeKind::file, 0, 0, {}}, file("s/1", 7)});
+    RuleAnalysis analysis(table, matcher);
+
+    auto all = analysis.groupTotals([](const Rule&) { return true; });
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].group.id, "one");  // 100 ties with "two": identifier order
+    EXPECT_EQ(all[0].sizes, bytes(100));
+    ASSERT_EQ(all[0].rules.size(), 2u);
+    EXPECT_EQ(all[0].rules[0].rule.id, "a");  // 50 ties with b: identifier order
+    EXPECT_EQ(all[0].rules[0].itemCount, 2);
+    EXPECT_EQ(all[1].group.id, "two");
+    ASSERT_EQ(all[1].rules.size(), 1u);  // "empty" sums to zero and is left out
+    EXPECT_EQ(all[2].group.title, "placeholder");
+
+    EXPECT_EQ(analysis.systemDataGroups().size(), 3u);  // every test rule is system data
+    auto developer = analysis.developerDataGroups();
+    ASSERT_EQ(developer.size(), 2u);
+    EXPECT_EQ(developer[0].group.id, "two");
+    EXPECT_EQ(developer[1].rules[0].rule.id, "b");
+    auto apple = analysis.appleDataGroups();
+    ASSERT_EQ(apple.size(), 1u);
+    EXPECT_EQ(apple[0].rules[0].rule.id, "stray");
+
+}
+
+TEST(Analysis, FreeableBytesAloneDoNotKeepARule) {
+    auto matcher = makeMatcher({makeRule("r", {"/r/*"})});
+    auto table = buildTree("/r", {{"x", NodeKind::file, 0, 0, {}, 9}});
+    RuleAnalysis analysis(table, matcher);
+    ASSERT_EQ(analysis.items().size(), 1u);
+    EXPECT_EQ(analysis.items()[0].sizes, (NodeSizes{0, 0, 9}));
+    EXPECT_TRUE(analysis.groupTotals([](const Rule&) { return true; }).empty());
+}
+
+TEST(Analysis, NestedNeedsMoreCare) {
+    using S = Rule::Safety;
+    using M = RuleRemoval::Method;
+    struct Case {
+        const char* name;
+        Rule outer;
+        Rule inner;
+        Rule deepest;
+        bool answer;
+    };
+    auto rule = [](const char* path, S safety, M method = M::trash) {
+        return makeRule(std::string("r") + path, {path}, safety, method);
+    };
+    const std::vector<Case> cases{
+        {"safe holding caveat", rule("/r/a", S::safe), rule("/r/a/b", S::caveat), rule("/r/a/b/c", S::caveat), true},
+        {"caveat holding safe", rule("/r/a", S::caveat), rule("/r/a/b", S::safe), rule("/r/a/b/c", S::safe), false},
+        {"removable holding manual", rule("/r/a", S::review), rule("/r/a/b", S::safe, M::manual),
+         rule("/r/a/b/c", S::safe, M::manual), true},
+        {"stricter two levels down", rule("/r/a", S::caveat), rule("/r/a/b", S::caveat), rule("/r/a/b/c", S::managed),
+         true},
+    };
+    for (const auto& c : cases) {
+        auto matcher = makeMatcher({c.outer, c.inner, c.deepest});
+        auto table = buildTree("/r", {file("a/b/c/f", 1)});
+        RuleAnalysis analysis(table, matcher);
+        ASSERT_EQ(analysis.items().size(), 3u) << c.name;
+        std::int64_t outer = 0;
+        for (std::size_t i = 0; i < analysis.items().size(); ++i) {
+            if (analysis.items()[i].path == "/r/a") outer = static_cast<std::int64_t>(i);
+        }
+        EXPECT_EQ(analysis.nestedNeedsMoreCare(outer), c.answer) << c.name;
+        std::int64_t leaf = 0;
+        for (std::size_t i = 0; i < analysis.items().size(); ++i) {
+            if (analysis.items()[i].path == "/r/a/b/c") leaf = static_cast<std::int64_t>(i);
+        }
+        EXPECT_FALSE(analysis.nestedNeedsMoreCare(leaf)) << c.name;
+    }
+}
+
+TEST(AnalysisDeathTest, ItemIndexOutsideTheItemsStops) {
+    auto matcher = makeMatcher({makeRule("r", {"/r/*"})});
+    auto table = buildTree("/r", {file("x", 1)});
+    RuleAnalysis analysis(table, matcher);
+    EXPECT_DEATH((void)analysis.nestedItems(5), "");
+    EXPECT_DEATH((void)analysis.nestedNeedsMoreCare(-1), "");
+}
+
+}  // namespace
+}  // namespace RulesKit

@@ -25,6 +25,7 @@ struct Entry {
     std::uint64_t size = 0;
     std::uint32_t modified = 0;
     NodeFlags flags{};
+    std::uint64_t freeable = 0;
 };
 
 inline Entry dir(std::string path, std::uint64_t size = 0, std::uint32_t modified = 0) {
@@ -71,7 +72,7 @@ inline DiskCore::NodeTable buildTree(const std::string& root, const std::vector<
         DiskCore::NodeBatch batch;
         for (const auto& name : node->order) {
             const Entry& e = node->children[name]->entry;
-            batch.append(name, e.kind, e.flags, NodeSizes{e.size, e.size, 0}, e.modified);
+            batch.append(name, e.kind, e.flags, NodeSizes{e.size, e.size, e.freeable}, e.modified);
         }
         auto ids = table.appendChildren(batch, id);
         std::size_t k = 0;
