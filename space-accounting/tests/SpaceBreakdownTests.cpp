@@ -1,4 +1,5 @@
 #include "space-accounting/SpaceBreakdown.h"
+#include "space-accounting/SpaceText.h"
 
 #include <gtest/gtest.h>
 
@@ -179,6 +180,35 @@ TEST(SpaceBreakdown, KindsAndJSON) {
                                     R"({"bytes":600,"kind":"free","volumeNames":[]}],"purgeable":0,"snapshotCount":0})");
     EXPECT_FALSE(json::decode<SpaceBreakdown>(
         R"({"capacity":1,"parts":[{"bytes":1,"kind":"Free","volumeNames":[]}],"purgeable":0,"snapshotCount":0})"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SpaceBreakdown, SummaryNamesTheVolumeAndEveryPart) {
+    SpaceReport report = containerReport(workedExample());
+    report.snapshotError = "diskutil apfs listSnapshots -plist disk3s5 failed (exited(1))";
+    const auto rootScan = scanOf("/", 310, {ScanIssue::Reason::readError});
+    const std::string text = spaceSummary(report, SpaceBreakdown(report, &rootScan));
+    EXPECT_EQ(text,
+              "Space of the volume holding /\n"
+              "  volume     Macintosh HD (apfs, not internal)\n"
+              "  total      500 bytes (0.00 GB)\n"
+              "  available  150 bytes (0.00 GB), for important use 150 bytes (0.00 GB)\n"
+              "  container  disk3: capacity 500 bytes (0.00 GB), free 150 bytes (0.00 GB), 6 volumes\n"
+              "  snapshots  0\n"
+              "  snapshots could not be listed: diskutil apfs listSnapshots -plist disk3s5 failed (exited(1))\n"
+              "Breakdown of 500 bytes (0.00 GB)\n"
+              "  user data             300 bytes (0.00 GB)  [Data]\n"
+              "  macOS                 20 bytes (0.00 GB)  [System, Preboot, Recovery, Update]\n"
+              "  swap                  2 bytes (0.00 GB)  [VM]\n"
+              "  file-system overhead  28 bytes (0.00 GB)\n"
+              "  free                  150 bytes (0.00 GB)\n"
+              "  purgeable             0 bytes (0.00 GB)\n"
+              "  local snapshots       0\n"
+              "  scan of / found 310 bytes (0.00 GB) of 320 bytes (0.00 GB) used; not seen 10 bytes (0.00 GB); "
+              "1 unreadable folders\n");
 }
 
 }  // namespace

@@ -1,0 +1,59 @@
+#include "space-accounting/SpaceText.h"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+namespace SizeAccounting {
+
+namespace {
+
+std::string amount(std::int64_t bytes) { return fmt::format("{} bytes ({:.2f} GB)", bytes, bytes / 1e9); }
+
+std::string_view label(SpaceBreakdown::PartKind kind) {
+    using Kind = SpaceBreakdown::PartKind;
+    switch (kind) {
+    case Kind::userData: return "user data";
+    case Kind::macOS: return "macOS";
+    case Kind::swap: return "swap";
+    case Kind::otherVolumes: return "other volumes";
+    case Kind::fileSystemOverhead: return "file-system overhead";
+    case Kind::free: return "free";
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string spaceSummary(const SpaceReport& report, const SpaceBreakdown& breakdown) {
+    std::string text = fmt::format("Space of the volume holding {}\n", report.path);
+    text += fmt::format("  volume     {} ({}, {})\n", report.volumeName, report.fileSystemType,
+                        report.isInternal ? "internal" : "not internal");
+    text += fmt::format("  total      {}\n", amount(report.totalCapacity));
+    text += fmt::format("  available  {}, for important use {}\n", amount(report.availableCapacity),
+                        amount(report.availableForImportantUsage));
+    if (report.container) {
+        text += fmt::format("  container  {}: capacity {}, free {}, {} volumes\n", report.container->reference,
+                            amount(report.container->capacity), amount(report.container->free),
+                            report.container->volumes.size());
+    }
+    text += fmt::format("  snapshots  {}\n", report.snapshots.size());
+    if (report.snapshotError) text += fmt::format("  snapshots could not be listed: {}\n", *report.snapshotError);
+
+    text += fmt::format("Breakdown of {}\n", amount(breakdown.capacity));
+    for (const auto& part : breakdown.parts) {
+        text += fmt::format("  {:<21} {}", label(part.kind), amount(part.bytes));
+        if (!part.volumeNames.empty()) text += fmt::format("  [{}]", fmt::join(part.volumeNames, ", "));
+        text += "\n";
+    }
+    text += fmt::format("  purgeable             {}\n", amount(breakdown.purgeable));
+    text += fmt::format("  local snapshots       {}\n", breakdown.snapshotCount);
+    if (breakdown.scanCoverage) {
+        const auto& coverage = *breakdown.scanCoverage;
+        text += fmt::format("  scan of {} found {} of {} used; not seen {}; {} unreadable folders\n",
+                            coverage.scannedPath, amount(coverage.foundBytes), amount(coverage.comparedWith),
+                            amount(coverage.notSeenBytes()), coverage.unreadableFolders);
+    }
+    return text;
+}
+
+}  // namespace SizeAccounting
