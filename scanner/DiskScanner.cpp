@@ -193,6 +193,15 @@ support::Result<std::shared_ptr<ScanSession>, ScanError> startSession(const std:
                                                                       const ScanOptions& options,
                                                                       const std::optional<std::string>& policyRoot,
                                                                       const ScanEnvironment& environment) {
+    auto session = prepareSession(root, options, policyRoot, environment);
+    if (session) (*session)->startWorkers(options.effectiveThreadCount());
+    return session;
+}
+
+support::Result<std::shared_ptr<ScanSession>, ScanError> prepareSession(const std::string& root,
+                                                                        const ScanOptions& options,
+                                                                        const std::optional<std::string>& policyRoot,
+                                                                        const ScanEnvironment& environment) {
     auto resolved = resolveRoot(root);
     if (!resolved) return support::unexpected(resolved.error());
     const std::string& rootPath = *resolved;
@@ -238,9 +247,7 @@ support::Result<std::shared_ptr<ScanSession>, ScanError> startSession(const std:
 
     auto walker = std::make_unique<Walker>(rootPath, options, std::move(policy), rootDevice, clonesOnce, skippedRoot,
                                            std::move(table));
-    auto session = std::make_shared<ScanSession>(std::move(walker), std::move(info), clock);
-    session->startWorkers(options.effectiveThreadCount());
-    return session;
+    return std::make_shared<ScanSession>(std::move(walker), std::move(info), clock);
 }
 
 ScanOutcome scan(const std::string& root, const ScanOptions& options, std::stop_token stop,

@@ -72,7 +72,7 @@ public:
     /// Waits for the outcome; a stop request cancels the scan first. Valid while the session is.
     const ScanOutcome& wait(std::stop_token stop = {});
 
-    /// Starts the workers (once).
+    /// Starts the workers (once); a session that never started them finishes nothing.
     void startWorkers(int count);
 
     /// The full names of the threads that run scans, by thread ("ScanEngine worker 1", ...);
@@ -107,6 +107,10 @@ support::Result<std::shared_ptr<ScanSession>, ScanError> start(const std::string
                                                                const ScanEnvironment& environment = ScanEnvironment::standard());
 /// The common start; a rescan passes the root of the scan it updates as the policy root.
 support::Result<std::shared_ptr<ScanSession>, ScanError> startSession(
+    const std::string& root, const ScanOptions& options, const std::optional<std::string>& policyRoot,
+    const ScanEnvironment& environment = ScanEnvironment::standard());
+/// Everything startSession does but starting the workers (ScanSession::startWorkers).
+support::Result<std::shared_ptr<ScanSession>, ScanError> prepareSession(
     const std::string& root, const ScanOptions& options, const std::optional<std::string>& policyRoot,
     const ScanEnvironment& environment = ScanEnvironment::standard());
 /// Starts and waits (a stop request cancels).

@@ -7,12 +7,18 @@ namespace ScanEngine::ChangeJournal {
 
 std::string_view toString(RescanReason reason) {
     switch (reason) {
-    case RescanReason::journalReset: return "journalReset";
-    case RescanReason::eventsDropped: return "eventsDropped";
-    case RescanReason::eventIDsWrapped: return "eventIDsWrapped";
-    case RescanReason::rootChanged: return "rootChanged";
-    case RescanReason::timedOut: return "timedOut";
-    case RescanReason::unavailable: return "unavailable";
+        case RescanReason::journalReset:
+            return "journalReset";
+        case RescanReason::eventsDropped:
+            return "eventsDropped";
+        case RescanReason::eventIDsWrapped:
+            return "eventIDsWrapped";
+        case RescanReason::rootChanged:
+            return "rootChanged";
+        case RescanReason::timedOut:
+            return "timedOut";
+        case RescanReason::unavailable:
+            return "unavailable";
     }
     return "unavailable";
 }

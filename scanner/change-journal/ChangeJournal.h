@@ -59,7 +59,8 @@ struct Environment {
 
 /// The marker of a volume now: the current event identifier, then the event-store identifier of
 /// the device (absent when there is none). Never fails. This is what a scan records when it starts.
-DiskCore::JournalMarker currentMarker(std::int32_t device, platform::EventHistory& history = platform::systemEventHistory());
+DiskCore::JournalMarker currentMarker(std::int32_t device,
+                                      platform::EventHistory& history = platform::systemEventHistory());
 
 /// The folders that changed under `root` since `marker`. Blocks the calling thread until the result
 /// is known, and no longer than `timeout` (plus at most one file-system call of the replay, which

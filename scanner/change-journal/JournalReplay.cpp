@@ -40,8 +40,8 @@ support::Future<Changes> JournalReplay::start(std::uint64_t since) {
         state_.started = true;
         state_.continuation = promise;
     }
-    auto stream = history_.createStream(root_, since, queue_,
-                                        [this](const std::vector<platform::HistoryEvent>& events) { handleEvents(events); });
+    auto stream = history_.createStream(
+        root_, since, queue_, [this](const std::vector<platform::HistoryEvent>& events) { handleEvents(events); });
     if (!stream) {
         logger().error("The event history could not be replayed: the stream could not be created.");
         finish(FullRescanNeeded{RescanReason::unavailable});

@@ -271,9 +271,10 @@ TEST(ScanSession, WorkerThreadsCarryTheirNames) {
 TEST(ScanSession, CancellingMidScanGivesCancelled) {
     TempTree t;
     build(t);
-    auto session = *DiskScanner::start(t.root(), options(2));
+    auto session = *DiskScanner::prepareSession(t.root(), options(2), std::nullopt);
     // While the tree's lock is held no folder can be merged, so the scan cannot finish first.
     session->withTree([&](const DiskCore::NodeTable& table) {
+        session->startWorkers(2);
         EXPECT_EQ(table.count(), 1u);
         session->cancel();
     });
@@ -287,11 +288,12 @@ TEST(ScanSession, CancellingMidScanGivesCancelled) {
 TEST(ScanSession, AStoppedWaiterCancelsTheScan) {
     TempTree t;
     build(t);
-    auto session = *DiskScanner::start(t.root(), options(2));
+    auto session = *DiskScanner::prepareSession(t.root(), options(2), std::nullopt);
     std::stop_source stop;
     std::optional<ScanError> error;
     std::thread waiter;
     session->withTree([&](const DiskCore::NodeTable&) {
+        session->startWorkers(2);
         waiter = std::thread([&] {
             const ScanOutcome& outcome = session->wait(stop.get_token());
             if (!outcome) error = outcome.error();
@@ -307,12 +309,13 @@ TEST(ScanSession, AStoppedWaiterCancelsTheScan) {
 TEST(ScanSession, DroppingARunningSessionJoinsItsWorkers) {
     TempTree t;
     build(t);
-    std::weak_ptr<ScanSession> weak;
+    support::Future<ScanOutcome> outcome;
     {
         auto session = *DiskScanner::start(t.root(), options(4));
-        weak = session;
+        outcome = session->result();
     }
-    EXPECT_TRUE(weak.expired());
+    // Every worker had returned, and the last had published the outcome, before the session went away.
+    EXPECT_TRUE(outcome.isReady());
 }
 
 TEST(DiskScanner, RescanSplicesTheFreshFolderIntoTheOldScan) {

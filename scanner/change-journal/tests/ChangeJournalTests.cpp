@@ -1,6 +1,3 @@
-#include "scanner/change-journal/ChangeJournal.h"
-#include "scanner/change-journal/JournalReplay.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +5,8 @@
 #include <vector>
 
 #include "platform/events/FixtureEventHistory.h"
+#include "scanner/change-journal/ChangeJournal.h"
+#include "scanner/change-journal/JournalReplay.h"
 
 namespace {
 
@@ -33,8 +32,12 @@ Changes replay(FixtureEventHistory& history, JournalMarker marker = {100, uuid},
     return changes(marker, root, device, support::durationFromSeconds(10), Environment{&history, &clock});
 }
 
-Changes changed(std::set<std::string> directories, std::uint64_t latest) { return Changed{std::move(directories), latest}; }
-Changes rescan(RescanReason reason) { return FullRescanNeeded{reason}; }
+Changes changed(std::set<std::string> directories, std::uint64_t latest) {
+    return Changed{std::move(directories), latest};
+}
+Changes rescan(RescanReason reason) {
+    return FullRescanNeeded{reason};
+}
 
 TEST(ChangeJournal, TheMarkerMustNameTheSameEventStore) {
     const struct {
@@ -105,9 +108,9 @@ TEST(ChangeJournal, FlagsOfAnIncompleteHistoryNeedAFullRescan) {
     };
     for (const auto& c : cases) {
         // The flag comes before history-done in the same batch.
-        FixtureEventHistory history(script({{HistoryEvent{"/Users/ada/a", 0, 200},
-                                             HistoryEvent{"/Users/ada/b", c.flags, 201},
-                                             HistoryEvent{"", Flag::historyDone, 880}}}));
+        FixtureEventHistory history(
+            script({{HistoryEvent{"/Users/ada/a", 0, 200}, HistoryEvent{"/Users/ada/b", c.flags, 201},
+                     HistoryEvent{"", Flag::historyDone, 880}}}));
         EXPECT_EQ(replay(history), rescan(c.reason)) << c.flags;
     }
 }

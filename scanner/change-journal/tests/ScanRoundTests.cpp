@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <string>
-
-#include <sys/stat.h>
 
 #include "scanner/DiskScanner.h"
 #include "scanner/change-journal/ChangeJournal.h"
