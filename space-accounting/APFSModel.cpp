@@ -23,7 +23,9 @@ bool readDigits(std::string_view text, std::size_t from, std::size_t count, int&
     return true;
 }
 
-bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool isLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int daysInMonth(int year, int month) {
     static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -38,7 +40,9 @@ bool APFSVolume::hasRole(std::string_view role) const {
     return false;
 }
 
-std::int64_t APFSContainer::used() const { return bytes::subtract(capacity, free); }
+std::int64_t APFSContainer::used() const {
+    return bytes::subtract(capacity, free);
+}
 
 std::optional<APFSVolume> APFSContainer::firstVolume(std::string_view role) const {
     for (const auto& volume : volumes) {
@@ -47,7 +51,9 @@ std::optional<APFSVolume> APFSContainer::firstVolume(std::string_view role) cons
     return std::nullopt;
 }
 
-bool LocalSnapshot::isTimeMachine() const { return std::string_view(name).starts_with(timeMachinePrefix); }
+bool LocalSnapshot::isTimeMachine() const {
+    return std::string_view(name).starts_with(timeMachinePrefix);
+}
 
 std::optional<support::Date> LocalSnapshot::date() const {
     if (!isTimeMachine()) return std::nullopt;
@@ -60,8 +66,7 @@ std::optional<support::Date> LocalSnapshot::date() const {
         !readDigits(stamp, 8, 2, day) || stamp[10] != '-' || !readDigits(stamp, 11, 2, hour) ||
         !readDigits(stamp, 13, 2, minute) || !readDigits(stamp, 15, 2, second))
         return std::nullopt;
-    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59 ||
-        second > 59)
+    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
     std::tm local{};
     local.tm_year = year - 1900;
@@ -78,8 +83,12 @@ std::optional<support::Date> LocalSnapshot::date() const {
 
 // ---- JSON ----
 
-void to_json(json::Json& j, const APFSVolume::Role& v) { j = v.rawValue; }
-void from_json(const json::Json& j, APFSVolume::Role& v) { v.rawValue = json::read<std::string>(j); }
+void to_json(json::Json& j, const APFSVolume::Role& v) {
+    j = v.rawValue;
+}
+void from_json(const json::Json& j, APFSVolume::Role& v) {
+    v.rawValue = json::read<std::string>(j);
+}
 
 void to_json(json::Json& j, const APFSVolume& v) {
     j = json::Json::object();
@@ -152,7 +161,8 @@ std::size_t std::hash<SizeAccounting::APFSVolume>::operator()(const SizeAccounti
     return seed;
 }
 
-std::size_t std::hash<SizeAccounting::APFSContainer>::operator()(const SizeAccounting::APFSContainer& v) const noexcept {
+std::size_t std::hash<SizeAccounting::APFSContainer>::operator()(
+    const SizeAccounting::APFSContainer& v) const noexcept {
     std::size_t seed = 0;
     hashField(seed, v.reference);
     hashField(seed, v.capacity);
@@ -162,7 +172,8 @@ std::size_t std::hash<SizeAccounting::APFSContainer>::operator()(const SizeAccou
     return seed;
 }
 
-std::size_t std::hash<SizeAccounting::LocalSnapshot>::operator()(const SizeAccounting::LocalSnapshot& v) const noexcept {
+std::size_t std::hash<SizeAccounting::LocalSnapshot>::operator()(
+    const SizeAccounting::LocalSnapshot& v) const noexcept {
     std::size_t seed = 0;
     hashField(seed, v.name);
     hashField(seed, v.transactionID.has_value());

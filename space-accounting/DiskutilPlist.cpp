@@ -17,9 +17,13 @@ using OwnedPlist = std::unique_ptr<void, PlistDeleter>;
 // The text the platform's reader gives for bytes that are no property list.
 constexpr std::string_view unreadableText = "The data couldn't be read because it isn't in the correct format.";
 
-bool isType(plist_t node, plist_type type) { return node != nullptr && plist_get_node_type(node) == type; }
+bool isType(plist_t node, plist_type type) {
+    return node != nullptr && plist_get_node_type(node) == type;
+}
 
-plist_t item(plist_t dictionary, const char* key) { return plist_dict_get_item(dictionary, key); }
+plist_t item(plist_t dictionary, const char* key) {
+    return plist_dict_get_item(dictionary, key);
+}
 
 std::optional<std::string> stringValue(plist_t node) {
     if (!isType(node, PLIST_STRING)) return std::nullopt;
@@ -93,7 +97,9 @@ support::Result<OwnedPlist, Error> topLevel(std::string_view output) {
 
 }  // namespace
 
-std::string ParseError::description() const { return "ParseError(detail: \"" + detail + "\")"; }
+std::string ParseError::description() const {
+    return "ParseError(detail: \"" + detail + "\")";
+}
 
 std::string describe(const Error& error) {
     return std::visit([](const auto& e) { return e.description(); }, error);

@@ -9,14 +9,14 @@
 // transaction identifiers; a real is truncated toward zero and saturated to the field's range (a
 // real that is not a number counts as a malformed number). Nothing out of range becomes undefined.
 
+#include <plist/plist.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
-
-#include <plist/plist.h>
 
 #include "space-accounting/APFSModel.h"
 #include "support/Result.h"

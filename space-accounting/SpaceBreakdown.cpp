@@ -15,8 +15,7 @@ namespace {
 PartKind classify(const APFSVolume& volume) {
     if (volume.hasRole("Data")) return PartKind::userData;
     if (volume.hasRole("VM")) return PartKind::swap;
-    if (volume.hasRole("System") || volume.hasRole("Preboot") || volume.hasRole("Recovery") ||
-        volume.hasRole("Update"))
+    if (volume.hasRole("System") || volume.hasRole("Preboot") || volume.hasRole("Recovery") || volume.hasRole("Update"))
         return PartKind::macOS;
     return PartKind::otherVolumes;
 }
@@ -57,7 +56,9 @@ ScanCoverage coverage(const DiskCore::DiskScan& scan, std::int64_t comparedWith)
 
 }  // namespace
 
-std::int64_t ScanCoverage::notSeenBytes() const { return bytes::differenceOrZero(comparedWith, foundBytes); }
+std::int64_t ScanCoverage::notSeenBytes() const {
+    return bytes::differenceOrZero(comparedWith, foundBytes);
+}
 
 SpaceBreakdown::SpaceBreakdown(const SpaceReport& report, const DiskCore::DiskScan* scan) {
     purgeable = report.purgeable();
@@ -85,12 +86,18 @@ std::int64_t SpaceBreakdown::bytes(PartKind kind) const {
 
 std::string_view toString(PartKind kind) {
     switch (kind) {
-    case PartKind::userData: return "userData";
-    case PartKind::macOS: return "macOS";
-    case PartKind::swap: return "swap";
-    case PartKind::otherVolumes: return "otherVolumes";
-    case PartKind::fileSystemOverhead: return "fileSystemOverhead";
-    case PartKind::free: return "free";
+        case PartKind::userData:
+            return "userData";
+        case PartKind::macOS:
+            return "macOS";
+        case PartKind::swap:
+            return "swap";
+        case PartKind::otherVolumes:
+            return "otherVolumes";
+        case PartKind::fileSystemOverhead:
+            return "fileSystemOverhead";
+        case PartKind::free:
+            return "free";
     }
     return "userData";
 }
@@ -102,7 +109,9 @@ std::optional<PartKind> partKindFromString(std::string_view text) {
     return std::nullopt;
 }
 
-void to_json(json::Json& j, PartKind value) { j = std::string(toString(value)); }
+void to_json(json::Json& j, PartKind value) {
+    j = std::string(toString(value));
+}
 
 void from_json(const json::Json& j, PartKind& value) {
     auto kind = partKindFromString(json::read<std::string>(j));

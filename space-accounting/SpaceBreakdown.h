@@ -32,9 +32,9 @@ struct ScanCoverage {
 
 struct SpaceBreakdown {
     enum class PartKind { userData, macOS, swap, otherVolumes, fileSystemOverhead, free };
-    static constexpr std::array<PartKind, 6> allPartKinds{PartKind::userData,     PartKind::macOS,
-                                                          PartKind::swap,         PartKind::otherVolumes,
-                                                          PartKind::fileSystemOverhead, PartKind::free};
+    static constexpr std::array<PartKind, 6> allPartKinds{
+        PartKind::userData,           PartKind::macOS, PartKind::swap, PartKind::otherVolumes,
+        PartKind::fileSystemOverhead, PartKind::free};
 
     struct Part {
         PartKind kind = PartKind::userData;

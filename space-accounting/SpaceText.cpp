@@ -7,17 +7,25 @@ namespace SizeAccounting {
 
 namespace {
 
-std::string amount(std::int64_t bytes) { return fmt::format("{} bytes ({:.2f} GB)", bytes, bytes / 1e9); }
+std::string amount(std::int64_t bytes) {
+    return fmt::format("{} bytes ({:.2f} GB)", bytes, bytes / 1e9);
+}
 
 std::string_view label(SpaceBreakdown::PartKind kind) {
     using Kind = SpaceBreakdown::PartKind;
     switch (kind) {
-    case Kind::userData: return "user data";
-    case Kind::macOS: return "macOS";
-    case Kind::swap: return "swap";
-    case Kind::otherVolumes: return "other volumes";
-    case Kind::fileSystemOverhead: return "file-system overhead";
-    case Kind::free: return "free";
+        case Kind::userData:
+            return "user data";
+        case Kind::macOS:
+            return "macOS";
+        case Kind::swap:
+            return "swap";
+        case Kind::otherVolumes:
+            return "other volumes";
+        case Kind::fileSystemOverhead:
+            return "file-system overhead";
+        case Kind::free:
+            return "free";
     }
     return "";
 }

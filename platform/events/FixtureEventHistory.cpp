@@ -54,7 +54,9 @@ private:
     std::shared_ptr<Shared> handler_;
 };
 
-std::uint64_t FixtureEventHistory::currentEventID() { return script_.currentEventID; }
+std::uint64_t FixtureEventHistory::currentEventID() {
+    return script_.currentEventID;
+}
 
 std::optional<std::string> FixtureEventHistory::deviceIdentifier(std::int32_t device) {
     auto it = script_.deviceIdentifiers.find(device);
@@ -63,8 +65,7 @@ std::optional<std::string> FixtureEventHistory::deviceIdentifier(std::int32_t de
 }
 
 std::unique_ptr<EventStream> FixtureEventHistory::createStream(const std::string& root, std::uint64_t sinceWhen,
-                                                               support::Executor& executor,
-                                                               EventBatchHandler handler) {
+                                                               support::Executor& executor, EventBatchHandler handler) {
     {
         std::lock_guard lock(mutex_);
         roots_.push_back(root);

@@ -1,16 +1,16 @@
 #include "platform/events/LinuxEventHistory.h"
 
-#include <cerrno>
-#include <cstring>
-#include <mutex>
-#include <stop_token>
-#include <thread>
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <stop_token>
+#include <thread>
 
 #include "platform/events/VolumeFacts.h"
 
@@ -30,7 +30,9 @@ std::uint64_t coarseWallClock() {
 // stamps changes with this clock). Waits one tick at most (a few milliseconds), yielding.
 std::uint64_t nextCoarseTick() {
     const std::uint64_t start = coarseWallClock();
-    struct timespec pause {0, 200'000};
+    struct timespec pause {
+        0, 200'000
+    };
     for (int i = 0; i < 250; ++i) {  // at most about 50 ms, should the clock stand still
         const std::uint64_t now = coarseWallClock();
         if (now != start) return now;
@@ -123,8 +125,7 @@ private:
             if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) continue;
             const int parentFd = ::dirfd(frame.folder);
             struct statx facts {};
-            if (::statx(parentFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_CTIME, &facts) !=
-                0) {
+            if (::statx(parentFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_CTIME, &facts) != 0) {
                 if (errno != ENOENT) add({joined(frame.path, name), EventFlag::mustScanSubDirs, now_});
                 continue;  // removed meanwhile: its folder's change time tells
             }
@@ -187,7 +188,11 @@ class LinuxStream final : public EventStream {
 public:
     LinuxStream(std::string root, std::uint64_t since, std::uint64_t now, support::Executor& executor,
                 EventBatchHandler handler)
-        : root_(std::move(root)), since_(since), now_(now), executor_(executor), delivery_(std::make_shared<Delivery>()) {
+        : root_(std::move(root)),
+          since_(since),
+          now_(now),
+          executor_(executor),
+          delivery_(std::make_shared<Delivery>()) {
         delivery_->handler = std::move(handler);
     }
     ~LinuxStream() override { stop(); }
@@ -225,7 +230,9 @@ private:
 
 LinuxEventHistory::LinuxEventHistory(NowFunction now) : now_(std::move(now)) {}
 
-std::uint64_t LinuxEventHistory::currentEventID() { return now_ ? now_() : nextCoarseTick(); }
+std::uint64_t LinuxEventHistory::currentEventID() {
+    return now_ ? now_() : nextCoarseTick();
+}
 
 std::optional<std::string> LinuxEventHistory::deviceIdentifier(std::int32_t device) {
     return fileSystemIdentifier(device);

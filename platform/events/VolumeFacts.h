@@ -4,13 +4,13 @@
 // "removable" attribute in /sys. They stand in for the volume resource values and the statfs type
 // name that the space accounting and the change journal ask for.
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <sys/types.h>
 
 #include "support/Result.h"
 

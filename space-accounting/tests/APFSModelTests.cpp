@@ -1,5 +1,3 @@
-#include "space-accounting/APFSModel.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,6 +5,8 @@
 #include <limits>
 #include <optional>
 #include <string>
+
+#include "space-accounting/APFSModel.h"
 
 namespace {
 
@@ -84,8 +84,8 @@ TEST(APFSModel, NamesWithoutAReadableStampHaveNoDate) {
 }
 
 TEST(APFSModel, FirstVolumeWithARoleMatchesExactly) {
-    APFSContainer container{"disk3", 500, 150, {volume("disk3s1", {"System"}), volume("disk3s5", {"Data"}),
-                                                volume("disk3s7", {"Data"})}};
+    APFSContainer container{
+        "disk3", 500, 150, {volume("disk3s1", {"System"}), volume("disk3s5", {"Data"}), volume("disk3s7", {"Data"})}};
     ASSERT_TRUE(container.firstVolume("Data"));
     EXPECT_EQ(container.firstVolume("Data")->deviceIdentifier, "disk3s5");
     EXPECT_EQ(container.firstVolume("data"), std::nullopt);
@@ -124,8 +124,8 @@ TEST(APFSModel, JSONUsesTheFieldNames) {
 
 TEST(APFSModel, JSONDecodingIsStrictAboutRequiredKeys) {
     const char* failing[] = {
-        R"({"capacity":500,"free":150,"reference":"disk3"})",                          // no volumes
-        R"({"capacity":"500","free":150,"reference":"disk3","volumes":[]})",           // wrong type
+        R"({"capacity":500,"free":150,"reference":"disk3"})",                 // no volumes
+        R"({"capacity":"500","free":150,"reference":"disk3","volumes":[]})",  // wrong type
         R"({"capacity":500,"free":150,"reference":"disk3","volumes":[{"capacityInUse":1,"deviceIdentifier":"a","name":"a"}]})",
         R"({"capacity":500,"free":150,"reference":"disk3","volumes":[{"capacityInUse":1,"deviceIdentifier":"a","name":"a","roles":[1]}]})",
         R"({"capacity":9223372036854775808,"free":150,"reference":"disk3","volumes":[]})",

@@ -1,5 +1,3 @@
-#include "space-accounting/DiskutilPlist.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,6 +5,7 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "space-accounting/DiskutilPlist.h"
 
 namespace {
 
@@ -35,7 +34,9 @@ std::string binary(const std::string& xml) {
     return out;
 }
 
-DP::Error parseError(const char* detail) { return DP::Error{DP::ParseError{detail}}; }
+DP::Error parseError(const char* detail) {
+    return DP::Error{DP::ParseError{detail}};
+}
 
 TEST(DiskutilPlist, ReadsTheInfoOfAVolumeAndOfASealedSnapshot) {
     auto data = DP::info(fixture("info-data-volume.plist"));
@@ -46,14 +47,16 @@ TEST(DiskutilPlist, ReadsTheInfoOfAVolumeAndOfASealedSnapshot) {
     ASSERT_TRUE(sealed);
     EXPECT_EQ(*sealed, (DP::Info{"disk3s1s1", "disk3", true}));
 
-    auto bare = DP::info(plist("<dict><key>APFSSnapshot</key><true/><key>DeviceIdentifier</key>"
-                               "<string>disk3s1s1</string></dict>"));
+    auto bare =
+        DP::info(plist("<dict><key>APFSSnapshot</key><true/><key>DeviceIdentifier</key>"
+                       "<string>disk3s1s1</string></dict>"));
     ASSERT_TRUE(bare);
     EXPECT_EQ(*bare, (DP::Info{"disk3s1s1", std::nullopt, true}));
 
     // A snapshot flag or reference of the wrong type reads as absent.
-    auto odd = DP::info(plist("<dict><key>APFSSnapshot</key><string>yes</string><key>APFSContainerReference</key>"
-                              "<integer>3</integer><key>DeviceIdentifier</key><string>disk4s1</string></dict>"));
+    auto odd =
+        DP::info(plist("<dict><key>APFSSnapshot</key><string>yes</string><key>APFSContainerReference</key>"
+                       "<integer>3</integer><key>DeviceIdentifier</key><string>disk4s1</string></dict>"));
     ASSERT_TRUE(odd);
     EXPECT_EQ(*odd, (DP::Info{"disk4s1", std::nullopt, false}));
 }
@@ -72,8 +75,8 @@ TEST(DiskutilPlist, ReadsContainersWithTheirVolumesInListedOrder) {
         ids.push_back(v.deviceIdentifier);
         names.push_back(v.name);
     }
-    EXPECT_EQ(ids, (std::vector<std::string>{"disk3s1", "disk3s2", "disk3s3", "disk3s5", "disk3s6", "disk3s4",
-                                             "disk3s10"}));
+    EXPECT_EQ(ids,
+              (std::vector<std::string>{"disk3s1", "disk3s2", "disk3s3", "disk3s5", "disk3s6", "disk3s4", "disk3s10"}));
     EXPECT_EQ(names[0], "Macintosh HD");
     EXPECT_EQ(main.volumes[3].roles, (std::vector<APFSVolume::Role>{APFSVolume::Role::data}));
     EXPECT_EQ(main.volumes[3].capacityInUse, 300000000000);
@@ -108,7 +111,8 @@ TEST(DiskutilPlist, EmptyListsGiveEmptyResults) {
 
 TEST(DiskutilPlist, AnswersOfTheWrongShapeFail) {
     const std::string notAPlist = "diskutil: unrecognized verb\n";
-    const DP::Error unreadable{DP::PropertyListError{"The data couldn't be read because it isn't in the correct format."}};
+    const DP::Error unreadable{
+        DP::PropertyListError{"The data couldn't be read because it isn't in the correct format."}};
     const struct {
         const char* label;
         std::string output;
@@ -178,20 +182,22 @@ TEST(DiskutilPlist, NumbersOfEveryFormBecomeDefinedValues) {
         {"<integer>4096</integer>", 4096, 4096},
         {"<integer>-5</integer>", -5, 18446744073709551611ull},  // 64 bits, two's complement
         {"<integer>18446744073709551615</integer>", -1, 18446744073709551615ull},
-        {"<real>12.9</real>", 12, 12},                // truncated
-        {"<real>-12.9</real>", -12, 0},               // an unsigned identifier saturates at 0
+        {"<real>12.9</real>", 12, 12},   // truncated
+        {"<real>-12.9</real>", -12, 0},  // an unsigned identifier saturates at 0
         {"<real>1e300</real>", int64Max, std::numeric_limits<std::uint64_t>::max()},  // saturated
         {"<real>-1e300</real>", int64Min, 0},
-        {"<real>nan</real>", 0, std::nullopt},        // not a number: as if missing
+        {"<real>nan</real>", 0, std::nullopt},  // not a number: as if missing
         {"<string>12</string>", 0, std::nullopt},
         {"<true/>", 0, std::nullopt},
     };
     for (const auto& c : cases) {
-        auto containers = DP::containers(plist(
-            std::string("<dict><key>Containers</key><array><dict><key>ContainerReference</key><string>d</string>"
-                        "<key>CapacityCeiling</key>") +
-            c.value + "<key>Volumes</key><array><dict><key>DeviceIdentifier</key><string>v</string>"
-                      "<key>CapacityInUse</key>" + c.value + "</dict></array></dict></array></dict>"));
+        auto containers = DP::containers(
+            plist(std::string("<dict><key>Containers</key><array><dict><key>ContainerReference</key><string>d</string>"
+                              "<key>CapacityCeiling</key>") +
+                  c.value +
+                  "<key>Volumes</key><array><dict><key>DeviceIdentifier</key><string>v</string>"
+                  "<key>CapacityInUse</key>" +
+                  c.value + "</dict></array></dict></array></dict>"));
         ASSERT_TRUE(containers) << c.value;
         ASSERT_EQ(containers->size(), 1u) << c.value;
         EXPECT_EQ((*containers)[0].capacity, c.size) << c.value;

@@ -1,11 +1,10 @@
-#include "space-accounting/Diskutil.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
+#include "space-accounting/Diskutil.h"
 
 namespace {
 
@@ -50,10 +49,14 @@ TEST(DiskutilRunner, ToolsThatFailNameTheCommandAndHowItEnded) {
         const char* status;
         const char* text;
     } cases[] = {
-        {"echo 'Could not find disk' >&2; exit 1", {"info", "-plist", "/no/such"}, "exited(1)",
+        {"echo 'Could not find disk' >&2; exit 1",
+         {"info", "-plist", "/no/such"},
+         "exited(1)",
          "diskutil info -plist /no/such failed (exited(1))"},
         {"exit 255", {"apfs", "list", "-plist"}, "exited(255)", "diskutil apfs list -plist failed (exited(255))"},
-        {"kill -15 $$", {"apfs", "listSnapshots", "-plist", "disk3s5"}, "signaled(15)",
+        {"kill -15 $$",
+         {"apfs", "listSnapshots", "-plist", "disk3s5"},
+         "signaled(15)",
          "diskutil apfs listSnapshots -plist disk3s5 failed (signaled(15))"},
         {"kill -9 $$", {"info", "-plist", "/"}, "signaled(9)", "diskutil info -plist / failed (signaled(9))"},
     };

@@ -1,11 +1,11 @@
-#include "space-accounting/SpaceBreakdown.h"
-#include "space-accounting/SpaceText.h"
-
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "space-accounting/SpaceBreakdown.h"
+#include "space-accounting/SpaceText.h"
 
 namespace {
 
@@ -59,10 +59,12 @@ DiskScan scanOf(std::string root, std::uint64_t allocated, std::vector<ScanIssue
 
 // The worked example: capacity 500, free 150, six volumes with one role each.
 APFSContainer workedExample() {
-    return APFSContainer{"disk3", 500, 150,
-                         {volume("Data", {"Data"}, 300), volume("System", {"System"}, 12),
-                          volume("Preboot", {"Preboot"}, 6), volume("Recovery", {"Recovery"}, 1),
-                          volume("VM", {"VM"}, 2), volume("Update", {"Update"}, 1)}};
+    return APFSContainer{
+        "disk3",
+        500,
+        150,
+        {volume("Data", {"Data"}, 300), volume("System", {"System"}, 12), volume("Preboot", {"Preboot"}, 6),
+         volume("Recovery", {"Recovery"}, 1), volume("VM", {"VM"}, 2), volume("Update", {"Update"}, 1)}};
 }
 
 TEST(SpaceBreakdown, ContainerPartsFollowTheRolesOfTheVolumes) {
@@ -132,9 +134,9 @@ TEST(SpaceBreakdown, PurgeableAndSnapshotCountComeFromTheReport) {
 TEST(ScanCoverage, ComparesTheScanWithTheUsedSpace) {
     using R = ScanIssue::Reason;
     const auto homeScan = scanOf("/home/ada", 90);
-    const auto rootScan = scanOf("/", 310, {R::permissionDenied, R::mountPoint, R::permissionDenied, R::readError,
-                                            R::firmlinkDuplicate, R::permissionDenied, R::mountPoint,
-                                            R::managedByMacOS});
+    const auto rootScan = scanOf("/", 310,
+                                 {R::permissionDenied, R::mountPoint, R::permissionDenied, R::readError,
+                                  R::firmlinkDuplicate, R::permissionDenied, R::mountPoint, R::managedByMacOS});
     const struct {
         const char* label;
         SpaceReport report;
@@ -163,8 +165,8 @@ TEST(ScanCoverage, ComparesTheScanWithTheUsedSpace) {
 TEST(SpaceBreakdown, KindsAndJSON) {
     std::vector<std::string> names;
     for (auto kind : SpaceBreakdown::allPartKinds) names.emplace_back(toString(kind));
-    EXPECT_EQ(names, (std::vector<std::string>{"userData", "macOS", "swap", "otherVolumes", "fileSystemOverhead",
-                                               "free"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"userData", "macOS", "swap", "otherVolumes", "fileSystemOverhead", "free"}));
     EXPECT_EQ(partKindFromString("macOS"), Kind::macOS);
     EXPECT_EQ(partKindFromString("macos"), std::nullopt);
 
@@ -173,11 +175,13 @@ TEST(SpaceBreakdown, KindsAndJSON) {
     auto text = json::encode(breakdown);
     ASSERT_TRUE(text);
     EXPECT_EQ(*json::decode<SpaceBreakdown>(*text), breakdown);
-    EXPECT_EQ(std::hash<SpaceBreakdown>{}(*json::decode<SpaceBreakdown>(*text)), std::hash<SpaceBreakdown>{}(breakdown));
+    EXPECT_EQ(std::hash<SpaceBreakdown>{}(*json::decode<SpaceBreakdown>(*text)),
+              std::hash<SpaceBreakdown>{}(breakdown));
 
     const SpaceBreakdown plain(plainReport(1000, 600), nullptr);
-    EXPECT_EQ(*json::encode(plain), R"({"capacity":1000,"parts":[{"bytes":400,"kind":"userData","volumeNames":["data"]},)"
-                                    R"({"bytes":600,"kind":"free","volumeNames":[]}],"purgeable":0,"snapshotCount":0})");
+    EXPECT_EQ(*json::encode(plain),
+              R"({"capacity":1000,"parts":[{"bytes":400,"kind":"userData","volumeNames":["data"]},)"
+              R"({"bytes":600,"kind":"free","volumeNames":[]}],"purgeable":0,"snapshotCount":0})");
     EXPECT_FALSE(json::decode<SpaceBreakdown>(
         R"({"capacity":1,"parts":[{"bytes":1,"kind":"Free","volumeNames":[]}],"purgeable":0,"snapshotCount":0})"));
 }

@@ -1,14 +1,12 @@
-#include "space-accounting/SpaceReport.h"
-
 #include <gtest/gtest.h>
+#include <sys/statvfs.h>
 
 #include <cerrno>
 #include <string>
 #include <vector>
 
-#include <sys/statvfs.h>
-
 #include "TestSupport.h"
+#include "space-accounting/SpaceReport.h"
 
 namespace {
 
@@ -45,9 +43,11 @@ TEST(SpaceReport, VolumeMatchingTakesTheIdentifierOrASnapshotOfIt) {
         const char* info;
         bool matches;
     } cases[] = {
-        {"disk3s1", "disk3s1", true},    {"disk3s1", "disk3s1s1", true}, {"disk3s1", "disk3s1s12", true},
-        {"disk3s1", "disk3s10", false},  {"disk3s1", "disk3s1s", false}, {"disk3s1", "disk3s1s2x", false},
-        {"disk3s1", "disk3s", false},    {"", "s1", false},              {"disk3s10", "disk3s1", false},
+        {"disk3s1", "disk3s1", true},    {"disk3s1", "disk3s1s1", true},
+        {"disk3s1", "disk3s1s12", true}, {"disk3s1", "disk3s10", false},
+        {"disk3s1", "disk3s1s", false},  {"disk3s1", "disk3s1s2x", false},
+        {"disk3s1", "disk3s", false},    {"", "s1", false},
+        {"disk3s10", "disk3s1", false},
     };
     for (const auto& c : cases) EXPECT_EQ(volumeMatches(c.volume, c.info), c.matches) << c.volume << " " << c.info;
 }
@@ -65,8 +65,7 @@ TEST(SpaceReport, SnapshotsAreListedForTheRightVolume) {
         {"ordinary data volume", "info-data-volume.plist", "/System/Volumes/Data", "disk3", "disk3s5"},
         {"volume without roles whose name extends a system volume's", "info-extra-volume.plist", "/Volumes/Extra",
          "disk3", "disk3s10"},
-        {"identifier of no listed container", "info-unlisted-volume.plist", "/Volumes/Other", std::nullopt,
-         "disk9s2"},
+        {"identifier of no listed container", "info-unlisted-volume.plist", "/Volumes/Other", std::nullopt, "disk9s2"},
     };
     for (const auto& c : cases) {
         FakeDiskutil tool({{"info", Answer::printing(fixture(c.infoFixture))},
@@ -76,9 +75,9 @@ TEST(SpaceReport, SnapshotsAreListedForTheRightVolume) {
         ASSERT_TRUE(report) << c.label << ": " << describe(report.error());
         EXPECT_EQ(report->container ? std::optional(report->container->reference) : std::nullopt, c.container)
             << c.label;
-        EXPECT_EQ(tool.runs(), (std::vector<std::string>{std::string("|info|-plist|") + c.path, "|apfs|list|-plist",
-                                                         std::string("|apfs|listSnapshots|-plist|") +
-                                                             c.snapshotDevice}))
+        EXPECT_EQ(tool.runs(),
+                  (std::vector<std::string>{std::string("|info|-plist|") + c.path, "|apfs|list|-plist",
+                                            std::string("|apfs|listSnapshots|-plist|") + c.snapshotDevice}))
             << c.label;
         EXPECT_EQ(report->snapshots.size(), 2u) << c.label;
         EXPECT_EQ(report->snapshotError, std::nullopt) << c.label;
@@ -116,7 +115,8 @@ TEST(SpaceReport, AFailedInfoOrContainerListingFailsTheLoad) {
     // The texts of the errors as a caller shows them.
     EXPECT_EQ(describe(SpaceReportError{Diskutil::Failure{{"info", "-plist", "/x"}, "exited(1)"}}),
               "diskutil info -plist /x failed (exited(1))");
-    EXPECT_EQ(describe(SpaceReportError{DiskutilPlist::ParseError{"Containers"}}), "ParseError(detail: \"Containers\")");
+    EXPECT_EQ(describe(SpaceReportError{DiskutilPlist::ParseError{"Containers"}}),
+              "ParseError(detail: \"Containers\")");
 }
 
 TEST(SpaceReport, AFailedSnapshotListingOnlySetsTheSnapshotError) {
@@ -144,15 +144,16 @@ TEST(SpaceReport, AFailedSnapshotListingOnlySetsTheSnapshotError) {
 }
 
 TEST(SpaceReport, OtherFileSystemsRunNoTool) {
-    FakeDiskutil tool({{"info", Answer::exiting(1)}, {"list", Answer::exiting(1)}, {"listSnapshots", Answer::exiting(1)}});
+    FakeDiskutil tool(
+        {{"info", Answer::exiting(1)}, {"list", Answer::exiting(1)}, {"listSnapshots", Answer::exiting(1)}});
     auto environment = apfsEnvironment(tool, platform::VolumeResourceValues{});
     environment.fileSystemType = [](const std::string&) { return std::string("msdos"); };
     auto report = SpaceReport::load("/Volumes/CARD", environment);
     ASSERT_TRUE(report);
     EXPECT_TRUE(tool.runs().empty());
     // Absent resource values: the path as the name, not internal, capacities 0.
-    EXPECT_EQ(*report, (SpaceReport{"/Volumes/CARD", "/Volumes/CARD", "msdos", false, 0, 0, 0, std::nullopt, {},
-                                    std::nullopt}));
+    EXPECT_EQ(*report,
+              (SpaceReport{"/Volumes/CARD", "/Volumes/CARD", "msdos", false, 0, 0, 0, std::nullopt, {}, std::nullopt}));
 
     // "APFS" is not "apfs": the comparison is exact.
     environment.fileSystemType = [](const std::string&) { return std::string("APFS"); };

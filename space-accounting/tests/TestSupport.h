@@ -2,6 +2,9 @@
 // Shared pieces of the space-accounting tests: a scratch folder, the canned answers of the disk
 // tool, and a fake disk tool (a shell script) that answers each command as a test tells it.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -9,12 +12,11 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace SizeAccountingTests {
 
-inline std::string fixturePath(const std::string& name) { return std::string(SPACE_FIXTURES) + "/" + name; }
+inline std::string fixturePath(const std::string& name) {
+    return std::string(SPACE_FIXTURES) + "/" + name;
+}
 
 inline std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -23,7 +25,9 @@ inline std::string readFile(const std::string& path) {
     return buffer.str();
 }
 
-inline std::string fixture(const std::string& name) { return readFile(fixturePath(name)); }
+inline std::string fixture(const std::string& name) {
+    return readFile(fixturePath(name));
+}
 
 class TempFolder {
 public:
@@ -73,11 +77,15 @@ public:
         for (const auto& [command, answer] : answers) {
             script += command + ")\n";
             switch (answer.kind) {
-            case Answer::Kind::print:
-                script += "  cat '" + folder_.write(command + ".out", answer.output) + "'\n  exit 0 ;;\n";
-                break;
-            case Answer::Kind::exitWith: script += "  exit " + std::to_string(answer.number) + " ;;\n"; break;
-            case Answer::Kind::killWith: script += "  kill -" + std::to_string(answer.number) + " $$ ;;\n"; break;
+                case Answer::Kind::print:
+                    script += "  cat '" + folder_.write(command + ".out", answer.output) + "'\n  exit 0 ;;\n";
+                    break;
+                case Answer::Kind::exitWith:
+                    script += "  exit " + std::to_string(answer.number) + " ;;\n";
+                    break;
+                case Answer::Kind::killWith:
+                    script += "  kill -" + std::to_string(answer.number) + " $$ ;;\n";
+                    break;
             }
         }
         script += "*) exit 64 ;;\nesac\n";

@@ -1,8 +1,7 @@
-#include "platform/events/LinuxEventHistory.h"
-#include "platform/events/VolumeFacts.h"
-#include "platform/files/FileSystem.h"
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -11,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
+#include "platform/events/LinuxEventHistory.h"
+#include "platform/events/VolumeFacts.h"
+#include "platform/files/FileSystem.h"
 
 namespace {
 
-using platform::EventFlag::historyDone;
 using platform::HistoryEvent;
 using platform::LinuxEventHistory;
+using platform::EventFlag::historyDone;
 
 class TempTree {
 public:
@@ -143,8 +142,8 @@ TEST(EventHistory, LinuxStreamDeliversNothingAfterItStopped) {
     LinuxEventHistory history;
     support::ManualExecutor executor;
     int delivered = 0;
-    auto stream = history.createStream(tree.root(), 0, executor,
-                                       [&](const std::vector<HistoryEvent>&) { ++delivered; });
+    auto stream =
+        history.createStream(tree.root(), 0, executor, [&](const std::vector<HistoryEvent>&) { ++delivered; });
     ASSERT_TRUE(stream->start());
     stream->stop();  // joins the walk
     const auto pending = executor.runAll();
@@ -176,7 +175,8 @@ TEST(EventHistory, DeviceIdentifiersNameTheFileSystem) {
     // A device mounted nowhere has none.
     EXPECT_EQ(history.deviceIdentifier(platform::deviceNumber32(makedev(4000, 999999))), std::nullopt);
 
-    for (const dev_t number : {makedev(0, 0), makedev(8, 1), makedev(259, 3), makedev(253, 300), makedev(4095, 1048575)}) {
+    for (const dev_t number :
+         {makedev(0, 0), makedev(8, 1), makedev(259, 3), makedev(253, 300), makedev(4095, 1048575)}) {
         EXPECT_EQ(platform::decodedDevice(platform::deviceNumber32(number)), number);
     }
 }
