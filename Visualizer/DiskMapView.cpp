@@ -250,10 +250,12 @@ QPainterPath outlinePath(const MapOutline& o) {
 /// at least 16 points.
 void fillCell(QPainter& p, const QRectF& r, const QColor& fill) {
     if (std::min(r.width(), r.height()) >= 16) {
+        p.setRenderHint(QPainter::Antialiasing, true);
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
         p.drawRoundedRect(r, 3, 3);
     } else {
+        p.setRenderHint(QPainter::Antialiasing, false);
         p.fillRect(r, fill);
     }
 }
@@ -263,13 +265,18 @@ void strokeCell(QPainter& p, const QRectF& r, const QColor& color) {
     p.setPen(QPen(color, 1));
     p.setBrush(Qt::NoBrush);
     if (std::min(r.width(), r.height()) >= 16) {
+        p.setRenderHint(QPainter::Antialiasing, true);
         p.drawRoundedRect(s, 3, 3);
     } else {
+        p.setRenderHint(QPainter::Antialiasing, false);
         p.drawRect(s);
     }
 }
 
-struct Fonts {
+}  // namespace
+
+struct DiskMapView::Fonts {
+    QFont base;
     QFont name;    // 11 medium
     QFont header;  // 11 semibold
     QFont size;    // 10 regular, digits of equal width
@@ -282,21 +289,30 @@ struct Fonts {
         f.setWeight(weight);
         return f;
     }
-    explicit Fonts(const QFont& base)
-        : name(make(base, 11, QFont::Medium)),
-          header(make(base, 11, QFont::DemiBold)),
-          size(make(base, 10, QFont::Normal)),
+    explicit Fonts(const QFont& baseFont)
+        : base(baseFont),
+          name(make(baseFont, 11, QFont::Medium)),
+          header(make(baseFont, 11, QFont::DemiBold)),
+          size(make(baseFont, 10, QFont::Normal)),
           nameMetrics(name),
           headerMetrics(header),
           sizeMetrics(size) {}
 };
+
+namespace {
 
 void drawText(QPainter& p, const QFont& font, const QFontMetricsF& metrics, const QColor& color, const QRectF& r,
               const QString& text, Qt::Alignment align) {
     if (r.width() <= 0) return;
     p.setFont(font);
     p.setPen(color);
-    p.drawText(r, int(align | Qt::AlignTop) | Qt::TextSingleLine, metrics.elidedText(text, Qt::ElideRight, r.width()));
+    const QString shown = metrics.elidedText(text, Qt::ElideRight, r.width());
+    if (align & Qt::AlignLeft) {
+        // Left-aligned text needs no layout of its own: draw it on its baseline, clipped to the rectangle's width.
+        p.drawText(QPointF(r.x(), r.y() + metrics.ascent()), shown);
+        return;
+    }
+    p.drawText(r, int(align | Qt::AlignTop) | Qt::TextSingleLine, shown);
 }
 
 }  // namespace
@@ -317,11 +333,11 @@ void DiskMapView::paintMap(QPainter& p, const QRectF& dirty) {
     }
     const bool contrast = platform::AppearanceSettings::shared().increaseContrast();
     const QColor separator = pal.color(QPalette::Mid);
-    const Fonts fonts(font());
+    if (!fonts_ || fonts_->base != font()) fonts_ = std::make_unique<Fonts>(font());
+    const Fonts& fonts = *fonts_;
     const QColor textColor = pal.color(QPalette::Text);
 
     if (const TreemapLayout* t = layout->treemap()) {
-        p.setRenderHint(QPainter::Antialiasing, true);
         for (const auto& cell : t->cells) {
             if (cell.kind == MapCellKind::root) continue;
             const QRectF cr = qrect(cell.rect);

@@ -75,6 +75,7 @@ protected:
 
 private:
     class Host;
+    struct Fonts;
     struct Job {
         std::jthread thread;
         std::shared_ptr<std::atomic<bool>> done;
@@ -85,6 +86,7 @@ private:
     void startFade();
 
     std::unique_ptr<Host> host_;
+    std::unique_ptr<Fonts> fonts_;
     DiskMapController controller_;
     std::optional<Job> job_;
     std::vector<Job> retired_;
