@@ -15,6 +15,14 @@ Json battery(Json extra = Json::object()) {
     return d;
 }
 
+PowerState::Battery b(double level, bool charging = false, bool charged = false,
+                      std::optional<std::int64_t> toEmpty = std::nullopt,
+                      std::optional<std::int64_t> toFull = std::nullopt,
+                      std::optional<std::int64_t> cycles = std::nullopt,
+                      std::optional<double> capacity = std::nullopt) {
+    return PowerState::Battery{level, charging, charged, toEmpty, toFull, cycles, capacity};
+}
+
 }  // namespace
 
 TEST(PowerReader, StateFromDescriptions) {
@@ -132,41 +140,31 @@ TEST(PowerReader, BatteryFromDescriptionAndRegistry) {
     };
     const Json onBattery = {{"Power Source State", "Battery Power"}};
     const std::vector<Case> cases = {
-        {"charge above max is capped", battery({{"Current Capacity", 120}}), std::nullopt, {1.0}},
-        {"max capacity 0", battery({{"Max Capacity", 0}}), std::nullopt, {0.0}},
-        {"missing max counts as 100", Json{{"Current Capacity", 25}}, std::nullopt, {0.25}},
+        {"charge above max is capped", battery({{"Current Capacity", 120}}), std::nullopt, b(1.0)},
+        {"max capacity 0", battery({{"Max Capacity", 0}}), std::nullopt, b(0.0)},
+        {"missing max counts as 100", Json{{"Current Capacity", 25}}, std::nullopt, b(0.25)},
         {"time to empty on battery",
          battery({{"Power Source State", "Battery Power"}, {"Time to Empty", 90}, {"Time to Full Charge", 30}}),
-         std::nullopt,
-         {0.5, false, false, 90}},
-        {"time to empty while on the adapter is dropped", battery({{"Time to Empty", 90}}), std::nullopt, {0.5}},
-        {"time to full while charging",
-         battery({{"Is Charging", true}, {"Time to Full Charge", 30}}),
-         std::nullopt,
-         {0.5, true, false, std::nullopt, 30}},
+         std::nullopt, b(0.5, false, false, 90)},
+        {"time to empty while on the adapter is dropped", battery({{"Time to Empty", 90}}), std::nullopt, b(0.5)},
+        {"time to full while charging", battery({{"Is Charging", true}, {"Time to Full Charge", 30}}), std::nullopt,
+         b(0.5, true, false, std::nullopt, 30)},
         {"times of 0 or less give neither",
          battery({{"Power Source State", "Battery Power"},
                   {"Is Charging", true},
                   {"Time to Empty", 0},
                   {"Time to Full Charge", -1}}),
-         std::nullopt,
-         {0.5, true}},
-        {"mistyped keys count as missing",
-         battery({{"Is Charging", "yes"}, {"Current Capacity", "50"}}),
-         std::nullopt,
-         {0.0}},
-        {"health from the battery data",
-         battery(),
+         std::nullopt, b(0.5, true)},
+        {"mistyped keys count as missing", battery({{"Is Charging", "yes"}, {"Current Capacity", "50"}}), std::nullopt,
+         b(0.0)},
+        {"health from the battery data", battery(),
          Json{{"CycleCount", 12}, {"BatteryData", {{"DesignCapacity", 4000}, {"NominalChargeCapacity", 3000}}}},
-         {0.5, false, false, std::nullopt, std::nullopt, 12, 0.75}},
-        {"top-level capacities when the battery data lacks them",
-         battery(),
+         b(0.5, false, false, std::nullopt, std::nullopt, 12, 0.75)},
+        {"top-level capacities when the battery data lacks them", battery(),
          Json{{"BatteryData", Json::object()}, {"DesignCapacity", 4000}, {"NominalChargeCapacity", 5000}},
-         {0.5, false, false, std::nullopt, std::nullopt, std::nullopt, 1.0}},
-        {"design capacity 0 gives no health",
-         battery(),
-         Json{{"DesignCapacity", 0}, {"NominalChargeCapacity", 5000}},
-         {0.5}},
+         b(0.5, false, false, std::nullopt, std::nullopt, std::nullopt, 1.0)},
+        {"design capacity 0 gives no health", battery(), Json{{"DesignCapacity", 0}, {"NominalChargeCapacity", 5000}},
+         b(0.5)},
     };
     for (const auto& c : cases) EXPECT_EQ(PowerReader::battery(c.description, c.registry), c.expected) << c.name;
 }

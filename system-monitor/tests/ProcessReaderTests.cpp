@@ -53,7 +53,9 @@ TEST(ProcessReader, ParsesProcessorTimes) {
     for (const auto& [text, expected] : cases) {
         const auto parsed = ProcessReader::parseCPUTime(text);
         ASSERT_EQ(parsed.has_value(), expected.has_value()) << text;
-        if (parsed) EXPECT_NEAR(*parsed, *expected, 1e-9) << text;
+        if (parsed) {
+            EXPECT_NEAR(*parsed, *expected, 1e-9) << text;
+        }
     }
 }
 
@@ -145,7 +147,9 @@ TEST(ProcessReader, ReadsAListingFromTheTool) {
         options.executable = root.script("/ps", c.body);
         const auto readings = ProcessReader::read(options);
         ASSERT_EQ(readings.has_value(), c.count.has_value()) << c.name;
-        if (readings) EXPECT_EQ(readings->size(), *c.count) << c.name;
+        if (readings) {
+            EXPECT_EQ(readings->size(), *c.count) << c.name;
+        }
     }
     options.executable = root.path() + "/missing";
     EXPECT_FALSE(ProcessReader::read(options)) << "a tool that cannot be started";

@@ -84,7 +84,9 @@ TEST(SystemSampler, EmptyPartsGiveOnlyTheDateAndChangeNothing) {
     SystemSampler sampler(machine.environment());
     EXPECT_EQ(sampler.info().logicalCores, 2);
     const auto sample = sampler.sample(Parts{}).get();
-    EXPECT_EQ(sample, (SystemSample{machine.clock.now()}));
+    SystemSample onlyDate;
+    onlyDate.date = machine.clock.now();
+    EXPECT_EQ(sample, onlyDate);
     EXPECT_FALSE(sampler.sample(Parts::cpu()).get().cpu) << "the empty sample stored no ticks";
 }
 
