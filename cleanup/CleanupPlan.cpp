@@ -1,0 +1,233 @@
+#include "cleanup/CleanupPlan.h"
+
+#include <algorithm>
+
+namespace DezozOvi {
+
+namespace {
+
+template <class T>
+void combine(std::size_t& seed, const T& value) {
+    seed ^= std::hash<T>{}(value) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
+void combineRaw(std::size_t& seed, std::size_t value) {
+    combine(seed, value);
+}
+
+template <class T>
+void combineOptional(std::size_t& seed, const std::optional<T>& value) {
+    combine(seed, value.has_value());
+    if (value) combine(seed, *value);
+}
+
+const std::vector<TrashTarget> noTargets;
+
+}  // namespace
+
+CleanupStep CleanupStep::item(std::int64_t itemIndex, RulesKit::Rule rule, DiskCore::NodeID node, std::string path,
+                              std::string logicalPath, DiskCore::NodeSizes sizes, Action action,
+                              std::int64_t keptNestedItems) {
+    CleanupStep step;
+    step.id = itemStepID(itemIndex);
+    step.itemIndex = itemIndex;
+    step.rule = std::move(rule);
+    step.node = node;
+    step.measurePath = path;
+    step.path = std::move(path);
+    step.logicalPath = std::move(logicalPath);
+    step.sizes = sizes;
+    step.action = std::move(action);
+    step.keptNestedItems = keptNestedItems;
+    return step;
+}
+
+const std::vector<TrashTarget>& CleanupStep::targets() const {
+    if (const auto* trash = std::get_if<Trash>(&action)) return trash->targets;
+    return noTargets;
+}
+
+bool CleanupStep::isPartial() const {
+    const auto* command = std::get_if<Command>(&action);
+    return command && command->partial;
+}
+
+std::optional<AppReference> CleanupStep::appToQuit() const {
+    if (!rule.removal.quitApp) return std::nullopt;
+    AppReference app;
+    app.name = rule.owner && rule.owner->app ? *rule.owner->app : rule.title;
+    if (rule.owner) app.bundleID = rule.owner->bundleId;
+    return app;
+}
+
+std::string itemStepID(std::int64_t itemIndex) {
+    return "item:" + std::to_string(itemIndex);
+}
+
+std::string partStepID(std::int64_t itemIndex, DiskCore::NodeID node) {
+    return "part:" + std::to_string(itemIndex) + ":" + std::to_string(node.rawValue);
+}
+
+std::string toolStepID(const std::vector<std::string>& argv) {
+    std::string id = "tool:";
+    for (std::size_t i = 0; i < argv.size(); ++i) {
+        if (i > 0) id += ' ';
+        id += argv[i];
+    }
+    return id;
+}
+
+std::string_view toString(CleanupPlan::Refusal refusal) noexcept {
+    switch (refusal) {
+        case CleanupPlan::Refusal::notRemovable:
+            return "notRemovable";
+        case CleanupPlan::Refusal::protected_:
+            return "protected";
+        case CleanupPlan::Refusal::scanRoot:
+            return "scanRoot";
+        case CleanupPlan::Refusal::notPartOfItem:
+            return "notPartOfItem";
+    }
+    return "notRemovable";
+}
+
+std::optional<CleanupPlan::Refusal> refusalFromString(std::string_view text) noexcept {
+    for (auto refusal : {CleanupPlan::Refusal::notRemovable, CleanupPlan::Refusal::protected_,
+                         CleanupPlan::Refusal::scanRoot, CleanupPlan::Refusal::notPartOfItem}) {
+        if (toString(refusal) == text) return refusal;
+    }
+    return std::nullopt;
+}
+
+std::int64_t itemCount(const std::vector<CleanupStep>& steps) {
+    std::int64_t count = 0;
+    for (const auto& step : steps) {
+        count += step.isCommand() ? 1 : static_cast<std::int64_t>(step.targets().size());
+    }
+    return count;
+}
+
+DiskCore::NodeSizes plannedSizes(const std::vector<CleanupStep>& steps) {
+    DiskCore::NodeSizes sum = DiskCore::NodeSizes::zero;
+    for (const auto& step : steps) {
+        if (!step.isPartial()) sum += step.sizes;
+    }
+    return sum;
+}
+
+DiskCore::NodeSizes partialSizes(const std::vector<CleanupStep>& steps) {
+    DiskCore::NodeSizes sum = DiskCore::NodeSizes::zero;
+    for (const auto& step : steps) {
+        if (step.isPartial()) sum += step.sizes;
+    }
+    return sum;
+}
+
+std::vector<AppReference> appsToQuit(const std::vector<CleanupStep>& steps) {
+    std::vector<AppReference> apps;
+    for (const auto& step : steps) {
+        auto app = step.appToQuit();
+        if (app && std::find(apps.begin(), apps.end(), *app) == apps.end()) apps.push_back(std::move(*app));
+    }
+    return apps;
+}
+
+void to_json(support::json::Json& json, const AppReference& app) {
+    json = support::json::Json::object();
+    json["name"] = app.name;
+    support::json::putOptional(json, "bundleID", app.bundleID);
+}
+
+void from_json(const support::json::Json& json, AppReference& app) {
+    app.name = support::json::field<std::string>(json, "name");
+    app.bundleID = support::json::optionalField<std::string>(json, "bundleID");
+}
+
+void to_json(support::json::Json& json, CleanupPlan::Refusal refusal) {
+    json = std::string(toString(refusal));
+}
+
+void from_json(const support::json::Json& json, CleanupPlan::Refusal& refusal) {
+    if (!json.is_string()) support::json::fail("expected a refusal string");
+    auto decoded = refusalFromString(json.get_ref<const std::string&>());
+    if (!decoded) support::json::fail("unknown refusal \"" + json.get<std::string>() + "\"");
+    refusal = *decoded;
+}
+
+std::size_t hashValue(const RulesKit::RuleMatchOptions& options) {
+    std::size_t seed = 0;
+    combine(seed, static_cast<int>(options.kind));
+    for (const auto* list : {&options.siblings, &options.contains, &options.exclude}) {
+        combineRaw(seed, list->size());
+        for (const auto& text : *list) combine(seed, text);
+    }
+    combineOptional(seed, options.minSize);
+    combineOptional(seed, options.unchangedDays);
+    return seed;
+}
+
+std::size_t hashValue(const CleanupPart& part) {
+    std::size_t seed = 0;
+    combine(seed, part.itemIndex);
+    combine(seed, part.node);
+    combine(seed, part.title);
+    return seed;
+}
+
+std::size_t hashValue(const AppReference& app) {
+    std::size_t seed = 0;
+    combine(seed, app.name);
+    combineOptional(seed, app.bundleID);
+    return seed;
+}
+
+std::size_t hashValue(const TrashTarget& target) {
+    std::size_t seed = 0;
+    combine(seed, target.node);
+    combine(seed, target.path);
+    combine(seed, target.logicalPath);
+    combine(seed, DiskCore::rawValue(target.kind));
+    combine(seed, target.sizes);
+    combine(seed, target.conditions.has_value());
+    if (target.conditions) combineRaw(seed, hashValue(*target.conditions));
+    return seed;
+}
+
+std::size_t hashValue(const CleanupStep::Action& action) {
+    std::size_t seed = 0;
+    combineRaw(seed, action.index());
+    if (const auto* trash = std::get_if<CleanupStep::Trash>(&action)) {
+        combineRaw(seed, trash->targets.size());
+        for (const auto& target : trash->targets) combineRaw(seed, hashValue(target));
+    } else {
+        const auto& command = std::get<CleanupStep::Command>(action);
+        combineRaw(seed, command.argv.size());
+        for (const auto& argument : command.argv) combine(seed, argument);
+        combine(seed, command.partial);
+    }
+    return seed;
+}
+
+std::size_t hashValue(const CleanupStep& step) {
+    std::size_t seed = 0;
+    combine(seed, step.id);
+    combineOptional(seed, step.itemIndex);
+    combineRaw(seed, RulesKit::hashValue(step.rule));
+    combineOptional(seed, step.node);
+    combine(seed, step.path);
+    combine(seed, step.logicalPath);
+    combine(seed, step.sizes);
+    combineRaw(seed, hashValue(step.action));
+    combine(seed, step.keptNestedItems);
+    combineOptional(seed, step.title);
+    combineOptional(seed, step.measurePath);
+    return seed;
+}
+
+std::size_t hashValue(const CleanupPlan::Refused& refused) {
+    std::size_t seed = 0;
+    combine(seed, refused.itemIndex);
+    combine(seed, static_cast<int>(refused.reason));
+    return seed;
+}
+
+}  // namespace DezozOvi

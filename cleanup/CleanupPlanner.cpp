@@ -1,0 +1,210 @@
+#include "cleanup/CleanupPlanner.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <variant>
+
+namespace DezozOvi::CleanupPlanner {
+
+namespace {
+
+using DiskCore::NodeID;
+using Refusal = CleanupPlan::Refusal;
+using RulesKit::RuleRemoval;
+
+/// A step, a refusal, or neither.
+using Outcome = std::variant<std::monostate, CleanupStep, Refusal>;
+
+std::vector<NodeID> nestedNodes(const ScanView& scan, std::int64_t item) {
+    std::vector<NodeID> nodes;
+    const auto& nested = scan.nestedByItem[static_cast<std::size_t>(item)];
+    nodes.reserve(nested.size());
+    for (std::int64_t index : nested) nodes.push_back(scan.items[static_cast<std::size_t>(index)].node);
+    return nodes;
+}
+
+/// Targets for the nodes; none when one of them may never be removed.
+std::optional<std::vector<TrashTarget>> makeTargets(const ScanView& scan, const std::vector<NodeID>& nodes,
+                                                    NodeID conditionsNode,
+                                                    const std::optional<RulesKit::RuleMatchOptions>& conditions) {
+    std::vector<TrashTarget> targets;
+    targets.reserve(nodes.size());
+    for (NodeID node : nodes) {
+        TrashTarget target;
+        target.node = node;
+        target.path = scan.tree.path(node);
+        target.logicalPath = scan.context.abbreviate(target.path);
+        if (scan.denylist.neverRemoves(target.logicalPath)) return std::nullopt;
+        target.kind = scan.tree.kind(node);
+        target.sizes = scan.tree.sizes(node);
+        if (node == conditionsNode) target.conditions = conditions;
+        targets.push_back(std::move(target));
+    }
+    return targets;
+}
+
+Outcome planItem(const ScanView& scan, std::int64_t index) {
+    const auto& item = scan.items[static_cast<std::size_t>(index)];
+    const auto& removal = item.rule.removal;
+    if (scan.denylist.neverRemoves(item.logicalPath)) return Refusal::protected_;
+    if (!item.isRemovable) return Refusal::notRemovable;
+    if (item.node == NodeID::root) return Refusal::scanRoot;
+    if (removal.method == RuleRemoval::Method::manual || removal.method == RuleRemoval::Method::none) {
+        return Refusal::notRemovable;
+    }
+    std::vector<NodeID> nested = nestedNodes(scan, index);
+    CleanupStep::Action action;
+    if (removal.method == RuleRemoval::Method::command) {
+        if (!removal.argv || removal.argv->empty()) return Refusal::notRemovable;
+        action = CleanupStep::Command{*removal.argv, removal.partial};
+    } else {
+        auto nodes = nodesToTrash(scan.tree, item.node, nested, removal.contentsOnly);
+        if (nodes.empty()) return std::monostate{};
+        std::optional<RulesKit::RuleMatchOptions> conditions;
+        if (item.rule.match.hasSizeOrAgeCondition()) conditions = item.rule.match;
+        auto targets = makeTargets(scan, nodes, item.node, conditions);
+        if (!targets) return Refusal::protected_;
+        action = CleanupStep::Trash{std::move(*targets)};
+    }
+    return CleanupStep::item(index, item.rule, item.node, item.path, item.logicalPath, item.sizes, std::move(action),
+                             static_cast<std::int64_t>(nested.size()));
+}
+
+bool isStrictlyInside(const DiskCore::NodeTable& tree, NodeID node, NodeID ancestor) {
+    for (auto parent = tree.parent(node); parent; parent = tree.parent(*parent)) {
+        if (*parent == ancestor) return true;
+    }
+    return false;
+}
+
+Outcome planPart(const ScanView& scan, const CleanupPart& part) {
+    const auto& item = scan.items[static_cast<std::size_t>(part.itemIndex)];
+    const auto& removal = item.rule.removal;
+    if (!item.isRemovable || removal.method != RuleRemoval::Method::trash || removal.contentsOnly) {
+        return Refusal::notRemovable;
+    }
+    if (part.node.rawValue >= scan.tree.count() || part.node == item.node) return Refusal::notPartOfItem;
+
+    std::vector<NodeID> nested = nestedNodes(scan, part.itemIndex);
+    std::unordered_set<NodeID> nestedSet(nested.begin(), nested.end());
+    for (NodeID at = part.node;;) {
+        if (nestedSet.contains(at)) return Refusal::notPartOfItem;
+        auto parent = scan.tree.parent(at);
+        if (!parent) return Refusal::notPartOfItem;
+        if (*parent == item.node) break;
+        at = *parent;
+    }
+
+    std::vector<NodeID> kept;
+    for (NodeID node : nested) {
+        if (isStrictlyInside(scan.tree, node, part.node)) kept.push_back(node);
+    }
+    auto nodes = nodesToTrash(scan.tree, part.node, kept, false);
+    auto targets = makeTargets(scan, nodes, NodeID::none, std::nullopt);
+    if (!targets) return Refusal::protected_;
+    if (targets->empty()) return std::monostate{};
+
+    CleanupStep step;
+    step.id = partStepID(part.itemIndex, part.node);
+    step.itemIndex = part.itemIndex;
+    step.rule = item.rule;
+    step.node = part.node;
+    step.path = scan.tree.path(part.node);
+    step.logicalPath = scan.context.abbreviate(step.path);
+    step.sizes = DiskCore::NodeSizes::zero;
+    for (const auto& target : *targets) step.sizes += target.sizes;
+    step.action = CleanupStep::Trash{std::move(*targets)};
+    step.keptNestedItems = static_cast<std::int64_t>(kept.size());
+    step.title = part.title;
+    step.measurePath = step.path;
+    return step;
+}
+
+/// Appends the outcome for the index to the steps or the refusals.
+void record(Outcome outcome, std::int64_t index, std::vector<CleanupStep>& steps,
+            std::vector<CleanupPlan::Refused>& refused) {
+    if (auto* step = std::get_if<CleanupStep>(&outcome)) {
+        steps.push_back(std::move(*step));
+    } else if (auto* reason = std::get_if<Refusal>(&outcome)) {
+        refused.push_back({index, *reason});
+    }
+}
+
+}  // namespace
+
+std::vector<NodeID> nodesToTrash(const DiskCore::NodeTable& tree, NodeID node, const std::vector<NodeID>& keep,
+                                 bool contentsOnly) {
+    if ((!contentsOnly && keep.empty()) || tree.kind(node) != DiskCore::NodeKind::directory) return {node};
+
+    std::unordered_set<NodeID> kept(keep.begin(), keep.end());
+    std::unordered_set<NodeID> between;
+    for (NodeID k : keep) {
+        for (auto parent = tree.parent(k); parent && *parent != node; parent = tree.parent(*parent)) {
+            if (!between.insert(*parent).second) break;  // the chain above is already in
+        }
+    }
+
+    std::vector<NodeID> result;
+    std::vector<NodeID> stack{node};
+    while (!stack.empty()) {
+        NodeID folder = stack.back();
+        stack.pop_back();
+        for (NodeID child : tree.children(folder)) {
+            if (kept.contains(child)) continue;
+            if (between.contains(child)) {
+                stack.push_back(child);
+            } else {
+                result.push_back(child);
+            }
+        }
+    }
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+CleanupPlan plan(std::span<const std::int64_t> items, const std::vector<CleanupPart>& parts,
+                 const std::vector<CleanupStep>& extraSteps, const RulesKit::RuleAnalysis& analysis,
+                 const DiskCore::NodeTable& tree, const RulesKit::RuleMatcher& matcher) {
+    ScanView scan{analysis.items(), analysis.nestedByItem(), tree, matcher.context(), matcher.denylist()};
+    return plan(items, parts, extraSteps, scan);
+}
+
+CleanupPlan plan(std::span<const std::int64_t> items, const std::vector<CleanupPart>& parts,
+                 const std::vector<CleanupStep>& extraSteps, const ScanView& scan) {
+    const auto itemCount = static_cast<std::int64_t>(scan.items.size());
+    std::vector<std::int64_t> chosen(items.begin(), items.end());
+    std::sort(chosen.begin(), chosen.end());
+    chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+
+    std::vector<CleanupStep> itemSteps;
+    std::vector<CleanupPlan::Refused> itemRefusals;
+    for (std::int64_t index : chosen) {
+        if (index < 0 || index >= itemCount) continue;
+        record(planItem(scan, index), index, itemSteps, itemRefusals);
+    }
+
+    std::vector<CleanupStep> partSteps;
+    std::vector<CleanupPlan::Refused> partRefusals;
+    std::unordered_set<CleanupPart> seenParts;
+    for (const auto& part : parts) {
+        if (std::binary_search(chosen.begin(), chosen.end(), part.itemIndex)) continue;
+        if (!seenParts.insert(part).second) continue;
+        if (part.itemIndex < 0 || part.itemIndex >= itemCount) continue;
+        record(planPart(scan, part), part.itemIndex, partSteps, partRefusals);
+    }
+
+    CleanupPlan plan;
+    plan.steps.reserve(itemSteps.size() + partSteps.size() + extraSteps.size());
+    std::unordered_set<std::string> ids;
+    auto keep = [&](CleanupStep step) {
+        if (ids.insert(step.id).second) plan.steps.push_back(std::move(step));
+    };
+    for (auto& step : itemSteps) keep(std::move(step));
+    for (auto& step : partSteps) keep(std::move(step));
+    for (const auto& step : extraSteps) keep(step);
+    plan.refused = std::move(itemRefusals);
+    plan.refused.insert(plan.refused.end(), partRefusals.begin(), partRefusals.end());
+    return plan;
+}
+
+}  // namespace DezozOvi::CleanupPlanner
