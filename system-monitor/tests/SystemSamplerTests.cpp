@@ -225,6 +225,20 @@ TEST(SystemSampler, AppNamesAreLookedUpOnce) {
     EXPECT_EQ(rows->front().kind, ProcessUsage::Kind::app);
 }
 
+TEST(SystemSampler, DestructionStopsAHungListing) {
+    Machine machine;
+    auto environment = machine.environment();
+    environment.processReader.executable = machine.root.script("/hung-ps", "exec sleep 1000");
+    auto sampler = std::make_unique<SystemSampler>(environment);
+    const auto hung = sampler->sample(Parts::of({Parts::memory(), Parts::processes()}));
+    const auto queued = sampler->sample(Parts::processes());
+    ASSERT_TRUE(machine.clock.awaitWaiters(1)) << "the listing waits for its time-out";
+    sampler.reset();  // no time passes: destruction alone ends the listing
+    EXPECT_TRUE(hung.get().memory);
+    EXPECT_FALSE(hung.get().processes);
+    EXPECT_FALSE(queued.get().processes) << "samples asked for before the end still finish";
+}
+
 TEST(SystemSampler, SamplesThisMachine) {
     SystemSampler sampler;
     EXPECT_GE(sampler.info().logicalCores, 1);
