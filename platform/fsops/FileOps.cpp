@@ -1,0 +1,68 @@
+#include "platform/fsops/FileOps.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform {
+
+namespace {
+
+constexpr unsigned wantedMask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_SIZE | STATX_MTIME | STATX_INO;
+
+void fill(const struct statx& sx, ItemStatus& status) {
+    switch (sx.stx_mode & S_IFMT) {
+        case S_IFDIR:
+            status.type = ItemStatus::Type::directory;
+            break;
+        case S_IFREG:
+            status.type = ItemStatus::Type::regular;
+            break;
+        case S_IFLNK:
+            status.type = ItemStatus::Type::symlink;
+            break;
+        default:
+            status.type = ItemStatus::Type::other;
+            break;
+    }
+    status.permissions = sx.stx_mode & 07777;
+    status.owner = sx.stx_uid;
+    status.size = static_cast<std::int64_t>(sx.stx_size > INT64_MAX ? INT64_MAX : sx.stx_size);
+    status.modifiedSeconds = sx.stx_mtime.tv_sec;
+    status.modifiedNanoseconds = sx.stx_mtime.tv_nsec;
+    status.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    status.inode = sx.stx_ino;
+    status.immutable = (sx.stx_attributes_mask & STATX_ATTR_IMMUTABLE) && (sx.stx_attributes & STATX_ATTR_IMMUTABLE);
+    status.appendOnly = (sx.stx_attributes_mask & STATX_ATTR_APPEND) && (sx.stx_attributes & STATX_ATTR_APPEND);
+    status.dataless = false;
+}
+
+}  // namespace
+
+int statusAt(int folder, const char* name, ItemStatus& status) noexcept {
+    struct statx sx {};
+    if (::statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, wantedMask, &sx) != 0) return errno;
+    fill(sx, status);
+    return 0;
+}
+
+int statusOf(int descriptor, ItemStatus& status) noexcept {
+    struct statx sx {};
+    if (::statx(descriptor, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, wantedMask, &sx) != 0) return errno;
+    fill(sx, status);
+    return 0;
+}
+
+bool effectiveAccessAt(int folder, const char* name, int mode, bool noFollow) noexcept {
+    int flags = AT_EACCESS | (noFollow ? AT_SYMLINK_NOFOLLOW : 0);
+    return ::faccessat(folder, name, mode, flags) == 0;
+}
+
+bool isUbiquitousItem(const std::string&) noexcept {
+    return false;
+}
+
+}  // namespace platform

@@ -1,0 +1,144 @@
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "platform/fsops/FileOps.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// Sets or clears inode flags (FS_IMMUTABLE_FL, FS_APPEND_FL); false where the file system or the
+/// process may not.
+bool setInodeFlags(const fs::path& path, int flags) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    int current = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &current) == 0;
+    if (ok) {
+        current = (current & ~(FS_IMMUTABLE_FL | FS_APPEND_FL)) | flags;
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &current) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+/// Runs the check in a forked child that has dropped to uid/gid 65534; its exit code is the answer.
+int asNobody(const std::function<int()>& check) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+        ::_exit(check());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+}
+
+class FileOpsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/fileops-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root = pattern;
+        folder = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(folder, 0);
+    }
+    void TearDown() override {
+        for (const char* name : {"locked", "appending"}) setInodeFlags(root / name, 0);
+        ::close(folder);
+        fs::remove_all(root);
+    }
+    fs::path root;
+    int folder = -1;
+};
+
+TEST_F(FileOpsTest, StatusOfEntriesWithoutFollowingLinks) {
+    std::ofstream(root / "file") << "12345";
+    fs::create_directory(root / "dir");
+    fs::create_symlink(root / "dir", root / "link");
+    ASSERT_EQ(::mkfifo((root / "fifo").c_str(), 0600), 0);
+    timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 250000000}};
+    ASSERT_EQ(::utimensat(folder, "file", times, 0), 0);
+
+    struct Case {
+        const char* name;
+        ItemStatus::Type type;
+    } cases[] = {{"file", ItemStatus::Type::regular},
+                 {"dir", ItemStatus::Type::directory},
+                 {"link", ItemStatus::Type::symlink},
+                 {"fifo", ItemStatus::Type::other}};
+    for (const auto& c : cases) {
+        ItemStatus status;
+        ASSERT_EQ(statusAt(folder, c.name, status), 0) << c.name;
+        EXPECT_EQ(status.type, c.type) << c.name;
+        EXPECT_FALSE(status.immutable || status.appendOnly || status.dataless) << c.name;
+    }
+    ItemStatus file;
+    ASSERT_EQ(statusAt(folder, "file", file), 0);
+    EXPECT_EQ(file.size, 5);
+    EXPECT_DOUBLE_EQ(file.modified(), 1700000000.25);
+    struct stat st {};
+    ASSERT_EQ(::lstat((root / "file").c_str(), &st), 0);
+    EXPECT_EQ(file.inode, st.st_ino);
+    EXPECT_EQ(file.device, st.st_dev);
+
+    ItemStatus missing;
+    EXPECT_EQ(statusAt(folder, "absent", missing), ENOENT);
+    EXPECT_EQ(statusAt(folder, "file/below", missing), ENOTDIR);
+
+    ItemStatus self;
+    ASSERT_EQ(statusOf(folder, self), 0);
+    EXPECT_EQ(self.type, ItemStatus::Type::directory);
+    EXPECT_EQ(self.permissions, 0700);
+}
+
+TEST_F(FileOpsTest, ImmutableAndAppendOnlyAttributes) {
+    std::ofstream(root / "locked") << "x";
+    std::ofstream(root / "appending") << "x";
+    if (!setInodeFlags(root / "locked", FS_IMMUTABLE_FL) || !setInodeFlags(root / "appending", FS_APPEND_FL)) {
+        GTEST_SKIP() << "this file system or process cannot set inode flags";
+    }
+    ItemStatus locked, appending;
+    ASSERT_EQ(statusAt(folder, "locked", locked), 0);
+    ASSERT_EQ(statusAt(folder, "appending", appending), 0);
+    EXPECT_TRUE(locked.immutable);
+    EXPECT_FALSE(locked.appendOnly);
+    EXPECT_TRUE(appending.appendOnly);
+    EXPECT_FALSE(appending.immutable);
+}
+
+TEST_F(FileOpsTest, AccessIsJudgedForTheEffectiveUser) {
+    std::ofstream(root / "mine") << "x";
+    ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((root / "mine").c_str(), 0644), 0);
+    fs::create_symlink("/nonexistent", root / "dangling");
+    EXPECT_TRUE(effectiveAccessAt(folder, ".", W_OK | X_OK, false));
+    EXPECT_TRUE(effectiveAccessAt(folder, "mine", W_OK, true));
+    EXPECT_FALSE(effectiveAccessAt(folder, "dangling", R_OK, false));
+    EXPECT_FALSE(effectiveAccessAt(folder, "absent", R_OK, true));
+
+    // Another user may search but not write the folder, and may read but not write the file.
+    int fd = folder;
+    EXPECT_EQ(asNobody([fd] { return effectiveAccessAt(fd, ".", W_OK | X_OK, false) ? 1 : 0; }), 0);
+    EXPECT_EQ(asNobody([fd] { return effectiveAccessAt(fd, ".", X_OK, false) ? 0 : 1; }), 0);
+    EXPECT_EQ(asNobody([fd] { return effectiveAccessAt(fd, "mine", W_OK, true) ? 1 : 0; }), 0);
+    EXPECT_EQ(asNobody([fd] { return effectiveAccessAt(fd, "mine", R_OK, true) ? 0 : 1; }), 0);
+}
+
+TEST(FileOps, NoCloudItemsHere) {
+    EXPECT_FALSE(isUbiquitousItem("/tmp"));
+}
+
+}  // namespace
+}  // namespace platform
