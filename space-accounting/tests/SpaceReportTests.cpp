@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -192,6 +195,25 @@ TEST(SpaceReport, ThisSystemsVolumesAreReadWithoutTheTool) {
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), SpaceReportError(platform::VolumeError{"/no/such/place", ENOENT}));
     EXPECT_EQ(describe(missing.error()), "The volume of /no/such/place could not be read: No such file or directory.");
+}
+
+TEST(SpaceReport, APathThisUserMayNotReachFailsTheLoad) {
+    SizeAccountingTests::TempFolder folder;  // root's, closed to others
+    ASSERT_EQ(::mkdir(folder.file("inner").c_str(), 0755), 0);
+    const std::string path = folder.file("inner");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+        auto report = SpaceReport::load(path);
+        if (report) ::_exit(11);
+        ::_exit(report.error() == SpaceReportError(platform::VolumeError{path, EACCES}) ? 0 : 12);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(SpaceReport::load(path));  // root may
 }
 
 TEST(SpaceReport, JSONLeavesOutAbsentOptionals) {

@@ -3,13 +3,12 @@
 // their directory entry type).
 
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <string>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/events/LinuxEventHistory.h"
 

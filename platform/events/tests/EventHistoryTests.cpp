@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -134,6 +135,41 @@ TEST(EventHistory, LinuxReplayGivesTheReasonsOfAnIncompleteHistory) {
         EXPECT_EQ(events[0], (HistoryEvent{root, platform::EventFlag::rootChanged, events[0].id})) << root;
         EXPECT_EQ(events[1].flags, historyDone);
     }
+}
+
+TEST(EventHistory, LinuxReplayPassesOverFoldersThisUserMayNotRead) {
+    TempTree tree;
+    ASSERT_EQ(::chmod(tree.root().c_str(), 0755), 0);
+    tree.folder("a");
+    tree.folder("secret");
+    tree.folder("secret/inner");
+    ASSERT_EQ(::chmod(tree.path("secret").c_str(), 0700), 0);  // root's, closed to others
+    LinuxEventHistory history;
+    const std::uint64_t marker = history.currentEventID();
+    tree.file("a/new.txt");
+    tree.file("secret/inner/hidden.txt");
+
+    // As another user, in a child: the closed folder is passed over without a flag, as the scan
+    // passed over it, and the change inside it stays unseen.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+        const auto events = replay(history, tree.root(), marker);
+        if (events.empty() || events.back().flags != historyDone) ::_exit(11);
+        for (const auto& event : events) {
+            if (event.flags != platform::EventFlag::none && event.flags != historyDone) ::_exit(12);
+        }
+        ::_exit(ordinaryPaths(events) == std::set<std::string>{tree.path("a")} ? 0 : 13);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    // Root sees both.
+    EXPECT_EQ(ordinaryPaths(replay(history, tree.root(), marker)),
+              (std::set<std::string>{tree.path("a"), tree.path("secret/inner")}));
 }
 
 TEST(EventHistory, LinuxStreamDeliversNothingAfterItStopped) {
