@@ -47,7 +47,10 @@ ToolFacts measureWithTools(const std::string& root) {
     const std::string q = quoted(root);
     facts.allocated = std::stoull(run("du -s -B1 -x " + q));
     std::uint64_t apparent = std::stoull(run("du -s -b -x " + q));
-    std::uint64_t folders = std::stoull(run("find " + q + " -xdev -type d -printf '%s\\n' | awk '{s+=$1} END {printf \"%d\", s}'"));
+    std::uint64_t folders = 0;
+    std::string sizes = run("find " + q + " -xdev -type d -printf '%s\\n'");
+    for (std::size_t at = 0, end; (end = sizes.find('\n', at)) != std::string::npos; at = end + 1)
+        folders += std::stoull(sizes.substr(at, end - at));
     facts.logical = apparent - folders;
     facts.count = run("find " + q + " -xdev -printf .").size();
     return facts;
