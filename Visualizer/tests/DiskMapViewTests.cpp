@@ -228,6 +228,51 @@ TEST_F(DiskMapViewTest, AccessibilityElementsActAndGoStale) {
     EXPECT_FALSE(static_cast<MapElement*>(map->child(1))->performCustomAction());
 }
 
+TEST_F(DiskMapViewTest, DisplayOptionsReachTheColoursAtOnce) {
+    auto& settings = platform::AppearanceSettings::shared();
+    QSignalSpy changed(&settings, &platform::AppearanceSettings::changed);
+    using V = MapColorResolver::Variant;
+    EXPECT_DOUBLE_EQ(view.controller().baseColors(1, V::file, 1).secondaryText.alpha, 0.78);
+    settings.setIncreaseContrast(true);
+    settings.setIncreaseContrast(true);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_DOUBLE_EQ(view.controller().baseColors(1, V::file, 1).secondaryText.alpha, 1.0);
+    settings.setIncreaseContrast(false);
+    EXPECT_DOUBLE_EQ(view.controller().baseColors(1, V::file, 1).secondaryText.alpha, 0.78);
+
+    // A dark palette is recognised from its colours and blends towards its own background.
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(40, 40, 42));
+    dark.setColor(QPalette::Base, QColor(30, 30, 32));
+    view.QWidget::setPalette(dark);
+    EXPECT_TRUE(view.controller().appearance().isDark);
+    EXPECT_NEAR(view.controller().appearance().background.red, 30.0 / 255, 1e-6);
+}
+
+TEST(DiskMapViewLifetime, ElementsOutliveTheirViewAndDoNothing) {
+    auto view = std::make_unique<DiskMapView>();
+    view->resize(300, 200);
+    view->show();
+    QCoreApplication::processEvents();
+    int selections = 0;
+    view->controller().onSelect = [&](NodeID) { ++selections; };
+    view->setInput(testing::makeInput(sampleTree()));
+    settle(*view);
+    QAccessibleInterface* map = QAccessible::queryAccessibleInterface(view.get());
+    ASSERT_GT(map->childCount(), 0);
+    auto* element = static_cast<MapElement*>(map->child(0));
+    EXPECT_TRUE(element->performPress());
+    // Kept by a client past a view that is going away: the view answers nothing more.
+    QPointer<DiskMapView> weak(view.get());
+    view->setInput(std::nullopt);
+    EXPECT_TRUE(element->rect().isEmpty());
+    EXPECT_FALSE(element->performPress());
+    EXPECT_EQ(selections, 1);
+    EXPECT_EQ(map->childCount(), 0);
+    view.reset();
+    EXPECT_TRUE(weak.isNull());
+}
+
 }  // namespace
 }  // namespace Visualizer
 
