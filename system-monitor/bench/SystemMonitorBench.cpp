@@ -74,6 +74,26 @@ void FullSampleWith500Processes(benchmark::State& state) {
 }
 BENCHMARK(FullSampleWith500Processes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
+// The listing alone, with and without the paths and footprints read from /proc afterwards.
+void ListingWith500Processes(benchmark::State& state) {
+    Sleepers sleepers(500);
+    ProcessReader::Options options;
+    options.fillFromProc = state.range(0) != 0;
+    std::size_t count = 0;
+    for (auto _ : state) {
+        const auto readings = ProcessReader::read(options);
+        count = readings ? readings->size() : 0;
+        benchmark::DoNotOptimize(readings);
+    }
+    state.counters["processes"] = static_cast<double>(count);
+}
+BENCHMARK(ListingWith500Processes)
+    ->ArgName("fillFromProc")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 void ProcessorAndMemoryOnly(benchmark::State& state) {
     SystemSampler sampler;
     for (auto _ : state)
