@@ -1,5 +1,7 @@
 #include "rules/Denylist.h"
 
+#include <algorithm>
+
 #include "rules/PathContext.h"
 #include "support/Paths.h"
 #include "support/Unicode.h"
@@ -17,7 +19,22 @@ Denylist::Denylist(std::unordered_set<std::string> folders, std::vector<std::str
     : protected_(std::move(protectedTrees)),
       extensions_(std::move(protectedPackageExtensions)),
       userFolders_(std::move(userFolders)) {
-    for (const auto& folder : folders) folders_.insert(support::nfc(folder));
+    for (const auto& folder : folders) folders_.insert(unicodeKey(folder));
+    folderKeys_.assign(folders_.begin(), folders_.end());
+    std::sort(folderKeys_.begin(), folderKeys_.end());
+    for (const auto& text : protected_) {
+        Tree tree;
+        tree.entry = unicodeKey(text);
+        tree.entryPrefix = folderPrefix(tree.entry);
+        tree.star = !tree.entry.empty() && tree.entry.back() == '*';
+        if (tree.star) {
+            tree.parent = support::deletingLastPathComponent(tree.entry);
+            std::string last = support::lastPathComponent(tree.entry);
+            tree.namePrefix = last.substr(0, last.size() - 1);
+        }
+        trees_.push_back(std::move(tree));
+    }
+    for (const auto& folder : userFolders_) userFolderPrefixes_.push_back(unicodeKey(folder) + "/");
 }
 
 const Denylist& Denylist::builtIn() {
@@ -64,33 +81,31 @@ const Denylist& Denylist::builtIn() {
     return list;
 }
 
-bool Denylist::covers(const std::string& entry, std::string_view path) const {
-    if (entry.empty() || entry.back() != '*') {
-        return support::equalUnicode(path, entry) || unicodeHasPrefix(path, folderPrefix(entry)) ||
-               unicodeHasPrefix(entry, folderPrefix(path));
+bool Denylist::covers(const Tree& tree, std::string_view path, std::string_view pathPrefix) {
+    if (!tree.star) {
+        return path == tree.entry || path.starts_with(tree.entryPrefix) ||
+               std::string_view(tree.entry).starts_with(pathPrefix);
     }
-    std::string parent = support::deletingLastPathComponent(entry);
-    std::string last = support::lastPathComponent(entry);
-    std::string namePrefix = last.substr(0, last.size() - 1);
-    if (support::equalUnicode(path, parent)) return true;
-    if (unicodeHasPrefix(parent, folderPrefix(path))) return true;
-    std::string rest;
-    if (!unicodeHasPrefix(path, parent + "/", &rest)) return false;
-    std::string_view r = rest;
-    while (r.starts_with('/')) r.remove_prefix(1);
-    std::string_view first = r.substr(0, r.find('/'));
+    if (path == tree.parent) return true;
+    if (std::string_view(tree.parent).starts_with(pathPrefix)) return true;
+    if (!path.starts_with(tree.parent) || path.size() <= tree.parent.size() || path[tree.parent.size()] != '/')
+        return false;
+    std::string_view rest = path.substr(tree.parent.size() + 1);
+    while (rest.starts_with('/')) rest.remove_prefix(1);
+    std::string_view first = rest.substr(0, rest.find('/'));
     if (first.empty()) return false;
-    return unicodeHasPrefix(first, namePrefix);
+    return first.starts_with(tree.namePrefix);
 }
 
-bool Denylist::neverRemoves(std::string_view path) const {
-    if (folders_.contains(support::nfc(path))) return true;
-    for (const auto& entry : protected_) {
-        if (covers(entry, path)) return true;
+bool Denylist::neverRemoves(std::string_view text) const {
+    const std::string path = unicodeKey(text);
+    if (folders_.contains(path)) return true;
+    const std::string prefix = folderPrefix(path);
+    for (const auto& tree : trees_) {
+        if (covers(tree, path, prefix)) return true;
     }
-    std::string prefix = folderPrefix(path);
-    for (const auto& folder : folders_) {
-        if (unicodeHasPrefix(folder, prefix)) return true;
+    for (const auto& folder : folderKeys_) {
+        if (folder.starts_with(prefix)) return true;
     }
     std::string_view rest = path;
     while (!rest.empty()) {
@@ -109,9 +124,10 @@ bool Denylist::neverRemoves(std::string_view path) const {
     return false;
 }
 
-bool Denylist::isInUserFolder(std::string_view path) const {
-    for (const auto& folder : userFolders_) {
-        if (unicodeHasPrefix(path, folder + "/")) return true;
+bool Denylist::isInUserFolder(std::string_view text) const {
+    const std::string path = unicodeKey(text);
+    for (const auto& prefix : userFolderPrefixes_) {
+        if (path.starts_with(prefix)) return true;
     }
     return false;
 }

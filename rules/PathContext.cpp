@@ -19,6 +19,13 @@ bool isASCII(std::string_view text) {
 
 }  // namespace
 
+bool unicodeEqual(std::string_view a, std::string_view b) {
+    if (isASCII(a) && isASCII(b)) return a == b;
+    return support::equalUnicode(a, b);
+}
+
+std::string unicodeKey(std::string_view text) { return isASCII(text) ? std::string(text) : support::nfc(text); }
+
 bool unicodeHasPrefix(std::string_view path, std::string_view prefix, std::string* rest) {
     if (isASCII(path) && isASCII(prefix)) {
         if (!path.starts_with(prefix)) return false;
@@ -67,18 +74,18 @@ std::string PathContext::expand(std::string_view path) const {
 
 std::string PathContext::abbreviate(std::string_view path) const {
     std::string p = normalized(path);
-    if (support::equalUnicode(p, home_)) return "~";
+    if (unicodeEqual(p, home_)) return "~";
     std::string rest;
     if (unicodeHasPrefix(p, home_ + "/", &rest)) return "~/" + rest;
     if (root_ != "/") {
-        if (support::equalUnicode(p, root_)) return "/";
+        if (unicodeEqual(p, root_)) return "/";
         if (unicodeHasPrefix(p, root_ + "/", &rest)) return "/" + rest;
     }
     return p;
 }
 
 bool operator==(const PathContext& a, const PathContext& b) {
-    return support::equalUnicode(a.root_, b.root_) && support::equalUnicode(a.home_, b.home_);
+    return unicodeEqual(a.root_, b.root_) && unicodeEqual(a.home_, b.home_);
 }
 
 }  // namespace RulesKit

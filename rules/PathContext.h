@@ -39,6 +39,12 @@ private:
 /// equal). `rest` receives the remainder of the path after the prefix when it does.
 bool unicodeHasPrefix(std::string_view path, std::string_view prefix, std::string* rest = nullptr);
 
+/// Whether two texts are canonically equivalent; plain byte equality for ASCII.
+bool unicodeEqual(std::string_view a, std::string_view b);
+
+/// The NFC form of a text; ASCII comes back unchanged without a trip through the normaliser.
+std::string unicodeKey(std::string_view text);
+
 }  // namespace RulesKit
 
 template <>

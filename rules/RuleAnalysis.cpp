@@ -26,6 +26,11 @@ bool isAtOrBelow(const std::string& path, const std::string& location) {
 
 }  // namespace
 
+SharedRule::SharedRule() {
+    static const auto empty = std::make_shared<const Rule>();
+    rule_ = empty;
+}
+
 NodeSizes subtractingFloored(NodeSizes a, const NodeSizes& b) {
     return NodeSizes{floored(a.allocated, b.allocated), floored(a.logical, b.logical), floored(a.freeable, b.freeable)};
 }
@@ -63,28 +68,32 @@ RuleAnalysis::RuleAnalysis(const NodeTable& table, const std::vector<RuleMatch>&
 
     // 2-4. Items, removability, pre-selection and tiers.
     items_.reserve(n);
+    std::vector<std::shared_ptr<const Rule>> shared(rules.size());
     for (std::size_t i = 0; i < n; ++i) {
         PARDLE_PRECONDITION(matches[i].ruleIndex >= 0 && static_cast<std::size_t>(matches[i].ruleIndex) < rules.size());
         Item item;
         item.node = matches[i].node;
-        item.rule = rules[static_cast<std::size_t>(matches[i].ruleIndex)];
+        auto& rulePointer = shared[static_cast<std::size_t>(matches[i].ruleIndex)];
+        if (!rulePointer) rulePointer = std::make_shared<const Rule>(rules[static_cast<std::size_t>(matches[i].ruleIndex)]);
+        item.rule = SharedRule(rulePointer);
+        const Rule& rule = *rulePointer;
         item.path = table.path(item.node);
         item.logicalPath = context.abbreviate(item.path);
         item.totalSizes = table.sizes(item.node);
         item.sizes = own[i];
         item.enclosingItem = enclosing[i];
         const bool neverRemoved = denylist.neverRemoves(item.logicalPath);
-        item.isRemovable = item.rule.removal.isAutomatic() && !neverRemoved;
-        item.isPreselected = item.rule.safety == Rule::Safety::safe && item.rule.removal.isAutomatic() &&
-                             !item.rule.match.hasSizeOrAgeCondition() && !neverRemoved &&
+        item.isRemovable = rule.removal.isAutomatic() && !neverRemoved;
+        item.isPreselected = rule.safety == Rule::Safety::safe && rule.removal.isAutomatic() &&
+                             !rule.match.hasSizeOrAgeCondition() && !neverRemoved &&
                              !denylist.isInUserFolder(item.logicalPath);
         matchedSizes_ += item.sizes;
         NodeSizes* tier = &tiers_.explainOnly;
         if (item.isRemovable) {
-            if (item.rule.removal.partial) {
+            if (rule.removal.partial) {
                 tier = &tiers_.upTo;
             } else {
-                switch (item.rule.safety) {
+                switch (rule.safety) {
                     case Rule::Safety::safe:
                         tier = item.isPreselected ? &tiers_.preselected : &tiers_.safeInUserFolders;
                         break;
@@ -137,7 +146,7 @@ bool RuleAnalysis::nestedNeedsMoreCare(std::int64_t item) const {
         const auto& nested = nestedByItem_[static_cast<std::size_t>(current)];
         for (auto it = nested.rbegin(); it != nested.rend(); ++it) {
             const Item& inner = items_[static_cast<std::size_t>(*it)];
-            if (inner.rule.safety > outer.rule.safety) return true;
+            if (inner.rule->safety > outer.rule->safety) return true;
             if (outer.isRemovable && !inner.isRemovable) return true;
             pending.push_back(*it);
         }
@@ -152,8 +161,8 @@ std::vector<RuleAnalysis::GroupTotal> RuleAnalysis::groupTotals(const std::funct
     };
     std::map<std::string, Sum> byRule;
     for (const auto& item : items_) {
-        if (!predicate(item.rule)) continue;
-        Sum& sum = byRule[item.rule.id];
+        if (!predicate(item.rule.get())) continue;
+        Sum& sum = byRule[item.rule->id];
         sum.sizes += item.sizes;
         ++sum.count;
     }

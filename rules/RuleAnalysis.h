@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,11 +16,29 @@
 
 namespace RulesKit {
 
+/// A rule held by the items that name it: one full copy, shared, read like the rule itself
+/// (`item.rule->id`, or `item.rule.get()`). Equality compares the rules.
+class SharedRule {
+public:
+    SharedRule();
+    explicit SharedRule(std::shared_ptr<const Rule> rule) : rule_(std::move(rule)) {}
+    const Rule& get() const noexcept { return *rule_; }
+    const Rule* operator->() const noexcept { return rule_.get(); }
+    const Rule& operator*() const noexcept { return *rule_; }
+    operator const Rule&() const noexcept { return *rule_; }
+    friend bool operator==(const SharedRule& a, const SharedRule& b) {
+        return a.rule_ == b.rule_ || *a.rule_ == *b.rule_;
+    }
+
+private:
+    std::shared_ptr<const Rule> rule_;
+};
+
 class RuleAnalysis {
 public:
     struct Item {
         DiskCore::NodeID node;
-        Rule rule;
+        SharedRule rule;
         std::string path;
         std::string logicalPath;
         DiskCore::NodeSizes sizes;
