@@ -234,7 +234,7 @@ support::Result<std::shared_ptr<ScanSession>, ScanError> prepareSession(const st
 
     DiskCore::NodeTable table(rootPath, DiskCore::NodeKind::directory, DiskCore::NodeSizes::zero, rootModified,
                               options.tracksFreeable);
-    if (auto facts = platform::volumeFacts(rootPath); facts && !std::getenv("PARDLE_NORESERVE")) reserveForVolume(table, facts->inodesInUse);
+    if (auto facts = platform::volumeFacts(rootPath)) reserveForVolume(table, facts->inodesInUse);
     support::Clock& clock = environment.clock ? *environment.clock : support::SystemClock::shared();
     ScanInfo info;
     info.rootPath = rootPath;
