@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -121,6 +123,43 @@ TEST(BulkAttributes, DeviceNumbersUseTheKernelsCompactForm) {
         std::int32_t encoded;
     } cases[] = {{0, 0, 0}, {8, 1, 0x801}, {253, 0, 0xFD00}, {0, 300, 0x10002C}, {259, 65536, 0x10010300}};
     for (auto c : cases) EXPECT_EQ(deviceNumber32(c.major, c.minor), c.encoded) << c.major << ":" << c.minor;
+}
+
+TEST(BulkAttributes, OpenFileLimitIsRaisedToTheTargetOnly) {
+    struct Case {
+        rlim_t soft, hard, expected;
+    } cases[] = {{256, 8192, 4096}, {256, 1024, 1024}, {10240, 20000, 10240}, {4096, 8192, 4096}};
+    for (auto c : cases) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            rlimit limit{c.soft, c.hard};
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(2);
+            raiseOpenFileLimit(4096);
+            ::getrlimit(RLIMIT_NOFILE, &limit);
+            ::_exit(limit.rlim_cur == c.expected ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.soft << " " << c.hard;
+    }
+}
+
+TEST(BulkAttributes, AFailedCloneLeavesNoCloneBehind) {
+    char templ[] = "/tmp/pardle-clone.XXXXXX";
+    ASSERT_TRUE(::mkdtemp(templ));
+    std::string source = std::string(templ) + "/source", clone = std::string(templ) + "/clone";
+    int fd = ::open(source.c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_EQ(::write(fd, "data", 4), 4);
+    ::close(fd);
+    int error = cloneFile(source, clone);
+    struct stat st;
+    if (error != 0) {
+        EXPECT_NE(::lstat(clone.c_str(), &st), 0);  // ext4 and overlay cannot clone
+    } else {
+        EXPECT_EQ(::lstat(clone.c_str(), &st), 0);
+    }
+    EXPECT_EQ(cloneFile(source + "-missing", clone + "2"), ENOENT);
+    std::filesystem::remove_all(templ);
 }
 
 }  // namespace
