@@ -45,7 +45,8 @@ std::optional<std::vector<TrashTarget>> makeTargets(const ScanView& scan, const 
 
 Outcome planItem(const ScanView& scan, std::int64_t index) {
     const auto& item = scan.items[static_cast<std::size_t>(index)];
-    const auto& removal = item.rule.removal;
+    const RulesKit::Rule& rule = item.rule;
+    const auto& removal = rule.removal;
     if (scan.denylist.neverRemoves(item.logicalPath)) return Refusal::protected_;
     if (!item.isRemovable) return Refusal::notRemovable;
     if (item.node == NodeID::root) return Refusal::scanRoot;
@@ -61,12 +62,12 @@ Outcome planItem(const ScanView& scan, std::int64_t index) {
         auto nodes = nodesToTrash(scan.tree, item.node, nested, removal.contentsOnly);
         if (nodes.empty()) return std::monostate{};
         std::optional<RulesKit::RuleMatchOptions> conditions;
-        if (item.rule.match.hasSizeOrAgeCondition()) conditions = item.rule.match;
+        if (rule.match.hasSizeOrAgeCondition()) conditions = rule.match;
         auto targets = makeTargets(scan, nodes, item.node, conditions);
         if (!targets) return Refusal::protected_;
         action = CleanupStep::Trash{std::move(*targets)};
     }
-    return CleanupStep::item(index, item.rule, item.node, item.path, item.logicalPath, item.sizes, std::move(action),
+    return CleanupStep::item(index, rule, item.node, item.path, item.logicalPath, item.sizes, std::move(action),
                              static_cast<std::int64_t>(nested.size()));
 }
 
@@ -79,7 +80,8 @@ bool isStrictlyInside(const DiskCore::NodeTable& tree, NodeID node, NodeID ances
 
 Outcome planPart(const ScanView& scan, const CleanupPart& part) {
     const auto& item = scan.items[static_cast<std::size_t>(part.itemIndex)];
-    const auto& removal = item.rule.removal;
+    const RulesKit::Rule& rule = item.rule;
+    const auto& removal = rule.removal;
     if (!item.isRemovable || removal.method != RuleRemoval::Method::trash || removal.contentsOnly) {
         return Refusal::notRemovable;
     }
@@ -107,7 +109,7 @@ Outcome planPart(const ScanView& scan, const CleanupPart& part) {
     CleanupStep step;
     step.id = partStepID(part.itemIndex, part.node);
     step.itemIndex = part.itemIndex;
-    step.rule = item.rule;
+    step.rule = rule;
     step.node = part.node;
     step.path = scan.tree.path(part.node);
     step.logicalPath = scan.context.abbreviate(step.path);

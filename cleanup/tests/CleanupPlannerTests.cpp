@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <type_traits>
+
 #include "cleanup/CleanupPlanner.h"
 #include "cleanup/tests/TestTree.h"
 
@@ -50,6 +53,16 @@ RulesKit::Rule trashRule(std::string id, bool contentsOnly = false) {
     return rule;
 }
 
+/// Stores a rule in an analysis item, whichever way the item holds it.
+template <class Held>
+void assignRule(Held& held, RulesKit::Rule rule) {
+    if constexpr (std::is_same_v<Held, RulesKit::Rule>) {
+        held = std::move(rule);
+    } else {
+        held = Held(std::make_shared<const RulesKit::Rule>(std::move(rule)));
+    }
+}
+
 struct Fixture {
     DiskCore::NodeTable tree = testing::buildTable(rows());
     RulesKit::PathContext context{"/", "/Users/bob"};
@@ -85,7 +98,7 @@ struct Fixture {
     void add(std::uint32_t node, RulesKit::Rule rule, std::vector<std::int64_t> nestedItems, bool removable = true) {
         RuleAnalysis::Item item;
         item.node = NodeID(node);
-        item.rule = std::move(rule);
+        assignRule(item.rule, std::move(rule));
         item.path = tree.path(item.node);
         item.logicalPath = context.abbreviate(item.path);
         item.sizes = tree.sizes(item.node);

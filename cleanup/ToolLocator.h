@@ -1,0 +1,52 @@
+#pragma once
+// Finds the executable of a developer tool by its bare name in an ordered list of folders, and
+// builds the search path the tool then runs under. The process's own PATH is never consulted;
+// nothing is cached, so every call looks at the file system again.
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace DezozOvi {
+
+struct ToolLocator {
+    std::vector<std::string> folders;  ///< absolute folder paths, searched in order
+
+    /// The standard folders for a home folder (absolute, no trailing "/"): the package managers'
+    /// and system folders and the user's tool folders, with the newest nvm Node.js bin folder
+    /// inserted after the seven system and package-manager folders when one is installed. Folders
+    /// that do not exist on this system are kept (they are simply passed over when searching).
+    static ToolLocator standard(const std::string& home);
+
+    /// The absolute path of the tool's executable, or none. A name holding "/" is never accepted.
+    /// "conda" belongs to the environment being cleaned: its only candidate is
+    /// "<parent of itemPath>/bin/conda", accepted only when it is owned by this user or root, is not
+    /// writable by group or others, and the environment holds a "conda-meta" folder.
+    std::optional<std::string> locate(std::string_view name, std::string_view itemPath) const;
+
+    /// The PATH value for running the executable: its own folder first, then every existing folder
+    /// of the list and of "/usr/bin", "/bin", "/usr/sbin", "/sbin", each once, joined with ":".
+    std::string searchPath(std::string_view executable) const;
+
+    /// The name of the newest version folder ("v22.3.0") among the names, by numeric version; the
+    /// first listed wins a tie; none when no name begins with "v".
+    static std::optional<std::string> newestNodeVersion(const std::vector<std::string>& names);
+
+    friend bool operator==(const ToolLocator&, const ToolLocator&) = default;
+};
+
+}  // namespace DezozOvi
+
+template <>
+struct std::hash<DezozOvi::ToolLocator> {
+    std::size_t operator()(const DezozOvi::ToolLocator& locator) const noexcept {
+        std::size_t seed = locator.folders.size();
+        for (const auto& folder : locator.folders) {
+            seed ^= std::hash<std::string>{}(folder) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+        }
+        return seed;
+    }
+};

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "cleanup/ToolLocator.h"
+
+namespace DezozOvi {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ToolLocatorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tool-locator-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root = pattern;
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    std::string executable(const fs::path& path, mode_t mode = 0755) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << "#!/bin/sh\n";
+        ::chmod(path.c_str(), mode);
+        return path.string();
+    }
+    fs::path root;
+};
+
+TEST_F(ToolLocatorTest, StandardFoldersWithAndWithoutNvm) {
+    const std::string home = (root / "home").string();
+    fs::create_directories(home);
+    auto plain = ToolLocator::standard(home);
+    ASSERT_EQ(plain.folders.size(), 24u);
+    EXPECT_EQ(plain.folders[0], "/opt/homebrew/bin");
+    EXPECT_EQ(plain.folders[6], "/sbin");
+    EXPECT_EQ(plain.folders[7], home + "/.local/bin");
+    EXPECT_EQ(plain.folders[13], home + "/Library/pnpm");
+    EXPECT_EQ(plain.folders[23], "/Applications/Ollama.app/Contents/Resources");
+
+    for (const char* version : {"v18.20.4", "v22.3.0", "node-x", "22.9.0"}) {
+        fs::create_directories(fs::path(home) / ".nvm/versions/node" / version);
+    }
+    auto withNode = ToolLocator::standard(home);
+    ASSERT_EQ(withNode.folders.size(), 25u);
+    EXPECT_EQ(withNode.folders[7], home + "/.nvm/versions/node/v22.3.0/bin");
+    EXPECT_EQ(withNode.folders[8], home + "/.local/bin");
+    EXPECT_NE(withNode, plain);
+}
+
+TEST(ToolLocator, NewestNodeVersionComparesNumbers) {
+    using Names = std::vector<std::string>;
+    struct Case {
+        Names names;
+        std::optional<std::string> newest;
+    } cases[] = {
+        {{}, std::nullopt},
+        {{"node", "22.0.0", ".DS_Store"}, std::nullopt},
+        {{"v20.9.1", "v20.10.0"}, "v20.10.0"},
+        {{"v20.10.0", "v20.9.1"}, "v20.10.0"},
+        {{"v20", "v20.0"}, "v20.0"},
+        {{"v20.0", "v20"}, "v20.0"},
+        {{"vnext"}, "vnext"},                     // no number at all: an empty key still counts
+        {{"v21.0.0-rc", "v21.0"}, "v21.0.0-rc"},  // equal keys: the first listed wins
+        {{"v21.0", "v21.0.0-rc"}, "v21.0"},
+        {{"v9..1", "v9.0"}, "v9..1"},  // empty pieces dropped: 9,1 beats 9,0
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ToolLocator::newestNodeVersion(c.names), c.newest) << ::testing::PrintToString(c.names);
+}
+
+TEST_F(ToolLocatorTest, LocateSearchesFoldersInOrderForExecutableFiles) {
+    auto first = root / "first", second = root / "second", third = root / "third";
+    executable(first / "docker");
+    executable(second / "docker");
+    fs::create_directories(first / "kubectl");  // a folder named like the tool
+    executable(second / "kubectl");
+    executable(first / "plain", 0644);  // not executable
+    executable(third / "plain");
+    executable(third / "real");
+    fs::create_directories(second);
+    fs::create_symlink(third / "real", second / "linked");
+    fs::create_symlink(root / "nowhere", first / "dangling");
+    executable(third / "dangling");
+    ToolLocator locator{{first.string(), (root / "missing").string(), second.string(), third.string()}};
+
+    struct Case {
+        const char* name;
+        std::optional<std::string> found;
+    } cases[] = {
+        {"docker", (first / "docker").string()},
+        {"kubectl", (second / "kubectl").string()},
+        {"plain", (third / "plain").string()},
+        {"linked", (second / "linked").string()},  // found under the link's own path
+        {"dangling", (third / "dangling").string()},
+        {"absent", std::nullopt},
+        {"", std::nullopt},
+        {"./docker", std::nullopt},
+        {"first/docker", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(locator.locate(c.name, "/x/y"), c.found) << c.name;
+    auto absolute = (first / "docker").string();
+    EXPECT_EQ(locator.locate(absolute, "/x/y"), std::nullopt);
+}
+
+TEST_F(ToolLocatorTest, CondaComesOnlyFromATrustedEnvironment) {
+    struct Case {
+        const char* name;
+        uid_t owner;
+        mode_t mode;
+        bool condaMeta;
+        bool found;
+    } cases[] = {
+        {"root-owned, conda-meta", 0, 0755, true, true},     {"no conda-meta", 0, 0755, false, false},
+        {"owned by another user", 65534, 0755, true, false}, {"group-writable", 0, 0775, true, false},
+        {"writable by others", 0, 0757, true, false},        {"not executable", 0, 0644, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto environment = root / "miniconda3";
+        fs::remove_all(environment);
+        auto conda = executable(environment / "bin/conda", c.mode);
+        ASSERT_EQ(::chown(conda.c_str(), c.owner, 0), 0);
+        ASSERT_EQ(::chmod(conda.c_str(), c.mode), 0);  // chown may clear bits
+        if (c.condaMeta) fs::create_directories(environment / "conda-meta");
+        fs::create_directories(root / "elsewhere");
+        executable(root / "elsewhere/conda");
+        ToolLocator locator{{(root / "elsewhere").string()}};
+        auto found = locator.locate("conda", (environment / "pkgs").string());
+        EXPECT_EQ(found, c.found ? std::optional<std::string>(conda) : std::nullopt);
+    }
+}
+
+TEST_F(ToolLocatorTest, SearchPathStartsWithTheToolsFolderAndListsExistingFoldersOnce) {
+    auto a = root / "a", c = root / "c";
+    fs::create_directories(a);
+    fs::create_directories(c);
+    ToolLocator locator{{a.string(), (root / "b-missing").string(), c.string(), "/usr/bin", a.string()}};
+    std::string expected = a.string() + ":" + c.string() + ":/usr/bin";
+    for (const char* system : {"/bin", "/usr/sbin", "/sbin"}) {
+        if (fs::exists(system)) expected += std::string(":") + system;
+    }
+    EXPECT_EQ(locator.searchPath((a / "tool").string()), expected);
+    // The tool's own folder comes first even when it is not listed and does not exist.
+    EXPECT_TRUE(locator.searchPath("/nowhere/bin/tool").starts_with("/nowhere/bin:" + a.string() + ":"));
+}
+
+}  // namespace
+}  // namespace DezozOvi
