@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <limits>
 
 #include "platform/ProcessLauncher.h"
@@ -84,6 +85,7 @@ std::optional<double> parseCPUTime(std::string_view text) {
         total += *value * multiplier;
         multiplier *= 60;
     }
+    if (!std::isfinite(total)) return std::nullopt;  // a number of days too large for any clock
     return total;
 }
 

@@ -45,10 +45,22 @@ TEST(ProcessReader, ParsesLines) {
 
 TEST(ProcessReader, ParsesProcessorTimes) {
     const std::vector<std::pair<std::string, std::optional<double>>> cases = {
-        {"0:00.04", 0.04},    {"12:34.56", 754.56},      {"1:02:03", 3723.0},      {"2-01:00:00", 176400.0},
-        {"7", 7.0},           {"1:2:3:4", std::nullopt}, {"x-1:00", std::nullopt}, {":30", 30.0},
-        {"00:00:09", 9.0},    {"", std::nullopt},        {"-1:00", std::nullopt},  {"1:x", std::nullopt},
-        {"::", std::nullopt}, {"1e3", std::nullopt},     {"nan", std::nullopt},
+        {"0:00.04", 0.04},
+        {"12:34.56", 754.56},
+        {"1:02:03", 3723.0},
+        {"2-01:00:00", 176400.0},
+        {"7", 7.0},
+        {"1:2:3:4", std::nullopt},
+        {"x-1:00", std::nullopt},
+        {":30", 30.0},
+        {"00:00:09", 9.0},
+        {"", std::nullopt},
+        {"-1:00", std::nullopt},
+        {"1:x", std::nullopt},
+        {"::", std::nullopt},
+        {"1e3", std::nullopt},
+        {"nan", std::nullopt},
+        {std::string(305, '9') + "-00:00:01", std::nullopt},  // days beyond any clock
     };
     for (const auto& [text, expected] : cases) {
         const auto parsed = ProcessReader::parseCPUTime(text);
