@@ -1,0 +1,182 @@
+#include "helper-client/HelperConnection.h"
+
+#include <map>
+#include <thread>
+#include <variant>
+
+#include "helper-protocol/HelperFrame.h"
+#include "helper-protocol/HelperIdentity.h"
+#include "platform/Logger.h"
+#include "platform/services/UnixSocket.h"
+#include "support/Async.h"
+
+namespace HelperClient {
+
+namespace {
+
+struct UnknownSelector {};
+struct TooLarge {};
+using Outcome = std::variant<std::string, UnknownSelector, TooLarge, HelperFailure>;
+
+}  // namespace
+
+struct HelperConnection::Channel {
+    platform::UnixStream stream;
+    std::mutex writeMutex;
+    std::mutex mutex;
+    std::map<std::uint64_t, support::Promise<Outcome>> pending;
+    std::uint64_t nextID = 1;
+    bool closed = false;
+
+    /// Registers a call; none once the channel has closed.
+    std::optional<std::pair<std::uint64_t, support::Future<Outcome>>> enroll() {
+        std::lock_guard lock(mutex);
+        if (closed) return std::nullopt;
+        support::Promise<Outcome> promise;
+        auto id = nextID++;
+        pending.emplace(id, promise);
+        return std::make_pair(id, promise.future());
+    }
+    /// Settles a call (at most once: its entry is removed by whoever settles it first).
+    void settle(std::uint64_t id, Outcome outcome) {
+        std::optional<support::Promise<Outcome>> promise;
+        {
+            std::lock_guard lock(mutex);
+            auto it = pending.find(id);
+            if (it == pending.end()) return;
+            promise = it->second;
+            pending.erase(it);
+        }
+        promise->resolve(std::move(outcome));
+    }
+    void closeAll(const std::string& reason) {
+        std::map<std::uint64_t, support::Promise<Outcome>> due;
+        {
+            std::lock_guard lock(mutex);
+            closed = true;
+            due.swap(pending);
+        }
+        for (auto& [id, promise] : due) promise.resolve(HelperConnection::unavailable(reason));
+    }
+};
+
+void runReader(std::shared_ptr<HelperConnection::Channel> channel, std::weak_ptr<HelperConnection> owner) {
+    std::string reason;
+    for (;;) {
+        auto frame = HelperShared::HelperFrame::read(channel->stream);
+        if (!frame) {
+            reason = frame.error().description;
+            break;
+        }
+        switch (frame->kind) {
+            case HelperShared::HelperFrame::Kind::reply:
+                if (frame->bodyTooLarge)
+                    channel->settle(frame->requestID, TooLarge{});
+                else
+                    channel->settle(frame->requestID, std::move(frame->body));
+                break;
+            case HelperShared::HelperFrame::Kind::unknownSelector:
+                channel->settle(frame->requestID, UnknownSelector{});
+                break;
+            case HelperShared::HelperFrame::Kind::request:
+                break;  // the helper never calls the application
+        }
+    }
+    channel->stream.shutdown();
+    channel->closeAll(reason);
+    if (auto connection = owner.lock()) connection->channelEnded(channel.get());
+}
+
+HelperFailure HelperConnection::unavailable(std::string_view reason) {
+    return HelperFailure{DezozOvi::CleanupProblem::needsAdministrator, false,
+                         "The helper isn't available: " + std::string(reason)};
+}
+
+HelperFailure HelperConnection::interfaceMismatch() {
+    return HelperFailure{DezozOvi::CleanupProblem::failed, false, std::string("The helper's interface didn't match")};
+}
+
+std::shared_ptr<HelperConnection> HelperConnection::make(std::string_view appIdentifier) {
+    return make(appIdentifier, HelperShared::HelperIdentity::ownTeamIdentifier(), Options{});
+}
+
+std::shared_ptr<HelperConnection> HelperConnection::make(std::string_view appIdentifier,
+                                                         const std::optional<std::string>& teamIdentifier,
+                                                         Options options) {
+    if (!teamIdentifier) return nullptr;
+    auto service = HelperShared::HelperIdentity::serviceName(appIdentifier);
+    auto requirement = HelperShared::HelperIdentity::requirementText(service, *teamIdentifier,
+                                                                     HelperShared::HelperIdentity::requiresDeveloperID);
+    if (!requirement) return nullptr;
+    if (options.socketPath.empty()) options.socketPath = platform::serviceSocketPath(service);
+    if (options.clock == nullptr) options.clock = &support::SystemClock::shared();
+    return std::shared_ptr<HelperConnection>(new HelperConnection(std::move(service), std::move(*requirement), options));
+}
+
+HelperConnection::HelperConnection(std::string serviceName, std::string requirement, Options options)
+    : serviceName_(std::move(serviceName)), requirement_(std::move(requirement)), options_(std::move(options)) {}
+
+HelperConnection::~HelperConnection() {
+    std::lock_guard lock(mutex_);
+    if (channel_) channel_->stream.shutdown();
+}
+
+void HelperConnection::invalidate() {
+    std::lock_guard lock(mutex_);
+    if (channel_) channel_->stream.shutdown();
+    channel_.reset();
+}
+
+void HelperConnection::channelEnded(const Channel* channel) {
+    std::lock_guard lock(mutex_);
+    if (channel_.get() == channel) channel_.reset();
+}
+
+support::Result<std::shared_ptr<HelperConnection::Channel>, HelperFailure> HelperConnection::currentChannel() {
+    std::lock_guard lock(mutex_);
+    if (channel_) return channel_;
+    auto stream = platform::UnixStream::connect(options_.socketPath);
+    if (!stream) return support::unexpected(unavailable(stream.error().description()));
+    auto peer = stream->peerCredentials();
+    if (!peer) return support::unexpected(unavailable(peer.error().description()));
+    if (peer->uid != options_.serverUser) return support::unexpected(unavailable("the helper isn't running as root"));
+    platform::Logger("orlanic", "helper").info("Connected to {}; requirement: {}", serviceName_, requirement_);
+    auto channel = std::make_shared<Channel>();
+    channel->stream = std::move(stream).value();
+    std::thread(runReader, channel, weak_from_this()).detach();
+    channel_ = channel;
+    return channel;
+}
+
+support::Result<std::string, HelperFailure> HelperConnection::exchange(
+    Selector selector, std::string body, const std::optional<platform::AuthorizationExternalForm>& authorization) {
+    auto channel = currentChannel();
+    if (!channel) return support::unexpected(std::move(channel).error());
+    auto enrolled = (*channel)->enroll();
+    if (!enrolled) return support::unexpected(unavailable("the connection was closed"));
+    auto [id, future] = std::move(*enrolled);
+
+    HelperShared::HelperFrame::Frame frame;
+    frame.kind = HelperShared::HelperFrame::Kind::request;
+    frame.requestID = id;
+    frame.selector = std::string(HelperShared::selectorName(selector));
+    if (authorization) frame.authorization.assign(authorization->begin(), authorization->end());
+    frame.body = std::move(body);
+    if (frame.body.size() > 0xFFFFFFFFu) frame.body.clear();  // the helper refuses an empty body as invalid
+    {
+        std::lock_guard lock((*channel)->writeMutex);
+        auto written = (*channel)->stream.writeAll(HelperShared::HelperFrame::encode(frame));
+        if (!written) (*channel)->settle(id, unavailable(written.error().description()));
+    }
+
+    auto& clock = *options_.clock;
+    if (future.waitFor(clock, options_.callTimeout) == support::WaitResult::timedOut)
+        (*channel)->settle(id, unavailable("timed out"));
+    const Outcome& outcome = future.get();
+    if (auto* bytes = std::get_if<std::string>(&outcome)) return *bytes;
+    if (std::holds_alternative<UnknownSelector>(outcome)) return support::unexpected(interfaceMismatch());
+    if (std::holds_alternative<TooLarge>(outcome)) return support::unexpected(HelperShared::HelperWire::tooLarge());
+    return support::unexpected(std::get<HelperFailure>(outcome));
+}
+
+}  // namespace HelperClient

@@ -1,0 +1,228 @@
+#pragma once
+// The messages exchanged with the privileged helper: requests, results, the failure HelperFailure
+// and the reply envelope HelperReply. JSON: keys are the field names; an absent optional is left
+// out and a null reads as absent; a missing required key, a null for one or a value of the wrong
+// type makes the whole message unreadable; unknown keys are ignored. No message holds a date.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "cleanup/CleanupProblem.h"
+#include "cleanup/FileIdentity.h"
+#include "node-model/NodeValues.h"
+#include "support/Json.h"
+#include "support/Result.h"
+
+namespace HelperShared {
+
+using DezozOvi::CleanupProblem;
+using DezozOvi::FileIdentity;
+using DiskCore::NodeKind;
+
+/// What put back did with one item. The cleanup journal stores the same strings; this is the least
+/// the helper's put-back reply needs until the journal format carries the type itself.
+enum class PutBackOutcome { restored, goneFromTrash, replacedInTrash, occupied, needsAdministrator, failed };
+std::string_view toString(PutBackOutcome outcome) noexcept;
+std::optional<PutBackOutcome> putBackOutcomeFromString(std::string_view text) noexcept;
+void to_json(support::json::Json& json, PutBackOutcome outcome);
+void from_json(const support::json::Json& json, PutBackOutcome& outcome);
+
+struct HelperHello {
+    static constexpr std::int64_t currentProtocolVersion = 2;
+    std::int64_t protocolVersion = currentProtocolVersion;
+    std::string version;
+    std::string build;
+    friend bool operator==(const HelperHello&, const HelperHello&) = default;
+};
+
+struct MoveRequest {
+    std::string path;
+    NodeKind kind = NodeKind::file;
+    std::string ruleID;
+    friend bool operator==(const MoveRequest&, const MoveRequest&) = default;
+};
+
+struct MoveResult {
+    std::string trashPath;
+    std::optional<FileIdentity> identity;
+    friend bool operator==(const MoveResult&, const MoveResult&) = default;
+};
+
+struct UninstallMoveRequest {
+    std::string path;
+    NodeKind kind = NodeKind::file;
+    std::string appPath;
+    std::string bundleID;
+    std::optional<std::string> teamID;
+    friend bool operator==(const UninstallMoveRequest&, const UninstallMoveRequest&) = default;
+};
+
+struct PutBackRequest {
+    std::string trashPath;
+    std::string path;
+    friend bool operator==(const PutBackRequest&, const PutBackRequest&) = default;
+};
+
+struct EraseResult {
+    std::int64_t erasedCount = 0;
+    std::vector<std::string> failedPaths;
+    friend bool operator==(const EraseResult&, const EraseResult&) = default;
+};
+
+struct SnapshotDeletionRequest {
+    std::vector<std::string> dates;
+    friend bool operator==(const SnapshotDeletionRequest&, const SnapshotDeletionRequest&) = default;
+};
+
+struct SnapshotDeletionResult {
+    std::vector<std::string> deleted;
+    std::vector<std::string> failed;
+    std::string outputTail;
+    friend bool operator==(const SnapshotDeletionResult&, const SnapshotDeletionResult&) = default;
+};
+
+struct ThinningRequest {
+    std::int64_t bytes = 0;
+    std::int64_t urgency = 0;
+    friend bool operator==(const ThinningRequest&, const ThinningRequest&) = default;
+};
+
+struct ThinningResult {
+    std::vector<std::string> before;
+    std::vector<std::string> after;
+    std::string outputTail;
+    friend bool operator==(const ThinningResult&, const ThinningResult&) = default;
+};
+
+/// Why the helper, or the way to it, did not do what was asked.
+struct HelperFailure {
+    CleanupProblem problem = CleanupProblem::failed;
+    bool notAuthorized = false;
+    std::optional<std::string> detail;
+
+    /// {needsAdministrator, true, "not authorized"}: the only failure that makes the client ask again.
+    static HelperFailure notAuthorizedFailure();
+    /// {failed, false, "invalid request: " + text}.
+    static HelperFailure invalidRequest(std::string_view text);
+    friend bool operator==(const HelperFailure&, const HelperFailure&) = default;
+};
+
+/// The envelope of every reply: a success value or a HelperFailure. JSON {"success":{"_0":v}} or
+/// {"failure":{"_0":f}}; exactly one of the two keys (other keys are ignored).
+template <class T>
+struct HelperReply {
+    std::variant<T, HelperFailure> value;
+
+    static HelperReply success(T v) { return HelperReply{std::variant<T, HelperFailure>(std::in_place_index<0>, std::move(v))}; }
+    static HelperReply failure(HelperFailure f) {
+        return HelperReply{std::variant<T, HelperFailure>(std::in_place_index<1>, std::move(f))};
+    }
+    support::Result<T, HelperFailure> result() const {
+        if (value.index() == 0) return std::get<0>(value);
+        return support::unexpected(std::get<1>(value));
+    }
+};
+
+void to_json(support::json::Json& json, const HelperHello& value);
+void from_json(const support::json::Json& json, HelperHello& value);
+void to_json(support::json::Json& json, const MoveRequest& value);
+void from_json(const support::json::Json& json, MoveRequest& value);
+void to_json(support::json::Json& json, const MoveResult& value);
+void from_json(const support::json::Json& json, MoveResult& value);
+void to_json(support::json::Json& json, const UninstallMoveRequest& value);
+void from_json(const support::json::Json& json, UninstallMoveRequest& value);
+void to_json(support::json::Json& json, const PutBackRequest& value);
+void from_json(const support::json::Json& json, PutBackRequest& value);
+void to_json(support::json::Json& json, const EraseResult& value);
+void from_json(const support::json::Json& json, EraseResult& value);
+void to_json(support::json::Json& json, const SnapshotDeletionRequest& value);
+void from_json(const support::json::Json& json, SnapshotDeletionRequest& value);
+void to_json(support::json::Json& json, const SnapshotDeletionResult& value);
+void from_json(const support::json::Json& json, SnapshotDeletionResult& value);
+void to_json(support::json::Json& json, const ThinningRequest& value);
+void from_json(const support::json::Json& json, ThinningRequest& value);
+void to_json(support::json::Json& json, const ThinningResult& value);
+void from_json(const support::json::Json& json, ThinningResult& value);
+void to_json(support::json::Json& json, const HelperFailure& value);
+void from_json(const support::json::Json& json, HelperFailure& value);
+
+namespace detail {
+/// The decoder's text for an envelope without exactly one of its two keys.
+inline constexpr std::string_view envelopeKeyCount = "Invalid number of keys found, expected one.";
+}  // namespace detail
+
+template <class T>
+void to_json(support::json::Json& json, const HelperReply<T>& reply) {
+    if (reply.value.index() == 0)
+        json = support::json::caseWithValue("success", support::json::toJson(std::get<0>(reply.value)));
+    else
+        json = support::json::caseWithValue("failure", support::json::toJson(std::get<1>(reply.value)));
+}
+
+template <class T>
+void from_json(const support::json::Json& json, HelperReply<T>& reply) {
+    namespace sj = support::json;
+    if (!json.is_object()) sj::fail("expected an object");
+    const bool hasSuccess = json.contains("success");
+    const bool hasFailure = json.contains("failure");
+    if (hasSuccess == hasFailure) sj::fail(std::string(detail::envelopeKeyCount));
+    const char* key = hasSuccess ? "success" : "failure";
+    const auto& inner = json.at(key);
+    try {
+        if (!inner.is_object()) sj::fail("expected an object");
+        if (hasSuccess)
+            reply = HelperReply<T>::success(sj::field<T>(inner, "_0"));
+        else
+            reply = HelperReply<T>::failure(sj::field<HelperFailure>(inner, "_0"));
+    } catch (const sj::DecodeError& error) {
+        throw sj::DecodeError(error.path.empty() ? key : std::string(key) + "." + error.path, error.reason);
+    }
+}
+
+}  // namespace HelperShared
+
+namespace HelperShared::detail {
+inline void hashCombine(std::size_t& seed, std::size_t value) noexcept {
+    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
+template <class T>
+std::size_t hashOf(const T& value) {
+    return std::hash<T>{}(value);
+}
+inline std::size_t hashOf(const std::vector<std::string>& list) {
+    std::size_t seed = list.size();
+    for (const auto& item : list) hashCombine(seed, std::hash<std::string>{}(item));
+    return seed;
+}
+template <class... Fields>
+std::size_t hashFields(const Fields&... fields) {
+    std::size_t seed = 0;
+    (hashCombine(seed, hashOf(fields)), ...);
+    return seed;
+}
+}  // namespace HelperShared::detail
+
+#define PARDLE_HELPER_HASH(Type, ...)                                                     \
+    template <>                                                                           \
+    struct std::hash<HelperShared::Type> {                                                \
+        size_t operator()(const HelperShared::Type& v) const noexcept {                   \
+            return HelperShared::detail::hashFields(__VA_ARGS__);                         \
+        }                                                                                 \
+    };
+PARDLE_HELPER_HASH(HelperHello, v.protocolVersion, v.version, v.build)
+PARDLE_HELPER_HASH(MoveRequest, v.path, v.kind, v.ruleID)
+PARDLE_HELPER_HASH(MoveResult, v.trashPath, v.identity)
+PARDLE_HELPER_HASH(UninstallMoveRequest, v.path, v.kind, v.appPath, v.bundleID, v.teamID)
+PARDLE_HELPER_HASH(PutBackRequest, v.trashPath, v.path)
+PARDLE_HELPER_HASH(EraseResult, v.erasedCount, v.failedPaths)
+PARDLE_HELPER_HASH(SnapshotDeletionRequest, v.dates)
+PARDLE_HELPER_HASH(SnapshotDeletionResult, v.deleted, v.failed, v.outputTail)
+PARDLE_HELPER_HASH(ThinningRequest, v.bytes, v.urgency)
+PARDLE_HELPER_HASH(ThinningResult, v.before, v.after, v.outputTail)
+PARDLE_HELPER_HASH(HelperFailure, v.problem, v.notAuthorized, v.detail)
+#undef PARDLE_HELPER_HASH

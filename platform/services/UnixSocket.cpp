@@ -1,0 +1,165 @@
+#include "platform/services/UnixSocket.h"
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+SocketError errorOf(const char* operation, int code = errno) { return SocketError{operation, code, false}; }
+
+bool fillAddress(const std::string& path, sockaddr_un& address) {
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof address.sun_path || path.find('\0') != std::string::npos) return false;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    return true;
+}
+
+}  // namespace
+
+std::string SocketError::description() const {
+    if (endOfStream) return "the connection was closed";
+    return operation + " failed: " + std::strerror(code);
+}
+
+UnixStream::~UnixStream() {
+    if (fd_ >= 0) ::close(fd_);
+}
+UnixStream::UnixStream(UnixStream&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+UnixStream& UnixStream::operator=(UnixStream&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+support::Result<UnixStream, SocketError> UnixStream::connect(const std::string& path) {
+    sockaddr_un address;
+    if (!fillAddress(path, address)) return support::unexpected(errorOf("connect", ENAMETOOLONG));
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return support::unexpected(errorOf("socket"));
+    UnixStream stream(fd);
+    int rc;
+    do {
+        rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) return support::unexpected(errorOf("connect"));
+    return stream;
+}
+
+support::Result<PeerCredentials, SocketError> UnixStream::peerCredentials() const {
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(fd_, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return support::unexpected(errorOf("getsockopt"));
+    return PeerCredentials{credentials.pid, credentials.uid, credentials.gid};
+}
+
+support::Result<void, SocketError> UnixStream::writeAll(std::string_view bytes) {
+    const char* cursor = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t written = ::send(fd_, cursor, left, MSG_NOSIGNAL);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EPIPE || errno == ECONNRESET) return support::unexpected(SocketError::closed());
+            return support::unexpected(errorOf("write"));
+        }
+        cursor += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return {};
+}
+
+support::Result<void, SocketError> UnixStream::readExactly(void* buffer, std::size_t size) {
+    auto* cursor = static_cast<char*>(buffer);
+    while (size > 0) {
+        ssize_t got = ::recv(fd_, cursor, size, 0);
+        if (got == 0) return support::unexpected(SocketError::closed());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            if (errno == ECONNRESET) return support::unexpected(SocketError::closed());
+            return support::unexpected(errorOf("read"));
+        }
+        cursor += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return {};
+}
+
+support::Result<void, SocketError> UnixStream::skip(std::uint64_t size) {
+    char scratch[16384];
+    while (size > 0) {
+        std::size_t chunk = size < sizeof scratch ? static_cast<std::size_t>(size) : sizeof scratch;
+        auto read = readExactly(scratch, chunk);
+        if (!read) return read;
+        size -= chunk;
+    }
+    return {};
+}
+
+void UnixStream::shutdown() noexcept {
+    if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+}
+
+UnixListener::~UnixListener() {
+    if (fd_ >= 0) ::close(fd_);
+}
+UnixListener::UnixListener(UnixListener&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+UnixListener& UnixListener::operator=(UnixListener&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+support::Result<UnixListener, SocketError> UnixListener::listen(const std::string& path, mode_t mode) {
+    sockaddr_un address;
+    if (!fillAddress(path, address)) return support::unexpected(errorOf("bind", ENAMETOOLONG));
+    struct stat existing{};
+    if (::lstat(path.c_str(), &existing) == 0) {
+        if (!S_ISSOCK(existing.st_mode)) return support::unexpected(errorOf("bind", EEXIST));
+        if (::unlink(path.c_str()) != 0) return support::unexpected(errorOf("unlink"));
+    }
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return support::unexpected(errorOf("socket"));
+    UnixListener listener;
+    listener.fd_ = fd;
+    listener.path_ = path;
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        return support::unexpected(errorOf("bind"));
+    if (::chmod(path.c_str(), mode) != 0) return support::unexpected(errorOf("chmod"));
+    if (::listen(fd, 64) != 0) return support::unexpected(errorOf("listen"));
+    return listener;
+}
+
+support::Result<UnixStream, SocketError> UnixListener::accept() {
+    for (;;) {
+        int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) return UnixStream(fd);
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        return support::unexpected(errorOf("accept"));
+    }
+}
+
+void UnixListener::shutdown() noexcept {
+    if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+}
+
+std::string serviceSocketPath(std::string_view serviceName) {
+    return "/run/" + std::string(serviceName) + "/socket";
+}
+
+}  // namespace platform

@@ -1,0 +1,105 @@
+#pragma once
+// Unix stream sockets: the transport between the application and its privileged helper.
+//
+// - UnixStream: one connected socket. Reads and writes whole byte ranges; writes never raise
+//   SIGPIPE. shutdown() may be called from another thread to wake a blocked reader, which then
+//   sees the end of the stream.
+// - UnixListener: a listening socket at a path (the helper's side, and the fake helpers of tests).
+// - peerCredentials(): the process, user and group of the other end as the kernel recorded them
+//   (SO_PEERCRED: for the connecting side, the server's credentials when it called listen()).
+//
+// Every failure is a SocketError naming the call and its errno; the end of the stream is its own
+// case, so that callers can tell "the peer went away" from a failed call.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <sys/types.h>
+
+#include "support/Result.h"
+
+namespace platform {
+
+struct SocketError {
+    std::string operation;   ///< "connect", "read", "write", ... ; empty for the end of the stream
+    int code = 0;            ///< errno of that call, 0 when none
+    bool endOfStream = false;
+
+    /// "the connection was closed", or "<operation> failed: <system message>".
+    std::string description() const;
+
+    static SocketError closed() { return SocketError{"", 0, true}; }
+    friend bool operator==(const SocketError&, const SocketError&) = default;
+};
+
+struct PeerCredentials {
+    pid_t pid = 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    friend bool operator==(const PeerCredentials&, const PeerCredentials&) = default;
+};
+
+class UnixStream {
+public:
+    UnixStream() = default;
+    explicit UnixStream(int descriptor) noexcept : fd_(descriptor) {}
+    ~UnixStream();
+    UnixStream(UnixStream&& other) noexcept;
+    UnixStream& operator=(UnixStream&& other) noexcept;
+    UnixStream(const UnixStream&) = delete;
+    UnixStream& operator=(const UnixStream&) = delete;
+
+    /// Connects to the listening socket at path (at most 107 bytes).
+    static support::Result<UnixStream, SocketError> connect(const std::string& path);
+
+    bool isOpen() const noexcept { return fd_ >= 0; }
+    int descriptor() const noexcept { return fd_; }
+
+    support::Result<PeerCredentials, SocketError> peerCredentials() const;
+
+    /// Writes every byte (retrying short writes and EINTR), without SIGPIPE.
+    support::Result<void, SocketError> writeAll(std::string_view bytes);
+    /// Reads exactly size bytes; the end of the stream before that is SocketError::closed().
+    support::Result<void, SocketError> readExactly(void* buffer, std::size_t size);
+    /// Reads and drops exactly size bytes through a small buffer (nothing is kept).
+    support::Result<void, SocketError> skip(std::uint64_t size);
+
+    /// Shuts down both directions: a blocked read returns the end of the stream. Safe from any thread
+    /// while the stream is open; the descriptor stays open until destruction.
+    void shutdown() noexcept;
+
+private:
+    int fd_ = -1;
+};
+
+class UnixListener {
+public:
+    UnixListener() = default;
+    ~UnixListener();
+    UnixListener(UnixListener&& other) noexcept;
+    UnixListener& operator=(UnixListener&& other) noexcept;
+    UnixListener(const UnixListener&) = delete;
+    UnixListener& operator=(const UnixListener&) = delete;
+
+    /// Removes a stale socket file at path (only a socket, never another kind of file), binds,
+    /// sets the file's permissions to mode and listens.
+    static support::Result<UnixListener, SocketError> listen(const std::string& path, mode_t mode = 0666);
+
+    /// Waits for the next connection. After shutdown() it fails (operation "accept").
+    support::Result<UnixStream, SocketError> accept();
+    /// Wakes a blocked accept() and refuses later ones. Safe from any thread.
+    void shutdown() noexcept;
+    const std::string& path() const noexcept { return path_; }
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};
+
+/// Where the privileged service named serviceName listens: "/run/<serviceName>/socket", in a folder
+/// that only root can write to.
+std::string serviceSocketPath(std::string_view serviceName);
+
+}  // namespace platform
