@@ -166,9 +166,15 @@ TEST(MatchTree, ALastGlobstarNeverCompletes) {
 
 TEST(MatchTree, DeepTreesNeedNoRecursion) {
     auto matcher = makeMatcher({makeRule("deep", {"/r/**/leaf"})});
-    std::string path;
-    for (int i = 0; i < 20000; ++i) path += (i ? "/d" : "d");
-    auto table = buildTree("/r", {dir(path + "/leaf")});
+    // A chain of 20,000 folders built directly (the tree builder itself is recursive).
+    DiskCore::NodeTable table("/r", NodeKind::directory, {}, 0, false);
+    NodeID last = NodeID::root;
+    for (int i = 0; i <= 20000; ++i) {
+        DiskCore::NodeBatch batch;
+        batch.append(i == 20000 ? "leaf" : "d", NodeKind::directory, {}, {}, 0);
+        auto ids = table.appendChildren(batch, last);
+        last = ids[ids.startIndex];
+    }
     auto matches = matcher.matchTree(table);
     ASSERT_EQ(matches.size(), 1u);
     EXPECT_EQ(table.nameBytes(matches[0].node), "leaf");
