@@ -1,11 +1,12 @@
 #include "RulesCatalog/RulesCatalog.h"
 
+#include <dlfcn.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
-#include <sys/stat.h>
 #include <system_error>
 
 #include "support/Precondition.h"
@@ -109,21 +110,40 @@ support::Result<std::vector<fs::path>, FileSystemError> ruleFileURLs(const fs::p
         if (entry.extension() == ".json" && entry.stem() != "") files.push_back(entry);
     }
     if (error) return support::unexpected(FileSystemError{folder.string() + ": " + error.message()});
-    std::stable_sort(files.begin(), files.end(),
-                     [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
+    std::stable_sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+        return a.filename().string() < b.filename().string();
+    });
     return files;
 }
 
-support::Result<std::vector<fs::path>, FileSystemError> ruleFileURLs() { return ruleFileURLs(resourceBundle()); }
+support::Result<std::vector<fs::path>, FileSystemError> ruleFileURLs() {
+    return ruleFileURLs(resourceBundle());
+}
 
-std::optional<fs::path> groupsURL(const fs::path& bundle) { return resource(bundle, nullptr, "groups.json"); }
-std::optional<fs::path> denylistURL(const fs::path& bundle) { return resource(bundle, nullptr, "denylist.json"); }
-std::optional<fs::path> casksURL(const fs::path& bundle) { return resource(bundle, "casks", "casks.json"); }
-std::optional<fs::path> schemaURL(const fs::path& bundle) { return resource(bundle, "schema", "rule.schema.json"); }
+std::optional<fs::path> groupsURL(const fs::path& bundle) {
+    return resource(bundle, nullptr, "groups.json");
+}
+std::optional<fs::path> denylistURL(const fs::path& bundle) {
+    return resource(bundle, nullptr, "denylist.json");
+}
+std::optional<fs::path> casksURL(const fs::path& bundle) {
+    return resource(bundle, "casks", "casks.json");
+}
+std::optional<fs::path> schemaURL(const fs::path& bundle) {
+    return resource(bundle, "schema", "rule.schema.json");
+}
 
-std::optional<fs::path> groupsURL() { return groupsURL(resourceBundle()); }
-std::optional<fs::path> denylistURL() { return denylistURL(resourceBundle()); }
-std::optional<fs::path> casksURL() { return casksURL(resourceBundle()); }
-std::optional<fs::path> schemaURL() { return schemaURL(resourceBundle()); }
+std::optional<fs::path> groupsURL() {
+    return groupsURL(resourceBundle());
+}
+std::optional<fs::path> denylistURL() {
+    return denylistURL(resourceBundle());
+}
+std::optional<fs::path> casksURL() {
+    return casksURL(resourceBundle());
+}
+std::optional<fs::path> schemaURL() {
+    return schemaURL(resourceBundle());
+}
 
 }  // namespace RulesCatalog

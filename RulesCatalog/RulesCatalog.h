@@ -42,8 +42,7 @@ std::optional<std::filesystem::path> findBundle(const std::vector<std::filesyste
 /// The rule files of the bundle's folder "rules": entries whose extension is exactly "json",
 /// sorted by file name. No folder: an empty list. A folder that cannot be listed: its error.
 support::Result<std::vector<std::filesystem::path>, FileSystemError> ruleFileURLs();
-support::Result<std::vector<std::filesystem::path>, FileSystemError> ruleFileURLs(
-    const std::filesystem::path& bundle);
+support::Result<std::vector<std::filesystem::path>, FileSystemError> ruleFileURLs(const std::filesystem::path& bundle);
 
 std::optional<std::filesystem::path> groupsURL();
 std::optional<std::filesystem::path> denylistURL();

@@ -36,10 +36,10 @@ private:
     /// A protected entry prepared for byte comparisons of NFC forms.
     struct Tree {
         bool star = false;
-        std::string entry;         ///< the entry (without "*" handling)
-        std::string entryPrefix;   ///< the entry's folder prefix
-        std::string parent;        ///< star entries: the parent folder
-        std::string namePrefix;    ///< star entries: the name before the "*"
+        std::string entry;        ///< the entry (without "*" handling)
+        std::string entryPrefix;  ///< the entry's folder prefix
+        std::string parent;       ///< star entries: the parent folder
+        std::string namePrefix;   ///< star entries: the name before the "*"
         friend bool operator==(const Tree&, const Tree&) = default;
     };
     static bool covers(const Tree& tree, std::string_view path, std::string_view pathPrefix);
@@ -48,7 +48,7 @@ private:
     std::vector<std::string> protected_;
     std::vector<std::string> extensions_;
     std::vector<std::string> userFolders_;
-    std::vector<std::string> folderKeys_;      ///< NFC forms of the folders
+    std::vector<std::string> folderKeys_;  ///< NFC forms of the folders
     std::vector<Tree> trees_;
     std::vector<std::string> userFolderPrefixes_;
 };

@@ -1,8 +1,9 @@
 #include "rules/PathContext.h"
 
-#include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include "support/Unicode.h"
 
@@ -24,7 +25,9 @@ bool unicodeEqual(std::string_view a, std::string_view b) {
     return support::equalUnicode(a, b);
 }
 
-std::string unicodeKey(std::string_view text) { return isASCII(text) ? std::string(text) : support::nfc(text); }
+std::string unicodeKey(std::string_view text) {
+    return isASCII(text) ? std::string(text) : support::nfc(text);
+}
 
 bool unicodeHasPrefix(std::string_view path, std::string_view prefix, std::string* rest) {
     if (isASCII(path) && isASCII(prefix)) {
@@ -91,5 +94,6 @@ bool operator==(const PathContext& a, const PathContext& b) {
 }  // namespace RulesKit
 
 std::size_t std::hash<RulesKit::PathContext>::operator()(const RulesKit::PathContext& context) const noexcept {
-    return std::hash<std::string>{}(support::nfc(context.root())) * 31 + std::hash<std::string>{}(support::nfc(context.home()));
+    return std::hash<std::string>{}(support::nfc(context.root())) * 31 +
+           std::hash<std::string>{}(support::nfc(context.home()));
 }

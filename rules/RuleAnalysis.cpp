@@ -16,7 +16,9 @@ const std::array<std::string, 3> RuleAnalysis::systemDataLocations{"~/Library", 
 
 namespace {
 
-std::uint64_t floored(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
+std::uint64_t floored(std::uint64_t a, std::uint64_t b) {
+    return a > b ? a - b : 0;
+}
 
 bool isAtOrBelow(const std::string& path, const std::string& location) {
     if (path == location) return true;
@@ -74,7 +76,8 @@ RuleAnalysis::RuleAnalysis(const NodeTable& table, const std::vector<RuleMatch>&
         Item item;
         item.node = matches[i].node;
         auto& rulePointer = shared[static_cast<std::size_t>(matches[i].ruleIndex)];
-        if (!rulePointer) rulePointer = std::make_shared<const Rule>(rules[static_cast<std::size_t>(matches[i].ruleIndex)]);
+        if (!rulePointer)
+            rulePointer = std::make_shared<const Rule>(rules[static_cast<std::size_t>(matches[i].ruleIndex)]);
         item.rule = SharedRule(rulePointer);
         const Rule& rule = *rulePointer;
         item.path = table.path(item.node);
@@ -97,9 +100,15 @@ RuleAnalysis::RuleAnalysis(const NodeTable& table, const std::vector<RuleMatch>&
                     case Rule::Safety::safe:
                         tier = item.isPreselected ? &tiers_.preselected : &tiers_.safeInUserFolders;
                         break;
-                    case Rule::Safety::caveat: tier = &tiers_.caveat; break;
-                    case Rule::Safety::review: tier = &tiers_.review; break;
-                    case Rule::Safety::managed: tier = &tiers_.explainOnly; break;
+                    case Rule::Safety::caveat:
+                        tier = &tiers_.caveat;
+                        break;
+                    case Rule::Safety::review:
+                        tier = &tiers_.review;
+                        break;
+                    case Rule::Safety::managed:
+                        tier = &tiers_.explainOnly;
+                        break;
                 }
             }
         }
@@ -154,7 +163,8 @@ bool RuleAnalysis::nestedNeedsMoreCare(std::int64_t item) const {
     return false;
 }
 
-std::vector<RuleAnalysis::GroupTotal> RuleAnalysis::groupTotals(const std::function<bool(const Rule&)>& predicate) const {
+std::vector<RuleAnalysis::GroupTotal> RuleAnalysis::groupTotals(
+    const std::function<bool(const Rule&)>& predicate) const {
     struct Sum {
         NodeSizes sizes;
         std::int64_t count = 0;

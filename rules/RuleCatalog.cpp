@@ -1,10 +1,11 @@
 #include "rules/RuleCatalog.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "RulesCatalog/RulesCatalog.h"
 #include "support/Unicode.h"
@@ -18,8 +19,8 @@ namespace {
 /// Reads a whole file; a failure carries the system's message.
 support::Result<std::string, RuleCatalog::LoadError> readFile(const fs::path& path) {
     auto failure = [&](int code) {
-        return support::unexpected(RuleCatalog::LoadError{
-            RuleCatalog::LoadError::FileSystem{path.string() + ": " + std::strerror(code)}});
+        return support::unexpected(
+            RuleCatalog::LoadError{RuleCatalog::LoadError::FileSystem{path.string() + ": " + std::strerror(code)}});
     };
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return failure(errno);
@@ -44,10 +45,14 @@ support::Result<std::string, RuleCatalog::LoadError> readFile(const fs::path& pa
 
 std::string RuleCatalog::Error::description() const {
     switch (kind) {
-        case Case::missingResource: return "The rules catalog is missing " + first + ".";
-        case Case::invalidRule: return first + " isn't a valid rule: " + second;
-        case Case::duplicateRule: return "Two rules have the id " + first + ".";
-        case Case::unknownGroup: return "Rule " + first + " names the unknown group " + second + ".";
+        case Case::missingResource:
+            return "The rules catalog is missing " + first + ".";
+        case Case::invalidRule:
+            return first + " isn't a valid rule: " + second;
+        case Case::duplicateRule:
+            return "Two rules have the id " + first + ".";
+        case Case::unknownGroup:
+            return "Rule " + first + " names the unknown group " + second + ".";
     }
     return {};
 }
@@ -81,8 +86,7 @@ support::Result<RuleCatalog, RuleCatalog::LoadError> RuleCatalog::load(const std
         if (!bytes) return support::unexpected(std::move(bytes).error());
         auto rule = decodeRule(*bytes);
         if (!rule) {
-            return support::unexpected(
-                LoadError{Error::invalidRule(file.filename().string(), rule.error().message)});
+            return support::unexpected(LoadError{Error::invalidRule(file.filename().string(), rule.error().message)});
         }
         rules.push_back(std::move(rule).value());
     }

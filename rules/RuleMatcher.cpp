@@ -1,10 +1,11 @@
 #include "rules/RuleMatcher.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <dirent.h>
-#include <sys/stat.h>
 
 #include "support/Paths.h"
 
@@ -20,10 +21,10 @@ namespace {
 const std::array<std::string, 27>& globstarStopSuffixes() {
     static const std::array<std::string, 27> suffixes = [] {
         constexpr std::array<const char*, 27> extensions{
-            "app",     "appex",        "aplibrary",    "band",   "bundle",        "fcpbundle", "framework",
-            "imovielibrary", "key",    "kext",         "logicx", "lrlibrary",     "macvm",     "musiclibrary",
-            "numbers", "pages",        "photolibrary", "photoslibrary", "plugin", "pvm",        "rtfd",
-            "sparsebundle", "utm",     "vmwarevm",     "xcarchive", "xcframework", "xpc"};
+            "app",           "appex", "aplibrary",    "band",          "bundle",      "fcpbundle", "framework",
+            "imovielibrary", "key",   "kext",         "logicx",        "lrlibrary",   "macvm",     "musiclibrary",
+            "numbers",       "pages", "photolibrary", "photoslibrary", "plugin",      "pvm",       "rtfd",
+            "sparsebundle",  "utm",   "vmwarevm",     "xcarchive",     "xcframework", "xpc"};
         std::array<std::string, 27> result;
         for (std::size_t i = 0; i < extensions.size(); ++i) result[i] = std::string(".") + extensions[i];
         return result;
@@ -80,17 +81,19 @@ bool isPlainAbsolutePath(std::string_view path) {
 
 }  // namespace
 
-bool isUbiquitousItem(std::string_view) { return false; }
+bool isUbiquitousItem(std::string_view) {
+    return false;
+}
 
-RuleMatcher::RuleMatcher(RuleCatalog catalog, PathContext context, Denylist denylist, support::Date now)
-    : now_(now) {
+RuleMatcher::RuleMatcher(RuleCatalog catalog, PathContext context, Denylist denylist, support::Date now) : now_(now) {
     auto compiled = std::make_shared<Compiled>(std::move(catalog), std::move(context), std::move(denylist));
     const auto& rules = compiled->catalog.rules();
     for (std::size_t r = 0; r < rules.size(); ++r) {
         const Rule& rule = rules[r];
         for (const auto& path : rule.paths) {
             for (const auto& expanded : braceExpansion(path))
-                compiled->patterns.emplace_back(static_cast<std::int64_t>(r), compiled->context.expand(expanded), false);
+                compiled->patterns.emplace_back(static_cast<std::int64_t>(r), compiled->context.expand(expanded),
+                                                false);
         }
         for (const auto& path : rule.match.exclude) {
             for (const auto& expanded : braceExpansion(path))
@@ -153,14 +156,18 @@ void RuleMatcher::advanceInto(const MatchState* begin, const MatchState* end, st
             case FlatComponent::literal: {
                 const std::string& literal = component.name->segments[0];
                 if (literal.size() != name.size() || std::memcmp(literal.data(), name.data(), name.size()) != 0) break;
-                if (component.isLast) completed.push_back(s->pattern);
-                else addState(s->pattern, s->index + 1, states);
+                if (component.isLast)
+                    completed.push_back(s->pattern);
+                else
+                    addState(s->pattern, s->index + 1, states);
                 break;
             }
             case FlatComponent::glob:
                 if (!component.name->matches(name)) break;
-                if (component.isLast) completed.push_back(s->pattern);
-                else addState(s->pattern, s->index + 1, states);
+                if (component.isLast)
+                    completed.push_back(s->pattern);
+                else
+                    addState(s->pattern, s->index + 1, states);
                 break;
         }
     }
@@ -212,9 +219,9 @@ std::optional<std::int64_t> RuleMatcher::resolveWith(std::vector<MatchState>& st
     return w;
 }
 
-std::optional<std::int64_t> RuleMatcher::resolve(std::vector<MatchState>& states,
-                                                 const std::vector<std::int32_t>& completed,
-                                                 const std::function<bool(const CompiledPattern&)>& optionsCheck) const {
+std::optional<std::int64_t> RuleMatcher::resolve(
+    std::vector<MatchState>& states, const std::vector<std::int32_t>& completed,
+    const std::function<bool(const CompiledPattern&)>& optionsCheck) const {
     return resolveWith(states, completed, optionsCheck);
 }
 
@@ -347,8 +354,9 @@ std::vector<RuleMatch> RuleMatcher::matchTree(const NodeTable& table) const {
             completed.clear();
             advanceInto(current.data(), current.data() + current.size(), name, next, completed);
             if (!completed.empty()) {
-                auto rule = resolveWith(next, completed,
-                                        [&](const CompiledPattern& pattern) { return optionsHold(pattern, NodeID(c), table); });
+                auto rule = resolveWith(next, completed, [&](const CompiledPattern& pattern) {
+                    return optionsHold(pattern, NodeID(c), table);
+                });
                 if (rule) result.push_back({NodeID(c), *rule});
             }
             if (!next.empty() && columns.kinds[c] == DiskCore::rawValue(NodeKind::directory)) {

@@ -158,3 +158,11 @@ private:
 };
 
 }  // namespace RulesKit
+
+template <>
+struct std::hash<RulesKit::RuleMatch> {
+    std::size_t operator()(const RulesKit::RuleMatch& match) const noexcept {
+        return std::hash<std::uint64_t>{}((static_cast<std::uint64_t>(match.node.rawValue) << 32) ^
+                                          static_cast<std::uint64_t>(match.ruleIndex));
+    }
+};

@@ -6,9 +6,9 @@ namespace RulesKit {
 
 namespace json = support::json;
 
-const std::array<Rule::Category, 9> Rule::allCategories{
-    Category::systemData, Category::developer, Category::aiModels, Category::appleApps, Category::apps,
-    Category::browsers,   Category::cloud,     Category::downloads, Category::other};
+const std::array<Rule::Category, 9> Rule::allCategories{Category::systemData, Category::developer, Category::aiModels,
+                                                        Category::appleApps,  Category::apps,      Category::browsers,
+                                                        Category::cloud,      Category::downloads, Category::other};
 const std::array<Rule::SettingsCategory, 16> Rule::allSettingsCategories{
     SettingsCategory::applications, SettingsCategory::books,         SettingsCategory::developer,
     SettingsCategory::documents,    SettingsCategory::iCloudDrive,   SettingsCategory::iOSFiles,
@@ -20,12 +20,11 @@ const std::array<Rule::Safety, 4> Rule::allSafeties{Safety::safe, Safety::caveat
 
 namespace {
 
-constexpr std::array<std::string_view, 9> categoryStrings{
-    "system-data", "developer", "ai-models", "apple-apps", "apps", "browsers", "cloud", "downloads", "other"};
+constexpr std::array<std::string_view, 9> categoryStrings{"system-data", "developer", "ai-models", "apple-apps", "apps",
+                                                          "browsers",    "cloud",     "downloads", "other"};
 constexpr std::array<std::string_view, 16> settingsCategoryStrings{
-    "applications", "books",    "developer",      "documents", "icloud-drive", "ios-files",
-    "macos",        "mail",     "messages",       "music",     "music-creation", "photos",
-    "podcasts",     "system-data", "trash",       "tv"};
+    "applications", "books", "developer",      "documents", "icloud-drive", "ios-files",   "macos", "mail",
+    "messages",     "music", "music-creation", "photos",    "podcasts",     "system-data", "trash", "tv"};
 constexpr std::array<std::string_view, 4> safetyStrings{"SAFE", "CAVEAT", "REVIEW", "MANAGED"};
 constexpr std::array<std::string_view, 1> measureStrings{"local-snapshots"};
 constexpr std::array<std::string_view, 3> kindStrings{"directory", "file", "any"};
@@ -127,14 +126,24 @@ bool Rule::hasGlobstarFreePaths() const {
     return true;
 }
 
-std::string_view toString(Rule::Category value) { return categoryStrings[static_cast<std::size_t>(value)]; }
+std::string_view toString(Rule::Category value) {
+    return categoryStrings[static_cast<std::size_t>(value)];
+}
 std::string_view toString(Rule::SettingsCategory value) {
     return settingsCategoryStrings[static_cast<std::size_t>(value)];
 }
-std::string_view toString(Rule::Safety value) { return safetyStrings[static_cast<std::size_t>(value)]; }
-std::string_view toString(Rule::Measure value) { return measureStrings[static_cast<std::size_t>(value)]; }
-std::string_view toString(RuleMatchOptions::Kind value) { return kindStrings[static_cast<std::size_t>(value)]; }
-std::string_view toString(RuleRemoval::Method value) { return methodStrings[static_cast<std::size_t>(value)]; }
+std::string_view toString(Rule::Safety value) {
+    return safetyStrings[static_cast<std::size_t>(value)];
+}
+std::string_view toString(Rule::Measure value) {
+    return measureStrings[static_cast<std::size_t>(value)];
+}
+std::string_view toString(RuleMatchOptions::Kind value) {
+    return kindStrings[static_cast<std::size_t>(value)];
+}
+std::string_view toString(RuleRemoval::Method value) {
+    return methodStrings[static_cast<std::size_t>(value)];
+}
 
 template <>
 std::optional<Rule::Category> fromString<Rule::Category>(std::string_view text) {
@@ -242,7 +251,9 @@ void from_json(const json::Json& j, GroupsFile& value) {
     }
 }
 
-support::Result<Rule, json::Failure> decodeRule(std::string_view bytes) { return json::decode<Rule>(bytes); }
+support::Result<Rule, json::Failure> decodeRule(std::string_view bytes) {
+    return json::decode<Rule>(bytes);
+}
 
 support::Result<GroupsFile, json::Failure> decodeGroupsFile(std::string_view bytes) {
     return json::decode<GroupsFile>(bytes);

@@ -39,8 +39,7 @@ struct RuleMatchOptions {
     /// The one condition test every check uses. A `size` of none leaves the size test out (a
     /// folder checked on the live file system, whose entry size says nothing of its contents);
     /// the dataless and age tests still apply.
-    bool conditionsHold(std::optional<std::uint64_t> size, bool isDataless, support::Date now,
-                        double modified) const;
+    bool conditionsHold(std::optional<std::uint64_t> size, bool isDataless, support::Date now, double modified) const;
 
     friend bool operator==(const RuleMatchOptions&, const RuleMatchOptions&) = default;
 };
@@ -82,8 +81,22 @@ struct RuleExamples {
 struct Rule {
     enum class Category { systemData, developer, aiModels, appleApps, apps, browsers, cloud, downloads, other };
     enum class SettingsCategory {
-        applications, books, developer, documents, iCloudDrive, iOSFiles, macOS, mail, messages, music,
-        musicCreation, photos, podcasts, systemData, trash, appleTV
+        applications,
+        books,
+        developer,
+        documents,
+        iCloudDrive,
+        iOSFiles,
+        macOS,
+        mail,
+        messages,
+        music,
+        musicCreation,
+        photos,
+        podcasts,
+        systemData,
+        trash,
+        appleTV
     };
     enum class Safety { safe, caveat, review, managed };
     enum class Measure { localSnapshots };
@@ -120,10 +133,18 @@ struct Rule {
 };
 
 /// Safety is ordered by declaration: safe < caveat < review < managed.
-constexpr bool operator<(Rule::Safety a, Rule::Safety b) { return static_cast<int>(a) < static_cast<int>(b); }
-constexpr bool operator>(Rule::Safety a, Rule::Safety b) { return b < a; }
-constexpr bool operator<=(Rule::Safety a, Rule::Safety b) { return !(b < a); }
-constexpr bool operator>=(Rule::Safety a, Rule::Safety b) { return !(a < b); }
+constexpr bool operator<(Rule::Safety a, Rule::Safety b) {
+    return static_cast<int>(a) < static_cast<int>(b);
+}
+constexpr bool operator>(Rule::Safety a, Rule::Safety b) {
+    return b < a;
+}
+constexpr bool operator<=(Rule::Safety a, Rule::Safety b) {
+    return !(b < a);
+}
+constexpr bool operator>=(Rule::Safety a, Rule::Safety b) {
+    return !(a < b);
+}
 
 struct RuleGroup {
     std::string id;

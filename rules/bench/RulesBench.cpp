@@ -59,7 +59,8 @@ NodeTable syntheticHome(std::size_t target) {
         };
         auto addFile = [&](const char* text) {
             std::uint64_t size = 1 + random(1 << 20);
-            batch.append(text, NodeKind::file, {}, NodeSizes{size, size, 0}, static_cast<std::uint32_t>(1600000000 + random(100000000)));
+            batch.append(text, NodeKind::file, {}, NodeSizes{size, size, 0},
+                         static_cast<std::uint32_t>(1600000000 + random(100000000)));
         };
         switch (p.shape) {
             case Shape::home:
@@ -72,8 +73,8 @@ NodeTable syntheticHome(std::size_t target) {
                 break;
             case Shape::library:
                 addFolder("Caches", Shape::caches);
-                for (const char* folder : {"Application Support", "Containers", "Group Containers", "Logs",
-                                           "Preferences", "Developer"})
+                for (const char* folder :
+                     {"Application Support", "Containers", "Group Containers", "Logs", "Preferences", "Developer"})
                     addFolder(folder, Shape::generic);
                 break;
             case Shape::caches:
@@ -103,7 +104,8 @@ NodeTable syntheticHome(std::size_t target) {
                 int files = 6 + static_cast<int>(random(10));
                 int folders = p.depth < 14 ? 1 + static_cast<int>(random(4)) : 0;
                 for (int i = 0; i < files; ++i) {
-                    std::snprintf(name, sizeof name, "file-%d-%llu.dat", i, static_cast<unsigned long long>(random(1000)));
+                    std::snprintf(name, sizeof name, "file-%d-%llu.dat", i,
+                                  static_cast<unsigned long long>(random(1000)));
                     addFile(name);
                 }
                 for (int i = 0; i < folders; ++i) {
@@ -137,7 +139,9 @@ const RuleCatalog& catalog() {
     return loaded;
 }
 
-RuleMatcher matcher() { return RuleMatcher(catalog(), PathContext("/", home), Denylist::builtIn(), support::Date{800000000}); }
+RuleMatcher matcher() {
+    return RuleMatcher(catalog(), PathContext("/", home), Denylist::builtIn(), support::Date{800000000});
+}
 
 void BM_MatchTree(benchmark::State& state) {
     static const NodeTable table = syntheticHome(5'000'000);

@@ -9,7 +9,9 @@ namespace {
 using namespace RulesKit::testing;
 using DiskCore::NodeSizes;
 
-NodeSizes bytes(std::uint64_t n) { return NodeSizes{n, n, 0}; }
+NodeSizes bytes(std::uint64_t n) {
+    return NodeSizes{n, n, 0};
+}
 
 const RuleAnalysis::Item& itemAt(const RuleAnalysis& analysis, const std::string& path) {
     for (const auto& item : analysis.items()) {
@@ -64,8 +66,8 @@ TEST(Analysis, OwnSizesNeverWrap) {
     // A nested item larger than its encloser's own sizes in one count (freeable here).
     auto matcher = makeMatcher({makeRule("outer", {"/r/a"}), makeRule("inner", {"/r/a/b"})});
     auto table = buildTree("/r", {file("a/b", 5)});
-    std::vector<RuleMatch> matches{{*table.nodeAtPath("/r/a"), 1}, {*table.nodeAtPath("/r/a/b"), 0},
-                                   {*table.nodeAtPath("/r/a/b"), 0}};
+    std::vector<RuleMatch> matches{
+        {*table.nodeAtPath("/r/a"), 1}, {*table.nodeAtPath("/r/a/b"), 0}, {*table.nodeAtPath("/r/a/b"), 0}};
     RuleAnalysis analysis(table, matches, matcher);
     EXPECT_EQ(analysis.items()[0].sizes, NodeSizes{});
     EXPECT_EQ(subtractingFloored(bytes(3), bytes(5)), NodeSizes{});
@@ -128,9 +130,9 @@ TEST(Analysis, UnexplainedSystemData) {
     // "/Library"; /private/var explained by an item at "/private".
     auto matcher = makeMatcher({makeRule("caches", {"~/Library/Caches/*"}), makeRule("library", {"/Library"}),
                                 makeRule("private", {"/private"})});
-    auto table = buildTree("/", {file("Users/bob/Library/Caches/a/x", 4), file("Users/bob/Library/Caches/b", 6),
-                                 file("Users/bob/Library/Other", 15), file("Library/big", 1000),
-                                 file("private/var/x", 500)});
+    auto table =
+        buildTree("/", {file("Users/bob/Library/Caches/a/x", 4), file("Users/bob/Library/Caches/b", 6),
+                        file("Users/bob/Library/Other", 15), file("Library/big", 1000), file("private/var/x", 500)});
     RuleAnalysis analysis(table, matcher);
     EXPECT_EQ(analysis.unexplainedSystemData(), bytes(15));
     EXPECT_EQ(analysis.scannedSizes(), bytes(1525));
@@ -156,8 +158,12 @@ TEST(Analysis, GroupTotals) {
                                                                    {"missing", "placeholder", Rule::Category::other}});
     ASSERT_TRUE(catalog);
     RuleMatcher matcher(*catalog, bob, Denylist::builtIn(), {});
-    auto table = buildTree("/r", {file("a/1", 30), file("a/2", 20), file("b/1", 50), file("c/1", 100),
-                                  {"e/1", NodeKind::file, 0, 0, {}}, file("s/1", 7)});
+    auto table = buildTree("/r", {file("a/1", 30),
+                                  file("a/2", 20),
+                                  file("b/1", 50),
+                                  file("c/1", 100),
+                                  {"e/1", NodeKind::file, 0, 0, {}},
+                                  file("s/1", 7)});
     RuleAnalysis analysis(table, matcher);
 
     auto all = analysis.groupTotals([](const Rule&) { return true; });
@@ -179,7 +185,6 @@ TEST(Analysis, GroupTotals) {
     auto apple = analysis.appleDataGroups();
     ASSERT_EQ(apple.size(), 1u);
     EXPECT_EQ(apple[0].rules[0].rule.id, "stray");
-
 }
 
 TEST(Analysis, FreeableBytesAloneDoNotKeepARule) {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <set>
 
 #include "RulesCatalog/RulesCatalog.h"
 #include "rules/RuleCatalog.h"
@@ -117,8 +117,7 @@ TEST_F(CatalogBundle, AFolderNamedLikeARuleFileFailsWithTheFileSystemError) {
     auto catalog = load();
     ASSERT_FALSE(catalog);
     EXPECT_FALSE(catalog.error().catalogError());
-    EXPECT_NE(catalog.error().description().find("Is a directory"), std::string::npos)
-        << catalog.error().description();
+    EXPECT_NE(catalog.error().description().find("Is a directory"), std::string::npos) << catalog.error().description();
 }
 
 TEST_F(CatalogBundle, InvalidRuleFiles) {
@@ -263,20 +262,50 @@ const RuleCatalog& realCatalog() {
 TEST(CatalogData, LoadsWithEveryNamedRuleAndGroup) {
     const RuleCatalog& catalog = realCatalog();
     EXPECT_GE(catalog.rules().size(), 120u);
-    for (const char* id :
-         {"developer.xcode.derived-data", "developer.xcode.archives", "developer.xcode.device-support",
-          "developer.simulator.devices", "developer.simulator.runtimes", "developer.docker.disk-image",
-          "developer.orbstack.data", "developer.colima.virtual-machines", "developer.android.virtual-devices",
-          "developer.android.system-images", "ai-models.ollama.models", "ai-models.lm-studio.models",
-          "ai-models.huggingface.hub-cache", "other.files.large-and-old", "downloads.folder.installers",
-          "system-data.macos.installers", "system-data.macos.software-update-downloads",
-          "apple-apps.iphone.backups", "apple-apps.iphone.software-updates", "apple-apps.configurator.firmware-cache",
-          "apple-apps.mail.mailboxes", "apple-apps.mail.downloads", "apple-apps.messages.attachments"})
+    for (const char* id : {"developer.xcode.derived-data",
+                           "developer.xcode.archives",
+                           "developer.xcode.device-support",
+                           "developer.simulator.devices",
+                           "developer.simulator.runtimes",
+                           "developer.docker.disk-image",
+                           "developer.orbstack.data",
+                           "developer.colima.virtual-machines",
+                           "developer.android.virtual-devices",
+                           "developer.android.system-images",
+                           "ai-models.ollama.models",
+                           "ai-models.lm-studio.models",
+                           "ai-models.huggingface.hub-cache",
+                           "other.files.large-and-old",
+                           "downloads.folder.installers",
+                           "system-data.macos.installers",
+                           "system-data.macos.software-update-downloads",
+                           "apple-apps.iphone.backups",
+                           "apple-apps.iphone.software-updates",
+                           "apple-apps.configurator.firmware-cache",
+                           "apple-apps.mail.mailboxes",
+                           "apple-apps.mail.downloads",
+                           "apple-apps.messages.attachments"})
         EXPECT_TRUE(catalog.rule(id)) << id;
-    for (const char* group : {"xcode", "simulators", "containers-vms", "android", "package-caches", "homebrew",
-                              "toolchains", "editors", "ai-coding-tools", "browser-automation", "project-dependencies",
-                              "build-output", "local-models", "app-ai-models", "iphone-ipad", "messages", "mail",
-                              "macos-installers", "large-files", "snapshots"})
+    for (const char* group : {"xcode",
+                              "simulators",
+                              "containers-vms",
+                              "android",
+                              "package-caches",
+                              "homebrew",
+                              "toolchains",
+                              "editors",
+                              "ai-coding-tools",
+                              "browser-automation",
+                              "project-dependencies",
+                              "build-output",
+                              "local-models",
+                              "app-ai-models",
+                              "iphone-ipad",
+                              "messages",
+                              "mail",
+                              "macos-installers",
+                              "large-files",
+                              "snapshots"})
         EXPECT_TRUE(catalog.group(group)) << group;
     // Gradle rules of the toolchains group are anchored, so the Android page can list them.
     for (const auto& rule : catalog.rules()) {
@@ -318,7 +347,8 @@ ExampleWalk walkExample(const RuleMatcher& matcher, const std::string& path, std
     while (!rest.empty()) {
         auto slash = rest.find('/');
         std::string_view component = rest.substr(0, slash);
-        bool last = slash == std::string_view::npos || rest.substr(slash + 1).find_first_not_of('/') == std::string_view::npos;
+        bool last =
+            slash == std::string_view::npos || rest.substr(slash + 1).find_first_not_of('/') == std::string_view::npos;
         if (!component.empty()) {
             auto [next, completed] = matcher.advance(states, component);
             // A component before the last is a folder, so a rule for files cannot win there.

@@ -73,8 +73,8 @@ TEST(Denylist, CanonicallyEquivalentSpellings) {
 
 TEST(Denylist, StarEntryWithADeeperParent) {
     Denylist list({}, {"~/Library/Sync*"}, {}, {});
-    EXPECT_TRUE(list.neverRemoves("~/Library"));                 // the parent itself
-    EXPECT_TRUE(list.neverRemoves("~"));                         // contains the parent
+    EXPECT_TRUE(list.neverRemoves("~/Library"));  // the parent itself
+    EXPECT_TRUE(list.neverRemoves("~"));          // contains the parent
     EXPECT_TRUE(list.neverRemoves("~/Library/SyncThing/a"));
     EXPECT_FALSE(list.neverRemoves("~/Library/Other/Sync"));
 }

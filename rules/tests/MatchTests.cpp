@@ -15,9 +15,9 @@ TEST(MatchTree, ChildrenOfAFolderAndExcludes) {
     caches.match.exclude = {"~/Library/Caches/com.example.keep"};
     Rule keep = makeRule("keep", {"~/Library/Caches/com.example.keep/Data"});
     auto matcher = makeMatcher({caches, keep});
-    auto table = buildTree("/Users/bob", {dir("Library/Caches/com.example.app"), dir("Library/Caches/.hidden"),
-                                          dir("Library/Caches/com.example.keep/Data"),
-                                          file("Library/Caches/com.example.keep/other")});
+    auto table = buildTree(
+        "/Users/bob", {dir("Library/Caches/com.example.app"), dir("Library/Caches/.hidden"),
+                       dir("Library/Caches/com.example.keep/Data"), file("Library/Caches/com.example.keep/other")});
     EXPECT_EQ(matchesByPath(matcher, table), (Matches{{"/Users/bob/Library/Caches/com.example.app", "caches"},
                                                       {"/Users/bob/Library/Caches/com.example.keep/Data", "keep"}}));
 }
@@ -66,7 +66,8 @@ TEST(MatchTree, ResultOrderIsDepthFirstLastFolderFirst) {
 }
 
 TEST(MatchTree, GlobstarNeverEntersHiddenFoldersOrPackages) {
-    auto matcher = makeMatcher({makeRule("b", {"/a/**/b"}), makeRule("git", {"/a/**/.git"}), makeRule("tail", {"/a/**"})});
+    auto matcher =
+        makeMatcher({makeRule("b", {"/a/**/b"}), makeRule("git", {"/a/**/.git"}), makeRule("tail", {"/a/**"})});
     auto table = buildTree("/a", {dir("b"), dir("x/b"), dir("x/y/b"), dir(".x/b"), dir("X.app/b"), dir(".git"),
                                   dir("x/.git"), dir(".x/.git"), dir("Y.app.old/b")});
     EXPECT_EQ(matchesByPath(matcher, table), (Matches{{"/a/b", "b"},
@@ -89,8 +90,13 @@ TEST(MatchTree, KindOption) {
     Rule files = makeRule("files", {"/r/f*"});
     files.match.kind = RuleMatchOptions::Kind::file;
     auto matcher = makeMatcher({folders, files});
-    auto table = buildTree("/r", {dir("d1"), file("d2"), {"d3", NodeKind::symlink}, file("f1"), dir("f2"),
-                                  {"f3", NodeKind::symlink}, {"f4", NodeKind::other}});
+    auto table = buildTree("/r", {dir("d1"),
+                                  file("d2"),
+                                  {"d3", NodeKind::symlink},
+                                  file("f1"),
+                                  dir("f2"),
+                                  {"f3", NodeKind::symlink},
+                                  {"f4", NodeKind::other}});
     EXPECT_EQ(matchesByPath(matcher, table), (Matches{{"/r/d1", "folders"}, {"/r/f1", "files"}}));
 }
 

@@ -32,26 +32,16 @@ TEST(PathPattern, NameMatching) {
         bool matches;
     };
     const std::vector<Case> cases{
-        {"*.log", "app.log", true},
-        {"*.log", ".log", false},
-        {".*", ".DS_Store", true},
-        {"*", "visible", true},
-        {"*", ".hidden", false},
-        {"*", "", true},
-        {"Caches", "caches", false},
-        {"Caches", "Caches", true},
-        {"ab*bc", "abc", false},
-        {"ab*bc", "abbc", true},
-        {"a*b*c", "abc", true},
-        {"a*b*c", "aXbYc", true},
-        {"a*b*c", "acb", false},
-        {"a*b*c", "abXc", true},
-        {"a**b", "aXb", true},
-        {"*x*", "x", true},
-        {"*x*", "ab", false},
-        {"a*a*a", "aa", false},
-        {"a*a*a", "aaa", true},
-        {"caf\xC3\xA9", "cafe\xCC\x81", false},  // bytes, not normalised
+        {"*.log", "app.log", true},  {"*.log", ".log", false},
+        {".*", ".DS_Store", true},   {"*", "visible", true},
+        {"*", ".hidden", false},     {"*", "", true},
+        {"Caches", "caches", false}, {"Caches", "Caches", true},
+        {"ab*bc", "abc", false},     {"ab*bc", "abbc", true},
+        {"a*b*c", "abc", true},      {"a*b*c", "aXbYc", true},
+        {"a*b*c", "acb", false},     {"a*b*c", "abXc", true},
+        {"a**b", "aXb", true},       {"*x*", "x", true},
+        {"*x*", "ab", false},        {"a*a*a", "aa", false},
+        {"a*a*a", "aaa", true},      {"caf\xC3\xA9", "cafe\xCC\x81", false},  // bytes, not normalised
     };
     for (const auto& c : cases)
         EXPECT_EQ(NamePattern(c.pattern).matches(c.name), c.matches) << c.pattern << " vs " << c.name;

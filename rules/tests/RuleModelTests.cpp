@@ -17,7 +17,9 @@ Json minimalRule() {
         "sideEffects": "", "sources": [], "lastVerified": "2026-01-01"})");
 }
 
-support::Result<Rule, support::json::Failure> decode(const Json& j) { return decodeRule(j.dump()); }
+support::Result<Rule, support::json::Failure> decode(const Json& j) {
+    return decodeRule(j.dump());
+}
 
 TEST(RuleModel, MinimalRuleTakesTheDefaults) {
     auto rule = decode(minimalRule());
@@ -94,15 +96,47 @@ TEST(RuleModel, DecodingFailuresNameTheKey) {
         {"regenerable as a string", [](Json& j) { j["regenerable"] = "yes"; }, "regenerable"},
         {"paths as a string", [](Json& j) { j["paths"] = "~/x"; }, "paths"},
         {"a path that is a number", [](Json& j) { j["paths"] = {1}; }, "paths"},
-        {"negative minSize", [](Json& j) { j["match"] = {{"minSize", -1}}; }, "match.minSize"},
-        {"fractional minSize", [](Json& j) { j["match"] = {{"minSize", 1.5}}; }, "match.minSize"},
-        {"too large minSize", [](Json& j) { j["match"] = {{"minSize", 1e20}}; }, "match.minSize"},
-        {"unknown kind", [](Json& j) { j["match"] = {{"kind", "folder"}}; }, "match.kind"},
-        {"unknown method", [](Json& j) { j["removal"] = {{"method", "delete"}}; }, "removal.method"},
+        {"negative minSize",
+         [](Json& j) {
+             j["match"] = {{"minSize", -1}};
+         },
+         "match.minSize"},
+        {"fractional minSize",
+         [](Json& j) {
+             j["match"] = {{"minSize", 1.5}};
+         },
+         "match.minSize"},
+        {"too large minSize",
+         [](Json& j) {
+             j["match"] = {{"minSize", 1e20}};
+         },
+         "match.minSize"},
+        {"unknown kind",
+         [](Json& j) {
+             j["match"] = {{"kind", "folder"}};
+         },
+         "match.kind"},
+        {"unknown method",
+         [](Json& j) {
+             j["removal"] = {{"method", "delete"}};
+         },
+         "removal.method"},
         {"removal without method", [](Json& j) { j["removal"] = Json::object(); }, "removal.method"},
-        {"examples without match", [](Json& j) { j["examples"] = {{"noMatch", {"~/x"}}}; }, "examples.match"},
-        {"explanation without long", [](Json& j) { j["explanation"] = {{"short", "s"}}; }, "explanation.long"},
-        {"owner app as a number", [](Json& j) { j["owner"] = {{"app", 1}}; }, "owner.app"},
+        {"examples without match",
+         [](Json& j) {
+             j["examples"] = {{"noMatch", {"~/x"}}};
+         },
+         "examples.match"},
+        {"explanation without long",
+         [](Json& j) {
+             j["explanation"] = {{"short", "s"}};
+         },
+         "explanation.long"},
+        {"owner app as a number",
+         [](Json& j) {
+             j["owner"] = {{"app", 1}};
+         },
+         "owner.app"},
         {"unknown measure", [](Json& j) { j["measure"] = "snapshots"; }, "measure"},
     };
     for (const auto& c : cases) {
@@ -110,7 +144,8 @@ TEST(RuleModel, DecodingFailuresNameTheKey) {
         c.change(j);
         auto rule = decode(j);
         ASSERT_FALSE(rule) << c.name;
-        EXPECT_NE(rule.error().message.find(c.keyInMessage), std::string::npos) << c.name << ": " << rule.error().message;
+        EXPECT_NE(rule.error().message.find(c.keyInMessage), std::string::npos)
+            << c.name << ": " << rule.error().message;
     }
 }
 
@@ -126,7 +161,8 @@ TEST(RuleModel, AcceptedOddities) {
 
 TEST(RuleModel, EnumerationStringsRoundTrip) {
     for (auto value : Rule::allCategories) EXPECT_EQ(fromString<Rule::Category>(toString(value)), value);
-    for (auto value : Rule::allSettingsCategories) EXPECT_EQ(fromString<Rule::SettingsCategory>(toString(value)), value);
+    for (auto value : Rule::allSettingsCategories)
+        EXPECT_EQ(fromString<Rule::SettingsCategory>(toString(value)), value);
     for (auto value : Rule::allSafeties) EXPECT_EQ(fromString<Rule::Safety>(toString(value)), value);
     EXPECT_EQ(toString(Rule::SettingsCategory::appleTV), "tv");
     EXPECT_EQ(toString(Rule::SettingsCategory::iCloudDrive), "icloud-drive");
@@ -142,9 +178,9 @@ TEST(RuleModel, EnumerationStringsRoundTrip) {
 TEST(RuleModel, RemovalIsAutomaticForTrashAndCommand) {
     RuleRemoval removal;
     const std::vector<std::pair<RuleRemoval::Method, bool>> cases{{RuleRemoval::Method::trash, true},
-                                                                 {RuleRemoval::Method::command, true},
-                                                                 {RuleRemoval::Method::manual, false},
-                                                                 {RuleRemoval::Method::none, false}};
+                                                                  {RuleRemoval::Method::command, true},
+                                                                  {RuleRemoval::Method::manual, false},
+                                                                  {RuleRemoval::Method::none, false}};
     for (auto [method, automatic] : cases) {
         removal.method = method;
         EXPECT_EQ(removal.isAutomatic(), automatic) << toString(method);

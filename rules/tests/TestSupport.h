@@ -76,7 +76,8 @@ inline DiskCore::NodeTable buildTree(const std::string& root, const std::vector<
         }
         auto ids = table.appendChildren(batch, id);
         std::size_t k = 0;
-        for (const auto& name : node->order) queue.push_back({node->children[name].get(), ids[static_cast<std::int64_t>(k++) + ids.startIndex]});
+        for (const auto& name : node->order)
+            queue.push_back({node->children[name].get(), ids[static_cast<std::int64_t>(k++) + ids.startIndex]});
     }
     table.rollUpSizes();
     return table;

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "rules/RuleMatcher.h"
 #include "rules/tests/TestSupport.h"
@@ -134,9 +134,9 @@ TEST_F(VerdictTree, TheDeepestMatchStands) {
 TEST_F(VerdictTree, UnsafePathsAreRefused) {
     auto m = matcher({makeRule("caches", {"~/Library/Caches/*"})});
     folder("Library/Caches/x");
-    for (std::string path : {std::string("Library/Caches/x"), home + "/Library/Caches/x/../../Keychains",
-                             home + "/Library/Caches/x/./y", home + "/Library/Caches//x",
-                             home + "/Library/Caches/x/", std::string("")}) {
+    for (std::string path :
+         {std::string("Library/Caches/x"), home + "/Library/Caches/x/../../Keychains", home + "/Library/Caches/x/./y",
+          home + "/Library/Caches//x", home + "/Library/Caches/x/", std::string("")}) {
         auto verdict = m.verdict(path);
         EXPECT_EQ(verdict.path, path);
         EXPECT_FALSE(verdict.match) << path;
