@@ -34,8 +34,12 @@ void reserveForVolume(DiskCore::NodeTable& table, std::uint64_t inodesInUse) {
     std::size_t nodes = static_cast<std::size_t>(std::min(inodesInUse, largest));
     table.reserveCapacity(nodes, nodes * 24);
     const auto& c = table.columns();
+    // Large pages only past the first 2 MiB of a column, so that a small tree is not rounded up.
     auto advise = [](const auto& column) {
-        platform::adviseLargePages(column.data(), column.capacity() * sizeof(column[0]));
+        constexpr std::size_t skipped = 2u << 20;
+        std::size_t bytes = column.capacity() * sizeof(column[0]);
+        if (bytes > 2 * skipped)
+            platform::adviseLargePages(reinterpret_cast<const char*>(column.data()) + skipped, bytes - skipped);
     };
     advise(c.parents);
     advise(c.nameOffsets);

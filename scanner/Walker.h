@@ -24,7 +24,7 @@ namespace ScanEngine {
 class ShortLock {
 public:
     void lock() noexcept {
-        for (int i = 0; i < 2000; ++i) {
+        for (int i = 0; i < 256; ++i) {
             if (mutex_.try_lock()) return;
 #if defined(__x86_64__) || defined(__i386__)
             __builtin_ia32_pause();

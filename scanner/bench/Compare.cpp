@@ -96,8 +96,8 @@ int main(int argc, char** argv) {
     for (const auto& path : paths) {
         runOnce({"du", "-s", path});  // warm the cache
         std::printf("\n%s (best of %d, warm cache)\n\n", path.c_str(), runs);
-        std::printf("| program | threads | wall s | entries/s | CPU s | peak MB | peak / table |\n");
-        std::printf("|---|---|---|---|---|---|---|\n");
+        std::printf("| program | threads | wall s | entries/s | CPU s | peak MB | peak / table | peak B/node |\n");
+        std::printf("|---|---|---|---|---|---|---|---|\n");
         double minimalAt8 = 0, scanAt8 = 0, scanAt1 = 0, scanDefault = 0, gdu = 0, du = 0;
         for (std::optional<int> threads : {std::optional<int>(1), std::optional<int>(2), std::optional<int>(5),
                                            std::optional<int>(8), std::optional<int>()}) {
@@ -115,10 +115,10 @@ int main(int argc, char** argv) {
             }
             double entries = json["entries"].get<double>();
             double table = json["estimatedByteCount"].get<double>();
-            std::printf("| pardle_scan | %s | %.3f | %.0f | %.2f | %.1f | %.2f × + %.1f MB |\n",
+            std::printf("| pardle_scan | %s | %.3f | %.0f | %.2f | %.1f | %.2f (limit %.1f MB) | %.1f |\n",
                         threads ? std::to_string(*threads).c_str() : ("default " + std::to_string(json["threads"].get<int>())).c_str(),
                         r.wall, entries / r.wall, r.cpu, r.peakBytes / 1048576.0, r.peakBytes / table,
-                        (static_cast<double>(r.peakBytes) - 1.2 * table) / 1048576.0);
+                        (1.2 * table + 16 * 1048576.0) / 1048576.0, r.peakBytes / entries);
             if (threads == 8) scanAt8 = r.wall;
             if (threads == 1) scanAt1 = r.wall;
             if (!threads) scanDefault = r.wall;
@@ -126,16 +126,16 @@ int main(int argc, char** argv) {
                 Run m = best({minimal, "--threads", std::to_string(*threads), path}, runs);
                 double me = 0;
                 std::sscanf(m.output.c_str(), "%lf", &me);
-                std::printf("| minimal walk | %d | %.3f | %.0f | %.2f | %.1f | |\n", *threads, m.wall, me / m.wall, m.cpu,
+                std::printf("| minimal walk | %d | %.3f | %.0f | %.2f | %.1f | | |\n", *threads, m.wall, me / m.wall, m.cpu,
                             m.peakBytes / 1048576.0);
                 if (*threads == 8) minimalAt8 = m.wall;
             }
         }
         Run g = best({"gdu", "-n", "-p", path}, runs);
-        std::printf("| gdu -n -p | default | %.3f | | %.2f | %.1f | |\n", g.wall, g.cpu, g.peakBytes / 1048576.0);
+        std::printf("| gdu -n -p | default | %.3f | | %.2f | %.1f | | |\n", g.wall, g.cpu, g.peakBytes / 1048576.0);
         gdu = g.wall;
         Run d = best({"du", "-s", path}, runs);
-        std::printf("| du -s | 1 | %.3f | | %.2f | %.1f | |\n", d.wall, d.cpu, d.peakBytes / 1048576.0);
+        std::printf("| du -s | 1 | %.3f | | %.2f | %.1f | | |\n", d.wall, d.cpu, d.peakBytes / 1048576.0);
         du = d.wall;
         std::printf("\n  default vs gdu: %.2f× faster (target ≥ 1.8×)\n", scanDefault > 0 ? gdu / scanDefault : 0);
         std::printf("  8 threads vs minimal walk: %.2f× its time (target ≤ 1.3×)\n", minimalAt8 > 0 ? scanAt8 / minimalAt8 : 0);
