@@ -89,10 +89,14 @@ std::optional<DirectoryReader::Entry> DirectoryReader::parseEntry(std::span<cons
 
 DiskCore::NodeKind nodeKind(std::uint32_t objectType) noexcept {
     switch (objectType) {
-        case typeDirectory: return DiskCore::NodeKind::directory;
-        case typeRegular: return DiskCore::NodeKind::file;
-        case typeSymlink: return DiskCore::NodeKind::symlink;
-        default: return DiskCore::NodeKind::other;
+        case typeDirectory:
+            return DiskCore::NodeKind::directory;
+        case typeRegular:
+            return DiskCore::NodeKind::file;
+        case typeSymlink:
+            return DiskCore::NodeKind::symlink;
+        default:
+            return DiskCore::NodeKind::other;
     }
 }
 
@@ -103,7 +107,9 @@ std::uint32_t clampedModified(std::int64_t seconds) noexcept {
 }
 
 namespace {
-std::uint64_t nonNegative(std::int64_t v) { return v < 0 ? 0 : static_cast<std::uint64_t>(v); }
+std::uint64_t nonNegative(std::int64_t v) {
+    return v < 0 ? 0 : static_cast<std::uint64_t>(v);
+}
 }  // namespace
 
 DiskCore::NodeSizes entrySizes(const DirectoryReader::Entry& e) noexcept {

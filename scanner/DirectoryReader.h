@@ -3,9 +3,9 @@
 // record into an Entry; also turns one entry into the values of a node-table row.
 
 #include <cerrno>
-#include <cstring>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>

@@ -150,7 +150,9 @@ ScanProgress ScanSession::progress() const {
     return p;
 }
 
-void ScanSession::cancel() { walker_->cancel(); }
+void ScanSession::cancel() {
+    walker_->cancel();
+}
 
 const ScanOutcome& ScanSession::wait(std::stop_token stop) {
     auto future = result();
@@ -212,12 +214,13 @@ support::Result<std::shared_ptr<ScanSession>, ScanError> prepareSession(const st
     platform::raiseOpenFileLimit(4096);
     auto volume = readVolumeIdentity(rootPath);
     if (!volume) return support::unexpected(volume.error());
-    if (!volume->isLocal && !options.allowsNetworkVolumes) return support::unexpected(ScanError::networkVolume(rootPath));
+    if (!volume->isLocal && !options.allowsNetworkVolumes)
+        return support::unexpected(ScanError::networkVolume(rootPath));
 
     bool clonesOnce = false;
     if (options.countsClonesOnce && volume->fileSystemType == "apfs") {
-        clonesOnce = environment.cloneSelfTestPassed ? environment.cloneSelfTestPassed()
-                                                     : CloneSelfTest::outcome().passed;
+        clonesOnce =
+            environment.cloneSelfTestPassed ? environment.cloneSelfTestPassed() : CloneSelfTest::outcome().passed;
     }
     std::optional<DiskCore::JournalMarker> journal;
     if (environment.journalMarker) journal = environment.journalMarker(*volume);
@@ -246,7 +249,8 @@ support::Result<std::shared_ptr<ScanSession>, ScanError> prepareSession(const st
     info.duration = 0;
     info.volume = *volume;
     info.tracksFreeable = options.tracksFreeable;
-    info.cloneAccounting = clonesOnce ? DiskCore::CloneAccounting::countedOnce : DiskCore::CloneAccounting::countedPerPath;
+    info.cloneAccounting =
+        clonesOnce ? DiskCore::CloneAccounting::countedOnce : DiskCore::CloneAccounting::countedPerPath;
     info.journal = journal;
 
     auto walker = std::make_unique<Walker>(rootPath, options, std::move(policy), rootDevice, clonesOnce, skippedRoot,

@@ -103,8 +103,9 @@ support::Result<std::string, ScanError> resolveRoot(const std::string& path);
 support::Result<DiskCore::VolumeIdentity, ScanError> readVolumeIdentity(const std::string& path);
 
 /// A whole scan.
-support::Result<std::shared_ptr<ScanSession>, ScanError> start(const std::string& root, const ScanOptions& options,
-                                                               const ScanEnvironment& environment = ScanEnvironment::standard());
+support::Result<std::shared_ptr<ScanSession>, ScanError> start(
+    const std::string& root, const ScanOptions& options,
+    const ScanEnvironment& environment = ScanEnvironment::standard());
 /// The common start; a rescan passes the root of the scan it updates as the policy root.
 support::Result<std::shared_ptr<ScanSession>, ScanError> startSession(
     const std::string& root, const ScanOptions& options, const std::optional<std::string>& policyRoot,

@@ -12,8 +12,12 @@ namespace ScanEngine {
 
 using Reason = DiskCore::ScanIssue::Reason;
 
-int ScanOptions::defaultThreadCount(int processors) { return std::clamp(processors, 2, 5); }
-int ScanOptions::defaultThreadCount() { return defaultThreadCount(platform::activeProcessorCount()); }
+int ScanOptions::defaultThreadCount(int processors) {
+    return std::clamp(processors, 2, 5);
+}
+int ScanOptions::defaultThreadCount() {
+    return defaultThreadCount(platform::activeProcessorCount());
+}
 
 int ScanOptions::effectiveThreadCount() const {
     if (!threadCount) return defaultThreadCount();
@@ -22,10 +26,14 @@ int ScanOptions::effectiveThreadCount() const {
 
 std::string ScanError::message() const {
     switch (kind) {
-        case Case::cannotOpen: return "Couldn't open " + path + ": " + std::strerror(errorNumber) + ".";
-        case Case::notADirectory: return path + " isn't a folder.";
-        case Case::networkVolume: return path + " is on a network volume. Network scans are off by default.";
-        case Case::cancelled: return "The scan was cancelled.";
+        case Case::cannotOpen:
+            return "Couldn't open " + path + ": " + std::strerror(errorNumber) + ".";
+        case Case::notADirectory:
+            return path + " isn't a folder.";
+        case Case::networkVolume:
+            return path + " is on a network volume. Network scans are off by default.";
+        case Case::cancelled:
+            return "The scan was cancelled.";
     }
     return {};
 }
@@ -49,7 +57,8 @@ std::vector<std::string_view> lines(std::string_view text) {
         } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) {
             cut(i, i + 2);
         } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                   (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+                   (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
+                    static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
             cut(i, i + 3);
         } else {
             ++i;

@@ -94,8 +94,9 @@ std::vector<DirectoryJob> Walker::readFolder(const DirectoryJob& job, DirectoryR
     std::vector<DirectoryJob> jobs;
     jobs.reserve(scratch.subdirectories.size());
     for (auto& sub : scratch.subdirectories) {
-        jobs.push_back(DirectoryJob{NodeID(static_cast<std::uint32_t>(ids.startIndex + static_cast<std::int64_t>(sub.position))),
-                                    std::move(sub.path), std::move(sub.name), std::move(sub.rawName), folder});
+        jobs.push_back(
+            DirectoryJob{NodeID(static_cast<std::uint32_t>(ids.startIndex + static_cast<std::int64_t>(sub.position))),
+                         std::move(sub.path), std::move(sub.name), std::move(sub.rawName), folder});
     }
     return jobs;
 }
@@ -106,7 +107,8 @@ void Walker::handleEntry(const DirectoryReader::Entry& entry, const std::string&
         scratch.counts.directories += 1;
         scratch.counts.entries += 1;
         std::uint64_t size = entry.allocatedSize < 0 ? 0 : static_cast<std::uint64_t>(entry.allocatedSize);
-        std::string name = support::isValidUTF8(entry.name) ? std::string(entry.name) : support::repairedUTF8(entry.name);
+        std::string name =
+            support::isValidUTF8(entry.name) ? std::string(entry.name) : support::repairedUTF8(entry.name);
         std::string path;
         path.reserve(parentPath.size() + 1 + name.size());
         path += parentPath;
@@ -135,9 +137,15 @@ std::pair<NodeSizes, NodeFlags> Walker::countFile(const DirectoryReader::Entry& 
                                                   Scratch& scratch) {
     scratch.counts.entries += 1;
     switch (kind) {
-        case NodeKind::file: scratch.counts.files += 1; break;
-        case NodeKind::symlink: scratch.counts.symlinks += 1; break;
-        default: scratch.counts.others += 1; break;
+        case NodeKind::file:
+            scratch.counts.files += 1;
+            break;
+        case NodeKind::symlink:
+            scratch.counts.symlinks += 1;
+            break;
+        default:
+            scratch.counts.others += 1;
+            break;
     }
     NodeSizes sizes = entrySizes(entry);
     NodeFlags flags = entryFlags(entry);
@@ -159,8 +167,9 @@ DiskCore::NodeIDs Walker::mergeBatch(Scratch& scratch, NodeID node, int readErro
     DiskCore::NodeIDs ids = tree_.table.appendChildren(scratch.batch, node);
     tree_.table.addToAncestors(scratch.batch.totalSizes(), node);
     for (const auto& s : scratch.skipped) {
-        tree_.issues.push_back({NodeID(static_cast<std::uint32_t>(ids.startIndex + static_cast<std::int64_t>(s.position))),
-                                s.reason, s.errorCode});
+        tree_.issues.push_back(
+            {NodeID(static_cast<std::uint32_t>(ids.startIndex + static_cast<std::int64_t>(s.position))), s.reason,
+             s.errorCode});
     }
     if (readError != 0) {
         tree_.table.addFlags(NodeFlags::unreadable, node);

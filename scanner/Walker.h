@@ -32,8 +32,12 @@ public:
         }
         mutex_.lock();
     }
-    bool try_lock() noexcept { return mutex_.try_lock(); }
-    void unlock() noexcept { mutex_.unlock(); }
+    bool try_lock() noexcept {
+        return mutex_.try_lock();
+    }
+    void unlock() noexcept {
+        mutex_.unlock();
+    }
 
 private:
     std::mutex mutex_;

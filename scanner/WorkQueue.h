@@ -31,9 +31,9 @@ private:
 
 struct DirectoryJob {
     DiskCore::NodeID node;
-    std::string path;     ///< full path text (invalid UTF-8 repaired)
-    std::string name;     ///< name text (the root job: the root path)
-    std::string rawName;  ///< the name's bytes as listed, used to open the folder
+    std::string path;                    ///< full path text (invalid UTF-8 repaired)
+    std::string name;                    ///< name text (the root job: the root path)
+    std::string rawName;                 ///< the name's bytes as listed, used to open the folder
     std::shared_ptr<OpenFolder> parent;  ///< absent for the root job
 };
 
@@ -74,7 +74,8 @@ struct FileKey {
 
 struct FileKeyHash {
     std::size_t operator()(const FileKey& k) const noexcept {
-        std::uint64_t h = k.id * 0x9E3779B97F4A7C15ull ^ (static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.device)) * 0xC2B2AE3D27D4EB4Full);
+        std::uint64_t h = k.id * 0x9E3779B97F4A7C15ull ^
+                          (static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.device)) * 0xC2B2AE3D27D4EB4Full);
         return static_cast<std::size_t>(h ^ (h >> 29));
     }
 };

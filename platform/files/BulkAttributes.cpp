@@ -23,8 +23,8 @@ struct Sizes {
 // Which attributes of the request the record of this entry carries, and the size of its values.
 Sizes returnedAttributes(const EntryFacts& f, const AttributeList& r) {
     Sizes s;
-    s.common = r.common & (attr::cmnReturnedAttrs | attr::cmnError | attr::cmnName | attr::cmnDevID |
-                           attr::cmnObjType | attr::cmnModTime | attr::cmnFlags | attr::cmnFileID);
+    s.common = r.common & (attr::cmnReturnedAttrs | attr::cmnError | attr::cmnName | attr::cmnDevID | attr::cmnObjType |
+                           attr::cmnModTime | attr::cmnFlags | attr::cmnFileID);
     if (f.error) {
         s.common &= attr::cmnReturnedAttrs | attr::cmnError | attr::cmnName | attr::cmnObjType;
     } else {
@@ -131,27 +131,43 @@ struct LinuxDirent64 {
 
 std::uint32_t objectTypeOfMode(unsigned mode) {
     switch (mode & S_IFMT) {
-        case S_IFREG: return attr::typeRegular;
-        case S_IFDIR: return attr::typeDirectory;
-        case S_IFLNK: return attr::typeSymlink;
-        case S_IFBLK: return attr::typeBlock;
-        case S_IFCHR: return attr::typeCharacter;
-        case S_IFSOCK: return attr::typeSocket;
-        case S_IFIFO: return attr::typeFifo;
-        default: return attr::typeNone;
+        case S_IFREG:
+            return attr::typeRegular;
+        case S_IFDIR:
+            return attr::typeDirectory;
+        case S_IFLNK:
+            return attr::typeSymlink;
+        case S_IFBLK:
+            return attr::typeBlock;
+        case S_IFCHR:
+            return attr::typeCharacter;
+        case S_IFSOCK:
+            return attr::typeSocket;
+        case S_IFIFO:
+            return attr::typeFifo;
+        default:
+            return attr::typeNone;
     }
 }
 
 std::uint32_t objectTypeOfDirentType(unsigned char type) {
     switch (type) {
-        case DT_REG: return attr::typeRegular;
-        case DT_DIR: return attr::typeDirectory;
-        case DT_LNK: return attr::typeSymlink;
-        case DT_BLK: return attr::typeBlock;
-        case DT_CHR: return attr::typeCharacter;
-        case DT_SOCK: return attr::typeSocket;
-        case DT_FIFO: return attr::typeFifo;
-        default: return attr::typeNone;
+        case DT_REG:
+            return attr::typeRegular;
+        case DT_DIR:
+            return attr::typeDirectory;
+        case DT_LNK:
+            return attr::typeSymlink;
+        case DT_BLK:
+            return attr::typeBlock;
+        case DT_CHR:
+            return attr::typeCharacter;
+        case DT_SOCK:
+            return attr::typeSocket;
+        case DT_FIFO:
+            return attr::typeFifo;
+        default:
+            return attr::typeNone;
     }
 }
 
@@ -187,8 +203,8 @@ int getattrlistbulk(int folder, const AttributeList& request, void* buffer, std:
             EntryFacts facts;
             facts.name = name;
             struct statx sx;
-            if (statx(folder, d->d_name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, statxMask,
-                      &sx) != 0) {
+            if (statx(folder, d->d_name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, statxMask, &sx) !=
+                0) {
                 int e = errno;
                 if (e == ENOENT) continue;  // removed since the listing
                 facts.error = static_cast<std::uint32_t>(e);

@@ -26,7 +26,9 @@ std::int32_t deviceNumber32(unsigned major, unsigned minor) noexcept {
     return static_cast<std::int32_t>(v);
 }
 
-std::int32_t deviceNumber32(dev_t device) noexcept { return deviceNumber32(::major(device), ::minor(device)); }
+std::int32_t deviceNumber32(dev_t device) noexcept {
+    return deviceNumber32(::major(device), ::minor(device));
+}
 
 int openFolderNoSymlinks(const std::string& path) noexcept {
     open_how how{};
@@ -44,15 +46,31 @@ struct TypeName {
     bool local;
 };
 constexpr TypeName typeNames[] = {
-    {EXT4_SUPER_MAGIC, "ext4", true},      {0x58465342, "xfs", true},        {BTRFS_SUPER_MAGIC, "btrfs", true},
-    {TMPFS_MAGIC, "tmpfs", true},          {OVERLAYFS_SUPER_MAGIC, "overlay", true},
-    {0x2fc12fc1, "zfs", true},             {0xf2f52010, "f2fs", true},       {MSDOS_SUPER_MAGIC, "msdos", true},
-    {0x4d44, "vfat", true},                {0x5346544e, "ntfs", true},       {0x2011bab0, "exfat", true},
-    {ISOFS_SUPER_MAGIC, "iso9660", true},  {SQUASHFS_MAGIC, "squashfs", true}, {RAMFS_MAGIC, "ramfs", true},
-    {PROC_SUPER_MAGIC, "proc", true},      {SYSFS_MAGIC, "sysfs", true},     {0x1373, "devfs", true},
-    {NFS_SUPER_MAGIC, "nfs", false},       {0xff534d42, "cifs", false},      {0xfe534d42, "smb2", false},
-    {SMB_SUPER_MAGIC, "smbfs", false},     {0x65735546, "fuse", false},      {V9FS_MAGIC, "9p", false},
-    {0x00c36400, "ceph", false},           {AFS_SUPER_MAGIC, "afs", false},
+    {EXT4_SUPER_MAGIC, "ext4", true},
+    {0x58465342, "xfs", true},
+    {BTRFS_SUPER_MAGIC, "btrfs", true},
+    {TMPFS_MAGIC, "tmpfs", true},
+    {OVERLAYFS_SUPER_MAGIC, "overlay", true},
+    {0x2fc12fc1, "zfs", true},
+    {0xf2f52010, "f2fs", true},
+    {MSDOS_SUPER_MAGIC, "msdos", true},
+    {0x4d44, "vfat", true},
+    {0x5346544e, "ntfs", true},
+    {0x2011bab0, "exfat", true},
+    {ISOFS_SUPER_MAGIC, "iso9660", true},
+    {SQUASHFS_MAGIC, "squashfs", true},
+    {RAMFS_MAGIC, "ramfs", true},
+    {PROC_SUPER_MAGIC, "proc", true},
+    {SYSFS_MAGIC, "sysfs", true},
+    {0x1373, "devfs", true},
+    {NFS_SUPER_MAGIC, "nfs", false},
+    {0xff534d42, "cifs", false},
+    {0xfe534d42, "smb2", false},
+    {SMB_SUPER_MAGIC, "smbfs", false},
+    {0x65735546, "fuse", false},
+    {V9FS_MAGIC, "9p", false},
+    {0x00c36400, "ceph", false},
+    {AFS_SUPER_MAGIC, "afs", false},
 };
 }  // namespace
 
@@ -135,7 +153,9 @@ bool setThreadDiskPriority(int priority) noexcept {
     return syscall(SYS_ioprio_set, ioprioWhoProcess, 0, priority) == 0;
 }
 
-int throttledDiskPriority() noexcept { return ioprioClassIdle << ioprioClassShift; }
+int throttledDiskPriority() noexcept {
+    return ioprioClassIdle << ioprioClassShift;
+}
 
 void adviseLargePages(const void* start, std::size_t bytes) noexcept {
     constexpr std::uintptr_t large = 2u << 20;

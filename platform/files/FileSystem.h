@@ -22,8 +22,8 @@ std::int32_t deviceNumber32(dev_t device) noexcept;
 int openFolderNoSymlinks(const std::string& path) noexcept;
 
 struct VolumeFacts {
-    std::string fileSystemType;  ///< "ext4", "xfs", "btrfs", "tmpfs", "nfs", ...
-    bool isLocal = true;         ///< false for network file systems
+    std::string fileSystemType;     ///< "ext4", "xfs", "btrfs", "tmpfs", "nfs", ...
+    bool isLocal = true;            ///< false for network file systems
     std::uint64_t inodesInUse = 0;  ///< files and folders on the volume; 0 when it does not say
 };
 /// The facts of the volume holding the path, or errno.

@@ -4,10 +4,10 @@
 //   scanner_compare [--runs R] [--bin DIR] PATH...
 // DIR holds pardle_scan and scanner_minimal_walk (default: this program's folder).
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <fcntl.h>
 
 #include <chrono>
 #include <cstdio>
@@ -56,7 +56,8 @@ Run runOnce(const std::vector<std::string>& argv) {
     int status = 0;
     ::wait4(pid, &status, 0, &usage);
     run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+    run.cpu =
+        usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
     run.peakBytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
     run.status = status;
     return run;
@@ -79,9 +80,12 @@ int main(int argc, char** argv) {
     std::vector<std::string> paths;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--runs" && i + 1 < argc) runs = std::atoi(argv[++i]);
-        else if (a == "--bin" && i + 1 < argc) bin = argv[++i];
-        else paths.push_back(a);
+        if (a == "--runs" && i + 1 < argc)
+            runs = std::atoi(argv[++i]);
+        else if (a == "--bin" && i + 1 < argc)
+            bin = argv[++i];
+        else
+            paths.push_back(a);
     }
     if (bin.empty()) {
         std::string self = argv[0];
@@ -116,7 +120,8 @@ int main(int argc, char** argv) {
             double entries = json["entries"].get<double>();
             double table = json["estimatedByteCount"].get<double>();
             std::printf("| pardle_scan | %s | %.3f | %.0f | %.2f | %.1f | %.2f (limit %.1f MB) | %.1f |\n",
-                        threads ? std::to_string(*threads).c_str() : ("default " + std::to_string(json["threads"].get<int>())).c_str(),
+                        threads ? std::to_string(*threads).c_str()
+                                : ("default " + std::to_string(json["threads"].get<int>())).c_str(),
                         r.wall, entries / r.wall, r.cpu, r.peakBytes / 1048576.0, r.peakBytes / table,
                         (1.2 * table + 16 * 1048576.0) / 1048576.0, r.peakBytes / entries);
             if (threads == 8) scanAt8 = r.wall;
@@ -126,8 +131,8 @@ int main(int argc, char** argv) {
                 Run m = best({minimal, "--threads", std::to_string(*threads), path}, runs);
                 double me = 0;
                 std::sscanf(m.output.c_str(), "%lf", &me);
-                std::printf("| minimal walk | %d | %.3f | %.0f | %.2f | %.1f | | |\n", *threads, m.wall, me / m.wall, m.cpu,
-                            m.peakBytes / 1048576.0);
+                std::printf("| minimal walk | %d | %.3f | %.0f | %.2f | %.1f | | |\n", *threads, m.wall, me / m.wall,
+                            m.cpu, m.peakBytes / 1048576.0);
                 if (*threads == 8) minimalAt8 = m.wall;
             }
         }
@@ -138,7 +143,8 @@ int main(int argc, char** argv) {
         std::printf("| du -s | 1 | %.3f | | %.2f | %.1f | | |\n", d.wall, d.cpu, d.peakBytes / 1048576.0);
         du = d.wall;
         std::printf("\n  default vs gdu: %.2f× faster (target ≥ 1.8×)\n", scanDefault > 0 ? gdu / scanDefault : 0);
-        std::printf("  8 threads vs minimal walk: %.2f× its time (target ≤ 1.3×)\n", minimalAt8 > 0 ? scanAt8 / minimalAt8 : 0);
+        std::printf("  8 threads vs minimal walk: %.2f× its time (target ≤ 1.3×)\n",
+                    minimalAt8 > 0 ? scanAt8 / minimalAt8 : 0);
         std::printf("  1 thread vs du -s: %.2f× its time (target ≤ 1.0×)\n", du > 0 ? scanAt1 / du : 0);
     }
     return 0;

@@ -104,8 +104,10 @@ int main(int argc, char** argv) {
     int threads = 8;
     const char* path = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) threads = std::atoi(argv[++i]);
-        else path = argv[i];
+        if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc)
+            threads = std::atoi(argv[++i]);
+        else
+            path = argv[i];
     }
     if (!path || threads < 1) {
         std::fprintf(stderr, "usage: scanner_minimal_walk [--threads N] PATH\n");

@@ -66,9 +66,12 @@ int main(int argc, char** argv) {
     for (int i = 2; i + 1 < argc; i += 2) {
         std::string a = argv[i];
         long v = std::atol(argv[i + 1]);
-        if (a == "--entries") entries = v;
-        else if (a == "--folders") folders = v;
-        else if (a == "--threads") threads = v;
+        if (a == "--entries")
+            entries = v;
+        else if (a == "--folders")
+            folders = v;
+        else if (a == "--threads")
+            threads = v;
     }
     if (::mkdir(root.c_str(), 0755) != 0) fail("mkdir", root);
     const long top = std::max(1L, folders / 200);

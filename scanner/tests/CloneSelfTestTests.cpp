@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -32,7 +32,8 @@ TEST(CloneSelfTest, FailsWithItsOwnMessageWhereTheFileSystemCannotCloneAndLeaves
 
 TEST(CloneSelfTest, FailureDetails) {
     testing::TempTree t;
-    EXPECT_EQ(CloneSelfTest::run(t.path("missing")), CloneSelfTest::Outcome::fail("couldn't create a temporary folder"));
+    EXPECT_EQ(CloneSelfTest::run(t.path("missing")),
+              CloneSelfTest::Outcome::fail("couldn't create a temporary folder"));
     EXPECT_EQ(CloneSelfTest::check(t.path("missing")), CloneSelfTest::Outcome::fail("couldn't open the test folder"));
     t.folder("one");
     t.file("one/original", 10);
@@ -45,7 +46,10 @@ TEST(CloneSelfTest, FailureDetails) {
     // A folder the user may not write.
     t.folder("locked", 0555);
     int status = testing::runAsNobody([&] {
-        return CloneSelfTest::run(t.path("locked")) == CloneSelfTest::Outcome::fail("couldn't create a temporary folder") ? 0 : 1;
+        return CloneSelfTest::run(t.path("locked")) ==
+                       CloneSelfTest::Outcome::fail("couldn't create a temporary folder")
+                   ? 0
+                   : 1;
     });
     EXPECT_EQ(status, 0);
 }
@@ -61,7 +65,8 @@ TEST(CloneSelfTest, TheSharedOutcomeIsComputedOnce) {
 TEST(FullDiskAccess, FirstConclusivePathDecides) {
     testing::TempTree t;
     using FullDiskAccessProbe::Status;
-    const std::vector<std::string> paths(FullDiskAccessProbe::probePaths.begin(), FullDiskAccessProbe::probePaths.end());
+    const std::vector<std::string> paths(FullDiskAccessProbe::probePaths.begin(),
+                                         FullDiskAccessProbe::probePaths.end());
     EXPECT_EQ(FullDiskAccessProbe::status(t.root(), paths), Status::unknown);
     EXPECT_EQ(FullDiskAccessProbe::status(t.root(), {}), Status::unknown);
     t.folder("Library");
@@ -72,9 +77,8 @@ TEST(FullDiskAccess, FirstConclusivePathDecides) {
     EXPECT_EQ(FullDiskAccessProbe::status(t.root(), paths), Status::granted);
     ::unlink(t.path("Library/Safari").c_str());
     t.folder("Library/Safari", 0700);
-    int status = testing::runAsNobody([&] {
-        return FullDiskAccessProbe::status(t.root(), paths) == Status::denied ? 0 : 1;
-    });
+    int status =
+        testing::runAsNobody([&] { return FullDiskAccessProbe::status(t.root(), paths) == Status::denied ? 0 : 1; });
     EXPECT_EQ(status, 0);
 }
 

@@ -1,6 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -100,8 +100,12 @@ TEST(DirectoryReader, ClampsNegativeSizesAndTimes) {
     struct Case {
         std::int64_t seconds;
         std::uint32_t stored;
-    } cases[] = {{-1, 0}, {0, 0}, {1'700'000'000, 1'700'000'000}, {4'294'967'295LL, 4'294'967'295u},
-                 {4'294'967'296LL, 4'294'967'295u}, {INT64_MAX, 4'294'967'295u}};
+    } cases[] = {{-1, 0},
+                 {0, 0},
+                 {1'700'000'000, 1'700'000'000},
+                 {4'294'967'295LL, 4'294'967'295u},
+                 {4'294'967'296LL, 4'294'967'295u},
+                 {INT64_MAX, 4'294'967'295u}};
     for (auto c : cases) EXPECT_EQ(clampedModified(c.seconds), c.stored) << c.seconds;
     struct Kind {
         std::uint32_t type;

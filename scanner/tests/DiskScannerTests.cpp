@@ -22,7 +22,9 @@ using DiskCore::NodeSizes;
 using Reason = DiskCore::ScanIssue::Reason;
 using testing::TempTree;
 
-ScanOptions options(int threads = 4, PathSet skipped = {}) { return ScanOptions(false, threads, false, false, std::move(skipped)); }
+ScanOptions options(int threads = 4, PathSet skipped = {}) {
+    return ScanOptions(false, threads, false, false, std::move(skipped));
+}
 
 DiskScan scanned(const std::string& root, const ScanOptions& o = options()) {
     auto outcome = DiskScanner::scan(root, o);
@@ -49,7 +51,7 @@ void build(const TempTree& t) {
     t.folder("empty");
     t.file("a/one", 5000);
     t.file("a/b/two", 100);
-    t.hardLink("a/one", "a/one-again");   // inside one folder
+    t.hardLink("a/one", "a/one-again");    // inside one folder
     t.hardLink("a/one", "a/b/one-there");  // across folders
     t.sparseFile("a/sparse", 4 << 20);
     t.symlink("../a", "a/b/loop");  // never followed
@@ -128,7 +130,8 @@ TEST(DiskScanner, RootErrors) {
         ASSERT_FALSE(started) << c.path;
         EXPECT_EQ(started.error(), c.expected);
     }
-    EXPECT_TRUE(ScanError::cannotOpen(t.path("missing"), ENOENT).message().ends_with(std::string(std::strerror(ENOENT)) + "."));
+    EXPECT_TRUE(
+        ScanError::cannotOpen(t.path("missing"), ENOENT).message().ends_with(std::string(std::strerror(ENOENT)) + "."));
     // A root given through a symlink scans the target and records its path.
     DiskScan viaLink = scanned(t.path("link"));
     EXPECT_EQ(viaLink.info.rootPath, t.path("real"));
@@ -155,7 +158,8 @@ TEST(DiskScanner, AFolderThatCannotBeReadIsFlaggedAndTheWalkGoesOn) {
         if (scan.tree.children(*skipped).size() != 0) return 5;
         if (scan.info.issues.size() != 2) return 6;
         for (const auto& issue : scan.info.issues) {
-            if (issue.node == *closed && (issue.reason != Reason::permissionDenied || issue.errorCode != EACCES)) return 7;
+            if (issue.node == *closed && (issue.reason != Reason::permissionDenied || issue.errorCode != EACCES))
+                return 7;
             if (issue.node == *skipped && (issue.reason != Reason::needsPermission || issue.errorCode)) return 8;
         }
         if (!scan.tree.nodeAtPath(t.path("open/f"))) return 9;
@@ -171,9 +175,7 @@ struct SingleWalker {
     explicit SingleWalker(const std::string& root)
         : walker(root, options(), ScanPolicy(root, {}, {}), rootDevice(root), false, std::nullopt,
                  DiskCore::NodeTable(root, NodeKind::directory, NodeSizes::zero, 0, false)) {}
-    static std::int32_t rootDevice(const std::string& root) {
-        return DiskScanner::readVolumeIdentity(root)->deviceID;
-    }
+    static std::int32_t rootDevice(const std::string& root) { return DiskScanner::readVolumeIdentity(root)->deviceID; }
     Walker walker;
     DirectoryReader reader{false};
     Walker::Scratch scratch;
@@ -185,7 +187,8 @@ TEST(Walker, AFolderThatVanishesOrTurnsIntoALinkBeforeItIsOpened) {
     t.folder("swapped");
     t.folder("target");
     SingleWalker w(t.root());
-    auto jobs = w.walker.readFolder(DirectoryJob{NodeID::root, t.root(), t.root(), t.root(), nullptr}, w.reader, w.scratch);
+    auto jobs =
+        w.walker.readFolder(DirectoryJob{NodeID::root, t.root(), t.root(), t.root(), nullptr}, w.reader, w.scratch);
     ASSERT_EQ(jobs.size(), 3u);
     ::rmdir(t.path("gone").c_str());
     ::rmdir(t.path("swapped").c_str());

@@ -6,8 +6,8 @@
 //   count:     the node count equals the number of dots `find ROOT -xdev -printf .` prints.
 // Both tools count a file with several hard links once, as the scanner does.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,7 +83,8 @@ TEST(DiskScanner, ExactnessAgainstDuAndFindOnAGeneratedTree) {
     for (int i = 0; i < 40; ++i) {
         std::string folder = "folder" + std::to_string(i);
         t.folder(folder);
-        for (int j = 0; j < 30; ++j) t.file(folder + "/file" + std::to_string(j), static_cast<std::size_t>((i * 37 + j * 101) % 20000));
+        for (int j = 0; j < 30; ++j)
+            t.file(folder + "/file" + std::to_string(j), static_cast<std::size_t>((i * 37 + j * 101) % 20000));
         t.sparseFile(folder + "/sparse", 1 << 22);
         t.hardLink(folder + "/file1", folder + "/link-here");
         if (i > 0) t.hardLink("folder0/file2", folder + "/link-across");

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -133,7 +133,9 @@ struct DepthCounter {
         if (e.name == "bottom") deepest = depth;
         return depth + 1;
     }
-    void unreadableFolder(const int&, const std::string&, Reason reason, int error) { unreadable.emplace_back(reason, error); }
+    void unreadableFolder(const int&, const std::string&, Reason reason, int error) {
+        unreadable.emplace_back(reason, error);
+    }
 };
 
 TEST(FolderWalk, AVeryDeepTreeNeedsNoDeepStack) {

@@ -31,7 +31,8 @@ TEST(ScanOptions, ThreadCountsAreClampedAndCapped) {
 }
 
 TEST(ScanError, TextsAndEquality) {
-    EXPECT_EQ(ScanError::cannotOpen("/x", ENOENT).message(), std::string("Couldn't open /x: ") + std::strerror(ENOENT) + ".");
+    EXPECT_EQ(ScanError::cannotOpen("/x", ENOENT).message(),
+              std::string("Couldn't open /x: ") + std::strerror(ENOENT) + ".");
     EXPECT_EQ(ScanError::notADirectory("/etc/passwd").message(), "/etc/passwd isn't a folder.");
     EXPECT_EQ(ScanError::networkVolume("/mnt/share").message(),
               "/mnt/share is on a network volume. Network scans are off by default.");
@@ -100,8 +101,8 @@ TEST(ScanPolicy, RootSkipReasons) {
 }
 
 TEST(FullDiskAccess, ProtectedFoldersOfAHome) {
-    PathSet expected{"/home/me/Desktop", "/home/me/Documents", "/home/me/Downloads", "/home/me/Library/Mobile Documents",
-                     "/home/me/Library/CloudStorage"};
+    PathSet expected{"/home/me/Desktop", "/home/me/Documents", "/home/me/Downloads",
+                     "/home/me/Library/Mobile Documents", "/home/me/Library/CloudStorage"};
     EXPECT_EQ(FullDiskAccessProbe::protectedFolders("/home/me"), expected);
     EXPECT_EQ(FullDiskAccessProbe::protectedFolders("/home/me/"), expected);
 }

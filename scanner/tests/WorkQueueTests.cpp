@@ -10,7 +10,8 @@ namespace {
 
 std::vector<DirectoryJob> jobs(int n) {
     std::vector<DirectoryJob> out;
-    for (int i = 0; i < n; ++i) out.push_back(DirectoryJob{DiskCore::NodeID(static_cast<std::uint32_t>(i)), "p", "n", "n", nullptr});
+    for (int i = 0; i < n; ++i)
+        out.push_back(DirectoryJob{DiskCore::NodeID(static_cast<std::uint32_t>(i)), "p", "n", "n", nullptr});
     return out;
 }
 

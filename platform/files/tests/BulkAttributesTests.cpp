@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -93,7 +93,8 @@ TEST(BulkAttributes, MarksTheRootsOfMountedFileSystems) {
     int fd = ::open("/", O_RDONLY | O_DIRECTORY);
     std::vector<std::uint8_t> buffer(262144);
     bool sawProc = false;
-    for (int n; (n = getattrlistbulk(fd, scannerRequest(), buffer.data(), buffer.size(), attr::optionExtendedCommon)) > 0;) {
+    for (int n;
+         (n = getattrlistbulk(fd, scannerRequest(), buffer.data(), buffer.size(), attr::optionExtendedCommon)) > 0;) {
         std::size_t at = 0;
         for (int i = 0; i < n; ++i) {
             std::uint32_t length, masks[5];
