@@ -157,6 +157,11 @@ SunburstLayout layout(const MapInput& input, const Options& options, Rect bounds
     return result;
 }
 
+std::future<SunburstLayout> layoutAsync(MapInput input, Options options, Rect bounds) {
+    return std::async(std::launch::async,
+                      [input = std::move(input), options, bounds] { return layout(input, options, bounds); });
+}
+
 }  // namespace Sunburst
 
 namespace TreeSummary {

@@ -4,6 +4,7 @@
 // a large tree into a small one within a node budget.
 
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <set>
 #include <stop_token>
@@ -61,6 +62,8 @@ struct Options {
 /// Lays out the input's root in the bounds; stops between segment visits when `stop` is
 /// requested. A root outside the tree gives no segments.
 SunburstLayout layout(const MapInput& input, const Options& options, Rect bounds, std::stop_token stop = {});
+/// The same layout computed on a worker thread.
+std::future<SunburstLayout> layoutAsync(MapInput input, Options options, Rect bounds);
 }  // namespace Sunburst
 
 namespace TreeSummary {

@@ -269,5 +269,10 @@ TreemapLayout layout(const MapInput& input, const Options& options, Rect bounds,
     return result;
 }
 
+std::future<TreemapLayout> layoutAsync(MapInput input, Options options, Rect bounds) {
+    return std::async(std::launch::async,
+                      [input = std::move(input), options, bounds] { return layout(input, options, bounds); });
+}
+
 }  // namespace Treemap
 }  // namespace Visualizer

@@ -4,6 +4,7 @@
 // small to be seen. The child picking is shared with the sunburst.
 
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <set>
 #include <stop_token>
@@ -83,6 +84,8 @@ struct Options {
 /// Lays out the input's root in the bounds. Stops between expansions when `stop` is requested
 /// (the partial result is then meant to be dropped). A root outside the tree gives no cells.
 TreemapLayout layout(const MapInput& input, const Options& options, Rect bounds, std::stop_token stop = {});
+/// The same layout computed on a worker thread.
+std::future<TreemapLayout> layoutAsync(MapInput input, Options options, Rect bounds);
 
 /// One rectangle per weight, in the weights' order (weights largest first).
 std::vector<Rect> squarify(const std::vector<double>& weights, double total, Rect rect);

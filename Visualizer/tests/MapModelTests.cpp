@@ -90,6 +90,16 @@ TEST(MapModel, LayoutLookupsThroughEitherStyle) {
     }
 }
 
+TEST(MapModel, WorkerEntriesGiveTheSameLayouts) {
+    auto tree = testing::flatTree({500, 300, 200, 7});
+    const Rect bounds{0, 0, 320, 200};
+    const MapInput treemap = testing::makeInput(tree, MapStyle::treemap);
+    EXPECT_EQ(Treemap::layoutAsync(treemap, {}, bounds).get().cells, Treemap::layout(treemap, {}, bounds).cells);
+    const MapInput sunburst = testing::makeInput(tree, MapStyle::sunburst);
+    EXPECT_EQ(Sunburst::layoutAsync(sunburst, {}, bounds).get().segments,
+              Sunburst::layout(sunburst, {}, bounds).segments);
+}
+
 TEST(MapModel, TreemapOutlineCornersFollowTheShorterSide) {
     TreemapLayout t;
     t.cells.push_back(TreemapLayout::Cell{NodeID(0), MapCellKind::root, 0, 0, 1, Rect{0, 0, 20, 15}, Rect{}, -1, 0});
