@@ -1,0 +1,195 @@
+#include "cleanup/run/CleanupJournal.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+
+#include "platform/trash/TrashCalls.h"
+
+namespace DezozOvi {
+
+namespace {
+
+constexpr int journalFlags = O_RDWR | O_APPEND | O_NOFOLLOW | O_CREAT | O_CLOEXEC;
+
+int makeFolders(const std::string& path) {
+    if (path.empty()) return ENOENT;
+    for (size_t at = 1; at <= path.size(); ++at) {
+        if (at == path.size() || path[at] == '/') {
+            std::string prefix = path.substr(0, at);
+            if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+        }
+    }
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return errno;
+    return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+}
+
+std::optional<std::string> readWhole(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (got == 0) break;
+        bytes.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+}  // namespace
+
+std::vector<JournalLine> decodeJournalLines(std::string_view bytes) {
+    std::vector<JournalLine> lines;
+    size_t start = 0;
+    while (start <= bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string_view::npos) end = bytes.size();
+        if (end > start) {
+            auto line = decodeJournalLine(bytes.substr(start, end - start));
+            if (line) lines.push_back(std::move(line).value());
+        }
+        start = end + 1;
+    }
+    return lines;
+}
+
+CleanupRecord CleanupRecord::fromLines(std::string id, const std::vector<JournalLine>& lines) {
+    CleanupRecord record;
+    record.id = std::move(id);
+    bool sawStart = false;
+    for (const auto& line : lines) {
+        if (!sawStart && line.event == JournalLine::Event::started) {
+            sawStart = true;
+            record.startedAt = line.date;
+            if (line.start) {
+                record.kind = line.start->kind;
+                record.source = line.start->source;
+                record.subject = line.start->subject;
+            }
+        }
+        if (line.event == JournalLine::Event::finished) {
+            record.finishedAt = line.date;
+            record.wasCancelled = line.finish && line.finish->cancelled;
+        }
+        if (line.trashed) record.trashed.push_back(*line.trashed);
+        if (line.skipped) record.skipped.push_back(*line.skipped);
+        if (line.command) record.commands.push_back(*line.command);
+        if (line.emptied) record.emptied = *line.emptied;
+        if (line.restore) record.restores[line.restore->trashPath] = line.restore->outcome;
+
+        auto settle = [&](const std::string& path) {
+            std::erase_if(record.interrupted, [&](const PendingMove& m) { return m.path == path; });
+        };
+        if (line.moving) {
+            record.interrupted.push_back(*line.moving);
+        } else if (line.trashed) {
+            settle(line.trashed->path);
+        } else if (line.skipped) {
+            settle(line.skipped->path);
+        }
+    }
+    return record;
+}
+
+std::vector<TrashedItem> CleanupRecord::remainingTrashed() const {
+    std::vector<TrashedItem> out;
+    for (const auto& item : trashed) {
+        auto it = restores.find(item.trashPath);
+        if (it != restores.end() && it->second == PutBackOutcome::restored) continue;
+        out.push_back(item);
+    }
+    return out;
+}
+
+std::uint64_t CleanupRecord::trashedBytes() const {
+    std::uint64_t sum = 0;
+    for (const auto& item : trashed) {
+        if (item.bytes > std::numeric_limits<std::uint64_t>::max() - sum) return std::numeric_limits<std::uint64_t>::max();
+        sum += item.bytes;
+    }
+    return sum;
+}
+
+std::string CleanupJournal::path(const std::string& runID) const {
+    if (!directory.empty() && directory.back() == '/') return directory + runID + ".jsonl";
+    return directory + "/" + runID + ".jsonl";
+}
+
+support::Result<std::shared_ptr<JournalWriter>, TrashError> CleanupJournal::begin(const JournalLine::Start& start,
+                                                                                 support::Date date) const {
+    if (int e = makeFolders(directory)) return support::unexpected(TrashError::systemCall("mkdir", directory, e));
+
+    // Created exclusively: an existing file (a run of the same second with the same draw, or
+    // anything planted under that name) is never taken over; a fresh identifier is drawn instead.
+    std::string runID;
+    std::string file;
+    int fd = -1;
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        runID = newRunID ? newRunID(date) : RunID::make(date);
+        file = path(runID);
+        fd = ::open(file.c_str(), journalFlags | O_EXCL, 0600);
+        if (fd >= 0 || errno != EEXIST) break;
+    }
+    if (fd < 0) return support::unexpected(TrashError::systemCall("open", file, errno));
+
+    auto writer = std::make_shared<JournalWriter>(runID, fd, calls);
+    // The lock tells the recovery at launch that this run is alive: a run without it must not start.
+    if (int e = writer->lockError()) return support::unexpected(TrashError::systemCall("flock", file, e));
+    auto line = JournalLine::make(JournalLine::Event::started, date);
+    line.start = start;
+    if (auto written = writer->write(line); !written) return support::unexpected(written.error());
+    return writer;
+}
+
+support::Result<std::shared_ptr<JournalWriter>, TrashError> CleanupJournal::reopen(const std::string& runID) const {
+    if (!RunID::isValid(runID)) return support::unexpected(TrashError::systemCall("open", runID, ENOENT));
+    const std::string file = path(runID);
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) != 0) return support::unexpected(TrashError::systemCall("open", runID, ENOENT));
+    int fd = ::open(file.c_str(), journalFlags, 0600);
+    if (fd < 0) return support::unexpected(TrashError::systemCall("open", file, errno));
+    return std::make_shared<JournalWriter>(runID, fd, calls);
+}
+
+std::vector<CleanupRecord> CleanupJournal::records() const {
+    std::vector<std::string> ids;
+    DIR* folder = ::opendir(directory.c_str());
+    if (!folder) return {};
+    while (dirent* entry = ::readdir(folder)) {
+        std::string_view name(entry->d_name);
+        if (name.size() <= 6 || !name.ends_with(".jsonl")) continue;
+        std::string stem(name.substr(0, name.size() - 6));
+        if (RunID::isValid(stem)) ids.push_back(std::move(stem));
+    }
+    ::closedir(folder);
+    std::sort(ids.begin(), ids.end(), std::greater<>());
+    std::vector<CleanupRecord> out;
+    for (auto& id : ids) {
+        auto bytes = readWhole(path(id));
+        if (!bytes) continue;
+        out.push_back(CleanupRecord::fromLines(id, decodeJournalLines(*bytes)));
+    }
+    return out;
+}
+
+std::optional<CleanupRecord> CleanupJournal::record(const std::string& runID) const {
+    if (!RunID::isValid(runID)) return std::nullopt;
+    auto bytes = readWhole(path(runID));
+    if (!bytes) return std::nullopt;
+    return CleanupRecord::fromLines(runID, decodeJournalLines(*bytes));
+}
+
+}  // namespace DezozOvi

@@ -1,0 +1,37 @@
+#pragma once
+// The cleanup engine's error for a failed system call: the call, the path it concerned, the errno.
+// Movers, the journal store and the journal writer fail with it; its description is what the user
+// and the journal see ("rename failed for /a/b: Permission denied").
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace DezozOvi {
+
+struct TrashError {
+    std::string call;  ///< "open", "rename", "trashItem", "write", "fsync", "flock", "mkdir", ...
+    std::string path;
+    int errorNumber = 0;
+
+    static TrashError systemCall(std::string call, std::string path, int error) {
+        return TrashError{std::move(call), std::move(path), error};
+    }
+    int errnoValue() const noexcept { return errorNumber; }
+    /// "<call> failed for <path>: <strerror(errno)>".
+    std::string description() const;
+
+    friend bool operator==(const TrashError&, const TrashError&) = default;
+};
+
+}  // namespace DezozOvi
+
+template <>
+struct std::hash<DezozOvi::TrashError> {
+    std::size_t operator()(const DezozOvi::TrashError& e) const noexcept {
+        std::size_t seed = std::hash<std::string>{}(e.call);
+        seed ^= std::hash<std::string>{}(e.path) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+        seed ^= std::hash<int>{}(e.errorNumber) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+        return seed;
+    }
+};

@@ -1,0 +1,57 @@
+#pragma once
+// Linux file calls behind moving items into a Trash: an exclusive rename that never replaces an
+// entry, a non-blocking whole-file lock, and the freedesktop Trash (the home Trash under
+// $XDG_DATA_HOME/Trash, and "$topdir/.Trash/$uid" or "$topdir/.Trash-$uid" on other volumes), so
+// that the desktop's own Trash lists and restores what was moved.
+
+#include <sys/types.h>
+
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "support/Result.h"
+
+namespace platform {
+
+/// renameat2 with RENAME_NOREPLACE: 0, or the errno (EEXIST when the destination exists).
+int renameNoReplace(int fromFolder, const char* fromName, int toFolder, const char* toName) noexcept;
+
+/// flock(LOCK_EX | LOCK_NB): 0, or the errno (EWOULDBLOCK when another descriptor holds a lock).
+int lockExclusiveNoWait(int descriptor) noexcept;
+
+/// A failed call while trashing: the call's name, the path it concerned and the errno.
+struct TrashCallFailure {
+    std::string call;
+    std::string path;
+    int error = 0;
+    friend bool operator==(const TrashCallFailure&, const TrashCallFailure&) = default;
+};
+
+/// The home Trash folder: "$XDG_DATA_HOME/Trash" when that variable holds an absolute path, else
+/// "$HOME/.local/share/Trash"; none when neither can be made.
+std::optional<std::string> homeTrashFolder();
+
+/// The Trash folder for an item on the device `device` whose parent folder is `parentPath`, created
+/// when missing: the home Trash when it is on the same device, else the volume's own Trash under the
+/// topmost folder of that device above the parent. The second value is the folder that paths in
+/// the item's .trashinfo are relative to (empty for the home Trash: paths are absolute there).
+support::Result<std::pair<std::string, std::string>, TrashCallFailure> trashFolderFor(dev_t device,
+                                                                                    const std::string& parentPath);
+
+/// Moves the entry `name` of the open folder `parent` (whose path is `parentPath`) into its
+/// freedesktop Trash. For i = 1, 2, ... up to 10000, `candidate(i)` names the entry in the Trash:
+/// "info/<candidate>.trashinfo" is created exclusively first (original path percent-encoded, the
+/// deletion time in local time), then the entry is renamed into "files/<candidate>" relative to
+/// `parent` without replacing anything; a failed rename removes the .trashinfo. Answers the path
+/// the item now has in the Trash.
+support::Result<std::string, TrashCallFailure> moveToTrash(int parent, const std::string& parentPath,
+                                                           const std::string& name,
+                                                           const std::function<std::string(int)>& candidate,
+                                                           std::time_t deletionTime);
+
+/// The path as a .trashinfo writes it: bytes other than letters, digits, "-._~/" as %XX.
+std::string percentEncodedPath(const std::string& path);
+
+}  // namespace platform
