@@ -248,6 +248,17 @@ TEST(CatalogLocator, TestRunsFindTheBuildTreeBundle) {
     EXPECT_TRUE(RulesCatalog::denylistURL().has_value());
 }
 
+TEST(CatalogLocatorDeathTest, NoBundleStopsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            ::unsetenv("PARDLE_TEST_RUN");
+            ::unsetenv("PARDLE_RESOURCES");
+            (void)RulesCatalog::resourceBundle();
+        },
+        "unable to find bundle named Rules_RulesCatalog");
+}
+
 // ---- the real catalog ----
 
 const RuleCatalog& realCatalog() {
