@@ -16,9 +16,10 @@ function(pardle_tests name)
   cmake_parse_arguments(ARG "SANITIZE" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  # One label only: a list would not survive test discovery's property writing.
   set(labels unit)
   if(ARG_SANITIZE)
-    list(APPEND labels sanitize)
+    set(labels sanitize)
     set_property(GLOBAL APPEND PROPERTY PARDLE_SANITIZE_TESTS ${name})
   endif()
   gtest_discover_tests(${name}
