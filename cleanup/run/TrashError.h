@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace DezozOvi {
@@ -35,3 +36,8 @@ struct std::hash<DezozOvi::TrashError> {
         return seed;
     }
 };
+
+namespace DezozOvi {
+/// For test failure messages.
+inline void PrintTo(const TrashError& error, std::ostream* out) { *out << error.description(); }
+}  // namespace DezozOvi

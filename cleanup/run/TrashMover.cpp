@@ -1,0 +1,97 @@
+#include "cleanup/run/TrashMover.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "platform/files/FileSystem.h"
+#include "platform/trash/TrashCalls.h"
+#include "support/Paths.h"
+
+namespace DezozOvi {
+
+namespace {
+
+int makeFolders(const std::string& path) {
+    for (size_t at = 1; at <= path.size(); ++at) {
+        if (at == path.size() || path[at] == '/') {
+            if (::mkdir(path.substr(0, at).c_str(), 0777) != 0 && errno != EEXIST) return errno;
+        }
+    }
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return errno;
+    return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+}
+
+}  // namespace
+
+support::Result<std::string, TrashError> Trash::move(const std::string& path) const {
+    const std::string name = support::lastPathComponent(path);
+    const std::string parentPath = support::deletingLastPathComponent(path);
+    int parent = platform::openFolderNoSymlinks(parentPath);
+    if (parent < 0) return support::unexpected(TrashError::systemCall("open", parentPath, errno));
+    auto result = moveAt(parent, parentPath, name);
+    ::close(parent);
+    return result;
+}
+
+support::Result<std::string, TrashError> SystemTrash::moveAt(int parent, const std::string& parentPath,
+                                                             const std::string& name) const {
+    auto moved = platform::moveToTrash(
+        parent, parentPath, name, [&](int i) { return FolderTrash::candidateName(name, i); }, std::time(nullptr));
+    if (!moved) {
+        return support::unexpected(
+            TrashError::systemCall("trashItem", support::appendingPathComponent(parentPath, name), moved.error().error));
+    }
+    return *moved;
+}
+
+support::Result<std::string, TrashError> FolderTrash::moveAt(int parent, const std::string& parentPath,
+                                                             const std::string& name) const {
+    if (int e = makeFolders(folder_)) return support::unexpected(TrashError::systemCall("mkdir", folder_, e));
+    const std::string path = support::appendingPathComponent(parentPath, name);
+    int into = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (into < 0) return support::unexpected(TrashError::systemCall("open", folder_, errno));
+    for (int i = 1; i <= 10000; ++i) {
+        const std::string candidate = candidateName(name, i);
+        int e = platform::renameNoReplace(parent, name.c_str(), into, candidate.c_str());
+        if (e == 0) {
+            ::close(into);
+            return support::appendingPathComponent(folder_, candidate);
+        }
+        if (e != EEXIST) {
+            ::close(into);
+            return support::unexpected(TrashError::systemCall("rename", path, e));
+        }
+    }
+    ::close(into);
+    return support::unexpected(TrashError::systemCall("rename", path, EEXIST));
+}
+
+std::string FolderTrash::candidateName(const std::string& name, int i) {
+    if (i < 2) return name;
+    const std::string base = support::deletingPathExtension(name);
+    const std::string ext = support::pathExtension(name);
+    if (base.empty()) return name + " " + std::to_string(i);
+    return base + " " + std::to_string(i) + (ext.empty() ? "" : "." + ext);
+}
+
+DiskCore::NodeSizes TrashGroup::sizes() const {
+    DiskCore::NodeSizes sum = DiskCore::NodeSizes::zero;
+    for (const auto& target : targets) sum += target.sizes;
+    return sum;
+}
+
+std::size_t hashValue(const TrashGroup& group) {
+    std::size_t seed = std::hash<std::string>{}(group.id);
+    auto mix = [&](std::size_t h) { seed ^= h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
+    mix(std::hash<std::string>{}(group.title));
+    for (const auto& target : group.targets) mix(hashValue(target));
+    mix(group.appToQuit ? hashValue(*group.appToQuit) + 1 : 0);
+    return seed;
+}
+
+}  // namespace DezozOvi
