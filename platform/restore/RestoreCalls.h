@@ -1,0 +1,59 @@
+#pragma once
+// Linux file calls behind putting items back and emptying the Trash: the full status of an entry
+// (type, device, inode, birth or change time) without following a link, creating missing folders
+// relative to descriptors without ever following a link, removing a tree relative to descriptors
+// without ever following a link, and the local volumes of the mount table.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/events/VolumeFacts.h"
+
+namespace platform {
+
+/// What an entry is now, to tell whether it is still the object that was recorded.
+struct ObjectStamp {
+    mode_t type = 0;  ///< the S_IFMT bits of the mode
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    /// Seconds since 1970 at which the object was created, when the file system records it.
+    std::optional<double> birthTime;
+    /// Seconds since 1970 of the last change of the object's status.
+    double changeTime = 0;
+
+    /// The birth time, or the change time where the file system has none.
+    double createdNoLaterThan() const { return birthTime.value_or(changeTime); }
+};
+
+/// The stamp of `name` inside the open folder (AT_FDCWD: a path), not following a final link:
+/// 0, or the errno.
+int stampAt(int folder, const char* name, ObjectStamp& stamp) noexcept;
+
+/// Opens the absolute folder `path` read-only, creating every missing component with mode 0777
+/// (less the umask), each relative to its opened parent. No symbolic link is followed anywhere:
+/// a component that is a link fails with ELOOP, one that is not a folder with ENOTDIR. The
+/// descriptor, or -1 with errno set.
+int openOrCreateFolderChain(const std::string& path) noexcept;
+
+/// Removes the entry `name` of the open folder and, for a folder, everything inside it, each
+/// relative to its opened parent and never following a link (a link is removed as itself).
+/// 0, or the errno of the first failure (the rest of the tree is still attempted).
+int removeTreeAt(int folder, const char* name) noexcept;
+
+/// The names in an open folder (the descriptor stays open and owned by the caller), without "."
+/// and ".."; none when it cannot be listed.
+std::optional<std::vector<std::string>> namesInFolder(int folder) noexcept;
+
+/// Whether a file-system type is a pseudo file system (proc, sysfs, tmpfs, cgroup, ...) or a
+/// network one (nfs, cifs, sshfs, ...): neither counts as a local volume.
+bool isLocalFileSystemType(const std::string& type) noexcept;
+
+/// The mount points of the local volumes of a mount table, in its order, each once; pseudo and
+/// network file systems are left out.
+std::vector<std::string> localVolumeMountPoints(const std::vector<MountEntry>& table);
+
+}  // namespace platform
