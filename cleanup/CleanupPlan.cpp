@@ -24,8 +24,8 @@ const std::vector<TrashTarget> noTargets;
 
 }  // namespace
 
-CleanupStep CleanupStep::item(std::int64_t itemIndex, RulesKit::Rule rule, DiskCore::NodeID node, std::string path,
-                              std::string logicalPath, DiskCore::NodeSizes sizes, Action action,
+CleanupStep CleanupStep::item(std::int64_t itemIndex, RulesKit::SharedRule rule, DiskCore::NodeID node,
+                              std::string path, std::string logicalPath, DiskCore::NodeSizes sizes, Action action,
                               std::int64_t keptNestedItems) {
     CleanupStep step;
     step.id = itemStepID(itemIndex);
@@ -52,10 +52,11 @@ bool CleanupStep::isPartial() const {
 }
 
 std::optional<AppReference> CleanupStep::appToQuit() const {
-    if (!rule.removal.quitApp) return std::nullopt;
+    const RulesKit::Rule& r = rule;
+    if (!r.removal.quitApp) return std::nullopt;
     AppReference app;
-    app.name = rule.owner && rule.owner->app ? *rule.owner->app : rule.title;
-    if (rule.owner) app.bundleID = rule.owner->bundleId;
+    app.name = r.owner && r.owner->app ? *r.owner->app : r.title;
+    if (r.owner) app.bundleID = r.owner->bundleId;
     return app;
 }
 
@@ -211,7 +212,7 @@ std::size_t hashValue(const CleanupStep& step) {
     std::size_t seed = 0;
     combine(seed, step.id);
     combineOptional(seed, step.itemIndex);
-    combineRaw(seed, RulesKit::hashValue(step.rule));
+    combineRaw(seed, RulesKit::hashValue(step.rule.get()));
     combineOptional(seed, step.node);
     combine(seed, step.path);
     combine(seed, step.logicalPath);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "node-model/NodeValues.h"
+#include "rules/RuleAnalysis.h"
 #include "rules/RuleModel.h"
 #include "support/Json.h"
 
@@ -66,7 +67,7 @@ struct CleanupStep {
 
     std::string id;  ///< "item:<index>", "part:<index>:<node>" or "tool:<argv joined by spaces>"
     std::optional<std::int64_t> itemIndex;
-    RulesKit::Rule rule;
+    RulesKit::SharedRule rule;  ///< the rule, whole, shared by the steps that name it
     std::optional<DiskCore::NodeID> node;
     std::string path;
     std::string logicalPath;
@@ -77,7 +78,7 @@ struct CleanupStep {
     std::optional<std::string> measurePath;  ///< the path measured around a command
 
     /// An item step: id "item:<index>", index and node present, no title, measured at its path.
-    static CleanupStep item(std::int64_t itemIndex, RulesKit::Rule rule, DiskCore::NodeID node, std::string path,
+    static CleanupStep item(std::int64_t itemIndex, RulesKit::SharedRule rule, DiskCore::NodeID node, std::string path,
                             std::string logicalPath, DiskCore::NodeSizes sizes, Action action,
                             std::int64_t keptNestedItems);
 
@@ -89,7 +90,7 @@ struct CleanupStep {
     /// app (else the rule's title), with the owner's bundle identifier when it has one.
     std::optional<AppReference> appToQuit() const;
     /// The step's own title, else the rule's.
-    const std::string& displayTitle() const { return title ? *title : rule.title; }
+    const std::string& displayTitle() const { return title ? *title : rule->title; }
 
     friend bool operator==(const CleanupStep&, const CleanupStep&) = default;
 };

@@ -1,6 +1,7 @@
 #include "cleanup/CleanupPlanner.h"
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_set>
 #include <variant>
 
@@ -67,7 +68,7 @@ Outcome planItem(const ScanView& scan, std::int64_t index) {
         if (!targets) return Refusal::protected_;
         action = CleanupStep::Trash{std::move(*targets)};
     }
-    return CleanupStep::item(index, rule, item.node, item.path, item.logicalPath, item.sizes, std::move(action),
+    return CleanupStep::item(index, item.rule, item.node, item.path, item.logicalPath, item.sizes, std::move(action),
                              static_cast<std::int64_t>(nested.size()));
 }
 
@@ -109,7 +110,7 @@ Outcome planPart(const ScanView& scan, const CleanupPart& part) {
     CleanupStep step;
     step.id = partStepID(part.itemIndex, part.node);
     step.itemIndex = part.itemIndex;
-    step.rule = rule;
+    step.rule = item.rule;
     step.node = part.node;
     step.path = scan.tree.path(part.node);
     step.logicalPath = scan.context.abbreviate(step.path);
@@ -178,33 +179,39 @@ CleanupPlan plan(std::span<const std::int64_t> items, const std::vector<CleanupP
     std::sort(chosen.begin(), chosen.end());
     chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
 
-    std::vector<CleanupStep> itemSteps;
-    std::vector<CleanupPlan::Refused> itemRefusals;
+    CleanupPlan plan;
+    plan.steps.reserve(chosen.size() + parts.size() + extraSteps.size());
+    std::vector<CleanupPlan::Refused> partRefusals;
     for (std::int64_t index : chosen) {
         if (index < 0 || index >= itemCount) continue;
-        record(planItem(scan, index), index, itemSteps, itemRefusals);
+        record(planItem(scan, index), index, plan.steps, plan.refused);
     }
+    // Item steps have distinct ids by construction; parts and extra steps may repeat any id. The
+    // ids are viewed in place: the steps never move, the capacity being reserved above.
+    if (parts.empty() && extraSteps.empty()) return plan;
+    std::unordered_set<std::string_view> ids;
+    ids.reserve(plan.steps.capacity());
+    for (const auto& step : plan.steps) ids.insert(step.id);
+    auto keep = [&](CleanupStep&& step) {
+        plan.steps.push_back(std::move(step));
+        if (!ids.insert(plan.steps.back().id).second) plan.steps.pop_back();
+    };
 
-    std::vector<CleanupStep> partSteps;
-    std::vector<CleanupPlan::Refused> partRefusals;
     std::unordered_set<CleanupPart> seenParts;
     for (const auto& part : parts) {
         if (std::binary_search(chosen.begin(), chosen.end(), part.itemIndex)) continue;
         if (!seenParts.insert(part).second) continue;
         if (part.itemIndex < 0 || part.itemIndex >= itemCount) continue;
-        record(planPart(scan, part), part.itemIndex, partSteps, partRefusals);
+        auto outcome = planPart(scan, part);
+        if (auto* step = std::get_if<CleanupStep>(&outcome)) {
+            keep(std::move(*step));
+        } else if (auto* reason = std::get_if<Refusal>(&outcome)) {
+            partRefusals.push_back({part.itemIndex, *reason});
+        }
     }
-
-    CleanupPlan plan;
-    plan.steps.reserve(itemSteps.size() + partSteps.size() + extraSteps.size());
-    std::unordered_set<std::string> ids;
-    auto keep = [&](CleanupStep step) {
-        if (ids.insert(step.id).second) plan.steps.push_back(std::move(step));
-    };
-    for (auto& step : itemSteps) keep(std::move(step));
-    for (auto& step : partSteps) keep(std::move(step));
-    for (const auto& step : extraSteps) keep(step);
-    plan.refused = std::move(itemRefusals);
+    for (const auto& step : extraSteps) {
+        if (!ids.contains(step.id)) keep(CleanupStep(step));
+    }
     plan.refused.insert(plan.refused.end(), partRefusals.begin(), partRefusals.end());
     return plan;
 }

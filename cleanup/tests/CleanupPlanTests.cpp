@@ -16,7 +16,7 @@ using testing::makeRule;
 CleanupStep trashStep(std::string id, int targets, NodeSizes sizes) {
     CleanupStep step;
     step.id = std::move(id);
-    step.rule = makeRule("r");
+    step.rule = testing::shared(makeRule("r"));
     step.sizes = sizes;
     CleanupStep::Trash trash;
     for (int i = 0; i < targets; ++i)
@@ -28,7 +28,7 @@ CleanupStep trashStep(std::string id, int targets, NodeSizes sizes) {
 CleanupStep commandStep(std::string id, bool partial, NodeSizes sizes) {
     CleanupStep step;
     step.id = std::move(id);
-    step.rule = makeRule("c", RuleRemoval::Method::command);
+    step.rule = testing::shared(makeRule("c", RuleRemoval::Method::command));
     step.sizes = sizes;
     step.action = CleanupStep::Command{{"tool", "clean"}, partial};
     return step;
@@ -84,8 +84,10 @@ TEST(CleanupPlan, AppToQuitNamesTheOwnerOrTheRule) {
     };
     for (const auto& c : cases) {
         auto step = trashStep("a", 1, {});
-        step.rule.removal.quitApp = c.quitApp;
-        step.rule.owner = c.owner;
+        auto rule = makeRule("r");
+        rule.removal.quitApp = c.quitApp;
+        rule.owner = c.owner;
+        step.rule = testing::shared(rule);
         EXPECT_EQ(step.appToQuit(), c.expected) << c.name;
     }
 }
@@ -93,8 +95,10 @@ TEST(CleanupPlan, AppToQuitNamesTheOwnerOrTheRule) {
 TEST(CleanupPlan, AppsToQuitKeepsFirstOfEachDistinctReference) {
     auto make = [](std::string id, std::optional<std::string> bundle) {
         auto step = trashStep(std::move(id), 1, {});
-        step.rule.removal.quitApp = true;
-        step.rule.owner = RulesKit::RuleOwner{"App", std::move(bundle)};
+        auto rule = makeRule("r");
+        rule.removal.quitApp = true;
+        rule.owner = RulesKit::RuleOwner{"App", std::move(bundle)};
+        step.rule = testing::shared(rule);
         return step;
     };
     std::vector<CleanupStep> steps{make("1", "b.id"), trashStep("2", 1, {}), make("3", "b.id"),
@@ -131,7 +135,8 @@ TEST(CleanupPlan, IdentifiersAndTitles) {
     EXPECT_EQ(partStepID(7, NodeID(4294967294u)), "part:7:4294967294");
     EXPECT_EQ(toolStepID({"docker", "system", "prune"}), "tool:docker system prune");
 
-    auto item = CleanupStep::item(3, makeRule("r"), NodeID(9), "/a/b", "~/b", {1, 2, 3}, CleanupStep::Trash{}, 2);
+    auto item = CleanupStep::item(3, testing::shared(makeRule("r")), NodeID(9), "/a/b", "~/b", {1, 2, 3},
+                                  CleanupStep::Trash{}, 2);
     EXPECT_EQ(item.id, "item:3");
     EXPECT_EQ(item.itemIndex, 3);
     EXPECT_EQ(item.node, NodeID(9));
@@ -145,12 +150,12 @@ TEST(CleanupPlan, IdentifiersAndTitles) {
 TEST(CleanupPlan, EqualityAndHashingCoverEveryField) {
     std::hash<CleanupStep> hashStep;
     auto base = CleanupStep::item(
-        3, makeRule("r"), NodeID(9), "/a/b", "~/b", {1, 2, 3},
+        3, testing::shared(makeRule("r")), NodeID(9), "/a/b", "~/b", {1, 2, 3},
         CleanupStep::Trash{{TrashTarget{NodeID(9), "/a/b", "~/b", DiskCore::NodeKind::file, {}, std::nullopt}}}, 2);
     std::vector<std::function<void(CleanupStep&)>> changes = {
         [](auto& s) { s.id = "item:4"; },
         [](auto& s) { s.itemIndex.reset(); },
-        [](auto& s) { s.rule.title = "other"; },
+        [](auto& s) { s.rule = testing::shared(makeRule("other")); },
         [](auto& s) { s.node.reset(); },
         [](auto& s) { s.path = "/a/c"; },
         [](auto& s) { s.logicalPath = "~/c"; },

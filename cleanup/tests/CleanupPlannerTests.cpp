@@ -299,7 +299,7 @@ TEST(CleanupPlanner, ExtraStepsComeLastAndRepeatedIdsKeepTheFirst) {
     Fixture f;
     CleanupStep toolA;
     toolA.id = toolStepID({"docker", "prune"});
-    toolA.rule = makeRule("docker", RuleRemoval::Method::command);
+    toolA.rule = testing::shared(makeRule("docker", RuleRemoval::Method::command));
     toolA.action = CleanupStep::Command{{"docker", "prune"}, false};
     auto toolB = toolA;
     toolB.title = "second";

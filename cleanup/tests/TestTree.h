@@ -1,12 +1,22 @@
 #pragma once
 // Small node tables built in code for the cleanup tests.
 
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "cleanup/CleanupProblem.h"
 #include "node-model/NodeBatch.h"
 #include "node-model/NodeTable.h"
-#include "rules/RuleModel.h"
+#include "rules/RuleAnalysis.h"
+
+namespace DezozOvi {
+/// Problems print as their string values in test failures.
+inline void PrintTo(CleanupProblem problem, std::ostream* os) {
+    *os << toString(problem);
+}
+}  // namespace DezozOvi
 
 namespace DezozOvi::testing {
 
@@ -41,6 +51,10 @@ inline RulesKit::Rule makeRule(std::string id,
     rule.title = "Title of " + id;
     rule.removal.method = method;
     return rule;
+}
+
+inline RulesKit::SharedRule shared(RulesKit::Rule rule) {
+    return RulesKit::SharedRule(std::make_shared<const RulesKit::Rule>(std::move(rule)));
 }
 
 }  // namespace DezozOvi::testing

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "platform/files/FileSystem.h"
+
 namespace platform {
 
 namespace {
@@ -54,6 +56,19 @@ int statusOf(int descriptor, ItemStatus& status) noexcept {
     if (::statx(descriptor, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, wantedMask, &sx) != 0) return errno;
     fill(sx, status);
     return 0;
+}
+
+int openFolderRefusingLinks(const std::string& path) noexcept {
+    int fd = openFolderNoSymlinks(path);
+    if (fd < 0 && errno == ENOTDIR) {
+        // A link as the last component fails as "not a folder" here; it is a link all the same.
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
+            errno = ELOOP;
+        else
+            errno = ENOTDIR;
+    }
+    return fd;
 }
 
 bool effectiveAccessAt(int folder, const char* name, int mode, bool noFollow) noexcept {

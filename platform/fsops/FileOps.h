@@ -37,6 +37,10 @@ int statusAt(int folder, const char* name, ItemStatus& status) noexcept;
 /// The status of the open descriptor itself. 0, or the errno.
 int statusOf(int descriptor, ItemStatus& status) noexcept;
 
+/// Opens a folder read-only and close-on-exec, refusing a symbolic link in any component of the
+/// path, the last one included: the descriptor, or -1 with errno set (ELOOP for any link met).
+int openFolderRefusingLinks(const std::string& path) noexcept;
+
 /// Whether the effective user (not the real one) may access `name` inside the folder with `mode`
 /// (R_OK, W_OK, X_OK); `noFollow` checks a final symbolic link itself.
 bool effectiveAccessAt(int folder, const char* name, int mode, bool noFollow) noexcept;

@@ -136,6 +136,32 @@ TEST_F(FileOpsTest, AccessIsJudgedForTheEffectiveUser) {
     EXPECT_EQ(asNobody([fd] { return effectiveAccessAt(fd, "mine", R_OK, true) ? 0 : 1; }), 0);
 }
 
+TEST_F(FileOpsTest, OpeningAFolderRefusesLinksAnywhereInThePath) {
+    fs::create_directories(root / "real/inner");
+    std::ofstream(root / "file") << "x";
+    fs::create_symlink(root / "real", root / "link");
+    struct Case {
+        fs::path path;
+        int error;  // 0: opens
+    } cases[] = {
+        {root / "real/inner", 0},       {root / "real", 0},        {root / "link", ELOOP},
+        {root / "link/inner", ELOOP},   {root / "absent", ENOENT}, {root / "file", ENOTDIR},
+        {root / "file/below", ENOTDIR},
+    };
+    for (const auto& c : cases) {
+        errno = 0;
+        int fd = openFolderRefusingLinks(c.path.string());
+        if (c.error == 0) {
+            EXPECT_GE(fd, 0) << c.path;
+            EXPECT_TRUE(fd < 0 || ::fcntl(fd, F_GETFD) & FD_CLOEXEC) << c.path;
+            if (fd >= 0) ::close(fd);
+        } else {
+            EXPECT_EQ(fd, -1) << c.path;
+            EXPECT_EQ(errno, c.error) << c.path;
+        }
+    }
+}
+
 TEST(FileOps, NoCloudItemsHere) {
     EXPECT_FALSE(isUbiquitousItem("/tmp"));
 }

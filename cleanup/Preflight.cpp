@@ -1,0 +1,155 @@
+#include "cleanup/Preflight.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "cleanup/IoQueue.h"
+#include "support/Paths.h"
+
+namespace DezozOvi {
+
+DiskCore::NodeKind nodeKind(const platform::ItemStatus& status) {
+    switch (status.type) {
+        case platform::ItemStatus::Type::directory:
+            return DiskCore::NodeKind::directory;
+        case platform::ItemStatus::Type::regular:
+            return DiskCore::NodeKind::file;
+        case platform::ItemStatus::Type::symlink:
+            return DiskCore::NodeKind::symlink;
+        case platform::ItemStatus::Type::other:
+            return DiskCore::NodeKind::other;
+    }
+    return DiskCore::NodeKind::other;
+}
+
+std::optional<CleanupProblem> openParentFolder(std::string_view path, const FolderBody& body) {
+    std::string name = support::lastPathComponent(path);
+    std::string parent = support::deletingLastPathComponent(path);
+    if (!path.starts_with('/') || name.empty() || name == "/" || parent == path) return CleanupProblem::protected_;
+    int folder = platform::openFolderRefusingLinks(parent);
+    if (folder < 0) return cleanupProblemFromErrno(errno);
+    auto answer = body(folder, name);
+    ::close(folder);
+    return answer;
+}
+
+bool Preflight::conditionsHold(const TrashTarget& target, const platform::ItemStatus& status, support::Date now,
+                               bool isCloudItem) {
+    if (!target.conditions) return true;
+    if (isCloudItem) return false;
+    std::optional<std::uint64_t> size;
+    if (status.type != platform::ItemStatus::Type::directory) {
+        size = static_cast<std::uint64_t>(std::max<std::int64_t>(status.size, 0));
+    }
+    return target.conditions->conditionsHold(size, status.dataless, now, status.modified());
+}
+
+std::optional<CleanupProblem> Preflight::permissionProblem(int folder, const std::string& name,
+                                                           const platform::ItemStatus& status) {
+    if (!platform::effectiveAccessAt(folder, ".", W_OK | X_OK, false)) return CleanupProblem::needsAdministrator;
+    platform::ItemStatus parent;
+    if (platform::statusOf(folder, parent) != 0) return CleanupProblem::failed;
+    uid_t user = ::geteuid();
+    if (parent.isSticky() && status.owner != user && parent.owner != user) return CleanupProblem::needsAdministrator;
+    if (status.type != platform::ItemStatus::Type::directory) return std::nullopt;
+    if (!platform::effectiveAccessAt(folder, name.c_str(), W_OK, true)) return CleanupProblem::needsAdministrator;
+    return std::nullopt;
+}
+
+bool Preflight::changedRecently(int folder, const std::string& name, std::int64_t childLimit, double cutoff) {
+    if (childLimit <= 0) return false;
+    int descriptor = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (descriptor < 0) return false;
+    DIR* directory = ::fdopendir(descriptor);
+    if (!directory) {
+        ::close(descriptor);
+        return false;
+    }
+    int entries = ::dirfd(directory);
+    bool changed = false;
+    std::int64_t examined = 0;
+    while (const dirent* entry = ::readdir(directory)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        platform::ItemStatus status;
+        if (platform::statusAt(entries, entry->d_name, status) == 0 && status.modified() > cutoff) {
+            changed = true;
+            break;
+        }
+        if (++examined >= childLimit) break;
+    }
+    ::closedir(directory);
+    return changed;
+}
+
+std::optional<CleanupProblem> Preflight::checkInFolder(const TrashTarget& target, int folder, const std::string& name,
+                                                       support::Date now, std::int64_t childLimit, double window) {
+    platform::ItemStatus status;
+    if (int error = platform::statusAt(folder, name.c_str(), status); error != 0) return cleanupProblemFromErrno(error);
+    if (nodeKind(status) != target.kind) return CleanupProblem::changed;
+    bool isCloudItem = target.conditions && platform::isUbiquitousItem(target.path);
+    if (!conditionsHold(target, status, now, isCloudItem)) return CleanupProblem::noLongerMatches;
+    if (status.immutable || status.appendOnly) return CleanupProblem::locked;
+    if (auto problem = permissionProblem(folder, name, status)) {
+        if (target.conditions && *problem == CleanupProblem::needsAdministrator) return CleanupProblem::leftForFinder;
+        return problem;
+    }
+    double cutoff = now.unixTime() - window;
+    if (status.modified() > cutoff) return CleanupProblem::inUse;
+    if (target.kind == DiskCore::NodeKind::directory && changedRecently(folder, name, childLimit, cutoff)) {
+        return CleanupProblem::inUse;
+    }
+    return std::nullopt;
+}
+
+std::optional<CleanupProblem> Preflight::checkItem(const TrashTarget& target, int folder, const std::string& name,
+                                                   support::Date now) const {
+    if (denylist.neverRemoves(target.logicalPath)) return CleanupProblem::protected_;
+    return checkInFolder(target, folder, name, now, childLimit, recentChangeWindow);
+}
+
+std::optional<CleanupProblem> Preflight::checkTarget(const TrashTarget& target, support::Date now) const {
+    if (denylist.neverRemoves(target.logicalPath)) return CleanupProblem::protected_;
+    return openParentFolder(target.path, [&](int folder, const std::string& name) {
+        return checkInFolder(target, folder, name, now, childLimit, recentChangeWindow);
+    });
+}
+
+ProblemMap Preflight::checkPlan(const std::vector<CleanupStep>& steps, const ToolLocator* tools,
+                                support::Date now) const {
+    return IoQueue::run([&] {
+        ProblemMap problems;
+        for (const auto& step : steps) {
+            if (const auto* command = std::get_if<CleanupStep::Command>(&step.action)) {
+                if (denylist.neverRemoves(step.logicalPath)) {
+                    problems.insert_or_assign(step.id, CleanupProblem::protected_);
+                } else if (tools) {
+                    std::string_view tool = command->argv.empty() ? std::string_view() : command->argv.front();
+                    if (!tools->locate(tool, step.path))
+                        problems.insert_or_assign(step.id, CleanupProblem::toolNotFound);
+                }
+                continue;
+            }
+            for (const auto& target : step.targets()) {
+                if (auto problem = checkTarget(target, now)) problems.insert_or_assign(target.path, *problem);
+            }
+        }
+        return problems;
+    });
+}
+
+ProblemMap Preflight::checkTargets(const std::vector<TrashTarget>& targets, support::Date now) const {
+    return IoQueue::run([&] {
+        ProblemMap problems;
+        for (const auto& target : targets) {
+            if (auto problem = checkTarget(target, now)) problems.insert_or_assign(target.path, *problem);
+        }
+        return problems;
+    });
+}
+
+}  // namespace DezozOvi
