@@ -1,0 +1,271 @@
+#include "cleanup/run/ToolCommand.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include "platform/ProcessLauncher.h"
+#include "scanner/DiskScanner.h"
+#include "support/Unicode.h"
+
+namespace DezozOvi {
+
+namespace {
+
+constexpr std::size_t tailBytes = 4096;
+
+std::string errnoText(int error) {
+    char buffer[256];
+    return ::strerror_r(error, buffer, sizeof buffer);
+}
+
+/// A random (version 4) UUID in its upper-case text form.
+std::string newUUID() {
+    std::random_device device;
+    unsigned char bytes[16];
+    for (int i = 0; i < 16; i += 4) {
+        std::uint32_t word = device();
+        std::memcpy(bytes + i, &word, 4);
+    }
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
+    static const char* hex = "0123456789ABCDEF";
+    std::string text;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
+        text.push_back(hex[bytes[i] >> 4]);
+        text.push_back(hex[bytes[i] & 15]);
+    }
+    return text;
+}
+
+/// The process's temporary folder (TMPDIR when absolute, else /tmp), without a trailing "/".
+std::string temporaryFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = (tmp && tmp[0] == '/') ? tmp : "/tmp";
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+/// Decoded code point at `i` and its length; length 0 when not a whitespace code point we trim.
+bool isTrimmedSpace(std::uint32_t cp) {
+    return cp == ' ' || (cp >= 0x09 && cp <= 0x0D) || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
+           cp == 0x3000;
+}
+
+/// Trims white space and line ends (ASCII and Unicode) at both ends of valid UTF-8.
+std::string trimmed(const std::string& text) {
+    auto decodeAt = [&](size_t i, size_t& length) -> std::uint32_t {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            length = 1;
+            return c;
+        }
+        int n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        if (i + n > text.size()) {
+            length = 1;
+            return 0xFFFD;
+        }
+        std::uint32_t cp = c & (0x7F >> n);
+        for (int k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        length = static_cast<size_t>(n);
+        return cp;
+    };
+    size_t begin = 0;
+    while (begin < text.size()) {
+        size_t length = 0;
+        if (!isTrimmedSpace(decodeAt(begin, length))) break;
+        begin += length;
+    }
+    size_t end = text.size();
+    while (end > begin) {
+        size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+        size_t length = 0;
+        if (!isTrimmedSpace(decodeAt(start, length))) break;
+        end = start;
+    }
+    return text.substr(begin, end - begin);
+}
+
+}  // namespace
+
+std::string readOutputTail(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return {};
+    off_t length = ::lseek(fd, 0, SEEK_END);
+    if (length < 0) length = 0;
+    off_t start = length < static_cast<off_t>(tailBytes) ? 0 : length - static_cast<off_t>(tailBytes);
+    std::string bytes;
+    char buffer[tailBytes];
+    off_t at = start;
+    for (;;) {
+        ssize_t got = ::pread(fd, buffer, sizeof buffer, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        bytes.append(buffer, static_cast<size_t>(got));
+        at += got;
+        if (bytes.size() >= tailBytes) break;
+    }
+    ::close(fd);
+    return trimmed(support::repairedUTF8(bytes));
+}
+
+support::Result<ToolRun, ToolRunError> runToolCommand(const std::string& executable,
+                                                     const std::vector<std::string>& arguments,
+                                                     const std::string& searchPath, const ToolRunOptions& options,
+                                                     std::stop_token stop) {
+    // The log lives in a folder of our own (mode 0700, unpredictable name), created exclusively and
+    // never through a link: nobody else can read the output, plant the file or redirect it.
+    std::string folderTemplate = temporaryFolder() + "/dezozovi-XXXXXX";
+    if (::mkdtemp(folderTemplate.data()) == nullptr) {
+        int e = errno;
+        return support::unexpected(ToolRunError{ToolRunError::Kind::logNotCreated,
+                                                "The command's log folder couldn't be created: " + errnoText(e)});
+    }
+    const std::string folder = folderTemplate;
+    const std::string logPath = folder + "/dezozovi-" + newUUID() + ".log";
+    int log;
+    do {
+        log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    } while (log < 0 && errno == EINTR);
+    if (log < 0) {
+        int e = errno;
+        ::rmdir(folder.c_str());
+        return support::unexpected(
+            ToolRunError{ToolRunError::Kind::logNotCreated, "The command's log couldn't be created: " + errnoText(e)});
+    }
+
+    platform::ProcessRequest request;
+    request.executable = executable;
+    request.arguments = arguments;
+    request.environment = {{"PATH", searchPath}};
+    request.standardOutput = platform::OutputTarget::toDescriptor(log);
+    request.standardError = platform::OutputTarget::mergedWithStandardOutput();
+    request.terminationGrace = std::chrono::duration_cast<std::chrono::milliseconds>(options.terminationGrace);
+
+    // The child runs on a thread of its own; this thread waits for it on the clock with the time-out.
+    // A time-out or a cancelled run stops the launcher, which tears the whole process group down
+    // (SIGTERM, the grace period, SIGKILL) before it returns; the thread is always joined.
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    bool finished = false;
+    std::optional<support::Result<platform::ProcessResult, platform::LaunchError>> outcome;
+    std::stop_source launchStop;
+    support::WaitResult waited;
+    {
+        std::jthread child([&] {
+            auto result = platform::ProcessLauncher::run(request, launchStop.get_token());
+            std::lock_guard lock(mutex);
+            outcome.emplace(std::move(result));
+            finished = true;
+            changed.notify_all();
+        });
+        std::unique_lock lock(mutex);
+        waited = options.clock->waitFor(lock, changed, options.timeout, stop, [&] { return finished; });
+        lock.unlock();
+        if (waited != support::WaitResult::ready) launchStop.request_stop();
+    }  // joins the child's thread
+
+    const std::string tail = readOutputTail(logPath);
+    ::close(log);
+    ::unlink(logPath.c_str());
+    ::rmdir(folder.c_str());
+
+    if (waited == support::WaitResult::stopped) {
+        return support::unexpected(ToolRunError{ToolRunError::Kind::cancelled, "The command was cancelled."});
+    }
+    if (waited == support::WaitResult::timedOut) return ToolRun{std::nullopt, true, tail};
+    const auto& result = *outcome;
+    if (!result) {
+        if (result.error().kind == platform::LaunchErrorKind::cancelled) {
+            return support::unexpected(ToolRunError{ToolRunError::Kind::cancelled, "The command was cancelled."});
+        }
+        return support::unexpected(ToolRunError{ToolRunError::Kind::notStarted, result.error().description()});
+    }
+    const auto& termination = result->termination;
+    if (termination.kind == platform::Termination::Kind::exited) return ToolRun{termination.value, false, tail};
+    return ToolRun{std::nullopt, false, tail};
+}
+
+namespace CleanupRunner {
+
+DiskCore::NodeSizes measure(const std::optional<std::string>& path) {
+    if (!path) return DiskCore::NodeSizes::zero;
+    struct stat status {};
+    if (::lstat(path->c_str(), &status) != 0) return DiskCore::NodeSizes::zero;
+    if (S_ISDIR(status.st_mode)) {
+        ScanEngine::ScanOptions options(false, std::nullopt, false, true, {});
+        auto scan = ScanEngine::DiskScanner::scan(*path, options);
+        if (!scan) return DiskCore::NodeSizes::zero;
+        return scan->tree.sizes(DiskCore::NodeID::root);
+    }
+    DiskCore::NodeSizes sizes;
+    sizes.allocated = static_cast<std::uint64_t>(status.st_blocks) * 512u;
+    sizes.logical = status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+    return sizes;
+}
+
+CommandOutcome runCommandStep(const CleanupStep& step, bool partial, const CleanupEnvironment& environment,
+                              std::stop_token stop) {
+    CommandOutcome outcome;
+    outcome.path = step.path;
+    outcome.logicalPath = step.logicalPath;
+    outcome.ruleID = step.rule->id;
+    outcome.title = step.title;
+    outcome.partial = partial;
+    outcome.measured = step.measurePath.has_value();
+    const auto* command = std::get_if<CleanupStep::Command>(&step.action);
+    const std::vector<std::string> argv = command ? command->argv : std::vector<std::string>{};
+    outcome.argv = argv;
+
+    if (environment.preflight.denylist.neverRemoves(step.logicalPath)) {
+        outcome.problem = CleanupProblem::protected_;
+        outcome.logicalBytesAfter = 0;
+        return outcome;
+    }
+    std::optional<std::string> executable;
+    if (!argv.empty()) executable = environment.tools.locate(argv.front(), step.path);
+    if (!executable) {
+        outcome.problem = CleanupProblem::toolNotFound;
+        outcome.bytesBefore = step.sizes.allocated;
+        outcome.bytesAfter = step.sizes.allocated;
+        outcome.logicalBytesAfter = step.sizes.logical;
+        return outcome;
+    }
+    std::vector<std::string> arguments(argv.begin() + 1, argv.end());
+    outcome.argv = {*executable};
+    outcome.argv.insert(outcome.argv.end(), arguments.begin(), arguments.end());
+
+    const auto before = measure(step.measurePath);
+    ToolRunOptions options{environment.commandTimeout, environment.terminationGrace, environment.clock};
+    auto run = runToolCommand(*executable, arguments, environment.tools.searchPath(*executable), options, stop);
+    const auto after = measure(step.measurePath);
+
+    outcome.bytesBefore = before.allocated;
+    outcome.bytesAfter = after.allocated;
+    outcome.logicalBytesAfter = after.logical;
+    if (!run) {
+        outcome.problem =
+            run.error().kind == ToolRunError::Kind::cancelled ? CleanupProblem::cancelled : CleanupProblem::commandFailed;
+        outcome.outputTail = run.error().description;
+        return outcome;
+    }
+    outcome.outputTail = run->outputTail;
+    outcome.exitCode = run->exitCode;
+    if (run->timedOut || !run->exitCode || *run->exitCode != 0) outcome.problem = CleanupProblem::commandFailed;
+    return outcome;
+}
+
+}  // namespace CleanupRunner
+
+}  // namespace DezozOvi

@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "cleanup/run/ToolCommand.h"
+#include "cleanup/run/tests/RunFixtures.h"
+#include "cleanup/run/tests/RunTestSupport.h"
+
+namespace DezozOvi {
+namespace {
+
+using testing::TempDir;
+
+/// Waits until the condition holds (a file appears, a process is gone); the limit is a safety net
+/// against a hung test, never a measurement.
+bool eventually(const std::function<bool()>& condition) {
+    for (int i = 0; i < 20000; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return condition();
+}
+
+bool processGone(pid_t pid) {
+    std::string stat = testing::readFile("/proc/" + std::to_string(pid) + "/stat");
+    if (stat.empty()) return true;
+    auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+}
+
+/// A fixture folder with the fake tools, a private temporary folder (TMPDIR) for the logs, and a
+/// folder measured around the commands.
+class ToolCommandTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string bin = dir / "bin";
+    std::string tmp = dir / "tmp";
+    std::string data = dir / "data";
+    std::string savedTmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    support::ManualClock clock;
+
+    void SetUp() override {
+        ::mkdir(bin.c_str(), 0755);
+        ::mkdir(tmp.c_str(), 0700);
+        ::mkdir(data.c_str(), 0755);
+        testing::writeFile(data + "/big", std::string(64 * 1024, 'x'));
+        ::setenv("TMPDIR", tmp.c_str(), 1);
+        tool("quiet", "exit 0");
+        tool("chatty", "i=0; while [ $i -lt 10000 ]; do echo \"line $i\"; i=$((i+1)); done");
+        tool("grumpy", "echo 'disk is full' >&2; exit 1");
+        tool("cleaner", "rm -f '" + data + "/big'; echo \"PATH=$PATH\"; echo \"args: $*\"");
+        tool("suicidal", "echo bye; kill -KILL $$");
+        tool("stubborn", "trap '' TERM; echo started; touch '" + dir / "stubborn.ready" + "'; while :; do sleep 1; done");
+        tool("parent", "sleep 1000 & echo $! > '" + dir / "grandchild.pid" + "'; touch '" + dir / "parent.ready" +
+                           "'; wait");
+    }
+    void TearDown() override {
+        if (savedTmp.empty()) {
+            ::unsetenv("TMPDIR");
+        } else {
+            ::setenv("TMPDIR", savedTmp.c_str(), 1);
+        }
+    }
+
+    void tool(const std::string& name, const std::string& body) {
+        const std::string path = bin + "/" + name;
+        testing::writeFile(path, "#!/bin/sh\n" + body + "\n");
+        ::chmod(path.c_str(), 0755);
+    }
+
+    CleanupEnvironment environment() {
+        auto env = fixtures::environment(std::make_shared<FolderTrash>(dir / "Trash"));
+        env.tools = ToolLocator{{bin}};
+        env.commandTimeout = std::chrono::seconds(1);
+        env.terminationGrace = std::chrono::milliseconds(200);
+        env.clock = &clock;
+        return env;
+    }
+
+    static CleanupStep step(std::vector<std::string> argv, std::optional<std::string> measurePath,
+                            std::string logicalPath = "~/data") {
+        CleanupStep s = fixtures::commandStep(std::move(argv), "/home/u/data", std::move(logicalPath));
+        s.measurePath = std::move(measurePath);
+        return s;
+    }
+
+    bool logsRemain() const { return !std::filesystem::is_empty(tmp); }
+};
+
+TEST_F(ToolCommandTest, OutcomesOfToolsThatEndByThemselves) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> argv;
+        bool measured;
+        std::optional<CleanupProblem> problem;
+        std::optional<std::int32_t> exitCode;
+        std::function<void(const CommandOutcome&)> check;
+    };
+    const Case cases[] = {
+        {"prints nothing", {"quiet"}, false, std::nullopt, 0,
+         [](const CommandOutcome& o) {
+             EXPECT_EQ(o.outputTail, "");
+             EXPECT_EQ(o.bytesBefore, 0u);
+             EXPECT_EQ(o.bytesAfter, 0u);
+             EXPECT_EQ(o.logicalBytesAfter, 0u);
+             EXPECT_EQ(o.measured, false);
+         }},
+        {"prints 10,000 lines", {"chatty"}, false, std::nullopt, 0,
+         [](const CommandOutcome& o) {
+             EXPECT_LE(o.outputTail.size(), 4096u);
+             EXPECT_GT(o.outputTail.size(), 4000u);
+             EXPECT_TRUE(o.outputTail.ends_with("line 9999"));
+             EXPECT_FALSE(std::isspace(static_cast<unsigned char>(o.outputTail.front())));
+             EXPECT_EQ(o.outputTail.find("line 100\n"), std::string::npos);
+         }},
+        {"standard error only, exit 1", {"grumpy"}, false, CleanupProblem::commandFailed, 1,
+         [](const CommandOutcome& o) { EXPECT_EQ(o.outputTail, "disk is full"); }},
+        {"ended by a signal", {"suicidal"}, false, CleanupProblem::commandFailed, std::nullopt,
+         [](const CommandOutcome& o) { EXPECT_EQ(o.outputTail, "bye"); }},
+        {"frees what it measures", {"cleaner", "--all", "two words"}, true, std::nullopt, 0,
+         [&](const CommandOutcome& o) {
+             EXPECT_GE(o.bytesBefore, 64u * 1024u);
+             EXPECT_LT(o.bytesAfter, o.bytesBefore);
+             EXPECT_EQ(o.measured, true);
+             EXPECT_EQ(o.argv, (std::vector<std::string>{bin + "/cleaner", "--all", "two words"}));
+             EXPECT_NE(o.outputTail.find("PATH=" + bin + ":"), std::string::npos) << o.outputTail;
+             EXPECT_NE(o.outputTail.find("args: --all two words"), std::string::npos);
+         }},
+    };
+    const auto env = environment();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::writeFile(data + "/big", std::string(64 * 1024, 'x'));
+        auto outcome = CleanupRunner::runCommandStep(step(c.argv, c.measured ? std::optional(data) : std::nullopt),
+                                                     false, env);
+        EXPECT_EQ(outcome.problem, c.problem);
+        EXPECT_EQ(outcome.exitCode, c.exitCode);
+        EXPECT_EQ(outcome.path, "/home/u/data");
+        EXPECT_EQ(outcome.ruleID, "tool.rule");
+        c.check(outcome);
+        EXPECT_FALSE(logsRemain());
+    }
+}
+
+TEST_F(ToolCommandTest, RefusedStepsRunAndMeasureNothing) {
+    auto env = environment();
+    env.preflight.denylist = RulesKit::Denylist({"~/data"}, {}, {}, {});
+    auto protectedStep = step({"cleaner"}, data);
+    protectedStep.sizes = DiskCore::NodeSizes{100, 90, 0};
+    auto outcome = CleanupRunner::runCommandStep(protectedStep, true, env);
+    EXPECT_EQ(outcome.problem, CleanupProblem::protected_);
+    EXPECT_EQ(outcome.argv, std::vector<std::string>{"cleaner"});
+    EXPECT_EQ(outcome.bytesBefore, 0u);
+    EXPECT_EQ(outcome.logicalBytesAfter, 0u);
+    EXPECT_TRUE(outcome.partial);
+    EXPECT_TRUE(testing::exists(data + "/big"));
+
+    auto missing = step({"no-such-tool", "prune"}, data, "~/other");
+    missing.sizes = DiskCore::NodeSizes{100, 90, 0};
+    outcome = CleanupRunner::runCommandStep(missing, false, env);
+    EXPECT_EQ(outcome.problem, CleanupProblem::toolNotFound);
+    EXPECT_EQ(outcome.argv, (std::vector<std::string>{"no-such-tool", "prune"}));
+    EXPECT_EQ(outcome.bytesBefore, 100u);
+    EXPECT_EQ(outcome.bytesAfter, 100u);
+    EXPECT_EQ(outcome.logicalBytesAfter, 90u);
+    EXPECT_FALSE(outcome.exitCode);
+
+    outcome = CleanupRunner::runCommandStep(step({}, data, "~/other"), false, env);
+    EXPECT_EQ(outcome.problem, CleanupProblem::toolNotFound);
+}
+
+TEST_F(ToolCommandTest, ATimeOutEndsAToolThatIgnoresSIGTERM) {
+    const auto env = environment();
+    CommandOutcome outcome;
+    std::jthread runner([&] { outcome = CleanupRunner::runCommandStep(step({"stubborn"}, std::nullopt), false, env); });
+    ASSERT_TRUE(eventually([&] { return testing::exists(dir / "stubborn.ready"); }));
+    ASSERT_TRUE(clock.awaitWaiters(1));
+    clock.advance(0.999);
+    clock.advance(0.001);  // the time-out on the clock, then SIGTERM (ignored), the grace period, SIGKILL
+    runner.join();
+    EXPECT_EQ(outcome.problem, CleanupProblem::commandFailed);
+    EXPECT_FALSE(outcome.exitCode);
+    EXPECT_EQ(outcome.outputTail, "started");
+    EXPECT_FALSE(logsRemain());
+}
+
+TEST_F(ToolCommandTest, CancellingTheRunEndsTheToolsWholeProcessGroup) {
+    const auto env = environment();
+    std::stop_source stop;
+    CommandOutcome outcome;
+    std::jthread runner(
+        [&] { outcome = CleanupRunner::runCommandStep(step({"parent"}, data), false, env, stop.get_token()); });
+    ASSERT_TRUE(eventually([&] { return testing::exists(dir / "parent.ready"); }));
+    const pid_t grandchild = std::stoi(testing::readFile(dir / "grandchild.pid"));
+    ASSERT_FALSE(processGone(grandchild));
+    stop.request_stop();
+    runner.join();
+    EXPECT_EQ(outcome.problem, CleanupProblem::cancelled);
+    EXPECT_FALSE(outcome.exitCode);
+    EXPECT_EQ(outcome.outputTail, "The command was cancelled.");
+    EXPECT_GT(outcome.bytesAfter, 0u);  // measured after the cancelled command too
+    EXPECT_TRUE(eventually([&] { return processGone(grandchild); })) << "the grandchild outlived the run";
+    EXPECT_FALSE(logsRemain());
+}
+
+TEST_F(ToolCommandTest, ToolsThatCannotRunFailTheStepWithTheReason) {
+    // No log can be made in a temporary folder that does not exist.
+    ::setenv("TMPDIR", (dir / "missing").c_str(), 1);
+    auto outcome = CleanupRunner::runCommandStep(step({"quiet"}, std::nullopt), false, environment());
+    EXPECT_EQ(outcome.problem, CleanupProblem::commandFailed);
+    EXPECT_NE(outcome.outputTail.find("log folder couldn't be created"), std::string::npos) << outcome.outputTail;
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+
+    // A tool that cannot be started.
+    auto run = runToolCommand(dir / "nothing-here", {}, "/usr/bin", ToolRunOptions{}, {});
+    ASSERT_FALSE(run);
+    EXPECT_EQ(run.error().kind, ToolRunError::Kind::notStarted);
+    EXPECT_FALSE(run.error().description.empty());
+    EXPECT_FALSE(logsRemain());
+}
+
+TEST(ToolCommand, MeasuresFilesByTheirOwnBlocksAndFoldersByAScan) {
+    TempDir dir;
+    testing::writeFile(dir / "file", std::string(10000, 'x'));
+    ::mkdir((dir / "folder").c_str(), 0755);
+    testing::writeFile(dir / "folder/a", std::string(5000, 'x'));
+    struct stat status {};
+    ::lstat((dir / "file").c_str(), &status);
+    auto file = CleanupRunner::measure(dir / "file");
+    EXPECT_EQ(file.allocated, static_cast<std::uint64_t>(status.st_blocks) * 512u);
+    EXPECT_EQ(file.logical, 10000u);
+    auto folder = CleanupRunner::measure(dir / "folder");
+    EXPECT_GE(folder.logical, 5000u);
+    EXPECT_EQ(CleanupRunner::measure(std::nullopt), DiskCore::NodeSizes::zero);
+    EXPECT_EQ(CleanupRunner::measure(dir / "none"), DiskCore::NodeSizes::zero);
+}
+
+TEST(ToolCommand, OutputTailsAreTrimmedAndRepaired) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string tail;
+    };
+    const Case cases[] = {
+        {"blank", " \n\t\n", ""},
+        {"trimmed", "\n  done \xC2\xA0\n", "done"},
+        {"cut inside a character", std::string(1, '\xA9') + std::string(4095, 'a'), "\xEF\xBF\xBD" + std::string(4095, 'a')},
+        {"only the last 4096 bytes", std::string(5000, 'b') + std::string(4096, 'c'), std::string(4096, 'c')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::writeFile(dir / "log", c.bytes);
+        EXPECT_EQ(readOutputTail(dir / "log"), c.tail);
+    }
+    EXPECT_EQ(readOutputTail(dir / "missing"), "");
+}
+
+}  // namespace
+}  // namespace DezozOvi
