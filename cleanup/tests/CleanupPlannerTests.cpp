@@ -344,3 +344,31 @@ TEST(CleanupPlanner, NodesToTrash) {
 
 }  // namespace
 }  // namespace DezozOvi
+
+#include "rules/tests/TestSupport.h"
+
+namespace DezozOvi {
+namespace {
+
+TEST(CleanupPlanner, PlansFromARealAnalysisAndMatcher) {
+    namespace rk = RulesKit::testing;
+    auto matcher =
+        rk::makeMatcher({rk::makeRule("outer", {"~/Projects/app"}), rk::makeRule("inner", {"~/Projects/app/build"})});
+    auto table =
+        rk::buildTree("/Users/bob", {rk::file("Projects/app/src.c", 10), rk::file("Projects/app/build/obj.o", 100)});
+    RulesKit::RuleAnalysis analysis(table, matcher);
+    ASSERT_EQ(analysis.items().size(), 2u);
+    std::vector<std::int64_t> both{0, 1};
+    auto plan = CleanupPlanner::plan(both, {}, {}, analysis, table, matcher);
+    ASSERT_EQ(plan.steps.size(), 2u);
+    ASSERT_EQ(plan.steps[0].targets().size(), 1u);
+    EXPECT_EQ(plan.steps[0].targets()[0].logicalPath, "~/Projects/app/src.c");
+    EXPECT_EQ(plan.steps[0].keptNestedItems, 1);
+    EXPECT_EQ(plan.steps[0].rule->id, "outer");
+    ASSERT_EQ(plan.steps[1].targets().size(), 1u);
+    EXPECT_EQ(plan.steps[1].targets()[0].path, "/Users/bob/Projects/app/build");
+    EXPECT_TRUE(plan.refused.empty());
+}
+
+}  // namespace
+}  // namespace DezozOvi
