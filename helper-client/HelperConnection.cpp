@@ -49,14 +49,13 @@ struct HelperConnection::Channel {
         }
         promise->resolve(std::move(outcome));
     }
-    void closeAll(const std::string& reason) {
+    /// Refuses new calls and hands back the ones still waiting.
+    std::map<std::uint64_t, support::Promise<Outcome>> close() {
         std::map<std::uint64_t, support::Promise<Outcome>> due;
-        {
-            std::lock_guard lock(mutex);
-            closed = true;
-            due.swap(pending);
-        }
-        for (auto& [id, promise] : due) promise.resolve(HelperConnection::unavailable(reason));
+        std::lock_guard lock(mutex);
+        closed = true;
+        due.swap(pending);
+        return due;
     }
 };
 
@@ -83,8 +82,11 @@ void runReader(std::shared_ptr<HelperConnection::Channel> channel, std::weak_ptr
         }
     }
     channel->stream.shutdown();
-    channel->closeAll(reason);
+    auto due = channel->close();
+    // The connection forgets the channel before its callers hear of the failure, so that a call
+    // made after that failure connects afresh.
     if (auto connection = owner.lock()) connection->channelEnded(channel.get());
+    for (auto& [id, promise] : due) promise.resolve(HelperConnection::unavailable(reason));
 }
 
 HelperFailure HelperConnection::unavailable(std::string_view reason) {
