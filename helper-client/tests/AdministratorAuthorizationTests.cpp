@@ -9,7 +9,7 @@ namespace {
 using namespace HelperClient;
 namespace Status = platform::AuthorizationStatusCode;
 
-TEST(AdministratorAuthorizationObtain, StatusesMapToOutcomesAndTheReferenceStays) {
+TEST(AdminAuthorizationObtain, StatusesMapToOutcomesAndTheReferenceStays) {
     struct Case {
         platform::AuthorizationStatus status;
         ObtainResult expected;
@@ -36,7 +36,7 @@ TEST(AdministratorAuthorizationObtain, StatusesMapToOutcomesAndTheReferenceStays
     }
 }
 
-TEST(AdministratorAuthorizationObtain, FailedCreationIsInternalDenialAndStoresNothing) {
+TEST(AdminAuthorizationObtain, FailedCreationIsInternalDenialAndStoresNothing) {
     for (bool givesHandle : {false, true}) {
         auto authority = std::make_shared<platform::FakeAdminAuthority>();
         authority->setCreateStatus(givesHandle ? -60001 : Status::success, givesHandle);
@@ -47,7 +47,7 @@ TEST(AdministratorAuthorizationObtain, FailedCreationIsInternalDenialAndStoresNo
     }
 }
 
-TEST(AdministratorAuthorizationObtain, PromptIsPassedAsItsUTF8BytesUpToAZeroByte) {
+TEST(AdminAuthorizationObtain, PromptIsPassedAsItsUTF8BytesUpToAZeroByte) {
     auto authority = std::make_shared<platform::FakeAdminAuthority>();
     AdministratorAuthorization authorization(authority);
     ASSERT_TRUE(authorization.obtainAndWait("Mot de passe d\xE2\x80\x99" "administrateur \xC3\xA9"));
@@ -58,7 +58,7 @@ TEST(AdministratorAuthorizationObtain, PromptIsPassedAsItsUTF8BytesUpToAZeroByte
     EXPECT_EQ(calls[1].prompt, "before");
 }
 
-TEST(AdministratorAuthorizationRevoke, RevokeDestroysRightsAndDestructionKeepsThem) {
+TEST(AdminAuthorizationRevoke, RevokeDestroysRightsAndDestructionKeepsThem) {
     auto authority = std::make_shared<platform::FakeAdminAuthority>();
     {
         AdministratorAuthorization authorization(authority);
@@ -101,7 +101,7 @@ public:
     void free(platform::AuthorizationHandle handle, std::uint32_t flags) override { inner.free(handle, flags); }
 };
 
-TEST(AdministratorAuthorizationRevoke, RevokeDuringAnOpenDialogDefersTheFreeing) {
+TEST(AdminAuthorizationRevoke, RevokeDuringAnOpenDialogDefersTheFreeing) {
     auto authority = std::make_shared<BlockingAuthority>();
     AdministratorAuthorization authorization(authority);
     auto pending = authorization.obtain("p");

@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/services/AdminAuthority.h"
+#include "platform/services/IdentityManifest.h"
+#include "platform/services/ServiceManager.h"
+#include "platform/services/UnixSocket.h"
+
+namespace {
+
+using namespace platform;
+
+class TempFolder {
+public:
+    TempFolder() {
+        char pattern[] = "/tmp/pardle-services-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) std::abort();
+        path_ = pattern;
+    }
+    ~TempFolder() {
+        const std::string command = "rm -rf '" + path_ + "'";
+        [[maybe_unused]] int ignored = std::system(command.c_str());
+    }
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    std::string write(const std::string& name, const std::string& content, mode_t mode = 0644) const {
+        const auto path = file(name);
+        std::ofstream(path, std::ios::binary) << content;
+        ::chmod(path.c_str(), mode);
+        return path;
+    }
+
+private:
+    std::string path_;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// ---- socket transport ----
+
+TEST(SocketTransport, ConnectReadWriteAndTheEndOfTheStream) {
+    TempFolder folder;
+    auto missing = UnixStream::connect(folder.file("absent"));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().operation, "connect");
+    EXPECT_EQ(missing.error().code, ENOENT);
+    EXPECT_EQ(missing.error().description(), "connect failed: No such file or directory");
+
+    auto listener = UnixListener::listen(folder.file("socket"));
+    ASSERT_TRUE(listener);
+    struct stat status{};
+    ASSERT_EQ(::stat(folder.file("socket").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0666u);
+    auto client = UnixStream::connect(folder.file("socket"));
+    ASSERT_TRUE(client);
+    auto server = listener->accept();
+    ASSERT_TRUE(server);
+    // This process runs as root: the peer on either side is uid 0, our own pid.
+    auto peer = client->peerCredentials();
+    ASSERT_TRUE(peer);
+    EXPECT_EQ(peer->uid, 0u);
+    EXPECT_EQ(peer->pid, ::getpid());
+
+    ASSERT_TRUE(client->writeAll("hello world"));
+    char buffer[5];
+    ASSERT_TRUE(server->readExactly(buffer, 5));
+    EXPECT_EQ(std::string(buffer, 5), "hello");
+    ASSERT_TRUE(server->skip(1));
+    ASSERT_TRUE(server->readExactly(buffer, 5));
+    EXPECT_EQ(std::string(buffer, 5), "world");
+    client->shutdown();
+    auto end = server->readExactly(buffer, 1);
+    ASSERT_FALSE(end);
+    EXPECT_TRUE(end.error().endOfStream);
+    EXPECT_EQ(end.error().description(), "the connection was closed");
+    // Writing to a closed peer fails without a signal.
+    client = UnixStream();
+    EXPECT_FALSE(server->writeAll(std::string(1 << 20, 'x')));
+}
+
+TEST(SocketTransport, ListenReplacesAStaleSocketButNeverAnotherFile) {
+    TempFolder folder;
+    { auto first = UnixListener::listen(folder.file("socket")); ASSERT_TRUE(first); }
+    EXPECT_TRUE(UnixListener::listen(folder.file("socket")));
+    folder.write("plain", "keep me");
+    auto refused = UnixListener::listen(folder.file("plain"));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(readFile(folder.file("plain")), "keep me");
+}
+
+TEST(SocketTransport, ShutdownWakesABlockedAccept) {
+    TempFolder folder;
+    auto listener = UnixListener::listen(folder.file("socket"));
+    ASSERT_TRUE(listener);
+    std::thread waiter([&] { EXPECT_FALSE(listener->accept()); });
+    listener->shutdown();
+    waiter.join();
+}
+
+TEST(SocketTransport, PeerCredentialsOfAServerRunningAsNobody) {
+    TempFolder folder;
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
+    const std::string path = folder.file("socket");
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(done[1]);
+        ::close(ready[0]);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.c_str(), path.size());
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0) ::_exit(3);
+        char byte = 1;
+        if (::write(ready[1], &byte, 1) != 1) ::_exit(4);
+        (void)::accept(fd, nullptr, nullptr);
+        (void)::read(done[0], &byte, 1);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(done[0]);
+    char byte;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    auto client = UnixStream::connect(path);
+    ASSERT_TRUE(client);
+    auto peer = client->peerCredentials();
+    ::close(done[1]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(ready[0]);
+    ASSERT_TRUE(peer);
+    EXPECT_EQ(peer->uid, 65534u);
+    EXPECT_EQ(peer->pid, child);
+    EXPECT_EQ(serviceSocketPath("com.example.pardle.helper"), "/run/com.example.pardle.helper/socket");
+}
+
+// ---- identity manifest ----
+
+TEST(HelperIdentityManifest, OnlyARootOwnedManifestThatNobodyElseMayWriteCounts) {
+    TempFolder folder;
+    const std::string valid = R"({"identifier":"com.example.pardle","teamIdentifier":"AB12CD34EF"})";
+    struct Case {
+        std::string name;
+        std::string content;
+        mode_t mode;
+        uid_t owner;
+        bool counts;
+    };
+    const Case cases[] = {
+        {"trusted", valid, 0644, 0, true},
+        {"read-only", valid, 0444, 0, true},
+        {"group-writable", valid, 0664, 0, false},
+        {"world-writable", valid, 0646, 0, false},
+        {"owned-by-nobody", valid, 0644, 65534, false},
+        {"array", "[1]", 0644, 0, false},
+        {"garbage", "{", 0644, 0, false},
+        {"too-large", "{\"identifier\":\"" + std::string(70000, 'a') + "\"}", 0644, 0, false},
+    };
+    for (const auto& c : cases) {
+        const auto path = folder.write(c.name, c.content, c.mode);
+        ASSERT_EQ(::chown(path.c_str(), c.owner, 0), 0);
+        auto manifest = readIdentityManifest(path);
+        EXPECT_EQ(manifest.has_value(), c.counts) << c.name;
+        if (manifest) EXPECT_EQ((*manifest)["teamIdentifier"], "AB12CD34EF");
+    }
+    ASSERT_EQ(::symlink(folder.file("trusted").c_str(), folder.file("link").c_str()), 0);
+    EXPECT_FALSE(readIdentityManifest(folder.file("link")));
+    EXPECT_FALSE(readIdentityManifest(folder.file("absent")));
+    ASSERT_TRUE(ownIdentityManifestPath());
+    EXPECT_NE(ownIdentityManifestPath()->find("services_tests.identity"), std::string::npos);
+    EXPECT_FALSE(ownSigningInformation());
+}
+
+// ---- polkit ----
+
+TEST(AdminAuthorizationPolkit, PkcheckExitCodesAndItsArguments) {
+    TempFolder folder;
+    const std::string tool = folder.write("pkcheck",
+                                          "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + folder.file("args") +
+                                              "\nexit $(cat " + folder.file("code") + ")\n",
+                                          0755);
+    PolkitAuthority authority({"com.example.pardle.helper.admin", tool, 0});
+    std::optional<AuthorizationHandle> handle;
+    ASSERT_EQ(authority.create(handle), AuthorizationStatusCode::success);
+    ASSERT_TRUE(handle);
+    struct Case {
+        int exitCode;
+        AuthorizationStatus status;
+    };
+    const Case cases[] = {{0, 0}, {1, -60005}, {2, -60007}, {3, -60006}, {127, -60008}};
+    for (const auto& c : cases) {
+        folder.write("code", std::to_string(c.exitCode));
+        EXPECT_EQ(authority.copyRights(*handle, "system.privilege.admin", "Enter a password", 19), c.status) << c.exitCode;
+    }
+    const auto subject = PolkitAuthority::processSubject(::getpid());
+    ASSERT_TRUE(subject);
+    EXPECT_EQ(subject->rfind(std::to_string(::getpid()) + ",", 0), 0u);
+    EXPECT_EQ(subject->substr(subject->rfind(',')), ",0");
+    EXPECT_EQ(readFile(folder.file("args")), "--action-id\ncom.example.pardle.helper.admin\n--process\n" + *subject +
+                                                 "\n--allow-user-interaction\n--detail\npolkit.message\nEnter a password\n");
+    // Without interaction the flag is left out.
+    folder.write("code", "0");
+    EXPECT_EQ(authority.copyRights(*handle, "system.privilege.admin", "", 2), 0);
+    EXPECT_EQ(readFile(folder.file("args")), "--action-id\ncom.example.pardle.helper.admin\n--process\n" + *subject + "\n");
+
+    // The external form: 32 random bytes per reference, none once freed; destroying rights revokes.
+    AuthorizationExternalForm form{}, other{};
+    ASSERT_EQ(authority.makeExternalForm(*handle, form), 0);
+    std::optional<AuthorizationHandle> second;
+    ASSERT_EQ(authority.create(second), 0);
+    ASSERT_EQ(authority.makeExternalForm(*second, other), 0);
+    EXPECT_NE(form, other);
+    authority.free(*handle, AuthorizationFlags::destroyRights);
+    EXPECT_EQ(readFile(folder.file("args")), "--revoke-temp\n");
+    EXPECT_EQ(authority.makeExternalForm(*handle, form), AuthorizationStatusCode::internal);
+    EXPECT_EQ(authority.copyRights(*handle, "system.privilege.admin", "", 19), AuthorizationStatusCode::internal);
+    PolkitAuthority missing({"a.helper.admin", folder.file("no-pkcheck"), 0});
+    std::optional<AuthorizationHandle> h;
+    ASSERT_EQ(missing.create(h), 0);
+    EXPECT_EQ(missing.copyRights(*h, "system.privilege.admin", "", 19), AuthorizationStatusCode::internal);
+}
+
+// ---- systemd ----
+
+TEST(HelperRegistrationSystemd, StatusOfShowOutput) {
+    struct Case {
+        std::string output;
+        std::int64_t status;
+    };
+    const Case cases[] = {
+        {"LoadState=loaded\nUnitFileState=enabled\n", ServiceStatusCode::enabled},
+        {"LoadState=loaded\nUnitFileState=enabled-runtime\n", ServiceStatusCode::enabled},
+        {"LoadState=loaded\nUnitFileState=disabled\n", ServiceStatusCode::notRegistered},
+        {"LoadState=masked\nUnitFileState=masked\n", ServiceStatusCode::notRegistered},
+        {"LoadState=not-found\nUnitFileState=\n", ServiceStatusCode::notFound},
+        {"", ServiceStatusCode::noAnswer},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SystemdServiceManager::statusOfShowOutput(c.output), c.status) << c.output;
+    EXPECT_EQ(SystemdServiceManager::unitBaseName("com.example.pardle.helper.plist"), "com.example.pardle.helper");
+}
+
+TEST(HelperRegistrationSystemd, SystemctlAndPkexecThroughFakeTools) {
+    TempFolder folder;
+    const std::string systemctl = folder.write(
+        "systemctl", "#!/bin/sh\necho \"$@\" >> " + folder.file("calls") + "\necho LoadState=loaded\necho UnitFileState=enabled\n", 0755);
+    const std::string pkexec = folder.write(
+        "pkexec", "#!/bin/sh\necho pkexec \"$@\" >> " + folder.file("calls") + "\nif [ -e " + folder.file("deny") +
+                      " ]; then echo 'Not authorized' >&2; exit 127; fi\nexec \"$@\"\n", 0755);
+    ::mkdir(folder.file("marker").c_str(), 0755);
+    SystemdServiceManager manager({systemctl, pkexec, folder.file("marker")});
+    EXPECT_EQ(manager.daemonStatus("com.example.pardle.helper.plist"), ServiceStatusCode::enabled);
+    EXPECT_TRUE(manager.registerDaemon("com.example.pardle.helper.plist"));
+    EXPECT_TRUE(manager.unregisterDaemon("com.example.pardle.helper.plist"));
+    folder.write("deny", "");
+    auto refused = manager.registerDaemon("com.example.pardle.helper.plist");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), (ServiceError{"register", 127, "Not authorized"}));
+    EXPECT_EQ(readFile(folder.file("calls")),
+              "show -p LoadState -p UnitFileState -- com.example.pardle.helper.socket\n"
+              "pkexec " + systemctl + " enable --now -- com.example.pardle.helper.socket\n"
+              "enable --now -- com.example.pardle.helper.socket\n"
+              "pkexec " + systemctl + " disable --now -- com.example.pardle.helper.socket com.example.pardle.helper.service\n"
+              "disable --now -- com.example.pardle.helper.socket com.example.pardle.helper.service\n"
+              "pkexec " + systemctl + " enable --now -- com.example.pardle.helper.socket\n");
+
+    SystemdServiceManager withoutSystemd({systemctl, pkexec, folder.file("no-marker")});
+    EXPECT_EQ(withoutSystemd.daemonStatus("x.helper.plist"), ServiceStatusCode::noAnswer);
+    EXPECT_FALSE(withoutSystemd.registerDaemon("x.helper.plist"));
+}
+
+}  // namespace
