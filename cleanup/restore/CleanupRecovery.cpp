@@ -1,0 +1,120 @@
+#include "cleanup/restore/CleanupRecovery.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <optional>
+
+#include "cleanup/restore/RecordedObject.h"
+#include "cleanup/run/CleanupJournal.h"
+#include "support/Paths.h"
+
+namespace DezozOvi {
+
+std::unordered_map<FileIdentity, CleanupRecovery::TrashEntry> CleanupRecovery::trashIndex(
+    const std::vector<std::string>& folders) {
+    std::unordered_map<FileIdentity, TrashEntry> index;
+    for (const auto& given : folders) {
+        // A desktop Trash folder keeps its items in "files"; a plain folder holds them itself.
+        std::string folder = given;
+        std::string files = support::appendingPathComponent(given, "files");
+        if (platform::ObjectStamp inner;
+            platform::stampAt(AT_FDCWD, files.c_str(), inner) == 0 && inner.type == S_IFDIR)
+            folder = files;
+        int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) continue;
+        auto names = platform::namesInFolder(fd);
+        if (names) {
+            for (const auto& name : *names) {
+                platform::ObjectStamp stamp;
+                if (platform::stampAt(fd, name.c_str(), stamp) != 0) continue;
+                index[FileIdentity::ofStatus(stamp.device, stamp.inode)] =
+                    TrashEntry{support::appendingPathComponent(folder, name), stamp};
+            }
+        }
+        ::close(fd);
+    }
+    return index;
+}
+
+CleanupRecovery::Outcome CleanupRecovery::recover(const std::string& journalFolder,
+                                                  const std::vector<std::string>& trashFolders,
+                                                  const support::Clock& clock) {
+    Outcome outcome;
+    CleanupJournal journal;
+    journal.directory = journalFolder;
+    std::optional<std::unordered_map<FileIdentity, TrashEntry>> index;
+
+    for (const auto& record : journal.records()) {
+        if (record.interrupted.empty()) continue;
+        auto reopened = journal.reopen(record.id);
+        if (!reopened) {
+            outcome.unresolved.insert(outcome.unresolved.end(), record.interrupted.begin(), record.interrupted.end());
+            continue;
+        }
+        std::shared_ptr<JournalWriter> writer = *reopened;
+        if (!writer->lock()) continue;  // a live run: its moves are its own
+
+        // When each move was announced: the object it names existed then.
+        auto movingDates = journalDatesByPath(journal.path(record.id), JournalLine::Event::moving);
+
+        for (const auto& move : record.interrupted) {
+            std::optional<support::Date> announcedAt;
+            if (auto found = movingDates.find(move.path); found != movingDates.end()) announcedAt = found->second;
+            RecordedObject recorded{move.identity, std::nullopt, announcedAt};
+
+            platform::ObjectStamp stamp;
+            bool present = platform::stampAt(AT_FDCWD, move.path.c_str(), stamp) == 0;
+            if (!move.identity || (present && isRecordedObject(stamp, recorded))) {
+                auto line = JournalLine::make(JournalLine::Event::skipped, clock.now());
+                line.skipped = SkippedItem{move.path,
+                                           move.logicalPath,
+                                           move.ruleID,
+                                           move.bytes,
+                                           present ? CleanupProblem::cancelled : CleanupProblem::missing,
+                                           std::string("The run stopped before moving it.")};
+                if (writer->write(line))
+                    outcome.notMoved.push_back(move);
+                else
+                    outcome.unresolved.push_back(move);
+                continue;
+            }
+
+            if (!index) index = trashIndex(trashFolders);
+            auto entry = index->find(*move.identity);
+            // The entry must be the moved object itself, not a later file that got its inode. Its
+            // change time says nothing here (the move into the Trash changed it): only a birth time does.
+            RecordedObject inTrash = recorded;
+            if (entry != index->end() && !entry->second.stamp.birthTime) inTrash.existedAt.reset();
+            if (entry == index->end() || !isRecordedObject(entry->second.stamp, inTrash)) {
+                outcome.unresolved.push_back(move);
+                continue;
+            }
+            TrashedItem item{move.path,  move.logicalPath,  entry->second.path, move.ruleID,
+                             move.bytes, move.logicalBytes, move.identity,      move.byAdministrator};
+            auto line = JournalLine::make(JournalLine::Event::trashed, clock.now());
+            line.trashed = item;
+            if (writer->write(line)) {
+                outcome.recovered.push_back(item);
+                index->erase(entry);
+            } else {
+                outcome.unresolved.push_back(move);
+            }
+        }
+        // Releasing the writer closes the descriptor and drops the lock; no "finished" line.
+    }
+    return outcome;
+}
+
+std::size_t hashValue(const CleanupRecovery::Outcome& outcome) {
+    std::size_t seed = outcome.recovered.size();
+    auto mix = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
+    for (const auto& item : outcome.recovered) mix(std::hash<std::string>{}(item.trashPath));
+    for (const auto& move : outcome.notMoved) mix(std::hash<std::string>{}(move.path));
+    for (const auto& move : outcome.unresolved) mix(std::hash<std::string>{}(move.path) * 31);
+    return seed;
+}
+
+}  // namespace DezozOvi

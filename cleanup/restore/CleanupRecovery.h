@@ -1,0 +1,56 @@
+#pragma once
+// Settling, at launch, the moves that an interrupted run left without an outcome: an item still at
+// its place gets the "skipped" line the run would have written; an item found in a Trash folder
+// gets the "trashed" line; anything else stays pending for the next launch. A run whose journal is
+// locked by a live writer is left alone.
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "cleanup/FileIdentity.h"
+#include "cleanup/run/JournalLine.h"
+#include "platform/restore/RestoreCalls.h"
+#include "support/Clock.h"
+
+namespace DezozOvi {
+
+namespace CleanupRecovery {
+
+struct Outcome {
+    std::vector<TrashedItem> recovered;
+    std::vector<PendingMove> notMoved;
+    std::vector<PendingMove> unresolved;
+
+    bool isEmpty() const { return recovered.empty() && notMoved.empty() && unresolved.empty(); }
+    friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+/// One top-level entry of a Trash folder (of its "files" folder for a desktop Trash).
+struct TrashEntry {
+    std::string path;
+    platform::ObjectStamp stamp;
+};
+
+/// The entries directly inside the folders (inside "files" where a folder has one), by identity (a later entry with the same identity
+/// replaces an earlier one); folders that cannot be listed and entries that cannot be examined
+/// contribute nothing.
+std::unordered_map<FileIdentity, TrashEntry> trashIndex(const std::vector<std::string>& folders);
+
+/// Settles the interrupted moves of every run in the journal folder, newest run first. Blocking;
+/// never fails as a whole.
+Outcome recover(const std::string& journalFolder, const std::vector<std::string>& trashFolders,
+                const support::Clock& clock = support::SystemClock::shared());
+
+}  // namespace CleanupRecovery
+
+std::size_t hashValue(const CleanupRecovery::Outcome& outcome);
+
+}  // namespace DezozOvi
+
+template <>
+struct std::hash<DezozOvi::CleanupRecovery::Outcome> {
+    std::size_t operator()(const DezozOvi::CleanupRecovery::Outcome& v) const noexcept {
+        return DezozOvi::hashValue(v);
+    }
+};

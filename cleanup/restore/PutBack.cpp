@@ -1,0 +1,159 @@
+#include "cleanup/restore/PutBack.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <memory>
+
+#include "cleanup/IoQueue.h"
+#include "cleanup/restore/RecordedObject.h"
+#include "platform/restore/RestoreCalls.h"
+#include "platform/trash/TrashCalls.h"
+#include "support/Paths.h"
+
+namespace DezozOvi {
+
+namespace {
+
+/// A descriptor closed when it goes out of scope.
+struct Descriptor {
+    int fd = -1;
+    explicit Descriptor(int value) : fd(value) {}
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+};
+
+std::string withoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+/// The freedesktop Trash keeps "info/<name>.trashinfo" beside "files/<name>": once the item is back
+/// it is no longer in the Trash, so its record goes too (a failure leaves a stale record only).
+void removeTrashInfo(const std::string& trashPath) {
+    std::string filesFolder = support::deletingLastPathComponent(trashPath);
+    if (support::lastPathComponent(filesFolder) != "files") return;
+    std::string infoFolder = support::appendingPathComponent(support::deletingLastPathComponent(filesFolder), "info");
+    Descriptor info(::open(infoFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (info.fd < 0) return;
+    std::string record = support::lastPathComponent(trashPath) + ".trashinfo";
+    ::unlinkat(info.fd, record.c_str(), 0);
+}
+
+PutBackOutcome fromHelper(HelperShared::PutBackOutcome outcome) {
+    return putBackOutcomeFromString(HelperShared::toString(outcome)).value_or(PutBackOutcome::failed);
+}
+
+HelperClient::TrashedItem toHelper(const TrashedItem& item) {
+    return HelperClient::TrashedItem{item.path,  item.logicalPath,  item.trashPath, item.ruleID,
+                                     item.bytes, item.logicalBytes, item.identity,  item.byAdministrator};
+}
+
+void appendLine(const std::shared_ptr<JournalWriter>& writer, const TrashedItem& item, PutBackOutcome outcome,
+                support::Date date) {
+    if (!writer) return;
+    auto line = JournalLine::make(JournalLine::Event::putBack, date);
+    line.restore = JournalLine::Restore{item.trashPath, item.path, outcome};
+    (void)writer->write(line);
+}
+
+}  // namespace
+
+PutBackOutcome PutBack::restoreItem(const TrashedItem& item, std::optional<support::Date> trashedAt) {
+    std::string trashPath = withoutTrailingSlashes(item.trashPath);
+    std::string path = withoutTrailingSlashes(item.path);
+    std::string trashName = support::lastPathComponent(trashPath);
+    std::string name = support::lastPathComponent(path);
+    if (trashName.empty() || trashName == "/" || name.empty() || name == "/") return PutBackOutcome::failed;
+
+    // The Trash folder is opened once; the check and the rename both work on its entry.
+    Descriptor trashFolder(
+        ::open(support::deletingLastPathComponent(trashPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (trashFolder.fd < 0) return errno == ENOENT ? PutBackOutcome::goneFromTrash : PutBackOutcome::failed;
+
+    platform::ObjectStamp stamp;
+    if (int error = platform::stampAt(trashFolder.fd, trashName.c_str(), stamp); error != 0)
+        return error == ENOENT ? PutBackOutcome::goneFromTrash : PutBackOutcome::failed;
+    if (!isRecordedObject(stamp, RecordedObject{item.identity, std::nullopt, trashedAt}))
+        return PutBackOutcome::replacedInTrash;
+
+    struct stat old {};
+    if (::lstat(path.c_str(), &old) == 0) return PutBackOutcome::occupied;
+
+    // Missing folders on the way back are made again, each relative to its opened parent; a link
+    // anywhere on the way fails the put back and the item stays in the Trash.
+    Descriptor parent(platform::openOrCreateFolderChain(support::deletingLastPathComponent(path)));
+    if (parent.fd < 0) return PutBackOutcome::failed;
+
+    int error = platform::renameNoReplace(trashFolder.fd, trashName.c_str(), parent.fd, name.c_str());
+    if (error == 0) {
+        removeTrashInfo(trashPath);
+        return PutBackOutcome::restored;
+    }
+    if (error == EEXIST) return PutBackOutcome::occupied;
+    if (error == ENOENT) return PutBackOutcome::goneFromTrash;
+    return PutBackOutcome::failed;
+}
+
+std::vector<PutBack::Result> PutBack::run(const std::vector<TrashedItem>& items,
+                                          const std::optional<std::string>& runID,
+                                          const std::optional<CleanupJournal>& journal,
+                                          HelperClient::AdministratorTrash* administrator,
+                                          const support::Clock& clock) {
+    std::shared_ptr<JournalWriter> writer;
+    std::map<std::string, support::Date> trashedDates;
+    if (runID && journal) {
+        IoQueue::run([&] {
+            if (!RunID::isValid(*runID)) return;
+            auto reopened = journal->reopen(*runID);
+            if (!reopened) return;
+            writer = *reopened;
+            trashedDates = journalDatesByPath(journal->path(*runID), JournalLine::Event::trashed);
+        });
+    }
+
+    std::map<std::string, PutBackOutcome> outcomes;
+    IoQueue::run([&] {
+        for (const auto& item : items) {
+            if (item.byAdministrator == true) continue;
+            std::optional<support::Date> trashedAt;
+            if (auto found = trashedDates.find(item.trashPath); found != trashedDates.end()) trashedAt = found->second;
+            PutBackOutcome outcome = restoreItem(item, trashedAt);
+            appendLine(writer, item, outcome, clock.now());
+            outcomes[item.trashPath] = outcome;
+        }
+    });
+
+    for (const auto& item : items) {
+        if (item.byAdministrator != true) continue;
+        PutBackOutcome outcome =
+            administrator ? fromHelper(administrator->putBack(toHelper(item))) : PutBackOutcome::needsAdministrator;
+        IoQueue::run([&] { appendLine(writer, item, outcome, clock.now()); });
+        outcomes[item.trashPath] = outcome;
+    }
+
+    std::vector<Result> results;
+    results.reserve(items.size());
+    for (const auto& item : items) {
+        auto found = outcomes.find(item.trashPath);
+        results.push_back(Result{item, found != outcomes.end() ? found->second : PutBackOutcome::failed});
+    }
+    // The writer is released here, closing the journal.
+    if (writer) IoQueue::run([&] { writer.reset(); });
+    return results;
+}
+
+std::size_t hashValue(const PutBack::Result& result) {
+    std::size_t seed = std::hash<std::string>{}(result.item.trashPath);
+    seed ^= std::hash<std::string>{}(result.item.path) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+    seed ^= static_cast<std::size_t>(result.outcome) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+    return seed;
+}
+
+}  // namespace DezozOvi

@@ -1,0 +1,34 @@
+#include "cleanup/restore/RecordedObject.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "cleanup/run/CleanupJournal.h"
+
+namespace DezozOvi {
+
+bool isRecordedObject(const platform::ObjectStamp& now, const RecordedObject& recorded) {
+    if (recorded.identity) {
+        auto current = FileIdentity::ofStatus(now.device, now.inode);
+        if (current != *recorded.identity) return false;
+    }
+    if (recorded.type && *recorded.type != now.type) return false;
+    if (recorded.existedAt && now.createdNoLaterThan() > recorded.existedAt->unixTime() + journalDateSlack)
+        return false;
+    return true;
+}
+
+std::map<std::string, support::Date> journalDatesByPath(const std::string& journalFile, JournalLine::Event event) {
+    std::map<std::string, support::Date> dates;
+    std::ifstream file(journalFile, std::ios::binary);
+    if (!file) return dates;
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    for (const auto& line : decodeJournalLines(bytes)) {
+        if (line.event != event) continue;
+        if (event == JournalLine::Event::moving && line.moving) dates[line.moving->path] = line.date;
+        if (event == JournalLine::Event::trashed && line.trashed) dates[line.trashed->trashPath] = line.date;
+    }
+    return dates;
+}
+
+}  // namespace DezozOvi

@@ -1,0 +1,40 @@
+#pragma once
+// Telling whether what stands at a place now is the object a journal recorded. Device and inode
+// alone are not enough: a file system reuses the inode of a removed file for a new one. So the
+// object must also be of the recorded type (when known) and must have been created no later than
+// the moment the journal proves the recorded object existed (its birth time, or its change time
+// where the file system records no birth).
+
+#include <sys/types.h>
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "cleanup/FileIdentity.h"
+#include "cleanup/run/JournalLine.h"
+#include "platform/restore/RestoreCalls.h"
+#include "support/Date.h"
+
+namespace DezozOvi {
+
+struct RecordedObject {
+    std::optional<FileIdentity> identity;
+    std::optional<mode_t> type;              ///< S_IFMT bits, when recorded
+    std::optional<support::Date> existedAt;  ///< a moment at which the object surely existed
+
+    friend bool operator==(const RecordedObject&, const RecordedObject&) = default;
+};
+
+/// Journal dates hold whole seconds: an object created within the second after a line's date still
+/// counts as created no later than it.
+inline constexpr double journalDateSlack = 1.0;
+
+/// Whether the stamp can be the recorded object: each recorded fact must agree.
+bool isRecordedObject(const platform::ObjectStamp& now, const RecordedObject& recorded);
+
+/// The dates of a run's lines of one event, by a path of the line's payload ("moving": the item's
+/// path; "trashed": its Trash path); the latest line wins. Empty when the journal cannot be read.
+std::map<std::string, support::Date> journalDatesByPath(const std::string& journalFile, JournalLine::Event event);
+
+}  // namespace DezozOvi

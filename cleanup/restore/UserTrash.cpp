@@ -1,0 +1,206 @@
+#include "cleanup/restore/UserTrash.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+#include "cleanup/IoQueue.h"
+#include "node-model/NodeValues.h"
+#include "platform/restore/RestoreCalls.h"
+#include "scanner/DiskScanner.h"
+#include "support/Paths.h"
+
+namespace DezozOvi {
+
+namespace {
+
+constexpr const char* storeName = ".DS_Store";
+
+struct Descriptor {
+    int fd = -1;
+    explicit Descriptor(int value) : fd(value) {}
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+};
+
+bool isRealFolder(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+int openFolderNoFollow(int parent, const char* name) {
+    return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+/// The names in the Trash folder's "files": none when the folder or its "files" cannot be listed;
+/// an empty list when there is no "files" yet.
+std::optional<std::vector<std::string>> listItems(const std::string& folder) {
+    Descriptor trash(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (trash.fd < 0) return std::nullopt;
+    Descriptor files(openFolderNoFollow(trash.fd, "files"));
+    if (files.fd < 0) {
+        if (errno == ENOENT)
+            return platform::namesInFolder(trash.fd).has_value()
+                       ? std::optional<std::vector<std::string>>(std::vector<std::string>{})
+                       : std::nullopt;
+        return std::nullopt;
+    }
+    return platform::namesInFolder(files.fd);
+}
+
+std::optional<DiskCore::NodeSizes> measure(const std::string& folder) {
+    std::string files = support::appendingPathComponent(folder, "files");
+    if (!isRealFolder(files)) return DiskCore::NodeSizes::zero;
+    ScanEngine::ScanOptions options(false, std::nullopt, false, true, {});
+    auto scanned = ScanEngine::DiskScanner::scan(files, options);
+    if (!scanned) return std::nullopt;
+    return scanned->tree.sizes(DiskCore::NodeID::root);
+}
+
+}  // namespace
+
+std::string UserTrash::homeTrashFolder(const std::string& home) {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data && data[0] == '/') return support::appendingPathComponent(data, "Trash");
+    return support::appendingPathComponent(home, ".local/share/Trash");
+}
+
+std::vector<std::string> UserTrash::folders(const std::string& home) {
+    return folders(home, platform::readMountTable(), ::getuid());
+}
+
+std::vector<std::string> UserTrash::folders(const std::string& home, const std::vector<platform::MountEntry>& mounts,
+                                            uid_t uid) {
+    std::vector<std::string> candidates{homeTrashFolder(home)};
+    const std::string id = std::to_string(uid);
+    for (const auto& volume : platform::localVolumeMountPoints(mounts)) {
+        std::string shared = support::appendingPathComponent(volume, ".Trash");
+        struct stat status {};
+        if (::lstat(shared.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX) != 0)
+            candidates.push_back(support::appendingPathComponent(shared, id));
+        candidates.push_back(support::appendingPathComponent(volume, ".Trash-" + id));
+    }
+    std::vector<std::string> found;
+    for (const auto& candidate : candidates)
+        if (isRealFolder(candidate) && std::find(found.begin(), found.end(), candidate) == found.end())
+            found.push_back(candidate);
+    return found;
+}
+
+bool UserTrash::isTrashFolder(const std::string& path, const std::string& home) {
+    if (path == homeTrashFolder(home)) return true;
+    const std::string id = std::to_string(::getuid());
+    std::string last = support::lastPathComponent(path);
+    if (last == ".Trash-" + id) return true;
+    std::string parent = support::deletingLastPathComponent(path);
+    return last == id && support::lastPathComponent(parent) == ".Trash";
+}
+
+UserTrash::Summary UserTrash::summary(const std::vector<std::string>& folders) {
+    Summary summary;
+    for (const auto& folder : folders) {
+        if (!isRealFolder(folder)) continue;
+        auto names = IoQueue::run([&] { return listItems(folder); });
+        if (!names) {
+            summary.unreadableFolders.push_back(folder);
+            continue;
+        }
+        summary.folders.push_back(folder);
+        summary.itemCount +=
+            std::count_if(names->begin(), names->end(), [](const std::string& n) { return n != storeName; });
+        if (auto sizes = measure(folder)) summary.sizes += *sizes;
+    }
+    return summary;
+}
+
+UserTrash::RemovedContents UserTrash::removeContents(const std::string& folder) {
+    RemovedContents removed;
+    Descriptor trash(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (trash.fd < 0) return removed;
+    Descriptor files(openFolderNoFollow(trash.fd, "files"));
+    if (files.fd < 0) return removed;
+    auto names = platform::namesInFolder(files.fd);
+    if (!names) return removed;
+    Descriptor info(openFolderNoFollow(trash.fd, "info"));
+    std::string filesPath = support::appendingPathComponent(folder, "files");
+    for (const auto& name : *names) {
+        if (platform::removeTreeAt(files.fd, name.c_str()) != 0) {
+            removed.failedPaths.push_back(support::appendingPathComponent(filesPath, name));
+            continue;
+        }
+        if (name != storeName) ++removed.count;
+        if (info.fd >= 0) ::unlinkat(info.fd, (name + ".trashinfo").c_str(), 0);
+    }
+    return removed;
+}
+
+UserTrash::EmptyResult UserTrash::empty(const std::vector<std::string>& folders, const std::string& home,
+                                        const std::optional<CleanupJournal>& journal, const std::string& source,
+                                        HelperClient::AdministratorTrash* administrator, const support::Clock& clock) {
+    return emptyAmong(folders, UserTrash::folders(home), home, journal, source, administrator, clock);
+}
+
+UserTrash::EmptyResult UserTrash::emptyAmong(const std::vector<std::string>& folders,
+                                             const std::vector<std::string>& userFolders, const std::string& home,
+                                             const std::optional<CleanupJournal>& journal, const std::string& source,
+                                             HelperClient::AdministratorTrash* administrator,
+                                             const support::Clock& clock) {
+    std::vector<std::string> kept;
+    for (const auto& folder : folders) {
+        bool known = std::find(userFolders.begin(), userFolders.end(), folder) != userFolders.end();
+        if (known && isTrashFolder(folder, home) && isRealFolder(folder)) kept.push_back(folder);
+    }
+    Summary before = summary(kept);
+
+    EmptyResult result;
+    std::shared_ptr<JournalWriter> writer;
+    if (journal) {
+        JournalLine::Start start{CleanupKind::emptyTrash, source, before.itemCount, before.sizes.allocated,
+                                 std::nullopt};
+        support::Date date = clock.now();
+        IoQueue::run([&] {
+            if (auto begun = journal->begin(start, date)) writer = *begun;
+        });
+        if (writer) result.runID = writer->runID();
+    }
+
+    if (administrator) {
+        HelperClient::AdministratorErasure erasure = administrator->eraseItemsInTrash();
+        result.removedCount = erasure.erasedCount;
+        result.failedPaths = erasure.failedPaths;
+        result.administratorFailure = erasure.failure;
+    }
+
+    for (const auto& folder : before.folders) {
+        RemovedContents removed = IoQueue::run([&] { return removeContents(folder); });
+        result.removedCount += removed.count;
+        result.failedPaths.insert(result.failedPaths.end(), removed.failedPaths.begin(), removed.failedPaths.end());
+    }
+
+    Summary after = summary(before.folders);
+    result.removedBytes =
+        before.sizes.allocated > after.sizes.allocated ? before.sizes.allocated - after.sizes.allocated : 0;
+
+    if (writer) {
+        auto emptied = JournalLine::make(JournalLine::Event::emptiedTrash, clock.now());
+        emptied.emptied = JournalLine::Emptied{result.removedCount, result.removedBytes,
+                                               static_cast<std::int64_t>(result.failedPaths.size())};
+        auto finished = JournalLine::make(JournalLine::Event::finished, clock.now());
+        finished.finish = JournalLine::Finish{false};
+        IoQueue::run([&] {
+            if (writer->write(emptied)) (void)writer->write(finished);
+            writer.reset();
+        });
+    }
+    return result;
+}
+
+}  // namespace DezozOvi

@@ -1,0 +1,176 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "cleanup/restore/CleanupRecovery.h"
+#include "cleanup/restore/PutBack.h"
+#include "cleanup/restore/tests/RestoreFixture.h"
+
+namespace RestoreTest {
+namespace {
+
+using DezozOvi::CleanupProblem;
+using DezozOvi::FileIdentity;
+using DezozOvi::JournalLine;
+using DezozOvi::PendingMove;
+namespace CleanupRecovery = DezozOvi::CleanupRecovery;
+
+/// Another process holding a journal's lock until released.
+class LockHolder {
+public:
+    explicit LockHolder(const std::string& file) {
+        int ready[2], release[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        EXPECT_EQ(::pipe(release), 0);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            char ok = (fd >= 0 && ::flock(fd, LOCK_EX) == 0) ? 'y' : 'n';
+            (void)::write(ready[1], &ok, 1);
+            char ignored;
+            (void)::read(release[0], &ignored, 1);  // until the parent closes its end
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        releaseFd_ = release[1];
+        char ok = 'n';
+        EXPECT_EQ(::read(ready[0], &ok, 1), 1);
+        EXPECT_EQ(ok, 'y');
+        ::close(ready[0]);
+    }
+    void release() {
+        if (releaseFd_ < 0) return;
+        ::close(releaseFd_);
+        releaseFd_ = -1;
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+    ~LockHolder() { release(); }
+
+private:
+    pid_t pid_ = -1;
+    int releaseFd_ = -1;
+};
+
+class CleanupRecoveryTest : public TemporaryHome {
+protected:
+    /// A run that wrote "moving" lines (dated `date`) for the moves and stopped there.
+    std::string interruptedRun(const std::vector<PendingMove>& moves, support::Date date) {
+        auto begun = journal.begin(
+            JournalLine::Start{DezozOvi::CleanupKind::cleanup, "test", static_cast<std::int64_t>(moves.size()), 0, {}},
+            date);
+        EXPECT_TRUE(begun.has_value());
+        for (const auto& move : moves) {
+            auto line = JournalLine::make(JournalLine::Event::moving, date);
+            line.moving = move;
+            EXPECT_TRUE((*begun)->write(line).has_value());
+        }
+        return (*begun)->runID();
+    }
+    PendingMove pending(const fs::path& path, std::optional<FileIdentity> identity) {
+        return PendingMove{path.string(), path.string(), "rule", 5, 4, identity, std::nullopt};
+    }
+};
+
+TEST_F(CleanupRecoveryTest, LockedRunIsLeftAloneThenSettled) {
+    fs::create_directories(home / "w");
+    for (auto name : {"stayed", "moved", "lost", "nested"}) writeFile(home / "w" / name);
+    fs::create_directories(trash + "/files/folder");
+    auto identity = [&](const char* name) { return FileIdentity::ofPath(home / "w" / name); };
+    std::vector<PendingMove> moves{
+        pending(home / "w" / "stayed", identity("stayed")),  // still in place
+        pending(home / "w" / "moved", identity("moved")),    // reached the Trash under another name
+        pending(home / "w" / "never", std::nullopt),         // no identity, nothing at the path
+        pending(home / "w" / "lost", identity("lost")),      // gone, found nowhere
+        pending(home / "w" / "nested", identity("nested")),  // moved into a folder inside the Trash
+    };
+    std::string runID = interruptedRun(moves, support::SystemClock::shared().now());
+    fs::rename(home / "w" / "moved", trash + "/files/moved 2");
+    fs::rename(home / "w" / "lost", home / "lost-elsewhere");
+    fs::rename(home / "w" / "nested", trash + "/files/folder/nested");
+    std::size_t linesBefore = lines(runID).size();
+
+    {
+        LockHolder holder(journal.path(runID));
+        auto outcome = CleanupRecovery::recover(journal.directory, {trash});
+        EXPECT_TRUE(outcome.isEmpty());
+        EXPECT_EQ(lines(runID).size(), linesBefore);
+    }
+
+    auto outcome = CleanupRecovery::recover(journal.directory, {trash});
+    EXPECT_EQ(outcome.notMoved, (std::vector<PendingMove>{moves[0], moves[2]}));
+    EXPECT_EQ(outcome.unresolved, (std::vector<PendingMove>{moves[3], moves[4]}));
+    ASSERT_EQ(outcome.recovered.size(), 1u);
+    EXPECT_EQ(outcome.recovered[0].path, moves[1].path);
+    EXPECT_EQ(outcome.recovered[0].trashPath, trash + "/files/moved 2");
+    EXPECT_EQ(outcome.recovered[0].identity, moves[1].identity);
+
+    auto record = journal.record(runID);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->interrupted, (std::vector<PendingMove>{moves[3], moves[4]}));
+    EXPECT_FALSE(record->finishedAt.has_value());
+    ASSERT_EQ(record->skipped.size(), 2u);
+    EXPECT_EQ(record->skipped[0].problem, CleanupProblem::cancelled);
+    EXPECT_EQ(record->skipped[1].problem, CleanupProblem::missing);
+    EXPECT_EQ(record->skipped[0].detail, std::optional<std::string>("The run stopped before moving it."));
+    ASSERT_EQ(record->trashed.size(), 1u);
+
+    // Settled moves are not settled again; the recovered item can be put back.
+    auto again = CleanupRecovery::recover(journal.directory, {trash});
+    EXPECT_TRUE(again.notMoved.empty());
+    EXPECT_TRUE(again.recovered.empty());
+    EXPECT_EQ(again.unresolved.size(), 2u);
+    auto results = DezozOvi::PutBack::run(record->trashed, runID, journal, nullptr);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].outcome, DezozOvi::PutBackOutcome::restored);
+    EXPECT_TRUE(fs::exists(home / "w" / "moved"));
+}
+
+TEST_F(CleanupRecoveryTest, ReusedInodeIsNotTakenForTheMovedItem) {
+    // The run announced its moves in 2001; the objects that carry the recorded identities now were
+    // created since, so they are other files that reuse the inodes.
+    fs::create_directories(home / "w");
+    fs::create_directories(trash + "/files");
+    writeFile(home / "w" / "here");
+    writeFile(trash + "/files/there");
+    std::vector<PendingMove> moves{
+        pending(home / "w" / "here", FileIdentity::ofPath(home / "w" / "here")),
+        pending(home / "w" / "absent", FileIdentity::ofPath(trash + "/files/there")),
+    };
+    std::string runID = interruptedRun(moves, support::Date{0});
+    auto outcome = CleanupRecovery::recover(journal.directory, {trash});
+    EXPECT_TRUE(outcome.notMoved.empty());
+    EXPECT_TRUE(outcome.recovered.empty());
+    EXPECT_EQ(outcome.unresolved, moves);
+}
+
+TEST_F(CleanupRecoveryTest, OneTrashEntrySettlesOneMove) {
+    fs::create_directories(home / "w");
+    writeFile(home / "w" / "a");
+    auto identity = FileIdentity::ofPath(home / "w" / "a");
+    std::vector<PendingMove> moves{pending(home / "w" / "a", identity), pending(home / "w" / "b", identity)};
+    interruptedRun(moves, support::SystemClock::shared().now());
+    fs::create_directories(trash + "/files");
+    fs::rename(home / "w" / "a", trash + "/files/a");
+    auto outcome = CleanupRecovery::recover(journal.directory, {trash});
+    ASSERT_EQ(outcome.recovered.size(), 1u);
+    EXPECT_EQ(outcome.recovered[0].path, moves[0].path);
+    EXPECT_EQ(outcome.unresolved, std::vector<PendingMove>{moves[1]});
+}
+
+TEST_F(CleanupRecoveryTest, NothingPendingWritesNothing) {
+    EXPECT_TRUE(CleanupRecovery::recover((home / "absent").string(), {trash}).isEmpty());
+    fs::create_directories(home / "w");
+    writeFile(home / "w" / "a");
+    auto [runID, items] = trashItems({home / "w" / "a"});
+    auto before = lines(runID).size();
+    EXPECT_TRUE(CleanupRecovery::recover(journal.directory, {trash}).isEmpty());
+    EXPECT_EQ(lines(runID).size(), before);
+}
+
+}  // namespace
+}  // namespace RestoreTest

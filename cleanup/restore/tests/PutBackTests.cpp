@@ -1,0 +1,166 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cleanup/restore/PutBack.h"
+#include "cleanup/restore/tests/RestoreFixture.h"
+
+namespace RestoreTest {
+namespace {
+
+using DezozOvi::JournalLine;
+using DezozOvi::PutBackOutcome;
+using DezozOvi::TrashedItem;
+namespace PutBack = DezozOvi::PutBack;
+
+class PutBackTest : public TemporaryHome {};
+
+TEST_F(PutBackTest, RunThenPutBackGivesEachOutcome) {
+    fs::create_directories(home / "work" / "sub");
+    fs::create_directories(home / "work" / "gone");
+    fs::create_directories(home / "work" / "swapped");
+    for (auto name : {"restored", "occupied", "replaced", "goneFromTrash"}) writeFile(home / "work" / name);
+    writeFile(home / "work" / "gone" / "deep");
+    writeFile(home / "work" / "swapped" / "item");
+    auto [runID, items] = trashItems({home / "work" / "restored", home / "work" / "occupied",
+                                      home / "work" / "replaced", home / "work" / "goneFromTrash",
+                                      home / "work" / "gone" / "deep", home / "work" / "swapped" / "item"});
+    ASSERT_EQ(items.size(), 6u);
+
+    // Something takes the old place; another file lies at a Trash path (the trashed one kept
+    // elsewhere, so its inode cannot be reused); a Trash entry is removed; a folder on the way back
+    // is deleted; another is replaced by a link.
+    writeFile(home / "work" / "occupied");
+    fs::rename(items[2].trashPath, home / "kept");
+    writeFile(items[2].trashPath);
+    fs::remove(items[3].trashPath);
+    fs::remove_all(home / "work" / "gone");
+    fs::create_directories(home / "elsewhere");
+    fs::remove_all(home / "work" / "swapped");
+    fs::create_directory_symlink(home / "elsewhere", home / "work" / "swapped");
+
+    auto results = PutBack::run(items, runID, journal, nullptr);
+    const PutBackOutcome expected[] = {PutBackOutcome::restored,        PutBackOutcome::occupied,
+                                       PutBackOutcome::replacedInTrash, PutBackOutcome::goneFromTrash,
+                                       PutBackOutcome::restored,        PutBackOutcome::failed};
+    ASSERT_EQ(results.size(), 6u);
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        SCOPED_TRACE(items[i].path);
+        EXPECT_EQ(results[i].item, items[i]);
+        EXPECT_EQ(results[i].outcome, expected[i]);
+    }
+
+    EXPECT_TRUE(fs::exists(home / "work" / "restored"));
+    EXPECT_FALSE(fs::exists(items[0].trashPath));
+    EXPECT_FALSE(fs::exists(trash + "/info/restored.trashinfo"));  // the record goes with the item
+    EXPECT_TRUE(fs::exists(items[1].trashPath));                   // occupied: stays in the Trash
+    EXPECT_TRUE(fs::exists(trash + "/info/occupied.trashinfo"));
+    EXPECT_TRUE(fs::exists(items[2].trashPath));  // the other file is not touched
+    EXPECT_TRUE(fs::exists(home / "work" / "gone" / "deep"));
+    EXPECT_TRUE(fs::exists(items[5].trashPath));  // the link was not followed
+    EXPECT_FALSE(fs::exists(home / "elsewhere" / "item"));
+
+    // One "putBack" line per item, in order, and the run's record knows what came back.
+    std::vector<JournalLine::Restore> restores;
+    for (const auto& line : lines(runID))
+        if (line.event == JournalLine::Event::putBack && line.restore) restores.push_back(*line.restore);
+    ASSERT_EQ(restores.size(), 6u);
+    for (std::size_t i = 0; i < restores.size(); ++i) {
+        EXPECT_EQ(restores[i].trashPath, items[i].trashPath);
+        EXPECT_EQ(restores[i].path, items[i].path);
+        EXPECT_EQ(restores[i].outcome, expected[i]);
+    }
+    auto record = journal.record(runID);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->remainingTrashed().size(), 4u);
+}
+
+TEST_F(PutBackTest, ReusedInodeIsNotTakenForTheTrashedItem) {
+    // The journal says the item was trashed in 2001; what lies at its Trash path now, with the
+    // recorded device and inode, was created long after: another file that reuses the inode.
+    fs::create_directories(home / "Trash");
+    writeFile(home / "Trash" / "now");
+    auto identity = DezozOvi::FileIdentity::ofPath(home / "Trash" / "now");
+    auto begun = journal.begin(JournalLine::Start{DezozOvi::CleanupKind::cleanup, "test", 2, 0, {}}, support::Date{0});
+    ASSERT_TRUE(begun.has_value());
+    auto writer = *begun;
+    TrashedItem withIdentity{(home / "a").string(), "~/a", (home / "Trash" / "now").string(), "r", 1, 1, identity, {}};
+    TrashedItem withoutIdentity = withIdentity;
+    withoutIdentity.path = (home / "b").string();
+    withoutIdentity.identity.reset();
+    for (const auto& item : {withIdentity, withoutIdentity}) {
+        auto line = JournalLine::make(JournalLine::Event::trashed, support::Date{0});
+        line.trashed = item;
+        ASSERT_TRUE(writer->write(line).has_value());
+    }
+    std::string runID = writer->runID();
+    writer.reset();
+
+    struct Case {
+        TrashedItem item;
+        bool withJournal;
+        PutBackOutcome outcome;
+    };
+    const Case cases[] = {
+        {withIdentity, true, PutBackOutcome::replacedInTrash},
+        {withoutIdentity, true, PutBackOutcome::replacedInTrash},
+        // No journal and no identity: nothing is known to compare with, the entry is moved back.
+        {withoutIdentity, false, PutBackOutcome::restored},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item.path + (c.withJournal ? " with journal" : " without journal"));
+        auto results = c.withJournal ? PutBack::run({c.item}, runID, journal, nullptr)
+                                     : PutBack::run({c.item}, std::nullopt, std::nullopt, nullptr);
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(results[0].outcome, c.outcome);
+    }
+    EXPECT_TRUE(fs::exists(home / "b"));
+    EXPECT_FALSE(fs::exists(home / "a"));
+}
+
+TEST_F(PutBackTest, AdministratorItemsComeAfterOwnOnesAndKeepTheirPlace) {
+    fs::create_directories(home / "w");
+    writeFile(home / "w" / "own");
+    auto [runID, items] = trashItems({home / "w" / "own"});
+    ASSERT_EQ(items.size(), 1u);
+    TrashedItem helperMoved{"/System/x", "/System/x", trash + "/files/x", "r", 1, 1, std::nullopt, true};
+    std::vector<TrashedItem> given{helperMoved, items[0]};
+
+    FakeAdministrator administrator;
+    administrator.putBackAnswer = HelperShared::PutBackOutcome::occupied;
+    struct Case {
+        FakeAdministrator* administrator;
+        PutBackOutcome helperOutcome;
+    };
+    const Case cases[] = {{nullptr, PutBackOutcome::needsAdministrator}, {&administrator, PutBackOutcome::occupied}};
+    for (const auto& c : cases) {
+        auto results = PutBack::run(given, runID, journal, c.administrator);
+        ASSERT_EQ(results.size(), 2u);
+        EXPECT_EQ(results[0].item, helperMoved);
+        EXPECT_EQ(results[0].outcome, c.helperOutcome);
+        EXPECT_EQ(results[1].item, items[0]);
+    }
+    EXPECT_EQ(administrator.putBackPaths, std::vector<std::string>{helperMoved.trashPath});
+
+    // Lines: own item first, then the helper's, for each of the two put backs.
+    std::vector<std::string> order;
+    for (const auto& line : lines(runID))
+        if (line.restore) order.push_back(line.restore->trashPath + ":" + std::string(toString(line.restore->outcome)));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{items[0].trashPath + ":restored", helperMoved.trashPath + ":needsAdministrator",
+                                        items[0].trashPath + ":goneFromTrash", helperMoved.trashPath + ":occupied"}));
+}
+
+TEST_F(PutBackTest, WithoutJournalItemsAreStillPutBack) {
+    fs::create_directories(home / "w");
+    writeFile(home / "w" / "a");
+    auto [runID, items] = trashItems({home / "w" / "a"});
+    auto before = lines(runID).size();
+    EXPECT_TRUE(PutBack::run({}, runID, journal, nullptr).empty());
+    auto results = PutBack::run(items, std::string("not-a-run-identifier"), journal, nullptr);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].outcome, PutBackOutcome::restored);
+    EXPECT_EQ(lines(runID).size(), before);
+}
+
+}  // namespace
+}  // namespace RestoreTest

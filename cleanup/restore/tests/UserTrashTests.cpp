@@ -1,0 +1,212 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "cleanup/restore/CleanupRecovery.h"
+#include "cleanup/restore/PutBack.h"
+#include "cleanup/restore/UserTrash.h"
+#include "cleanup/restore/tests/RestoreFixture.h"
+
+namespace RestoreTest {
+namespace {
+
+using DezozOvi::JournalLine;
+namespace UserTrash = DezozOvi::UserTrash;
+
+class UserTrashTest : public TemporaryHome {
+protected:
+    void fillTrash(const std::string& folder) {
+        fs::create_directories(folder + "/files/folder/inner");
+        fs::create_directories(folder + "/info");
+        writeFile(folder + "/files/a", 5000);
+        writeFile(folder + "/files/.DS_Store");
+        writeFile(folder + "/files/folder/inner/b", 3000);
+        writeFile(folder + "/info/a.trashinfo");
+        writeFile(folder + "/info/folder.trashinfo");
+    }
+    std::vector<JournalLine::Event> events(const std::string& runID) {
+        std::vector<JournalLine::Event> result;
+        for (const auto& line : lines(runID)) result.push_back(line.event);
+        return result;
+    }
+};
+
+TEST_F(UserTrashTest, FoldersOfTheHomeAndOfLocalVolumes) {
+    const std::string id = std::to_string(::getuid());
+    auto volume = [&](const char* name) { return (home / name).string(); };
+    fs::create_directories(trash);
+    fs::create_directories(volume("data") + "/.Trash-" + id);
+    fs::create_directories(volume("shared") + "/.Trash/" + id);
+    ::chmod((volume("shared") + "/.Trash").c_str(), 01777);
+    fs::create_directories(volume("loose") + "/.Trash/" + id);  // not sticky: not a user Trash
+    fs::create_directories(volume("net") + "/.Trash-" + id);
+    fs::create_directories(volume("linked"));
+    fs::create_directory_symlink(volume("data") + "/.Trash-" + id, volume("linked") + "/.Trash-" + id);
+    std::vector<platform::MountEntry> mounts{
+        {8, 1, "/", volume("data"), "ext4", "/dev/sdb1"},   {8, 2, "/", volume("shared"), "xfs", "/dev/sdb2"},
+        {8, 3, "/", volume("loose"), "ext4", "/dev/sdb3"},  {0, 40, "/", volume("net"), "nfs4", "host:/x"},
+        {8, 4, "/", volume("linked"), "ext4", "/dev/sdb4"}, {8, 5, "/", volume("empty"), "ext4", "/dev/sdb5"},
+    };
+    EXPECT_EQ(UserTrash::folders(home.string(), mounts, ::getuid()),
+              (std::vector<std::string>{trash, volume("data") + "/.Trash-" + id, volume("shared") + "/.Trash/" + id}));
+
+    fs::remove_all(trash);
+    EXPECT_EQ(UserTrash::folders(home.string(), {}, ::getuid()), std::vector<std::string>{});
+}
+
+TEST_F(UserTrashTest, TrashFolderShapes) {
+    const std::string id = std::to_string(::getuid());
+    struct Case {
+        std::string path;
+        bool isTrash;
+    };
+    const Case cases[] = {
+        {trash, true},
+        {trash + "/", false},
+        {home.string(), false},
+        {(home / ".Trash").string(), false},
+        {"/media/x/.Trash-" + id, true},
+        {"/media/x/.Trash-" + id + "0", false},
+        {"/anything/.Trash/" + id, true},
+        {"/anything/.Trashes/" + id, false},
+        {"/anything/Trash/" + id, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(UserTrash::isTrashFolder(c.path, home.string()), c.isTrash) << c.path;
+}
+
+TEST_F(UserTrashTest, SummaryCountsWhatFilesHolds) {
+    fillTrash(trash);
+    auto summary = UserTrash::summary({trash, (home / "missing").string()});
+    EXPECT_EQ(summary.itemCount, 2);
+    EXPECT_EQ(summary.folders, std::vector<std::string>{trash});
+    EXPECT_TRUE(summary.unreadableFolders.empty());
+    EXPECT_GE(summary.sizes.logical, 8001u);
+    EXPECT_GT(summary.sizes.allocated, 0u);
+    EXPECT_TRUE(summary.hasItems());
+    EXPECT_FALSE(summary.isEmpty());
+}
+
+TEST_F(UserTrashTest, EmptyingIsAJournaledRunAfterTheAdministratorsErase) {
+    fillTrash(trash);
+    fs::create_directories(home / "outside");
+    writeFile(home / "outside" / "keep");
+    fs::create_directory_symlink(home / "outside", trash + "/files/link");
+    FakeAdministrator administrator;
+    administrator.erasure = HelperClient::AdministratorErasure{3, {"/root-owned"}, std::nullopt};
+    bool userItemsStillThere = false;
+    administrator.onErase = [&] { userItemsStillThere = fs::exists(trash + "/files/a"); };
+
+    // The home itself and the Trash with a trailing "/" are not Trash folders of this user.
+    auto result = UserTrash::emptyAmong({home.string(), trash + "/", trash}, {trash}, home.string(), journal, "test",
+                                        &administrator);
+    EXPECT_EQ(administrator.eraseCalls, 1);
+    EXPECT_TRUE(userItemsStillThere);
+    EXPECT_EQ(result.removedCount, 3 + 3);  // a, folder, link (".DS_Store" goes uncounted)
+    EXPECT_EQ(result.failedPaths, std::vector<std::string>{"/root-owned"});
+    EXPECT_FALSE(result.administratorFailure.has_value());
+    EXPECT_GT(result.removedBytes, 0u);
+    EXPECT_TRUE(fs::is_empty(trash + "/files"));
+    EXPECT_TRUE(fs::is_empty(trash + "/info"));
+    EXPECT_TRUE(fs::exists(home / "outside" / "keep"));  // the link was removed, not followed
+
+    ASSERT_TRUE(result.runID.has_value());
+    EXPECT_EQ(events(*result.runID),
+              (std::vector<JournalLine::Event>{JournalLine::Event::started, JournalLine::Event::emptiedTrash,
+                                               JournalLine::Event::finished}));
+    auto record = journal.record(*result.runID);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->kind, DezozOvi::CleanupKind::emptyTrash);
+    ASSERT_TRUE(record->emptied.has_value());
+    EXPECT_EQ(record->emptied->itemCount, 6);
+    EXPECT_EQ(record->emptied->failedCount, 1);
+    EXPECT_TRUE(record->isFinished());
+}
+
+TEST_F(UserTrashTest, EmptyingAcceptsOnlyThisUsersTrashFolders) {
+    // A folder that has the shape of a Trash folder but is not one found for this user is refused.
+    const std::string id = std::to_string(::getuid());
+    std::string lookalike = (home / "project" / (".Trash-" + id)).string();
+    fillTrash(lookalike);
+    auto result = UserTrash::empty({lookalike}, home.string(), std::nullopt, "test", nullptr);
+    EXPECT_EQ(result.removedCount, 0);
+    EXPECT_FALSE(result.runID.has_value());
+    EXPECT_TRUE(fs::exists(lookalike + "/files/a"));
+    EXPECT_FALSE(fs::exists(journal.directory));
+
+    // With nothing to empty, the run still has its three lines, all counts 0.
+    auto none = UserTrash::empty({}, home.string(), journal, "test", nullptr);
+    ASSERT_TRUE(none.runID.has_value());
+    auto record = journal.record(*none.runID);
+    ASSERT_TRUE(record.has_value() && record->emptied.has_value());
+    EXPECT_EQ(*record->emptied, (JournalLine::Emptied{0, 0, 0}));
+    EXPECT_TRUE(record->isFinished());
+}
+
+TEST_F(UserTrashTest, AnEntryThatCannotBeRemovedIsReported) {
+    // The user "nobody" empties its Trash, which holds a folder of root's with a file inside.
+    fillTrash(trash);
+    fs::create_directories(trash + "/files/rootsFolder");
+    writeFile(trash + "/files/rootsFolder/f");
+    for (const auto& entry : fs::recursive_directory_iterator(home))
+        if (entry.path().string().find("rootsFolder") == std::string::npos)
+            (void)::lchown(entry.path().c_str(), 65534, 65534);
+    (void)::chown(home.c_str(), 65534, 65534);
+    fs::create_directories(journal.directory);
+    (void)::chown(journal.directory.c_str(), 65534, 65534);
+
+    // The child starts afresh (no io queue thread is inherited) and works in this same home.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ::setenv(childHomeVariable, home.c_str(), 1);
+    EXPECT_EXIT(
+        {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(90);
+            auto result = UserTrash::empty({trash}, home.string(), journal, "test", nullptr);
+            auto record = journal.record(result.runID.value_or(""));
+            bool ok = result.removedCount == 2 &&
+                      result.failedPaths == std::vector<std::string>{trash + "/files/rootsFolder"} && record &&
+                      record->emptied && record->emptied->failedCount == 1 && record->isFinished();
+            std::fprintf(stderr, "removed %lld failed %zu\n", static_cast<long long>(result.removedCount),
+                         result.failedPaths.size());
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "removed 2 failed 1");
+    ::unsetenv(childHomeVariable);
+    EXPECT_TRUE(fs::exists(trash + "/files/rootsFolder/f"));
+    EXPECT_FALSE(fs::exists(trash + "/files/a"));
+}
+
+TEST_F(UserTrashTest, RunPutBackRecoveryAndEmptyingEndToEnd) {
+    fs::create_directories(home / "Projects" / "app");
+    writeFile(home / "Projects" / "app" / "cache.bin", 4096);
+    writeFile(home / "Projects" / "app" / "build.log", 2048);
+    auto [runID, items] =
+        trashItems({home / "Projects" / "app" / "cache.bin", home / "Projects" / "app" / "build.log"});
+    ASSERT_EQ(items.size(), 2u);
+
+    auto folders = UserTrash::folders(home.string());
+    ASSERT_FALSE(folders.empty());
+    EXPECT_EQ(folders.front(), trash);
+    EXPECT_EQ(UserTrash::summary({trash}).itemCount, 2);
+
+    auto putBack = DezozOvi::PutBack::run({items[0]}, runID, journal, nullptr);
+    ASSERT_EQ(putBack.size(), 1u);
+    EXPECT_EQ(putBack[0].outcome, DezozOvi::PutBackOutcome::restored);
+    EXPECT_TRUE(DezozOvi::CleanupRecovery::recover(journal.directory, folders).isEmpty());
+
+    auto emptied = UserTrash::empty(folders, home.string(), journal, "test", nullptr);
+    EXPECT_EQ(emptied.removedCount, 1);
+    EXPECT_TRUE(emptied.failedPaths.empty());
+    EXPECT_TRUE(fs::exists(home / "Projects" / "app" / "cache.bin"));
+    EXPECT_FALSE(fs::exists(items[1].trashPath));
+    EXPECT_EQ(UserTrash::summary({trash}).itemCount, 0);
+
+    auto records = journal.records();
+    ASSERT_EQ(records.size(), 2u);
+    auto cleanup = journal.record(runID);
+    ASSERT_TRUE(cleanup.has_value());
+    EXPECT_EQ(cleanup->remainingTrashed(), std::vector<DezozOvi::TrashedItem>{items[1]});
+}
+
+}  // namespace
+}  // namespace RestoreTest
