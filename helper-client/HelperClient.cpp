@@ -1,5 +1,6 @@
 #include "helper-client/HelperClient.h"
 
+#include "helper-protocol/HelperIdentity.h"
 #include "helper-protocol/HelperWire.h"
 
 namespace HelperClient {
@@ -9,6 +10,14 @@ using HelperShared::HelperWire::encode;
 HelperClient::HelperClient(std::shared_ptr<HelperConnection> connection,
                            std::shared_ptr<AdministratorAuthorization> authorization, std::string prompt)
     : connection_(std::move(connection)), authorization_(std::move(authorization)), prompt_(std::move(prompt)) {}
+
+std::optional<HelperClient> HelperClient::make(std::string_view appIdentifier) {
+    auto connection = HelperConnection::make(appIdentifier);
+    if (!connection) return std::nullopt;
+    auto authority = std::make_shared<platform::PolkitAuthority>(
+        platform::PolkitAuthority::Options{HelperShared::HelperIdentity::administratorActionID(appIdentifier)});
+    return HelperClient(std::move(connection), std::make_shared<AdministratorAuthorization>(std::move(authority)));
+}
 
 template <class T>
 support::Result<T, HelperFailure> HelperClient::sendAuthorized(Selector selector, const std::string& body) {

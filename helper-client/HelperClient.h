@@ -42,6 +42,11 @@ public:
     HelperClient(std::shared_ptr<HelperConnection> connection, std::shared_ptr<AdministratorAuthorization> authorization,
                  std::string prompt = defaultPrompt);
 
+    /// The application's client: a new connection for its identifier, a new, empty authorization
+    /// checked by polkit for the action "<app id>.helper.admin", and the default prompt. None when
+    /// the connection cannot be made (an unsigned build): then there is no privileged helper.
+    static std::optional<HelperClient> make(std::string_view appIdentifier);
+
     const std::shared_ptr<HelperConnection>& connection() const { return connection_; }
     const std::shared_ptr<AdministratorAuthorization>& authorization() const { return authorization_; }
     const std::string& prompt() const { return prompt_; }

@@ -140,6 +140,11 @@ TEST(HelperClientPrompting, UnreachableHelperFailsWithoutAPrompt) {
     EXPECT_EQ(rig.prompts(), 1);  // only the one before the requests
 }
 
+TEST(HelperClientSetup, AnUnsignedBuildHasNoClient) {
+    // The test program has no identity manifest, so no team identifier and no helper at all.
+    EXPECT_FALSE(HelperClient::HelperClient::make("com.example.pardle"));
+}
+
 TEST(HelperClientMapping, AnswersMappedForTheCleanupEngine) {
     using Moved = support::Result<MoveResult, HelperFailure>;
     EXPECT_EQ(HelperClient::HelperClient::moveOutcome(Moved(support::unexpected(HelperFailure{CleanupProblem::protected_, false, std::string("on the denylist")}))).error(),
