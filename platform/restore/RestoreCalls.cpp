@@ -14,7 +14,9 @@ namespace platform {
 
 namespace {
 
-double seconds(const struct statx_timestamp& t) { return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9; }
+double seconds(const struct statx_timestamp& t) {
+    return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
 
 int openFolderAt(int parent, const char* name) noexcept {
     return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -128,11 +130,13 @@ int removeTreeAt(int folder, const char* name) noexcept {
 
 bool isLocalFileSystemType(const std::string& type) noexcept {
     static constexpr std::array<std::string_view, 34> excluded = {
-        "proc",       "sysfs",      "devtmpfs",  "devpts",     "tmpfs",       "ramfs",      "cgroup",
-        "cgroup2",    "securityfs", "debugfs",   "tracefs",    "configfs",    "fusectl",    "mqueue",
-        "hugetlbfs",  "pstore",     "bpf",       "autofs",     "binfmt_misc", "efivarfs",   "rpc_pipefs",
-        "nsfs",       "selinuxfs",  "nfs",       "nfs4",       "cifs",        "smb3",       "smbfs",
-        "fuse.sshfs", "9p",         "afs",       "ceph",       "fuse.gvfsd-fuse", "squashfs"};
+        "proc",       "sysfs",    "devtmpfs",        "devpts",      "tmpfs",
+        "ramfs",      "cgroup",   "cgroup2",         "securityfs",  "debugfs",
+        "tracefs",    "configfs", "fusectl",         "mqueue",      "hugetlbfs",
+        "pstore",     "bpf",      "autofs",          "binfmt_misc", "efivarfs",
+        "rpc_pipefs", "nsfs",     "selinuxfs",       "nfs",         "nfs4",
+        "cifs",       "smb3",     "smbfs",           "fuse.sshfs",  "9p",
+        "afs",        "ceph",     "fuse.gvfsd-fuse", "squashfs"};
     for (auto name : excluded)
         if (type == name) return false;
     return !type.empty();

@@ -1,5 +1,3 @@
-#include "platform/restore/RestoreCalls.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+
+#include "platform/restore/RestoreCalls.h"
 
 namespace fs = std::filesystem;
 
@@ -24,7 +24,9 @@ struct TempFolder {
     }
 };
 
-void writeFile(const fs::path& path) { std::ofstream(path) << "x"; }
+void writeFile(const fs::path& path) {
+    std::ofstream(path) << "x";
+}
 
 TEST(PutBackFolderChain, CreatesMissingFoldersAndRefusesLinks) {
     TempFolder temp;
@@ -37,11 +39,7 @@ TEST(PutBackFolderChain, CreatesMissingFoldersAndRefusesLinks) {
         int error;  // 0: opened
     };
     const Case cases[] = {
-        {"a/b/c", 0},
-        {"real", 0},
-        {"link/inside", ELOOP},
-        {"link", ELOOP},
-        {"file/below", ENOTDIR},
+        {"a/b/c", 0}, {"real", 0}, {"link/inside", ELOOP}, {"link", ELOOP}, {"file/below", ENOTDIR},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.relative);
