@@ -46,15 +46,6 @@ void removeTrashInfo(const std::string& trashPath) {
     ::unlinkat(info.fd, record.c_str(), 0);
 }
 
-PutBackOutcome fromHelper(HelperShared::PutBackOutcome outcome) {
-    return putBackOutcomeFromString(HelperShared::toString(outcome)).value_or(PutBackOutcome::failed);
-}
-
-HelperClient::TrashedItem toHelper(const TrashedItem& item) {
-    return HelperClient::TrashedItem{item.path,  item.logicalPath,  item.trashPath, item.ruleID,
-                                     item.bytes, item.logicalBytes, item.identity,  item.byAdministrator};
-}
-
 void appendLine(const std::shared_ptr<JournalWriter>& writer, const TrashedItem& item, PutBackOutcome outcome,
                 support::Date date) {
     if (!writer) return;
@@ -104,8 +95,7 @@ PutBackOutcome PutBack::restoreItem(const TrashedItem& item, std::optional<suppo
 std::vector<PutBack::Result> PutBack::run(const std::vector<TrashedItem>& items,
                                           const std::optional<std::string>& runID,
                                           const std::optional<CleanupJournal>& journal,
-                                          HelperClient::AdministratorTrash* administrator,
-                                          const support::Clock& clock) {
+                                          AdministratorTrash* administrator, const support::Clock& clock) {
     std::shared_ptr<JournalWriter> writer;
     std::map<std::string, support::Date> trashedDates;
     if (runID && journal) {
@@ -132,8 +122,7 @@ std::vector<PutBack::Result> PutBack::run(const std::vector<TrashedItem>& items,
 
     for (const auto& item : items) {
         if (item.byAdministrator != true) continue;
-        PutBackOutcome outcome =
-            administrator ? fromHelper(administrator->putBack(toHelper(item))) : PutBackOutcome::needsAdministrator;
+        PutBackOutcome outcome = administrator ? administrator->putBack(item) : PutBackOutcome::needsAdministrator;
         IoQueue::run([&] { appendLine(writer, item, outcome, clock.now()); });
         outcomes[item.trashPath] = outcome;
     }

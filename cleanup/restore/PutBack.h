@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "cleanup/run/CleanupJournal.h"
+#include "cleanup/run/CleanupRun.h"
 #include "cleanup/run/JournalLine.h"
-#include "helper-client/AdministratorTrash.h"
 #include "support/Clock.h"
 
 namespace DezozOvi {
@@ -29,7 +29,7 @@ struct Result {
 /// and the dates of the run's "trashed" lines tell which object at a Trash path can be the trashed
 /// one. Never fails as a whole.
 std::vector<Result> run(const std::vector<TrashedItem>& items, const std::optional<std::string>& runID,
-                        const std::optional<CleanupJournal>& journal, HelperClient::AdministratorTrash* administrator,
+                        const std::optional<CleanupJournal>& journal, AdministratorTrash* administrator,
                         const support::Clock& clock = support::SystemClock::shared());
 
 /// Puts one of this process's items back (blocking file work; run it on the io queue).

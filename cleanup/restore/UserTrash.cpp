@@ -144,15 +144,14 @@ UserTrash::RemovedContents UserTrash::removeContents(const std::string& folder) 
 
 UserTrash::EmptyResult UserTrash::empty(const std::vector<std::string>& folders, const std::string& home,
                                         const std::optional<CleanupJournal>& journal, const std::string& source,
-                                        HelperClient::AdministratorTrash* administrator, const support::Clock& clock) {
+                                        AdministratorTrash* administrator, const support::Clock& clock) {
     return emptyAmong(folders, UserTrash::folders(home), home, journal, source, administrator, clock);
 }
 
 UserTrash::EmptyResult UserTrash::emptyAmong(const std::vector<std::string>& folders,
                                              const std::vector<std::string>& userFolders, const std::string& home,
                                              const std::optional<CleanupJournal>& journal, const std::string& source,
-                                             HelperClient::AdministratorTrash* administrator,
-                                             const support::Clock& clock) {
+                                             AdministratorTrash* administrator, const support::Clock& clock) {
     std::vector<std::string> kept;
     for (const auto& folder : folders) {
         bool known = std::find(userFolders.begin(), userFolders.end(), folder) != userFolders.end();
@@ -173,7 +172,7 @@ UserTrash::EmptyResult UserTrash::emptyAmong(const std::vector<std::string>& fol
     }
 
     if (administrator) {
-        HelperClient::AdministratorErasure erasure = administrator->eraseItemsInTrash();
+        AdministratorErasure erasure = administrator->eraseItemsInTrash();
         result.removedCount = erasure.erasedCount;
         result.failedPaths = erasure.failedPaths;
         result.administratorFailure = erasure.failure;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cleanup/run/CleanupJournal.h"
-#include "helper-client/AdministratorTrash.h"
+#include "cleanup/run/CleanupRun.h"
 #include "node-model/NodeValues.h"
 #include "platform/events/VolumeFacts.h"
 #include "support/Clock.h"
@@ -36,7 +36,7 @@ struct EmptyResult {
     std::uint64_t removedBytes = 0;
     std::vector<std::string> failedPaths;
     std::optional<std::string> runID;
-    std::optional<HelperClient::AdministratorFailure> administratorFailure;
+    std::optional<AdministratorFailure> administratorFailure;
 
     friend bool operator==(const EmptyResult&, const EmptyResult&) = default;
 };
@@ -74,13 +74,11 @@ RemovedContents removeContents(const std::string& folder);
 /// kind "emptyTrash" when a journal store is given. Blocking; never fails as a whole.
 EmptyResult empty(const std::vector<std::string>& folders, const std::string& home,
                   const std::optional<CleanupJournal>& journal, const std::string& source,
-                  HelperClient::AdministratorTrash* administrator,
-                  const support::Clock& clock = support::SystemClock::shared());
+                  AdministratorTrash* administrator, const support::Clock& clock = support::SystemClock::shared());
 /// The same, accepting only the given Trash folders of this user (tests pass a fixed list).
 EmptyResult emptyAmong(const std::vector<std::string>& folders, const std::vector<std::string>& userFolders,
                        const std::string& home, const std::optional<CleanupJournal>& journal, const std::string& source,
-                       HelperClient::AdministratorTrash* administrator,
-                       const support::Clock& clock = support::SystemClock::shared());
+                       AdministratorTrash* administrator, const support::Clock& clock = support::SystemClock::shared());
 
 }  // namespace UserTrash
 

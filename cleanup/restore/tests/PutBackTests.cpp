@@ -126,7 +126,7 @@ TEST_F(PutBackTest, AdministratorItemsComeAfterOwnOnesAndKeepTheirPlace) {
     std::vector<TrashedItem> given{helperMoved, items[0]};
 
     FakeAdministrator administrator;
-    administrator.putBackAnswer = HelperShared::PutBackOutcome::occupied;
+    administrator.putBackAnswer = PutBackOutcome::occupied;
     struct Case {
         FakeAdministrator* administrator;
         PutBackOutcome helperOutcome;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "cleanup/run/CleanupJournal.h"
+#include "cleanup/run/CleanupRun.h"
 #include "cleanup/run/JournalLine.h"
-#include "helper-client/AdministratorTrash.h"
 
 namespace RestoreTest {
 
@@ -40,23 +40,23 @@ protected:
 };
 
 /// An administrator that answers as told and remembers what it was asked.
-class FakeAdministrator : public HelperClient::AdministratorTrash {
+class FakeAdministrator : public DezozOvi::AdministratorTrash {
 public:
-    HelperShared::PutBackOutcome putBackAnswer = HelperShared::PutBackOutcome::restored;
-    HelperClient::AdministratorErasure erasure;
+    DezozOvi::PutBackOutcome putBackAnswer = DezozOvi::PutBackOutcome::restored;
+    DezozOvi::AdministratorErasure erasure;
     std::function<void()> onErase;
     std::vector<std::string> putBackPaths;
     int eraseCalls = 0;
 
-    support::Result<HelperClient::AdministratorMove, HelperClient::AdministratorFailure> move(
-        const DezozOvi::TrashTarget&, const std::string&) override {
-        return support::unexpected(HelperClient::AdministratorFailure{});
+    support::Result<DezozOvi::AdministratorMove, DezozOvi::AdministratorFailure> move(const DezozOvi::TrashTarget&,
+                                                                                      const std::string&) override {
+        return support::unexpected(DezozOvi::AdministratorFailure{});
     }
-    HelperShared::PutBackOutcome putBack(const HelperClient::TrashedItem& item) override {
+    DezozOvi::PutBackOutcome putBack(const DezozOvi::TrashedItem& item) override {
         putBackPaths.push_back(item.trashPath);
         return putBackAnswer;
     }
-    HelperClient::AdministratorErasure eraseItemsInTrash() override {
+    DezozOvi::AdministratorErasure eraseItemsInTrash() override {
         ++eraseCalls;
         if (onErase) onErase();
         return erasure;

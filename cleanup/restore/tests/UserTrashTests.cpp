@@ -7,6 +7,7 @@
 #include "cleanup/restore/PutBack.h"
 #include "cleanup/restore/UserTrash.h"
 #include "cleanup/restore/tests/RestoreFixture.h"
+#include "cleanup/run/CleanupRunner.h"
 
 namespace RestoreTest {
 namespace {
@@ -93,7 +94,7 @@ TEST_F(UserTrashTest, EmptyingIsAJournaledRunAfterTheAdministratorsErase) {
     writeFile(home / "outside" / "keep");
     fs::create_directory_symlink(home / "outside", trash + "/files/link");
     FakeAdministrator administrator;
-    administrator.erasure = HelperClient::AdministratorErasure{3, {"/root-owned"}, std::nullopt};
+    administrator.erasure = DezozOvi::AdministratorErasure{3, {"/root-owned"}, std::nullopt};
     bool userItemsStillThere = false;
     administrator.onErase = [&] { userItemsStillThere = fs::exists(trash + "/files/a"); };
 
@@ -180,9 +181,26 @@ TEST_F(UserTrashTest, RunPutBackRecoveryAndEmptyingEndToEnd) {
     fs::create_directories(home / "Projects" / "app");
     writeFile(home / "Projects" / "app" / "cache.bin", 4096);
     writeFile(home / "Projects" / "app" / "build.log", 2048);
-    auto [runID, items] =
-        trashItems({home / "Projects" / "app" / "cache.bin", home / "Projects" / "app" / "build.log"});
-    ASSERT_EQ(items.size(), 2u);
+    auto target = [&](const char* name) {
+        std::string path = (home / "Projects" / "app" / name).string();
+        return DezozOvi::TrashTarget{DiskCore::NodeID::none, path, path, DiskCore::NodeKind::file, {}, std::nullopt};
+    };
+    DezozOvi::CleanupEnvironment environment{
+        .trash = std::make_shared<DezozOvi::SystemTrash>(),
+        .tools = DezozOvi::ToolLocator{},
+        .preflight = DezozOvi::Preflight{RulesKit::Denylist({}, {}, {}, {}), 0, 20000},
+        .journal = journal,
+        .source = "Pardle test",
+        .commandTimeout = std::chrono::seconds(1800),
+        .isAppRunning = [](const DezozOvi::AppReference&) { return false; },
+        .administrator = nullptr};
+    DezozOvi::TrashGroup group{"app", "App files", {target("cache.bin"), target("build.log")}, std::nullopt};
+    auto report = DezozOvi::CleanupRunner::runGroups({group}, DezozOvi::CleanupKind::cleanup, std::nullopt, environment,
+                                                     [](const DezozOvi::CleanupProgress&) {});
+    ASSERT_TRUE(report.runID.has_value());
+    ASSERT_EQ(report.trashed.size(), 2u) << (report.skipped.empty() ? "" : report.skipped[0].path);
+    const std::string runID = *report.runID;
+    const auto& items = report.trashed;
 
     auto folders = UserTrash::folders(home.string());
     ASSERT_FALSE(folders.empty());
@@ -201,8 +219,7 @@ TEST_F(UserTrashTest, RunPutBackRecoveryAndEmptyingEndToEnd) {
     EXPECT_FALSE(fs::exists(items[1].trashPath));
     EXPECT_EQ(UserTrash::summary({trash}).itemCount, 0);
 
-    auto records = journal.records();
-    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(journal.records().size(), 2u);
     auto cleanup = journal.record(runID);
     ASSERT_TRUE(cleanup.has_value());
     EXPECT_EQ(cleanup->remainingTrashed(), std::vector<DezozOvi::TrashedItem>{items[1]});
