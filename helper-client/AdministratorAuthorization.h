@@ -60,7 +60,7 @@ private:
         std::shared_ptr<platform::AdminAuthority> authority;
         std::mutex mutex;
         std::optional<platform::AuthorizationHandle> reference;
-        std::map<platform::AuthorizationHandle, int> inUse;          // obtain requests under way
+        std::map<platform::AuthorizationHandle, int> inUse;                   // obtain requests under way
         std::map<platform::AuthorizationHandle, std::uint32_t> deferredFree;  // freed when no longer in use
         void release(platform::AuthorizationHandle handle, std::uint32_t flags, std::unique_lock<std::mutex>& lock);
     };

@@ -60,7 +60,7 @@ class AdministratorTrash {
 public:
     virtual ~AdministratorTrash() = default;
     virtual support::Result<AdministratorMove, AdministratorFailure> move(const TrashTarget& target,
-                                                                         const std::string& ruleID) = 0;
+                                                                          const std::string& ruleID) = 0;
     virtual PutBackOutcome putBack(const TrashedItem& item) = 0;
     virtual AdministratorErasure eraseItemsInTrash() = 0;
 };

@@ -44,7 +44,7 @@ support::Result<AdministratorMove, AdministratorFailure> HelperClient::moveOutco
 PutBackOutcome HelperClient::putBackOutcome(const support::Result<PutBackOutcome, HelperFailure>& result) {
     if (result) return *result;
     return result.error().problem == CleanupProblem::needsAdministrator ? PutBackOutcome::needsAdministrator
-                                                                         : PutBackOutcome::failed;
+                                                                        : PutBackOutcome::failed;
 }
 
 AdministratorErasure HelperClient::erasure(const support::Result<EraseResult, HelperFailure>& result) {
@@ -53,7 +53,7 @@ AdministratorErasure HelperClient::erasure(const support::Result<EraseResult, He
 }
 
 support::Result<AdministratorMove, AdministratorFailure> HelperClient::moveToTrash(const TrashTarget& target,
-                                                                                  const std::string& ruleID) {
+                                                                                   const std::string& ruleID) {
     auto body = encode(HelperShared::MoveRequest{target.path, target.kind, ruleID});
     return moveOutcome(sendAuthorized<MoveResult>(Selector::moveToTrash, body));
 }
@@ -84,7 +84,7 @@ support::Result<ThinningResult, HelperFailure> HelperClient::thinLocalSnapshots(
 }
 
 support::Result<AdministratorMove, AdministratorFailure> UninstallAdministrator::move(const TrashTarget& target,
-                                                                                     const std::string&) {
+                                                                                      const std::string&) {
     return HelperClient::moveOutcome(
         client_.moveForUninstall(UninstallMoveRequest{target.path, target.kind, appPath_, bundleID_, teamID_}));
 }

@@ -39,8 +39,8 @@ inline constexpr const char* defaultPrompt =
 
 class HelperClient final : public AdministratorTrash {
 public:
-    HelperClient(std::shared_ptr<HelperConnection> connection, std::shared_ptr<AdministratorAuthorization> authorization,
-                 std::string prompt = defaultPrompt);
+    HelperClient(std::shared_ptr<HelperConnection> connection,
+                 std::shared_ptr<AdministratorAuthorization> authorization, std::string prompt = defaultPrompt);
 
     /// The application's client: a new connection for its identifier, a new, empty authorization
     /// checked by polkit for the action "<app id>.helper.admin", and the default prompt. None when
@@ -53,7 +53,7 @@ public:
 
     support::Result<HelperHello, HelperFailure> hello();
     support::Result<AdministratorMove, AdministratorFailure> moveToTrash(const TrashTarget& target,
-                                                                        const std::string& ruleID);
+                                                                         const std::string& ruleID);
     support::Result<MoveResult, HelperFailure> moveForUninstall(const UninstallMoveRequest& request);
     PutBackOutcome putBack(const TrashedItem& item) override;
     AdministratorErasure eraseItemsInTrash() override;
@@ -61,7 +61,7 @@ public:
     support::Result<ThinningResult, HelperFailure> thinLocalSnapshots(std::int64_t bytes, std::int64_t urgency);
 
     support::Result<AdministratorMove, AdministratorFailure> move(const TrashTarget& target,
-                                                                 const std::string& ruleID) override {
+                                                                  const std::string& ruleID) override {
         return moveToTrash(target, ruleID);
     }
 
@@ -86,11 +86,13 @@ class UninstallAdministrator final : public AdministratorTrash {
 public:
     UninstallAdministrator(HelperClient client, std::string appPath, std::string bundleID,
                            std::optional<std::string> teamID)
-        : client_(std::move(client)), appPath_(std::move(appPath)), bundleID_(std::move(bundleID)),
+        : client_(std::move(client)),
+          appPath_(std::move(appPath)),
+          bundleID_(std::move(bundleID)),
           teamID_(std::move(teamID)) {}
 
     support::Result<AdministratorMove, AdministratorFailure> move(const TrashTarget& target,
-                                                                 const std::string& ruleID) override;
+                                                                  const std::string& ruleID) override;
     PutBackOutcome putBack(const TrashedItem& item) override { return client_.putBack(item); }
     AdministratorErasure eraseItemsInTrash() override { return client_.eraseItemsInTrash(); }
 

@@ -112,7 +112,8 @@ std::shared_ptr<HelperConnection> HelperConnection::make(std::string_view appIde
     if (!requirement) return nullptr;
     if (options.socketPath.empty()) options.socketPath = platform::serviceSocketPath(service);
     if (options.clock == nullptr) options.clock = &support::SystemClock::shared();
-    return std::shared_ptr<HelperConnection>(new HelperConnection(std::move(service), std::move(*requirement), options));
+    return std::shared_ptr<HelperConnection>(
+        new HelperConnection(std::move(service), std::move(*requirement), options));
 }
 
 HelperConnection::HelperConnection(std::string serviceName, std::string requirement, Options options)

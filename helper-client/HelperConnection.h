@@ -16,14 +16,14 @@
 // start together) and kept until the helper closes it or invalidate() is called; the next call then
 // connects afresh.
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <sys/types.h>
 
 #include "helper-protocol/HelperMessages.h"
 #include "helper-protocol/HelperWire.h"
@@ -76,8 +76,8 @@ public:
     }
 
     /// Sends one request and waits for its raw reply bytes; the failures above but the decoding ones.
-    support::Result<std::string, HelperFailure> exchange(Selector selector, std::string body,
-                                                         const std::optional<platform::AuthorizationExternalForm>& authorization);
+    support::Result<std::string, HelperFailure> exchange(
+        Selector selector, std::string body, const std::optional<platform::AuthorizationExternalForm>& authorization);
 
     /// Closes the current socket, if any (its calls fail as unavailable). Later calls connect afresh.
     void invalidate();

@@ -12,17 +12,26 @@ HelperDaemon::HelperDaemon(std::string appIdentifier)
 
 HelperDaemon::HelperDaemon(std::string appIdentifier, std::shared_ptr<platform::ServiceManager> manager,
                            std::optional<std::string> teamIdentifier)
-    : appIdentifier_(std::move(appIdentifier)), manager_(std::move(manager)), teamIdentifier_(std::move(teamIdentifier)) {}
+    : appIdentifier_(std::move(appIdentifier)),
+      manager_(std::move(manager)),
+      teamIdentifier_(std::move(teamIdentifier)) {}
 
-std::string HelperDaemon::plistName() const { return HelperShared::HelperIdentity::daemonPlistName(appIdentifier_); }
+std::string HelperDaemon::plistName() const {
+    return HelperShared::HelperIdentity::daemonPlistName(appIdentifier_);
+}
 
 HelperDaemon::Status HelperDaemon::statusOfRaw(std::int64_t raw) {
     switch (raw) {
-        case platform::ServiceStatusCode::notRegistered: return Status::notRegistered;
-        case platform::ServiceStatusCode::enabled: return Status::enabled;
-        case platform::ServiceStatusCode::requiresApproval: return Status::waitingForApproval;
-        case platform::ServiceStatusCode::notFound: return Status::notRegistered;
-        default: return Status::unavailable;
+        case platform::ServiceStatusCode::notRegistered:
+            return Status::notRegistered;
+        case platform::ServiceStatusCode::enabled:
+            return Status::enabled;
+        case platform::ServiceStatusCode::requiresApproval:
+            return Status::waitingForApproval;
+        case platform::ServiceStatusCode::notFound:
+            return Status::notRegistered;
+        default:
+            return Status::unavailable;
     }
 }
 
@@ -38,19 +47,26 @@ support::Result<void, platform::ServiceError> HelperDaemon::registerDaemon() con
 support::Future<support::Result<void, platform::ServiceError>> HelperDaemon::unregister() const {
     support::Promise<support::Result<void, platform::ServiceError>> promise;
     auto future = promise.future();
-    std::thread([manager = manager_, name = plistName(), promise] { promise.resolve(manager->unregisterDaemon(name)); })
-        .detach();
+    std::thread([manager = manager_, name = plistName(), promise] {
+        promise.resolve(manager->unregisterDaemon(name));
+    }).detach();
     return future;
 }
 
-void HelperDaemon::openSystemSettingsLoginItems() const { manager_->openSystemSettingsLoginItems(); }
+void HelperDaemon::openSystemSettingsLoginItems() const {
+    manager_->openSystemSettingsLoginItems();
+}
 
 std::string_view toString(HelperDaemon::Status status) {
     switch (status) {
-        case HelperDaemon::Status::notRegistered: return "notRegistered";
-        case HelperDaemon::Status::waitingForApproval: return "waitingForApproval";
-        case HelperDaemon::Status::enabled: return "enabled";
-        case HelperDaemon::Status::unavailable: return "unavailable";
+        case HelperDaemon::Status::notRegistered:
+            return "notRegistered";
+        case HelperDaemon::Status::waitingForApproval:
+            return "waitingForApproval";
+        case HelperDaemon::Status::enabled:
+            return "enabled";
+        case HelperDaemon::Status::unavailable:
+            return "unavailable";
     }
     return "unavailable";
 }

@@ -18,7 +18,9 @@ std::uint64_t getLE(const unsigned char* in, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | in[i];
     return value;
 }
-FrameError fromSocket(const platform::SocketError& error) { return FrameError{error.endOfStream, error.description()}; }
+FrameError fromSocket(const platform::SocketError& error) {
+    return FrameError{error.endOfStream, error.description()};
+}
 }  // namespace
 
 std::string encode(const Frame& frame) {
@@ -44,10 +46,17 @@ support::Result<Frame, FrameError> read(platform::UnixStream& stream) {
         return support::unexpected(FrameError{false, "malformed frame: wrong marker"});
     Frame frame;
     switch (header[4]) {
-        case 'Q': frame.kind = Kind::request; break;
-        case 'R': frame.kind = Kind::reply; break;
-        case 'U': frame.kind = Kind::unknownSelector; break;
-        default: return support::unexpected(FrameError{false, "malformed frame: unknown kind"});
+        case 'Q':
+            frame.kind = Kind::request;
+            break;
+        case 'R':
+            frame.kind = Kind::reply;
+            break;
+        case 'U':
+            frame.kind = Kind::unknownSelector;
+            break;
+        default:
+            return support::unexpected(FrameError{false, "malformed frame: unknown kind"});
     }
     const std::size_t selectorLength = header[5];
     const std::size_t authorizationLength = static_cast<std::size_t>(getLE(header + 6, 2));

@@ -31,9 +31,13 @@ bool isValidTeamIdentifier(std::string_view text) {
     return true;
 }
 
-std::string serviceName(std::string_view appIdentifier) { return std::string(appIdentifier) + ".helper"; }
+std::string serviceName(std::string_view appIdentifier) {
+    return std::string(appIdentifier) + ".helper";
+}
 
-std::string daemonPlistName(std::string_view appIdentifier) { return serviceName(appIdentifier) + ".plist"; }
+std::string daemonPlistName(std::string_view appIdentifier) {
+    return serviceName(appIdentifier) + ".plist";
+}
 
 std::optional<std::string> appIdentifier(std::string_view helperIdentifier) {
     if (helperIdentifier.size() < helperSuffix.size() ||
@@ -73,7 +77,9 @@ std::optional<std::string> identifierOf(const std::optional<support::json::Json>
     return value;
 }
 
-std::optional<support::json::Json> ownSigningInformation() { return platform::ownSigningInformation(); }
+std::optional<support::json::Json> ownSigningInformation() {
+    return platform::ownSigningInformation();
+}
 
 const std::optional<std::string>& ownTeamIdentifier() {
     static const std::optional<std::string> value = teamIdentifierOf(ownSigningInformation());

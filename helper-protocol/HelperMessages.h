@@ -118,7 +118,9 @@ template <class T>
 struct HelperReply {
     std::variant<T, HelperFailure> value;
 
-    static HelperReply success(T v) { return HelperReply{std::variant<T, HelperFailure>(std::in_place_index<0>, std::move(v))}; }
+    static HelperReply success(T v) {
+        return HelperReply{std::variant<T, HelperFailure>(std::in_place_index<0>, std::move(v))};
+    }
     static HelperReply failure(HelperFailure f) {
         return HelperReply{std::variant<T, HelperFailure>(std::in_place_index<1>, std::move(f))};
     }
@@ -207,12 +209,12 @@ std::size_t hashFields(const Fields&... fields) {
 }
 }  // namespace HelperShared::detail
 
-#define PARDLE_HELPER_HASH(Type, ...)                                                     \
-    template <>                                                                           \
-    struct std::hash<HelperShared::Type> {                                                \
-        size_t operator()(const HelperShared::Type& v) const noexcept {                   \
-            return HelperShared::detail::hashFields(__VA_ARGS__);                         \
-        }                                                                                 \
+#define PARDLE_HELPER_HASH(Type, ...)                                   \
+    template <>                                                         \
+    struct std::hash<HelperShared::Type> {                              \
+        size_t operator()(const HelperShared::Type& v) const noexcept { \
+            return HelperShared::detail::hashFields(__VA_ARGS__);       \
+        }                                                               \
     };
 PARDLE_HELPER_HASH(HelperHello, v.protocolVersion, v.version, v.build)
 PARDLE_HELPER_HASH(MoveRequest, v.path, v.kind, v.ruleID)

@@ -23,9 +23,13 @@ std::optional<HelperMethod> HelperInterface::find(std::string_view selectorName)
     return std::nullopt;
 }
 
-HelperInterface makeHelperInterface() { return theInterface; }
+HelperInterface makeHelperInterface() {
+    return theInterface;
+}
 
-std::string_view selectorName(Selector selector) { return theInterface.method(selector).name; }
+std::string_view selectorName(Selector selector) {
+    return theInterface.method(selector).name;
+}
 
 HelperFailure HelperWire::tooLarge() {
     return HelperFailure{CleanupProblem::failed, false, std::string("invalid request: too large")};

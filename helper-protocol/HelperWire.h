@@ -28,9 +28,9 @@ enum class Selector {
 /// One method of the helper's interface.
 struct HelperMethod {
     Selector selector;
-    std::string_view name;   ///< "moveToTrash:authorization:reply:", ...
-    bool takesBody;          ///< a request message before the authorization
-    bool takesAuthorization; ///< the 32-byte external form of the caller's authorization
+    std::string_view name;    ///< "moveToTrash:authorization:reply:", ...
+    bool takesBody;           ///< a request message before the authorization
+    bool takesAuthorization;  ///< the 32-byte external form of the caller's authorization
 };
 
 /// The interface "QZPrivilegedHelper": its seven methods in order. Every method answers one

@@ -1,8 +1,8 @@
-#include "helper-client/AdministratorAuthorization.h"
-
 #include <gtest/gtest.h>
 
 #include <future>
+
+#include "helper-client/AdministratorAuthorization.h"
 
 namespace {
 
@@ -41,7 +41,8 @@ TEST(AdminAuthorizationObtain, FailedCreationIsInternalDenialAndStoresNothing) {
         auto authority = std::make_shared<platform::FakeAdminAuthority>();
         authority->setCreateStatus(givesHandle ? -60001 : Status::success, givesHandle);
         AdministratorAuthorization authorization(authority);
-        EXPECT_EQ(authorization.obtainAndWait("p"), ObtainResult(support::unexpected(AuthorizationFailure::denied(-60008))));
+        EXPECT_EQ(authorization.obtainAndWait("p"),
+                  ObtainResult(support::unexpected(AuthorizationFailure::denied(-60008))));
         EXPECT_EQ(authorization.externalForm(), std::nullopt);
         EXPECT_TRUE(authority->copyCalls().empty());
     }
@@ -50,10 +51,14 @@ TEST(AdminAuthorizationObtain, FailedCreationIsInternalDenialAndStoresNothing) {
 TEST(AdminAuthorizationObtain, PromptIsPassedAsItsUTF8BytesUpToAZeroByte) {
     auto authority = std::make_shared<platform::FakeAdminAuthority>();
     AdministratorAuthorization authorization(authority);
-    ASSERT_TRUE(authorization.obtainAndWait("Mot de passe d\xE2\x80\x99" "administrateur \xC3\xA9"));
+    ASSERT_TRUE(
+        authorization.obtainAndWait("Mot de passe d\xE2\x80\x99"
+                                    "administrateur \xC3\xA9"));
     ASSERT_TRUE(authorization.obtainAndWait(std::string("before\0after", 12)));
     auto calls = authority->copyCalls();
-    EXPECT_EQ(calls[0].prompt, "Mot de passe d\xE2\x80\x99" "administrateur \xC3\xA9");
+    EXPECT_EQ(calls[0].prompt,
+              "Mot de passe d\xE2\x80\x99"
+              "administrateur \xC3\xA9");
     EXPECT_EQ(calls[0].prompt.size(), 34u);
     EXPECT_EQ(calls[1].prompt, "before");
 }

@@ -2,6 +2,8 @@
 // An in-process stand-in for the privileged helper on a temporary socket: it reads request frames
 // and answers each through a scripted responder, recording what it received.
 
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -11,8 +13,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 #include "helper-protocol/HelperFrame.h"
 #include "helper-protocol/HelperWire.h"
@@ -131,8 +131,11 @@ private:
                 case Response::Kind::unknownSelector:
                     write(*stream, Frame{Kind::unknownSelector, frame->requestID, "", "", "", false});
                     break;
-                case Response::Kind::none: break;
-                case Response::Kind::close: stream->shutdown(); return;
+                case Response::Kind::none:
+                    break;
+                case Response::Kind::close:
+                    stream->shutdown();
+                    return;
                 case Response::Kind::raw: {
                     std::lock_guard lock(writeMutex_);
                     (void)stream->writeAll(response.bytes);

@@ -1,10 +1,9 @@
-#include "helper-client/HelperClient.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 
 #include "FakeHelper.h"
+#include "helper-client/HelperClient.h"
 
 namespace {
 
@@ -19,8 +18,8 @@ using HelperShared::MoveResult;
 namespace HelperWire = HelperShared::HelperWire;
 namespace Status = platform::AuthorizationStatusCode;
 
-const std::string movedReply =
-    HelperWire::encode(HelperReply<MoveResult>::success(MoveResult{"/root/.local/share/Trash/files/x", FileIdentity{3, 9}}));
+const std::string movedReply = HelperWire::encode(
+    HelperReply<MoveResult>::success(MoveResult{"/root/.local/share/Trash/files/x", FileIdentity{3, 9}}));
 const std::string notAuthorizedReply =
     HelperWire::encode(HelperReply<MoveResult>::failure(HelperFailure::notAuthorizedFailure()));
 
@@ -131,7 +130,8 @@ TEST(HelperClientPrompting, UnreachableHelperFailsWithoutAPrompt) {
     ASSERT_FALSE(moved);
     EXPECT_EQ(moved.error().problem, CleanupProblem::needsAdministrator);
     EXPECT_EQ(moved.error().detail->rfind("The helper isn't available: ", 0), 0u);
-    EXPECT_EQ(rig.client.putBack(TrashedItem{"/x", "/x", "/t/x", "r", 1, 1, {}, true}), PutBackOutcome::needsAdministrator);
+    EXPECT_EQ(rig.client.putBack(TrashedItem{"/x", "/x", "/t/x", "r", 1, 1, {}, true}),
+              PutBackOutcome::needsAdministrator);
     auto erased = rig.client.eraseItemsInTrash();
     EXPECT_EQ(erased.erasedCount, 0);
     EXPECT_TRUE(erased.failedPaths.empty());
@@ -147,7 +147,10 @@ TEST(HelperClientSetup, AnUnsignedBuildHasNoClient) {
 
 TEST(HelperClientMapping, AnswersMappedForTheCleanupEngine) {
     using Moved = support::Result<MoveResult, HelperFailure>;
-    EXPECT_EQ(HelperClient::HelperClient::moveOutcome(Moved(support::unexpected(HelperFailure{CleanupProblem::protected_, false, std::string("on the denylist")}))).error(),
+    EXPECT_EQ(HelperClient::HelperClient::moveOutcome(
+                  Moved(support::unexpected(
+                      HelperFailure{CleanupProblem::protected_, false, std::string("on the denylist")})))
+                  .error(),
               (AdministratorFailure{CleanupProblem::protected_, std::string("on the denylist")}));
     using Back = support::Result<PutBackOutcome, HelperFailure>;
     struct Case {
@@ -156,14 +159,17 @@ TEST(HelperClientMapping, AnswersMappedForTheCleanupEngine) {
     };
     const Case cases[] = {
         {Back(PutBackOutcome::occupied), PutBackOutcome::occupied},
-        {Back(support::unexpected(HelperFailure{CleanupProblem::needsAdministrator, false, std::string("x")})), PutBackOutcome::needsAdministrator},
+        {Back(support::unexpected(HelperFailure{CleanupProblem::needsAdministrator, false, std::string("x")})),
+         PutBackOutcome::needsAdministrator},
         {Back(support::unexpected(HelperFailure{CleanupProblem::missing, false, {}})), PutBackOutcome::failed},
         {Back(support::unexpected(HelperWire::tooLarge())), PutBackOutcome::failed},
     };
     for (const auto& c : cases) EXPECT_EQ(HelperClient::HelperClient::putBackOutcome(c.result), c.outcome);
     using Erase = support::Result<EraseResult, HelperFailure>;
-    EXPECT_EQ(HelperClient::HelperClient::erasure(Erase(EraseResult{2, {"/a"}})), (AdministratorErasure{2, {"/a"}, std::nullopt}));
-    EXPECT_EQ(HelperClient::HelperClient::erasure(Erase(support::unexpected(HelperFailure{CleanupProblem::failed, false, std::string("d")}))),
+    EXPECT_EQ(HelperClient::HelperClient::erasure(Erase(EraseResult{2, {"/a"}})),
+              (AdministratorErasure{2, {"/a"}, std::nullopt}));
+    EXPECT_EQ(HelperClient::HelperClient::erasure(
+                  Erase(support::unexpected(HelperFailure{CleanupProblem::failed, false, std::string("d")}))),
               (AdministratorErasure{0, {}, AdministratorFailure{CleanupProblem::failed, std::string("d")}}));
 }
 
@@ -176,7 +182,8 @@ TEST(HelperClientRequests, BodiesAndAuthorizationPerSelector) {
         if (frame.selector == "eraseItemsInTrashWithAuthorization:reply:")
             return Response::reply(HelperWire::encode(HelperReply<EraseResult>::success({1, {}})));
         if (frame.selector == "thinLocalSnapshots:authorization:reply:")
-            return Response::reply(HelperWire::encode(HelperReply<HelperShared::ThinningResult>::success({{"a"}, {}, "t"})));
+            return Response::reply(
+                HelperWire::encode(HelperReply<HelperShared::ThinningResult>::success({{"a"}, {}, "t"})));
         return Response::reply(movedReply);
     });
     Rig rig(helper.socketPath());
@@ -198,8 +205,9 @@ TEST(HelperClientRequests, BodiesAndAuthorizationPerSelector) {
     EXPECT_EQ(requests[2].authorization.size(), 32u);
     EXPECT_EQ(requests[3].body, R"({"bytes":1000,"urgency":4})");
     EXPECT_EQ(requests[4].selector, "moveForUninstall:authorization:reply:");
-    EXPECT_EQ(requests[4].body,
-              R"({"appPath":"/Applications/A.app","bundleID":"com.a","kind":2,"path":"/Library/A","teamID":"AB12CD34EF"})");
+    EXPECT_EQ(
+        requests[4].body,
+        R"({"appPath":"/Applications/A.app","bundleID":"com.a","kind":2,"path":"/Library/A","teamID":"AB12CD34EF"})");
     EXPECT_EQ(rig.prompts(), 1);
 }
 

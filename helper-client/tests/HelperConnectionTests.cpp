@@ -1,19 +1,17 @@
-#include "helper-client/HelperConnection.h"
-
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <cstring>
-#include <future>
-#include <thread>
-
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstring>
+#include <future>
+#include <thread>
+
 #include "FakeHelper.h"
+#include "helper-client/HelperConnection.h"
 
 namespace {
 
@@ -75,7 +73,8 @@ TEST(HelperConnectionFailures, RepliesThatCannotBeReadAndTheStreamStaysInStep) {
         {Response::reply(std::string(262145, ' ')), CleanupProblem::failed, "invalid request: too large"},
         {Response::reply(R"({"success":{"_0":{"version":"1"}}})"), CleanupProblem::failed, "invalid request: "},
         {Response::unknownSelector(), CleanupProblem::failed, "The helper's interface didn't match"},
-        {Response::reply(HelperWire::encode(HelperReply<HelperHello>::failure(HelperShared::HelperFailure::notAuthorizedFailure()))),
+        {Response::reply(HelperWire::encode(
+             HelperReply<HelperHello>::failure(HelperShared::HelperFailure::notAuthorizedFailure()))),
          CleanupProblem::needsAdministrator, "not authorized"},
     };
     for (const auto& c : cases) {
@@ -120,7 +119,8 @@ TEST(HelperConnectionDeadline, NoReplyWithinTheDeadlineTimesOutAndALateReplyIsDr
     std::atomic<int> seen{0};
     FakeHelper helper([&](const Frame&) { return seen++ == 0 ? Response::none() : Response::reply(helloReply); });
     auto connection = connectionTo(helper.socketPath(), &clock);
-    auto pending = std::async(std::launch::async, [&] { return connection->call<HelperHello>(Selector::hello, "", std::nullopt); });
+    auto pending = std::async(std::launch::async,
+                              [&] { return connection->call<HelperHello>(Selector::hello, "", std::nullopt); });
     ASSERT_TRUE(helper.awaitRequests(1));
     ASSERT_TRUE(clock.awaitWaiters(1));
     clock.advance(119.0);
@@ -131,7 +131,8 @@ TEST(HelperConnectionDeadline, NoReplyWithinTheDeadlineTimesOutAndALateReplyIsDr
     EXPECT_EQ(result.error(), HelperConnection::unavailable("timed out"));
     EXPECT_EQ(*result.error().detail, "The helper isn't available: timed out");
     // The late reply to the timed-out request changes nothing; the next call gets its own.
-    helper.sendReply(helper.requests()[0].requestID, HelperWire::encode(HelperReply<HelperHello>::success({2, "late", "0"})));
+    helper.sendReply(helper.requests()[0].requestID,
+                     HelperWire::encode(HelperReply<HelperHello>::success({2, "late", "0"})));
     auto next = connection->call<HelperHello>(Selector::hello, "", std::nullopt);
     ASSERT_TRUE(next);
     EXPECT_EQ(next->build, "7");
@@ -140,14 +141,17 @@ TEST(HelperConnectionDeadline, NoReplyWithinTheDeadlineTimesOutAndALateReplyIsDr
 TEST(HelperConnectionSharing, TwoConcurrentFirstCallsShareOneConnectionAndGetTheirOwnReplies) {
     FakeHelper helper([&](const Frame&) { return Response::none(); });
     auto connection = connectionTo(helper.socketPath());
-    auto a = std::async(std::launch::async, [&] { return connection->call<HelperHello>(Selector::hello, "", std::nullopt); });
-    auto b = std::async(std::launch::async, [&] { return connection->call<HelperHello>(Selector::hello, "", std::nullopt); });
+    auto a = std::async(std::launch::async,
+                        [&] { return connection->call<HelperHello>(Selector::hello, "", std::nullopt); });
+    auto b = std::async(std::launch::async,
+                        [&] { return connection->call<HelperHello>(Selector::hello, "", std::nullopt); });
     ASSERT_TRUE(helper.awaitRequests(2));
     auto requests = helper.requests();
     // Answer in reverse order, each with its request id as the build.
     for (auto it = requests.rbegin(); it != requests.rend(); ++it)
-        helper.sendReply(it->requestID, HelperWire::encode(HelperReply<HelperHello>::success(
-                                            {2, "1", std::to_string(it->requestID)})));
+        helper.sendReply(
+            it->requestID,
+            HelperWire::encode(HelperReply<HelperHello>::success({2, "1", std::to_string(it->requestID)})));
     auto ra = a.get(), rb = b.get();
     ASSERT_TRUE(ra && rb);
     EXPECT_NE(ra->build, rb->build);

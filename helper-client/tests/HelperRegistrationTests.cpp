@@ -1,6 +1,6 @@
-#include "helper-client/HelperDaemon.h"
-
 #include <gtest/gtest.h>
+
+#include "helper-client/HelperDaemon.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ TEST(HelperRegistrationStatus, RawStatusesMapAndNoTeamIsUnavailableWithoutAsking
         std::int64_t raw;
         Status status;
     };
-    const Case cases[] = {{0, Status::notRegistered}, {1, Status::enabled}, {2, Status::waitingForApproval},
+    const Case cases[] = {{0, Status::notRegistered}, {1, Status::enabled},     {2, Status::waitingForApproval},
                           {3, Status::notRegistered}, {4, Status::unavailable}, {99, Status::unavailable},
                           {-1, Status::unavailable}};
     for (const auto& c : cases) {

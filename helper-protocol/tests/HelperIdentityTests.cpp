@@ -1,9 +1,9 @@
-#include "helper-protocol/HelperIdentity.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+
+#include "helper-protocol/HelperIdentity.h"
 
 namespace {
 
@@ -52,10 +52,10 @@ TEST(HelperIdentityRules, IdentifierAndTeamIdentifierTable) {
         {"a", true, false},
         {std::string(255, 'x'), true, false},
         {std::string(256, 'x'), false, false},
-        {"AB12CD34E", true, false},     // 9 characters
-        {"AB12CD34EF", true, true},     // 10
-        {"AB12CD34EFG", true, false},   // 11
-        {"ab12cd34ef", true, false},    // lowercase
+        {"AB12CD34E", true, false},    // 9 characters
+        {"AB12CD34EF", true, true},    // 10
+        {"AB12CD34EFG", true, false},  // 11
+        {"ab12cd34ef", true, false},   // lowercase
         {"AB12CD34E-", true, false},
         {"com.ex-ample.1", true, false},
         {"com/example", false, false},

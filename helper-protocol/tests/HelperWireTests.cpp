@@ -1,13 +1,11 @@
-#include "helper-protocol/HelperWire.h"
-
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <string>
 #include <thread>
 
-#include <sys/socket.h>
-
 #include "helper-protocol/HelperFrame.h"
+#include "helper-protocol/HelperWire.h"
 
 namespace {
 
@@ -18,15 +16,17 @@ using DiskCore::NodeKind;
 // ---- golden JSON of every message ----
 
 TEST(HelperWireGolden, EveryMessageWithItsKeyOrder) {
-    EXPECT_EQ(HelperWire::encode(HelperHello{2, "1.4", "140"}), R"({"build":"140","protocolVersion":2,"version":"1.4"})");
+    EXPECT_EQ(HelperWire::encode(HelperHello{2, "1.4", "140"}),
+              R"({"build":"140","protocolVersion":2,"version":"1.4"})");
     EXPECT_EQ(HelperWire::encode(MoveRequest{"/Library/Caches/x y", NodeKind::directory, "system-caches"}),
               R"({"kind":1,"path":"/Library/Caches/x y","ruleID":"system-caches"})");
     EXPECT_EQ(HelperWire::encode(MoveResult{"/home/u/.Trash/x", FileIdentity{-5, 18446744073709551615ull}}),
               R"({"identity":{"device":-5,"inode":18446744073709551615},"trashPath":"/home/u/.Trash/x"})");
     EXPECT_EQ(HelperWire::encode(MoveResult{"/t/x", std::nullopt}), R"({"trashPath":"/t/x"})");
-    EXPECT_EQ(HelperWire::encode(UninstallMoveRequest{"/Library/A", NodeKind::file, "/Applications/A.app", "com.a",
-                                                      std::string("AB12CD34EF")}),
-              R"({"appPath":"/Applications/A.app","bundleID":"com.a","kind":2,"path":"/Library/A","teamID":"AB12CD34EF"})");
+    EXPECT_EQ(
+        HelperWire::encode(UninstallMoveRequest{"/Library/A", NodeKind::file, "/Applications/A.app", "com.a",
+                                                std::string("AB12CD34EF")}),
+        R"({"appPath":"/Applications/A.app","bundleID":"com.a","kind":2,"path":"/Library/A","teamID":"AB12CD34EF"})");
     EXPECT_EQ(HelperWire::encode(UninstallMoveRequest{"/L/A", NodeKind::symlink, "/Applications/A.app", "com.a", {}}),
               R"({"appPath":"/Applications/A.app","bundleID":"com.a","kind":3,"path":"/L/A"})");
     EXPECT_EQ(HelperWire::encode(PutBackRequest{"/t/x", "/L/x"}), R"({"path":"/L/x","trashPath":"/t/x"})");
@@ -35,7 +35,8 @@ TEST(HelperWireGolden, EveryMessageWithItsKeyOrder) {
     EXPECT_EQ(HelperWire::encode(SnapshotDeletionResult{{"d1"}, {}, "tail"}),
               R"({"deleted":["d1"],"failed":[],"outputTail":"tail"})");
     EXPECT_EQ(HelperWire::encode(ThinningRequest{-1, 4}), R"({"bytes":-1,"urgency":4})");
-    EXPECT_EQ(HelperWire::encode(ThinningResult{{"b"}, {"a"}, "out"}), R"({"after":["a"],"before":["b"],"outputTail":"out"})");
+    EXPECT_EQ(HelperWire::encode(ThinningResult{{"b"}, {"a"}, "out"}),
+              R"({"after":["a"],"before":["b"],"outputTail":"out"})");
     EXPECT_EQ(HelperWire::encode(HelperFailure::notAuthorizedFailure()),
               R"({"detail":"not authorized","notAuthorized":true,"problem":"needsAdministrator"})");
     EXPECT_EQ(HelperWire::encode(HelperFailure{CleanupProblem::protected_, false, {}}),
@@ -114,8 +115,9 @@ TEST(HelperWireReading, ReplyEnvelopes) {
     ASSERT_FALSE(failure->result());
     EXPECT_TRUE(failure->result().error().notAuthorized);
 
-    for (const char* text : {R"({"success":{"_0":"restored"},"failure":{"_0":{"problem":"failed","notAuthorized":false}}})",
-                             R"({})", R"({"other":1})"}) {
+    for (const char* text :
+         {R"({"success":{"_0":"restored"},"failure":{"_0":{"problem":"failed","notAuthorized":false}}})", R"({})",
+          R"({"other":1})"}) {
         auto both = HelperWire::decode<HelperReply<PutBackOutcome>>(text);
         ASSERT_FALSE(both) << text;
         EXPECT_EQ(both.error().detail->rfind("invalid request: ", 0), 0u);
@@ -146,7 +148,8 @@ TEST(HelperEncodingLimits, ExactlyTheLimitIsReadOneMoreIsTooLarge) {
 }
 
 TEST(HelperEncodingFailures, EmptyAndMalformedDataAreInvalidRequests) {
-    for (const std::string& data : {std::string(), std::string("not json"), std::string("[1,2]"), std::string("{\"path\":")}) {
+    for (const std::string& data :
+         {std::string(), std::string("not json"), std::string("[1,2]"), std::string("{\"path\":")}) {
         auto decoded = HelperWire::decode<PutBackRequest>(data);
         ASSERT_FALSE(decoded) << data;
         EXPECT_EQ(decoded.error().problem, CleanupProblem::failed);
@@ -171,9 +174,13 @@ TEST(HelperEncodingOutput, SlashesPlainStableBytesAndNoSilentRepair) {
 TEST(HelperWireInterface, SevenSelectorsInOrder) {
     auto interface = makeHelperInterface();
     EXPECT_EQ(interface.name, "QZPrivilegedHelper");
-    const char* names[] = {"helloWithReply:", "moveToTrash:authorization:reply:", "moveForUninstall:authorization:reply:",
-                           "putBack:authorization:reply:", "eraseItemsInTrashWithAuthorization:reply:",
-                           "deleteLocalSnapshots:authorization:reply:", "thinLocalSnapshots:authorization:reply:"};
+    const char* names[] = {"helloWithReply:",
+                           "moveToTrash:authorization:reply:",
+                           "moveForUninstall:authorization:reply:",
+                           "putBack:authorization:reply:",
+                           "eraseItemsInTrashWithAuthorization:reply:",
+                           "deleteLocalSnapshots:authorization:reply:",
+                           "thinLocalSnapshots:authorization:reply:"};
     for (std::size_t i = 0; i < 7; ++i) {
         EXPECT_EQ(interface.methods[i].name, names[i]);
         EXPECT_EQ(interface.methods[i].takesAuthorization, i != 0);
@@ -197,13 +204,18 @@ struct StreamPair {
 
 TEST(HelperWireFrames, RoundTripAndOversizeBodyKeepsTheStreamInStep) {
     StreamPair pair;
-    HelperFrame::Frame request{HelperFrame::Kind::request, 7, "moveToTrash:authorization:reply:",
-                               std::string(32, '\x01'), R"({"kind":2})", false};
+    HelperFrame::Frame request{HelperFrame::Kind::request,
+                               7,
+                               "moveToTrash:authorization:reply:",
+                               std::string(32, '\x01'),
+                               R"({"kind":2})",
+                               false};
     HelperFrame::Frame big{HelperFrame::Kind::reply, 8, "", "", std::string(262145, 'x'), false};
     HelperFrame::Frame atLimit{HelperFrame::Kind::reply, 9, "", "", std::string(262144, 'y'), false};
     HelperFrame::Frame unknown{HelperFrame::Kind::unknownSelector, 10, "", "", "", false};
     std::thread writer([&] {
-        for (const auto* frame : {&request, &big, &atLimit, &unknown}) ASSERT_TRUE(pair.a.writeAll(HelperFrame::encode(*frame)));
+        for (const auto* frame : {&request, &big, &atLimit, &unknown})
+            ASSERT_TRUE(pair.a.writeAll(HelperFrame::encode(*frame)));
     });
     auto first = HelperFrame::read(pair.b);
     auto second = HelperFrame::read(pair.b);

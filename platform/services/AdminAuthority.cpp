@@ -1,11 +1,11 @@
 #include "platform/services/AdminAuthority.h"
 
-#include <fstream>
-#include <sstream>
-
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <sstream>
 
 #include "platform/ProcessLauncher.h"
 
@@ -40,7 +40,7 @@ std::optional<std::string> PolkitAuthority::processSubject(pid_t process) {
     std::string field;
     for (int index = 3; index <= 22; ++index)
         if (!(rest >> field)) return std::nullopt;
-    struct stat owner{};
+    struct stat owner {};
     if (::stat(folder.c_str(), &owner) != 0) return std::nullopt;
     return std::to_string(process) + "," + field + "," + std::to_string(owner.st_uid);
 }
@@ -77,11 +77,16 @@ AuthorizationStatus PolkitAuthority::copyRights(AuthorizationHandle handle, std:
     auto result = ProcessLauncher::run(request);
     if (!result || result->termination.kind != Termination::Kind::exited) return AuthorizationStatusCode::internal;
     switch (result->termination.value) {
-        case 0: return AuthorizationStatusCode::success;
-        case 1: return AuthorizationStatusCode::denied;
-        case 2: return AuthorizationStatusCode::interactionNotAllowed;
-        case 3: return AuthorizationStatusCode::canceled;
-        default: return AuthorizationStatusCode::internal;
+        case 0:
+            return AuthorizationStatusCode::success;
+        case 1:
+            return AuthorizationStatusCode::denied;
+        case 2:
+            return AuthorizationStatusCode::interactionNotAllowed;
+        case 3:
+            return AuthorizationStatusCode::canceled;
+        default:
+            return AuthorizationStatusCode::internal;
     }
 }
 

@@ -10,6 +10,8 @@
 // checks the calling process with polkit on its own (see helper-protocol/CallerChecks.h).
 // Tests use FakeAdminAuthority, which answers scripted statuses.
 
+#include <sys/types.h>
+
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -19,8 +21,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <sys/types.h>
 
 namespace platform {
 
@@ -63,9 +63,9 @@ public:
 class PolkitAuthority final : public AdminAuthority {
 public:
     struct Options {
-        std::string actionID;                           ///< "<app id>.helper.admin"
+        std::string actionID;  ///< "<app id>.helper.admin"
         std::string pkcheckPath = "/usr/bin/pkcheck";
-        pid_t process = 0;                              ///< 0: this process
+        pid_t process = 0;  ///< 0: this process
     };
     explicit PolkitAuthority(Options options);
 

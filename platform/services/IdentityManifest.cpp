@@ -1,12 +1,12 @@
 #include "platform/services/IdentityManifest.h"
 
-#include <cerrno>
-#include <climits>
-#include <string>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <string>
 
 namespace platform {
 
@@ -14,7 +14,7 @@ std::optional<support::json::Json> readIdentityManifest(const std::string& path)
     constexpr off_t limit = 64 * 1024;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return std::nullopt;
-    struct stat status{};
+    struct stat status {};
     std::string text;
     bool trusted = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == 0 &&
                    (status.st_mode & (S_IWGRP | S_IWOTH)) == 0 && status.st_size <= limit;

@@ -1,8 +1,8 @@
 #include "platform/services/ServiceManager.h"
 
-#include <sstream>
-
 #include <sys/stat.h>
+
+#include <sstream>
 
 #include "platform/ProcessLauncher.h"
 
@@ -24,7 +24,8 @@ std::string ServiceError::description() const {
 
 std::string SystemdServiceManager::unitBaseName(const std::string& plistName) {
     const std::string suffix = ".plist";
-    if (plistName.size() >= suffix.size() && plistName.compare(plistName.size() - suffix.size(), suffix.size(), suffix) == 0)
+    if (plistName.size() >= suffix.size() &&
+        plistName.compare(plistName.size() - suffix.size(), suffix.size(), suffix) == 0)
         return plistName.substr(0, plistName.size() - suffix.size());
     return plistName;
 }
@@ -43,7 +44,7 @@ std::int64_t SystemdServiceManager::statusOfShowOutput(const std::string& output
 }
 
 std::int64_t SystemdServiceManager::daemonStatus(const std::string& plistName) {
-    struct stat marker{};
+    struct stat marker {};
     if (::stat(options_.systemdMarker.c_str(), &marker) != 0) return ServiceStatusCode::noAnswer;
     ProcessRequest request;
     request.executable = options_.systemctlPath;
@@ -57,7 +58,7 @@ std::int64_t SystemdServiceManager::daemonStatus(const std::string& plistName) {
 
 support::Result<void, ServiceError> SystemdServiceManager::runPrivileged(const char* operation,
                                                                          std::vector<std::string> arguments) {
-    struct stat marker{};
+    struct stat marker {};
     if (::stat(options_.systemdMarker.c_str(), &marker) != 0)
         return support::unexpected(ServiceError{operation, 0, "systemd is not running on this system"});
     ProcessRequest request;

@@ -1,19 +1,21 @@
 #include "platform/services/UnixSocket.h"
 
-#include <cerrno>
-#include <cstring>
-#include <utility>
-
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
 namespace platform {
 
 namespace {
 
-SocketError errorOf(const char* operation, int code = errno) { return SocketError{operation, code, false}; }
+SocketError errorOf(const char* operation, int code = errno) {
+    return SocketError{operation, code, false};
+}
 
 bool fillAddress(const std::string& path, sockaddr_un& address) {
     std::memset(&address, 0, sizeof address);
@@ -128,7 +130,7 @@ UnixListener& UnixListener::operator=(UnixListener&& other) noexcept {
 support::Result<UnixListener, SocketError> UnixListener::listen(const std::string& path, mode_t mode) {
     sockaddr_un address;
     if (!fillAddress(path, address)) return support::unexpected(errorOf("bind", ENAMETOOLONG));
-    struct stat existing{};
+    struct stat existing {};
     if (::lstat(path.c_str(), &existing) == 0) {
         if (!S_ISSOCK(existing.st_mode)) return support::unexpected(errorOf("bind", EEXIST));
         if (::unlink(path.c_str()) != 0) return support::unexpected(errorOf("unlink"));

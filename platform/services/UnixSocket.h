@@ -11,20 +11,20 @@
 // Every failure is a SocketError naming the call and its errno; the end of the stream is its own
 // case, so that callers can tell "the peer went away" from a failed call.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include <sys/types.h>
 
 #include "support/Result.h"
 
 namespace platform {
 
 struct SocketError {
-    std::string operation;   ///< "connect", "read", "write", ... ; empty for the end of the stream
-    int code = 0;            ///< errno of that call, 0 when none
+    std::string operation;  ///< "connect", "read", "write", ... ; empty for the end of the stream
+    int code = 0;           ///< errno of that call, 0 when none
     bool endOfStream = false;
 
     /// "the connection was closed", or "<operation> failed: <system message>".

@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -6,12 +11,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "platform/services/AdminAuthority.h"
 #include "platform/services/IdentityManifest.h"
@@ -65,7 +64,7 @@ TEST(SocketTransport, ConnectReadWriteAndTheEndOfTheStream) {
 
     auto listener = UnixListener::listen(folder.file("socket"));
     ASSERT_TRUE(listener);
-    struct stat status{};
+    struct stat status {};
     ASSERT_EQ(::stat(folder.file("socket").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0666u);
     auto client = UnixStream::connect(folder.file("socket"));
@@ -97,7 +96,10 @@ TEST(SocketTransport, ConnectReadWriteAndTheEndOfTheStream) {
 
 TEST(SocketTransport, ListenReplacesAStaleSocketButNeverAnotherFile) {
     TempFolder folder;
-    { auto first = UnixListener::listen(folder.file("socket")); ASSERT_TRUE(first); }
+    {
+        auto first = UnixListener::listen(folder.file("socket"));
+        ASSERT_TRUE(first);
+    }
     EXPECT_TRUE(UnixListener::listen(folder.file("socket")));
     folder.write("plain", "keep me");
     auto refused = UnixListener::listen(folder.file("plain"));
@@ -196,10 +198,10 @@ TEST(HelperIdentityManifest, OnlyARootOwnedManifestThatNobodyElseMayWriteCounts)
 
 TEST(AdminAuthorizationPolkit, PkcheckExitCodesAndItsArguments) {
     TempFolder folder;
-    const std::string tool = folder.write("pkcheck",
-                                          "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + folder.file("args") +
-                                              "\nexit $(cat " + folder.file("code") + ")\n",
-                                          0755);
+    const std::string tool = folder.write(
+        "pkcheck",
+        "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + folder.file("args") + "\nexit $(cat " + folder.file("code") + ")\n",
+        0755);
     PolkitAuthority authority({"com.example.pardle.helper.admin", tool, 0});
     std::optional<AuthorizationHandle> handle;
     ASSERT_EQ(authority.create(handle), AuthorizationStatusCode::success);
@@ -211,18 +213,21 @@ TEST(AdminAuthorizationPolkit, PkcheckExitCodesAndItsArguments) {
     const Case cases[] = {{0, 0}, {1, -60005}, {2, -60007}, {3, -60006}, {127, -60008}};
     for (const auto& c : cases) {
         folder.write("code", std::to_string(c.exitCode));
-        EXPECT_EQ(authority.copyRights(*handle, "system.privilege.admin", "Enter a password", 19), c.status) << c.exitCode;
+        EXPECT_EQ(authority.copyRights(*handle, "system.privilege.admin", "Enter a password", 19), c.status)
+            << c.exitCode;
     }
     const auto subject = PolkitAuthority::processSubject(::getpid());
     ASSERT_TRUE(subject);
     EXPECT_EQ(subject->rfind(std::to_string(::getpid()) + ",", 0), 0u);
     EXPECT_EQ(subject->substr(subject->rfind(',')), ",0");
-    EXPECT_EQ(readFile(folder.file("args")), "--action-id\ncom.example.pardle.helper.admin\n--process\n" + *subject +
-                                                 "\n--allow-user-interaction\n--detail\npolkit.message\nEnter a password\n");
+    EXPECT_EQ(readFile(folder.file("args")),
+              "--action-id\ncom.example.pardle.helper.admin\n--process\n" + *subject +
+                  "\n--allow-user-interaction\n--detail\npolkit.message\nEnter a password\n");
     // Without interaction the flag is left out.
     folder.write("code", "0");
     EXPECT_EQ(authority.copyRights(*handle, "system.privilege.admin", "", 2), 0);
-    EXPECT_EQ(readFile(folder.file("args")), "--action-id\ncom.example.pardle.helper.admin\n--process\n" + *subject + "\n");
+    EXPECT_EQ(readFile(folder.file("args")),
+              "--action-id\ncom.example.pardle.helper.admin\n--process\n" + *subject + "\n");
 
     // The external form: 32 random bytes per reference, none once freed; destroying rights revokes.
     AuthorizationExternalForm form{}, other{};
@@ -263,10 +268,14 @@ TEST(HelperRegistrationSystemd, StatusOfShowOutput) {
 TEST(HelperRegistrationSystemd, SystemctlAndPkexecThroughFakeTools) {
     TempFolder folder;
     const std::string systemctl = folder.write(
-        "systemctl", "#!/bin/sh\necho \"$@\" >> " + folder.file("calls") + "\necho LoadState=loaded\necho UnitFileState=enabled\n", 0755);
-    const std::string pkexec = folder.write(
-        "pkexec", "#!/bin/sh\necho pkexec \"$@\" >> " + folder.file("calls") + "\nif [ -e " + folder.file("deny") +
-                      " ]; then echo 'Not authorized' >&2; exit 127; fi\nexec \"$@\"\n", 0755);
+        "systemctl",
+        "#!/bin/sh\necho \"$@\" >> " + folder.file("calls") + "\necho LoadState=loaded\necho UnitFileState=enabled\n",
+        0755);
+    const std::string pkexec =
+        folder.write("pkexec",
+                     "#!/bin/sh\necho pkexec \"$@\" >> " + folder.file("calls") + "\nif [ -e " + folder.file("deny") +
+                         " ]; then echo 'Not authorized' >&2; exit 127; fi\nexec \"$@\"\n",
+                     0755);
     ::mkdir(folder.file("marker").c_str(), 0755);
     SystemdServiceManager manager({systemctl, pkexec, folder.file("marker")});
     EXPECT_EQ(manager.daemonStatus("com.example.pardle.helper.plist"), ServiceStatusCode::enabled);
@@ -278,11 +287,16 @@ TEST(HelperRegistrationSystemd, SystemctlAndPkexecThroughFakeTools) {
     EXPECT_EQ(refused.error(), (ServiceError{"register", 127, "Not authorized"}));
     EXPECT_EQ(readFile(folder.file("calls")),
               "show -p LoadState -p UnitFileState -- com.example.pardle.helper.socket\n"
-              "pkexec " + systemctl + " enable --now -- com.example.pardle.helper.socket\n"
-              "enable --now -- com.example.pardle.helper.socket\n"
-              "pkexec " + systemctl + " disable --now -- com.example.pardle.helper.socket com.example.pardle.helper.service\n"
-              "disable --now -- com.example.pardle.helper.socket com.example.pardle.helper.service\n"
-              "pkexec " + systemctl + " enable --now -- com.example.pardle.helper.socket\n");
+              "pkexec " +
+                  systemctl +
+                  " enable --now -- com.example.pardle.helper.socket\n"
+                  "enable --now -- com.example.pardle.helper.socket\n"
+                  "pkexec " +
+                  systemctl +
+                  " disable --now -- com.example.pardle.helper.socket com.example.pardle.helper.service\n"
+                  "disable --now -- com.example.pardle.helper.socket com.example.pardle.helper.service\n"
+                  "pkexec " +
+                  systemctl + " enable --now -- com.example.pardle.helper.socket\n");
 
     SystemdServiceManager withoutSystemd({systemctl, pkexec, folder.file("no-marker")});
     EXPECT_EQ(withoutSystemd.daemonStatus("x.helper.plist"), ServiceStatusCode::noAnswer);
