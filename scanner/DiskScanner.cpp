@@ -10,6 +10,7 @@
 
 #include "platform/files/FileSystem.h"
 #include "scanner/CloneSelfTest.h"
+#include "scanner/change-journal/ChangeJournal.h"
 
 namespace ScanEngine {
 
@@ -58,7 +59,13 @@ void reserveForVolume(DiskCore::NodeTable& table, std::uint64_t inodesInUse) {
 }  // namespace
 
 const ScanEnvironment& ScanEnvironment::standard() {
-    static const ScanEnvironment environment;
+    static const ScanEnvironment environment = [] {
+        ScanEnvironment standard;
+        standard.journalMarker = [](const DiskCore::VolumeIdentity& volume) {
+            return std::optional<DiskCore::JournalMarker>(ChangeJournal::currentMarker(volume.deviceID));
+        };
+        return standard;
+    }();
     return environment;
 }
 

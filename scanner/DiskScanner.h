@@ -40,7 +40,7 @@ struct ScanProgress {
 struct ScanEnvironment {
     /// The clock that measures the scan.
     support::Clock* clock = nullptr;  ///< the system clock when null
-    /// The change-journal marker taken when a scan starts (none until an event history exists).
+    /// The change-journal marker taken when a scan starts (the standard one asks the event history).
     std::function<std::optional<DiskCore::JournalMarker>(const DiskCore::VolumeIdentity&)> journalMarker;
     /// Whether the clone self-test passed (the process-wide outcome when null).
     std::function<bool()> cloneSelfTestPassed;

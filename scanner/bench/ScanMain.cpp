@@ -13,6 +13,8 @@
 #include <string>
 
 #include "scanner/DiskScanner.h"
+#include "space-accounting/SpaceBreakdown.h"
+#include "space-accounting/SpaceText.h"
 #include "support/Clock.h"
 #include "support/Json.h"
 
@@ -99,8 +101,18 @@ int main(int argc, char** argv) {
     std::int64_t entries = static_cast<std::int64_t>(scan.tree.count());
     double seconds = info.duration;
     double rate = seconds > 0 ? entries / seconds : 0;
+    // The space of the scanned volume, and how much of it the scan found.
+    auto space = SizeAccounting::SpaceReport::load(info.rootPath);
+    std::optional<SizeAccounting::SpaceBreakdown> breakdown;
+    if (space) breakdown.emplace(*space, &scan);
     if (json) {
         support::json::Json out = support::json::Json::object();
+        if (space) {
+            out["spaceReport"] = support::json::toJson(*space);
+            out["spaceBreakdown"] = support::json::toJson(*breakdown);
+        } else {
+            out["spaceError"] = SizeAccounting::describe(space.error());
+        }
         out["root"] = info.rootPath;
         out["entries"] = entries;
         out["allocated"] = allocated;
@@ -136,5 +148,10 @@ int main(int argc, char** argv) {
     }
     std::printf("  duration   %.3f s, %.0f entries per second, %d threads\n", seconds, rate,
                 options.effectiveThreadCount());
+    if (space) {
+        std::fputs(SizeAccounting::spaceSummary(*space, *breakdown).c_str(), stdout);
+    } else {
+        std::printf("The space of the volume could not be read: %s\n", SizeAccounting::describe(space.error()).c_str());
+    }
     return 0;
 }
