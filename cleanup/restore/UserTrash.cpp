@@ -139,6 +139,20 @@ UserTrash::RemovedContents UserTrash::removeContents(const std::string& folder) 
         if (name != storeName) ++removed.count;
         if (info.fd >= 0) ::unlinkat(info.fd, (name + ".trashinfo").c_str(), 0);
     }
+    // Records left without their item (its item was erased by the administrator, or went some other
+    // way) describe nothing any more.
+    if (info.fd >= 0) {
+        const std::string suffix = ".trashinfo";
+        for (const auto& record : platform::namesInFolder(info.fd).value_or(std::vector<std::string>{})) {
+            if (record.size() <= suffix.size() ||
+                record.compare(record.size() - suffix.size(), suffix.size(), suffix) != 0)
+                continue;
+            std::string item = record.substr(0, record.size() - suffix.size());
+            struct stat status {};
+            if (::fstatat(files.fd, item.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+                ::unlinkat(info.fd, record.c_str(), 0);
+        }
+    }
     return removed;
 }
 

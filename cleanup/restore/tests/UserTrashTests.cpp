@@ -25,6 +25,7 @@ protected:
         writeFile(folder + "/files/folder/inner/b", 3000);
         writeFile(folder + "/info/a.trashinfo");
         writeFile(folder + "/info/folder.trashinfo");
+        writeFile(folder + "/info/erased-by-the-administrator.trashinfo");
     }
     std::vector<JournalLine::Event> events(const std::string& runID) {
         std::vector<JournalLine::Event> result;
