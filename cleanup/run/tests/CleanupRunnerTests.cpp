@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "cleanup/run/CleanupRunner.h"
+#include "cleanup/run/RunHashing.h"
 #include "cleanup/run/tests/RunFixtures.h"
 #include "cleanup/run/tests/RunTestSupport.h"
 
@@ -371,6 +372,44 @@ TEST(CleanupRunnerCrash, AKilledRunLeavesItsMoveAsInterrupted) {
     auto reopened = journal.reopen(record.id);
     ASSERT_TRUE(reopened);
     EXPECT_TRUE((*reopened)->lock());
+}
+
+}  // namespace
+}  // namespace DezozOvi
+
+namespace DezozOvi {
+namespace {
+
+TEST(CleanupRun, DerivedValuesAndEqualityOfTheRunsValues) {
+    EXPECT_EQ((CleanupProgress{0, 0, 0, std::nullopt}).fraction(), 1.0);
+    EXPECT_EQ((CleanupProgress{3, 4, 0, std::nullopt}).fraction(), 0.75);
+    EXPECT_EQ((CleanupProgress{5, 4, 0, std::nullopt}).fraction(), 1.25);
+
+    CleanupReport report;
+    EXPECT_EQ(report.trashedBytes(), 0u);
+    CommandOutcome grew;
+    grew.bytesBefore = 100;
+    grew.bytesAfter = 150;
+    report.commands = {grew};
+    EXPECT_EQ(report.commandFreedBytes(), 0u);
+    CommandOutcome freed;
+    freed.bytesBefore = 150;
+    freed.bytesAfter = 100;
+    report.commands = {grew, freed};
+    EXPECT_EQ(report.commandFreedBytes(), 50u);
+    report.trashed = {TrashedItem{"/a", "/a", "/t", "r", UINT64_MAX, 0, {}, {}},
+                      TrashedItem{"/b", "/b", "/u", "r", 5, 0, {}, {}}};
+    EXPECT_EQ(report.trashedBytes(), UINT64_MAX);
+
+    const AdministratorFailure none{CleanupProblem::failed, std::nullopt};
+    const AdministratorFailure empty{CleanupProblem::failed, std::string()};
+    EXPECT_NE(none, empty);
+    EXPECT_NE(std::hash<AdministratorFailure>{}(none), std::hash<AdministratorFailure>{}(empty));
+    const AdministratorErasure refused{0, {}, AdministratorFailure{CleanupProblem::needsAdministrator, "no"}};
+    EXPECT_NE(refused, AdministratorErasure{});
+    EXPECT_NE(std::hash<AdministratorErasure>{}(refused), std::hash<AdministratorErasure>{}(AdministratorErasure{}));
+    EXPECT_NE(std::hash<CleanupProgress>{}(CleanupProgress{0, 1, 0, std::nullopt}),
+              std::hash<CleanupProgress>{}(CleanupProgress{0, 1, 0, std::string()}));
 }
 
 }  // namespace
