@@ -159,35 +159,5 @@ TEST(SystemTrash, AMissingItemIsReportedAsMissing) {
     EXPECT_EQ(cleanupProblemFromErrno(moved.error().errorNumber), CleanupProblem::missing);
 }
 
-TEST(SystemTrash, ItemsOnAnotherVolumeGoToThatVolumesTrash) {
-    // /dev/shm is a tmpfs of its own; its topmost folder is /dev/shm.
-    struct stat shm {}, tmp {};
-    if (::stat("/dev/shm", &shm) != 0 || ::stat(std::filesystem::temp_directory_path().c_str(), &tmp) != 0 ||
-        shm.st_dev == tmp.st_dev || ::access("/dev/shm", W_OK) != 0) {
-        GTEST_SKIP() << "no second writable volume";
-    }
-    TempDir home;
-    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    char pattern[] = "/dev/shm/dezozovi-trash-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
-    testing::writeFile(folder + "/item", "x");
-    const std::string uid = std::to_string(::getuid());
-    const bool hadTrash = testing::exists("/dev/shm/.Trash-" + uid);
-
-    auto moved = SystemTrash().move(folder + "/item");
-    ::unsetenv("XDG_DATA_HOME");
-    ASSERT_TRUE(moved) << moved.error().description();
-    const std::string trash = testing::exists("/dev/shm/.Trash/" + uid) ? "/dev/shm/.Trash/" + uid : "/dev/shm/.Trash-" + uid;
-    EXPECT_EQ(moved->rfind(trash + "/files/item", 0), 0u) << *moved;
-    const std::string infoName = trash + "/info/" + support::lastPathComponent(*moved) + ".trashinfo";
-    EXPECT_NE(testing::readFile(infoName).find("Path=" + folder.substr(strlen("/dev/shm/")) + "/item\n"), std::string::npos);
-
-    ::unlink(moved->c_str());
-    ::unlink(infoName.c_str());
-    ::rmdir(folder.c_str());
-    if (!hadTrash) std::filesystem::remove_all("/dev/shm/.Trash-" + uid);
-}
-
 }  // namespace
 }  // namespace DezozOvi

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "platform/trash/TrashCalls.h"
+
+namespace platform {
+namespace {
+
+TEST(SystemTrashCalls, PathsArePercentEncodedByteByByte) {
+    struct Case {
+        std::string path, encoded;
+    };
+    const Case cases[] = {
+        {"/home/u/a-b_c.d~e", "/home/u/a-b_c.d~e"},
+        {"/x/My File #1%.txt", "/x/My%20File%20%231%25.txt"},
+        {"/x/caf\xC3\xA9", "/x/caf%C3%A9"},
+        {"/x/\xFF\n", "/x/%FF%0A"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(percentEncodedPath(c.path), c.encoded);
+}
+
+TEST(SystemTrashCalls, RenameNeverReplacesAndLocksAreExclusive) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "trash-calls-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::string dir = pattern;
+    int folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    ::close(::open((dir + "/a").c_str(), O_CREAT | O_WRONLY, 0600));
+    ::close(::open((dir + "/b").c_str(), O_CREAT | O_WRONLY, 0600));
+    EXPECT_EQ(renameNoReplace(folder, "a", folder, "b"), EEXIST);
+    EXPECT_EQ(renameNoReplace(folder, "a", folder, "c"), 0);
+    EXPECT_EQ(renameNoReplace(folder, "a", folder, "d"), ENOENT);
+
+    int first = ::open((dir + "/b").c_str(), O_RDWR);
+    int second = ::open((dir + "/b").c_str(), O_RDWR);
+    EXPECT_EQ(lockExclusiveNoWait(first), 0);
+    EXPECT_EQ(lockExclusiveNoWait(second), EWOULDBLOCK);
+    ::close(first);
+    EXPECT_EQ(lockExclusiveNoWait(second), 0);
+    ::close(second);
+    ::close(folder);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(SystemTrashCalls, AVolumesSharedTrashIsUsedOnlyWhenStickyAndNotALink) {
+    // Needs a second writable volume (/dev/shm) without a shared Trash of its own.
+    struct stat shm {}, tmp {};
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(std::filesystem::temp_directory_path().c_str(), &tmp) != 0 ||
+        shm.st_dev == tmp.st_dev || ::access("/dev/shm", W_OK) != 0 ||
+        std::filesystem::exists(std::filesystem::symlink_status("/dev/shm/.Trash"))) {
+        GTEST_SKIP() << "no second writable volume free to use";
+    }
+    const std::string uid = std::to_string(::getuid());
+    const bool hadOwn = std::filesystem::exists("/dev/shm/.Trash-" + uid);
+    std::string home = (std::filesystem::temp_directory_path() / "trash-calls-home-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(home.data()), nullptr);
+    ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"sticky folder", [] { ::mkdir("/dev/shm/.Trash", 01777); ::chmod("/dev/shm/.Trash", 01777); },
+         "/dev/shm/.Trash/" + uid},
+        {"folder without the sticky bit", [] { ::mkdir("/dev/shm/.Trash", 0777); ::chmod("/dev/shm/.Trash", 0777); },
+         "/dev/shm/.Trash-" + uid},
+        {"link to a sticky folder", [] { ::symlink("/tmp", "/dev/shm/.Trash"); }, "/dev/shm/.Trash-" + uid},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        auto folder = trashFolderFor(shm.st_dev, "/dev/shm");
+        ASSERT_TRUE(folder);
+        EXPECT_EQ(folder->first, c.expected);
+        EXPECT_EQ(folder->second, "/dev/shm");
+        EXPECT_TRUE(std::filesystem::is_directory(c.expected + "/files"));
+        EXPECT_TRUE(std::filesystem::is_directory(c.expected + "/info"));
+
+        // An item of that volume lands there, recorded relative to the volume's top folder.
+        char itemFolder[] = "/dev/shm/trash-calls-item-XXXXXX";
+        ASSERT_NE(::mkdtemp(itemFolder), nullptr);
+        const std::string folderPath = itemFolder;
+        ::close(::open((folderPath + "/my item").c_str(), O_CREAT | O_WRONLY, 0600));
+        int parent = ::open(itemFolder, O_RDONLY | O_DIRECTORY);
+        auto moved = moveToTrash(parent, folderPath, "my item", [](int i) { return "my item " + std::to_string(i); }, 0);
+        ::close(parent);
+        ASSERT_TRUE(moved);
+        EXPECT_EQ(*moved, c.expected + "/files/my item 1");
+        std::ifstream info(c.expected + "/info/my item 1.trashinfo");
+        std::string text((std::istreambuf_iterator<char>(info)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("\nPath=" + folderPath.substr(9) + "/my%20item\n"), std::string::npos) << text;
+        std::filesystem::remove_all(folderPath);
+        std::error_code ignored;
+        std::filesystem::remove_all("/dev/shm/.Trash", ignored);
+        if (!hadOwn) std::filesystem::remove_all("/dev/shm/.Trash-" + uid, ignored);
+    }
+    ::unsetenv("XDG_DATA_HOME");
+    std::filesystem::remove_all(home);
+}
+
+}  // namespace
+}  // namespace platform
