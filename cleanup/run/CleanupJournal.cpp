@@ -117,7 +117,8 @@ std::vector<TrashedItem> CleanupRecord::remainingTrashed() const {
 std::uint64_t CleanupRecord::trashedBytes() const {
     std::uint64_t sum = 0;
     for (const auto& item : trashed) {
-        if (item.bytes > std::numeric_limits<std::uint64_t>::max() - sum) return std::numeric_limits<std::uint64_t>::max();
+        if (item.bytes > std::numeric_limits<std::uint64_t>::max() - sum)
+            return std::numeric_limits<std::uint64_t>::max();
         sum += item.bytes;
     }
     return sum;
@@ -129,7 +130,7 @@ std::string CleanupJournal::path(const std::string& runID) const {
 }
 
 support::Result<std::shared_ptr<JournalWriter>, TrashError> CleanupJournal::begin(const JournalLine::Start& start,
-                                                                                 support::Date date) const {
+                                                                                  support::Date date) const {
     if (int e = makeFolders(directory)) return support::unexpected(TrashError::systemCall("mkdir", directory, e));
 
     // Created exclusively: an existing file (a run of the same second with the same draw, or

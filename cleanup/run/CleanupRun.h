@@ -82,9 +82,7 @@ struct CleanupProgress {
     std::optional<std::string> currentPath;
 
     /// completed / total; exactly 1 when total is 0 or negative (not clamped).
-    double fraction() const {
-        return total <= 0 ? 1.0 : static_cast<double>(completed) / static_cast<double>(total);
-    }
+    double fraction() const { return total <= 0 ? 1.0 : static_cast<double>(completed) / static_cast<double>(total); }
     friend bool operator==(const CleanupProgress&, const CleanupProgress&) = default;
 };
 

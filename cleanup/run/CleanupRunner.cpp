@@ -20,7 +20,9 @@ SkippedItem skippedFor(const TrashTarget& target, const std::string& ruleID, Cle
     return SkippedItem{target.path, target.logicalPath, ruleID, target.sizes.allocated, problem, std::move(detail)};
 }
 
-bool writeLine(JournalWriter* writer, JournalLine line) { return writer == nullptr || writer->write(line).has_value(); }
+bool writeLine(JournalWriter* writer, JournalLine line) {
+    return writer == nullptr || writer->write(line).has_value();
+}
 
 JournalLine skippedLine(const SkippedItem& item) {
     auto line = JournalLine::make(JournalLine::Event::skipped, support::SystemClock::shared().now());
@@ -42,8 +44,8 @@ TrashAttempt settleTrashed(JournalWriter* writer, TrashedItem item) {
 
 }  // namespace
 
-TrashAttempt moveAndLog(const TrashTarget& target, const std::string& ruleID, JournalWriter* writer,
-                        const Trash& trash, int parent, const std::string& parentPath, const std::string& name) {
+TrashAttempt moveAndLog(const TrashTarget& target, const std::string& ruleID, JournalWriter* writer, const Trash& trash,
+                        int parent, const std::string& parentPath, const std::string& name) {
     // The identity of the very entry that was checked and will be moved: taken through the same
     // open parent folder, not by path.
     std::optional<FileIdentity> identity;
@@ -53,8 +55,8 @@ TrashAttempt moveAndLog(const TrashTarget& target, const std::string& ruleID, Jo
     }
     if (writer) {
         auto line = JournalLine::make(JournalLine::Event::moving, support::SystemClock::shared().now());
-        line.moving = PendingMove{target.path, target.logicalPath, ruleID, target.sizes.allocated,
-                                  target.sizes.logical, identity, std::nullopt};
+        line.moving = PendingMove{target.path,          target.logicalPath, ruleID,      target.sizes.allocated,
+                                  target.sizes.logical, identity,           std::nullopt};
         if (!writer->write(line)) {
             return TrashAttempt{
                 TrashAttempt::NotLogged{skippedFor(target, ruleID, CleanupProblem::failed, logNotWrittenDetail)}};
@@ -63,7 +65,8 @@ TrashAttempt moveAndLog(const TrashTarget& target, const std::string& ruleID, Jo
     auto moved = trash.moveAt(parent, parentPath, name);
     if (!moved) {
         const auto& error = moved.error();
-        return skip(writer, skippedFor(target, ruleID, cleanupProblemFromErrno(error.errorNumber), error.description()));
+        return skip(writer,
+                    skippedFor(target, ruleID, cleanupProblemFromErrno(error.errorNumber), error.description()));
     }
     return settleTrashed(writer, TrashedItem{target.path, target.logicalPath, *moved, ruleID, target.sizes.allocated,
                                              target.sizes.logical, identity, std::nullopt});
@@ -83,8 +86,8 @@ TrashAttempt trashItem(const Preflight& preflight, const TrashTarget& target, co
     // even when a folder of the path is swapped meanwhile.
     int parent = platform::openFolderNoSymlinks(parentPath);
     if (parent < 0) return skip(writer, skippedFor(target, ruleID, cleanupProblemFromErrno(errno)));
-    auto problem = Preflight::checkInFolder(target, parent, name, now, preflight.childLimit,
-                                            preflight.recentChangeWindow);
+    auto problem =
+        Preflight::checkInFolder(target, parent, name, now, preflight.childLimit, preflight.recentChangeWindow);
     if (problem == CleanupProblem::needsAdministrator && hasAdministrator) {
         ::close(parent);
         return TrashAttempt{TrashAttempt::NeedsAdministrator{}};
@@ -103,8 +106,13 @@ TrashAttempt moveByAdministrator(const TrashTarget& target, const std::string& r
     bool written = IoQueue::run([&] {
         if (!writer) return true;
         auto line = JournalLine::make(JournalLine::Event::moving, support::SystemClock::shared().now());
-        line.moving = PendingMove{target.path, target.logicalPath, ruleID, target.sizes.allocated,
-                                  target.sizes.logical, FileIdentity::ofPath(target.path), true};
+        line.moving = PendingMove{target.path,
+                                  target.logicalPath,
+                                  ruleID,
+                                  target.sizes.allocated,
+                                  target.sizes.logical,
+                                  FileIdentity::ofPath(target.path),
+                                  true};
         return writer->write(line).has_value();
     });
     if (!written) {
@@ -137,8 +145,8 @@ struct Execution {
 
     /// Records skipped items; unless cancelled or without a working journal, each gets its line.
     void skipItems(std::vector<SkippedItem> items) {
-        const bool write = !items.empty() && items.front().problem != CleanupProblem::cancelled && writer &&
-                           !report.journalFailed;
+        const bool write =
+            !items.empty() && items.front().problem != CleanupProblem::cancelled && writer && !report.journalFailed;
         if (write) {
             IoQueue::run([&] {
                 for (const auto& item : items) (void)writer->write(skippedLine(item));
@@ -224,8 +232,8 @@ struct Execution {
 CleanupReport run(const std::vector<CleanupStep>& steps, const CleanupEnvironment& environment,
                   const ProgressCallback& progress, std::stop_token stop) {
     Execution exec{environment, nullptr, progress, stop, {}, {}};
-    JournalLine::Start start{CleanupKind::cleanup, environment.source, itemCount(steps),
-                             plannedSizes(steps).allocated, std::nullopt};
+    JournalLine::Start start{CleanupKind::cleanup, environment.source, itemCount(steps), plannedSizes(steps).allocated,
+                             std::nullopt};
     if (!exec.open(start, itemCount(steps))) return std::move(exec.report);
 
     for (const auto& step : steps) {

@@ -50,8 +50,8 @@ TrashAttempt trashItem(const Preflight& preflight, const TrashTarget& target, co
 
 /// Writes the "moving" line (identity from the open parent folder), moves the entry relative to the
 /// folder and writes "trashed" or "skipped".
-TrashAttempt moveAndLog(const TrashTarget& target, const std::string& ruleID, JournalWriter* writer,
-                        const Trash& trash, int parent, const std::string& parentPath, const std::string& name);
+TrashAttempt moveAndLog(const TrashTarget& target, const std::string& ruleID, JournalWriter* writer, const Trash& trash,
+                        int parent, const std::string& parentPath, const std::string& name);
 
 /// Hands one target to the administrator after its "moving" line (byAdministrator true); the
 /// request is made outside the io queue.

@@ -15,10 +15,10 @@ using json::Json;
 namespace {
 
 constexpr std::array<std::string_view, 3> kindNames{"cleanup", "emptyTrash", "uninstall"};
-constexpr std::array<std::string_view, 6> outcomeNames{"restored", "goneFromTrash", "replacedInTrash",
-                                                        "occupied", "needsAdministrator", "failed"};
-constexpr std::array<std::string_view, 8> eventNames{"started",  "moving",   "trashed", "skipped",
-                                                      "command", "finished", "putBack", "emptiedTrash"};
+constexpr std::array<std::string_view, 6> outcomeNames{"restored", "goneFromTrash",      "replacedInTrash",
+                                                       "occupied", "needsAdministrator", "failed"};
+constexpr std::array<std::string_view, 8> eventNames{"started", "moving",   "trashed", "skipped",
+                                                     "command", "finished", "putBack", "emptiedTrash"};
 
 template <class E, size_t N>
 std::optional<E> fromTable(const std::array<std::string_view, N>& names, std::string_view text) {
@@ -45,26 +45,36 @@ void putIdentity(Json& j, const std::optional<FileIdentity>& identity) {
 
 }  // namespace
 
-std::string_view toString(CleanupKind kind) noexcept { return kindNames[static_cast<size_t>(kind)]; }
+std::string_view toString(CleanupKind kind) noexcept {
+    return kindNames[static_cast<size_t>(kind)];
+}
 std::optional<CleanupKind> cleanupKindFromString(std::string_view text) noexcept {
     return fromTable<CleanupKind>(kindNames, text);
 }
-std::string_view toString(PutBackOutcome outcome) noexcept { return outcomeNames[static_cast<size_t>(outcome)]; }
+std::string_view toString(PutBackOutcome outcome) noexcept {
+    return outcomeNames[static_cast<size_t>(outcome)];
+}
 std::optional<PutBackOutcome> putBackOutcomeFromString(std::string_view text) noexcept {
     return fromTable<PutBackOutcome>(outcomeNames, text);
 }
-std::string_view toString(JournalLine::Event event) noexcept { return eventNames[static_cast<size_t>(event)]; }
+std::string_view toString(JournalLine::Event event) noexcept {
+    return eventNames[static_cast<size_t>(event)];
+}
 std::optional<JournalLine::Event> journalEventFromString(std::string_view text) noexcept {
     return fromTable<JournalLine::Event>(eventNames, text);
 }
 
-void to_json(Json& j, CleanupKind kind) { j = std::string(toString(kind)); }
+void to_json(Json& j, CleanupKind kind) {
+    j = std::string(toString(kind));
+}
 void from_json(const Json& j, CleanupKind& kind) {
     auto value = cleanupKindFromString(json::read<std::string>(j));
     if (!value) json::fail("unknown cleanup kind");
     kind = *value;
 }
-void to_json(Json& j, PutBackOutcome outcome) { j = std::string(toString(outcome)); }
+void to_json(Json& j, PutBackOutcome outcome) {
+    j = std::string(toString(outcome));
+}
 void from_json(const Json& j, PutBackOutcome& outcome) {
     auto value = putBackOutcomeFromString(json::read<std::string>(j));
     if (!value) json::fail("unknown put-back outcome");
@@ -306,7 +316,8 @@ bool isValid(std::string_view text) {
             unsigned char b2 = static_cast<unsigned char>(text[i + 2]);
             unsigned cp = ((c & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu);
             if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) return false;
-            bool ok = (cp >= 0xFF10 && cp <= 0xFF19) || (cp >= 0xFF21 && cp <= 0xFF26) || (cp >= 0xFF41 && cp <= 0xFF46);
+            bool ok =
+                (cp >= 0xFF10 && cp <= 0xFF19) || (cp >= 0xFF21 && cp <= 0xFF26) || (cp >= 0xFF41 && cp <= 0xFF46);
             if (!ok) return false;
             i += 3;
         } else {

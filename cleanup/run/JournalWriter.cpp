@@ -11,13 +11,19 @@ namespace DezozOvi {
 ssize_t JournalFileCalls::write(int descriptor, const void* bytes, size_t count) {
     return ::write(descriptor, bytes, count);
 }
-int JournalFileCalls::fsync(int descriptor) { return ::fsync(descriptor); }
-int JournalFileCalls::fstat(int descriptor, struct stat* status) { return ::fstat(descriptor, status); }
+int JournalFileCalls::fsync(int descriptor) {
+    return ::fsync(descriptor);
+}
+int JournalFileCalls::fstat(int descriptor, struct stat* status) {
+    return ::fstat(descriptor, status);
+}
 ssize_t JournalFileCalls::pread(int descriptor, void* bytes, size_t count, off_t offset) {
     return ::pread(descriptor, bytes, count, offset);
 }
 
-int JournalFileCalls::lock(int descriptor) { return platform::lockExclusiveNoWait(descriptor); }
+int JournalFileCalls::lock(int descriptor) {
+    return platform::lockExclusiveNoWait(descriptor);
+}
 
 std::shared_ptr<JournalFileCalls> JournalFileCalls::system() {
     static const auto calls = std::make_shared<JournalFileCalls>();
@@ -25,13 +31,17 @@ std::shared_ptr<JournalFileCalls> JournalFileCalls::system() {
 }
 
 JournalWriter::JournalWriter(std::string runID, int descriptor, std::shared_ptr<JournalFileCalls> calls)
-    : runID_(std::move(runID)), descriptor_(descriptor), calls_(calls ? std::move(calls) : JournalFileCalls::system()) {}
+    : runID_(std::move(runID)),
+      descriptor_(descriptor),
+      calls_(calls ? std::move(calls) : JournalFileCalls::system()) {}
 
 JournalWriter::~JournalWriter() {
     if (descriptor_ >= 0) ::close(descriptor_);
 }
 
-int JournalWriter::lockError() { return calls_->lock(descriptor_); }
+int JournalWriter::lockError() {
+    return calls_->lock(descriptor_);
+}
 
 bool JournalWriter::needsLeadingNewline() {
     struct stat status {};

@@ -31,28 +31,58 @@ struct Hasher {
 }  // namespace
 
 std::size_t hashValue(const PendingMove& v) {
-    return Hasher{}.add(v.path).add(v.logicalPath).add(v.ruleID).add(v.bytes).add(v.logicalBytes).add(v.identity)
-        .add(v.byAdministrator).seed;
+    return Hasher{}
+        .add(v.path)
+        .add(v.logicalPath)
+        .add(v.ruleID)
+        .add(v.bytes)
+        .add(v.logicalBytes)
+        .add(v.identity)
+        .add(v.byAdministrator)
+        .seed;
 }
 std::size_t hashValue(const TrashedItem& v) {
-    return Hasher{}.add(v.path).add(v.logicalPath).add(v.trashPath).add(v.ruleID).add(v.bytes).add(v.logicalBytes)
-        .add(v.identity).add(v.byAdministrator).seed;
+    return Hasher{}
+        .add(v.path)
+        .add(v.logicalPath)
+        .add(v.trashPath)
+        .add(v.ruleID)
+        .add(v.bytes)
+        .add(v.logicalBytes)
+        .add(v.identity)
+        .add(v.byAdministrator)
+        .seed;
 }
 std::size_t hashValue(const SkippedItem& v) {
     return Hasher{}.add(v.path).add(v.logicalPath).add(v.ruleID).add(v.bytes).add(v.problem).add(v.detail).seed;
 }
 std::size_t hashValue(const CommandOutcome& v) {
-    return Hasher{}.add(v.path).add(v.logicalPath).add(v.ruleID).add(v.title).add(v.argv).add(v.exitCode)
-        .add(v.bytesBefore).add(v.bytesAfter).add(v.logicalBytesAfter).add(v.partial).add(v.problem)
-        .add(v.outputTail).add(v.measured).seed;
+    return Hasher{}
+        .add(v.path)
+        .add(v.logicalPath)
+        .add(v.ruleID)
+        .add(v.title)
+        .add(v.argv)
+        .add(v.exitCode)
+        .add(v.bytesBefore)
+        .add(v.bytesAfter)
+        .add(v.logicalBytesAfter)
+        .add(v.partial)
+        .add(v.problem)
+        .add(v.outputTail)
+        .add(v.measured)
+        .seed;
 }
 std::size_t hashValue(const JournalLine& v) {
     Hasher h;
     h.addEnum(static_cast<int>(v.event)).add(v.date);
     h.add(v.start.has_value());
     if (v.start) {
-        h.addEnum(static_cast<int>(v.start->kind)).add(v.start->source).add(v.start->itemCount)
-            .add(v.start->plannedBytes).add(v.start->subject);
+        h.addEnum(static_cast<int>(v.start->kind))
+            .add(v.start->source)
+            .add(v.start->itemCount)
+            .add(v.start->plannedBytes)
+            .add(v.start->subject);
     }
     h.add(v.moving).add(v.trashed).add(v.skipped).add(v.command);
     h.add(v.finish.has_value());
@@ -66,7 +96,9 @@ std::size_t hashValue(const JournalLine& v) {
 std::size_t hashValue(const CleanupProgress& v) {
     return Hasher{}.add(v.completed).add(v.total).add(v.trashedBytes).add(v.currentPath).seed;
 }
-std::size_t hashValue(const AdministratorMove& v) { return Hasher{}.add(v.trashPath).add(v.identity).seed; }
+std::size_t hashValue(const AdministratorMove& v) {
+    return Hasher{}.add(v.trashPath).add(v.identity).seed;
+}
 std::size_t hashValue(const AdministratorFailure& v) {
     return Hasher{}.add(std::string(toString(v.problem))).add(v.detail).seed;
 }

@@ -22,9 +22,9 @@ std::size_t hashValue(const AdministratorErasure& value);
 
 }  // namespace DezozOvi
 
-#define DEZOZOVI_RUN_HASH(T)                                                                  \
-    template <>                                                                               \
-    struct std::hash<DezozOvi::T> {                                                           \
+#define DEZOZOVI_RUN_HASH(T)                                                                           \
+    template <>                                                                                        \
+    struct std::hash<DezozOvi::T> {                                                                    \
         std::size_t operator()(const DezozOvi::T& v) const noexcept { return DezozOvi::hashValue(v); } \
     };
 DEZOZOVI_RUN_HASH(PendingMove)

@@ -121,9 +121,9 @@ std::string readOutputTail(const std::string& path) {
 }
 
 support::Result<ToolRun, ToolRunError> runToolCommand(const std::string& executable,
-                                                     const std::vector<std::string>& arguments,
-                                                     const std::string& searchPath, const ToolRunOptions& options,
-                                                     std::stop_token stop) {
+                                                      const std::vector<std::string>& arguments,
+                                                      const std::string& searchPath, const ToolRunOptions& options,
+                                                      std::stop_token stop) {
     // The log lives in a folder of our own (mode 0700, unpredictable name), created exclusively and
     // never through a link: nobody else can read the output, plant the file or redirect it.
     std::string folderTemplate = temporaryFolder() + "/dezozovi-XXXXXX";
@@ -255,8 +255,8 @@ CommandOutcome runCommandStep(const CleanupStep& step, bool partial, const Clean
     outcome.bytesAfter = after.allocated;
     outcome.logicalBytesAfter = after.logical;
     if (!run) {
-        outcome.problem =
-            run.error().kind == ToolRunError::Kind::cancelled ? CleanupProblem::cancelled : CleanupProblem::commandFailed;
+        outcome.problem = run.error().kind == ToolRunError::Kind::cancelled ? CleanupProblem::cancelled
+                                                                            : CleanupProblem::commandFailed;
         outcome.outputTail = run.error().description;
         return outcome;
     }

@@ -43,9 +43,9 @@ struct ToolRunOptions {
 
 /// Runs the executable with the arguments (without the program name) and PATH set to `searchPath`.
 support::Result<ToolRun, ToolRunError> runToolCommand(const std::string& executable,
-                                                     const std::vector<std::string>& arguments,
-                                                     const std::string& searchPath, const ToolRunOptions& options,
-                                                     std::stop_token stop = {});
+                                                      const std::vector<std::string>& arguments,
+                                                      const std::string& searchPath, const ToolRunOptions& options,
+                                                      std::stop_token stop = {});
 
 /// The last 4096 bytes of a file as text (invalid UTF-8 repaired), white space trimmed at both ends;
 /// empty when the file cannot be read.

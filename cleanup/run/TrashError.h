@@ -39,5 +39,7 @@ struct std::hash<DezozOvi::TrashError> {
 
 namespace DezozOvi {
 /// For test failure messages.
-inline void PrintTo(const TrashError& error, std::ostream* out) { *out << error.description(); }
+inline void PrintTo(const TrashError& error, std::ostream* out) {
+    *out << error.description();
+}
 }  // namespace DezozOvi

@@ -43,8 +43,8 @@ support::Result<std::string, TrashError> SystemTrash::moveAt(int parent, const s
     auto moved = platform::moveToTrash(
         parent, parentPath, name, [&](int i) { return FolderTrash::candidateName(name, i); }, std::time(nullptr));
     if (!moved) {
-        return support::unexpected(
-            TrashError::systemCall("trashItem", support::appendingPathComponent(parentPath, name), moved.error().error));
+        return support::unexpected(TrashError::systemCall(
+            "trashItem", support::appendingPathComponent(parentPath, name), moved.error().error));
     }
     return *moved;
 }

@@ -105,7 +105,7 @@ std::optional<std::string> homeTrashFolder() {
 }
 
 support::Result<std::pair<std::string, std::string>, Failure> trashFolderFor(dev_t device,
-                                                                            const std::string& parentPath) {
+                                                                             const std::string& parentPath) {
     if (auto home = homeTrashFolder()) {
         // The home Trash serves items on its own device.
         if (ensureFolders(*home) == 0) {
@@ -158,8 +158,8 @@ support::Result<std::string, Failure> moveToTrash(int parent, const std::string&
         // On another volume the recorded path is relative to the volume's top folder.
         recorded = topdir == "/" ? path.substr(1) : path.substr(topdir.size() + 1);
     }
-    const std::string info = "[Trash Info]\nPath=" + percentEncodedPath(recorded) +
-                             "\nDeletionDate=" + deletionDate(deletionTime) + "\n";
+    const std::string info =
+        "[Trash Info]\nPath=" + percentEncodedPath(recorded) + "\nDeletionDate=" + deletionDate(deletionTime) + "\n";
 
     const std::string filesPath = joined(trash, "files");
     const std::string infoPath = joined(trash, "info");

@@ -38,7 +38,7 @@ std::optional<std::string> homeTrashFolder();
 /// topmost folder of that device above the parent. The second value is the folder that paths in
 /// the item's .trashinfo are relative to (empty for the home Trash: paths are absolute there).
 support::Result<std::pair<std::string, std::string>, TrashCallFailure> trashFolderFor(dev_t device,
-                                                                                    const std::string& parentPath);
+                                                                                      const std::string& parentPath);
 
 /// Moves the entry `name` of the open folder `parent` (whose path is `parentPath`) into its
 /// freedesktop Trash. For i = 1, 2, ... up to 10000, `candidate(i)` names the entry in the Trash:

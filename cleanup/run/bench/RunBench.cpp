@@ -3,7 +3,6 @@
 // items per second, for the desktop's Trash and for a folder Trash.
 
 #include <benchmark/benchmark.h>
-
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -79,8 +78,12 @@ void runInto(benchmark::State& state, bool desktopTrash) {
     state.SetItemsProcessed(state.iterations() * itemCount);
 }
 
-void BM_RunIntoDesktopTrash(benchmark::State& state) { runInto(state, true); }
-void BM_RunIntoFolderTrash(benchmark::State& state) { runInto(state, false); }
+void BM_RunIntoDesktopTrash(benchmark::State& state) {
+    runInto(state, true);
+}
+void BM_RunIntoFolderTrash(benchmark::State& state) {
+    runInto(state, false);
+}
 
 BENCHMARK(BM_RunIntoDesktopTrash)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RunIntoFolderTrash)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -12,9 +12,13 @@ using testing::TempDir;
 
 const support::Date kDate = support::Date::fromUnix(1748766605.0);  // 2025-06-01T08:30:05Z
 
-std::string lineText(const JournalLine& line) { return *encodeJournalLine(line) + "\n"; }
+std::string lineText(const JournalLine& line) {
+    return *encodeJournalLine(line) + "\n";
+}
 
-JournalLine at(JournalLine::Event event, double offset = 0) { return JournalLine::make(event, kDate.adding(offset)); }
+JournalLine at(JournalLine::Event event, double offset = 0) {
+    return JournalLine::make(event, kDate.adding(offset));
+}
 
 JournalLine startedLine(CleanupKind kind, std::string source, std::optional<std::string> subject = {}) {
     auto line = at(JournalLine::Event::started);
@@ -163,17 +167,17 @@ TEST(JournalStore, ListingKeepsOnlyJournalsNewestFirst) {
     TempDir dir;
     CleanupJournal journal{dir.path()};
     const std::string body = lineText(startedLine(CleanupKind::cleanup, "s"));
-    for (std::string name : {"20250601-083005-00000A.jsonl", "20250601-083005-00000B.jsonl",
-                             "20250602-000000-000000.jsonl", "20250601-083005-00000.jsonl",
-                             "20250601-083005-00000G.jsonl", "20250601-083005-00000C.json",
-                             "20250601-083005-00000D.jsonl.bak", "notes.txt"}) {
+    for (std::string name :
+         {"20250601-083005-00000A.jsonl", "20250601-083005-00000B.jsonl", "20250602-000000-000000.jsonl",
+          "20250601-083005-00000.jsonl", "20250601-083005-00000G.jsonl", "20250601-083005-00000C.json",
+          "20250601-083005-00000D.jsonl.bak", "notes.txt"}) {
         testing::writeFile(dir / name, body);
     }
     ::mkdir((dir / "20250603-000000-000000.jsonl.d").c_str(), 0700);
     std::vector<std::string> ids;
     for (const auto& record : journal.records()) ids.push_back(record.id);
-    EXPECT_EQ(ids, (std::vector<std::string>{"20250602-000000-000000", "20250601-083005-00000B",
-                                             "20250601-083005-00000A"}));
+    EXPECT_EQ(ids,
+              (std::vector<std::string>{"20250602-000000-000000", "20250601-083005-00000B", "20250601-083005-00000A"}));
     EXPECT_TRUE(CleanupJournal{dir / "missing"}.records().empty());
     EXPECT_FALSE(journal.record("notes"));
 }
@@ -248,8 +252,8 @@ TEST(CleanupRecord, ATornLineCostsOnlyItself) {
     TempDir dir;
     CleanupJournal journal{dir.path()};
     const std::string id = "20250601-083005-000001";
-    std::string full = lineText(startedLine(CleanupKind::cleanup, "s")) + lineText(movingLine("/a")) +
-                       lineText(trashedLine("/a"));
+    std::string full =
+        lineText(startedLine(CleanupKind::cleanup, "s")) + lineText(movingLine("/a")) + lineText(trashedLine("/a"));
     std::string torn = lineText(skippedLine("/b"));
     testing::writeFile(journal.path(id), full + "\n\n" + torn.substr(0, torn.size() / 2));
     auto record = journal.record(id);

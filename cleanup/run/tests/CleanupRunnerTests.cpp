@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -83,7 +82,8 @@ TEST_F(CleanupRunnerTest, StepsAreSettledInOrderWithProgress) {
     auto a = item("a", 1, 100);
     auto b = item("b", DiskCore::NodeID::none.rawValue, 50);
     auto c = fixtures::target(dir / "items/missing", 3, 7);
-    auto report = CleanupRunner::run({fixtures::trashStep("r1", {a, b}), fixtures::trashStep("r2", {c})}, env, progress);
+    auto report =
+        CleanupRunner::run({fixtures::trashStep("r1", {a, b}), fixtures::trashStep("r2", {c})}, env, progress);
 
     ASSERT_EQ(report.trashed.size(), 2u);
     EXPECT_EQ(report.trashed[0].trashPath, dir / "Trash/a");
@@ -100,8 +100,8 @@ TEST_F(CleanupRunnerTest, StepsAreSettledInOrderWithProgress) {
     EXPECT_EQ(start.plannedBytes, 157u);
 
     const std::vector<CleanupProgress> expected{
-        {0, 3, 0, std::nullopt},   {0, 3, 0, a.path},   {1, 3, 100, a.path}, {1, 3, 100, b.path},
-        {2, 3, 150, b.path},       {2, 3, 150, c.path}, {3, 3, 150, c.path}, {3, 3, 150, std::nullopt},
+        {0, 3, 0, std::nullopt}, {0, 3, 0, a.path},   {1, 3, 100, a.path}, {1, 3, 100, b.path},
+        {2, 3, 150, b.path},     {2, 3, 150, c.path}, {3, 3, 150, c.path}, {3, 3, 150, std::nullopt},
     };
     EXPECT_EQ(published, expected);
 }
@@ -110,8 +110,8 @@ TEST_F(CleanupRunnerTest, ACancelledRunSkipsEverythingWithoutLines) {
     std::stop_source stop;
     stop.request_stop();
     auto a = item("a");
-    auto report = CleanupRunner::run(
-        {fixtures::trashStep("r", {a}), fixtures::commandStep({"true"}, "/p", "/p")}, env, progress, stop.get_token());
+    auto report = CleanupRunner::run({fixtures::trashStep("r", {a}), fixtures::commandStep({"true"}, "/p", "/p")}, env,
+                                     progress, stop.get_token());
     EXPECT_TRUE(report.wasCancelled);
     EXPECT_FALSE(report.journalFailed);
     EXPECT_EQ(problems(report), (std::vector<CleanupProblem>{CleanupProblem::cancelled, CleanupProblem::cancelled}));
@@ -152,10 +152,14 @@ TEST_F(CleanupRunnerTest, AFailedJournalLineStopsTheRunLikeACancellation) {
         std::vector<Event> lines;
     };
     const Case cases[] = {
-        {"trashed line of the second target", 5, 2,
+        {"trashed line of the second target",
+         5,
+         2,
          {CleanupProblem::cancelled, CleanupProblem::cancelled},
          {Event::started, Event::moving, Event::trashed, Event::moving, Event::finished}},
-        {"moving line of the second target", 4, 1,
+        {"moving line of the second target",
+         4,
+         1,
          {CleanupProblem::failed, CleanupProblem::cancelled, CleanupProblem::cancelled},
          {Event::started, Event::moving, Event::trashed, Event::finished}},
     };
@@ -169,9 +173,9 @@ TEST_F(CleanupRunnerTest, AFailedJournalLineStopsTheRunLikeACancellation) {
         }
         calls->count = 0;
         calls->failAt = c.failAt;
-        auto report = CleanupRunner::run({fixtures::trashStep("r", {targets[0], targets[1], targets[2]}),
-                                          fixtures::trashStep("r", {targets[3]})},
-                                         env, progress);
+        auto report = CleanupRunner::run(
+            {fixtures::trashStep("r", {targets[0], targets[1], targets[2]}), fixtures::trashStep("r", {targets[3]})},
+            env, progress);
         EXPECT_TRUE(report.journalFailed);
         EXPECT_TRUE(report.wasCancelled);
         EXPECT_EQ(report.trashed.size(), c.trashed);
@@ -202,8 +206,8 @@ TEST_F(CleanupRunnerTest, StepsOfARunningApplicationAreSkippedWhole) {
     EXPECT_EQ(problems(report), (std::vector<CleanupProblem>(3, CleanupProblem::appRunning)));
     EXPECT_EQ(report.skipped[2].path, "/p");
     EXPECT_TRUE(report.commands.empty());
-    EXPECT_EQ(events(report), (std::vector<Event>{Event::started, Event::skipped, Event::skipped, Event::skipped,
-                                                  Event::finished}));
+    EXPECT_EQ(events(report),
+              (std::vector<Event>{Event::started, Event::skipped, Event::skipped, Event::skipped, Event::finished}));
     ASSERT_EQ(published.size(), 4u);
     EXPECT_EQ(published[1].completed, 2);  // both targets at once
     EXPECT_EQ(published[2].completed, 3);
@@ -229,7 +233,8 @@ TEST_F(CleanupRunnerTest, GroupsCarryTheirKindSubjectAndIdentifier) {
     TrashGroup busy{"busy-group", "Busy", {a}, AppReference{"Busy", std::nullopt}};
     TrashGroup free{"chosen", "Chosen", {b}, std::nullopt};
     env.isAppRunning = [](const AppReference& app) { return app.name == "Busy"; };
-    auto report = CleanupRunner::runGroups({busy, free}, CleanupKind::uninstall, std::string("Busy.app"), env, progress);
+    auto report =
+        CleanupRunner::runGroups({busy, free}, CleanupKind::uninstall, std::string("Busy.app"), env, progress);
     ASSERT_EQ(report.skipped.size(), 1u);
     EXPECT_EQ(report.skipped[0].problem, CleanupProblem::appRunning);
     EXPECT_EQ(report.skipped[0].ruleID, "busy-group");
@@ -311,9 +316,12 @@ TEST(CleanupRunnerAsAnotherUser, ItemsNeedingAnAdministratorAreHandedOverOneByOn
             std::vector<std::string> order;
             if (report.runID) {
                 for (const auto& line : decodeJournalLines(testing::readFile(env.journal->path(*report.runID)))) {
-                    if (line.moving) order.push_back("moving " + line.moving->path + (line.moving->byAdministrator ? "*" : ""));
+                    if (line.moving)
+                        order.push_back("moving " + line.moving->path + (line.moving->byAdministrator ? "*" : ""));
                     if (line.trashed) order.push_back("trashed " + line.trashed->path);
-                    if (line.skipped) order.push_back("skipped " + line.skipped->path + " " + std::string(toString(line.skipped->problem)));
+                    if (line.skipped)
+                        order.push_back("skipped " + line.skipped->path + " " +
+                                        std::string(toString(line.skipped->problem)));
                 }
             }
             std::vector<std::string> expected;

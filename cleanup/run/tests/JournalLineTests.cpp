@@ -26,8 +26,8 @@ TEST(CleanupJournalFormat, GoldenLinesHaveSortedKeysPlainSlashesAndZuluDates) {
         R"({"date":"2025-06-01T08:30:05Z","event":"started","start":{"itemCount":2,"kind":"cleanup","plannedBytes":4096,"source":"Pardle 1.0 build 7"}})";
 
     Case moving{"moving", line(JournalLine::Event::moving), nullptr};
-    moving.line.moving = PendingMove{"/home/u/.cache/pip", "~/.cache/pip", "pip.cache", 8192, 8000, FileIdentity{66306, 42},
-                                     true};
+    moving.line.moving =
+        PendingMove{"/home/u/.cache/pip", "~/.cache/pip", "pip.cache", 8192, 8000, FileIdentity{66306, 42}, true};
     moving.expected =
         R"({"date":"2025-06-01T08:30:05Z","event":"moving","moving":{"byAdministrator":true,"bytes":8192,"identity":{"device":66306,"inode":42},"logicalBytes":8000,"logicalPath":"~/.cache/pip","path":"/home/u/.cache/pip","ruleID":"pip.cache"}})";
 
@@ -37,7 +37,8 @@ TEST(CleanupJournalFormat, GoldenLinesHaveSortedKeysPlainSlashesAndZuluDates) {
         R"({"date":"2025-06-01T08:30:05Z","event":"trashed","trashed":{"bytes":1,"logicalBytes":2,"logicalPath":"~/b","path":"/a/b","ruleID":"r","trashPath":"/t/files/b"}})";
 
     Case skipped{"skipped", line(JournalLine::Event::skipped), nullptr};
-    skipped.line.skipped = SkippedItem{"/a", "/a", "r", 3, CleanupProblem::protected_, "The run stopped before moving it."};
+    skipped.line.skipped =
+        SkippedItem{"/a", "/a", "r", 3, CleanupProblem::protected_, "The run stopped before moving it."};
     skipped.expected =
         R"({"date":"2025-06-01T08:30:05Z","event":"skipped","skipped":{"bytes":3,"detail":"The run stopped before moving it.","logicalPath":"/a","path":"/a","problem":"protected","ruleID":"r"}})";
 
@@ -100,19 +101,27 @@ TEST(CleanupJournalFormat, DecodingAcceptsWhatTheFormatAllowsAndRejectsTheRest) 
         {R"({"event":"finished","date":"2025-06-01T08:30:05Z","unknown":[1,2]})", true},
         {R"({"event":"trashed","date":"2025-06-01T08:30:05Z"})", true},
         {R"({"event":"skipped","date":"2025-06-01T08:30:05Z","skipped":null})", true},
-        {R"({"event":"moving","date":"2025-06-01T08:30:05Z","moving":{"path":"/a","logicalPath":"/a","ruleID":"r","bytes":1,"logicalBytes":1}})", true},
-        {R"({"event":"finished","date":"2025-06-01T08:30:05Z","trashed":{"path":"/a","logicalPath":"/a","trashPath":"/t","ruleID":"r","bytes":1,"logicalBytes":1}})", true},
+        {R"({"event":"moving","date":"2025-06-01T08:30:05Z","moving":{"path":"/a","logicalPath":"/a","ruleID":"r","bytes":1,"logicalBytes":1}})",
+         true},
+        {R"({"event":"finished","date":"2025-06-01T08:30:05Z","trashed":{"path":"/a","logicalPath":"/a","trashPath":"/t","ruleID":"r","bytes":1,"logicalBytes":1}})",
+         true},
         {R"({"event":"renamed","date":"2025-06-01T08:30:05Z"})", false},
         {R"({"date":"2025-06-01T08:30:05Z"})", false},
         {R"({"event":"finished"})", false},
         {R"({"event":"finished","date":770000000})", false},
         {R"({"event":"finished","date":"yesterday"})", false},
-        {R"({"event":"started","date":"2025-06-01T08:30:05Z","start":{"kind":"sweep","source":"x","itemCount":0,"plannedBytes":0}})", false},
-        {R"({"event":"skipped","date":"2025-06-01T08:30:05Z","skipped":{"path":"/a","logicalPath":"/a","ruleID":"r","bytes":1,"problem":"gone"}})", false},
-        {R"({"event":"putBack","date":"2025-06-01T08:30:05Z","restore":{"trashPath":"/t","path":"/a","outcome":"maybe"}})", false},
-        {R"({"event":"trashed","date":"2025-06-01T08:30:05Z","trashed":{"path":"/a","logicalPath":"/a","trashPath":"/t","ruleID":"r","bytes":-1,"logicalBytes":1}})", false},
-        {R"({"event":"trashed","date":"2025-06-01T08:30:05Z","trashed":{"path":"/a","logicalPath":"/a","ruleID":"r","bytes":1,"logicalBytes":1}})", false},
-        {R"({"event":"command","date":"2025-06-01T08:30:05Z","command":{"path":"/a","logicalPath":"/a","ruleID":"r","argv":["x"],"exitCode":4294967296,"bytesBefore":0,"bytesAfter":0,"partial":false,"outputTail":""}})", false},
+        {R"({"event":"started","date":"2025-06-01T08:30:05Z","start":{"kind":"sweep","source":"x","itemCount":0,"plannedBytes":0}})",
+         false},
+        {R"({"event":"skipped","date":"2025-06-01T08:30:05Z","skipped":{"path":"/a","logicalPath":"/a","ruleID":"r","bytes":1,"problem":"gone"}})",
+         false},
+        {R"({"event":"putBack","date":"2025-06-01T08:30:05Z","restore":{"trashPath":"/t","path":"/a","outcome":"maybe"}})",
+         false},
+        {R"({"event":"trashed","date":"2025-06-01T08:30:05Z","trashed":{"path":"/a","logicalPath":"/a","trashPath":"/t","ruleID":"r","bytes":-1,"logicalBytes":1}})",
+         false},
+        {R"({"event":"trashed","date":"2025-06-01T08:30:05Z","trashed":{"path":"/a","logicalPath":"/a","ruleID":"r","bytes":1,"logicalBytes":1}})",
+         false},
+        {R"({"event":"command","date":"2025-06-01T08:30:05Z","command":{"path":"/a","logicalPath":"/a","ruleID":"r","argv":["x"],"exitCode":4294967296,"bytesBefore":0,"bytesAfter":0,"partial":false,"outputTail":""}})",
+         false},
         {R"({"event":"finished","date":"2025-06-01T08:30:05Z","finish":true})", false},
         {R"([{"event":"finished","date":"2025-06-01T08:30:05Z"}])", false},
         {R"({"event":"finished","date":"2025-06-01T08:30:05Z")", false},

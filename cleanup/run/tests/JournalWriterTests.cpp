@@ -53,7 +53,9 @@ public:
     }
 };
 
-int openJournal(const std::string& path) { return ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600); }
+int openJournal(const std::string& path) {
+    return ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+}
 
 JournalLine finished(bool cancelled) {
     auto line = JournalLine::make(JournalLine::Event::finished, kDate);
@@ -121,7 +123,8 @@ TEST(JournalWriter, FailuresFailTheLineAndLeaveTheWriterUsable) {
         ASSERT_FALSE(failed);
         EXPECT_EQ(failed.error(), TrashError::systemCall(c.call, "20250601-083005-00000A", c.error));
         EXPECT_EQ(calls->syncCount - syncsBefore, c.syncs);
-        EXPECT_NE(failed.error().description().find(c.call + " failed for 20250601-083005-00000A: "), std::string::npos);
+        EXPECT_NE(failed.error().description().find(c.call + " failed for 20250601-083005-00000A: "),
+                  std::string::npos);
 
         calls->failSync = false;
         ASSERT_TRUE(writer.write(finished(false)));  // write 3: the writer goes on

@@ -10,7 +10,9 @@
 
 namespace DezozOvi::fixtures {
 
-inline Preflight preflight() { return Preflight{RulesKit::Denylist({"/protected"}, {}, {}, {}), 0, 20000}; }
+inline Preflight preflight() {
+    return Preflight{RulesKit::Denylist({"/protected"}, {}, {}, {}), 0, 20000};
+}
 
 inline CleanupEnvironment environment(std::shared_ptr<const Trash> trash) {
     return CleanupEnvironment{.trash = std::move(trash),

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -132,10 +131,22 @@ TEST_F(SettleTrashTest, ItemsLeftInPlaceGetTheirReasonAndTheRightLines) {
     const TrashError denied = TrashError::systemCall("rename", "/x", EACCES);
     const std::vector<Case> cases = {
         {"protected", "/protected", std::nullopt, true, CleanupProblem::protected_, std::nullopt, {Event::skipped}, 0},
-        {"gone before its last check", "", std::nullopt, false, CleanupProblem::missing, std::nullopt, {Event::skipped},
+        {"gone before its last check",
+         "",
+         std::nullopt,
+         false,
+         CleanupProblem::missing,
+         std::nullopt,
+         {Event::skipped},
          0},
-        {"mover refused with EACCES: not sent to an administrator", "", denied, true,
-         CleanupProblem::needsAdministrator, denied.description(), {Event::moving, Event::skipped}, 1},
+        {"mover refused with EACCES: not sent to an administrator",
+         "",
+         denied,
+         true,
+         CleanupProblem::needsAdministrator,
+         denied.description(),
+         {Event::moving, Event::skipped},
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

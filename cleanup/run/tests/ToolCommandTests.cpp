@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -55,9 +54,10 @@ protected:
         tool("grumpy", "echo 'disk is full' >&2; exit 1");
         tool("cleaner", "rm -f '" + data + "/big'; echo \"PATH=$PATH\"; echo \"args: $*\"");
         tool("suicidal", "echo bye; kill -KILL $$");
-        tool("stubborn", "trap '' TERM; echo started; touch '" + dir / "stubborn.ready" + "'; while :; do sleep 1; done");
-        tool("parent", "sleep 1000 & echo $! > '" + dir / "grandchild.pid" + "'; touch '" + dir / "parent.ready" +
-                           "'; wait");
+        tool("stubborn",
+             "trap '' TERM; echo started; touch '" + dir / "stubborn.ready" + "'; while :; do sleep 1; done");
+        tool("parent",
+             "sleep 1000 & echo $! > '" + dir / "grandchild.pid" + "'; touch '" + dir / "parent.ready" + "'; wait");
     }
     void TearDown() override {
         if (savedTmp.empty()) {
@@ -102,7 +102,11 @@ TEST_F(ToolCommandTest, OutcomesOfToolsThatEndByThemselves) {
         std::function<void(const CommandOutcome&)> check;
     };
     const Case cases[] = {
-        {"prints nothing", {"quiet"}, false, std::nullopt, 0,
+        {"prints nothing",
+         {"quiet"},
+         false,
+         std::nullopt,
+         0,
          [](const CommandOutcome& o) {
              EXPECT_EQ(o.outputTail, "");
              EXPECT_EQ(o.bytesBefore, 0u);
@@ -110,7 +114,11 @@ TEST_F(ToolCommandTest, OutcomesOfToolsThatEndByThemselves) {
              EXPECT_EQ(o.logicalBytesAfter, 0u);
              EXPECT_EQ(o.measured, false);
          }},
-        {"prints 10,000 lines", {"chatty"}, false, std::nullopt, 0,
+        {"prints 10,000 lines",
+         {"chatty"},
+         false,
+         std::nullopt,
+         0,
          [](const CommandOutcome& o) {
              EXPECT_LE(o.outputTail.size(), 4096u);
              EXPECT_GT(o.outputTail.size(), 4000u);
@@ -118,11 +126,23 @@ TEST_F(ToolCommandTest, OutcomesOfToolsThatEndByThemselves) {
              EXPECT_FALSE(std::isspace(static_cast<unsigned char>(o.outputTail.front())));
              EXPECT_EQ(o.outputTail.find("line 100\n"), std::string::npos);
          }},
-        {"standard error only, exit 1", {"grumpy"}, false, CleanupProblem::commandFailed, 1,
+        {"standard error only, exit 1",
+         {"grumpy"},
+         false,
+         CleanupProblem::commandFailed,
+         1,
          [](const CommandOutcome& o) { EXPECT_EQ(o.outputTail, "disk is full"); }},
-        {"ended by a signal", {"suicidal"}, false, CleanupProblem::commandFailed, std::nullopt,
+        {"ended by a signal",
+         {"suicidal"},
+         false,
+         CleanupProblem::commandFailed,
+         std::nullopt,
          [](const CommandOutcome& o) { EXPECT_EQ(o.outputTail, "bye"); }},
-        {"frees what it measures", {"cleaner", "--all", "two words"}, true, std::nullopt, 0,
+        {"frees what it measures",
+         {"cleaner", "--all", "two words"},
+         true,
+         std::nullopt,
+         0,
          [&](const CommandOutcome& o) {
              EXPECT_GE(o.bytesBefore, 64u * 1024u);
              EXPECT_LT(o.bytesAfter, o.bytesBefore);
@@ -136,8 +156,8 @@ TEST_F(ToolCommandTest, OutcomesOfToolsThatEndByThemselves) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testing::writeFile(data + "/big", std::string(64 * 1024, 'x'));
-        auto outcome = CleanupRunner::runCommandStep(step(c.argv, c.measured ? std::optional(data) : std::nullopt),
-                                                     false, env);
+        auto outcome =
+            CleanupRunner::runCommandStep(step(c.argv, c.measured ? std::optional(data) : std::nullopt), false, env);
         EXPECT_EQ(outcome.problem, c.problem);
         EXPECT_EQ(outcome.exitCode, c.exitCode);
         EXPECT_EQ(outcome.path, "/home/u/data");
@@ -250,7 +270,8 @@ TEST(ToolCommand, OutputTailsAreTrimmedAndRepaired) {
     const Case cases[] = {
         {"blank", " \n\t\n", ""},
         {"trimmed", "\n  done \xC2\xA0\n", "done"},
-        {"cut inside a character", std::string(1, '\xA9') + std::string(4095, 'a'), "\xEF\xBF\xBD" + std::string(4095, 'a')},
+        {"cut inside a character", std::string(1, '\xA9') + std::string(4095, 'a'),
+         "\xEF\xBF\xBD" + std::string(4095, 'a')},
         {"only the last 4096 bytes", std::string(5000, 'b') + std::string(4096, 'c'), std::string(4096, 'c')},
     };
     for (const auto& c : cases) {

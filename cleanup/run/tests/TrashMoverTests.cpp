@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "cleanup/CleanupProblem.h"
 #include "cleanup/run/TrashMover.h"
 #include "cleanup/run/tests/RunTestSupport.h"
 #include "support/Paths.h"
-#include <cstring>
 
 namespace DezozOvi {
 namespace {
@@ -23,7 +22,7 @@ TEST(FolderTrash, CandidateNamesKeepTheLastExtension) {
         std::string expected;
     };
     const Case cases[] = {
-        {"report.pdf", 1, "report.pdf"}, {"report.pdf", 2, "report 2.pdf"}, {"report.pdf", 3, "report 3.pdf"},
+        {"report.pdf", 1, "report.pdf"}, {"report.pdf", 2, "report 2.pdf"},         {"report.pdf", 3, "report 3.pdf"},
         {"Makefile", 2, "Makefile 2"},   {"archive.tar.gz", 2, "archive.tar 2.gz"}, {"x", 0, "x"},
     };
     for (const auto& c : cases) EXPECT_EQ(FolderTrash::candidateName(c.name, c.i), c.expected) << c.name << " " << c.i;

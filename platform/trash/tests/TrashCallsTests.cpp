@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,7 +51,8 @@ TEST(SystemTrashCalls, RenameNeverReplacesAndLocksAreExclusive) {
 
 TEST(SystemTrashCalls, AVolumesSharedTrashIsUsedOnlyWhenStickyAndNotALink) {
     // Needs a second writable volume (/dev/shm) without a shared Trash of its own.
-    struct stat shm {}, tmp {};
+    struct stat shm {
+    }, tmp{};
     if (::stat("/dev/shm", &shm) != 0 || ::stat(std::filesystem::temp_directory_path().c_str(), &tmp) != 0 ||
         shm.st_dev == tmp.st_dev || ::access("/dev/shm", W_OK) != 0 ||
         std::filesystem::exists(std::filesystem::symlink_status("/dev/shm/.Trash"))) {
@@ -69,9 +69,17 @@ TEST(SystemTrashCalls, AVolumesSharedTrashIsUsedOnlyWhenStickyAndNotALink) {
         std::string expected;
     };
     const Case cases[] = {
-        {"sticky folder", [] { ::mkdir("/dev/shm/.Trash", 01777); ::chmod("/dev/shm/.Trash", 01777); },
+        {"sticky folder",
+         [] {
+             ::mkdir("/dev/shm/.Trash", 01777);
+             ::chmod("/dev/shm/.Trash", 01777);
+         },
          "/dev/shm/.Trash/" + uid},
-        {"folder without the sticky bit", [] { ::mkdir("/dev/shm/.Trash", 0777); ::chmod("/dev/shm/.Trash", 0777); },
+        {"folder without the sticky bit",
+         [] {
+             ::mkdir("/dev/shm/.Trash", 0777);
+             ::chmod("/dev/shm/.Trash", 0777);
+         },
          "/dev/shm/.Trash-" + uid},
         {"link to a sticky folder", [] { ::symlink("/tmp", "/dev/shm/.Trash"); }, "/dev/shm/.Trash-" + uid},
     };
@@ -91,7 +99,8 @@ TEST(SystemTrashCalls, AVolumesSharedTrashIsUsedOnlyWhenStickyAndNotALink) {
         const std::string folderPath = itemFolder;
         ::close(::open((folderPath + "/my item").c_str(), O_CREAT | O_WRONLY, 0600));
         int parent = ::open(itemFolder, O_RDONLY | O_DIRECTORY);
-        auto moved = moveToTrash(parent, folderPath, "my item", [](int i) { return "my item " + std::to_string(i); }, 0);
+        auto moved = moveToTrash(
+            parent, folderPath, "my item", [](int i) { return "my item " + std::to_string(i); }, 0);
         ::close(parent);
         ASSERT_TRUE(moved);
         EXPECT_EQ(*moved, c.expected + "/files/my item 1");
