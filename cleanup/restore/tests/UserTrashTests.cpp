@@ -151,11 +151,15 @@ TEST_F(UserTrashTest, AnEntryThatCannotBeRemovedIsReported) {
     fs::create_directories(trash + "/files/rootsFolder");
     writeFile(trash + "/files/rootsFolder/f");
     for (const auto& entry : fs::recursive_directory_iterator(home))
-        if (entry.path().string().find("rootsFolder") == std::string::npos)
+        if (entry.path().string().find("rootsFolder") == std::string::npos && entry.path().filename() != "closed")
             (void)::lchown(entry.path().c_str(), 65534, 65534);
     (void)::chown(home.c_str(), 65534, 65534);
     fs::create_directories(journal.directory);
     (void)::chown(journal.directory.c_str(), 65534, 65534);
+    // A Trash folder of root's that nobody may list.
+    const std::string closed = (home / "closed").string();
+    fs::create_directories(closed + "/files");
+    ::chmod(closed.c_str(), 0700);
 
     // The child starts afresh (no io queue thread is inherited) and works in this same home.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -163,16 +167,20 @@ TEST_F(UserTrashTest, AnEntryThatCannotBeRemovedIsReported) {
     EXPECT_EXIT(
         {
             if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(90);
+            auto summary = UserTrash::summary({trash, closed});
             auto result = UserTrash::empty({trash}, home.string(), journal, "test", nullptr);
             auto record = journal.record(result.runID.value_or(""));
-            bool ok = result.removedCount == 2 &&
+            bool ok = summary.unreadableFolders == std::vector<std::string>{closed} &&
+                      summary.folders == std::vector<std::string>{trash} && summary.itemCount == 3 &&
+                      result.removedCount == 2 &&
                       result.failedPaths == std::vector<std::string>{trash + "/files/rootsFolder"} && record &&
                       record->emptied && record->emptied->failedCount == 1 && record->isFinished();
-            std::fprintf(stderr, "removed %lld failed %zu\n", static_cast<long long>(result.removedCount),
-                         result.failedPaths.size());
+            std::fprintf(stderr, "removed %lld failed %zu listed %zu unreadable %zu items %lld\n",
+                         static_cast<long long>(result.removedCount), result.failedPaths.size(), summary.folders.size(),
+                         summary.unreadableFolders.size(), static_cast<long long>(summary.itemCount));
             std::_Exit(ok ? 0 : 1);
         },
-        ::testing::ExitedWithCode(0), "removed 2 failed 1");
+        ::testing::ExitedWithCode(0), "removed 2 failed 1 listed 1 unreadable 1 items 3");
     ::unsetenv(childHomeVariable);
     EXPECT_TRUE(fs::exists(trash + "/files/rootsFolder/f"));
     EXPECT_FALSE(fs::exists(trash + "/files/a"));
