@@ -8,8 +8,6 @@ namespace sj = support::json;
 using sj::Json;
 
 namespace {
-constexpr std::array<std::string_view, 6> outcomeNames = {"restored", "goneFromTrash",      "replacedInTrash",
-                                                          "occupied", "needsAdministrator", "failed"};
 
 Json strings(const std::vector<std::string>& list) {
     Json array = Json::array();
@@ -29,24 +27,6 @@ std::vector<std::string> stringsField(const Json& object, std::string_view key) 
 }
 }  // namespace
 
-std::string_view toString(PutBackOutcome outcome) noexcept {
-    return outcomeNames[static_cast<std::size_t>(outcome)];
-}
-
-std::optional<PutBackOutcome> putBackOutcomeFromString(std::string_view text) noexcept {
-    for (std::size_t i = 0; i < outcomeNames.size(); ++i)
-        if (outcomeNames[i] == text) return static_cast<PutBackOutcome>(i);
-    return std::nullopt;
-}
-void to_json(Json& json, PutBackOutcome outcome) {
-    json = std::string(toString(outcome));
-}
-void from_json(const Json& json, PutBackOutcome& outcome) {
-    auto text = sj::read<std::string>(json);
-    auto parsed = putBackOutcomeFromString(text);
-    if (!parsed) sj::fail("no put-back outcome is named \"" + text + "\"");
-    outcome = *parsed;
-}
 
 HelperFailure HelperFailure::notAuthorizedFailure() {
     return HelperFailure{CleanupProblem::needsAdministrator, true, std::string("not authorized")};

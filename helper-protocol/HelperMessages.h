@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "cleanup/run/JournalLine.h"
 #include "cleanup/CleanupProblem.h"
 #include "cleanup/FileIdentity.h"
 #include "node-model/NodeValues.h"
@@ -24,13 +25,8 @@ using DezozOvi::CleanupProblem;
 using DezozOvi::FileIdentity;
 using DiskCore::NodeKind;
 
-/// What put back did with one item. The cleanup journal stores the same strings; this is the least
-/// the helper's put-back reply needs until the journal format carries the type itself.
-enum class PutBackOutcome { restored, goneFromTrash, replacedInTrash, occupied, needsAdministrator, failed };
-std::string_view toString(PutBackOutcome outcome) noexcept;
-std::optional<PutBackOutcome> putBackOutcomeFromString(std::string_view text) noexcept;
-void to_json(support::json::Json& json, PutBackOutcome outcome);
-void from_json(const support::json::Json& json, PutBackOutcome& outcome);
+/// What put back did with one item: the cleanup journal's own type and strings.
+using DezozOvi::PutBackOutcome;
 
 struct HelperHello {
     static constexpr std::int64_t currentProtocolVersion = 2;

@@ -20,7 +20,7 @@ using namespace HelperClientTesting;
 using DezozOvi::CleanupProblem;
 using HelperShared::HelperHello;
 using HelperShared::HelperReply;
-using HelperShared::PutBackOutcome;
+using DezozOvi::PutBackOutcome;
 namespace HelperWire = HelperShared::HelperWire;
 
 const std::string helloReply = HelperWire::encode(HelperReply<HelperHello>::success(HelperHello{2, "1.0", "7"}));
