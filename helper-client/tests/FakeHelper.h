@@ -3,6 +3,7 @@
 // and answers each through a scripted responder, recording what it received.
 
 #include <unistd.h>
+#include "support/testing/TempFolder.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -23,23 +24,7 @@ namespace HelperClientTesting {
 using HelperShared::HelperFrame::Frame;
 using HelperShared::HelperFrame::Kind;
 
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/pardle-helper-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) std::abort();
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        const std::string command = "rm -rf '" + path_ + "'";
-        [[maybe_unused]] int ignored = std::system(command.c_str());
-    }
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using support::testing::TempFolder;
 
 /// What the fake does with one request.
 struct Response {

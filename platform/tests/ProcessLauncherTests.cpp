@@ -1,4 +1,5 @@
 #include "platform/ProcessLauncher.h"
+#include "support/testing/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,34 +29,7 @@ using platform::ProcessRequest;
 using platform::Termination;
 using platform::ProcessLauncher::run;
 
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/pardle-launcher-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) std::abort();
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        const std::string command = "rm -rf '" + path_ + "'";
-        [[maybe_unused]] int ignored = std::system(command.c_str());
-    }
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-    std::string writeFile(const std::string& name, const std::string& content, mode_t mode) const {
-        const auto path = file(name);
-        std::ofstream(path, std::ios::binary) << content;
-        ::chmod(path.c_str(), mode);
-        return path;
-    }
-    // A fake tool: a shell script.
-    std::string writeTool(const std::string& name, const std::string& body) const {
-        return writeFile(name, "#!/bin/sh\n" + body + "\n", 0755);
-    }
-
-private:
-    std::string path_;
-};
+using support::testing::TempFolder;
 
 ProcessRequest shell(const std::string& script, std::vector<std::string> extra = {}) {
     ProcessRequest request;
@@ -302,8 +276,8 @@ TEST(ProcessLauncher, ChildInheritsNoOtherDescriptorsAndDefaultSignals) {
 
 TEST(ProcessLauncher, ReportsWhyAProgramCouldNotStart) {
     TempFolder folder;
-    const auto plainFile = folder.writeFile("plain", "#!/bin/sh\nexit 0\n", 0644);
-    const auto noInterpreter = folder.writeFile("orphan", "#!/nonexistent/interpreter\n", 0755);
+    const auto plainFile = folder.write("plain", "#!/bin/sh\nexit 0\n", 0644);
+    const auto noInterpreter = folder.write("orphan", "#!/nonexistent/interpreter\n", 0755);
     struct Case {
         std::string executable;
         std::vector<std::string> arguments;
@@ -446,7 +420,7 @@ TEST(ProcessLauncher, CallsMayOverlap) {
 TEST(FindExecutable, SearchesTheFoldersInOrder) {
     TempFolder first;
     TempFolder second;
-    first.writeFile("tool", "#!/bin/sh\n", 0644);  // not executable: passed over
+    first.write("tool", "#!/bin/sh\n", 0644);  // not executable: passed over
     const auto wanted = second.writeTool("tool", "");
     ::mkdir(first.file("folder-tool").c_str(), 0755);  // a folder: passed over
     EXPECT_EQ(platform::findExecutable("tool", {"", first.path(), second.path() + "/"}), wanted);

@@ -3,6 +3,7 @@
 // tool, and a fake disk tool (a shell script) that answers each command as a test tells it.
 
 #include <sys/stat.h>
+#include "support/testing/TempFolder.h"
 #include <unistd.h>
 
 #include <cstdlib>
@@ -29,29 +30,7 @@ inline std::string fixture(const std::string& name) {
     return readFile(fixturePath(name));
 }
 
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/pardle-space-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) std::abort();
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        const std::string command = "rm -rf '" + path_ + "'";
-        [[maybe_unused]] int ignored = std::system(command.c_str());
-    }
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    std::string write(const std::string& name, const std::string& content, mode_t mode = 0644) const {
-        const auto path = file(name);
-        std::ofstream(path, std::ios::binary) << content;
-        ::chmod(path.c_str(), mode);
-        return path;
-    }
-
-private:
-    std::string path_;
-};
+using support::testing::TempFolder;
 
 /// How the fake tool answers one command ("info", "list" or "listSnapshots").
 struct Answer {

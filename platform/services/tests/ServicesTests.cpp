@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "support/testing/TempFolder.h"
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -21,29 +22,7 @@ namespace {
 
 using namespace platform;
 
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/pardle-services-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) std::abort();
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        const std::string command = "rm -rf '" + path_ + "'";
-        [[maybe_unused]] int ignored = std::system(command.c_str());
-    }
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    std::string write(const std::string& name, const std::string& content, mode_t mode = 0644) const {
-        const auto path = file(name);
-        std::ofstream(path, std::ios::binary) << content;
-        ::chmod(path.c_str(), mode);
-        return path;
-    }
-
-private:
-    std::string path_;
-};
+using support::testing::TempFolder;
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path);
@@ -184,7 +163,9 @@ TEST(HelperIdentityManifest, OnlyARootOwnedManifestThatNobodyElseMayWriteCounts)
         ASSERT_EQ(::chown(path.c_str(), c.owner, 0), 0);
         auto manifest = readIdentityManifest(path);
         EXPECT_EQ(manifest.has_value(), c.counts) << c.name;
-        if (manifest) EXPECT_EQ((*manifest)["teamIdentifier"], "AB12CD34EF");
+        if (manifest) {
+            EXPECT_EQ((*manifest)["teamIdentifier"], "AB12CD34EF");
+        }
     }
     ASSERT_EQ(::symlink(folder.file("trusted").c_str(), folder.file("link").c_str()), 0);
     EXPECT_FALSE(readIdentityManifest(folder.file("link")));
