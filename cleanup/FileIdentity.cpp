@@ -1,30 +1,97 @@
 #include "cleanup/FileIdentity.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <array>
 
 #include "platform/files/FileSystem.h"
 
 namespace DezozOvi {
 
+namespace {
+
+constexpr std::array<std::string_view, 7> kindNames{"file",   "directory",       "symlink",    "fifo",
+                                                    "socket", "characterDevice", "blockDevice"};
+
+}  // namespace
+
+std::string_view toString(FileKind kind) noexcept {
+    return kindNames[static_cast<std::size_t>(kind)];
+}
+
+std::optional<FileKind> fileKindFromString(std::string_view text) noexcept {
+    for (std::size_t i = 0; i < kindNames.size(); ++i)
+        if (kindNames[i] == text) return static_cast<FileKind>(i);
+    return std::nullopt;
+}
+
+std::optional<FileKind> fileKindOfType(mode_t type) noexcept {
+    switch (type & S_IFMT) {
+        case S_IFREG:
+            return FileKind::file;
+        case S_IFDIR:
+            return FileKind::directory;
+        case S_IFLNK:
+            return FileKind::symlink;
+        case S_IFIFO:
+            return FileKind::fifo;
+        case S_IFSOCK:
+            return FileKind::socket;
+        case S_IFCHR:
+            return FileKind::characterDevice;
+        case S_IFBLK:
+            return FileKind::blockDevice;
+        default:
+            return std::nullopt;
+    }
+}
+
 FileIdentity FileIdentity::ofStatus(std::uint64_t device, std::uint64_t inode) {
     return FileIdentity{platform::deviceNumber32(static_cast<dev_t>(device)), inode};
 }
 
+FileIdentity FileIdentity::ofStamp(const platform::ObjectStamp& stamp) {
+    FileIdentity identity = ofStatus(stamp.device, stamp.inode);
+    identity.kind = fileKindOfType(stamp.type);
+    identity.birthTime = stamp.birthSeconds;
+    return identity;
+}
+
+std::optional<FileIdentity> FileIdentity::ofEntry(int folder, const std::string& name) {
+    platform::ObjectStamp stamp;
+    if (platform::stampAt(folder, name.c_str(), stamp) != 0) return std::nullopt;
+    return ofStamp(stamp);
+}
+
 std::optional<FileIdentity> FileIdentity::ofPath(const std::string& path) {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0) return std::nullopt;
-    return ofStatus(status.st_dev, status.st_ino);
+    if (path.empty()) return std::nullopt;
+    return ofEntry(AT_FDCWD, path);
+}
+
+void to_json(support::json::Json& json, FileKind kind) {
+    json = std::string(toString(kind));
+}
+
+void from_json(const support::json::Json& json, FileKind& kind) {
+    auto value = fileKindFromString(support::json::read<std::string>(json));
+    if (!value) support::json::fail("unknown file kind");
+    kind = *value;
 }
 
 void to_json(support::json::Json& json, const FileIdentity& identity) {
     json = support::json::Json::object();
     json["device"] = identity.device;
     json["inode"] = identity.inode;
+    if (identity.kind) json["kind"] = support::json::toJson(*identity.kind);
+    support::json::putOptional(json, "birthTime", identity.birthTime);
 }
 
 void from_json(const support::json::Json& json, FileIdentity& identity) {
     identity.device = support::json::field<std::int32_t>(json, "device");
     identity.inode = support::json::field<std::uint64_t>(json, "inode");
+    identity.kind = support::json::optionalField<FileKind>(json, "kind");
+    identity.birthTime = support::json::optionalField<std::int64_t>(json, "birthTime");
 }
 
 }  // namespace DezozOvi

@@ -63,7 +63,7 @@ CleanupRecovery::Outcome CleanupRecovery::recover(const std::string& journalFold
         for (const auto& move : record.interrupted) {
             std::optional<support::Date> announcedAt;
             if (auto found = movingDates.find(move.path); found != movingDates.end()) announcedAt = found->second;
-            RecordedObject recorded{move.identity, std::nullopt, announcedAt};
+            RecordedObject recorded{move.identity, announcedAt};
 
             platform::ObjectStamp stamp;
             bool present = platform::stampAt(AT_FDCWD, move.path.c_str(), stamp) == 0;
@@ -83,7 +83,7 @@ CleanupRecovery::Outcome CleanupRecovery::recover(const std::string& journalFold
             }
 
             if (!index) index = trashIndex(trashFolders);
-            auto entry = index->find(*move.identity);
+            auto entry = index->find(move.identity->deviceAndInode());
             // The entry must be the moved object itself, not a later file that got its inode. Its
             // change time says nothing here (the move into the Trash changed it): only a birth time does.
             RecordedObject inTrash = recorded;

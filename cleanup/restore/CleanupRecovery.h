@@ -32,9 +32,9 @@ struct TrashEntry {
     platform::ObjectStamp stamp;
 };
 
-/// The entries directly inside the folders (inside "files" where a folder has one), by identity (a later entry with the same identity
-/// replaces an earlier one); folders that cannot be listed and entries that cannot be examined
-/// contribute nothing.
+/// The entries directly inside the folders (inside "files" where a folder has one), by device and
+/// inode alone (FileIdentity::deviceAndInode; a later entry with the same pair replaces an earlier
+/// one); folders that cannot be listed and entries that cannot be examined contribute nothing.
 std::unordered_map<FileIdentity, TrashEntry> trashIndex(const std::vector<std::string>& folders);
 
 /// Settles the interrupted moves of every run in the journal folder, newest run first. Blocking;

@@ -71,7 +71,7 @@ PutBackOutcome PutBack::restoreItem(const TrashedItem& item, std::optional<suppo
     platform::ObjectStamp stamp;
     if (int error = platform::stampAt(trashFolder.fd, trashName.c_str(), stamp); error != 0)
         return error == ENOENT ? PutBackOutcome::goneFromTrash : PutBackOutcome::failed;
-    if (!isRecordedObject(stamp, RecordedObject{item.identity, std::nullopt, trashedAt}))
+    if (!isRecordedObject(stamp, RecordedObject{item.identity, trashedAt}))
         return PutBackOutcome::replacedInTrash;
 
     struct stat old {};

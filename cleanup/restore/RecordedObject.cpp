@@ -8,12 +8,19 @@
 namespace DezozOvi {
 
 bool isRecordedObject(const platform::ObjectStamp& now, const RecordedObject& recorded) {
+    bool sameBirth = false;
     if (recorded.identity) {
-        auto current = FileIdentity::ofStatus(now.device, now.inode);
-        if (current != *recorded.identity) return false;
+        const FileIdentity& identity = *recorded.identity;
+        if (FileIdentity::ofStatus(now.device, now.inode) != identity.deviceAndInode()) return false;
+        if (identity.kind && fileKindOfType(now.type) != identity.kind) return false;
+        if (identity.birthTime && now.birthSeconds) {
+            if (*now.birthSeconds != *identity.birthTime) return false;
+            sameBirth = true;
+        }
     }
-    if (recorded.type && *recorded.type != now.type) return false;
-    if (recorded.existedAt && now.createdNoLaterThan() > recorded.existedAt->unixTime() + journalDateSlack)
+    // An equal birth time settles it; otherwise the object must not be younger than the journal's proof.
+    if (!sameBirth && recorded.existedAt &&
+        now.createdNoLaterThan() > recorded.existedAt->unixTime() + journalDateSlack)
         return false;
     return true;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // Telling whether what stands at a place now is the object a journal recorded. Device and inode
 // alone are not enough: a file system reuses the inode of a removed file for a new one. So the
-// object must also be of the recorded type (when known) and must have been created no later than
-// the moment the journal proves the recorded object existed (its birth time, or its change time
-// where the file system records no birth).
+// object must also be of the recorded kind, and have the recorded birth time, when the identity
+// carries them. Where the identity has no birth time (older journals, file systems without one) or
+// the object shows none, it must have been created no later than the moment the journal proves the
+// recorded object existed (its birth time, or its change time where the file system records no birth).
 
 #include <sys/types.h>
 
@@ -20,7 +21,6 @@ namespace DezozOvi {
 
 struct RecordedObject {
     std::optional<FileIdentity> identity;
-    std::optional<mode_t> type;              ///< S_IFMT bits, when recorded
     std::optional<support::Date> existedAt;  ///< a moment at which the object surely existed
 
     friend bool operator==(const RecordedObject&, const RecordedObject&) = default;

@@ -48,11 +48,7 @@ TrashAttempt moveAndLog(const TrashTarget& target, const std::string& ruleID, Jo
                         int parent, const std::string& parentPath, const std::string& name) {
     // The identity of the very entry that was checked and will be moved: taken through the same
     // open parent folder, not by path.
-    std::optional<FileIdentity> identity;
-    struct stat status {};
-    if (::fstatat(parent, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
-        identity = FileIdentity::ofStatus(status.st_dev, status.st_ino);
-    }
+    std::optional<FileIdentity> identity = FileIdentity::ofEntry(parent, name);
     if (writer) {
         auto line = JournalLine::make(JournalLine::Event::moving, support::SystemClock::shared().now());
         line.moving = PendingMove{target.path,          target.logicalPath, ruleID,      target.sizes.allocated,

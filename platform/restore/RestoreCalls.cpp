@@ -32,7 +32,11 @@ int stampAt(int folder, const char* name, ObjectStamp& stamp) noexcept {
     stamp.device = makedev(status.stx_dev_major, status.stx_dev_minor);
     stamp.inode = status.stx_ino;
     stamp.birthTime.reset();
-    if ((status.stx_mask & STATX_BTIME) != 0) stamp.birthTime = seconds(status.stx_btime);
+    stamp.birthSeconds.reset();
+    if ((status.stx_mask & STATX_BTIME) != 0) {
+        stamp.birthTime = seconds(status.stx_btime);
+        stamp.birthSeconds = status.stx_btime.tv_sec;
+    }
     stamp.changeTime = seconds(status.stx_ctime);
     return 0;
 }

@@ -22,6 +22,8 @@ struct ObjectStamp {
     std::uint64_t inode = 0;
     /// Seconds since 1970 at which the object was created, when the file system records it.
     std::optional<double> birthTime;
+    /// The whole seconds of the birth time (tv_sec, the fraction dropped), when there is one.
+    std::optional<std::int64_t> birthSeconds;
     /// Seconds since 1970 of the last change of the object's status.
     double changeTime = 0;
 

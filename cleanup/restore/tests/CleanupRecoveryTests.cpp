@@ -131,21 +131,78 @@ TEST_F(CleanupRecoveryTest, LockedRunIsLeftAloneThenSettled) {
 }
 
 TEST_F(CleanupRecoveryTest, ReusedInodeIsNotTakenForTheMovedItem) {
-    // The run announced its moves in 2001; the objects that carry the recorded identities now were
-    // created since, so they are other files that reuse the inodes.
+    // The run announced its moves in 2001 with identities of an older journal (device and inode
+    // alone); the objects that carry them now were created since, so they are other files that
+    // reuse the inodes.
     fs::create_directories(home / "w");
     fs::create_directories(trash + "/files");
     writeFile(home / "w" / "here");
     writeFile(trash + "/files/there");
+    auto older = [](const fs::path& path) { return FileIdentity::ofPath(path).value().deviceAndInode(); };
     std::vector<PendingMove> moves{
-        pending(home / "w" / "here", FileIdentity::ofPath(home / "w" / "here")),
-        pending(home / "w" / "absent", FileIdentity::ofPath(trash + "/files/there")),
+        pending(home / "w" / "here", older(home / "w" / "here")),
+        pending(home / "w" / "absent", older(trash + "/files/there")),
     };
     std::string runID = interruptedRun(moves, support::Date{0});
     auto outcome = CleanupRecovery::recover(journal.directory, {trash});
     EXPECT_TRUE(outcome.notMoved.empty());
     EXPECT_TRUE(outcome.recovered.empty());
     EXPECT_EQ(outcome.unresolved, moves);
+}
+
+TEST_F(CleanupRecoveryTest, AnotherKindOrBirthTimeIsNotTheMovedItem) {
+    // The run announced its moves just now, so the journal's date alone would accept every object
+    // below; the identity's kind and birth time tell the reused inodes apart.
+    fs::create_directories(home / "w");
+    fs::create_directories(trash + "/files");
+    enum class Where { place, trash };
+    enum class Change { none, kind, birth };
+    enum class Settled { notMoved, recovered, unresolved };
+    struct Case {
+        const char* name;
+        Where where;
+        Change change;
+        Settled settled;
+    };
+    const Case all[] = {
+        {"placeSame", Where::place, Change::none, Settled::notMoved},
+        {"placeKind", Where::place, Change::kind, Settled::unresolved},
+        {"placeBirth", Where::place, Change::birth, Settled::unresolved},
+        {"trashSame", Where::trash, Change::none, Settled::recovered},
+        {"trashKind", Where::trash, Change::kind, Settled::unresolved},
+        {"trashBirth", Where::trash, Change::birth, Settled::unresolved},
+    };
+    std::vector<Case> cases;
+    std::vector<PendingMove> moves;
+    for (const auto& c : all) {
+        fs::path object = c.where == Where::place ? home / "w" / c.name : fs::path(trash + "/files/" + c.name);
+        writeFile(object);
+        auto identity = FileIdentity::ofPath(object).value();
+        if (c.change == Change::kind) identity.kind = DezozOvi::FileKind::socket;
+        if (c.change == Change::birth) {
+            if (!identity.birthTime) continue;  // this file system records no birth time
+            identity.birthTime = *identity.birthTime + 1;
+        }
+        cases.push_back(c);
+        // A move from the item's place; one found in the Trash left a place now empty.
+        moves.push_back(
+            pending(c.where == Where::place ? object : home / "w" / (std::string(c.name) + ".gone"), identity));
+    }
+    interruptedRun(moves, support::SystemClock::shared().now());
+    auto outcome = CleanupRecovery::recover(journal.directory, {trash});
+
+    std::vector<PendingMove> notMoved, unresolved;
+    std::vector<std::string> recoveredPaths;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        if (cases[i].settled == Settled::notMoved) notMoved.push_back(moves[i]);
+        if (cases[i].settled == Settled::unresolved) unresolved.push_back(moves[i]);
+        if (cases[i].settled == Settled::recovered) recoveredPaths.push_back(moves[i].path);
+    }
+    EXPECT_EQ(outcome.notMoved, notMoved);
+    EXPECT_EQ(outcome.unresolved, unresolved);
+    std::vector<std::string> recovered;
+    for (const auto& item : outcome.recovered) recovered.push_back(item.path);
+    EXPECT_EQ(recovered, recoveredPaths);
 }
 
 TEST_F(CleanupRecoveryTest, OneTrashEntrySettlesOneMove) {

@@ -75,46 +75,65 @@ TEST_F(PutBackTest, RunThenPutBackGivesEachOutcome) {
 }
 
 TEST_F(PutBackTest, ReusedInodeIsNotTakenForTheTrashedItem) {
-    // The journal says the item was trashed in 2001; what lies at its Trash path now, with the
-    // recorded device and inode, was created long after: another file that reuses the inode.
+    // What lies at the Trash path now carries the recorded device and inode. The journal says the
+    // item was trashed in 2001: an identity without kind and birth time (an older journal) is judged
+    // by that date, so the object, created long after, is another file that reuses the inode. An
+    // identity with a kind or birth time that differs is refused even without a journal.
     fs::create_directories(home / "Trash");
-    writeFile(home / "Trash" / "now");
-    auto identity = DezozOvi::FileIdentity::ofPath(home / "Trash" / "now");
+    const fs::path now = home / "Trash" / "now";
+    writeFile(now);
+    auto current = DezozOvi::FileIdentity::ofPath(now);
+    ASSERT_TRUE(current.has_value());
+    ASSERT_EQ(current->kind, DezozOvi::FileKind::file);
     auto begun = journal.begin(JournalLine::Start{DezozOvi::CleanupKind::cleanup, "test", 2, 0, {}}, support::Date{0});
     ASSERT_TRUE(begun.has_value());
     auto writer = *begun;
-    TrashedItem withIdentity{(home / "a").string(), "~/a", (home / "Trash" / "now").string(), "r", 1, 1, identity, {}};
-    TrashedItem withoutIdentity = withIdentity;
-    withoutIdentity.path = (home / "b").string();
-    withoutIdentity.identity.reset();
-    for (const auto& item : {withIdentity, withoutIdentity}) {
-        auto line = JournalLine::make(JournalLine::Event::trashed, support::Date{0});
-        line.trashed = item;
-        ASSERT_TRUE(writer->write(line).has_value());
-    }
+    auto itemWith = [&](const char* name, std::optional<DezozOvi::FileIdentity> identity) {
+        return TrashedItem{(home / name).string(), std::string("~/") + name, now.string(), "r", 1, 1, identity, {}};
+    };
+    auto line = JournalLine::make(JournalLine::Event::trashed, support::Date{0});
+    line.trashed = itemWith("a", current->deviceAndInode());
+    ASSERT_TRUE(writer->write(line).has_value());
     std::string runID = writer->runID();
     writer.reset();
 
+    DezozOvi::FileIdentity otherKind = *current;
+    otherKind.kind = DezozOvi::FileKind::directory;
     struct Case {
         TrashedItem item;
         bool withJournal;
         PutBackOutcome outcome;
     };
-    const Case cases[] = {
-        {withIdentity, true, PutBackOutcome::replacedInTrash},
-        {withoutIdentity, true, PutBackOutcome::replacedInTrash},
-        // No journal and no identity: nothing is known to compare with, the entry is moved back.
-        {withoutIdentity, false, PutBackOutcome::restored},
+    std::vector<Case> cases{
+        {itemWith("older", current->deviceAndInode()), true, PutBackOutcome::replacedInTrash},
+        {itemWith("none", std::nullopt), true, PutBackOutcome::replacedInTrash},
+        {itemWith("otherKind", otherKind), false, PutBackOutcome::replacedInTrash},
+        {itemWith("otherKind", otherKind), true, PutBackOutcome::replacedInTrash},
     };
+    if (current->birthTime) {
+        DezozOvi::FileIdentity otherBirth = *current;
+        otherBirth.birthTime = *current->birthTime - 1;
+        cases.push_back({itemWith("otherBirth", otherBirth), false, PutBackOutcome::replacedInTrash});
+        // The recorded kind and birth time: the very object, whatever the journal's old date says.
+        cases.push_back({itemWith("same", current), true, PutBackOutcome::restored});
+    }
+    // No journal and no identity: nothing is known to compare with, the entry is moved back.
+    cases.push_back({itemWith("unknown", std::nullopt), false, PutBackOutcome::restored});
+
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item.path + (c.withJournal ? " with journal" : " without journal"));
         auto results = c.withJournal ? PutBack::run({c.item}, runID, journal, nullptr)
                                      : PutBack::run({c.item}, std::nullopt, std::nullopt, nullptr);
         ASSERT_EQ(results.size(), 1u);
         EXPECT_EQ(results[0].outcome, c.outcome);
+        if (results[0].outcome == PutBackOutcome::restored) {
+            EXPECT_TRUE(fs::exists(c.item.path));
+            fs::rename(c.item.path, now);  // back into the Trash, same inode, for the next case
+        } else {
+            EXPECT_FALSE(fs::exists(c.item.path));
+            EXPECT_TRUE(fs::exists(now));
+        }
     }
-    EXPECT_TRUE(fs::exists(home / "b"));
-    EXPECT_FALSE(fs::exists(home / "a"));
 }
 
 TEST_F(PutBackTest, AdministratorItemsComeAfterOwnOnesAndKeepTheirPlace) {

@@ -36,6 +36,13 @@ TEST(CleanupJournalFormat, GoldenLinesHaveSortedKeysPlainSlashesAndZuluDates) {
     trashed.expected =
         R"({"date":"2025-06-01T08:30:05Z","event":"trashed","trashed":{"bytes":1,"logicalBytes":2,"logicalPath":"~/b","path":"/a/b","ruleID":"r","trashPath":"/t/files/b"}})";
 
+    // An identity with its kind and birth time: both written beside device and inode.
+    Case trashedWithStamps{"trashed with kind and birth time", line(JournalLine::Event::trashed), nullptr};
+    trashedWithStamps.line.trashed = TrashedItem{
+        "/a/b", "~/b", "/t/files/b", "r", 1, 2, FileIdentity{66306, 42, FileKind::directory, 1748766605}, false};
+    trashedWithStamps.expected =
+        R"({"date":"2025-06-01T08:30:05Z","event":"trashed","trashed":{"byAdministrator":false,"bytes":1,"identity":{"birthTime":1748766605,"device":66306,"inode":42,"kind":"directory"},"logicalBytes":2,"logicalPath":"~/b","path":"/a/b","ruleID":"r","trashPath":"/t/files/b"}})";
+
     Case skipped{"skipped", line(JournalLine::Event::skipped), nullptr};
     skipped.line.skipped =
         SkippedItem{"/a", "/a", "r", 3, CleanupProblem::protected_, "The run stopped before moving it."};
@@ -74,7 +81,7 @@ TEST(CleanupJournalFormat, GoldenLinesHaveSortedKeysPlainSlashesAndZuluDates) {
     emptied.expected =
         R"({"date":"2025-06-01T08:30:05Z","emptied":{"bytes":1048576,"failedCount":1,"itemCount":5},"event":"emptiedTrash"})";
 
-    for (const Case& c : {started, moving, trashed, skipped, command, finished, putBack, emptied}) {
+    for (const Case& c : {started, moving, trashed, trashedWithStamps, skipped, command, finished, putBack, emptied}) {
         SCOPED_TRACE(c.name);
         auto encoded = encodeJournalLine(c.line);
         ASSERT_TRUE(encoded);

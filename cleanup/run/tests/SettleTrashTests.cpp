@@ -83,6 +83,7 @@ TEST_F(SettleTrashTest, AMovedItemKeepsTheIdentityItHadBeforeTheMove) {
     auto target = item("a.txt");
     struct stat before {};
     ::lstat(target.path.c_str(), &before);
+    auto identityBefore = FileIdentity::ofPath(target.path);
     ScriptedTrash trash(dir / "Trash");
 
     auto attempt = trashItem(preflight, target, "r", false, writer.get(), trash, kNow);
@@ -90,7 +91,11 @@ TEST_F(SettleTrashTest, AMovedItemKeepsTheIdentityItHadBeforeTheMove) {
     ASSERT_NE(trashed, nullptr);
     EXPECT_TRUE(trashed->logged);
     EXPECT_EQ(trashed->item.trashPath, dir / "Trash/a 2.txt");
-    EXPECT_EQ(trashed->item.identity, FileIdentity::ofStatus(before.st_dev, before.st_ino));
+    // Device and inode, and the kind and birth time too, so that a reused inode is not taken for it later.
+    ASSERT_TRUE(trashed->item.identity && identityBefore);
+    EXPECT_EQ(trashed->item.identity->deviceAndInode(), FileIdentity::ofStatus(before.st_dev, before.st_ino));
+    EXPECT_EQ(trashed->item.identity->kind, DezozOvi::FileKind::file);
+    EXPECT_EQ(trashed->item.identity, identityBefore);
     EXPECT_FALSE(trashed->item.byAdministrator);
     EXPECT_EQ(events(), (std::vector<Event>{Event::moving, Event::trashed}));
     auto record = journal.record(writer->runID());
