@@ -1,4 +1,5 @@
 #include "platform/ProcessLauncher.h"
+#include "platform/UniqueFd.h"
 
 #include <fmt/format.h>
 
@@ -24,31 +25,8 @@ namespace platform {
 
 namespace {
 
+using platform::UniqueFd;
 using Clock = std::chrono::steady_clock;
-
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    ~UniqueFd() { reset(); }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 std::string errnoText(int code) {
     const char* text = ::strerrordesc_np(code);

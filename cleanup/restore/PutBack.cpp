@@ -1,4 +1,5 @@
 #include "cleanup/restore/PutBack.h"
+#include "platform/UniqueFd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,17 +19,6 @@ namespace DezozOvi {
 
 namespace {
 
-/// A descriptor closed when it goes out of scope.
-struct Descriptor {
-    int fd = -1;
-    explicit Descriptor(int value) : fd(value) {}
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-};
-
 std::string withoutTrailingSlashes(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
@@ -40,10 +30,10 @@ void removeTrashInfo(const std::string& trashPath) {
     std::string filesFolder = support::deletingLastPathComponent(trashPath);
     if (support::lastPathComponent(filesFolder) != "files") return;
     std::string infoFolder = support::appendingPathComponent(support::deletingLastPathComponent(filesFolder), "info");
-    Descriptor info(::open(infoFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (info.fd < 0) return;
+    platform::UniqueFd info(::open(infoFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (info.get() < 0) return;
     std::string record = support::lastPathComponent(trashPath) + ".trashinfo";
-    ::unlinkat(info.fd, record.c_str(), 0);
+    ::unlinkat(info.get(), record.c_str(), 0);
 }
 
 void appendLine(const std::shared_ptr<JournalWriter>& writer, const TrashedItem& item, PutBackOutcome outcome,
@@ -64,12 +54,12 @@ PutBackOutcome PutBack::restoreItem(const TrashedItem& item, std::optional<suppo
     if (trashName.empty() || trashName == "/" || name.empty() || name == "/") return PutBackOutcome::failed;
 
     // The Trash folder is opened once; the check and the rename both work on its entry.
-    Descriptor trashFolder(
+    platform::UniqueFd trashFolder(
         ::open(support::deletingLastPathComponent(trashPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (trashFolder.fd < 0) return errno == ENOENT ? PutBackOutcome::goneFromTrash : PutBackOutcome::failed;
+    if (trashFolder.get() < 0) return errno == ENOENT ? PutBackOutcome::goneFromTrash : PutBackOutcome::failed;
 
     platform::ObjectStamp stamp;
-    if (int error = platform::stampAt(trashFolder.fd, trashName.c_str(), stamp); error != 0)
+    if (int error = platform::stampAt(trashFolder.get(), trashName.c_str(), stamp); error != 0)
         return error == ENOENT ? PutBackOutcome::goneFromTrash : PutBackOutcome::failed;
     if (!isRecordedObject(stamp, RecordedObject{item.identity, trashedAt}))
         return PutBackOutcome::replacedInTrash;
@@ -79,10 +69,10 @@ PutBackOutcome PutBack::restoreItem(const TrashedItem& item, std::optional<suppo
 
     // Missing folders on the way back are made again, each relative to its opened parent; a link
     // anywhere on the way fails the put back and the item stays in the Trash.
-    Descriptor parent(platform::openOrCreateFolderChain(support::deletingLastPathComponent(path)));
-    if (parent.fd < 0) return PutBackOutcome::failed;
+    platform::UniqueFd parent(platform::openOrCreateFolderChain(support::deletingLastPathComponent(path)));
+    if (parent.get() < 0) return PutBackOutcome::failed;
 
-    int error = platform::renameNoReplace(trashFolder.fd, trashName.c_str(), parent.fd, name.c_str());
+    int error = platform::renameNoReplace(trashFolder.get(), trashName.c_str(), parent.get(), name.c_str());
     if (error == 0) {
         removeTrashInfo(trashPath);
         return PutBackOutcome::restored;

@@ -1,4 +1,5 @@
 #include "cleanup/restore/UserTrash.h"
+#include "platform/UniqueFd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,16 +22,6 @@ namespace {
 
 constexpr const char* storeName = ".DS_Store";
 
-struct Descriptor {
-    int fd = -1;
-    explicit Descriptor(int value) : fd(value) {}
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-};
-
 bool isRealFolder(const std::string& path) {
     struct stat status {};
     return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
@@ -43,17 +34,17 @@ int openFolderNoFollow(int parent, const char* name) {
 /// The names in the Trash folder's "files": none when the folder or its "files" cannot be listed;
 /// an empty list when there is no "files" yet.
 std::optional<std::vector<std::string>> listItems(const std::string& folder) {
-    Descriptor trash(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (trash.fd < 0) return std::nullopt;
-    Descriptor files(openFolderNoFollow(trash.fd, "files"));
-    if (files.fd < 0) {
+    platform::UniqueFd trash(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (trash.get() < 0) return std::nullopt;
+    platform::UniqueFd files(openFolderNoFollow(trash.get(), "files"));
+    if (files.get() < 0) {
         if (errno == ENOENT)
-            return platform::namesInFolder(trash.fd).has_value()
+            return platform::namesInFolder(trash.get()).has_value()
                        ? std::optional<std::vector<std::string>>(std::vector<std::string>{})
                        : std::nullopt;
         return std::nullopt;
     }
-    return platform::namesInFolder(files.fd);
+    return platform::namesInFolder(files.get());
 }
 
 std::optional<DiskCore::NodeSizes> measure(const std::string& folder) {
@@ -123,34 +114,34 @@ UserTrash::Summary UserTrash::summary(const std::vector<std::string>& folders) {
 
 UserTrash::RemovedContents UserTrash::removeContents(const std::string& folder) {
     RemovedContents removed;
-    Descriptor trash(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (trash.fd < 0) return removed;
-    Descriptor files(openFolderNoFollow(trash.fd, "files"));
-    if (files.fd < 0) return removed;
-    auto names = platform::namesInFolder(files.fd);
+    platform::UniqueFd trash(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (trash.get() < 0) return removed;
+    platform::UniqueFd files(openFolderNoFollow(trash.get(), "files"));
+    if (files.get() < 0) return removed;
+    auto names = platform::namesInFolder(files.get());
     if (!names) return removed;
-    Descriptor info(openFolderNoFollow(trash.fd, "info"));
+    platform::UniqueFd info(openFolderNoFollow(trash.get(), "info"));
     std::string filesPath = support::appendingPathComponent(folder, "files");
     for (const auto& name : *names) {
-        if (platform::removeTreeAt(files.fd, name.c_str()) != 0) {
+        if (platform::removeTreeAt(files.get(), name.c_str()) != 0) {
             removed.failedPaths.push_back(support::appendingPathComponent(filesPath, name));
             continue;
         }
         if (name != storeName) ++removed.count;
-        if (info.fd >= 0) ::unlinkat(info.fd, (name + ".trashinfo").c_str(), 0);
+        if (info.get() >= 0) ::unlinkat(info.get(), (name + ".trashinfo").c_str(), 0);
     }
     // Records left without their item (its item was erased by the administrator, or went some other
     // way) describe nothing any more.
-    if (info.fd >= 0) {
+    if (info.get() >= 0) {
         const std::string suffix = ".trashinfo";
-        for (const auto& record : platform::namesInFolder(info.fd).value_or(std::vector<std::string>{})) {
+        for (const auto& record : platform::namesInFolder(info.get()).value_or(std::vector<std::string>{})) {
             if (record.size() <= suffix.size() ||
                 record.compare(record.size() - suffix.size(), suffix.size(), suffix) != 0)
                 continue;
             std::string item = record.substr(0, record.size() - suffix.size());
             struct stat status {};
-            if (::fstatat(files.fd, item.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
-                ::unlinkat(info.fd, record.c_str(), 0);
+            if (::fstatat(files.get(), item.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+                ::unlinkat(info.get(), record.c_str(), 0);
         }
     }
     return removed;

@@ -1,4 +1,5 @@
 #include "platform/events/VolumeFacts.h"
+#include "platform/UniqueFd.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -32,21 +33,6 @@ struct FileSystemUUID {
 #ifndef FS_IOC_GETFSUUID
 #define FS_IOC_GETFSUUID _IOR(0x15, 0, FileSystemUUID)
 #endif
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 std::string decodeEscapes(std::string_view field) {
     std::string out;
@@ -239,7 +225,7 @@ support::Result<VolumeResourceValues, VolumeError> volumeResourceValues(const st
         std::free(resolved);
     }
     if (mount) {
-        Descriptor root(::open(mount->mountPoint.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        UniqueFd root(::open(mount->mountPoint.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         std::array<char, FSLABEL_MAX + 1> label{};
         if (root.valid() && ::ioctl(root.get(), FS_IOC_GETFSLABEL, label.data()) == 0 && label[0] != '\0') {
             values.volumeName = std::string(label.data());
@@ -267,7 +253,7 @@ std::string fileSystemTypeName(const std::string& path) {
 
 std::optional<std::string> fileSystemIdentifier(std::int32_t encoded) {
     const dev_t device = decodedDevice(encoded);
-    Descriptor root(openMountOf(device));
+    UniqueFd root(openMountOf(device));
     if (root.valid()) {
         FileSystemUUID uuid{};
         uuid.length = 16;
