@@ -7,6 +7,7 @@
 #include <set>
 
 #include "RulesCatalog/RulesCatalog.h"
+#include "support/testing/AsNobody.h"
 #include "rules/RuleCatalog.h"
 #include "rules/RuleMatcher.h"
 #include "rules/tests/TestSupport.h"
@@ -188,19 +189,12 @@ TEST_F(CatalogBundle, AnUnlistableRulesFolderFailsWithItsError) {
     write("rules/a.json", ruleJSON("a"));
     ::chmod((bundle / "rules").c_str(), 0);
     // Root lists anything: the refusal is seen by another user.
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    EXPECT_EQ(support::testing::exitCodeAsNobody([&]() -> int {
         auto catalog = RuleCatalog::loadBundle(bundle);
-        if (catalog) _exit(1);
-        if (catalog.error().catalogError()) _exit(2);
-        _exit(catalog.error().description().find("Permission denied") != std::string::npos ? 0 : 4);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        if (catalog) return 1;
+        if (catalog.error().catalogError()) return 2;
+        return catalog.error().description().find("Permission denied") != std::string::npos ? 0 : 4;
+    }), 0);
 }
 
 TEST(CatalogErrors, MessagesAreExact) {

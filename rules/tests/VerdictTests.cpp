@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "rules/RuleMatcher.h"
+#include "support/testing/AsNobody.h"
 #include "rules/tests/TestSupport.h"
 
 namespace RulesKit {
@@ -213,16 +214,9 @@ TEST_F(VerdictTree, AnUnreadableParentHasNoSiblings) {
     ::chmod((root + "/Users").c_str(), 0755);
     ::chmod((home + "/Sib").c_str(), 0755);
     ::chmod((home + "/Sib/web").c_str(), 0311);  // searchable, not listable
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
-        _exit(m.matchPath(target) ? 1 : 0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(support::testing::exitCodeAsNobody([&]() -> int {
+        return m.matchPath(target) ? 1 : 0;
+    }), 0);
     EXPECT_TRUE(m.matchPath(target));  // root can list it
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "support/testing/AsNobody.h"
 #include "space-accounting/SpaceReport.h"
 
 namespace {
@@ -201,18 +202,11 @@ TEST(SpaceReport, APathThisUserMayNotReachFailsTheLoad) {
     SizeAccountingTests::TempFolder folder;  // root's, closed to others
     ASSERT_EQ(::mkdir(folder.file("inner").c_str(), 0755), 0);
     const std::string path = folder.file("inner");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+    EXPECT_EQ(support::testing::exitCodeAsNobody([&]() -> int {
         auto report = SpaceReport::load(path);
-        if (report) ::_exit(11);
-        ::_exit(report.error() == SpaceReportError(platform::VolumeError{path, EACCES}) ? 0 : 12);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        if (report) return 11;
+        return report.error() == SpaceReportError(platform::VolumeError{path, EACCES}) ? 0 : 12;
+    }), 0);
     EXPECT_TRUE(SpaceReport::load(path));  // root may
 }
 

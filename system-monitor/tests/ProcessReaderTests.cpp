@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "system-monitor/ProcessReader.h"
+#include "support/testing/AsNobody.h"
 #include "system-monitor/tests/Fixture.h"
 
 using namespace SystemMonitor;
@@ -120,18 +121,11 @@ TEST(ProcessReader, FillsPathsAndFootprintsFromProc) {
 TEST(ProcessReader, KeepsPsFiguresWhereProcIsNotAllowed) {
     // As another user, the first process's exe link and memory map may not be read: the reading
     // keeps what ps said.
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    EXPECT_EQ(support::testing::exitCodeAsNobody([&]() -> int {
         std::vector<ProcessReading> readings = {{1, 65534, 0, 777 * 1024, "init"}};
         ProcessReader::fillFromProc(readings, "/", 65534);
-        ::_exit(readings[0] == ProcessReading{1, 65534, 0, 777 * 1024, "init"} ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return readings[0] == ProcessReading{1, 65534, 0, 777 * 1024, "init"} ? 0 : 1;
+    }), 0);
 }
 
 TEST(ProcessReader, ReadsAListingFromTheTool) {

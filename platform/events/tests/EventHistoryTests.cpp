@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/events/LinuxEventHistory.h"
+#include "support/testing/AsNobody.h"
 #include "platform/events/VolumeFacts.h"
 #include "platform/files/FileSystem.h"
 
@@ -151,21 +152,14 @@ TEST(EventHistory, LinuxReplayPassesOverFoldersThisUserMayNotRead) {
 
     // As another user, in a child: the closed folder is passed over without a flag, as the scan
     // passed over it, and the change inside it stays unseen.
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+    EXPECT_EQ(support::testing::exitCodeAsNobody([&]() -> int {
         const auto events = replay(history, tree.root(), marker);
-        if (events.empty() || events.back().flags != historyDone) ::_exit(11);
+        if (events.empty() || events.back().flags != historyDone) return 11;
         for (const auto& event : events) {
-            if (event.flags != platform::EventFlag::none && event.flags != historyDone) ::_exit(12);
+            if (event.flags != platform::EventFlag::none && event.flags != historyDone) return 12;
         }
-        ::_exit(ordinaryPaths(events) == std::set<std::string>{tree.path("a")} ? 0 : 13);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return ordinaryPaths(events) == std::set<std::string>{tree.path("a")} ? 0 : 13;
+    }), 0);
 
     // Root sees both.
     EXPECT_EQ(ordinaryPaths(replay(history, tree.root(), marker)),

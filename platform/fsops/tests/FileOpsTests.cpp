@@ -12,9 +12,12 @@
 #include <functional>
 
 #include "platform/fsops/FileOps.h"
+#include "support/testing/AsNobody.h"
 
 namespace platform {
 namespace {
+
+using support::testing::exitCodeAsNobody;
 
 namespace fs = std::filesystem;
 
@@ -31,18 +34,6 @@ bool setInodeFlags(const fs::path& path, int flags) {
     }
     ::close(fd);
     return ok;
-}
-
-/// Runs the check in a forked child that has dropped to uid/gid 65534; its exit code is the answer.
-int asNobody(const std::function<int()>& check) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
-        ::_exit(check());
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
 }
 
 class FileOpsTest : public ::testing::Test {
@@ -130,10 +121,10 @@ TEST_F(FileOpsTest, AccessIsJudgedForTheEffectiveUser) {
 
     // Another user may search but not write the folder, and may read but not write the file.
     int fd = folder;
-    EXPECT_EQ(asNobody([fd] { return effectiveAccessAt(fd, ".", W_OK | X_OK, false) ? 1 : 0; }), 0);
-    EXPECT_EQ(asNobody([fd] { return effectiveAccessAt(fd, ".", X_OK, false) ? 0 : 1; }), 0);
-    EXPECT_EQ(asNobody([fd] { return effectiveAccessAt(fd, "mine", W_OK, true) ? 1 : 0; }), 0);
-    EXPECT_EQ(asNobody([fd] { return effectiveAccessAt(fd, "mine", R_OK, true) ? 0 : 1; }), 0);
+    EXPECT_EQ(exitCodeAsNobody([fd] { return effectiveAccessAt(fd, ".", W_OK | X_OK, false) ? 1 : 0; }), 0);
+    EXPECT_EQ(exitCodeAsNobody([fd] { return effectiveAccessAt(fd, ".", X_OK, false) ? 0 : 1; }), 0);
+    EXPECT_EQ(exitCodeAsNobody([fd] { return effectiveAccessAt(fd, "mine", W_OK, true) ? 1 : 0; }), 0);
+    EXPECT_EQ(exitCodeAsNobody([fd] { return effectiveAccessAt(fd, "mine", R_OK, true) ? 0 : 1; }), 0);
 }
 
 TEST_F(FileOpsTest, OpeningAFolderRefusesLinksAnywhereInThePath) {
