@@ -30,11 +30,7 @@ bool isPlainName(std::string_view name) {
            name.find('\0') == std::string_view::npos;
 }
 
-std::optional<unsigned> readFlags(const std::string& folder) {
-    const auto line = files::readLine(folder + "/flags");
-    if (!line) return std::nullopt;
-    std::string_view text(*line);
-    if (text.substr(0, 2) == "0x") text.remove_prefix(2);
+std::optional<unsigned> parseHex(std::string_view text) {
     if (text.empty() || text.size() > 8) return std::nullopt;
     unsigned value = 0;
     for (const char c : text) {
@@ -51,6 +47,14 @@ std::optional<unsigned> readFlags(const std::string& folder) {
         value = value * 16 + digit;
     }
     return value;
+}
+
+std::optional<unsigned> readFlags(const std::string& folder) {
+    const auto line = files::readLine(folder + "/flags");
+    if (!line) return std::nullopt;
+    std::string_view text(*line);
+    if (text.substr(0, 2) == "0x") text.remove_prefix(2);
+    return parseHex(text);
 }
 
 std::optional<std::uint64_t> readCounter(const std::string& path) {
@@ -101,24 +105,6 @@ namespace {
 constexpr unsigned routeUp = 0x1;        // RTF_UP
 constexpr unsigned routeReject = 0x200;  // RTF_REJECT
 
-std::optional<unsigned> parseHex(std::string_view text) {
-    if (text.empty() || text.size() > 8) return std::nullopt;
-    unsigned value = 0;
-    for (const char c : text) {
-        unsigned digit;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<unsigned>(c - '0');
-        } else if (c >= 'a' && c <= 'f') {
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        } else if (c >= 'A' && c <= 'F') {
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        } else {
-            return std::nullopt;
-        }
-        value = value * 16 + digit;
-    }
-    return value;
-}
 }  // namespace
 
 std::optional<std::string> defaultRouteInterfaceIPv4(std::string_view routeTable) {
