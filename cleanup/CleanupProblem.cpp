@@ -1,4 +1,5 @@
 #include "cleanup/CleanupProblem.h"
+#include "support/EnumStrings.h"
 
 #include <cerrno>
 
@@ -39,10 +40,7 @@ std::string_view toString(CleanupProblem problem) noexcept {
 }
 
 std::optional<CleanupProblem> cleanupProblemFromString(std::string_view text) noexcept {
-    for (CleanupProblem problem : allCleanupProblems) {
-        if (toString(problem) == text) return problem;
-    }
-    return std::nullopt;
+    return support::enumFromString<CleanupProblem>(allCleanupProblems, text);
 }
 
 CleanupProblem cleanupProblemFromErrno(int error) noexcept {

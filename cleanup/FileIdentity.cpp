@@ -1,4 +1,5 @@
 #include "cleanup/FileIdentity.h"
+#include "support/EnumStrings.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,9 +22,7 @@ std::string_view toString(FileKind kind) noexcept {
 }
 
 std::optional<FileKind> fileKindFromString(std::string_view text) noexcept {
-    for (std::size_t i = 0; i < kindNames.size(); ++i)
-        if (kindNames[i] == text) return static_cast<FileKind>(i);
-    return std::nullopt;
+    return support::enumFromName<FileKind>(kindNames, text);
 }
 
 std::optional<FileKind> fileKindOfType(mode_t type) noexcept {

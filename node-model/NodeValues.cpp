@@ -1,4 +1,5 @@
 #include "node-model/NodeValues.h"
+#include "support/EnumStrings.h"
 
 #include "node-model/Hashing.h"
 
@@ -50,9 +51,7 @@ std::string_view toString(SizeMode mode) {
 }
 
 std::optional<SizeMode> sizeModeFromString(std::string_view text) {
-    for (SizeMode mode : allSizeModes)
-        if (toString(mode) == text) return mode;
-    return std::nullopt;
+    return support::enumFromString<SizeMode>(allSizeModes, text);
 }
 
 void to_json(json::Json& j, SizeMode mode) {

@@ -1,4 +1,5 @@
 #include "node-model/ScanInfo.h"
+#include "support/EnumStrings.h"
 
 #include <algorithm>
 #include <limits>
@@ -42,9 +43,7 @@ std::string_view toString(CloneAccounting value) {
 }
 
 std::optional<CloneAccounting> cloneAccountingFromString(std::string_view text) {
-    for (CloneAccounting value : allCloneAccountings)
-        if (toString(value) == text) return value;
-    return std::nullopt;
+    return support::enumFromString<CloneAccounting>(allCloneAccountings, text);
 }
 
 void to_json(json::Json& j, CloneAccounting value) {
@@ -157,9 +156,7 @@ std::string_view toString(ScanIssue::Reason reason) {
 }
 
 std::optional<ScanIssue::Reason> scanIssueReasonFromString(std::string_view text) {
-    for (ScanIssue::Reason reason : ScanIssue::allReasons)
-        if (toString(reason) == text) return reason;
-    return std::nullopt;
+    return support::enumFromString<ScanIssue::Reason>(ScanIssue::allReasons, text);
 }
 
 void to_json(json::Json& j, ScanIssue::Reason value) {

@@ -1,4 +1,5 @@
 #include "rules/RuleModel.h"
+#include "support/EnumStrings.h"
 
 #include <functional>
 
@@ -29,14 +30,6 @@ constexpr std::array<std::string_view, 4> safetyStrings{"SAFE", "CAVEAT", "REVIE
 constexpr std::array<std::string_view, 1> measureStrings{"local-snapshots"};
 constexpr std::array<std::string_view, 3> kindStrings{"directory", "file", "any"};
 constexpr std::array<std::string_view, 4> methodStrings{"trash", "command", "manual", "none"};
-
-template <class E, std::size_t N>
-std::optional<E> lookUp(const std::array<std::string_view, N>& strings, std::string_view text) {
-    for (std::size_t i = 0; i < N; ++i) {
-        if (strings[i] == text) return static_cast<E>(i);
-    }
-    return std::nullopt;
-}
 
 template <class E>
 E readEnum(const json::Json& value) {
@@ -147,27 +140,27 @@ std::string_view toString(RuleRemoval::Method value) {
 
 template <>
 std::optional<Rule::Category> fromString<Rule::Category>(std::string_view text) {
-    return lookUp<Rule::Category>(categoryStrings, text);
+    return support::enumFromName<Rule::Category>(categoryStrings, text);
 }
 template <>
 std::optional<Rule::SettingsCategory> fromString<Rule::SettingsCategory>(std::string_view text) {
-    return lookUp<Rule::SettingsCategory>(settingsCategoryStrings, text);
+    return support::enumFromName<Rule::SettingsCategory>(settingsCategoryStrings, text);
 }
 template <>
 std::optional<Rule::Safety> fromString<Rule::Safety>(std::string_view text) {
-    return lookUp<Rule::Safety>(safetyStrings, text);
+    return support::enumFromName<Rule::Safety>(safetyStrings, text);
 }
 template <>
 std::optional<Rule::Measure> fromString<Rule::Measure>(std::string_view text) {
-    return lookUp<Rule::Measure>(measureStrings, text);
+    return support::enumFromName<Rule::Measure>(measureStrings, text);
 }
 template <>
 std::optional<RuleMatchOptions::Kind> fromString<RuleMatchOptions::Kind>(std::string_view text) {
-    return lookUp<RuleMatchOptions::Kind>(kindStrings, text);
+    return support::enumFromName<RuleMatchOptions::Kind>(kindStrings, text);
 }
 template <>
 std::optional<RuleRemoval::Method> fromString<RuleRemoval::Method>(std::string_view text) {
-    return lookUp<RuleRemoval::Method>(methodStrings, text);
+    return support::enumFromName<RuleRemoval::Method>(methodStrings, text);
 }
 
 void from_json(const json::Json& j, RuleMatchOptions& value) {

@@ -1,4 +1,5 @@
 #include "space-accounting/SpaceBreakdown.h"
+#include "support/EnumStrings.h"
 
 #include <map>
 
@@ -103,10 +104,7 @@ std::string_view toString(PartKind kind) {
 }
 
 std::optional<PartKind> partKindFromString(std::string_view text) {
-    for (PartKind kind : SpaceBreakdown::allPartKinds) {
-        if (toString(kind) == text) return kind;
-    }
-    return std::nullopt;
+    return support::enumFromString<PartKind>(SpaceBreakdown::allPartKinds, text);
 }
 
 void to_json(json::Json& j, PartKind value) {

@@ -1,4 +1,5 @@
 #include "cleanup/run/JournalLine.h"
+#include "support/EnumStrings.h"
 
 #include <algorithm>
 #include <array>
@@ -19,13 +20,6 @@ constexpr std::array<std::string_view, 6> outcomeNames{"restored", "goneFromTras
                                                        "occupied", "needsAdministrator", "failed"};
 constexpr std::array<std::string_view, 8> eventNames{"started", "moving",   "trashed", "skipped",
                                                      "command", "finished", "putBack", "emptiedTrash"};
-
-template <class E, size_t N>
-std::optional<E> fromTable(const std::array<std::string_view, N>& names, std::string_view text) {
-    for (size_t i = 0; i < N; ++i)
-        if (names[i] == text) return static_cast<E>(i);
-    return std::nullopt;
-}
 
 Json dateText(support::Date date) {
     if (!std::isfinite(date.sinceReferenceDate)) throw json::EncodeError("a date is not a finite number");
@@ -49,19 +43,19 @@ std::string_view toString(CleanupKind kind) noexcept {
     return kindNames[static_cast<size_t>(kind)];
 }
 std::optional<CleanupKind> cleanupKindFromString(std::string_view text) noexcept {
-    return fromTable<CleanupKind>(kindNames, text);
+    return support::enumFromName<CleanupKind>(kindNames, text);
 }
 std::string_view toString(PutBackOutcome outcome) noexcept {
     return outcomeNames[static_cast<size_t>(outcome)];
 }
 std::optional<PutBackOutcome> putBackOutcomeFromString(std::string_view text) noexcept {
-    return fromTable<PutBackOutcome>(outcomeNames, text);
+    return support::enumFromName<PutBackOutcome>(outcomeNames, text);
 }
 std::string_view toString(JournalLine::Event event) noexcept {
     return eventNames[static_cast<size_t>(event)];
 }
 std::optional<JournalLine::Event> journalEventFromString(std::string_view text) noexcept {
-    return fromTable<JournalLine::Event>(eventNames, text);
+    return support::enumFromName<JournalLine::Event>(eventNames, text);
 }
 
 void to_json(Json& j, CleanupKind kind) {

@@ -1,4 +1,5 @@
 #include "scanner/change-journal/ChangeJournal.h"
+#include "support/EnumStrings.h"
 
 #include "node-model/Hashing.h"
 #include "scanner/change-journal/JournalReplay.h"
@@ -24,10 +25,7 @@ std::string_view toString(RescanReason reason) {
 }
 
 std::optional<RescanReason> rescanReasonFromString(std::string_view text) {
-    for (auto reason : allRescanReasons) {
-        if (toString(reason) == text) return reason;
-    }
-    return std::nullopt;
+    return support::enumFromString<RescanReason>(allRescanReasons, text);
 }
 
 DiskCore::JournalMarker currentMarker(std::int32_t device, platform::EventHistory& history) {

@@ -68,7 +68,9 @@ TEST(BulkAttributes, ASmallBufferGoesOnWhereTheLastCallStopped) {
         int fd = ::open(templ, O_RDONLY | O_DIRECTORY);
         int calls = 0;
         EXPECT_EQ(namesOf(fd, size, &calls), expected) << size;
-        if (size <= 4096) EXPECT_GT(calls, 1) << size;
+        if (size <= 4096) {
+            EXPECT_GT(calls, 1) << size;
+        }
         ::close(fd);
     }
     std::filesystem::remove_all(templ);
