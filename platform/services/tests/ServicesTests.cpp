@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/services/AdminAuthority.h"
+#include "platform/services/tests/ServerAsNobody.h"
 #include "platform/services/IdentityManifest.h"
 #include "platform/services/ServiceManager.h"
 #include "platform/services/UnixSocket.h"
@@ -99,37 +100,13 @@ TEST(SocketTransport, PeerCredentialsOfAServerRunningAsNobody) {
     TempFolder folder;
     ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
     const std::string path = folder.file("socket");
-    int ready[2], done[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(done), 0);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(done[1]);
-        ::close(ready[0]);
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
-        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, path.c_str(), path.size());
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0) ::_exit(3);
-        char byte = 1;
-        if (::write(ready[1], &byte, 1) != 1) ::_exit(4);
-        (void)::accept(fd, nullptr, nullptr);
-        (void)::read(done[0], &byte, 1);
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(done[0]);
-    char byte;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    platform::testing::ServerAsNobody server(path);
+    ASSERT_TRUE(server.listening());
     auto client = UnixStream::connect(path);
     ASSERT_TRUE(client);
     auto peer = client->peerCredentials();
-    ::close(done[1]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ::close(ready[0]);
+    const pid_t child = server.pid();
+    EXPECT_TRUE(server.finish());
     ASSERT_TRUE(peer);
     EXPECT_EQ(peer->uid, 65534u);
     EXPECT_EQ(peer->pid, child);
