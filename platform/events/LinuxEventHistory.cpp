@@ -16,8 +16,6 @@
 
 namespace platform {
 
-namespace {
-
 std::uint64_t coarseWallClock() {
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
@@ -25,9 +23,19 @@ std::uint64_t coarseWallClock() {
     return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000ull + static_cast<std::uint64_t>(now.tv_nsec);
 }
 
-// The start of the next tick of the coarse clock: every change made before the call has a change
-// time before it, and every change made after it has a change time at or after it (the kernel
-// stamps changes with this clock). Waits one tick at most (a few milliseconds), yielding.
+namespace {
+
+// The start of the next tick of the coarse clock. The promise a marker keeps: every change made
+// after the call has a change time at or after it. The kernel stamps a change with the coarse clock,
+// or, on kernels with multigrain timestamps (6.13 and later), with a finer reading of the real clock
+// when someone has looked at the file's change time since the last tick; either is at or after the
+// coarse clock's reading at the moment of the change, so at or after this marker.
+//
+// What a change made just before the call may do: on older kernels its change time is the current
+// tick's start, before the marker, and it is not reported. With multigrain timestamps its change
+// time may be a fine-grained reading that lies after the marker (the coarse clock lags the real
+// clock by one tick or more on a busy machine), and it is reported too: a harmless extra folder to
+// rescan, never a missed one. Waits one tick at most (a few milliseconds), yielding.
 std::uint64_t nextCoarseTick() {
     const std::uint64_t start = coarseWallClock();
     struct timespec pause {

@@ -21,13 +21,17 @@
 
 namespace platform {
 
+/// The coarse wall clock in nanoseconds (CLOCK_REALTIME_COARSE), the clock markers are read from.
+std::uint64_t coarseWallClock();
+
 class LinuxEventHistory final : public EventHistory {
 public:
     /// Nanoseconds of the wall clock.
     using NowFunction = std::function<std::uint64_t()>;
 
-    /// The real clock (CLOCK_REALTIME_COARSE; the current identifier is the start of its next tick,
-    /// so that a change in the tick of the call is not mistaken for a later one), or another for tests.
+    /// The real clock (CLOCK_REALTIME_COARSE; the current identifier is the start of its next tick:
+    /// every change after it has a change time at or after it, while a change just before it may be
+    /// reported too where the kernel hands out fine-grained change times), or another for tests.
     explicit LinuxEventHistory(NowFunction now = {});
 
     std::uint64_t currentEventID() override;

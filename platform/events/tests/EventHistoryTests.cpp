@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/events/LinuxEventHistory.h"
+#include "platform/events/testing/ChangeTimes.h"
 #include "support/testing/AsNobody.h"
 #include "platform/events/VolumeFacts.h"
 #include "platform/files/FileSystem.h"
@@ -101,6 +102,7 @@ TEST(EventHistory, LinuxReplayReportsTheFoldersWhoseEntriesChanged) {
         tree.folder("d");
         tree.file("a/old.txt");
         ASSERT_EQ(::symlink(tree.path("a/b").c_str(), tree.path("link").c_str()), 0);
+        ASSERT_TRUE(platform::testing::waitUntilChangeTimesArePast(tree.root())) << c.label;
         LinuxEventHistory history;
         const std::uint64_t marker = history.currentEventID();
         c.change(tree);
@@ -145,6 +147,7 @@ TEST(EventHistory, LinuxReplayPassesOverFoldersThisUserMayNotRead) {
     tree.folder("secret");
     tree.folder("secret/inner");
     ASSERT_EQ(::chmod(tree.path("secret").c_str(), 0700), 0);  // root's, closed to others
+    ASSERT_TRUE(platform::testing::waitUntilChangeTimesArePast(tree.root()));
     LinuxEventHistory history;
     const std::uint64_t marker = history.currentEventID();
     tree.file("a/new.txt");

@@ -7,6 +7,7 @@
 
 #include "scanner/DiskScanner.h"
 #include "scanner/change-journal/ChangeJournal.h"
+#include "platform/events/testing/ChangeTimes.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ TEST(ChangeJournal, AScanFollowedByOneNewFileReplaysExactlyItsFolder) {
     TempTree tree;
     for (const char* folder : {"a", "a/b", "a/b/c", "d", "d/e"}) ASSERT_EQ(::mkdir(tree.path(folder).c_str(), 0755), 0);
     std::ofstream(tree.path("a/file.txt")) << "before";
+    ASSERT_TRUE(platform::testing::waitUntilChangeTimesArePast(tree.root()));
 
     ScanEnvironment environment;
     environment.journalMarker = [](const DiskCore::VolumeIdentity& volume) {
@@ -56,6 +58,7 @@ TEST(ChangeJournal, AScanFollowedByOneNewFileReplaysExactlyItsFolder) {
     EXPECT_GE(changed->latestEventID, scan->info.journal->eventID);
 
     // Nothing more changed: a second replay from a fresh marker is empty.
+    ASSERT_TRUE(platform::testing::waitUntilChangeTimesArePast(tree.root()));
     const auto marker = ChangeJournal::currentMarker(scan->info.volume->deviceID);
     EXPECT_EQ(ChangeJournal::changes(marker, scan->info.rootPath, scan->info.volume->deviceID,
                                      support::durationFromSeconds(10)),
