@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace DezozOvi {
+namespace cleanup {
 
 namespace {
 
@@ -24,8 +24,8 @@ const std::vector<TrashTarget> noTargets;
 
 }  // namespace
 
-CleanupStep CleanupStep::item(std::int64_t itemIndex, RulesKit::SharedRule rule, DiskCore::NodeID node,
-                              std::string path, std::string logicalPath, DiskCore::NodeSizes sizes, Action action,
+CleanupStep CleanupStep::item(std::int64_t itemIndex, rules::SharedRule rule, node_model::NodeID node, std::string path,
+                              std::string logicalPath, node_model::NodeSizes sizes, Action action,
                               std::int64_t keptNestedItems) {
     CleanupStep step;
     step.id = itemStepID(itemIndex);
@@ -52,7 +52,7 @@ bool CleanupStep::isPartial() const {
 }
 
 std::optional<AppReference> CleanupStep::appToQuit() const {
-    const RulesKit::Rule& r = rule;
+    const rules::Rule& r = rule;
     if (!r.removal.quitApp) return std::nullopt;
     AppReference app;
     app.name = r.owner && r.owner->app ? *r.owner->app : r.title;
@@ -64,8 +64,8 @@ std::string itemStepID(std::int64_t itemIndex) {
     return "item:" + std::to_string(itemIndex);
 }
 
-std::string partStepID(std::int64_t itemIndex, DiskCore::NodeID node) {
-    return "part:" + std::to_string(itemIndex) + ":" + std::to_string(node.rawValue);
+std::string partStepID(std::int64_t itemIndex, node_model::NodeID node) {
+    return "part:" + std::to_string(itemIndex) + ":" + std::to_string(node.value);
 }
 
 std::string toolStepID(const std::vector<std::string>& argv) {
@@ -107,16 +107,16 @@ std::int64_t itemCount(const std::vector<CleanupStep>& steps) {
     return count;
 }
 
-DiskCore::NodeSizes plannedSizes(const std::vector<CleanupStep>& steps) {
-    DiskCore::NodeSizes sum = DiskCore::NodeSizes::zero;
+node_model::NodeSizes plannedSizes(const std::vector<CleanupStep>& steps) {
+    node_model::NodeSizes sum = node_model::NodeSizes::zero;
     for (const auto& step : steps) {
         if (!step.isPartial()) sum += step.sizes;
     }
     return sum;
 }
 
-DiskCore::NodeSizes partialSizes(const std::vector<CleanupStep>& steps) {
-    DiskCore::NodeSizes sum = DiskCore::NodeSizes::zero;
+node_model::NodeSizes partialSizes(const std::vector<CleanupStep>& steps) {
+    node_model::NodeSizes sum = node_model::NodeSizes::zero;
     for (const auto& step : steps) {
         if (step.isPartial()) sum += step.sizes;
     }
@@ -154,7 +154,7 @@ void from_json(const support::json::Json& json, CleanupPlan::Refusal& refusal) {
     refusal = *decoded;
 }
 
-std::size_t hashValue(const RulesKit::RuleMatchOptions& options) {
+std::size_t hashValue(const rules::RuleMatchOptions& options) {
     std::size_t seed = 0;
     combine(seed, static_cast<int>(options.kind));
     for (const auto* list : {&options.siblings, &options.contains, &options.exclude}) {
@@ -186,7 +186,7 @@ std::size_t hashValue(const TrashTarget& target) {
     combine(seed, target.node);
     combine(seed, target.path);
     combine(seed, target.logicalPath);
-    combine(seed, DiskCore::rawValue(target.kind));
+    combine(seed, node_model::value(target.kind));
     combine(seed, target.sizes);
     combine(seed, target.conditions.has_value());
     if (target.conditions) combineRaw(seed, hashValue(*target.conditions));
@@ -212,7 +212,7 @@ std::size_t hashValue(const CleanupStep& step) {
     std::size_t seed = 0;
     combine(seed, step.id);
     combineOptional(seed, step.itemIndex);
-    combineRaw(seed, RulesKit::hashValue(step.rule.get()));
+    combineRaw(seed, rules::hashValue(step.rule.get()));
     combineOptional(seed, step.node);
     combine(seed, step.path);
     combine(seed, step.logicalPath);
@@ -231,4 +231,4 @@ std::size_t hashValue(const CleanupPlan::Refused& refused) {
     return seed;
 }
 
-}  // namespace DezozOvi
+}  // namespace cleanup

@@ -19,12 +19,12 @@
 #include "rules/RuleModel.h"
 #include "support/Json.h"
 
-namespace DezozOvi {
+namespace cleanup {
 
 /// A node inside a chosen item that is cleaned instead of the whole item.
 struct CleanupPart {
     std::int64_t itemIndex = 0;  ///< index of the enclosing item in the analysis' items
-    DiskCore::NodeID node;       ///< must lie strictly inside the item and outside its nested items
+    node_model::NodeID node;     ///< must lie strictly inside the item and outside its nested items
     std::string title;           ///< the caller's label; the title of the part's step
 
     friend bool operator==(const CleanupPart&, const CleanupPart&) = default;
@@ -40,14 +40,14 @@ struct AppReference {
 
 /// One file-system object to be moved to the Trash.
 struct TrashTarget {
-    DiskCore::NodeID node;
+    node_model::NodeID node;
     std::string path;         ///< absolute path on disk, used for every file-system call
     std::string logicalPath;  ///< catalog form of path ("~" for the home folder), used for the never-remove test
-    DiskCore::NodeKind kind = DiskCore::NodeKind::file;
-    DiskCore::NodeSizes sizes;
+    node_model::NodeKind kind = node_model::NodeKind::file;
+    node_model::NodeSizes sizes;
     /// The rule's match options, present only on the target of a whole item's own node when its rule
     /// has a size or age condition: they must still hold when the object is moved.
-    std::optional<RulesKit::RuleMatchOptions> conditions;
+    std::optional<rules::RuleMatchOptions> conditions;
 
     friend bool operator==(const TrashTarget&, const TrashTarget&) = default;
 };
@@ -67,19 +67,19 @@ struct CleanupStep {
 
     std::string id;  ///< "item:<index>", "part:<index>:<node>" or "tool:<argv joined by spaces>"
     std::optional<std::int64_t> itemIndex;
-    RulesKit::SharedRule rule;  ///< the rule, whole, shared by the steps that name it
-    std::optional<DiskCore::NodeID> node;
+    rules::SharedRule rule;  ///< the rule, whole, shared by the steps that name it
+    std::optional<node_model::NodeID> node;
     std::string path;
     std::string logicalPath;
-    DiskCore::NodeSizes sizes;
+    node_model::NodeSizes sizes;
     Action action;
     std::int64_t keptNestedItems = 0;  ///< analysis items left alone because they are items of their own
     std::optional<std::string> title;
     std::optional<std::string> measurePath;  ///< the path measured around a command
 
     /// An item step: id "item:<index>", index and node present, no title, measured at its path.
-    static CleanupStep item(std::int64_t itemIndex, RulesKit::SharedRule rule, DiskCore::NodeID node, std::string path,
-                            std::string logicalPath, DiskCore::NodeSizes sizes, Action action,
+    static CleanupStep item(std::int64_t itemIndex, rules::SharedRule rule, node_model::NodeID node, std::string path,
+                            std::string logicalPath, node_model::NodeSizes sizes, Action action,
                             std::int64_t keptNestedItems);
 
     /// The targets of a trash step; empty for a command.
@@ -97,7 +97,7 @@ struct CleanupStep {
 
 /// Step identifiers, numbers in decimal.
 std::string itemStepID(std::int64_t itemIndex);
-std::string partStepID(std::int64_t itemIndex, DiskCore::NodeID node);
+std::string partStepID(std::int64_t itemIndex, node_model::NodeID node);
 std::string toolStepID(const std::vector<std::string>& argv);
 
 struct CleanupPlan {
@@ -125,9 +125,9 @@ std::optional<CleanupPlan::Refusal> refusalFromString(std::string_view text) noe
 /// 1 for each command, the number of targets for each trash step.
 std::int64_t itemCount(const std::vector<CleanupStep>& steps);
 /// The sum of the sizes of every step except partial commands.
-DiskCore::NodeSizes plannedSizes(const std::vector<CleanupStep>& steps);
+node_model::NodeSizes plannedSizes(const std::vector<CleanupStep>& steps);
 /// The sum of the sizes of the partial commands only.
-DiskCore::NodeSizes partialSizes(const std::vector<CleanupStep>& steps);
+node_model::NodeSizes partialSizes(const std::vector<CleanupStep>& steps);
 /// The distinct applications to quit, in step order, first occurrence kept.
 std::vector<AppReference> appsToQuit(const std::vector<CleanupStep>& steps);
 
@@ -142,7 +142,7 @@ void from_json(const support::json::Json& json, CleanupPlan::Refusal& refusal);
 
 // ---- hashing (over every field, in declaration order) ----
 
-std::size_t hashValue(const RulesKit::RuleMatchOptions& options);
+std::size_t hashValue(const rules::RuleMatchOptions& options);
 std::size_t hashValue(const CleanupPart& part);
 std::size_t hashValue(const AppReference& app);
 std::size_t hashValue(const TrashTarget& target);
@@ -150,25 +150,25 @@ std::size_t hashValue(const CleanupStep::Action& action);
 std::size_t hashValue(const CleanupStep& step);
 std::size_t hashValue(const CleanupPlan::Refused& refused);
 
-}  // namespace DezozOvi
+}  // namespace cleanup
 
 template <>
-struct std::hash<DezozOvi::CleanupPart> {
-    std::size_t operator()(const DezozOvi::CleanupPart& v) const noexcept { return DezozOvi::hashValue(v); }
+struct std::hash<cleanup::CleanupPart> {
+    std::size_t operator()(const cleanup::CleanupPart& v) const noexcept { return cleanup::hashValue(v); }
 };
 template <>
-struct std::hash<DezozOvi::AppReference> {
-    std::size_t operator()(const DezozOvi::AppReference& v) const noexcept { return DezozOvi::hashValue(v); }
+struct std::hash<cleanup::AppReference> {
+    std::size_t operator()(const cleanup::AppReference& v) const noexcept { return cleanup::hashValue(v); }
 };
 template <>
-struct std::hash<DezozOvi::TrashTarget> {
-    std::size_t operator()(const DezozOvi::TrashTarget& v) const noexcept { return DezozOvi::hashValue(v); }
+struct std::hash<cleanup::TrashTarget> {
+    std::size_t operator()(const cleanup::TrashTarget& v) const noexcept { return cleanup::hashValue(v); }
 };
 template <>
-struct std::hash<DezozOvi::CleanupStep> {
-    std::size_t operator()(const DezozOvi::CleanupStep& v) const noexcept { return DezozOvi::hashValue(v); }
+struct std::hash<cleanup::CleanupStep> {
+    std::size_t operator()(const cleanup::CleanupStep& v) const noexcept { return cleanup::hashValue(v); }
 };
 template <>
-struct std::hash<DezozOvi::CleanupPlan::Refused> {
-    std::size_t operator()(const DezozOvi::CleanupPlan::Refused& v) const noexcept { return DezozOvi::hashValue(v); }
+struct std::hash<cleanup::CleanupPlan::Refused> {
+    std::size_t operator()(const cleanup::CleanupPlan::Refused& v) const noexcept { return cleanup::hashValue(v); }
 };

@@ -5,13 +5,13 @@
 #include <unordered_set>
 #include <variant>
 
-namespace DezozOvi::CleanupPlanner {
+namespace cleanup::CleanupPlanner {
 
 namespace {
 
-using DiskCore::NodeID;
+using node_model::NodeID;
 using Refusal = CleanupPlan::Refusal;
-using RulesKit::RuleRemoval;
+using rules::RuleRemoval;
 
 /// A step, a refusal, or neither.
 using Outcome = std::variant<std::monostate, CleanupStep, Refusal>;
@@ -27,7 +27,7 @@ std::vector<NodeID> nestedNodes(const ScanView& scan, std::int64_t item) {
 /// Targets for the nodes; none when one of them may never be removed.
 std::optional<std::vector<TrashTarget>> makeTargets(const ScanView& scan, const std::vector<NodeID>& nodes,
                                                     NodeID conditionsNode,
-                                                    const std::optional<RulesKit::RuleMatchOptions>& conditions) {
+                                                    const std::optional<rules::RuleMatchOptions>& conditions) {
     std::vector<TrashTarget> targets;
     targets.reserve(nodes.size());
     for (NodeID node : nodes) {
@@ -46,7 +46,7 @@ std::optional<std::vector<TrashTarget>> makeTargets(const ScanView& scan, const 
 
 Outcome planItem(const ScanView& scan, std::int64_t index) {
     const auto& item = scan.items[static_cast<std::size_t>(index)];
-    const RulesKit::Rule& rule = item.rule;
+    const rules::Rule& rule = item.rule;
     const auto& removal = rule.removal;
     if (scan.denylist.neverRemoves(item.logicalPath)) return Refusal::protected_;
     if (!item.isRemovable) return Refusal::notRemovable;
@@ -62,7 +62,7 @@ Outcome planItem(const ScanView& scan, std::int64_t index) {
     } else {
         auto nodes = nodesToTrash(scan.tree, item.node, nested, removal.contentsOnly);
         if (nodes.empty()) return std::monostate{};
-        std::optional<RulesKit::RuleMatchOptions> conditions;
+        std::optional<rules::RuleMatchOptions> conditions;
         if (rule.match.hasSizeOrAgeCondition()) conditions = rule.match;
         auto targets = makeTargets(scan, nodes, item.node, conditions);
         if (!targets) return Refusal::protected_;
@@ -72,7 +72,7 @@ Outcome planItem(const ScanView& scan, std::int64_t index) {
                              static_cast<std::int64_t>(nested.size()));
 }
 
-bool isStrictlyInside(const DiskCore::NodeTable& tree, NodeID node, NodeID ancestor) {
+bool isStrictlyInside(const node_model::NodeTable& tree, NodeID node, NodeID ancestor) {
     for (auto parent = tree.parent(node); parent; parent = tree.parent(*parent)) {
         if (*parent == ancestor) return true;
     }
@@ -81,12 +81,12 @@ bool isStrictlyInside(const DiskCore::NodeTable& tree, NodeID node, NodeID ances
 
 Outcome planPart(const ScanView& scan, const CleanupPart& part) {
     const auto& item = scan.items[static_cast<std::size_t>(part.itemIndex)];
-    const RulesKit::Rule& rule = item.rule;
+    const rules::Rule& rule = item.rule;
     const auto& removal = rule.removal;
     if (!item.isRemovable || removal.method != RuleRemoval::Method::trash || removal.contentsOnly) {
         return Refusal::notRemovable;
     }
-    if (part.node.rawValue >= scan.tree.count() || part.node == item.node) return Refusal::notPartOfItem;
+    if (part.node.value >= scan.tree.count() || part.node == item.node) return Refusal::notPartOfItem;
 
     std::vector<NodeID> nested = nestedNodes(scan, part.itemIndex);
     std::unordered_set<NodeID> nestedSet(nested.begin(), nested.end());
@@ -114,7 +114,7 @@ Outcome planPart(const ScanView& scan, const CleanupPart& part) {
     step.node = part.node;
     step.path = scan.tree.path(part.node);
     step.logicalPath = scan.context.abbreviate(step.path);
-    step.sizes = DiskCore::NodeSizes::zero;
+    step.sizes = node_model::NodeSizes::zero;
     for (const auto& target : *targets) step.sizes += target.sizes;
     step.action = CleanupStep::Trash{std::move(*targets)};
     step.keptNestedItems = static_cast<std::int64_t>(kept.size());
@@ -135,9 +135,9 @@ void record(Outcome outcome, std::int64_t index, std::vector<CleanupStep>& steps
 
 }  // namespace
 
-std::vector<NodeID> nodesToTrash(const DiskCore::NodeTable& tree, NodeID node, const std::vector<NodeID>& keep,
+std::vector<NodeID> nodesToTrash(const node_model::NodeTable& tree, NodeID node, const std::vector<NodeID>& keep,
                                  bool contentsOnly) {
-    if ((!contentsOnly && keep.empty()) || tree.kind(node) != DiskCore::NodeKind::directory) return {node};
+    if ((!contentsOnly && keep.empty()) || tree.kind(node) != node_model::NodeKind::directory) return {node};
 
     std::unordered_set<NodeID> kept(keep.begin(), keep.end());
     std::unordered_set<NodeID> between;
@@ -166,8 +166,8 @@ std::vector<NodeID> nodesToTrash(const DiskCore::NodeTable& tree, NodeID node, c
 }
 
 CleanupPlan plan(std::span<const std::int64_t> items, const std::vector<CleanupPart>& parts,
-                 const std::vector<CleanupStep>& extraSteps, const RulesKit::RuleAnalysis& analysis,
-                 const DiskCore::NodeTable& tree, const RulesKit::RuleMatcher& matcher) {
+                 const std::vector<CleanupStep>& extraSteps, const rules::RuleAnalysis& analysis,
+                 const node_model::NodeTable& tree, const rules::RuleMatcher& matcher) {
     ScanView scan{analysis.items(), analysis.nestedByItem(), tree, matcher.context(), matcher.denylist()};
     return plan(items, parts, extraSteps, scan);
 }
@@ -216,4 +216,4 @@ CleanupPlan plan(std::span<const std::int64_t> items, const std::vector<CleanupP
     return plan;
 }
 
-}  // namespace DezozOvi::CleanupPlanner
+}  // namespace cleanup::CleanupPlanner

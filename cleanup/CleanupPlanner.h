@@ -15,15 +15,15 @@
 #include "rules/RuleAnalysis.h"
 #include "rules/RuleMatcher.h"
 
-namespace DezozOvi::CleanupPlanner {
+namespace cleanup::CleanupPlanner {
 
 /// What the planner reads of a scan, by reference (all must outlive the call).
 struct ScanView {
-    const std::vector<RulesKit::RuleAnalysis::Item>& items;
+    const std::vector<rules::RuleAnalysis::Item>& items;
     const std::vector<std::vector<std::int64_t>>& nestedByItem;  ///< one list per item, valid indexes
-    const DiskCore::NodeTable& tree;
-    const RulesKit::PathContext& context;
-    const RulesKit::Denylist& denylist;
+    const node_model::NodeTable& tree;
+    const rules::PathContext& context;
+    const rules::Denylist& denylist;
 };
 
 /// The plan for the chosen item indexes (order and repetitions do not matter; indexes outside the
@@ -31,8 +31,8 @@ struct ScanView {
 /// planner's own). Steps: items ascending, then parts, then extra steps, each id kept once (first
 /// wins). Refusals: items' first, then parts'.
 CleanupPlan plan(std::span<const std::int64_t> items, const std::vector<CleanupPart>& parts,
-                 const std::vector<CleanupStep>& extraSteps, const RulesKit::RuleAnalysis& analysis,
-                 const DiskCore::NodeTable& tree, const RulesKit::RuleMatcher& matcher);
+                 const std::vector<CleanupStep>& extraSteps, const rules::RuleAnalysis& analysis,
+                 const node_model::NodeTable& tree, const rules::RuleMatcher& matcher);
 CleanupPlan plan(std::span<const std::int64_t> items, const std::vector<CleanupPart>& parts,
                  const std::vector<CleanupStep>& extraSteps, const ScanView& scan);
 
@@ -40,7 +40,7 @@ CleanupPlan plan(std::span<const std::int64_t> items, const std::vector<CleanupP
 /// folders leading to them; with `contentsOnly` a folder's children instead of the folder. A node
 /// that is not a folder, or a folder with nothing to keep and contentsOnly false, is moved alone.
 /// Ascending by node.
-std::vector<DiskCore::NodeID> nodesToTrash(const DiskCore::NodeTable& tree, DiskCore::NodeID node,
-                                           const std::vector<DiskCore::NodeID>& keep, bool contentsOnly);
+std::vector<node_model::NodeID> nodesToTrash(const node_model::NodeTable& tree, node_model::NodeID node,
+                                             const std::vector<node_model::NodeID>& keep, bool contentsOnly);
 
-}  // namespace DezozOvi::CleanupPlanner
+}  // namespace cleanup::CleanupPlanner

@@ -1,9 +1,10 @@
 #include "cleanup/CleanupProblem.h"
-#include "support/EnumStrings.h"
 
 #include <cerrno>
 
-namespace DezozOvi {
+#include "support/EnumStrings.h"
+
+namespace cleanup {
 
 std::string_view toString(CleanupProblem problem) noexcept {
     switch (problem) {
@@ -70,4 +71,4 @@ void from_json(const support::json::Json& json, CleanupProblem& problem) {
     problem = *decoded;
 }
 
-}  // namespace DezozOvi
+}  // namespace cleanup

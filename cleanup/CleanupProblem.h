@@ -8,7 +8,7 @@
 
 #include "support/Json.h"
 
-namespace DezozOvi {
+namespace cleanup {
 
 enum class CleanupProblem {
     missing,
@@ -49,9 +49,9 @@ CleanupProblem cleanupProblemFromErrno(int error) noexcept;
 void to_json(support::json::Json& json, CleanupProblem problem);
 void from_json(const support::json::Json& json, CleanupProblem& problem);
 
-}  // namespace DezozOvi
+}  // namespace cleanup
 
 template <>
-struct std::hash<DezozOvi::CleanupProblem> {
-    size_t operator()(DezozOvi::CleanupProblem problem) const noexcept { return static_cast<size_t>(problem); }
+struct std::hash<cleanup::CleanupProblem> {
+    size_t operator()(cleanup::CleanupProblem problem) const noexcept { return static_cast<size_t>(problem); }
 };

@@ -1,5 +1,4 @@
 #include "cleanup/FileIdentity.h"
-#include "support/EnumStrings.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,8 +6,9 @@
 #include <array>
 
 #include "platform/files/FileSystem.h"
+#include "support/EnumStrings.h"
 
-namespace DezozOvi {
+namespace cleanup {
 
 namespace {
 
@@ -93,4 +93,4 @@ void from_json(const support::json::Json& json, FileIdentity& identity) {
     identity.birthTime = support::json::optionalField<std::int64_t>(json, "birthTime");
 }
 
-}  // namespace DezozOvi
+}  // namespace cleanup

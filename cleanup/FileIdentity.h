@@ -12,7 +12,7 @@
 #include "platform/restore/RestoreCalls.h"
 #include "support/Json.h"
 
-namespace DezozOvi {
+namespace cleanup {
 
 /// What sort of file-system object an item is, one case per type of object.
 /// Strings: "file", "directory", "symlink", "fifo", "socket", "characterDevice", "blockDevice".
@@ -62,11 +62,11 @@ void from_json(const support::json::Json& json, FileIdentity& identity);
 void to_json(support::json::Json& json, FileKind kind);
 void from_json(const support::json::Json& json, FileKind& kind);
 
-}  // namespace DezozOvi
+}  // namespace cleanup
 
 template <>
-struct std::hash<DezozOvi::FileIdentity> {
-    size_t operator()(const DezozOvi::FileIdentity& identity) const noexcept {
+struct std::hash<cleanup::FileIdentity> {
+    size_t operator()(const cleanup::FileIdentity& identity) const noexcept {
         size_t seed = std::hash<std::int32_t>{}(identity.device);
         auto mix = [&seed](size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
         mix(std::hash<std::uint64_t>{}(identity.inode));

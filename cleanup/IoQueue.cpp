@@ -1,6 +1,6 @@
 #include "cleanup/IoQueue.h"
 
-namespace DezozOvi::IoQueue {
+namespace cleanup::IoQueue {
 
 support::SerialQueue& shared() {
     // Deliberately leaked: bodies may still be submitted while the program ends.
@@ -8,4 +8,4 @@ support::SerialQueue& shared() {
     return *queue;
 }
 
-}  // namespace DezozOvi::IoQueue
+}  // namespace cleanup::IoQueue

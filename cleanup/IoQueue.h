@@ -8,7 +8,7 @@
 
 #include "support/Async.h"
 
-namespace DezozOvi::IoQueue {
+namespace cleanup::IoQueue {
 
 /// The queue, created on first use and never released.
 support::SerialQueue& shared();
@@ -27,4 +27,4 @@ auto submit(F&& body) {
     return shared().submit(std::forward<F>(body));
 }
 
-}  // namespace DezozOvi::IoQueue
+}  // namespace cleanup::IoQueue

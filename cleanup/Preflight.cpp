@@ -11,20 +11,20 @@
 #include "cleanup/IoQueue.h"
 #include "support/Paths.h"
 
-namespace DezozOvi {
+namespace cleanup {
 
-DiskCore::NodeKind nodeKind(const platform::ItemStatus& status) {
+node_model::NodeKind nodeKind(const platform::ItemStatus& status) {
     switch (status.type) {
         case platform::ItemStatus::Type::directory:
-            return DiskCore::NodeKind::directory;
+            return node_model::NodeKind::directory;
         case platform::ItemStatus::Type::regular:
-            return DiskCore::NodeKind::file;
+            return node_model::NodeKind::file;
         case platform::ItemStatus::Type::symlink:
-            return DiskCore::NodeKind::symlink;
+            return node_model::NodeKind::symlink;
         case platform::ItemStatus::Type::other:
-            return DiskCore::NodeKind::other;
+            return node_model::NodeKind::other;
     }
-    return DiskCore::NodeKind::other;
+    return node_model::NodeKind::other;
 }
 
 std::optional<CleanupProblem> openParentFolder(std::string_view path, const FolderBody& body) {
@@ -100,7 +100,7 @@ std::optional<CleanupProblem> Preflight::checkInFolder(const TrashTarget& target
     }
     double cutoff = now.unixTime() - window;
     if (status.modified() > cutoff) return CleanupProblem::inUse;
-    if (target.kind == DiskCore::NodeKind::directory && changedRecently(folder, name, childLimit, cutoff)) {
+    if (target.kind == node_model::NodeKind::directory && changedRecently(folder, name, childLimit, cutoff)) {
         return CleanupProblem::inUse;
     }
     return std::nullopt;
@@ -152,4 +152,4 @@ ProblemMap Preflight::checkTargets(const std::vector<TrashTarget>& targets, supp
     });
 }
 
-}  // namespace DezozOvi
+}  // namespace cleanup

@@ -20,7 +20,7 @@
 #include "rules/Denylist.h"
 #include "support/Date.h"
 
-namespace DezozOvi {
+namespace cleanup {
 
 /// Problems by key (a trash target's path, a command step's id); an absent key may proceed.
 using ProblemMap = std::unordered_map<std::string, CleanupProblem>;
@@ -35,7 +35,7 @@ using FolderBody = std::function<std::optional<CleanupProblem>(int folder, const
 std::optional<CleanupProblem> openParentFolder(std::string_view path, const FolderBody& body);
 
 struct Preflight {
-    RulesKit::Denylist denylist;
+    rules::Denylist denylist;
     /// Seconds: an item modified less than this long ago counts as in use.
     double recentChangeWindow = 300;
     /// How many entries directly inside a folder item are examined for recent changes.
@@ -73,6 +73,6 @@ struct Preflight {
 };
 
 /// The node kind that an item's status shows.
-DiskCore::NodeKind nodeKind(const platform::ItemStatus& status);
+node_model::NodeKind nodeKind(const platform::ItemStatus& status);
 
-}  // namespace DezozOvi
+}  // namespace cleanup

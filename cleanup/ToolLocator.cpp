@@ -9,7 +9,7 @@
 
 #include "support/Paths.h"
 
-namespace DezozOvi {
+namespace cleanup {
 
 namespace {
 
@@ -139,4 +139,4 @@ std::string ToolLocator::searchPath(std::string_view executable) const {
     return joined;
 }
 
-}  // namespace DezozOvi
+}  // namespace cleanup

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace DezozOvi {
+namespace cleanup {
 
 struct ToolLocator {
     std::vector<std::string> folders;  ///< absolute folder paths, searched in order
@@ -38,11 +38,11 @@ struct ToolLocator {
     friend bool operator==(const ToolLocator&, const ToolLocator&) = default;
 };
 
-}  // namespace DezozOvi
+}  // namespace cleanup
 
 template <>
-struct std::hash<DezozOvi::ToolLocator> {
-    std::size_t operator()(const DezozOvi::ToolLocator& locator) const noexcept {
+struct std::hash<cleanup::ToolLocator> {
+    std::size_t operator()(const cleanup::ToolLocator& locator) const noexcept {
         std::size_t seed = locator.folders.size();
         for (const auto& folder : locator.folders) {
             seed ^= std::hash<std::string>{}(folder) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);

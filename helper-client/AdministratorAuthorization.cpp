@@ -4,7 +4,7 @@
 
 #include "helper-protocol/HelperIdentity.h"
 
-namespace HelperClient {
+namespace helper_client {
 
 using platform::AuthorizationFlags::extendRights;
 using platform::AuthorizationFlags::interactionAllowed;
@@ -55,7 +55,7 @@ support::Future<ObtainResult> AdministratorAuthorization::obtain(std::string pro
             ++state->inUse[handle];
         }
         const std::string_view text(prompt.data(), std::min(prompt.size(), prompt.find('\0')));
-        auto status = state->authority->copyRights(handle, HelperShared::HelperIdentity::administratorRight, text,
+        auto status = state->authority->copyRights(handle, helper_protocol::HelperIdentity::administratorRight, text,
                                                    interactionAllowed | extendRights | preAuthorize);
         {
             std::unique_lock lock(state->mutex);
@@ -93,4 +93,4 @@ void AdministratorAuthorization::revoke() {
         state_->release(*handle, platform::AuthorizationFlags::destroyRights, lock);
 }
 
-}  // namespace HelperClient
+}  // namespace helper_client

@@ -18,7 +18,7 @@
 #include "support/Async.h"
 #include "support/Result.h"
 
-namespace HelperClient {
+namespace helper_client {
 
 struct AuthorizationFailure {
     enum class Kind { denied, cancelled };
@@ -67,4 +67,4 @@ private:
     std::shared_ptr<State> state_;
 };
 
-}  // namespace HelperClient
+}  // namespace helper_client

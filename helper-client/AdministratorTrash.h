@@ -6,16 +6,16 @@
 #include "cleanup/run/CleanupRun.h"
 #include "cleanup/run/JournalLine.h"
 
-namespace HelperClient {
+namespace helper_client {
 
-using DezozOvi::AdministratorErasure;
-using DezozOvi::AdministratorFailure;
-using DezozOvi::AdministratorMove;
-using DezozOvi::AdministratorTrash;
-using DezozOvi::CleanupProblem;
-using DezozOvi::FileIdentity;
-using DezozOvi::PutBackOutcome;
-using DezozOvi::TrashedItem;
-using DezozOvi::TrashTarget;
+using cleanup::AdministratorErasure;
+using cleanup::AdministratorFailure;
+using cleanup::AdministratorMove;
+using cleanup::AdministratorTrash;
+using cleanup::CleanupProblem;
+using cleanup::FileIdentity;
+using cleanup::PutBackOutcome;
+using cleanup::TrashedItem;
+using cleanup::TrashTarget;
 
-}  // namespace HelperClient
+}  // namespace helper_client

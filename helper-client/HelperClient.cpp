@@ -3,9 +3,9 @@
 #include "helper-protocol/HelperIdentity.h"
 #include "helper-protocol/HelperWire.h"
 
-namespace HelperClient {
+namespace helper_client {
 
-using HelperShared::HelperWire::encode;
+using helper_protocol::HelperWire::encode;
 
 HelperClient::HelperClient(std::shared_ptr<HelperConnection> connection,
                            std::shared_ptr<AdministratorAuthorization> authorization, std::string prompt)
@@ -15,7 +15,7 @@ std::optional<HelperClient> HelperClient::make(std::string_view appIdentifier) {
     auto connection = HelperConnection::make(appIdentifier);
     if (!connection) return std::nullopt;
     auto authority = std::make_shared<platform::PolkitAuthority>(
-        platform::PolkitAuthority::Options{HelperShared::HelperIdentity::administratorActionID(appIdentifier)});
+        platform::PolkitAuthority::Options{helper_protocol::HelperIdentity::administratorActionID(appIdentifier)});
     return HelperClient(std::move(connection), std::make_shared<AdministratorAuthorization>(std::move(authority)));
 }
 
@@ -54,7 +54,7 @@ AdministratorErasure HelperClient::erasure(const support::Result<EraseResult, He
 
 support::Result<AdministratorMove, AdministratorFailure> HelperClient::moveToTrash(const TrashTarget& target,
                                                                                    const std::string& ruleID) {
-    auto body = encode(HelperShared::MoveRequest{target.path, target.kind, ruleID});
+    auto body = encode(helper_protocol::MoveRequest{target.path, target.kind, ruleID});
     return moveOutcome(sendAuthorized<MoveResult>(Selector::moveToTrash, body));
 }
 
@@ -63,7 +63,7 @@ support::Result<MoveResult, HelperFailure> HelperClient::moveForUninstall(const 
 }
 
 PutBackOutcome HelperClient::putBack(const TrashedItem& item) {
-    auto body = encode(HelperShared::PutBackRequest{item.trashPath, item.path});
+    auto body = encode(helper_protocol::PutBackRequest{item.trashPath, item.path});
     return putBackOutcome(sendAuthorized<PutBackOutcome>(Selector::putBack, body));
 }
 
@@ -74,13 +74,13 @@ AdministratorErasure HelperClient::eraseItemsInTrash() {
 support::Result<SnapshotDeletionResult, HelperFailure> HelperClient::deleteLocalSnapshots(
     const std::vector<std::string>& dates) {
     return sendAuthorized<SnapshotDeletionResult>(Selector::deleteLocalSnapshots,
-                                                  encode(HelperShared::SnapshotDeletionRequest{dates}));
+                                                  encode(helper_protocol::SnapshotDeletionRequest{dates}));
 }
 
 support::Result<ThinningResult, HelperFailure> HelperClient::thinLocalSnapshots(std::int64_t bytes,
                                                                                 std::int64_t urgency) {
     return sendAuthorized<ThinningResult>(Selector::thinLocalSnapshots,
-                                          encode(HelperShared::ThinningRequest{bytes, urgency}));
+                                          encode(helper_protocol::ThinningRequest{bytes, urgency}));
 }
 
 support::Result<AdministratorMove, AdministratorFailure> UninstallAdministrator::move(const TrashTarget& target,
@@ -89,4 +89,4 @@ support::Result<AdministratorMove, AdministratorFailure> UninstallAdministrator:
         client_.moveForUninstall(UninstallMoveRequest{target.path, target.kind, appPath_, bundleID_, teamID_}));
 }
 
-}  // namespace HelperClient
+}  // namespace helper_client

@@ -24,14 +24,14 @@
 #include "helper-client/HelperConnection.h"
 #include "helper-protocol/HelperMessages.h"
 
-namespace HelperClient {
+namespace helper_client {
 
-using HelperShared::EraseResult;
-using HelperShared::HelperHello;
-using HelperShared::MoveResult;
-using HelperShared::SnapshotDeletionResult;
-using HelperShared::ThinningResult;
-using HelperShared::UninstallMoveRequest;
+using helper_protocol::EraseResult;
+using helper_protocol::HelperHello;
+using helper_protocol::MoveResult;
+using helper_protocol::SnapshotDeletionResult;
+using helper_protocol::ThinningResult;
+using helper_protocol::UninstallMoveRequest;
 
 /// The prompt of the client's own asking.
 inline constexpr const char* defaultPrompt =
@@ -108,4 +108,4 @@ private:
     std::optional<std::string> teamID_;
 };
 
-}  // namespace HelperClient
+}  // namespace helper_client

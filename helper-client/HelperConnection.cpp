@@ -10,7 +10,7 @@
 #include "platform/services/UnixSocket.h"
 #include "support/Async.h"
 
-namespace HelperClient {
+namespace helper_client {
 
 namespace {
 
@@ -62,22 +62,22 @@ struct HelperConnection::Channel {
 void runReader(std::shared_ptr<HelperConnection::Channel> channel, std::weak_ptr<HelperConnection> owner) {
     std::string reason;
     for (;;) {
-        auto frame = HelperShared::HelperFrame::read(channel->stream);
+        auto frame = helper_protocol::HelperFrame::read(channel->stream);
         if (!frame) {
             reason = frame.error().description;
             break;
         }
         switch (frame->kind) {
-            case HelperShared::HelperFrame::Kind::reply:
+            case helper_protocol::HelperFrame::Kind::reply:
                 if (frame->bodyTooLarge)
                     channel->settle(frame->requestID, TooLarge{});
                 else
                     channel->settle(frame->requestID, std::move(frame->body));
                 break;
-            case HelperShared::HelperFrame::Kind::unknownSelector:
+            case helper_protocol::HelperFrame::Kind::unknownSelector:
                 channel->settle(frame->requestID, UnknownSelector{});
                 break;
-            case HelperShared::HelperFrame::Kind::request:
+            case helper_protocol::HelperFrame::Kind::request:
                 break;  // the helper never calls the application
         }
     }
@@ -90,25 +90,25 @@ void runReader(std::shared_ptr<HelperConnection::Channel> channel, std::weak_ptr
 }
 
 HelperFailure HelperConnection::unavailable(std::string_view reason) {
-    return HelperFailure{DezozOvi::CleanupProblem::needsAdministrator, false,
+    return HelperFailure{cleanup::CleanupProblem::needsAdministrator, false,
                          "The helper isn't available: " + std::string(reason)};
 }
 
 HelperFailure HelperConnection::interfaceMismatch() {
-    return HelperFailure{DezozOvi::CleanupProblem::failed, false, std::string("The helper's interface didn't match")};
+    return HelperFailure{cleanup::CleanupProblem::failed, false, std::string("The helper's interface didn't match")};
 }
 
 std::shared_ptr<HelperConnection> HelperConnection::make(std::string_view appIdentifier) {
-    return make(appIdentifier, HelperShared::HelperIdentity::ownTeamIdentifier(), Options{});
+    return make(appIdentifier, helper_protocol::HelperIdentity::ownTeamIdentifier(), Options{});
 }
 
 std::shared_ptr<HelperConnection> HelperConnection::make(std::string_view appIdentifier,
                                                          const std::optional<std::string>& teamIdentifier,
                                                          Options options) {
     if (!teamIdentifier) return nullptr;
-    auto service = HelperShared::HelperIdentity::serviceName(appIdentifier);
-    auto requirement = HelperShared::HelperIdentity::requirementText(service, *teamIdentifier,
-                                                                     HelperShared::HelperIdentity::requiresDeveloperID);
+    auto service = helper_protocol::HelperIdentity::serviceName(appIdentifier);
+    auto requirement = helper_protocol::HelperIdentity::requirementText(
+        service, *teamIdentifier, helper_protocol::HelperIdentity::requiresDeveloperID);
     if (!requirement) return nullptr;
     if (options.socketPath.empty()) options.socketPath = platform::serviceSocketPath(service);
     if (options.clock == nullptr) options.clock = &support::SystemClock::shared();
@@ -159,16 +159,16 @@ support::Result<std::string, HelperFailure> HelperConnection::exchange(
     if (!enrolled) return support::unexpected(unavailable("the connection was closed"));
     auto [id, future] = std::move(*enrolled);
 
-    HelperShared::HelperFrame::Frame frame;
-    frame.kind = HelperShared::HelperFrame::Kind::request;
+    helper_protocol::HelperFrame::Frame frame;
+    frame.kind = helper_protocol::HelperFrame::Kind::request;
     frame.requestID = id;
-    frame.selector = std::string(HelperShared::selectorName(selector));
+    frame.selector = std::string(helper_protocol::selectorName(selector));
     if (authorization) frame.authorization.assign(authorization->begin(), authorization->end());
     frame.body = std::move(body);
     if (frame.body.size() > 0xFFFFFFFFu) frame.body.clear();  // the helper refuses an empty body as invalid
     {
         std::lock_guard lock((*channel)->writeMutex);
-        auto written = (*channel)->stream.writeAll(HelperShared::HelperFrame::encode(frame));
+        auto written = (*channel)->stream.writeAll(helper_protocol::HelperFrame::encode(frame));
         if (!written) (*channel)->settle(id, unavailable(written.error().description()));
     }
 
@@ -178,8 +178,8 @@ support::Result<std::string, HelperFailure> HelperConnection::exchange(
     const Outcome& outcome = future.get();
     if (auto* bytes = std::get_if<std::string>(&outcome)) return *bytes;
     if (std::holds_alternative<UnknownSelector>(outcome)) return support::unexpected(interfaceMismatch());
-    if (std::holds_alternative<TooLarge>(outcome)) return support::unexpected(HelperShared::HelperWire::tooLarge());
+    if (std::holds_alternative<TooLarge>(outcome)) return support::unexpected(helper_protocol::HelperWire::tooLarge());
     return support::unexpected(std::get<HelperFailure>(outcome));
 }
 
-}  // namespace HelperClient
+}  // namespace helper_client

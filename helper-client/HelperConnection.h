@@ -31,10 +31,10 @@
 #include "support/Clock.h"
 #include "support/Result.h"
 
-namespace HelperClient {
+namespace helper_client {
 
-using HelperShared::HelperFailure;
-using HelperShared::Selector;
+using helper_protocol::HelperFailure;
+using helper_protocol::Selector;
 
 class HelperConnection : public std::enable_shared_from_this<HelperConnection> {
 public:
@@ -70,7 +70,7 @@ public:
                                            const std::optional<platform::AuthorizationExternalForm>& authorization) {
         auto reply = exchange(selector, std::move(body), authorization);
         if (!reply) return support::unexpected(std::move(reply).error());
-        auto decoded = HelperShared::HelperWire::decode<HelperShared::HelperReply<T>>(*reply);
+        auto decoded = helper_protocol::HelperWire::decode<helper_protocol::HelperReply<T>>(*reply);
         if (!decoded) return support::unexpected(std::move(decoded).error());
         return decoded->result();
     }
@@ -101,4 +101,4 @@ private:
     std::shared_ptr<Channel> channel_;
 };
 
-}  // namespace HelperClient
+}  // namespace helper_client

@@ -4,11 +4,11 @@
 
 #include "helper-protocol/HelperIdentity.h"
 
-namespace HelperClient {
+namespace helper_client {
 
 HelperDaemon::HelperDaemon(std::string appIdentifier)
     : HelperDaemon(std::move(appIdentifier), std::make_shared<platform::SystemdServiceManager>(),
-                   HelperShared::HelperIdentity::ownTeamIdentifier()) {}
+                   helper_protocol::HelperIdentity::ownTeamIdentifier()) {}
 
 HelperDaemon::HelperDaemon(std::string appIdentifier, std::shared_ptr<platform::ServiceManager> manager,
                            std::optional<std::string> teamIdentifier)
@@ -17,7 +17,7 @@ HelperDaemon::HelperDaemon(std::string appIdentifier, std::shared_ptr<platform::
       teamIdentifier_(std::move(teamIdentifier)) {}
 
 std::string HelperDaemon::plistName() const {
-    return HelperShared::HelperIdentity::daemonPlistName(appIdentifier_);
+    return helper_protocol::HelperIdentity::daemonPlistName(appIdentifier_);
 }
 
 HelperDaemon::Status HelperDaemon::statusOfRaw(std::int64_t raw) {
@@ -71,4 +71,4 @@ std::string_view toString(HelperDaemon::Status status) {
     return "unavailable";
 }
 
-}  // namespace HelperClient
+}  // namespace helper_client

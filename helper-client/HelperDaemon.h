@@ -12,7 +12,7 @@
 #include "support/Async.h"
 #include "support/Result.h"
 
-namespace HelperClient {
+namespace helper_client {
 
 class HelperDaemon {
 public:
@@ -45,4 +45,4 @@ private:
 
 std::string_view toString(HelperDaemon::Status status);
 
-}  // namespace HelperClient
+}  // namespace helper_client

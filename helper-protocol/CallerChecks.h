@@ -22,9 +22,9 @@
 
 #include <cstdint>
 
-namespace HelperShared::CallerChecks {
+namespace helper_protocol::CallerChecks {
 
 /// polkit is asked without interaction: the helper never shows a dialog.
 inline constexpr bool allowsUserInteraction = false;
 
-}  // namespace HelperShared::CallerChecks
+}  // namespace helper_protocol::CallerChecks

@@ -5,7 +5,7 @@
 #include "helper-protocol/HelperWire.h"
 #include "support/Precondition.h"
 
-namespace HelperShared::HelperFrame {
+namespace helper_protocol::HelperFrame {
 
 namespace {
 constexpr char magic[4] = {'P', 'H', 'F', '1'};
@@ -81,4 +81,4 @@ support::Result<Frame, FrameError> read(platform::UnixStream& stream) {
     return frame;
 }
 
-}  // namespace HelperShared::HelperFrame
+}  // namespace helper_protocol::HelperFrame

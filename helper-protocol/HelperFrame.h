@@ -19,7 +19,7 @@
 #include "platform/services/UnixSocket.h"
 #include "support/Result.h"
 
-namespace HelperShared::HelperFrame {
+namespace helper_protocol::HelperFrame {
 
 enum class Kind : std::uint8_t { request = 'Q', reply = 'R', unknownSelector = 'U' };
 
@@ -49,4 +49,4 @@ struct FrameError {
 /// stream is out of step and must be closed.
 support::Result<Frame, FrameError> read(platform::UnixStream& stream);
 
-}  // namespace HelperShared::HelperFrame
+}  // namespace helper_protocol::HelperFrame

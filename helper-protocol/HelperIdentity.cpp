@@ -2,7 +2,7 @@
 
 #include "platform/services/IdentityManifest.h"
 
-namespace HelperShared::HelperIdentity {
+namespace helper_protocol::HelperIdentity {
 
 namespace {
 constexpr std::string_view helperSuffix = ".helper";
@@ -91,4 +91,4 @@ const std::optional<std::string>& ownIdentifier() {
     return value;
 }
 
-}  // namespace HelperShared::HelperIdentity
+}  // namespace helper_protocol::HelperIdentity

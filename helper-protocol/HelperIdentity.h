@@ -10,7 +10,7 @@
 
 #include "support/Json.h"
 
-namespace HelperShared::HelperIdentity {
+namespace helper_protocol::HelperIdentity {
 
 /// The right obtained from an administrator and checked by the helper on every change request.
 inline constexpr std::string_view administratorRight = "system.privilege.admin";
@@ -49,4 +49,4 @@ std::optional<support::json::Json> ownSigningInformation();
 const std::optional<std::string>& ownTeamIdentifier();
 const std::optional<std::string>& ownIdentifier();
 
-}  // namespace HelperShared::HelperIdentity
+}  // namespace helper_protocol::HelperIdentity

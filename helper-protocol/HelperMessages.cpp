@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace HelperShared {
+namespace helper_protocol {
 
 namespace sj = support::json;
 using sj::Json;
@@ -26,7 +26,6 @@ std::vector<std::string> stringsField(const Json& object, std::string_view key) 
     }
 }
 }  // namespace
-
 
 HelperFailure HelperFailure::notAuthorizedFailure() {
     return HelperFailure{CleanupProblem::needsAdministrator, true, std::string("not authorized")};
@@ -159,4 +158,4 @@ void from_json(const Json& json, HelperFailure& v) {
     v.detail = sj::optionalField<std::string>(json, "detail");
 }
 
-}  // namespace HelperShared
+}  // namespace helper_protocol

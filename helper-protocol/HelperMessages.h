@@ -12,21 +12,21 @@
 #include <variant>
 #include <vector>
 
-#include "cleanup/run/JournalLine.h"
 #include "cleanup/CleanupProblem.h"
 #include "cleanup/FileIdentity.h"
+#include "cleanup/run/JournalLine.h"
 #include "node-model/NodeValues.h"
 #include "support/Json.h"
 #include "support/Result.h"
 
-namespace HelperShared {
+namespace helper_protocol {
 
-using DezozOvi::CleanupProblem;
-using DezozOvi::FileIdentity;
-using DiskCore::NodeKind;
+using cleanup::CleanupProblem;
+using cleanup::FileIdentity;
+using node_model::NodeKind;
 
 /// What put back did with one item: the cleanup journal's own type and strings.
-using DezozOvi::PutBackOutcome;
+using cleanup::PutBackOutcome;
 
 struct HelperHello {
     static constexpr std::int64_t currentProtocolVersion = 2;
@@ -182,9 +182,9 @@ void from_json(const support::json::Json& json, HelperReply<T>& reply) {
     }
 }
 
-}  // namespace HelperShared
+}  // namespace helper_protocol
 
-namespace HelperShared::detail {
+namespace helper_protocol::detail {
 inline void hashCombine(std::size_t& seed, std::size_t value) noexcept {
     seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
 }
@@ -203,14 +203,14 @@ std::size_t hashFields(const Fields&... fields) {
     (hashCombine(seed, hashOf(fields)), ...);
     return seed;
 }
-}  // namespace HelperShared::detail
+}  // namespace helper_protocol::detail
 
-#define PARDLE_HELPER_HASH(Type, ...)                                   \
-    template <>                                                         \
-    struct std::hash<HelperShared::Type> {                              \
-        size_t operator()(const HelperShared::Type& v) const noexcept { \
-            return HelperShared::detail::hashFields(__VA_ARGS__);       \
-        }                                                               \
+#define PARDLE_HELPER_HASH(Type, ...)                                      \
+    template <>                                                            \
+    struct std::hash<helper_protocol::Type> {                              \
+        size_t operator()(const helper_protocol::Type& v) const noexcept { \
+            return helper_protocol::detail::hashFields(__VA_ARGS__);       \
+        }                                                                  \
     };
 PARDLE_HELPER_HASH(HelperHello, v.protocolVersion, v.version, v.build)
 PARDLE_HELPER_HASH(MoveRequest, v.path, v.kind, v.ruleID)

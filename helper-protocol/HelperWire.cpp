@@ -1,6 +1,6 @@
 #include "helper-protocol/HelperWire.h"
 
-namespace HelperShared {
+namespace helper_protocol {
 
 namespace {
 constexpr HelperInterface theInterface{
@@ -35,4 +35,4 @@ HelperFailure HelperWire::tooLarge() {
     return HelperFailure{CleanupProblem::failed, false, std::string("invalid request: too large")};
 }
 
-}  // namespace HelperShared
+}  // namespace helper_protocol

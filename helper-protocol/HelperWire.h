@@ -13,7 +13,7 @@
 #include "support/Json.h"
 #include "support/Result.h"
 
-namespace HelperShared {
+namespace helper_protocol {
 
 enum class Selector {
     hello,
@@ -85,4 +85,4 @@ std::string encodeReply(const support::Result<T, HelperFailure>& result) {
 }
 
 }  // namespace HelperWire
-}  // namespace HelperShared
+}  // namespace helper_protocol

@@ -1,6 +1,6 @@
 #include "node-model/DiskScan.h"
 
-namespace DiskCore {
+namespace node_model {
 
 std::vector<std::pair<ScanIssue, std::string>> DiskScan::issuesWithPaths(
     const std::function<bool(const ScanIssue&)>& predicate) const {
@@ -10,4 +10,4 @@ std::vector<std::pair<ScanIssue, std::string>> DiskScan::issuesWithPaths(
     return out;
 }
 
-}  // namespace DiskCore
+}  // namespace node_model

@@ -11,7 +11,7 @@
 #include "node-model/NodeTable.h"
 #include "node-model/ScanInfo.h"
 
-namespace DiskCore {
+namespace node_model {
 
 struct DiskScan {
     NodeTable tree;
@@ -30,4 +30,4 @@ struct DiskScan {
     std::pair<DiskScan, NodeIDMap> splicing(const DiskScan& fresh, NodeID folder) const;
 };
 
-}  // namespace DiskCore
+}  // namespace node_model

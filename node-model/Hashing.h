@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <functional>
 
-namespace DiskCore::detail {
+namespace node_model::detail {
 
 inline void hashCombine(std::size_t& seed, std::size_t value) noexcept {
     seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
@@ -15,4 +15,4 @@ void hashField(std::size_t& seed, const T& value) {
     hashCombine(seed, std::hash<T>{}(value));
 }
 
-}  // namespace DiskCore::detail
+}  // namespace node_model::detail

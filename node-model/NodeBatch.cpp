@@ -5,7 +5,7 @@
 #include "support/Precondition.h"
 #include "support/Unicode.h"
 
-namespace DiskCore {
+namespace node_model {
 
 std::size_t NodeBatch::append(std::span<const std::uint8_t> name, NodeKind kind, NodeFlags flags, NodeSizes sizes,
                               std::uint32_t modified) {
@@ -45,4 +45,4 @@ std::string NodeBatch::name(std::size_t index) const {
     return support::repairedUTF8(nameBytes(index));
 }
 
-}  // namespace DiskCore
+}  // namespace node_model

@@ -11,7 +11,7 @@
 
 #include "node-model/NodeValues.h"
 
-namespace DiskCore {
+namespace node_model {
 
 class NodeBatch {
 public:
@@ -61,4 +61,4 @@ private:
     NodeSizes totalSizes_;
 };
 
-}  // namespace DiskCore
+}  // namespace node_model

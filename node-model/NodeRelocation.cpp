@@ -9,7 +9,7 @@
 #include "node-model/NodeTable.h"
 #include "support/Precondition.h"
 
-namespace DiskCore {
+namespace node_model {
 
 NodeIDMap NodeIDMap::identity(std::size_t count) {
     PARDLE_PRECONDITION(count <= 0xFFFFFFFFu);
@@ -48,14 +48,14 @@ Plan makePlan(const NodeTable& old, const NodeRelocations& relocations) {
     ordered.reserve(relocations.size());
     for (const auto& [id, relocation] : relocations) {
         if (const auto* move = std::get_if<NodeRelocation::Move>(&relocation.value)) {
-            PARDLE_PRECONDITION_MSG(id.rawValue < n && move->to.rawValue < n, "a move names a node outside the table");
+            PARDLE_PRECONDITION_MSG(id.value < n && move->to.value < n, "a move names a node outside the table");
         }
         ordered.emplace_back(id, &relocation);
     }
     std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
     for (const auto& [id, relocation] : ordered) {
-        const std::uint32_t x = id.rawValue;
+        const std::uint32_t x = id.value;
         if (x >= n) continue;  // a removal or collapse outside the table has no effect
         if (const auto* collapse = std::get_if<NodeRelocation::Collapse>(&relocation->value)) {
             plan.marks[x] |= markCollapsed;
@@ -66,12 +66,12 @@ Plan makePlan(const NodeTable& old, const NodeRelocations& relocations) {
         plan.marks[x] |= markRemoved;
         const auto* move = std::get_if<NodeRelocation::Move>(&relocation->value);
         if (!move) continue;
-        const std::uint32_t d = move->to.rawValue;
-        if (kinds[d] != rawValue(NodeKind::directory)) continue;
+        const std::uint32_t d = move->to.value;
+        if (kinds[d] != value(NodeKind::directory)) continue;
         // Refuse a move into the node itself or below it. Descendants of x have higher
         // identifiers, so the walk up from d may stop at the first identifier below x.
         bool accepted = true;
-        for (std::uint32_t i = d; i != NodeID::none.rawValue; i = parents[i]) {
+        for (std::uint32_t i = d; i != NodeID::none.value; i = parents[i]) {
             if (i == x) {
                 accepted = false;
                 break;
@@ -101,7 +101,7 @@ std::pair<NodeTable, NodeIDMap> NodeTable::applyingRelocations(const NodeRelocat
     table.reserveCapacity(n, c_.names.size() + incomingNameBytes);
 
     NodeIDMap map;
-    map.newIDs.assign(n, NodeID::none.rawValue);
+    map.newIDs.assign(n, NodeID::none.value);
     map.newIDs[0] = 0;
 
     std::vector<std::uint32_t> queue;
@@ -167,7 +167,7 @@ std::pair<DiskScan, NodeIDMap> DiskScan::applyingRelocations(const NodeRelocatio
     ScanCounts gone;
     const auto& kinds = tree.columns().kinds;
     for (std::size_t i = 0; i < map.newIDs.size(); ++i) {
-        if (map.newIDs[i] != NodeID::none.rawValue) continue;
+        if (map.newIDs[i] != NodeID::none.value) continue;
         ++gone.entries;
         switch (kinds[i]) {
             case 1:
@@ -194,15 +194,15 @@ std::pair<DiskScan, NodeIDMap> DiskScan::applyingRelocations(const NodeRelocatio
     return {DiskScan{std::move(table), std::move(newInfo)}, std::move(map)};
 }
 
-}  // namespace DiskCore
+}  // namespace node_model
 
-std::size_t std::hash<DiskCore::NodeRelocation>::operator()(const DiskCore::NodeRelocation& r) const noexcept {
-    using DiskCore::detail::hashField;
+std::size_t std::hash<node_model::NodeRelocation>::operator()(const node_model::NodeRelocation& r) const noexcept {
+    using node_model::detail::hashField;
     std::size_t seed = r.value.index();
-    if (const auto* move = std::get_if<DiskCore::NodeRelocation::Move>(&r.value)) {
+    if (const auto* move = std::get_if<node_model::NodeRelocation::Move>(&r.value)) {
         hashField(seed, move->to);
         hashField(seed, move->name);
-    } else if (const auto* collapse = std::get_if<DiskCore::NodeRelocation::Collapse>(&r.value)) {
+    } else if (const auto* collapse = std::get_if<node_model::NodeRelocation::Collapse>(&r.value)) {
         hashField(seed, collapse->to);
     }
     return seed;

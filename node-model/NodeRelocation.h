@@ -13,7 +13,7 @@
 
 #include "node-model/NodeValues.h"
 
-namespace DiskCore {
+namespace node_model {
 
 struct NodeRelocation {
     /// The node and everything below it leave the tree.
@@ -51,9 +51,9 @@ struct NodeIDMap {
 
     /// The new identifier, or none for an identifier beyond the old table or a node that is gone.
     std::optional<NodeID> newID(NodeID old) const {
-        if (old.rawValue >= newIDs.size()) return std::nullopt;
-        std::uint32_t raw = newIDs[old.rawValue];
-        if (raw == NodeID::none.rawValue) return std::nullopt;
+        if (old.value >= newIDs.size()) return std::nullopt;
+        std::uint32_t raw = newIDs[old.value];
+        if (raw == NodeID::none.value) return std::nullopt;
         return NodeID(raw);
     }
 
@@ -63,9 +63,9 @@ struct NodeIDMap {
     friend bool operator==(const NodeIDMap&, const NodeIDMap&) = default;
 };
 
-}  // namespace DiskCore
+}  // namespace node_model
 
 template <>
-struct std::hash<DiskCore::NodeRelocation> {
-    std::size_t operator()(const DiskCore::NodeRelocation& r) const noexcept;
+struct std::hash<node_model::NodeRelocation> {
+    std::size_t operator()(const node_model::NodeRelocation& r) const noexcept;
 };

@@ -4,7 +4,7 @@
 
 #include "support/Unicode.h"
 
-namespace DiskCore {
+namespace node_model {
 
 namespace {
 constexpr std::uint64_t maxNodeCount = 0xFFFFFFFFu;  // fewer than 2^32 nodes
@@ -20,10 +20,10 @@ NodeTable::NodeTable(std::string_view rootPath, NodeKind kind, NodeSizes sizes, 
                      bool tracksFreeable)
     : tracksFreeable_(tracksFreeable) {
     c_.names.assign(rootPath.begin(), rootPath.end());
-    c_.parents.push_back(NodeID::none.rawValue);
+    c_.parents.push_back(NodeID::none.value);
     c_.nameOffsets.push_back(0);
     c_.nameLengths.push_back(static_cast<std::uint16_t>(std::min<std::size_t>(rootPath.size(), 65535)));
-    c_.kinds.push_back(rawValue(kind));
+    c_.kinds.push_back(value(kind));
     c_.flagBits.push_back(0);
     c_.firstChildren.push_back(0);
     c_.childCounts.push_back(0);
@@ -64,11 +64,11 @@ void NodeTable::appendRows(const NodeBatch& batch, NodeID parent) {
         const std::size_t row = first + j;
         const std::uint64_t offset = static_cast<std::uint64_t>(base) + e.nameStart;
         PARDLE_PRECONDITION_MSG(offset <= maxNameOffset, "a name starts beyond 4 GiB");
-        c_.parents[row] = parent.rawValue;
+        c_.parents[row] = parent.value;
         c_.nameOffsets[row] = static_cast<std::uint32_t>(offset);
         c_.nameLengths[row] = e.nameLength;
-        c_.kinds[row] = rawValue(e.kind);
-        c_.flagBits[row] = e.flags.rawValue;
+        c_.kinds[row] = value(e.kind);
+        c_.flagBits[row] = e.flags.value;
         c_.firstChildren[row] = 0;
         c_.childCounts[row] = 0;
         c_.allocatedSizes[row] = e.sizes.allocated;
@@ -80,19 +80,19 @@ void NodeTable::appendRows(const NodeBatch& batch, NodeID parent) {
 
 NodeIDs NodeTable::appendChildren(const NodeBatch& batch, NodeID parent) {
     check(parent);
-    PARDLE_PRECONDITION_MSG(c_.childCounts[parent.rawValue] == 0, "a folder's children are appended twice");
+    PARDLE_PRECONDITION_MSG(c_.childCounts[parent.value] == 0, "a folder's children are appended twice");
     const std::size_t first = count();
     PARDLE_PRECONDITION(first <= maxNodeCount);
     PARDLE_PRECONDITION(batch.count() <= 0xFFFFFFFFu);
     appendRows(batch, parent);
-    c_.firstChildren[parent.rawValue] = static_cast<std::uint32_t>(first);
-    c_.childCounts[parent.rawValue] = static_cast<std::uint32_t>(batch.count());
+    c_.firstChildren[parent.value] = static_cast<std::uint32_t>(first);
+    c_.childCounts[parent.value] = static_cast<std::uint32_t>(batch.count());
     return NodeIDs{static_cast<std::int64_t>(first), static_cast<std::int64_t>(count())};
 }
 
 void NodeTable::addToAncestors(NodeSizes sizes, NodeID node) {
-    std::uint32_t i = node.rawValue;
-    while (i != NodeID::none.rawValue) {
+    std::uint32_t i = node.value;
+    while (i != NodeID::none.value) {
         check(NodeID(i));
         c_.allocatedSizes[i] += sizes.allocated;
         c_.logicalSizes[i] += sizes.logical;
@@ -103,7 +103,7 @@ void NodeTable::addToAncestors(NodeSizes sizes, NodeID node) {
 
 void NodeTable::addFlags(NodeFlags flags, NodeID node) {
     check(node);
-    c_.flagBits[node.rawValue] |= flags.rawValue;
+    c_.flagBits[node.value] |= flags.value;
 }
 
 void NodeTable::rollUpSizes() {
@@ -176,7 +176,7 @@ std::string NodeTable::path(NodeID node) const {
     if (node == NodeID::root) return std::string(root);
     std::vector<std::string_view> parts;
     std::size_t length = 0;
-    for (std::uint32_t i = node.rawValue; i != 0 && i != NodeID::none.rawValue; i = c_.parents[i]) {
+    for (std::uint32_t i = node.value; i != 0 && i != NodeID::none.value; i = c_.parents[i]) {
         parts.push_back(nameBytes(NodeID(i)));
         length += parts.back().size() + 1;
     }
@@ -241,19 +241,19 @@ std::optional<NodeID> NodeTable::nodeAtPath(std::string_view path) const {
 std::size_t NodeTable::depth(NodeID node) const {
     check(node);
     std::size_t steps = 0;
-    for (std::uint32_t p = c_.parents[node.rawValue]; p != NodeID::none.rawValue; p = c_.parents[p]) ++steps;
+    for (std::uint32_t p = c_.parents[node.value]; p != NodeID::none.value; p = c_.parents[p]) ++steps;
     return steps;
 }
 
 bool NodeTable::isInside(NodeID node, NodeID ancestor) const {
     check(node);
-    std::uint32_t i = node.rawValue;
-    while (i > ancestor.rawValue) {
+    std::uint32_t i = node.value;
+    while (i > ancestor.value) {
         std::uint32_t p = c_.parents[i];
-        if (p == NodeID::none.rawValue) break;
+        if (p == NodeID::none.value) break;
         i = p;
     }
-    return i == ancestor.rawValue;
+    return i == ancestor.value;
 }
 
 // ---- counts ----
@@ -267,9 +267,9 @@ ScanCounts NodeTable::subtreeCounts(NodeID node, bool includingNode) const {
         for (std::uint32_t k = 0; k < c_.childCounts[i]; ++k) stack.push_back(first + k);
     };
     if (includingNode)
-        stack.push_back(node.rawValue);
+        stack.push_back(node.value);
     else
-        pushChildren(node.rawValue);
+        pushChildren(node.value);
     std::int64_t entries = 0, dirs = 0, files = 0, links = 0, others = 0, hard = 0, clones = 0;
     std::uint64_t cloneBytes = 0;
     while (!stack.empty()) {
@@ -311,4 +311,4 @@ ScanCounts NodeTable::subtreeCounts(NodeID node, bool includingNode) const {
     return counts;
 }
 
-}  // namespace DiskCore
+}  // namespace node_model

@@ -25,7 +25,7 @@
 #include "support/Date.h"
 #include "support/Precondition.h"
 
-namespace DiskCore {
+namespace node_model {
 
 /// The children range of one node: a random-access collection of NodeID whose element at
 /// index i is the node i.
@@ -91,7 +91,7 @@ struct NodeIDs {
         PARDLE_PRECONDITION(i >= startIndex && i < endIndex && i <= 0xFFFFFFFF);
         return NodeID(static_cast<std::uint32_t>(i));
     }
-    bool contains(NodeID id) const { return id.rawValue >= startIndex && id.rawValue < endIndex; }
+    bool contains(NodeID id) const { return id.value >= startIndex && id.value < endIndex; }
 
     friend constexpr bool operator==(const NodeIDs&, const NodeIDs&) = default;
 };
@@ -177,8 +177,8 @@ public:
     /// The node's name bytes inside the names buffer, unchanged (valid while the table is).
     std::string_view nameBytes(NodeID node) const {
         check(node);
-        return std::string_view(reinterpret_cast<const char*>(c_.names.data()) + c_.nameOffsets[node.rawValue],
-                                c_.nameLengths[node.rawValue]);
+        return std::string_view(reinterpret_cast<const char*>(c_.names.data()) + c_.nameOffsets[node.value],
+                                c_.nameLengths[node.value]);
     }
     /// Calls the closure with the node's name bytes and returns its result.
     template <class F>
@@ -187,39 +187,39 @@ public:
     }
     NodeKind kind(NodeID node) const {
         check(node);
-        return nodeKindOrOther(c_.kinds[node.rawValue]);
+        return nodeKindOrOther(c_.kinds[node.value]);
     }
     NodeFlags flags(NodeID node) const {
         check(node);
-        return NodeFlags(c_.flagBits[node.rawValue]);
+        return NodeFlags(c_.flagBits[node.value]);
     }
     /// The parent, or none for the root.
     std::optional<NodeID> parent(NodeID node) const {
         check(node);
-        std::uint32_t p = c_.parents[node.rawValue];
-        if (p == NodeID::none.rawValue) return std::nullopt;
+        std::uint32_t p = c_.parents[node.value];
+        if (p == NodeID::none.value) return std::nullopt;
         return NodeID(p);
     }
     NodeIDs children(NodeID node) const {
         check(node);
-        std::int64_t first = c_.firstChildren[node.rawValue];
-        return NodeIDs{first, first + c_.childCounts[node.rawValue]};
+        std::int64_t first = c_.firstChildren[node.value];
+        return NodeIDs{first, first + c_.childCounts[node.value]};
     }
     /// The node's sizes; freeable 0 when the table does not track freeable sizes.
     NodeSizes sizes(NodeID node) const {
         check(node);
-        return NodeSizes{c_.allocatedSizes[node.rawValue], c_.logicalSizes[node.rawValue],
-                         tracksFreeable_ ? c_.freeableSizes[node.rawValue] : 0};
+        return NodeSizes{c_.allocatedSizes[node.value], c_.logicalSizes[node.value],
+                         tracksFreeable_ ? c_.freeableSizes[node.value] : 0};
     }
     std::uint64_t size(NodeID node, SizeMode mode) const {
         check(node);
         switch (mode) {
             case SizeMode::allocated:
-                return c_.allocatedSizes[node.rawValue];
+                return c_.allocatedSizes[node.value];
             case SizeMode::logical:
-                return c_.logicalSizes[node.rawValue];
+                return c_.logicalSizes[node.value];
             case SizeMode::freeable:
-                return tracksFreeable_ ? c_.freeableSizes[node.rawValue] : 0;
+                return tracksFreeable_ ? c_.freeableSizes[node.value] : 0;
         }
         return 0;
     }
@@ -227,7 +227,7 @@ public:
     NodeSizes ownSizes(NodeID node) const;
     std::uint32_t modifiedTime(NodeID node) const {
         check(node);
-        return c_.modifiedTimes[node.rawValue];
+        return c_.modifiedTimes[node.value];
     }
     /// The modification time as a date, or none when unknown (0).
     std::optional<support::Date> modifiedDate(NodeID node) const;
@@ -263,10 +263,10 @@ public:
     ScanCounts subtreeCounts(NodeID node, bool includingNode) const;
 
 private:
-    void check(NodeID node) const { PARDLE_PRECONDITION_MSG(node.rawValue < count(), "node outside the table"); }
+    void check(NodeID node) const { PARDLE_PRECONDITION_MSG(node.value < count(), "node outside the table"); }
 
     Columns c_;
     bool tracksFreeable_ = false;
 };
 
-}  // namespace DiskCore
+}  // namespace node_model

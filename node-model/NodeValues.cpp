@@ -1,21 +1,21 @@
 #include "node-model/NodeValues.h"
-#include "support/EnumStrings.h"
 
 #include "node-model/Hashing.h"
+#include "support/EnumStrings.h"
 
-namespace DiskCore {
+namespace node_model {
 
 namespace json = support::json;
 
 void to_json(json::Json& j, NodeID id) {
-    j = id.rawValue;
+    j = id.value;
 }
 void from_json(const json::Json& j, NodeID& id) {
     id = NodeID(json::read<std::uint32_t>(j));
 }
 
 void to_json(json::Json& j, NodeKind kind) {
-    j = rawValue(kind);
+    j = value(kind);
 }
 void from_json(const json::Json& j, NodeKind& kind) {
     auto raw = json::read<std::uint8_t>(j);
@@ -27,12 +27,12 @@ void from_json(const json::Json& j, NodeKind& kind) {
 std::vector<std::string> NodeFlags::names() const {
     std::vector<std::string> out;
     for (unsigned bit = 0; bit < 8; ++bit)
-        if (rawValue & (1u << bit)) out.emplace_back(nameTable[bit]);
+        if (value & (1u << bit)) out.emplace_back(nameTable[bit]);
     return out;
 }
 
 void to_json(json::Json& j, NodeFlags flags) {
-    j = flags.rawValue;
+    j = flags.value;
 }
 void from_json(const json::Json& j, NodeFlags& flags) {
     flags = NodeFlags(json::read<std::uint8_t>(j));
@@ -76,12 +76,12 @@ void from_json(const json::Json& j, NodeSizes& sizes) {
     sizes.freeable = json::field<std::uint64_t>(j, "freeable");
 }
 
-}  // namespace DiskCore
+}  // namespace node_model
 
-std::size_t std::hash<DiskCore::NodeSizes>::operator()(const DiskCore::NodeSizes& s) const noexcept {
+std::size_t std::hash<node_model::NodeSizes>::operator()(const node_model::NodeSizes& s) const noexcept {
     std::size_t seed = 0;
-    DiskCore::detail::hashField(seed, s.allocated);
-    DiskCore::detail::hashField(seed, s.logical);
-    DiskCore::detail::hashField(seed, s.freeable);
+    node_model::detail::hashField(seed, s.allocated);
+    node_model::detail::hashField(seed, s.logical);
+    node_model::detail::hashField(seed, s.freeable);
     return seed;
 }

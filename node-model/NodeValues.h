@@ -14,16 +14,16 @@
 
 #include "support/Json.h"
 
-namespace DiskCore {
+namespace node_model {
 
 // ---- NodeID ----
 
 /// The index of a node in its NodeTable.
 struct NodeID {
-    std::uint32_t rawValue = 0;
+    std::uint32_t value = 0;
 
     constexpr NodeID() = default;
-    constexpr explicit NodeID(std::uint32_t raw) : rawValue(raw) {}
+    constexpr explicit NodeID(std::uint32_t raw) : value(raw) {}
 
     /// The root of every table.
     static const NodeID root;
@@ -57,7 +57,7 @@ constexpr std::optional<NodeKind> nodeKindFromRaw(std::uint8_t raw) {
 constexpr NodeKind nodeKindOrOther(std::uint8_t raw) {
     return (raw >= 1 && raw <= 4) ? static_cast<NodeKind>(raw) : NodeKind::other;
 }
-constexpr std::uint8_t rawValue(NodeKind kind) {
+constexpr std::uint8_t value(NodeKind kind) {
     return static_cast<std::uint8_t>(kind);
 }
 
@@ -68,13 +68,13 @@ void from_json(const support::json::Json& json, NodeKind& kind);
 
 /// A set of eight flags in one byte.
 struct NodeFlags {
-    std::uint8_t rawValue = 0;
+    std::uint8_t value = 0;
 
     constexpr NodeFlags() = default;
-    constexpr explicit NodeFlags(std::uint8_t raw) : rawValue(raw) {}
+    constexpr explicit NodeFlags(std::uint8_t raw) : value(raw) {}
     /// The bitwise OR of the flags.
     constexpr NodeFlags(std::initializer_list<NodeFlags> flags) {
-        for (NodeFlags f : flags) rawValue |= f.rawValue;
+        for (NodeFlags f : flags) value |= f.value;
     }
 
     static const NodeFlags hardLinkDuplicate;
@@ -94,19 +94,19 @@ struct NodeFlags {
     /// The names of the flags present, in ascending bit order.
     std::vector<std::string> names() const;
 
-    constexpr bool isEmpty() const { return rawValue == 0; }
-    constexpr bool contains(NodeFlags other) const { return (rawValue & other.rawValue) == other.rawValue; }
-    constexpr void insert(NodeFlags other) { rawValue |= other.rawValue; }
-    constexpr void remove(NodeFlags other) { rawValue &= static_cast<std::uint8_t>(~other.rawValue); }
-    constexpr NodeFlags unionWith(NodeFlags other) const { return NodeFlags(rawValue | other.rawValue); }
-    constexpr NodeFlags intersection(NodeFlags other) const { return NodeFlags(rawValue & other.rawValue); }
-    constexpr NodeFlags symmetricDifference(NodeFlags other) const { return NodeFlags(rawValue ^ other.rawValue); }
+    constexpr bool isEmpty() const { return value == 0; }
+    constexpr bool contains(NodeFlags other) const { return (value & other.value) == other.value; }
+    constexpr void insert(NodeFlags other) { value |= other.value; }
+    constexpr void remove(NodeFlags other) { value &= static_cast<std::uint8_t>(~other.value); }
+    constexpr NodeFlags unionWith(NodeFlags other) const { return NodeFlags(value | other.value); }
+    constexpr NodeFlags intersection(NodeFlags other) const { return NodeFlags(value & other.value); }
+    constexpr NodeFlags symmetricDifference(NodeFlags other) const { return NodeFlags(value ^ other.value); }
     constexpr NodeFlags subtracting(NodeFlags other) const {
-        return NodeFlags(static_cast<std::uint8_t>(rawValue & ~other.rawValue));
+        return NodeFlags(static_cast<std::uint8_t>(value & ~other.value));
     }
-    constexpr bool isSubset(NodeFlags other) const { return (rawValue & ~other.rawValue) == 0; }
+    constexpr bool isSubset(NodeFlags other) const { return (value & ~other.value) == 0; }
     constexpr bool isSuperset(NodeFlags other) const { return other.isSubset(*this); }
-    constexpr bool isDisjoint(NodeFlags other) const { return (rawValue & other.rawValue) == 0; }
+    constexpr bool isDisjoint(NodeFlags other) const { return (value & other.value) == 0; }
 
     friend constexpr NodeFlags operator|(NodeFlags a, NodeFlags b) { return a.unionWith(b); }
     friend constexpr NodeFlags operator&(NodeFlags a, NodeFlags b) { return a.intersection(b); }
@@ -180,17 +180,17 @@ inline constexpr NodeSizes NodeSizes::zero{};
 void to_json(support::json::Json& json, const NodeSizes& sizes);
 void from_json(const support::json::Json& json, NodeSizes& sizes);
 
-}  // namespace DiskCore
+}  // namespace node_model
 
 template <>
-struct std::hash<DiskCore::NodeID> {
-    std::size_t operator()(DiskCore::NodeID id) const noexcept { return std::hash<std::uint32_t>{}(id.rawValue); }
+struct std::hash<node_model::NodeID> {
+    std::size_t operator()(node_model::NodeID id) const noexcept { return std::hash<std::uint32_t>{}(id.value); }
 };
 template <>
-struct std::hash<DiskCore::NodeFlags> {
-    std::size_t operator()(DiskCore::NodeFlags f) const noexcept { return std::hash<std::uint8_t>{}(f.rawValue); }
+struct std::hash<node_model::NodeFlags> {
+    std::size_t operator()(node_model::NodeFlags f) const noexcept { return std::hash<std::uint8_t>{}(f.value); }
 };
 template <>
-struct std::hash<DiskCore::NodeSizes> {
-    std::size_t operator()(const DiskCore::NodeSizes& s) const noexcept;
+struct std::hash<node_model::NodeSizes> {
+    std::size_t operator()(const node_model::NodeSizes& s) const noexcept;
 };

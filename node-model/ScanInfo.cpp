@@ -1,13 +1,13 @@
 #include "node-model/ScanInfo.h"
-#include "support/EnumStrings.h"
 
 #include <algorithm>
 #include <limits>
 
 #include "node-model/Hashing.h"
+#include "support/EnumStrings.h"
 #include "support/Precondition.h"
 
-namespace DiskCore {
+namespace node_model {
 
 namespace json = support::json;
 
@@ -235,11 +235,11 @@ void from_json(const json::Json& j, ScanInfo& v) {
     v.journal = json::optionalField<JournalMarker>(j, "journal");
 }
 
-}  // namespace DiskCore
+}  // namespace node_model
 
-using DiskCore::detail::hashField;
+using node_model::detail::hashField;
 
-std::size_t std::hash<DiskCore::VolumeIdentity>::operator()(const DiskCore::VolumeIdentity& v) const noexcept {
+std::size_t std::hash<node_model::VolumeIdentity>::operator()(const node_model::VolumeIdentity& v) const noexcept {
     std::size_t seed = 0;
     hashField(seed, v.deviceID);
     hashField(seed, v.fileSystemType);
@@ -248,7 +248,7 @@ std::size_t std::hash<DiskCore::VolumeIdentity>::operator()(const DiskCore::Volu
     return seed;
 }
 
-std::size_t std::hash<DiskCore::ScanCounts>::operator()(const DiskCore::ScanCounts& v) const noexcept {
+std::size_t std::hash<node_model::ScanCounts>::operator()(const node_model::ScanCounts& v) const noexcept {
     std::size_t seed = 0;
     hashField(seed, v.entries);
     hashField(seed, v.directories);
@@ -261,7 +261,7 @@ std::size_t std::hash<DiskCore::ScanCounts>::operator()(const DiskCore::ScanCoun
     return seed;
 }
 
-std::size_t std::hash<DiskCore::ScanIssue>::operator()(const DiskCore::ScanIssue& v) const noexcept {
+std::size_t std::hash<node_model::ScanIssue>::operator()(const node_model::ScanIssue& v) const noexcept {
     std::size_t seed = 0;
     hashField(seed, v.node);
     hashField(seed, v.reason);
@@ -269,14 +269,14 @@ std::size_t std::hash<DiskCore::ScanIssue>::operator()(const DiskCore::ScanIssue
     return seed;
 }
 
-std::size_t std::hash<DiskCore::JournalMarker>::operator()(const DiskCore::JournalMarker& v) const noexcept {
+std::size_t std::hash<node_model::JournalMarker>::operator()(const node_model::JournalMarker& v) const noexcept {
     std::size_t seed = 0;
     hashField(seed, v.eventID);
     hashField(seed, v.deviceUUID);
     return seed;
 }
 
-std::size_t std::hash<DiskCore::ScanInfo>::operator()(const DiskCore::ScanInfo& v) const noexcept {
+std::size_t std::hash<node_model::ScanInfo>::operator()(const node_model::ScanInfo& v) const noexcept {
     std::size_t seed = 0;
     hashField(seed, v.rootPath);
     hashField(seed, v.startedAt);

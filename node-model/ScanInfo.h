@@ -14,7 +14,7 @@
 #include "support/Date.h"
 #include "support/Json.h"
 
-namespace DiskCore {
+namespace node_model {
 
 // ---- VolumeIdentity ----
 
@@ -140,25 +140,25 @@ struct ScanInfo {
 void to_json(support::json::Json& json, const ScanInfo& value);
 void from_json(const support::json::Json& json, ScanInfo& value);
 
-}  // namespace DiskCore
+}  // namespace node_model
 
 template <>
-struct std::hash<DiskCore::VolumeIdentity> {
-    std::size_t operator()(const DiskCore::VolumeIdentity& v) const noexcept;
+struct std::hash<node_model::VolumeIdentity> {
+    std::size_t operator()(const node_model::VolumeIdentity& v) const noexcept;
 };
 template <>
-struct std::hash<DiskCore::ScanCounts> {
-    std::size_t operator()(const DiskCore::ScanCounts& v) const noexcept;
+struct std::hash<node_model::ScanCounts> {
+    std::size_t operator()(const node_model::ScanCounts& v) const noexcept;
 };
 template <>
-struct std::hash<DiskCore::ScanIssue> {
-    std::size_t operator()(const DiskCore::ScanIssue& v) const noexcept;
+struct std::hash<node_model::ScanIssue> {
+    std::size_t operator()(const node_model::ScanIssue& v) const noexcept;
 };
 template <>
-struct std::hash<DiskCore::JournalMarker> {
-    std::size_t operator()(const DiskCore::JournalMarker& v) const noexcept;
+struct std::hash<node_model::JournalMarker> {
+    std::size_t operator()(const node_model::JournalMarker& v) const noexcept;
 };
 template <>
-struct std::hash<DiskCore::ScanInfo> {
-    std::size_t operator()(const DiskCore::ScanInfo& v) const noexcept;
+struct std::hash<node_model::ScanInfo> {
+    std::size_t operator()(const node_model::ScanInfo& v) const noexcept;
 };

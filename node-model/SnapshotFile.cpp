@@ -16,7 +16,7 @@
 static_assert(std::endian::native == std::endian::little,
               "the snapshot columns are written and read straight from memory as little-endian arrays");
 
-namespace DiskCore {
+namespace node_model {
 
 namespace {
 
@@ -181,7 +181,7 @@ std::optional<std::string> structuralFault(const NodeTable::Columns& c) {
         c.allocatedSizes.size() != n || c.logicalSizes.size() != n || c.modifiedTimes.size() != n)
         return "column lengths";
     if (!c.freeableSizes.empty() && c.freeableSizes.size() != n) return "freeable column";
-    if (c.parents[0] != NodeID::none.rawValue) return "root";
+    if (c.parents[0] != NodeID::none.value) return "root";
     std::uint64_t childSum = 0;
     for (std::uint32_t count : c.childCounts) childSum += count;
     if (childSum != n - 1) return "child counts";
@@ -336,9 +336,9 @@ support::Result<DiskScan, SnapshotFile::Error> SnapshotFile::read(const std::str
     if (auto fault = structuralFault(c)) return fail(Error::corrupt(*fault));
     // An issue must name a node of the table: later readers look its node up without a check.
     for (const ScanIssue& issue : info->issues)
-        if (issue.node.rawValue >= nodeCount) return fail(Error::corrupt("scan info"));
+        if (issue.node.value >= nodeCount) return fail(Error::corrupt("scan info"));
 
     return DiskScan{NodeTable(std::move(c)), std::move(*info)};
 }
 
-}  // namespace DiskCore
+}  // namespace node_model

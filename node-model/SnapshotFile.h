@@ -12,7 +12,7 @@
 #include "support/Json.h"
 #include "support/Result.h"
 
-namespace DiskCore {
+namespace node_model {
 
 struct SnapshotFile {
     struct Error {
@@ -64,4 +64,4 @@ struct SnapshotFile {
     static constexpr std::size_t headerSize = 48;
 };
 
-}  // namespace DiskCore
+}  // namespace node_model

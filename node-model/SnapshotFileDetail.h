@@ -9,7 +9,7 @@
 
 #include "node-model/SnapshotFile.h"
 
-namespace DiskCore::detail {
+namespace node_model::detail {
 
 struct SnapshotSystem {
     int (*open)(const char* path, int flags, mode_t mode);
@@ -29,4 +29,4 @@ support::Result<void, SnapshotFile::WriteError> writeSnapshot(const DiskScan& sc
 /// the errno of the failure; a call that writes no byte counts as ENOSPC (the disk took nothing).
 int writeFully(const SnapshotSystem& system, int fd, const void* data, std::size_t size);
 
-}  // namespace DiskCore::detail
+}  // namespace node_model::detail

@@ -8,13 +8,12 @@
 #include "support/Precondition.h"
 #include "support/Unicode.h"
 
-namespace DiskCore {
+namespace node_model {
 
 namespace {
 
 NodeSizes folderOwnSizes(const NodeTable& old, NodeID folder) {
-    return old.columns().kinds[folder.rawValue] == rawValue(NodeKind::directory) ? old.ownSizes(folder)
-                                                                                 : NodeSizes::zero;
+    return old.columns().kinds[folder.value] == value(NodeKind::directory) ? old.ownSizes(folder) : NodeSizes::zero;
 }
 
 std::uint32_t folderTime(const NodeTable& old, const NodeTable& fresh, NodeID folder) {
@@ -36,7 +35,7 @@ NodeTable makeRoot(const NodeTable& old, const NodeTable& fresh, NodeID folder, 
 }
 
 NodeID checkedFolder(const NodeTable& old, NodeID folder) {
-    PARDLE_PRECONDITION_MSG(folder.rawValue < old.count(), "the spliced folder is outside the table");
+    PARDLE_PRECONDITION_MSG(folder.value < old.count(), "the spliced folder is outside the table");
     return folder;
 }
 
@@ -56,8 +55,8 @@ SpliceBuilder::SpliceBuilder(const NodeTable& old_, const NodeTable& fresh_, Nod
       folderModified(folderTime(old_, fresh_, folder_)),
       table(makeRoot(old_, fresh_, folder_, folderSizes, folderModified)) {
     table.reserveCapacity(old.count() + fresh.count(), old.columns().names.size() + fresh.columns().names.size());
-    newIDs.assign(old.count(), NodeID::none.rawValue);
-    freshIDs.assign(fresh.count(), NodeID::none.rawValue);
+    newIDs.assign(old.count(), NodeID::none.value);
+    freshIDs.assign(fresh.count(), NodeID::none.value);
     newIDs[0] = 0;
     order.reserve(old.count() + fresh.count());
     if (folder == NodeID::root) {
@@ -103,10 +102,10 @@ Splice SpliceBuilder::build() && {
             const auto c = static_cast<std::uint32_t>(ids.startIndex + static_cast<std::int64_t>(k));
             const SpliceSource s = sources[k];
             if (s.origin == SpliceSource::Origin::old) {
-                newIDs[s.node.rawValue] = c;
+                newIDs[s.node.value] = c;
             } else {
-                freshIDs[s.node.rawValue] = c;
-                if (s.node == NodeID::root) newIDs[folder.rawValue] = c;
+                freshIDs[s.node.value] = c;
+                if (s.node == NodeID::root) newIDs[folder.value] = c;
             }
             order.push_back(s);
         }
@@ -128,7 +127,7 @@ Splice SpliceBuilder::build() && {
         for (NodeID child : oldChildren) {
             auto it = index.find(old.nameBytes(child));
             if (it == index.end()) continue;
-            newIDs[child.rawValue] = freshIDs[it->second.rawValue];
+            newIDs[child.value] = freshIDs[it->second.value];
             stack.emplace_back(child, it->second);
         }
     }
@@ -137,8 +136,8 @@ Splice SpliceBuilder::build() && {
 }
 
 bool NodeTable::canSplice(const NodeTable& fresh, NodeID folder) const {
-    if (folder.rawValue >= count()) return false;
-    if (fresh.columns().kinds[0] != rawValue(NodeKind::directory)) return false;
+    if (folder.value >= count()) return false;
+    if (fresh.columns().kinds[0] != value(NodeKind::directory)) return false;
     const std::string folderPath = path(folder);
     return support::equalUnicode(withoutTrailingSlash(folderPath), withoutTrailingSlash(fresh.nameBytes(NodeID::root)));
 }
@@ -157,11 +156,11 @@ std::pair<DiskScan, NodeIDMap> DiskScan::splicing(const DiskScan& freshScan, Nod
     merged.issues.clear();
     const auto& parents = tree.columns().parents;
     for (const ScanIssue& issue : info.issues) {
-        const std::uint32_t node = issue.node.rawValue;
+        const std::uint32_t node = issue.node.value;
         if (node >= tree.count()) continue;
         bool inside = false;
-        for (std::uint32_t i = node; i != NodeID::none.rawValue && i >= folder.rawValue; i = parents[i]) {
-            if (i == folder.rawValue) {
+        for (std::uint32_t i = node; i != NodeID::none.value && i >= folder.value; i = parents[i]) {
+            if (i == folder.value) {
                 inside = true;
                 break;
             }
@@ -196,4 +195,4 @@ std::pair<DiskScan, NodeIDMap> DiskScan::splicing(const DiskScan& freshScan, Nod
     return {DiskScan{std::move(splice.table), std::move(merged)}, std::move(splice.map)};
 }
 
-}  // namespace DiskCore
+}  // namespace node_model

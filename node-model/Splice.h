@@ -9,7 +9,7 @@
 #include "node-model/NodeRelocation.h"
 #include "node-model/NodeTable.h"
 
-namespace DiskCore {
+namespace node_model {
 
 /// Where a row of the new table comes from.
 struct SpliceSource {
@@ -48,4 +48,4 @@ struct SpliceBuilder {
     Splice build() &&;
 };
 
-}  // namespace DiskCore
+}  // namespace node_model

@@ -1,5 +1,12 @@
 #include "platform/Logger.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
@@ -7,13 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -82,29 +82,43 @@ SinkSlot& sinkSlot() {
 
 std::string_view toString(LogLevel level) {
     switch (level) {
-    case LogLevel::debug: return "debug";
-    case LogLevel::info: return "info";
-    case LogLevel::notice: return "notice";
-    case LogLevel::error: return "error";
-    case LogLevel::fault: return "fault";
+        case LogLevel::debug:
+            return "debug";
+        case LogLevel::info:
+            return "info";
+        case LogLevel::notice:
+            return "notice";
+        case LogLevel::error:
+            return "error";
+        case LogLevel::fault:
+            return "fault";
     }
     return "notice";
 }
 
 int syslogPriority(LogLevel level) {
     switch (level) {
-    case LogLevel::debug: return 7;
-    case LogLevel::info: return 6;
-    case LogLevel::notice: return 5;
-    case LogLevel::error: return 3;
-    case LogLevel::fault: return 2;
+        case LogLevel::debug:
+            return 7;
+        case LogLevel::info:
+            return 6;
+        case LogLevel::notice:
+            return 5;
+        case LogLevel::error:
+            return 3;
+        case LogLevel::fault:
+            return 2;
     }
     return 5;
 }
 
-bool privateValuesShown() { return privateShownFlag().load(std::memory_order_relaxed); }
+bool privateValuesShown() {
+    return privateShownFlag().load(std::memory_order_relaxed);
+}
 
-void setPrivateValuesShown(bool shown) { privateShownFlag().store(shown, std::memory_order_relaxed); }
+void setPrivateValuesShown(bool shown) {
+    privateShownFlag().store(shown, std::memory_order_relaxed);
+}
 
 std::string journalDatagram(const LogRecord& record) {
     std::string out;

@@ -1,7 +1,14 @@
 #include "platform/ProcessLauncher.h"
-#include "platform/UniqueFd.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -10,14 +17,7 @@
 #include <cstring>
 #include <utility>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/eventfd.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "platform/UniqueFd.h"
 
 extern char** environ;
 
@@ -37,7 +37,9 @@ LaunchError failure(LaunchErrorKind kind, const ProcessRequest& request, std::st
     return LaunchError{kind, request.executable, std::move(operation), code};
 }
 
-bool containsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+bool containsNul(std::string_view text) {
+    return text.find('\0') != std::string_view::npos;
+}
 
 std::optional<LaunchError> validate(const ProcessRequest& request) {
     const auto invalid = [&] { return failure(LaunchErrorKind::invalidRequest, request); };
@@ -56,10 +58,14 @@ std::optional<LaunchError> validate(const ProcessRequest& request) {
     }
     const auto badTarget = [](const OutputTarget& target, bool isStandardError) {
         switch (target.kind) {
-        case OutputTarget::Kind::discard: return false;
-        case OutputTarget::Kind::capture: return false;
-        case OutputTarget::Kind::descriptor: return target.descriptor <= 0;
-        case OutputTarget::Kind::standardOutput: return !isStandardError;
+            case OutputTarget::Kind::discard:
+                return false;
+            case OutputTarget::Kind::capture:
+                return false;
+            case OutputTarget::Kind::descriptor:
+                return target.descriptor <= 0;
+            case OutputTarget::Kind::standardOutput:
+                return !isStandardError;
         }
         return true;
     };
@@ -199,13 +205,20 @@ std::string Termination::description() const {
 
 std::string_view toString(LaunchErrorKind kind) {
     switch (kind) {
-    case LaunchErrorKind::notFound: return "notFound";
-    case LaunchErrorKind::notExecutable: return "notExecutable";
-    case LaunchErrorKind::invalidRequest: return "invalidRequest";
-    case LaunchErrorKind::startFailed: return "startFailed";
-    case LaunchErrorKind::readFailed: return "readFailed";
-    case LaunchErrorKind::outputLimitExceeded: return "outputLimitExceeded";
-    case LaunchErrorKind::cancelled: return "cancelled";
+        case LaunchErrorKind::notFound:
+            return "notFound";
+        case LaunchErrorKind::notExecutable:
+            return "notExecutable";
+        case LaunchErrorKind::invalidRequest:
+            return "invalidRequest";
+        case LaunchErrorKind::startFailed:
+            return "startFailed";
+        case LaunchErrorKind::readFailed:
+            return "readFailed";
+        case LaunchErrorKind::outputLimitExceeded:
+            return "outputLimitExceeded";
+        case LaunchErrorKind::cancelled:
+            return "cancelled";
     }
     return "startFailed";
 }
@@ -216,22 +229,23 @@ std::string LaunchError::description() const {
         return fmt::format(" ({}: {}, errno {})", operation.empty() ? "error" : operation, errnoText(code), code);
     };
     switch (kind) {
-    case LaunchErrorKind::notFound: return fmt::format("The program {} was not found.", executable);
-    case LaunchErrorKind::notExecutable:
-        return fmt::format("The program {} cannot be executed{}.", executable, cause());
-    case LaunchErrorKind::invalidRequest:
-        return fmt::format(
-            "The program {} was not started: its path, arguments, environment or working "
-            "directory are not valid.",
-            executable);
-    case LaunchErrorKind::startFailed:
-        return fmt::format("The program {} could not be started{}.", executable, cause());
-    case LaunchErrorKind::readFailed:
-        return fmt::format("The output of the program {} could not be read{}.", executable, cause());
-    case LaunchErrorKind::outputLimitExceeded:
-        return fmt::format("The program {} wrote more output than allowed.", executable);
-    case LaunchErrorKind::cancelled:
-        return fmt::format("The program {} was stopped because the work was cancelled.", executable);
+        case LaunchErrorKind::notFound:
+            return fmt::format("The program {} was not found.", executable);
+        case LaunchErrorKind::notExecutable:
+            return fmt::format("The program {} cannot be executed{}.", executable, cause());
+        case LaunchErrorKind::invalidRequest:
+            return fmt::format(
+                "The program {} was not started: its path, arguments, environment or working "
+                "directory are not valid.",
+                executable);
+        case LaunchErrorKind::startFailed:
+            return fmt::format("The program {} could not be started{}.", executable, cause());
+        case LaunchErrorKind::readFailed:
+            return fmt::format("The output of the program {} could not be read{}.", executable, cause());
+        case LaunchErrorKind::outputLimitExceeded:
+            return fmt::format("The program {} wrote more output than allowed.", executable);
+        case LaunchErrorKind::cancelled:
+            return fmt::format("The program {} was stopped because the work was cancelled.", executable);
     }
     return fmt::format("The program {} failed.", executable);
 }
@@ -291,18 +305,18 @@ support::Result<ProcessResult, LaunchError> ProcessLauncher::run(const ProcessRe
     for (int stream = 0; stream < 2 && rc == 0; ++stream) {
         const int target = stream == 0 ? STDOUT_FILENO : STDERR_FILENO;
         switch (targets[stream]->kind) {
-        case OutputTarget::Kind::discard:
-            rc = posix_spawn_file_actions_addopen(&actions, target, "/dev/null", O_WRONLY, 0);
-            break;
-        case OutputTarget::Kind::capture:
-            rc = posix_spawn_file_actions_adddup2(&actions, childEnds[stream].get(), target);
-            break;
-        case OutputTarget::Kind::descriptor:
-            rc = posix_spawn_file_actions_adddup2(&actions, targets[stream]->descriptor, target);
-            break;
-        case OutputTarget::Kind::standardOutput:
-            rc = posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, target);
-            break;
+            case OutputTarget::Kind::discard:
+                rc = posix_spawn_file_actions_addopen(&actions, target, "/dev/null", O_WRONLY, 0);
+                break;
+            case OutputTarget::Kind::capture:
+                rc = posix_spawn_file_actions_adddup2(&actions, childEnds[stream].get(), target);
+                break;
+            case OutputTarget::Kind::descriptor:
+                rc = posix_spawn_file_actions_adddup2(&actions, targets[stream]->descriptor, target);
+                break;
+            case OutputTarget::Kind::standardOutput:
+                rc = posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, target);
+                break;
         }
     }
     // Nothing else of this program leaks into the child, whether or not it was opened close-on-exec.
@@ -382,17 +396,20 @@ support::Result<ProcessResult, LaunchError> ProcessLauncher::run(const ProcessRe
     };
     const auto readStream = [&](Capture& capture) {
         switch (readAvailable(capture, readError)) {
-        case ReadOutcome::open: return;
-        case ReadOutcome::ended: capture.readEnd.reset(); return;
-        case ReadOutcome::overflowed:
-            overflowed = true;
-            capture.readEnd.reset();
-            beginTeardown(true);
-            return;
-        case ReadOutcome::failed:
-            capture.readEnd.reset();
-            beginTeardown(true);
-            return;
+            case ReadOutcome::open:
+                return;
+            case ReadOutcome::ended:
+                capture.readEnd.reset();
+                return;
+            case ReadOutcome::overflowed:
+                overflowed = true;
+                capture.readEnd.reset();
+                beginTeardown(true);
+                return;
+            case ReadOutcome::failed:
+                capture.readEnd.reset();
+                beginTeardown(true);
+                return;
         }
     };
 

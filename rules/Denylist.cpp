@@ -6,7 +6,7 @@
 #include "support/Paths.h"
 #include "support/Unicode.h"
 
-namespace RulesKit {
+namespace rules {
 
 namespace {
 
@@ -156,9 +156,9 @@ bool Denylist::isInUserFolder(std::string_view text) const {
     return false;
 }
 
-}  // namespace RulesKit
+}  // namespace rules
 
-std::size_t std::hash<RulesKit::Denylist>::operator()(const RulesKit::Denylist& list) const noexcept {
+std::size_t std::hash<rules::Denylist>::operator()(const rules::Denylist& list) const noexcept {
     std::size_t seed = list.folders().size();
     for (const auto& entry : list.protectedTrees()) seed = seed * 31 + std::hash<std::string>{}(entry);
     for (const auto& entry : list.protectedPackageExtensions()) seed = seed * 31 + std::hash<std::string>{}(entry);

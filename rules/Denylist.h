@@ -10,7 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace RulesKit {
+namespace rules {
 
 class Denylist {
 public:
@@ -53,9 +53,9 @@ private:
     std::vector<std::string> userFolderPrefixes_;
 };
 
-}  // namespace RulesKit
+}  // namespace rules
 
 template <>
-struct std::hash<RulesKit::Denylist> {
-    std::size_t operator()(const RulesKit::Denylist& list) const noexcept;
+struct std::hash<rules::Denylist> {
+    std::size_t operator()(const rules::Denylist& list) const noexcept;
 };

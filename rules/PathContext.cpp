@@ -7,7 +7,7 @@
 
 #include "support/Unicode.h"
 
-namespace RulesKit {
+namespace rules {
 
 namespace {
 
@@ -91,9 +91,9 @@ bool operator==(const PathContext& a, const PathContext& b) {
     return unicodeEqual(a.root_, b.root_) && unicodeEqual(a.home_, b.home_);
 }
 
-}  // namespace RulesKit
+}  // namespace rules
 
-std::size_t std::hash<RulesKit::PathContext>::operator()(const RulesKit::PathContext& context) const noexcept {
+std::size_t std::hash<rules::PathContext>::operator()(const rules::PathContext& context) const noexcept {
     return std::hash<std::string>{}(support::nfc(context.root())) * 31 +
            std::hash<std::string>{}(support::nfc(context.home()));
 }

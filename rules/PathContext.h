@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace RulesKit {
+namespace rules {
 
 class PathContext {
 public:
@@ -45,9 +45,9 @@ bool unicodeEqual(std::string_view a, std::string_view b);
 /// The NFC form of a text; ASCII comes back unchanged without a trip through the normaliser.
 std::string unicodeKey(std::string_view text);
 
-}  // namespace RulesKit
+}  // namespace rules
 
 template <>
-struct std::hash<RulesKit::PathContext> {
-    std::size_t operator()(const RulesKit::PathContext& context) const noexcept;
+struct std::hash<rules::PathContext> {
+    std::size_t operator()(const rules::PathContext& context) const noexcept;
 };

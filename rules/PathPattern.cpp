@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace RulesKit {
+namespace rules {
 
 std::vector<std::string> braceExpansion(std::string_view text) {
     auto open = text.find('{');
@@ -85,4 +85,4 @@ CompiledPattern::CompiledPattern(std::int64_t rule_, std::string_view anchoredPa
     }
 }
 
-}  // namespace RulesKit
+}  // namespace rules

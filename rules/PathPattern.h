@@ -13,7 +13,7 @@
 
 #include "rules/PathContext.h"
 
-namespace RulesKit {
+namespace rules {
 
 /// Brace expansion: "{a,b}{c,d}" → ac, ad, bc, bd. Braces do not nest; a "{" without a "}"
 /// after it is an ordinary character.
@@ -70,4 +70,4 @@ struct CompiledPattern {
     friend bool operator==(const CompiledPattern&, const CompiledPattern&) = default;
 };
 
-}  // namespace RulesKit
+}  // namespace rules

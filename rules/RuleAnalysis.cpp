@@ -6,11 +6,11 @@
 
 #include "support/Precondition.h"
 
-namespace RulesKit {
+namespace rules {
 
-using DiskCore::NodeID;
-using DiskCore::NodeSizes;
-using DiskCore::NodeTable;
+using node_model::NodeID;
+using node_model::NodeSizes;
+using node_model::NodeTable;
 
 const std::array<std::string, 3> RuleAnalysis::systemDataLocations{"~/Library", "/Library", "/private/var"};
 
@@ -50,14 +50,14 @@ RuleAnalysis::RuleAnalysis(const NodeTable& table, const std::vector<RuleMatch>&
     // 1. Nearest enclosing items and own sizes.
     std::unordered_map<std::uint32_t, std::int64_t> itemOfNode;
     itemOfNode.reserve(n * 2);
-    for (std::size_t i = 0; i < n; ++i) itemOfNode.emplace(matches[i].node.rawValue, static_cast<std::int64_t>(i));
+    for (std::size_t i = 0; i < n; ++i) itemOfNode.emplace(matches[i].node.value, static_cast<std::int64_t>(i));
     std::vector<NodeSizes> own(n);
     std::vector<std::optional<std::int64_t>> enclosing(n);
     for (std::size_t i = 0; i < n; ++i) own[i] = table.sizes(matches[i].node);
     for (std::size_t i = 0; i < n; ++i) {
         auto node = table.parent(matches[i].node);
         while (node) {
-            auto found = itemOfNode.find(node->rawValue);
+            auto found = itemOfNode.find(node->value);
             if (found != itemOfNode.end()) {
                 auto j = static_cast<std::size_t>(found->second);
                 enclosing[i] = found->second;
@@ -217,4 +217,4 @@ std::vector<RuleAnalysis::GroupTotal> RuleAnalysis::appleDataGroups() const {
     return groupTotals([](const Rule& rule) { return rule.category == Rule::Category::appleApps; });
 }
 
-}  // namespace RulesKit
+}  // namespace rules

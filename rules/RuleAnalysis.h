@@ -14,7 +14,7 @@
 #include "node-model/NodeTable.h"
 #include "rules/RuleMatcher.h"
 
-namespace RulesKit {
+namespace rules {
 
 /// A rule held by the items that name it: one full copy, shared, read like the rule itself
 /// (`item.rule->id`, or `item.rule.get()`). Equality compares the rules.
@@ -37,12 +37,12 @@ private:
 class RuleAnalysis {
 public:
     struct Item {
-        DiskCore::NodeID node;
+        node_model::NodeID node;
         SharedRule rule;
         std::string path;
         std::string logicalPath;
-        DiskCore::NodeSizes sizes;
-        DiskCore::NodeSizes totalSizes;
+        node_model::NodeSizes sizes;
+        node_model::NodeSizes totalSizes;
         bool isRemovable = false;
         bool isPreselected = false;
         std::optional<std::int64_t> enclosingItem;
@@ -51,40 +51,40 @@ public:
 
     struct RuleTotal {
         Rule rule;
-        DiskCore::NodeSizes sizes;
+        node_model::NodeSizes sizes;
         std::int64_t itemCount = 0;
         friend bool operator==(const RuleTotal&, const RuleTotal&) = default;
     };
 
     struct GroupTotal {
         RuleGroup group;
-        DiskCore::NodeSizes sizes;
+        node_model::NodeSizes sizes;
         std::vector<RuleTotal> rules;
         friend bool operator==(const GroupTotal&, const GroupTotal&) = default;
     };
 
     struct Tiers {
-        DiskCore::NodeSizes preselected;
-        DiskCore::NodeSizes safeInUserFolders;
-        DiskCore::NodeSizes caveat;
-        DiskCore::NodeSizes review;
-        DiskCore::NodeSizes explainOnly;
-        DiskCore::NodeSizes upTo;
+        node_model::NodeSizes preselected;
+        node_model::NodeSizes safeInUserFolders;
+        node_model::NodeSizes caveat;
+        node_model::NodeSizes review;
+        node_model::NodeSizes explainOnly;
+        node_model::NodeSizes upTo;
         friend bool operator==(const Tiers&, const Tiers&) = default;
     };
 
     static const std::array<std::string, 3> systemDataLocations;
 
     /// Builds the analysis from the matches the matcher found in this table.
-    RuleAnalysis(const DiskCore::NodeTable& table, const std::vector<RuleMatch>& matches, const RuleMatcher& matcher);
+    RuleAnalysis(const node_model::NodeTable& table, const std::vector<RuleMatch>& matches, const RuleMatcher& matcher);
     /// Matches the table with the matcher first.
-    RuleAnalysis(const DiskCore::NodeTable& table, const RuleMatcher& matcher);
+    RuleAnalysis(const node_model::NodeTable& table, const RuleMatcher& matcher);
 
     const RuleCatalog& catalog() const noexcept { return catalog_; }
     const std::vector<Item>& items() const noexcept { return items_; }
-    const DiskCore::NodeSizes& scannedSizes() const noexcept { return scannedSizes_; }
-    const DiskCore::NodeSizes& matchedSizes() const noexcept { return matchedSizes_; }
-    const DiskCore::NodeSizes& unexplainedSystemData() const noexcept { return unexplainedSystemData_; }
+    const node_model::NodeSizes& scannedSizes() const noexcept { return scannedSizes_; }
+    const node_model::NodeSizes& matchedSizes() const noexcept { return matchedSizes_; }
+    const node_model::NodeSizes& unexplainedSystemData() const noexcept { return unexplainedSystemData_; }
     const Tiers& tiers() const noexcept { return tiers_; }
     const std::vector<std::vector<std::int64_t>>& nestedByItem() const noexcept { return nestedByItem_; }
 
@@ -99,14 +99,14 @@ public:
 private:
     RuleCatalog catalog_;
     std::vector<Item> items_;
-    DiskCore::NodeSizes scannedSizes_;
-    DiskCore::NodeSizes matchedSizes_;
-    DiskCore::NodeSizes unexplainedSystemData_;
+    node_model::NodeSizes scannedSizes_;
+    node_model::NodeSizes matchedSizes_;
+    node_model::NodeSizes unexplainedSystemData_;
     Tiers tiers_;
     std::vector<std::vector<std::int64_t>> nestedByItem_;
 };
 
 /// Each count of a minus b, 0 where b is larger.
-DiskCore::NodeSizes subtractingFloored(DiskCore::NodeSizes a, const DiskCore::NodeSizes& b);
+node_model::NodeSizes subtractingFloored(node_model::NodeSizes a, const node_model::NodeSizes& b);
 
-}  // namespace RulesKit
+}  // namespace rules

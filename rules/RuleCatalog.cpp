@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "RulesCatalog/RulesCatalog.h"
+#include "rules-catalog/RulesCatalog.h"
 #include "support/Unicode.h"
 
-namespace RulesKit {
+namespace rules {
 
 namespace fs = std::filesystem;
 
@@ -66,13 +66,13 @@ std::string RuleCatalog::LoadError::description() const {
 RuleCatalog::RuleCatalog() : data_(std::make_shared<const Data>()) {}
 
 support::Result<RuleCatalog, RuleCatalog::LoadError> RuleCatalog::loadBundled() {
-    return loadBundle(RulesCatalog::resourceBundle());
+    return loadBundle(rules_catalog::resourceBundle());
 }
 
 support::Result<RuleCatalog, RuleCatalog::LoadError> RuleCatalog::loadBundle(const fs::path& bundle) {
-    auto groups = RulesCatalog::groupsURL(bundle);
+    auto groups = rules_catalog::groupsPath(bundle);
     if (!groups) return support::unexpected(LoadError{Error::missingResource("groups.json")});
-    auto files = RulesCatalog::ruleFileURLs(bundle);
+    auto files = rules_catalog::ruleFilePaths(bundle);
     if (!files) return support::unexpected(LoadError{LoadError::FileSystem{files.error().message}});
     return load(*files, *groups);
 }
@@ -137,4 +137,4 @@ RuleGroup RuleCatalog::groupOfRule(const Rule& rule) const {
     return RuleGroup{rule.group, rule.group, rule.category};
 }
 
-}  // namespace RulesKit
+}  // namespace rules

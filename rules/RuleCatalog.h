@@ -13,7 +13,7 @@
 #include "rules/RuleModel.h"
 #include "support/Result.h"
 
-namespace RulesKit {
+namespace rules {
 
 class RuleCatalog {
 public:
@@ -88,4 +88,4 @@ private:
     std::shared_ptr<const Data> data_;
 };
 
-}  // namespace RulesKit
+}  // namespace rules

@@ -9,11 +9,11 @@
 
 #include "support/Paths.h"
 
-namespace RulesKit {
+namespace rules {
 
-using DiskCore::NodeID;
-using DiskCore::NodeKind;
-using DiskCore::NodeTable;
+using node_model::NodeID;
+using node_model::NodeKind;
+using node_model::NodeTable;
 
 namespace {
 
@@ -232,8 +232,8 @@ bool RuleMatcher::optionsHold(const CompiledPattern& pattern, NodeID node, const
     if (options.kind == RuleMatchOptions::Kind::directory && kind != NodeKind::directory) return false;
     if (options.kind == RuleMatchOptions::Kind::file && kind != NodeKind::file) return false;
     if (options.hasSizeOrAgeCondition()) {
-        bool dataless = table.flags(node).contains(DiskCore::NodeFlags::dataless);
-        if (!options.conditionsHold(table.size(node, DiskCore::SizeMode::logical), dataless, now_,
+        bool dataless = table.flags(node).contains(node_model::NodeFlags::dataless);
+        if (!options.conditionsHold(table.size(node, node_model::SizeMode::logical), dataless, now_,
                                     static_cast<double>(table.modifiedTime(node))))
             return false;
         if (!isPlainLocalItem(table.path(node))) return false;
@@ -335,7 +335,7 @@ std::vector<RuleMatch> RuleMatcher::matchTree(const NodeTable& table) const {
     std::vector<MatchState> current;
     std::vector<MatchState> next;
     std::vector<std::int32_t> completed;
-    stack.push_back({NodeID::root.rawValue, 0, arena.size()});
+    stack.push_back({NodeID::root.value, 0, arena.size()});
     const auto& columns = table.columns();
     while (!stack.empty()) {
         Frame frame = stack.back();
@@ -359,7 +359,7 @@ std::vector<RuleMatch> RuleMatcher::matchTree(const NodeTable& table) const {
                 });
                 if (rule) result.push_back({NodeID(c), *rule});
             }
-            if (!next.empty() && columns.kinds[c] == DiskCore::rawValue(NodeKind::directory)) {
+            if (!next.empty() && columns.kinds[c] == node_model::value(NodeKind::directory)) {
                 stack.push_back({c, arena.size(), next.size()});
                 arena.insert(arena.end(), next.begin(), next.end());
             }
@@ -502,4 +502,4 @@ PathVerdict RuleMatcher::verdict(std::string_view path) const {
     return result;
 }
 
-}  // namespace RulesKit
+}  // namespace rules

@@ -19,7 +19,7 @@
 #include "rules/RuleCatalog.h"
 #include "support/Date.h"
 
-namespace RulesKit {
+namespace rules {
 
 /// A position in one compiled pattern: the component the next name must match.
 struct MatchState {
@@ -37,7 +37,7 @@ struct MatchCursor {
 
 /// One matched node and the index of its rule in the catalog's rules.
 struct RuleMatch {
-    DiskCore::NodeID node;
+    node_model::NodeID node;
     std::int64_t ruleIndex = 0;
     friend bool operator==(const RuleMatch&, const RuleMatch&) = default;
 };
@@ -89,7 +89,7 @@ public:
     // ---- the tree match ----
 
     /// Every matched node of the table: the root's match first, then depth-first.
-    std::vector<RuleMatch> matchTree(const DiskCore::NodeTable& table) const;
+    std::vector<RuleMatch> matchTree(const node_model::NodeTable& table) const;
 
     // ---- states and resolution ----
 
@@ -102,7 +102,7 @@ public:
     std::optional<std::int64_t> resolve(std::vector<MatchState>& states, const std::vector<std::int32_t>& completed,
                                         const std::function<bool(const CompiledPattern&)>& optionsCheck) const;
     /// The options check on a scanned node.
-    bool optionsHold(const CompiledPattern& pattern, DiskCore::NodeID node, const DiskCore::NodeTable& table) const;
+    bool optionsHold(const CompiledPattern& pattern, node_model::NodeID node, const node_model::NodeTable& table) const;
     /// The options check against the live file system. For a folder the size condition is left out
     /// (the folder entry's size says nothing of its contents); the dataless and age conditions stay.
     bool optionsHoldAtPath(const CompiledPattern& pattern, const std::string& path) const;
@@ -157,12 +157,12 @@ private:
     support::Date now_;
 };
 
-}  // namespace RulesKit
+}  // namespace rules
 
 template <>
-struct std::hash<RulesKit::RuleMatch> {
-    std::size_t operator()(const RulesKit::RuleMatch& match) const noexcept {
-        return std::hash<std::uint64_t>{}((static_cast<std::uint64_t>(match.node.rawValue) << 32) ^
+struct std::hash<rules::RuleMatch> {
+    std::size_t operator()(const rules::RuleMatch& match) const noexcept {
+        return std::hash<std::uint64_t>{}((static_cast<std::uint64_t>(match.node.value) << 32) ^
                                           static_cast<std::uint64_t>(match.ruleIndex));
     }
 };

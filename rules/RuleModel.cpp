@@ -1,9 +1,10 @@
 #include "rules/RuleModel.h"
-#include "support/EnumStrings.h"
 
 #include <functional>
 
-namespace RulesKit {
+#include "support/EnumStrings.h"
+
+namespace rules {
 
 namespace json = support::json;
 
@@ -270,4 +271,4 @@ std::size_t hashValue(const RuleGroup& group) {
     return seed;
 }
 
-}  // namespace RulesKit
+}  // namespace rules

@@ -15,7 +15,7 @@
 #include "support/Json.h"
 #include "support/Result.h"
 
-namespace RulesKit {
+namespace rules {
 
 struct RuleMatchOptions {
     enum class Kind { directory, file, any };
@@ -198,13 +198,13 @@ support::Result<GroupsFile, support::json::Failure> decodeGroupsFile(std::string
 std::size_t hashValue(const Rule& rule);
 std::size_t hashValue(const RuleGroup& group);
 
-}  // namespace RulesKit
+}  // namespace rules
 
 template <>
-struct std::hash<RulesKit::Rule> {
-    std::size_t operator()(const RulesKit::Rule& rule) const noexcept { return RulesKit::hashValue(rule); }
+struct std::hash<rules::Rule> {
+    std::size_t operator()(const rules::Rule& rule) const noexcept { return rules::hashValue(rule); }
 };
 template <>
-struct std::hash<RulesKit::RuleGroup> {
-    std::size_t operator()(const RulesKit::RuleGroup& group) const noexcept { return RulesKit::hashValue(group); }
+struct std::hash<rules::RuleGroup> {
+    std::size_t operator()(const rules::RuleGroup& group) const noexcept { return rules::hashValue(group); }
 };

@@ -14,7 +14,7 @@
 #include "platform/files/FileSystem.h"
 #include "scanner/DirectoryReader.h"
 
-namespace ScanEngine::CloneSelfTest {
+namespace scanner::CloneSelfTest {
 
 Outcome check(const std::string& testFolder) {
     int fd = ::open(testFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -74,4 +74,4 @@ const Outcome& outcome() {
     return shared;
 }
 
-}  // namespace ScanEngine::CloneSelfTest
+}  // namespace scanner::CloneSelfTest

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace ScanEngine::CloneSelfTest {
+namespace scanner::CloneSelfTest {
 
 struct Outcome {
     bool passed = false;
@@ -21,4 +21,4 @@ Outcome check(const std::string& testFolder);
 /// The process-wide outcome in the temporary folder, computed once on first use.
 const Outcome& outcome();
 
-}  // namespace ScanEngine::CloneSelfTest
+}  // namespace scanner::CloneSelfTest

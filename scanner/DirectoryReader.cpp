@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace ScanEngine {
+namespace scanner {
 
 using namespace platform::attr;
 
@@ -87,16 +87,16 @@ std::optional<DirectoryReader::Entry> DirectoryReader::parseEntry(std::span<cons
     return e;
 }
 
-DiskCore::NodeKind nodeKind(std::uint32_t objectType) noexcept {
+node_model::NodeKind nodeKind(std::uint32_t objectType) noexcept {
     switch (objectType) {
         case typeDirectory:
-            return DiskCore::NodeKind::directory;
+            return node_model::NodeKind::directory;
         case typeRegular:
-            return DiskCore::NodeKind::file;
+            return node_model::NodeKind::file;
         case typeSymlink:
-            return DiskCore::NodeKind::symlink;
+            return node_model::NodeKind::symlink;
         default:
-            return DiskCore::NodeKind::other;
+            return node_model::NodeKind::other;
     }
 }
 
@@ -112,19 +112,19 @@ std::uint64_t nonNegative(std::int64_t v) {
 }
 }  // namespace
 
-DiskCore::NodeSizes entrySizes(const DirectoryReader::Entry& e) noexcept {
+node_model::NodeSizes entrySizes(const DirectoryReader::Entry& e) noexcept {
     std::uint64_t allocated = nonNegative(e.allocatedSize);
     if (e.objectType == typeDirectory) return {allocated, 0, allocated};
     return {allocated, nonNegative(e.logicalSize), e.privateSize ? nonNegative(*e.privateSize) : allocated};
 }
 
-DiskCore::NodeFlags entryFlags(const DirectoryReader::Entry& e) noexcept {
-    DiskCore::NodeFlags f;
-    if (e.extendedFlags & extFlagMayShareBlocks) f |= DiskCore::NodeFlags::sharesBlocks;
-    if (e.extendedFlags & extFlagIsSparse) f |= DiskCore::NodeFlags::sparse;
-    if (e.extendedFlags & extFlagIsPurgeable) f |= DiskCore::NodeFlags::purgeable;
-    if (e.flags & flagDataless) f |= DiskCore::NodeFlags::dataless;
+node_model::NodeFlags entryFlags(const DirectoryReader::Entry& e) noexcept {
+    node_model::NodeFlags f;
+    if (e.extendedFlags & extFlagMayShareBlocks) f |= node_model::NodeFlags::sharesBlocks;
+    if (e.extendedFlags & extFlagIsSparse) f |= node_model::NodeFlags::sparse;
+    if (e.extendedFlags & extFlagIsPurgeable) f |= node_model::NodeFlags::purgeable;
+    if (e.flags & flagDataless) f |= node_model::NodeFlags::dataless;
     return f;
 }
 
-}  // namespace ScanEngine
+}  // namespace scanner

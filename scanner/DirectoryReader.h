@@ -14,7 +14,7 @@
 #include "node-model/NodeValues.h"
 #include "platform/files/BulkAttributes.h"
 
-namespace ScanEngine {
+namespace scanner {
 
 class DirectoryReader {
 public:
@@ -82,13 +82,13 @@ private:
 // ---- node values of one entry ----
 
 /// directory for type 2, file for 1, symlink for 5, other for everything else.
-DiskCore::NodeKind nodeKind(std::uint32_t objectType) noexcept;
+node_model::NodeKind nodeKind(std::uint32_t objectType) noexcept;
 /// The modification time clamped to 0 ... 4,294,967,295.
 std::uint32_t clampedModified(std::int64_t seconds) noexcept;
 /// The sizes of the entry: a folder's own allocated size (freeable the same, logical 0), or a
 /// file's allocated, logical and freeable (private size when returned, else allocated).
-DiskCore::NodeSizes entrySizes(const DirectoryReader::Entry& entry) noexcept;
+node_model::NodeSizes entrySizes(const DirectoryReader::Entry& entry) noexcept;
 /// The flags of an entry that is not a folder (sharesBlocks, sparse, purgeable, dataless).
-DiskCore::NodeFlags entryFlags(const DirectoryReader::Entry& entry) noexcept;
+node_model::NodeFlags entryFlags(const DirectoryReader::Entry& entry) noexcept;
 
-}  // namespace ScanEngine
+}  // namespace scanner

@@ -12,11 +12,11 @@
 #include "scanner/CloneSelfTest.h"
 #include "scanner/change-journal/ChangeJournal.h"
 
-namespace ScanEngine {
+namespace scanner {
 
-using DiskCore::DiskScan;
-using DiskCore::NodeID;
-using DiskCore::ScanInfo;
+using node_model::DiskScan;
+using node_model::NodeID;
+using node_model::ScanInfo;
 
 namespace {
 
@@ -29,7 +29,7 @@ std::unordered_map<std::thread::id, std::string>& threadNames() {
 // Room for as many nodes as the volume holds files (up to a bound), taken as address space
 // only: pages become memory when the scan fills them. Growing the columns step by step would
 // copy them and fault their pages in while the workers wait for the tree's lock.
-void reserveForVolume(DiskCore::NodeTable& table, std::uint64_t inodesInUse) {
+void reserveForVolume(node_model::NodeTable& table, std::uint64_t inodesInUse) {
     constexpr std::uint64_t smallest = 65'536, largest = 16u << 20;
     if (inodesInUse < smallest) return;
     std::size_t nodes = static_cast<std::size_t>(std::min(inodesInUse, largest));
@@ -61,8 +61,8 @@ void reserveForVolume(DiskCore::NodeTable& table, std::uint64_t inodesInUse) {
 const ScanEnvironment& ScanEnvironment::standard() {
     static const ScanEnvironment environment = [] {
         ScanEnvironment standard;
-        standard.journalMarker = [](const DiskCore::VolumeIdentity& volume) {
-            return std::optional<DiskCore::JournalMarker>(ChangeJournal::currentMarker(volume.deviceID));
+        standard.journalMarker = [](const node_model::VolumeIdentity& volume) {
+            return std::optional<node_model::JournalMarker>(ChangeJournal::currentMarker(volume.deviceID));
         };
         return standard;
     }();
@@ -137,7 +137,7 @@ void ScanSession::finish() {
     info.counts = state.counts;
     info.issues = std::move(state.issues);
     std::stable_sort(info.issues.begin(), info.issues.end(),
-                     [](const DiskCore::ScanIssue& a, const DiskCore::ScanIssue& b) { return a.node < b.node; });
+                     [](const node_model::ScanIssue& a, const node_model::ScanIssue& b) { return a.node < b.node; });
     auto promise = promise_;
     promise.resolve(ScanOutcome(DiskScan{std::move(state.table), std::move(info)}));
 }
@@ -183,13 +183,13 @@ support::Result<std::string, ScanError> resolveRoot(const std::string& path) {
     return result;
 }
 
-support::Result<DiskCore::VolumeIdentity, ScanError> readVolumeIdentity(const std::string& path) {
+support::Result<node_model::VolumeIdentity, ScanError> readVolumeIdentity(const std::string& path) {
     int error = 0;
     auto facts = platform::volumeFacts(path, &error);
     if (!facts) return support::unexpected(ScanError::cannotOpen(path, error));
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return support::unexpected(ScanError::cannotOpen(path, errno));
-    DiskCore::VolumeIdentity volume;
+    node_model::VolumeIdentity volume;
     volume.deviceID = platform::deviceNumber32(st.st_dev);
     volume.fileSystemType = facts->fileSystemType;
     volume.isLocal = facts->isLocal;
@@ -229,14 +229,14 @@ support::Result<std::shared_ptr<ScanSession>, ScanError> prepareSession(const st
         clonesOnce =
             environment.cloneSelfTestPassed ? environment.cloneSelfTestPassed() : CloneSelfTest::outcome().passed;
     }
-    std::optional<DiskCore::JournalMarker> journal;
+    std::optional<node_model::JournalMarker> journal;
     if (environment.journalMarker) journal = environment.journalMarker(*volume);
 
     ScanPolicy policy(policyRoot ? *policyRoot : rootPath, Firmlink::loadAll(), options.skippedFolders);
 
     std::int32_t rootDevice = volume->deviceID;
     std::uint32_t rootModified = 0;
-    std::optional<DiskCore::ScanIssue::Reason> skippedRoot;
+    std::optional<node_model::ScanIssue::Reason> skippedRoot;
     if (policyRoot) {
         struct stat st;
         if (::stat(policyRoot->c_str(), &st) == 0) rootDevice = platform::deviceNumber32(st.st_dev);
@@ -246,8 +246,8 @@ support::Result<std::shared_ptr<ScanSession>, ScanError> prepareSession(const st
         }
     }
 
-    DiskCore::NodeTable table(rootPath, DiskCore::NodeKind::directory, DiskCore::NodeSizes::zero, rootModified,
-                              options.tracksFreeable);
+    node_model::NodeTable table(rootPath, node_model::NodeKind::directory, node_model::NodeSizes::zero, rootModified,
+                                options.tracksFreeable);
     if (auto facts = platform::volumeFacts(rootPath)) reserveForVolume(table, facts->inodesInUse);
     support::Clock& clock = environment.clock ? *environment.clock : support::SystemClock::shared();
     ScanInfo info;
@@ -257,7 +257,7 @@ support::Result<std::shared_ptr<ScanSession>, ScanError> prepareSession(const st
     info.volume = *volume;
     info.tracksFreeable = options.tracksFreeable;
     info.cloneAccounting =
-        clonesOnce ? DiskCore::CloneAccounting::countedOnce : DiskCore::CloneAccounting::countedPerPath;
+        clonesOnce ? node_model::CloneAccounting::countedOnce : node_model::CloneAccounting::countedPerPath;
     info.journal = journal;
 
     auto walker = std::make_unique<Walker>(rootPath, options, std::move(policy), rootDevice, clonesOnce, skippedRoot,
@@ -272,15 +272,14 @@ ScanOutcome scan(const std::string& root, const ScanOptions& options, std::stop_
     return (*session)->wait(stop);
 }
 
-support::Result<std::pair<DiskScan, DiskCore::NodeIDMap>, ScanError> rescanFolder(const DiskScan& scan, NodeID folder,
-                                                                                  const ScanOptions& options,
-                                                                                  std::stop_token stop,
-                                                                                  const ScanEnvironment& environment) {
-    PARDLE_PRECONDITION(folder.rawValue < scan.tree.count());
+support::Result<std::pair<DiskScan, node_model::NodeIDMap>, ScanError> rescanFolder(
+    const DiskScan& scan, NodeID folder, const ScanOptions& options, std::stop_token stop,
+    const ScanEnvironment& environment) {
+    PARDLE_PRECONDITION(folder.value < scan.tree.count());
     std::string path = scan.tree.path(folder);
     ScanOptions rescanOptions = options;
     rescanOptions.tracksFreeable = scan.info.tracksFreeable;
-    rescanOptions.countsClonesOnce = scan.info.cloneAccounting == DiskCore::CloneAccounting::countedOnce;
+    rescanOptions.countsClonesOnce = scan.info.cloneAccounting == node_model::CloneAccounting::countedOnce;
     auto session = startSession(path, rescanOptions, scan.info.rootPath, environment);
     if (!session) return support::unexpected(session.error());
     const ScanOutcome& fresh = (*session)->wait(stop);
@@ -290,4 +289,4 @@ support::Result<std::pair<DiskScan, DiskCore::NodeIDMap>, ScanError> rescanFolde
 }
 
 }  // namespace DiskScanner
-}  // namespace ScanEngine
+}  // namespace scanner

@@ -23,9 +23,9 @@
 #include "support/Clock.h"
 #include "support/Result.h"
 
-namespace ScanEngine {
+namespace scanner {
 
-using ScanOutcome = support::Result<DiskCore::DiskScan, ScanError>;
+using ScanOutcome = support::Result<node_model::DiskScan, ScanError>;
 
 struct ScanProgress {
     std::int64_t entriesFound = 0;
@@ -41,7 +41,7 @@ struct ScanEnvironment {
     /// The clock that measures the scan.
     support::Clock* clock = nullptr;  ///< the system clock when null
     /// The change-journal marker taken when a scan starts (the standard one asks the event history).
-    std::function<std::optional<DiskCore::JournalMarker>(const DiskCore::VolumeIdentity&)> journalMarker;
+    std::function<std::optional<node_model::JournalMarker>(const node_model::VolumeIdentity&)> journalMarker;
     /// Whether the clone self-test passed (the process-wide outcome when null).
     std::function<bool()> cloneSelfTestPassed;
 
@@ -50,7 +50,7 @@ struct ScanEnvironment {
 
 class ScanSession {
 public:
-    ScanSession(std::unique_ptr<Walker> walker, DiskCore::ScanInfo info, support::Clock& clock);
+    ScanSession(std::unique_ptr<Walker> walker, node_model::ScanInfo info, support::Clock& clock);
     /// Cancels a running scan and waits for its threads.
     ~ScanSession();
     ScanSession(const ScanSession&) = delete;
@@ -65,7 +65,7 @@ public:
     void cancel();
     bool isCancelled() const { return walker_->isCancelled.load(); }
     const std::string& rootPath() const { return info_.rootPath; }
-    const DiskCore::ScanInfo& startInfo() const { return info_; }
+    const node_model::ScanInfo& startInfo() const { return info_; }
 
     /// The outcome, resolved once by the last worker; any number of callers may wait on it.
     support::Future<ScanOutcome> result() const { return promise_.future(); }
@@ -85,7 +85,7 @@ private:
     void finish();
 
     std::unique_ptr<Walker> walker_;
-    DiskCore::ScanInfo info_;
+    node_model::ScanInfo info_;
     support::Clock& clock_;
     support::SteadyTime startedAt_;
     mutable std::mutex finishedLock_;
@@ -100,7 +100,7 @@ namespace DiskScanner {
 /// `realpath`, then the resolved path must be a folder.
 support::Result<std::string, ScanError> resolveRoot(const std::string& path);
 /// The volume facts of a path.
-support::Result<DiskCore::VolumeIdentity, ScanError> readVolumeIdentity(const std::string& path);
+support::Result<node_model::VolumeIdentity, ScanError> readVolumeIdentity(const std::string& path);
 
 /// A whole scan.
 support::Result<std::shared_ptr<ScanSession>, ScanError> start(
@@ -118,10 +118,10 @@ support::Result<std::shared_ptr<ScanSession>, ScanError> prepareSession(
 ScanOutcome scan(const std::string& root, const ScanOptions& options, std::stop_token stop = {},
                  const ScanEnvironment& environment = ScanEnvironment::standard());
 /// Rescans one folder of a scan and splices the fresh subtree into it.
-support::Result<std::pair<DiskCore::DiskScan, DiskCore::NodeIDMap>, ScanError> rescanFolder(
-    const DiskCore::DiskScan& scan, DiskCore::NodeID folder, const ScanOptions& options, std::stop_token stop = {},
+support::Result<std::pair<node_model::DiskScan, node_model::NodeIDMap>, ScanError> rescanFolder(
+    const node_model::DiskScan& scan, node_model::NodeID folder, const ScanOptions& options, std::stop_token stop = {},
     const ScanEnvironment& environment = ScanEnvironment::standard());
 
 }  // namespace DiskScanner
 
-}  // namespace ScanEngine
+}  // namespace scanner

@@ -4,11 +4,11 @@
 #include "scanner/CloneSelfTest.h"
 #include "scanner/DiskScanner.h"
 
-namespace ScanEngine {
+namespace scanner {
 
-using DiskCore::NodeKind;
-using DiskCore::NodeSizes;
-using Reason = DiskCore::ScanIssue::Reason;
+using node_model::NodeKind;
+using node_model::NodeSizes;
+using Reason = node_model::ScanIssue::Reason;
 
 FolderWalk::FolderWalk(FolderWalkOptions options) : options_(std::move(options)), reader_(false) {}
 
@@ -90,4 +90,4 @@ NodeSizes FolderWalk::fileSizes(const DirectoryReader::Entry& e, NodeKind kind) 
     return sizes;
 }
 
-}  // namespace ScanEngine
+}  // namespace scanner

@@ -7,7 +7,7 @@
 // A visitor provides:
 //   using Folder = ...;  // its value per folder
 //   std::optional<Folder> visit(const FolderWalkEntry&, const Folder& parent, const std::string& parentPath);
-//   void unreadableFolder(const Folder&, const std::string& path, DiskCore::ScanIssue::Reason, int error);
+//   void unreadableFolder(const Folder&, const std::string& path, node_model::ScanIssue::Reason, int error);
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,7 +31,7 @@
 #include "support/Result.h"
 #include "support/Unicode.h"
 
-namespace ScanEngine {
+namespace scanner {
 
 struct FolderWalkOptions {
     bool countsClonesOnce = false;
@@ -42,9 +42,9 @@ struct FolderWalkOptions {
 
 struct FolderWalkEntry {
     std::string_view name;  ///< raw bytes, valid during the visit only
-    DiskCore::NodeKind kind = DiskCore::NodeKind::other;
-    DiskCore::NodeSizes sizes;  ///< freeable always 0
-    std::optional<DiskCore::ScanIssue::Reason> notEntered;
+    node_model::NodeKind kind = node_model::NodeKind::other;
+    node_model::NodeSizes sizes;  ///< freeable always 0
+    std::optional<node_model::ScanIssue::Reason> notEntered;
 };
 
 class FolderWalk {
@@ -71,7 +71,7 @@ private:
     support::Result<Prepared, ScanError> prepare(const std::string& rootPath);
     void restorePolicies();
     FolderWalkEntry describe(const DirectoryReader::Entry& entry, const std::string& folderPath);
-    DiskCore::NodeSizes fileSizes(const DirectoryReader::Entry& entry, DiskCore::NodeKind kind);
+    node_model::NodeSizes fileSizes(const DirectoryReader::Entry& entry, node_model::NodeKind kind);
     static std::string childPath(const std::string& folder, std::string_view name);
 
     FolderWalkOptions options_;
@@ -90,7 +90,7 @@ template <class Visitor>
 support::Result<void, ScanError> FolderWalk::walk(const std::string& rootPath, typename Visitor::Folder rootValue,
                                                   Visitor& visitor, const std::function<bool()>& shouldStop) {
     using Folder = typename Visitor::Folder;
-    using Reason = DiskCore::ScanIssue::Reason;
+    using Reason = node_model::ScanIssue::Reason;
     auto prepared = prepare(rootPath);
     if (!prepared) return support::unexpected(prepared.error());
 
@@ -118,7 +118,7 @@ support::Result<void, ScanError> FolderWalk::walk(const std::string& rootPath, t
             FolderWalkEntry entry = describe(e, frame.path);
             std::optional<Folder> result = visitor.visit(static_cast<const FolderWalkEntry&>(entry),
                                                          static_cast<const Folder&>(frame.value), frame.path);
-            if (result && entry.kind == DiskCore::NodeKind::directory && !entry.notEntered)
+            if (result && entry.kind == node_model::NodeKind::directory && !entry.notEntered)
                 frame.pending.emplace_back(std::string(e.name), std::move(*result));
         });
         ++directoriesRead_;
@@ -161,4 +161,4 @@ support::Result<void, ScanError> FolderWalk::walk(const std::string& rootPath, t
     return {};
 }
 
-}  // namespace ScanEngine
+}  // namespace scanner

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-namespace ScanEngine::FullDiskAccessProbe {
+namespace scanner::FullDiskAccessProbe {
 
 Status status(const std::string& home, const std::vector<std::string>& relativePaths) {
     for (const auto& relative : relativePaths) {
@@ -33,4 +33,4 @@ PathSet protectedFolders(std::string_view home) {
     return result;
 }
 
-}  // namespace ScanEngine::FullDiskAccessProbe
+}  // namespace scanner::FullDiskAccessProbe

@@ -9,7 +9,7 @@
 
 #include "scanner/ScanOptions.h"
 
-namespace ScanEngine::FullDiskAccessProbe {
+namespace scanner::FullDiskAccessProbe {
 
 enum class Status { granted, denied, unknown };
 
@@ -24,4 +24,4 @@ Status status(const std::string& home);
 /// The privacy-protected folders of a home.
 PathSet protectedFolders(std::string_view home);
 
-}  // namespace ScanEngine::FullDiskAccessProbe
+}  // namespace scanner::FullDiskAccessProbe

@@ -8,9 +8,9 @@
 #include "platform/files/FileSystem.h"
 #include "support/Unicode.h"
 
-namespace ScanEngine {
+namespace scanner {
 
-using Reason = DiskCore::ScanIssue::Reason;
+using Reason = node_model::ScanIssue::Reason;
 
 int ScanOptions::defaultThreadCount(int processors) {
     return std::clamp(processors, 2, 5);
@@ -145,4 +145,4 @@ std::optional<Reason> ScanPolicy::rootSkipReason(std::string_view rootPath) cons
     return std::nullopt;
 }
 
-}  // namespace ScanEngine
+}  // namespace scanner

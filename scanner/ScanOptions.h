@@ -13,7 +13,7 @@
 #include "node-model/ScanInfo.h"
 #include "scanner/DirectoryReader.h"
 
-namespace ScanEngine {
+namespace scanner {
 
 using PathSet = std::unordered_set<std::string>;
 
@@ -26,14 +26,6 @@ struct ScanOptions {
     bool allowsNetworkVolumes = false;
     bool countsClonesOnce = false;
     PathSet skippedFolders;
-
-    ScanOptions(bool tracksFreeable, std::optional<int> threadCount, bool allowsNetworkVolumes, bool countsClonesOnce,
-                PathSet skippedFolders)
-        : tracksFreeable(tracksFreeable),
-          threadCount(threadCount),
-          allowsNetworkVolumes(allowsNetworkVolumes),
-          countsClonesOnce(countsClonesOnce),
-          skippedFolders(std::move(skippedFolders)) {}
 
     /// The processor count clamped to 2 ... 5.
     static int defaultThreadCount();
@@ -85,10 +77,10 @@ struct ScanPolicy {
     static bool isManagedFolderName(std::string_view rawName);
 
     /// Why the walker does not enter a folder entry at the path, or none.
-    std::optional<DiskCore::ScanIssue::Reason> skipReason(const DirectoryReader::Entry& entry,
-                                                          const std::string& childPath) const;
+    std::optional<node_model::ScanIssue::Reason> skipReason(const DirectoryReader::Entry& entry,
+                                                            const std::string& childPath) const;
     /// The same question for the root of a single-folder rescan.
-    std::optional<DiskCore::ScanIssue::Reason> rootSkipReason(std::string_view rootPath) const;
+    std::optional<node_model::ScanIssue::Reason> rootSkipReason(std::string_view rootPath) const;
 };
 
-}  // namespace ScanEngine
+}  // namespace scanner

@@ -9,16 +9,16 @@
 #include "platform/files/FileSystem.h"
 #include "support/Unicode.h"
 
-namespace ScanEngine {
+namespace scanner {
 
-using DiskCore::NodeFlags;
-using DiskCore::NodeID;
-using DiskCore::NodeKind;
-using DiskCore::NodeSizes;
-using Reason = DiskCore::ScanIssue::Reason;
+using node_model::NodeFlags;
+using node_model::NodeID;
+using node_model::NodeKind;
+using node_model::NodeSizes;
+using Reason = node_model::ScanIssue::Reason;
 
 Walker::Walker(std::string root_, ScanOptions options_, ScanPolicy policy_, std::int32_t rootDevice_,
-               bool countsClonesOnce_, std::optional<Reason> skippedRoot_, DiskCore::NodeTable table)
+               bool countsClonesOnce_, std::optional<Reason> skippedRoot_, node_model::NodeTable table)
     : root(std::move(root_)),
       options(std::move(options_)),
       policy(std::move(policy_)),
@@ -51,7 +51,7 @@ TreeState Walker::takeTree() {
 
 void Walker::recordNotEntered(NodeID node, Reason reason) {
     std::lock_guard lock(treeLock_);
-    tree_.table.addFlags(DiskCore::isUnreadable(reason) ? NodeFlags::unreadable : NodeFlags::notEntered, node);
+    tree_.table.addFlags(node_model::isUnreadable(reason) ? NodeFlags::unreadable : NodeFlags::notEntered, node);
     tree_.issues.push_back({node, reason, std::nullopt});
 }
 
@@ -87,7 +87,7 @@ std::vector<DirectoryJob> Walker::readFolder(const DirectoryJob& job, DirectoryR
     scratch.skipped.clear();
     scratch.counts = {};
     int readError = reader.readFolder(fd, [&](const DirectoryReader::Entry& e) { handleEntry(e, job.path, scratch); });
-    DiskCore::NodeIDs ids = mergeBatch(scratch, job.node, readError);
+    node_model::NodeIDs ids = mergeBatch(scratch, job.node, readError);
     entriesFound.fetch_add(static_cast<std::int64_t>(scratch.batch.count()), std::memory_order_relaxed);
     directoriesRead.fetch_add(1, std::memory_order_relaxed);
     allocatedFound.fetch_add(scratch.batch.totalSizes().allocated, std::memory_order_relaxed);
@@ -116,7 +116,7 @@ void Walker::handleEntry(const DirectoryReader::Entry& entry, const std::string&
         path += name;
         auto reason = policy.skipReason(entry, path);
         NodeFlags flags;
-        if (reason) flags = DiskCore::isUnreadable(*reason) ? NodeFlags::unreadable : NodeFlags::notEntered;
+        if (reason) flags = node_model::isUnreadable(*reason) ? NodeFlags::unreadable : NodeFlags::notEntered;
         std::size_t position =
             scratch.batch.append(entry.name, NodeKind::directory, flags, NodeSizes{size, 0, size}, modified);
         if (!reason) {
@@ -162,9 +162,9 @@ std::pair<NodeSizes, NodeFlags> Walker::countFile(const DirectoryReader::Entry& 
     return {sizes, flags};
 }
 
-DiskCore::NodeIDs Walker::mergeBatch(Scratch& scratch, NodeID node, int readError) {
+node_model::NodeIDs Walker::mergeBatch(Scratch& scratch, NodeID node, int readError) {
     std::lock_guard lock(treeLock_);
-    DiskCore::NodeIDs ids = tree_.table.appendChildren(scratch.batch, node);
+    node_model::NodeIDs ids = tree_.table.appendChildren(scratch.batch, node);
     tree_.table.addToAncestors(scratch.batch.totalSizes(), node);
     for (const auto& s : scratch.skipped) {
         tree_.issues.push_back(
@@ -179,4 +179,4 @@ DiskCore::NodeIDs Walker::mergeBatch(Scratch& scratch, NodeID node, int readErro
     return ids;
 }
 
-}  // namespace ScanEngine
+}  // namespace scanner

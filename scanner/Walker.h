@@ -17,7 +17,7 @@
 #include "scanner/ScanOptions.h"
 #include "scanner/WorkQueue.h"
 
-namespace ScanEngine {
+namespace scanner {
 
 /// A lock for short critical sections: it spins briefly before it sleeps, so that a worker
 /// waiting for a merge of a few microseconds is not put to sleep and woken again.
@@ -44,9 +44,9 @@ private:
 };
 
 struct TreeState {
-    DiskCore::NodeTable table;
-    DiskCore::ScanCounts counts;
-    std::vector<DiskCore::ScanIssue> issues;
+    node_model::NodeTable table;
+    node_model::ScanCounts counts;
+    std::vector<node_model::ScanIssue> issues;
 };
 
 class Walker {
@@ -59,25 +59,25 @@ public:
     };
     struct SkippedFolder {
         std::size_t position = 0;
-        DiskCore::ScanIssue::Reason reason;
+        node_model::ScanIssue::Reason reason;
         std::optional<std::int32_t> errorCode;
     };
     struct Scratch {
-        DiskCore::NodeBatch batch;
+        node_model::NodeBatch batch;
         std::vector<Subdirectory> subdirectories;
         std::vector<SkippedFolder> skipped;
-        DiskCore::ScanCounts counts;
+        node_model::ScanCounts counts;
     };
 
     Walker(std::string root, ScanOptions options, ScanPolicy policy, std::int32_t rootDevice, bool countsClonesOnce,
-           std::optional<DiskCore::ScanIssue::Reason> skippedRoot, DiskCore::NodeTable table);
+           std::optional<node_model::ScanIssue::Reason> skippedRoot, node_model::NodeTable table);
 
     const std::string root;
     const ScanOptions options;
     const ScanPolicy policy;
     const std::int32_t rootDevice;
     const bool countsClonesOnce;
-    const std::optional<DiskCore::ScanIssue::Reason> skippedRoot;
+    const std::optional<node_model::ScanIssue::Reason> skippedRoot;
 
     WorkQueue queue;
     FileKeySet hardLinks;
@@ -105,14 +105,14 @@ public:
 
 private:
     void handleEntry(const DirectoryReader::Entry& entry, const std::string& parentPath, Scratch& scratch);
-    std::pair<DiskCore::NodeSizes, DiskCore::NodeFlags> countFile(const DirectoryReader::Entry& entry,
-                                                                  DiskCore::NodeKind kind, Scratch& scratch);
-    void recordFolderError(DiskCore::NodeID node, int error);
-    void recordNotEntered(DiskCore::NodeID node, DiskCore::ScanIssue::Reason reason);
-    DiskCore::NodeIDs mergeBatch(Scratch& scratch, DiskCore::NodeID node, int readError);
+    std::pair<node_model::NodeSizes, node_model::NodeFlags> countFile(const DirectoryReader::Entry& entry,
+                                                                      node_model::NodeKind kind, Scratch& scratch);
+    void recordFolderError(node_model::NodeID node, int error);
+    void recordNotEntered(node_model::NodeID node, node_model::ScanIssue::Reason reason);
+    node_model::NodeIDs mergeBatch(Scratch& scratch, node_model::NodeID node, int readError);
 
     ShortLock treeLock_;
     TreeState tree_;
 };
 
-}  // namespace ScanEngine
+}  // namespace scanner

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace ScanEngine {
+namespace scanner {
 
 OpenFolder::~OpenFolder() {
     if (descriptor_ >= 0) ::close(descriptor_);
@@ -97,4 +97,4 @@ std::size_t FileKeySet::count() const {
     return n;
 }
 
-}  // namespace ScanEngine
+}  // namespace scanner

@@ -14,7 +14,7 @@
 
 #include "node-model/NodeValues.h"
 
-namespace ScanEngine {
+namespace scanner {
 
 /// An open folder shared by the jobs of its sub-folders; closed when the last holder lets go.
 class OpenFolder {
@@ -30,7 +30,7 @@ private:
 };
 
 struct DirectoryJob {
-    DiskCore::NodeID node;
+    node_model::NodeID node;
     std::string path;                    ///< full path text (invalid UTF-8 repaired)
     std::string name;                    ///< name text (the root job: the root path)
     std::string rawName;                 ///< the name's bytes as listed, used to open the folder
@@ -97,7 +97,7 @@ private:
     std::array<Shard, shardCount> shards_;
 };
 
-}  // namespace ScanEngine
+}  // namespace scanner
 
 template <>
-struct std::hash<ScanEngine::FileKey> : ScanEngine::FileKeyHash {};
+struct std::hash<scanner::FileKey> : scanner::FileKeyHash {};

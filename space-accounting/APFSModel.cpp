@@ -5,7 +5,7 @@
 #include "node-model/Hashing.h"
 #include "space-accounting/ByteArithmetic.h"
 
-namespace SizeAccounting {
+namespace space_accounting {
 
 namespace json = support::json;
 
@@ -35,7 +35,7 @@ int daysInMonth(int year, int month) {
 
 bool APFSVolume::hasRole(std::string_view role) const {
     for (const auto& r : roles) {
-        if (r.rawValue == role) return true;
+        if (r.value == role) return true;
     }
     return false;
 }
@@ -84,10 +84,10 @@ std::optional<support::Date> LocalSnapshot::date() const {
 // ---- JSON ----
 
 void to_json(json::Json& j, const APFSVolume::Role& v) {
-    j = v.rawValue;
+    j = v.value;
 }
 void from_json(const json::Json& j, APFSVolume::Role& v) {
-    v.rawValue = json::read<std::string>(j);
+    v.value = json::read<std::string>(j);
 }
 
 void to_json(json::Json& j, const APFSVolume& v) {
@@ -95,7 +95,7 @@ void to_json(json::Json& j, const APFSVolume& v) {
     j["deviceIdentifier"] = v.deviceIdentifier;
     j["name"] = v.name;
     json::Json roles = json::Json::array();
-    for (const auto& role : v.roles) roles.push_back(role.rawValue);
+    for (const auto& role : v.roles) roles.push_back(role.value);
     j["roles"] = std::move(roles);
     j["capacityInUse"] = v.capacityInUse;
 }
@@ -147,11 +147,11 @@ void from_json(const json::Json& j, LocalSnapshot& v) {
     v.isPurgeable = json::optionalField<bool>(j, "isPurgeable");
 }
 
-}  // namespace SizeAccounting
+}  // namespace space_accounting
 
-using DiskCore::detail::hashField;
+using node_model::detail::hashField;
 
-std::size_t std::hash<SizeAccounting::APFSVolume>::operator()(const SizeAccounting::APFSVolume& v) const noexcept {
+std::size_t std::hash<space_accounting::APFSVolume>::operator()(const space_accounting::APFSVolume& v) const noexcept {
     std::size_t seed = 0;
     hashField(seed, v.deviceIdentifier);
     hashField(seed, v.name);
@@ -161,8 +161,8 @@ std::size_t std::hash<SizeAccounting::APFSVolume>::operator()(const SizeAccounti
     return seed;
 }
 
-std::size_t std::hash<SizeAccounting::APFSContainer>::operator()(
-    const SizeAccounting::APFSContainer& v) const noexcept {
+std::size_t std::hash<space_accounting::APFSContainer>::operator()(
+    const space_accounting::APFSContainer& v) const noexcept {
     std::size_t seed = 0;
     hashField(seed, v.reference);
     hashField(seed, v.capacity);
@@ -172,8 +172,8 @@ std::size_t std::hash<SizeAccounting::APFSContainer>::operator()(
     return seed;
 }
 
-std::size_t std::hash<SizeAccounting::LocalSnapshot>::operator()(
-    const SizeAccounting::LocalSnapshot& v) const noexcept {
+std::size_t std::hash<space_accounting::LocalSnapshot>::operator()(
+    const space_accounting::LocalSnapshot& v) const noexcept {
     std::size_t seed = 0;
     hashField(seed, v.name);
     hashField(seed, v.transactionID.has_value());

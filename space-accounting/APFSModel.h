@@ -11,12 +11,12 @@
 #include "support/Date.h"
 #include "support/Json.h"
 
-namespace SizeAccounting {
+namespace space_accounting {
 
 struct APFSVolume {
     /// A volume's APFS role: any string, compared exactly (case-sensitive).
     struct Role {
-        std::string rawValue;
+        std::string value;
 
         static const Role system;
         static const Role data;
@@ -83,23 +83,23 @@ void from_json(const support::json::Json& json, APFSContainer& value);
 void to_json(support::json::Json& json, const LocalSnapshot& value);
 void from_json(const support::json::Json& json, LocalSnapshot& value);
 
-}  // namespace SizeAccounting
+}  // namespace space_accounting
 
 template <>
-struct std::hash<SizeAccounting::APFSVolume::Role> {
-    std::size_t operator()(const SizeAccounting::APFSVolume::Role& v) const noexcept {
-        return std::hash<std::string>{}(v.rawValue);
+struct std::hash<space_accounting::APFSVolume::Role> {
+    std::size_t operator()(const space_accounting::APFSVolume::Role& v) const noexcept {
+        return std::hash<std::string>{}(v.value);
     }
 };
 template <>
-struct std::hash<SizeAccounting::APFSVolume> {
-    std::size_t operator()(const SizeAccounting::APFSVolume& v) const noexcept;
+struct std::hash<space_accounting::APFSVolume> {
+    std::size_t operator()(const space_accounting::APFSVolume& v) const noexcept;
 };
 template <>
-struct std::hash<SizeAccounting::APFSContainer> {
-    std::size_t operator()(const SizeAccounting::APFSContainer& v) const noexcept;
+struct std::hash<space_accounting::APFSContainer> {
+    std::size_t operator()(const space_accounting::APFSContainer& v) const noexcept;
 };
 template <>
-struct std::hash<SizeAccounting::LocalSnapshot> {
-    std::size_t operator()(const SizeAccounting::LocalSnapshot& v) const noexcept;
+struct std::hash<space_accounting::LocalSnapshot> {
+    std::size_t operator()(const space_accounting::LocalSnapshot& v) const noexcept;
 };

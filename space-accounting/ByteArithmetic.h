@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace SizeAccounting::bytes {
+namespace space_accounting::bytes {
 
 inline constexpr std::int64_t maxBytes = std::numeric_limits<std::int64_t>::max();
 inline constexpr std::int64_t minBytes = std::numeric_limits<std::int64_t>::min();
@@ -61,4 +61,4 @@ inline bool truncatedUnsigned(double value, std::uint64_t& out) noexcept {
     return true;
 }
 
-}  // namespace SizeAccounting::bytes
+}  // namespace space_accounting::bytes

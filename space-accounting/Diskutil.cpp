@@ -1,6 +1,6 @@
 #include "space-accounting/Diskutil.h"
 
-namespace SizeAccounting::Diskutil {
+namespace space_accounting::Diskutil {
 
 std::string Failure::description() const {
     std::string text = "diskutil";
@@ -32,4 +32,4 @@ support::Result<std::string, Error> run(const std::vector<std::string>& argument
     return std::move(result->standardOutput);
 }
 
-}  // namespace SizeAccounting::Diskutil
+}  // namespace space_accounting::Diskutil

@@ -11,7 +11,7 @@
 #include "platform/ProcessLauncher.h"
 #include "support/Result.h"
 
-namespace SizeAccounting::Diskutil {
+namespace space_accounting::Diskutil {
 
 /// Where the tool is; callers (and tests, with a fake tool) may pass another absolute path.
 inline constexpr std::string_view defaultPath = "/usr/sbin/diskutil";
@@ -37,4 +37,4 @@ std::string describe(const Error& error);
 support::Result<std::string, Error> run(const std::vector<std::string>& arguments,
                                         std::string_view executable = defaultPath);
 
-}  // namespace SizeAccounting::Diskutil
+}  // namespace space_accounting::Diskutil

@@ -5,7 +5,7 @@
 
 #include "space-accounting/ByteArithmetic.h"
 
-namespace SizeAccounting::DiskutilPlist {
+namespace space_accounting::DiskutilPlist {
 
 namespace {
 
@@ -187,4 +187,4 @@ support::Result<std::vector<LocalSnapshot>, Error> snapshots(std::string_view ou
     return out;
 }
 
-}  // namespace SizeAccounting::DiskutilPlist
+}  // namespace space_accounting::DiskutilPlist

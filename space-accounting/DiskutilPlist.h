@@ -21,7 +21,7 @@
 #include "space-accounting/APFSModel.h"
 #include "support/Result.h"
 
-namespace SizeAccounting::DiskutilPlist {
+namespace space_accounting::DiskutilPlist {
 
 /// What was missing or of the wrong type: "top level", "Containers", "Snapshots" or
 /// "DeviceIdentifier". Its text is `ParseError(detail: "<detail>")`.
@@ -61,4 +61,4 @@ support::Result<std::vector<LocalSnapshot>, Error> snapshots(std::string_view ou
 std::optional<APFSContainer> container(plist_t dictionary);
 std::optional<APFSVolume> volume(plist_t dictionary);
 
-}  // namespace SizeAccounting::DiskutilPlist
+}  // namespace space_accounting::DiskutilPlist

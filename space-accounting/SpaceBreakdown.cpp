@@ -1,12 +1,12 @@
 #include "space-accounting/SpaceBreakdown.h"
-#include "support/EnumStrings.h"
 
 #include <map>
 
 #include "node-model/Hashing.h"
 #include "space-accounting/ByteArithmetic.h"
+#include "support/EnumStrings.h"
 
-namespace SizeAccounting {
+namespace space_accounting {
 
 namespace json = support::json;
 using PartKind = SpaceBreakdown::PartKind;
@@ -42,15 +42,15 @@ std::vector<SpaceBreakdown::Part> containerParts(const APFSContainer& container)
     return parts;
 }
 
-ScanCoverage coverage(const DiskCore::DiskScan& scan, std::int64_t comparedWith) {
+ScanCoverage coverage(const node_model::DiskScan& scan, std::int64_t comparedWith) {
     ScanCoverage out;
     out.scannedPath = scan.info.rootPath;
     out.foundBytes = scan.tree.count() > 0
-                         ? bytes::capped(scan.tree.size(DiskCore::NodeID::root, DiskCore::SizeMode::allocated))
+                         ? bytes::capped(scan.tree.size(node_model::NodeID::root, node_model::SizeMode::allocated))
                          : 0;
     out.comparedWith = comparedWith;
     for (const auto& issue : scan.info.issues) {
-        if (DiskCore::isUnreadable(issue.reason)) ++out.unreadableFolders;
+        if (node_model::isUnreadable(issue.reason)) ++out.unreadableFolders;
     }
     return out;
 }
@@ -61,7 +61,7 @@ std::int64_t ScanCoverage::notSeenBytes() const {
     return bytes::differenceOrZero(comparedWith, foundBytes);
 }
 
-SpaceBreakdown::SpaceBreakdown(const SpaceReport& report, const DiskCore::DiskScan* scan) {
+SpaceBreakdown::SpaceBreakdown(const SpaceReport& report, const node_model::DiskScan* scan) {
     purgeable = report.purgeable();
     snapshotCount = static_cast<std::int64_t>(report.snapshots.size());
     if (report.container) {
@@ -175,11 +175,12 @@ void from_json(const json::Json& j, SpaceBreakdown& v) {
     v.scanCoverage = json::optionalField<ScanCoverage>(j, "scanCoverage");
 }
 
-}  // namespace SizeAccounting
+}  // namespace space_accounting
 
-using DiskCore::detail::hashField;
+using node_model::detail::hashField;
 
-std::size_t std::hash<SizeAccounting::ScanCoverage>::operator()(const SizeAccounting::ScanCoverage& v) const noexcept {
+std::size_t std::hash<space_accounting::ScanCoverage>::operator()(
+    const space_accounting::ScanCoverage& v) const noexcept {
     std::size_t seed = 0;
     hashField(seed, v.scannedPath);
     hashField(seed, v.foundBytes);
@@ -188,8 +189,8 @@ std::size_t std::hash<SizeAccounting::ScanCoverage>::operator()(const SizeAccoun
     return seed;
 }
 
-std::size_t std::hash<SizeAccounting::SpaceBreakdown::Part>::operator()(
-    const SizeAccounting::SpaceBreakdown::Part& v) const noexcept {
+std::size_t std::hash<space_accounting::SpaceBreakdown::Part>::operator()(
+    const space_accounting::SpaceBreakdown::Part& v) const noexcept {
     std::size_t seed = 0;
     hashField(seed, static_cast<int>(v.kind));
     hashField(seed, v.bytes);
@@ -198,8 +199,8 @@ std::size_t std::hash<SizeAccounting::SpaceBreakdown::Part>::operator()(
     return seed;
 }
 
-std::size_t std::hash<SizeAccounting::SpaceBreakdown>::operator()(
-    const SizeAccounting::SpaceBreakdown& v) const noexcept {
+std::size_t std::hash<space_accounting::SpaceBreakdown>::operator()(
+    const space_accounting::SpaceBreakdown& v) const noexcept {
     std::size_t seed = 0;
     hashField(seed, v.capacity);
     for (const auto& part : v.parts) hashField(seed, part);

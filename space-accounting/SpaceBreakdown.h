@@ -16,7 +16,7 @@
 #include "space-accounting/SpaceReport.h"
 #include "support/Json.h"
 
-namespace SizeAccounting {
+namespace space_accounting {
 
 struct ScanCoverage {
     std::string scannedPath;
@@ -52,7 +52,7 @@ struct SpaceBreakdown {
 
     SpaceBreakdown() = default;
     /// The breakdown of a report, with the coverage of a scan when one is given.
-    SpaceBreakdown(const SpaceReport& report, const DiskCore::DiskScan* scan);
+    SpaceBreakdown(const SpaceReport& report, const node_model::DiskScan* scan);
 
     /// The bytes of the part of that kind, 0 when there is none.
     std::int64_t bytes(PartKind kind) const;
@@ -72,17 +72,17 @@ void from_json(const support::json::Json& json, ScanCoverage& value);
 void to_json(support::json::Json& json, const SpaceBreakdown& value);
 void from_json(const support::json::Json& json, SpaceBreakdown& value);
 
-}  // namespace SizeAccounting
+}  // namespace space_accounting
 
 template <>
-struct std::hash<SizeAccounting::ScanCoverage> {
-    std::size_t operator()(const SizeAccounting::ScanCoverage& v) const noexcept;
+struct std::hash<space_accounting::ScanCoverage> {
+    std::size_t operator()(const space_accounting::ScanCoverage& v) const noexcept;
 };
 template <>
-struct std::hash<SizeAccounting::SpaceBreakdown::Part> {
-    std::size_t operator()(const SizeAccounting::SpaceBreakdown::Part& v) const noexcept;
+struct std::hash<space_accounting::SpaceBreakdown::Part> {
+    std::size_t operator()(const space_accounting::SpaceBreakdown::Part& v) const noexcept;
 };
 template <>
-struct std::hash<SizeAccounting::SpaceBreakdown> {
-    std::size_t operator()(const SizeAccounting::SpaceBreakdown& v) const noexcept;
+struct std::hash<space_accounting::SpaceBreakdown> {
+    std::size_t operator()(const space_accounting::SpaceBreakdown& v) const noexcept;
 };

@@ -3,7 +3,7 @@
 #include "node-model/Hashing.h"
 #include "space-accounting/ByteArithmetic.h"
 
-namespace SizeAccounting {
+namespace space_accounting {
 
 namespace json = support::json;
 
@@ -82,9 +82,9 @@ support::Result<SpaceReport, SpaceReportError> SpaceReport::load(const std::stri
     }
 
     std::string snapshotDevice = info->deviceIdentifier;
-    if (info->isSnapshot || (matched && matched->hasRole(APFSVolume::Role::system.rawValue))) {
+    if (info->isSnapshot || (matched && matched->hasRole(APFSVolume::Role::system.value))) {
         if (report.container) {
-            if (auto data = report.container->firstVolume(APFSVolume::Role::data.rawValue)) {
+            if (auto data = report.container->firstVolume(APFSVolume::Role::data.value)) {
                 snapshotDevice = data->deviceIdentifier;
             }
         }
@@ -140,10 +140,11 @@ void from_json(const json::Json& j, SpaceReport& v) {
     v.snapshotError = json::optionalField<std::string>(j, "snapshotError");
 }
 
-}  // namespace SizeAccounting
+}  // namespace space_accounting
 
-std::size_t std::hash<SizeAccounting::SpaceReport>::operator()(const SizeAccounting::SpaceReport& v) const noexcept {
-    using DiskCore::detail::hashField;
+std::size_t std::hash<space_accounting::SpaceReport>::operator()(
+    const space_accounting::SpaceReport& v) const noexcept {
+    using node_model::detail::hashField;
     std::size_t seed = 0;
     hashField(seed, v.path);
     hashField(seed, v.volumeName);

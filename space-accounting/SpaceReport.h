@@ -22,7 +22,7 @@
 #include "support/Json.h"
 #include "support/Result.h"
 
-namespace SizeAccounting {
+namespace space_accounting {
 
 /// Why a report could not be loaded: the volume could not be read, or the info or container
 /// listing run of the disk tool failed or its answer could not be read (each error unchanged).
@@ -73,9 +73,9 @@ bool volumeMatches(std::string_view volumeIdentifier, std::string_view infoIdent
 void to_json(support::json::Json& json, const SpaceReport& value);
 void from_json(const support::json::Json& json, SpaceReport& value);
 
-}  // namespace SizeAccounting
+}  // namespace space_accounting
 
 template <>
-struct std::hash<SizeAccounting::SpaceReport> {
-    std::size_t operator()(const SizeAccounting::SpaceReport& v) const noexcept;
+struct std::hash<space_accounting::SpaceReport> {
+    std::size_t operator()(const space_accounting::SpaceReport& v) const noexcept;
 };

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-namespace SizeAccounting {
+namespace space_accounting {
 
 namespace {
 
@@ -64,4 +64,4 @@ std::string spaceSummary(const SpaceReport& report, const SpaceBreakdown& breakd
     return text;
 }
 
-}  // namespace SizeAccounting
+}  // namespace space_accounting

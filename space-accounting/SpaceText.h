@@ -6,10 +6,10 @@
 #include "space-accounting/SpaceBreakdown.h"
 #include "space-accounting/SpaceReport.h"
 
-namespace SizeAccounting {
+namespace space_accounting {
 
 /// Several lines, each ending in "\n": the volume, its capacities, the container and snapshots,
 /// then every part of the breakdown with its volumes, the purgeable space and the scan's coverage.
 std::string spaceSummary(const SpaceReport& report, const SpaceBreakdown& breakdown);
 
-}  // namespace SizeAccounting
+}  // namespace space_accounting

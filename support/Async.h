@@ -47,9 +47,9 @@ public:
     UniqueFunction() noexcept = default;
     UniqueFunction(std::nullptr_t) noexcept {}
     template <class F>
-        requires(!std::is_same_v<std::remove_cvref_t<F>, UniqueFunction> &&
-                 std::is_invocable_r_v<R, std::decay_t<F>&, Args...>)
-    UniqueFunction(F&& f) : impl_(std::make_unique<Model<std::decay_t<F>>>(std::forward<F>(f))) {}
+    requires(!std::is_same_v<std::remove_cvref_t<F>, UniqueFunction> &&
+             std::is_invocable_r_v<R, std::decay_t<F>&, Args...>) UniqueFunction(F&& f)
+        : impl_(std::make_unique<Model<std::decay_t<F>>>(std::forward<F>(f))) {}
 
     UniqueFunction(UniqueFunction&&) noexcept = default;
     UniqueFunction& operator=(UniqueFunction&&) noexcept = default;
@@ -297,16 +297,8 @@ public:
     Future<T> future() const { return Future<T>(state_); }
 
     /// Stores the value, wakes the waiters, then runs the continuations on this thread.
-    bool resolve(Value value) const
-        requires(!std::is_void_v<T>)
-    {
-        return state_->resolve(std::move(value));
-    }
-    bool resolve() const
-        requires(std::is_void_v<T>)
-    {
-        return state_->resolve(std::monostate{});
-    }
+    bool resolve(Value value) const requires(!std::is_void_v<T>) { return state_->resolve(std::move(value)); }
+    bool resolve() const requires(std::is_void_v<T>) { return state_->resolve(std::monostate{}); }
     bool isResolved() const { return state_->isResolved(); }
 
 private:
@@ -416,20 +408,20 @@ template <class T>
 class Task {
 public:
     template <class F>
-        requires std::invocable<std::decay_t<F>&, std::stop_token>
-    explicit Task(F&& body, std::string name = {}) {
+    requires std::invocable < std::decay_t<F>
+    &, std::stop_token > explicit Task(F&& body, std::string name = {}) {
         Promise<T> promise;
         future_ = promise.future();
-        thread_ = std::jthread([promise, body = std::forward<F>(body), name = std::move(name)](
-                                   std::stop_token stop) mutable {
-            if (!name.empty()) detail::nameCurrentThread(name);
-            if constexpr (std::is_void_v<T>) {
-                body(std::move(stop));
-                promise.resolve();
-            } else {
-                promise.resolve(body(std::move(stop)));
-            }
-        });
+        thread_ =
+            std::jthread([promise, body = std::forward<F>(body), name = std::move(name)](std::stop_token stop) mutable {
+                if (!name.empty()) detail::nameCurrentThread(name);
+                if constexpr (std::is_void_v<T>) {
+                    body(std::move(stop));
+                    promise.resolve();
+                } else {
+                    promise.resolve(body(std::move(stop)));
+                }
+            });
     }
     Task(Task&&) noexcept = default;
     Task& operator=(Task&&) noexcept = default;

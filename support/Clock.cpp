@@ -16,7 +16,9 @@ Duration durationFromSeconds(double seconds) noexcept {
     return std::chrono::duration_cast<Duration>(Seconds(seconds));
 }
 
-double secondsOf(Duration duration) noexcept { return std::chrono::duration<double>(duration).count(); }
+double secondsOf(Duration duration) noexcept {
+    return std::chrono::duration<double>(duration).count();
+}
 
 namespace {
 
@@ -66,7 +68,9 @@ Date SystemClock::now() const {
     return Date::fromUnix(std::chrono::duration<double>(sinceEpoch).count());
 }
 
-SteadyTime SystemClock::steadyNow() const { return std::chrono::steady_clock::now(); }
+SteadyTime SystemClock::steadyNow() const {
+    return std::chrono::steady_clock::now();
+}
 
 WaitResult SystemClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable_any& cv,
                                   SteadyTime deadline, std::stop_token stop, const std::function<bool()>& ready) {
@@ -88,9 +92,13 @@ ManualClock::~ManualClock() {
     PARDLE_PRECONDITION_MSG(waiters_.empty(), "a ManualClock was destroyed while threads wait on it");
 }
 
-Date ManualClock::now() const { return Date{wall_.load()}; }
+Date ManualClock::now() const {
+    return Date{wall_.load()};
+}
 
-SteadyTime ManualClock::steadyNow() const { return SteadyTime(Duration(steady_.load())); }
+SteadyTime ManualClock::steadyNow() const {
+    return SteadyTime(Duration(steady_.load()));
+}
 
 void ManualClock::enroll(Waiter* waiter) {
     {

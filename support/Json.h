@@ -15,14 +15,13 @@
 #include <concepts>
 #include <cstdint>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
-
-#include <nlohmann/json.hpp>
 
 #include "support/Date.h"
 #include "support/Result.h"
@@ -37,7 +36,8 @@ struct DecodeError : std::runtime_error {
     std::string reason;
     DecodeError(std::string path_, std::string reason_)
         : std::runtime_error(path_.empty() ? reason_ : path_ + ": " + reason_),
-          path(std::move(path_)), reason(std::move(reason_)) {}
+          path(std::move(path_)),
+          reason(std::move(reason_)) {}
 };
 
 /// A value that has no JSON form (a date or duration that is not a finite number).
@@ -53,7 +53,9 @@ struct Failure {
 
 // ---- reading single values (throw DecodeError) ----
 
-[[noreturn]] inline void fail(std::string reason) { throw DecodeError("", std::move(reason)); }
+[[noreturn]] inline void fail(std::string reason) {
+    throw DecodeError("", std::move(reason));
+}
 
 template <class T>
 T read(const Json& value);
@@ -149,7 +151,8 @@ Vector readArray(const Json& value) {
         try {
             out.push_back(read<T>(value[i]));
         } catch (const DecodeError& inner) {
-            throw DecodeError("[" + std::to_string(i) + "]" + (inner.path.empty() ? "" : "." + inner.path), inner.reason);
+            throw DecodeError("[" + std::to_string(i) + "]" + (inner.path.empty() ? "" : "." + inner.path),
+                              inner.reason);
         }
     }
     return out;

@@ -74,8 +74,7 @@ std::string appendingPathComponent(std::string_view path, std::string_view compo
 
 std::string appendingPathExtension(std::string_view path, std::string_view extension) {
     std::string tidy = tidied(path);
-    if (extension.empty() || extension.find('/') != std::string_view::npos || tidy.empty() || tidy == "/")
-        return tidy;
+    if (extension.empty() || extension.find('/') != std::string_view::npos || tidy.empty() || tidy == "/") return tidy;
     tidy += '.';
     tidy.append(extension);
     return tidy;

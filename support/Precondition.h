@@ -4,17 +4,18 @@
 // with their place and the program aborts; they are never reported as runtime errors.
 
 namespace support {
-[[noreturn]] void preconditionFailure(const char* expression, const char* file, int line, const char* message = nullptr);
+[[noreturn]] void preconditionFailure(const char* expression, const char* file, int line,
+                                      const char* message = nullptr);
 }
 
-#define PARDLE_PRECONDITION(cond)                                                          \
-    do {                                                                                   \
-        if (!(cond)) [[unlikely]]                                                          \
-            ::support::preconditionFailure(#cond, __FILE__, __LINE__);                     \
+#define PARDLE_PRECONDITION(cond)                                      \
+    do {                                                               \
+        if (!(cond)) [[unlikely]]                                      \
+            ::support::preconditionFailure(#cond, __FILE__, __LINE__); \
     } while (false)
 
-#define PARDLE_PRECONDITION_MSG(cond, message)                                             \
-    do {                                                                                   \
-        if (!(cond)) [[unlikely]]                                                          \
-            ::support::preconditionFailure(#cond, __FILE__, __LINE__, (message));          \
+#define PARDLE_PRECONDITION_MSG(cond, message)                                    \
+    do {                                                                          \
+        if (!(cond)) [[unlikely]]                                                 \
+            ::support::preconditionFailure(#cond, __FILE__, __LINE__, (message)); \
     } while (false)

@@ -6,7 +6,7 @@
 #include "support/Unicode.h"
 #include "system-monitor/SystemFiles.h"
 
-namespace SystemMonitor {
+namespace system_monitor {
 
 namespace CPUReader {
 
@@ -139,4 +139,4 @@ void to_json(nlohmann::json& j, const CPUInfo& value) {
     support::json::putOptional(j, "efficiencyCores", value.efficiencyCores);
 }
 
-}  // namespace SystemMonitor
+}  // namespace system_monitor

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-namespace SystemMonitor {
+namespace system_monitor {
 
 struct CoreTicks {
     std::uint32_t user = 0;
@@ -69,4 +69,4 @@ std::optional<std::vector<double>> loadAverages(std::string_view root = "/");
 void to_json(nlohmann::json& j, const CPULoad& value);
 void to_json(nlohmann::json& j, const CPUInfo& value);
 
-}  // namespace SystemMonitor
+}  // namespace system_monitor

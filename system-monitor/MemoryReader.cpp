@@ -6,7 +6,7 @@
 
 #include "system-monitor/SystemFiles.h"
 
-namespace SystemMonitor {
+namespace system_monitor {
 
 using files::saturatingAdd;
 using files::saturatingMultiply;
@@ -136,4 +136,4 @@ void to_json(nlohmann::json& j, const MemoryUsage& value) {
     j["pressure"] = std::string(toString(value.pressure));
 }
 
-}  // namespace SystemMonitor
+}  // namespace system_monitor

@@ -22,7 +22,7 @@
 #include <optional>
 #include <string_view>
 
-namespace SystemMonitor {
+namespace system_monitor {
 
 enum class MemoryPressure { normal, warning, critical };
 
@@ -77,4 +77,4 @@ MemoryPressure pressureFromStall(std::string_view text);
 
 void to_json(nlohmann::json& j, const MemoryUsage& value);
 
-}  // namespace SystemMonitor
+}  // namespace system_monitor

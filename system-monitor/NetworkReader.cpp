@@ -7,7 +7,7 @@
 #include "support/Unicode.h"
 #include "system-monitor/SystemFiles.h"
 
-namespace SystemMonitor {
+namespace system_monitor {
 
 std::string_view toString(NetworkInterface::Kind kind) {
     switch (kind) {
@@ -188,4 +188,4 @@ void to_json(nlohmann::json& j, const NetworkInterface& value) {
     j["kind"] = std::string(toString(value.kind));
 }
 
-}  // namespace SystemMonitor
+}  // namespace system_monitor

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-namespace SystemMonitor {
+namespace system_monitor {
 
 struct NetworkCounters {
     std::uint64_t received = 0;
@@ -73,4 +73,4 @@ NetworkInterface interface(const std::string& bsdName, std::string_view root = "
 void to_json(nlohmann::json& j, const NetworkRate& value);
 void to_json(nlohmann::json& j, const NetworkInterface& value);
 
-}  // namespace SystemMonitor
+}  // namespace system_monitor

@@ -7,7 +7,7 @@
 #include "support/Unicode.h"
 #include "system-monitor/SystemFiles.h"
 
-namespace SystemMonitor {
+namespace system_monitor {
 
 std::string_view toString(PowerState::Source source) {
     return source == PowerState::Source::battery ? "battery" : "adapter";
@@ -371,4 +371,4 @@ void to_json(nlohmann::json& j, const PowerState& value) {
     j["thermal"] = std::string(toString(value.thermal));
 }
 
-}  // namespace SystemMonitor
+}  // namespace system_monitor

@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-namespace SystemMonitor {
+namespace system_monitor {
 
 struct PowerState {
     enum class Source { adapter, battery };
@@ -100,4 +100,4 @@ PowerState state(const std::vector<Dictionary>& descriptions, const std::optiona
 
 void to_json(nlohmann::json& j, const PowerState& value);
 
-}  // namespace SystemMonitor
+}  // namespace system_monitor

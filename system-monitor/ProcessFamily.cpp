@@ -2,7 +2,7 @@
 
 #include "support/Precondition.h"
 
-namespace SystemMonitor::ProcessFamilies {
+namespace system_monitor::ProcessFamilies {
 
 namespace {
 
@@ -99,7 +99,7 @@ const std::vector<ProcessFamily>& allCases() {
     return cases;
 }
 
-std::string_view rawValue(ProcessFamily family) {
+std::string_view value(ProcessFamily family) {
     return rowOf(family).name;
 }
 
@@ -159,4 +159,4 @@ bool belongsToMacOS(ProcessFamily family) {
     return static_cast<int>(family) <= static_cast<int>(ProcessFamily::accounts);
 }
 
-}  // namespace SystemMonitor::ProcessFamilies
+}  // namespace system_monitor::ProcessFamilies

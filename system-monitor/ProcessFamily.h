@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace SystemMonitor {
+namespace system_monitor {
 
 enum class ProcessFamily {
     launchd,
@@ -65,7 +65,7 @@ namespace ProcessFamilies {
 /// The 45 families in declaration order.
 const std::vector<ProcessFamily>& allCases();
 /// The case name ("spotlight").
-std::string_view rawValue(ProcessFamily family);
+std::string_view value(ProcessFamily family);
 /// The case whose name equals the text exactly.
 std::optional<ProcessFamily> fromRawValue(std::string_view text);
 
@@ -86,4 +86,4 @@ bool belongsToMacOS(ProcessFamily family);
 
 }  // namespace ProcessFamilies
 
-}  // namespace SystemMonitor
+}  // namespace system_monitor

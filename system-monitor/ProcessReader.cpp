@@ -9,7 +9,7 @@
 #include "support/Async.h"
 #include "system-monitor/SystemFiles.h"
 
-namespace SystemMonitor {
+namespace system_monitor {
 
 std::string ProcessReading::name() const {
     std::string_view rest(path);
@@ -195,4 +195,4 @@ std::optional<std::vector<ProcessReading>> read(const Options& options, std::sto
 
 }  // namespace ProcessReader
 
-}  // namespace SystemMonitor
+}  // namespace system_monitor

@@ -24,7 +24,7 @@
 
 #include "support/Clock.h"
 
-namespace SystemMonitor {
+namespace system_monitor {
 
 struct ProcessReading {
     std::int32_t pid = 0;
@@ -78,4 +78,4 @@ std::optional<std::uint64_t> footprintFromSmapsRollup(std::string_view text);
 
 }  // namespace ProcessReader
 
-}  // namespace SystemMonitor
+}  // namespace system_monitor

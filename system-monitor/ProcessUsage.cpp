@@ -6,7 +6,7 @@
 #include "support/Json.h"
 #include "system-monitor/SystemFiles.h"
 
-namespace SystemMonitor {
+namespace system_monitor {
 
 std::string_view toString(ProcessUsage::Kind kind) {
     switch (kind) {
@@ -73,7 +73,7 @@ ProcessUsage::Identity ProcessUsage::identify(std::string_view path, bool belong
 
     if (!bundle || system) {
         if (const auto family = nameFamily()) {
-            return Identity{"family:" + std::string(ProcessFamilies::rawValue(*family)),
+            return Identity{"family:" + std::string(ProcessFamilies::value(*family)),
                             ProcessFamilies::belongsToMacOS(*family) ? Kind::macOS : Kind::other, family, std::nullopt};
         }
         if (!bundle)
@@ -191,7 +191,7 @@ void to_json(nlohmann::json& j, const ProcessUsage& value) {
     j = nlohmann::json::object();
     j["id"] = value.id;
     j["kind"] = std::string(toString(value.kind));
-    if (value.family) j["family"] = std::string(ProcessFamilies::rawValue(*value.family));
+    if (value.family) j["family"] = std::string(ProcessFamilies::value(*value.family));
     j["name"] = value.name;
     support::json::putOptional(j, "bundlePath", value.bundlePath);
     j["path"] = value.path;
@@ -201,4 +201,4 @@ void to_json(nlohmann::json& j, const ProcessUsage& value) {
     j["memory"] = value.memory;
 }
 
-}  // namespace SystemMonitor
+}  // namespace system_monitor

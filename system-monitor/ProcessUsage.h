@@ -17,7 +17,7 @@
 #include "system-monitor/ProcessFamily.h"
 #include "system-monitor/ProcessReader.h"
 
-namespace SystemMonitor {
+namespace system_monitor {
 
 /// The display name of an application bundle, from its path.
 using DisplayNameFunction = std::function<std::string(const std::string&)>;
@@ -82,4 +82,4 @@ struct ProcessTracker {
 
 void to_json(nlohmann::json& j, const ProcessUsage& value);
 
-}  // namespace SystemMonitor
+}  // namespace system_monitor

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <limits>
 
-namespace SystemMonitor::files {
+namespace system_monitor::files {
 
 std::string rooted(std::string_view root, std::string_view path) {
     std::string result(root);
@@ -200,4 +200,4 @@ std::optional<std::int64_t> countProcessorList(std::string_view list) {
     return count;
 }
 
-}  // namespace SystemMonitor::files
+}  // namespace system_monitor::files

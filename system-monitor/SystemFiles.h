@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace SystemMonitor::files {
+namespace system_monitor::files {
 
 /// root joined with an absolute path ("/proc/stat"); an empty root or "/" is the machine itself.
 std::string rooted(std::string_view root, std::string_view path);
@@ -47,4 +47,4 @@ std::uint64_t clampToUInt64(double value) noexcept;
 /// The number of processors in a kernel list such as "0-3,8,10-11"; nothing when it does not read.
 std::optional<std::int64_t> countProcessorList(std::string_view list);
 
-}  // namespace SystemMonitor::files
+}  // namespace system_monitor::files

@@ -7,7 +7,7 @@
 #include "support/Json.h"
 #include "support/Paths.h"
 
-namespace SystemMonitor {
+namespace system_monitor {
 
 SystemSampler::SystemSampler() : SystemSampler(Environment{}) {}
 
@@ -108,4 +108,4 @@ void to_json(nlohmann::json& j, const SystemSample& value) {
     }
 }
 
-}  // namespace SystemMonitor
+}  // namespace system_monitor

@@ -9,7 +9,7 @@
 // has more than one ps listing in flight. Intervals are measured on the injected clock's monotonic
 // time, sample dates on its wall time.
 //
-//     SystemMonitor::SystemSampler sampler;
+//     system_monitor::SystemSampler sampler;
 //     auto first = sampler.sample(SystemSampler::Parts::all()).get();
 
 #include <cstdint>
@@ -32,7 +32,7 @@
 #include "system-monitor/ProcessReader.h"
 #include "system-monitor/ProcessUsage.h"
 
-namespace SystemMonitor {
+namespace system_monitor {
 
 struct SystemSample {
     support::Date date;
@@ -52,7 +52,7 @@ class SystemSampler {
 public:
     /// Which readers a sample runs.
     struct Parts {
-        std::int64_t rawValue = 0;
+        std::int64_t value = 0;
 
         static constexpr Parts cpu() { return Parts{1}; }
         static constexpr Parts memory() { return Parts{2}; }
@@ -63,10 +63,10 @@ public:
 
         static Parts of(std::initializer_list<Parts> options) {
             Parts result;
-            for (const Parts option : options) result.rawValue |= option.rawValue;
+            for (const Parts option : options) result.value |= option.value;
             return result;
         }
-        constexpr bool contains(Parts option) const { return (rawValue & option.rawValue) == option.rawValue; }
+        constexpr bool contains(Parts option) const { return (value & option.value) == option.value; }
         friend constexpr bool operator==(Parts, Parts) = default;
     };
 
@@ -125,4 +125,4 @@ private:
     support::SerialQueue queue_;  // last: destroyed first, while everything it touches still exists
 };
 
-}  // namespace SystemMonitor
+}  // namespace system_monitor

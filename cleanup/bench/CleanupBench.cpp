@@ -16,14 +16,14 @@
 
 namespace {
 
-using namespace DezozOvi;
-using DiskCore::NodeID;
-using DiskCore::NodeKind;
-using DiskCore::NodeSizes;
+using namespace cleanup;
+using node_model::NodeID;
+using node_model::NodeKind;
+using node_model::NodeSizes;
 
 template <class Held>
-void assignRule(Held& held, const std::shared_ptr<const RulesKit::Rule>& rule) {
-    if constexpr (std::is_same_v<Held, RulesKit::Rule>) {
+void assignRule(Held& held, const std::shared_ptr<const rules::Rule>& rule) {
+    if constexpr (std::is_same_v<Held, rules::Rule>) {
         held = *rule;
     } else {
         held = Held(rule);
@@ -33,21 +33,21 @@ void assignRule(Held& held, const std::shared_ptr<const RulesKit::Rule>& rule) {
 /// /Users/bob/Library/Caches/app<i>/{a,b,c,sub/{d,e}}: every app<i> is an item holding the item
 /// app<i>/sub, so half the items keep a nested item and are moved as their remaining files.
 struct PlanningScan {
-    DiskCore::NodeTable tree{"/Users/bob", NodeKind::directory, {}, 0, false};
-    RulesKit::PathContext context{"/", "/Users/bob"};
-    std::vector<RulesKit::RuleAnalysis::Item> items;
+    node_model::NodeTable tree{"/Users/bob", NodeKind::directory, {}, 0, false};
+    rules::PathContext context{"/", "/Users/bob"};
+    std::vector<rules::RuleAnalysis::Item> items;
     std::vector<std::vector<std::int64_t>> nested;
     std::vector<std::int64_t> chosen;
 
     explicit PlanningScan(std::uint32_t apps) {
-        auto rule = std::make_shared<RulesKit::Rule>();
+        auto rule = std::make_shared<rules::Rule>();
         rule->id = "caches";
         rule->title = "Caches";
-        rule->removal.method = RulesKit::RuleRemoval::Method::trash;
-        std::shared_ptr<const RulesKit::Rule> shared = rule;
+        rule->removal.method = rules::RuleRemoval::Method::trash;
+        std::shared_ptr<const rules::Rule> shared = rule;
 
         auto add = [&](std::vector<std::pair<std::string, NodeKind>> children, NodeID parent) {
-            DiskCore::NodeBatch batch;
+            node_model::NodeBatch batch;
             for (auto& [name, kind] : children) batch.append(name, kind, {}, NodeSizes{4096, 1000, 0}, 0);
             return tree.appendChildren(batch, parent);
         };
@@ -67,7 +67,7 @@ struct PlanningScan {
         tree.rollUpSizes();
 
         auto item = [&](NodeID node) {
-            RulesKit::RuleAnalysis::Item it;
+            rules::RuleAnalysis::Item it;
             it.node = node;
             assignRule(it.rule, shared);
             it.path = tree.path(node);
@@ -91,7 +91,7 @@ struct PlanningScan {
 
 void BM_Plan100kChosenItemsWithNesting(benchmark::State& state) {
     PlanningScan scan(50'000);
-    CleanupPlanner::ScanView view{scan.items, scan.nested, scan.tree, scan.context, RulesKit::Denylist::builtIn()};
+    CleanupPlanner::ScanView view{scan.items, scan.nested, scan.tree, scan.context, rules::Denylist::builtIn()};
     std::size_t targets = 0;
     for (auto _ : state) {
         auto plan = CleanupPlanner::plan(scan.chosen, {}, {}, view);
@@ -133,7 +133,7 @@ struct CheckTree {
 
 void BM_Preflight10kFileTargets(benchmark::State& state) {
     CheckTree tree(100, 100);
-    Preflight preflight{RulesKit::Denylist::builtIn(), 300, 20000};
+    Preflight preflight{rules::Denylist::builtIn(), 300, 20000};
     auto now = support::Date::fromUnix(2'000'000'000);
     for (auto _ : state) {
         auto problems = preflight.checkTargets(tree.files, now);
@@ -146,7 +146,7 @@ BENCHMARK(BM_Preflight10kFileTargets)->Unit(benchmark::kMillisecond)->UseRealTim
 
 void BM_Preflight100FolderTargetsOf100Entries(benchmark::State& state) {
     CheckTree tree(100, 100);
-    Preflight preflight{RulesKit::Denylist::builtIn(), 300, 20000};
+    Preflight preflight{rules::Denylist::builtIn(), 300, 20000};
     auto now = support::Date::fromUnix(2'000'000'000);
     for (auto _ : state) {
         auto problems = preflight.checkTargets(tree.folders, now);

@@ -11,7 +11,7 @@
 #include "cleanup/run/CleanupJournal.h"
 #include "support/Paths.h"
 
-namespace DezozOvi {
+namespace cleanup {
 
 std::unordered_map<FileIdentity, CleanupRecovery::TrashEntry> CleanupRecovery::trashIndex(
     const std::vector<std::string>& folders) {
@@ -117,4 +117,4 @@ std::size_t hashValue(const CleanupRecovery::Outcome& outcome) {
     return seed;
 }
 
-}  // namespace DezozOvi
+}  // namespace cleanup

@@ -13,7 +13,7 @@
 #include "platform/restore/RestoreCalls.h"
 #include "support/Clock.h"
 
-namespace DezozOvi {
+namespace cleanup {
 
 namespace CleanupRecovery {
 
@@ -46,11 +46,9 @@ Outcome recover(const std::string& journalFolder, const std::vector<std::string>
 
 std::size_t hashValue(const CleanupRecovery::Outcome& outcome);
 
-}  // namespace DezozOvi
+}  // namespace cleanup
 
 template <>
-struct std::hash<DezozOvi::CleanupRecovery::Outcome> {
-    std::size_t operator()(const DezozOvi::CleanupRecovery::Outcome& v) const noexcept {
-        return DezozOvi::hashValue(v);
-    }
+struct std::hash<cleanup::CleanupRecovery::Outcome> {
+    std::size_t operator()(const cleanup::CleanupRecovery::Outcome& v) const noexcept { return cleanup::hashValue(v); }
 };

@@ -1,5 +1,4 @@
 #include "cleanup/restore/PutBack.h"
-#include "platform/UniqueFd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,11 +10,12 @@
 
 #include "cleanup/IoQueue.h"
 #include "cleanup/restore/RecordedObject.h"
+#include "platform/UniqueFd.h"
 #include "platform/restore/RestoreCalls.h"
 #include "platform/trash/TrashCalls.h"
 #include "support/Paths.h"
 
-namespace DezozOvi {
+namespace cleanup {
 
 namespace {
 
@@ -61,8 +61,7 @@ PutBackOutcome PutBack::restoreItem(const TrashedItem& item, std::optional<suppo
     platform::ObjectStamp stamp;
     if (int error = platform::stampAt(trashFolder.get(), trashName.c_str(), stamp); error != 0)
         return error == ENOENT ? PutBackOutcome::goneFromTrash : PutBackOutcome::failed;
-    if (!isRecordedObject(stamp, RecordedObject{item.identity, trashedAt}))
-        return PutBackOutcome::replacedInTrash;
+    if (!isRecordedObject(stamp, RecordedObject{item.identity, trashedAt})) return PutBackOutcome::replacedInTrash;
 
     struct stat old {};
     if (::lstat(path.c_str(), &old) == 0) return PutBackOutcome::occupied;
@@ -135,4 +134,4 @@ std::size_t hashValue(const PutBack::Result& result) {
     return seed;
 }
 
-}  // namespace DezozOvi
+}  // namespace cleanup

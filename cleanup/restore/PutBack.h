@@ -13,7 +13,7 @@
 #include "cleanup/run/JournalLine.h"
 #include "support/Clock.h"
 
-namespace DezozOvi {
+namespace cleanup {
 
 namespace PutBack {
 
@@ -40,9 +40,9 @@ PutBackOutcome restoreItem(const TrashedItem& item, std::optional<support::Date>
 
 std::size_t hashValue(const PutBack::Result& result);
 
-}  // namespace DezozOvi
+}  // namespace cleanup
 
 template <>
-struct std::hash<DezozOvi::PutBack::Result> {
-    std::size_t operator()(const DezozOvi::PutBack::Result& v) const noexcept { return DezozOvi::hashValue(v); }
+struct std::hash<cleanup::PutBack::Result> {
+    std::size_t operator()(const cleanup::PutBack::Result& v) const noexcept { return cleanup::hashValue(v); }
 };

@@ -5,7 +5,7 @@
 
 #include "cleanup/run/CleanupJournal.h"
 
-namespace DezozOvi {
+namespace cleanup {
 
 bool isRecordedObject(const platform::ObjectStamp& now, const RecordedObject& recorded) {
     bool sameBirth = false;
@@ -38,4 +38,4 @@ std::map<std::string, support::Date> journalDatesByPath(const std::string& journ
     return dates;
 }
 
-}  // namespace DezozOvi
+}  // namespace cleanup

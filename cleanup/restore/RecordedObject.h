@@ -17,7 +17,7 @@
 #include "platform/restore/RestoreCalls.h"
 #include "support/Date.h"
 
-namespace DezozOvi {
+namespace cleanup {
 
 struct RecordedObject {
     std::optional<FileIdentity> identity;
@@ -37,4 +37,4 @@ bool isRecordedObject(const platform::ObjectStamp& now, const RecordedObject& re
 /// path; "trashed": its Trash path); the latest line wins. Empty when the journal cannot be read.
 std::map<std::string, support::Date> journalDatesByPath(const std::string& journalFile, JournalLine::Event event);
 
-}  // namespace DezozOvi
+}  // namespace cleanup

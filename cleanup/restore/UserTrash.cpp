@@ -1,5 +1,4 @@
 #include "cleanup/restore/UserTrash.h"
-#include "platform/UniqueFd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,11 +11,12 @@
 
 #include "cleanup/IoQueue.h"
 #include "node-model/NodeValues.h"
+#include "platform/UniqueFd.h"
 #include "platform/restore/RestoreCalls.h"
 #include "scanner/DiskScanner.h"
 #include "support/Paths.h"
 
-namespace DezozOvi {
+namespace cleanup {
 
 namespace {
 
@@ -47,13 +47,13 @@ std::optional<std::vector<std::string>> listItems(const std::string& folder) {
     return platform::namesInFolder(files.get());
 }
 
-std::optional<DiskCore::NodeSizes> measure(const std::string& folder) {
+std::optional<node_model::NodeSizes> measure(const std::string& folder) {
     std::string files = support::appendingPathComponent(folder, "files");
-    if (!isRealFolder(files)) return DiskCore::NodeSizes::zero;
-    ScanEngine::ScanOptions options(false, std::nullopt, false, true, {});
-    auto scanned = ScanEngine::DiskScanner::scan(files, options);
+    if (!isRealFolder(files)) return node_model::NodeSizes::zero;
+    const scanner::ScanOptions options{.countsClonesOnce = true};
+    auto scanned = scanner::DiskScanner::scan(files, options);
     if (!scanned) return std::nullopt;
-    return scanned->tree.sizes(DiskCore::NodeID::root);
+    return scanned->tree.sizes(node_model::NodeID::root);
 }
 
 }  // namespace
@@ -207,4 +207,4 @@ UserTrash::EmptyResult UserTrash::emptyAmong(const std::vector<std::string>& fol
     return result;
 }
 
-}  // namespace DezozOvi
+}  // namespace cleanup

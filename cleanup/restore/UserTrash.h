@@ -16,13 +16,13 @@
 #include "platform/events/VolumeFacts.h"
 #include "support/Clock.h"
 
-namespace DezozOvi {
+namespace cleanup {
 
 namespace UserTrash {
 
 struct Summary {
     std::int64_t itemCount = 0;  ///< entries in the folders' "files", ".DS_Store" not counted
-    DiskCore::NodeSizes sizes;
+    node_model::NodeSizes sizes;
     std::vector<std::string> folders;            ///< listed, in the order given
     std::vector<std::string> unreadableFolders;  ///< folders that exist but could not be listed
 
@@ -82,4 +82,4 @@ EmptyResult emptyAmong(const std::vector<std::string>& folders, const std::vecto
 
 }  // namespace UserTrash
 
-}  // namespace DezozOvi
+}  // namespace cleanup

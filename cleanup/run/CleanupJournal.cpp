@@ -11,7 +11,7 @@
 
 #include "platform/trash/TrashCalls.h"
 
-namespace DezozOvi {
+namespace cleanup {
 
 namespace {
 
@@ -193,4 +193,4 @@ std::optional<CleanupRecord> CleanupJournal::record(const std::string& runID) co
     return CleanupRecord::fromLines(runID, decodeJournalLines(*bytes));
 }
 
-}  // namespace DezozOvi
+}  // namespace cleanup

@@ -15,7 +15,7 @@
 #include "cleanup/run/TrashError.h"
 #include "support/Result.h"
 
-namespace DezozOvi {
+namespace cleanup {
 
 /// One run, folded from its journal's lines.
 struct CleanupRecord {
@@ -72,4 +72,4 @@ struct CleanupJournal {
 /// pieces that do not decode dropped.
 std::vector<JournalLine> decodeJournalLines(std::string_view bytes);
 
-}  // namespace DezozOvi
+}  // namespace cleanup

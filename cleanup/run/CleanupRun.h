@@ -21,7 +21,7 @@
 #include "cleanup/run/TrashMover.h"
 #include "support/Clock.h"
 
-namespace DezozOvi {
+namespace cleanup {
 
 /// The success of an administrator move: where the helper put the item, and its identity.
 struct AdministratorMove {
@@ -88,7 +88,7 @@ struct CleanupProgress {
 
 struct CleanupReport {
     struct Moved {
-        DiskCore::NodeID node;
+        node_model::NodeID node;
         std::string trashPath;
         friend bool operator==(const Moved&, const Moved&) = default;
     };
@@ -112,11 +112,11 @@ inline std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) {
     return b > UINT64_MAX - a ? UINT64_MAX : a + b;
 }
 
-}  // namespace DezozOvi
+}  // namespace cleanup
 
 template <>
-struct std::hash<DezozOvi::CleanupReport::Moved> {
-    std::size_t operator()(const DezozOvi::CleanupReport::Moved& m) const noexcept {
-        return std::hash<std::uint32_t>{}(m.node.rawValue) * 31 + std::hash<std::string>{}(m.trashPath);
+struct std::hash<cleanup::CleanupReport::Moved> {
+    std::size_t operator()(const cleanup::CleanupReport::Moved& m) const noexcept {
+        return std::hash<std::uint32_t>{}(m.node.value) * 31 + std::hash<std::string>{}(m.trashPath);
     }
 };

@@ -11,7 +11,7 @@
 #include "platform/files/FileSystem.h"
 #include "support/Paths.h"
 
-namespace DezozOvi::CleanupRunner {
+namespace cleanup::CleanupRunner {
 
 namespace {
 
@@ -179,7 +179,7 @@ struct Execution {
             }
             if (auto* trashed = std::get_if<TrashAttempt::Trashed>(&attempt.value)) {
                 report.trashed.push_back(trashed->item);
-                if (target.node != DiskCore::NodeID::none) {
+                if (target.node != node_model::NodeID::none) {
                     report.moved.push_back(CleanupReport::Moved{target.node, trashed->item.trashPath});
                 }
                 if (!trashed->logged) report.journalFailed = true;
@@ -309,9 +309,9 @@ CleanupReport runGroups(const std::vector<TrashGroup>& groups, CleanupKind kind,
     return exec.finish();
 }
 
-}  // namespace DezozOvi::CleanupRunner
+}  // namespace cleanup::CleanupRunner
 
-namespace DezozOvi {
+namespace cleanup {
 
 std::uint64_t CleanupReport::trashedBytes() const {
     std::uint64_t sum = 0;
@@ -325,4 +325,4 @@ std::uint64_t CleanupReport::commandFreedBytes() const {
     return sum;
 }
 
-}  // namespace DezozOvi
+}  // namespace cleanup

@@ -19,7 +19,7 @@
 #include "cleanup/run/JournalWriter.h"
 #include "cleanup/run/TrashMover.h"
 
-namespace DezozOvi::CleanupRunner {
+namespace cleanup::CleanupRunner {
 
 /// How one Trash target was settled.
 struct TrashAttempt {
@@ -67,4 +67,4 @@ CleanupReport runGroups(const std::vector<TrashGroup>& groups, CleanupKind kind,
                         const std::optional<std::string>& subject, const CleanupEnvironment& environment,
                         const ProgressCallback& progress, std::stop_token stop = {});
 
-}  // namespace DezozOvi::CleanupRunner
+}  // namespace cleanup::CleanupRunner

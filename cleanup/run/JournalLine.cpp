@@ -1,5 +1,4 @@
 #include "cleanup/run/JournalLine.h"
-#include "support/EnumStrings.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +7,9 @@
 #include <ctime>
 #include <random>
 
-namespace DezozOvi {
+#include "support/EnumStrings.h"
+
+namespace cleanup {
 
 namespace json = support::json;
 using json::Json;
@@ -324,4 +325,4 @@ bool isValid(std::string_view text) {
 
 }  // namespace RunID
 
-}  // namespace DezozOvi
+}  // namespace cleanup

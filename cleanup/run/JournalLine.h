@@ -16,7 +16,7 @@
 #include "support/Json.h"
 #include "support/Result.h"
 
-namespace DezozOvi {
+namespace cleanup {
 
 /// What sort of run a journal records.
 enum class CleanupKind { cleanup, emptyTrash, uninstall };
@@ -174,4 +174,4 @@ void from_json(const support::json::Json& json, CommandOutcome& value);
 void to_json(support::json::Json& json, const JournalLine& value);
 void from_json(const support::json::Json& json, JournalLine& value);
 
-}  // namespace DezozOvi
+}  // namespace cleanup

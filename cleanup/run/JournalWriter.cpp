@@ -6,7 +6,7 @@
 
 #include "platform/trash/TrashCalls.h"
 
-namespace DezozOvi {
+namespace cleanup {
 
 ssize_t JournalFileCalls::write(int descriptor, const void* bytes, size_t count) {
     return ::write(descriptor, bytes, count);
@@ -75,4 +75,4 @@ support::Result<void, TrashError> JournalWriter::write(const JournalLine& line) 
     return {};
 }
 
-}  // namespace DezozOvi
+}  // namespace cleanup

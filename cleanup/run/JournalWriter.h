@@ -13,7 +13,7 @@
 #include "cleanup/run/TrashError.h"
 #include "support/Result.h"
 
-namespace DezozOvi {
+namespace cleanup {
 
 /// The file calls the writer makes, so tests can make the Nth write fail, write short or fail
 /// fsync. Each answers like the system call (−1 with errno set on failure).
@@ -63,4 +63,4 @@ private:
     std::shared_ptr<JournalFileCalls> calls_;
 };
 
-}  // namespace DezozOvi
+}  // namespace cleanup

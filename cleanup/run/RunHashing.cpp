@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace DezozOvi {
+namespace cleanup {
 
 namespace {
 
@@ -109,4 +109,4 @@ std::size_t hashValue(const AdministratorErasure& v) {
     return h.seed;
 }
 
-}  // namespace DezozOvi
+}  // namespace cleanup

@@ -8,7 +8,7 @@
 #include "cleanup/run/CleanupRun.h"
 #include "cleanup/run/JournalLine.h"
 
-namespace DezozOvi {
+namespace cleanup {
 
 std::size_t hashValue(const PendingMove& value);
 std::size_t hashValue(const TrashedItem& value);
@@ -20,12 +20,12 @@ std::size_t hashValue(const AdministratorMove& value);
 std::size_t hashValue(const AdministratorFailure& value);
 std::size_t hashValue(const AdministratorErasure& value);
 
-}  // namespace DezozOvi
+}  // namespace cleanup
 
-#define DEZOZOVI_RUN_HASH(T)                                                                           \
-    template <>                                                                                        \
-    struct std::hash<DezozOvi::T> {                                                                    \
-        std::size_t operator()(const DezozOvi::T& v) const noexcept { return DezozOvi::hashValue(v); } \
+#define DEZOZOVI_RUN_HASH(T)                                                                         \
+    template <>                                                                                      \
+    struct std::hash<cleanup::T> {                                                                   \
+        std::size_t operator()(const cleanup::T& v) const noexcept { return cleanup::hashValue(v); } \
     };
 DEZOZOVI_RUN_HASH(PendingMove)
 DEZOZOVI_RUN_HASH(TrashedItem)

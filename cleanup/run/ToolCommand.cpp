@@ -16,7 +16,7 @@
 #include "scanner/DiskScanner.h"
 #include "support/Unicode.h"
 
-namespace DezozOvi {
+namespace cleanup {
 
 namespace {
 
@@ -126,7 +126,7 @@ support::Result<ToolRun, ToolRunError> runToolCommand(const std::string& executa
                                                       std::stop_token stop) {
     // The log lives in a folder of our own (mode 0700, unpredictable name), created exclusively and
     // never through a link: nobody else can read the output, plant the file or redirect it.
-    std::string folderTemplate = temporaryFolder() + "/dezozovi-XXXXXX";
+    std::string folderTemplate = temporaryFolder() + "/cleanup-XXXXXX";
     if (::mkdtemp(folderTemplate.data()) == nullptr) {
         int e = errno;
         return support::unexpected(ToolRunError{ToolRunError::Kind::logNotCreated,
@@ -199,17 +199,17 @@ support::Result<ToolRun, ToolRunError> runToolCommand(const std::string& executa
 
 namespace CleanupRunner {
 
-DiskCore::NodeSizes measure(const std::optional<std::string>& path) {
-    if (!path) return DiskCore::NodeSizes::zero;
+node_model::NodeSizes measure(const std::optional<std::string>& path) {
+    if (!path) return node_model::NodeSizes::zero;
     struct stat status {};
-    if (::lstat(path->c_str(), &status) != 0) return DiskCore::NodeSizes::zero;
+    if (::lstat(path->c_str(), &status) != 0) return node_model::NodeSizes::zero;
     if (S_ISDIR(status.st_mode)) {
-        ScanEngine::ScanOptions options(false, std::nullopt, false, true, {});
-        auto scan = ScanEngine::DiskScanner::scan(*path, options);
-        if (!scan) return DiskCore::NodeSizes::zero;
-        return scan->tree.sizes(DiskCore::NodeID::root);
+        const scanner::ScanOptions options{.countsClonesOnce = true};
+        auto scan = scanner::DiskScanner::scan(*path, options);
+        if (!scan) return node_model::NodeSizes::zero;
+        return scan->tree.sizes(node_model::NodeID::root);
     }
-    DiskCore::NodeSizes sizes;
+    node_model::NodeSizes sizes;
     sizes.allocated = static_cast<std::uint64_t>(status.st_blocks) * 512u;
     sizes.logical = status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
     return sizes;
@@ -268,4 +268,4 @@ CommandOutcome runCommandStep(const CleanupStep& step, bool partial, const Clean
 
 }  // namespace CleanupRunner
 
-}  // namespace DezozOvi
+}  // namespace cleanup

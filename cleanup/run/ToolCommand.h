@@ -17,7 +17,7 @@
 #include "support/Clock.h"
 #include "support/Result.h"
 
-namespace DezozOvi {
+namespace cleanup {
 
 /// How a tool run ended: its exit status when it exited, whether the time-out ended it, the tail.
 struct ToolRun {
@@ -55,7 +55,7 @@ namespace CleanupRunner {
 
 /// The allocated and logical sizes at a path: zero without a path or when it cannot be examined; a
 /// folder is scanned, anything else counts its own blocks and size.
-DiskCore::NodeSizes measure(const std::optional<std::string>& path);
+node_model::NodeSizes measure(const std::optional<std::string>& path);
 
 /// One command step: refused when protected or its tool is not found, else measured, run and
 /// measured again. Never fails: every problem is inside the outcome.
@@ -64,4 +64,4 @@ CommandOutcome runCommandStep(const CleanupStep& step, bool partial, const Clean
 
 }  // namespace CleanupRunner
 
-}  // namespace DezozOvi
+}  // namespace cleanup

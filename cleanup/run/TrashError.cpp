@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace DezozOvi {
+namespace cleanup {
 
 std::string TrashError::description() const {
     char buffer[256];
@@ -11,4 +11,4 @@ std::string TrashError::description() const {
     return call + " failed for " + path + ": " + message;
 }
 
-}  // namespace DezozOvi
+}  // namespace cleanup

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-namespace DezozOvi {
+namespace cleanup {
 
 struct TrashError {
     std::string call;  ///< "open", "rename", "trashItem", "write", "fsync", "flock", "mkdir", ...
@@ -25,11 +25,11 @@ struct TrashError {
     friend bool operator==(const TrashError&, const TrashError&) = default;
 };
 
-}  // namespace DezozOvi
+}  // namespace cleanup
 
 template <>
-struct std::hash<DezozOvi::TrashError> {
-    std::size_t operator()(const DezozOvi::TrashError& e) const noexcept {
+struct std::hash<cleanup::TrashError> {
+    std::size_t operator()(const cleanup::TrashError& e) const noexcept {
         std::size_t seed = std::hash<std::string>{}(e.call);
         seed ^= std::hash<std::string>{}(e.path) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
         seed ^= std::hash<int>{}(e.errorNumber) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
@@ -37,9 +37,9 @@ struct std::hash<DezozOvi::TrashError> {
     }
 };
 
-namespace DezozOvi {
+namespace cleanup {
 /// For test failure messages.
 inline void PrintTo(const TrashError& error, std::ostream* out) {
     *out << error.description();
 }
-}  // namespace DezozOvi
+}  // namespace cleanup

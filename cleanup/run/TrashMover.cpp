@@ -11,7 +11,7 @@
 #include "platform/trash/TrashCalls.h"
 #include "support/Paths.h"
 
-namespace DezozOvi {
+namespace cleanup {
 
 namespace {
 
@@ -79,8 +79,8 @@ std::string FolderTrash::candidateName(const std::string& name, int i) {
     return base + " " + std::to_string(i) + (ext.empty() ? "" : "." + ext);
 }
 
-DiskCore::NodeSizes TrashGroup::sizes() const {
-    DiskCore::NodeSizes sum = DiskCore::NodeSizes::zero;
+node_model::NodeSizes TrashGroup::sizes() const {
+    node_model::NodeSizes sum = node_model::NodeSizes::zero;
     for (const auto& target : targets) sum += target.sizes;
     return sum;
 }
@@ -94,4 +94,4 @@ std::size_t hashValue(const TrashGroup& group) {
     return seed;
 }
 
-}  // namespace DezozOvi
+}  // namespace cleanup

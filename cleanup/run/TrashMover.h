@@ -11,7 +11,7 @@
 #include "cleanup/run/TrashError.h"
 #include "support/Result.h"
 
-namespace DezozOvi {
+namespace cleanup {
 
 class Trash {
 public:
@@ -62,16 +62,16 @@ struct TrashGroup {
     std::optional<AppReference> appToQuit;
 
     /// The sum of the targets' sizes (zero for an empty group).
-    DiskCore::NodeSizes sizes() const;
+    node_model::NodeSizes sizes() const;
 
     friend bool operator==(const TrashGroup&, const TrashGroup&) = default;
 };
 
 std::size_t hashValue(const TrashGroup& group);
 
-}  // namespace DezozOvi
+}  // namespace cleanup
 
 template <>
-struct std::hash<DezozOvi::TrashGroup> {
-    std::size_t operator()(const DezozOvi::TrashGroup& v) const noexcept { return DezozOvi::hashValue(v); }
+struct std::hash<cleanup::TrashGroup> {
+    std::size_t operator()(const cleanup::TrashGroup& v) const noexcept { return cleanup::hashValue(v); }
 };

@@ -5,12 +5,12 @@
 #include "cleanup/CleanupPlan.h"
 #include "cleanup/tests/TestTree.h"
 
-namespace DezozOvi {
+namespace cleanup {
 namespace {
 
-using DiskCore::NodeID;
-using DiskCore::NodeSizes;
-using RulesKit::RuleRemoval;
+using node_model::NodeID;
+using node_model::NodeSizes;
+using rules::RuleRemoval;
 using testing::makeRule;
 
 CleanupStep trashStep(std::string id, int targets, NodeSizes sizes) {
@@ -20,7 +20,7 @@ CleanupStep trashStep(std::string id, int targets, NodeSizes sizes) {
     step.sizes = sizes;
     CleanupStep::Trash trash;
     for (int i = 0; i < targets; ++i)
-        trash.targets.push_back(TrashTarget{NodeID(i + 1), "/p", "/p", DiskCore::NodeKind::file, {}, std::nullopt});
+        trash.targets.push_back(TrashTarget{NodeID(i + 1), "/p", "/p", node_model::NodeKind::file, {}, std::nullopt});
     step.action = trash;
     return step;
 }
@@ -71,16 +71,15 @@ TEST(CleanupPlan, AppToQuitNamesTheOwnerOrTheRule) {
     struct Case {
         const char* name;
         bool quitApp;
-        std::optional<RulesKit::RuleOwner> owner;
+        std::optional<rules::RuleOwner> owner;
         std::optional<AppReference> expected;
     } cases[] = {
-        {"no quit", false, RulesKit::RuleOwner{"Xcode", "com.apple.dt.Xcode"}, std::nullopt},
-        {"owner with both", true, RulesKit::RuleOwner{"Xcode", "com.apple.dt.Xcode"},
+        {"no quit", false, rules::RuleOwner{"Xcode", "com.apple.dt.Xcode"}, std::nullopt},
+        {"owner with both", true, rules::RuleOwner{"Xcode", "com.apple.dt.Xcode"},
          AppReference{"Xcode", "com.apple.dt.Xcode"}},
         {"no owner", true, std::nullopt, AppReference{"Title of r", std::nullopt}},
-        {"owner with bundle only", true, RulesKit::RuleOwner{std::nullopt, "org.x"},
-         AppReference{"Title of r", "org.x"}},
-        {"owner with app only", true, RulesKit::RuleOwner{"X", std::nullopt}, AppReference{"X", std::nullopt}},
+        {"owner with bundle only", true, rules::RuleOwner{std::nullopt, "org.x"}, AppReference{"Title of r", "org.x"}},
+        {"owner with app only", true, rules::RuleOwner{"X", std::nullopt}, AppReference{"X", std::nullopt}},
     };
     for (const auto& c : cases) {
         auto step = trashStep("a", 1, {});
@@ -97,7 +96,7 @@ TEST(CleanupPlan, AppsToQuitKeepsFirstOfEachDistinctReference) {
         auto step = trashStep(std::move(id), 1, {});
         auto rule = makeRule("r");
         rule.removal.quitApp = true;
-        rule.owner = RulesKit::RuleOwner{"App", std::move(bundle)};
+        rule.owner = rules::RuleOwner{"App", std::move(bundle)};
         step.rule = testing::shared(rule);
         return step;
     };
@@ -151,7 +150,7 @@ TEST(CleanupPlan, EqualityAndHashingCoverEveryField) {
     std::hash<CleanupStep> hashStep;
     auto base = CleanupStep::item(
         3, testing::shared(makeRule("r")), NodeID(9), "/a/b", "~/b", {1, 2, 3},
-        CleanupStep::Trash{{TrashTarget{NodeID(9), "/a/b", "~/b", DiskCore::NodeKind::file, {}, std::nullopt}}}, 2);
+        CleanupStep::Trash{{TrashTarget{NodeID(9), "/a/b", "~/b", node_model::NodeKind::file, {}, std::nullopt}}}, 2);
     std::vector<std::function<void(CleanupStep&)>> changes = {
         [](auto& s) { s.id = "item:4"; },
         [](auto& s) { s.itemIndex.reset(); },
@@ -163,8 +162,8 @@ TEST(CleanupPlan, EqualityAndHashingCoverEveryField) {
         [](auto& s) {
             s.action = CleanupStep::Command{{"a"}, false};
         },
-        [](auto& s) { std::get<CleanupStep::Trash>(s.action).targets[0].conditions = RulesKit::RuleMatchOptions{}; },
-        [](auto& s) { std::get<CleanupStep::Trash>(s.action).targets[0].kind = DiskCore::NodeKind::directory; },
+        [](auto& s) { std::get<CleanupStep::Trash>(s.action).targets[0].conditions = rules::RuleMatchOptions{}; },
+        [](auto& s) { std::get<CleanupStep::Trash>(s.action).targets[0].kind = node_model::NodeKind::directory; },
         [](auto& s) { s.keptNestedItems = 0; },
         [](auto& s) { s.title = ""; },
         [](auto& s) { s.measurePath.reset(); },
@@ -185,4 +184,4 @@ TEST(CleanupPlan, EqualityAndHashingCoverEveryField) {
 }
 
 }  // namespace
-}  // namespace DezozOvi
+}  // namespace cleanup

@@ -6,14 +6,14 @@
 #include "cleanup/CleanupPlanner.h"
 #include "cleanup/tests/TestTree.h"
 
-namespace DezozOvi {
+namespace cleanup {
 namespace {
 
-using DiskCore::NodeID;
-using DiskCore::NodeKind;
+using node_model::NodeID;
+using node_model::NodeKind;
 using Refusal = CleanupPlan::Refusal;
-using RulesKit::RuleAnalysis;
-using RulesKit::RuleRemoval;
+using rules::RuleAnalysis;
+using rules::RuleRemoval;
 using testing::makeRule;
 using testing::Row;
 
@@ -47,7 +47,7 @@ std::vector<Row> rows() {
     };
 }
 
-RulesKit::Rule trashRule(std::string id, bool contentsOnly = false) {
+rules::Rule trashRule(std::string id, bool contentsOnly = false) {
     auto rule = makeRule(std::move(id));
     rule.removal.contentsOnly = contentsOnly;
     return rule;
@@ -55,18 +55,18 @@ RulesKit::Rule trashRule(std::string id, bool contentsOnly = false) {
 
 /// Stores a rule in an analysis item, whichever way the item holds it.
 template <class Held>
-void assignRule(Held& held, RulesKit::Rule rule) {
-    if constexpr (std::is_same_v<Held, RulesKit::Rule>) {
+void assignRule(Held& held, rules::Rule rule) {
+    if constexpr (std::is_same_v<Held, rules::Rule>) {
         held = std::move(rule);
     } else {
-        held = Held(std::make_shared<const RulesKit::Rule>(std::move(rule)));
+        held = Held(std::make_shared<const rules::Rule>(std::move(rule)));
     }
 }
 
 struct Fixture {
-    DiskCore::NodeTable tree = testing::buildTable(rows());
-    RulesKit::PathContext context{"/", "/Users/bob"};
-    RulesKit::Denylist denylist{
+    node_model::NodeTable tree = testing::buildTable(rows());
+    rules::PathContext context{"/", "/Users/bob"};
+    rules::Denylist denylist{
         {"~", "~/Library", "~/Library/Caches"}, {"~/Library/Caches/Secret*"}, {"photoslibrary"}, {}};
     std::vector<RuleAnalysis::Item> items;
     std::vector<std::vector<std::int64_t>> nested;
@@ -95,7 +95,7 @@ struct Fixture {
         add(3, trashRule("caches"), {});                               // 13: ~/Library/Caches, never removed
         add(4, makeRule("none", RuleRemoval::Method::none), {});       // 14
     }
-    void add(std::uint32_t node, RulesKit::Rule rule, std::vector<std::int64_t> nestedItems, bool removable = true) {
+    void add(std::uint32_t node, rules::Rule rule, std::vector<std::int64_t> nestedItems, bool removable = true) {
         RuleAnalysis::Item item;
         item.node = NodeID(node);
         assignRule(item.rule, std::move(rule));
@@ -115,7 +115,7 @@ struct Fixture {
 
 std::vector<std::uint32_t> targetNodes(const CleanupStep& step) {
     std::vector<std::uint32_t> nodes;
-    for (const auto& target : step.targets()) nodes.push_back(target.node.rawValue);
+    for (const auto& target : step.targets()) nodes.push_back(target.node.value);
     return nodes;
 }
 
@@ -170,7 +170,7 @@ TEST(CleanupPlanner, RootItemRefusalOrder) {
     };
     for (const auto& c : cases) {
         Fixture f;
-        if (!c.protectedRoot) f.denylist = RulesKit::Denylist({"/elsewhere"}, {}, {}, {});
+        if (!c.protectedRoot) f.denylist = rules::Denylist({"/elsewhere"}, {}, {}, {});
         f.items[8].isRemovable = c.removable;
         EXPECT_EQ(f.plan({8}).refused, (std::vector<CleanupPlan::Refused>{{8, c.expected}}))
             << c.protectedRoot << c.removable;
@@ -265,7 +265,7 @@ TEST(CleanupPlanner, PartOutcomes) {
         EXPECT_EQ(step.displayTitle(), c.part.title);
         EXPECT_EQ(step.path, f.tree.path(c.part.node));
         EXPECT_EQ(step.measurePath, step.path);
-        DiskCore::NodeSizes sum;
+        node_model::NodeSizes sum;
         for (const auto& target : step.targets()) {
             sum += target.sizes;
             EXPECT_FALSE(target.conditions);
@@ -337,26 +337,26 @@ TEST(CleanupPlanner, NodesToTrash) {
         for (auto k : c.keep) keep.push_back(NodeID(k));
         std::vector<std::uint32_t> got;
         for (NodeID n : CleanupPlanner::nodesToTrash(tree, NodeID(c.node), keep, c.contentsOnly))
-            got.push_back(n.rawValue);
+            got.push_back(n.value);
         EXPECT_EQ(got, c.expected) << c.name;
     }
 }
 
 }  // namespace
-}  // namespace DezozOvi
+}  // namespace cleanup
 
 #include "rules/tests/TestSupport.h"
 
-namespace DezozOvi {
+namespace cleanup {
 namespace {
 
 TEST(CleanupPlanner, PlansFromARealAnalysisAndMatcher) {
-    namespace rk = RulesKit::testing;
+    namespace rk = rules::testing;
     auto matcher =
         rk::makeMatcher({rk::makeRule("outer", {"~/Projects/app"}), rk::makeRule("inner", {"~/Projects/app/build"})});
     auto table =
         rk::buildTree("/Users/bob", {rk::file("Projects/app/src.c", 10), rk::file("Projects/app/build/obj.o", 100)});
-    RulesKit::RuleAnalysis analysis(table, matcher);
+    rules::RuleAnalysis analysis(table, matcher);
     ASSERT_EQ(analysis.items().size(), 2u);
     std::vector<std::int64_t> both{0, 1};
     auto plan = CleanupPlanner::plan(both, {}, {}, analysis, table, matcher);
@@ -371,4 +371,4 @@ TEST(CleanupPlanner, PlansFromARealAnalysisAndMatcher) {
 }
 
 }  // namespace
-}  // namespace DezozOvi
+}  // namespace cleanup

@@ -5,7 +5,7 @@
 
 #include "cleanup/CleanupProblem.h"
 
-namespace DezozOvi {
+namespace cleanup {
 namespace {
 
 using support::json::Json;
@@ -66,4 +66,4 @@ TEST(CleanupProblem, HashesByCase) {
 }
 
 }  // namespace
-}  // namespace DezozOvi
+}  // namespace cleanup

@@ -9,7 +9,7 @@
 #include "cleanup/FileIdentity.h"
 #include "platform/files/FileSystem.h"
 
-namespace DezozOvi {
+namespace cleanup {
 namespace {
 
 namespace fs = std::filesystem;
@@ -142,4 +142,4 @@ TEST(FileIdentity, EqualityAndHashUseEveryField) {
 }
 
 }  // namespace
-}  // namespace DezozOvi
+}  // namespace cleanup

@@ -7,7 +7,7 @@
 
 #include "cleanup/IoQueue.h"
 
-namespace DezozOvi {
+namespace cleanup {
 namespace {
 
 TEST(IoQueue, OneNamedQueueRunsBodiesOnItsOwnThread) {
@@ -45,4 +45,4 @@ TEST(IoQueue, BodiesFromManyThreadsNeverInterleave) {
 }
 
 }  // namespace
-}  // namespace DezozOvi
+}  // namespace cleanup

@@ -14,11 +14,11 @@
 #include "cleanup/Preflight.h"
 #include "cleanup/tests/TestTree.h"
 
-namespace DezozOvi {
+namespace cleanup {
 namespace {
 
 namespace fs = std::filesystem;
-using DiskCore::NodeKind;
+using node_model::NodeKind;
 using P = CleanupProblem;
 using Answer = std::optional<CleanupProblem>;
 
@@ -96,9 +96,9 @@ protected:
         return path;
     }
     TrashTarget target(const fs::path& path, NodeKind kind,
-                       std::optional<RulesKit::RuleMatchOptions> conditions = std::nullopt) const {
+                       std::optional<rules::RuleMatchOptions> conditions = std::nullopt) const {
         std::string text = path.string();
-        return TrashTarget{DiskCore::NodeID(1), text, text, kind, {}, std::move(conditions)};
+        return TrashTarget{node_model::NodeID(1), text, text, kind, {}, std::move(conditions)};
     }
     /// checkInFolder through openParentFolder, as the runner calls it.
     static Answer check(const TrashTarget& t, double window = 300, std::int64_t childLimit = 20000) {
@@ -111,13 +111,13 @@ protected:
     std::vector<fs::path> flagged;
 };
 
-RulesKit::RuleMatchOptions minSize(std::uint64_t bytes) {
-    RulesKit::RuleMatchOptions options;
+rules::RuleMatchOptions minSize(std::uint64_t bytes) {
+    rules::RuleMatchOptions options;
     options.minSize = bytes;
     return options;
 }
-RulesKit::RuleMatchOptions unchangedDays(std::int64_t days) {
-    RulesKit::RuleMatchOptions options;
+rules::RuleMatchOptions unchangedDays(std::int64_t days) {
+    rules::RuleMatchOptions options;
     options.unchangedDays = days;
     return options;
 }
@@ -190,7 +190,7 @@ TEST_F(PreflightTest, ItemChecksInOrder) {
     struct Case {
         const char* name;
         NodeKind kind;
-        std::optional<RulesKit::RuleMatchOptions> conditions;
+        std::optional<rules::RuleMatchOptions> conditions;
         double window;
         std::int64_t childLimit;
         Answer answer;
@@ -259,7 +259,7 @@ TEST(Preflight, ConditionsOfDatalessAndCloudItems) {
     status.type = platform::ItemStatus::Type::regular;
     status.size = 5000;
     status.modifiedSeconds = static_cast<std::int64_t>(nowUnix) - 100 * 86400;
-    TrashTarget plain{DiskCore::NodeID(1), "/p", "/p", NodeKind::file, {}, std::nullopt};
+    TrashTarget plain{node_model::NodeID(1), "/p", "/p", NodeKind::file, {}, std::nullopt};
     TrashTarget sized = plain;
     sized.conditions = minSize(10);
     TrashTarget aged = plain;
@@ -308,7 +308,7 @@ TEST_F(PreflightTest, PermissionProblemsForAnotherUser) {
     struct Case {
         fs::path path;
         NodeKind kind;
-        std::optional<RulesKit::RuleMatchOptions> conditions;
+        std::optional<rules::RuleMatchOptions> conditions;
         Answer answer;
     } cases[] = {
         {theirs, NodeKind::file, std::nullopt, P::needsAdministrator},
@@ -339,12 +339,12 @@ TEST_F(PreflightTest, CheckPlanAndTargets) {
     ToolLocator tools{{bin.string()}};
     auto ok = file("items/ok");
     auto recent = file("items/recent", 1, -1);
-    Preflight preflight{RulesKit::Denylist({}, {"/never"}, {}, {}), 300, 20000};
+    Preflight preflight{rules::Denylist({}, {"/never"}, {}, {}), 300, 20000};
 
     auto command = [](std::string id, std::vector<std::string> argv, std::string logical) {
         CleanupStep step;
         step.id = std::move(id);
-        step.rule = testing::shared(testing::makeRule("c", RulesKit::RuleRemoval::Method::command));
+        step.rule = testing::shared(testing::makeRule("c", rules::RuleRemoval::Method::command));
         step.path = "/somewhere";
         step.logicalPath = std::move(logical);
         step.action = CleanupStep::Command{std::move(argv), false};
@@ -352,11 +352,11 @@ TEST_F(PreflightTest, CheckPlanAndTargets) {
     };
     CleanupStep trash;
     trash.id = "item:0";
-    trash.action = CleanupStep::Trash{{target(ok, NodeKind::file), target(recent, NodeKind::file),
-                                       target(root / "items/gone", NodeKind::file),
-                                       TrashTarget{DiskCore::NodeID(9), "/never/x", "/never/x", NodeKind::file, {}, {}},
-                                       // The same path twice: the later problem replaces the earlier.
-                                       target(ok, NodeKind::directory), target(ok, NodeKind::file, minSize(99))}};
+    trash.action = CleanupStep::Trash{
+        {target(ok, NodeKind::file), target(recent, NodeKind::file), target(root / "items/gone", NodeKind::file),
+         TrashTarget{node_model::NodeID(9), "/never/x", "/never/x", NodeKind::file, {}, {}},
+         // The same path twice: the later problem replaces the earlier.
+         target(ok, NodeKind::directory), target(ok, NodeKind::file, minSize(99))}};
     std::vector<CleanupStep> steps{command("tool:tool clean", {"tool", "clean"}, "/somewhere"),
                                    command("tool:absent", {"absent"}, "/somewhere"), command("tool:", {}, "/somewhere"),
                                    command("tool:tool protected", {"tool"}, "/never/y"), trash};
@@ -382,7 +382,7 @@ TEST_F(PreflightTest, CheckPlanAndTargets) {
     EXPECT_TRUE(preflight.checkPlan({steps[0], clean}, &tools, now).empty());
 
     // Targets straight (an uninstall's review checks with a window of 0).
-    Preflight uninstall{RulesKit::Denylist({}, {"/never"}, {}, {}), 0, 20000};
+    Preflight uninstall{rules::Denylist({}, {"/never"}, {}, {}), 0, 20000};
     auto problems = uninstall.checkTargets(
         {target(ok, NodeKind::file), target(recent, NodeKind::file), target(root / "items/gone", NodeKind::file)}, now);
     EXPECT_EQ(problems, (ProblemMap{{(root / "items/gone").string(), P::missing}}));
@@ -390,11 +390,12 @@ TEST_F(PreflightTest, CheckPlanAndTargets) {
     // checkItem in a folder the caller opened, as the helper does.
     int fd = ::open((root / "items").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     EXPECT_EQ(preflight.checkItem(target(recent, NodeKind::file), fd, "recent", now), P::inUse);
-    EXPECT_EQ(preflight.checkItem(TrashTarget{DiskCore::NodeID(9), recent.string(), "/never/r", NodeKind::file, {}, {}},
-                                  fd, "recent", now),
-              P::protected_);
+    EXPECT_EQ(
+        preflight.checkItem(TrashTarget{node_model::NodeID(9), recent.string(), "/never/r", NodeKind::file, {}, {}}, fd,
+                            "recent", now),
+        P::protected_);
     ::close(fd);
 }
 
 }  // namespace
-}  // namespace DezozOvi
+}  // namespace cleanup

@@ -11,41 +11,41 @@
 #include "node-model/NodeTable.h"
 #include "rules/RuleAnalysis.h"
 
-namespace DezozOvi {
+namespace cleanup {
 /// Problems print as their string values in test failures.
 inline void PrintTo(CleanupProblem problem, std::ostream* os) {
     *os << toString(problem);
 }
-}  // namespace DezozOvi
+}  // namespace cleanup
 
-namespace DezozOvi::testing {
+namespace cleanup::testing {
 
 /// One node, in breadth-first order: a row's parent comes earlier and siblings are consecutive.
 struct Row {
     int parent;  ///< -1 for the root
     std::string name;
-    DiskCore::NodeKind kind = DiskCore::NodeKind::file;
+    node_model::NodeKind kind = node_model::NodeKind::file;
     std::uint64_t size = 0;
 };
 
-inline DiskCore::NodeTable buildTable(const std::vector<Row>& rows) {
-    DiskCore::NodeTable table(rows[0].name, rows[0].kind, DiskCore::NodeSizes{rows[0].size, rows[0].size, 0}, 0, false);
+inline node_model::NodeTable buildTable(const std::vector<Row>& rows) {
+    node_model::NodeTable table(rows[0].name, rows[0].kind, node_model::NodeSizes{rows[0].size, rows[0].size, 0}, 0,
+                                false);
     std::size_t i = 1;
     for (std::size_t parent = 0; parent < rows.size(); ++parent) {
-        DiskCore::NodeBatch batch;
+        node_model::NodeBatch batch;
         while (i < rows.size() && rows[i].parent == static_cast<int>(parent)) {
-            batch.append(rows[i].name, rows[i].kind, {}, DiskCore::NodeSizes{rows[i].size, rows[i].size, 0}, 0);
+            batch.append(rows[i].name, rows[i].kind, {}, node_model::NodeSizes{rows[i].size, rows[i].size, 0}, 0);
             ++i;
         }
-        if (!batch.isEmpty()) table.appendChildren(batch, DiskCore::NodeID(static_cast<std::uint32_t>(parent)));
+        if (!batch.isEmpty()) table.appendChildren(batch, node_model::NodeID(static_cast<std::uint32_t>(parent)));
     }
     table.rollUpSizes();
     return table;
 }
 
-inline RulesKit::Rule makeRule(std::string id,
-                               RulesKit::RuleRemoval::Method method = RulesKit::RuleRemoval::Method::trash) {
-    RulesKit::Rule rule;
+inline rules::Rule makeRule(std::string id, rules::RuleRemoval::Method method = rules::RuleRemoval::Method::trash) {
+    rules::Rule rule;
     rule.id = id;
     rule.slug = id;
     rule.title = "Title of " + id;
@@ -53,8 +53,8 @@ inline RulesKit::Rule makeRule(std::string id,
     return rule;
 }
 
-inline RulesKit::SharedRule shared(RulesKit::Rule rule) {
-    return RulesKit::SharedRule(std::make_shared<const RulesKit::Rule>(std::move(rule)));
+inline rules::SharedRule shared(rules::Rule rule) {
+    return rules::SharedRule(std::make_shared<const rules::Rule>(std::move(rule)));
 }
 
-}  // namespace DezozOvi::testing
+}  // namespace cleanup::testing

@@ -7,7 +7,7 @@
 
 #include "cleanup/ToolLocator.h"
 
-namespace DezozOvi {
+namespace cleanup {
 namespace {
 
 namespace fs = std::filesystem;
@@ -149,4 +149,4 @@ TEST_F(ToolLocatorTest, SearchPathStartsWithTheToolsFolderAndListsExistingFolder
 }
 
 }  // namespace
-}  // namespace DezozOvi
+}  // namespace cleanup

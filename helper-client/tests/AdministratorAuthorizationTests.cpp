@@ -6,7 +6,7 @@
 
 namespace {
 
-using namespace HelperClient;
+using namespace helper_client;
 namespace Status = platform::AuthorizationStatusCode;
 
 TEST(AdminAuthorizationObtain, StatusesMapToOutcomesAndTheReferenceStays) {

@@ -3,7 +3,6 @@
 // and answers each through a scripted responder, recording what it received.
 
 #include <unistd.h>
-#include "support/testing/TempFolder.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -18,11 +17,12 @@
 #include "helper-protocol/HelperFrame.h"
 #include "helper-protocol/HelperWire.h"
 #include "platform/services/UnixSocket.h"
+#include "support/testing/TempFolder.h"
 
-namespace HelperClientTesting {
+namespace helper_client_testing {
 
-using HelperShared::HelperFrame::Frame;
-using HelperShared::HelperFrame::Kind;
+using helper_protocol::HelperFrame::Frame;
+using helper_protocol::HelperFrame::Kind;
 
 using support::testing::TempFolder;
 
@@ -87,7 +87,7 @@ public:
 private:
     void write(platform::UnixStream& stream, const Frame& frame) {
         std::lock_guard lock(writeMutex_);
-        (void)stream.writeAll(HelperShared::HelperFrame::encode(frame));
+        (void)stream.writeAll(helper_protocol::HelperFrame::encode(frame));
     }
     void acceptLoop() {
         for (;;) {
@@ -101,7 +101,7 @@ private:
     }
     void serve(std::shared_ptr<platform::UnixStream> stream) {
         for (;;) {
-            auto frame = HelperShared::HelperFrame::read(*stream);
+            auto frame = helper_protocol::HelperFrame::read(*stream);
             if (!frame) return;
             {
                 std::lock_guard lock(mutex_);
@@ -142,4 +142,4 @@ private:
     std::vector<Frame> requests_;
 };
 
-}  // namespace HelperClientTesting
+}  // namespace helper_client_testing

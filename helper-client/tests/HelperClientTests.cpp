@@ -7,15 +7,15 @@
 
 namespace {
 
-using namespace HelperClient;
-using namespace HelperClientTesting;
-using DezozOvi::CleanupProblem;
-using DiskCore::NodeKind;
-using HelperShared::EraseResult;
-using HelperShared::HelperFailure;
-using HelperShared::HelperReply;
-using HelperShared::MoveResult;
-namespace HelperWire = HelperShared::HelperWire;
+using namespace helper_client;
+using namespace helper_client_testing;
+using cleanup::CleanupProblem;
+using helper_protocol::EraseResult;
+using helper_protocol::HelperFailure;
+using helper_protocol::HelperReply;
+using helper_protocol::MoveResult;
+using node_model::NodeKind;
+namespace HelperWire = helper_protocol::HelperWire;
 namespace Status = platform::AuthorizationStatusCode;
 
 const std::string movedReply = HelperWire::encode(
@@ -26,7 +26,7 @@ const std::string notAuthorizedReply =
 struct Rig {
     std::shared_ptr<platform::FakeAdminAuthority> authority = std::make_shared<platform::FakeAdminAuthority>();
     std::shared_ptr<AdministratorAuthorization> authorization = std::make_shared<AdministratorAuthorization>(authority);
-    HelperClient::HelperClient client;
+    helper_client::HelperClient client;
 
     explicit Rig(const std::string& socketPath) : client(connectionAt(socketPath), authorization) {}
     static std::shared_ptr<HelperConnection> connectionAt(const std::string& socketPath) {
@@ -39,14 +39,14 @@ struct Rig {
 
 TrashTarget target(const std::string& path, NodeKind kind = NodeKind::directory) {
     TrashTarget t;
-    t.node = DiskCore::NodeID{5};
+    t.node = node_model::NodeID{5};
     t.path = path;
     t.logicalPath = path;
     t.kind = kind;
     return t;
 }
 
-TEST(HelperClientPrompting, FirstRequestAsksOnceAndSendsOnce) {
+TEST(ClientPrompting, FirstRequestAsksOnceAndSendsOnce) {
     FakeHelper helper([](const Frame&) { return Response::reply(movedReply); });
     Rig rig(helper.socketPath());
     auto moved = rig.client.moveToTrash(target("/var/cache/x"), "system-caches");
@@ -69,7 +69,7 @@ TEST(HelperClientPrompting, FirstRequestAsksOnceAndSendsOnce) {
     EXPECT_EQ(helper.requests().size(), 2u);
 }
 
-TEST(HelperClientPrompting, NotAuthorizedTwiceSendsTwiceAndAsksOnce) {
+TEST(ClientPrompting, NotAuthorizedTwiceSendsTwiceAndAsksOnce) {
     FakeHelper helper([](const Frame&) { return Response::reply(notAuthorizedReply); });
     Rig rig(helper.socketPath());
     ASSERT_TRUE(rig.authorization->obtainAndWait("first"));
@@ -81,7 +81,7 @@ TEST(HelperClientPrompting, NotAuthorizedTwiceSendsTwiceAndAsksOnce) {
     EXPECT_EQ(helper.requests().size(), 2u);
 }
 
-TEST(HelperClientPrompting, NotAuthorizedThenAcceptedResendsOnce) {
+TEST(ClientPrompting, NotAuthorizedThenAcceptedResendsOnce) {
     std::atomic<int> seen{0};
     FakeHelper helper([&](const Frame&) { return Response::reply(seen++ == 0 ? notAuthorizedReply : movedReply); });
     Rig rig(helper.socketPath());
@@ -91,7 +91,7 @@ TEST(HelperClientPrompting, NotAuthorizedThenAcceptedResendsOnce) {
     EXPECT_EQ(helper.requests().size(), 2u);
 }
 
-TEST(HelperClientPrompting, RefusedOrCancelledPromptSendsNothing) {
+TEST(ClientPrompting, RefusedOrCancelledPromptSendsNothing) {
     const AdministratorFailure notAuthorized{CleanupProblem::needsAdministrator, std::string("not authorized")};
     for (auto status : {Status::canceled, Status::denied}) {
         FakeHelper helper([](const Frame&) { return Response::reply(movedReply); });
@@ -111,7 +111,7 @@ TEST(HelperClientPrompting, RefusedOrCancelledPromptSendsNothing) {
     }
 }
 
-TEST(HelperClientPrompting, NoExternalFormAfterThePromptSendsNothing) {
+TEST(ClientPrompting, NoExternalFormAfterThePromptSendsNothing) {
     FakeHelper helper([](const Frame&) { return Response::reply(movedReply); });
     Rig rig(helper.socketPath());
     rig.authority->setExternalFormStatus(Status::internal);
@@ -122,7 +122,7 @@ TEST(HelperClientPrompting, NoExternalFormAfterThePromptSendsNothing) {
     EXPECT_EQ(helper.requests().size(), 0u);
 }
 
-TEST(HelperClientPrompting, UnreachableHelperFailsWithoutAPrompt) {
+TEST(ClientPrompting, UnreachableHelperFailsWithoutAPrompt) {
     TempFolder folder;
     Rig rig(folder.file("absent"));
     ASSERT_TRUE(rig.authorization->obtainAndWait("first"));
@@ -140,14 +140,14 @@ TEST(HelperClientPrompting, UnreachableHelperFailsWithoutAPrompt) {
     EXPECT_EQ(rig.prompts(), 1);  // only the one before the requests
 }
 
-TEST(HelperClientSetup, AnUnsignedBuildHasNoClient) {
+TEST(ClientSetup, AnUnsignedBuildHasNoClient) {
     // The test program has no identity manifest, so no team identifier and no helper at all.
-    EXPECT_FALSE(HelperClient::HelperClient::make("com.example.pardle"));
+    EXPECT_FALSE(helper_client::HelperClient::make("com.example.pardle"));
 }
 
-TEST(HelperClientMapping, AnswersMappedForTheCleanupEngine) {
+TEST(ClientMapping, AnswersMappedForTheCleanupEngine) {
     using Moved = support::Result<MoveResult, HelperFailure>;
-    EXPECT_EQ(HelperClient::HelperClient::moveOutcome(
+    EXPECT_EQ(helper_client::HelperClient::moveOutcome(
                   Moved(support::unexpected(
                       HelperFailure{CleanupProblem::protected_, false, std::string("on the denylist")})))
                   .error(),
@@ -164,26 +164,27 @@ TEST(HelperClientMapping, AnswersMappedForTheCleanupEngine) {
         {Back(support::unexpected(HelperFailure{CleanupProblem::missing, false, {}})), PutBackOutcome::failed},
         {Back(support::unexpected(HelperWire::tooLarge())), PutBackOutcome::failed},
     };
-    for (const auto& c : cases) EXPECT_EQ(HelperClient::HelperClient::putBackOutcome(c.result), c.outcome);
+    for (const auto& c : cases) EXPECT_EQ(helper_client::HelperClient::putBackOutcome(c.result), c.outcome);
     using Erase = support::Result<EraseResult, HelperFailure>;
-    EXPECT_EQ(HelperClient::HelperClient::erasure(Erase(EraseResult{2, {"/a"}})),
+    EXPECT_EQ(helper_client::HelperClient::erasure(Erase(EraseResult{2, {"/a"}})),
               (AdministratorErasure{2, {"/a"}, std::nullopt}));
-    EXPECT_EQ(HelperClient::HelperClient::erasure(
+    EXPECT_EQ(helper_client::HelperClient::erasure(
                   Erase(support::unexpected(HelperFailure{CleanupProblem::failed, false, std::string("d")}))),
               (AdministratorErasure{0, {}, AdministratorFailure{CleanupProblem::failed, std::string("d")}}));
 }
 
-TEST(HelperClientRequests, BodiesAndAuthorizationPerSelector) {
+TEST(ClientRequests, BodiesAndAuthorizationPerSelector) {
     FakeHelper helper([](const Frame& frame) {
         if (frame.selector == "helloWithReply:")
-            return Response::reply(HelperWire::encode(HelperReply<HelperShared::HelperHello>::success({2, "1", "2"})));
+            return Response::reply(
+                HelperWire::encode(HelperReply<helper_protocol::HelperHello>::success({2, "1", "2"})));
         if (frame.selector == "putBack:authorization:reply:")
             return Response::reply(HelperWire::encode(HelperReply<PutBackOutcome>::success(PutBackOutcome::restored)));
         if (frame.selector == "eraseItemsInTrashWithAuthorization:reply:")
             return Response::reply(HelperWire::encode(HelperReply<EraseResult>::success({1, {}})));
         if (frame.selector == "thinLocalSnapshots:authorization:reply:")
             return Response::reply(
-                HelperWire::encode(HelperReply<HelperShared::ThinningResult>::success({{"a"}, {}, "t"})));
+                HelperWire::encode(HelperReply<helper_protocol::ThinningResult>::success({{"a"}, {}, "t"})));
         return Response::reply(movedReply);
     });
     Rig rig(helper.socketPath());

@@ -16,13 +16,13 @@
 
 namespace {
 
-using namespace HelperClient;
-using namespace HelperClientTesting;
-using DezozOvi::CleanupProblem;
-using HelperShared::HelperHello;
-using HelperShared::HelperReply;
-using DezozOvi::PutBackOutcome;
-namespace HelperWire = HelperShared::HelperWire;
+using namespace helper_client;
+using namespace helper_client_testing;
+using cleanup::CleanupProblem;
+using cleanup::PutBackOutcome;
+using helper_protocol::HelperHello;
+using helper_protocol::HelperReply;
+namespace HelperWire = helper_protocol::HelperWire;
 
 const std::string helloReply = HelperWire::encode(HelperReply<HelperHello>::success(HelperHello{2, "1.0", "7"}));
 
@@ -75,7 +75,7 @@ TEST(HelperConnectionFailures, RepliesThatCannotBeReadAndTheStreamStaysInStep) {
         {Response::reply(R"({"success":{"_0":{"version":"1"}}})"), CleanupProblem::failed, "invalid request: "},
         {Response::unknownSelector(), CleanupProblem::failed, "The helper's interface didn't match"},
         {Response::reply(HelperWire::encode(
-             HelperReply<HelperHello>::failure(HelperShared::HelperFailure::notAuthorizedFailure()))),
+             HelperReply<HelperHello>::failure(helper_protocol::HelperFailure::notAuthorizedFailure()))),
          CleanupProblem::needsAdministrator, "not authorized"},
     };
     for (const auto& c : cases) {

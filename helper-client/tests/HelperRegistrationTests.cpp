@@ -4,7 +4,7 @@
 
 namespace {
 
-using HelperClient::HelperDaemon;
+using helper_client::HelperDaemon;
 using Status = HelperDaemon::Status;
 
 TEST(HelperRegistrationStatus, RawStatusesMapAndNoTeamIsUnavailableWithoutAsking) {
@@ -45,7 +45,7 @@ TEST(HelperRegistrationActions, ErrorsPassThroughAndRequestsGoOutEvenWithoutATea
     daemon.openSystemSettingsLoginItems();
     EXPECT_EQ(manager->openSettingsCount(), 1);
     EXPECT_EQ(manager->names().size(), 4u);
-    EXPECT_EQ(HelperClient::toString(Status::waitingForApproval), "waitingForApproval");
+    EXPECT_EQ(helper_client::toString(Status::waitingForApproval), "waitingForApproval");
 }
 
 }  // namespace

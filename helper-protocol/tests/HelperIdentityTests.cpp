@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace HelperShared;
+using namespace helper_protocol;
 using support::json::Json;
 
 TEST(HelperIdentityNames, ServiceAndDaemonNamesAppendSuffixesToAnything) {

@@ -9,9 +9,9 @@
 
 namespace {
 
-using namespace HelperShared;
-using DezozOvi::CleanupProblem;
-using DiskCore::NodeKind;
+using namespace helper_protocol;
+using cleanup::CleanupProblem;
+using node_model::NodeKind;
 
 // ---- golden JSON of every message ----
 

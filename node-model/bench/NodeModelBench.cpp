@@ -28,7 +28,7 @@
 
 namespace {
 
-using namespace DiskCore;
+using namespace node_model;
 
 constexpr std::size_t buildNodes = 10'000'000;
 constexpr std::size_t scanNodes = 5'000'000;
@@ -81,7 +81,7 @@ void grow(NodeTable& table, NodeID folder, std::size_t target) {
         folders.pop_front();
         const NodeIDs ids = table.appendChildren(batches[next++ % batches.size()], parent);
         for (NodeID id : ids)
-            if (table.columns().kinds[id.rawValue] == rawValue(NodeKind::directory)) folders.push_back(id);
+            if (table.columns().kinds[id.value] == value(NodeKind::directory)) folders.push_back(id);
     }
 }
 
@@ -279,8 +279,7 @@ void BM_Relocation10kNodes(benchmark::State& state) {
                 break;
             case 1:
                 if (!folder)
-                    relocations.emplace(node,
-                                        NodeRelocation::move(NodeID(1), "moved-" + std::to_string(node.rawValue)));
+                    relocations.emplace(node, NodeRelocation::move(NodeID(1), "moved-" + std::to_string(node.value)));
                 break;
             default:
                 relocations.emplace(node,
@@ -332,7 +331,7 @@ void BM_Splice1MNodeSubtree(benchmark::State& state) {
         benchmark::DoNotOptimize(spliced.tree.count());
         state.PauseTiming();
         carried = 0;
-        for (std::uint32_t id : map.newIDs) carried += id != NodeID::none.rawValue;
+        for (std::uint32_t id : map.newIDs) carried += id != NodeID::none.value;
         state.ResumeTiming();
     }
     state.counters["tableNodes"] = static_cast<double>(oldScan.tree.count());

@@ -8,7 +8,7 @@
 #include "node-model/DiskScan.h"
 #include "node-model/NodeTable.h"
 
-namespace DiskCore::testing {
+namespace node_model::testing {
 
 /// One row of a tree written in breadth-first order: its parent's index in the list, name,
 /// kind and own sizes (sizes are rolled up after building).
@@ -91,4 +91,4 @@ inline std::vector<std::string> childNames(const NodeTable& table, NodeID node) 
     return out;
 }
 
-}  // namespace DiskCore::testing
+}  // namespace node_model::testing

@@ -3,7 +3,7 @@
 #include "node-model/NodeTable.h"
 #include "node-model/tests/Fixtures.h"
 
-namespace DiskCore {
+namespace node_model {
 namespace {
 
 using testing::buildTable;
@@ -243,4 +243,4 @@ TEST(NodeTableTest, SubtreeCountsByKindAndFlags) {
 }
 
 }  // namespace
-}  // namespace DiskCore
+}  // namespace node_model

@@ -6,7 +6,7 @@
 #include "node-model/NodeBatch.h"
 #include "node-model/NodeValues.h"
 
-namespace DiskCore {
+namespace node_model {
 namespace {
 
 namespace json = support::json;
@@ -37,7 +37,7 @@ TEST(NodeKindTest, JsonIsTheStoredNumberAndRejectsOthers) {
 }
 
 TEST(NodeIDTest, NoneIsAboveEveryNodeAndJsonIsTheBareNumber) {
-    EXPECT_EQ(NodeID::root.rawValue, 0u);
+    EXPECT_EQ(NodeID::root.value, 0u);
     EXPECT_GT(NodeID::none, NodeID(0xFFFFFFFEu));
     EXPECT_LT(NodeID(3), NodeID(4));
     EXPECT_EQ(json::encode(NodeID(42)).value(), "42");
@@ -51,7 +51,7 @@ TEST(NodeFlagsTest, SetsAndNames) {
     NodeFlags all{
         NodeFlags::hardLinkDuplicate, NodeFlags::cloneDuplicate, NodeFlags::sharesBlocks, NodeFlags::sparse,
         NodeFlags::purgeable,         NodeFlags::dataless,       NodeFlags::notEntered,   NodeFlags::unreadable};
-    EXPECT_EQ(all.rawValue, 0xFF);
+    EXPECT_EQ(all.value, 0xFF);
     EXPECT_EQ(all.names(), (std::vector<std::string>{"hardLinkDuplicate", "cloneDuplicate", "sharesBlocks", "sparse",
                                                      "purgeable", "dataless", "notEntered", "unreadable"}));
     NodeFlags two{NodeFlags::unreadable, NodeFlags::hardLinkDuplicate};
@@ -146,4 +146,4 @@ TEST(NodeBatchTest, TotalsWrapAndRemoveAllKeepsCapacity) {
 }
 
 }  // namespace
-}  // namespace DiskCore
+}  // namespace node_model

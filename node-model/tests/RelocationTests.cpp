@@ -5,7 +5,7 @@
 #include "node-model/DiskScan.h"
 #include "node-model/tests/Fixtures.h"
 
-namespace DiskCore {
+namespace node_model {
 namespace {
 
 using testing::buildTable;
@@ -197,4 +197,4 @@ TEST(RelocationTest, MovesOutsideTheTableStopTheProgram) {
 }
 
 }  // namespace
-}  // namespace DiskCore
+}  // namespace node_model

@@ -7,7 +7,7 @@
 #include "node-model/DiskScan.h"
 #include "node-model/tests/Fixtures.h"
 
-namespace DiskCore {
+namespace node_model {
 namespace {
 
 namespace json = support::json;
@@ -178,4 +178,4 @@ TEST(DiskScanTest, IssuesWithPaths) {
 }
 
 }  // namespace
-}  // namespace DiskCore
+}  // namespace node_model

@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include "support/testing/TempFolder.h"
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,8 +13,9 @@
 #include "node-model/SnapshotFile.h"
 #include "node-model/SnapshotFileDetail.h"
 #include "node-model/tests/Fixtures.h"
+#include "support/testing/TempFolder.h"
 
-namespace DiskCore {
+namespace node_model {
 namespace {
 
 namespace fs = std::filesystem;
@@ -573,4 +573,4 @@ TEST(SnapshotFileTest, AFolderIsNotASnapshot) {
 }
 
 }  // namespace
-}  // namespace DiskCore
+}  // namespace node_model

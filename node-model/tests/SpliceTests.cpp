@@ -4,7 +4,7 @@
 #include "node-model/Splice.h"
 #include "node-model/tests/Fixtures.h"
 
-namespace DiskCore {
+namespace node_model {
 namespace {
 
 using testing::buildTable;
@@ -59,7 +59,7 @@ TEST(SpliceTest, CanSpliceComparesPathsKindAndRange) {
         {&cafe, freshRoot("/Cafe\xCC\x81/d"), NodeID(1), true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.old->canSplice(c.fresh, c.folder), c.expected) << c.fresh.rootPath() << " at " << c.folder.rawValue;
+        EXPECT_EQ(c.old->canSplice(c.fresh, c.folder), c.expected) << c.fresh.rootPath() << " at " << c.folder.value;
 }
 
 TEST(SpliceTest, FolderTakesTheFreshContentsInItsPlace) {
@@ -175,4 +175,4 @@ TEST(SpliceTest, LaterTwinNamesWinTheCarryOver) {
 }
 
 }  // namespace
-}  // namespace DiskCore
+}  // namespace node_model

@@ -1,5 +1,4 @@
 #include "platform/events/VolumeFacts.h"
-#include "platform/UniqueFd.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,6 +18,7 @@
 #include <limits>
 #include <sstream>
 
+#include "platform/UniqueFd.h"
 #include "support/Paths.h"
 
 namespace platform {

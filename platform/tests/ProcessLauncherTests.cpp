@@ -1,7 +1,9 @@
-#include "platform/ProcessLauncher.h"
-#include "support/testing/TempFolder.h"
-
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -14,11 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "platform/ProcessLauncher.h"
+#include "support/testing/TempFolder.h"
 
 namespace {
 

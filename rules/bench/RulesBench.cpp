@@ -18,12 +18,12 @@
 
 namespace {
 
-using DiskCore::NodeBatch;
-using DiskCore::NodeID;
-using DiskCore::NodeKind;
-using DiskCore::NodeSizes;
-using DiskCore::NodeTable;
-using namespace RulesKit;
+using node_model::NodeBatch;
+using node_model::NodeID;
+using node_model::NodeKind;
+using node_model::NodeSizes;
+using node_model::NodeTable;
+using namespace rules;
 
 const char* const home = "/home/user";
 

@@ -3,11 +3,11 @@
 #include "rules/RuleAnalysis.h"
 #include "rules/tests/TestSupport.h"
 
-namespace RulesKit {
+namespace rules {
 namespace {
 
-using namespace RulesKit::testing;
-using DiskCore::NodeSizes;
+using namespace rules::testing;
+using node_model::NodeSizes;
 
 NodeSizes bytes(std::uint64_t n) {
     return NodeSizes{n, n, 0};
@@ -244,4 +244,4 @@ TEST(AnalysisDeathTest, ItemIndexOutsideTheItemsStops) {
 }
 
 }  // namespace
-}  // namespace RulesKit
+}  // namespace rules

@@ -6,13 +6,13 @@
 #include <fstream>
 #include <set>
 
-#include "RulesCatalog/RulesCatalog.h"
-#include "support/testing/AsNobody.h"
+#include "rules-catalog/RulesCatalog.h"
 #include "rules/RuleCatalog.h"
 #include "rules/RuleMatcher.h"
 #include "rules/tests/TestSupport.h"
+#include "support/testing/AsNobody.h"
 
-namespace RulesKit {
+namespace rules {
 namespace {
 
 namespace fs = std::filesystem;
@@ -97,19 +97,19 @@ TEST_F(CatalogBundle, RuleFilesAreListedSortedByName) {
     write("rules/b.json", "");
     write("rules/a.json", "");
     write("rules/c.txt", "");
-    auto files = RulesCatalog::ruleFileURLs(bundle);
+    auto files = rules_catalog::ruleFilePaths(bundle);
     ASSERT_TRUE(files);
     ASSERT_EQ(files->size(), 2u);
     EXPECT_EQ((*files)[0].filename(), "a.json");
     EXPECT_EQ((*files)[1].filename(), "b.json");
-    EXPECT_EQ(RulesCatalog::groupsURL(bundle), std::nullopt);
+    EXPECT_EQ(rules_catalog::groupsPath(bundle), std::nullopt);
     write("groups.json", "{}");
     write("casks/casks.json", "{}");
     write("schema/rule.schema.json", "{}");
-    EXPECT_EQ(RulesCatalog::groupsURL(bundle), bundle / "groups.json");
-    EXPECT_EQ(RulesCatalog::casksURL(bundle), bundle / "casks" / "casks.json");
-    EXPECT_EQ(RulesCatalog::schemaURL(bundle), bundle / "schema" / "rule.schema.json");
-    EXPECT_EQ(RulesCatalog::denylistURL(bundle), std::nullopt);
+    EXPECT_EQ(rules_catalog::groupsPath(bundle), bundle / "groups.json");
+    EXPECT_EQ(rules_catalog::casksPath(bundle), bundle / "casks" / "casks.json");
+    EXPECT_EQ(rules_catalog::schemaPath(bundle), bundle / "schema" / "rule.schema.json");
+    EXPECT_EQ(rules_catalog::denylistPath(bundle), std::nullopt);
 }
 
 TEST_F(CatalogBundle, AFolderNamedLikeARuleFileFailsWithTheFileSystemError) {
@@ -190,11 +190,12 @@ TEST_F(CatalogBundle, AnUnlistableRulesFolderFailsWithItsError) {
     ::chmod((bundle / "rules").c_str(), 0);
     // Root lists anything: the refusal is seen by another user.
     EXPECT_EQ(support::testing::exitCodeAsNobody([&]() -> int {
-        auto catalog = RuleCatalog::loadBundle(bundle);
-        if (catalog) return 1;
-        if (catalog.error().catalogError()) return 2;
-        return catalog.error().description().find("Permission denied") != std::string::npos ? 0 : 4;
-    }), 0);
+                  auto catalog = RuleCatalog::loadBundle(bundle);
+                  if (catalog) return 1;
+                  if (catalog.error().catalogError()) return 2;
+                  return catalog.error().description().find("Permission denied") != std::string::npos ? 0 : 4;
+              }),
+              0);
 }
 
 TEST(CatalogErrors, MessagesAreExact) {
@@ -227,19 +228,19 @@ TEST(CatalogLocator, FirstExistingCandidateHoldingTheBundleWins) {
     fs::create_directories(root / "empty");
     fs::create_directories(root / "first" / "Rules_RulesCatalog.bundle");
     fs::create_directories(root / "second" / "Rules_RulesCatalog.bundle");
-    EXPECT_EQ(RulesCatalog::findBundle({root / "missing", root / "empty", root / "first", root / "second"}),
+    EXPECT_EQ(rules_catalog::findBundle({root / "missing", root / "empty", root / "first", root / "second"}),
               root / "first" / "Rules_RulesCatalog.bundle");
-    EXPECT_EQ(RulesCatalog::findBundle({root / "empty"}), std::nullopt);
+    EXPECT_EQ(rules_catalog::findBundle({root / "empty"}), std::nullopt);
     fs::remove_all(root);
 }
 
 TEST(CatalogLocator, TestRunsFindTheBuildTreeBundle) {
-    const fs::path& bundle = RulesCatalog::resourceBundle();
+    const fs::path& bundle = rules_catalog::resourceBundle();
     EXPECT_EQ(bundle.filename(), "Rules_RulesCatalog.bundle");
-    EXPECT_TRUE(RulesCatalog::groupsURL().has_value());
-    EXPECT_TRUE(RulesCatalog::casksURL().has_value());
-    EXPECT_TRUE(RulesCatalog::schemaURL().has_value());
-    EXPECT_TRUE(RulesCatalog::denylistURL().has_value());
+    EXPECT_TRUE(rules_catalog::groupsPath().has_value());
+    EXPECT_TRUE(rules_catalog::casksPath().has_value());
+    EXPECT_TRUE(rules_catalog::schemaPath().has_value());
+    EXPECT_TRUE(rules_catalog::denylistPath().has_value());
 }
 
 TEST(CatalogLocatorDeathTest, NoBundleStopsTheProgram) {
@@ -248,7 +249,7 @@ TEST(CatalogLocatorDeathTest, NoBundleStopsTheProgram) {
         {
             ::unsetenv("PARDLE_TEST_RUN");
             ::unsetenv("PARDLE_RESOURCES");
-            (void)RulesCatalog::resourceBundle();
+            (void)rules_catalog::resourceBundle();
         },
         "unable to find bundle named Rules_RulesCatalog");
 }
@@ -414,4 +415,4 @@ TEST(CatalogData, EveryExampleResolvesToItsRuleWithoutATie) {
 }
 
 }  // namespace
-}  // namespace RulesKit
+}  // namespace rules

@@ -4,7 +4,7 @@
 
 #include "rules/Denylist.h"
 
-namespace RulesKit {
+namespace rules {
 namespace {
 
 TEST(Denylist, BuiltInLists) {
@@ -88,4 +88,4 @@ TEST(Denylist, BuiltInIsSharedAcrossThreads) {
 }
 
 }  // namespace
-}  // namespace RulesKit
+}  // namespace rules

@@ -3,11 +3,11 @@
 #include "rules/RuleMatcher.h"
 #include "rules/tests/TestSupport.h"
 
-namespace RulesKit {
+namespace rules {
 namespace {
 
-using namespace RulesKit::testing;
-using DiskCore::NodeID;
+using namespace rules::testing;
+using node_model::NodeID;
 using Matches = std::map<std::string, std::string>;
 
 TEST(MatchTree, ChildrenOfAFolderAndExcludes) {
@@ -119,10 +119,10 @@ TEST(MatchTree, SizeAndAgeOptionsOnNodes) {
         file("big/folder/b", 600, 1),
         file("plain/dataless", 0, 0),
     };
-    entries.push_back({"old/dataless", NodeKind::file, 1, 1, DiskCore::NodeFlags::dataless});
-    entries.push_back({"big/dataless", NodeKind::file, 5000, 1, DiskCore::NodeFlags::dataless});
-    entries.back().flags = DiskCore::NodeFlags::dataless;
-    entries[7].flags = DiskCore::NodeFlags::dataless;
+    entries.push_back({"old/dataless", NodeKind::file, 1, 1, node_model::NodeFlags::dataless});
+    entries.push_back({"big/dataless", NodeKind::file, 5000, 1, node_model::NodeFlags::dataless});
+    entries.back().flags = node_model::NodeFlags::dataless;
+    entries[7].flags = node_model::NodeFlags::dataless;
     auto table = buildTree("/r", entries);
     // A folder is measured by its subtree's logical size.
     EXPECT_EQ(matchesByPath(matcher, table), (Matches{{"/r/old/exact", "old"},
@@ -173,10 +173,10 @@ TEST(MatchTree, ALastGlobstarNeverCompletes) {
 TEST(MatchTree, DeepTreesNeedNoRecursion) {
     auto matcher = makeMatcher({makeRule("deep", {"/r/**/leaf"})});
     // A chain of 20,000 folders built directly (the tree builder itself is recursive).
-    DiskCore::NodeTable table("/r", NodeKind::directory, {}, 0, false);
+    node_model::NodeTable table("/r", NodeKind::directory, {}, 0, false);
     NodeID last = NodeID::root;
     for (int i = 0; i <= 20000; ++i) {
-        DiskCore::NodeBatch batch;
+        node_model::NodeBatch batch;
         batch.append(i == 20000 ? "leaf" : "d", NodeKind::directory, {}, {}, 0);
         auto ids = table.appendChildren(batch, last);
         last = ids[ids.startIndex];
@@ -247,4 +247,4 @@ TEST(MatchCursor, LiveRulesLeaveOutExcludesAndGlobstarsAreSeen) {
 }
 
 }  // namespace
-}  // namespace RulesKit
+}  // namespace rules

@@ -4,7 +4,7 @@
 
 #include "rules/PathContext.h"
 
-namespace RulesKit {
+namespace rules {
 namespace {
 
 TEST(PathContext, InitNormalisesTrailingSlashes) {
@@ -80,4 +80,4 @@ TEST(PathContext, ExpandUndoesAbbreviate) {
 }
 
 }  // namespace
-}  // namespace RulesKit
+}  // namespace rules

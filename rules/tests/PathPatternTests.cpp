@@ -2,7 +2,7 @@
 
 #include "rules/PathPattern.h"
 
-namespace RulesKit {
+namespace rules {
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -92,4 +92,4 @@ TEST(PathPattern, Specificity) {
 }
 
 }  // namespace
-}  // namespace RulesKit
+}  // namespace rules

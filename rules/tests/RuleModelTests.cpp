@@ -4,7 +4,7 @@
 
 #include "rules/RuleModel.h"
 
-namespace RulesKit {
+namespace rules {
 namespace {
 
 using support::json::Json;
@@ -244,4 +244,4 @@ TEST(RuleModel, GroupsFile) {
 }
 
 }  // namespace
-}  // namespace RulesKit
+}  // namespace rules

@@ -11,11 +11,11 @@
 #include "rules/RuleCatalog.h"
 #include "rules/RuleMatcher.h"
 
-namespace RulesKit::testing {
+namespace rules::testing {
 
-using DiskCore::NodeFlags;
-using DiskCore::NodeKind;
-using DiskCore::NodeSizes;
+using node_model::NodeFlags;
+using node_model::NodeKind;
+using node_model::NodeSizes;
 
 /// One entry of a tree, by its path relative to the root ("Library/Caches/x"). Folders on the way
 /// that are not listed are made with no size of their own.
@@ -36,7 +36,7 @@ inline Entry file(std::string path, std::uint64_t size = 0, std::uint32_t modifi
 }
 
 /// A table rooted at `root`, children in the order given, sizes rolled up.
-inline DiskCore::NodeTable buildTree(const std::string& root, const std::vector<Entry>& entries) {
+inline node_model::NodeTable buildTree(const std::string& root, const std::vector<Entry>& entries) {
     struct Node {
         Entry entry;
         std::vector<std::string> order;
@@ -64,12 +64,12 @@ inline DiskCore::NodeTable buildTree(const std::string& root, const std::vector<
         node->entry = e;
         node->entry.path = last;
     }
-    DiskCore::NodeTable table(root, NodeKind::directory, NodeSizes{}, top.entry.modified, true);
-    std::vector<std::pair<Node*, DiskCore::NodeID>> queue{{&top, DiskCore::NodeID::root}};
+    node_model::NodeTable table(root, NodeKind::directory, NodeSizes{}, top.entry.modified, true);
+    std::vector<std::pair<Node*, node_model::NodeID>> queue{{&top, node_model::NodeID::root}};
     for (std::size_t i = 0; i < queue.size(); ++i) {
         auto [node, id] = queue[i];
         if (node->order.empty()) continue;
-        DiskCore::NodeBatch batch;
+        node_model::NodeBatch batch;
         for (const auto& name : node->order) {
             const Entry& e = node->children[name]->entry;
             batch.append(name, e.kind, e.flags, NodeSizes{e.size, e.size, e.freeable}, e.modified);
@@ -122,11 +122,12 @@ inline RuleMatcher makeMatcher(std::vector<Rule> rules, PathContext context = bo
 }
 
 /// The ids of the matched rules by node path, for readable expectations.
-inline std::map<std::string, std::string> matchesByPath(const RuleMatcher& matcher, const DiskCore::NodeTable& table) {
+inline std::map<std::string, std::string> matchesByPath(const RuleMatcher& matcher,
+                                                        const node_model::NodeTable& table) {
     std::map<std::string, std::string> result;
     for (const auto& match : matcher.matchTree(table))
         result[table.path(match.node)] = matcher.catalog().rules()[static_cast<std::size_t>(match.ruleIndex)].id;
     return result;
 }
 
-}  // namespace RulesKit::testing
+}  // namespace rules::testing

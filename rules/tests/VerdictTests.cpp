@@ -8,14 +8,14 @@
 #include <fstream>
 
 #include "rules/RuleMatcher.h"
-#include "support/testing/AsNobody.h"
 #include "rules/tests/TestSupport.h"
+#include "support/testing/AsNobody.h"
 
-namespace RulesKit {
+namespace rules {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace RulesKit::testing;
+using namespace rules::testing;
 
 /// A small live tree: the context's root is a temporary folder, the home folder is <root>/Users/bob.
 class VerdictTree : public ::testing::Test {
@@ -214,11 +214,9 @@ TEST_F(VerdictTree, AnUnreadableParentHasNoSiblings) {
     ::chmod((root + "/Users").c_str(), 0755);
     ::chmod((home + "/Sib").c_str(), 0755);
     ::chmod((home + "/Sib/web").c_str(), 0311);  // searchable, not listable
-    EXPECT_EQ(support::testing::exitCodeAsNobody([&]() -> int {
-        return m.matchPath(target) ? 1 : 0;
-    }), 0);
+    EXPECT_EQ(support::testing::exitCodeAsNobody([&]() -> int { return m.matchPath(target) ? 1 : 0; }), 0);
     EXPECT_TRUE(m.matchPath(target));  // root can list it
 }
 
 }  // namespace
-}  // namespace RulesKit
+}  // namespace rules

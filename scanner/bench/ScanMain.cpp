@@ -18,7 +18,7 @@
 #include "support/Clock.h"
 #include "support/Json.h"
 
-using namespace ScanEngine;
+using namespace scanner;
 
 namespace {
 
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
         path = home && *home ? home : "/";
     }
 
-    ScanOptions options(false, threads, false, true, {});
+    ScanOptions options{.threadCount = threads, .countsClonesOnce = true};
     auto started = DiskScanner::start(*path, options);
     if (!started) {
         std::cerr << started.error().message() << "\n";
@@ -94,16 +94,16 @@ int main(int argc, char** argv) {
         std::cerr << outcome.error().message() << "\n";
         return 1;
     }
-    const DiskCore::DiskScan& scan = *outcome;
+    const node_model::DiskScan& scan = *outcome;
     const auto& info = scan.info;
-    auto root = DiskCore::NodeID::root;
+    auto root = node_model::NodeID::root;
     std::uint64_t allocated = scan.tree.sizes(root).allocated, logical = scan.tree.sizes(root).logical;
     std::int64_t entries = static_cast<std::int64_t>(scan.tree.count());
     double seconds = info.duration;
     double rate = seconds > 0 ? entries / seconds : 0;
     // The space of the scanned volume, and how much of it the scan found.
-    auto space = SizeAccounting::SpaceReport::load(info.rootPath);
-    std::optional<SizeAccounting::SpaceBreakdown> breakdown;
+    auto space = space_accounting::SpaceReport::load(info.rootPath);
+    std::optional<space_accounting::SpaceBreakdown> breakdown;
     if (space) breakdown.emplace(*space, &scan);
     if (json) {
         support::json::Json out = support::json::Json::object();
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
             out["spaceReport"] = support::json::toJson(*space);
             out["spaceBreakdown"] = support::json::toJson(*breakdown);
         } else {
-            out["spaceError"] = SizeAccounting::describe(space.error());
+            out["spaceError"] = space_accounting::describe(space.error());
         }
         out["root"] = info.rootPath;
         out["entries"] = entries;
@@ -141,17 +141,18 @@ int main(int argc, char** argv) {
     std::printf("  hard links counted once: %lld duplicates\n", (long long)info.counts.hardLinkDuplicates);
     std::printf("  issues     %zu\n", info.issues.size());
     std::size_t shown = 0;
-    for (const auto& [issue, issuePath] : scan.issuesWithPaths([](const DiskCore::ScanIssue&) { return true; })) {
+    for (const auto& [issue, issuePath] : scan.issuesWithPaths([](const node_model::ScanIssue&) { return true; })) {
         if (++shown > 10) break;
-        std::printf("    %s  %s%s\n", std::string(DiskCore::toString(issue.reason)).c_str(), issuePath.c_str(),
+        std::printf("    %s  %s%s\n", std::string(node_model::toString(issue.reason)).c_str(), issuePath.c_str(),
                     issue.errorCode ? (" (" + std::string(std::strerror(*issue.errorCode)) + ")").c_str() : "");
     }
     std::printf("  duration   %.3f s, %.0f entries per second, %d threads\n", seconds, rate,
                 options.effectiveThreadCount());
     if (space) {
-        std::fputs(SizeAccounting::spaceSummary(*space, *breakdown).c_str(), stdout);
+        std::fputs(space_accounting::spaceSummary(*space, *breakdown).c_str(), stdout);
     } else {
-        std::printf("The space of the volume could not be read: %s\n", SizeAccounting::describe(space.error()).c_str());
+        std::printf("The space of the volume could not be read: %s\n",
+                    space_accounting::describe(space.error()).c_str());
     }
     return 0;
 }

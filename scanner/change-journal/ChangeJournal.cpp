@@ -1,10 +1,10 @@
 #include "scanner/change-journal/ChangeJournal.h"
-#include "support/EnumStrings.h"
 
 #include "node-model/Hashing.h"
 #include "scanner/change-journal/JournalReplay.h"
+#include "support/EnumStrings.h"
 
-namespace ScanEngine::ChangeJournal {
+namespace scanner::ChangeJournal {
 
 std::string_view toString(RescanReason reason) {
     switch (reason) {
@@ -28,14 +28,14 @@ std::optional<RescanReason> rescanReasonFromString(std::string_view text) {
     return support::enumFromString<RescanReason>(allRescanReasons, text);
 }
 
-DiskCore::JournalMarker currentMarker(std::int32_t device, platform::EventHistory& history) {
-    DiskCore::JournalMarker marker;
+node_model::JournalMarker currentMarker(std::int32_t device, platform::EventHistory& history) {
+    node_model::JournalMarker marker;
     marker.eventID = history.currentEventID();
     marker.deviceUUID = history.deviceIdentifier(device);
     return marker;
 }
 
-Changes changes(const DiskCore::JournalMarker& marker, const std::string& root, std::int32_t device,
+Changes changes(const node_model::JournalMarker& marker, const std::string& root, std::int32_t device,
                 support::Duration timeout, const Environment& environment) {
     platform::EventHistory& history = environment.history ? *environment.history : platform::systemEventHistory();
     support::Clock& clock = environment.clock ? *environment.clock : support::SystemClock::shared();
@@ -46,13 +46,13 @@ Changes changes(const DiskCore::JournalMarker& marker, const std::string& root, 
     return replay.run(marker.eventID, timeout, clock);
 }
 
-}  // namespace ScanEngine::ChangeJournal
+}  // namespace scanner::ChangeJournal
 
-std::size_t std::hash<ScanEngine::ChangeJournal::Changed>::operator()(
-    const ScanEngine::ChangeJournal::Changed& value) const noexcept {
+std::size_t std::hash<scanner::ChangeJournal::Changed>::operator()(
+    const scanner::ChangeJournal::Changed& value) const noexcept {
     std::size_t seed = 0;
-    for (const auto& path : value.directories) DiskCore::detail::hashField(seed, path);
-    DiskCore::detail::hashField(seed, value.directories.size());
-    DiskCore::detail::hashField(seed, value.latestEventID);
+    for (const auto& path : value.directories) node_model::detail::hashField(seed, path);
+    node_model::detail::hashField(seed, value.directories.size());
+    node_model::detail::hashField(seed, value.latestEventID);
     return seed;
 }

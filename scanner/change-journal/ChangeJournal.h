@@ -20,7 +20,7 @@
 #include "platform/events/EventHistory.h"
 #include "support/Clock.h"
 
-namespace ScanEngine::ChangeJournal {
+namespace scanner::ChangeJournal {
 
 enum class RescanReason { journalReset, eventsDropped, eventIDsWrapped, rootChanged, timedOut, unavailable };
 
@@ -59,31 +59,31 @@ struct Environment {
 
 /// The marker of a volume now: the current event identifier, then the event-store identifier of
 /// the device (absent when there is none). Never fails. This is what a scan records when it starts.
-DiskCore::JournalMarker currentMarker(std::int32_t device,
-                                      platform::EventHistory& history = platform::systemEventHistory());
+node_model::JournalMarker currentMarker(std::int32_t device,
+                                        platform::EventHistory& history = platform::systemEventHistory());
 
 /// The folders that changed under `root` since `marker`. Blocks the calling thread until the result
 /// is known, and no longer than `timeout` (plus at most one file-system call of the replay, which
 /// is stopped and waited for before this returns): call it off the GUI thread. Never fails: every
 /// failure is a FullRescanNeeded reason.
-Changes changes(const DiskCore::JournalMarker& marker, const std::string& root, std::int32_t device,
+Changes changes(const node_model::JournalMarker& marker, const std::string& root, std::int32_t device,
                 support::Duration timeout, const Environment& environment = {});
 
-}  // namespace ScanEngine::ChangeJournal
+}  // namespace scanner::ChangeJournal
 
 template <>
-struct std::hash<ScanEngine::ChangeJournal::RescanReason> {
-    std::size_t operator()(ScanEngine::ChangeJournal::RescanReason reason) const noexcept {
-        return std::hash<std::string_view>{}(ScanEngine::ChangeJournal::toString(reason));
+struct std::hash<scanner::ChangeJournal::RescanReason> {
+    std::size_t operator()(scanner::ChangeJournal::RescanReason reason) const noexcept {
+        return std::hash<std::string_view>{}(scanner::ChangeJournal::toString(reason));
     }
 };
 template <>
-struct std::hash<ScanEngine::ChangeJournal::Changed> {
-    std::size_t operator()(const ScanEngine::ChangeJournal::Changed& value) const noexcept;
+struct std::hash<scanner::ChangeJournal::Changed> {
+    std::size_t operator()(const scanner::ChangeJournal::Changed& value) const noexcept;
 };
 template <>
-struct std::hash<ScanEngine::ChangeJournal::FullRescanNeeded> {
-    std::size_t operator()(const ScanEngine::ChangeJournal::FullRescanNeeded& value) const noexcept {
-        return std::hash<ScanEngine::ChangeJournal::RescanReason>{}(value.reason);
+struct std::hash<scanner::ChangeJournal::FullRescanNeeded> {
+    std::size_t operator()(const scanner::ChangeJournal::FullRescanNeeded& value) const noexcept {
+        return std::hash<scanner::ChangeJournal::RescanReason>{}(value.reason);
     }
 };

@@ -2,7 +2,7 @@
 
 #include "platform/Logger.h"
 
-namespace ScanEngine::ChangeJournal {
+namespace scanner::ChangeJournal {
 
 namespace {
 
@@ -115,4 +115,4 @@ void JournalReplay::drainQueue() {
     queue_.sync([] {});
 }
 
-}  // namespace ScanEngine::ChangeJournal
+}  // namespace scanner::ChangeJournal

@@ -16,7 +16,7 @@
 #include "support/Async.h"
 #include "support/Clock.h"
 
-namespace ScanEngine::ChangeJournal {
+namespace scanner::ChangeJournal {
 
 class JournalReplay {
 public:
@@ -59,4 +59,4 @@ private:
     support::SerialQueue queue_;  // last: destroyed first, running what it holds while the rest exists
 };
 
-}  // namespace ScanEngine::ChangeJournal
+}  // namespace scanner::ChangeJournal

@@ -9,7 +9,7 @@
 #include "scanner/FullDiskAccessProbe.h"
 #include "scanner/tests/Fixtures.h"
 
-namespace ScanEngine {
+namespace scanner {
 namespace {
 
 std::size_t entriesIn(const std::string& folder) {
@@ -83,4 +83,4 @@ TEST(FullDiskAccess, FirstConclusivePathDecides) {
 }
 
 }  // namespace
-}  // namespace ScanEngine
+}  // namespace scanner

@@ -12,13 +12,13 @@
 #include "scanner/DirectoryReader.h"
 #include "scanner/tests/Fixtures.h"
 
-namespace ScanEngine {
+namespace scanner {
 namespace {
 
 using namespace platform::attr;
-using DiskCore::NodeFlags;
-using DiskCore::NodeKind;
-using DiskCore::NodeSizes;
+using node_model::NodeFlags;
+using node_model::NodeKind;
+using node_model::NodeSizes;
 
 std::vector<std::uint8_t> pack(const platform::EntryFacts& facts, const DirectoryReader& reader) {
     std::vector<std::uint8_t> out(platform::packedRecordSize(facts, reader.attributes()) + 64, 0xEE);
@@ -221,4 +221,4 @@ TEST(DirectoryReader, ListsARealFolderWithRawNamesKindsAndSizes) {
 }
 
 }  // namespace
-}  // namespace ScanEngine
+}  // namespace scanner

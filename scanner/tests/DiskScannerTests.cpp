@@ -11,19 +11,19 @@
 #include "support/Async.h"
 #include "support/Clock.h"
 
-namespace ScanEngine {
+namespace scanner {
 namespace {
 
-using DiskCore::DiskScan;
-using DiskCore::NodeFlags;
-using DiskCore::NodeID;
-using DiskCore::NodeKind;
-using DiskCore::NodeSizes;
-using Reason = DiskCore::ScanIssue::Reason;
+using node_model::DiskScan;
+using node_model::NodeFlags;
+using node_model::NodeID;
+using node_model::NodeKind;
+using node_model::NodeSizes;
+using Reason = node_model::ScanIssue::Reason;
 using testing::TempTree;
 
 ScanOptions options(int threads = 4, PathSet skipped = {}) {
-    return ScanOptions(false, threads, false, false, std::move(skipped));
+    return ScanOptions{.threadCount = threads, .skippedFolders = std::move(skipped)};
 }
 
 DiskScan scanned(const std::string& root, const ScanOptions& o = options()) {
@@ -104,7 +104,7 @@ TEST(DiskScanner, ScansTheHardCasesTheSameAtEveryThreadCount) {
         EXPECT_EQ(scan.tree.sizes(*bad).logical, 3010u);
         // Parents before children, sizes summed upward.
         for (std::size_t i = 1; i < scan.tree.count(); ++i) {
-            EXPECT_LT(scan.tree.parent(NodeID(static_cast<std::uint32_t>(i)))->rawValue, i);
+            EXPECT_LT(scan.tree.parent(NodeID(static_cast<std::uint32_t>(i)))->value, i);
         }
         EXPECT_EQ(scan.tree.sizes(NodeID::root).logical, 5000u + 100 + (4u << 20) + 3010 +
                                                              scan.tree.sizes(node(scan, t.path("a/b/loop"))).logical +
@@ -174,7 +174,7 @@ TEST(DiskScanner, AFolderThatCannotBeReadIsFlaggedAndTheWalkGoesOn) {
 struct SingleWalker {
     explicit SingleWalker(const std::string& root)
         : walker(root, options(), ScanPolicy(root, {}, {}), rootDevice(root), false, std::nullopt,
-                 DiskCore::NodeTable(root, NodeKind::directory, NodeSizes::zero, 0, false)) {}
+                 node_model::NodeTable(root, NodeKind::directory, NodeSizes::zero, 0, false)) {}
     static std::int32_t rootDevice(const std::string& root) { return DiskScanner::readVolumeIdentity(root)->deviceID; }
     Walker walker;
     DirectoryReader reader{false};
@@ -215,7 +215,7 @@ TEST(Walker, AFolderThatVanishesOrTurnsIntoALinkBeforeItIsOpened) {
 TEST(Walker, AFolderOnAnotherDeviceIsNotEntered) {
     // /proc is another file system below "/": a job for it is recorded as a mount point.
     Walker walker("/", options(), ScanPolicy("/tmp", {}, {}), SingleWalker::rootDevice("/"), false, std::nullopt,
-                  DiskCore::NodeTable("/", NodeKind::directory, NodeSizes::zero, 0, false));
+                  node_model::NodeTable("/", NodeKind::directory, NodeSizes::zero, 0, false));
     DirectoryReader reader(false);
     Walker::Scratch scratch;
     auto jobs = walker.readFolder(DirectoryJob{NodeID::root, "/", "/", "/", nullptr}, reader, scratch);
@@ -235,8 +235,8 @@ TEST(ScanSession, ResultProgressAndClock) {
     support::ManualClock clock;
     ScanEnvironment environment;
     environment.clock = &clock;
-    environment.journalMarker = [](const DiskCore::VolumeIdentity&) {
-        return std::optional<DiskCore::JournalMarker>(DiskCore::JournalMarker{42, "uuid"});
+    environment.journalMarker = [](const node_model::VolumeIdentity&) {
+        return std::optional<node_model::JournalMarker>(node_model::JournalMarker{42, "uuid"});
     };
     auto started = DiskScanner::start(t.root(), options(2), environment);
     ASSERT_TRUE(started);
@@ -253,8 +253,8 @@ TEST(ScanSession, ResultProgressAndClock) {
     clock.advance(10);
     EXPECT_EQ(session->progress().elapsedSeconds, done.elapsedSeconds);
     EXPECT_EQ(first->info.duration, done.elapsedSeconds);
-    EXPECT_EQ(first->info.journal, (DiskCore::JournalMarker{42, "uuid"}));
-    EXPECT_EQ(first->info.cloneAccounting, DiskCore::CloneAccounting::countedPerPath);
+    EXPECT_EQ(first->info.journal, (node_model::JournalMarker{42, "uuid"}));
+    EXPECT_EQ(first->info.cloneAccounting, node_model::CloneAccounting::countedPerPath);
     // Awaited again: the same outcome.
     const ScanOutcome& second = session->result().get();
     EXPECT_EQ(&first, &second);
@@ -276,7 +276,7 @@ TEST(ScanSession, CancellingMidScanGivesCancelled) {
     build(t);
     auto session = *DiskScanner::prepareSession(t.root(), options(2), std::nullopt);
     // While the tree's lock is held no folder can be merged, so the scan cannot finish first.
-    session->withTree([&](const DiskCore::NodeTable& table) {
+    session->withTree([&](const node_model::NodeTable& table) {
         session->startWorkers(2);
         EXPECT_EQ(table.count(), 1u);
         session->cancel();
@@ -295,7 +295,7 @@ TEST(ScanSession, AStoppedWaiterCancelsTheScan) {
     std::stop_source stop;
     std::optional<ScanError> error;
     std::thread waiter;
-    session->withTree([&](const DiskCore::NodeTable&) {
+    session->withTree([&](const node_model::NodeTable&) {
         session->startWorkers(2);
         waiter = std::thread([&] {
             const ScanOutcome& outcome = session->wait(stop.get_token());
@@ -369,4 +369,4 @@ TEST(DiskScanner, RescanOfAFolderThePolicyWouldSkipKeepsOnlyItsRoot) {
 }
 
 }  // namespace
-}  // namespace ScanEngine
+}  // namespace scanner

@@ -17,7 +17,7 @@
 #include "scanner/DiskScanner.h"
 #include "scanner/tests/Fixtures.h"
 
-namespace ScanEngine {
+namespace scanner {
 namespace {
 
 std::string quoted(const std::string& path) {
@@ -57,13 +57,13 @@ ToolFacts measureWithTools(const std::string& root) {
 }
 
 ToolFacts measureWithScanner(const std::string& root) {
-    auto outcome = DiskScanner::scan(root, ScanOptions(false, std::nullopt, false, false, {}));
+    auto outcome = DiskScanner::scan(root, ScanOptions{});
     EXPECT_TRUE(outcome);
     if (!outcome) return {};
     struct stat st;
     ::lstat(root.c_str(), &st);
     const auto& tree = outcome->tree;
-    auto sizes = tree.sizes(DiskCore::NodeID::root);
+    auto sizes = tree.sizes(node_model::NodeID::root);
     EXPECT_TRUE(outcome->info.issues.empty()) << outcome->info.issues.size() << " issues";
     return {sizes.allocated + static_cast<std::uint64_t>(st.st_blocks) * 512, sizes.logical, tree.count()};
 }
@@ -117,4 +117,4 @@ TEST(DiskScanner, ExactnessAgainstDuAndFindOnUsr) {
 }
 
 }  // namespace
-}  // namespace ScanEngine
+}  // namespace scanner

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace ScanEngine::testing {
+namespace scanner::testing {
 
 class TempTree {
 public:
@@ -77,4 +77,4 @@ inline int runAsNobody(const std::function<int()>& check) {
     return WEXITSTATUS(status);
 }
 
-}  // namespace ScanEngine::testing
+}  // namespace scanner::testing

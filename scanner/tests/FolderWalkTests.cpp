@@ -10,12 +10,12 @@
 #include "scanner/FolderWalk.h"
 #include "scanner/tests/Fixtures.h"
 
-namespace ScanEngine {
+namespace scanner {
 namespace {
 
-using DiskCore::NodeKind;
-using DiskCore::NodeSizes;
-using Reason = DiskCore::ScanIssue::Reason;
+using node_model::NodeKind;
+using node_model::NodeSizes;
+using Reason = node_model::ScanIssue::Reason;
 
 struct Seen {
     NodeKind kind;
@@ -188,4 +188,4 @@ TEST(FolderWalk, ThrottlesTheThreadOnlyWhileItWalks) {
 }
 
 }  // namespace
-}  // namespace ScanEngine
+}  // namespace scanner

@@ -6,10 +6,10 @@
 #include "scanner/FullDiskAccessProbe.h"
 #include "scanner/ScanOptions.h"
 
-namespace ScanEngine {
+namespace scanner {
 namespace {
 
-using Reason = DiskCore::ScanIssue::Reason;
+using Reason = node_model::ScanIssue::Reason;
 
 TEST(ScanOptions, ThreadCountsAreClampedAndCapped) {
     struct Case {
@@ -22,10 +22,10 @@ TEST(ScanOptions, ThreadCountsAreClampedAndCapped) {
         int expected;
     } explicitCounts[] = {{-3, 1}, {0, 1}, {1, 1}, {12, 12}, {64, 64}, {65, 64}, {100000, 64}};
     for (auto c : explicitCounts) {
-        ScanOptions options(false, c.asked, false, false, {});
+        const ScanOptions options{.threadCount = c.asked};
         EXPECT_EQ(options.effectiveThreadCount(), c.expected) << c.asked;
     }
-    ScanOptions absent(false, std::nullopt, false, false, {});
+    const ScanOptions absent{};
     EXPECT_GE(absent.effectiveThreadCount(), 2);
     EXPECT_LE(absent.effectiveThreadCount(), 5);
 }
@@ -108,4 +108,4 @@ TEST(FullDiskAccess, ProtectedFoldersOfAHome) {
 }
 
 }  // namespace
-}  // namespace ScanEngine
+}  // namespace scanner

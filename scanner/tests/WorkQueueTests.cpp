@@ -5,13 +5,13 @@
 
 #include "scanner/WorkQueue.h"
 
-namespace ScanEngine {
+namespace scanner {
 namespace {
 
 std::vector<DirectoryJob> jobs(int n) {
     std::vector<DirectoryJob> out;
     for (int i = 0; i < n; ++i)
-        out.push_back(DirectoryJob{DiskCore::NodeID(static_cast<std::uint32_t>(i)), "p", "n", "n", nullptr});
+        out.push_back(DirectoryJob{node_model::NodeID(static_cast<std::uint32_t>(i)), "p", "n", "n", nullptr});
     return out;
 }
 
@@ -24,11 +24,11 @@ TEST(WorkQueue, TakesLastInFirstOutAndClosesWhenTheLastJobIsDone) {
     WorkQueue queue;
     queue.push(jobs(3));
     EXPECT_EQ(queue.outstanding(), 3);
-    EXPECT_EQ(queue.pop()->node.rawValue, 2u);
+    EXPECT_EQ(queue.pop()->node.value, 2u);
     queue.finishJob();
-    EXPECT_EQ(queue.pop()->node.rawValue, 1u);
+    EXPECT_EQ(queue.pop()->node.value, 1u);
     queue.finishJob();
-    EXPECT_EQ(queue.pop()->node.rawValue, 0u);
+    EXPECT_EQ(queue.pop()->node.value, 0u);
     EXPECT_FALSE(queue.isClosed());
     queue.finishJob();
     EXPECT_TRUE(queue.isClosed());
@@ -103,4 +103,4 @@ TEST(FileKey, ShardsAndIdentity) {
 }
 
 }  // namespace
-}  // namespace ScanEngine
+}  // namespace scanner

@@ -10,9 +10,9 @@
 
 namespace {
 
-using SizeAccounting::APFSContainer;
-using SizeAccounting::APFSVolume;
-using SizeAccounting::LocalSnapshot;
+using space_accounting::APFSContainer;
+using space_accounting::APFSVolume;
+using space_accounting::LocalSnapshot;
 namespace json = support::json;
 
 // Sets the process's time zone for one test and restores it afterwards.
@@ -103,7 +103,7 @@ TEST(APFSModel, EqualityAndHashingCoverEveryField) {
     EXPECT_EQ(std::hash<APFSVolume>{}(a), std::hash<APFSVolume>{}(volume("disk3s1", {"System", "Data"}, 10)));
     EXPECT_NE(std::hash<APFSVolume>{}(a), std::hash<APFSVolume>{}(b));
     EXPECT_NE((LocalSnapshot{"a", 1, std::nullopt}), (LocalSnapshot{"a", std::nullopt, std::nullopt}));
-    EXPECT_EQ(APFSVolume::Role::vm.rawValue, "VM");
+    EXPECT_EQ(APFSVolume::Role::vm.value, "VM");
     EXPECT_NE(APFSVolume::Role{"data"}, APFSVolume::Role::data);
 }
 

@@ -9,9 +9,9 @@
 
 namespace {
 
-using namespace SizeAccounting;
-using SizeAccountingTests::fixture;
-namespace DP = SizeAccounting::DiskutilPlist;
+using namespace space_accounting;
+using space_accounting_tests::fixture;
+namespace DP = space_accounting::DiskutilPlist;
 
 constexpr std::int64_t int64Max = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t int64Min = std::numeric_limits<std::int64_t>::min();

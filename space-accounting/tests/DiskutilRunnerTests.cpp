@@ -8,8 +8,8 @@
 
 namespace {
 
-using namespace SizeAccounting;
-using SizeAccountingTests::TempFolder;
+using namespace space_accounting;
+using space_accounting_tests::TempFolder;
 
 std::string tool(const TempFolder& folder, const std::string& body) {
     return folder.write("diskutil", "#!/bin/sh\n" + body + "\n", 0755);

@@ -9,10 +9,10 @@
 
 namespace {
 
-using namespace SizeAccounting;
-using DiskCore::DiskScan;
-using DiskCore::NodeID;
-using DiskCore::ScanIssue;
+using namespace space_accounting;
+using node_model::DiskScan;
+using node_model::NodeID;
+using node_model::ScanIssue;
 using Kind = SpaceBreakdown::PartKind;
 using Part = SpaceBreakdown::Part;
 namespace json = support::json;
@@ -49,8 +49,8 @@ SpaceReport plainReport(std::int64_t total, std::int64_t available) {
 }
 
 DiskScan scanOf(std::string root, std::uint64_t allocated, std::vector<ScanIssue::Reason> reasons = {}) {
-    DiskScan scan{DiskCore::NodeTable(root, DiskCore::NodeKind::directory, DiskCore::NodeSizes{allocated, allocated, 0},
-                                      0, false),
+    DiskScan scan{node_model::NodeTable(root, node_model::NodeKind::directory,
+                                        node_model::NodeSizes{allocated, allocated, 0}, 0, false),
                   {}};
     scan.info.rootPath = root;
     for (auto reason : reasons) scan.info.issues.push_back(ScanIssue{NodeID::root, reason, std::nullopt});

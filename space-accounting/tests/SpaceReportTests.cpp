@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "support/testing/AsNobody.h"
 #include "space-accounting/SpaceReport.h"
+#include "support/testing/AsNobody.h"
 
 namespace {
 
-using namespace SizeAccounting;
-using SizeAccountingTests::Answer;
-using SizeAccountingTests::FakeDiskutil;
-using SizeAccountingTests::fixture;
+using namespace space_accounting;
+using space_accounting_tests::Answer;
+using space_accounting_tests::FakeDiskutil;
+using space_accounting_tests::fixture;
 namespace json = support::json;
 
 platform::VolumeResourceValues someValues() {
@@ -199,14 +199,15 @@ TEST(SpaceReport, ThisSystemsVolumesAreReadWithoutTheTool) {
 }
 
 TEST(SpaceReport, APathThisUserMayNotReachFailsTheLoad) {
-    SizeAccountingTests::TempFolder folder;  // root's, closed to others
+    space_accounting_tests::TempFolder folder;  // root's, closed to others
     ASSERT_EQ(::mkdir(folder.file("inner").c_str(), 0755), 0);
     const std::string path = folder.file("inner");
     EXPECT_EQ(support::testing::exitCodeAsNobody([&]() -> int {
-        auto report = SpaceReport::load(path);
-        if (report) return 11;
-        return report.error() == SpaceReportError(platform::VolumeError{path, EACCES}) ? 0 : 12;
-    }), 0);
+                  auto report = SpaceReport::load(path);
+                  if (report) return 11;
+                  return report.error() == SpaceReportError(platform::VolumeError{path, EACCES}) ? 0 : 12;
+              }),
+              0);
     EXPECT_TRUE(SpaceReport::load(path));  // root may
 }
 

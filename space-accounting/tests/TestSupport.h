@@ -3,7 +3,6 @@
 // tool, and a fake disk tool (a shell script) that answers each command as a test tells it.
 
 #include <sys/stat.h>
-#include "support/testing/TempFolder.h"
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,7 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace SizeAccountingTests {
+#include "support/testing/TempFolder.h"
+
+namespace space_accounting_tests {
 
 inline std::string fixturePath(const std::string& name) {
     return std::string(SPACE_FIXTURES) + "/" + name;
@@ -86,4 +87,4 @@ private:
     std::string path_;
 };
 
-}  // namespace SizeAccountingTests
+}  // namespace space_accounting_tests

@@ -221,11 +221,13 @@ TEST(SupportAsync, WaitingForAFutureEndsAtADeadlineOrAStop) {
 
 TEST(SupportAsync, TaskCancellationReachesItsBody) {
     ManualClock clock;
-    Task<int> counting([&](std::stop_token stop) {
-        int rounds = 0;
-        while (clock.sleepFor(1s, stop) == WaitResult::timedOut) ++rounds;
-        return -rounds - 1;  // cancelled after `rounds` rounds
-    }, "test.task");
+    Task<int> counting(
+        [&](std::stop_token stop) {
+            int rounds = 0;
+            while (clock.sleepFor(1s, stop) == WaitResult::timedOut) ++rounds;
+            return -rounds - 1;  // cancelled after `rounds` rounds
+        },
+        "test.task");
     ASSERT_TRUE(clock.awaitWaiters(1));
     counting.cancel();
     EXPECT_EQ(counting.future().get(), -1);

@@ -155,9 +155,12 @@ TEST(SupportJson, InvalidUTF8IsWrittenAsReplacementCharacters) {
         std::string written;
     };
     const Case cases[] = {
-        {"a\xFF" "b", "\"a\xEF\xBF\xBD" "b\""},
+        {"a\xFF"
+         "b",
+         "\"a\xEF\xBF\xBD"
+         "b\""},
         {"a\xE2\x82x", "\"a\xEF\xBF\xBDx\""},  // a truncated sequence is one replacement
-        {"caf\xC3\xA9", "\"caf\xC3\xA9\""},      // valid text passes as is
+        {"caf\xC3\xA9", "\"caf\xC3\xA9\""},    // valid text passes as is
     };
     for (const auto& c : cases) EXPECT_EQ(json::dump(Json(c.raw)), c.written);
 }

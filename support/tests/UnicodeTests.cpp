@@ -6,8 +6,8 @@
 
 namespace {
 
-const std::string R = "\xEF\xBF\xBD";  // U+FFFD
-const std::string eAcute = "\xC3\xA9";  // é, precomposed
+const std::string R = "\xEF\xBF\xBD";        // U+FFFD
+const std::string eAcute = "\xC3\xA9";       // é, precomposed
 const std::string eCombining = "e\xCC\x81";  // e + U+0301
 
 TEST(SupportUnicode, RepairsEachMaximalSubpartWithOneReplacement) {
@@ -19,13 +19,17 @@ TEST(SupportUnicode, RepairsEachMaximalSubpartWithOneReplacement) {
         {"plain", "plain"},
         {"caf" + eAcute, "caf" + eAcute},
         {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // a four-byte sequence is kept
-        {"a\xFF" "b", "a" + R + "b"},
-        {"\xC3", R},                           // truncated at the end
-        {"\xE2\x82" "x", R + "x"},             // truncated in the middle: one replacement
-        {"\xC0\xAF", R + R},                   // overlong: each byte on its own
-        {"\xED\xA0\x80", R + R + R},           // a surrogate
-        {"\xF4\x90\x80\x80", R + R + R + R},   // beyond U+10FFFF
-        {"\xF1\x80\x80", R},                   // truncated four-byte sequence
+        {"a\xFF"
+         "b",
+         "a" + R + "b"},
+        {"\xC3", R},  // truncated at the end
+        {"\xE2\x82"
+         "x",
+         R + "x"},                            // truncated in the middle: one replacement
+        {"\xC0\xAF", R + R},                  // overlong: each byte on its own
+        {"\xED\xA0\x80", R + R + R},          // a surrogate
+        {"\xF4\x90\x80\x80", R + R + R + R},  // beyond U+10FFFF
+        {"\xF1\x80\x80", R},                  // truncated four-byte sequence
         // The standard's own example: 61 F1 80 80 E1 80 C2 62 80 63 80 BF 64.
         {"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64", "a" + R + R + R + "b" + R + "c" + R + R + "d"},
     };
@@ -51,14 +55,11 @@ TEST(SupportUnicode, OrdersByCodePointsOfTheNFCForm) {
         int order;
     };
     const Case cases[] = {
-        {"a", "b", -1},
-        {"b", "a", 1},
+        {"a", "b", -1},          {"b", "a", 1},
         {"Z", "a", -1},  // code-point order, not a dictionary order
-        {"ab", "a", 1},
-        {"", "", 0},
+        {"ab", "a", 1},          {"", "", 0},
         {eCombining, "f", 1},  // é (U+00E9) sorts after f, though its decomposed form starts with e
-        {eAcute, eCombining, 0},
-        {"\xEF\xBC\xA1", "\xF0\x9F\x98\x80", -1},  // U+FF21 < U+1F600
+        {eAcute, eCombining, 0}, {"\xEF\xBC\xA1", "\xF0\x9F\x98\x80", -1},  // U+FF21 < U+1F600
     };
     for (const auto& c : cases) EXPECT_EQ(support::compareUnicode(c.a, c.b), c.order) << c.a << " vs " << c.b;
 }

@@ -25,7 +25,7 @@ extern char** environ;
 
 namespace {
 
-using namespace SystemMonitor;
+using namespace system_monitor;
 
 // 500 sleeping children, killed and reaped at the end.
 class Sleepers {

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-namespace SystemMonitorTests {
+namespace system_monitor_tests {
 
 class FixtureRoot {
 public:
@@ -54,4 +54,4 @@ private:
     std::string path_;
 };
 
-}  // namespace SystemMonitorTests
+}  // namespace system_monitor_tests

@@ -5,8 +5,8 @@
 #include "system-monitor/MemoryReader.h"
 #include "system-monitor/tests/Fixture.h"
 
-using namespace SystemMonitor;
-using SystemMonitorTests::FixtureRoot;
+using namespace system_monitor;
+using system_monitor_tests::FixtureRoot;
 
 TEST(MemoryReader, FromPages) {
     using Pages = MemoryUsage::PageCounts;

@@ -4,7 +4,7 @@
 
 #include "system-monitor/ProcessFamily.h"
 
-using namespace SystemMonitor;
+using namespace system_monitor;
 using F = ProcessFamily;
 
 TEST(ProcessFamilies, LookUpByNameThenPrefix) {
@@ -53,10 +53,10 @@ TEST(ProcessFamilies, TablesAndRawValues) {
     EXPECT_EQ(names, 127u);
     EXPECT_EQ(ProcessFamilies::namePrefixes().size(), 7u);
 
-    for (const F family : all) EXPECT_EQ(ProcessFamilies::fromRawValue(ProcessFamilies::rawValue(family)), family);
+    for (const F family : all) EXPECT_EQ(ProcessFamilies::fromRawValue(ProcessFamilies::value(family)), family);
     EXPECT_EQ(ProcessFamilies::fromRawValue("spotlight"), F::spotlight);
     EXPECT_EQ(ProcessFamilies::fromRawValue("Spotlight"), std::nullopt);
-    EXPECT_EQ(ProcessFamilies::rawValue(F::iCloud), "iCloud");
+    EXPECT_EQ(ProcessFamilies::value(F::iCloud), "iCloud");
 }
 
 TEST(ProcessFamilies, WhichFamiliesBelongToTheSystem) {
@@ -67,6 +67,6 @@ TEST(ProcessFamilies, WhichFamiliesBelongToTheSystem) {
     EXPECT_TRUE(ProcessFamilies::belongsToMacOS(F::accounts));
     EXPECT_FALSE(ProcessFamilies::belongsToMacOS(F::virtualMachine)) << "third-party virtual machines are the user's";
     for (const F family : {F::simulator, F::compiler, F::javaScript, F::python, F::java, F::ollama}) {
-        EXPECT_FALSE(ProcessFamilies::belongsToMacOS(family)) << ProcessFamilies::rawValue(family);
+        EXPECT_FALSE(ProcessFamilies::belongsToMacOS(family)) << ProcessFamilies::value(family);
     }
 }

@@ -4,12 +4,12 @@
 
 #include <thread>
 
-#include "system-monitor/ProcessReader.h"
 #include "support/testing/AsNobody.h"
+#include "system-monitor/ProcessReader.h"
 #include "system-monitor/tests/Fixture.h"
 
-using namespace SystemMonitor;
-using SystemMonitorTests::FixtureRoot;
+using namespace system_monitor;
+using system_monitor_tests::FixtureRoot;
 
 TEST(ProcessReader, ParsesLines) {
     struct Case {
@@ -122,10 +122,11 @@ TEST(ProcessReader, KeepsPsFiguresWhereProcIsNotAllowed) {
     // As another user, the first process's exe link and memory map may not be read: the reading
     // keeps what ps said.
     EXPECT_EQ(support::testing::exitCodeAsNobody([&]() -> int {
-        std::vector<ProcessReading> readings = {{1, 65534, 0, 777 * 1024, "init"}};
-        ProcessReader::fillFromProc(readings, "/", 65534);
-        return readings[0] == ProcessReading{1, 65534, 0, 777 * 1024, "init"} ? 0 : 1;
-    }), 0);
+                  std::vector<ProcessReading> readings = {{1, 65534, 0, 777 * 1024, "init"}};
+                  ProcessReader::fillFromProc(readings, "/", 65534);
+                  return readings[0] == ProcessReading{1, 65534, 0, 777 * 1024, "init"} ? 0 : 1;
+              }),
+              0);
 }
 
 TEST(ProcessReader, ReadsAListingFromTheTool) {

@@ -2,7 +2,7 @@
 
 #include "system-monitor/ProcessUsage.h"
 
-using namespace SystemMonitor;
+using namespace system_monitor;
 using Kind = ProcessUsage::Kind;
 
 namespace {

@@ -3,8 +3,8 @@
 #include "system-monitor/CPUReader.h"
 #include "system-monitor/tests/Fixture.h"
 
-using namespace SystemMonitor;
-using SystemMonitorTests::FixtureRoot;
+using namespace system_monitor;
+using system_monitor_tests::FixtureRoot;
 
 namespace {
 

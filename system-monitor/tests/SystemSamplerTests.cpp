@@ -6,8 +6,8 @@
 #include "system-monitor/SystemSampler.h"
 #include "system-monitor/tests/Fixture.h"
 
-using namespace SystemMonitor;
-using SystemMonitorTests::FixtureRoot;
+using namespace system_monitor;
+using system_monitor_tests::FixtureRoot;
 using Parts = SystemSampler::Parts;
 
 namespace {
@@ -73,10 +73,10 @@ const ProcessUsage* row(const std::optional<std::vector<ProcessUsage>>& rows, co
 TEST(SystemSampler, PartsOptionSet) {
     EXPECT_EQ(Parts::of({Parts::cpu(), Parts::memory(), Parts::network(), Parts::power(), Parts::processes()}),
               Parts::all());
-    EXPECT_EQ(Parts::all().rawValue, 31);
+    EXPECT_EQ(Parts::all().value, 31);
     EXPECT_TRUE(Parts::all().contains(Parts::network()));
     EXPECT_FALSE(Parts::of({Parts::cpu(), Parts::memory()}).contains(Parts::network()));
-    EXPECT_EQ(Parts::of({}).rawValue, 0);
+    EXPECT_EQ(Parts::of({}).value, 0);
 }
 
 TEST(SystemSampler, EmptyPartsGiveOnlyTheDateAndChangeNothing) {

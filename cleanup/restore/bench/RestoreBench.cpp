@@ -35,7 +35,7 @@ std::string makeTrash(int entries) {
 
 void trashIndex(benchmark::State& state) {
     std::string folder = makeTrash(static_cast<int>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(DezozOvi::CleanupRecovery::trashIndex({folder}));
+    for (auto _ : state) benchmark::DoNotOptimize(cleanup::CleanupRecovery::trashIndex({folder}));
     state.SetItemsProcessed(state.iterations() * state.range(0));
     fs::remove_all(folder);
 }
@@ -46,7 +46,7 @@ void removeContents(benchmark::State& state) {
         state.PauseTiming();
         std::string folder = makeTrash(static_cast<int>(state.range(0)));
         state.ResumeTiming();
-        benchmark::DoNotOptimize(DezozOvi::UserTrash::removeContents(folder));
+        benchmark::DoNotOptimize(cleanup::UserTrash::removeContents(folder));
         state.PauseTiming();
         fs::remove_all(folder);
         state.ResumeTiming();

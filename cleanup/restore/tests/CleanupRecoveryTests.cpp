@@ -10,11 +10,11 @@
 namespace RestoreTest {
 namespace {
 
-using DezozOvi::CleanupProblem;
-using DezozOvi::FileIdentity;
-using DezozOvi::JournalLine;
-using DezozOvi::PendingMove;
-namespace CleanupRecovery = DezozOvi::CleanupRecovery;
+using cleanup::CleanupProblem;
+using cleanup::FileIdentity;
+using cleanup::JournalLine;
+using cleanup::PendingMove;
+namespace CleanupRecovery = cleanup::CleanupRecovery;
 
 /// Another process holding a journal's lock until released.
 class LockHolder {
@@ -61,7 +61,7 @@ protected:
     /// A run that wrote "moving" lines (dated `date`) for the moves and stopped there.
     std::string interruptedRun(const std::vector<PendingMove>& moves, support::Date date) {
         auto begun = journal.begin(
-            JournalLine::Start{DezozOvi::CleanupKind::cleanup, "test", static_cast<std::int64_t>(moves.size()), 0, {}},
+            JournalLine::Start{cleanup::CleanupKind::cleanup, "test", static_cast<std::int64_t>(moves.size()), 0, {}},
             date);
         EXPECT_TRUE(begun.has_value());
         for (const auto& move : moves) {
@@ -124,9 +124,9 @@ TEST_F(CleanupRecoveryTest, LockedRunIsLeftAloneThenSettled) {
     EXPECT_TRUE(again.notMoved.empty());
     EXPECT_TRUE(again.recovered.empty());
     EXPECT_EQ(again.unresolved.size(), 2u);
-    auto results = DezozOvi::PutBack::run(record->trashed, runID, journal, nullptr);
+    auto results = cleanup::PutBack::run(record->trashed, runID, journal, nullptr);
     ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(results[0].outcome, DezozOvi::PutBackOutcome::restored);
+    EXPECT_EQ(results[0].outcome, cleanup::PutBackOutcome::restored);
     EXPECT_TRUE(fs::exists(home / "w" / "moved"));
 }
 
@@ -178,7 +178,7 @@ TEST_F(CleanupRecoveryTest, AnotherKindOrBirthTimeIsNotTheMovedItem) {
         fs::path object = c.where == Where::place ? home / "w" / c.name : fs::path(trash + "/files/" + c.name);
         writeFile(object);
         auto identity = FileIdentity::ofPath(object).value();
-        if (c.change == Change::kind) identity.kind = DezozOvi::FileKind::socket;
+        if (c.change == Change::kind) identity.kind = cleanup::FileKind::socket;
         if (c.change == Change::birth) {
             if (!identity.birthTime) continue;  // this file system records no birth time
             identity.birthTime = *identity.birthTime + 1;

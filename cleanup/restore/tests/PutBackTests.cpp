@@ -7,10 +7,10 @@
 namespace RestoreTest {
 namespace {
 
-using DezozOvi::JournalLine;
-using DezozOvi::PutBackOutcome;
-using DezozOvi::TrashedItem;
-namespace PutBack = DezozOvi::PutBack;
+using cleanup::JournalLine;
+using cleanup::PutBackOutcome;
+using cleanup::TrashedItem;
+namespace PutBack = cleanup::PutBack;
 
 class PutBackTest : public TemporaryHome {};
 
@@ -82,13 +82,13 @@ TEST_F(PutBackTest, ReusedInodeIsNotTakenForTheTrashedItem) {
     fs::create_directories(home / "Trash");
     const fs::path now = home / "Trash" / "now";
     writeFile(now);
-    auto current = DezozOvi::FileIdentity::ofPath(now);
+    auto current = cleanup::FileIdentity::ofPath(now);
     ASSERT_TRUE(current.has_value());
-    ASSERT_EQ(current->kind, DezozOvi::FileKind::file);
-    auto begun = journal.begin(JournalLine::Start{DezozOvi::CleanupKind::cleanup, "test", 2, 0, {}}, support::Date{0});
+    ASSERT_EQ(current->kind, cleanup::FileKind::file);
+    auto begun = journal.begin(JournalLine::Start{cleanup::CleanupKind::cleanup, "test", 2, 0, {}}, support::Date{0});
     ASSERT_TRUE(begun.has_value());
     auto writer = *begun;
-    auto itemWith = [&](const char* name, std::optional<DezozOvi::FileIdentity> identity) {
+    auto itemWith = [&](const char* name, std::optional<cleanup::FileIdentity> identity) {
         return TrashedItem{(home / name).string(), std::string("~/") + name, now.string(), "r", 1, 1, identity, {}};
     };
     auto line = JournalLine::make(JournalLine::Event::trashed, support::Date{0});
@@ -97,8 +97,8 @@ TEST_F(PutBackTest, ReusedInodeIsNotTakenForTheTrashedItem) {
     std::string runID = writer->runID();
     writer.reset();
 
-    DezozOvi::FileIdentity otherKind = *current;
-    otherKind.kind = DezozOvi::FileKind::directory;
+    cleanup::FileIdentity otherKind = *current;
+    otherKind.kind = cleanup::FileKind::directory;
     struct Case {
         TrashedItem item;
         bool withJournal;
@@ -111,7 +111,7 @@ TEST_F(PutBackTest, ReusedInodeIsNotTakenForTheTrashedItem) {
         {itemWith("otherKind", otherKind), true, PutBackOutcome::replacedInTrash},
     };
     if (current->birthTime) {
-        DezozOvi::FileIdentity otherBirth = *current;
+        cleanup::FileIdentity otherBirth = *current;
         otherBirth.birthTime = *current->birthTime - 1;
         cases.push_back({itemWith("otherBirth", otherBirth), false, PutBackOutcome::replacedInTrash});
         // The recorded kind and birth time: the very object, whatever the journal's old date says.

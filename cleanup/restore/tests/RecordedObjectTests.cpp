@@ -4,7 +4,7 @@
 
 #include "cleanup/restore/RecordedObject.h"
 
-namespace DezozOvi {
+namespace cleanup {
 namespace {
 
 TEST(RecordedObject, KindAndBirthTimeTellAReusedInodeFromTheRecordedObject) {
@@ -62,4 +62,4 @@ TEST(RecordedObject, KindAndBirthTimeTellAReusedInodeFromTheRecordedObject) {
 }
 
 }  // namespace
-}  // namespace DezozOvi
+}  // namespace cleanup

@@ -41,19 +41,19 @@ void TemporaryHome::writeFile(const fs::path& path, std::size_t bytes) {
     std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
 }
 
-std::pair<std::string, std::vector<DezozOvi::TrashedItem>> TemporaryHome::trashItems(const std::vector<fs::path>& paths,
-                                                                                     bool finish) {
-    using DezozOvi::JournalLine;
+std::pair<std::string, std::vector<cleanup::TrashedItem>> TemporaryHome::trashItems(const std::vector<fs::path>& paths,
+                                                                                    bool finish) {
+    using cleanup::JournalLine;
     auto now = [] { return support::SystemClock::shared().now(); };
     auto begun = journal.begin(
-        JournalLine::Start{DezozOvi::CleanupKind::cleanup, "test", static_cast<std::int64_t>(paths.size()), 0, {}},
+        JournalLine::Start{cleanup::CleanupKind::cleanup, "test", static_cast<std::int64_t>(paths.size()), 0, {}},
         now());
     EXPECT_TRUE(begun.has_value());
     auto writer = *begun;
-    std::vector<DezozOvi::TrashedItem> items;
+    std::vector<cleanup::TrashedItem> items;
     for (const auto& path : paths) {
-        DezozOvi::PendingMove move{path.string(), path.string(), "rule", 1, 1, DezozOvi::FileIdentity::ofPath(path),
-                                   std::nullopt};
+        cleanup::PendingMove move{path.string(), path.string(), "rule", 1, 1, cleanup::FileIdentity::ofPath(path),
+                                  std::nullopt};
         auto moving = JournalLine::make(JournalLine::Event::moving, now());
         moving.moving = move;
         EXPECT_TRUE(writer->write(moving).has_value());
@@ -65,8 +65,8 @@ std::pair<std::string, std::vector<DezozOvi::TrashedItem>> TemporaryHome::trashI
         ::close(parent);
         EXPECT_TRUE(moved.has_value()) << path;
         if (!moved) continue;
-        DezozOvi::TrashedItem item{move.path,  move.logicalPath,  *moved,        move.ruleID,
-                                   move.bytes, move.logicalBytes, move.identity, std::nullopt};
+        cleanup::TrashedItem item{move.path,  move.logicalPath,  *moved,        move.ruleID,
+                                  move.bytes, move.logicalBytes, move.identity, std::nullopt};
         auto trashed = JournalLine::make(JournalLine::Event::trashed, now());
         trashed.trashed = item;
         EXPECT_TRUE(writer->write(trashed).has_value());
@@ -80,10 +80,10 @@ std::pair<std::string, std::vector<DezozOvi::TrashedItem>> TemporaryHome::trashI
     return {writer->runID(), items};
 }
 
-std::vector<DezozOvi::JournalLine> TemporaryHome::lines(const std::string& runID) const {
+std::vector<cleanup::JournalLine> TemporaryHome::lines(const std::string& runID) const {
     std::ifstream file(journal.path(runID), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    return DezozOvi::decodeJournalLines(bytes);
+    return cleanup::decodeJournalLines(bytes);
 }
 
 }  // namespace RestoreTest

@@ -27,36 +27,36 @@ protected:
 
     fs::path home;
     std::string trash;  ///< the home Trash folder
-    DezozOvi::CleanupJournal journal;
+    cleanup::CleanupJournal journal;
 
     static void writeFile(const fs::path& path, std::size_t bytes = 1);
 
     /// Moves the items into the home Trash as a run does: "started", then per item "moving", the
     /// move and "trashed"; "finished" unless `finish` is false. Answers the run and its items.
-    std::pair<std::string, std::vector<DezozOvi::TrashedItem>> trashItems(const std::vector<fs::path>& paths,
-                                                                          bool finish = true);
+    std::pair<std::string, std::vector<cleanup::TrashedItem>> trashItems(const std::vector<fs::path>& paths,
+                                                                         bool finish = true);
     /// The decoded lines of a run's journal.
-    std::vector<DezozOvi::JournalLine> lines(const std::string& runID) const;
+    std::vector<cleanup::JournalLine> lines(const std::string& runID) const;
 };
 
 /// An administrator that answers as told and remembers what it was asked.
-class FakeAdministrator : public DezozOvi::AdministratorTrash {
+class FakeAdministrator : public cleanup::AdministratorTrash {
 public:
-    DezozOvi::PutBackOutcome putBackAnswer = DezozOvi::PutBackOutcome::restored;
-    DezozOvi::AdministratorErasure erasure;
+    cleanup::PutBackOutcome putBackAnswer = cleanup::PutBackOutcome::restored;
+    cleanup::AdministratorErasure erasure;
     std::function<void()> onErase;
     std::vector<std::string> putBackPaths;
     int eraseCalls = 0;
 
-    support::Result<DezozOvi::AdministratorMove, DezozOvi::AdministratorFailure> move(const DezozOvi::TrashTarget&,
-                                                                                      const std::string&) override {
-        return support::unexpected(DezozOvi::AdministratorFailure{});
+    support::Result<cleanup::AdministratorMove, cleanup::AdministratorFailure> move(const cleanup::TrashTarget&,
+                                                                                    const std::string&) override {
+        return support::unexpected(cleanup::AdministratorFailure{});
     }
-    DezozOvi::PutBackOutcome putBack(const DezozOvi::TrashedItem& item) override {
+    cleanup::PutBackOutcome putBack(const cleanup::TrashedItem& item) override {
         putBackPaths.push_back(item.trashPath);
         return putBackAnswer;
     }
-    DezozOvi::AdministratorErasure eraseItemsInTrash() override {
+    cleanup::AdministratorErasure eraseItemsInTrash() override {
         ++eraseCalls;
         if (onErase) onErase();
         return erasure;

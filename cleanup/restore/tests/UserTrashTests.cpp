@@ -12,8 +12,8 @@
 namespace RestoreTest {
 namespace {
 
-using DezozOvi::JournalLine;
-namespace UserTrash = DezozOvi::UserTrash;
+using cleanup::JournalLine;
+namespace UserTrash = cleanup::UserTrash;
 
 class UserTrashTest : public TemporaryHome {
 protected:
@@ -95,7 +95,7 @@ TEST_F(UserTrashTest, EmptyingIsAJournaledRunAfterTheAdministratorsErase) {
     writeFile(home / "outside" / "keep");
     fs::create_directory_symlink(home / "outside", trash + "/files/link");
     FakeAdministrator administrator;
-    administrator.erasure = DezozOvi::AdministratorErasure{3, {"/root-owned"}, std::nullopt};
+    administrator.erasure = cleanup::AdministratorErasure{3, {"/root-owned"}, std::nullopt};
     bool userItemsStillThere = false;
     administrator.onErase = [&] { userItemsStillThere = fs::exists(trash + "/files/a"); };
 
@@ -118,7 +118,7 @@ TEST_F(UserTrashTest, EmptyingIsAJournaledRunAfterTheAdministratorsErase) {
                                                JournalLine::Event::finished}));
     auto record = journal.record(*result.runID);
     ASSERT_TRUE(record.has_value());
-    EXPECT_EQ(record->kind, DezozOvi::CleanupKind::emptyTrash);
+    EXPECT_EQ(record->kind, cleanup::CleanupKind::emptyTrash);
     ASSERT_TRUE(record->emptied.has_value());
     EXPECT_EQ(record->emptied->itemCount, 6);
     EXPECT_EQ(record->emptied->failedCount, 1);
@@ -192,20 +192,19 @@ TEST_F(UserTrashTest, RunPutBackRecoveryAndEmptyingEndToEnd) {
     writeFile(home / "Projects" / "app" / "build.log", 2048);
     auto target = [&](const char* name) {
         std::string path = (home / "Projects" / "app" / name).string();
-        return DezozOvi::TrashTarget{DiskCore::NodeID::none, path, path, DiskCore::NodeKind::file, {}, std::nullopt};
+        return cleanup::TrashTarget{node_model::NodeID::none, path, path, node_model::NodeKind::file, {}, std::nullopt};
     };
-    DezozOvi::CleanupEnvironment environment{
-        .trash = std::make_shared<DezozOvi::SystemTrash>(),
-        .tools = DezozOvi::ToolLocator{},
-        .preflight = DezozOvi::Preflight{RulesKit::Denylist({}, {}, {}, {}), 0, 20000},
-        .journal = journal,
-        .source = "Pardle test",
-        .commandTimeout = std::chrono::seconds(1800),
-        .isAppRunning = [](const DezozOvi::AppReference&) { return false; },
-        .administrator = nullptr};
-    DezozOvi::TrashGroup group{"app", "App files", {target("cache.bin"), target("build.log")}, std::nullopt};
-    auto report = DezozOvi::CleanupRunner::runGroups({group}, DezozOvi::CleanupKind::cleanup, std::nullopt, environment,
-                                                     [](const DezozOvi::CleanupProgress&) {});
+    cleanup::CleanupEnvironment environment{.trash = std::make_shared<cleanup::SystemTrash>(),
+                                            .tools = cleanup::ToolLocator{},
+                                            .preflight = cleanup::Preflight{rules::Denylist({}, {}, {}, {}), 0, 20000},
+                                            .journal = journal,
+                                            .source = "Pardle test",
+                                            .commandTimeout = std::chrono::seconds(1800),
+                                            .isAppRunning = [](const cleanup::AppReference&) { return false; },
+                                            .administrator = nullptr};
+    cleanup::TrashGroup group{"app", "App files", {target("cache.bin"), target("build.log")}, std::nullopt};
+    auto report = cleanup::CleanupRunner::runGroups({group}, cleanup::CleanupKind::cleanup, std::nullopt, environment,
+                                                    [](const cleanup::CleanupProgress&) {});
     ASSERT_TRUE(report.runID.has_value());
     ASSERT_EQ(report.trashed.size(), 2u) << (report.skipped.empty() ? "" : report.skipped[0].path);
     const std::string runID = *report.runID;
@@ -216,10 +215,10 @@ TEST_F(UserTrashTest, RunPutBackRecoveryAndEmptyingEndToEnd) {
     EXPECT_EQ(folders.front(), trash);
     EXPECT_EQ(UserTrash::summary({trash}).itemCount, 2);
 
-    auto putBack = DezozOvi::PutBack::run({items[0]}, runID, journal, nullptr);
+    auto putBack = cleanup::PutBack::run({items[0]}, runID, journal, nullptr);
     ASSERT_EQ(putBack.size(), 1u);
-    EXPECT_EQ(putBack[0].outcome, DezozOvi::PutBackOutcome::restored);
-    EXPECT_TRUE(DezozOvi::CleanupRecovery::recover(journal.directory, folders).isEmpty());
+    EXPECT_EQ(putBack[0].outcome, cleanup::PutBackOutcome::restored);
+    EXPECT_TRUE(cleanup::CleanupRecovery::recover(journal.directory, folders).isEmpty());
 
     auto emptied = UserTrash::empty(folders, home.string(), journal, "test", nullptr);
     EXPECT_EQ(emptied.removedCount, 1);
@@ -231,7 +230,7 @@ TEST_F(UserTrashTest, RunPutBackRecoveryAndEmptyingEndToEnd) {
     EXPECT_EQ(journal.records().size(), 2u);
     auto cleanup = journal.record(runID);
     ASSERT_TRUE(cleanup.has_value());
-    EXPECT_EQ(cleanup->remainingTrashed(), std::vector<DezozOvi::TrashedItem>{items[1]});
+    EXPECT_EQ(cleanup->remainingTrashed(), std::vector<cleanup::TrashedItem>{items[1]});
 }
 
 }  // namespace

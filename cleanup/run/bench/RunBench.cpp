@@ -16,12 +16,12 @@
 
 namespace {
 
-using namespace DezozOvi;
+using namespace cleanup;
 
 constexpr int itemCount = 10000;
 
 std::string makeTemp() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dezozovi-run-bench-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "cleanup-run-bench-XXXXXX").string();
     return ::mkdtemp(pattern.data());
 }
 
@@ -35,11 +35,11 @@ std::vector<TrashGroup> makeItems(const std::string& folder) {
         (void)!::write(fd, "0123456789abcdef", 16);
         ::close(fd);
         TrashTarget target;
-        target.node = DiskCore::NodeID{static_cast<std::uint32_t>(i + 1)};
+        target.node = node_model::NodeID{static_cast<std::uint32_t>(i + 1)};
         target.path = path;
         target.logicalPath = path;
-        target.kind = DiskCore::NodeKind::file;
-        target.sizes = DiskCore::NodeSizes{4096, 16, 0};
+        target.kind = node_model::NodeKind::file;
+        target.sizes = node_model::NodeSizes{4096, 16, 0};
         group.targets.push_back(std::move(target));
     }
     return {group};
@@ -59,7 +59,7 @@ void runInto(benchmark::State& state, bool desktopTrash) {
         }
         CleanupEnvironment env{.trash = trash,
                                .tools = ToolLocator{},
-                               .preflight = Preflight{RulesKit::Denylist::builtIn(), 0, 20000},
+                               .preflight = Preflight{rules::Denylist::builtIn(), 0, 20000},
                                .journal = CleanupJournal{root + "/Cleanups"},
                                .source = "bench",
                                .commandTimeout = std::chrono::seconds(1800),

@@ -5,7 +5,7 @@
 #include "cleanup/run/CleanupJournal.h"
 #include "cleanup/run/tests/RunTestSupport.h"
 
-namespace DezozOvi {
+namespace cleanup {
 namespace {
 
 using testing::TempDir;
@@ -265,4 +265,4 @@ TEST(CleanupRecord, ATornLineCostsOnlyItself) {
 }
 
 }  // namespace
-}  // namespace DezozOvi
+}  // namespace cleanup

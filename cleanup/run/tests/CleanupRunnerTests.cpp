@@ -11,7 +11,7 @@
 #include "cleanup/run/tests/RunFixtures.h"
 #include "cleanup/run/tests/RunTestSupport.h"
 
-namespace DezozOvi {
+namespace cleanup {
 namespace {
 
 using testing::TempDir;
@@ -80,7 +80,7 @@ TEST_F(CleanupRunnerTest, AnEmptyRunOpensAndFinishesItsJournal) {
 
 TEST_F(CleanupRunnerTest, StepsAreSettledInOrderWithProgress) {
     auto a = item("a", 1, 100);
-    auto b = item("b", DiskCore::NodeID::none.rawValue, 50);
+    auto b = item("b", node_model::NodeID::none.value, 50);
     auto c = fixtures::target(dir / "items/missing", 3, 7);
     auto report =
         CleanupRunner::run({fixtures::trashStep("r1", {a, b}), fixtures::trashStep("r2", {c})}, env, progress);
@@ -89,7 +89,7 @@ TEST_F(CleanupRunnerTest, StepsAreSettledInOrderWithProgress) {
     EXPECT_EQ(report.trashed[0].trashPath, dir / "Trash/a");
     EXPECT_EQ(report.trashed[1].ruleID, "r1");
     // A target that names no node is trashed but not relocated.
-    EXPECT_EQ(report.moved, (std::vector<CleanupReport::Moved>{{DiskCore::NodeID{1}, dir / "Trash/a"}}));
+    EXPECT_EQ(report.moved, (std::vector<CleanupReport::Moved>{{node_model::NodeID{1}, dir / "Trash/a"}}));
     EXPECT_EQ(problems(report), std::vector<CleanupProblem>{CleanupProblem::missing});
     EXPECT_EQ(report.skipped[0].ruleID, "r2");
     EXPECT_EQ(report.trashedBytes(), 150u);
@@ -198,8 +198,8 @@ TEST_F(CleanupRunnerTest, StepsOfARunningApplicationAreSkippedWhole) {
     for (auto* step : {&trashStep, &command}) {
         auto rule = step->rule.get();
         rule.removal.quitApp = true;
-        rule.owner = RulesKit::RuleOwner{std::string("Busy"), std::nullopt};
-        step->rule = RulesKit::SharedRule(std::make_shared<const RulesKit::Rule>(rule));
+        rule.owner = rules::RuleOwner{std::string("Busy"), std::nullopt};
+        step->rule = rules::SharedRule(std::make_shared<const rules::Rule>(rule));
     }
     env.isAppRunning = [](const AppReference& app) { return app.name == "Busy"; };
     auto report = CleanupRunner::run({trashStep, command}, env, progress);
@@ -383,9 +383,9 @@ TEST(CleanupRunnerCrash, AKilledRunLeavesItsMoveAsInterrupted) {
 }
 
 }  // namespace
-}  // namespace DezozOvi
+}  // namespace cleanup
 
-namespace DezozOvi {
+namespace cleanup {
 namespace {
 
 TEST(CleanupRun, DerivedValuesAndEqualityOfTheRunsValues) {
@@ -421,4 +421,4 @@ TEST(CleanupRun, DerivedValuesAndEqualityOfTheRunsValues) {
 }
 
 }  // namespace
-}  // namespace DezozOvi
+}  // namespace cleanup

@@ -6,7 +6,7 @@
 
 #include "cleanup/run/JournalLine.h"
 
-namespace DezozOvi {
+namespace cleanup {
 namespace {
 
 // 2025-06-01T08:30:05Z
@@ -199,4 +199,4 @@ TEST(CleanupJournalFormat, FreedBytesNeverGoesNegative) {
 }
 
 }  // namespace
-}  // namespace DezozOvi
+}  // namespace cleanup

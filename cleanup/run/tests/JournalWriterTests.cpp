@@ -6,7 +6,7 @@
 #include "cleanup/run/JournalWriter.h"
 #include "cleanup/run/tests/RunTestSupport.h"
 
-namespace DezozOvi {
+namespace cleanup {
 namespace {
 
 using testing::TempDir;
@@ -168,4 +168,4 @@ TEST(JournalWriter, TheLockIsHeldUntilTheWriterIsReleased) {
 }
 
 }  // namespace
-}  // namespace DezozOvi
+}  // namespace cleanup

@@ -8,10 +8,10 @@
 #include "cleanup/run/CleanupRun.h"
 #include "rules/Denylist.h"
 
-namespace DezozOvi::fixtures {
+namespace cleanup::fixtures {
 
 inline Preflight preflight() {
-    return Preflight{RulesKit::Denylist({"/protected"}, {}, {}, {}), 0, 20000};
+    return Preflight{rules::Denylist({"/protected"}, {}, {}, {}), 0, 20000};
 }
 
 inline CleanupEnvironment environment(std::shared_ptr<const Trash> trash) {
@@ -25,8 +25,8 @@ inline CleanupEnvironment environment(std::shared_ptr<const Trash> trash) {
                               .administrator = nullptr};
 }
 
-inline RulesKit::Rule rule(std::string id) {
-    RulesKit::Rule r;
+inline rules::Rule rule(std::string id) {
+    rules::Rule r;
     r.id = std::move(id);
     r.title = "Rule " + r.id;
     return r;
@@ -36,8 +36,8 @@ inline CleanupStep commandStep(std::vector<std::string> argv, std::string path, 
     CleanupStep step;
     step.id = toolStepID(argv);
     auto r = rule("tool.rule");
-    r.removal.method = RulesKit::RuleRemoval::Method::command;
-    step.rule = RulesKit::SharedRule(std::make_shared<const RulesKit::Rule>(std::move(r)));
+    r.removal.method = rules::RuleRemoval::Method::command;
+    step.rule = rules::SharedRule(std::make_shared<const rules::Rule>(std::move(r)));
     step.path = std::move(path);
     step.logicalPath = std::move(logicalPath);
     step.action = CleanupStep::Command{std::move(argv), false};
@@ -46,11 +46,11 @@ inline CleanupStep commandStep(std::vector<std::string> argv, std::string path, 
 
 inline TrashTarget target(const std::string& path, std::uint32_t node = 1, std::uint64_t bytes = 4096) {
     TrashTarget t;
-    t.node = DiskCore::NodeID{node};
+    t.node = node_model::NodeID{node};
     t.path = path;
     t.logicalPath = path;
-    t.kind = DiskCore::NodeKind::file;
-    t.sizes = DiskCore::NodeSizes{bytes, bytes - 1, 0};
+    t.kind = node_model::NodeKind::file;
+    t.sizes = node_model::NodeSizes{bytes, bytes - 1, 0};
     return t;
 }
 
@@ -58,8 +58,8 @@ inline CleanupStep trashStep(std::string ruleID, std::vector<TrashTarget> target
     CleanupStep step;
     step.id = "item:0";
     auto r = rule(std::move(ruleID));
-    r.removal.method = RulesKit::RuleRemoval::Method::trash;
-    step.rule = RulesKit::SharedRule(std::make_shared<const RulesKit::Rule>(std::move(r)));
+    r.removal.method = rules::RuleRemoval::Method::trash;
+    step.rule = rules::SharedRule(std::make_shared<const rules::Rule>(std::move(r)));
     step.path = targets.empty() ? "/" : targets.front().path;
     step.logicalPath = step.path;
     for (const auto& t : targets) step.sizes += t.sizes;
@@ -67,4 +67,4 @@ inline CleanupStep trashStep(std::string ruleID, std::vector<TrashTarget> target
     return step;
 }
 
-}  // namespace DezozOvi::fixtures
+}  // namespace cleanup::fixtures

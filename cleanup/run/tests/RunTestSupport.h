@@ -11,12 +11,12 @@
 #include <sstream>
 #include <string>
 
-namespace DezozOvi::testing {
+namespace cleanup::testing {
 
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "dezozovi-run-test-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "cleanup-run-test-XXXXXX").string();
         char* made = ::mkdtemp(pattern.data());
         path_ = made ? made : "";
     }
@@ -53,4 +53,4 @@ inline bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &status) == 0;
 }
 
-}  // namespace DezozOvi::testing
+}  // namespace cleanup::testing

@@ -8,7 +8,7 @@
 #include "cleanup/run/tests/RunTestSupport.h"
 #include "support/Paths.h"
 
-namespace DezozOvi {
+namespace cleanup {
 namespace {
 
 using namespace CleanupRunner;
@@ -94,7 +94,7 @@ TEST_F(SettleTrashTest, AMovedItemKeepsTheIdentityItHadBeforeTheMove) {
     // Device and inode, and the kind and birth time too, so that a reused inode is not taken for it later.
     ASSERT_TRUE(trashed->item.identity && identityBefore);
     EXPECT_EQ(trashed->item.identity->deviceAndInode(), FileIdentity::ofStatus(before.st_dev, before.st_ino));
-    EXPECT_EQ(trashed->item.identity->kind, DezozOvi::FileKind::file);
+    EXPECT_EQ(trashed->item.identity->kind, cleanup::FileKind::file);
     EXPECT_EQ(trashed->item.identity, identityBefore);
     EXPECT_FALSE(trashed->item.byAdministrator);
     EXPECT_EQ(events(), (std::vector<Event>{Event::moving, Event::trashed}));
@@ -257,4 +257,4 @@ TEST_F(SettleTrashTest, AdministratorMovesAreAnnouncedBeforeTheRequest) {
 }
 
 }  // namespace
-}  // namespace DezozOvi
+}  // namespace cleanup

@@ -10,7 +10,7 @@
 #include "cleanup/run/tests/RunFixtures.h"
 #include "cleanup/run/tests/RunTestSupport.h"
 
-namespace DezozOvi {
+namespace cleanup {
 namespace {
 
 using testing::TempDir;
@@ -169,9 +169,9 @@ TEST_F(ToolCommandTest, OutcomesOfToolsThatEndByThemselves) {
 
 TEST_F(ToolCommandTest, RefusedStepsRunAndMeasureNothing) {
     auto env = environment();
-    env.preflight.denylist = RulesKit::Denylist({"~/data"}, {}, {}, {});
+    env.preflight.denylist = rules::Denylist({"~/data"}, {}, {}, {});
     auto protectedStep = step({"cleaner"}, data);
-    protectedStep.sizes = DiskCore::NodeSizes{100, 90, 0};
+    protectedStep.sizes = node_model::NodeSizes{100, 90, 0};
     auto outcome = CleanupRunner::runCommandStep(protectedStep, true, env);
     EXPECT_EQ(outcome.problem, CleanupProblem::protected_);
     EXPECT_EQ(outcome.argv, std::vector<std::string>{"cleaner"});
@@ -181,7 +181,7 @@ TEST_F(ToolCommandTest, RefusedStepsRunAndMeasureNothing) {
     EXPECT_TRUE(testing::exists(data + "/big"));
 
     auto missing = step({"no-such-tool", "prune"}, data, "~/other");
-    missing.sizes = DiskCore::NodeSizes{100, 90, 0};
+    missing.sizes = node_model::NodeSizes{100, 90, 0};
     outcome = CleanupRunner::runCommandStep(missing, false, env);
     EXPECT_EQ(outcome.problem, CleanupProblem::toolNotFound);
     EXPECT_EQ(outcome.argv, (std::vector<std::string>{"no-such-tool", "prune"}));
@@ -256,8 +256,8 @@ TEST(ToolCommand, MeasuresFilesByTheirOwnBlocksAndFoldersByAScan) {
     EXPECT_EQ(file.logical, 10000u);
     auto folder = CleanupRunner::measure(dir / "folder");
     EXPECT_GE(folder.logical, 5000u);
-    EXPECT_EQ(CleanupRunner::measure(std::nullopt), DiskCore::NodeSizes::zero);
-    EXPECT_EQ(CleanupRunner::measure(dir / "none"), DiskCore::NodeSizes::zero);
+    EXPECT_EQ(CleanupRunner::measure(std::nullopt), node_model::NodeSizes::zero);
+    EXPECT_EQ(CleanupRunner::measure(dir / "none"), node_model::NodeSizes::zero);
 }
 
 TEST(ToolCommand, OutputTailsAreTrimmedAndRepaired) {
@@ -283,4 +283,4 @@ TEST(ToolCommand, OutputTailsAreTrimmedAndRepaired) {
 }
 
 }  // namespace
-}  // namespace DezozOvi
+}  // namespace cleanup

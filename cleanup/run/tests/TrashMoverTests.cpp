@@ -10,7 +10,7 @@
 #include "cleanup/run/tests/RunTestSupport.h"
 #include "support/Paths.h"
 
-namespace DezozOvi {
+namespace cleanup {
 namespace {
 
 using testing::TempDir;
@@ -159,4 +159,4 @@ TEST(SystemTrash, AMissingItemIsReportedAsMissing) {
 }
 
 }  // namespace
-}  // namespace DezozOvi
+}  // namespace cleanup

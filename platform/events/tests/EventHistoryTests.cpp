@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "platform/events/LinuxEventHistory.h"
-#include "platform/events/testing/ChangeTimes.h"
-#include "support/testing/AsNobody.h"
 #include "platform/events/VolumeFacts.h"
+#include "platform/events/testing/ChangeTimes.h"
 #include "platform/files/FileSystem.h"
+#include "support/testing/AsNobody.h"
 
 namespace {
 
@@ -156,13 +156,14 @@ TEST(EventHistory, LinuxReplayPassesOverFoldersThisUserMayNotRead) {
     // As another user, in a child: the closed folder is passed over without a flag, as the scan
     // passed over it, and the change inside it stays unseen.
     EXPECT_EQ(support::testing::exitCodeAsNobody([&]() -> int {
-        const auto events = replay(history, tree.root(), marker);
-        if (events.empty() || events.back().flags != historyDone) return 11;
-        for (const auto& event : events) {
-            if (event.flags != platform::EventFlag::none && event.flags != historyDone) return 12;
-        }
-        return ordinaryPaths(events) == std::set<std::string>{tree.path("a")} ? 0 : 13;
-    }), 0);
+                  const auto events = replay(history, tree.root(), marker);
+                  if (events.empty() || events.back().flags != historyDone) return 11;
+                  for (const auto& event : events) {
+                      if (event.flags != platform::EventFlag::none && event.flags != historyDone) return 12;
+                  }
+                  return ordinaryPaths(events) == std::set<std::string>{tree.path("a")} ? 0 : 13;
+              }),
+              0);
 
     // Root sees both.
     EXPECT_EQ(ordinaryPaths(replay(history, tree.root(), marker)),

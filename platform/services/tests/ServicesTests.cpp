@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include "support/testing/TempFolder.h"
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -14,10 +13,11 @@
 #include <thread>
 
 #include "platform/services/AdminAuthority.h"
-#include "platform/services/tests/ServerAsNobody.h"
 #include "platform/services/IdentityManifest.h"
 #include "platform/services/ServiceManager.h"
 #include "platform/services/UnixSocket.h"
+#include "platform/services/tests/ServerAsNobody.h"
+#include "support/testing/TempFolder.h"
 
 namespace {
 

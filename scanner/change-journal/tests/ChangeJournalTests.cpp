@@ -10,11 +10,11 @@
 
 namespace {
 
-using namespace ScanEngine::ChangeJournal;
+using namespace scanner::ChangeJournal;
 using platform::FixtureEventHistory;
 using platform::HistoryEvent;
 namespace Flag = platform::EventFlag;
-using DiskCore::JournalMarker;
+using node_model::JournalMarker;
 
 constexpr std::int32_t device = 66307;
 const std::string uuid = "6F2A1C0E-4B3D-4E5F-8A9B-0C1D2E3F4A5B";

@@ -5,13 +5,13 @@
 #include <fstream>
 #include <string>
 
+#include "platform/events/testing/ChangeTimes.h"
 #include "scanner/DiskScanner.h"
 #include "scanner/change-journal/ChangeJournal.h"
-#include "platform/events/testing/ChangeTimes.h"
 
 namespace {
 
-using namespace ScanEngine;
+using namespace scanner;
 
 class TempTree {
 public:
@@ -38,10 +38,10 @@ TEST(ChangeJournal, AScanFollowedByOneNewFileReplaysExactlyItsFolder) {
     ASSERT_TRUE(platform::testing::waitUntilChangeTimesArePast(tree.root()));
 
     ScanEnvironment environment;
-    environment.journalMarker = [](const DiskCore::VolumeIdentity& volume) {
+    environment.journalMarker = [](const node_model::VolumeIdentity& volume) {
         return std::optional(ChangeJournal::currentMarker(volume.deviceID));
     };
-    const ScanOptions options(false, 2, false, false, {});
+    const ScanOptions options{.threadCount = 2};
     auto scan = DiskScanner::scan(tree.root(), options, {}, environment);
     ASSERT_TRUE(scan);
     ASSERT_TRUE(scan->info.journal);

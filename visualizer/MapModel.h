@@ -1,0 +1,108 @@
+#pragma once
+// The values that cross between the app and the disk map: what to draw (MapInput and its
+// identity MapInput::Key, the colour key of every node, the emphasis marks), the kinds of cells,
+// what one cell holds (MapHit) and the outline of one element. Plain values, usable on any thread.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "node-model/NodeTable.h"
+#include "node-model/NodeValues.h"
+#include "visualizer/Geometry.h"
+
+namespace visualizer {
+
+using node_model::NodeID;
+using node_model::NodeTable;
+using node_model::SizeMode;
+
+enum class MapStyle { treemap, sunburst };
+inline constexpr MapStyle allMapStyles[] = {MapStyle::treemap, MapStyle::sunburst};
+std::string_view toString(MapStyle style);
+/// Exact, case-sensitive; none for any other text.
+std::optional<MapStyle> mapStyleFromString(std::string_view text);
+
+enum class MapCellKind : std::uint8_t { root = 0, openFolder = 1, closedFolder = 2, file = 3, smallerItems = 4 };
+std::optional<MapCellKind> mapCellKindFromRaw(std::uint8_t raw);
+constexpr bool isFolder(MapCellKind kind) {
+    return static_cast<std::uint8_t>(kind) < 3;
+}
+
+/// One colour key per node id; nodes past the end have key 0.
+struct NodeColorKeys {
+    std::vector<std::uint8_t> keys;
+    std::uint8_t key(NodeID node) const { return node.value < keys.size() ? keys[node.value] : 0; }
+    static const NodeColorKeys& empty();
+};
+
+/// Emphasis marks per node id: 0 not lit, 1 ancestor of a lit item, 2 and above lit.
+struct MapEmphasis {
+    std::vector<std::uint8_t> keys;
+    std::int64_t revision = 0;
+    bool isEmphasized(NodeID node) const { return node.value < keys.size() && keys[node.value] > 1; }
+};
+
+struct MapInput {
+    struct Key {
+        std::int64_t revision = 0;
+        NodeID root = NodeID::root;
+        MapStyle style = MapStyle::treemap;
+        SizeMode sizeMode = SizeMode::allocated;
+        std::int64_t coloring = 0;
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+
+    std::shared_ptr<const NodeTable> tree;  ///< shared, never changed by the map
+    NodeColorKeys colors;
+    Key key;
+};
+
+/// What lies at one element of a layout.
+struct MapHit {
+    NodeID node;
+    MapCellKind kind = MapCellKind::root;
+    std::uint64_t size = 0;
+    std::int64_t hiddenCount = 0;
+    std::uint8_t colorKey = 0;
+    std::int64_t depth = 0;
+    friend bool operator==(const MapHit&, const MapHit&) = default;
+};
+
+/// The outline of one element: a rectangle with optional rounded corners (treemap cells), the
+/// centre disc, a full ring (two circles, filled even-odd) or an annular sector (sunburst).
+/// Angles are the layout's: 0 at 12 o'clock, growing clockwise on screen.
+struct MapOutline {
+    enum class Shape { roundedRect, disc, ring, sector };
+    Shape shape = Shape::roundedRect;
+    Rect rect;                ///< roundedRect
+    double cornerRadius = 0;  ///< roundedRect
+    Point center;
+    double innerRadius = 0;
+    double outerRadius = 0;  ///< disc: its radius
+    double startAngle = 0;
+    double endAngle = 0;
+
+    /// The tight bounding box of the outline.
+    Rect boundingBox() const;
+    friend bool operator==(const MapOutline&, const MapOutline&) = default;
+};
+
+/// The point at layout angle θ and radius r around c.
+inline Point pointAt(Point c, double r, double theta) {
+    return Point{c.x + r * std::sin(theta), c.y - r * std::cos(theta)};
+}
+
+}  // namespace visualizer
+
+template <>
+struct std::hash<visualizer::MapInput::Key> {
+    std::size_t operator()(const visualizer::MapInput::Key& key) const noexcept;
+};
+template <>
+struct std::hash<visualizer::MapHit> {
+    std::size_t operator()(const visualizer::MapHit& hit) const noexcept;
+};
