@@ -1,5 +1,7 @@
 #include "visualizer/DiskMapController.h"
 
+#include "support/ByteCount.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -15,23 +17,7 @@ MapLayout computeLayout(const LayoutRequest& request, std::stop_token stop) {
 }
 
 std::string defaultFormatSize(std::uint64_t bytes) {
-    if (bytes == 0) return "Zero KB";
-    if (bytes == 1) return "1 byte";
-    if (bytes < 1000) return fmt::format("{} bytes", bytes);
-    static constexpr const char* units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
-    double value = double(bytes) / 1000;
-    int unit = 0;
-    while (value >= 999.5 && unit < 5) {
-        value /= 1000;
-        ++unit;
-    }
-    const int decimals = unit == 0 ? 0 : (unit == 1 ? 1 : 2);
-    std::string text = fmt::format("{:.{}f}", value, decimals);
-    if (text.find('.') != std::string::npos) {
-        while (text.back() == '0') text.pop_back();
-        if (text.back() == '.') text.pop_back();
-    }
-    return text + " " + units[unit];
+    return support::formatFileByteCount(bytes);
 }
 
 DiskMapController::DiskMapController(DiskMapHost& host) : host_(host) {
