@@ -13,6 +13,7 @@
 #include "node-model/NodeValues.h"
 #include "platform/UniqueFd.h"
 #include "platform/restore/RestoreCalls.h"
+#include "platform/trash/TrashCalls.h"
 #include "scanner/DiskScanner.h"
 #include "support/Paths.h"
 
@@ -71,14 +72,10 @@ std::vector<std::string> UserTrash::folders(const std::string& home) {
 std::vector<std::string> UserTrash::folders(const std::string& home, const std::vector<platform::MountEntry>& mounts,
                                             uid_t uid) {
     std::vector<std::string> candidates{homeTrashFolder(home)};
-    const std::string id = std::to_string(uid);
-    for (const auto& volume : platform::localVolumeMountPoints(mounts)) {
-        std::string shared = support::appendingPathComponent(volume, ".Trash");
-        struct stat status {};
-        if (::lstat(shared.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX) != 0)
-            candidates.push_back(support::appendingPathComponent(shared, id));
-        candidates.push_back(support::appendingPathComponent(volume, ".Trash-" + id));
-    }
+    // Every volume a move can choose a Trash folder on, tmpfs ones included, under the same checks
+    // the move makes: a folder another user made for us in advance is not ours.
+    for (const auto& volume : platform::trashVolumeMountPoints(mounts))
+        for (auto& folder : platform::volumeTrashFolders(volume, uid)) candidates.push_back(std::move(folder));
     std::vector<std::string> found;
     for (const auto& candidate : candidates)
         if (isRealFolder(candidate) && std::find(found.begin(), found.end(), candidate) == found.end())

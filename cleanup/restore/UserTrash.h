@@ -52,8 +52,9 @@ struct RemovedContents {
 std::string homeTrashFolder(const std::string& home);
 
 /// The user's Trash folders that exist as real folders (no link): the home Trash first, then for
-/// each local volume of the process's mount table "<volume>/.Trash/<uid>" (when ".Trash" is a real,
-/// sticky folder) and "<volume>/.Trash-<uid>", uid being the real user id.
+/// each volume of the process's mount table that a move can use (local and memory-backed ones)
+/// "<volume>/.Trash/<uid>" and "<volume>/.Trash-<uid>" where they pass the checks a move makes
+/// (platform::volumeTrashFolders), uid being the real user id.
 std::vector<std::string> folders(const std::string& home);
 /// The same over a given mount table and user id.
 std::vector<std::string> folders(const std::string& home, const std::vector<platform::MountEntry>& mounts, uid_t uid);

@@ -146,15 +146,30 @@ bool isLocalFileSystemType(const std::string& type) noexcept {
     return !type.empty();
 }
 
-std::vector<std::string> localVolumeMountPoints(const std::vector<MountEntry>& table) {
+namespace {
+
+template <class Keep>
+std::vector<std::string> mountPoints(const std::vector<MountEntry>& table, Keep keep) {
     std::vector<std::string> points;
     for (const auto& entry : table) {
-        if (!isLocalFileSystemType(entry.fileSystemType)) continue;
+        if (!keep(entry.fileSystemType)) continue;
         bool seen = false;
         for (const auto& point : points) seen = seen || point == entry.mountPoint;
         if (!seen) points.push_back(entry.mountPoint);
     }
     return points;
+}
+
+}  // namespace
+
+std::vector<std::string> localVolumeMountPoints(const std::vector<MountEntry>& table) {
+    return mountPoints(table, [](const std::string& type) { return isLocalFileSystemType(type); });
+}
+
+std::vector<std::string> trashVolumeMountPoints(const std::vector<MountEntry>& table) {
+    return mountPoints(table, [](const std::string& type) {
+        return isLocalFileSystemType(type) || type == "tmpfs" || type == "ramfs";
+    });
 }
 
 }  // namespace platform

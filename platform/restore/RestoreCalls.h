@@ -58,4 +58,9 @@ bool isLocalFileSystemType(const std::string& type) noexcept;
 /// network file systems are left out.
 std::vector<std::string> localVolumeMountPoints(const std::vector<MountEntry>& table);
 
+/// The mount points of the volumes that can hold a Trash folder, in the table's order, each once:
+/// the local volumes and the memory-backed ones (tmpfs, ramfs), where a move into the Trash works
+/// the same.
+std::vector<std::string> trashVolumeMountPoints(const std::vector<MountEntry>& table);
+
 }  // namespace platform

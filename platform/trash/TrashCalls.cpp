@@ -1,5 +1,7 @@
 #include "platform/trash/TrashCalls.h"
 
+#include "platform/UniqueFd.h"
+
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -33,15 +35,6 @@ std::string joined(const std::string& folder, std::string_view name) {
     return folder + "/" + std::string(name);
 }
 
-/// Makes a folder (mode 0700) when missing; the folder must then be a real folder, not a link.
-int ensureFolder(const std::string& path) {
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0) return errno;
-    if (!S_ISDIR(status.st_mode)) return ENOTDIR;
-    return 0;
-}
-
 /// Makes every missing folder of an absolute path.
 int ensureFolders(const std::string& path) {
     for (size_t at = 1; at <= path.size(); ++at) {
@@ -56,10 +49,43 @@ int ensureFolders(const std::string& path) {
     return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
 }
 
-/// "files" and "info" inside a Trash folder.
-int ensureTrashLayout(const std::string& trash) {
-    if (int e = ensureFolder(joined(trash, "files"))) return e;
-    return ensureFolder(joined(trash, "info"));
+/// How strictly a Trash folder's ownership is checked.
+enum class Rule {
+    /// owned by the user, exactly mode 0700 (the per-user folder inside a shared ".Trash")
+    privateFolder,
+    /// owned by the user, not writable by group or others
+    ownFolder,
+};
+
+/// Opens (and with `create`, first makes, mode 0700) the folder `name` inside the open folder
+/// `parent`, never through a link, and checks the opened folder itself: 0, or the errno (EPERM for
+/// a folder another user owns or others may write to).
+int openTrustedChild(int parent, const char* name, bool create, uid_t uid, Rule rule, UniqueFd& out) {
+    if (create && ::mkdirat(parent, name, 0700) != 0 && errno != EEXIST) return errno;
+    UniqueFd folder(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.valid()) return errno == ENOTDIR ? ENOTDIR : errno;
+    struct stat status {};
+    if (::fstat(folder.get(), &status) != 0) return errno;
+    if (status.st_uid != uid) return EPERM;
+    const mode_t mode = status.st_mode & 07777;
+    if (rule == Rule::privateFolder ? mode != 0700 : (mode & (S_IWGRP | S_IWOTH)) != 0) return EPERM;
+    out = std::move(folder);
+    return 0;
+}
+
+/// The "files" and "info" folders of an opened Trash folder, made when `create`.
+int openLayout(int trash, bool create, uid_t uid, Rule rule, UniqueFd& files, UniqueFd& info) {
+    if (int e = openTrustedChild(trash, "files", create, uid, rule, files)) return e;
+    return openTrustedChild(trash, "info", create, uid, rule, info);
+}
+
+/// "<top>/.Trash" as a real, sticky folder, opened; invalid when it is not one.
+UniqueFd openSharedTrash(int top) {
+    UniqueFd shared(::openat(top, ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!shared.valid()) return shared;
+    struct stat status {};
+    if (::fstat(shared.get(), &status) != 0 || (status.st_mode & S_ISVTX) == 0) shared.reset();
+    return shared;
 }
 
 std::string parentOf(const std::string& path) {
@@ -104,15 +130,18 @@ std::optional<std::string> homeTrashFolder() {
     return std::nullopt;
 }
 
-support::Result<std::pair<std::string, std::string>, Failure> trashFolderFor(dev_t device,
-                                                                             const std::string& parentPath) {
+support::Result<OpenTrash, Failure> openTrashFor(dev_t device, const std::string& parentPath) {
+    const uid_t uid = ::getuid();
     if (auto home = homeTrashFolder()) {
         // The home Trash serves items on its own device.
         if (ensureFolders(*home) == 0) {
+            UniqueFd trash(::open(home->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             struct stat status {};
-            if (::stat(home->c_str(), &status) == 0 && status.st_dev == device) {
-                if (int e = ensureTrashLayout(*home)) return support::unexpected(Failure{"mkdir", *home, e});
-                return std::pair<std::string, std::string>{*home, ""};
+            if (trash.valid() && ::fstat(trash.get(), &status) == 0 && status.st_dev == device) {
+                OpenTrash open{*home, "", {}, {}};
+                if (int e = openLayout(trash.get(), true, uid, Rule::ownFolder, open.files, open.info))
+                    return support::unexpected(Failure{"mkdir", *home, e});
+                return open;
             }
         }
     }
@@ -124,21 +153,62 @@ support::Result<std::pair<std::string, std::string>, Failure> trashFolderFor(dev
         if (::stat(up.c_str(), &status) != 0 || status.st_dev != device) break;
         topdir = up;
     }
-    const std::string uid = std::to_string(::getuid());
-    // "$topdir/.Trash/$uid" when ".Trash" is a real, sticky folder.
-    const std::string shared = joined(topdir, ".Trash");
-    struct stat status {};
-    if (::lstat(shared.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX) != 0) {
-        std::string own = joined(shared, uid);
-        if (ensureFolder(own) == 0 && ensureTrashLayout(own) == 0) return std::pair{own, topdir};
+    UniqueFd top(::open(topdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!top.valid()) return support::unexpected(Failure{"open", topdir, errno});
+    const std::string id = std::to_string(uid);
+    // "$topdir/.Trash/$uid" when ".Trash" is a real, sticky folder and the user's folder in it, with
+    // its "files" and "info", are real folders of the user's own that nobody else can enter: a
+    // folder someone else made there in advance is never used.
+    if (UniqueFd shared = openSharedTrash(top.get()); shared.valid()) {
+        UniqueFd own;
+        OpenTrash open{joined(joined(topdir, ".Trash"), id), topdir, {}, {}};
+        if (openTrustedChild(shared.get(), id.c_str(), true, uid, Rule::privateFolder, own) == 0 &&
+            openLayout(own.get(), true, uid, Rule::privateFolder, open.files, open.info) == 0)
+            return open;
     }
-    std::string own = joined(topdir, ".Trash-" + uid);
-    if (int e = ensureFolder(own)) return support::unexpected(Failure{"mkdir", own, e});
-    struct stat ownStatus {};
-    if (::lstat(own.c_str(), &ownStatus) != 0) return support::unexpected(Failure{"lstat", own, errno});
-    if (ownStatus.st_uid != ::getuid()) return support::unexpected(Failure{"mkdir", own, EPERM});
-    if (int e = ensureTrashLayout(own)) return support::unexpected(Failure{"mkdir", own, e});
-    return std::pair{own, topdir};
+    const std::string name = ".Trash-" + id;
+    const std::string path = joined(topdir, name);
+    UniqueFd own;
+    if (int e = openTrustedChild(top.get(), name.c_str(), true, uid, Rule::ownFolder, own))
+        return support::unexpected(Failure{"mkdir", path, e});
+    OpenTrash open{path, topdir, {}, {}};
+    if (int e = openLayout(own.get(), true, uid, Rule::ownFolder, open.files, open.info))
+        return support::unexpected(Failure{"mkdir", path, e});
+    return open;
+}
+
+support::Result<std::pair<std::string, std::string>, Failure> trashFolderFor(dev_t device,
+                                                                             const std::string& parentPath) {
+    auto open = openTrashFor(device, parentPath);
+    if (!open) return support::unexpected(open.error());
+    return std::pair{open->folder, open->topdir};
+}
+
+std::vector<std::string> volumeTrashFolders(const std::string& topdir, uid_t uid) {
+    std::vector<std::string> found;
+    UniqueFd top(::open(topdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!top.valid()) return found;
+    const std::string id = std::to_string(uid);
+    auto layoutTrusted = [&](int trash, Rule rule) {
+        for (const char* name : {"files", "info"}) {
+            UniqueFd inner;
+            int e = openTrustedChild(trash, name, false, uid, rule, inner);
+            if (e != 0 && e != ENOENT) return false;
+        }
+        return true;
+    };
+    if (UniqueFd shared = openSharedTrash(top.get()); shared.valid()) {
+        UniqueFd own;
+        if (openTrustedChild(shared.get(), id.c_str(), false, uid, Rule::privateFolder, own) == 0 &&
+            layoutTrusted(own.get(), Rule::privateFolder))
+            found.push_back(joined(joined(topdir, ".Trash"), id));
+    }
+    const std::string name = ".Trash-" + id;
+    UniqueFd own;
+    if (openTrustedChild(top.get(), name.c_str(), false, uid, Rule::ownFolder, own) == 0 &&
+        layoutTrusted(own.get(), Rule::ownFolder))
+        found.push_back(joined(topdir, name));
+    return found;
 }
 
 support::Result<std::string, Failure> moveToTrash(int parent, const std::string& parentPath, const std::string& name,
@@ -149,9 +219,10 @@ support::Result<std::string, Failure> moveToTrash(int parent, const std::string&
     if (::fstatat(parent, name.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0)
         return support::unexpected(Failure{"trashItem", path, errno});
 
-    auto folder = trashFolderFor(item.st_dev, parentPath);
-    if (!folder) return support::unexpected(folder.error());
-    const auto& [trash, topdir] = *folder;
+    auto opened = openTrashFor(item.st_dev, parentPath);
+    if (!opened) return support::unexpected(opened.error());
+    const std::string& trash = opened->folder;
+    const std::string& topdir = opened->topdir;
 
     std::string recorded = path;
     if (!topdir.empty()) {
@@ -163,19 +234,10 @@ support::Result<std::string, Failure> moveToTrash(int parent, const std::string&
 
     const std::string filesPath = joined(trash, "files");
     const std::string infoPath = joined(trash, "info");
-    int files = ::open(filesPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (files < 0) return support::unexpected(Failure{"open", filesPath, errno});
-    int infos = ::open(infoPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (infos < 0) {
-        int e = errno;
-        ::close(files);
-        return support::unexpected(Failure{"open", infoPath, e});
-    }
-    auto done = [&](support::Result<std::string, Failure> result) {
-        ::close(files);
-        ::close(infos);
-        return result;
-    };
+    // The folders checked are the folders used: both stay open from the check to the move.
+    const int files = opened->files.get();
+    const int infos = opened->info.get();
+    auto done = [&](support::Result<std::string, Failure> result) { return result; };
 
     for (int i = 1; i <= 10000; ++i) {
         const std::string entry = candidate(i);

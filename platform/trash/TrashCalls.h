@@ -11,6 +11,9 @@
 #include <optional>
 #include <string>
 
+#include <vector>
+
+#include "platform/UniqueFd.h"
 #include "support/Result.h"
 
 namespace platform {
@@ -39,6 +42,28 @@ std::optional<std::string> homeTrashFolder();
 /// the item's .trashinfo are relative to (empty for the home Trash: paths are absolute there).
 support::Result<std::pair<std::string, std::string>, TrashCallFailure> trashFolderFor(dev_t device,
                                                                                       const std::string& parentPath);
+
+/// A Trash folder opened for a move: its path, the folder that paths in its .trashinfo files are
+/// relative to (empty for the home Trash), and its "files" and "info" folders, open.
+struct OpenTrash {
+    std::string folder;
+    std::string topdir;
+    UniqueFd files;
+    UniqueFd info;
+};
+
+/// The Trash folder for an item on `device` whose parent folder is `parentPath`, made when missing
+/// and opened. On a volume other than the home Trash's, "$topdir/.Trash/$uid" is used only when
+/// ".Trash" is a real, sticky folder and "$uid", "files" and "info" are real folders owned by the
+/// user with mode 0700 (checked on the opened folders, never following a link); otherwise
+/// "$topdir/.Trash-$uid", which must be a real folder of the user's (as must its "files" and
+/// "info") that group and others cannot write to. A folder that fails these checks is never used.
+support::Result<OpenTrash, TrashCallFailure> openTrashFor(dev_t device, const std::string& parentPath);
+
+/// The existing Trash folders of user `uid` on the volume whose top folder is `topdir` that pass
+/// the checks of openTrashFor (nothing is made): "$topdir/.Trash/$uid" first, then
+/// "$topdir/.Trash-$uid".
+std::vector<std::string> volumeTrashFolders(const std::string& topdir, uid_t uid);
 
 /// Moves the entry `name` of the open folder `parent` (whose path is `parentPath`) into its
 /// freedesktop Trash. For i = 1, 2, ... up to 10000, `candidate(i)` names the entry in the Trash:

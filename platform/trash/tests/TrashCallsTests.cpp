@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,9 @@
 #include <iterator>
 
 #include "platform/trash/TrashCalls.h"
+#include "platform/trash/tests/ScratchVolume.h"
+#include "support/testing/AsNobody.h"
+#include "support/testing/TempFolder.h"
 
 namespace platform {
 namespace {
@@ -114,6 +118,111 @@ TEST(SystemTrashCalls, AVolumesSharedTrashIsUsedOnlyWhenStickyAndNotALink) {
     }
     ::unsetenv("XDG_DATA_HOME");
     std::filesystem::remove_all(home);
+}
+
+TEST(SystemTrashCalls, TrashFoldersAnotherUserMadeAreNeverUsed) {
+    // The victim is this process; the other user (nobody) plants folders on a volume whose top
+    // folder anyone may write to, before anything is trashed there.
+    if (::getuid() == support::testing::nobody) GTEST_SKIP() << "runs as another user than nobody";
+    const std::string uid = std::to_string(::getuid());
+    support::testing::TempFolder home("trash-calls-home");
+    ::setenv("XDG_DATA_HOME", home.path().c_str(), 1);
+    auto asNobody = [](const std::function<void()>& plant) {
+        return support::testing::exitCodeAsNobody([&] {
+            ::umask(0);
+            plant();
+            return 0;
+        });
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& top)> plant;  ///< as nobody
+        std::function<void(const std::string& top)> prepare;  ///< as ourselves
+        const char* expected;  ///< the folder used, relative to the top; empty: the move is refused
+    };
+    const std::string own = ".Trash/" + uid;
+    const Case cases[] = {
+        {"the user's folder in .Trash made by another user",
+         [&](const std::string& top) {
+             ::mkdir((top + "/.Trash").c_str(), 01777);
+             ::mkdir((top + "/" + own).c_str(), 0777);
+             ::mkdir((top + "/" + own + "/files").c_str(), 0777);
+             ::mkdir((top + "/" + own + "/info").c_str(), 0777);
+         },
+         {}, ".Trash-"},
+        {".Trash itself made by another user, the user's folder then made by us",
+         [&](const std::string& top) { ::mkdir((top + "/.Trash").c_str(), 01777); }, {}, ".Trash/"},
+        {"files inside our own folder made by another user",
+         [&](const std::string& top) {
+             ::mkdir((top + "/.Trash").c_str(), 01777);
+             ::mkdir((top + "/" + own).c_str(), 0777);
+             ::mkdir((top + "/" + own + "/files").c_str(), 0700);
+         },
+         [&](const std::string& top) {
+             ::chown((top + "/" + own).c_str(), ::getuid(), ::getgid());
+             ::chmod((top + "/" + own).c_str(), 0700);
+         },
+         ".Trash-"},
+        {"our own folder in .Trash left open to others",
+         [&](const std::string& top) { ::mkdir((top + "/.Trash").c_str(), 01777); },
+         [&](const std::string& top) {
+             ::mkdir((top + "/" + own).c_str(), 0755);
+             ::chmod((top + "/" + own).c_str(), 0755);
+         },
+         ".Trash-"},
+        {"our info folder is a link",
+         [&](const std::string& top) { ::mkdir((top + "/.Trash").c_str(), 01777); },
+         [&](const std::string& top) {
+             ::mkdir((top + "/" + own).c_str(), 0700);
+             ::mkdir((top + "/" + own + "/files").c_str(), 0700);
+             ::mkdir((top + "/elsewhere").c_str(), 0700);
+             ::symlink((top + "/elsewhere").c_str(), (top + "/" + own + "/info").c_str());
+         },
+         ".Trash-"},
+        {".Trash-<uid> made by another user",
+         [&](const std::string& top) { ::mkdir((top + "/.Trash-" + uid).c_str(), 0777); }, {}, ""},
+        {"files of .Trash-<uid> made by another user",
+         [&](const std::string& top) {
+             ::mkdir((top + "/.Trash-" + uid).c_str(), 0777);
+             ::mkdir((top + "/.Trash-" + uid + "/files").c_str(), 0777);
+         },
+         [&](const std::string& top) {
+             ::chown((top + "/.Trash-" + uid).c_str(), ::getuid(), ::getgid());
+             ::chmod((top + "/.Trash-" + uid).c_str(), 0700);
+         },
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::testing::ScratchVolume volume;
+        if (!volume.mounted()) GTEST_SKIP() << "mounting a scratch volume is not allowed here";
+        const std::string top = volume.path();
+        ASSERT_EQ(asNobody([&] { c.plant(top); }), 0);
+        if (c.prepare) c.prepare(top);
+        ::mkdir((top + "/work").c_str(), 0700);
+        ::close(::open((top + "/work/secret").c_str(), O_CREAT | O_WRONLY, 0600));
+        int parent = ::open((top + "/work").c_str(), O_RDONLY | O_DIRECTORY);
+        auto moved = moveToTrash(parent, top + "/work", "secret", [](int i) { return "secret " + std::to_string(i); }, 0);
+        ::close(parent);
+        const std::string expected = c.expected;
+        auto trusted = volumeTrashFolders(top, ::getuid());
+        if (expected.empty()) {
+            EXPECT_FALSE(moved);
+            EXPECT_TRUE(std::filesystem::exists(top + "/work/secret"));
+            EXPECT_TRUE(trusted.empty());
+            continue;
+        }
+        ASSERT_TRUE(moved) << moved.error().call << " " << moved.error().error;
+        const std::string folder = top + "/" + expected + uid;
+        EXPECT_EQ(*moved, folder + "/files/secret 1");
+        struct stat status {};
+        ASSERT_EQ(::stat(moved->c_str(), &status), 0);
+        EXPECT_EQ(status.st_uid, ::getuid());
+        EXPECT_EQ(std::count(trusted.begin(), trusted.end(), folder), 1);
+        // A planted folder is never listed as one of ours.
+        if (expected == ".Trash-") EXPECT_EQ(std::count(trusted.begin(), trusted.end(), top + "/" + own), 0);
+    }
+    ::unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace
