@@ -5,7 +5,10 @@
 
 #include "cleanup/restore/CleanupRecovery.h"
 #include "cleanup/restore/PutBack.h"
+#include "cleanup/restore/UserTrash.h"
 #include "cleanup/restore/tests/RestoreFixture.h"
+#include "platform/trash/tests/ScratchVolume.h"
+#include "support/Clock.h"
 
 namespace RestoreTest {
 namespace {
@@ -227,6 +230,48 @@ TEST_F(CleanupRecoveryTest, NothingPendingWritesNothing) {
     auto before = lines(runID).size();
     EXPECT_TRUE(CleanupRecovery::recover(journal.directory, {trash}).isEmpty());
     EXPECT_EQ(lines(runID).size(), before);
+}
+
+}  // namespace
+}  // namespace RestoreTest
+
+namespace RestoreTest {
+namespace {
+
+TEST_F(CleanupRecoveryTest, AMoveIntoATrashOnATmpfsVolumeIsFoundAgain) {
+    // A run stopped right after moving an item into the Trash folder of a tmpfs volume: recovery,
+    // the summary and emptying all look in the folder the move chose.
+    platform::testing::ScratchVolume volume;
+    if (!volume.mounted()) GTEST_SKIP() << "mounting a scratch volume is not allowed here";
+    const fs::path item = fs::path(volume.path()) / "build-cache";
+    writeFile(item, 3000);
+    auto now = [] { return support::SystemClock::shared().now(); };
+    std::string runID;
+    {
+        auto writer = *journal.begin(cleanup::JournalLine::Start{cleanup::CleanupKind::cleanup, "test", 1, 0, {}}, now());
+        runID = writer->runID();
+        auto moving = JournalLine::make(JournalLine::Event::moving, now());
+        moving.moving = PendingMove{item.string(), item.string(), "rule", 4096, 3000, FileIdentity::ofPath(item), {}};
+        ASSERT_TRUE(writer->write(moving));
+        auto moved = cleanup::SystemTrash().move(item.string());
+        ASSERT_TRUE(moved) << moved.error().description();
+        ASSERT_EQ(fs::path(*moved).parent_path().parent_path().filename(), ".Trash-" + std::to_string(::getuid()));
+    }  // the run ends here, without its "trashed" line
+
+    const auto folders = cleanup::UserTrash::folders(home.string());
+    const std::string volumeTrash = volume.path() + "/.Trash-" + std::to_string(::getuid());
+    ASSERT_NE(std::find(folders.begin(), folders.end(), volumeTrash), folders.end());
+
+    auto outcome = CleanupRecovery::recover(journal.directory, folders);
+    ASSERT_EQ(outcome.recovered.size(), 1u);
+    EXPECT_EQ(outcome.recovered[0].trashPath, volumeTrash + "/files/build-cache");
+    EXPECT_TRUE(outcome.unresolved.empty());
+    EXPECT_TRUE(journal.record(runID)->interrupted.empty());
+
+    EXPECT_EQ(cleanup::UserTrash::summary(folders).itemCount, 1);
+    auto emptied = cleanup::UserTrash::empty(folders, home.string(), std::nullopt, "test", nullptr);
+    EXPECT_EQ(emptied.removedCount, 1);
+    EXPECT_FALSE(fs::exists(volumeTrash + "/files/build-cache"));
 }
 
 }  // namespace
