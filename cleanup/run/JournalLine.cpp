@@ -8,6 +8,7 @@
 #include <random>
 
 #include "support/EnumStrings.h"
+#include "support/Unicode.h"
 
 namespace cleanup {
 
@@ -32,6 +33,67 @@ support::Date readDate(const Json& object, std::string_view key) {
     auto date = support::parseISO8601(text);
     if (!date) throw json::DecodeError(std::string(key), "not an ISO-8601 date");
     return *date;
+}
+
+constexpr std::string_view base64Digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string base64(std::string_view bytes) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        std::uint32_t word = static_cast<unsigned char>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) word |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size()) word |= static_cast<unsigned char>(bytes[i + 2]);
+        out.push_back(base64Digits[(word >> 18) & 63]);
+        out.push_back(base64Digits[(word >> 12) & 63]);
+        out.push_back(i + 1 < bytes.size() ? base64Digits[(word >> 6) & 63] : '=');
+        out.push_back(i + 2 < bytes.size() ? base64Digits[word & 63] : '=');
+    }
+    return out;
+}
+
+std::optional<std::string> fromBase64(std::string_view text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    std::string out;
+    out.reserve(text.size() / 4 * 3);
+    for (size_t i = 0; i < text.size(); i += 4) {
+        std::uint32_t word = 0;
+        int padding = 0;
+        for (size_t k = 0; k < 4; ++k) {
+            char c = text[i + k];
+            std::uint32_t digit = 0;
+            if (c == '=' && i + 4 == text.size() && k >= 2) {
+                ++padding;
+            } else {
+                if (padding > 0) return std::nullopt;
+                auto at = base64Digits.find(c);
+                if (c == '=' || at == std::string_view::npos) return std::nullopt;
+                digit = static_cast<std::uint32_t>(at);
+            }
+            word = (word << 6) | digit;
+        }
+        out.push_back(static_cast<char>((word >> 16) & 0xFF));
+        if (padding < 2) out.push_back(static_cast<char>((word >> 8) & 0xFF));
+        if (padding < 1) out.push_back(static_cast<char>(word & 0xFF));
+    }
+    return out;
+}
+
+/// A path field: the text as it is, and for a path that is not valid UTF-8 (whose text can only be
+/// written with U+FFFD in place of the bad bytes) also "<key>Base64", the exact bytes.
+void putPath(Json& j, const std::string& key, const std::string& path) {
+    j[key] = path;
+    if (!support::isValidUTF8(path)) j[key + "Base64"] = base64(path);
+}
+
+/// A path field as putPath wrote it: the exact bytes where they were recorded, else the text.
+std::string readPath(const Json& j, const std::string& key) {
+    if (auto exact = json::optionalField<std::string>(j, key + "Base64")) {
+        auto bytes = fromBase64(*exact);
+        if (!bytes) throw json::DecodeError(key + "Base64", "not base64");
+        return *bytes;
+    }
+    return json::field<std::string>(j, key);
 }
 
 void putIdentity(Json& j, const std::optional<FileIdentity>& identity) {
@@ -78,8 +140,8 @@ void from_json(const Json& j, PutBackOutcome& outcome) {
 
 void to_json(Json& j, const PendingMove& v) {
     j = Json::object();
-    j["path"] = v.path;
-    j["logicalPath"] = v.logicalPath;
+    putPath(j, "path", v.path);
+    putPath(j, "logicalPath", v.logicalPath);
     j["ruleID"] = v.ruleID;
     j["bytes"] = v.bytes;
     j["logicalBytes"] = v.logicalBytes;
@@ -87,8 +149,8 @@ void to_json(Json& j, const PendingMove& v) {
     json::putOptional(j, "byAdministrator", v.byAdministrator);
 }
 void from_json(const Json& j, PendingMove& v) {
-    v.path = json::field<std::string>(j, "path");
-    v.logicalPath = json::field<std::string>(j, "logicalPath");
+    v.path = readPath(j, "path");
+    v.logicalPath = readPath(j, "logicalPath");
     v.ruleID = json::field<std::string>(j, "ruleID");
     v.bytes = json::field<std::uint64_t>(j, "bytes");
     v.logicalBytes = json::field<std::uint64_t>(j, "logicalBytes");
@@ -98,9 +160,9 @@ void from_json(const Json& j, PendingMove& v) {
 
 void to_json(Json& j, const TrashedItem& v) {
     j = Json::object();
-    j["path"] = v.path;
-    j["logicalPath"] = v.logicalPath;
-    j["trashPath"] = v.trashPath;
+    putPath(j, "path", v.path);
+    putPath(j, "logicalPath", v.logicalPath);
+    putPath(j, "trashPath", v.trashPath);
     j["ruleID"] = v.ruleID;
     j["bytes"] = v.bytes;
     j["logicalBytes"] = v.logicalBytes;
@@ -108,9 +170,9 @@ void to_json(Json& j, const TrashedItem& v) {
     json::putOptional(j, "byAdministrator", v.byAdministrator);
 }
 void from_json(const Json& j, TrashedItem& v) {
-    v.path = json::field<std::string>(j, "path");
-    v.logicalPath = json::field<std::string>(j, "logicalPath");
-    v.trashPath = json::field<std::string>(j, "trashPath");
+    v.path = readPath(j, "path");
+    v.logicalPath = readPath(j, "logicalPath");
+    v.trashPath = readPath(j, "trashPath");
     v.ruleID = json::field<std::string>(j, "ruleID");
     v.bytes = json::field<std::uint64_t>(j, "bytes");
     v.logicalBytes = json::field<std::uint64_t>(j, "logicalBytes");
@@ -120,16 +182,16 @@ void from_json(const Json& j, TrashedItem& v) {
 
 void to_json(Json& j, const SkippedItem& v) {
     j = Json::object();
-    j["path"] = v.path;
-    j["logicalPath"] = v.logicalPath;
+    putPath(j, "path", v.path);
+    putPath(j, "logicalPath", v.logicalPath);
     j["ruleID"] = v.ruleID;
     j["bytes"] = v.bytes;
     j["problem"] = json::toJson(v.problem);
     json::putOptional(j, "detail", v.detail);
 }
 void from_json(const Json& j, SkippedItem& v) {
-    v.path = json::field<std::string>(j, "path");
-    v.logicalPath = json::field<std::string>(j, "logicalPath");
+    v.path = readPath(j, "path");
+    v.logicalPath = readPath(j, "logicalPath");
     v.ruleID = json::field<std::string>(j, "ruleID");
     v.bytes = json::field<std::uint64_t>(j, "bytes");
     v.problem = json::field<CleanupProblem>(j, "problem");
@@ -138,8 +200,8 @@ void from_json(const Json& j, SkippedItem& v) {
 
 void to_json(Json& j, const CommandOutcome& v) {
     j = Json::object();
-    j["path"] = v.path;
-    j["logicalPath"] = v.logicalPath;
+    putPath(j, "path", v.path);
+    putPath(j, "logicalPath", v.logicalPath);
     j["ruleID"] = v.ruleID;
     json::putOptional(j, "title", v.title);
     j["argv"] = v.argv;
@@ -153,8 +215,8 @@ void to_json(Json& j, const CommandOutcome& v) {
     json::putOptional(j, "measured", v.measured);
 }
 void from_json(const Json& j, CommandOutcome& v) {
-    v.path = json::field<std::string>(j, "path");
-    v.logicalPath = json::field<std::string>(j, "logicalPath");
+    v.path = readPath(j, "path");
+    v.logicalPath = readPath(j, "logicalPath");
     v.ruleID = json::field<std::string>(j, "ruleID");
     v.title = json::optionalField<std::string>(j, "title");
     auto argv = j.find("argv");
@@ -196,14 +258,13 @@ JournalLine::Start readStart(const Json& j) {
 }
 Json restoreJson(const JournalLine::Restore& r) {
     Json j = Json::object();
-    j["trashPath"] = r.trashPath;
-    j["path"] = r.path;
+    putPath(j, "trashPath", r.trashPath);
+    putPath(j, "path", r.path);
     j["outcome"] = json::toJson(r.outcome);
     return j;
 }
 JournalLine::Restore readRestore(const Json& j) {
-    return {json::field<std::string>(j, "trashPath"), json::field<std::string>(j, "path"),
-            json::field<PutBackOutcome>(j, "outcome")};
+    return {readPath(j, "trashPath"), readPath(j, "path"), json::field<PutBackOutcome>(j, "outcome")};
 }
 Json emptiedJson(const JournalLine::Emptied& e) {
     Json j = Json::object();

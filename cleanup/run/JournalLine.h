@@ -1,6 +1,8 @@
 #pragma once
 // The cleanup journal's line format: one compact JSON object per line, keys in byte order, "/"
-// unescaped, dates as ISO-8601 UTC with whole seconds and "Z". Also the run identifier and the
+// unescaped, dates as ISO-8601 UTC with whole seconds and "Z". A path that is not valid UTF-8 keeps
+// its text field (bad bytes shown as U+FFFD) and gets "<field>Base64" beside it, its exact bytes,
+// which readers prefer; lines without it read as before. Also the run identifier and the
 // records the lines carry (trashed, skipped and pending items, command outcomes, put-back outcomes),
 // which reports, put back and the cleanup history share.
 

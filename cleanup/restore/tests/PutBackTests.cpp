@@ -74,6 +74,31 @@ TEST_F(PutBackTest, RunThenPutBackGivesEachOutcome) {
     EXPECT_EQ(record->remainingTrashed().size(), 4u);
 }
 
+TEST_F(PutBackTest, NamesThatAreNotUTF8ComeBackFromTheJournal) {
+    // Two files whose names differ only in a byte that is not UTF-8: the journal keeps them apart,
+    // so put back from the journal finds both in the Trash.
+    fs::create_directories(home / "docs");
+    const fs::path first = home / "docs" / "caf\xE9.txt";
+    const fs::path second = home / "docs" / "caf\xE8.txt";
+    writeFile(first, 10);
+    writeFile(second, 20);
+    auto [runID, items] = trashItems({first, second});
+    ASSERT_EQ(items.size(), 2u);
+
+    auto record = journal.record(runID);
+    ASSERT_TRUE(record);
+    auto remaining = record->remainingTrashed();
+    ASSERT_EQ(remaining.size(), 2u);
+    EXPECT_EQ(remaining[0].path, first.string());
+    EXPECT_EQ(remaining[1].path, second.string());
+    auto results = PutBack::run(remaining, runID, journal, nullptr);
+    ASSERT_EQ(results.size(), 2u);
+    for (const auto& result : results) EXPECT_EQ(result.outcome, PutBackOutcome::restored) << result.item.path;
+    EXPECT_EQ(fs::file_size(first), 10u);
+    EXPECT_EQ(fs::file_size(second), 20u);
+    EXPECT_TRUE(journal.record(runID)->remainingTrashed().empty());
+}
+
 TEST_F(PutBackTest, ReusedInodeIsNotTakenForTheTrashedItem) {
     // What lies at the Trash path now carries the recorded device and inode. The journal says the
     // item was trashed in 2001: an identity without kind and birth time (an older journal) is judged

@@ -139,6 +139,51 @@ TEST(CleanupJournalFormat, DecodingAcceptsWhatTheFormatAllowsAndRejectsTheRest) 
     }
 }
 
+TEST(CleanupJournalFormat, PathsThatAreNotUTF8AreRecordedByteForByte) {
+    struct Case {
+        const char* name;
+        std::string path;
+        bool exactBytesKept;  ///< a "...Base64" key is written
+    };
+    const Case cases[] = {
+        {"plain", "/home/u/report.pdf", false},
+        {"valid UTF-8", "/home/u/caf\xC3\xA9.txt", false},
+        {"Latin-1 byte", "/home/u/caf\xE9.txt", true},
+        {"another Latin-1 byte", "/home/u/caf\xE8.txt", true},
+        {"lone continuation byte", "/x/\x80", true},
+        {"bytes that look like U+FFFD's repair", "/x/\xEF\xBF\xBD\xFF", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto line = JournalLine::make(JournalLine::Event::trashed, kDate);
+        line.trashed = TrashedItem{c.path, c.path, c.path + " 2", "rule", 1, 1, std::nullopt, std::nullopt};
+        auto restore = JournalLine::make(JournalLine::Event::putBack, kDate);
+        restore.restore = JournalLine::Restore{c.path + " 2", c.path, PutBackOutcome::restored};
+        for (const auto& original : {line, restore}) {
+            auto encoded = encodeJournalLine(original);
+            ASSERT_TRUE(encoded);
+            EXPECT_EQ(encoded->find("Base64") != std::string::npos, c.exactBytesKept) << *encoded;
+            auto decoded = decodeJournalLine(*encoded);
+            ASSERT_TRUE(decoded);
+            EXPECT_EQ(*decoded, original);
+        }
+    }
+    // Two names that differ only in a byte that is not UTF-8 stay two names.
+    auto recorded = [](const std::string& path) {
+        auto line = JournalLine::make(JournalLine::Event::moving, kDate);
+        line.moving = PendingMove{path, path, "rule", 0, 0, std::nullopt, std::nullopt};
+        return decodeJournalLine(*encodeJournalLine(line))->moving->path;
+    };
+    EXPECT_NE(recorded("/x/caf\xE9"), recorded("/x/caf\xE8"));
+    // A line written before exact bytes were kept reads as before; a broken one is refused.
+    auto older = decodeJournalLine(
+        R"({"date":"2025-06-01T08:30:05Z","event":"skipped","skipped":{"bytes":1,"logicalPath":"/a/caf\ufffd","path":"/a/caf\ufffd","problem":"missing","ruleID":"r"}})");
+    ASSERT_TRUE(older);
+    EXPECT_EQ(older->skipped->path, "/a/caf\xEF\xBF\xBD");
+    EXPECT_FALSE(decodeJournalLine(
+        R"({"date":"2025-06-01T08:30:05Z","event":"skipped","skipped":{"bytes":1,"logicalPath":"/a","path":"/a","pathBase64":"L2=E","problem":"missing","ruleID":"r"}})"));
+}
+
 TEST(CleanupJournalFormat, RunIDsCarryTheUTCDateAndAPaddedUpperCaseSuffix) {
     // 1 February 2026, 03:04:05 UTC, whatever the local zone.
     ::setenv("TZ", "Pacific/Kiritimati", 1);
