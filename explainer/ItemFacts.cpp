@@ -5,7 +5,6 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "support/ByteCount.h"
 #include "support/Paths.h"
@@ -60,14 +59,64 @@ std::string lowerExtension(std::string_view raw) {
     return out;
 }
 
-struct TransparentHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-};
-
 struct Tally {
     std::int64_t files = 0;
     std::uint64_t bytes = 0;
+};
+
+/// Tallies per extension in an open-addressing table: the walk looks one up for every file.
+class ExtensionTallies {
+public:
+    Tally& operator[](std::string_view key) {
+        const std::uint64_t hash = hashOf(key);
+        std::size_t i = static_cast<std::size_t>(hash) & mask_;
+        while (slots_[i].used) {
+            if (slots_[i].hash == hash && slots_[i].key == key) return slots_[i].tally;
+            i = (i + 1) & mask_;
+        }
+        if (2 * (count_ + 1) > slots_.size()) {
+            grow();
+            return (*this)[key];
+        }
+        ++count_;
+        slots_[i] = Slot{std::string(key), hash, Tally{}, true};
+        return slots_[i].tally;
+    }
+
+    template <class F>
+    void forEach(F&& body) const {
+        for (const auto& slot : slots_)
+            if (slot.used) body(slot.key, slot.tally);
+    }
+    std::size_t size() const { return count_; }
+
+private:
+    struct Slot {
+        std::string key;
+        std::uint64_t hash = 0;
+        Tally tally;
+        bool used = false;
+    };
+    static std::uint64_t hashOf(std::string_view key) {
+        std::uint64_t h = 0xcbf29ce484222325ull;
+        for (char c : key) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+        return h ^ (h >> 29);
+    }
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.size() * 2, Slot{});
+        mask_ = slots_.size() - 1;
+        for (auto& slot : old) {
+            if (!slot.used) continue;
+            std::size_t i = static_cast<std::size_t>(slot.hash) & mask_;
+            while (slots_[i].used) i = (i + 1) & mask_;
+            slots_[i] = std::move(slot);
+        }
+    }
+
+    std::vector<Slot> slots_ = std::vector<Slot>(64);
+    std::size_t mask_ = 63;
+    std::size_t count_ = 0;
 };
 
 struct Walk {
@@ -76,7 +125,7 @@ struct Walk {
     bool stoppedEarly = false;
     std::uint32_t newest = 0;
     std::uint32_t oldest = 0xFFFFFFFF;
-    std::unordered_map<std::string, Tally, TransparentHash, std::equal_to<>> byExtension;
+    ExtensionTallies byExtension;
 };
 
 Walk walkBelow(const NodeTable& table, NodeID folder, std::int64_t limit, const std::stop_token& stop) {
@@ -120,10 +169,9 @@ Walk walkBelow(const NodeTable& table, NodeID folder, std::int64_t limit, const 
                     }
                     const std::uint64_t size = table.size(child, node_model::SizeMode::allocated);
                     auto add = [&](std::string_view key) {
-                        auto it = walk.byExtension.find(key);
-                        if (it == walk.byExtension.end()) it = walk.byExtension.emplace(std::string(key), Tally{}).first;
-                        it->second.files += 1;
-                        it->second.bytes += size;
+                        Tally& tally = walk.byExtension[key];
+                        tally.files += 1;
+                        tally.bytes += size;
                     };
                     if (plain) {
                         add(raw);
@@ -205,7 +253,8 @@ ItemFacts ItemFacts::gather(NodeID node, const NodeTable& table, std::string pat
 
     std::vector<Extension> groups;
     groups.reserve(walk.byExtension.size());
-    for (auto& [key, tally] : walk.byExtension) groups.push_back(Extension{key, tally.files, tally.bytes});
+    walk.byExtension.forEach(
+        [&](const std::string& key, const Tally& tally) { groups.push_back(Extension{key, tally.files, tally.bytes}); });
     std::sort(groups.begin(), groups.end(), [](const Extension& a, const Extension& b) {
         if (a.bytes != b.bytes) return a.bytes > b.bytes;
         return support::compareUnicode(a.name, b.name) < 0;
