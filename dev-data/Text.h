@@ -1,0 +1,51 @@
+#pragma once
+// Text helpers shared by the developer-data readers: line splitting, trimming, and cutting a text
+// to a number of user-perceived characters.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dev_data::text {
+
+/// The lines of a text: split at LF, CR, CR LF (one break), VT, FF, U+0085, U+2028 and U+2029;
+/// empty lines are dropped.
+std::vector<std::string_view> lines(std::string_view text);
+
+/// The text without white space (spaces, tabs and the other horizontal space characters) at
+/// either end; line breaks stay.
+std::string_view trimmingSpaces(std::string_view text);
+
+/// The text without white space or line breaks at either end.
+std::string_view trimmingSpacesAndLines(std::string_view text);
+
+/// The first / last `count` user-perceived characters (grapheme clusters) of valid UTF-8.
+std::string firstCharacters(std::string_view text, std::size_t count);
+std::string lastCharacters(std::string_view text, std::size_t count);
+
+/// The number of user-perceived characters, counting no further than `limit` + 1.
+std::size_t characterCount(std::string_view text, std::size_t limit);
+
+/// The Unicode scalars of valid UTF-8 (invalid bytes read as U+FFFD).
+std::vector<char32_t> scalars(std::string_view text);
+
+/// A base-10 signed 64-bit integer: an optional "+" or "-", then at least one digit 0-9 and
+/// nothing else; none on any other character or on overflow.
+bool parseInt64(std::string_view text, std::int64_t& value);
+
+/// Texts compared with runs of digits taken as numbers ("17.10" after "17.9"); negative, zero or
+/// positive.
+int compareNumerically(std::string_view a, std::string_view b);
+
+}  // namespace dev_data::text
+
+namespace dev_data::files {
+
+/// The whole content of the regular file at the path (a final link followed), or none when it
+/// cannot be opened or read or is not a regular file (a folder, a pipe, a device).
+std::optional<std::string> readRegularFile(const std::string& path);
+
+}  // namespace dev_data::files

@@ -1,0 +1,95 @@
+#include "dev-data/ToolQuery.h"
+
+#include <sys/stat.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "dev-data/Text.h"
+#include "platform/ProcessLauncher.h"
+#include "support/Unicode.h"
+
+namespace dev_data {
+
+std::string ToolQuery::Failure::description() const {
+    if (auto* missing = std::get_if<NotInstalled>(&value)) return "notInstalled(" + missing->tool + ")";
+    if (auto* failure = std::get_if<Failed>(&value)) {
+        std::string text = "failed(";
+        if (failure->exitCode) text += std::to_string(*failure->exitCode);
+        return text + "): " + failure->output;
+    }
+    return "timedOut";
+}
+
+support::Result<std::string, ToolQuery::Failure> ToolQuery::run(const std::vector<std::string>& argv,
+                                                                 std::stop_token stop) const {
+    if (argv.empty()) return support::unexpected(Failure::notInstalled(""));
+    auto executable = tools.locate(argv[0], "");
+    if (!executable) return support::unexpected(Failure::notInstalled(argv[0]));
+
+    platform::ProcessRequest request;
+    request.executable = *executable;
+    request.arguments.assign(argv.begin() + 1, argv.end());
+    request.environment = {{"PATH", tools.searchPath(*executable)}};
+    request.standardOutput = platform::OutputTarget::captured(outputLimit, platform::OutputTarget::Overflow::fail);
+    request.standardError = platform::OutputTarget::captured(errorLimit, platform::OutputTarget::Overflow::fail);
+    request.terminationGrace = terminationGrace;
+
+    // The tool runs on a thread of its own while this one waits on the clock. A time-out or a stop
+    // stops the launcher, which tears the whole process group down and reaps the tool before it
+    // returns; leaving the block joins that thread, so nothing outlives the call.
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    bool finished = false;
+    std::optional<support::Result<platform::ProcessResult, platform::LaunchError>> outcome;
+    std::stop_source launchStop;
+    support::WaitResult waited;
+    {
+        std::jthread child([&] {
+            auto result = platform::ProcessLauncher::run(request, launchStop.get_token());
+            std::lock_guard lock(mutex);
+            outcome.emplace(std::move(result));
+            finished = true;
+            changed.notify_all();
+        });
+        std::unique_lock lock(mutex);
+        waited = clock->waitFor(lock, changed, timeout, stop, [&] { return finished; });
+        lock.unlock();
+        if (waited != support::WaitResult::ready) launchStop.request_stop();
+    }
+
+    if (waited == support::WaitResult::timedOut) return support::unexpected(Failure::timedOut());
+    if (waited == support::WaitResult::stopped) {
+        return support::unexpected(Failure::failed(std::nullopt, "The query was cancelled."));
+    }
+    const auto& result = *outcome;
+    if (!result) return support::unexpected(Failure::failed(std::nullopt, result.error().description()));
+
+    std::string output = support::repairedUTF8(result->standardOutput);
+    const auto& termination = result->termination;
+    if (termination.succeeded()) return output;
+    std::optional<std::int32_t> exitCode;
+    if (termination.kind == platform::Termination::Kind::exited) exitCode = termination.value;
+    std::string error = support::repairedUTF8(result->standardError);
+    std::string tail = text::lastCharacters(error.empty() ? output : error, tailCharacters);
+    return support::unexpected(Failure::failed(exitCode, std::move(tail)));
+}
+
+namespace DevKitIO {
+
+support::SerialQueue& queue() {
+    // Made once and never destroyed: work may still be handed to it while the program ends.
+    static auto* shared = new support::SerialQueue("DevKit.io");
+    return *shared;
+}
+
+std::optional<support::Date> modificationDate(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) return std::nullopt;
+    return support::Date::fromUnix(static_cast<double>(status.st_mtim.tv_sec));
+}
+
+}  // namespace DevKitIO
+
+}  // namespace dev_data
