@@ -38,7 +38,8 @@ support::Result<HelperHello, HelperFailure> HelperClient::hello() {
 support::Result<AdministratorMove, AdministratorFailure> HelperClient::moveOutcome(
     const support::Result<MoveResult, HelperFailure>& result) {
     if (result) return AdministratorMove{result->trashPath, result->identity};
-    return support::unexpected(AdministratorFailure{result.error().problem, result.error().detail});
+    return support::unexpected(AdministratorFailure{result.error().problem, result.error().detail,
+                                                    HelperConnection::outcomeUnknown(result.error())});
 }
 
 PutBackOutcome HelperClient::putBackOutcome(const support::Result<PutBackOutcome, HelperFailure>& result) {

@@ -94,6 +94,10 @@ HelperFailure HelperConnection::unavailable(std::string_view reason) {
                          "The helper isn't available: " + std::string(reason)};
 }
 
+bool HelperConnection::outcomeUnknown(const HelperFailure& failure) {
+    return failure == unavailable("timed out") || failure == unavailable(platform::SocketError::closed().description());
+}
+
 HelperFailure HelperConnection::interfaceMismatch() {
     return HelperFailure{cleanup::CleanupProblem::failed, false, std::string("The helper's interface didn't match")};
 }

@@ -85,6 +85,9 @@ public:
     /// "The helper isn't available: " + reason.
     static HelperFailure unavailable(std::string_view reason);
     static HelperFailure interfaceMismatch();
+    /// Whether a failure leaves open what the helper did: no answer within the deadline, or the
+    /// connection closed while a request was out (the request may have been carried out).
+    static bool outcomeUnknown(const HelperFailure& failure);
 
     struct Channel;
 

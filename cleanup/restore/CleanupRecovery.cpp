@@ -67,6 +67,13 @@ CleanupRecovery::Outcome CleanupRecovery::recover(const std::string& journalFold
 
             platform::ObjectStamp stamp;
             bool present = platform::stampAt(AT_FDCWD, move.path.c_str(), stamp) == 0;
+            // A move handed to the helper whose item is gone may have been carried out: without an
+            // identity to find it by, it stays unresolved rather than being called not moved.
+            const bool helperMayHaveMoved = move.byAdministrator == true && !present;
+            if (!move.identity && helperMayHaveMoved) {
+                outcome.unresolved.push_back(move);
+                continue;
+            }
             if (!move.identity || (present && isRecordedObject(stamp, recorded))) {
                 auto line = JournalLine::make(JournalLine::Event::skipped, clock.now());
                 line.skipped = SkippedItem{move.path,

@@ -34,6 +34,9 @@ struct AdministratorMove {
 struct AdministratorFailure {
     CleanupProblem problem = CleanupProblem::failed;
     std::optional<std::string> detail;
+    /// The request may have reached the helper and been carried out, but no answer came (the call's
+    /// deadline passed, or the connection closed while waiting): what happened is not known here.
+    bool outcomeUnknown = false;
     friend bool operator==(const AdministratorFailure&, const AdministratorFailure&) = default;
 };
 

@@ -116,6 +116,14 @@ TrashAttempt moveByAdministrator(const TrashTarget& target, const std::string& r
             TrashAttempt::NotLogged{skippedFor(target, ruleID, CleanupProblem::failed, logNotWrittenDetail)}};
     }
     auto answer = administrator.move(target, ruleID);  // outside the queue: a password may be asked for
+    if (!answer && answer.error().outcomeUnknown) {
+        // The helper may have moved the item after all: no "skipped" line, which would settle the
+        // "moving" line for good. The line stays open and recovery at the next launch settles it
+        // from what is found (the item in place, or in a Trash folder), or leaves it unresolved.
+        std::string detail = "The helper didn't answer in time; whether it moved the item is settled at the next launch.";
+        if (answer.error().detail) detail += " (" + *answer.error().detail + ")";
+        return TrashAttempt{TrashAttempt::Skipped{skippedFor(target, ruleID, answer.error().problem, detail)}};
+    }
     return IoQueue::run([&] {
         if (!answer) return skip(writer, skippedFor(target, ruleID, answer.error().problem, answer.error().detail));
         return settleTrashed(writer, TrashedItem{target.path, target.logicalPath, answer->trashPath, ruleID,

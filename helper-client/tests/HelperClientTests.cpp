@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 
 #include "FakeHelper.h"
 #include "helper-client/HelperClient.h"
@@ -28,10 +29,13 @@ struct Rig {
     std::shared_ptr<AdministratorAuthorization> authorization = std::make_shared<AdministratorAuthorization>(authority);
     helper_client::HelperClient client;
 
-    explicit Rig(const std::string& socketPath) : client(connectionAt(socketPath), authorization) {}
-    static std::shared_ptr<HelperConnection> connectionAt(const std::string& socketPath) {
+    explicit Rig(const std::string& socketPath, support::Clock* clock = nullptr)
+        : client(connectionAt(socketPath, clock), authorization) {}
+    static std::shared_ptr<HelperConnection> connectionAt(const std::string& socketPath,
+                                                          support::Clock* clock = nullptr) {
         HelperConnection::Options options;
         options.socketPath = socketPath;
+        options.clock = clock;
         return HelperConnection::make("com.example.pardle", std::string("AB12CD34EF"), options);
     }
     int prompts() const { return static_cast<int>(authority->copyCalls().size()); }
@@ -44,6 +48,38 @@ TrashTarget target(const std::string& path, NodeKind kind = NodeKind::directory)
     t.logicalPath = path;
     t.kind = kind;
     return t;
+}
+
+TEST(ClientMoves, AMoveAnsweredAfterTheDeadlineHasAnUnknownOutcome) {
+    // The helper carries the move out but answers only after the call's deadline: the caller must
+    // not take that for a move that did not happen.
+    support::ManualClock clock;
+    FakeHelper helper([](const Frame&) { return Response::none(); });
+    Rig rig(helper.socketPath(), &clock);
+    ASSERT_TRUE(rig.authorization->obtainAndWait("first"));
+    auto pending = std::async(std::launch::async, [&] { return rig.client.moveToTrash(target("/var/cache/x"), "r"); });
+    ASSERT_TRUE(helper.awaitRequests(1));
+    ASSERT_TRUE(clock.awaitWaiters(1));
+    clock.advance(120.0);
+    auto moved = pending.get();
+    helper.sendReply(helper.requests()[0].requestID, movedReply);
+    ASSERT_FALSE(moved);
+    EXPECT_TRUE(moved.error().outcomeUnknown);
+    EXPECT_EQ(moved.error().problem, CleanupProblem::needsAdministrator);
+
+    // A helper's own refusal, or a helper that cannot be reached, is a known outcome.
+    FakeHelper refusing([](const Frame&) {
+        return Response::reply(HelperWire::encode(
+            HelperReply<MoveResult>::failure(HelperFailure{CleanupProblem::protected_, false, std::string("no")})));
+    });
+    Rig refused(refusing.socketPath());
+    auto answer = refused.client.moveToTrash(target("/x"), "r");
+    ASSERT_FALSE(answer);
+    EXPECT_FALSE(answer.error().outcomeUnknown);
+    Rig unreachable(helper.socketPath() + ".missing");
+    auto none = unreachable.client.moveToTrash(target("/x"), "r");
+    ASSERT_FALSE(none);
+    EXPECT_FALSE(none.error().outcomeUnknown);
 }
 
 TEST(ClientPrompting, FirstRequestAsksOnceAndSendsOnce) {

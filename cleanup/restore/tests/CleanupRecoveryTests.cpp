@@ -6,6 +6,7 @@
 #include "cleanup/restore/CleanupRecovery.h"
 #include "cleanup/restore/PutBack.h"
 #include "cleanup/restore/UserTrash.h"
+#include "cleanup/run/CleanupRunner.h"
 #include "cleanup/restore/tests/RestoreFixture.h"
 #include "platform/trash/tests/ScratchVolume.h"
 #include "support/Clock.h"
@@ -272,6 +273,55 @@ TEST_F(CleanupRecoveryTest, AMoveIntoATrashOnATmpfsVolumeIsFoundAgain) {
     auto emptied = cleanup::UserTrash::empty(folders, home.string(), std::nullopt, "test", nullptr);
     EXPECT_EQ(emptied.removedCount, 1);
     EXPECT_FALSE(fs::exists(volumeTrash + "/files/build-cache"));
+}
+
+}  // namespace
+}  // namespace RestoreTest
+
+namespace RestoreTest {
+namespace {
+
+/// A helper that moves the item into the Trash but whose answer never arrives in time.
+class LateAdministrator : public FakeAdministrator {
+public:
+    std::string trashFolder;
+    support::Result<cleanup::AdministratorMove, cleanup::AdministratorFailure> move(const cleanup::TrashTarget& target,
+                                                                                    const std::string&) override {
+        fs::create_directories(trashFolder + "/files");
+        fs::rename(target.path, trashFolder + "/files/" + fs::path(target.path).filename().string());
+        return support::unexpected(cleanup::AdministratorFailure{
+            CleanupProblem::needsAdministrator, std::string("The helper isn't available: timed out"), true});
+    }
+};
+
+TEST_F(CleanupRecoveryTest, AMoveWhoseAnswerCameTooLateStaysOpenUntilRecoverySettlesIt) {
+    const fs::path item = home / "system-cache";
+    writeFile(item, 100);
+    cleanup::TrashTarget target;
+    target.path = item.string();
+    target.logicalPath = item.string();
+    LateAdministrator administrator;
+    administrator.trashFolder = trash;
+    std::string runID;
+    {
+        auto writer = *journal.begin(cleanup::JournalLine::Start{cleanup::CleanupKind::cleanup, "test", 1, 0, {}},
+                                     support::SystemClock::shared().now());
+        runID = writer->runID();
+        auto attempt = cleanup::CleanupRunner::moveByAdministrator(target, "r", administrator, writer.get());
+        EXPECT_TRUE(std::holds_alternative<cleanup::CleanupRunner::TrashAttempt::Skipped>(attempt.value));
+    }
+    // Nothing settles the move: no "skipped" line claims the item was not moved.
+    auto record = journal.record(runID);
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->skipped.empty());
+    ASSERT_EQ(record->interrupted.size(), 1u);
+    EXPECT_EQ(record->interrupted[0].byAdministrator, true);
+
+    auto outcome = CleanupRecovery::recover(journal.directory, {trash});
+    ASSERT_EQ(outcome.recovered.size(), 1u);
+    EXPECT_EQ(outcome.recovered[0].trashPath, trash + "/files/system-cache");
+    EXPECT_EQ(outcome.recovered[0].byAdministrator, true);
+    EXPECT_EQ(journal.record(runID)->remainingTrashed().size(), 1u);
 }
 
 }  // namespace
