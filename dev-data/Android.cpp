@@ -98,10 +98,12 @@ std::string versionLabel(std::string_view platform) {
     return std::string(platform);
 }
 
-std::vector<AndroidVirtualDevice> readVirtualDevices(const std::vector<node_model::NodeID>& folders,
-                                                     const node_model::NodeTable& tree) {
-    // First phase: the node table only.
+namespace {
+
+/// The first phase: everything the node table tells.
+std::vector<FirstPhase> readTable(const std::vector<node_model::NodeID>& folders, const node_model::NodeTable& tree) {
     std::vector<FirstPhase> records;
+    records.reserve(folders.size());
     for (auto node : folders) {
         FirstPhase record;
         record.node = node;
@@ -124,9 +126,13 @@ std::vector<AndroidVirtualDevice> readVirtualDevices(const std::vector<node_mode
         record.sizes = tree.sizes(node);
         records.push_back(std::move(record));
     }
+    return records;
+}
 
-    // Second phase: the settings files.
+/// The second phase: the settings files.
+std::vector<AndroidVirtualDevice> readSettings(const std::vector<FirstPhase>& records) {
     std::vector<AndroidVirtualDevice> devices;
+    devices.reserve(records.size());
     for (const auto& record : records) {
         auto folderSettings = IniFile::read(record.path + "/config.ini").value_or(IniFile::Values{});
         auto besideSettings =
@@ -166,10 +172,16 @@ std::vector<AndroidVirtualDevice> readVirtualDevices(const std::vector<node_mode
     return devices;
 }
 
-support::Future<std::vector<AndroidVirtualDevice>> virtualDevices(std::vector<node_model::NodeID> folders,
-                                                                   node_model::NodeTable tree) {
-    return DevKitIO::run(
-        [folders = std::move(folders), tree = std::move(tree)] { return readVirtualDevices(folders, tree); });
+}  // namespace
+
+std::vector<AndroidVirtualDevice> readVirtualDevices(const std::vector<node_model::NodeID>& folders,
+                                                     const node_model::NodeTable& tree) {
+    return readSettings(readTable(folders, tree));
+}
+
+support::Future<std::vector<AndroidVirtualDevice>> virtualDevices(const std::vector<node_model::NodeID>& folders,
+                                                                   const node_model::NodeTable& tree) {
+    return DevKitIO::run([records = readTable(folders, tree)] { return readSettings(records); });
 }
 
 std::vector<AndroidSystemImage> systemImages(node_model::NodeID folder, const node_model::NodeTable& tree,

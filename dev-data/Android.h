@@ -54,8 +54,9 @@ namespace AndroidInventory {
 
 /// The devices of the given ".avd" folders, largest first; their settings are read on the
 /// "DevKit.io" queue.
-support::Future<std::vector<AndroidVirtualDevice>> virtualDevices(std::vector<node_model::NodeID> folders,
-                                                                   node_model::NodeTable tree);
+/// The table is read before the hand-over; it is not copied.
+support::Future<std::vector<AndroidVirtualDevice>> virtualDevices(const std::vector<node_model::NodeID>& folders,
+                                                                   const node_model::NodeTable& tree);
 /// The same, on the calling thread.
 std::vector<AndroidVirtualDevice> readVirtualDevices(const std::vector<node_model::NodeID>& folders,
                                                      const node_model::NodeTable& tree);

@@ -121,8 +121,8 @@ std::vector<DerivedDataFolder> readDerivedDataFolders(node_model::NodeID folder,
 }
 
 support::Future<std::vector<DerivedDataFolder>> derivedDataFolders(node_model::NodeID folder,
-                                                                   node_model::NodeTable tree) {
-    return DevKitIO::run([folder, tree = std::move(tree)] { return readDerivedDataFolders(folder, tree); });
+                                                                   std::shared_ptr<const node_model::NodeTable> tree) {
+    return DevKitIO::run([folder, tree = std::move(tree)] { return readDerivedDataFolders(folder, *tree); });
 }
 
 std::optional<DeviceSupportName> DeviceSupportName::parse(std::string_view name) {

@@ -2,6 +2,7 @@
 // Xcode's DerivedData folders, device support folders and archives, described from the scan's
 // node table and a few small property lists.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,8 +60,9 @@ struct DeviceSupportName {
 
 /// The subfolders of a DerivedData folder, largest first; their property lists are read on the
 /// "DevKit.io" queue.
+/// The table is shared with the work item, not copied; the caller may drop its own reference.
 support::Future<std::vector<DerivedDataFolder>> derivedDataFolders(node_model::NodeID folder,
-                                                                   node_model::NodeTable tree);
+                                                                   std::shared_ptr<const node_model::NodeTable> tree);
 /// The same, on the calling thread.
 std::vector<DerivedDataFolder> readDerivedDataFolders(node_model::NodeID folder, const node_model::NodeTable& tree);
 /// One DerivedData folder.

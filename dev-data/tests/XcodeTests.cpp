@@ -101,7 +101,7 @@ TEST(XcodeInventory, DerivedDataFolders) {
         dd, {dir("MyApp-" + letters28, 0, 2000), file("MyApp-" + letters28 + "/a", 10), dir("App-" + letters28, 0, 3000),
              file("App-" + letters28 + "/a", 30), dir("Gone-" + letters28, 0, 4000), file("Gone-" + letters28 + "/a", 10),
              dir("Odd-" + letters28, 0, 0), file("loose.txt", 99)});
-    auto folders = XcodeInventory::derivedDataFolders(node_model::NodeID::root, tree).get();
+    auto folders = XcodeInventory::derivedDataFolders(node_model::NodeID::root, std::make_shared<const node_model::NodeTable>(tree)).get();
     ASSERT_EQ(folders.size(), 4u);
 
     EXPECT_EQ(folders[0].name, "App");
