@@ -171,7 +171,7 @@ std::optional<std::uint64_t> bytes(std::string_view textValue) {
         UChar32 c = 0;
         int32_t offset = static_cast<int32_t>(i);
         U8_NEXT(reinterpret_cast<const uint8_t*>(piece.data()), offset, static_cast<int32_t>(piece.size()), c);
-        if (c >= 0 && u_isalpha(c)) {
+        if (c >= 0 && (U_GET_GC_MASK(c) & U_GC_L_MASK) != 0) {
             unitStart = i;
             break;
         }

@@ -125,7 +125,8 @@ std::vector<OllamaModel> readModels(const std::string& modelsFolder) {
     const std::string manifests = modelsFolder + "/manifests";
     std::vector<ManifestEntry> entries;
     std::error_code error;
-    fs::recursive_directory_iterator it(manifests, fs::directory_options::none, error);
+    // Folders that cannot be entered are passed over; the rest of the walk goes on.
+    fs::recursive_directory_iterator it(manifests, fs::directory_options::skip_permission_denied, error);
     if (error) return {};
     for (; it != fs::recursive_directory_iterator(); it.increment(error)) {
         if (error) break;

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "dev-data/Android.h"
 #include "rules/tests/TestSupport.h"
@@ -58,6 +61,12 @@ TEST(IniFile, InvalidBytesAreRepairedAndMissingFilesAreNone) {
     ASSERT_TRUE(values);
     EXPECT_EQ(values->at("name"), "a\xEF\xBF\xBD" "b");
     EXPECT_FALSE(IniFile::read(folder.file("missing.ini")));
+    // Only regular files are read: a folder gives none, and so does a named pipe, without waiting
+    // for a writer that never comes.
+    std::filesystem::create_directories(folder.file("folder.ini"));
+    EXPECT_FALSE(IniFile::read(folder.file("folder.ini")));
+    ASSERT_EQ(::mkfifo(folder.file("pipe.ini").c_str(), 0600), 0);
+    EXPECT_FALSE(IniFile::read(folder.file("pipe.ini")));
 }
 
 TEST(AndroidInventory, VirtualDevicesAndSystemImages) {

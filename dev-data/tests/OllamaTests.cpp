@@ -4,12 +4,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <set>
 
 #include "dev-data/Ollama.h"
+#include "support/testing/AsNobody.h"
 #include "support/testing/TempFolder.h"
 
 namespace dev_data {
@@ -123,6 +125,24 @@ TEST(OllamaInventory, ModelsWithSharedAndOwnBytes) {
     EXPECT_EQ(other3.manifestPath, store.models + "/manifests/registry.ollama.ai/someone/other/q4");
 
     EXPECT_TRUE(OllamaInventory::models(store.root.path() + "/nowhere").get().empty());
+}
+
+TEST(OllamaInventory, AFolderThatCannotBeEnteredIsPassedOver) {
+    Store store;
+    const std::string manifest = "{\"layers\":[" + layer(digestOf('9'), 5) + "]}";
+    store.manifest("registry.ollama.ai/aaa/model/tag", manifest);
+    store.manifest("registry.ollama.ai/library/open/latest", manifest);
+    store.manifest("registry.ollama.ai/zzz/model/tag", manifest);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(store.root.path()))
+        ::chmod(entry.path().c_str(), entry.is_directory() ? 0755 : 0644);
+    ::chmod(store.root.path().c_str(), 0755);
+    ::chmod((store.models + "/manifests/registry.ollama.ai/aaa").c_str(), 0700);
+    ::chmod((store.models + "/manifests/registry.ollama.ai/zzz").c_str(), 0700);
+    const int listed = support::testing::exitCodeAsNobody([&] {
+        auto models = OllamaInventory::readModels(store.models);
+        return models.size() == 1 && models[0].name == "open:latest" ? 0 : 1;
+    });
+    EXPECT_EQ(listed, 0);
 }
 
 TEST(OllamaInventory, ConfigurationBlobsUnderTheLimitOnly) {
