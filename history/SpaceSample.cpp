@@ -1,0 +1,39 @@
+#include "history/SpaceSample.h"
+
+#include <functional>
+
+namespace history {
+
+namespace json = support::json;
+
+std::int64_t SpaceSample::used() const noexcept {
+    std::int64_t result = 0;
+    if (__builtin_sub_overflow(capacity, available, &result)) return available < 0 ? INT64_MAX : 0;
+    return result < 0 ? 0 : result;
+}
+
+void to_json(json::Json& j, const SpaceSample& s) {
+    j = json::Json::object();
+    j["date"] = json::dateValue(s.date);
+    json::putOptional(j, "volumeUUID", s.volumeUUID);
+    j["capacity"] = s.capacity;
+    j["available"] = s.available;
+}
+
+void from_json(const json::Json& j, SpaceSample& s) {
+    s.date = json::field<support::Date>(j, "date");
+    s.volumeUUID = json::optionalField<std::string>(j, "volumeUUID");
+    s.capacity = json::field<std::int64_t>(j, "capacity");
+    s.available = json::field<std::int64_t>(j, "available");
+}
+
+}  // namespace history
+
+std::size_t std::hash<history::SpaceSample>::operator()(const history::SpaceSample& s) const noexcept {
+    std::size_t seed = std::hash<support::Date>{}(s.date);
+    auto mix = [&](std::size_t v) { seed ^= v + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
+    mix(s.volumeUUID ? std::hash<std::string>{}(*s.volumeUUID) : 1);
+    mix(std::hash<std::int64_t>{}(s.capacity));
+    mix(std::hash<std::int64_t>{}(s.available));
+    return seed;
+}
