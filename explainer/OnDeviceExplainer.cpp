@@ -355,8 +355,9 @@ bool sameModel(std::string_view listed, std::string_view wanted) {
 
 }  // namespace
 
-support::Result<std::vector<std::string>, ModelServerError> OnDeviceExplainer::listModels(std::stop_token stop) const {
-    auto response = fetchLoopback(HttpRequest{endpoint(settings_, "/api/tags"), std::nullopt, 1u << 20}, stop);
+support::Result<std::vector<std::string>, ModelServerError> OnDeviceExplainer::listModels(
+    const LocalModelSettings& settings, std::stop_token stop) {
+    auto response = fetchLoopback(HttpRequest{endpoint(settings, "/api/tags"), std::nullopt, 1u << 20}, stop);
     if (!response) return support::unexpected(serverErrorOf(response.error()));
     if (response->status != 200) return support::unexpected(statusError(response->status));
     auto parsed = json::parse(response->body);
@@ -381,7 +382,7 @@ ExplainerAvailability OnDeviceExplainer::availability() const {
             if (clock_.sleepFor(support::durationFromSeconds(probeSeconds), own) == support::WaitResult::timedOut)
                 deadline.request_stop();
         });
-        listed = listModels(deadline.get_token());
+        listed = listModels(settings_, deadline.get_token());
     }
     if (!listed || listed->empty()) return ExplainerAvailability::deviceNotEligible;
     if (settings_.model) {
@@ -404,15 +405,15 @@ std::string OnDeviceExplainer::generateRequestBody(std::string_view model, const
     return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-void OnDeviceExplainer::produce(const ItemFacts& facts, DraftChannel& channel) const {
+void OnDeviceExplainer::produce(const LocalModelSettings& settings, const ItemFacts& facts, DraftChannel& channel) {
     const std::stop_token stop = channel.stopToken();
     auto fail = [&](ModelServerError error) { channel.fail(failure(error)); };
 
     std::string model;
-    if (settings_.model) {
-        model = *settings_.model;
+    if (settings.model) {
+        model = *settings.model;
     } else {
-        auto listed = listModels(stop);
+        auto listed = listModels(settings, stop);
         if (!listed) return fail(listed.error());
         if (listed->empty()) return fail(ModelServerError::modelMissing);
         model = listed->front();
@@ -483,7 +484,7 @@ void OnDeviceExplainer::produce(const ItemFacts& facts, DraftChannel& channel) c
         return !stop.stop_requested();
     };
     auto sent = sendLoopbackRequest(
-        HttpRequest{endpoint(settings_, "/api/generate"), generateRequestBody(model, facts), maxAnswerBytes},
+        HttpRequest{endpoint(settings, "/api/generate"), generateRequestBody(model, facts), maxAnswerBytes},
         onBody, stop);
     if (!sent) return fail(serverErrorOf(sent.error()));
     if (*sent != 200) return fail(statusError(*sent));
@@ -499,9 +500,9 @@ void OnDeviceExplainer::produce(const ItemFacts& facts, DraftChannel& channel) c
 DraftStream OnDeviceExplainer::explain(const ItemFacts& facts) const {
     auto channel = std::make_shared<DraftChannel>();
     std::vector<std::jthread> tasks;
-    tasks.emplace_back([this, channel, facts] { produce(facts, *channel); });
-    tasks.emplace_back([this, channel, deadline = clock_.deadlineAfter(timeout_)] {
-        if (clock_.sleepUntil(deadline, channel->stopToken()) == support::WaitResult::timedOut) {
+    tasks.emplace_back([settings = settings_, channel, facts] { produce(settings, facts, *channel); });
+    tasks.emplace_back([clock = &clock_, channel, deadline = clock_.deadlineAfter(timeout_)] {
+        if (clock->sleepUntil(deadline, channel->stopToken()) == support::WaitResult::timedOut) {
             // The stream ends with busy first; that end stops the producer.
             channel->fail(ExplainerFailure::of(ExplainerFailure::Reason::busy));
         }

@@ -82,6 +82,7 @@ public:
 
     ExplainerAvailability availability() const override;
     std::int64_t contextSize() const override { return contextTokens; }
+    /// Returns at once; the stream keeps what it needs except the clock, which must outlive it.
     DraftStream explain(const ItemFacts& facts) const override;
 
     /// The failure that a server error ends the stream with.
@@ -92,8 +93,9 @@ public:
 
 private:
     /// The names of the server's models, in its order.
-    support::Result<std::vector<std::string>, ModelServerError> listModels(std::stop_token stop) const;
-    void produce(const ItemFacts& facts, DraftChannel& channel) const;
+    static support::Result<std::vector<std::string>, ModelServerError> listModels(const LocalModelSettings& settings,
+                                                                                   std::stop_token stop);
+    static void produce(const LocalModelSettings& settings, const ItemFacts& facts, DraftChannel& channel);
 
     support::Duration timeout_;
     LocalModelSettings settings_;
