@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
+#include "cleanup/restore/PutBack.h"
 #include "cleanup/restore/RecordedObject.h"
 #include "cleanup/run/CleanupJournal.h"
 #include "support/Paths.h"
@@ -39,6 +41,53 @@ std::unordered_map<FileIdentity, CleanupRecovery::TrashEntry> CleanupRecovery::t
     return index;
 }
 
+namespace {
+
+/// Settles the put backs of a run that stopped between a "puttingBack" line and its "putBack" line.
+void settlePutBacks(const CleanupRecord& record, JournalWriter& writer, const support::Clock& clock,
+                    CleanupRecovery::Outcome& outcome) {
+    for (const auto& pending : record.interruptedPutBacks) {
+        auto trashed = std::find_if(record.trashed.begin(), record.trashed.end(),
+                                    [&](const TrashedItem& item) { return item.trashPath == pending.trashPath; });
+        if (trashed == record.trashed.end() || !trashed->identity) {
+            outcome.unresolvedPutBacks.push_back(pending);
+            continue;
+        }
+        // The item keeps its device and inode through the rename, in either place.
+        const RecordedObject recorded{trashed->identity, std::nullopt};
+        auto isTheItem = [&](const std::string& path) {
+            platform::ObjectStamp stamp;
+            return platform::stampAt(AT_FDCWD, path.c_str(), stamp) == 0 && isRecordedObject(stamp, recorded);
+        };
+        std::optional<PutBackOutcome> settled;
+        std::optional<std::string> detail;
+        if (isTheItem(pending.trashPath)) {
+            settled = PutBackOutcome::failed;
+            detail = "The put back stopped before moving it.";
+        } else if (isTheItem(pending.path)) {
+            settled = PutBackOutcome::restored;
+        }
+        if (!settled) {
+            outcome.unresolvedPutBacks.push_back(pending);
+            continue;
+        }
+        auto line = JournalLine::make(JournalLine::Event::putBack, clock.now());
+        line.restore = JournalLine::Restore{pending.trashPath, pending.path, *settled, detail};
+        if (!writer.write(line)) {
+            outcome.unresolvedPutBacks.push_back(pending);
+            continue;
+        }
+        if (*settled == PutBackOutcome::restored) {
+            PutBack::removeTrashInfo(pending.trashPath);
+            outcome.putBack.push_back(*trashed);
+        } else {
+            outcome.stillInTrash.push_back(*trashed);
+        }
+    }
+}
+
+}  // namespace
+
 CleanupRecovery::Outcome CleanupRecovery::recover(const std::string& journalFolder,
                                                   const std::vector<std::string>& trashFolders,
                                                   const support::Clock& clock) {
@@ -48,10 +97,12 @@ CleanupRecovery::Outcome CleanupRecovery::recover(const std::string& journalFold
     std::optional<std::unordered_map<FileIdentity, TrashEntry>> index;
 
     for (const auto& record : journal.records()) {
-        if (record.interrupted.empty()) continue;
+        if (record.interrupted.empty() && record.interruptedPutBacks.empty()) continue;
         auto reopened = journal.reopen(record.id);
         if (!reopened) {
             outcome.unresolved.insert(outcome.unresolved.end(), record.interrupted.begin(), record.interrupted.end());
+            outcome.unresolvedPutBacks.insert(outcome.unresolvedPutBacks.end(), record.interruptedPutBacks.begin(),
+                                              record.interruptedPutBacks.end());
             continue;
         }
         std::shared_ptr<JournalWriter> writer = *reopened;
@@ -110,6 +161,7 @@ CleanupRecovery::Outcome CleanupRecovery::recover(const std::string& journalFold
                 outcome.unresolved.push_back(move);
             }
         }
+        settlePutBacks(record, *writer, clock, outcome);
         // Releasing the writer closes the descriptor and drops the lock; no "finished" line.
     }
     return outcome;

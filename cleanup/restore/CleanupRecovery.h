@@ -1,7 +1,9 @@
 #pragma once
 // Settling, at launch, the moves that an interrupted run left without an outcome: an item still at
 // its place gets the "skipped" line the run would have written; an item found in a Trash folder
-// gets the "trashed" line; anything else stays pending for the next launch. A run whose journal is
+// gets the "trashed" line; anything else stays pending for the next launch. A put back that stopped
+// after its "puttingBack" line gets the "putBack" line it would have written, from where the item
+// is found. A run whose journal is
 // locked by a live writer is left alone.
 
 #include <string>
@@ -21,8 +23,16 @@ struct Outcome {
     std::vector<TrashedItem> recovered;
     std::vector<PendingMove> notMoved;
     std::vector<PendingMove> unresolved;
+    /// Put backs that stopped around their rename: found back in place ("restored" recorded), or
+    /// found still in the Trash ("failed" recorded), or neither (left for the next launch).
+    std::vector<TrashedItem> putBack;
+    std::vector<TrashedItem> stillInTrash;
+    std::vector<JournalLine::PendingPutBack> unresolvedPutBacks;
 
-    bool isEmpty() const { return recovered.empty() && notMoved.empty() && unresolved.empty(); }
+    bool isEmpty() const {
+        return recovered.empty() && notMoved.empty() && unresolved.empty() && putBack.empty() &&
+               stillInTrash.empty() && unresolvedPutBacks.empty();
+    }
     friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 

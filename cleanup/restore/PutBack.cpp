@@ -24,9 +24,11 @@ std::string withoutTrailingSlashes(std::string path) {
     return path;
 }
 
+}  // namespace
+
 /// The freedesktop Trash keeps "info/<name>.trashinfo" beside "files/<name>": once the item is back
 /// it is no longer in the Trash, so its record goes too (a failure leaves a stale record only).
-void removeTrashInfo(const std::string& trashPath) {
+void PutBack::removeTrashInfo(const std::string& trashPath) {
     std::string filesFolder = support::deletingLastPathComponent(trashPath);
     if (support::lastPathComponent(filesFolder) != "files") return;
     std::string infoFolder = support::appendingPathComponent(support::deletingLastPathComponent(filesFolder), "info");
@@ -36,17 +38,25 @@ void removeTrashInfo(const std::string& trashPath) {
     ::unlinkat(info.get(), record.c_str(), 0);
 }
 
+namespace {
+
 void appendLine(const std::shared_ptr<JournalWriter>& writer, const TrashedItem& item, PutBackOutcome outcome,
-                support::Date date) {
+                const std::optional<std::string>& detail, support::Date date) {
     if (!writer) return;
     auto line = JournalLine::make(JournalLine::Event::putBack, date);
-    line.restore = JournalLine::Restore{item.trashPath, item.path, outcome};
+    line.restore = JournalLine::Restore{item.trashPath, item.path, outcome, detail};
     (void)writer->write(line);
 }
 
 }  // namespace
 
 PutBackOutcome PutBack::restoreItem(const TrashedItem& item, std::optional<support::Date> trashedAt) {
+    std::optional<std::string> detail;
+    return restoreItem(item, trashedAt, detail, {});
+}
+
+PutBackOutcome PutBack::restoreItem(const TrashedItem& item, std::optional<support::Date> trashedAt,
+                                    std::optional<std::string>& detail, const std::function<bool()>& beforeRename) {
     std::string trashPath = withoutTrailingSlashes(item.trashPath);
     std::string path = withoutTrailingSlashes(item.path);
     std::string trashName = support::lastPathComponent(trashPath);
@@ -68,8 +78,20 @@ PutBackOutcome PutBack::restoreItem(const TrashedItem& item, std::optional<suppo
 
     // Missing folders on the way back are made again, each relative to its opened parent; a link
     // anywhere on the way fails the put back and the item stays in the Trash.
-    platform::UniqueFd parent(platform::openOrCreateFolderChain(support::deletingLastPathComponent(path)));
-    if (parent.get() < 0) return PutBackOutcome::failed;
+    // An existing folder on the way that someone else made and others may write to is not where the
+    // item came from: the item stays in the Trash.
+    std::string refused;
+    platform::UniqueFd parent(
+        platform::openOrCreateFolderChainFor(support::deletingLastPathComponent(path), ::getuid(), refused));
+    if (parent.get() < 0) {
+        if (errno == EPERM && !refused.empty())
+            detail = "The folder \"" + refused + "\" belongs to another user and others can write to it.";
+        return PutBackOutcome::failed;
+    }
+    if (beforeRename && !beforeRename()) {
+        detail = "The put back couldn't be recorded in the journal.";
+        return PutBackOutcome::failed;
+    }
 
     int error = platform::renameNoReplace(trashFolder.get(), trashName.c_str(), parent.get(), name.c_str());
     if (error == 0) {
@@ -97,30 +119,40 @@ std::vector<PutBack::Result> PutBack::run(const std::vector<TrashedItem>& items,
         });
     }
 
-    std::map<std::string, PutBackOutcome> outcomes;
+    std::map<std::string, std::pair<PutBackOutcome, std::optional<std::string>>> outcomes;
     IoQueue::run([&] {
         for (const auto& item : items) {
             if (item.byAdministrator == true) continue;
             std::optional<support::Date> trashedAt;
             if (auto found = trashedDates.find(item.trashPath); found != trashedDates.end()) trashedAt = found->second;
-            PutBackOutcome outcome = restoreItem(item, trashedAt);
-            appendLine(writer, item, outcome, clock.now());
-            outcomes[item.trashPath] = outcome;
+            std::optional<std::string> detail;
+            auto announce = [&] {
+                if (!writer) return true;
+                auto line = JournalLine::make(JournalLine::Event::puttingBack, clock.now());
+                line.puttingBack = JournalLine::PendingPutBack{item.trashPath, item.path};
+                return writer->write(line).has_value();
+            };
+            PutBackOutcome outcome = restoreItem(item, trashedAt, detail, announce);
+            appendLine(writer, item, outcome, detail, clock.now());
+            outcomes[item.trashPath] = {outcome, detail};
         }
     });
 
     for (const auto& item : items) {
         if (item.byAdministrator != true) continue;
         PutBackOutcome outcome = administrator ? administrator->putBack(item) : PutBackOutcome::needsAdministrator;
-        IoQueue::run([&] { appendLine(writer, item, outcome, clock.now()); });
-        outcomes[item.trashPath] = outcome;
+        IoQueue::run([&] { appendLine(writer, item, outcome, std::nullopt, clock.now()); });
+        outcomes[item.trashPath] = {outcome, std::nullopt};
     }
 
     std::vector<Result> results;
     results.reserve(items.size());
     for (const auto& item : items) {
         auto found = outcomes.find(item.trashPath);
-        results.push_back(Result{item, found != outcomes.end() ? found->second : PutBackOutcome::failed});
+        if (found == outcomes.end())
+            results.push_back(Result{item, PutBackOutcome::failed, std::nullopt});
+        else
+            results.push_back(Result{item, found->second.first, found->second.second});
     }
     // The writer is released here, closing the journal.
     if (writer) IoQueue::run([&] { writer.reset(); });

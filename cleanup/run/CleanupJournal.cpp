@@ -88,7 +88,13 @@ CleanupRecord CleanupRecord::fromLines(std::string id, const std::vector<Journal
         if (line.skipped) record.skipped.push_back(*line.skipped);
         if (line.command) record.commands.push_back(*line.command);
         if (line.emptied) record.emptied = *line.emptied;
-        if (line.restore) record.restores[line.restore->trashPath] = line.restore->outcome;
+        if (line.restore) {
+            record.restores[line.restore->trashPath] = line.restore->outcome;
+            std::erase_if(record.interruptedPutBacks, [&](const JournalLine::PendingPutBack& p) {
+                return p.trashPath == line.restore->trashPath;
+            });
+        }
+        if (line.puttingBack) record.interruptedPutBacks.push_back(*line.puttingBack);
 
         auto settle = [&](const std::string& path) {
             std::erase_if(record.interrupted, [&](const PendingMove& m) { return m.path == path; });

@@ -32,6 +32,7 @@ struct CleanupRecord {
     std::optional<JournalLine::Emptied> emptied;
     std::map<std::string, PutBackOutcome> restores;  ///< latest outcome by trash path
     std::vector<PendingMove> interrupted;            ///< "moving" lines never settled
+    std::vector<JournalLine::PendingPutBack> interruptedPutBacks;  ///< "puttingBack" lines never settled
 
     /// The fold of a run's decoded lines, in file order.
     static CleanupRecord fromLines(std::string id, const std::vector<JournalLine>& lines);

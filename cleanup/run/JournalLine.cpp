@@ -20,8 +20,8 @@ namespace {
 constexpr std::array<std::string_view, 3> kindNames{"cleanup", "emptyTrash", "uninstall"};
 constexpr std::array<std::string_view, 6> outcomeNames{"restored", "goneFromTrash",      "replacedInTrash",
                                                        "occupied", "needsAdministrator", "failed"};
-constexpr std::array<std::string_view, 8> eventNames{"started", "moving",   "trashed", "skipped",
-                                                     "command", "finished", "putBack", "emptiedTrash"};
+constexpr std::array<std::string_view, 9> eventNames{"started",  "moving",  "trashed",      "skipped",    "command",
+                                                     "finished", "putBack", "emptiedTrash", "puttingBack"};
 
 Json dateText(support::Date date) {
     if (!std::isfinite(date.sinceReferenceDate)) throw json::EncodeError("a date is not a finite number");
@@ -261,10 +261,21 @@ Json restoreJson(const JournalLine::Restore& r) {
     putPath(j, "trashPath", r.trashPath);
     putPath(j, "path", r.path);
     j["outcome"] = json::toJson(r.outcome);
+    json::putOptional(j, "detail", r.detail);
     return j;
 }
+Json pendingPutBackJson(const JournalLine::PendingPutBack& p) {
+    Json j = Json::object();
+    putPath(j, "trashPath", p.trashPath);
+    putPath(j, "path", p.path);
+    return j;
+}
+JournalLine::PendingPutBack readPendingPutBack(const Json& j) {
+    return {readPath(j, "trashPath"), readPath(j, "path")};
+}
 JournalLine::Restore readRestore(const Json& j) {
-    return {readPath(j, "trashPath"), readPath(j, "path"), json::field<PutBackOutcome>(j, "outcome")};
+    return {readPath(j, "trashPath"), readPath(j, "path"), json::field<PutBackOutcome>(j, "outcome"),
+            json::optionalField<std::string>(j, "detail")};
 }
 Json emptiedJson(const JournalLine::Emptied& e) {
     Json j = Json::object();
@@ -309,6 +320,7 @@ void to_json(Json& j, const JournalLine& line) {
     }
     if (line.restore) j["restore"] = restoreJson(*line.restore);
     if (line.emptied) j["emptied"] = emptiedJson(*line.emptied);
+    if (line.puttingBack) j["puttingBack"] = pendingPutBackJson(*line.puttingBack);
 }
 
 void from_json(const Json& j, JournalLine& line) {
@@ -326,6 +338,7 @@ void from_json(const Json& j, JournalLine& line) {
         j, "finish", [](const Json& p) { return JournalLine::Finish{json::field<bool>(p, "cancelled")}; });
     line.restore = payload<JournalLine::Restore>(j, "restore", readRestore);
     line.emptied = payload<JournalLine::Emptied>(j, "emptied", readEmptied);
+    line.puttingBack = payload<JournalLine::PendingPutBack>(j, "puttingBack", readPendingPutBack);
 }
 
 support::Result<std::string, json::Failure> encodeJournalLine(const JournalLine& line) {

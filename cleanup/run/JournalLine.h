@@ -92,7 +92,7 @@ struct CommandOutcome {
 };
 
 struct JournalLine {
-    enum class Event { started, moving, trashed, skipped, command, finished, putBack, emptiedTrash };
+    enum class Event { started, moving, trashed, skipped, command, finished, putBack, emptiedTrash, puttingBack };
 
     struct Start {
         CleanupKind kind = CleanupKind::cleanup;
@@ -110,7 +110,15 @@ struct JournalLine {
         std::string trashPath;
         std::string path;
         PutBackOutcome outcome = PutBackOutcome::failed;
+        std::optional<std::string> detail;  ///< why, for an item that could not be put back
         friend bool operator==(const Restore&, const Restore&) = default;
+    };
+    /// An item about to be renamed back out of the Trash (a "puttingBack" line), settled by the
+    /// "putBack" line of the same Trash path.
+    struct PendingPutBack {
+        std::string trashPath;
+        std::string path;
+        friend bool operator==(const PendingPutBack&, const PendingPutBack&) = default;
     };
     struct Emptied {
         std::int64_t itemCount = 0;
@@ -129,6 +137,7 @@ struct JournalLine {
     std::optional<Finish> finish;
     std::optional<Restore> restore;
     std::optional<Emptied> emptied;
+    std::optional<PendingPutBack> puttingBack;
 
     /// A line of the event and date with every payload absent.
     static JournalLine make(Event event, support::Date date) {

@@ -22,6 +22,8 @@ int openFolderAt(int parent, const char* name) noexcept {
     return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
+int openChain(const std::string& path, std::optional<uid_t> user, std::string& refusedFolder) noexcept;
+
 }  // namespace
 
 int stampAt(int folder, const char* name, ObjectStamp& stamp) noexcept {
@@ -42,6 +44,17 @@ int stampAt(int folder, const char* name, ObjectStamp& stamp) noexcept {
 }
 
 int openOrCreateFolderChain(const std::string& path) noexcept {
+    std::string ignored;
+    return openChain(path, std::nullopt, ignored);
+}
+
+int openOrCreateFolderChainFor(const std::string& path, uid_t user, std::string& refusedFolder) noexcept {
+    return openChain(path, user, refusedFolder);
+}
+
+namespace {
+
+int openChain(const std::string& path, std::optional<uid_t> user, std::string& refusedFolder) noexcept {
     if (path.empty() || path.front() != '/') {
         errno = EINVAL;
         return -1;
@@ -83,9 +96,26 @@ int openOrCreateFolderChain(const std::string& path) noexcept {
         }
         ::close(current);
         current = next;
+        if (user) {
+            struct stat status {};
+            if (::fstat(current, &status) != 0) {
+                int error = errno;
+                ::close(current);
+                errno = error;
+                return -1;
+            }
+            if (status.st_uid != *user && status.st_uid != 0 && (status.st_mode & S_IWOTH) != 0) {
+                refusedFolder = path.substr(0, end);
+                ::close(current);
+                errno = EPERM;
+                return -1;
+            }
+        }
     }
     return current;
 }
+
+}  // namespace
 
 std::optional<std::vector<std::string>> namesInFolder(int folder) noexcept {
     int copy = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

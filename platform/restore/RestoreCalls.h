@@ -41,6 +41,11 @@ int stampAt(int folder, const char* name, ObjectStamp& stamp) noexcept;
 /// descriptor, or -1 with errno set.
 int openOrCreateFolderChain(const std::string& path) noexcept;
 
+/// The same, refusing an existing folder on the way that belongs to neither `user` nor root and
+/// that others may write to (someone else's folder where the item's old folder used to be, in a
+/// place like /tmp): -1 with errno EPERM, and that folder's path in `refusedFolder`.
+int openOrCreateFolderChainFor(const std::string& path, uid_t user, std::string& refusedFolder) noexcept;
+
 /// Removes the entry `name` of the open folder and, for a folder, everything inside it, each
 /// relative to its opened parent and never following a link (a link is removed as itself).
 /// 0, or the errno of the first failure (the rest of the tree is still attempted).

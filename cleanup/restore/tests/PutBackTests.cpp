@@ -1,8 +1,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cleanup/restore/CleanupRecovery.h"
 #include "cleanup/restore/PutBack.h"
 #include "cleanup/restore/tests/RestoreFixture.h"
+#include "support/Clock.h"
+#include "support/testing/AsNobody.h"
 
 namespace RestoreTest {
 namespace {
@@ -97,6 +100,105 @@ TEST_F(PutBackTest, NamesThatAreNotUTF8ComeBackFromTheJournal) {
     EXPECT_EQ(fs::file_size(first), 10u);
     EXPECT_EQ(fs::file_size(second), 20u);
     EXPECT_TRUE(journal.record(runID)->remainingTrashed().empty());
+}
+
+TEST_F(PutBackTest, AFolderAnotherUserMadeInASharedPlaceIsNotPutBackInto) {
+    // The item's old folder in a sticky, world-writable place is gone; someone else made a folder of
+    // that name there. The item stays in the Trash, with the reason.
+    if (::getuid() == support::testing::nobody) GTEST_SKIP() << "runs as another user than nobody";
+    const fs::path shared = home / "shared";
+    fs::create_directories(shared);
+    ::chmod(shared.c_str(), 01777);
+    struct Case {
+        const char* name;
+        bool plantedByOther;
+        mode_t mode;
+        PutBackOutcome expected;
+    };
+    const Case cases[] = {
+        {"another user's folder open to all", true, 0777, PutBackOutcome::failed},
+        {"our own folder made again", false, 0777, PutBackOutcome::restored},
+        {"made afresh by put back", false, 0, PutBackOutcome::restored},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = shared / "project";
+        fs::create_directories(folder);
+        writeFile(folder / "notes.txt", 5);
+        auto [runID, items] = trashItems({folder / "notes.txt"});
+        ASSERT_EQ(items.size(), 1u);
+        fs::remove_all(folder);
+        if (c.plantedByOther) {
+            ASSERT_EQ(support::testing::exitCodeAsNobody([&] {
+                          ::umask(0);
+                          return ::mkdir(folder.c_str(), c.mode) == 0 ? 0 : 1;
+                      }),
+                      0);
+        } else if (c.mode != 0) {
+            fs::create_directories(folder);
+            ::chmod(folder.c_str(), c.mode);
+        }
+        auto results = PutBack::run(items, runID, journal, nullptr);
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(results[0].outcome, c.expected);
+        if (c.expected == PutBackOutcome::failed) {
+            ASSERT_TRUE(results[0].detail);
+            EXPECT_NE(results[0].detail->find(folder.string()), std::string::npos) << *results[0].detail;
+            EXPECT_TRUE(fs::exists(items[0].trashPath));
+            EXPECT_FALSE(fs::exists(folder / "notes.txt"));
+            auto restores = journal.record(runID)->restores;
+            EXPECT_EQ(restores[items[0].trashPath], PutBackOutcome::failed);
+        } else {
+            EXPECT_EQ(fs::file_size(folder / "notes.txt"), 5u);
+        }
+        fs::remove_all(folder);
+        fs::remove_all(trash);
+    }
+}
+
+TEST_F(PutBackTest, APutBackStoppedAroundItsRenameIsSettledByRecovery) {
+    // Each put back is announced by a "puttingBack" line; a put back that stopped after it is
+    // settled at the next launch from where the item is.
+    fs::create_directories(home / "work");
+    for (auto name : {"done", "pending", "normal"}) writeFile(home / "work" / name);
+    auto [runID, items] = trashItems({home / "work" / "done", home / "work" / "pending", home / "work" / "normal"});
+    ASSERT_EQ(items.size(), 3u);
+    auto results = PutBack::run({items[2]}, runID, journal, nullptr);
+    ASSERT_EQ(results[0].outcome, PutBackOutcome::restored);
+    std::vector<JournalLine::Event> tail;
+    for (const auto& line : lines(runID)) tail.push_back(line.event);
+    ASSERT_GE(tail.size(), 2u);
+    EXPECT_EQ(tail[tail.size() - 2], JournalLine::Event::puttingBack);
+    EXPECT_EQ(tail.back(), JournalLine::Event::putBack);
+
+    {
+        // A put back stopped right after its rename, and another right before it.
+        auto writer = *journal.reopen(runID);
+        for (const auto& item : {items[0], items[1]}) {
+            auto line = JournalLine::make(JournalLine::Event::puttingBack, support::SystemClock::shared().now());
+            line.puttingBack = JournalLine::PendingPutBack{item.trashPath, item.path};
+            ASSERT_TRUE(writer->write(line));
+        }
+        fs::rename(items[0].trashPath, items[0].path);
+    }
+    auto record = journal.record(runID);
+    ASSERT_EQ(record->interruptedPutBacks.size(), 2u);
+
+    auto outcome = cleanup::CleanupRecovery::recover(journal.directory, {trash});
+    ASSERT_EQ(outcome.putBack.size(), 1u);
+    EXPECT_EQ(outcome.putBack[0].path, items[0].path);
+    ASSERT_EQ(outcome.stillInTrash.size(), 1u);
+    EXPECT_EQ(outcome.stillInTrash[0].path, items[1].path);
+    EXPECT_TRUE(outcome.unresolvedPutBacks.empty());
+    EXPECT_FALSE(fs::exists(trash + "/info/done.trashinfo"));
+
+    record = journal.record(runID);
+    EXPECT_TRUE(record->interruptedPutBacks.empty());
+    auto remaining = record->remainingTrashed();
+    ASSERT_EQ(remaining.size(), 1u);
+    EXPECT_EQ(remaining[0].path, items[1].path);
+    // The item still in the Trash can be put back later.
+    EXPECT_EQ(PutBack::run(remaining, runID, journal, nullptr)[0].outcome, PutBackOutcome::restored);
 }
 
 TEST_F(PutBackTest, ReusedInodeIsNotTakenForTheTrashedItem) {
