@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -75,9 +76,9 @@ std::optional<LaunchError> validate(const ProcessRequest& request) {
     return std::nullopt;
 }
 
-std::vector<std::string> buildEnvironment(const std::vector<EnvironmentVariable>& overrides) {
+std::vector<std::string> buildEnvironment(const std::vector<EnvironmentVariable>& overrides, bool inherits) {
     std::vector<std::string> entries;
-    for (char** entry = environ; entry && *entry; ++entry) {
+    for (char** entry = inherits ? environ : nullptr; entry && *entry; ++entry) {
         const std::string_view text(*entry);
         const auto equals = text.find('=');
         const std::string_view name = text.substr(0, equals);
@@ -342,7 +343,7 @@ support::Result<ProcessResult, LaunchError> ProcessLauncher::run(const ProcessRe
     argumentStrings.push_back(request.executable);
     argumentStrings.insert(argumentStrings.end(), request.arguments.begin(), request.arguments.end());
     auto argv = pointerVector(argumentStrings);
-    auto environmentStrings = buildEnvironment(request.environment);
+    auto environmentStrings = buildEnvironment(request.environment, request.inheritsEnvironment);
     auto envp = pointerVector(environmentStrings);
 
     pid_t pid = -1;
@@ -497,6 +498,15 @@ support::Result<ProcessResult, LaunchError> ProcessLauncher::run(const ProcessRe
     result.standardError = std::move(captures[1].bytes);
     result.standardErrorTruncated = captures[1].truncated;
     return result;
+}
+
+std::vector<EnvironmentVariable> minimalEnvironment(const std::vector<std::string>& passedThrough) {
+    std::vector<EnvironmentVariable> variables{{"PATH", "/usr/bin:/bin:/usr/sbin:/sbin"}, {"LC_ALL", "C"}};
+    for (const auto& name : passedThrough) {
+        if (name == "PATH" || name == "LC_ALL") continue;
+        if (const char* value = std::getenv(name.c_str())) variables.push_back({name, value});
+    }
+    return variables;
 }
 
 bool isExecutableFile(const std::string& path) {

@@ -13,7 +13,8 @@
 //   the executable's path and the arguments passed byte for byte;
 // - reads standard input from /dev/null;
 // - inherits the program's environment, with the request's variables set over it (replaced when
-//   present, added when absent), and the program's working directory unless one is given;
+//   present, added when absent), or, with `inheritsEnvironment` false, gets the request's variables
+//   alone; and the program's working directory unless one is given;
 // - inherits no descriptor but 0, 1 and 2, default signal dispositions and an empty signal mask
 //   (so a program that ignores SIGPIPE does not pass that on);
 // - leads a process group of its own, so that everything it starts can be stopped with it.
@@ -83,6 +84,7 @@ struct ProcessRequest {
     std::string executable;                        // the program's path, used as given
     std::vector<std::string> arguments;            // without the program name
     std::vector<EnvironmentVariable> environment;  // set over the inherited environment
+    bool inheritsEnvironment = true;               // false: the child gets `environment` alone
     std::optional<std::string> workingDirectory;   // absent: the program's own
     OutputTarget standardOutput = OutputTarget::discarded();
     OutputTarget standardError = OutputTarget::discarded();
@@ -144,6 +146,12 @@ namespace ProcessLauncher {
 support::Result<ProcessResult, LaunchError> run(const ProcessRequest& request, std::stop_token stop = {});
 
 }  // namespace ProcessLauncher
+
+// The fixed environment of a system tool started by a library: PATH=/usr/bin:/bin:/usr/sbin:/sbin and
+// LC_ALL=C, plus the named variables of this program's environment that are set (the few a tool
+// needs to reach the user's session, such as XDG_RUNTIME_DIR), nothing else. Use it with
+// `inheritsEnvironment = false`.
+std::vector<EnvironmentVariable> minimalEnvironment(const std::vector<std::string>& passedThrough = {});
 
 // Whether `path` names a regular file (symbolic links followed) that this process may execute.
 bool isExecutableFile(const std::string& path);

@@ -243,6 +243,22 @@ TEST(ProcessLauncher, EnvironmentAndWorkingDirectory) {
     EXPECT_EQ(result->standardOutput, "/opt/tool/bin:/usr/bin:/bin|kept|new value|a=b|" + std::string(real) + "\n1\n");
 }
 
+TEST(ProcessLauncher, AMinimalEnvironmentReplacesTheInheritedOne) {
+    ::setenv("PARDLE_SECRET", "leaked", 1);
+    ::setenv("PARDLE_SESSION", "bus", 1);
+    ::unsetenv("PARDLE_UNSET");
+    ProcessRequest request;
+    request.executable = "/usr/bin/env";
+    request.standardOutput = OutputTarget::captured(1 << 16);
+    request.inheritsEnvironment = false;
+    request.environment = platform::minimalEnvironment({"PARDLE_SESSION", "PARDLE_UNSET", "PATH"});
+    const auto result = run(request);
+    ::unsetenv("PARDLE_SECRET");
+    ::unsetenv("PARDLE_SESSION");
+    ASSERT_TRUE(result) << result.error().description();
+    EXPECT_EQ(result->standardOutput, "PATH=/usr/bin:/bin:/usr/sbin:/sbin\nLC_ALL=C\nPARDLE_SESSION=bus\n");
+}
+
 TEST(ProcessLauncher, ChildInheritsNoOtherDescriptorsAndDefaultSignals) {
     const int leaked = ::open("/dev/null", O_RDONLY);  // deliberately not close-on-exec
     ASSERT_GE(leaked, 3);
