@@ -1,7 +1,11 @@
 #include "support/Unicode.h"
 
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
+
+#include <memory>
 
 #include "support/Precondition.h"
 
@@ -122,6 +126,40 @@ bool pathHasPrefix(std::string_view path, std::string_view prefix) {
     if (p.size() == q.size()) return true;
     if (!q.empty() && q.back() == '/') return true;
     return p[q.size()] == '/';
+}
+
+std::string lowercased(std::string_view text) {
+    if (isASCII(text)) {
+        std::string out(text);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    }
+    const std::string repaired = repairedUTF8(text);
+    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(repaired);
+    unicode.toLower(icu::Locale::getRoot());
+    std::string out;
+    unicode.toUTF8String(out);
+    return out;
+}
+
+std::size_t graphemeCount(std::string_view text) {
+    if (isASCII(text)) {
+        // A carriage return followed by a line feed is one character.
+        std::size_t count = text.size();
+        for (std::size_t i = 0; i + 1 < text.size(); ++i)
+            if (text[i] == '\r' && text[i + 1] == '\n') --count;
+        return count;
+    }
+    const std::string repaired = repairedUTF8(text);
+    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(repaired);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    PARDLE_PRECONDITION_MSG(breaks != nullptr && U_SUCCESS(status), "ICU's break data is missing");
+    breaks->setText(unicode);
+    std::size_t count = 0;
+    for (int32_t position = breaks->next(); position != icu::BreakIterator::DONE; position = breaks->next()) ++count;
+    return count;
 }
 
 }  // namespace support

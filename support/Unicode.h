@@ -3,6 +3,7 @@
 // repaired to U+FFFD only when shown as text. Paths compare as Unicode strings: canonically
 // equivalent spellings are equal, compared through their NFC forms in code-point order.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,12 @@ bool equalUnicode(std::string_view a, std::string_view b);
 /// Whether the path is the prefix itself or lies below it: the prefix followed by "/" and more,
 /// or, when the prefix ends with "/", followed by anything. Compared as Unicode text.
 bool pathHasPrefix(std::string_view path, std::string_view prefix);
+
+/// The lower-case form of the text under the root locale's rules (ASCII by a fast path; ill-formed
+/// bytes are repaired first).
+std::string lowercased(std::string_view text);
+
+/// The number of user-perceived characters (extended grapheme clusters) of the text.
+std::size_t graphemeCount(std::string_view text);
 
 }  // namespace support

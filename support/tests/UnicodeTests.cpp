@@ -86,3 +86,33 @@ TEST(SupportUnicode, PathPrefixOnlyAtASlashBoundary) {
 }
 
 }  // namespace
+
+TEST(SupportUnicode, LowerCasesUnderTheRootLocale) {
+    const struct {
+        const char* text;
+        const char* lower;
+    } cases[] = {
+        {"COM.Example.App", "com.example.app"},
+        {"", ""},
+        {"\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9"},  // ÉTÉ
+        {"I\xCC\x87", "i\xCC\x87"},                  // no Turkish dotless rules in the root locale
+        {"\xCE\xA3", "\xCF\x83"},                    // Σ alone
+        {"a\xFF", "a\xEF\xBF\xBD"},                  // ill-formed bytes repaired
+    };
+    for (const auto& c : cases) EXPECT_EQ(support::lowercased(c.text), c.lower) << c.text;
+}
+
+TEST(SupportUnicode, CountsUserPerceivedCharacters) {
+    const struct {
+        const char* text;
+        std::size_t count;
+    } cases[] = {
+        {"", 0},
+        {"abc", 3},
+        {"a\r\nb", 3},
+        {"e\xCC\x81", 1},                          // e + combining acute
+        {"\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", 1},  // a flag: two regional indicators
+        {"\xC3\xA9t\xC3\xA9", 3},
+    };
+    for (const auto& c : cases) EXPECT_EQ(support::graphemeCount(c.text), c.count) << c.text;
+}
