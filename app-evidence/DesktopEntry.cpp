@@ -1,0 +1,114 @@
+#include "app-evidence/DesktopEntry.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "support/Unicode.h"
+
+namespace app_evidence {
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace
+
+std::optional<std::string> readSmallFile(const std::string& path, std::size_t limit) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+    if (descriptor < 0) return std::nullopt;
+    struct stat info = {};
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(descriptor);
+        return std::nullopt;
+    }
+    std::string bytes(limit, '\0');
+    std::size_t filled = 0;
+    bool failed = false;
+    while (filled < bytes.size()) {
+        const ssize_t count = ::read(descriptor, bytes.data() + filled, bytes.size() - filled);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            failed = true;
+            break;
+        }
+        if (count == 0) break;
+        filled += static_cast<std::size_t>(count);
+    }
+    ::close(descriptor);
+    if (failed) return std::nullopt;
+    bytes.resize(filled);
+    return bytes;
+}
+
+std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos || !support::isValidUTF8(text)) return std::nullopt;
+    DesktopEntry entry;
+    std::map<std::string, std::string, std::less<>>* group = nullptr;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = trimmed(text.substr(start, end - start));
+        start = end + 1;
+        if (line.empty() || line.front() == '#') continue;
+        if (line.front() == '[') {
+            if (line.back() != ']') return std::nullopt;
+            group = &entry.groups_[std::string(line.substr(1, line.size() - 2))];
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (equals == std::string_view::npos || group == nullptr) return std::nullopt;
+        const std::string_view key = trimmed(line.substr(0, equals));
+        if (key.empty()) return std::nullopt;
+        group->emplace(std::string(key), std::string(trimmed(line.substr(equals + 1))));
+    }
+    return entry;
+}
+
+std::optional<DesktopEntry> DesktopEntry::read(const std::string& path) {
+    auto bytes = readSmallFile(path, desktopEntryReadLimit + 1);
+    if (!bytes || bytes->size() > desktopEntryReadLimit) return std::nullopt;
+    return parse(*bytes);
+}
+
+std::optional<std::string> DesktopEntry::value(std::string_view group, std::string_view key) const {
+    auto g = groups_.find(group);
+    if (g == groups_.end()) return std::nullopt;
+    auto k = g->second.find(key);
+    if (k == g->second.end()) return std::nullopt;
+    return k->second;
+}
+
+std::optional<std::string> DesktopEntry::string(std::string_view group, std::string_view key) const {
+    auto raw = value(group, key);
+    if (!raw) return std::nullopt;
+    std::string out;
+    out.reserve(raw->size());
+    for (std::size_t i = 0; i < raw->size(); ++i) {
+        const char c = (*raw)[i];
+        if (c != '\\' || i + 1 == raw->size()) {
+            out.push_back(c);
+            continue;
+        }
+        const char next = (*raw)[++i];
+        switch (next) {
+            case 's': out.push_back(' '); break;
+            case 'n': out.push_back('\n'); break;
+            case 't': out.push_back('\t'); break;
+            case 'r': out.push_back('\r'); break;
+            case '\\': out.push_back('\\'); break;
+            default:
+                out.push_back('\\');
+                out.push_back(next);
+        }
+    }
+    return out;
+}
+
+}  // namespace app_evidence

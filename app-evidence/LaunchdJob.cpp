@@ -1,0 +1,95 @@
+#include "app-evidence/LaunchdJob.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "app-evidence/AppIdentity.h"
+#include "app-evidence/Hashing.h"
+#include "app-evidence/IdentifierMatch.h"
+#include "app-evidence/PropertyList.h"
+#include "support/Unicode.h"
+
+namespace app_evidence {
+
+std::optional<LaunchdJob> LaunchdJob::initFromPlist(const std::string& path) {
+    auto plist = readPropertyList(path);
+    if (!plist) return std::nullopt;
+    auto label = plistNonEmptyString(*plist, "Label");
+    if (!label) return std::nullopt;
+    LaunchdJob job;
+    job.label = std::move(*label);
+    std::optional<std::vector<std::string>> arguments;
+    if (const PlistValue* value = plistItem(*plist, "ProgramArguments")) arguments = value->stringList();
+    if (const PlistValue* value = plistItem(*plist, "AssociatedBundleIdentifiers")) {
+        if (auto list = value->stringList())
+            job.associatedBundleIDs = std::move(*list);
+        else if (value->isString())
+            job.associatedBundleIDs = {*value->string()};
+    }
+    if (auto program = plistString(*plist, "Program"))
+        job.program = std::move(*program);
+    else if (arguments && !arguments->empty())
+        job.program = arguments->front();
+    job.bundleProgram = plistString(*plist, "BundleProgram");
+    return job;
+}
+
+bool LaunchdJob::belongsTo(const AppIdentity& app) const {
+    if (program && program->size() > app.path.size() + 1 && program->starts_with(app.path) &&
+        (*program)[app.path.size()] == '/')
+        return true;
+    const std::string bundleID = support::lowercased(app.bundleID);
+    for (const auto& associated : associatedBundleIDs)
+        if (support::lowercased(associated) == bundleID) return true;
+    for (const auto& identifier : app.allBundleIDs()) {
+        if (identifier.empty()) continue;
+        if (IdentifierMatch::isSameOrNested(label, identifier)) return true;
+    }
+    return false;
+}
+
+bool LaunchdJob::programIsMissing(const std::string& root) const {
+    if (!program || !program->starts_with("/")) return false;
+    const std::string path = root == "/" ? *program : root + *program;
+    struct stat info = {};
+    return ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
+}
+
+std::vector<std::string> stringArrayField(const support::json::Json& object, std::string_view key) {
+    using namespace support::json;
+    const Json value = field<Json>(object, key);
+    try {
+        return readArray<std::string>(value);
+    } catch (const DecodeError& inner) {
+        throw DecodeError(std::string(key) + (inner.path.empty() ? "" : "." + inner.path), inner.reason);
+    }
+}
+
+void to_json(support::json::Json& j, const LaunchdJob& job) {
+    j = support::json::Json::object();
+    j["label"] = job.label;
+    support::json::putOptional(j, "program", job.program);
+    support::json::putOptional(j, "bundleProgram", job.bundleProgram);
+    j["associatedBundleIDs"] = job.associatedBundleIDs;
+}
+
+void from_json(const support::json::Json& j, LaunchdJob& job) {
+    using namespace support::json;
+    job.label = field<std::string>(j, "label");
+    job.program = optionalField<std::string>(j, "program");
+    job.bundleProgram = optionalField<std::string>(j, "bundleProgram");
+    job.associatedBundleIDs = stringArrayField(j, "associatedBundleIDs");
+}
+
+}  // namespace app_evidence
+
+std::size_t std::hash<app_evidence::LaunchdJob>::operator()(const app_evidence::LaunchdJob& job) const noexcept {
+    using app_evidence::detail::hashField;
+    std::size_t seed = 0;
+    hashField(seed, job.label);
+    hashField(seed, job.program);
+    hashField(seed, job.bundleProgram);
+    hashField(seed, job.associatedBundleIDs);
+    return seed;
+}

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "app-evidence/DesktopEntry.h"
+#include "app-evidence/LinuxApps.h"
+#include "app-evidence/tests/Fixtures.h"
+#include "support/testing/TempFolder.h"
+
+namespace app_evidence {
+namespace {
+
+using support::testing::TempFolder;
+
+// A Flatpak deploy folder as flatpak lays it out: app/<id>/current -> <arch>/<branch>, active -> <commit>.
+std::string makeFlatpak(const std::string& installation, const std::string& id, const std::string& desktop,
+                        const std::string& metainfo, const std::string& metadataName = "") {
+    const std::string deploy = installation + "/app/" + id;
+    const std::string commit = deploy + "/x86_64/stable/0123abcd";
+    std::filesystem::create_directories(commit + "/files/bin");
+    std::filesystem::create_directories(commit + "/export/share/applications");
+    fixtures::writeFile(commit + "/metadata", "[Application]\nname=" + (metadataName.empty() ? id : metadataName) +
+                                                  "\nruntime=org.example.Platform/x86_64/1\ncommand=" + "run-app\n");
+    if (!desktop.empty()) fixtures::writeFile(commit + "/export/share/applications/" + id + ".desktop", desktop);
+    if (!metainfo.empty()) fixtures::writeFile(commit + "/files/share/metainfo/" + id + ".metainfo.xml", metainfo);
+    fixtures::writeFile(commit + "/files/bin/run-app", std::string(3000, 'x'));
+    std::filesystem::create_directory_symlink("0123abcd", deploy + "/x86_64/stable/active");
+    std::filesystem::create_directory_symlink("x86_64/stable", deploy + "/current");
+    return deploy;
+}
+
+TEST(LinuxApps, AFlatpakAppIsReadFromItsDeployFolder) {
+    TempFolder folder;
+    const auto deploy = makeFlatpak(folder.file("flatpak"), "org.example.Editor",
+                                    "[Desktop Entry]\n# comment\nName[de]=Bearbeiter\nName=Example\\sEditor\n"
+                                    "Icon=org.example.Editor\nExec=run-app %F\n\n[Desktop Action new]\nName=New\n",
+                                    "<?xml version=\"1.0\"?>\n<component type=\"desktop\">\n<id>org.example.Editor</id>\n"
+                                    "<releases>\n  <release date=\"2024-01-01\" version=\"2.4&amp;1\"/>\n"
+                                    "  <release version=\"2.3\"/>\n</releases>\n</component>\n");
+    IdentitySources sources;
+    sources.effectiveUser = ::geteuid();
+    auto identity = AppIdentity::read(deploy, true, sources);
+    ASSERT_TRUE(identity);
+    EXPECT_EQ(identity->path, deploy);
+    EXPECT_EQ(identity->bundleID, "org.example.Editor");
+    EXPECT_EQ(identity->name, "Example Editor");
+    EXPECT_EQ(identity->version, "2.4&1");
+    EXPECT_EQ(identity->executableName, "run-app");
+    EXPECT_FALSE(identity->teamID);
+    EXPECT_FALSE(identity->signer);
+    EXPECT_TRUE(identity->helperBundleIDs.empty());
+    EXPECT_FALSE(identity->isOwnedByAnotherUser);
+    EXPECT_EQ(formOf(*identity), AppForm::flatpak);
+    EXPECT_EQ(flatpakIconName(deploy), "org.example.Editor");
+    EXPECT_EQ(measuredPath(*identity), deploy + "/current/active/files");
+}
+
+TEST(LinuxApps, FlatpakFallbacksAndRefusals) {
+    TempFolder folder;
+    const auto installation = folder.file("flatpak");
+    // No desktop entry and no metainfo: the name is the id's last part and there is no version.
+    auto bare = readFlatpak(makeFlatpak(installation, "org.example.Bare", "", ""));
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->name, "Bare");
+    EXPECT_FALSE(bare->version);
+    // Binary garbage where the desktop entry and metainfo should be.
+    auto garbage = readFlatpak(makeFlatpak(installation, "org.example.Garbage", std::string("\x00\xff\x01", 3),
+                                           "<releases><release version=\"unterminated"));
+    ASSERT_TRUE(garbage);
+    EXPECT_EQ(garbage->name, "Garbage");
+    EXPECT_FALSE(garbage->version);
+    // Metadata naming another app, and folder names that are no Flatpak ids.
+    EXPECT_FALSE(readFlatpak(makeFlatpak(installation, "org.example.Liar", "", "", "org.example.Other")));
+    for (const char* id : {"two.parts", "org.1example.App", "-org.example.App", "org.example..App"}) {
+        const auto deploy = makeFlatpak(installation, id, "", "");
+        EXPECT_FALSE(readFlatpak(deploy)) << id;
+        EXPECT_FALSE(AppIdentity::read(deploy, false)) << id;
+    }
+    EXPECT_FALSE(readFlatpak(folder.file("flatpak/app/org.example.Absent")));
+}
+
+TEST(LinuxApps, AnAppImageIsItsFile) {
+    TempFolder folder;
+    std::filesystem::create_directories(folder.file("Applications"));
+    const struct {
+        const char* file;
+        std::optional<std::string> bundleID;
+        std::string name;
+        std::optional<std::string> version;
+    } cases[] = {
+        {"Obsidian-1.4.16.AppImage", "appimage.obsidian", "Obsidian", "1.4.16"},
+        {"Kdenlive-23.08.1-x86_64.appimage", "appimage.kdenlive", "Kdenlive", "23.08.1"},
+        {"Some Tool_2.0.AppImage", "appimage.some-tool", "Some Tool", "2.0"},
+        {"Tool.AppImage", "appimage.tool", "Tool", std::nullopt},
+        {"org.example.Viewer.AppImage", "org.example.Viewer", "Viewer", std::nullopt},
+        {"---.AppImage", std::nullopt, "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto path = folder.file(std::string("Applications/") + c.file);
+        fixtures::writeFile(path, "\x7f" "ELF");
+        auto identity = AppIdentity::read(path, true);
+        ASSERT_EQ(identity.has_value(), c.bundleID.has_value()) << c.file;
+        if (!identity) continue;
+        EXPECT_EQ(identity->bundleID, *c.bundleID) << c.file;
+        EXPECT_EQ(identity->name, c.name) << c.file;
+        EXPECT_EQ(identity->version, c.version) << c.file;
+        EXPECT_EQ(identity->executableName, c.file);
+        EXPECT_EQ(identity->bundleFileName(), c.file);
+        EXPECT_EQ(formOf(*identity), AppForm::appImage);
+        EXPECT_EQ(measuredPath(*identity), path);
+    }
+    // Not a regular file: a link or a folder named like one.
+    ASSERT_EQ(::symlink(folder.file("Applications/Tool.AppImage").c_str(), folder.file("Link.AppImage").c_str()), 0);
+    std::filesystem::create_directories(folder.file("Dir.AppImage"));
+    EXPECT_FALSE(AppIdentity::read(folder.file("Link.AppImage"), false));
+    EXPECT_FALSE(AppIdentity::read(folder.file("Dir.AppImage"), false));
+    EXPECT_FALSE(isAppImageName(".AppImage"));
+}
+
+TEST(DesktopEntry, ParsesKeyFiles) {
+    auto entry = DesktopEntry::parse("# c\n[Desktop Entry]\nName = A\\\\B\\n\nName=second\nExec=a\\sb\n[Other]\nName=o\n");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->string("Desktop Entry", "Name"), "A\\B\n");
+    EXPECT_EQ(entry->value("Desktop Entry", "Exec"), "a\\sb");
+    EXPECT_EQ(entry->string("Desktop Entry", "Exec"), "a b");
+    EXPECT_EQ(entry->string("Other", "Name"), "o");
+    EXPECT_FALSE(entry->string("Missing", "Name"));
+    for (const char* bad : {"Name=outside a group\n", "[Desktop Entry\nName=x\n", "[G]\nno equals\n", "[G]\n=x\n",
+                            "[G]\nName=\xff\n"})
+        EXPECT_FALSE(DesktopEntry::parse(bad)) << bad;
+    EXPECT_FALSE(DesktopEntry::parse(std::string("[G]\nName=a\0b\n", 13)));
+    EXPECT_TRUE(DesktopEntry::parse(""));
+}
+
+TEST(DesktopEntry, MetainfoVersions) {
+    const struct {
+        const char* xml;
+        std::optional<std::string> version;
+    } cases[] = {
+        {"<releases><release version='1.0'/></releases>", "1.0"},
+        {"<releases>\n<release\n  date=\"x\" version=\"2\">", "2"},
+        {"<release version=\"0.9\"/><releases></releases>", std::nullopt},
+        {"<releases><release timestamp=\"1\"/></releases>", std::nullopt},
+        {"<releases><release unversion=\"1\"/></releases>", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(metainfoVersion(c.xml), c.version) << c.xml;
+}
+
+}  // namespace
+}  // namespace app_evidence
