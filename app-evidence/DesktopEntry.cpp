@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "support/Unicode.h"
@@ -27,10 +28,17 @@ std::optional<std::string> readSmallFile(const std::string& path, std::size_t li
         ::close(descriptor);
         return std::nullopt;
     }
-    std::string bytes(limit, '\0');
+    // Sized by the file's length (a file may still grow or shrink while it is read).
+    std::string bytes;
+    const auto expected = static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0);
+    bytes.resize(std::min(limit, expected + 1));
     std::size_t filled = 0;
     bool failed = false;
-    while (filled < bytes.size()) {
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (bytes.size() >= limit) break;
+            bytes.resize(std::min(limit, bytes.size() * 2 + 4096));
+        }
         const ssize_t count = ::read(descriptor, bytes.data() + filled, bytes.size() - filled);
         if (count < 0) {
             if (errno == EINTR) continue;

@@ -1,5 +1,7 @@
 #include "app-evidence/PropertyList.h"
 
+#include "app-evidence/DesktopEntry.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <plist/plist.h>
@@ -228,29 +230,9 @@ std::optional<PlistDictionary> parsePropertyList(std::string_view bytes) {
 }
 
 std::optional<PlistDictionary> readPropertyList(const std::string& path) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
-    if (descriptor < 0) return std::nullopt;
-    std::string bytes;
-    bytes.resize(propertyListReadLimit);
-    std::size_t filled = 0;
-    bool failed = false;
-    struct stat info = {};
-    // Only regular files are read: a FIFO or a device would block or never end.
-    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) failed = true;
-    while (!failed && filled < bytes.size()) {
-        const ssize_t count = ::read(descriptor, bytes.data() + filled, bytes.size() - filled);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            failed = true;
-            break;
-        }
-        if (count == 0) break;
-        filled += static_cast<std::size_t>(count);
-    }
-    ::close(descriptor);
-    if (failed || filled == 0) return std::nullopt;
-    bytes.resize(filled);
-    return parsePropertyList(bytes);
+    auto bytes = readSmallFile(path, propertyListReadLimit);
+    if (!bytes || bytes->empty()) return std::nullopt;
+    return parsePropertyList(*bytes);
 }
 
 std::vector<std::string> sortedFolderEntries(const std::string& folder) {
