@@ -91,6 +91,20 @@ const std::vector<LeftoverFolder>& LeftoverFolder::userFolders() {
     return folders;
 }
 
+const std::vector<LeftoverFolder>& LeftoverFolder::homeDataFolders() {
+    // The one table that maps this platform's places onto the kinds of leftover.
+    static const std::vector<LeftoverFolder> folders{
+        {"~/.var/app", LeftoverKind::container},
+        {"~/.config", LeftoverKind::preferences},
+        {"~/.config/autostart", LeftoverKind::launchAgent},
+        {"~/.config/systemd/user", LeftoverKind::launchAgent},
+        {"~/.cache", LeftoverKind::caches},
+        {"~/.local/share", LeftoverKind::appData},
+        {"~/.local/state", LeftoverKind::appData},
+    };
+    return folders;
+}
+
 const std::vector<LeftoverFolder>& LeftoverFolder::systemFolders() {
     static const std::vector<LeftoverFolder> folders{
         {"/Library/Application Support", LeftoverKind::appData},
@@ -111,6 +125,7 @@ const std::vector<LeftoverFolder>& LeftoverFolder::systemFolders() {
 const std::vector<LeftoverFolder>& LeftoverFolder::all() {
     static const std::vector<LeftoverFolder> folders = [] {
         std::vector<LeftoverFolder> out = userFolders();
+        out.insert(out.end(), homeDataFolders().begin(), homeDataFolders().end());
         out.insert(out.end(), systemFolders().begin(), systemFolders().end());
         return out;
     }();
@@ -139,7 +154,17 @@ const std::set<std::string, std::less<>>& LeftoverFolder::sharedFolderPaths() {
                                                "/usr/local/lib",
                                                "/usr/local/share",
                                                "/opt",
-                                               "/opt/homebrew"};
+                                               "/opt/homebrew",
+                                               // Shared places inside the home data folders.
+                                               "~/.var",
+                                               "~/.config/systemd",
+                                               "~/.local/share/applications",
+                                               "~/.local/share/flatpak",
+                                               "~/.local/share/Trash",
+                                               "~/.local/share/icons",
+                                               "~/.local/share/fonts",
+                                               "~/.local/share/mime",
+                                               "~/.local/share/keyrings"};
         for (const auto& folder : all()) out.insert(folder.logicalPath);
         return out;
     }();

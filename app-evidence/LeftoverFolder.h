@@ -61,9 +61,13 @@ struct LeftoverFolder {
 
     /// The known folders of the home folder.
     static const std::vector<LeftoverFolder>& userFolders();
+    /// The known folders in the home folder where this platform's applications leave data: a
+    /// Flatpak app's container folder, the configuration, cache, data and state folders, and the
+    /// folders of autostart entries and user services (background items).
+    static const std::vector<LeftoverFolder>& homeDataFolders();
     /// The known folders of the whole system.
     static const std::vector<LeftoverFolder>& systemFolders();
-    /// The user folders followed by the system folders.
+    /// The user folders, the home data folders, then the system folders.
     static const std::vector<LeftoverFolder>& all();
     /// Folders that are never leftovers, nor anything in them.
     static const std::vector<std::string>& personalFolders();

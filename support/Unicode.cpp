@@ -1,6 +1,7 @@
 #include "support/Unicode.h"
 
 #include <unicode/brkiter.h>
+#include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
@@ -141,6 +142,23 @@ std::string lowercased(std::string_view text) {
     std::string out;
     unicode.toUTF8String(out);
     return out;
+}
+
+int compareForDisplay(std::string_view a, std::string_view b) {
+    // One collator per thread: a collator is not safe to share between threads.
+    thread_local std::unique_ptr<icu::Collator> collator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+        PARDLE_PRECONDITION_MSG(made != nullptr && U_SUCCESS(status), "ICU's collation data is missing");
+        made->setStrength(icu::Collator::TERTIARY);
+        made->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+        return made;
+    }();
+    UErrorCode status = U_ZERO_ERROR;
+    const std::string left = repairedUTF8(a), right = repairedUTF8(b);
+    const UCollationResult result = collator->compareUTF8(left, right, status);
+    if (U_FAILURE(status)) return left.compare(right);
+    return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
 }
 
 std::size_t graphemeCount(std::string_view text) {

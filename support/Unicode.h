@@ -33,6 +33,11 @@ bool pathHasPrefix(std::string_view path, std::string_view prefix);
 /// bytes are repaired first).
 std::string lowercased(std::string_view text);
 
+/// Negative, zero or positive as a sorts before, with or after b the way file browsers sort names:
+/// letter case and accents matter only to break ties, digit runs compare by their numeric value
+/// ("App 2" before "App 10"), under the root locale's collation.
+int compareForDisplay(std::string_view a, std::string_view b);
+
 /// The number of user-perceived characters (extended grapheme clusters) of the text.
 std::size_t graphemeCount(std::string_view text);
 

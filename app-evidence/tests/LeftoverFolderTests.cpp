@@ -37,20 +37,45 @@ TEST(LeftoverKind, StringsAndGroups) {
 TEST(LeftoverFolder, Tables) {
     EXPECT_EQ(LeftoverFolder::userFolders().size(), 18u);
     EXPECT_EQ(LeftoverFolder::systemFolders().size(), 11u);
-    ASSERT_EQ(LeftoverFolder::all().size(), 29u);
+    ASSERT_EQ(LeftoverFolder::all().size(), 18u + 7u + 11u);
     EXPECT_EQ(LeftoverFolder::all().front().logicalPath, "~/Library/Application Scripts");
-    EXPECT_EQ(LeftoverFolder::all()[18].logicalPath, "/Library/Application Support");
+    EXPECT_EQ(LeftoverFolder::all()[18].logicalPath, "~/.var/app");
+    EXPECT_EQ(LeftoverFolder::all()[25].logicalPath, "/Library/Application Support");
     for (std::size_t i = 0; i < LeftoverFolder::all().size(); ++i)
-        EXPECT_EQ(LeftoverFolder::all()[i].isSystemWide(), i >= 18) << i;
+        EXPECT_EQ(LeftoverFolder::all()[i].isSystemWide(), i >= 25) << i;
     std::unordered_set<LeftoverFolder> unique(LeftoverFolder::all().begin(), LeftoverFolder::all().end());
-    EXPECT_EQ(unique.size(), 29u);
+    EXPECT_EQ(unique.size(), 36u);
 
     const auto& shared = LeftoverFolder::sharedFolderPaths();
     EXPECT_TRUE(shared.contains("~/Library/Caches"));
     EXPECT_TRUE(shared.contains("/opt/homebrew"));
     EXPECT_TRUE(shared.contains("~/.local/share"));
     EXPECT_FALSE(shared.contains("~/Library/Caches/com.example.app"));
-    EXPECT_EQ(shared.size(), 15u + 29u);
+    EXPECT_TRUE(shared.contains("~/.config/systemd"));
+    EXPECT_TRUE(shared.contains("~/.var/app"));
+    // 15 shared places, 9 more in the home data folders, every known folder ("~/.cache", "~/.config",
+    // "~/.local/share" and "~/.local/state" are both).
+    EXPECT_EQ(shared.size(), 15u + 9u + 36u - 4u);
+}
+
+TEST(LeftoverFolder, HomeDataFoldersMapOntoTheKinds) {
+    const struct {
+        const char* path;
+        LeftoverKind kind;
+    } cases[] = {
+        {"~/.var/app/org.example.Editor", LeftoverKind::container},
+        {"~/.config/example", LeftoverKind::preferences},
+        {"~/.config/autostart/example.desktop", LeftoverKind::launchAgent},
+        {"~/.config/systemd/user/example.service", LeftoverKind::launchAgent},
+        {"~/.config/systemd/other", LeftoverKind::preferences},
+        {"~/.cache/example", LeftoverKind::caches},
+        {"~/.local/share/example", LeftoverKind::appData},
+        {"~/.local/state/example", LeftoverKind::appData},
+        {"~/.local/bin/example", LeftoverKind::other},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LeftoverFolder::kindOfPath(c.path), c.kind) << c.path;
+    EXPECT_EQ(LeftoverFolder::parentFolder("~/.config/autostart/x.desktop")->kind, LeftoverKind::launchAgent);
+    for (const auto& folder : LeftoverFolder::homeDataFolders()) EXPECT_FALSE(folder.isSystemWide());
 }
 
 TEST(LeftoverFolder, KindAndParentOfPaths) {

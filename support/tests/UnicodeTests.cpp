@@ -116,3 +116,19 @@ TEST(SupportUnicode, CountsUserPerceivedCharacters) {
     };
     for (const auto& c : cases) EXPECT_EQ(support::graphemeCount(c.text), c.count) << c.text;
 }
+
+TEST(SupportUnicode, ComparesForDisplayAsFileBrowsersSort) {
+    const struct {
+        const char* a;
+        const char* b;
+        int order;
+    } cases[] = {
+        {"App 2", "App 10", -1}, {"alpha", "Beta", -1}, {"beta", "Alpha", 1},
+        {"a", "A", -1},          {"same", "same", 0},   {"\xC3\xA9t\xC3\xA9", "ete", 1},
+        {"\xC3\xA9t\xC3\xA9", "f", -1},
+    };
+    for (const auto& c : cases) {
+        const int order = support::compareForDisplay(c.a, c.b);
+        EXPECT_EQ((order > 0) - (order < 0), c.order) << c.a << " / " << c.b;
+    }
+}
