@@ -1,6 +1,7 @@
 #include "explainer/ExplanationStore.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -32,6 +33,8 @@ support::Future<std::optional<Explanation>> ExplanationStore::explanation(std::s
 support::Future<void> ExplanationStore::store(Explanation explanation, std::string path) {
     return queue_.submit([this, explanation = std::move(explanation), path = std::move(path)]() mutable {
         auto& entries = load();
+        // A date that is not a number has no stored form and no place in the order: not kept.
+        if (!std::isfinite(explanation.written.sinceReferenceDate)) return;
         // Memory holds what the file can hold: whole seconds.
         explanation.written = wholeSeconds(explanation.written);
         entries.insert_or_assign(std::move(path), std::move(explanation));

@@ -37,7 +37,9 @@ public:
 
     /// The record stored under exactly this path, or none.
     support::Future<std::optional<Explanation>> explanation(std::string path);
-    /// Inserts or replaces the record for the path, keeps the newest `limit` records and saves.
+    /// Inserts or replaces the record for the path, keeps the newest `limit` records and saves. The
+    /// date is kept in whole seconds, as the file holds it; a record whose date is not a finite
+    /// number is not kept.
     support::Future<void> store(Explanation explanation, std::string path);
     /// Removes the path's record and saves; does nothing (and writes nothing) when there is none.
     support::Future<void> remove(std::string path);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -144,6 +145,17 @@ TEST(ExplanationStore, MemoryHoldsWholeSecondsAsTheFileDoes) {
     ExplanationStore reloaded(file, 500);
     EXPECT_EQ(inMemory, reloaded.explanation("/a").get());
     EXPECT_EQ(inMemory->written, support::Date{795172013});
+}
+
+TEST(ExplanationStore, ARecordWithoutAUsableDateIsNotKept) {
+    support::testing::TempFolder temp;
+    const std::string file = temp.file("Explanations.json");
+    ExplanationStore store(file, 1);
+    store.store(record("A.", 1), "/a").get();
+    store.store(record("NaN.", std::nan("")), "/nan").get();
+    EXPECT_EQ(store.explanation("/nan").get(), std::nullopt);
+    store.store(record("B.", 2), "/b").get();
+    EXPECT_EQ(ExplanationStore::decodeFile(contents(file)).count("/b"), 1u) << "later saves still work";
 }
 
 TEST(ExplanationStore, AFailedWriteIsMadeUpByTheNextSave) {
