@@ -10,6 +10,7 @@
 
 #include "dev-data/Text.h"
 #include "dev-data/ToolQuery.h"
+#include "platform/plist/PlistValues.h"
 #include "support/Paths.h"
 
 namespace dev_data::XcodeInventory {
@@ -42,14 +43,7 @@ std::unique_ptr<Plist> readDictionary(const std::string& path) {
 
 std::optional<std::string> textItem(plist_t dictionary, const char* key) {
     if (!dictionary) return std::nullopt;
-    plist_t item = plist_dict_get_item(dictionary, key);
-    if (!item || plist_get_node_type(item) != PLIST_STRING) return std::nullopt;
-    char* value = nullptr;
-    plist_get_string_val(item, &value);
-    if (!value) return std::nullopt;
-    std::string result(value);
-    std::free(value);
-    return result;
+    return platform::plistString(plist_dict_get_item(dictionary, key));
 }
 
 std::optional<support::Date> dateItem(plist_t dictionary, const char* key) {

@@ -3,6 +3,7 @@
 #include <limits>
 #include <memory>
 
+#include "platform/plist/PlistValues.h"
 #include "space-accounting/ByteArithmetic.h"
 
 namespace space_accounting::DiskutilPlist {
@@ -26,13 +27,7 @@ plist_t item(plist_t dictionary, const char* key) {
 }
 
 std::optional<std::string> stringValue(plist_t node) {
-    if (!isType(node, PLIST_STRING)) return std::nullopt;
-    char* raw = nullptr;
-    plist_get_string_val(node, &raw);
-    if (raw == nullptr) return std::string();
-    std::string out(raw);
-    free(raw);
-    return out;
+    return platform::plistString(node);
 }
 
 std::optional<bool> boolValue(plist_t node) {
