@@ -3,6 +3,7 @@
 // opened or measured), whether the Ollama server answers on the loopback address, and the tool's
 // own removal command.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
