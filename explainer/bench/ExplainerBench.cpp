@@ -127,6 +127,21 @@ void BM_LoadACacheOf500(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadACacheOf500)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_DecodeACacheFileOf500(benchmark::State& state) {
+    std::map<std::string, Explanation> entries;
+    for (int i = 0; i < 500; ++i) {
+        entries[fmt::format("~/Library/Application Support/com.example.app{}/Data", i)] =
+            Explanation{answerOf(120), std::string("Example App"), Explanation::Kind::appData,
+                        Explanation::Recreation::unclear, answerOf(300), support::Date{795172013.0 + i}, 123456789};
+    }
+    const std::string bytes = *ExplanationStore::encodeFile(entries);
+    for (auto _ : state) {
+        auto decoded = ExplanationStore::decodeFile(bytes);
+        benchmark::DoNotOptimize(decoded);
+    }
+}
+BENCHMARK(BM_DecodeACacheFileOf500)->Unit(benchmark::kMillisecond);
+
 void BM_StoreIntoAFullCache(benchmark::State& state) {
     const auto folder = std::filesystem::temp_directory_path() / fmt::format("pardle-bench-store-{}", ::getpid());
     std::filesystem::create_directories(folder);
