@@ -89,6 +89,19 @@ TEST(LoopbackHttp, BodiesStopAtTheirCap) {
     EXPECT_EQ(nothing.error(), HttpError::cannotConnect);
 }
 
+TEST(LoopbackHttp, ProxySettingsOfTheEnvironmentAreNotUsed) {
+    FakeModelServer server;
+    server.on("/api/tags", FakeModelServer::models({"m"}));
+    FakeModelServer proxy;  // answers every path with "not found"
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) ::setenv(name, proxy.address().c_str(), 1);
+    auto response = fetchLoopback(HttpRequest{server.address() + "/api/tags", std::nullopt, 4096});
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) ::unsetenv(name);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 200);
+    EXPECT_EQ(proxy.requests().size(), 0u);
+    EXPECT_EQ(server.requestsTo("/api/tags"), 1u);
+}
+
 TEST(LocalModel, Availability) {
     const struct {
         const char* name;
