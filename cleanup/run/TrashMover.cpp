@@ -41,7 +41,7 @@ support::Result<std::string, TrashError> Trash::move(const std::string& path) co
 support::Result<std::string, TrashError> SystemTrash::moveAt(int parent, const std::string& parentPath,
                                                              const std::string& name) const {
     auto moved = platform::moveToTrash(
-        parent, parentPath, name, [&](int i) { return FolderTrash::candidateName(name, i); }, std::time(nullptr));
+        parent, parentPath, name, [&](int i) { return candidateName(name, i); }, std::time(nullptr));
     if (!moved) {
         return support::unexpected(TrashError::systemCall(
             "trashItem", support::appendingPathComponent(parentPath, name), moved.error().error));
@@ -69,6 +69,24 @@ support::Result<std::string, TrashError> FolderTrash::moveAt(int parent, const s
     }
     ::close(into);
     return support::unexpected(TrashError::systemCall("rename", path, EEXIST));
+}
+
+std::string SystemTrash::candidateName(const std::string& name, int i) {
+    // Room for " 10000" and ".trashinfo" within a 255-byte file name.
+    constexpr std::size_t longest = 255 - 6 - 10;
+    if (name.size() <= longest) return FolderTrash::candidateName(name, i);
+    std::string ext = support::pathExtension(name);
+    std::string base = support::deletingPathExtension(name);
+    if (base.empty() || ext.size() + 1 > longest / 2) {
+        base = name;
+        ext.clear();
+    }
+    std::size_t keep = longest - (ext.empty() ? 0 : ext.size() + 1);
+    if (keep > base.size()) keep = base.size();
+    // Never end inside a UTF-8 sequence.
+    while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) --keep;
+    std::string shortened = base.substr(0, keep) + (ext.empty() ? "" : "." + ext);
+    return FolderTrash::candidateName(shortened, i);
 }
 
 std::string FolderTrash::candidateName(const std::string& name, int i) {

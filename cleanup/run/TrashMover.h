@@ -32,6 +32,12 @@ class SystemTrash final : public Trash {
 public:
     support::Result<std::string, TrashError> moveAt(int parent, const std::string& parentPath,
                                                     const std::string& name) const override;
+
+    /// The i-th name tried in the Trash for an item called name: FolderTrash::candidateName, of a
+    /// shortened name when "<name> <i>.trashinfo" could be longer than a file name may be (255
+    /// bytes): the name part is cut (never inside a UTF-8 sequence) so that it fits, the extension
+    /// kept. The original name is in the item's .trashinfo.
+    static std::string candidateName(const std::string& name, int i);
 };
 
 /// A plain folder used as the Trash (fixture runs): the item keeps its name, or the first free

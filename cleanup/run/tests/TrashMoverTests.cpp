@@ -9,6 +9,7 @@
 #include "cleanup/run/TrashMover.h"
 #include "cleanup/run/tests/RunTestSupport.h"
 #include "support/Paths.h"
+#include "support/Unicode.h"
 
 namespace cleanup {
 namespace {
@@ -127,6 +128,48 @@ TEST(SystemTrash, MovesIntoTheDesktopTrashWhichListsTheItem) {
     }
     EXPECT_NE(listing.find(dir / "work/My File #1.txt"), std::string::npos) << listing;
     EXPECT_NE(listing.find(dir / "work/other/My File #1.txt"), std::string::npos) << listing;
+    ::unsetenv("XDG_DATA_HOME");
+}
+
+TEST(SystemTrash, LongNamesGetAShorterNameInTheTrash) {
+    TempDir dir;
+    ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    ::mkdir((dir / "data").c_str(), 0700);
+    ::mkdir((dir / "work").c_str(), 0700);
+    struct Case {
+        const char* name;
+        std::string file;
+    };
+    const std::string accented = "\xC3\xA9";  // two bytes
+    const Case cases[] = {
+        {"250 bytes with an extension", std::string(246, 'a') + ".txt"},
+        {"255 bytes without one", std::string(255, 'b')},
+        {"a cut that would split a character", std::string(1, 'c') + [&] {
+             std::string s;
+             while (s.size() < 248) s += accented;
+             return s;
+         }() + ".log"},
+    };
+    SystemTrash trash;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LE(c.file.size(), 255u);
+        testing::writeFile(dir / ("work/" + c.file), "kept");
+        auto moved = trash.move(dir / ("work/" + c.file));
+        ASSERT_TRUE(moved) << moved.error().description();
+        const std::string entry = support::lastPathComponent(*moved);
+        EXPECT_LE(entry.size() + std::strlen(".trashinfo"), 255u);
+        EXPECT_TRUE(support::isValidUTF8(entry) || !support::isValidUTF8(c.file));
+        EXPECT_EQ(support::pathExtension(entry), support::pathExtension(c.file));
+        EXPECT_EQ(testing::readFile(*moved), "kept");
+        // The .trashinfo keeps the original path; a second item of the same name gets its own.
+        const std::string info = testing::readFile(dir / ("data/Trash/info/" + entry + ".trashinfo"));
+        EXPECT_NE(info.find("/work/"), std::string::npos);
+        testing::writeFile(dir / ("work/" + c.file), "again");
+        auto second = trash.move(dir / ("work/" + c.file));
+        ASSERT_TRUE(second) << second.error().description();
+        EXPECT_NE(*second, *moved);
+    }
     ::unsetenv("XDG_DATA_HOME");
 }
 
