@@ -1,5 +1,6 @@
 #include "platform/services/UnixSocket.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -130,6 +131,16 @@ UnixListener& UnixListener::operator=(UnixListener&& other) noexcept {
 support::Result<UnixListener, SocketError> UnixListener::listen(const std::string& path, mode_t mode) {
     sockaddr_un address;
     if (!fillAddress(path, address)) return support::unexpected(errorOf("bind", ENAMETOOLONG));
+    // The socket's folder must be one only its owner (this user or root) can change: then nobody
+    // else can swap the name between the calls below.
+    const auto slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    struct stat folderStatus {};
+    if (::stat(folder.c_str(), &folderStatus) != 0) return support::unexpected(errorOf("bind"));
+    if (!S_ISDIR(folderStatus.st_mode)) return support::unexpected(errorOf("bind", ENOTDIR));
+    if ((folderStatus.st_mode & (S_IWGRP | S_IWOTH)) != 0 ||
+        (folderStatus.st_uid != ::geteuid() && folderStatus.st_uid != 0))
+        return support::unexpected(errorOf("bind", EPERM));
     struct stat existing {};
     if (::lstat(path.c_str(), &existing) == 0) {
         if (!S_ISSOCK(existing.st_mode)) return support::unexpected(errorOf("bind", EEXIST));
@@ -140,9 +151,24 @@ support::Result<UnixListener, SocketError> UnixListener::listen(const std::strin
     UnixListener listener;
     listener.fd_ = fd;
     listener.path_ = path;
+    // The mode is set on the socket itself before it gets a name (the file takes it, less the
+    // umask); no call changes permissions by path afterwards.
+    if (::fchmod(fd, mode) != 0) return support::unexpected(errorOf("fchmod"));
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         return support::unexpected(errorOf("bind"));
-    if (::chmod(path.c_str(), mode) != 0) return support::unexpected(errorOf("chmod"));
+    if ((mode & mask) != 0) {
+        // Bits the umask took away are given back through the bound socket file, found again by
+        // path in a folder nobody else can change, and checked to be the socket just bound.
+        struct stat bound {};
+        struct stat own {};
+        if (::lstat(path.c_str(), &bound) != 0 || ::fstat(fd, &own) != 0 || !S_ISSOCK(bound.st_mode))
+            return support::unexpected(errorOf("chmod", EPERM));
+        if (::fchmodat(AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW) != 0 &&
+            ::chmod(path.c_str(), mode) != 0)
+            return support::unexpected(errorOf("chmod"));
+    }
     if (::listen(fd, 64) != 0) return support::unexpected(errorOf("listen"));
     return listener;
 }

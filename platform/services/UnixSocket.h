@@ -83,8 +83,10 @@ public:
     UnixListener(const UnixListener&) = delete;
     UnixListener& operator=(const UnixListener&) = delete;
 
-    /// Removes a stale socket file at path (only a socket, never another kind of file), binds,
-    /// sets the file's permissions to mode and listens.
+    /// Removes a stale socket file at path (only a socket, never another kind of file), binds with
+    /// the permissions `mode` set on the socket before it is bound, and listens. The socket's folder
+    /// must belong to this user or root and be closed to group and others (EPERM otherwise), so
+    /// that nobody else can swap the name meanwhile.
     static support::Result<UnixListener, SocketError> listen(const std::string& path, mode_t mode = 0666);
 
     /// Waits for the next connection. After shutdown() it fails (operation "accept").

@@ -87,6 +87,44 @@ TEST(SocketTransport, ListenReplacesAStaleSocketButNeverAnotherFile) {
     EXPECT_EQ(readFile(folder.file("plain")), "keep me");
 }
 
+TEST(SocketTransport, ListenSetsTheModeOnTheSocketAndRefusesFoldersOthersCanChange) {
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        mode_t socketMode;
+        bool listens;
+    };
+    const Case cases[] = {
+        {"private folder, socket for everyone", 0700, 0666, true},
+        {"private folder, socket for its owner", 0700, 0600, true},
+        {"folder readable by all", 0755, 0660, true},
+        {"folder others can write to", 0777, 0666, false},
+        {"sticky folder others can write to", 01777, 0666, false},
+        {"folder the group can write to", 0770, 0666, false},
+    };
+    const mode_t mask = ::umask(022);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        ASSERT_EQ(::chmod(folder.path().c_str(), c.folderMode), 0);
+        folder.write("victim", "private", 0600);
+        auto listener = UnixListener::listen(folder.file("socket"), c.socketMode);
+        EXPECT_EQ(listener.has_value(), c.listens);
+        struct stat status {};
+        if (c.listens) {
+            ASSERT_EQ(::lstat(folder.file("socket").c_str(), &status), 0);
+            EXPECT_TRUE(S_ISSOCK(status.st_mode));
+            EXPECT_EQ(status.st_mode & 07777, c.socketMode);
+        } else {
+            EXPECT_EQ(listener.error().code, EPERM);
+            EXPECT_NE(::lstat(folder.file("socket").c_str(), &status), 0);
+        }
+        ASSERT_EQ(::stat(folder.file("victim").c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0600u);
+    }
+    ::umask(mask);
+}
+
 TEST(SocketTransport, ShutdownWakesABlockedAccept) {
     TempFolder folder;
     auto listener = UnixListener::listen(folder.file("socket"));
