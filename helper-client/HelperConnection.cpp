@@ -1,5 +1,7 @@
 #include "helper-client/HelperConnection.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <map>
 #include <thread>
 #include <variant>
@@ -139,25 +141,67 @@ void HelperConnection::channelEnded(const Channel* channel) {
     if (channel_.get() == channel) channel_.reset();
 }
 
-support::Result<std::shared_ptr<HelperConnection::Channel>, HelperFailure> HelperConnection::currentChannel() {
-    std::lock_guard lock(mutex_);
-    if (channel_) return channel_;
-    auto stream = platform::UnixStream::connect(options_.socketPath);
-    if (!stream) return support::unexpected(unavailable(stream.error().description()));
+support::Result<std::shared_ptr<HelperConnection::Channel>, HelperFailure> HelperConnection::currentChannel(
+    support::SteadyTime deadline) {
+    auto& clock = *options_.clock;
+    {
+        // One connection is made at a time; other callers wait for it (within their deadline)
+        // without any lock held while the connecting call works.
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (channel_) return channel_;
+            if (!connecting_) break;
+            if (clock.waitUntil(lock, connectedChanged_, deadline, {}, [&] { return channel_ || !connecting_; }) ==
+                support::WaitResult::timedOut)
+                return support::unexpected(unavailable("timed out"));
+        }
+        connecting_ = true;
+    }
+    auto finish = [&](std::shared_ptr<Channel> channel) {
+        std::lock_guard lock(mutex_);
+        connecting_ = false;
+        if (channel) channel_ = channel;
+        connectedChanged_.notify_all();
+    };
+
+    support::Result<platform::UnixStream, platform::SocketError> stream =
+        platform::UnixStream::connectWithoutWaiting(options_.socketPath);
+    // A full queue of connections: the helper is busy; try again in short steps until the deadline.
+    while (!stream && stream.error().code == EAGAIN) {
+        if (clock.steadyNow() >= deadline ||
+            clock.sleepUntil(std::min(deadline, clock.steadyNow() + std::chrono::milliseconds(50))) ==
+                support::WaitResult::stopped) {
+            finish(nullptr);
+            return support::unexpected(unavailable("timed out"));
+        }
+        stream = platform::UnixStream::connectWithoutWaiting(options_.socketPath);
+    }
+    if (!stream) {
+        finish(nullptr);
+        return support::unexpected(unavailable(stream.error().description()));
+    }
     auto peer = stream->peerCredentials();
-    if (!peer) return support::unexpected(unavailable(peer.error().description()));
-    if (peer->uid != options_.serverUser) return support::unexpected(unavailable("the helper isn't running as root"));
+    if (!peer) {
+        finish(nullptr);
+        return support::unexpected(unavailable(peer.error().description()));
+    }
+    if (peer->uid != options_.serverUser) {
+        finish(nullptr);
+        return support::unexpected(unavailable("the helper isn't running as root"));
+    }
     platform::Logger("orlanic", "helper").info("Connected to {}; requirement: {}", serviceName_, requirement_);
     auto channel = std::make_shared<Channel>();
     channel->stream = std::move(stream).value();
     std::thread(runReader, channel, weak_from_this()).detach();
-    channel_ = channel;
+    finish(channel);
     return channel;
 }
 
 support::Result<std::string, HelperFailure> HelperConnection::exchange(
     Selector selector, std::string body, const std::optional<platform::AuthorizationExternalForm>& authorization) {
-    auto channel = currentChannel();
+    auto& clock = *options_.clock;
+    const support::SteadyTime deadline = clock.steadyNow() + options_.callTimeout;
+    auto channel = currentChannel(deadline);
     if (!channel) return support::unexpected(std::move(channel).error());
     auto enrolled = (*channel)->enroll();
     if (!enrolled) return support::unexpected(unavailable("the connection was closed"));
@@ -172,12 +216,20 @@ support::Result<std::string, HelperFailure> HelperConnection::exchange(
     if (frame.body.size() > 0xFFFFFFFFu) frame.body.clear();  // the helper refuses an empty body as invalid
     {
         std::lock_guard lock((*channel)->writeMutex);
-        auto written = (*channel)->stream.writeAll(helper_protocol::HelperFrame::encode(frame));
-        if (!written) (*channel)->settle(id, unavailable(written.error().description()));
+        auto written = (*channel)->stream.writeAll(helper_protocol::HelperFrame::encode(frame),
+                                                   [&] { return clock.steadyNow() >= deadline; });
+        if (!written) {
+            // A frame cut short leaves the stream out of step: the connection is given up.
+            (*channel)->stream.shutdown();
+            (*channel)->settle(id, written.error().code == ETIMEDOUT ? unavailable("timed out")
+                                                                     : unavailable(written.error().description()));
+        }
     }
 
-    auto& clock = *options_.clock;
-    if (future.waitFor(clock, options_.callTimeout) == support::WaitResult::timedOut)
+    const auto now = clock.steadyNow();
+    const support::Duration remaining =
+        now >= deadline ? support::Duration::zero() : std::chrono::duration_cast<support::Duration>(deadline - now);
+    if (future.waitFor(clock, remaining) == support::WaitResult::timedOut)
         (*channel)->settle(id, unavailable("timed out"));
     const Outcome& outcome = future.get();
     if (auto* bytes = std::get_if<std::string>(&outcome)) return *bytes;

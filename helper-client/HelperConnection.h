@@ -14,10 +14,13 @@
 // a reader thread hands every reply to its caller. Each call's result is settled exactly once; a
 // late or repeated reply is dropped. The socket is made on first use (once, even when several calls
 // start together) and kept until the helper closes it or invalidate() is called; the next call then
-// connects afresh.
+// connects afresh. Connecting, writing the request and waiting for the reply all count against the
+// call's deadline; no lock is held while connecting, and a helper whose queue of connections is
+// full is tried again until the deadline.
 
 #include <sys/types.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -93,7 +96,7 @@ public:
 
 private:
     HelperConnection(std::string serviceName, std::string requirement, Options options);
-    support::Result<std::shared_ptr<Channel>, HelperFailure> currentChannel();
+    support::Result<std::shared_ptr<Channel>, HelperFailure> currentChannel(support::SteadyTime deadline);
     void channelEnded(const Channel* channel);
     friend void runReader(std::shared_ptr<Channel> channel, std::weak_ptr<HelperConnection> owner);
 
@@ -101,6 +104,8 @@ private:
     std::string requirement_;
     Options options_;
     std::mutex mutex_;
+    std::condition_variable_any connectedChanged_;
+    bool connecting_ = false;  ///< a call is connecting now (without holding mutex_)
     std::shared_ptr<Channel> channel_;
 };
 

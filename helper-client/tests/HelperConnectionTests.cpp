@@ -9,6 +9,7 @@
 #include <cstring>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "FakeHelper.h"
 #include "helper-client/HelperConnection.h"
@@ -137,6 +138,51 @@ TEST(HelperConnectionDeadline, NoReplyWithinTheDeadlineTimesOutAndALateReplyIsDr
     auto next = connection->call<HelperHello>(Selector::hello, "", std::nullopt);
     ASSERT_TRUE(next);
     EXPECT_EQ(next->build, "7");
+}
+
+TEST(HelperConnectionDeadline, AFullListenQueueFailsTheCallAtItsDeadlineWithoutHoldingOthersUp) {
+    // A peer filled the helper's queue of connections; the helper accepts nobody. A call must end at
+    // its own deadline, and a second call must not wait behind the first one's connect.
+    TempFolder folder;
+    const std::string path = folder.file("socket");
+    int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size());
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(server, 0), 0);
+    std::vector<int> fillers;
+    for (int i = 0; i < 16; ++i) {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ASSERT_EQ(errno, EAGAIN);
+            ::close(fd);
+            break;
+        }
+        fillers.push_back(fd);
+    }
+
+    support::ManualClock clock;
+    HelperConnection::Options options;
+    options.socketPath = path;
+    options.clock = &clock;
+    options.callTimeout = std::chrono::seconds(2);
+    auto connection = HelperConnection::make("com.example.pardle", std::string("AB12CD34EF"), options);
+    auto first = std::async(std::launch::async,
+                            [&] { return connection->call<HelperHello>(Selector::hello, "", std::nullopt); });
+    auto second = std::async(std::launch::async,
+                             [&] { return connection->call<HelperHello>(Selector::hello, "", std::nullopt); });
+    ASSERT_TRUE(clock.awaitWaiters(2));
+    clock.advance(1.0);
+    EXPECT_EQ(first.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    clock.advance(1.5);
+    for (auto* pending : {&first, &second}) {
+        auto result = pending->get();
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), HelperConnection::unavailable("timed out"));
+    }
+    for (int fd : fillers) ::close(fd);
+    ::close(server);
 }
 
 TEST(HelperConnectionSharing, TwoConcurrentFirstCallsShareOneConnectionAndGetTheirOwnReplies) {

@@ -1,6 +1,7 @@
 #include "platform/services/UnixSocket.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -59,6 +60,22 @@ support::Result<UnixStream, SocketError> UnixStream::connect(const std::string& 
     return stream;
 }
 
+support::Result<UnixStream, SocketError> UnixStream::connectWithoutWaiting(const std::string& path) {
+    sockaddr_un address;
+    if (!fillAddress(path, address)) return support::unexpected(errorOf("connect", ENAMETOOLONG));
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return support::unexpected(errorOf("socket"));
+    UnixStream stream(fd);
+    int rc;
+    do {
+        rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) return support::unexpected(errorOf("connect"));
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return support::unexpected(errorOf("fcntl"));
+    return stream;
+}
+
 support::Result<PeerCredentials, SocketError> UnixStream::peerCredentials() const {
     ucred credentials{};
     socklen_t length = sizeof credentials;
@@ -74,6 +91,29 @@ support::Result<void, SocketError> UnixStream::writeAll(std::string_view bytes) 
         ssize_t written = ::send(fd_, cursor, left, MSG_NOSIGNAL);
         if (written < 0) {
             if (errno == EINTR) continue;
+            if (errno == EPIPE || errno == ECONNRESET) return support::unexpected(SocketError::closed());
+            return support::unexpected(errorOf("write"));
+        }
+        cursor += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return {};
+}
+
+support::Result<void, SocketError> UnixStream::writeAll(std::string_view bytes,
+                                                       const std::function<bool()>& expired) {
+    const char* cursor = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t written = ::send(fd_, cursor, left, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                if (expired()) return support::unexpected(errorOf("write", ETIMEDOUT));
+                pollfd wait{fd_, POLLOUT, 0};
+                (void)::poll(&wait, 1, 20);
+                continue;
+            }
             if (errno == EPIPE || errno == ECONNRESET) return support::unexpected(SocketError::closed());
             return support::unexpected(errorOf("write"));
         }

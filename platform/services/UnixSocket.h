@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,9 @@ public:
 
     /// Connects to the listening socket at path (at most 107 bytes).
     static support::Result<UnixStream, SocketError> connect(const std::string& path);
+    /// One attempt to connect that never waits: a server whose queue of connections is full fails
+    /// at once with code EAGAIN (try again later). The stream it gives blocks as usual.
+    static support::Result<UnixStream, SocketError> connectWithoutWaiting(const std::string& path);
 
     bool isOpen() const noexcept { return fd_ >= 0; }
     int descriptor() const noexcept { return fd_; }
@@ -61,6 +65,10 @@ public:
 
     /// Writes every byte (retrying short writes and EINTR), without SIGPIPE.
     support::Result<void, SocketError> writeAll(std::string_view bytes);
+    /// The same, never blocking for long: while the peer takes nothing, it waits in short steps
+    /// and gives up with code ETIMEDOUT once `expired()` answers true (part of the bytes may then
+    /// have been written).
+    support::Result<void, SocketError> writeAll(std::string_view bytes, const std::function<bool()>& expired);
     /// Reads exactly size bytes; the end of the stream before that is SocketError::closed().
     support::Result<void, SocketError> readExactly(void* buffer, std::size_t size);
     /// Reads and drops exactly size bytes through a small buffer (nothing is kept).
