@@ -202,7 +202,7 @@ TEST(DevKitIO, WorkRunsOneItemAtATimeOnTheNamedQueue) {
     for (int t = 0; t < 4; ++t) {
         senders.emplace_back([&, t] {
             for (int i = 0; i < 25; ++i) {
-                auto future = DevKitIO::run([&, i] {
+                auto future = DevKitIO::run([&running, &overlapped, t, i] {
                     if (running.fetch_add(1) != 0) overlapped = true;
                     std::this_thread::yield();
                     running.fetch_sub(1);
