@@ -21,9 +21,12 @@
 #include <string_view>
 #include <vector>
 
+#include "change-tracking/Comparison.h"
 #include "change-tracking/SizeRecord.h"
 #include "history/HistoryError.h"
+#include "history/DailySummary.h"
 #include "history/SpaceSample.h"
+#include "rules/RuleCatalog.h"
 #include "support/Clock.h"
 #include "support/Date.h"
 #include "support/Result.h"
@@ -107,6 +110,16 @@ public:
     /// each root, deletes removed applications older than 365 days, and deletes the size-record
     /// rows that reads found undecodable.
     Result<void> prune(support::Date now);
+
+    // ---- the daily summary ----
+
+    /// The newest "locations" record of the root compared with the first of the seven newest
+    /// records more than 64,799 seconds older that it can be compared with; none without such a
+    /// pair.
+    Result<std::optional<change_tracking::Comparison>> summaryComparison(const std::string& root);
+    /// None when the root has no "locations" record; without a comparable pair, a summary of the
+    /// newest date alone.
+    Result<std::optional<DailySummary>> dailySummary(const std::string& root, const rules::RuleCatalog& catalog);
 
 private:
     struct Pool;
