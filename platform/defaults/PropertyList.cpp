@@ -1,0 +1,159 @@
+#include "platform/defaults/PropertyList.h"
+
+#include <plist/plist.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+constexpr int maximumDepth = 256;
+
+struct PlistFree {
+    void operator()(plist_t node) const { plist_free(node); }
+};
+using PlistPtr = std::unique_ptr<void, PlistFree>;
+
+/// The string of a string node, refusing one that holds U+0000 (the one place strings are read).
+std::optional<std::string> stringOf(plist_t node) {
+    uint64_t length = 0;
+    const char* text = plist_get_string_ptr(node, &length);
+    if (!text) return std::nullopt;
+    std::string_view view(text, static_cast<std::size_t>(length));
+    if (view.find('\0') != std::string_view::npos) return std::nullopt;
+    return std::string(view);
+}
+
+std::optional<PlistValue> convert(plist_t node, int depth) {
+    if (depth > maximumDepth) return std::nullopt;
+    switch (plist_get_node_type(node)) {
+        case PLIST_BOOLEAN: {
+            uint8_t b = 0;
+            plist_get_bool_val(node, &b);
+            return PlistValue{b != 0};
+        }
+        case PLIST_UINT: {
+            uint64_t v = 0;
+            plist_get_uint_val(node, &v);
+            // Negative integers come back as their two's-complement bit pattern.
+            return PlistValue{static_cast<std::int64_t>(v)};
+        }
+        case PLIST_REAL: {
+            double d = 0;
+            plist_get_real_val(node, &d);
+            return PlistValue{d};
+        }
+        case PLIST_STRING: {
+            auto s = stringOf(node);
+            if (!s) return PlistValue{PlistUnreadableString{}};
+            return PlistValue{std::move(*s)};
+        }
+        case PLIST_DATA: {
+            uint64_t length = 0;
+            const char* bytes = plist_get_data_ptr(node, &length);
+            return PlistValue{PlistData{std::string(bytes ? bytes : "", bytes ? static_cast<std::size_t>(length) : 0)}};
+        }
+        case PLIST_DATE: {
+            int32_t sec = 0, usec = 0;
+            plist_get_date_val(node, &sec, &usec);
+            return PlistValue{PlistDate{static_cast<double>(sec) + static_cast<double>(usec) / 1e6}};
+        }
+        case PLIST_ARRAY: {
+            PlistArray items;
+            uint32_t n = plist_array_get_size(node);
+            for (uint32_t i = 0; i < n; ++i) {
+                auto item = convert(plist_array_get_item(node, i), depth + 1);
+                if (!item) return std::nullopt;
+                items.push_back(std::move(*item));
+            }
+            return PlistValue{std::move(items)};
+        }
+        case PLIST_DICT: {
+            PlistDictionary entries;
+            plist_dict_iter it = nullptr;
+            plist_dict_new_iter(node, &it);
+            while (it) {
+                char* key = nullptr;
+                plist_t child = nullptr;
+                plist_dict_next_item(node, it, &key, &child);
+                if (!child) {
+                    std::free(key);
+                    break;
+                }
+                auto value = convert(child, depth + 1);
+                std::string name = key ? key : "";
+                std::free(key);
+                if (!value) {
+                    std::free(it);
+                    return std::nullopt;
+                }
+                entries.insert_or_assign(std::move(name), std::move(*value));
+            }
+            std::free(it);
+            return PlistValue{std::move(entries)};
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+plist_t build(const PlistValue& value) {
+    return std::visit(
+        [](const auto& v) -> plist_t {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, bool>) {
+                return plist_new_bool(v ? 1 : 0);
+            } else if constexpr (std::is_same_v<T, std::int64_t>) {
+                return plist_new_uint(static_cast<uint64_t>(v));
+            } else if constexpr (std::is_same_v<T, double>) {
+                return plist_new_real(v);
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                return plist_new_string(v.c_str());
+            } else if constexpr (std::is_same_v<T, PlistData>) {
+                return plist_new_data(v.bytes.data(), v.bytes.size());
+            } else if constexpr (std::is_same_v<T, PlistDate>) {
+                double whole = std::floor(v.sinceReferenceDate);
+                return plist_new_date(static_cast<int32_t>(whole),
+                                      static_cast<int32_t>((v.sinceReferenceDate - whole) * 1e6));
+            } else if constexpr (std::is_same_v<T, PlistArray>) {
+                plist_t array = plist_new_array();
+                for (const auto& item : v) plist_array_append_item(array, build(item));
+                return array;
+            } else if constexpr (std::is_same_v<T, PlistDictionary>) {
+                plist_t dict = plist_new_dict();
+                for (const auto& [key, item] : v) plist_dict_set_item(dict, key.c_str(), build(item));
+                return dict;
+            } else {
+                return plist_new_string("");
+            }
+        },
+        value.value);
+}
+
+}  // namespace
+
+std::optional<PlistValue> parsePropertyList(std::string_view bytes) {
+    if (bytes.empty() || bytes.size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+    plist_t root = nullptr;
+    plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+    if (!root) return std::nullopt;
+    PlistPtr owner(root);
+    return convert(root, 0);
+}
+
+std::string xmlPropertyList(const PlistValue& value) {
+    PlistPtr root(build(value));
+    char* xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(root.get(), &xml, &length);
+    std::string out(xml ? xml : "", xml ? length : 0);
+    std::free(xml);
+    return out;
+}
+
+}  // namespace platform

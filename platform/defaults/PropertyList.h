@@ -1,0 +1,58 @@
+#pragma once
+// Property lists as typed values: parsing any format (XML or binary) and writing XML. A string
+// that holds U+0000 is refused where it is read (one function, `stringOf`), so that no reader
+// meets a string the parser cannot hand over whole.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace platform {
+
+struct PlistValue;
+using PlistArray = std::vector<PlistValue>;
+using PlistDictionary = std::map<std::string, PlistValue, std::less<>>;
+
+/// Bytes of a <data> element.
+struct PlistData {
+    std::string bytes;
+    friend bool operator==(const PlistData&, const PlistData&) = default;
+};
+/// A <date>, as seconds since 2001-01-01 00:00:00 UTC.
+struct PlistDate {
+    double sinceReferenceDate = 0;
+    friend bool operator==(const PlistDate&, const PlistDate&) = default;
+};
+/// A string the parser could not hand over whole (it holds U+0000): no string to its readers.
+struct PlistUnreadableString {
+    friend bool operator==(const PlistUnreadableString&, const PlistUnreadableString&) = default;
+};
+
+struct PlistValue {
+    std::variant<bool, std::int64_t, double, std::string, PlistData, PlistDate, PlistArray, PlistDictionary,
+                 PlistUnreadableString>
+        value;
+
+    const bool* boolean() const noexcept { return std::get_if<bool>(&value); }
+    const std::int64_t* integer() const noexcept { return std::get_if<std::int64_t>(&value); }
+    const double* real() const noexcept { return std::get_if<double>(&value); }
+    const std::string* string() const noexcept { return std::get_if<std::string>(&value); }
+    const PlistData* data() const noexcept { return std::get_if<PlistData>(&value); }
+    const PlistDate* date() const noexcept { return std::get_if<PlistDate>(&value); }
+    const PlistArray* array() const noexcept { return std::get_if<PlistArray>(&value); }
+    const PlistDictionary* dictionary() const noexcept { return std::get_if<PlistDictionary>(&value); }
+
+    friend bool operator==(const PlistValue&, const PlistValue&) = default;
+};
+
+/// The value of a property list in any format; none when the bytes are not one (or nest deeper
+/// than 256 levels).
+std::optional<PlistValue> parsePropertyList(std::string_view bytes);
+/// The XML form of a value.
+std::string xmlPropertyList(const PlistValue& value);
+
+}  // namespace platform

@@ -1,0 +1,181 @@
+#include "platform/defaults/UserDefaults.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/UniqueFd.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::size_t readLimit = 16 * 1024 * 1024;
+
+std::optional<std::string> readFile(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return std::nullopt;
+    std::string bytes;
+    char buffer[65536];
+    while (bytes.size() <= readLimit) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (bytes.size() > readLimit) return std::nullopt;
+    return bytes;
+}
+
+PlistDictionary readDictionary(const std::filesystem::path& path) {
+    auto bytes = readFile(path);
+    if (!bytes) return {};
+    auto value = parsePropertyList(*bytes);
+    if (!value || !value->dictionary()) return {};
+    return *value->dictionary();
+}
+
+bool isValidDomain(std::string_view domain) {
+    return !domain.empty() && domain != "." && domain != ".." && domain.find('/') == std::string_view::npos &&
+           domain.find('\0') == std::string_view::npos;
+}
+
+}  // namespace
+
+std::string DefaultsError::description() const {
+    return "couldn't " + operation + " " + path + ": " + std::strerror(code);
+}
+
+std::filesystem::path UserDefaults::folder() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') return xdg;
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home ? home : "/") / ".config";
+}
+
+UserDefaults::UserDefaults(std::filesystem::path path) : path_(std::move(path)), values_(readDictionary(path_)) {}
+
+std::optional<UserDefaults> UserDefaults::suite(std::string_view domain) {
+    return suite(domain, folder());
+}
+
+std::optional<UserDefaults> UserDefaults::suite(std::string_view domain, const std::filesystem::path& where) {
+    if (!isValidDomain(domain)) return std::nullopt;
+    return UserDefaults(where / (std::string(domain) + ".plist"));
+}
+
+void UserDefaults::reload() {
+    values_ = readDictionary(path_);
+}
+
+std::optional<PlistValue> UserDefaults::object(std::string_view key) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<bool> UserDefaults::boolValue(std::string_view key) const {
+    auto it = values_.find(key);
+    if (it == values_.end() || !it->second.boolean()) return std::nullopt;
+    return *it->second.boolean();
+}
+
+std::optional<std::int64_t> UserDefaults::integerValue(std::string_view key) const {
+    auto it = values_.find(key);
+    if (it == values_.end() || !it->second.integer()) return std::nullopt;
+    return *it->second.integer();
+}
+
+std::optional<double> UserDefaults::doubleValue(std::string_view key) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return std::nullopt;
+    if (it->second.real()) return *it->second.real();
+    if (it->second.integer()) return static_cast<double>(*it->second.integer());
+    return std::nullopt;
+}
+
+std::optional<std::string> UserDefaults::stringValue(std::string_view key) const {
+    auto it = values_.find(key);
+    if (it == values_.end() || !it->second.string()) return std::nullopt;
+    return *it->second.string();
+}
+
+std::optional<std::string> UserDefaults::dataValue(std::string_view key) const {
+    auto it = values_.find(key);
+    if (it == values_.end() || !it->second.data()) return std::nullopt;
+    return it->second.data()->bytes;
+}
+
+support::Result<void, DefaultsError> UserDefaults::set(std::string_view key, PlistValue value) {
+    PlistDictionary one;
+    one.insert_or_assign(std::string(key), std::move(value));
+    return setAll(one);
+}
+
+support::Result<void, DefaultsError> UserDefaults::setAll(const PlistDictionary& changes) {
+    PlistDictionary values = readDictionary(path_);
+    for (const auto& [key, value] : changes) values.insert_or_assign(key, value);
+    auto written = write(values);
+    if (written) values_ = std::move(values);
+    return written;
+}
+
+support::Result<void, DefaultsError> UserDefaults::remove(std::string_view key) {
+    PlistDictionary values = readDictionary(path_);
+    auto it = values.find(key);
+    if (it == values.end()) {
+        values_ = std::move(values);
+        return {};
+    }
+    values.erase(it);
+    auto written = write(values);
+    if (written) values_ = std::move(values);
+    return written;
+}
+
+support::Result<void, DefaultsError> UserDefaults::write(const PlistDictionary& values) {
+    auto fail = [&](std::string operation, const std::filesystem::path& p) {
+        return support::unexpected(DefaultsError{p.string(), errno, std::move(operation)});
+    };
+    const auto parent = path_.parent_path();
+    std::error_code ec;
+    std::filesystem::create_directories(parent, ec);
+    if (ec) return support::unexpected(DefaultsError{parent.string(), ec.value(), "make the folder"});
+    const std::string xml = xmlPropertyList(PlistValue{values});
+    std::string temporary = (parent / ("." + path_.filename().string() + ".XXXXXX")).string();
+    UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!fd.valid()) return fail("make a temporary file beside", path_);
+    ::fchmod(fd.get(), 0600);
+    std::size_t done = 0;
+    while (done < xml.size()) {
+        ssize_t n = ::write(fd.get(), xml.data() + done, xml.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            auto error = fail("write", temporary);
+            ::unlink(temporary.c_str());
+            return error;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd.get()) != 0) {
+        auto error = fail("write", temporary);
+        ::unlink(temporary.c_str());
+        return error;
+    }
+    fd.reset();
+    if (::rename(temporary.c_str(), path_.c_str()) != 0) {
+        auto error = fail("replace", path_);
+        ::unlink(temporary.c_str());
+        return error;
+    }
+    UniqueFd folderFd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folderFd.valid()) ::fsync(folderFd.get());
+    return {};
+}
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+#pragma once
+// User defaults: one property-list file per domain, "<domain>.plist" in $XDG_CONFIG_HOME (else
+// ~/.config), read by every program that opens the domain. Values are typed; asking for a value
+// of another type than the stored one reads as absent. A file that is missing, truncated, not a
+// property list or not a dictionary reads as empty and is left as it is until a value is set;
+// every change rewrites the file atomically (a temporary file, fsync, rename).
+//
+// A UserDefaults object reads the file when it is made (`reload` reads it again); setting a value
+// reads the file afresh first, so that keys another program wrote meanwhile are kept.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/defaults/PropertyList.h"
+#include "support/Result.h"
+
+namespace platform {
+
+struct DefaultsError {
+    std::string path;
+    int code = 0;  ///< errno
+    std::string operation;
+    std::string description() const;
+    friend bool operator==(const DefaultsError&, const DefaultsError&) = default;
+};
+
+class UserDefaults {
+public:
+    /// The folder of the domains' files.
+    static std::filesystem::path folder();
+    /// The defaults of a domain; none for a name that cannot name a file (empty, "." or "..", or
+    /// holding "/" or NUL).
+    static std::optional<UserDefaults> suite(std::string_view domain);
+    /// The same with an explicit folder (tests).
+    static std::optional<UserDefaults> suite(std::string_view domain, const std::filesystem::path& folder);
+
+    const std::filesystem::path& path() const noexcept { return path_; }
+
+    std::optional<bool> boolValue(std::string_view key) const;
+    std::optional<std::int64_t> integerValue(std::string_view key) const;
+    std::optional<double> doubleValue(std::string_view key) const;
+    std::optional<std::string> stringValue(std::string_view key) const;
+    std::optional<std::string> dataValue(std::string_view key) const;
+    std::optional<PlistValue> object(std::string_view key) const;
+
+    support::Result<void, DefaultsError> set(std::string_view key, PlistValue value);
+    support::Result<void, DefaultsError> setBool(std::string_view key, bool value) { return set(key, PlistValue{value}); }
+    support::Result<void, DefaultsError> setData(std::string_view key, std::string bytes) {
+        return set(key, PlistValue{PlistData{std::move(bytes)}});
+    }
+    /// Sets several values in one rewrite of the file.
+    support::Result<void, DefaultsError> setAll(const PlistDictionary& values);
+    support::Result<void, DefaultsError> remove(std::string_view key);
+
+    /// Reads the file again.
+    void reload();
+
+private:
+    explicit UserDefaults(std::filesystem::path path);
+    support::Result<void, DefaultsError> write(const PlistDictionary& values);
+
+    std::filesystem::path path_;
+    PlistDictionary values_;
+};
+
+}  // namespace platform
