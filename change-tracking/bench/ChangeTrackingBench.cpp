@@ -2,7 +2,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "change-tracking/Comparison.h"
+#include "change-tracking/LocationMeasurer.h"
+#include "rules/Denylist.h"
 #include "change-tracking/SizeRecord.h"
 #include "node-model/NodeBatch.h"
 #include "node-model/NodeTable.h"
@@ -75,6 +82,50 @@ void FolderChangesWorstCase(benchmark::State& state) {
     }
 }
 BENCHMARK(FolderChangesWorstCase)->Arg(0)->Arg(100'000'000)->Unit(benchmark::kMillisecond);
+
+/// A home of 20,000 files under the measured locations and 20,000 elsewhere, measured with a catalog
+/// of three fixed rules; reports the entries read per second and how many folders were read.
+void MeasureLocations(benchmark::State& state) {
+    char pattern[] = "/tmp/pardle-measure-bench-XXXXXX";
+    const std::string root = ::mkdtemp(pattern);
+    const std::string home = root + "/Users/bob";
+    for (const char* top : {"Library/Caches", "Library/Logs", "Documents"}) {
+        for (int d = 0; d < 100; ++d) {
+            auto folder = home + "/" + top + "/app" + std::to_string(d);
+            std::filesystem::create_directories(folder);
+            for (int f = 0; f < (std::string(top) == "Documents" ? 200 : 100); ++f)
+                std::ofstream(folder + "/f" + std::to_string(f)) << "x";
+        }
+    }
+    auto rule = [](std::string id, std::string path) {
+        rules::Rule r;
+        r.id = id;
+        r.slug = id;
+        r.title = id;
+        r.group = "g";
+        r.paths = {std::move(path)};
+        r.removal.method = rules::RuleRemoval::Method::trash;
+        return r;
+    };
+    auto catalog = rules::RuleCatalog::assemble({rule("caches", "~/Library/Caches"), rule("logs", "~/Library/Logs"),
+                                                 rule("app7", "~/Library/Caches/app7/f1")},
+                                                {{"g", "G", rules::Rule::Category::other}})
+                       .value();
+    LocationMeasurer measurer(rules::RuleMatcher(catalog, rules::PathContext(root, home),
+                                                 rules::Denylist::builtIn(), support::Date{}));
+    LocationMeasurer::Statistics statistics;
+    std::int64_t entries = 0;
+    for (auto _ : state) {
+        auto record = measurer.measureBlocking(LocationMeasurer::walkOptions(true, home, false), true, std::nullopt,
+                                               [] { return false; }, &statistics);
+        benchmark::DoNotOptimize(record);
+        entries += statistics.entriesRead;
+    }
+    state.counters["entries/s"] = benchmark::Counter(static_cast<double>(entries), benchmark::Counter::kIsRate);
+    state.counters["folders read"] = static_cast<double>(statistics.directoriesRead);
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(MeasureLocations)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
