@@ -2,6 +2,8 @@
 
 #include <plist/plist.h>
 
+#include "platform/plist/PlistValues.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -18,16 +20,6 @@ struct PlistFree {
     void operator()(plist_t node) const { plist_free(node); }
 };
 using PlistPtr = std::unique_ptr<void, PlistFree>;
-
-/// The string of a string node, refusing one that holds U+0000 (the one place strings are read).
-std::optional<std::string> stringOf(plist_t node) {
-    uint64_t length = 0;
-    const char* text = plist_get_string_ptr(node, &length);
-    if (!text) return std::nullopt;
-    std::string_view view(text, static_cast<std::size_t>(length));
-    if (view.find('\0') != std::string_view::npos) return std::nullopt;
-    return std::string(view);
-}
 
 std::optional<PlistValue> convert(plist_t node, int depth) {
     if (depth > maximumDepth) return std::nullopt;
@@ -49,7 +41,7 @@ std::optional<PlistValue> convert(plist_t node, int depth) {
             return PlistValue{d};
         }
         case PLIST_STRING: {
-            auto s = stringOf(node);
+            auto s = plistString(node);
             if (!s) return PlistValue{PlistUnreadableString{}};
             return PlistValue{std::move(*s)};
         }

@@ -1,7 +1,7 @@
 #pragma once
-// Property lists as typed values: parsing any format (XML or binary) and writing XML. A string
-// that holds U+0000 is refused where it is read (one function, `stringOf`), so that no reader
-// meets a string the parser cannot hand over whole.
+// Property lists as typed values: parsing any format (XML or binary) and writing XML. Strings are
+// read through the project's one safe string reader, so a string holding U+0000 becomes an
+// unreadable string (no string to its readers) instead of stopping the program.
 
 #include <cstdint>
 #include <map>
