@@ -193,7 +193,9 @@ void from_json(const support::json::Json& j, AppIdentity::Signer& signer) {
     using namespace support::json;
     if (!j.is_object()) fail("expected an object");
     if (j.size() != 1) fail(invalidNumberOfKeysMessage);
-    const auto& [key, value] = *j.items().begin();
+    const auto first = j.begin();
+    const std::string key = first.key();
+    const Json& value = first.value();
     if (key == "developer") {
         const Json inner = value;
         signer = AppIdentity::Signer::developer(field<std::string>(inner, "_0"));

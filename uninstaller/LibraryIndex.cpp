@@ -1,0 +1,96 @@
+#include "uninstaller/LibraryIndex.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "app-evidence/Hashing.h"
+#include "app-evidence/IdentifierMatch.h"
+#include "app-evidence/PropertyList.h"
+
+namespace uninstaller {
+
+using app_evidence::LeftoverKind;
+
+const FileSystemCalls& FileSystemCalls::system() {
+    static const FileSystemCalls calls{
+        [](const std::string& folder) {
+            // The module's listing already leaves "." and ".." out; hidden names go too.
+            auto names = app_evidence::sortedFolderEntries(folder);
+            std::erase_if(names, [](const std::string& name) { return name.starts_with("."); });
+            return names;
+        },
+        [](const std::string& path) -> std::optional<FileSystemCalls::Status> {
+            struct stat info = {};
+            if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+            node_model::NodeKind kind = node_model::NodeKind::other;
+            if (S_ISDIR(info.st_mode))
+                kind = node_model::NodeKind::directory;
+            else if (S_ISREG(info.st_mode))
+                kind = node_model::NodeKind::file;
+            else if (S_ISLNK(info.st_mode))
+                kind = node_model::NodeKind::symlink;
+            return FileSystemCalls::Status{kind, info.st_uid};
+        }};
+    return calls;
+}
+
+LibraryIndex::LibraryIndex(std::vector<Entry> entries) : entries_(std::move(entries)) {
+    for (const auto& entry : entries_)
+        if (entry.job && entry.job->program) jobsByProgram_[*entry.job->program].push_back(*entry.job);
+}
+
+LibraryIndex LibraryIndex::build(const UninstallPlaces& places, const FileSystemCalls& calls,
+                                 std::optional<uid_t> effectiveUser) {
+    const uid_t self = effectiveUser.value_or(::geteuid());
+    const auto& shared = app_evidence::LeftoverFolder::sharedFolderPaths();
+    std::vector<Entry> entries;
+    for (const auto& folder : app_evidence::LeftoverFolder::all()) {
+        const std::string realFolder = places.expand(folder.logicalPath);
+        for (const auto& name : calls.visibleEntries(realFolder)) {
+            // A listing never names the folder itself or its parent, but a shim might.
+            if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) continue;
+            Entry entry;
+            entry.folder = folder;
+            entry.name = name;
+            entry.logicalPath = folder.logicalPath + "/" + name;
+            if (shared.contains(entry.logicalPath)) continue;
+            entry.path = realFolder + "/" + name;
+            auto status = calls.status(entry.path);
+            if (!status) continue;
+            // A link is recorded as a link and never followed.
+            entry.itemKind = status->kind;
+            entry.isOwnedByAnotherUser = status->owner != self;
+            if (folder.kind == LeftoverKind::container && places.fullDiskAccess &&
+                folder.logicalPath != "~/.var/app" && !app_evidence::IdentifierMatch::bundleIDInName(name) &&
+                entry.itemKind == node_model::NodeKind::directory) {
+                if (auto metadata = app_evidence::readPropertyList(entry.path +
+                                                                   "/.com.apple.containermanagerd.metadata.plist"))
+                    entry.containerOwner = app_evidence::plistString(*metadata, "MCMMetadataIdentifier");
+            }
+            if ((folder.kind == LeftoverKind::launchAgent || folder.kind == LeftoverKind::launchDaemon) &&
+                name.ends_with(".plist") && entry.itemKind != node_model::NodeKind::symlink)
+                entry.job = app_evidence::LaunchdJob::initFromPlist(entry.path);
+            entries.push_back(std::move(entry));
+        }
+    }
+    return LibraryIndex(std::move(entries));
+}
+
+}  // namespace uninstaller
+
+std::size_t std::hash<uninstaller::LibraryIndex::Entry>::operator()(
+    const uninstaller::LibraryIndex::Entry& entry) const noexcept {
+    using app_evidence::detail::hashCombine;
+    using app_evidence::detail::hashField;
+    std::size_t seed = std::hash<app_evidence::LeftoverFolder>{}(entry.folder);
+    hashField(seed, entry.name);
+    hashField(seed, entry.path);
+    hashField(seed, entry.logicalPath);
+    hashCombine(seed, static_cast<std::size_t>(entry.itemKind));
+    hashField(seed, entry.containerOwner);
+    hashField(seed, entry.job);
+    hashField(seed, entry.isOwnedByAnotherUser);
+    return seed;
+}

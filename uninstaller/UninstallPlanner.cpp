@@ -1,0 +1,123 @@
+#include "uninstaller/UninstallPlanner.h"
+
+#include <algorithm>
+
+#include "app-evidence/Hashing.h"
+#include "app-evidence/LaunchdJob.h"
+#include "support/Paths.h"
+
+namespace uninstaller {
+
+const std::vector<std::string>& UninstallPlaces::defaultAppFolders() {
+    static const std::vector<std::string> folders{"/Applications", "~/Applications"};
+    return folders;
+}
+
+namespace UninstallPlanner {
+
+std::string itemID(std::string_view bundleID) {
+    return "app:" + std::string(bundleID);
+}
+
+std::optional<std::string> bundleIDFromItemID(std::string_view itemID) {
+    if (!itemID.starts_with("app:")) return std::nullopt;
+    return std::string(itemID.substr(4));
+}
+
+namespace {
+
+int group(app_evidence::LeftoverKind kind) {
+    using app_evidence::LeftoverKind;
+    if (kind == LeftoverKind::helperTool) return 0;
+    if (kind == LeftoverKind::launchAgent || kind == LeftoverKind::launchDaemon) return 1;
+    return 2;
+}
+
+node_model::NodeID nodeOf(const NodeLookup& lookup, const std::string& path) {
+    if (!lookup) return node_model::NodeID::none;
+    return lookup(path).value_or(node_model::NodeID::none);
+}
+
+}  // namespace
+
+cleanup::TrashGroup plan(const UninstallSubject& subject, const std::vector<Leftover>& leftovers,
+                         const rules::PathContext& context, const NodeLookup& lookup) {
+    std::vector<const Leftover*> ordered;
+    ordered.reserve(leftovers.size());
+    for (const auto& leftover : leftovers) ordered.push_back(&leftover);
+    std::stable_sort(ordered.begin(), ordered.end(), [](const Leftover* a, const Leftover* b) {
+        const int ga = group(a->kind), gb = group(b->kind);
+        if (ga != gb) return ga < gb;
+        return a->logicalPath < b->logicalPath;
+    });
+
+    cleanup::TrashGroup result;
+    result.id = itemID(subject.bundleID);
+    result.title = subject.name;
+    for (const Leftover* leftover : ordered) {
+        cleanup::TrashTarget target;
+        target.node = nodeOf(lookup, leftover->path);
+        target.path = leftover->path;
+        target.logicalPath = leftover->logicalPath;
+        target.kind = leftover->itemKind;
+        target.sizes = leftover->sizes.value_or(node_model::NodeSizes{});
+        result.targets.push_back(std::move(target));
+    }
+    if (subject.app) {
+        cleanup::TrashTarget target;
+        target.node = nodeOf(lookup, subject.app->path);
+        target.path = subject.app->path;
+        target.logicalPath = context.abbreviate(subject.app->path);
+        target.kind = node_model::NodeKind::directory;
+        target.sizes = subject.appSizes.value_or(node_model::NodeSizes{});
+        result.targets.push_back(std::move(target));
+        result.appToQuit = cleanup::AppReference{subject.app->name, subject.app->bundleID};
+    }
+    return result;
+}
+
+std::vector<BackgroundItems::UserJob> userLaunchAgents(const std::vector<Leftover>& leftovers) {
+    std::vector<BackgroundItems::UserJob> jobs;
+    for (const auto& leftover : leftovers) {
+        if (leftover.kind != app_evidence::LeftoverKind::launchAgent || !leftover.logicalPath.starts_with("~/")) continue;
+        if (leftover.logicalPath.starts_with("~/.config/systemd/user/")) {
+            const std::string unit = support::lastPathComponent(leftover.path);
+            if (BackgroundItems::isValidUnitName(unit))
+                jobs.push_back({unit, leftover.path, BackgroundItems::UserJob::Kind::userService});
+            continue;
+        }
+        if (auto job = app_evidence::LaunchdJob::initFromPlist(leftover.path))
+            jobs.push_back({job->label, leftover.path, BackgroundItems::UserJob::Kind::launchAgent});
+    }
+    return jobs;
+}
+
+}  // namespace UninstallPlanner
+}  // namespace uninstaller
+
+std::size_t std::hash<uninstaller::UninstallPlaces>::operator()(const uninstaller::UninstallPlaces& places) const noexcept {
+    using app_evidence::detail::hashField;
+    std::size_t seed = 0;
+    hashField(seed, places.context.root());
+    hashField(seed, places.context.home());
+    hashField(seed, places.appFolders);
+    hashField(seed, places.fullDiskAccess);
+    return seed;
+}
+
+std::size_t std::hash<uninstaller::UninstallSubject>::operator()(
+    const uninstaller::UninstallSubject& subject) const noexcept {
+    using app_evidence::detail::hashCombine;
+    using app_evidence::detail::hashField;
+    std::size_t seed = 0;
+    hashField(seed, subject.bundleID);
+    hashField(seed, subject.name);
+    hashField(seed, subject.app);
+    hashCombine(seed, subject.appSizes ? 1u : 0u);
+    if (subject.appSizes) {
+        hashField(seed, subject.appSizes->allocated);
+        hashField(seed, subject.appSizes->logical);
+        hashField(seed, subject.appSizes->freeable);
+    }
+    return seed;
+}
