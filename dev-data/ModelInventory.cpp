@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "support/Unicode.h"
+
 namespace dev_data {
 
 using node_model::NodeID;
@@ -65,12 +67,6 @@ bool endsWith(const std::string& text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-std::string lowered(std::string_view bytes) {
-    std::string result(bytes);
-    for (auto& c : result)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return result;
-}
 
 }  // namespace
 
@@ -102,10 +98,9 @@ std::optional<std::string> lmStudioFormat(NodeID folder, const NodeTable& tree) 
             if (tree.kind(child) == NodeKind::directory)
                 stack.push_back(child);
             else
-                names.push_back(lowered(tree.name(child)));
+                names.push_back(support::lowercased(tree.nameBytes(child)));
         }
     }
-    // ASCII lower-casing suffices: no other letter lower-cases into the letters of these names.
     auto any = [&](auto predicate) { return std::any_of(names.begin(), names.end(), predicate); };
     if (any([](const std::string& n) { return endsWith(n, ".gguf"); })) return std::string("GGUF");
     if (any([](const std::string& n) { return endsWith(n, ".safetensors"); })) {

@@ -129,17 +129,6 @@ std::string lastCharacters(std::string_view text, std::size_t count) {
     return std::string(text.substr(offsets[characters - count]));
 }
 
-std::size_t characterCount(std::string_view text, std::size_t limit) {
-    if (text.size() <= limit) {
-        // Quick answer for short texts still needs clusters when not ASCII.
-        bool ascii = true;
-        for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80 && c != '\r';
-        if (ascii) return text.size();
-    }
-    auto offsets = graphemeBoundaries(text);
-    return offsets.size() - 1;
-}
-
 std::vector<char32_t> scalars(std::string_view text) {
     std::vector<char32_t> result;
     for (std::size_t i = 0; i < text.size();) {

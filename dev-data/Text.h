@@ -26,9 +26,6 @@ std::string_view trimmingSpacesAndLines(std::string_view text);
 std::string firstCharacters(std::string_view text, std::size_t count);
 std::string lastCharacters(std::string_view text, std::size_t count);
 
-/// The number of user-perceived characters, counting no further than `limit` + 1.
-std::size_t characterCount(std::string_view text, std::size_t limit);
-
 /// The Unicode scalars of valid UTF-8 (invalid bytes read as U+FFFD).
 std::vector<char32_t> scalars(std::string_view text);
 

@@ -6,6 +6,7 @@
 
 #include "dev-data/Text.h"
 #include "node-model/Hashing.h"
+#include "support/Unicode.h"
 
 namespace dev_data {
 
@@ -29,7 +30,7 @@ bool ToolAction::isSafeArgument(std::string_view text) {
     const auto category = u_charType(static_cast<UChar32>(scalars.front()));
     const bool alphanumeric = (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK) & U_MASK(category);
     if (!alphanumeric) return false;
-    if (text::characterCount(text, 300) > 300) return false;
+    if (support::graphemeCount(text) > 300) return false;
     static constexpr std::string_view allowed =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-:/";
     for (char32_t c : scalars) {
