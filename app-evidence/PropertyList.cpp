@@ -1,6 +1,7 @@
 #include "app-evidence/PropertyList.h"
 
 #include "app-evidence/DesktopEntry.h"
+#include "platform/plist/PlistValues.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,17 +23,6 @@ struct PlistFree {
     void operator()(plist_t node) const { plist_free(node); }
 };
 using OwnedPlist = std::unique_ptr<void, PlistFree>;
-
-// A string node's text by pointer and length: libplist's copying getter stops the program on a
-// string that holds U+0000, so such a string is refused here instead.
-std::optional<std::string> stringOf(plist_t node) {
-    std::uint64_t length = 0;
-    const char* text = plist_get_string_ptr(node, &length);
-    if (text == nullptr) return std::nullopt;
-    const std::string_view view(text, static_cast<std::size_t>(length));
-    if (view.find('\0') != std::string_view::npos) return std::nullopt;
-    return std::string(view);
-}
 
 std::uint64_t bigEndian(std::string_view bytes, std::size_t at, std::size_t width) {
     std::uint64_t value = 0;
@@ -98,7 +88,7 @@ std::optional<PlistValue> convert(plist_t node, int depth) {
         case PLIST_DATA:
             return PlistValue::makeOther(PlistValue::Kind::data);
         case PLIST_STRING: {
-            auto text = stringOf(node);
+            auto text = platform::plistString(node);
             if (!text) return PlistValue::makeOther(PlistValue::Kind::unreadableString);
             return PlistValue::makeString(std::move(*text));
         }
