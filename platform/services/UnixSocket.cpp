@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -156,16 +157,67 @@ void UnixStream::shutdown() noexcept {
 
 UnixListener::~UnixListener() {
     if (fd_ >= 0) ::close(fd_);
+    for (int& end : wake_)
+        if (end >= 0) ::close(end);
 }
 UnixListener::UnixListener(UnixListener&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      wake_{std::exchange(other.wake_[0], -1), std::exchange(other.wake_[1], -1)},
+      adopted_(other.adopted_),
+      path_(std::move(other.path_)) {}
 UnixListener& UnixListener::operator=(UnixListener&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0) ::close(fd_);
+        for (int& end : wake_)
+            if (end >= 0) ::close(end);
         fd_ = std::exchange(other.fd_, -1);
+        wake_[0] = std::exchange(other.wake_[0], -1);
+        wake_[1] = std::exchange(other.wake_[1], -1);
+        adopted_ = other.adopted_;
         path_ = std::move(other.path_);
     }
     return *this;
+}
+
+support::Result<UnixListener, SocketError> UnixListener::adopt(int descriptor) {
+    int type = 0;
+    int accepting = 0;
+    sockaddr_un address{};
+    socklen_t length = sizeof type;
+    if (::getsockopt(descriptor, SOL_SOCKET, SO_TYPE, &type, &length) != 0) return support::unexpected(errorOf("adopt"));
+    length = sizeof accepting;
+    if (::getsockopt(descriptor, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &length) != 0)
+        return support::unexpected(errorOf("adopt"));
+    socklen_t addressLength = sizeof address;
+    if (::getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &addressLength) != 0)
+        return support::unexpected(errorOf("adopt"));
+    if (type != SOCK_STREAM || accepting == 0 || address.sun_family != AF_UNIX)
+        return support::unexpected(errorOf("adopt", EINVAL));
+    const int flags = ::fcntl(descriptor, F_GETFD);
+    if (flags >= 0) ::fcntl(descriptor, F_SETFD, flags | FD_CLOEXEC);
+    UnixListener listener;
+    if (::pipe2(listener.wake_, O_CLOEXEC | O_NONBLOCK) != 0) return support::unexpected(errorOf("pipe"));
+    listener.fd_ = descriptor;
+    listener.adopted_ = true;
+    return listener;
+}
+
+bool UnixListener::hasPendingConnection() const noexcept {
+    if (fd_ < 0) return false;
+    pollfd entry{fd_, POLLIN, 0};
+    return ::poll(&entry, 1, 0) > 0 && (entry.revents & POLLIN) != 0;
+}
+
+std::optional<int> socketActivationDescriptor(const char* listenPid, const char* listenFds, pid_t self) {
+    if (listenPid == nullptr || listenFds == nullptr) return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const long long pid = std::strtoll(listenPid, &end, 10);
+    if (errno != 0 || end == listenPid || *end != '\0' || pid != static_cast<long long>(self)) return std::nullopt;
+    end = nullptr;
+    const long long count = std::strtoll(listenFds, &end, 10);
+    if (errno != 0 || end == listenFds || *end != '\0' || count < 1) return std::nullopt;
+    return 3;
 }
 
 support::Result<UnixListener, SocketError> UnixListener::listen(const std::string& path, mode_t mode) {
@@ -215,6 +267,16 @@ support::Result<UnixListener, SocketError> UnixListener::listen(const std::strin
 
 support::Result<UnixStream, SocketError> UnixListener::accept() {
     for (;;) {
+        if (adopted_) {
+            // A shared socket is never shut down here: wait for a connection or for shutdown().
+            pollfd entries[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+            if (::poll(entries, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                return support::unexpected(errorOf("accept"));
+            }
+            if (entries[1].revents != 0) return support::unexpected(errorOf("accept", EINVAL));
+            if ((entries[0].revents & POLLIN) == 0) return support::unexpected(errorOf("accept", EINVAL));
+        }
         int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd >= 0) return UnixStream(fd);
         if (errno == EINTR || errno == ECONNABORTED) continue;
@@ -223,6 +285,13 @@ support::Result<UnixStream, SocketError> UnixListener::accept() {
 }
 
 void UnixListener::shutdown() noexcept {
+    if (adopted_) {
+        if (wake_[1] >= 0) {
+            const char byte = 1;
+            [[maybe_unused]] const auto written = ::write(wake_[1], &byte, 1);
+        }
+        return;
+    }
     if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
 }
 

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -96,17 +97,32 @@ public:
     /// must belong to this user or root and be closed to group and others (EPERM otherwise), so
     /// that nobody else can swap the name meanwhile.
     static support::Result<UnixListener, SocketError> listen(const std::string& path, mode_t mode = 0666);
+    /// Takes over a listening Unix stream socket handed down by the service manager (socket
+    /// activation). The socket stays shared with the manager: shutdown() only wakes and refuses
+    /// accept() here and never stops the socket itself, so clients queued on it stay queued for
+    /// the next program the manager starts. Fails with EBADF/ENOTSOCK/EINVAL for any other descriptor.
+    static support::Result<UnixListener, SocketError> adopt(int descriptor);
 
     /// Waits for the next connection. After shutdown() it fails (operation "accept").
     support::Result<UnixStream, SocketError> accept();
     /// Wakes a blocked accept() and refuses later ones. Safe from any thread.
     void shutdown() noexcept;
+    /// Whether a connection waits in the queue right now (never blocks).
+    bool hasPendingConnection() const noexcept;
+    int descriptor() const noexcept { return fd_; }
     const std::string& path() const noexcept { return path_; }
 
 private:
     int fd_ = -1;
+    int wake_[2] = {-1, -1};  ///< shutdown() writes to wake_[1]; accept() watches wake_[0]
+    bool adopted_ = false;
     std::string path_;
 };
+
+/// The listening socket a service manager passed to this process (LISTEN_PID and LISTEN_FDS, given
+/// as read from the environment): descriptor 3 when LISTEN_PID names `self` and LISTEN_FDS is 1 or
+/// more; else none.
+std::optional<int> socketActivationDescriptor(const char* listenPid, const char* listenFds, pid_t self);
 
 /// Where the privileged service named serviceName listens: "/run/<serviceName>/socket", in a folder
 /// that only root can write to.

@@ -1,0 +1,42 @@
+#pragma once
+// The helper's configuration, read once at start-up from the application bundle it belongs to
+// (three folder levels above its executable: <app>.app/Contents/MacOS/PardleHelper) and never
+// changed afterwards. A configuration with a problem does not stop the helper: it still listens
+// and answers every request with a failure that carries the problem.
+//
+// The bundle is trusted only as TrustedFolder allows (root's all the way from "/", no links) and
+// its Info.plist must name the application's identifier; the catalog ("rules/*.json" and
+// "groups.json") and the casks ("casks/casks.json") of its "Contents/Resources/
+// Rules_RulesCatalog.bundle" are read once into memory from there. No environment variable is
+// looked at.
+
+#include <optional>
+#include <string>
+
+#include "app-evidence/HomebrewCask.h"
+#include "rules/RuleCatalog.h"
+
+namespace helper {
+
+struct HelperConfiguration {
+    std::optional<rules::RuleCatalog> catalog;
+    std::optional<app_evidence::CaskData> casks;
+    std::string appIdentifier;
+    std::string version;
+    std::string build;
+    /// Where the journal of moved items lives: "/Library/Application Support/<own identifier>".
+    std::string recordFolder;
+    std::optional<std::string> problem;
+
+    /// Never fails: every failure ends in `problem` or in an absent field.
+    static HelperConfiguration load(const std::string& executablePath, const std::string& ownIdentifier,
+                                    const std::string& appIdentifier, const std::string& teamIdentifier);
+
+    /// "Ready: <n> rules, version <v>" or "Not ready: <problem>".
+    std::string checkLine() const;
+};
+
+/// The problem of an application that does not check out.
+inline constexpr const char* appDidNotCheckOut = "its app's code signature didn't check out";
+
+}  // namespace helper

@@ -1,0 +1,37 @@
+#pragma once
+// The helper program's start: its identity (exit 78 without one), its configuration, the
+// open-file limit, then "--check-configuration" (print and exit 0 or 1) or listening until idle
+// (exit 0). The environment is never read here: the caller passes what socket activation handed
+// down, and the installed program clears its environment before anything else.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/services/AdminAuthority.h"
+#include "support/Clock.h"
+
+namespace helper {
+
+struct ProgramParts {
+    /// The listening descriptor handed down by the service manager, if any.
+    std::optional<int> activatedDescriptor;
+    /// The authority that checks a peer process (by pid) for the administrator action.
+    std::function<std::unique_ptr<platform::AdminAuthority>(pid_t process, const std::string& actionID)> authorityFor;
+    support::Clock* clock = nullptr;
+};
+
+/// The program's exit status.
+int runHelper(const std::vector<std::string>& arguments, const ProgramParts& parts);
+
+/// Raises the soft open-file limit to min(hard, 4096) when it is below 4096; nothing otherwise.
+struct FileLimit {
+    std::uint64_t current = 0;
+    std::uint64_t maximum = 0;
+};
+FileLimit raisedFileLimit(FileLimit limit);
+void raiseOpenFileLimit();
+
+}  // namespace helper

@@ -1,0 +1,116 @@
+#include "helper/core/HelperService.h"
+
+#include "helper-protocol/HelperWire.h"
+#include "rules/Denylist.h"
+#include "rules/PathContext.h"
+
+namespace helper {
+
+using helper_protocol::HelperFailure;
+using helper_protocol::Selector;
+namespace HelperWire = helper_protocol::HelperWire;
+using Frame = helper_protocol::HelperFrame::Frame;
+
+HelperFailure operationUnavailable() {
+    return HelperFailure{cleanup::CleanupProblem::needsAdministrator, false,
+                         std::string("The helper isn't available: this helper doesn't move, put back or erase items")};
+}
+
+HelperService::HelperService(Parts parts) : parts_(std::move(parts)) {
+    if (parts_.configuration->catalog) {
+        matcher_.emplace(*parts_.configuration->catalog, rules::PathContext("/", parts_.caller.home),
+                         rules::Denylist::builtIn(), parts_.now);
+    }
+}
+
+std::optional<HelperFailure> HelperService::gates(const Frame& request, bool needsCatalog) const {
+    if (parts_.configuration->problem)
+        return HelperFailure{cleanup::CleanupProblem::failed, false, *parts_.configuration->problem};
+    if (request.authorization.size() != HelperWire::authorizationSize || !parts_.isAdministrator ||
+        !parts_.isAdministrator())
+        return HelperFailure::notAuthorizedFailure();
+    if (needsCatalog && !matcher_) return HelperFailure{cleanup::CleanupProblem::failed, false, std::string("no catalog")};
+    if (request.bodyTooLarge) return HelperWire::tooLarge();
+    return std::nullopt;
+}
+
+namespace {
+
+template <class T>
+std::string replyOf(const support::Result<T, HelperFailure>& result) {
+    return HelperWire::encodeReply(result);
+}
+template <class T>
+std::string failureReply(HelperFailure failure) {
+    return HelperWire::encodeReply(support::Result<T, HelperFailure>(support::unexpected(std::move(failure))));
+}
+
+std::string describe(const support::Result<helper_protocol::SnapshotDeletionResult, HelperFailure>& result) {
+    if (!result) return "failure(" + result.error().detail.value_or("") + ")";
+    std::string text = "success([";
+    for (std::size_t i = 0; i < result->deleted.size(); ++i) text += (i ? ", " : "") + result->deleted[i];
+    return text + "])";
+}
+
+}  // namespace
+
+std::string HelperService::respond(const Frame& request, Selector selector) {
+    const auto& log = *parts_.logger;
+    switch (selector) {
+        case Selector::hello: {
+            parts_.idle->noteActivity();
+            using helper_protocol::HelperHello;
+            if (parts_.configuration->problem)
+                return failureReply<HelperHello>(
+                    HelperFailure{cleanup::CleanupProblem::failed, false, *parts_.configuration->problem});
+            HelperHello hello;
+            hello.version = parts_.configuration->version;
+            hello.build = parts_.configuration->build;
+            return replyOf(support::Result<HelperHello, HelperFailure>(hello));
+        }
+        case Selector::moveToTrash:
+        case Selector::moveForUninstall:
+            if (auto failure = gates(request, true)) return failureReply<helper_protocol::MoveResult>(*failure);
+            return failureReply<helper_protocol::MoveResult>(operationUnavailable());
+        case Selector::putBack:
+            if (auto failure = gates(request, true)) return failureReply<cleanup::PutBackOutcome>(*failure);
+            return failureReply<cleanup::PutBackOutcome>(operationUnavailable());
+        case Selector::eraseItemsInTrash:
+            if (auto failure = gates(request, true)) return failureReply<helper_protocol::EraseResult>(*failure);
+            return failureReply<helper_protocol::EraseResult>(operationUnavailable());
+        case Selector::deleteLocalSnapshots: {
+            using Result = support::Result<helper_protocol::SnapshotDeletionResult, HelperFailure>;
+            if (auto failure = gates(request, false)) return replyOf(Result(support::unexpected(*failure)));
+            auto decoded = HelperWire::decode<helper_protocol::SnapshotDeletionRequest>(request.body);
+            if (!decoded) return replyOf(Result(support::unexpected(decoded.error())));
+            Result result = parts_.snapshots->deleteSnapshots(decoded->dates);
+            log.info("Deleted local snapshots: {}", describe(result));
+            return replyOf(result);
+        }
+        case Selector::thinLocalSnapshots: {
+            using Result = support::Result<helper_protocol::ThinningResult, HelperFailure>;
+            if (auto failure = gates(request, false)) return replyOf(Result(support::unexpected(*failure)));
+            auto decoded = HelperWire::decode<helper_protocol::ThinningRequest>(request.body);
+            if (!decoded) return replyOf(Result(support::unexpected(decoded.error())));
+            Result result = parts_.snapshots->thin(decoded->bytes, decoded->urgency);
+            log.info("Thinned local snapshots: {} left",
+                     result ? "success(" + std::to_string(result->after.size()) + ")"
+                            : "failure(" + result.error().detail.value_or("") + ")");
+            return replyOf(result);
+        }
+    }
+    return {};
+}
+
+Frame HelperService::handle(const Frame& request) {
+    using Kind = helper_protocol::HelperFrame::Kind;
+    static const auto interface = helper_protocol::makeHelperInterface();
+    const auto method = interface.find(request.selector);
+    if (!method) return Frame{Kind::unknownSelector, request.requestID, "", "", "", false};
+    if (method->selector == Selector::hello) return Frame{Kind::reply, request.requestID, "", "", respond(request, Selector::hello), false};
+    parts_.idle->requestStarted();
+    Frame reply{Kind::reply, request.requestID, "", "", respond(request, method->selector), false};
+    return reply;
+}
+
+}  // namespace helper

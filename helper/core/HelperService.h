@@ -1,0 +1,68 @@
+#pragma once
+// One connection's service: the caller it acts for, the configuration, the idle bookkeeping and a
+// rule matcher compiled for the caller's home folder. handle() answers one request frame with one
+// reply frame. Gates come first, in this order, before a body is looked at: the configuration's
+// problem, the administrator check (every request but the greeting), the catalog.
+//
+// The administrator check is the caller's process asked of the authority without interaction;
+// the authorization bytes must also be exactly 32 long (any other length counts as none) but are
+// never the proof on their own.
+//
+// Moving, putting back and erasing items are not part of this helper: after its gates such a
+// request answers {needsAdministrator, "The helper isn't available: ..."}, the failure a client
+// gets from a helper it cannot reach, and nothing is touched.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "helper-protocol/HelperFrame.h"
+#include "helper-protocol/HelperMessages.h"
+#include "helper-protocol/HelperWire.h"
+#include "helper/core/Caller.h"
+#include "helper/core/HelperConfiguration.h"
+#include "helper/core/IdleExit.h"
+#include "helper/core/LocalSnapshotTool.h"
+#include "platform/Logger.h"
+#include "rules/RuleMatcher.h"
+#include "support/Clock.h"
+
+namespace helper {
+
+/// Whether the peer process holds the administrator action right now, without asking anyone.
+using AdministratorCheck = std::function<bool()>;
+
+/// The failure of the work this helper does not do.
+helper_protocol::HelperFailure operationUnavailable();
+
+class HelperService {
+public:
+    struct Parts {
+        Caller caller;
+        std::shared_ptr<const HelperConfiguration> configuration;
+        IdleExit* idle = nullptr;
+        AdministratorCheck isAdministrator;
+        std::shared_ptr<LocalSnapshotTool> snapshots;
+        const platform::Logger* logger = nullptr;
+        support::Date now;  ///< the matcher's date
+    };
+    explicit HelperService(Parts parts);
+
+    /// The reply to one request frame (kind unknownSelector for a selector not in the interface).
+    helper_protocol::HelperFrame::Frame handle(const helper_protocol::HelperFrame::Frame& request);
+
+    const Caller& caller() const { return parts_.caller; }
+    bool hasMatcher() const { return matcher_.has_value(); }
+
+private:
+    std::optional<helper_protocol::HelperFailure> gates(const helper_protocol::HelperFrame::Frame& request,
+                                                        bool needsCatalog) const;
+    std::string respond(const helper_protocol::HelperFrame::Frame& request, helper_protocol::Selector selector);
+
+    Parts parts_;
+    std::optional<rules::RuleMatcher> matcher_;
+};
+
+}  // namespace helper
