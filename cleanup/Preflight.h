@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "cleanup/CleanupPlan.h"
-#include "cleanup/CleanupProblem.h"
 #include "cleanup/ToolLocator.h"
+#include "cleanup/values/CleanupProblem.h"
 #include "platform/fsops/FileOps.h"
 #include "rules/Denylist.h"
 #include "support/Date.h"

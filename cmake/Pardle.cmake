@@ -1,13 +1,45 @@
 # Shared helpers for the modules' CMakeLists.txt files.
 include(GoogleTest)
 
-# pardle_module(<target> SOURCES ... [DEPS ...])
+# pardle_module(<target> SOURCES ... [PUBLIC ...] [PRIVATE ...])
 #   A library target whose headers are included as "<folder>/<Header>.h" from the project root.
+#   PUBLIC: what its headers use (their users get it too); PRIVATE: what only its sources use.
 function(pardle_module target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC;PRIVATE;DEPS" ${ARGN})
+  if(ARG_DEPS)
+    message(WARNING "pardle_module(${target}): DEPS is read as PUBLIC; name what its headers use as "
+                    "PUBLIC and what only its sources use as PRIVATE")
+    list(APPEND ARG_PUBLIC ${ARG_DEPS})
+  endif()
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "pardle_module(${target}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
   add_library(${target} STATIC ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  target_link_libraries(${target} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+endfunction()
+
+# pardle_subdirectories(<folder>...)
+#   Adds each listed folder (it must exist: a missing one stops the configuration), and stops the
+#   configuration when a folder beside them has a CMakeLists.txt but is not listed, so nothing is
+#   left out of the build unnoticed.
+function(pardle_subdirectories)
+  foreach(folder IN LISTS ARGN)
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/CMakeLists.txt)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/CMakeLists.txt is missing; "
+                          "the folder is listed in ${CMAKE_CURRENT_LIST_FILE}")
+    endif()
+    add_subdirectory(${folder})
+  endforeach()
+  file(GLOB present LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(file IN LISTS present)
+    get_filename_component(folder ${file} DIRECTORY)
+    if(NOT folder IN_LIST ARGN)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${folder} has a CMakeLists.txt but is not listed in "
+                          "${CMAKE_CURRENT_LIST_FILE}: add it to the list there")
+    endif()
+  endforeach()
 endfunction()
 
 # pardle_tests(<name> SOURCES ... DEPS ... [SANITIZE])

@@ -4,7 +4,7 @@
 // the helper client implements.
 
 #include "cleanup/run/CleanupRun.h"
-#include "cleanup/run/JournalLine.h"
+#include "cleanup/values/JournalLine.h"
 
 namespace helper_client {
 

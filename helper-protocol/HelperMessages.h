@@ -12,9 +12,9 @@
 #include <variant>
 #include <vector>
 
-#include "cleanup/CleanupProblem.h"
-#include "cleanup/FileIdentity.h"
-#include "cleanup/run/JournalLine.h"
+#include "cleanup/values/CleanupProblem.h"
+#include "cleanup/values/FileIdentity.h"
+#include "cleanup/values/JournalLine.h"
 #include "node-model/NodeValues.h"
 #include "support/Json.h"
 #include "support/Result.h"

@@ -22,6 +22,9 @@ done
 jobs=$(nproc)
 status=0
 
+# The architecture page's target graph must match the build's.
+bash scripts/architecture-graph.sh --check || status=1
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 300 ${ctest_args[@]+"${ctest_args[@]}"}) || status=1

@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "cleanup/FileIdentity.h"
-#include "cleanup/run/JournalLine.h"
+#include "cleanup/values/FileIdentity.h"
+#include "cleanup/values/JournalLine.h"
 #include "platform/restore/RestoreCalls.h"
 #include "support/Clock.h"
 

@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "cleanup/FileIdentity.h"
-#include "cleanup/run/JournalLine.h"
+#include "cleanup/values/FileIdentity.h"
+#include "cleanup/values/JournalLine.h"
 #include "platform/restore/RestoreCalls.h"
 #include "support/Date.h"
 

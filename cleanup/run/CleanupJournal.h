@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "cleanup/run/JournalLine.h"
 #include "cleanup/run/JournalWriter.h"
 #include "cleanup/run/TrashError.h"
+#include "cleanup/values/JournalLine.h"
 #include "support/Result.h"
 
 namespace cleanup {

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "cleanup/CleanupPlan.h"
-#include "cleanup/CleanupProblem.h"
-#include "cleanup/FileIdentity.h"
 #include "cleanup/Preflight.h"
 #include "cleanup/ToolLocator.h"
 #include "cleanup/run/CleanupJournal.h"
-#include "cleanup/run/JournalLine.h"
 #include "cleanup/run/TrashMover.h"
+#include "cleanup/values/CleanupProblem.h"
+#include "cleanup/values/FileIdentity.h"
+#include "cleanup/values/JournalLine.h"
 #include "support/Clock.h"
 
 namespace cleanup {

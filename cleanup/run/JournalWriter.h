@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "cleanup/run/JournalLine.h"
 #include "cleanup/run/TrashError.h"
+#include "cleanup/values/JournalLine.h"
 #include "support/Result.h"
 
 namespace cleanup {

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "cleanup/run/CleanupRun.h"
-#include "cleanup/run/JournalLine.h"
+#include "cleanup/values/JournalLine.h"
 
 namespace cleanup {
 

@@ -13,7 +13,7 @@
 
 #include "cleanup/CleanupPlan.h"
 #include "cleanup/run/CleanupRun.h"
-#include "cleanup/run/JournalLine.h"
+#include "cleanup/values/JournalLine.h"
 #include "support/Clock.h"
 #include "support/Result.h"
 

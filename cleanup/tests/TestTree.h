@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cleanup/CleanupProblem.h"
+#include "cleanup/values/CleanupProblem.h"
 #include "node-model/NodeBatch.h"
 #include "node-model/NodeTable.h"
 #include "rules/RuleAnalysis.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "cleanup/FileIdentity.h"
+#include "cleanup/values/FileIdentity.h"
 #include "platform/trash/TrashCalls.h"
 #include "support/Clock.h"
 #include "support/Paths.h"

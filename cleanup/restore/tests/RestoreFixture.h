@@ -11,7 +11,7 @@
 
 #include "cleanup/run/CleanupJournal.h"
 #include "cleanup/run/CleanupRun.h"
-#include "cleanup/run/JournalLine.h"
+#include "cleanup/values/JournalLine.h"
 
 namespace RestoreTest {
 

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cleanup/CleanupProblem.h"
 #include "cleanup/run/TrashMover.h"
 #include "cleanup/run/tests/RunTestSupport.h"
+#include "cleanup/values/CleanupProblem.h"
 #include "support/Paths.h"
 #include "support/Unicode.h"
 

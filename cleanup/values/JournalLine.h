@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cleanup/CleanupProblem.h"
-#include "cleanup/FileIdentity.h"
+#include "cleanup/values/CleanupProblem.h"
+#include "cleanup/values/FileIdentity.h"
 #include "support/Date.h"
 #include "support/Json.h"
 #include "support/Result.h"

@@ -1,4 +1,4 @@
-#include "cleanup/FileIdentity.h"
+#include "cleanup/values/FileIdentity.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

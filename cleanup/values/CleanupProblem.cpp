@@ -1,4 +1,4 @@
-#include "cleanup/CleanupProblem.h"
+#include "cleanup/values/CleanupProblem.h"
 
 #include <cerrno>
 

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <string>
 
-#include "cleanup/CleanupProblem.h"
+#include "cleanup/values/CleanupProblem.h"
 
 namespace cleanup {
 namespace {

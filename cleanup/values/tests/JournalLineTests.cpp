@@ -4,7 +4,7 @@
 #include <regex>
 #include <set>
 
-#include "cleanup/run/JournalLine.h"
+#include "cleanup/values/JournalLine.h"
 
 namespace cleanup {
 namespace {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cleanup/FileIdentity.h"
+#include "cleanup/values/FileIdentity.h"
 #include "platform/files/FileSystem.h"
 
 namespace cleanup {

@@ -1,4 +1,4 @@
-#include "cleanup/run/JournalLine.h"
+#include "cleanup/values/JournalLine.h"
 
 #include <algorithm>
 #include <array>
