@@ -1,5 +1,12 @@
 # Shared helpers for the modules' CMakeLists.txt files.
 include(GoogleTest)
+include(${CMAKE_CURRENT_LIST_DIR}/PrecompiledHeaders.cmake)
+
+# The library modules' own code is also held to -Wconversion -Wshadow (tests, benchmarks and Qt
+# code are not). A folder whose code is not clean yet sets PARDLE_STRICT_WARNINGS to OFF in its
+# CMakeLists.txt (its subfolders inherit it).
+set(PARDLE_STRICT_WARNINGS ON)
+set(PARDLE_STRICT_WARNING_FLAGS -Wconversion -Wshadow)
 
 # pardle_module(<target> SOURCES ... [PUBLIC ...] [PRIVATE ...])
 #   A library target whose headers are included as "<folder>/<Header>.h" from the project root.
@@ -17,6 +24,13 @@ function(pardle_module target)
   add_library(${target} STATIC ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+  pardle_uses_qt(uses_qt ${ARG_PUBLIC} ${ARG_PRIVATE})
+  if(uses_qt)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  elseif(PARDLE_STRICT_WARNINGS)
+    target_compile_options(${target} PRIVATE ${PARDLE_STRICT_WARNING_FLAGS})
+  endif()
+  pardle_precompile_module(${target} ${uses_qt} ${ARG_SOURCES})
 endfunction()
 
 # pardle_subdirectories(<folder>...)
@@ -48,6 +62,8 @@ function(pardle_tests name)
   cmake_parse_arguments(ARG "SANITIZE" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  pardle_uses_qt(uses_qt ${ARG_DEPS})
+  pardle_precompile_tests(${name} ${uses_qt})
   # One label only: a list would not survive test discovery's property writing.
   set(labels unit)
   if(ARG_SANITIZE)

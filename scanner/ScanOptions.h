@@ -25,7 +25,7 @@ struct ScanOptions {
     std::optional<int> threadCount;
     bool allowsNetworkVolumes = false;
     bool countsClonesOnce = false;
-    PathSet skippedFolders;
+    PathSet skippedFolders{};
 
     /// The processor count clamped to 2 ... 5.
     static int defaultThreadCount();

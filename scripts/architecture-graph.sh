@@ -13,8 +13,9 @@ end='<!-- target graph: end -->'
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# Only libraries: no test or benchmark programs, no custom targets.
+# Only libraries: no test or benchmark programs, no custom targets, no holders of precompiled headers.
 cat >"$work/CMakeGraphVizOptions.cmake" <<'OPTIONS'
+set(GRAPHVIZ_IGNORE_TARGETS "^pardle-pch-")
 set(GRAPHVIZ_EXECUTABLES FALSE)
 set(GRAPHVIZ_CUSTOM_TARGETS FALSE)
 set(GRAPHVIZ_GENERATE_PER_TARGET FALSE)

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config ccache
+  build-essential cmake ninja-build pkg-config ccache clang-format
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libplist-dev libsqlite3-dev libicu-dev libfmt-dev
   libmount-dev libblkid-dev libsystemd-dev libcurl4-openssl-dev sqlite3

@@ -22,10 +22,12 @@ done
 jobs=$(nproc)
 status=0
 
-# The architecture page's target graph must match the build's.
+# The architecture page's target graph must match the build's. Unformatted sources are listed
+# (the format-check target); they do not fail the run yet.
 bash scripts/architecture-graph.sh --check || status=1
+bash scripts/format.sh --check || echo "test: some sources are not formatted (listed above)" >&2
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARDLE_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 300 ${ctest_args[@]+"${ctest_args[@]}"}) || status=1
 

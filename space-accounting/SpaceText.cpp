@@ -8,7 +8,7 @@ namespace space_accounting {
 namespace {
 
 std::string amount(std::int64_t bytes) {
-    return fmt::format("{} bytes ({:.2f} GB)", bytes, bytes / 1e9);
+    return fmt::format("{} bytes ({:.2f} GB)", bytes, static_cast<double>(bytes) / 1e9);
 }
 
 std::string_view label(SpaceBreakdown::PartKind kind) {

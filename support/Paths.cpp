@@ -104,7 +104,7 @@ std::string standardizedPath(std::string_view path) {
         if (i > 0) out += '/';
         out.append(kept[i]);
     }
-    if (out.empty()) out = ".";
+    if (out.empty()) return std::string(".");
     return out;
 }
 

@@ -114,7 +114,7 @@ void DiskMapView::startJob(LayoutRequest request) {
                 const auto before = self->controller_.layoutVersion();
                 self->controller_.finishLayout(request.generation, cancelled, std::move(layout),
                                                std::move(request.input), request.animated);
-                if (self->controller_.layoutVersion() != before) emit self->layoutInstalled();
+                if (self->controller_.layoutVersion() != before) Q_EMIT self->layoutInstalled();
             },
             Qt::QueuedConnection);
         done->store(true);

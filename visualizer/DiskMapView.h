@@ -58,7 +58,7 @@ public:
     /// Whether a single click waits for the double-click interval before it is reported.
     bool isClickReportPending() const;
 
-signals:
+Q_SIGNALS:
     /// A layout was installed.
     void layoutInstalled();
 

@@ -34,9 +34,9 @@ struct FileIdentity {
 
     FileIdentity() = default;
     /// From a device (already in the 32-bit encoding) and an inode, and the kind and birth time when known.
-    FileIdentity(std::int32_t device, std::uint64_t inode, std::optional<FileKind> kind = std::nullopt,
-                 std::optional<std::int64_t> birthTime = std::nullopt)
-        : device(device), inode(inode), kind(kind), birthTime(birthTime) {}
+    FileIdentity(std::int32_t deviceNumber, std::uint64_t inodeNumber, std::optional<FileKind> itemKind = std::nullopt,
+                 std::optional<std::int64_t> birth = std::nullopt)
+        : device(deviceNumber), inode(inodeNumber), kind(itemKind), birthTime(birth) {}
 
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 

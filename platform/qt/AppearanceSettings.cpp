@@ -68,13 +68,13 @@ void AppearanceSettings::portalSettingChanged(const QString& group, const QStrin
 void AppearanceSettings::setIncreaseContrast(bool on) {
     if (on == increaseContrast_) return;
     increaseContrast_ = on;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void AppearanceSettings::setReduceMotion(bool on) {
     if (on == reduceMotion_) return;
     reduceMotion_ = on;
-    emit changed();
+    Q_EMIT changed();
 }
 
 }  // namespace platform

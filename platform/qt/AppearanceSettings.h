@@ -21,13 +21,13 @@ public:
     void setIncreaseContrast(bool on);
     void setReduceMotion(bool on);
 
-signals:
+Q_SIGNALS:
     void changed();
 
 private:
     explicit AppearanceSettings(QObject* parent = nullptr);
     void readPortal();
-private slots:
+private Q_SLOTS:
     void portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
 
 private:

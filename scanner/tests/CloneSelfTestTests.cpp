@@ -45,7 +45,7 @@ TEST(CloneSelfTest, FailureDetails) {
               CloneSelfTest::Outcome::fail("EF_SHARES_ALL_BLOCKS isn't set on full clones"));
     // A folder the user may not write.
     t.folder("locked", 0555);
-    int status = testing::runAsNobody([&] {
+    int status = testing::exitCodeAsNobody([&] {
         return CloneSelfTest::run(t.path("locked")) ==
                        CloneSelfTest::Outcome::fail("couldn't create a temporary folder")
                    ? 0
@@ -77,8 +77,8 @@ TEST(FullDiskAccess, FirstConclusivePathDecides) {
     EXPECT_EQ(FullDiskAccessProbe::status(t.root(), paths), Status::granted);
     ::unlink(t.path("Library/Safari").c_str());
     t.folder("Library/Safari", 0700);
-    int status =
-        testing::runAsNobody([&] { return FullDiskAccessProbe::status(t.root(), paths) == Status::denied ? 0 : 1; });
+    int status = testing::exitCodeAsNobody(
+        [&] { return FullDiskAccessProbe::status(t.root(), paths) == Status::denied ? 0 : 1; });
     EXPECT_EQ(status, 0);
 }
 

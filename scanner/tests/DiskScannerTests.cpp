@@ -146,7 +146,7 @@ TEST(DiskScanner, AFolderThatCannotBeReadIsFlaggedAndTheWalkGoesOn) {
     t.folder("skipped");
     t.file("skipped/x", 10);
     // As nobody, "closed" cannot be opened; "skipped" is left out by the options.
-    int status = testing::runAsNobody([&] {
+    int status = testing::exitCodeAsNobody([&] {
         auto outcome = DiskScanner::scan(t.root(), options(3, {t.path("skipped")}));
         if (!outcome) return 1;
         const DiskScan& scan = *outcome;

@@ -3,41 +3,23 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
 #include <string>
-#include <vector>
+
+#include "support/testing/AsNobody.h"
+#include "support/testing/TempFolder.h"
 
 namespace scanner::testing {
 
-class TempTree {
+/// The shared temporary folder, open to other users (a check may run as nobody), with paths relative
+/// to it ("" is the folder itself) and helpers for the entries the scanner's tests build.
+class TempTree : public support::testing::TempFolder {
 public:
-    TempTree() {
-        std::string templ = "/tmp/pardle-scan-test.XXXXXX";
-        std::vector<char> buffer(templ.begin(), templ.end());
-        buffer.push_back('\0');
-        root_ = ::mkdtemp(buffer.data());
-        ::chmod(root_.c_str(), 0755);  // other users may look inside
-    }
-    ~TempTree() {
-        std::error_code ec;
-        // Folders made unreadable by a test are opened again first.
-        for (auto it = std::filesystem::recursive_directory_iterator(
-                 root_, std::filesystem::directory_options::skip_permission_denied, ec);
-             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-            if (it->is_directory(ec) && !it->is_symlink(ec)) ::chmod(it->path().c_str(), 0755);
-        }
-        std::filesystem::remove_all(root_, ec);
-    }
-    TempTree(const TempTree&) = delete;
-    TempTree& operator=(const TempTree&) = delete;
+    TempTree() : TempFolder("pardle-scan-test") { ::chmod(root().c_str(), 0755); }
 
-    const std::string& root() const { return root_; }
-    std::string path(const std::string& relative) const { return relative.empty() ? root_ : root_ + "/" + relative; }
+    const std::string& root() const { return TempFolder::path(); }
+    std::string path(const std::string& relative) const { return relative.empty() ? root() : root() + "/" + relative; }
 
     void folder(const std::string& relative, mode_t mode = 0755) const { ::mkdir(path(relative).c_str(), mode); }
     /// A file of `size` bytes written in full.
@@ -60,21 +42,9 @@ public:
     void symlink(const std::string& target, const std::string& relative) const {
         ::symlink(target.c_str(), path(relative).c_str());
     }
-
-private:
-    std::string root_;
 };
 
-/// Runs the check in a forked child as the user nobody (65534); the child's exit status, or -1.
-inline int runAsNobody(const std::function<int()>& check) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
-        ::_exit(check());
-    }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
+/// Runs the check in a forked child as the user nobody; the child's exit status.
+using support::testing::exitCodeAsNobody;
 
 }  // namespace scanner::testing

@@ -100,7 +100,7 @@ TEST(FolderWalk, ReportsFoldersItCannotOpen) {
     t.folder("closed", 0700);
     t.file("closed/x", 10);
     t.folder("open");
-    int status = testing::runAsNobody([&] {
+    int status = testing::exitCodeAsNobody([&] {
         FolderWalk walk(FolderWalkOptions{});
         Recorder r;
         if (!walk.walk(t.root(), 0, r, never)) return 1;

@@ -5,53 +5,39 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "support/testing/TempFolder.h"
+
 namespace system_monitor_tests {
 
-class FixtureRoot {
+class FixtureRoot : public support::testing::TempFolder {
 public:
-    FixtureRoot() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pardle-sysmon-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        path_ = pattern;
-    }
-    ~FixtureRoot() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    FixtureRoot(const FixtureRoot&) = delete;
-    FixtureRoot& operator=(const FixtureRoot&) = delete;
-
-    const std::string& path() const { return path_; }
+    FixtureRoot() : TempFolder("pardle-sysmon") {}
 
     /// Writes a file at a path like "/proc/stat", making its folders.
     void write(const std::string& relative, const std::string& contents) const {
-        const std::filesystem::path file = path_ + relative;
+        const std::filesystem::path file = path() + relative;
         std::filesystem::create_directories(file.parent_path());
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out << contents;
     }
-    void folder(const std::string& relative) const { std::filesystem::create_directories(path_ + relative); }
+    void folder(const std::string& relative) const { std::filesystem::create_directories(path() + relative); }
     void link(const std::string& relative, const std::string& target) const {
-        const std::filesystem::path file = path_ + relative;
+        const std::filesystem::path file = path() + relative;
         std::filesystem::create_directories(file.parent_path());
         std::filesystem::remove(file);
         std::filesystem::create_symlink(target, file);
     }
-    void remove(const std::string& relative) const { std::filesystem::remove_all(path_ + relative); }
+    void remove(const std::string& relative) const { std::filesystem::remove_all(path() + relative); }
     /// An executable shell script.
     std::string script(const std::string& relative, const std::string& body) const {
         write(relative, "#!/bin/sh\n" + body + "\n");
-        ::chmod((path_ + relative).c_str(), 0755);
-        return path_ + relative;
+        ::chmod((path() + relative).c_str(), 0755);
+        return path() + relative;
     }
-
-private:
-    std::string path_;
 };
 
 }  // namespace system_monitor_tests

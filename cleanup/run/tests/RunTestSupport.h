@@ -11,29 +11,15 @@
 #include <sstream>
 #include <string>
 
+#include "support/testing/TempFolder.h"
+
 namespace cleanup::testing {
 
-class TempDir {
+/// The shared temporary folder; `folder / "name"` is the path of an entry in it.
+class TempDir : public support::testing::TempFolder {
 public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "cleanup-run-test-XXXXXX").string();
-        char* made = ::mkdtemp(pattern.data());
-        path_ = made ? made : "";
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        // Restore permissions a test may have taken away, then remove everything.
-        for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
-             it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-            if (it->is_directory(ignored) && !it->is_symlink(ignored)) ::chmod(it->path().c_str(), 0700);
-        }
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
+    TempDir() : TempFolder("cleanup-run-test") {}
+    std::string operator/(const std::string& name) const { return file(name); }
 };
 
 inline void writeFile(const std::string& path, const std::string& bytes) {

@@ -16,6 +16,7 @@
 #include "platform/events/testing/ChangeTimes.h"
 #include "platform/files/FileSystem.h"
 #include "support/testing/AsNobody.h"
+#include "support/testing/TempFolder.h"
 
 namespace {
 
@@ -23,26 +24,17 @@ using platform::HistoryEvent;
 using platform::LinuxEventHistory;
 using platform::EventFlag::historyDone;
 
-class TempTree {
+// The shared temporary folder, with paths relative to it ("" is the folder itself), folders and
+// files appended to.
+class TempTree : public support::testing::TempFolder {
 public:
-    TempTree() {
-        char pattern[] = "/tmp/pardle-events-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) std::abort();
-        root_ = pattern;
-    }
-    ~TempTree() {
-        const std::string command = "rm -rf '" + root_ + "'";
-        [[maybe_unused]] int ignored = std::system(command.c_str());
-    }
-    const std::string& root() const { return root_; }
-    std::string path(const std::string& relative) const { return relative.empty() ? root_ : root_ + "/" + relative; }
+    TempTree() : TempFolder("pardle-events") {}
+    const std::string& root() const { return TempFolder::path(); }
+    std::string path(const std::string& relative) const { return relative.empty() ? root() : root() + "/" + relative; }
     void folder(const std::string& relative) const { ASSERT_EQ(::mkdir(path(relative).c_str(), 0755), 0) << relative; }
     void file(const std::string& relative, const std::string& content = "x") const {
         std::ofstream(path(relative), std::ios::binary | std::ios::app) << content;
     }
-
-private:
-    std::string root_;
 };
 
 // Replays the tree's history since `since` and gives every event delivered, history-done included.

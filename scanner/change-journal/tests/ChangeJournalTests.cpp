@@ -42,19 +42,20 @@ Changes rescan(RescanReason reason) {
 TEST(ChangeJournal, TheMarkerMustNameTheSameEventStore) {
     const struct {
         const char* label;
-        JournalMarker marker;
+        bool markerHasIdentifier;  // the marker at event 100 names `uuid`, or no device identifier
         std::map<std::int32_t, std::string> identifiers;
     } cases[] = {
-        {"marker without a device identifier", {100, std::nullopt}, {{device, uuid}}},
-        {"device without an identifier now", {100, uuid}, {}},
-        {"a different event store", {100, uuid}, {{device, "0D4E6A2B-0000-4000-8000-000000000000"}}},
-        {"the same text in other letter case", {100, uuid}, {{device, "6f2a1c0e-4b3d-4e5f-8a9b-0c1d2e3f4a5b"}}},
+        {"marker without a device identifier", false, {{device, uuid}}},
+        {"device without an identifier now", true, {}},
+        {"a different event store", true, {{device, "0D4E6A2B-0000-4000-8000-000000000000"}}},
+        {"the same text in other letter case", true, {{device, "6f2a1c0e-4b3d-4e5f-8a9b-0c1d2e3f4a5b"}}},
     };
     for (const auto& c : cases) {
         auto s = script({{HistoryEvent{"/Users/ada/a", 0, 200}}});
         s.deviceIdentifiers = c.identifiers;
         FixtureEventHistory history(s);
-        EXPECT_EQ(replay(history, c.marker), rescan(RescanReason::journalReset)) << c.label;
+        const JournalMarker marker{100, c.markerHasIdentifier ? std::optional(uuid) : std::nullopt};
+        EXPECT_EQ(replay(history, marker), rescan(RescanReason::journalReset)) << c.label;
         EXPECT_EQ(history.streamsCreated(), 0) << c.label;  // no stream at all
     }
 }

@@ -1,54 +1,36 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "platform/events/testing/ChangeTimes.h"
 #include "scanner/DiskScanner.h"
 #include "scanner/change-journal/ChangeJournal.h"
+#include "support/testing/TempFolder.h"
 
 namespace {
 
 using namespace scanner;
 
-class TempTree {
-public:
-    TempTree() {
-        char pattern[] = "/tmp/pardle-round-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) std::abort();
-        root_ = pattern;
-    }
-    ~TempTree() {
-        const std::string command = "rm -rf '" + root_ + "'";
-        [[maybe_unused]] int ignored = std::system(command.c_str());
-    }
-    std::string path(const std::string& relative) const { return root_ + "/" + relative; }
-    const std::string& root() const { return root_; }
-
-private:
-    std::string root_;
-};
-
 TEST(ChangeJournal, AScanFollowedByOneNewFileReplaysExactlyItsFolder) {
-    TempTree tree;
-    for (const char* folder : {"a", "a/b", "a/b/c", "d", "d/e"}) ASSERT_EQ(::mkdir(tree.path(folder).c_str(), 0755), 0);
-    std::ofstream(tree.path("a/file.txt")) << "before";
-    ASSERT_TRUE(platform::testing::waitUntilChangeTimesArePast(tree.root()));
+    support::testing::TempFolder tree("pardle-round");
+    for (const char* folder : {"a", "a/b", "a/b/c", "d", "d/e"}) ASSERT_EQ(::mkdir(tree.file(folder).c_str(), 0755), 0);
+    std::ofstream(tree.file("a/file.txt")) << "before";
+    ASSERT_TRUE(platform::testing::waitUntilChangeTimesArePast(tree.path()));
 
     ScanEnvironment environment;
     environment.journalMarker = [](const node_model::VolumeIdentity& volume) {
         return std::optional(ChangeJournal::currentMarker(volume.deviceID));
     };
     const ScanOptions options{.threadCount = 2};
-    auto scan = DiskScanner::scan(tree.root(), options, {}, environment);
+    auto scan = DiskScanner::scan(tree.path(), options, {}, environment);
     ASSERT_TRUE(scan);
     ASSERT_TRUE(scan->info.journal);
     ASSERT_TRUE(scan->info.journal->deviceUUID);
     ASSERT_TRUE(scan->info.volume);
 
-    std::ofstream(tree.path("a/b/new.txt")) << "after";
+    std::ofstream(tree.file("a/b/new.txt")) << "after";
 
     const auto changes = ChangeJournal::changes(*scan->info.journal, scan->info.rootPath, scan->info.volume->deviceID,
                                                 support::durationFromSeconds(10));
@@ -58,7 +40,7 @@ TEST(ChangeJournal, AScanFollowedByOneNewFileReplaysExactlyItsFolder) {
     EXPECT_GE(changed->latestEventID, scan->info.journal->eventID);
 
     // Nothing more changed: a second replay from a fresh marker is empty.
-    ASSERT_TRUE(platform::testing::waitUntilChangeTimesArePast(tree.root()));
+    ASSERT_TRUE(platform::testing::waitUntilChangeTimesArePast(tree.path()));
     const auto marker = ChangeJournal::currentMarker(scan->info.volume->deviceID);
     EXPECT_EQ(ChangeJournal::changes(marker, scan->info.rootPath, scan->info.volume->deviceID,
                                      support::durationFromSeconds(10)),

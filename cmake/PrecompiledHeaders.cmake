@@ -1,0 +1,76 @@
+# Precompiled headers: which heavy shared headers each kind of target precompiles, decided here.
+#   test programs                   GoogleTest, GoogleMock and nlohmann-json (one header shared by
+#                                   every test program without Qt)
+#   library modules that code JSON  nlohmann-json (one header shared by all of them)
+#   Qt targets                      the Qt Widgets headers (and GoogleTest's for Qt test programs)
+# A precompiled header only speeds compiling up: each listed header is still included by the files
+# that use it, and a precompiled header the compiler cannot use is ignored.
+option(PARDLE_PRECOMPILED_HEADERS "Precompile the heavy shared headers" ON)
+
+set(PARDLE_PCH_TEST_HEADERS <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp>)
+set(PARDLE_PCH_JSON_HEADERS <nlohmann/json.hpp>)
+set(PARDLE_PCH_QT_HEADERS <QtCore/QObject> <QtCore/QString> <QtCore/QTimer> <QtGui/QPainter> <QtGui/QPixmap>
+    <QtWidgets/QApplication> <QtWidgets/QWidget>)
+
+# A library target that only carries a shared precompiled header.
+function(_pardle_pch_holder name)
+  set(source ${PROJECT_BINARY_DIR}/pch/${name}.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "// Carries the precompiled header ${name}.\n")
+  endif()
+  add_library(${name} STATIC EXCLUDE_FROM_ALL ${source})
+  target_link_libraries(${name} PRIVATE ${ARGN})
+endfunction()
+
+if(PARDLE_PRECOMPILED_HEADERS)
+  _pardle_pch_holder(pardle-pch-tests GTest::gmock GTest::gtest nlohmann_json::nlohmann_json)
+  target_precompile_headers(pardle-pch-tests PRIVATE ${PARDLE_PCH_TEST_HEADERS})
+  _pardle_pch_holder(pardle-pch-json nlohmann_json::nlohmann_json)
+  target_precompile_headers(pardle-pch-json PRIVATE ${PARDLE_PCH_JSON_HEADERS})
+endif()
+
+# Whether a target links Qt, from its dependency list.
+function(pardle_uses_qt result)
+  set(${result} FALSE PARENT_SCOPE)
+  foreach(dependency IN LISTS ARGN)
+    if(dependency MATCHES "^Qt6::")
+      set(${result} TRUE PARENT_SCOPE)
+    endif()
+  endforeach()
+endfunction()
+
+# pardle_precompile_module(<target> <uses Qt> <sources...>): the headers of a library module.
+function(pardle_precompile_module target uses_qt)
+  if(NOT PARDLE_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  if(uses_qt)
+    target_precompile_headers(${target} PRIVATE ${PARDLE_PCH_QT_HEADERS})
+    return()
+  endif()
+  # A module codes JSON when one of its files includes the JSON conventions or nlohmann-json.
+  foreach(source IN LISTS ARGN)
+    get_filename_component(base ${source} NAME_WE)
+    foreach(file ${CMAKE_CURRENT_SOURCE_DIR}/${source} ${CMAKE_CURRENT_SOURCE_DIR}/${base}.h)
+      if(EXISTS ${file})
+        file(STRINGS ${file} json REGEX "#include [<\"](support/Json\\.h|nlohmann/json)")
+        if(json)
+          target_precompile_headers(${target} REUSE_FROM pardle-pch-json)
+          return()
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# pardle_precompile_tests(<target> <uses Qt>): the headers of a test program.
+function(pardle_precompile_tests target uses_qt)
+  if(NOT PARDLE_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  if(uses_qt)
+    target_precompile_headers(${target} PRIVATE ${PARDLE_PCH_TEST_HEADERS} ${PARDLE_PCH_QT_HEADERS})
+  else()
+    target_precompile_headers(${target} REUSE_FROM pardle-pch-tests)
+  endif()
+endfunction()
