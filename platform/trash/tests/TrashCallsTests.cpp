@@ -220,7 +220,9 @@ TEST(SystemTrashCalls, TrashFoldersAnotherUserMadeAreNeverUsed) {
         EXPECT_EQ(status.st_uid, ::getuid());
         EXPECT_EQ(std::count(trusted.begin(), trusted.end(), folder), 1);
         // A planted folder is never listed as one of ours.
-        if (expected == ".Trash-") EXPECT_EQ(std::count(trusted.begin(), trusted.end(), top + "/" + own), 0);
+        if (expected == ".Trash-") {
+            EXPECT_EQ(std::count(trusted.begin(), trusted.end(), top + "/" + own), 0);
+        }
     }
     ::unsetenv("XDG_DATA_HOME");
 }
