@@ -2,7 +2,8 @@
 #   test programs                   GoogleTest, GoogleMock and nlohmann-json (one header shared by
 #                                   every test program without Qt)
 #   library modules that code JSON  nlohmann-json (one header shared by all of them)
-#   Qt targets                      the Qt Widgets headers (and GoogleTest's for Qt test programs)
+#   Qt Widgets targets              the Qt Widgets headers (and GoogleTest's for Qt test programs);
+#                                   other Qt targets are too small to gain from one
 # A precompiled header only speeds compiling up: each listed header is still included by the files
 # that use it, and a precompiled header the compiler cannot use is ignored.
 option(PARDLE_PRECOMPILED_HEADERS "Precompile the heavy shared headers" ON)
@@ -29,23 +30,30 @@ if(PARDLE_PRECOMPILED_HEADERS)
   target_precompile_headers(pardle-pch-json PRIVATE ${PARDLE_PCH_JSON_HEADERS})
 endif()
 
-# Whether a target links Qt, from its dependency list.
+# Whether a target links Qt ("Qt"), or Qt Widgets ("Widgets"), from its dependency list: sets the
+# result to NO, Qt or Widgets.
 function(pardle_uses_qt result)
-  set(${result} FALSE PARENT_SCOPE)
+  set(uses NO)
   foreach(dependency IN LISTS ARGN)
-    if(dependency MATCHES "^Qt6::")
-      set(${result} TRUE PARENT_SCOPE)
+    if(dependency STREQUAL "Qt6::Widgets")
+      set(uses Widgets)
+    elseif(dependency MATCHES "^Qt6::" AND uses STREQUAL "NO")
+      set(uses Qt)
     endif()
   endforeach()
+  set(${result} ${uses} PARENT_SCOPE)
 endfunction()
 
-# pardle_precompile_module(<target> <uses Qt> <sources...>): the headers of a library module.
+# pardle_precompile_module(<target> <uses Qt: NO, Qt or Widgets> <sources...>): the headers of a
+# library module.
 function(pardle_precompile_module target uses_qt)
   if(NOT PARDLE_PRECOMPILED_HEADERS)
     return()
   endif()
-  if(uses_qt)
+  if(uses_qt STREQUAL "Widgets")
     target_precompile_headers(${target} PRIVATE ${PARDLE_PCH_QT_HEADERS})
+    return()
+  elseif(uses_qt)
     return()
   endif()
   # A module codes JSON when one of its files includes the JSON conventions or nlohmann-json.
@@ -63,13 +71,15 @@ function(pardle_precompile_module target uses_qt)
   endforeach()
 endfunction()
 
-# pardle_precompile_tests(<target> <uses Qt>): the headers of a test program.
+# pardle_precompile_tests(<target> <uses Qt: NO, Qt or Widgets>): the headers of a test program.
 function(pardle_precompile_tests target uses_qt)
   if(NOT PARDLE_PRECOMPILED_HEADERS)
     return()
   endif()
-  if(uses_qt)
+  if(uses_qt STREQUAL "Widgets")
     target_precompile_headers(${target} PRIVATE ${PARDLE_PCH_TEST_HEADERS} ${PARDLE_PCH_QT_HEADERS})
+  elseif(uses_qt)
+    target_precompile_headers(${target} PRIVATE ${PARDLE_PCH_TEST_HEADERS})
   else()
     target_precompile_headers(${target} REUSE_FROM pardle-pch-tests)
   endif()
