@@ -110,7 +110,7 @@ struct JournalLine {
         std::string trashPath;
         std::string path;
         PutBackOutcome outcome = PutBackOutcome::failed;
-        std::optional<std::string> detail;  ///< why, for an item that could not be put back
+        std::optional<std::string> detail{};  ///< why, for an item that could not be put back
         friend bool operator==(const Restore&, const Restore&) = default;
     };
     /// An item about to be renamed back out of the Trash (a "puttingBack" line), settled by the
