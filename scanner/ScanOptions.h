@@ -22,7 +22,7 @@ inline constexpr int maximumThreadCount = 64;
 
 struct ScanOptions {
     bool tracksFreeable = false;
-    std::optional<int> threadCount;
+    std::optional<int> threadCount{};
     bool allowsNetworkVolumes = false;
     bool countsClonesOnce = false;
     PathSet skippedFolders{};

@@ -51,7 +51,7 @@ struct CleanupJournal {
     /// The file calls of the writers this store makes (tests inject failures here).
     std::shared_ptr<JournalFileCalls> calls = JournalFileCalls::system();
     /// Makes the identifier of a new run from its start date; empty: RunID::make (tests pin it).
-    std::function<std::string(support::Date)> newRunID;
+    std::function<std::string(support::Date)> newRunID{};
 
     /// "<directory>/<runID>.jsonl"; the identifier is not checked.
     std::string path(const std::string& runID) const;
