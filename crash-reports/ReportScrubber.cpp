@@ -27,15 +27,17 @@ std::unique_ptr<RegexPattern> compile(const char16_t* source, uint32_t flags = 0
 }
 
 // The fixed patterns are constants and always compile; a function-local static is initialised
-// once and thread-safely.
+// once and thread-safely. The runs before ":" and "/" are possessive: a shorter run would be
+// followed by a character of the run, never by ":" or "/", so the matches are the same without
+// the backtracking.
 const RegexPattern& pathStartPattern() {
     static const auto pattern =
-        compile(u"(?<![\\p{L}\\p{N}_.\\-<>~/])(?:[A-Za-z][A-Za-z0-9+.\\-]*:/+|~/|/)");
+        compile(u"(?<![\\p{L}\\p{N}_.\\-<>~/])(?:[A-Za-z][A-Za-z0-9+.\\-]*+:/+|~/|/)");
     return *pattern;
 }
 const RegexPattern& relativePathStartPattern() {
     static const auto pattern =
-        compile(u"(?<![\\p{L}\\p{N}_.\\-<>~/])[\\p{L}\\p{N}_.\\-]*\\p{L}[\\p{L}\\p{N}_.\\-]*/");
+        compile(u"(?<![\\p{L}\\p{N}_.\\-<>~/])[\\p{N}_.\\-]*+\\p{L}[\\p{L}\\p{N}_.\\-]*+/");
     return *pattern;
 }
 const RegexPattern& quotedNamePattern() {
@@ -79,6 +81,7 @@ std::optional<int32_t> firstMatch(const RegexPattern& pattern, const UnicodeStri
 /// The text cut at the first relative path start with "<path>" after it, or the text unchanged.
 UnicodeString cutAtRelativePath(const UnicodeString& text, bool& cut) {
     cut = false;
+    if (text.indexOf(u'/') < 0) return text;  // every match ends with "/"
     if (auto start = firstMatch(relativePathStartPattern(), text)) {
         cut = true;
         UnicodeString result(text, 0, *start);
@@ -97,6 +100,7 @@ UnicodeString scrubPathsOfLine(const UnicodeString& line) {
     std::unique_ptr<RegexMatcher> matcher(pathStartPattern().matcher(line, status));
     if (U_FAILURE(status)) return line;
     while (position < length) {
+        if (line.indexOf(u'/', position) < 0) break;  // every path start holds a "/"
         // Default region bounds are opaque: the look-behind does not see before the position.
         matcher->region(position, length, status);
         if (U_FAILURE(status) || !matcher->find(status) || U_FAILURE(status)) break;
@@ -149,6 +153,15 @@ UnicodeString escapedLiteral(const UnicodeString& name) {
         escaped += c;
     }
     return escaped;
+}
+
+/// Whether a dot followed by a lower-case ASCII letter occurs: every file name holds one.
+bool mayHoldExtension(const UnicodeString& text) {
+    for (int32_t i = text.indexOf(u'.'); i >= 0 && i + 1 < text.length(); i = text.indexOf(u'.', i + 1)) {
+        const char16_t next = text.charAt(i + 1);
+        if (next >= u'a' && next <= u'z') return true;
+    }
+    return false;
 }
 
 std::vector<std::string> withoutShortNames(std::vector<std::string> names) {
@@ -207,7 +220,9 @@ std::string ReportScrubber::scrub(std::string_view input) const {
     userPatterns_->replaceAll(text, u"<user>");
 
     UErrorCode status = U_ZERO_ERROR;
-    {
+    const bool mayHoldQuotes = text.indexOf(u'"') >= 0 || text.indexOf(u'\'') >= 0 ||
+                               text.indexOf(u'\u201C') >= 0 || text.indexOf(u'\u2018') >= 0;
+    if (mayHoldQuotes) {
         std::unique_ptr<RegexMatcher> matcher(quotedNamePattern().matcher(text, status));
         if (U_SUCCESS(status)) {
             UnicodeString result;
@@ -227,7 +242,7 @@ std::string ReportScrubber::scrub(std::string_view input) const {
     }
     status = U_ZERO_ERROR;
     std::unique_ptr<RegexMatcher> matcher(fileNamePattern().matcher(text, status));
-    if (U_SUCCESS(status)) {
+    if (U_SUCCESS(status) && mayHoldExtension(text)) {
         UnicodeString replaced = matcher->replaceAll(u"<name>", status);
         if (U_SUCCESS(status)) text = replaced;
     }

@@ -21,4 +21,16 @@ BENCHMARK(BM_ScrubOneKilobyteLine)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
+namespace {
+void BM_ScrubNoNames(benchmark::State& state) {
+    const crash_reports::ReportScrubber scrubber("/opt/Pardle.app", {}, {});
+    std::string line;
+    while (line.size() < 1000) {
+        line += "loaded /usr/lib/x86_64-linux-gnu/libQt6Core.so.6 for Robin Sample on robins-laptop, "
+                "opened report.pdf and \u201CPlan\u201D; ";
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(scrubber.scrub(std::string_view(line)));
+}
+BENCHMARK(BM_ScrubNoNames)->Unit(benchmark::kMicrosecond);
+}
 BENCHMARK_MAIN();
