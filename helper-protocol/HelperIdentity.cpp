@@ -53,12 +53,12 @@ std::string administratorActionID(std::string_view appIdentifier) {
 }
 
 std::optional<std::string> requirementText(std::string_view identifier, std::string_view teamIdentifier,
-                                           bool requiresDeveloperID) {
+                                           bool withDeveloperID) {
     if (!isValidIdentifier(identifier) || !isValidTeamIdentifier(teamIdentifier)) return std::nullopt;
     std::string text = "anchor apple generic and identifier \"";
     text += identifier;
     text += '"';
-    if (requiresDeveloperID) text += " and certificate leaf[field.1.2.840.113635.100.6.1.13] exists";
+    if (withDeveloperID) text += " and certificate leaf[field.1.2.840.113635.100.6.1.13] exists";
     text += " and certificate leaf[subject.OU] = \"";
     text += teamIdentifier;
     text += '"';

@@ -35,7 +35,7 @@ std::string administratorActionID(std::string_view appIdentifier);
 /// The requirement a peer with that identifier, signed by that team, must satisfy; none when either
 /// argument breaks its rule.
 std::optional<std::string> requirementText(std::string_view identifier, std::string_view teamIdentifier,
-                                           bool requiresDeveloperID);
+                                           bool withDeveloperID);
 
 /// The team identifier / identifier held by a signing information dictionary: none when the
 /// dictionary is absent, lacks the value, holds a non-string or a string that breaks its rule.
