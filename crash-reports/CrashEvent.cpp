@@ -10,11 +10,16 @@ void scrubField(std::optional<std::string>& field, const ReportScrubber& scrubbe
 
 const char* levelName(EventLevel level) {
     switch (level) {
-        case EventLevel::debug: return "debug";
-        case EventLevel::info: return "info";
-        case EventLevel::warning: return "warning";
-        case EventLevel::error: return "error";
-        case EventLevel::fatal: return "fatal";
+        case EventLevel::debug:
+            return "debug";
+        case EventLevel::info:
+            return "info";
+        case EventLevel::warning:
+            return "warning";
+        case EventLevel::error:
+            return "error";
+        case EventLevel::fatal:
+            return "fatal";
     }
     return "error";
 }

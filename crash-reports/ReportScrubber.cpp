@@ -1,11 +1,11 @@
 #include "crash-reports/ReportScrubber.h"
 
-#include <algorithm>
-#include <array>
-
 #include <unicode/regex.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+
+#include <algorithm>
+#include <array>
 
 #include "support/Unicode.h"
 
@@ -20,8 +20,7 @@ using icu::UnicodeString;
 std::unique_ptr<RegexPattern> compile(const char16_t* source, uint32_t flags = 0) {
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError{};
-    std::unique_ptr<RegexPattern> pattern(
-        RegexPattern::compile(UnicodeString(source), flags, parseError, status));
+    std::unique_ptr<RegexPattern> pattern(RegexPattern::compile(UnicodeString(source), flags, parseError, status));
     if (U_FAILURE(status)) return nullptr;
     return pattern;
 }
@@ -31,18 +30,17 @@ std::unique_ptr<RegexPattern> compile(const char16_t* source, uint32_t flags = 0
 // followed by a character of the run, never by ":" or "/", so the matches are the same without
 // the backtracking.
 const RegexPattern& pathStartPattern() {
-    static const auto pattern =
-        compile(u"(?<![\\p{L}\\p{N}_.\\-<>~/])(?:[A-Za-z][A-Za-z0-9+.\\-]*+:/+|~/|/)");
+    static const auto pattern = compile(u"(?<![\\p{L}\\p{N}_.\\-<>~/])(?:[A-Za-z][A-Za-z0-9+.\\-]*+:/+|~/|/)");
     return *pattern;
 }
 const RegexPattern& relativePathStartPattern() {
-    static const auto pattern =
-        compile(u"(?<![\\p{L}\\p{N}_.\\-<>~/])[\\p{N}_.\\-]*+\\p{L}[\\p{L}\\p{N}_.\\-]*+/");
+    static const auto pattern = compile(u"(?<![\\p{L}\\p{N}_.\\-<>~/])[\\p{N}_.\\-]*+\\p{L}[\\p{L}\\p{N}_.\\-]*+/");
     return *pattern;
 }
 const RegexPattern& quotedNamePattern() {
     static const auto pattern = compile(
-        u"\u201C[^\u201D\\n]*\u201D|\u2018[^\u2019\\n]*\u2019|\"[^\"\\n]*\\.[a-z][a-z0-9]{0,7}\"|'[^'\\n]*\\.[a-z][a-z0-9]{0,7}'");
+        u"\u201C[^\u201D\\n]*\u201D|\u2018[^\u2019\\n]*\u2019|\"[^\"\\n]*\\.[a-z][a-z0-9]{0,7}\"|'[^'\\n]*\\.[a-z][a-"
+        u"z0-9]{0,7}'");
     return *pattern;
 }
 const RegexPattern& fileNamePattern() {
@@ -52,16 +50,25 @@ const RegexPattern& fileNamePattern() {
 }
 
 constexpr std::array<const char16_t*, 8> kSystemPrefixes = {
-    u"/System/Library/",     u"/System/iOSSupport/",
-    u"/System/Cryptexes/",   u"/System/Volumes/Preboot/Cryptexes/",
-    u"/usr/lib/",            u"/usr/libexec/",
-    u"/Library/Apple/",      u"/private/preboot/Cryptexes/",
+    u"/System/Library/", u"/System/iOSSupport/", u"/System/Cryptexes/", u"/System/Volumes/Preboot/Cryptexes/",
+    u"/usr/lib/",        u"/usr/libexec/",       u"/Library/Apple/",    u"/private/preboot/Cryptexes/",
 };
 
 bool endsPath(char16_t c) {
     switch (c) {
-        case u'"': case u'\'': case u'`': case u'\u201C': case u'\u201D': case u'\u2018':
-        case u'\u2019': case u'<': case u'>': case u'(': case u')': case u',': case u';':
+        case u'"':
+        case u'\'':
+        case u'`':
+        case u'\u201C':
+        case u'\u201D':
+        case u'\u2018':
+        case u'\u2019':
+        case u'<':
+        case u'>':
+        case u'(':
+        case u')':
+        case u',':
+        case u';':
             return true;
         default:
             return u_isUWhiteSpace(c) != 0;
@@ -147,8 +154,8 @@ UnicodeString escapedLiteral(const UnicodeString& name) {
     UnicodeString escaped;
     for (int32_t i = 0; i < name.length(); ++i) {
         const char16_t c = name.charAt(i);
-        const bool plain = c >= 0x80 || (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') ||
-                           (c >= u'A' && c <= u'Z') || c == u' ';
+        const bool plain =
+            c >= 0x80 || (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u' ';
         if (!plain) escaped += u'\\';
         escaped += c;
     }
@@ -220,8 +227,8 @@ std::string ReportScrubber::scrub(std::string_view input) const {
     userPatterns_->replaceAll(text, u"<user>");
 
     UErrorCode status = U_ZERO_ERROR;
-    const bool mayHoldQuotes = text.indexOf(u'"') >= 0 || text.indexOf(u'\'') >= 0 ||
-                               text.indexOf(u'\u201C') >= 0 || text.indexOf(u'\u2018') >= 0;
+    const bool mayHoldQuotes = text.indexOf(u'"') >= 0 || text.indexOf(u'\'') >= 0 || text.indexOf(u'\u201C') >= 0 ||
+                               text.indexOf(u'\u2018') >= 0;
     if (mayHoldQuotes) {
         std::unique_ptr<RegexMatcher> matcher(quotedNamePattern().matcher(text, status));
         if (U_SUCCESS(status)) {

@@ -9,12 +9,11 @@
 // scrubber (the output is the same as compiling them at every scrub).
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace crash_reports {
 
@@ -22,8 +21,7 @@ class ReportScrubber {
 public:
     /// Keeps the app path as given and both name lists without their entries of fewer than three
     /// characters (grapheme clusters); order and duplicates are kept.
-    ReportScrubber(std::string appPath, std::vector<std::string> userNames,
-                   std::vector<std::string> hostNames);
+    ReportScrubber(std::string appPath, std::vector<std::string> userNames, std::vector<std::string> hostNames);
 
     const std::string& appPath() const noexcept { return appPath_; }
     const std::vector<std::string>& userNames() const noexcept { return userNames_; }
@@ -41,8 +39,7 @@ public:
     nlohmann::json scrubValue(const nlohmann::json& value) const;
 
     friend bool operator==(const ReportScrubber& a, const ReportScrubber& b) {
-        return a.appPath_ == b.appPath_ && a.userNames_ == b.userNames_ &&
-               a.hostNames_ == b.hostNames_;
+        return a.appPath_ == b.appPath_ && a.userNames_ == b.userNames_ && a.hostNames_ == b.hostNames_;
     }
 
     struct NamePatterns;  // compiled whole-word patterns, longest name first

@@ -10,8 +10,9 @@ void BM_ScrubOneKilobyteLine(benchmark::State& state) {
                                                  {"robins-laptop", "robins-laptop.local"});
     std::string line;
     while (line.size() < 1000) {
-        line += "loaded /usr/lib/x86_64-linux-gnu/libQt6Core.so.6 for Robin Sample on robins-laptop, "
-                "opened report.pdf and \u201CPlan\u201D; ";
+        line +=
+            "loaded /usr/lib/x86_64-linux-gnu/libQt6Core.so.6 for Robin Sample on robins-laptop, "
+            "opened report.pdf and \u201CPlan\u201D; ";
     }
     line += "then /home/robin/secret.txt";
     for (auto _ : state) benchmark::DoNotOptimize(scrubber.scrub(std::string_view(line)));
@@ -26,11 +27,12 @@ void BM_ScrubNoNames(benchmark::State& state) {
     const crash_reports::ReportScrubber scrubber("/opt/Pardle.app", {}, {});
     std::string line;
     while (line.size() < 1000) {
-        line += "loaded /usr/lib/x86_64-linux-gnu/libQt6Core.so.6 for Robin Sample on robins-laptop, "
-                "opened report.pdf and \u201CPlan\u201D; ";
+        line +=
+            "loaded /usr/lib/x86_64-linux-gnu/libQt6Core.so.6 for Robin Sample on robins-laptop, "
+            "opened report.pdf and \u201CPlan\u201D; ";
     }
     for (auto _ : state) benchmark::DoNotOptimize(scrubber.scrub(std::string_view(line)));
 }
 BENCHMARK(BM_ScrubNoNames)->Unit(benchmark::kMicrosecond);
-}
+}  // namespace
 BENCHMARK_MAIN();

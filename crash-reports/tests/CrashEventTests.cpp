@@ -1,6 +1,6 @@
-#include "crash-reports/CrashEvent.h"
-
 #include <gtest/gtest.h>
+
+#include "crash-reports/CrashEvent.h"
 
 namespace crash_reports {
 namespace {
@@ -48,9 +48,9 @@ TEST(CrashEventTest, ScrubsEveryFieldOfAFullEvent) {
     event.threads = {ThreadInfo{1, "worker robin", Stacktrace{{dirtyFrame()}}}};
     event.stacktrace = Stacktrace{{dirtyFrame()}};
     event.debugImages = {DebugImage{"/home/robin/lib/libx.so", "0x2000"}};
-    event.contexts = {{"device", {{"name", "robins-laptop"}, {"hostname", "h"}, {"model", "robin box"}}},
-                      {"app error", {{"operation", "Scan failed"}, {"description", "at /home/robin/y"},
-                                     {"list", {"robin", 3}}}}};
+    event.contexts = {
+        {"device", {{"name", "robins-laptop"}, {"hostname", "h"}, {"model", "robin box"}}},
+        {"app error", {{"operation", "Scan failed"}, {"description", "at /home/robin/y"}, {"list", {"robin", 3}}}}};
     event.user = nlohmann::json{{"id", "robin"}};
     event.serverName = "robins-laptop";
     event.breadcrumbs = {nlohmann::json{{"m", "x"}}};
@@ -76,9 +76,9 @@ TEST(CrashEventTest, ScrubsEveryFieldOfAFullEvent) {
     expected.threads = {ThreadInfo{1, "worker <user>", Stacktrace{{cleanFrame()}}}};
     expected.stacktrace = Stacktrace{{cleanFrame()}};
     expected.debugImages = {DebugImage{"<path>", "0x2000"}};
-    expected.contexts = {{"device", {{"model", "<user> box"}}},
-                         {"app error", {{"operation", "Scan failed"}, {"description", "at <path>"},
-                                        {"list", {"<user>", 3}}}}};
+    expected.contexts = {
+        {"device", {{"model", "<user> box"}}},
+        {"app error", {{"operation", "Scan failed"}, {"description", "at <path>"}, {"list", {"<user>", 3}}}}};
 
     EXPECT_EQ(toJson(scrubCrashEvent(event, kScrubber)).dump(1), toJson(expected).dump(1));
     EXPECT_EQ(event, expected);
@@ -96,8 +96,8 @@ TEST(CrashEventTest, AnEmptyEventKeepsItsShapeWithTheClearedFieldsGone) {
 }
 
 TEST(CrashEventTest, RemovesIdentifyingContextKeys) {
-    const nlohmann::json context = {{"name", 1}, {"device_app_hash", 2}, {"hostname", 3}, {"host_name", 4},
-                                    {"arch", "x86_64"}};
+    const nlohmann::json context = {
+        {"name", 1}, {"device_app_hash", 2}, {"hostname", 3}, {"host_name", 4}, {"arch", "x86_64"}};
     EXPECT_EQ(removingIdentifyingKeys(context), (nlohmann::json{{"arch", "x86_64"}}));
 }
 

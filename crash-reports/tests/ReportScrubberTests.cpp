@@ -1,6 +1,6 @@
-#include "crash-reports/ReportScrubber.h"
-
 #include <gtest/gtest.h>
+
+#include "crash-reports/ReportScrubber.h"
 
 namespace crash_reports {
 namespace {
@@ -73,10 +73,10 @@ TEST(ReportScrubberTest, OptionalAndNestedValues) {
     const auto scrubber = sampleScrubber();
     EXPECT_EQ(scrubber.scrub(std::optional<std::string>{}), std::nullopt);
     EXPECT_EQ(scrubber.scrub(std::optional<std::string>{"robin"}), std::optional<std::string>{"<user>"});
-    const nlohmann::json value = {{"files", {"/Users/robin/a", "fine", 3}}, {"count", 42}, {"on", true},
-                                  {"inner", {{"who", "robin"}}}};
-    const nlohmann::json expected = {{"files", {"<path>", "fine", 3}}, {"count", 42}, {"on", true},
-                                     {"inner", {{"who", "<user>"}}}};
+    const nlohmann::json value = {
+        {"files", {"/Users/robin/a", "fine", 3}}, {"count", 42}, {"on", true}, {"inner", {{"who", "robin"}}}};
+    const nlohmann::json expected = {
+        {"files", {"<path>", "fine", 3}}, {"count", 42}, {"on", true}, {"inner", {{"who", "<user>"}}}};
     EXPECT_EQ(scrubber.scrubValue(value), expected);
     EXPECT_EQ(scrubber.scrubValue(nlohmann::json(1.5)), nlohmann::json(1.5));
 }
