@@ -5,7 +5,11 @@
 namespace support {
 
 std::string formatFileByteCount(std::uint64_t bytes) {
-    if (bytes == 0) return "Zero KB";
+    return ByteCountFormat{}.format(bytes);
+}
+
+std::string ByteCountFormat::format(std::uint64_t bytes) const {
+    if (bytes == 0) return zero == Zero::spelledOut ? "Zero KB" : "0 bytes";
     if (bytes == 1) return "1 byte";
     if (bytes < 1000) return fmt::format("{} bytes", bytes);
     static constexpr const char* units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};

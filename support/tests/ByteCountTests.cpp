@@ -1,9 +1,9 @@
-#include "support/ByteCount.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
+
+#include "support/ByteCount.h"
 
 namespace {
 
@@ -30,3 +30,11 @@ TEST(ByteCount, FileStyleTexts) {
 }
 
 }  // namespace
+
+TEST(ByteCount, ZeroInDigits) {
+    const support::ByteCountFormat digits{.zero = support::ByteCountFormat::Zero::digits};
+    EXPECT_EQ(digits.format(0), "0 bytes");
+    EXPECT_EQ(digits.format(1), "1 byte");
+    EXPECT_EQ(digits.format(1'500'000), "1.5 MB");
+    EXPECT_EQ(digits.format(9'223'372'036'854'775'807ULL), "9.22 EB");
+}

@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+
+#include "support/NumberFormat.h"
+
+namespace {
+
+TEST(NumberFormat, Percentages) {
+    const struct {
+        double fraction;
+        int digits;
+        const char* locale;
+        const char* text;
+    } cases[] = {
+        {0.25, 0, "en_US", "25%"},  {0.005, 1, "en_US", "0.5%"}, {0.0, 0, "en_US", "0%"},
+        {0.01, 0, "en_US", "1%"},   {1.0, 0, "en_US", "100%"},   {0.125, 1, "de_DE", "12,5\u00A0%"},
+        {-0.5, 0, "en_US", "-50%"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(support::formatPercent(c.fraction, c.digits, c.locale), c.text) << c.fraction;
+    }
+}
+
+TEST(NumberFormat, CountedNounsAgreeWithTheNumber) {
+    const struct {
+        std::int64_t count;
+        const char* locale;
+        const char* text;
+    } cases[] = {
+        {0, "en_US", "0 items"},        {1, "en_US", "1 item"}, {2, "en_US", "2 items"},
+        {1200, "en_US", "1,200 items"}, {0, "fr_FR", "0 item"},  // French counts zero as one
+        {-1, "en_US", "-1 item"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(support::countedNoun(c.count, "item", "items", c.locale), c.text) << c.count;
+    }
+}
+
+}  // namespace
