@@ -43,7 +43,8 @@ TEST(PropertyList, ReadsXMLAndBinaryDictionaries) {
 TEST(PropertyList, BadInputGivesNothing) {
     TempFolder folder;
     std::filesystem::create_directories(folder.file("dir"));
-    fixtures::writeFile(folder.file("garbage"), std::string("\x01\x02bplist00\xff\xfe garbage", 21));
+    const char garbage[] = "\x01\x02bplist00\xff\xfe garbage";  // written with its final NUL, 21 bytes
+    fixtures::writeFile(folder.file("garbage"), std::string(garbage, sizeof garbage));
     fixtures::writeFile(folder.file("empty"), "");
     fixtures::writePlist(folder.file("array"), Json::array({"a"}));
     fixtures::writePlist(folder.file("string"), "just text");
