@@ -478,7 +478,7 @@ support::Result<ProcessResult, LaunchError> ProcessLauncher::run(const ProcessRe
 
     // The child has ended but is not yet reaped, so its process group still exists and cannot be
     // confused with another: stop what is left of it when the child was being stopped.
-    if (phase != Phase::running) killGroup(SIGKILL);
+    if (phase != Phase::running || request.endsGroupOnExit) killGroup(SIGKILL);
     // What the child wrote before it ended is in the pipes now; read it without waiting for
     // anything that outlived the child.
     for (auto& capture : captures) {

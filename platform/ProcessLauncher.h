@@ -90,6 +90,8 @@ struct ProcessRequest {
     OutputTarget standardError = OutputTarget::discarded();
     std::optional<std::chrono::milliseconds> timeout;  // absent: no time-out
     std::chrono::milliseconds terminationGrace{0};     // 0: SIGKILL without SIGTERM first
+    // When the child ends by itself, what it left running in its process group gets SIGKILL too.
+    bool endsGroupOnExit = false;
 };
 
 // How the child ended: exited with a status, or ended by a signal.

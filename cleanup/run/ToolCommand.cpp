@@ -1,6 +1,7 @@
 #include "cleanup/run/ToolCommand.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,38 +121,106 @@ std::string readOutputTail(const std::string& path) {
     return trimmed(support::repairedUTF8(bytes));
 }
 
+namespace {
+
+/// The last bytes written into a pipe, read on a thread of its own: nothing but the tail is ever
+/// kept, however much the tool writes.
+class TailReader {
+public:
+    TailReader() {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) return;
+        readEnd_ = ends[0];
+        writeEnd_ = ends[1];
+        if (::pipe2(ends, O_CLOEXEC) != 0) return;
+        stopRead_ = ends[0];
+        stopWrite_ = ends[1];
+        thread_ = std::thread([this] { loop(); });
+    }
+    ~TailReader() {
+        stop();
+        for (int fd : {readEnd_, writeEnd_, stopRead_, stopWrite_})
+            if (fd >= 0) ::close(fd);
+    }
+    bool valid() const { return thread_.joinable(); }
+    int writeEnd() const { return writeEnd_; }
+
+    /// Stops reading once what is in the pipe now has been read; answers the tail.
+    std::string finish() {
+        if (writeEnd_ >= 0) {
+            ::close(writeEnd_);
+            writeEnd_ = -1;
+        }
+        stop();
+        return tail_;
+    }
+
+private:
+    void stop() {
+        if (!thread_.joinable()) return;
+        char byte = 1;
+        (void)::write(stopWrite_, &byte, 1);
+        thread_.join();
+    }
+    void keep(const char* bytes, std::size_t count) {
+        tail_.append(bytes, count);
+        if (tail_.size() > 2 * tailBytes) tail_.erase(0, tail_.size() - tailBytes);
+    }
+    void loop() {
+        char buffer[16384];
+        bool stopping = false;
+        for (;;) {
+            pollfd waits[2] = {{readEnd_, POLLIN, 0}, {stopRead_, POLLIN, 0}};
+            // Once asked to stop, only what is already in the pipe is read: a process that escaped
+            // the tool's group and still holds the pipe open cannot hold the run up.
+            int ready = ::poll(waits, stopping ? 1 : 2, stopping ? 0 : -1);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) break;
+            if (!stopping && (waits[1].revents & POLLIN) != 0) stopping = true;
+            if ((waits[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+                if (stopping) continue;
+                continue;
+            }
+            ssize_t got = ::read(readEnd_, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            keep(buffer, static_cast<std::size_t>(got));
+        }
+        if (tail_.size() > tailBytes) tail_.erase(0, tail_.size() - tailBytes);
+    }
+
+    int readEnd_ = -1;
+    int writeEnd_ = -1;
+    int stopRead_ = -1;
+    int stopWrite_ = -1;
+    std::string tail_;
+    std::thread thread_;
+};
+
+}  // namespace
+
 support::Result<ToolRun, ToolRunError> runToolCommand(const std::string& executable,
                                                       const std::vector<std::string>& arguments,
                                                       const std::string& searchPath, const ToolRunOptions& options,
                                                       std::stop_token stop) {
-    // The log lives in a folder of our own (mode 0700, unpredictable name), created exclusively and
-    // never through a link: nobody else can read the output, plant the file or redirect it.
-    std::string folderTemplate = temporaryFolder() + "/cleanup-XXXXXX";
-    if (::mkdtemp(folderTemplate.data()) == nullptr) {
+    // The output goes into a pipe read by this process, which keeps only its last bytes: no file
+    // grows with what the tool writes, and nobody else can read or redirect it.
+    TailReader output;
+    if (!output.valid()) {
         int e = errno;
         return support::unexpected(ToolRunError{ToolRunError::Kind::logNotCreated,
-                                                "The command's log folder couldn't be created: " + errnoText(e)});
-    }
-    const std::string folder = folderTemplate;
-    const std::string logPath = folder + "/dezozovi-" + newUUID() + ".log";
-    int log;
-    do {
-        log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    } while (log < 0 && errno == EINTR);
-    if (log < 0) {
-        int e = errno;
-        ::rmdir(folder.c_str());
-        return support::unexpected(
-            ToolRunError{ToolRunError::Kind::logNotCreated, "The command's log couldn't be created: " + errnoText(e)});
+                                                "The command's output couldn't be collected: " + errnoText(e)});
     }
 
     platform::ProcessRequest request;
     request.executable = executable;
     request.arguments = arguments;
     request.environment = {{"PATH", searchPath}};
-    request.standardOutput = platform::OutputTarget::toDescriptor(log);
+    request.standardOutput = platform::OutputTarget::toDescriptor(output.writeEnd());
     request.standardError = platform::OutputTarget::mergedWithStandardOutput();
     request.terminationGrace = std::chrono::duration_cast<std::chrono::milliseconds>(options.terminationGrace);
+    // Whatever the tool leaves running when it exits is ended with it.
+    request.endsGroupOnExit = true;
 
     // The child runs on a thread of its own; this thread waits for it on the clock with the time-out.
     // A time-out or a cancelled run stops the launcher, which tears the whole process group down
@@ -176,10 +245,7 @@ support::Result<ToolRun, ToolRunError> runToolCommand(const std::string& executa
         if (waited != support::WaitResult::ready) launchStop.request_stop();
     }  // joins the child's thread
 
-    const std::string tail = readOutputTail(logPath);
-    ::close(log);
-    ::unlink(logPath.c_str());
-    ::rmdir(folder.c_str());
+    const std::string tail = trimmed(support::repairedUTF8(output.finish()));
 
     if (waited == support::WaitResult::stopped) {
         return support::unexpected(ToolRunError{ToolRunError::Kind::cancelled, "The command was cancelled."});

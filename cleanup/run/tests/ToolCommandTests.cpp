@@ -228,12 +228,31 @@ TEST_F(ToolCommandTest, CancellingTheRunEndsTheToolsWholeProcessGroup) {
     EXPECT_FALSE(logsRemain());
 }
 
+TEST_F(ToolCommandTest, OutputIsBoundedAndNothingTheToolLeavesRunsOn) {
+    // A tool writing 100 MB: only its last bytes are kept, and nothing grows on disk meanwhile.
+    tool("flood", "head -c 104857600 /dev/zero | tr '\\0' 'x'; echo; echo 'the end'");
+    // A tool that exits at once and leaves a process behind writing.
+    tool("leaver", "(while :; do echo more; sleep 0.01; done) & echo $! > '" + dir / "stray.pid" + "'; exit 0");
+    const auto env = environment();
+    auto outcome = CleanupRunner::runCommandStep(step({"flood"}, std::nullopt), false, env);
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_LE(outcome.outputTail.size(), 4096u);
+    EXPECT_TRUE(outcome.outputTail.ends_with("xxx\nthe end")) << outcome.outputTail.substr(0, 80);
+    EXPECT_FALSE(logsRemain());
+
+    outcome = CleanupRunner::runCommandStep(step({"leaver"}, std::nullopt), false, env);
+    EXPECT_EQ(outcome.exitCode, 0);
+    const pid_t stray = std::stoi(testing::readFile(dir / "stray.pid"));
+    // Ended with the tool (SIGKILL to its group before the run returned; only reaping may lag).
+    EXPECT_TRUE(eventually([&] { return processGone(stray); })) << "the stray process outlived the run";
+}
+
 TEST_F(ToolCommandTest, ToolsThatCannotRunFailTheStepWithTheReason) {
-    // No log can be made in a temporary folder that does not exist.
+    // The output needs no temporary file: a temporary folder that does not exist changes nothing.
     ::setenv("TMPDIR", (dir / "missing").c_str(), 1);
     auto outcome = CleanupRunner::runCommandStep(step({"quiet"}, std::nullopt), false, environment());
-    EXPECT_EQ(outcome.problem, CleanupProblem::commandFailed);
-    EXPECT_NE(outcome.outputTail.find("log folder couldn't be created"), std::string::npos) << outcome.outputTail;
+    EXPECT_EQ(outcome.problem, std::nullopt);
+    EXPECT_EQ(outcome.exitCode, 0);
     ::setenv("TMPDIR", tmp.c_str(), 1);
 
     // A tool that cannot be started.
