@@ -44,16 +44,26 @@ std::vector<std::uint64_t> versionKey(std::string_view name) {
     return key;
 }
 
-/// The environment's own conda, trusted only when nobody else could have put it there.
+/// A real entry (never a link) of the expected kind owned by this user or root that neither group
+/// nor others may write to.
+bool isTrusted(const std::string& path, bool folder) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) return false;
+    if (folder ? !S_ISDIR(status.st_mode) : !S_ISREG(status.st_mode)) return false;
+    if (status.st_uid != ::geteuid() && status.st_uid != 0) return false;
+    return (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+/// The environment's own conda, trusted only when nobody else could have put it there: the
+/// environment folder, its "bin" and "conda-meta" and "bin/conda" itself are real entries (no link)
+/// of this user's or root's that group and others cannot change.
 std::optional<std::string> environmentConda(std::string_view itemPath) {
     std::string environment = support::deletingLastPathComponent(itemPath);
     std::string candidate = environment + "/bin/conda";
-    struct stat status {};
-    if (!isExecutableFile(candidate, &status)) return std::nullopt;
-    if (status.st_uid != ::geteuid() && status.st_uid != 0) return std::nullopt;
-    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) return std::nullopt;
-    struct stat meta {};
-    if (::stat((environment + "/conda-meta").c_str(), &meta) != 0 || !S_ISDIR(meta.st_mode)) return std::nullopt;
+    if (!isTrusted(environment, true) || !isTrusted(environment + "/bin", true) ||
+        !isTrusted(environment + "/conda-meta", true) || !isTrusted(candidate, false))
+        return std::nullopt;
+    if (!isExecutableFile(candidate)) return std::nullopt;
     return candidate;
 }
 
@@ -124,7 +134,10 @@ std::optional<std::string> ToolLocator::locate(std::string_view name, std::strin
 }
 
 std::string ToolLocator::searchPath(std::string_view executable) const {
-    std::vector<std::string> list{support::deletingLastPathComponent(executable)};
+    // An environment's conda runs with the standard folders only: "<environment>/bin" is never put
+    // first, so nothing planted there can stand in for a program conda starts.
+    std::vector<std::string> list;
+    if (support::lastPathComponent(executable) != "conda") list.push_back(support::deletingLastPathComponent(executable));
     auto consider = [&](const std::string& folder) {
         if (std::find(list.begin(), list.end(), folder) != list.end()) return;
         if (exists(folder)) list.push_back(folder);

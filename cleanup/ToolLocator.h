@@ -23,12 +23,14 @@ struct ToolLocator {
 
     /// The absolute path of the tool's executable, or none. A name holding "/" is never accepted.
     /// "conda" belongs to the environment being cleaned: its only candidate is
-    /// "<parent of itemPath>/bin/conda", accepted only when it is owned by this user or root, is not
-    /// writable by group or others, and the environment holds a "conda-meta" folder.
+    /// "<parent of itemPath>/bin/conda", accepted only when it, the environment folder, its "bin"
+    /// and its "conda-meta" folder are real entries (no link) owned by this user or root that group
+    /// and others cannot write to.
     std::optional<std::string> locate(std::string_view name, std::string_view itemPath) const;
 
-    /// The PATH value for running the executable: its own folder first, then every existing folder
-    /// of the list and of "/usr/bin", "/bin", "/usr/sbin", "/sbin", each once, joined with ":".
+    /// The PATH value for running the executable: its own folder first (never for "conda"), then
+    /// every existing folder of the list and of "/usr/bin", "/bin", "/usr/sbin", "/sbin", each once,
+    /// joined with ":".
     std::string searchPath(std::string_view executable) const;
 
     /// The name of the newest version folder ("v22.3.0") among the names, by numeric version; the

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "cleanup/ToolLocator.h"
 
@@ -132,6 +133,59 @@ TEST_F(ToolLocatorTest, CondaComesOnlyFromATrustedEnvironment) {
         auto found = locator.locate("conda", (environment / "pkgs").string());
         EXPECT_EQ(found, c.found ? std::optional<std::string>(conda) : std::nullopt);
     }
+}
+
+TEST_F(ToolLocatorTest, ALinkedCondaOrAnEnvironmentOthersCanChangeIsRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& environment)> plant;
+        bool found;
+    };
+    const Case cases[] = {
+        {"a trusted environment", [](const fs::path&) {}, true},
+        {"conda is a link to env",
+         [](const fs::path& environment) {
+             fs::remove(environment / "bin/conda");
+             fs::create_symlink("/usr/bin/env", environment / "bin/conda");
+         },
+         false},
+        {"bin is a link",
+         [](const fs::path& environment) {
+             fs::rename(environment / "bin", environment / "real-bin");
+             fs::create_directory_symlink(environment / "real-bin", environment / "bin");
+         },
+         false},
+        {"group-writable environment",
+         [](const fs::path& environment) { ::chmod(environment.c_str(), 0775); }, false},
+        {"bin writable by others", [](const fs::path& environment) { ::chmod((environment / "bin").c_str(), 0777); },
+         false},
+        {"environment owned by another user",
+         [](const fs::path& environment) { ASSERT_EQ(::chown(environment.c_str(), 65534, 65534), 0); }, false},
+        {"conda-meta is a link",
+         [](const fs::path& environment) {
+             fs::remove_all(environment / "conda-meta");
+             fs::create_directory_symlink("/tmp", environment / "conda-meta");
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto environment = root / "envs" / "shared";
+        fs::remove_all(root / "envs");
+        auto conda = executable(environment / "bin/conda", 0755);
+        fs::create_directories(environment / "conda-meta");
+        ::chmod(environment.c_str(), 0755);
+        ::chmod((environment / "bin").c_str(), 0755);
+        c.plant(environment);
+        ToolLocator locator{{}};
+        auto found = locator.locate("conda", (environment / "pkgs").string());
+        EXPECT_EQ(found, c.found ? std::optional<std::string>(conda) : std::nullopt);
+    }
+    // The environment's bin folder never comes first in the search path of its conda.
+    ToolLocator locator{{}};
+    const std::string path = locator.searchPath((root / "envs/shared/bin/conda").string());
+    EXPECT_EQ(path.find((root / "envs/shared/bin").string()), std::string::npos) << path;
+    EXPECT_TRUE(locator.searchPath((root / "tools/tool").string()).starts_with((root / "tools").string()));
 }
 
 TEST_F(ToolLocatorTest, SearchPathStartsWithTheToolsFolderAndListsExistingFoldersOnce) {
