@@ -1,0 +1,78 @@
+#pragma once
+// The words several pages share: labels of safety levels, cleanup problems, put-back outcomes,
+// scan-issue reasons and pre-selection status, the sentence that says how a rule's items are
+// removed, the map categories' names and colours, and the byte, share and change formatters.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cleanup/values/CleanupProblem.h"
+#include "cleanup/values/JournalLine.h"
+#include "node-model/ScanInfo.h"
+#include "rules/RuleModel.h"
+
+namespace app {
+
+/// Whether the app may read every folder. Linux has no such gate, so the model's status is always
+/// `granted` there; the other cases are kept for the texts that depend on them.
+enum class FullDiskAccessStatus { granted, denied, unknown };
+
+/// Why an item is or is not pre-selected in the cleanup checklist.
+enum class NodeStatus { preselected, neverRemoved, explainOnly, insideUserFolder, needsChoice };
+
+/// The categories the disk map colours by.
+enum class MapCategory {
+    everythingElse,
+    systemData,
+    developer,
+    aiModels,
+    appleApps,
+    appData,
+    browsers,
+    cloud,
+    downloadsAndTrash,
+    applications,
+    macOS,
+};
+
+enum class Appearance { light, dark };
+
+/// An sRGB colour, components from 0 to 1.
+struct RgbColor {
+    double red = 0;
+    double green = 0;
+    double blue = 0;
+    double alpha = 1;
+    friend bool operator==(const RgbColor&, const RgbColor&) = default;
+};
+
+/// The named system colours, one light and one dark value each.
+enum class SystemColor { purple, blue, indigo, pink, teal, cyan, mint, brown, yellow, gray };
+RgbColor systemColor(SystemColor color, Appearance appearance);
+
+std::string_view safetyTitle(rules::Rule::Safety safety);
+std::string_view safetyExplanation(rules::Rule::Safety safety);
+std::string_view problemTitle(cleanup::CleanupProblem problem);
+std::string_view problemDetail(cleanup::CleanupProblem problem);
+std::string_view putBackTitle(cleanup::PutBackOutcome outcome);
+std::string_view scanIssueTitle(FullDiskAccessStatus access, node_model::ScanIssue::Reason reason);
+std::string_view nodeStatusText(NodeStatus status);
+std::string_view mapCategoryTitle(MapCategory category);
+/// The colour of the category; "everything else" is a grey of white 0.42 when dark, 0.8 else.
+RgbColor mapCategoryColor(MapCategory category, Appearance appearance);
+
+/// How a rule's items are removed, in one text; `appName` is the owner application's name.
+std::string removalSummary(const rules::RuleRemoval& removal, const std::optional<std::string>& appName);
+
+/// The byte count in the file style with zero in digits; counts above the largest signed 64-bit
+/// value read as that value.
+std::string formatBytes(std::uint64_t bytes);
+/// The fraction as a percentage in the current locale: one fraction digit strictly between 0 and
+/// 0.01, none otherwise.
+std::string formatShare(double fraction);
+/// The magnitude as formatBytes gives it, after "+" when positive and U+2212 when negative.
+std::string formatByteChange(std::int64_t difference);
+
+}  // namespace app
