@@ -1,12 +1,12 @@
 #include "platform/Logger.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
+#include <sys/uio.h>
+#define SD_JOURNAL_SUPPRESS_LOCATION  // where in the logger a record was sent says nothing
+#include <systemd/sd-journal.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
@@ -29,24 +29,6 @@ std::atomic<bool>& privateShownFlag() {
     return flag;
 }
 
-void appendField(std::string& out, std::string_view name, std::string_view value) {
-    if (value.find_first_of(std::string_view("\n\0", 2)) == std::string_view::npos) {
-        out.append(name);
-        out.push_back('=');
-        out.append(value);
-        out.push_back('\n');
-        return;
-    }
-    out.append(name);
-    out.push_back('\n');
-    std::uint64_t length = value.size();
-    for (int byte = 0; byte < 8; ++byte) {
-        out.push_back(static_cast<char>((length >> (8 * byte)) & 0xFF));
-    }
-    out.append(value);
-    out.push_back('\n');
-}
-
 bool writeAll(int fd, std::string_view data) {
     while (!data.empty()) {
         const ssize_t written = ::write(fd, data.data(), data.size());
@@ -63,7 +45,7 @@ std::shared_ptr<LogSink> makeDefaultSink() {
     struct stat info = {};
     const std::string path(JournalSink::defaultSocketPath);
     if (::stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
-        return std::make_shared<JournalSink>(path);
+        return std::make_shared<JournalSink>();
     }
     return std::make_shared<StandardErrorSink>();
 }
@@ -120,15 +102,14 @@ void setPrivateValuesShown(bool shown) {
     privateShownFlag().store(shown, std::memory_order_relaxed);
 }
 
-std::string journalDatagram(const LogRecord& record) {
-    std::string out;
-    out.reserve(record.message.size() + record.subsystem.size() * 2 + record.category.size() + 96);
-    appendField(out, "PRIORITY", std::to_string(syslogPriority(record.level)));
-    appendField(out, "SYSLOG_IDENTIFIER", record.subsystem);
-    appendField(out, "PARDLE_SUBSYSTEM", record.subsystem);
-    appendField(out, "PARDLE_CATEGORY", record.category);
-    appendField(out, "MESSAGE", record.message);
-    return out;
+std::array<std::string, 5> journalFields(const LogRecord& record) {
+    return {
+        "PRIORITY=" + std::to_string(syslogPriority(record.level)),
+        "SYSLOG_IDENTIFIER=" + record.subsystem,
+        "PARDLE_SUBSYSTEM=" + record.subsystem,
+        "PARDLE_CATEGORY=" + record.category,
+        "MESSAGE=" + record.message,
+    };
 }
 
 std::string standardErrorLine(const LogRecord& record) {
@@ -174,68 +155,17 @@ void StandardErrorSink::write(const LogRecord& record) {
 
 // The journal.
 
-JournalSink::JournalSink(std::string socketPath, std::shared_ptr<LogSink> fallback)
-    : socketPath_(std::move(socketPath)), fallback_(std::move(fallback)) {
-    socket_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-}
-
-JournalSink::~JournalSink() {
-    if (socket_ >= 0) ::close(socket_);
-}
+JournalSink::JournalSink(std::shared_ptr<LogSink> fallback) : fallback_(std::move(fallback)) {}
 
 void JournalSink::write(const LogRecord& record) {
-    if (send(journalDatagram(record))) return;
+    auto fields = journalFields(record);
+    std::array<iovec, std::tuple_size_v<decltype(fields)>> parts{};
+    for (std::size_t i = 0; i < fields.size(); ++i) parts[i] = iovec{fields[i].data(), fields[i].size()};
+    // libsystemd reports success when no journal listens, so look for its socket first.
+    struct stat info = {};
+    const bool listening = ::stat(std::string(defaultSocketPath).c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+    if (listening && ::sd_journal_sendv(parts.data(), static_cast<int>(parts.size())) >= 0) return;
     if (fallback_) fallback_->write(record);
-}
-
-bool JournalSink::send(const std::string& datagram) {
-    if (socket_ < 0) return false;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (socketPath_.size() >= sizeof(address.sun_path)) return false;
-    std::memcpy(address.sun_path, socketPath_.data(), socketPath_.size());
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + socketPath_.size() + 1);
-
-    for (;;) {
-        const ssize_t sent = ::sendto(socket_, datagram.data(), datagram.size(), MSG_NOSIGNAL,
-                                      reinterpret_cast<const sockaddr*>(&address), length);
-        if (sent >= 0) return true;
-        if (errno == EINTR) continue;
-        if (errno == EMSGSIZE || errno == ENOBUFS) return sendThroughMemoryFile(datagram);
-        return false;
-    }
-}
-
-bool JournalSink::sendThroughMemoryFile(const std::string& datagram) {
-    const int memory = ::memfd_create("pardle-log-record", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (memory < 0) return false;
-    bool ok = writeAll(memory, datagram) &&
-              ::fcntl(memory, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) == 0;
-    if (ok) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, socketPath_.data(), socketPath_.size());
-
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-        msghdr message{};
-        message.msg_name = &address;
-        message.msg_namelen = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + socketPath_.size() + 1);
-        message.msg_control = control;
-        message.msg_controllen = sizeof(control);
-        cmsghdr* header = CMSG_FIRSTHDR(&message);
-        header->cmsg_level = SOL_SOCKET;
-        header->cmsg_type = SCM_RIGHTS;
-        header->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(header), &memory, sizeof(int));
-
-        ssize_t sent;
-        do {
-            sent = ::sendmsg(socket_, &message, MSG_NOSIGNAL);
-        } while (sent < 0 && errno == EINTR);
-        ok = sent >= 0;
-    }
-    ::close(memory);
-    return ok;
 }
 
 // Capturing.

@@ -6,8 +6,8 @@
 //     platform::Logger logger{"orlanic", "scan"};
 //     logger.error("Could not read {}: {}", platform::privateValue(path), errorText);
 //
-// Where the systemd journal listens, each message goes there as one datagram of its native
-// protocol; elsewhere it is written to standard error as one line. Tests install their own sink
+// Where the systemd journal listens, each message goes there (through libsystemd); elsewhere it is
+// written to standard error as one line. Tests install their own sink
 // (`ScopedLogSink` with a `CapturingLogSink`).
 //
 // Privacy: user paths and item names are private and must be wrapped in `privateValue(...)`; they
@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -67,30 +68,19 @@ private:
     bool showsDebug_;
 };
 
-// The systemd journal's native protocol over its datagram socket. A record too large for one
-// datagram travels in a sealed memory file passed over the socket, as the protocol allows. When
-// the socket cannot be reached the record goes to the fallback sink instead.
+// The systemd journal, through libsystemd's sd_journal_sendv, with the fields of `journalFields`
+// (libsystemd passes records too large for one datagram in a memory file). When the journal
+// cannot take a record it goes to the fallback sink instead.
 class JournalSink final : public LogSink {
 public:
     static constexpr std::string_view defaultSocketPath = "/run/systemd/journal/socket";
 
-    explicit JournalSink(std::string socketPath = std::string(defaultSocketPath),
-                         std::shared_ptr<LogSink> fallback = std::make_shared<StandardErrorSink>());
-    ~JournalSink() override;
-    JournalSink(const JournalSink&) = delete;
-    JournalSink& operator=(const JournalSink&) = delete;
+    explicit JournalSink(std::shared_ptr<LogSink> fallback = std::make_shared<StandardErrorSink>());
 
     void write(const LogRecord& record) override;
 
-    // Sends one datagram; false when it could not be delivered (the caller then falls back).
-    bool send(const std::string& datagram);
-
 private:
-    bool sendThroughMemoryFile(const std::string& datagram);
-
-    std::string socketPath_;
     std::shared_ptr<LogSink> fallback_;
-    int socket_ = -1;
 };
 
 // Keeps every record, for tests.
@@ -141,11 +131,9 @@ PrivateValue<T> privateValue(const T& value) {
     return PrivateValue<T>{value};
 }
 
-// The native-protocol datagram of a record: the fields PRIORITY, SYSLOG_IDENTIFIER (the
-// subsystem), PARDLE_SUBSYSTEM, PARDLE_CATEGORY and MESSAGE, each as "NAME=value\n", or, when the
-// value holds a line break or a NUL byte, as "NAME\n", the value's length as 64-bit little-endian
-// integer, the value and "\n".
-std::string journalDatagram(const LogRecord& record);
+// The journal fields of a record, each "NAME=value": PRIORITY, SYSLOG_IDENTIFIER (the subsystem),
+// PARDLE_SUBSYSTEM, PARDLE_CATEGORY and MESSAGE (line breaks and NUL bytes kept).
+std::array<std::string, 5> journalFields(const LogRecord& record);
 
 // The standard-error line of a record, ending in "\n": UTC time with milliseconds, subsystem,
 // category in brackets, level and message, e.g.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/files/BulkAttributes.h"
-#include "platform/files/FileSystem.h"
+#include "platform/files/FileCalls.h"
 #include "scanner/DirectoryReader.h"
 
 namespace scanner::CloneSelfTest {
@@ -56,9 +56,9 @@ Outcome run(const std::string& folder) {
         cleanUp();
         return Outcome::fail("couldn't write the test file");
     }
-    if (int e = platform::cloneFile(original, clone); e != 0) {
+    if (auto cloned = platform::cloneFile(original, clone); !cloned) {
         cleanUp();
-        return Outcome::fail(std::string("clonefile failed: ") + std::strerror(e));
+        return Outcome::fail(std::string("clonefile failed: ") + std::strerror(cloned.error().code));
     }
     Outcome result = check(testFolder);
     cleanUp();

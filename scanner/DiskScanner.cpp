@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <unordered_map>
 
-#include "platform/files/FileSystem.h"
+#include "platform/ProcessResources.h"
+#include "platform/files/DeviceNumbers.h"
+#include "platform/volumes/VolumeFacts.h"
 #include "scanner/CloneSelfTest.h"
 #include "scanner/change-journal/ChangeJournal.h"
 
@@ -184,15 +186,14 @@ support::Result<std::string, ScanError> resolveRoot(const std::string& path) {
 }
 
 support::Result<node_model::VolumeIdentity, ScanError> readVolumeIdentity(const std::string& path) {
-    int error = 0;
-    auto facts = platform::volumeFacts(path, &error);
-    if (!facts) return support::unexpected(ScanError::cannotOpen(path, error));
+    auto facts = platform::volumeFacts(path);
+    if (!facts) return support::unexpected(ScanError::cannotOpen(path, facts.error().code));
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return support::unexpected(ScanError::cannotOpen(path, errno));
     node_model::VolumeIdentity volume;
     volume.deviceID = platform::deviceNumber32(st.st_dev);
     volume.fileSystemType = facts->fileSystemType;
-    volume.isLocal = facts->isLocal;
+    volume.isLocal = facts->isLocal();
     volume.volumeUUID = platform::volumeUUID(st.st_dev);
     return volume;
 }

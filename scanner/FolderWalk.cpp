@@ -1,6 +1,7 @@
 #include "scanner/FolderWalk.h"
 
-#include "platform/files/FileSystem.h"
+#include "platform/ProcessResources.h"
+#include "platform/files/FileCalls.h"
 #include "scanner/CloneSelfTest.h"
 #include "scanner/DiskScanner.h"
 
@@ -28,13 +29,12 @@ support::Result<FolderWalk::Prepared, ScanError> FolderWalk::prepare(const std::
         platform::setThreadDiskPriority(platform::throttledDiskPriority());
     }
     // Files whose contents live elsewhere are never fetched here: nothing to switch off.
-    int fd = platform::openFolderNoSymlinks(*resolved);
-    if (fd < 0) {
-        int e = errno;
+    auto folder = platform::openFolderNoSymlinks(*resolved);
+    if (!folder) {
         restorePolicies();
-        return support::unexpected(ScanError::cannotOpen(*resolved, e));
+        return support::unexpected(ScanError::cannotOpen(*resolved, folder.error().code));
     }
-    return Prepared{*resolved, fd};
+    return Prepared{*resolved, folder->release()};
 }
 
 void FolderWalk::restorePolicies() {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/files/FileSystem.h"
+#include "platform/ProcessResources.h"
 #include "support/Unicode.h"
 
 namespace scanner {

@@ -6,7 +6,8 @@
 
 #include <cerrno>
 
-#include "platform/files/FileSystem.h"
+#include "platform/files/DeviceNumbers.h"
+#include "platform/files/FileCalls.h"
 #include "support/Unicode.h"
 
 namespace scanner {
@@ -69,12 +70,20 @@ std::vector<DirectoryJob> Walker::readFolder(const DirectoryJob& job, DirectoryR
         recordNotEntered(job.node, *skippedRoot);
         return {};
     }
-    int fd = job.parent ? ::openat(job.parent->descriptor(), job.rawName.c_str(),
-                                   O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC)
-                        : platform::openFolderNoSymlinks(job.path);
-    if (fd < 0) {
-        recordFolderError(job.node, errno);
-        return {};
+    int fd = -1;
+    if (job.parent) {
+        fd = ::openat(job.parent->descriptor(), job.rawName.c_str(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            recordFolderError(job.node, errno);
+            return {};
+        }
+    } else {
+        auto root = platform::openFolderNoSymlinks(job.path);
+        if (!root) {
+            recordFolderError(job.node, root.error().code);
+            return {};
+        }
+        fd = root->release();
     }
     auto folder = std::make_shared<OpenFolder>(fd);
     struct stat st;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/ProcessLauncher.h"
-#include "platform/events/VolumeFacts.h"
+#include "platform/volumes/VolumeFacts.h"
 #include "space-accounting/APFSModel.h"
 #include "space-accounting/Diskutil.h"
 #include "space-accounting/DiskutilPlist.h"
@@ -26,7 +26,7 @@ namespace space_accounting {
 
 /// Why a report could not be loaded: the volume could not be read, or the info or container
 /// listing run of the disk tool failed or its answer could not be read (each error unchanged).
-using SpaceReportError = std::variant<platform::VolumeError, Diskutil::Failure, platform::LaunchError,
+using SpaceReportError = std::variant<platform::SystemError, Diskutil::Failure, platform::LaunchError,
                                       DiskutilPlist::PropertyListError, DiskutilPlist::ParseError>;
 
 /// The text of the error.
@@ -36,7 +36,7 @@ std::string describe(const SpaceReportError& error);
 /// tool and a file-system type).
 struct SpaceReportEnvironment {
     std::string diskutilPath = std::string(Diskutil::defaultPath);
-    std::function<support::Result<platform::VolumeResourceValues, platform::VolumeError>(const std::string&)>
+    std::function<support::Result<platform::VolumeResourceValues, platform::SystemError>(const std::string&)>
         resourceValues;
     std::function<std::string(const std::string&)> fileSystemType;
 };

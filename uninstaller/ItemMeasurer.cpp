@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "platform/files/FileSystem.h"
+#include "platform/ProcessResources.h"
 #include "scanner/FolderWalk.h"
 
 namespace uninstaller {

@@ -66,7 +66,7 @@ std::string UserTrash::homeTrashFolder(const std::string& home) {
 }
 
 std::vector<std::string> UserTrash::folders(const std::string& home) {
-    return folders(home, platform::readMountTable(), ::getuid());
+    return folders(home, platform::readMountTable().value_or(std::vector<platform::MountEntry>{}), ::getuid());
 }
 
 std::vector<std::string> UserTrash::folders(const std::string& home, const std::vector<platform::MountEntry>& mounts,

@@ -13,7 +13,7 @@
 #include "cleanup/run/CleanupJournal.h"
 #include "cleanup/run/CleanupRun.h"
 #include "node-model/NodeValues.h"
-#include "platform/events/VolumeFacts.h"
+#include "platform/volumes/MountTable.h"
 #include "support/Clock.h"
 
 namespace cleanup {

@@ -8,7 +8,7 @@
 
 #include "cleanup/IoQueue.h"
 #include "cleanup/run/ToolCommand.h"
-#include "platform/files/FileSystem.h"
+#include "platform/files/FileCalls.h"
 #include "support/Paths.h"
 
 namespace cleanup::CleanupRunner {
@@ -80,8 +80,9 @@ TrashAttempt trashItem(const Preflight& preflight, const TrashTarget& target, co
     }
     // The parent stays open from the last check to the move, so the entry checked is the entry moved
     // even when a folder of the path is swapped meanwhile.
-    int parent = platform::openFolderNoSymlinks(parentPath);
-    if (parent < 0) return skip(writer, skippedFor(target, ruleID, cleanupProblemFromErrno(errno)));
+    auto opened = platform::openFolderNoSymlinks(parentPath);
+    if (!opened) return skip(writer, skippedFor(target, ruleID, cleanupProblemFromErrno(opened.error().code)));
+    int parent = opened->release();
     auto problem =
         Preflight::checkInFolder(target, parent, name, now, preflight.childLimit, preflight.recentChangeWindow);
     if (problem == CleanupProblem::needsAdministrator && hasAdministrator) {

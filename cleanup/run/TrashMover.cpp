@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "platform/files/FileSystem.h"
+#include "platform/files/FileCalls.h"
 #include "platform/trash/TrashCalls.h"
 #include "support/Paths.h"
 
@@ -31,11 +31,9 @@ int makeFolders(const std::string& path) {
 support::Result<std::string, TrashError> Trash::move(const std::string& path) const {
     const std::string name = support::lastPathComponent(path);
     const std::string parentPath = support::deletingLastPathComponent(path);
-    int parent = platform::openFolderNoSymlinks(parentPath);
-    if (parent < 0) return support::unexpected(TrashError::systemCall("open", parentPath, errno));
-    auto result = moveAt(parent, parentPath, name);
-    ::close(parent);
-    return result;
+    auto parent = platform::openFolderNoSymlinks(parentPath);
+    if (!parent) return support::unexpected(TrashError::systemCall("open", parentPath, parent.error().code));
+    return moveAt(parent->get(), parentPath, name);
 }
 
 support::Result<std::string, TrashError> SystemTrash::moveAt(int parent, const std::string& parentPath,

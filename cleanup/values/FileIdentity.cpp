@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "platform/files/FileSystem.h"
+#include "platform/files/DeviceNumbers.h"
 #include "support/EnumStrings.h"
 
 namespace cleanup {

@@ -12,7 +12,7 @@
 #include <stop_token>
 #include <thread>
 
-#include "platform/events/VolumeFacts.h"
+#include "platform/volumes/VolumeFacts.h"
 
 namespace platform {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/files/FileSystem.h"
+#include "platform/files/DeviceNumbers.h"
 
 namespace platform {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "platform/files/FileSystem.h"
+#include "platform/files/FileCalls.h"
 
 namespace platform {
 
@@ -59,8 +59,10 @@ int statusOf(int descriptor, ItemStatus& status) noexcept {
 }
 
 int openFolderRefusingLinks(const std::string& path) noexcept {
-    int fd = openFolderNoSymlinks(path);
-    if (fd < 0 && errno == ENOTDIR) {
+    auto folder = openFolderNoSymlinks(path);
+    if (folder) return folder->release();
+    errno = folder.error().code;
+    if (errno == ENOTDIR) {
         // A link as the last component fails as "not a folder" here; it is a link all the same.
         struct stat status {};
         if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
@@ -68,7 +70,7 @@ int openFolderRefusingLinks(const std::string& path) noexcept {
         else
             errno = ENOTDIR;
     }
-    return fd;
+    return -1;
 }
 
 bool effectiveAccessAt(int folder, const char* name, int mode, bool noFollow) noexcept {

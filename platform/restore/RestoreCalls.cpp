@@ -162,44 +162,4 @@ int removeTreeAt(int folder, const char* name) noexcept {
     return firstError;
 }
 
-bool isLocalFileSystemType(const std::string& type) noexcept {
-    static constexpr std::array<std::string_view, 34> excluded = {
-        "proc",       "sysfs",    "devtmpfs",        "devpts",      "tmpfs",
-        "ramfs",      "cgroup",   "cgroup2",         "securityfs",  "debugfs",
-        "tracefs",    "configfs", "fusectl",         "mqueue",      "hugetlbfs",
-        "pstore",     "bpf",      "autofs",          "binfmt_misc", "efivarfs",
-        "rpc_pipefs", "nsfs",     "selinuxfs",       "nfs",         "nfs4",
-        "cifs",       "smb3",     "smbfs",           "fuse.sshfs",  "9p",
-        "afs",        "ceph",     "fuse.gvfsd-fuse", "squashfs"};
-    for (auto name : excluded)
-        if (type == name) return false;
-    return !type.empty();
-}
-
-namespace {
-
-template <class Keep>
-std::vector<std::string> mountPoints(const std::vector<MountEntry>& table, Keep keep) {
-    std::vector<std::string> points;
-    for (const auto& entry : table) {
-        if (!keep(entry.fileSystemType)) continue;
-        bool seen = false;
-        for (const auto& point : points) seen = seen || point == entry.mountPoint;
-        if (!seen) points.push_back(entry.mountPoint);
-    }
-    return points;
-}
-
-}  // namespace
-
-std::vector<std::string> localVolumeMountPoints(const std::vector<MountEntry>& table) {
-    return mountPoints(table, [](const std::string& type) { return isLocalFileSystemType(type); });
-}
-
-std::vector<std::string> trashVolumeMountPoints(const std::vector<MountEntry>& table) {
-    return mountPoints(table, [](const std::string& type) {
-        return isLocalFileSystemType(type) || type == "tmpfs" || type == "ramfs";
-    });
-}
-
 }  // namespace platform

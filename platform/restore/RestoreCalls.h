@@ -2,7 +2,7 @@
 // Linux file calls behind putting items back and emptying the Trash: the full status of an entry
 // (type, device, inode, birth or change time) without following a link, creating missing folders
 // relative to descriptors without ever following a link, removing a tree relative to descriptors
-// without ever following a link, and the local volumes of the mount table.
+// without ever following a link.
 
 #include <sys/types.h>
 
@@ -10,8 +10,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/events/VolumeFacts.h"
 
 namespace platform {
 
@@ -54,18 +52,5 @@ int removeTreeAt(int folder, const char* name) noexcept;
 /// The names in an open folder (the descriptor stays open and owned by the caller), without "."
 /// and ".."; none when it cannot be listed.
 std::optional<std::vector<std::string>> namesInFolder(int folder) noexcept;
-
-/// Whether a file-system type is a pseudo file system (proc, sysfs, tmpfs, cgroup, ...) or a
-/// network one (nfs, cifs, sshfs, ...): neither counts as a local volume.
-bool isLocalFileSystemType(const std::string& type) noexcept;
-
-/// The mount points of the local volumes of a mount table, in its order, each once; pseudo and
-/// network file systems are left out.
-std::vector<std::string> localVolumeMountPoints(const std::vector<MountEntry>& table);
-
-/// The mount points of the volumes that can hold a Trash folder, in the table's order, each once:
-/// the local volumes and the memory-backed ones (tmpfs, ramfs), where a move into the Trash works
-/// the same.
-std::vector<std::string> trashVolumeMountPoints(const std::vector<MountEntry>& table);
 
 }  // namespace platform

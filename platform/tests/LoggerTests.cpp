@@ -1,17 +1,24 @@
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/Logger.h"
+#include "platform/UniqueFd.h"
 
 namespace {
 
@@ -148,47 +155,6 @@ TEST(Logger, DefaultSinkIsStandardErrorWithoutAJournal) {
     EXPECT_NE(dynamic_cast<platform::StandardErrorSink*>(platform::currentLogSink().get()), nullptr);
 }
 
-TEST(JournalDatagram, SingleLineFieldsUseTheTextForm) {
-    const std::string expected =
-        "PRIORITY=3\n"
-        "SYSLOG_IDENTIFIER=orlanic\n"
-        "PARDLE_SUBSYSTEM=orlanic\n"
-        "PARDLE_CATEGORY=cleanup\n"
-        "MESSAGE=Could not move <private>: Permission denied\n";
-    EXPECT_EQ(platform::journalDatagram(sampleRecord("Could not move <private>: Permission denied")), expected);
-}
-
-TEST(JournalDatagram, MultiLineValuesUseTheBinaryLengthForm) {
-    const std::string message = "first line\nsecond line=with equals\n";
-    std::string expected =
-        "PRIORITY=3\n"
-        "SYSLOG_IDENTIFIER=orlanic\n"
-        "PARDLE_SUBSYSTEM=orlanic\n"
-        "PARDLE_CATEGORY=cleanup\n"
-        "MESSAGE\n";
-    expected += littleEndian64(message.size());
-    expected += message;
-    expected += "\n";
-    EXPECT_EQ(platform::journalDatagram(sampleRecord(message)), expected);
-
-    // A NUL byte cannot travel in the text form either.
-    const std::string withNul("a\0b", 3);
-    const auto datagram = platform::journalDatagram(sampleRecord(withNul));
-    EXPECT_NE(datagram.find("MESSAGE\n" + littleEndian64(3) + withNul + "\n"), std::string::npos);
-}
-
-TEST(JournalDatagram, PrioritiesFollowTheLevels) {
-    const std::pair<LogLevel, const char*> cases[] = {
-        {LogLevel::debug, "PRIORITY=7\n"}, {LogLevel::info, "PRIORITY=6\n"},  {LogLevel::notice, "PRIORITY=5\n"},
-        {LogLevel::error, "PRIORITY=3\n"}, {LogLevel::fault, "PRIORITY=2\n"},
-    };
-    for (const auto& [level, field] : cases) {
-        auto record = sampleRecord("m");
-        record.level = level;
-        EXPECT_EQ(platform::journalDatagram(record).rfind(field, 0), 0u) << platform::toString(level);
-    }
-}
-
 TEST(StandardErrorLine, HoldsTimeSubsystemCategoryLevelAndMessageOnOneLine) {
     EXPECT_EQ(platform::standardErrorLine(sampleRecord("Moved 3 items")),
               "2024-05-01T12:00:00.123Z orlanic [cleanup] error: Moved 3 items\n");
@@ -196,29 +162,61 @@ TEST(StandardErrorLine, HoldsTimeSubsystemCategoryLevelAndMessageOnOneLine) {
               "2024-05-01T12:00:00.123Z orlanic [cleanup] error: two\\nlines\n");
 }
 
-class JournalSocket : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/pardle-journal-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-        path_ = folder_ + "/socket";
-        socket_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        ASSERT_GE(socket_, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path_.c_str(), sizeof(address.sun_path) - 1);
-        ASSERT_EQ(::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+TEST(JournalFields, NameEachPartOfTheRecord) {
+    EXPECT_EQ(
+        platform::journalFields(sampleRecord("Could not move <private>: Permission denied")),
+        (std::array<std::string, 5>{"PRIORITY=3", "SYSLOG_IDENTIFIER=orlanic", "PARDLE_SUBSYSTEM=orlanic",
+                                    "PARDLE_CATEGORY=cleanup", "MESSAGE=Could not move <private>: Permission denied"}));
+    const std::pair<LogLevel, const char*> cases[] = {
+        {LogLevel::debug, "PRIORITY=7"}, {LogLevel::info, "PRIORITY=6"},  {LogLevel::notice, "PRIORITY=5"},
+        {LogLevel::error, "PRIORITY=3"}, {LogLevel::fault, "PRIORITY=2"},
+    };
+    for (const auto& [level, field] : cases) {
+        auto record = sampleRecord("m");
+        record.level = level;
+        EXPECT_EQ(platform::journalFields(record)[0], field) << platform::toString(level);
     }
-    void TearDown() override {
-        if (socket_ >= 0) ::close(socket_);
-        ::unlink(path_.c_str());
-        ::rmdir(folder_.c_str());
+}
+
+// The native-protocol bytes the journal receives for a record: each field as "NAME=value\n", or,
+// when the value holds a line break, as "NAME\n", its length as 64-bit little-endian, the value
+// and "\n".
+std::string expectedDatagram(const LogRecord& record) {
+    std::string out;
+    for (const auto& field : platform::journalFields(record)) {
+        const auto equals = field.find('=');
+        const std::string value = field.substr(equals + 1);
+        if (value.find('\n') == std::string::npos) {
+            out += field + "\n";
+        } else {
+            out += field.substr(0, equals) + "\n" + littleEndian64(value.size()) + value + "\n";
+        }
+    }
+    return out;
+}
+
+// Runs `body` in a child process with a mount namespace of its own whose /run is empty but for the
+// journal's folder; with `listening` a socket of the test is bound where the journal listens, so
+// what libsystemd sends there can be read back. The child's exit status: 0 when `body` held, 77
+// when this machine allows no private mounts (the test is then skipped).
+class PrivateJournal : public ::testing::Test {
+protected:
+    using Body = std::function<bool(int socket)>;
+
+    void run(bool listening, const Body& body) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) ::_exit(inChild(listening, body));
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "private mounts are not allowed here";
+        EXPECT_EQ(WEXITSTATUS(status), 0);
     }
 
     // The next datagram's payload, or the content of the memory file it carries.
-    std::string receive() {
-        std::string payload(1 << 16, '\0');
+    static std::string receive(int socket) {
+        std::string payload(16 << 20, '\0');
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
         iovec part{payload.data(), payload.size()};
         msghdr message{};
@@ -226,54 +224,106 @@ protected:
         message.msg_iovlen = 1;
         message.msg_control = control;
         message.msg_controllen = sizeof(control);
-        const ssize_t received = ::recvmsg(socket_, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+        const ssize_t received = ::recvmsg(socket, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
         if (received < 0) return "<nothing received>";
         payload.resize(static_cast<std::size_t>(received));
         cmsghdr* header = CMSG_FIRSTHDR(&message);
         if (header == nullptr) return payload;
-        EXPECT_EQ(header->cmsg_type, SCM_RIGHTS);
-        EXPECT_TRUE(payload.empty());
+        if (header->cmsg_type != SCM_RIGHTS || !payload.empty()) return "<unexpected control message>";
         int fd = -1;
         std::memcpy(&fd, CMSG_DATA(header), sizeof(int));
+        platform::UniqueFd memory(fd);
         std::string content;
         char buffer[65536];
         ssize_t count;
-        while ((count = ::pread(fd, buffer, sizeof(buffer), static_cast<off_t>(content.size()))) > 0) {
+        while ((count = ::pread(memory.get(), buffer, sizeof(buffer), static_cast<off_t>(content.size()))) > 0) {
             content.append(buffer, static_cast<std::size_t>(count));
         }
-        ::close(fd);
         return content;
     }
 
-    std::string folder_;
-    std::string path_;
-    int socket_ = -1;
+    static bool same(const std::string& received, const std::string& expected) {
+        if (received == expected) return true;
+        std::fprintf(stderr, "received %zu bytes, expected %zu:\n%s\n", received.size(), expected.size(),
+                     received.substr(0, 400).c_str());
+        return false;
+    }
+
+private:
+    static int inChild(bool listening, const Body& body) {
+        if (::unshare(CLONE_NEWNS) != 0) return 77;
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
+        if (::mount("tmpfs", "/run", "tmpfs", 0, nullptr) != 0) return 77;
+        if (::mkdir("/run/systemd", 0755) != 0 || ::mkdir("/run/systemd/journal", 0755) != 0) return 2;
+        platform::UniqueFd socket;
+        if (listening) {
+            socket.reset(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const std::string path(platform::JournalSink::defaultSocketPath);
+            std::memcpy(address.sun_path, path.c_str(), path.size());
+            if (!socket.valid() || ::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+                return 3;
+            int size = 8 << 20;
+            ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size);
+        }
+        return body(socket.get()) ? 0 : 1;
+    }
 };
 
-TEST_F(JournalSocket, SendsOneDatagramPerRecord) {
-    auto fallback = std::make_shared<CapturingLogSink>();
-    platform::JournalSink sink(path_, fallback);
-    const auto record = sampleRecord("line one\nline two");
-    sink.write(record);
-    EXPECT_EQ(receive(), platform::journalDatagram(record));
-    EXPECT_TRUE(fallback->records().empty());
+TEST_F(PrivateJournal, SendsOneRecordInTheNativeForm) {
+    run(true, [](int socket) {
+        auto fallback = std::make_shared<CapturingLogSink>();
+        platform::JournalSink sink(fallback);
+        const auto record = sampleRecord("Could not move <private>: Permission denied");
+        sink.write(record);
+        const std::string expected =
+            "PRIORITY=3\n"
+            "SYSLOG_IDENTIFIER=orlanic\n"
+            "PARDLE_SUBSYSTEM=orlanic\n"
+            "PARDLE_CATEGORY=cleanup\n"
+            "MESSAGE=Could not move <private>: Permission denied\n";
+        return same(receive(socket), expected) && fallback->records().empty();
+    });
 }
 
-TEST_F(JournalSocket, LargeRecordsTravelInAMemoryFile) {
-    auto fallback = std::make_shared<CapturingLogSink>();
-    platform::JournalSink sink(path_, fallback);
-    const auto record = sampleRecord(std::string(4 << 20, 'x'));  // far beyond a datagram's limit
-    sink.write(record);
-    EXPECT_EQ(receive(), platform::journalDatagram(record));
-    EXPECT_TRUE(fallback->records().empty());
+TEST_F(PrivateJournal, MultiLineValuesUseTheBinaryLengthForm) {
+    run(true, [](int socket) {
+        auto fallback = std::make_shared<CapturingLogSink>();
+        platform::JournalSink sink(fallback);
+        const std::string message = "first line\nsecond line=with equals\n";
+        sink.write(sampleRecord(message));
+        std::string expected =
+            "PRIORITY=3\n"
+            "SYSLOG_IDENTIFIER=orlanic\n"
+            "PARDLE_SUBSYSTEM=orlanic\n"
+            "PARDLE_CATEGORY=cleanup\n"
+            "MESSAGE\n";
+        expected += littleEndian64(message.size());
+        expected += message;
+        expected += "\n";
+        return same(receive(socket), expected) && fallback->records().empty();
+    });
 }
 
-TEST_F(JournalSocket, UnreachableJournalFallsBack) {
-    auto fallback = std::make_shared<CapturingLogSink>();
-    platform::JournalSink sink(folder_ + "/absent", fallback);
-    const auto record = sampleRecord("kept anyway");
-    sink.write(record);
-    EXPECT_EQ(fallback->records(), std::vector<LogRecord>{record});
+TEST_F(PrivateJournal, LargeRecordsArriveWhole) {
+    run(true, [](int socket) {
+        auto fallback = std::make_shared<CapturingLogSink>();
+        platform::JournalSink sink(fallback);
+        const auto record = sampleRecord(std::string(4 << 20, 'x'));  // far beyond a datagram's limit
+        sink.write(record);
+        return same(receive(socket), expectedDatagram(record)) && fallback->records().empty();
+    });
+}
+
+TEST_F(PrivateJournal, UnreachableJournalFallsBack) {
+    run(false, [](int) {
+        auto fallback = std::make_shared<CapturingLogSink>();
+        platform::JournalSink sink(fallback);
+        const auto record = sampleRecord("kept anyway");
+        sink.write(record);
+        return fallback->records() == std::vector<LogRecord>{record};
+    });
 }
 
 }  // namespace

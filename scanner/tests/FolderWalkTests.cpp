@@ -6,7 +6,7 @@
 
 #include <map>
 
-#include "platform/files/FileSystem.h"
+#include "platform/ProcessResources.h"
 #include "scanner/FolderWalk.h"
 #include "scanner/tests/Fixtures.h"
 

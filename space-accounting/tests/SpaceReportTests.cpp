@@ -35,7 +35,7 @@ SpaceReport::Environment apfsEnvironment(const FakeDiskutil& tool,
     SpaceReport::Environment environment;
     environment.diskutilPath = tool.path();
     environment.resourceValues = [values](const std::string&) {
-        return support::Result<platform::VolumeResourceValues, platform::VolumeError>(values);
+        return support::Result<platform::VolumeResourceValues, platform::SystemError>(values);
     };
     environment.fileSystemType = [](const std::string&) { return std::string("apfs"); };
     return environment;
@@ -194,7 +194,7 @@ TEST(SpaceReport, ThisSystemsVolumesAreReadWithoutTheTool) {
 
     auto missing = SpaceReport::load("/no/such/place");
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), SpaceReportError(platform::VolumeError{"/no/such/place", ENOENT}));
+    EXPECT_EQ(missing.error(), SpaceReportError(platform::SystemError{"statvfs", "/no/such/place", ENOENT}));
     EXPECT_EQ(describe(missing.error()), "The volume of /no/such/place could not be read: No such file or directory.");
 }
 
@@ -205,7 +205,7 @@ TEST(SpaceReport, APathThisUserMayNotReachFailsTheLoad) {
     EXPECT_EQ(support::testing::exitCodeAsNobody([&]() -> int {
                   auto report = SpaceReport::load(path);
                   if (report) return 11;
-                  return report.error() == SpaceReportError(platform::VolumeError{path, EACCES}) ? 0 : 12;
+                  return report.error() == SpaceReportError(platform::SystemError{"statvfs", path, EACCES}) ? 0 : 12;
               }),
               0);
     EXPECT_TRUE(SpaceReport::load(path));  // root may

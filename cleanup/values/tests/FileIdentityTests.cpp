@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "cleanup/values/FileIdentity.h"
-#include "platform/files/FileSystem.h"
+#include "platform/files/DeviceNumbers.h"
 
 namespace cleanup {
 namespace {

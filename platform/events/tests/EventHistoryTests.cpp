@@ -12,9 +12,8 @@
 #include <vector>
 
 #include "platform/events/LinuxEventHistory.h"
-#include "platform/events/VolumeFacts.h"
 #include "platform/events/testing/ChangeTimes.h"
-#include "platform/files/FileSystem.h"
+#include "platform/files/DeviceNumbers.h"
 #include "support/testing/AsNobody.h"
 #include "support/testing/TempFolder.h"
 
@@ -205,52 +204,6 @@ TEST(EventHistory, DeviceIdentifiersNameTheFileSystem) {
          {makedev(0, 0), makedev(8, 1), makedev(259, 3), makedev(253, 300), makedev(4095, 1048575)}) {
         EXPECT_EQ(platform::decodedDevice(platform::deviceNumber32(number)), number);
     }
-}
-
-TEST(EventHistory, MountTableParsing) {
-    const std::string text =
-        "27 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
-        "garbage line\n"
-        "40 27 0:45 / /mnt/My\\040Disk rw,nosuid master:2 shared:3 - vfat /dev/sdb1 rw\n"
-        "41 27 254:0 /home /srv/home rw - ext4 /dev/vda rw\n"
-        "42 27 0:46 / /mnt/ab rw - tmpfs tmpfs rw\n"
-        "43 27 0:46 / /mnt/ab rw - tmpfs second rw\n";
-    const auto table = platform::parseMountInfo(text);
-    ASSERT_EQ(table.size(), 5u);
-    EXPECT_EQ(table[1], (platform::MountEntry{0, 45, "/", "/mnt/My Disk", "vfat", "/dev/sdb1"}));
-
-    const struct {
-        const char* path;
-        std::uint32_t major, minor;
-        std::optional<std::string> mountPoint, source;
-    } cases[] = {
-        {"/usr/bin", 254, 0, "/", "/dev/vda"},
-        {"/srv/home/ada", 254, 0, "/srv/home", "/dev/vda"},
-        {"/srv/homeless", 254, 0, "/", "/dev/vda"},  // prefixes end at a "/"
-        {"/mnt/My Disk/x", 0, 45, "/mnt/My Disk", "/dev/sdb1"},
-        {"/mnt/ab", 0, 46, "/mnt/ab", "second"},  // the last of stacked mounts
-        {"/mnt/a", 0, 46, std::nullopt, std::nullopt},
-        {"/usr/bin", 8, 1, std::nullopt, std::nullopt},  // no mount of that device
-    };
-    for (const auto& c : cases) {
-        const auto mount = platform::mountHolding(table, c.path, c.major, c.minor);
-        EXPECT_EQ(mount ? std::optional(mount->mountPoint) : std::nullopt, c.mountPoint) << c.path;
-        EXPECT_EQ(mount ? std::optional(mount->source) : std::nullopt, c.source) << c.path;
-    }
-}
-
-TEST(EventHistory, VolumeFactsOfThisSystem) {
-    auto values = platform::volumeResourceValues("/tmp");
-    ASSERT_TRUE(values) << values.error().description();
-    EXPECT_GT(values->totalCapacity.value_or(0), 0);
-    EXPECT_TRUE(values->volumeName);
-    EXPECT_TRUE(values->isInternal);
-    EXPECT_EQ(values->availableForImportantUsage, values->availableCapacity);
-    EXPECT_EQ(platform::fileSystemTypeName("/no/such/place"), "unknown");
-    EXPECT_NE(platform::fileSystemTypeName("/tmp"), "unknown");
-    auto missing = platform::volumeResourceValues("/no/such/place");
-    ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().code, ENOENT);
 }
 
 }  // namespace

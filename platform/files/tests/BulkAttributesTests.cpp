@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/ProcessResources.h"
 #include "platform/files/BulkAttributes.h"
-#include "platform/files/FileSystem.h"
+#include "platform/files/DeviceNumbers.h"
+#include "platform/files/FileCalls.h"
 
 namespace platform {
 namespace {
@@ -154,14 +156,16 @@ TEST(BulkAttributes, AFailedCloneLeavesNoCloneBehind) {
     int fd = ::open(source.c_str(), O_CREAT | O_WRONLY, 0644);
     ASSERT_EQ(::write(fd, "data", 4), 4);
     ::close(fd);
-    int error = cloneFile(source, clone);
+    auto cloned = cloneFile(source, clone);
     struct stat st;
-    if (error != 0) {
+    if (!cloned) {
         EXPECT_NE(::lstat(clone.c_str(), &st), 0);  // ext4 and overlay cannot clone
     } else {
         EXPECT_EQ(::lstat(clone.c_str(), &st), 0);
     }
-    EXPECT_EQ(cloneFile(source + "-missing", clone + "2"), ENOENT);
+    auto missing = cloneFile(source + "-missing", clone + "2");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().code, ENOENT);
     std::filesystem::remove_all(templ);
 }
 

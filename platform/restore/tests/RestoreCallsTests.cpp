@@ -79,19 +79,6 @@ TEST(EmptyTrashRemoval, RemovesTreesWithoutFollowingLinks) {
     EXPECT_TRUE(fs::exists(temp.path / "outside" / "keep"));
 }
 
-TEST(UserTrashVolumes, KeepsLocalMountsOnce) {
-    auto table = platform::parseMountInfo(
-        "21 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
-        "22 21 0:5 / /proc rw - proc proc rw\n"
-        "23 21 0:6 / /tmp rw - tmpfs tmpfs rw\n"
-        "24 21 8:17 / /media/Data rw - ext4 /dev/sdb1 rw\n"
-        "25 21 0:40 / /mnt/share rw - nfs4 host:/x rw\n"
-        "26 21 8:17 / /media/Data rw - ext4 /dev/sdb1 rw\n"
-        "27 21 8:33 / /media/My\\040Disk rw - vfat /dev/sdc1 rw\n");
-    EXPECT_EQ(platform::localVolumeMountPoints(table),
-              (std::vector<std::string>{"/", "/media/Data", "/media/My Disk"}));
-}
-
 TEST(CleanupRecoveryStamp, ReadsTypeInodeAndTimes) {
     TempFolder temp;
     writeFile(temp.path / "f");

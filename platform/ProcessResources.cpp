@@ -1,0 +1,59 @@
+#include "platform/ProcessResources.h"
+
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace platform {
+
+namespace {
+constexpr int ioprioWhoProcess = 1;  // a thread id names one thread
+constexpr int ioprioClassIdle = 3;
+constexpr int ioprioClassShift = 13;
+}  // namespace
+
+void raiseOpenFileLimit(std::uint64_t target) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+    rlim_t wanted = limit.rlim_max == RLIM_INFINITY ? target : std::min<rlim_t>(limit.rlim_max, target);
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted) return;
+    limit.rlim_cur = wanted;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+int activeProcessorCount() noexcept {
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        int n = CPU_COUNT(&set);
+        if (n > 0) return n;
+    }
+    unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : static_cast<int>(n);
+}
+
+int threadDiskPriority() noexcept {
+    long v = ::syscall(SYS_ioprio_get, ioprioWhoProcess, 0);
+    return v < 0 ? -1 : static_cast<int>(v);
+}
+
+bool setThreadDiskPriority(int priority) noexcept {
+    return ::syscall(SYS_ioprio_set, ioprioWhoProcess, 0, priority) == 0;
+}
+
+int throttledDiskPriority() noexcept {
+    return ioprioClassIdle << ioprioClassShift;
+}
+
+void adviseLargePages(const void* start, std::size_t bytes) noexcept {
+    constexpr std::uintptr_t large = 2u << 20;
+    auto from = (reinterpret_cast<std::uintptr_t>(start) + large - 1) & ~(large - 1);
+    auto to = (reinterpret_cast<std::uintptr_t>(start) + bytes) & ~(large - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+}  // namespace platform

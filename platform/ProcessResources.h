@@ -1,0 +1,27 @@
+#pragma once
+// The resources of this process and its threads: the open-file limit, the processors it may run
+// on, the disk I/O priority of the calling thread, and large pages behind big memory ranges.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+/// Raises the soft open-file limit to min(hard limit, target) when it is below; failures ignored.
+void raiseOpenFileLimit(std::uint64_t target);
+
+/// The processors this process may run on.
+int activeProcessorCount() noexcept;
+
+/// The calling thread's disk I/O priority (the raw value), or -1 when it cannot be read.
+int threadDiskPriority() noexcept;
+/// Sets the calling thread's disk I/O priority to a raw value; false on failure.
+bool setThreadDiskPriority(int priority) noexcept;
+/// The raw priority that lets the thread yield its disk reads to other work (the idle class).
+int throttledDiskPriority() noexcept;
+
+/// Asks for large pages behind a big memory range that will be filled, so that filling it takes
+/// far fewer page faults. A hint only.
+void adviseLargePages(const void* start, std::size_t bytes) noexcept;
+
+}  // namespace platform

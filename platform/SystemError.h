@@ -1,0 +1,25 @@
+#pragma once
+// The one error shape of the platform layer: the call that failed, the path it was about (empty
+// when none) and the errno it gave. Every platform function that can fail returns
+// `support::Result<T, SystemError>`.
+
+#include <string>
+
+namespace platform {
+
+struct SystemError {
+    std::string operation;  ///< the failed call: "open", "statvfs", "readlink", ...
+    std::string path;       ///< what it was about; empty when nothing
+    int code = 0;           ///< errno
+
+    /// The sentence a user reads, e.g. "The volume of /x could not be read: No such file or
+    /// directory." or "open /x failed: Permission denied."
+    std::string description() const;
+
+    /// The error of `operation` on `path` from the current errno.
+    static SystemError fromErrno(std::string operation, std::string path = {});
+
+    friend bool operator==(const SystemError&, const SystemError&) = default;
+};
+
+}  // namespace platform
