@@ -251,69 +251,68 @@ std::string LaunchError::description() const {
     return fmt::format("The program {} failed.", executable);
 }
 
-support::Result<ProcessResult, LaunchError> ProcessLauncher::run(const ProcessRequest& request, std::stop_token stop) {
-    if (auto invalid = validate(request)) return support::unexpected(std::move(*invalid));
-    if (stop.stop_requested()) return support::unexpected(failure(LaunchErrorKind::cancelled, request));
+namespace {
 
-    // A working directory that cannot be entered would otherwise look like a missing program.
-    if (request.workingDirectory) {
-        struct stat info = {};
-        if (::stat(request.workingDirectory->c_str(), &info) != 0) {
-            return support::unexpected(failure(LaunchErrorKind::startFailed, request, "chdir", errno));
-        }
-        if (!S_ISDIR(info.st_mode)) {
-            return support::unexpected(failure(LaunchErrorKind::startFailed, request, "chdir", ENOTDIR));
-        }
-    }
-
-    // Pipes for the captured streams; the child's ends are closed here right after the spawn.
+// The child's streams: the parent's captures, and the child's ends of their pipes until the spawn.
+struct Streams {
     Capture captures[2];
     UniqueFd childEnds[2];
-    const OutputTarget* targets[2] = {&request.standardOutput, &request.standardError};
+    const OutputTarget* targets[2] = {nullptr, nullptr};
+};
+
+// Checks the working directory: one that cannot be entered would otherwise look like a missing
+// program.
+std::optional<LaunchError> checkWorkingDirectory(const ProcessRequest& request) {
+    if (!request.workingDirectory) return std::nullopt;
+    struct stat info = {};
+    if (::stat(request.workingDirectory->c_str(), &info) != 0)
+        return failure(LaunchErrorKind::startFailed, request, "chdir", errno);
+    if (!S_ISDIR(info.st_mode)) return failure(LaunchErrorKind::startFailed, request, "chdir", ENOTDIR);
+    return std::nullopt;
+}
+
+// Pipes for the captured streams; only the parent's end is non-blocking, the child writes as to
+// any pipe.
+std::optional<LaunchError> openPipes(const ProcessRequest& request, Streams& streams) {
+    streams.targets[0] = &request.standardOutput;
+    streams.targets[1] = &request.standardError;
     for (int stream = 0; stream < 2; ++stream) {
-        if (targets[stream]->kind != OutputTarget::Kind::capture) continue;
+        const OutputTarget& target = *streams.targets[stream];
+        if (target.kind != OutputTarget::Kind::capture) continue;
         int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) != 0) {
-            return support::unexpected(failure(LaunchErrorKind::startFailed, request, "pipe2", errno));
-        }
-        captures[stream].readEnd = UniqueFd(ends[0]);
-        childEnds[stream] = UniqueFd(ends[1]);
-        captures[stream].limit = targets[stream]->limit;
-        captures[stream].overflow = targets[stream]->overflow;
-        // Only the parent's end is non-blocking; the child writes as to any pipe.
+        if (::pipe2(ends, O_CLOEXEC) != 0) return failure(LaunchErrorKind::startFailed, request, "pipe2", errno);
+        Capture& capture = streams.captures[stream];
+        capture.readEnd = UniqueFd(ends[0]);
+        streams.childEnds[stream] = UniqueFd(ends[1]);
+        capture.limit = target.limit;
+        capture.overflow = target.overflow;
         const int flags = ::fcntl(ends[0], F_GETFL);
-        if (flags < 0 || ::fcntl(ends[0], F_SETFL, flags | O_NONBLOCK) != 0) {
-            return support::unexpected(failure(LaunchErrorKind::startFailed, request, "fcntl", errno));
-        }
+        if (flags < 0 || ::fcntl(ends[0], F_SETFL, flags | O_NONBLOCK) != 0)
+            return failure(LaunchErrorKind::startFailed, request, "fcntl", errno);
     }
+    return std::nullopt;
+}
 
-    UniqueFd cancelEvent(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    if (!cancelEvent.valid()) {
-        return support::unexpected(failure(LaunchErrorKind::startFailed, request, "eventfd", errno));
-    }
-
-    SpawnSetup setup;
-    const auto setupFailed = [&](int code) {
-        return support::unexpected(failure(LaunchErrorKind::startFailed, request, "posix_spawn", code));
-    };
-    if (int rc = posix_spawn_file_actions_init(&setup.actions); rc != 0) return setupFailed(rc);
+// The file actions and attributes of the spawn: 0, or the error number of the call that failed.
+int prepareSpawn(const ProcessRequest& request, const Streams& streams, SpawnSetup& setup) {
+    if (int rc = posix_spawn_file_actions_init(&setup.actions); rc != 0) return rc;
     setup.actionsReady = true;
-    if (int rc = posix_spawnattr_init(&setup.attributes); rc != 0) return setupFailed(rc);
+    if (int rc = posix_spawnattr_init(&setup.attributes); rc != 0) return rc;
     setup.attributesReady = true;
 
     auto& actions = setup.actions;
     int rc = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     for (int stream = 0; stream < 2 && rc == 0; ++stream) {
         const int target = stream == 0 ? STDOUT_FILENO : STDERR_FILENO;
-        switch (targets[stream]->kind) {
+        switch (streams.targets[stream]->kind) {
             case OutputTarget::Kind::discard:
                 rc = posix_spawn_file_actions_addopen(&actions, target, "/dev/null", O_WRONLY, 0);
                 break;
             case OutputTarget::Kind::capture:
-                rc = posix_spawn_file_actions_adddup2(&actions, childEnds[stream].get(), target);
+                rc = posix_spawn_file_actions_adddup2(&actions, streams.childEnds[stream].get(), target);
                 break;
             case OutputTarget::Kind::descriptor:
-                rc = posix_spawn_file_actions_adddup2(&actions, targets[stream]->descriptor, target);
+                rc = posix_spawn_file_actions_adddup2(&actions, streams.targets[stream]->descriptor, target);
                 break;
             case OutputTarget::Kind::standardOutput:
                 rc = posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, target);
@@ -322,10 +321,9 @@ support::Result<ProcessResult, LaunchError> ProcessLauncher::run(const ProcessRe
     }
     // Nothing else of this program leaks into the child, whether or not it was opened close-on-exec.
     if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    if (rc == 0 && request.workingDirectory) {
+    if (rc == 0 && request.workingDirectory)
         rc = posix_spawn_file_actions_addchdir_np(&actions, request.workingDirectory->c_str());
-    }
-    if (rc != 0) return setupFailed(rc);
+    if (rc != 0) return rc;
 
     sigset_t all;
     sigset_t none;
@@ -336,7 +334,31 @@ support::Result<ProcessResult, LaunchError> ProcessLauncher::run(const ProcessRe
     if (rc == 0) rc = posix_spawnattr_setpgroup(&setup.attributes, 0);
     if (rc == 0) rc = posix_spawnattr_setsigdefault(&setup.attributes, &all);
     if (rc == 0) rc = posix_spawnattr_setsigmask(&setup.attributes, &none);
-    if (rc != 0) return setupFailed(rc);
+    return rc;
+}
+
+// What a failed posix_spawn means for the caller.
+LaunchError spawnFailure(const ProcessRequest& request, int rc) {
+    LaunchErrorKind kind = LaunchErrorKind::startFailed;
+    if (rc == ENOENT || rc == ENOTDIR) {
+        // ENOENT also comes back when the program exists but its interpreter does not.
+        struct stat info = {};
+        kind =
+            ::stat(request.executable.c_str(), &info) == 0 ? LaunchErrorKind::startFailed : LaunchErrorKind::notFound;
+    } else if (rc == EACCES || rc == ENOEXEC || rc == EPERM || rc == EISDIR) {
+        kind = LaunchErrorKind::notExecutable;
+    }
+    if (kind == LaunchErrorKind::notFound) return failure(kind, request);
+    return failure(kind, request, "posix_spawn", rc);
+}
+
+// Starts the child with its streams wired; the child's pipe ends are closed here on every path.
+support::Result<pid_t, LaunchError> spawn(const ProcessRequest& request, Streams& streams) {
+    if (auto invalid = checkWorkingDirectory(request)) return support::unexpected(std::move(*invalid));
+    if (auto failed = openPipes(request, streams)) return support::unexpected(std::move(*failed));
+    SpawnSetup setup;
+    if (int rc = prepareSpawn(request, streams, setup); rc != 0)
+        return support::unexpected(failure(LaunchErrorKind::startFailed, request, "posix_spawn", rc));
 
     std::vector<std::string> argumentStrings;
     argumentStrings.reserve(request.arguments.size() + 1);
@@ -347,63 +369,78 @@ support::Result<ProcessResult, LaunchError> ProcessLauncher::run(const ProcessRe
     auto envp = pointerVector(environmentStrings);
 
     pid_t pid = -1;
-    rc = ::posix_spawn(&pid, request.executable.c_str(), &setup.actions, &setup.attributes, argv.data(), envp.data());
-    childEnds[0].reset();
-    childEnds[1].reset();
-    if (rc != 0) {
-        LaunchErrorKind kind = LaunchErrorKind::startFailed;
-        if (rc == ENOENT || rc == ENOTDIR) {
-            // ENOENT also comes back when the program exists but its interpreter does not.
-            struct stat info = {};
-            kind = ::stat(request.executable.c_str(), &info) == 0 ? LaunchErrorKind::startFailed
-                                                                  : LaunchErrorKind::notFound;
-        } else if (rc == EACCES || rc == ENOEXEC || rc == EPERM || rc == EISDIR) {
-            kind = LaunchErrorKind::notExecutable;
-        }
-        if (kind == LaunchErrorKind::notFound) return support::unexpected(failure(kind, request));
-        return support::unexpected(failure(kind, request, "posix_spawn", rc));
-    }
+    const int rc =
+        ::posix_spawn(&pid, request.executable.c_str(), &setup.actions, &setup.attributes, argv.data(), envp.data());
+    streams.childEnds[0].reset();
+    streams.childEnds[1].reset();
+    if (rc != 0) return support::unexpected(spawnFailure(request, rc));
+    return pid;
+}
 
-    // From here on the child exists and is reaped on every path.
-    UniqueFd processHandle(openProcessHandle(pid));
-    std::stop_callback onStop(stop, [fd = cancelEvent.get()] {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] ssize_t ignored = ::write(fd, &one, sizeof(one));
-    });
-
-    enum class Phase { running, terminating, killed };
-    Phase phase = Phase::running;
+// How supervision ended.
+struct Supervision {
     bool timedOut = false;
     bool cancelled = false;
     bool overflowed = false;
     int readError = 0;
-    const auto start = Clock::now();
-    const std::optional<Clock::time_point> deadline =
-        request.timeout ? std::optional(start + *request.timeout) : std::nullopt;
-    std::optional<Clock::time_point> graceDeadline;
+    bool stopping = false;  // the child's group was being stopped when it ended
+};
 
-    const auto killGroup = [&](int signal) { ::kill(-pid, signal); };
-    const auto beginTeardown = [&](bool immediate) {
-        if (phase == Phase::killed) return;
-        if (phase == Phase::terminating && !immediate) return;  // already within the grace period
-        if (phase == Phase::running && !immediate && request.terminationGrace.count() > 0) {
+// Watches a running child until it ends: reads its captured streams, and stops its process group
+// at the time-out, on cancellation, on overflow or on a read failure. The child is not reaped.
+class Supervisor {
+public:
+    Supervisor(const ProcessRequest& request, pid_t pid, Capture (&captures)[2], int cancelEvent)
+        : request_(request),
+          pid_(pid),
+          captures_(captures),
+          cancelEvent_(cancelEvent),
+          processHandle_(openProcessHandle(pid)) {}
+
+    Supervision watch() {
+        const auto start = Clock::now();
+        if (request_.timeout) deadline_ = start + *request_.timeout;
+        bool ended = false;
+        while (!ended) ended = step();
+        // The child has ended but is not yet reaped, so its process group still exists and cannot
+        // be confused with another: stop what is left of it when the child was being stopped.
+        outcome_.stopping = phase_ != Phase::running;
+        if (outcome_.stopping || request_.endsGroupOnExit) killGroup(SIGKILL);
+        // What the child wrote before it ended is in the pipes now; read it without waiting for
+        // anything that outlived the child.
+        for (auto& capture : captures_) {
+            if (capture.readEnd.valid()) readStream(capture);
+        }
+        return outcome_;
+    }
+
+private:
+    enum class Phase { running, terminating, killed };
+
+    void killGroup(int signal) { ::kill(-pid_, signal); }
+
+    void beginTeardown(bool immediate) {
+        if (phase_ == Phase::killed) return;
+        if (phase_ == Phase::terminating && !immediate) return;  // already within the grace period
+        if (phase_ == Phase::running && !immediate && request_.terminationGrace.count() > 0) {
             killGroup(SIGTERM);
-            phase = Phase::terminating;
-            graceDeadline = Clock::now() + request.terminationGrace;
+            phase_ = Phase::terminating;
+            graceDeadline_ = Clock::now() + request_.terminationGrace;
             return;
         }
         killGroup(SIGKILL);
-        phase = Phase::killed;
-    };
-    const auto readStream = [&](Capture& capture) {
-        switch (readAvailable(capture, readError)) {
+        phase_ = Phase::killed;
+    }
+
+    void readStream(Capture& capture) {
+        switch (readAvailable(capture, outcome_.readError)) {
             case ReadOutcome::open:
                 return;
             case ReadOutcome::ended:
                 capture.readEnd.reset();
                 return;
             case ReadOutcome::overflowed:
-                overflowed = true;
+                outcome_.overflowed = true;
                 capture.readEnd.reset();
                 beginTeardown(true);
                 return;
@@ -412,92 +449,122 @@ support::Result<ProcessResult, LaunchError> ProcessLauncher::run(const ProcessRe
                 beginTeardown(true);
                 return;
         }
-    };
+    }
 
-    bool ended = false;
-    while (!ended) {
+    // When to wake up without an event: the next deadline, and now and then without a process
+    // handle (an old kernel).
+    std::optional<Clock::time_point> wakeUp(Clock::time_point now) const {
+        std::optional<Clock::time_point> at;
+        if (phase_ == Phase::running && deadline_) at = deadline_;
+        if (phase_ == Phase::terminating) at = graceDeadline_;
+        if (!processHandle_.valid()) {
+            const auto soon = now + std::chrono::milliseconds(10);
+            if (!at || soon < *at) at = soon;
+        }
+        return at;
+    }
+
+    // One wait for an event; true once the child has ended.
+    bool step() {
         std::array<pollfd, 4> polled{};
         int count = 0;
         int streamSlot[2] = {-1, -1};
         for (int stream = 0; stream < 2; ++stream) {
-            if (!captures[stream].readEnd.valid()) continue;
+            if (!captures_[stream].readEnd.valid()) continue;
             streamSlot[stream] = count;
-            polled[count++] = pollfd{captures[stream].readEnd.get(), POLLIN, 0};
+            polled[static_cast<std::size_t>(count++)] = pollfd{captures_[stream].readEnd.get(), POLLIN, 0};
         }
         int handleSlot = -1;
-        if (processHandle.valid()) {
+        if (processHandle_.valid()) {
             handleSlot = count;
-            polled[count++] = pollfd{processHandle.get(), POLLIN, 0};
+            polled[static_cast<std::size_t>(count++)] = pollfd{processHandle_.get(), POLLIN, 0};
         }
         int cancelSlot = -1;
-        if (!cancelled) {
+        if (!outcome_.cancelled) {
             cancelSlot = count;
-            polled[count++] = pollfd{cancelEvent.get(), POLLIN, 0};
+            polled[static_cast<std::size_t>(count++)] = pollfd{cancelEvent_, POLLIN, 0};
         }
+        const auto slotReady = [&](int slot) {
+            return slot >= 0 && polled[static_cast<std::size_t>(slot)].revents != 0;
+        };
 
         const auto now = Clock::now();
-        std::optional<Clock::time_point> wakeUp;
-        if (phase == Phase::running && deadline) wakeUp = deadline;
-        if (phase == Phase::terminating) wakeUp = graceDeadline;
-        if (!processHandle.valid()) {  // no process handle on this kernel: look at the child now and then
-            const auto soon = now + std::chrono::milliseconds(10);
-            if (!wakeUp || soon < *wakeUp) wakeUp = soon;
-        }
-        const int ready = ::poll(polled.data(), static_cast<nfds_t>(count), pollMilliseconds(wakeUp, now));
+        const int ready = ::poll(polled.data(), static_cast<nfds_t>(count), pollMilliseconds(wakeUp(now), now));
         if (ready < 0 && errno != EINTR) {
-            readError = errno;
+            outcome_.readError = errno;
             beginTeardown(true);
         }
-
         if (ready > 0) {
             for (int stream = 0; stream < 2; ++stream) {
-                if (streamSlot[stream] >= 0 && polled[streamSlot[stream]].revents != 0 &&
-                    captures[stream].readEnd.valid()) {
-                    readStream(captures[stream]);
-                }
+                if (slotReady(streamSlot[stream]) && captures_[stream].readEnd.valid()) readStream(captures_[stream]);
             }
-            if (cancelSlot >= 0 && polled[cancelSlot].revents != 0) {
-                cancelled = true;
+            if (slotReady(cancelSlot)) {
+                outcome_.cancelled = true;
                 beginTeardown(false);
             }
         }
 
         const auto after = Clock::now();
-        if (phase == Phase::running && deadline && after >= *deadline) {
-            timedOut = true;
+        if (phase_ == Phase::running && deadline_ && after >= *deadline_) {
+            outcome_.timedOut = true;
             beginTeardown(false);
         }
-        if (phase == Phase::terminating && graceDeadline && after >= *graceDeadline) beginTeardown(true);
+        if (phase_ == Phase::terminating && graceDeadline_ && after >= *graceDeadline_) beginTeardown(true);
 
-        if (handleSlot >= 0) {
-            ended = ready > 0 && polled[handleSlot].revents != 0;
-        } else {
-            ended = childHasEnded(pid);
-        }
+        if (handleSlot >= 0) return ready > 0 && slotReady(handleSlot);
+        return childHasEnded(pid_);
     }
 
-    // The child has ended but is not yet reaped, so its process group still exists and cannot be
-    // confused with another: stop what is left of it when the child was being stopped.
-    if (phase != Phase::running || request.endsGroupOnExit) killGroup(SIGKILL);
-    // What the child wrote before it ended is in the pipes now; read it without waiting for
-    // anything that outlived the child.
-    for (auto& capture : captures) {
-        if (capture.readEnd.valid()) readStream(capture);
-    }
-    const Termination termination = reap(pid);
+    const ProcessRequest& request_;
+    pid_t pid_;
+    Capture (&captures_)[2];
+    int cancelEvent_;
+    UniqueFd processHandle_;
+    Phase phase_ = Phase::running;
+    std::optional<Clock::time_point> deadline_;
+    std::optional<Clock::time_point> graceDeadline_;
+    Supervision outcome_;
+};
 
-    if (cancelled) return support::unexpected(failure(LaunchErrorKind::cancelled, request));
-    if (overflowed) return support::unexpected(failure(LaunchErrorKind::outputLimitExceeded, request));
-    if (readError != 0) return support::unexpected(failure(LaunchErrorKind::readFailed, request, "read", readError));
-
+// The result of a supervised run once the child is reaped.
+support::Result<ProcessResult, LaunchError> collect(const ProcessRequest& request, const Supervision& supervision,
+                                                    Termination termination, Capture (&captures)[2]) {
+    if (supervision.cancelled) return support::unexpected(failure(LaunchErrorKind::cancelled, request));
+    if (supervision.overflowed) return support::unexpected(failure(LaunchErrorKind::outputLimitExceeded, request));
+    if (supervision.readError != 0)
+        return support::unexpected(failure(LaunchErrorKind::readFailed, request, "read", supervision.readError));
     ProcessResult result;
     result.termination = termination;
-    result.timedOut = timedOut;
+    result.timedOut = supervision.timedOut;
     result.standardOutput = std::move(captures[0].bytes);
     result.standardOutputTruncated = captures[0].truncated;
     result.standardError = std::move(captures[1].bytes);
     result.standardErrorTruncated = captures[1].truncated;
     return result;
+}
+
+}  // namespace
+
+support::Result<ProcessResult, LaunchError> ProcessLauncher::run(const ProcessRequest& request, std::stop_token stop) {
+    if (auto invalid = validate(request)) return support::unexpected(std::move(*invalid));
+    if (stop.stop_requested()) return support::unexpected(failure(LaunchErrorKind::cancelled, request));
+
+    UniqueFd cancelEvent(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!cancelEvent.valid())
+        return support::unexpected(failure(LaunchErrorKind::startFailed, request, "eventfd", errno));
+
+    Streams streams;
+    auto pid = spawn(request, streams);
+    if (!pid) return support::unexpected(std::move(pid).error());
+
+    // From here on the child exists and is reaped on every path.
+    std::stop_callback onStop(stop, [fd = cancelEvent.get()] {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t ignored = ::write(fd, &one, sizeof(one));
+    });
+    const Supervision supervision = Supervisor(request, *pid, streams.captures, cancelEvent.get()).watch();
+    const Termination termination = reap(*pid);
+    return collect(request, supervision, termination, streams.captures);
 }
 
 std::vector<EnvironmentVariable> minimalEnvironment(const std::vector<std::string>& passedThrough) {

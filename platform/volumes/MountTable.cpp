@@ -148,9 +148,8 @@ Locality localityOf(std::string_view type, std::string_view source) {
 namespace {
 
 bool isWritableLocalVolume(const MountEntry& entry) {
-    return localityOf(entry) == Locality::local &&
-           std::find(readOnlyImageTypes.begin(), readOnlyImageTypes.end(), entry.fileSystemType) ==
-               readOnlyImageTypes.end();
+    return localityOf(entry) == Locality::local && std::find(readOnlyImageTypes.begin(), readOnlyImageTypes.end(),
+                                                             entry.fileSystemType) == readOnlyImageTypes.end();
 }
 
 template <class Keep>
