@@ -8,10 +8,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <stop_token>
 #include <thread>
 
+#include "platform/UniqueFd.h"
 #include "platform/volumes/VolumeFacts.h"
 
 namespace platform {
@@ -78,8 +80,8 @@ public:
             finish();
             return;
         }
-        const int rootFd = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (rootFd < 0) {
+        UniqueFd rootFd(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!rootFd.valid()) {
             const int error = errno;
             const bool gone = error == ENOENT || error == ENOTDIR;
             add({root_, gone ? EventFlag::rootChanged : EventFlag::mustScanSubDirs, now_});
@@ -87,51 +89,60 @@ public:
             return;
         }
         struct statx facts {};
-        if (::statx(rootFd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_CTIME, &facts) != 0) {
+        if (::statx(rootFd.get(), "", AT_EMPTY_PATH, STATX_TYPE | STATX_CTIME, &facts) != 0) {
             add({root_, EventFlag::mustScanSubDirs, now_});
-            ::close(rootFd);
             finish();
             return;
         }
         major_ = facts.stx_dev_major;
         minor_ = facts.stx_dev_minor;
         if (nanoseconds(facts.stx_ctime) >= since_) add({root_, EventFlag::none, nanoseconds(facts.stx_ctime)});
-        walk(rootFd, root_, stop);
+        walk(std::move(rootFd), root_, stop);
         if (stop.stop_requested()) return;
         finish();
     }
 
 private:
+    struct FolderCloser {
+        void operator()(DIR* folder) const { ::closedir(folder); }
+    };
+    using OpenFolder = std::unique_ptr<DIR, FolderCloser>;
     struct Frame {
-        DIR* folder;
+        OpenFolder folder;
         std::string path;
     };
 
+    // A listing of an open folder; it owns the descriptor from then on. None (the descriptor
+    // closed) when it cannot be made.
+    static OpenFolder listing(UniqueFd fd) {
+        OpenFolder folder(::fdopendir(fd.get()));
+        if (folder) fd.release();
+        return folder;
+    }
+
     // Depth first; every folder open on the stack is closed on the way out.
-    void walk(int rootFd, const std::string& rootPath, const std::stop_token& stop) {
+    void walk(UniqueFd rootFd, const std::string& rootPath, const std::stop_token& stop) {
         std::vector<Frame> stack;
-        DIR* rootFolder = ::fdopendir(rootFd);
-        if (rootFolder == nullptr) {
-            ::close(rootFd);
+        OpenFolder rootFolder = listing(std::move(rootFd));
+        if (!rootFolder) {
             add({rootPath, EventFlag::mustScanSubDirs, now_});
             return;
         }
-        stack.push_back({rootFolder, rootPath});
+        stack.push_back({std::move(rootFolder), rootPath});
         while (!stack.empty()) {
             if (stop.stop_requested()) break;
             Frame& frame = stack.back();
             errno = 0;
-            dirent* entry = ::readdir(frame.folder);
+            dirent* entry = ::readdir(frame.folder.get());
             if (entry == nullptr) {
                 if (errno != 0) add({frame.path, EventFlag::mustScanSubDirs, now_});
-                ::closedir(frame.folder);
                 stack.pop_back();
                 continue;
             }
             const char* name = entry->d_name;
             if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
             if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) continue;
-            const int parentFd = ::dirfd(frame.folder);
+            const int parentFd = ::dirfd(frame.folder.get());
             struct statx facts {};
             if (::statx(parentFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_CTIME, &facts) != 0) {
                 if (errno != ENOENT) add({joined(frame.path, name), EventFlag::mustScanSubDirs, now_});
@@ -143,8 +154,8 @@ private:
                 continue;
             std::string path = joined(frame.path, name);
             if (nanoseconds(facts.stx_ctime) >= since_) add({path, EventFlag::none, nanoseconds(facts.stx_ctime)});
-            const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (fd < 0) {
+            UniqueFd fd(::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!fd.valid()) {
                 const int error = errno;
                 // Passed over as the scan passed over it; gone meanwhile shows in its folder.
                 if (error != EACCES && error != EPERM && error != ENOENT) {
@@ -152,15 +163,13 @@ private:
                 }
                 continue;
             }
-            DIR* child = ::fdopendir(fd);
-            if (child == nullptr) {
-                ::close(fd);
+            OpenFolder child = listing(std::move(fd));
+            if (!child) {
                 add({path, EventFlag::mustScanSubDirs, now_});
                 continue;
             }
-            stack.push_back({child, std::move(path)});  // invalidates `frame`
+            stack.push_back({std::move(child), std::move(path)});  // invalidates `frame`
         }
-        for (auto& frame : stack) ::closedir(frame.folder);
     }
 
     void add(HistoryEvent event) {

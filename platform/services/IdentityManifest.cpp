@@ -8,12 +8,15 @@
 #include <climits>
 #include <string>
 
+#include "platform/UniqueFd.h"
+
 namespace platform {
 
 std::optional<support::json::Json> readIdentityManifest(const std::string& path) {
     constexpr off_t limit = 64 * 1024;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return std::nullopt;
+    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!file.valid()) return std::nullopt;
+    const int fd = file.get();
     struct stat status {};
     std::string text;
     bool trusted = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == 0 &&
@@ -29,7 +32,7 @@ std::optional<support::json::Json> readIdentityManifest(const std::string& path)
         }
         text.resize(done);
     }
-    ::close(fd);
+    file.reset();
     if (!trusted) return std::nullopt;
     auto parsed = support::json::parse(text);
     if (!parsed || !parsed->is_object()) return std::nullopt;
