@@ -1,6 +1,9 @@
 #include "rules/Denylist.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "rules/PathContext.h"
 #include "support/Paths.h"
@@ -14,7 +17,52 @@ std::string folderPrefix(std::string_view path) {
     return path == "/" ? std::string("/") : std::string(path) + "/";
 }
 
+std::vector<std::string> readUserDirectories() {
+    std::string config;
+    if (const char* env = std::getenv("XDG_CONFIG_HOME"); env && env[0] == '/') {
+        config = env;
+    } else {
+        config = PathContext::current().home() + "/.config";
+    }
+    std::ifstream in(config + "/user-dirs.dirs");
+    if (!in) return {};
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parseUserDirectories(text.str());
+}
+
 }  // namespace
+
+std::vector<std::string> parseUserDirectories(std::string_view text) {
+    std::vector<std::string> result;
+    while (!text.empty()) {
+        auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+        if (!line.starts_with("XDG_")) continue;
+        auto equals = line.find('=');
+        if (equals == std::string_view::npos || !line.substr(0, equals).ends_with("_DIR")) continue;
+        std::string_view value = line.substr(equals + 1);
+        while (!value.empty() && (value.back() == '\r' || value.back() == ' ' || value.back() == '\t'))
+            value.remove_suffix(1);
+        if (value.size() < 2 || value.front() != '"' || value.back() != '"') continue;
+        value = value.substr(1, value.size() - 2);
+        std::string path;
+        if (value == "$HOME" || value == "$HOME/") continue;
+        if (value.starts_with("$HOME/")) {
+            path = "~/" + std::string(value.substr(6));
+        } else if (value.starts_with("/")) {
+            path = std::string(value);
+        } else {
+            continue;
+        }
+        path = PathContext::normalized(path);
+        if (path == "~" || path == "/" || path.find("/../") != std::string::npos || path.ends_with("/..")) continue;
+        if (std::find(result.begin(), result.end(), path) == result.end()) result.push_back(std::move(path));
+    }
+    return result;
+}
 
 Denylist::Denylist(std::unordered_set<std::string> folders, std::vector<std::string> protectedTrees,
                    std::vector<std::string> protectedPackageExtensions, std::vector<std::string> userFolders)
@@ -39,8 +87,8 @@ Denylist::Denylist(std::unordered_set<std::string> folders, std::vector<std::str
     for (const auto& folder : userFolders_) userFolderPrefixes_.push_back(unicodeKey(folder) + "/");
 }
 
-const Denylist& Denylist::builtIn() {
-    static const Denylist list({"/",
+Denylist Denylist::builtInWith(const std::vector<std::string>& userDirectories) {
+    std::unordered_set<std::string> folders{"/",
                                 "/Applications",
                                 "/Library",
                                 "/Library/Application Support",
@@ -72,7 +120,25 @@ const Denylist& Denylist::builtIn() {
                                 "~/Movies",
                                 "~/Music",
                                 "~/Pictures",
-                                "~/Public"},
+                                "~/Public",
+                                // Linux places
+                                "/home",
+                                "/media",
+                                "/mnt",
+                                "/root",
+                                "/srv",
+                                "/usr",
+                                "/var",
+                                "/var/lib",
+                                "/var/lib/apt",
+                                "~/.config",
+                                "~/.local",
+                                "~/.local/share",
+                                "~/.local/share/Trash",
+                                "~/Templates",
+                                "~/Videos"};
+    folders.insert(userDirectories.begin(), userDirectories.end());
+    return Denylist(std::move(folders),
                                {"/.DocumentRevisions-V100",
                                 "/.Spotlight-V100",
                                 "/.fseventsd",
@@ -99,9 +165,27 @@ const Denylist& Denylist::builtIn() {
                                 "~/Library/Keychains",
                                 "~/Library/Mobile Documents",
                                 "~/My Drive*",
-                                "~/OneDrive*"},
+                                "~/OneDrive*",
+                                // Linux places
+                                "/boot",
+                                "/dev",
+                                "/etc",
+                                "/lib*",
+                                "/proc",
+                                "/run",
+                                "/sys",
+                                "/var/lib/dpkg",
+                                "/var/lib/rpm",
+                                "~/.gnupg",
+                                "~/.local/share/keyrings",
+                                "~/.pki",
+                                "~/.ssh"},
                                {"fcpbundle", "imovielibrary", "musiclibrary", "photoslibrary"},
                                {"~/Desktop", "~/Documents"});
+}
+
+const Denylist& Denylist::builtIn() {
+    static const Denylist list = builtInWith(readUserDirectories());
     return list;
 }
 
@@ -112,9 +196,15 @@ bool Denylist::covers(const Tree& tree, std::string_view path, std::string_view 
     }
     if (path == tree.parent) return true;
     if (std::string_view(tree.parent).starts_with(pathPrefix)) return true;
-    if (!path.starts_with(tree.parent) || path.size() <= tree.parent.size() || path[tree.parent.size()] != '/')
-        return false;
-    std::string_view rest = path.substr(tree.parent.size() + 1);
+    std::string_view rest;
+    if (tree.parent == "/") {
+        if (!path.starts_with('/')) return false;
+        rest = path.substr(1);
+    } else {
+        if (!path.starts_with(tree.parent) || path.size() <= tree.parent.size() || path[tree.parent.size()] != '/')
+            return false;
+        rest = path.substr(tree.parent.size() + 1);
+    }
     while (rest.starts_with('/')) rest.remove_prefix(1);
     std::string_view first = rest.substr(0, rest.find('/'));
     if (first.empty()) return false;

@@ -12,13 +12,20 @@
 
 namespace rules {
 
+/// The folders named in a "user-dirs.dirs" text, in catalog form ("$HOME/Music" → "~/Music").
+/// Entries that name the home folder itself (a folder the user turned off) are left out.
+std::vector<std::string> parseUserDirectories(std::string_view text);
+
 class Denylist {
 public:
     Denylist(std::unordered_set<std::string> folders, std::vector<std::string> protectedTrees,
              std::vector<std::string> protectedPackageExtensions, std::vector<std::string> userFolders);
 
-    /// The shared built-in lists, made once.
+    /// The shared built-in lists, made once, with the running user's own folders from
+    /// "~/.config/user-dirs.dirs" when that file exists.
     static const Denylist& builtIn();
+    /// The built-in lists with extra user folders (catalog form) that must never be removed.
+    static Denylist builtInWith(const std::vector<std::string>& userDirectories);
 
     const std::unordered_set<std::string>& folders() const noexcept { return folders_; }
     const std::vector<std::string>& protectedTrees() const noexcept { return protected_; }

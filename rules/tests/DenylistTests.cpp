@@ -8,9 +8,9 @@ namespace rules {
 namespace {
 
 TEST(Denylist, BuiltInLists) {
-    const Denylist& list = Denylist::builtIn();
-    EXPECT_EQ(list.folders().size(), 33u);
-    EXPECT_EQ(list.protectedTrees().size(), 27u);
+    const Denylist list = Denylist::builtInWith({});
+    EXPECT_EQ(list.folders().size(), 48u);
+    EXPECT_EQ(list.protectedTrees().size(), 40u);
     EXPECT_EQ(list.protectedPackageExtensions(),
               (std::vector<std::string>{"fcpbundle", "imovielibrary", "musiclibrary", "photoslibrary"}));
     EXPECT_EQ(list.userFolders(), (std::vector<std::string>{"~/Desktop", "~/Documents"}));
@@ -52,6 +52,118 @@ TEST(Denylist, NeverRemoves) {
         {"/Users/bob/Library", false},  // real paths must be abbreviated first
     };
     for (const auto& c : cases) EXPECT_EQ(list.neverRemoves(c.path), c.never) << c.path;
+}
+
+TEST(Denylist, LinuxPlaces) {
+    const Denylist list = Denylist::builtInWith({});
+    struct Case {
+        const char* path;
+        bool never;
+    };
+    const std::vector<Case> cases{
+        // the places themselves, and what is inside the system trees
+        {"/bin", true},
+        {"/boot", true},
+        {"/boot/vmlinuz-6.1.0-13-amd64", true},
+        {"/dev", true},
+        {"/dev/shm/x", true},
+        {"/etc", true},
+        {"/etc/fstab", true},
+        {"/home", true},
+        {"/lib", true},
+        {"/lib64/ld-linux-x86-64.so.2", true},
+        {"/lib32", true},
+        {"/libx32/x", true},
+        {"/opt", true},
+        {"/proc", true},
+        {"/proc/1/mem", true},
+        {"/root", true},
+        {"/run", true},
+        {"/run/user/1000/bus", true},
+        {"/sbin", true},
+        {"/srv", true},
+        {"/sys", true},
+        {"/sys/class/power_supply", true},
+        {"/usr", true},
+        {"/var", true},
+        {"/var/lib", true},
+        {"/var/lib/dpkg", true},
+        {"/var/lib/dpkg/status", true},
+        {"/var/lib/rpm/Packages", true},
+        {"/var/lib/apt", true},
+        {"/media", true},
+        {"/mnt", true},
+        {"~", true},
+        {"~/.config", true},
+        {"~/.local", true},
+        {"~/.local/share", true},
+        {"~/.ssh", true},
+        {"~/.ssh/id_ed25519", true},
+        {"~/.gnupg/pubring.kbx", true},
+        {"~/.pki/nssdb", true},
+        {"~/.local/share/keyrings", true},
+        {"~/.local/share/keyrings/login.keyring", true},
+        {"~/.local/share/Trash", true},
+        {"~/Desktop", true},
+        {"~/Documents", true},
+        {"~/Downloads", true},
+        {"~/Music", true},
+        {"~/Pictures", true},
+        {"~/Public", true},
+        {"~/Templates", true},
+        {"~/Videos", true},
+        // items inside that a catalog rule may still remove
+        {"~/.cache", false},
+        {"~/.cache/pip", false},
+        {"~/.cache/huggingface", false},
+        {"~/.npm", false},
+        {"~/.gradle/caches", false},
+        {"~/.cargo/registry", false},
+        {"~/.ollama/models", false},
+        {"~/.android/avd", false},
+        {"~/.config/Code/Cache", false},
+        {"~/.local/share/Trash/files", false},
+        {"~/.local/share/Trash/files/old.iso", false},
+        {"~/.local/share/flatpak/runtime/org.kde.Platform", false},
+        {"~/Downloads/installer.deb", false},
+        {"~/Videos/old.mkv", false},
+        {"/var/cache/apt/archives", false},
+        {"/var/cache/apt/archives/curl_8.5.0-2_amd64.deb", false},
+        {"/var/lib/apt/lists", false},
+        {"/var/lib/docker", false},
+        {"/var/lib/systemd/coredump/core.example.1000.zst", false},
+        {"/var/log/journal/0a1b2c/system@0006-abc.journal", false},
+        {"/var/crash/_usr_bin_example.1000.crash", false},
+        {"/opt/example", false},
+        {"/libre", true},  // a "/lib*" name at the top
+        {"/srv/www/old", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(list.neverRemoves(c.path), c.never) << c.path;
+}
+
+TEST(Denylist, UserDirectoriesFile) {
+    const std::string text =
+        "# This file is written by xdg-user-dirs-update\n"
+        "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
+        "XDG_DOWNLOAD_DIR=\"$HOME/Downloads/\"\n"
+        "  XDG_MUSIC_DIR=\"/data/music\"\r\n"
+        "XDG_TEMPLATES_DIR=\"$HOME/\"\n"
+        "XDG_PUBLICSHARE_DIR=\"$HOME\"\n"
+        "XDG_VIDEOS_DIR=$HOME/unquoted\n"
+        "XDG_PICTURES_DIR=\"relative/Pictures\"\n"
+        "XDG_DOCUMENTS_DIR=\"$HOME/../other\"\n"
+        "OTHER_DIR=\"$HOME/Other\"\n"
+        "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"";
+    EXPECT_EQ(parseUserDirectories(text),
+              (std::vector<std::string>{"~/Schreibtisch", "~/Downloads", "/data/music"}));
+    EXPECT_EQ(parseUserDirectories(""), std::vector<std::string>{});
+
+    const Denylist list = Denylist::builtInWith(parseUserDirectories(text));
+    EXPECT_TRUE(list.neverRemoves("~/Schreibtisch"));
+    EXPECT_FALSE(list.neverRemoves("~/Schreibtisch/old.png"));
+    EXPECT_TRUE(list.neverRemoves("/data/music"));
+    EXPECT_TRUE(list.neverRemoves("/data"));  // holds a protected folder
+    EXPECT_FALSE(list.neverRemoves("~/Other"));
 }
 
 TEST(Denylist, UserFolders) {
