@@ -12,7 +12,8 @@ using node_model::NodeID;
 using node_model::NodeSizes;
 using node_model::NodeTable;
 
-const std::array<std::string, 3> RuleAnalysis::systemDataLocations{"~/Library", "/Library", "/private/var"};
+const std::array<std::string, 8> RuleAnalysis::systemDataLocations{
+    "~/Library", "/Library", "/private/var", "~/.cache", "~/.local/share", "~/.config", "/var", "/opt"};
 
 namespace {
 
@@ -119,8 +120,15 @@ RuleAnalysis::RuleAnalysis(const NodeTable& table, const std::vector<RuleMatch>&
     // 5. Scanned sizes and the unexplained part of the system-data locations.
     scannedSizes_ = table.sizes(NodeID::root);
     for (const auto& location : systemDataLocations) {
-        auto node = table.nodeAtPath(context.expand(location));
+        const std::string path = context.expand(location);
+        auto node = table.nodeAtPath(path);
         if (!node) continue;
+        // A location inside another one (a home folder under /var or /opt) is counted with that one.
+        bool enclosed = std::any_of(systemDataLocations.begin(), systemDataLocations.end(), [&](const std::string& other) {
+            const std::string otherPath = context.expand(other);
+            return otherPath != path && isAtOrBelow(path, otherPath) && table.nodeAtPath(otherPath);
+        });
+        if (enclosed) continue;
         bool explained = std::any_of(items_.begin(), items_.end(),
                                      [&](const Item& item) { return isAtOrBelow(location, item.logicalPath); });
         if (explained) continue;

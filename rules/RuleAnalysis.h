@@ -73,7 +73,8 @@ public:
         friend bool operator==(const Tiers&, const Tiers&) = default;
     };
 
-    static const std::array<std::string, 3> systemDataLocations;
+    /// The folders whose unexplained space is system data: the Mac's and the Linux desktop's.
+    static const std::array<std::string, 8> systemDataLocations;
 
     /// Builds the analysis from the matches the matcher found in this table.
     RuleAnalysis(const node_model::NodeTable& table, const std::vector<RuleMatch>& matches, const RuleMatcher& matcher);

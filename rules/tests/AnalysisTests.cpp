@@ -138,6 +138,40 @@ TEST(Analysis, UnexplainedSystemData) {
     EXPECT_EQ(analysis.scannedSizes(), bytes(1525));
 }
 
+TEST(Analysis, UnexplainedSystemDataOnLinux) {
+    const PathContext alice("/", "/home/alice");
+    struct Case {
+        const char* name;
+        PathContext context;
+        std::vector<Rule> rules;
+        std::uint64_t unexplained;
+    };
+    const std::vector<Case> cases{
+        // ~/.cache 10 + 20, ~/.local/share 40, ~/.config 8, /var 300 + 50, /opt 200; documents 1000 are not
+        // system data
+        {"nothing explained", alice, {makeRule("unused", {"/nowhere"})}, 628},
+        {"items inside are subtracted",
+         alice,
+         {makeRule("pip", {"~/.cache/pip"}), makeRule("apt", {"/var/cache/apt/archives"})},
+         628 - 20 - 50},
+        {"an item at a location explains it whole", alice, {makeRule("cache", {"~/.cache"})}, 628 - 30},
+    };
+    for (const auto& c : cases) {
+        auto matcher = makeMatcher(c.rules, c.context);
+        auto table = buildTree("/", {file("home/alice/.cache/thumbnails/a", 10), file("home/alice/.cache/pip/b", 20),
+                                     file("home/alice/.local/share/app/c", 40), file("home/alice/.config/d", 8),
+                                     file("home/alice/Documents/e", 1000), file("var/lib/f", 300),
+                                     file("var/cache/apt/archives/g.deb", 50), file("opt/tool/h", 200)});
+        RuleAnalysis analysis(table, matcher);
+        EXPECT_EQ(analysis.unexplainedSystemData(), bytes(c.unexplained)) << c.name;
+    }
+
+    // A home folder inside /var: its folders are counted once, with /var.
+    auto matcher = makeMatcher({makeRule("unused", {"/nowhere"})}, PathContext("/", "/var/home/alice"));
+    auto table = buildTree("/", {file("var/home/alice/.cache/a", 10), file("var/lib/f", 300)});
+    EXPECT_EQ(RuleAnalysis(table, matcher).unexplainedSystemData(), bytes(310));
+}
+
 TEST(Analysis, GroupTotals) {
     Rule a = makeRule("a", {"/r/a/*"});
     a.group = "one";
