@@ -78,12 +78,12 @@ std::vector<DirectoryJob> Walker::readFolder(const DirectoryJob& job, DirectoryR
             return {};
         }
     } else {
-        auto root = platform::openFolderNoSymlinks(job.path);
-        if (!root) {
-            recordFolderError(job.node, root.error().code);
+        auto opened = platform::openFolderNoSymlinks(job.path);
+        if (!opened) {
+            recordFolderError(job.node, opened.error().code);
             return {};
         }
-        fd = root->release();
+        fd = opened->release();
     }
     auto folder = std::make_shared<OpenFolder>(fd);
     struct stat st;
