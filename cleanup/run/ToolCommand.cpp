@@ -28,34 +28,6 @@ std::string errnoText(int error) {
     return ::strerror_r(error, buffer, sizeof buffer);
 }
 
-/// A random (version 4) UUID in its upper-case text form.
-std::string newUUID() {
-    std::random_device device;
-    unsigned char bytes[16];
-    for (int i = 0; i < 16; i += 4) {
-        std::uint32_t word = device();
-        std::memcpy(bytes + i, &word, 4);
-    }
-    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
-    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
-    static const char* hex = "0123456789ABCDEF";
-    std::string text;
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
-        text.push_back(hex[bytes[i] >> 4]);
-        text.push_back(hex[bytes[i] & 15]);
-    }
-    return text;
-}
-
-/// The process's temporary folder (TMPDIR when absolute, else /tmp), without a trailing "/".
-std::string temporaryFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = (tmp && tmp[0] == '/') ? tmp : "/tmp";
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    return folder;
-}
-
 /// Decoded code point at `i` and its length; length 0 when not a whitespace code point we trim.
 bool isTrimmedSpace(std::uint32_t cp) {
     return cp == ' ' || (cp >= 0x09 && cp <= 0x0D) || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
