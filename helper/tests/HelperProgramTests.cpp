@@ -131,8 +131,11 @@ public:
         const int listenFd = listener->descriptor();
         pid_ = ::fork();
         if (pid_ == 0) {
-            ::dup2(clockPipe[0], 4);
-            ::dup2(listenFd, 3);
+            // Both are lifted above 4 first: either may itself be 3 or 4 in this process.
+            const int listenCopy = ::fcntl(listenFd, F_DUPFD, 10);
+            const int clockCopy = ::fcntl(clockPipe[0], F_DUPFD, 10);
+            ::dup2(listenCopy, 3);
+            ::dup2(clockCopy, 4);
             ::fcntl(3, F_SETFD, 0);
             ::fcntl(4, F_SETFD, 0);
             // LISTEN_PID is this very process: written without allocating after fork.
@@ -250,7 +253,7 @@ TEST(HelperProgram, NotReadyWhenTheBundleCannotBeTrusted) {
     }
 }
 
-TEST(HelperProgram, DISABLED_AnswersTheApplicationsClient) {
+TEST(HelperProgram, AnswersTheApplicationsClient) {
     FixtureBundle bundle;
     RunningHelper running(bundle, true);
     const std::string socketPath = running.socketPath();
@@ -303,7 +306,7 @@ TEST(HelperProgram, RefusesBeforeLookingAtTheBody) {
               0);
 }
 
-TEST(HelperProgram, DISABLED_AuthorityThatSaysNoIsNotAuthorized) {
+TEST(HelperProgram, AuthorityThatSaysNoIsNotAuthorized) {
     FixtureBundle bundle;
     RunningHelper running(bundle, false);
     const std::string socketPath = running.socketPath();
@@ -357,7 +360,7 @@ TEST(HelperProgram, StalledClientIsDroppedWhileOthersAreServed) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-TEST(HelperProgram, DISABLED_QuitsWhenIdleOnItsClock) {
+TEST(HelperProgram, QuitsWhenIdleOnItsClock) {
     FixtureBundle bundle;
     RunningHelper running(bundle, true);
     running.advance(61, 1);
