@@ -22,6 +22,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "support/Date.h"
 #include "support/Result.h"
@@ -60,10 +61,23 @@ struct Failure {
 template <class T>
 T read(const Json& value);
 
+template <class T, class Vector>
+Vector readArray(const Json& value);
+
 namespace detail {
 template <class T>
 inline constexpr bool isCheckedInteger = std::is_integral_v<T> && !std::is_same_v<T, bool>;
+template <class T>
+inline constexpr bool isVector = false;
+template <class T, class A>
+inline constexpr bool isVector<std::vector<T, A>> = true;
+/// The path of a value inside the value at key: "key.inner", or "key[3]" for an array element.
+inline std::string joinPath(std::string_view key, const std::string& inner) {
+    if (inner.empty()) return std::string(key);
+    if (inner.front() == '[') return std::string(key) + inner;
+    return std::string(key) + "." + inner;
 }
+}  // namespace detail
 
 template <class T>
 T read(const Json& value) {
@@ -108,6 +122,8 @@ T read(const Json& value) {
     } else if constexpr (std::is_same_v<T, Date>) {
         if (!value.is_number()) fail("expected a date number");
         return Date{value.get<double>()};
+    } else if constexpr (detail::isVector<T>) {
+        return readArray<typename T::value_type, T>(value);
     } else {
         // A type of a module: its own from_json (which uses these helpers).
         return value.get<T>();
@@ -124,7 +140,7 @@ T field(const Json& object, std::string_view key) {
     try {
         return read<T>(*it);
     } catch (const DecodeError& inner) {
-        throw DecodeError(inner.path.empty() ? std::string(key) : std::string(key) + "." + inner.path, inner.reason);
+        throw DecodeError(detail::joinPath(key, inner.path), inner.reason);
     }
 }
 
@@ -137,7 +153,7 @@ std::optional<T> optionalField(const Json& object, std::string_view key) {
     try {
         return read<T>(*it);
     } catch (const DecodeError& inner) {
-        throw DecodeError(inner.path.empty() ? std::string(key) : std::string(key) + "." + inner.path, inner.reason);
+        throw DecodeError(detail::joinPath(key, inner.path), inner.reason);
     }
 }
 
