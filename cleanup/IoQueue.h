@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "support/Async.h"
+#include "support/SerialQueue.h"
 
 namespace cleanup::IoQueue {
 

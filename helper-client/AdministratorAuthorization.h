@@ -15,7 +15,7 @@
 #include <string>
 
 #include "platform/services/AdminAuthority.h"
-#include "support/Async.h"
+#include "support/Future.h"
 #include "support/Result.h"
 
 namespace helper_client {

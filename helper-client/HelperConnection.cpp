@@ -10,7 +10,7 @@
 #include "helper-protocol/HelperIdentity.h"
 #include "platform/Logger.h"
 #include "platform/services/UnixSocket.h"
-#include "support/Async.h"
+#include "support/Future.h"
 
 namespace helper_client {
 

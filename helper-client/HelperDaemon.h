@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/services/ServiceManager.h"
-#include "support/Async.h"
+#include "support/Future.h"
 #include "support/Result.h"
 
 namespace helper_client {

@@ -19,8 +19,8 @@
 #include "node-model/DiskScan.h"
 #include "scanner/ScanOptions.h"
 #include "scanner/Walker.h"
-#include "support/Async.h"
 #include "support/Clock.h"
+#include "support/Future.h"
 #include "support/Result.h"
 
 namespace scanner {

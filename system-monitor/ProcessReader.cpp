@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "platform/ProcessLauncher.h"
-#include "support/Async.h"
+#include "support/Task.h"
 #include "system-monitor/SystemFiles.h"
 
 namespace system_monitor {

@@ -22,9 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "support/Async.h"
 #include "support/Clock.h"
 #include "support/Date.h"
+#include "support/Future.h"
+#include "support/SerialQueue.h"
 #include "system-monitor/CPUReader.h"
 #include "system-monitor/MemoryReader.h"
 #include "system-monitor/NetworkReader.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "support/Async.h"
+#include "support/Executor.h"
 
 namespace platform {
 

@@ -13,8 +13,9 @@
 
 #include "platform/events/EventHistory.h"
 #include "scanner/change-journal/ChangeJournal.h"
-#include "support/Async.h"
 #include "support/Clock.h"
+#include "support/Future.h"
+#include "support/SerialQueue.h"
 
 namespace scanner::ChangeJournal {
 

@@ -8,8 +8,9 @@
 #include "scanner/DiskScanner.h"
 #include "scanner/Walker.h"
 #include "scanner/tests/Fixtures.h"
-#include "support/Async.h"
 #include "support/Clock.h"
+#include "support/Future.h"
+#include "support/ThreadName.h"
 
 namespace scanner {
 namespace {

@@ -11,8 +11,12 @@
 #include <pthread.h>
 #endif
 
-#include "support/Async.h"
 #include "support/Clock.h"
+#include "support/Executor.h"
+#include "support/Future.h"
+#include "support/SerialQueue.h"
+#include "support/Task.h"
+#include "support/ThreadName.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <mutex>
 #include <stop_token>
 
-#include "support/Async.h"
 #include "support/Clock.h"
+#include "support/Task.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/events/LinuxEventHistory.h"
+#include "support/Future.h"
 
 namespace {
 

@@ -14,6 +14,8 @@
 #include "platform/events/LinuxEventHistory.h"
 #include "platform/events/testing/ChangeTimes.h"
 #include "platform/files/DeviceNumbers.h"
+#include "support/Clock.h"
+#include "support/Future.h"
 #include "support/testing/AsNobody.h"
 #include "support/testing/TempFolder.h"
 
