@@ -1,5 +1,7 @@
 #include "cleanup/CleanupPlan.h"
 
+#include "support/Hash.h"
+
 #include <algorithm>
 
 namespace cleanup {
@@ -8,7 +10,7 @@ namespace {
 
 template <class T>
 void combine(std::size_t& seed, const T& value) {
-    seed ^= std::hash<T>{}(value) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+    support::hashCombine(seed, std::hash<T>{}(value));
 }
 void combineRaw(std::size_t& seed, std::size_t value) {
     combine(seed, value);

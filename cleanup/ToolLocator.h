@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/Hash.h"
+
 namespace cleanup {
 
 struct ToolLocator {
@@ -47,7 +49,7 @@ struct std::hash<cleanup::ToolLocator> {
     std::size_t operator()(const cleanup::ToolLocator& locator) const noexcept {
         std::size_t seed = locator.folders.size();
         for (const auto& folder : locator.folders) {
-            seed ^= std::hash<std::string>{}(folder) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+            support::hashCombine(seed, std::hash<std::string>{}(folder));
         }
         return seed;
     }

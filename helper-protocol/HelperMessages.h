@@ -16,6 +16,7 @@
 #include "cleanup/values/FileIdentity.h"
 #include "cleanup/values/JournalLine.h"
 #include "node-model/NodeValues.h"
+#include "support/Fields.h"
 #include "support/Json.h"
 #include "support/Result.h"
 
@@ -126,29 +127,6 @@ struct HelperReply {
     }
 };
 
-void to_json(support::json::Json& json, const HelperHello& value);
-void from_json(const support::json::Json& json, HelperHello& value);
-void to_json(support::json::Json& json, const MoveRequest& value);
-void from_json(const support::json::Json& json, MoveRequest& value);
-void to_json(support::json::Json& json, const MoveResult& value);
-void from_json(const support::json::Json& json, MoveResult& value);
-void to_json(support::json::Json& json, const UninstallMoveRequest& value);
-void from_json(const support::json::Json& json, UninstallMoveRequest& value);
-void to_json(support::json::Json& json, const PutBackRequest& value);
-void from_json(const support::json::Json& json, PutBackRequest& value);
-void to_json(support::json::Json& json, const EraseResult& value);
-void from_json(const support::json::Json& json, EraseResult& value);
-void to_json(support::json::Json& json, const SnapshotDeletionRequest& value);
-void from_json(const support::json::Json& json, SnapshotDeletionRequest& value);
-void to_json(support::json::Json& json, const SnapshotDeletionResult& value);
-void from_json(const support::json::Json& json, SnapshotDeletionResult& value);
-void to_json(support::json::Json& json, const ThinningRequest& value);
-void from_json(const support::json::Json& json, ThinningRequest& value);
-void to_json(support::json::Json& json, const ThinningResult& value);
-void from_json(const support::json::Json& json, ThinningResult& value);
-void to_json(support::json::Json& json, const HelperFailure& value);
-void from_json(const support::json::Json& json, HelperFailure& value);
-
 namespace detail {
 /// The decoder's text for an envelope without exactly one of its two keys.
 inline constexpr std::string_view envelopeKeyCount = "Invalid number of keys found, expected one.";
@@ -184,43 +162,14 @@ void from_json(const support::json::Json& json, HelperReply<T>& reply) {
 
 }  // namespace helper_protocol
 
-namespace helper_protocol::detail {
-inline void hashCombine(std::size_t& seed, std::size_t value) noexcept {
-    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
-template <class T>
-std::size_t hashOf(const T& value) {
-    return std::hash<T>{}(value);
-}
-inline std::size_t hashOf(const std::vector<std::string>& list) {
-    std::size_t seed = list.size();
-    for (const auto& item : list) hashCombine(seed, std::hash<std::string>{}(item));
-    return seed;
-}
-template <class... Fields>
-std::size_t hashFields(const Fields&... fields) {
-    std::size_t seed = 0;
-    (hashCombine(seed, hashOf(fields)), ...);
-    return seed;
-}
-}  // namespace helper_protocol::detail
-
-#define PARDLE_HELPER_HASH(Type, ...)                                      \
-    template <>                                                            \
-    struct std::hash<helper_protocol::Type> {                              \
-        size_t operator()(const helper_protocol::Type& v) const noexcept { \
-            return helper_protocol::detail::hashFields(__VA_ARGS__);       \
-        }                                                                  \
-    };
-PARDLE_HELPER_HASH(HelperHello, v.protocolVersion, v.version, v.build)
-PARDLE_HELPER_HASH(MoveRequest, v.path, v.kind, v.ruleID)
-PARDLE_HELPER_HASH(MoveResult, v.trashPath, v.identity)
-PARDLE_HELPER_HASH(UninstallMoveRequest, v.path, v.kind, v.appPath, v.bundleID, v.teamID)
-PARDLE_HELPER_HASH(PutBackRequest, v.trashPath, v.path)
-PARDLE_HELPER_HASH(EraseResult, v.erasedCount, v.failedPaths)
-PARDLE_HELPER_HASH(SnapshotDeletionRequest, v.dates)
-PARDLE_HELPER_HASH(SnapshotDeletionResult, v.deleted, v.failed, v.outputTail)
-PARDLE_HELPER_HASH(ThinningRequest, v.bytes, v.urgency)
-PARDLE_HELPER_HASH(ThinningResult, v.before, v.after, v.outputTail)
-PARDLE_HELPER_HASH(HelperFailure, v.problem, v.notAuthorized, v.detail)
-#undef PARDLE_HELPER_HASH
+PARDLE_FIELDS(helper_protocol::HelperHello, protocolVersion, version, build);
+PARDLE_FIELDS(helper_protocol::MoveRequest, path, kind, ruleID);
+PARDLE_FIELDS(helper_protocol::MoveResult, trashPath, identity);
+PARDLE_FIELDS(helper_protocol::UninstallMoveRequest, path, kind, appPath, bundleID, teamID);
+PARDLE_FIELDS(helper_protocol::PutBackRequest, trashPath, path);
+PARDLE_FIELDS(helper_protocol::EraseResult, erasedCount, failedPaths);
+PARDLE_FIELDS(helper_protocol::SnapshotDeletionRequest, dates);
+PARDLE_FIELDS(helper_protocol::SnapshotDeletionResult, deleted, failed, outputTail);
+PARDLE_FIELDS(helper_protocol::ThinningRequest, bytes, urgency);
+PARDLE_FIELDS(helper_protocol::ThinningResult, before, after, outputTail);
+PARDLE_FIELDS(helper_protocol::HelperFailure, problem, notAuthorized, detail);

@@ -5,8 +5,8 @@
 #include <unordered_map>
 
 #include "node-model/DiskScan.h"
-#include "node-model/Hashing.h"
 #include "node-model/NodeTable.h"
+#include "support/Hash.h"
 #include "support/Precondition.h"
 
 namespace node_model {
@@ -197,7 +197,7 @@ std::pair<DiskScan, NodeIDMap> DiskScan::applyingRelocations(const NodeRelocatio
 }  // namespace node_model
 
 std::size_t std::hash<node_model::NodeRelocation>::operator()(const node_model::NodeRelocation& r) const noexcept {
-    using node_model::detail::hashField;
+    using support::hashField;
     std::size_t seed = r.value.index();
     if (const auto* move = std::get_if<node_model::NodeRelocation::Move>(&r.value)) {
         hashField(seed, move->to);

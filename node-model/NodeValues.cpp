@@ -1,6 +1,5 @@
 #include "node-model/NodeValues.h"
 
-#include "node-model/Hashing.h"
 #include "support/EnumStrings.h"
 
 namespace node_model {
@@ -64,24 +63,4 @@ void from_json(const json::Json& j, SizeMode& mode) {
     mode = *parsed;
 }
 
-void to_json(json::Json& j, const NodeSizes& sizes) {
-    j = json::Json::object();
-    j["allocated"] = sizes.allocated;
-    j["logical"] = sizes.logical;
-    j["freeable"] = sizes.freeable;
-}
-void from_json(const json::Json& j, NodeSizes& sizes) {
-    sizes.allocated = json::field<std::uint64_t>(j, "allocated");
-    sizes.logical = json::field<std::uint64_t>(j, "logical");
-    sizes.freeable = json::field<std::uint64_t>(j, "freeable");
-}
-
 }  // namespace node_model
-
-std::size_t std::hash<node_model::NodeSizes>::operator()(const node_model::NodeSizes& s) const noexcept {
-    std::size_t seed = 0;
-    node_model::detail::hashField(seed, s.allocated);
-    node_model::detail::hashField(seed, s.logical);
-    node_model::detail::hashField(seed, s.freeable);
-    return seed;
-}

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/Fields.h"
 #include "support/Json.h"
 
 namespace node_model {
@@ -177,9 +178,6 @@ struct NodeSizes {
 
 inline constexpr NodeSizes NodeSizes::zero{};
 
-void to_json(support::json::Json& json, const NodeSizes& sizes);
-void from_json(const support::json::Json& json, NodeSizes& sizes);
-
 }  // namespace node_model
 
 template <>
@@ -190,7 +188,4 @@ template <>
 struct std::hash<node_model::NodeFlags> {
     std::size_t operator()(node_model::NodeFlags f) const noexcept { return std::hash<std::uint8_t>{}(f.value); }
 };
-template <>
-struct std::hash<node_model::NodeSizes> {
-    std::size_t operator()(const node_model::NodeSizes& s) const noexcept;
-};
+PARDLE_FIELDS(node_model::NodeSizes, allocated, logical, freeable);

@@ -12,6 +12,7 @@
 
 #include "node-model/NodeValues.h"
 #include "support/Date.h"
+#include "support/Fields.h"
 #include "support/Json.h"
 
 namespace node_model {
@@ -26,9 +27,6 @@ struct VolumeIdentity {
 
     friend bool operator==(const VolumeIdentity&, const VolumeIdentity&) = default;
 };
-
-void to_json(support::json::Json& json, const VolumeIdentity& value);
-void from_json(const support::json::Json& json, VolumeIdentity& value);
 
 // ---- CloneAccounting ----
 
@@ -67,9 +65,6 @@ struct ScanCounts {
     friend bool operator==(const ScanCounts&, const ScanCounts&) = default;
 };
 
-void to_json(support::json::Json& json, const ScanCounts& value);
-void from_json(const support::json::Json& json, ScanCounts& value);
-
 // ---- ScanIssue ----
 
 struct ScanIssue {
@@ -103,8 +98,6 @@ constexpr bool isUnreadable(ScanIssue::Reason reason) {
 
 void to_json(support::json::Json& json, ScanIssue::Reason value);
 void from_json(const support::json::Json& json, ScanIssue::Reason& value);
-void to_json(support::json::Json& json, const ScanIssue& value);
-void from_json(const support::json::Json& json, ScanIssue& value);
 
 // ---- JournalMarker ----
 
@@ -114,9 +107,6 @@ struct JournalMarker {
 
     friend bool operator==(const JournalMarker&, const JournalMarker&) = default;
 };
-
-void to_json(support::json::Json& json, const JournalMarker& value);
-void from_json(const support::json::Json& json, JournalMarker& value);
 
 // ---- ScanInfo ----
 
@@ -137,28 +127,12 @@ struct ScanInfo {
     friend bool operator==(const ScanInfo&, const ScanInfo&) = default;
 };
 
-void to_json(support::json::Json& json, const ScanInfo& value);
-void from_json(const support::json::Json& json, ScanInfo& value);
-
 }  // namespace node_model
 
-template <>
-struct std::hash<node_model::VolumeIdentity> {
-    std::size_t operator()(const node_model::VolumeIdentity& v) const noexcept;
-};
-template <>
-struct std::hash<node_model::ScanCounts> {
-    std::size_t operator()(const node_model::ScanCounts& v) const noexcept;
-};
-template <>
-struct std::hash<node_model::ScanIssue> {
-    std::size_t operator()(const node_model::ScanIssue& v) const noexcept;
-};
-template <>
-struct std::hash<node_model::JournalMarker> {
-    std::size_t operator()(const node_model::JournalMarker& v) const noexcept;
-};
-template <>
-struct std::hash<node_model::ScanInfo> {
-    std::size_t operator()(const node_model::ScanInfo& v) const noexcept;
-};
+PARDLE_FIELDS(node_model::VolumeIdentity, deviceID, fileSystemType, volumeUUID, isLocal);
+PARDLE_FIELDS(node_model::ScanCounts, entries, directories, files, symlinks, others, hardLinkDuplicates,
+              cloneDuplicates, cloneBytesCountedOnce);
+PARDLE_FIELDS(node_model::ScanIssue, node, reason, errorCode);
+PARDLE_FIELDS(node_model::JournalMarker, eventID, deviceUUID);
+PARDLE_FIELDS(node_model::ScanInfo, rootPath, startedAt, duration, volume, tracksFreeable, cloneAccounting, counts,
+              issues, journal);

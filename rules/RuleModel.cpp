@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "support/EnumStrings.h"
+#include "support/Hash.h"
 
 namespace rules {
 
@@ -90,7 +91,7 @@ void requireObject(const json::Json& value) {
 
 template <class T>
 void combine(std::size_t& seed, const T& value) {
-    seed ^= std::hash<T>{}(value) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+    support::hashCombine(seed, std::hash<T>{}(value));
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <ctime>
 
-#include "node-model/Hashing.h"
 #include "space-accounting/ByteArithmetic.h"
 
 namespace space_accounting {
@@ -90,95 +89,4 @@ void from_json(const json::Json& j, APFSVolume::Role& v) {
     v.value = json::read<std::string>(j);
 }
 
-void to_json(json::Json& j, const APFSVolume& v) {
-    j = json::Json::object();
-    j["deviceIdentifier"] = v.deviceIdentifier;
-    j["name"] = v.name;
-    json::Json roles = json::Json::array();
-    for (const auto& role : v.roles) roles.push_back(role.value);
-    j["roles"] = std::move(roles);
-    j["capacityInUse"] = v.capacityInUse;
-}
-
-void from_json(const json::Json& j, APFSVolume& v) {
-    v.deviceIdentifier = json::field<std::string>(j, "deviceIdentifier");
-    v.name = json::field<std::string>(j, "name");
-    if (!j.contains("roles") || j.at("roles").is_null()) throw json::DecodeError("roles", "missing key");
-    try {
-        v.roles = json::readArray<APFSVolume::Role>(j.at("roles"));
-    } catch (const json::DecodeError& e) {
-        throw json::DecodeError("roles" + (e.path.empty() ? "" : "." + e.path), e.reason);
-    }
-    v.capacityInUse = json::field<std::int64_t>(j, "capacityInUse");
-}
-
-void to_json(json::Json& j, const APFSContainer& v) {
-    j = json::Json::object();
-    j["reference"] = v.reference;
-    j["capacity"] = v.capacity;
-    j["free"] = v.free;
-    json::Json volumes = json::Json::array();
-    for (const auto& volume : v.volumes) volumes.push_back(json::toJson(volume));
-    j["volumes"] = std::move(volumes);
-}
-
-void from_json(const json::Json& j, APFSContainer& v) {
-    v.reference = json::field<std::string>(j, "reference");
-    v.capacity = json::field<std::int64_t>(j, "capacity");
-    v.free = json::field<std::int64_t>(j, "free");
-    if (!j.contains("volumes") || j.at("volumes").is_null()) throw json::DecodeError("volumes", "missing key");
-    try {
-        v.volumes = json::readArray<APFSVolume>(j.at("volumes"));
-    } catch (const json::DecodeError& e) {
-        throw json::DecodeError("volumes" + (e.path.empty() ? "" : "." + e.path), e.reason);
-    }
-}
-
-void to_json(json::Json& j, const LocalSnapshot& v) {
-    j = json::Json::object();
-    j["name"] = v.name;
-    json::putOptional(j, "transactionID", v.transactionID);
-    json::putOptional(j, "isPurgeable", v.isPurgeable);
-}
-
-void from_json(const json::Json& j, LocalSnapshot& v) {
-    v.name = json::field<std::string>(j, "name");
-    v.transactionID = json::optionalField<std::uint64_t>(j, "transactionID");
-    v.isPurgeable = json::optionalField<bool>(j, "isPurgeable");
-}
-
 }  // namespace space_accounting
-
-using node_model::detail::hashField;
-
-std::size_t std::hash<space_accounting::APFSVolume>::operator()(const space_accounting::APFSVolume& v) const noexcept {
-    std::size_t seed = 0;
-    hashField(seed, v.deviceIdentifier);
-    hashField(seed, v.name);
-    for (const auto& role : v.roles) hashField(seed, role);
-    hashField(seed, v.roles.size());
-    hashField(seed, v.capacityInUse);
-    return seed;
-}
-
-std::size_t std::hash<space_accounting::APFSContainer>::operator()(
-    const space_accounting::APFSContainer& v) const noexcept {
-    std::size_t seed = 0;
-    hashField(seed, v.reference);
-    hashField(seed, v.capacity);
-    hashField(seed, v.free);
-    for (const auto& volume : v.volumes) hashField(seed, volume);
-    hashField(seed, v.volumes.size());
-    return seed;
-}
-
-std::size_t std::hash<space_accounting::LocalSnapshot>::operator()(
-    const space_accounting::LocalSnapshot& v) const noexcept {
-    std::size_t seed = 0;
-    hashField(seed, v.name);
-    hashField(seed, v.transactionID.has_value());
-    if (v.transactionID) hashField(seed, *v.transactionID);
-    hashField(seed, v.isPurgeable.has_value());
-    if (v.isPurgeable) hashField(seed, *v.isPurgeable);
-    return seed;
-}

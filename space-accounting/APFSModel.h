@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/Date.h"
+#include "support/Fields.h"
 #include "support/Json.h"
 
 namespace space_accounting {
@@ -76,12 +77,6 @@ struct LocalSnapshot {
 
 void to_json(support::json::Json& json, const APFSVolume::Role& value);
 void from_json(const support::json::Json& json, APFSVolume::Role& value);
-void to_json(support::json::Json& json, const APFSVolume& value);
-void from_json(const support::json::Json& json, APFSVolume& value);
-void to_json(support::json::Json& json, const APFSContainer& value);
-void from_json(const support::json::Json& json, APFSContainer& value);
-void to_json(support::json::Json& json, const LocalSnapshot& value);
-void from_json(const support::json::Json& json, LocalSnapshot& value);
 
 }  // namespace space_accounting
 
@@ -91,15 +86,7 @@ struct std::hash<space_accounting::APFSVolume::Role> {
         return std::hash<std::string>{}(v.value);
     }
 };
-template <>
-struct std::hash<space_accounting::APFSVolume> {
-    std::size_t operator()(const space_accounting::APFSVolume& v) const noexcept;
-};
-template <>
-struct std::hash<space_accounting::APFSContainer> {
-    std::size_t operator()(const space_accounting::APFSContainer& v) const noexcept;
-};
-template <>
-struct std::hash<space_accounting::LocalSnapshot> {
-    std::size_t operator()(const space_accounting::LocalSnapshot& v) const noexcept;
-};
+
+PARDLE_FIELDS(space_accounting::APFSVolume, deviceIdentifier, name, roles, capacityInUse);
+PARDLE_FIELDS(space_accounting::APFSContainer, reference, capacity, free, volumes);
+PARDLE_FIELDS(space_accounting::LocalSnapshot, name, transactionID, isPurgeable);

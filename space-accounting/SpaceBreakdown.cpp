@@ -2,7 +2,6 @@
 
 #include <map>
 
-#include "node-model/Hashing.h"
 #include "space-accounting/ByteArithmetic.h"
 #include "support/EnumStrings.h"
 
@@ -117,97 +116,4 @@ void from_json(const json::Json& j, PartKind& value) {
     value = *kind;
 }
 
-void to_json(json::Json& j, const SpaceBreakdown::Part& v) {
-    j = json::Json::object();
-    j["kind"] = std::string(toString(v.kind));
-    j["bytes"] = v.bytes;
-    j["volumeNames"] = v.volumeNames;
-}
-
-void from_json(const json::Json& j, SpaceBreakdown::Part& v) {
-    v.kind = json::field<PartKind>(j, "kind");
-    v.bytes = json::field<std::int64_t>(j, "bytes");
-    if (!j.contains("volumeNames") || j.at("volumeNames").is_null())
-        throw json::DecodeError("volumeNames", "missing key");
-    try {
-        v.volumeNames = json::readArray<std::string>(j.at("volumeNames"));
-    } catch (const json::DecodeError& e) {
-        throw json::DecodeError("volumeNames" + (e.path.empty() ? "" : "." + e.path), e.reason);
-    }
-}
-
-void to_json(json::Json& j, const ScanCoverage& v) {
-    j = json::Json::object();
-    j["scannedPath"] = v.scannedPath;
-    j["foundBytes"] = v.foundBytes;
-    j["comparedWith"] = v.comparedWith;
-    j["unreadableFolders"] = v.unreadableFolders;
-}
-
-void from_json(const json::Json& j, ScanCoverage& v) {
-    v.scannedPath = json::field<std::string>(j, "scannedPath");
-    v.foundBytes = json::field<std::int64_t>(j, "foundBytes");
-    v.comparedWith = json::field<std::int64_t>(j, "comparedWith");
-    v.unreadableFolders = json::field<std::int64_t>(j, "unreadableFolders");
-}
-
-void to_json(json::Json& j, const SpaceBreakdown& v) {
-    j = json::Json::object();
-    j["capacity"] = v.capacity;
-    json::Json parts = json::Json::array();
-    for (const auto& part : v.parts) parts.push_back(json::toJson(part));
-    j["parts"] = std::move(parts);
-    j["purgeable"] = v.purgeable;
-    j["snapshotCount"] = v.snapshotCount;
-    if (v.scanCoverage) j["scanCoverage"] = json::toJson(*v.scanCoverage);
-}
-
-void from_json(const json::Json& j, SpaceBreakdown& v) {
-    v.capacity = json::field<std::int64_t>(j, "capacity");
-    if (!j.contains("parts") || j.at("parts").is_null()) throw json::DecodeError("parts", "missing key");
-    try {
-        v.parts = json::readArray<SpaceBreakdown::Part>(j.at("parts"));
-    } catch (const json::DecodeError& e) {
-        throw json::DecodeError("parts" + (e.path.empty() ? "" : "." + e.path), e.reason);
-    }
-    v.purgeable = json::field<std::int64_t>(j, "purgeable");
-    v.snapshotCount = json::field<std::int64_t>(j, "snapshotCount");
-    v.scanCoverage = json::optionalField<ScanCoverage>(j, "scanCoverage");
-}
-
 }  // namespace space_accounting
-
-using node_model::detail::hashField;
-
-std::size_t std::hash<space_accounting::ScanCoverage>::operator()(
-    const space_accounting::ScanCoverage& v) const noexcept {
-    std::size_t seed = 0;
-    hashField(seed, v.scannedPath);
-    hashField(seed, v.foundBytes);
-    hashField(seed, v.comparedWith);
-    hashField(seed, v.unreadableFolders);
-    return seed;
-}
-
-std::size_t std::hash<space_accounting::SpaceBreakdown::Part>::operator()(
-    const space_accounting::SpaceBreakdown::Part& v) const noexcept {
-    std::size_t seed = 0;
-    hashField(seed, static_cast<int>(v.kind));
-    hashField(seed, v.bytes);
-    for (const auto& name : v.volumeNames) hashField(seed, name);
-    hashField(seed, v.volumeNames.size());
-    return seed;
-}
-
-std::size_t std::hash<space_accounting::SpaceBreakdown>::operator()(
-    const space_accounting::SpaceBreakdown& v) const noexcept {
-    std::size_t seed = 0;
-    hashField(seed, v.capacity);
-    for (const auto& part : v.parts) hashField(seed, part);
-    hashField(seed, v.parts.size());
-    hashField(seed, v.purgeable);
-    hashField(seed, v.snapshotCount);
-    hashField(seed, v.scanCoverage.has_value());
-    if (v.scanCoverage) hashField(seed, *v.scanCoverage);
-    return seed;
-}

@@ -14,6 +14,7 @@
 
 #include "node-model/DiskScan.h"
 #include "space-accounting/SpaceReport.h"
+#include "support/Fields.h"
 #include "support/Json.h"
 
 namespace space_accounting {
@@ -65,24 +66,9 @@ std::optional<SpaceBreakdown::PartKind> partKindFromString(std::string_view text
 
 void to_json(support::json::Json& json, SpaceBreakdown::PartKind value);
 void from_json(const support::json::Json& json, SpaceBreakdown::PartKind& value);
-void to_json(support::json::Json& json, const SpaceBreakdown::Part& value);
-void from_json(const support::json::Json& json, SpaceBreakdown::Part& value);
-void to_json(support::json::Json& json, const ScanCoverage& value);
-void from_json(const support::json::Json& json, ScanCoverage& value);
-void to_json(support::json::Json& json, const SpaceBreakdown& value);
-void from_json(const support::json::Json& json, SpaceBreakdown& value);
 
 }  // namespace space_accounting
 
-template <>
-struct std::hash<space_accounting::ScanCoverage> {
-    std::size_t operator()(const space_accounting::ScanCoverage& v) const noexcept;
-};
-template <>
-struct std::hash<space_accounting::SpaceBreakdown::Part> {
-    std::size_t operator()(const space_accounting::SpaceBreakdown::Part& v) const noexcept;
-};
-template <>
-struct std::hash<space_accounting::SpaceBreakdown> {
-    std::size_t operator()(const space_accounting::SpaceBreakdown& v) const noexcept;
-};
+PARDLE_FIELDS(space_accounting::ScanCoverage, scannedPath, foundBytes, comparedWith, unreadableFolders);
+PARDLE_FIELDS(space_accounting::SpaceBreakdown::Part, kind, bytes, volumeNames);
+PARDLE_FIELDS(space_accounting::SpaceBreakdown, capacity, parts, purgeable, snapshotCount, scanCoverage);

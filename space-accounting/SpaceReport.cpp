@@ -1,6 +1,5 @@
 #include "space-accounting/SpaceReport.h"
 
-#include "node-model/Hashing.h"
 #include "space-accounting/ByteArithmetic.h"
 
 namespace space_accounting {
@@ -106,58 +105,4 @@ support::Result<SpaceReport, SpaceReportError> SpaceReport::load(const std::stri
     return report;
 }
 
-void to_json(json::Json& j, const SpaceReport& v) {
-    j = json::Json::object();
-    j["path"] = v.path;
-    j["volumeName"] = v.volumeName;
-    j["fileSystemType"] = v.fileSystemType;
-    j["isInternal"] = v.isInternal;
-    j["totalCapacity"] = v.totalCapacity;
-    j["availableCapacity"] = v.availableCapacity;
-    j["availableForImportantUsage"] = v.availableForImportantUsage;
-    if (v.container) j["container"] = json::toJson(*v.container);
-    json::Json snapshots = json::Json::array();
-    for (const auto& snapshot : v.snapshots) snapshots.push_back(json::toJson(snapshot));
-    j["snapshots"] = std::move(snapshots);
-    json::putOptional(j, "snapshotError", v.snapshotError);
-}
-
-void from_json(const json::Json& j, SpaceReport& v) {
-    v.path = json::field<std::string>(j, "path");
-    v.volumeName = json::field<std::string>(j, "volumeName");
-    v.fileSystemType = json::field<std::string>(j, "fileSystemType");
-    v.isInternal = json::field<bool>(j, "isInternal");
-    v.totalCapacity = json::field<std::int64_t>(j, "totalCapacity");
-    v.availableCapacity = json::field<std::int64_t>(j, "availableCapacity");
-    v.availableForImportantUsage = json::field<std::int64_t>(j, "availableForImportantUsage");
-    v.container = json::optionalField<APFSContainer>(j, "container");
-    if (!j.contains("snapshots") || j.at("snapshots").is_null()) throw json::DecodeError("snapshots", "missing key");
-    try {
-        v.snapshots = json::readArray<LocalSnapshot>(j.at("snapshots"));
-    } catch (const json::DecodeError& e) {
-        throw json::DecodeError("snapshots" + (e.path.empty() ? "" : "." + e.path), e.reason);
-    }
-    v.snapshotError = json::optionalField<std::string>(j, "snapshotError");
-}
-
 }  // namespace space_accounting
-
-std::size_t std::hash<space_accounting::SpaceReport>::operator()(
-    const space_accounting::SpaceReport& v) const noexcept {
-    using node_model::detail::hashField;
-    std::size_t seed = 0;
-    hashField(seed, v.path);
-    hashField(seed, v.volumeName);
-    hashField(seed, v.fileSystemType);
-    hashField(seed, v.isInternal);
-    hashField(seed, v.totalCapacity);
-    hashField(seed, v.availableCapacity);
-    hashField(seed, v.availableForImportantUsage);
-    hashField(seed, v.container.has_value());
-    if (v.container) hashField(seed, *v.container);
-    for (const auto& snapshot : v.snapshots) hashField(seed, snapshot);
-    hashField(seed, v.snapshots.size());
-    hashField(seed, v.snapshotError.has_value());
-    if (v.snapshotError) hashField(seed, *v.snapshotError);
-    return seed;
-}

@@ -19,6 +19,7 @@
 #include "space-accounting/APFSModel.h"
 #include "space-accounting/Diskutil.h"
 #include "space-accounting/DiskutilPlist.h"
+#include "support/Fields.h"
 #include "support/Json.h"
 #include "support/Result.h"
 
@@ -70,12 +71,7 @@ struct SpaceReport {
 /// identifier is the volume's followed by "s" and digits only (a snapshot mount of the volume).
 bool volumeMatches(std::string_view volumeIdentifier, std::string_view infoIdentifier);
 
-void to_json(support::json::Json& json, const SpaceReport& value);
-void from_json(const support::json::Json& json, SpaceReport& value);
-
 }  // namespace space_accounting
 
-template <>
-struct std::hash<space_accounting::SpaceReport> {
-    std::size_t operator()(const space_accounting::SpaceReport& v) const noexcept;
-};
+PARDLE_FIELDS(space_accounting::SpaceReport, path, volumeName, fileSystemType, isInternal, totalCapacity,
+              availableCapacity, availableForImportantUsage, container, snapshots, snapshotError);

@@ -51,7 +51,9 @@ template <class T>
 struct Description;
 
 template <class T>
-concept Described = requires { Description<T>::list; };
+concept Described = requires {
+    Description<T>::list;
+};
 
 /// Calls f(field) for each listed field of T, in list order.
 template <Described T, class F>
@@ -73,9 +75,12 @@ inline constexpr bool isVector<std::vector<T, A>> = true;
 
 // Found by argument-dependent lookup only: an enumeration's own coder.
 template <class E>
-concept HasOwnJson = requires(Json& j, const Json& cj, const E& e, E& out) {
+concept HasOwnToJson = requires(Json& j, const E& e) {
     to_json(j, e);
-    from_json(cj, out);
+};
+template <class E>
+concept HasOwnFromJson = requires(const Json& j, E& out) {
+    from_json(j, out);
 };
 
 /// Stands for any one member when counting the members of an aggregate.
@@ -124,7 +129,7 @@ Json encodeValue(const V& value) {
         for (const auto& element : value) array.push_back(encodeValue(element));
         return array;
     } else {
-        static_assert(!std::is_enum_v<V> || detail::HasOwnJson<V>, "an enumeration field needs its own to_json");
+        static_assert(!std::is_enum_v<V> || detail::HasOwnToJson<V>, "an enumeration field needs its own to_json");
         return json::toJson(value);
     }
 }
@@ -151,10 +156,12 @@ void fromJson(const Json& j, T& value) {
         using M = typename std::remove_cvref_t<decltype(f)>::Member;
         if constexpr (detail::isOptional<M>) {
             using V = typename M::value_type;
-            static_assert(!std::is_enum_v<V> || detail::HasOwnJson<V>, "an enumeration field needs its own from_json");
+            static_assert(!std::is_enum_v<V> || detail::HasOwnFromJson<V>,
+                          "an enumeration field needs its own from_json");
             value.*f.member = json::optionalField<V>(j, f.name);
         } else {
-            static_assert(!std::is_enum_v<M> || detail::HasOwnJson<M>, "an enumeration field needs its own from_json");
+            static_assert(!std::is_enum_v<M> || detail::HasOwnFromJson<M>,
+                          "an enumeration field needs its own from_json");
             value.*f.member = json::field<M>(j, f.name);
         }
     });
@@ -219,14 +226,14 @@ struct adl_serializer<T, void> {
 #define PARDLE_FIELDS_EACH_AGAIN() PARDLE_FIELDS_EACH_NEXT
 
 /// Lists the fields of a value type (named with its namespace), at global scope after the type.
-#define PARDLE_FIELDS(Type, ...)                                                                     \
-    template <>                                                                                      \
-    struct support::fields::Description<Type> {                                                      \
-        using Self = Type;                                                                           \
-        static constexpr auto list = std::tuple{PARDLE_FIELDS_EACH(__VA_ARGS__)};                    \
-    };                                                                                               \
+#define PARDLE_FIELDS(Type, ...)                                                                             \
+    template <>                                                                                              \
+    struct support::fields::Description<Type> {                                                              \
+        using Self = Type;                                                                                   \
+        static constexpr auto list = std::tuple{PARDLE_FIELDS_EACH(__VA_ARGS__)};                            \
+    };                                                                                                       \
     static_assert(support::fields::listsEveryMember<Type>(), "the field list of " #Type " misses a member"); \
-    template <>                                                                                      \
-    struct std::hash<Type> {                                                                         \
-        std::size_t operator()(const Type& value) const noexcept { return support::fields::hash(value); } \
+    template <>                                                                                              \
+    struct std::hash<Type> {                                                                                 \
+        std::size_t operator()(const Type& value) const noexcept { return support::fields::hash(value); }    \
     }

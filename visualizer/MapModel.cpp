@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "node-model/Hashing.h"
+#include "support/Hash.h"
 
 namespace visualizer {
 
@@ -67,7 +67,7 @@ Rect MapOutline::boundingBox() const {
 }  // namespace visualizer
 
 std::size_t std::hash<visualizer::MapInput::Key>::operator()(const visualizer::MapInput::Key& key) const noexcept {
-    using node_model::detail::hashField;
+    using support::hashField;
     std::size_t seed = 0;
     hashField(seed, key.revision);
     hashField(seed, key.root.value);
@@ -78,7 +78,7 @@ std::size_t std::hash<visualizer::MapInput::Key>::operator()(const visualizer::M
 }
 
 std::size_t std::hash<visualizer::MapHit>::operator()(const visualizer::MapHit& hit) const noexcept {
-    using node_model::detail::hashField;
+    using support::hashField;
     std::size_t seed = 0;
     hashField(seed, hit.node);
     hashField(seed, static_cast<std::uint8_t>(hit.kind));

@@ -12,6 +12,7 @@
 #include "cleanup/restore/RecordedObject.h"
 #include "cleanup/run/CleanupJournal.h"
 #include "support/Paths.h"
+#include "support/Hash.h"
 
 namespace cleanup {
 
@@ -169,7 +170,7 @@ CleanupRecovery::Outcome CleanupRecovery::recover(const std::string& journalFold
 
 std::size_t hashValue(const CleanupRecovery::Outcome& outcome) {
     std::size_t seed = outcome.recovered.size();
-    auto mix = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
+    auto mix = [&seed](std::size_t value) { support::hashCombine(seed, value); };
     for (const auto& item : outcome.recovered) mix(std::hash<std::string>{}(item.trashPath));
     for (const auto& move : outcome.notMoved) mix(std::hash<std::string>{}(move.path));
     for (const auto& move : outcome.unresolved) mix(std::hash<std::string>{}(move.path) * 31);

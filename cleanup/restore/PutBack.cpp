@@ -14,6 +14,7 @@
 #include "platform/restore/RestoreCalls.h"
 #include "platform/trash/TrashCalls.h"
 #include "support/Paths.h"
+#include "support/Hash.h"
 
 namespace cleanup {
 
@@ -161,8 +162,8 @@ std::vector<PutBack::Result> PutBack::run(const std::vector<TrashedItem>& items,
 
 std::size_t hashValue(const PutBack::Result& result) {
     std::size_t seed = std::hash<std::string>{}(result.item.trashPath);
-    seed ^= std::hash<std::string>{}(result.item.path) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-    seed ^= static_cast<std::size_t>(result.outcome) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+    support::hashCombine(seed, std::hash<std::string>{}(result.item.path));
+    support::hashCombine(seed, static_cast<std::size_t>(result.outcome));
     return seed;
 }
 

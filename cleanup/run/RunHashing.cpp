@@ -1,5 +1,7 @@
 #include "cleanup/run/RunHashing.h"
 
+#include "support/Hash.h"
+
 #include <string>
 
 namespace cleanup {
@@ -10,7 +12,7 @@ struct Hasher {
     std::size_t seed = 0;
     template <class T>
     Hasher& add(const T& value) {
-        seed ^= std::hash<T>{}(value) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+        support::hashCombine(seed, std::hash<T>{}(value));
         return *this;
     }
     template <class T>

@@ -8,6 +8,8 @@
 #include <ostream>
 #include <string>
 
+#include "support/Hash.h"
+
 namespace cleanup {
 
 struct TrashError {
@@ -31,8 +33,8 @@ template <>
 struct std::hash<cleanup::TrashError> {
     std::size_t operator()(const cleanup::TrashError& e) const noexcept {
         std::size_t seed = std::hash<std::string>{}(e.call);
-        seed ^= std::hash<std::string>{}(e.path) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-        seed ^= std::hash<int>{}(e.errorNumber) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+        support::hashCombine(seed, std::hash<std::string>{}(e.path));
+        support::hashCombine(seed, std::hash<int>{}(e.errorNumber));
         return seed;
     }
 };

@@ -10,6 +10,7 @@
 #include "platform/files/FileCalls.h"
 #include "platform/trash/TrashCalls.h"
 #include "support/Paths.h"
+#include "support/Hash.h"
 
 namespace cleanup {
 
@@ -103,7 +104,7 @@ node_model::NodeSizes TrashGroup::sizes() const {
 
 std::size_t hashValue(const TrashGroup& group) {
     std::size_t seed = std::hash<std::string>{}(group.id);
-    auto mix = [&](std::size_t h) { seed ^= h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
+    auto mix = [&](std::size_t h) { support::hashCombine(seed, h); };
     mix(std::hash<std::string>{}(group.title));
     for (const auto& target : group.targets) mix(hashValue(target));
     mix(group.appToQuit ? hashValue(*group.appToQuit) + 1 : 0);

@@ -78,19 +78,4 @@ void from_json(const support::json::Json& json, FileKind& kind) {
     kind = *value;
 }
 
-void to_json(support::json::Json& json, const FileIdentity& identity) {
-    json = support::json::Json::object();
-    json["device"] = identity.device;
-    json["inode"] = identity.inode;
-    if (identity.kind) json["kind"] = support::json::toJson(*identity.kind);
-    support::json::putOptional(json, "birthTime", identity.birthTime);
-}
-
-void from_json(const support::json::Json& json, FileIdentity& identity) {
-    identity.device = support::json::field<std::int32_t>(json, "device");
-    identity.inode = support::json::field<std::uint64_t>(json, "inode");
-    identity.kind = support::json::optionalField<FileKind>(json, "kind");
-    identity.birthTime = support::json::optionalField<std::int64_t>(json, "birthTime");
-}
-
 }  // namespace cleanup

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/restore/RestoreCalls.h"
+#include "support/Fields.h"
 #include "support/Json.h"
 
 namespace cleanup {
@@ -55,23 +56,11 @@ struct FileIdentity {
     static FileIdentity ofStatus(std::uint64_t device, std::uint64_t inode);
 };
 
-/// JSON: {"device": number, "inode": number} and, when known, "kind" (its string) and "birthTime"
-/// (an integer number of seconds since 1970). Absent fields are left out; unknown keys are ignored.
-void to_json(support::json::Json& json, const FileIdentity& identity);
-void from_json(const support::json::Json& json, FileIdentity& identity);
 void to_json(support::json::Json& json, FileKind kind);
 void from_json(const support::json::Json& json, FileKind& kind);
 
 }  // namespace cleanup
 
-template <>
-struct std::hash<cleanup::FileIdentity> {
-    size_t operator()(const cleanup::FileIdentity& identity) const noexcept {
-        size_t seed = std::hash<std::int32_t>{}(identity.device);
-        auto mix = [&seed](size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
-        mix(std::hash<std::uint64_t>{}(identity.inode));
-        if (identity.kind) mix(static_cast<size_t>(*identity.kind) + 1);
-        if (identity.birthTime) mix(std::hash<std::int64_t>{}(*identity.birthTime));
-        return seed;
-    }
-};
+/// JSON: {"device": number, "inode": number} and, when known, "kind" (its string) and "birthTime"
+/// (an integer number of seconds since 1970). Absent fields are left out; unknown keys are ignored.
+PARDLE_FIELDS(cleanup::FileIdentity, device, inode, kind, birthTime);

@@ -1,8 +1,8 @@
 #include "scanner/change-journal/ChangeJournal.h"
 
-#include "node-model/Hashing.h"
 #include "scanner/change-journal/JournalReplay.h"
 #include "support/EnumStrings.h"
+#include "support/Hash.h"
 
 namespace scanner::ChangeJournal {
 
@@ -51,8 +51,8 @@ Changes changes(const node_model::JournalMarker& marker, const std::string& root
 std::size_t std::hash<scanner::ChangeJournal::Changed>::operator()(
     const scanner::ChangeJournal::Changed& value) const noexcept {
     std::size_t seed = 0;
-    for (const auto& path : value.directories) node_model::detail::hashField(seed, path);
-    node_model::detail::hashField(seed, value.directories.size());
-    node_model::detail::hashField(seed, value.latestEventID);
+    for (const auto& path : value.directories) support::hashField(seed, path);
+    support::hashField(seed, value.directories.size());
+    support::hashField(seed, value.latestEventID);
     return seed;
 }
