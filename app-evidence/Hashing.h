@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "support/Hash.h"
+
 namespace app_evidence::detail {
 
-inline void hashCombine(std::size_t& seed, std::size_t value) noexcept {
-    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
+using support::hashCombine;
 
 template <class T>
 void hashField(std::size_t& seed, const T& value) {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "rules/PathContext.h"
+#include "support/Hash.h"
 
 namespace change_tracking {
 
@@ -195,49 +196,43 @@ support::Result<SizeRecord, json::Failure> decodeSizeRecord(std::string_view tex
     return json::decode<SizeRecord>(text);
 }
 
-namespace {
-inline void combine(std::size_t& seed, std::size_t value) noexcept {
-    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
-}  // namespace
-
 std::size_t hashValue(const SizeRecord& r) {
     std::size_t seed = 0;
     std::hash<std::string> hs;
     std::hash<std::uint64_t> hu;
     std::hash<std::int64_t> hi;
-    combine(seed, std::hash<support::Date>{}(r.date));
-    combine(seed, static_cast<std::size_t>(r.source));
-    combine(seed, hs(r.root));
-    combine(seed, r.volumeUUID ? hs(*r.volumeUUID) : 1);
-    combine(seed, r.fullDiskAccess ? 1 : 0);
+    support::hashCombine(seed, std::hash<support::Date>{}(r.date));
+    support::hashCombine(seed, static_cast<std::size_t>(r.source));
+    support::hashCombine(seed, hs(r.root));
+    support::hashCombine(seed, r.volumeUUID ? hs(*r.volumeUUID) : 1);
+    support::hashCombine(seed, r.fullDiskAccess ? 1 : 0);
     for (const auto& [id, s] : r.rules) {
-        combine(seed, hs(id));
-        combine(seed, hu(s.allocated));
-        combine(seed, hu(s.logical));
-        combine(seed, hi(s.items));
+        support::hashCombine(seed, hs(id));
+        support::hashCombine(seed, hu(s.allocated));
+        support::hashCombine(seed, hu(s.logical));
+        support::hashCombine(seed, hi(s.items));
     }
     for (const auto& [id, u] : r.unreadable) {
-        combine(seed, hs(id));
-        combine(seed, hi(u.folders));
-        combine(seed, hs(u.fingerprint));
+        support::hashCombine(seed, hs(id));
+        support::hashCombine(seed, hi(u.folders));
+        support::hashCombine(seed, hs(u.fingerprint));
     }
-    combine(seed, r.catalog ? hs(*r.catalog) : 1);
+    support::hashCombine(seed, r.catalog ? hs(*r.catalog) : 1);
     for (const auto& [path, bytes] : r.folders) {
-        combine(seed, hs(path));
-        combine(seed, hu(bytes));
+        support::hashCombine(seed, hs(path));
+        support::hashCombine(seed, hu(bytes));
     }
-    combine(seed, hu(r.folderThreshold));
+    support::hashCombine(seed, hu(r.folderThreshold));
     if (r.unreadableFolders) {
-        for (const auto& p : *r.unreadableFolders) combine(seed, hs(p));
+        for (const auto& p : *r.unreadableFolders) support::hashCombine(seed, hs(p));
     } else {
-        combine(seed, 1);
+        support::hashCombine(seed, 1);
     }
     if (r.space) {
-        combine(seed, hi(r.space->capacity));
-        combine(seed, hi(r.space->available));
+        support::hashCombine(seed, hi(r.space->capacity));
+        support::hashCombine(seed, hi(r.space->available));
     }
-    combine(seed, std::hash<double>{}(r.duration));
+    support::hashCombine(seed, std::hash<double>{}(r.duration));
     return seed;
 }
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "node-model/NodeTable.h"
-#include "support/Async.h"
 #include "support/Date.h"
+#include "support/Future.h"
 
 namespace dev_data {
 
@@ -56,7 +56,7 @@ namespace AndroidInventory {
 /// "DevKit.io" queue.
 /// The table is read before the hand-over; it is not copied.
 support::Future<std::vector<AndroidVirtualDevice>> virtualDevices(const std::vector<node_model::NodeID>& folders,
-                                                                   const node_model::NodeTable& tree);
+                                                                  const node_model::NodeTable& tree);
 /// The same, on the calling thread.
 std::vector<AndroidVirtualDevice> readVirtualDevices(const std::vector<node_model::NodeID>& folders,
                                                      const node_model::NodeTable& tree);

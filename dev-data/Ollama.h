@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "dev-data/ToolAction.h"
-#include "support/Async.h"
 #include "support/Date.h"
+#include "support/Future.h"
 
 namespace dev_data {
 

@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "dev-data/Text.h"
-#include "node-model/Hashing.h"
+#include "support/Hash.h"
 #include "support/Unicode.h"
 
 namespace dev_data {
@@ -31,8 +31,7 @@ bool ToolAction::isSafeArgument(std::string_view text) {
     const bool alphanumeric = (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK) & U_MASK(category);
     if (!alphanumeric) return false;
     if (support::graphemeCount(text) > 300) return false;
-    static constexpr std::string_view allowed =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-:/";
+    static constexpr std::string_view allowed = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._-:/";
     for (char32_t c : scalars) {
         if (c > 0x7F || allowed.find(static_cast<char>(c)) == std::string_view::npos) return false;
     }
@@ -96,7 +95,7 @@ std::optional<cleanup::CleanupStep> ToolAction::cleanupStep(const rules::RuleCat
 }  // namespace dev_data
 
 std::size_t std::hash<dev_data::ToolAction>::operator()(const dev_data::ToolAction& action) const noexcept {
-    using node_model::detail::hashField;
+    using support::hashField;
     std::size_t seed = 0;
     hashField(seed, action.argv.size());
     for (const auto& argument : action.argv) hashField(seed, argument);

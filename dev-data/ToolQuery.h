@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "cleanup/ToolLocator.h"
-#include "support/Async.h"
 #include "support/Clock.h"
 #include "support/Date.h"
 #include "support/Result.h"
+#include "support/SerialQueue.h"
 
 namespace dev_data {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "node-model/NodeTable.h"
-#include "support/Async.h"
 #include "support/Date.h"
+#include "support/Future.h"
 
 namespace dev_data {
 

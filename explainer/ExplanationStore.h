@@ -19,7 +19,8 @@
 #include <string>
 
 #include "explainer/Explanation.h"
-#include "support/Async.h"
+#include "support/Future.h"
+#include "support/SerialQueue.h"
 
 namespace explainer {
 

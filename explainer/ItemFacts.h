@@ -16,6 +16,7 @@
 
 #include "node-model/NodeTable.h"
 #include "support/Date.h"
+#include "support/Hash.h"
 #include "support/Json.h"
 
 namespace explainer {
@@ -120,9 +121,7 @@ void to_json(support::json::Json& json, const ItemFacts& value);
 void from_json(const support::json::Json& json, ItemFacts& value);
 
 namespace detail {
-inline void hashCombine(std::size_t& seed, std::size_t value) noexcept {
-    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
+using support::hashCombine;
 template <class T>
 void hashField(std::size_t& seed, const T& value) {
     hashCombine(seed, std::hash<T>{}(value));

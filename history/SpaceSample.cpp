@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "support/Hash.h"
+
 namespace history {
 
 namespace json = support::json;
@@ -31,7 +33,7 @@ void from_json(const json::Json& j, SpaceSample& s) {
 
 std::size_t std::hash<history::SpaceSample>::operator()(const history::SpaceSample& s) const noexcept {
     std::size_t seed = std::hash<support::Date>{}(s.date);
-    auto mix = [&](std::size_t v) { seed ^= v + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
+    auto mix = [&](std::size_t v) { support::hashCombine(seed, v); };
     mix(s.volumeUUID ? std::hash<std::string>{}(*s.volumeUUID) : 1);
     mix(std::hash<std::int64_t>{}(s.capacity));
     mix(std::hash<std::int64_t>{}(s.available));
