@@ -13,6 +13,7 @@
 #include "platform/volumes/VolumeFacts.h"
 #include "scanner/CloneSelfTest.h"
 #include "scanner/change-journal/ChangeJournal.h"
+#include "support/ThreadName.h"
 
 namespace scanner {
 
