@@ -121,22 +121,4 @@ std::optional<std::vector<double>> loadAverages(std::string_view root) {
 
 }  // namespace CPUReader
 
-void to_json(nlohmann::json& j, const CPULoad& value) {
-    j = nlohmann::json::object();
-    j["total"] = support::json::finiteValue(value.total);
-    j["user"] = support::json::finiteValue(value.user);
-    j["system"] = support::json::finiteValue(value.system);
-    auto cores = nlohmann::json::array();
-    for (const double core : value.cores) cores.push_back(support::json::finiteValue(core));
-    j["cores"] = std::move(cores);
-}
-
-void to_json(nlohmann::json& j, const CPUInfo& value) {
-    j = nlohmann::json::object();
-    support::json::putOptional(j, "name", value.name);
-    j["logicalCores"] = value.logicalCores;
-    support::json::putOptional(j, "performanceCores", value.performanceCores);
-    support::json::putOptional(j, "efficiencyCores", value.efficiencyCores);
-}
-
 }  // namespace system_monitor

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/Fields.h"
+
 namespace system_monitor {
 
 struct CoreTicks {
@@ -66,7 +68,7 @@ std::optional<std::vector<double>> loadAverages(std::string_view root = "/");
 
 }  // namespace CPUReader
 
-void to_json(nlohmann::json& j, const CPULoad& value);
-void to_json(nlohmann::json& j, const CPUInfo& value);
-
 }  // namespace system_monitor
+
+PARDLE_FIELDS(system_monitor::CPULoad, total, user, system, cores);
+PARDLE_FIELDS(system_monitor::CPUInfo, name, logicalCores, performanceCores, efficiencyCores);

@@ -124,16 +124,8 @@ std::optional<MemoryUsage> read(std::string_view root) {
 
 }  // namespace MemoryReader
 
-void to_json(nlohmann::json& j, const MemoryUsage& value) {
-    j = nlohmann::json::object();
-    j["physical"] = value.physical;
-    j["app"] = value.app;
-    j["wired"] = value.wired;
-    j["compressed"] = value.compressed;
-    j["cached"] = value.cached;
-    j["swapUsed"] = value.swapUsed;
-    j["swapTotal"] = value.swapTotal;
-    j["pressure"] = std::string(toString(value.pressure));
+void to_json(nlohmann::json& j, MemoryPressure pressure) {
+    j = std::string(toString(pressure));
 }
 
 }  // namespace system_monitor

@@ -22,11 +22,15 @@
 #include <optional>
 #include <string_view>
 
+#include "support/Fields.h"
+
 namespace system_monitor {
 
 enum class MemoryPressure { normal, warning, critical };
 
 std::string_view toString(MemoryPressure pressure);
+/// JSON: the string value.
+void to_json(nlohmann::json& j, MemoryPressure pressure);
 /// The kernel's level number: 4 critical, 2 warning, anything else normal.
 MemoryPressure pressureFromLevel(std::int64_t level);
 
@@ -75,6 +79,6 @@ MemoryPressure pressureFromStall(std::string_view text);
 
 }  // namespace MemoryReader
 
-void to_json(nlohmann::json& j, const MemoryUsage& value);
-
 }  // namespace system_monitor
+
+PARDLE_FIELDS(system_monitor::MemoryUsage, physical, app, wired, compressed, cached, swapUsed, swapTotal, pressure);

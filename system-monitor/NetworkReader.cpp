@@ -175,12 +175,6 @@ NetworkInterface interface(const std::string& bsdName, std::string_view root) {
 
 }  // namespace NetworkReader
 
-void to_json(nlohmann::json& j, const NetworkRate& value) {
-    j = nlohmann::json::object();
-    j["received"] = support::json::finiteValue(value.received);
-    j["sent"] = support::json::finiteValue(value.sent);
-}
-
 void to_json(nlohmann::json& j, const NetworkInterface& value) {
     j = nlohmann::json::object();
     j["bsdName"] = support::repairedUTF8(value.bsdName);

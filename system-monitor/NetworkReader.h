@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/Fields.h"
+
 namespace system_monitor {
 
 struct NetworkCounters {
@@ -70,7 +72,8 @@ NetworkInterface interface(const std::string& bsdName, std::string_view root = "
 
 }  // namespace NetworkReader
 
-void to_json(nlohmann::json& j, const NetworkRate& value);
 void to_json(nlohmann::json& j, const NetworkInterface& value);
 
 }  // namespace system_monitor
+
+PARDLE_FIELDS(system_monitor::NetworkRate, received, sent);

@@ -344,31 +344,12 @@ PowerState read(std::string_view root) {
 
 }  // namespace PowerReader
 
-void to_json(nlohmann::json& j, const PowerState& value) {
-    using support::json::putOptional;
-    j = nlohmann::json::object();
-    j["source"] = std::string(toString(value.source));
-    if (value.battery) {
-        const auto& b = *value.battery;
-        nlohmann::json battery = nlohmann::json::object();
-        battery["level"] = support::json::finiteValue(b.level);
-        battery["isCharging"] = b.isCharging;
-        battery["isCharged"] = b.isCharged;
-        putOptional(battery, "minutesToEmpty", b.minutesToEmpty);
-        putOptional(battery, "minutesToFull", b.minutesToFull);
-        putOptional(battery, "cycleCount", b.cycleCount);
-        putOptional(battery, "capacity", b.capacity, support::json::finiteValue);
-        j["battery"] = std::move(battery);
-    }
-    putOptional(j, "systemWatts", value.systemWatts, support::json::finiteValue);
-    if (value.adapter) {
-        nlohmann::json adapter = nlohmann::json::object();
-        putOptional(adapter, "name", value.adapter->name);
-        putOptional(adapter, "watts", value.adapter->watts);
-        j["adapter"] = std::move(adapter);
-    }
-    j["isLowPowerMode"] = value.isLowPowerMode;
-    j["thermal"] = std::string(toString(value.thermal));
+void to_json(nlohmann::json& j, PowerState::Source source) {
+    j = std::string(toString(source));
+}
+
+void to_json(nlohmann::json& j, PowerState::Thermal thermal) {
+    j = std::string(toString(thermal));
 }
 
 }  // namespace system_monitor

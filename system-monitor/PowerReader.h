@@ -26,6 +26,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/Fields.h"
+
 namespace system_monitor {
 
 struct PowerState {
@@ -61,6 +63,9 @@ struct PowerState {
 
 std::string_view toString(PowerState::Source source);
 std::string_view toString(PowerState::Thermal thermal);
+/// JSON: the string values.
+void to_json(nlohmann::json& j, PowerState::Source source);
+void to_json(nlohmann::json& j, PowerState::Thermal thermal);
 
 namespace PowerReader {
 
@@ -98,6 +103,9 @@ PowerState state(const std::vector<Dictionary>& descriptions, const std::optiona
 
 }  // namespace PowerReader
 
-void to_json(nlohmann::json& j, const PowerState& value);
-
 }  // namespace system_monitor
+
+PARDLE_FIELDS(system_monitor::PowerState::Battery, level, isCharging, isCharged, minutesToEmpty, minutesToFull,
+              cycleCount, capacity);
+PARDLE_FIELDS(system_monitor::PowerState::Adapter, name, watts);
+PARDLE_FIELDS(system_monitor::PowerState, source, battery, systemWatts, adapter, isLowPowerMode, thermal);

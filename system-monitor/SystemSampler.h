@@ -24,6 +24,7 @@
 
 #include "support/Clock.h"
 #include "support/Date.h"
+#include "support/Fields.h"
 #include "support/Future.h"
 #include "support/SerialQueue.h"
 #include "system-monitor/CPUReader.h"
@@ -46,8 +47,6 @@ struct SystemSample {
 
     friend bool operator==(const SystemSample&, const SystemSample&) = default;
 };
-
-void to_json(nlohmann::json& j, const SystemSample& value);
 
 class SystemSampler {
 public:
@@ -127,3 +126,5 @@ private:
 };
 
 }  // namespace system_monitor
+
+PARDLE_FIELDS(system_monitor::SystemSample, date, cpu, memory, network, interface, power, processes);
