@@ -3,8 +3,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "support/Hash.h"
-
 namespace visualizer {
 
 std::string_view toString(MapStyle style) {
@@ -65,26 +63,3 @@ Rect MapOutline::boundingBox() const {
 }
 
 }  // namespace visualizer
-
-std::size_t std::hash<visualizer::MapInput::Key>::operator()(const visualizer::MapInput::Key& key) const noexcept {
-    using support::hashField;
-    std::size_t seed = 0;
-    hashField(seed, key.revision);
-    hashField(seed, key.root.value);
-    hashField(seed, std::string_view(visualizer::toString(key.style)));
-    hashField(seed, node_model::toString(key.sizeMode));
-    hashField(seed, key.coloring);
-    return seed;
-}
-
-std::size_t std::hash<visualizer::MapHit>::operator()(const visualizer::MapHit& hit) const noexcept {
-    using support::hashField;
-    std::size_t seed = 0;
-    hashField(seed, hit.node);
-    hashField(seed, static_cast<std::uint8_t>(hit.kind));
-    hashField(seed, hit.size);
-    hashField(seed, hit.hiddenCount);
-    hashField(seed, hit.colorKey);
-    hashField(seed, hit.depth);
-    return seed;
-}

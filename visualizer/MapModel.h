@@ -12,6 +12,7 @@
 
 #include "node-model/NodeTable.h"
 #include "node-model/NodeValues.h"
+#include "support/Fields.h"
 #include "visualizer/Geometry.h"
 
 namespace visualizer {
@@ -98,11 +99,5 @@ inline Point pointAt(Point c, double r, double theta) {
 
 }  // namespace visualizer
 
-template <>
-struct std::hash<visualizer::MapInput::Key> {
-    std::size_t operator()(const visualizer::MapInput::Key& key) const noexcept;
-};
-template <>
-struct std::hash<visualizer::MapHit> {
-    std::size_t operator()(const visualizer::MapHit& hit) const noexcept;
-};
+PARDLE_FIELDS(visualizer::MapInput::Key, revision, root, style, sizeMode, coloring);
+PARDLE_FIELDS(visualizer::MapHit, node, kind, size, hiddenCount, colorKey, depth);
