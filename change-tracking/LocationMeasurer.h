@@ -19,7 +19,7 @@
 #include "node-model/NodeValues.h"
 #include "rules/RuleMatcher.h"
 #include "scanner/FolderWalk.h"
-#include "support/Async.h"
+#include "support/Future.h"
 #include "support/Result.h"
 
 namespace change_tracking {
@@ -65,7 +65,8 @@ public:
 
 private:
     bool fixed(std::int64_t rule) const {
-        return rule >= 0 && static_cast<std::size_t>(rule) < isFixed_.size() && isFixed_[static_cast<std::size_t>(rule)];
+        return rule >= 0 && static_cast<std::size_t>(rule) < isFixed_.size() &&
+               isFixed_[static_cast<std::size_t>(rule)];
     }
     void noteUnreadable(const rules::MatchCursor& cursor, std::optional<std::size_t> item, const std::string& path);
 
