@@ -135,7 +135,7 @@ size_t std::hash<explainer::Explanation>::operator()(const explainer::Explanatio
     hashField(seed, v.kind);
     hashField(seed, v.recreation);
     hashField(seed, v.details);
-    hashField(seed, v.written);
+    explainer::detail::hashField(seed, v.written);  // qualified: support::hashField also takes a support::Date
     hashField(seed, v.bytes);
     return seed;
 }
