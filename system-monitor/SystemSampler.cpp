@@ -93,4 +93,19 @@ void SystemSampler::sampleNetwork(SystemSample& sample) {
     sample.interface = interface_;
 }
 
+void to_json(nlohmann::json& j, const SystemSample& value) {
+    j = nlohmann::json::object();
+    j["date"] = support::json::dateValue(value.date);
+    if (value.cpu) j["cpu"] = support::json::toJson(*value.cpu);
+    if (value.memory) j["memory"] = support::json::toJson(*value.memory);
+    if (value.network) j["network"] = support::json::toJson(*value.network);
+    if (value.interface) j["interface"] = support::json::toJson(*value.interface);
+    if (value.power) j["power"] = support::json::toJson(*value.power);
+    if (value.processes) {
+        auto rows = nlohmann::json::array();
+        for (const auto& row : *value.processes) rows.push_back(support::json::toJson(row));
+        j["processes"] = std::move(rows);
+    }
+}
+
 }  // namespace system_monitor

@@ -24,7 +24,6 @@
 
 #include "support/Clock.h"
 #include "support/Date.h"
-#include "support/Fields.h"
 #include "support/Future.h"
 #include "support/SerialQueue.h"
 #include "system-monitor/CPUReader.h"
@@ -47,6 +46,8 @@ struct SystemSample {
 
     friend bool operator==(const SystemSample&, const SystemSample&) = default;
 };
+
+void to_json(nlohmann::json& j, const SystemSample& value);
 
 class SystemSampler {
 public:
@@ -126,5 +127,3 @@ private:
 };
 
 }  // namespace system_monitor
-
-PARDLE_FIELDS(system_monitor::SystemSample, date, cpu, memory, network, interface, power, processes);
