@@ -8,7 +8,8 @@
 #include <utility>
 
 #include "node-model/NodeValues.h"
-#include "support/Async.h"
+#include "support/Future.h"
+#include "support/SerialQueue.h"
 
 namespace uninstaller {
 
