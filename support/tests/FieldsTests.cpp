@@ -96,7 +96,7 @@ TEST(SupportFields, NamesTheFieldsInListOrder) {
     std::vector<std::string_view> names;
     support::fields::forEachField<Sample>([&](const auto& f) { names.push_back(f.name); });
     EXPECT_EQ(names, (std::vector<std::string_view>{"name", "small", "ratio", "when", "count", "colour", "inner",
-                                                     "list", "extra", "tags"}));
+                                                    "list", "extra", "tags"}));
 }
 
 TEST(SupportFields, EncodesEachFieldUnderItsName) {
@@ -159,33 +159,40 @@ TEST(SupportFields, DecodesWithTheConventions) {
         {"null reads as absent", "{" + base + R"(,"count":null,"extra":null)" + "}", expected},
         {"optionals present", "{" + base + R"(,"count":9)" + "}", withCount},
         {"nested optional value", "{" + base + R"(,"extra":{"number":5,"label":"five"})" + "}", withExtra},
-        {"an integral number written with a fraction", R"({"name":"n","small":1.0,"ratio":2,"when":3,)"
-                                                       R"("colour":"red","inner":{"number":4},"list":[],"tags":["t"]})",
+        {"an integral number written with a fraction",
+         R"({"name":"n","small":1.0,"ratio":2,"when":3,)"
+         R"("colour":"red","inner":{"number":4},"list":[],"tags":["t"]})",
          expected},
         {"not an object", "[1]", std::nullopt, "expected an object"},
         {"a missing key", R"({"small":1,"ratio":2,"when":3,"colour":"red","inner":{"number":4},"list":[],"tags":[]})",
          std::nullopt, "name: missing key"},
         {"null for a required key", "{" + base + R"(,"name":null)" + "}", std::nullopt,
          "name: null for a required key"},
-        {"a wrong type", R"({"name":5,"small":1,"ratio":2,"when":3,"colour":"red","inner":{"number":4},)"
-                         R"("list":[],"tags":[]})",
+        {"a wrong type",
+         R"({"name":5,"small":1,"ratio":2,"when":3,"colour":"red","inner":{"number":4},)"
+         R"("list":[],"tags":[]})",
          std::nullopt, "name: expected a string"},
-        {"an integer out of its field's range", R"({"name":"n","small":256,"ratio":2,"when":3,"colour":"red",)"
-                                                R"("inner":{"number":4},"list":[],"tags":[]})",
+        {"an integer out of its field's range",
+         R"({"name":"n","small":256,"ratio":2,"when":3,"colour":"red",)"
+         R"("inner":{"number":4},"list":[],"tags":[]})",
          std::nullopt, "small: integer out of range"},
-        {"an unknown enumeration string", R"({"name":"n","small":1,"ratio":2,"when":3,"colour":"green",)"
-                                          R"("inner":{"number":4},"list":[],"tags":[]})",
+        {"an unknown enumeration string",
+         R"({"name":"n","small":1,"ratio":2,"when":3,"colour":"green",)"
+         R"("inner":{"number":4},"list":[],"tags":[]})",
          std::nullopt, "colour: unknown colour"},
-        {"a wrong type inside a nested value", R"({"name":"n","small":1,"ratio":2,"when":3,"colour":"red",)"
-                                               R"("inner":{"number":"4"},"list":[],"tags":[]})",
+        {"a wrong type inside a nested value",
+         R"({"name":"n","small":1,"ratio":2,"when":3,"colour":"red",)"
+         R"("inner":{"number":"4"},"list":[],"tags":[]})",
          std::nullopt, "inner.number: expected an integer"},
         {"a wrong type inside an optional nested value", "{" + base + R"(,"extra":{"number":1,"label":2})" + "}",
          std::nullopt, "extra.label: expected a string"},
-        {"a wrong element of an array", R"({"name":"n","small":1,"ratio":2,"when":3,"colour":"red",)"
-                                        R"("inner":{"number":4},"list":[{"number":1},{}],"tags":[]})",
+        {"a wrong element of an array",
+         R"({"name":"n","small":1,"ratio":2,"when":3,"colour":"red",)"
+         R"("inner":{"number":4},"list":[{"number":1},{}],"tags":[]})",
          std::nullopt, "list[1].number: missing key"},
-        {"an array that is not one", R"({"name":"n","small":1,"ratio":2,"when":3,"colour":"red",)"
-                                     R"("inner":{"number":4},"list":[],"tags":"t"})",
+        {"an array that is not one",
+         R"({"name":"n","small":1,"ratio":2,"when":3,"colour":"red",)"
+         R"("inner":{"number":4},"list":[],"tags":"t"})",
          std::nullopt, "tags: expected an array"},
     };
     for (const auto& c : cases) {
