@@ -436,17 +436,29 @@ TEST(LaunchdJob, JSONForm) {
 
 // ---- the fixture backend stays out of the library programs link ----
 
-TEST(CodeSignatureBackends, TheLibraryHoldsNoFixtureBackend) {
+std::optional<std::string> symbolsOf(const std::string& file) {
     platform::ProcessRequest request;
     request.executable = "/usr/bin/nm";
-    request.arguments = {"-C", PARDLE_APP_EVIDENCE_ARCHIVE};
-    request.standardOutput = platform::OutputTarget::captured(64 << 20);
+    request.arguments = {"-C", file};
+    request.standardOutput = platform::OutputTarget::captured(256 << 20);
     auto result = platform::ProcessLauncher::run(request);
-    if (!result && result.error().kind == platform::LaunchErrorKind::notFound) GTEST_SKIP() << "no nm";
-    ASSERT_TRUE(result) << result.error().description();
-    ASSERT_TRUE(result->termination.succeeded());
-    EXPECT_NE(result->standardOutput.find("app_evidence::systemCodeSignature"), std::string::npos);
-    EXPECT_EQ(result->standardOutput.find("FixtureCodeSignature"), std::string::npos);
+    if (!result || !result->termination.succeeded()) return std::nullopt;
+    return std::move(result->standardOutput);
+}
+
+TEST(CodeSignatureBackends, TheLibraryAndTheHelperHoldNoFixtureBackend) {
+    if (!platform::isExecutableFile("/usr/bin/nm")) GTEST_SKIP() << "no nm";
+    auto library = symbolsOf(PARDLE_APP_EVIDENCE_ARCHIVE);
+    ASSERT_TRUE(library);
+    EXPECT_NE(library->find("app_evidence::systemCodeSignature"), std::string::npos);
+    EXPECT_EQ(library->find("FixtureCodeSignature"), std::string::npos);
+    // The privileged helper program, when this build has one and it is built.
+    const std::string helper = PARDLE_HELPER_PROGRAM;
+    if (helper.empty() || !platform::isExecutableFile(helper)) return;
+    auto program = symbolsOf(helper);
+    ASSERT_TRUE(program) << helper;
+    EXPECT_EQ(program->find("FixtureCodeSignature"), std::string::npos) << helper;
+    EXPECT_EQ(program->find("app_evidence::testing"), std::string::npos) << helper;
 }
 
 }  // namespace
