@@ -1,0 +1,62 @@
+#include "platform/bundle/BundleInfo.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace platform {
+
+BundleInfo BundleInfo::read(const std::filesystem::path& infoPlist, std::filesystem::path bundlePath) {
+    BundleInfo info;
+    info.bundlePath_ = std::move(bundlePath);
+    std::ifstream in(infoPlist, std::ios::binary);
+    if (!in) return info;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) return info;
+    auto parsed = parsePropertyList(bytes);
+    if (!parsed) return info;
+    if (auto* dictionary = parsed->dictionary()) info.values_ = *dictionary;
+    return info;
+}
+
+std::filesystem::path bundlePathOfExecutable(const std::filesystem::path& executable) {
+    const auto macOSFolder = executable.parent_path();
+    const auto contents = macOSFolder.parent_path();
+    if (macOSFolder.filename() != "MacOS" || contents.filename() != "Contents") return {};
+    return contents.parent_path();
+}
+
+const BundleInfo& BundleInfo::main() {
+    static const BundleInfo info = [] {
+        std::error_code ec;
+        const auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+        if (ec) return BundleInfo{};
+        auto bundle = bundlePathOfExecutable(executable);
+        if (bundle.empty()) return BundleInfo{};
+        return read(bundle / "Contents" / "Info.plist", bundle);
+    }();
+    return info;
+}
+
+const PlistValue* BundleInfo::object(std::string_view key) const {
+    auto it = values_.find(key);
+    return it == values_.end() ? nullptr : &it->second;
+}
+
+std::optional<std::string> BundleInfo::string(std::string_view key) const {
+    const auto* value = object(key);
+    if (!value || !value->string()) return std::nullopt;
+    return *value->string();
+}
+
+std::optional<std::string> BundleInfo::identifier() const {
+    auto id = string("CFBundleIdentifier");
+    if (!id || id->empty()) return std::nullopt;
+    return id;
+}
+
+std::string BundleInfo::identifierOrFallback() const { return identifier().value_or("orlanic"); }
+
+}  // namespace platform
