@@ -1,5 +1,6 @@
 #include "space-accounting/SpaceBreakdown.h"
 
+#include <algorithm>
 #include <map>
 
 #include "space-accounting/ByteArithmetic.h"
@@ -70,8 +71,15 @@ SpaceBreakdown::SpaceBreakdown(const SpaceReport& report, const node_model::Disk
         if (scan != nullptr && scan->info.rootPath == "/") scanCoverage = coverage(*scan, base);
     } else {
         capacity = report.totalCapacity;
-        const std::int64_t used = bytes::differenceOrZero(report.totalCapacity, report.availableCapacity);
+        std::int64_t used = bytes::differenceOrZero(report.totalCapacity, report.availableCapacity);
+        std::int64_t reserved = 0;
+        if (report.usedCapacity) {
+            used = std::clamp<std::int64_t>(*report.usedCapacity, 0, std::max<std::int64_t>(report.totalCapacity, 0));
+            reserved = bytes::differenceOrZero(bytes::differenceOrZero(report.totalCapacity, used),
+                                               std::max<std::int64_t>(report.availableCapacity, 0));
+        }
         parts.push_back(Part{PartKind::userData, used, {report.volumeName}});
+        if (reserved > 0) parts.push_back(Part{PartKind::reserved, reserved, {}});
         parts.push_back(Part{PartKind::free, report.availableCapacity, {}});
         if (scan != nullptr) scanCoverage = coverage(*scan, used);
     }
@@ -96,6 +104,8 @@ std::string_view toString(PartKind kind) {
             return "otherVolumes";
         case PartKind::fileSystemOverhead:
             return "fileSystemOverhead";
+        case PartKind::reserved:
+            return "reserved";
         case PartKind::free:
             return "free";
     }

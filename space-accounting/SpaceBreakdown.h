@@ -1,8 +1,10 @@
 #pragma once
 // The capacity of the scanned volume divided into parts a user recognises (user data, macOS, swap,
-// other volumes, file-system overhead, free space), and how much of the used space a scan found.
-// From the APFS container's volumes and roles when the report has a container, else from the
-// volume's own capacities. Every sum and difference saturates at the ends of the signed 64-bit
+// other volumes, file-system overhead, space reserved by the system, free space), and how much of
+// the used space a scan found. From the APFS container's volumes and roles when the report has a
+// container, else from the volume's own capacities: used space as the file system counts it where
+// the report says, the blocks kept back for the system as their own part, so that the parts add up
+// to the capacity. Every sum and difference saturates at the ends of the signed 64-bit
 // range instead of overflowing.
 
 #include <array>
@@ -32,10 +34,12 @@ struct ScanCoverage {
 };
 
 struct SpaceBreakdown {
-    enum class PartKind { userData, macOS, swap, otherVolumes, fileSystemOverhead, free };
-    static constexpr std::array<PartKind, 6> allPartKinds{
-        PartKind::userData,           PartKind::macOS, PartKind::swap, PartKind::otherVolumes,
-        PartKind::fileSystemOverhead, PartKind::free};
+    /// `reserved`: free blocks the file system keeps back for the system, open to no ordinary user
+    /// (a volume whose report says how much is used).
+    enum class PartKind { userData, macOS, swap, otherVolumes, fileSystemOverhead, reserved, free };
+    static constexpr std::array<PartKind, 7> allPartKinds{
+        PartKind::userData,           PartKind::macOS,    PartKind::swap, PartKind::otherVolumes,
+        PartKind::fileSystemOverhead, PartKind::reserved, PartKind::free};
 
     struct Part {
         PartKind kind = PartKind::userData;

@@ -49,6 +49,7 @@ support::Result<SpaceReport, SpaceReportError> SpaceReport::load(const std::stri
     report.totalCapacity = values->totalCapacity.value_or(0);
     report.availableCapacity = values->availableCapacity.value_or(0);
     report.availableForImportantUsage = values->availableForImportantUsage.value_or(0);
+    report.usedCapacity = values->usedCapacity;
     if (report.fileSystemType != "apfs") return report;
 
     const std::string& tool = environment.diskutilPath;

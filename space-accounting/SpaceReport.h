@@ -53,6 +53,9 @@ struct SpaceReport {
     std::optional<APFSContainer> container;
     std::vector<LocalSnapshot> snapshots;
     std::optional<std::string> snapshotError;
+    /// Used as the file system counts it (blocks not free, as df shows); absent where the system
+    /// does not say. Between it and the available capacity lies what the system keeps back.
+    std::optional<std::int64_t> usedCapacity;
 
     /// availableForImportantUsage − availableCapacity, or 0 when that is negative.
     std::int64_t purgeable() const;
@@ -74,4 +77,4 @@ bool volumeMatches(std::string_view volumeIdentifier, std::string_view infoIdent
 }  // namespace space_accounting
 
 PARDLE_FIELDS(space_accounting::SpaceReport, path, volumeName, fileSystemType, isInternal, totalCapacity,
-              availableCapacity, availableForImportantUsage, container, snapshots, snapshotError);
+              availableCapacity, availableForImportantUsage, container, snapshots, snapshotError, usedCapacity);

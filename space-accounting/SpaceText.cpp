@@ -24,6 +24,8 @@ std::string_view label(SpaceBreakdown::PartKind kind) {
             return "other volumes";
         case Kind::fileSystemOverhead:
             return "file-system overhead";
+        case Kind::reserved:
+            return "Reserved by the system";
         case Kind::free:
             return "free";
     }
@@ -37,6 +39,7 @@ std::string spaceSummary(const SpaceReport& report, const SpaceBreakdown& breakd
     text += fmt::format("  volume     {} ({}, {})\n", report.volumeName, report.fileSystemType,
                         report.isInternal ? "internal" : "not internal");
     text += fmt::format("  total      {}\n", amount(report.totalCapacity));
+    if (report.usedCapacity) text += fmt::format("  used       {}\n", amount(*report.usedCapacity));
     text += fmt::format("  available  {}, for important use {}\n", amount(report.availableCapacity),
                         amount(report.availableForImportantUsage));
     if (report.container) {

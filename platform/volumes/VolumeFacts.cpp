@@ -162,12 +162,30 @@ support::Result<VolumeFacts, SystemError> volumeFacts(const std::string& path) {
     return facts;
 }
 
-support::Result<VolumeResourceValues, SystemError> volumeResourceValues(const std::string& path) {
+support::Result<CapacityReading, SystemError> readCapacity(const std::string& path) {
     struct statvfs capacity {};
     if (::statvfs(path.c_str(), &capacity) != 0) return support::unexpected(SystemError::fromErrno("statvfs", path));
+    return CapacityReading{capacity.f_blocks, capacity.f_bfree, capacity.f_bavail, capacity.f_frsize};
+}
+
+Capacities capacitiesOf(const CapacityReading& reading) {
+    Capacities out;
+    out.total = byteProduct(reading.blocks, reading.fragmentSize);
+    out.available = byteProduct(reading.blocksAvailable, reading.fragmentSize);
+    const std::uint64_t usedBlocks = reading.blocks > reading.blocksFree ? reading.blocks - reading.blocksFree : 0;
+    out.used = byteProduct(usedBlocks, reading.fragmentSize);
+    return out;
+}
+
+support::Result<VolumeResourceValues, SystemError> volumeResourceValues(const std::string& path,
+                                                                         const CapacityReader& reader) {
+    auto reading = reader ? reader(path) : readCapacity(path);
+    if (!reading) return support::unexpected(std::move(reading).error());
+    const Capacities capacities = capacitiesOf(*reading);
     VolumeResourceValues values;
-    values.totalCapacity = byteProduct(capacity.f_blocks, capacity.f_frsize);
-    values.availableCapacity = byteProduct(capacity.f_bavail, capacity.f_frsize);
+    values.totalCapacity = capacities.total;
+    values.availableCapacity = capacities.available;
+    values.usedCapacity = capacities.used;
     values.availableForImportantUsage = values.availableCapacity;
 
     struct stat info {};

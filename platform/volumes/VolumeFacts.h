@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -31,15 +32,47 @@ struct VolumeResourceValues {
     std::optional<std::string> volumeName;  ///< the file-system label, else the mount point's last component
     std::optional<std::int64_t> totalCapacity;
     std::optional<std::int64_t> availableCapacity;
+    /// Used as the file system counts it (what df shows as used): blocks not free, whether or not
+    /// the rest is open to the user. total − used − available is kept back by the system.
+    std::optional<std::int64_t> usedCapacity;
     std::optional<std::int64_t> availableForImportantUsage;  ///< no purgeable space here: the available capacity
     std::optional<bool> isInternal;                          ///< the block device is not removable
 
     friend bool operator==(const VolumeResourceValues&, const VolumeResourceValues&) = default;
 };
 
+/// One capacity reading of a volume, in the file system's own units (statvfs).
+struct CapacityReading {
+    std::uint64_t blocks = 0;           ///< f_blocks: the size of the file system
+    std::uint64_t blocksFree = 0;       ///< f_bfree: free, counting what is kept back for the system
+    std::uint64_t blocksAvailable = 0;  ///< f_bavail: free and open to an ordinary user
+    std::uint64_t fragmentSize = 0;     ///< f_frsize: the unit of the three counts
+
+    friend bool operator==(const CapacityReading&, const CapacityReading&) = default;
+};
+
+/// Reads the capacity of the volume holding a path; tests give a fixture reader.
+using CapacityReader = std::function<support::Result<CapacityReading, SystemError>(const std::string&)>;
+
+/// The capacity of the volume holding `path` through statvfs (operation "statvfs" on failure).
+support::Result<CapacityReading, SystemError> readCapacity(const std::string& path);
+
+/// The capacities in bytes, saturating at the signed 64-bit maximum: total = blocks, available =
+/// available blocks, used = blocks − free blocks (0 when a reading says more is free than there
+/// is), each times the fragment size.
+struct Capacities {
+    std::int64_t total = 0;
+    std::int64_t available = 0;
+    std::int64_t used = 0;
+
+    friend bool operator==(const Capacities&, const Capacities&) = default;
+};
+Capacities capacitiesOf(const CapacityReading& reading);
+
 /// The facts of the volume that holds `path`; fails (operation "statvfs") when the path or its
-/// volume cannot be read.
-support::Result<VolumeResourceValues, SystemError> volumeResourceValues(const std::string& path);
+/// volume cannot be read. The capacities come from `reader` (statvfs when none is given).
+support::Result<VolumeResourceValues, SystemError> volumeResourceValues(const std::string& path,
+                                                                         const CapacityReader& reader = {});
 
 /// The file-system type name of the volume that holds `path` ("ext4", "tmpfs", ...), "unknown" when
 /// the path cannot be looked up.

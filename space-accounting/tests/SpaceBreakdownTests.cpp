@@ -119,6 +119,52 @@ TEST(SpaceBreakdown, WithoutAContainerTheVolumeIsUserDataAndFree) {
     EXPECT_EQ(extreme.bytes(Kind::userData), int64Max);  // saturated, not wrapped
 }
 
+// Where the report says how much is used (as df counts it), the blocks the file system keeps back
+// are their own part, so that user data is what is really used and the parts add up to the total.
+TEST(SpaceBreakdown, BlocksKeptBackForTheSystemAreTheirOwnPart) {
+    const auto withUsed = [](std::int64_t total, std::int64_t available, std::int64_t used) {
+        SpaceReport report = plainReport(total, available);
+        report.usedCapacity = used;
+        return report;
+    };
+    const struct {
+        const char* label;
+        SpaceReport report;
+        std::vector<Part> parts;
+        std::int64_t comparedWith;
+    } cases[] = {
+        {"an ext4 volume with 5% kept back", withUsed(1000, 750, 200),
+         {{Kind::userData, 200, {"data"}}, {Kind::reserved, 50, {}}, {Kind::free, 750, {}}}, 200},
+        {"nothing kept back", withUsed(1000, 600, 400), {{Kind::userData, 400, {"data"}}, {Kind::free, 600, {}}}, 400},
+        {"more available than the rest leaves no reserved part", withUsed(1000, 900, 200),
+         {{Kind::userData, 200, {"data"}}, {Kind::free, 900, {}}}, 200},
+        {"used beyond the total is the total", withUsed(1000, 0, 5000),
+         {{Kind::userData, 1000, {"data"}}, {Kind::free, 0, {}}}, 1000},
+        {"negative used is none", withUsed(1000, 100, -5),
+         {{Kind::userData, 0, {"data"}}, {Kind::reserved, 900, {}}, {Kind::free, 100, {}}}, 0},
+        {"no used figure: total minus available", plainReport(1000, 750),
+         {{Kind::userData, 250, {"data"}}, {Kind::free, 750, {}}}, 250},
+    };
+    const auto homeScan = scanOf("/home/ada", 90);
+    for (const auto& c : cases) {
+        const SpaceBreakdown breakdown(c.report, &homeScan);
+        EXPECT_EQ(breakdown.parts, c.parts) << c.label;
+        EXPECT_EQ(breakdown.scanCoverage->comparedWith, c.comparedWith) << c.label;
+    }
+    // The parts add up to the capacity.
+    const SpaceBreakdown breakdown(withUsed(1000, 750, 200), nullptr);
+    std::int64_t sum = 0;
+    for (const auto& part : breakdown.parts) sum += part.bytes;
+    EXPECT_EQ(sum, breakdown.capacity);
+    const std::string text = spaceSummary(withUsed(1000, 750, 200), breakdown);
+    EXPECT_NE(text.find("  used       200 bytes"), std::string::npos) << text;
+    EXPECT_NE(text.find("  Reserved by the system 50 bytes (0.00 GB)\n"), std::string::npos) << text;
+    // A container's breakdown has no reserved part.
+    SpaceReport apfs = containerReport(workedExample());
+    apfs.usedCapacity = 100;
+    EXPECT_EQ(SpaceBreakdown(apfs, nullptr).bytes(Kind::reserved), 0);
+}
+
 TEST(SpaceBreakdown, PurgeableAndSnapshotCountComeFromTheReport) {
     SpaceReport report = containerReport(workedExample());
     report.availableCapacity = 150;
@@ -166,7 +212,9 @@ TEST(SpaceBreakdown, KindsAndJSON) {
     std::vector<std::string> names;
     for (auto kind : SpaceBreakdown::allPartKinds) names.emplace_back(toString(kind));
     EXPECT_EQ(names,
-              (std::vector<std::string>{"userData", "macOS", "swap", "otherVolumes", "fileSystemOverhead", "free"}));
+              (std::vector<std::string>{"userData", "macOS", "swap", "otherVolumes", "fileSystemOverhead", "reserved",
+                                        "free"}));
+    EXPECT_EQ(partKindFromString("reserved"), Kind::reserved);
     EXPECT_EQ(partKindFromString("macOS"), Kind::macOS);
     EXPECT_EQ(partKindFromString("macos"), std::nullopt);
 

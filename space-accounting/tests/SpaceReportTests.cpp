@@ -4,11 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
+#include "space-accounting/SpaceBreakdown.h"
 #include "space-accounting/SpaceReport.h"
 #include "support/testing/AsNobody.h"
 
@@ -157,7 +160,8 @@ TEST(SpaceReport, OtherFileSystemsRunNoTool) {
     EXPECT_TRUE(tool.runs().empty());
     // Absent resource values: the path as the name, not internal, capacities 0.
     EXPECT_EQ(*report,
-              (SpaceReport{"/Volumes/CARD", "/Volumes/CARD", "msdos", false, 0, 0, 0, std::nullopt, {}, std::nullopt}));
+              (SpaceReport{"/Volumes/CARD", "/Volumes/CARD", "msdos", false, 0, 0, 0, std::nullopt, {}, std::nullopt,
+                           std::nullopt}));
 
     // "APFS" is not "apfs": the comparison is exact.
     environment.fileSystemType = [](const std::string&) { return std::string("APFS"); };
@@ -183,6 +187,9 @@ TEST(SpaceReport, ThisSystemsVolumesAreReadWithoutTheTool) {
     struct statvfs facts {};
     ASSERT_EQ(::statvfs("/", &facts), 0);
     EXPECT_EQ(report->totalCapacity, static_cast<std::int64_t>(facts.f_blocks * facts.f_frsize));
+    ASSERT_TRUE(report->usedCapacity);
+    const auto used = static_cast<double>((facts.f_blocks - facts.f_bfree) * facts.f_frsize);
+    EXPECT_NEAR(static_cast<double>(*report->usedCapacity), used, used * 0.01 + 1e6);  // the volume may change
     EXPECT_GT(report->availableCapacity, 0);
     EXPECT_EQ(report->availableForImportantUsage, report->availableCapacity);
     EXPECT_EQ(report->fileSystemType, platform::fileSystemTypeName("/"));
@@ -196,6 +203,35 @@ TEST(SpaceReport, ThisSystemsVolumesAreReadWithoutTheTool) {
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), SpaceReportError(platform::SystemError{"statvfs", "/no/such/place", ENOENT}));
     EXPECT_EQ(describe(missing.error()), "The volume of /no/such/place could not be read: No such file or directory.");
+}
+
+// Used and available agree with df on this machine, within 1% (the volume changes between the two
+// readings).
+TEST(SpaceReport, UsedAndAvailableAgreeWithDf) {
+    auto df = platform::findExecutable("df", {"/usr/bin", "/bin"});
+    if (!df) GTEST_SKIP() << "df is not installed";
+    platform::ProcessRequest request;
+    request.executable = *df;
+    request.arguments = {"-B1", "--output=used,avail", "/"};
+    request.standardOutput = platform::OutputTarget::captured(1 << 16, platform::OutputTarget::Overflow::fail);
+    auto ran = platform::ProcessLauncher::run(request);
+    ASSERT_TRUE(ran && ran->termination.succeeded());
+    std::istringstream lines(ran->standardOutput);
+    std::string headings;
+    std::getline(lines, headings);
+    double used = 0, available = 0;
+    ASSERT_TRUE(lines >> used >> available) << ran->standardOutput;
+
+    auto report = SpaceReport::load("/");
+    ASSERT_TRUE(report) << describe(report.error());
+    ASSERT_TRUE(report->usedCapacity);
+    EXPECT_NEAR(static_cast<double>(*report->usedCapacity), used, used * 0.01);
+    EXPECT_NEAR(static_cast<double>(report->availableCapacity), available, std::max(available * 0.01, 1e8));
+    const SpaceBreakdown breakdown(*report, nullptr);
+    EXPECT_EQ(breakdown.bytes(SpaceBreakdown::PartKind::userData), *report->usedCapacity);
+    std::int64_t sum = 0;
+    for (const auto& part : breakdown.parts) sum += part.bytes;
+    EXPECT_EQ(sum, breakdown.capacity);
 }
 
 TEST(SpaceReport, APathThisUserMayNotReachFailsTheLoad) {
@@ -212,7 +248,7 @@ TEST(SpaceReport, APathThisUserMayNotReachFailsTheLoad) {
 }
 
 TEST(SpaceReport, JSONLeavesOutAbsentOptionals) {
-    SpaceReport report{"/", "Macintosh HD", "apfs", true, 1000, 400, 500, std::nullopt, {}, std::nullopt};
+    SpaceReport report{"/", "Macintosh HD", "apfs", true, 1000, 400, 500, std::nullopt, {}, std::nullopt, std::nullopt};
     EXPECT_EQ(*json::encode(report),
               R"({"availableCapacity":400,"availableForImportantUsage":500,"fileSystemType":"apfs",)"
               R"("isInternal":true,"path":"/","snapshots":[],"totalCapacity":1000,"volumeName":"Macintosh HD"})");
@@ -220,6 +256,9 @@ TEST(SpaceReport, JSONLeavesOutAbsentOptionals) {
     report.container = APFSContainer{"disk3", 1000, 400, {}};
     report.snapshots = {LocalSnapshot{"s", 1, std::nullopt}};
     report.snapshotError = "x";
+    EXPECT_EQ(*json::decode<SpaceReport>(*json::encode(report)), report);
+    report.usedCapacity = 321;
+    EXPECT_NE(json::encode(report)->find(R"("usedCapacity":321)"), std::string::npos);
     EXPECT_EQ(*json::decode<SpaceReport>(*json::encode(report)), report);
     EXPECT_FALSE(json::decode<SpaceReport>(R"({"path":"/"})"));
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 
 #include <cerrno>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -160,6 +162,49 @@ TEST(VolumeFacts, ThisSystem) {
     auto missing = platform::volumeResourceValues("/no/such/place");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().code, ENOENT);
+}
+
+// Used space is counted as df counts it: blocks not free. What is free but kept back for the
+// system is neither used nor available.
+TEST(VolumeFacts, CapacitiesFromAReading) {
+    constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    const struct {
+        const char* name;
+        platform::CapacityReading reading;
+        platform::Capacities expected;
+    } cases[] = {
+        // 1000 blocks of 4096, 600 free of which 550 open to users: 50 blocks kept back.
+        {"reserved blocks", {1000, 600, 550, 4096}, {4096000, 2252800, 1638400}},
+        {"nothing kept back", {1000, 600, 600, 4096}, {4096000, 2457600, 1638400}},
+        {"empty volume", {0, 0, 0, 4096}, {0, 0, 0}},
+        {"more free than blocks", {100, 150, 150, 512}, {51200, 76800, 0}},
+        {"huge counts saturate", {std::uint64_t{1} << 62, 0, 0, 4096}, {max, 0, max}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::capacitiesOf(c.reading), c.expected) << c.name;
+
+    const auto fixture = [](const std::string& path) -> support::Result<platform::CapacityReading, platform::SystemError> {
+        if (path == "/tmp") return platform::CapacityReading{1000, 600, 550, 4096};
+        return support::unexpected(platform::SystemError{"statvfs", path, EIO});
+    };
+    auto values = platform::volumeResourceValues("/tmp", fixture);
+    ASSERT_TRUE(values) << values.error().description();
+    EXPECT_EQ(values->totalCapacity, 4096000);
+    EXPECT_EQ(values->usedCapacity, 1638400);
+    EXPECT_EQ(values->availableCapacity, 2252800);
+    EXPECT_EQ(values->availableForImportantUsage, 2252800);
+    EXPECT_TRUE(values->volumeName);
+    auto failed = platform::volumeResourceValues("/var", fixture);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), (platform::SystemError{"statvfs", "/var", EIO}));
+
+    // The reader of this system agrees with statvfs.
+    auto reading = platform::readCapacity("/");
+    ASSERT_TRUE(reading);
+    struct statvfs direct {};
+    ASSERT_EQ(::statvfs("/", &direct), 0);
+    EXPECT_EQ(reading->blocks, direct.f_blocks);
+    EXPECT_EQ(reading->fragmentSize, direct.f_frsize);
+    EXPECT_FALSE(platform::readCapacity("/no/such/place"));
 }
 
 // The UUID and label come from the superblock itself, upper-case, with no /dev/disk links.
