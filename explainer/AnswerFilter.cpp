@@ -1,9 +1,9 @@
 #include "explainer/AnswerFilter.h"
 
 #include <unicode/brkiter.h>
+#include <unicode/locid.h>
 #include <unicode/regex.h>
 #include <unicode/uchar.h>
-#include <unicode/locid.h>
 #include <unicode/unistr.h>
 
 #include <memory>
@@ -34,9 +34,18 @@ const std::array<std::string_view, 13> advicePatterns{
 const std::string_view identifierPattern = R"(\b[A-Za-z0-9-]+(\.[A-Za-z0-9-]+){2,}\b)";
 
 const std::array<std::string_view, 12> personalFolders{
-    "~/Documents", "~/Desktop", "~/Downloads",  "~/Movies",
-    "~/Music",     "~/Pictures", "~/Public",    "~/Library/Mobile Documents",
-    "~/Library/CloudStorage", "~/Box", "~/Box Sync", "~/Videos",
+    "~/Documents",
+    "~/Desktop",
+    "~/Downloads",
+    "~/Movies",
+    "~/Music",
+    "~/Pictures",
+    "~/Public",
+    "~/Library/Mobile Documents",
+    "~/Library/CloudStorage",
+    "~/Box",
+    "~/Box Sync",
+    "~/Videos",
 };
 
 const std::array<std::string_view, 4> cloudFolderPrefixes{"~/Dropbox", "~/OneDrive", "~/Google Drive", "~/My Drive"};
@@ -252,8 +261,8 @@ std::string AnswerFilter::filterOwner(std::string_view owner, const std::set<std
     text.findAndReplace(icu::UnicodeString(u"( )"), icu::UnicodeString());
     text.findAndReplace(icu::UnicodeString(u"()"), icu::UnicodeString());
     auto trimmedChar = [](UChar32 c) {
-        return c == u' ' || c == u'\t' || u_charType(c) == U_SPACE_SEPARATOR || c == u',' || c == u';' ||
-               c == u':' || c == u'-' || c == 0x2013 || c == 0x2014;
+        return c == u' ' || c == u'\t' || u_charType(c) == U_SPACE_SEPARATOR || c == u',' || c == u';' || c == u':' ||
+               c == u'-' || c == 0x2013 || c == 0x2014;
     };
     return toUTF8(trimmed(text, +trimmedChar));
 }

@@ -94,7 +94,8 @@ support::Result<Explanation, ExplainerFailure> ExplainerModel::writeExplanation(
         // Read once more; go on when the model has become available meanwhile, and never report
         // "unavailable" carrying "available".
         const ExplainerAvailability second = availability();
-        if (second != ExplainerAvailability::available) return support::unexpected(ExplainerFailure::unavailable(second));
+        if (second != ExplainerAvailability::available)
+            return support::unexpected(ExplainerFailure::unavailable(second));
     }
     DraftStream stream = explain(facts);
     ExplanationDraft latest;

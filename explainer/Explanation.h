@@ -38,7 +38,7 @@ struct Explanation {
     enum class Recreation { likely, unlikely, unclear };
 
     static constexpr std::array<std::string_view, 13> kindNames{
-        "cache",  "logs",           "appData",        "settings",    "documents", "media",  "download",
+        "cache",     "logs",   "appData",        "settings",       "documents",   "media",  "download",
         "installer", "backup", "developerFiles", "virtualMachine", "systemFiles", "unknown"};
     static constexpr std::array<std::string_view, 3> recreationNames{"likely", "unlikely", "unclear"};
 

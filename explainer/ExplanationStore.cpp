@@ -44,9 +44,8 @@ support::Future<void> ExplanationStore::store(Explanation explanation, std::stri
             nodes.reserve(entries.size());
             while (!entries.empty()) nodes.push_back(entries.extract(entries.begin()));
             // Newest first; equal dates in path order, so that the same entries survive every time.
-            std::stable_sort(nodes.begin(), nodes.end(), [](const auto& a, const auto& b) {
-                return a.mapped().written > b.mapped().written;
-            });
+            std::stable_sort(nodes.begin(), nodes.end(),
+                             [](const auto& a, const auto& b) { return a.mapped().written > b.mapped().written; });
             nodes.resize(limit);
             for (auto& node : nodes) entries.insert(std::move(node));
         }

@@ -231,7 +231,8 @@ ItemFacts ItemFacts::gather(NodeID node, const NodeTable& table, std::string pat
     // The largest direct children: size descending, equal sizes by name.
     const auto children = table.children(node);
     std::vector<NodeID> ids(children.begin(), children.end());
-    const auto keep = static_cast<std::size_t>(std::clamp<std::int64_t>(limits.entries, 0, static_cast<std::int64_t>(ids.size())));
+    const auto keep =
+        static_cast<std::size_t>(std::clamp<std::int64_t>(limits.entries, 0, static_cast<std::int64_t>(ids.size())));
     auto larger = [&](NodeID a, NodeID b) {
         const auto sa = table.size(a, node_model::SizeMode::allocated);
         const auto sb = table.size(b, node_model::SizeMode::allocated);
@@ -253,13 +254,15 @@ ItemFacts ItemFacts::gather(NodeID node, const NodeTable& table, std::string pat
 
     std::vector<Extension> groups;
     groups.reserve(walk.byExtension.size());
-    walk.byExtension.forEach(
-        [&](const std::string& key, const Tally& tally) { groups.push_back(Extension{key, tally.files, tally.bytes}); });
+    walk.byExtension.forEach([&](const std::string& key, const Tally& tally) {
+        groups.push_back(Extension{key, tally.files, tally.bytes});
+    });
     std::sort(groups.begin(), groups.end(), [](const Extension& a, const Extension& b) {
         if (a.bytes != b.bytes) return a.bytes > b.bytes;
         return support::compareUnicode(a.name, b.name) < 0;
     });
-    const auto groupCount = static_cast<std::size_t>(std::clamp<std::int64_t>(limits.extensions, 0, static_cast<std::int64_t>(groups.size())));
+    const auto groupCount = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(limits.extensions, 0, static_cast<std::int64_t>(groups.size())));
     groups.resize(groupCount);
     facts.extensions = std::move(groups);
     return facts;

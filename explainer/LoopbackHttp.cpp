@@ -1,8 +1,8 @@
 #include "explainer/LoopbackHttp.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -12,8 +12,7 @@
 namespace explainer {
 
 std::string_view toString(HttpError error) {
-    static constexpr std::string_view names[] = {"notLoopback", "cannotConnect", "tooLarge", "cancelled",
-                                                 "transport"};
+    static constexpr std::string_view names[] = {"notLoopback", "cannotConnect", "tooLarge", "cancelled", "transport"};
     return names[static_cast<std::size_t>(error)];
 }
 

@@ -26,9 +26,9 @@ enum class HttpError {
 std::string_view toString(HttpError error);
 
 struct HttpRequest {
-    std::string url;                     ///< "http://127.0.0.1:11434/api/tags"
-    std::optional<std::string> jsonBody; ///< a POST of this JSON text; a GET without one
-    std::size_t maxBodyBytes = 1 << 20;  ///< the most bytes of the answer's body read
+    std::string url;                      ///< "http://127.0.0.1:11434/api/tags"
+    std::optional<std::string> jsonBody;  ///< a POST of this JSON text; a GET without one
+    std::size_t maxBodyBytes = 1 << 20;   ///< the most bytes of the answer's body read
 };
 
 /// Whether the URL is plain HTTP to a numeric loopback address, without user information.

@@ -42,7 +42,8 @@ Ordered schema() {
                              {"description", "One plain sentence of at most 20 words: what this most likely is"}};
     properties["owner"] = {
         {"type", "string"},
-        {"description", "The app, tool or part of the system that most likely made it, or nothing when the facts don't say"}};
+        {"description",
+         "The app, tool or part of the system that most likely made it, or nothing when the facts don't say"}};
     properties["kind"] = choice(Explanation::kindNames);
     properties["kind"]["description"] = "What kind of item it most likely is";
     properties["recreation"] = choice(Explanation::recreationNames);
@@ -96,8 +97,8 @@ public:
             ++i_;
             skipSpace();
             if (atEnd()) return out;
-            const bool known = key == "summary" || key == "owner" || key == "details" || key == "kind" ||
-                               key == "recreation";
+            const bool known =
+                key == "summary" || key == "owner" || key == "details" || key == "kind" || key == "recreation";
             if (s_[i_] == '"') {
                 std::string value;
                 if (auto error = readString(value, closed)) return support::unexpected(*error);
@@ -111,7 +112,8 @@ public:
                 }
                 if (key == "recreation" && closed) {
                     auto recreation = recreationFromString(value);
-                    if (!recreation) return support::unexpected("Unexpected value \"" + value + "\" for ItemRecreation");
+                    if (!recreation)
+                        return support::unexpected("Unexpected value \"" + value + "\" for ItemRecreation");
                     out.draft.recreation = recreation;
                 }
                 if (!closed) return out;
@@ -173,10 +175,14 @@ private:
         for (int k = 0; k < 4; ++k) {
             const char c = s_[i_++];
             v <<= 4;
-            if (c >= '0' && c <= '9') v |= static_cast<std::uint32_t>(c - '0');
-            else if (c >= 'a' && c <= 'f') v |= static_cast<std::uint32_t>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') v |= static_cast<std::uint32_t>(c - 'A' + 10);
-            else return std::string("a bad \\u escape");
+            if (c >= '0' && c <= '9')
+                v |= static_cast<std::uint32_t>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                v |= static_cast<std::uint32_t>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                v |= static_cast<std::uint32_t>(c - 'A' + 10);
+            else
+                return std::string("a bad \\u escape");
         }
         value = v;
         return std::nullopt;
@@ -205,14 +211,30 @@ private:
             const char e = s_[i_ + 1];
             i_ += 2;
             switch (e) {
-                case '"': out += '"'; break;
-                case '\\': out += '\\'; break;
-                case '/': out += '/'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
+                case '"':
+                    out += '"';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '/':
+                    out += '/';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
                 case 'u': {
                     std::optional<std::uint32_t> high;
                     if (auto error = readHex4(high)) return error;
@@ -230,9 +252,8 @@ private:
                             std::optional<std::uint32_t> low;
                             if (auto error = readHex4(low)) return error;
                             if (!low) return std::nullopt;
-                            cp = (*low >= 0xDC00 && *low <= 0xDFFF)
-                                     ? 0x10000 + ((cp - 0xD800) << 10) + (*low - 0xDC00)
-                                     : 0xFFFD;
+                            cp = (*low >= 0xDC00 && *low <= 0xDFFF) ? 0x10000 + ((cp - 0xD800) << 10) + (*low - 0xDC00)
+                                                                    : 0xFFFD;
                         }
                     } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
                         cp = 0xFFFD;
@@ -376,7 +397,8 @@ support::Result<std::vector<std::string>, ModelServerError> OnDeviceExplainer::l
 
 ExplainerAvailability OnDeviceExplainer::availability() const {
     std::stop_source deadline;
-    support::Result<std::vector<std::string>, ModelServerError> listed = support::unexpected(ModelServerError::unreachable);
+    support::Result<std::vector<std::string>, ModelServerError> listed =
+        support::unexpected(ModelServerError::unreachable);
     {
         std::jthread timer([this, &deadline](std::stop_token own) {
             if (clock_.sleepFor(support::durationFromSeconds(probeSeconds), own) == support::WaitResult::timedOut)
@@ -419,8 +441,8 @@ void OnDeviceExplainer::produce(const LocalModelSettings& settings, const ItemFa
         model = listed->front();
     }
 
-    std::string pending;      // the part of a line not yet ended
-    std::string answer;       // the answer text so far
+    std::string pending;  // the part of a line not yet ended
+    std::string answer;   // the answer text so far
     bool done = false;
     std::optional<ModelServerError> streamError;
 
@@ -484,8 +506,8 @@ void OnDeviceExplainer::produce(const LocalModelSettings& settings, const ItemFa
         return !stop.stop_requested();
     };
     auto sent = sendLoopbackRequest(
-        HttpRequest{endpoint(settings, "/api/generate"), generateRequestBody(model, facts), maxAnswerBytes},
-        onBody, stop);
+        HttpRequest{endpoint(settings, "/api/generate"), generateRequestBody(model, facts), maxAnswerBytes}, onBody,
+        stop);
     if (!sent) return fail(serverErrorOf(sent.error()));
     if (*sent != 200) return fail(statusError(*sent));
     if (!done && !streamError && !pending.empty()) {

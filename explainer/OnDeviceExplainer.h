@@ -51,14 +51,14 @@ support::Result<Partial, std::string> readPartial(std::string_view text);
 
 /// Why a request to the model server failed.
 enum class ModelServerError {
-    unreachable,  ///< nothing answers, or the address is not loopback
-    modelMissing, ///< the server does not have the model (404)
-    busy,         ///< the server is busy or rate-limited (429, 503)
-    serverError,  ///< another status, or an error reported in the stream
-    badAnswer,    ///< the answer is not what the protocol or the schema says
-    tooLarge,     ///< the answer passed its cap
-    broken,       ///< the connection broke before the answer ended
-    cancelled,    ///< the request was cancelled
+    unreachable,   ///< nothing answers, or the address is not loopback
+    modelMissing,  ///< the server does not have the model (404)
+    busy,          ///< the server is busy or rate-limited (429, 503)
+    serverError,   ///< another status, or an error reported in the stream
+    badAnswer,     ///< the answer is not what the protocol or the schema says
+    tooLarge,      ///< the answer passed its cap
+    broken,        ///< the connection broke before the answer ended
+    cancelled,     ///< the request was cancelled
 };
 
 class OnDeviceExplainer final : public ExplainerModel {
@@ -94,7 +94,7 @@ public:
 private:
     /// The names of the server's models, in its order.
     static support::Result<std::vector<std::string>, ModelServerError> listModels(const LocalModelSettings& settings,
-                                                                                   std::stop_token stop);
+                                                                                  std::stop_token stop);
     static void produce(const LocalModelSettings& settings, const ItemFacts& facts, DraftChannel& channel);
 
     support::Duration timeout_;

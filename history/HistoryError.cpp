@@ -7,7 +7,8 @@ std::string HistoryError::description() const {
         case Kind::fileSystem:
             return "The space history couldn't be opened: " + message + ".";
         case Kind::notADatabase:
-            return "The space history file isn't a database the program can read (" + message + "); it was left as it is.";
+            return "The space history file isn't a database the program can read (" + message +
+                   "); it was left as it is.";
         case Kind::newerSchema:
             return "The space history was written by a newer version of the program (" + message +
                    "); it was left as it is.";

@@ -9,13 +9,13 @@ namespace history {
 
 struct HistoryError {
     enum class Kind {
-        fileSystem,     ///< the folder could not be made; `code` is the errno
-        notADatabase,   ///< the file is not a database (or is encrypted or damaged)
-        newerSchema,    ///< a newer version of the program wrote the file
-        busy,           ///< another program held the database past the busy time-out
-        readOnly,       ///< the file or its folder cannot be written
-        database,       ///< any other SQLite failure; `code` is the extended result code
-        encoding,       ///< a record has no JSON form
+        fileSystem,    ///< the folder could not be made; `code` is the errno
+        notADatabase,  ///< the file is not a database (or is encrypted or damaged)
+        newerSchema,   ///< a newer version of the program wrote the file
+        busy,          ///< another program held the database past the busy time-out
+        readOnly,      ///< the file or its folder cannot be written
+        database,      ///< any other SQLite failure; `code` is the extended result code
+        encoding,      ///< a record has no JSON form
     };
 
     Kind kind = Kind::database;

@@ -48,9 +48,10 @@ struct HistorySettings {
 
     /// The agent's side: on every notice, opens the application's domain afresh (in `folder`, or
     /// the defaults folder when empty), loads the settings and hands them to `apply`.
-    static std::unique_ptr<platform::NoticeCenter::Observation> observe(
-        platform::NoticeCenter& notices, std::string appIdentifier, std::function<void(HistorySettings)> apply,
-        std::string folder = {});
+    static std::unique_ptr<platform::NoticeCenter::Observation> observe(platform::NoticeCenter& notices,
+                                                                        std::string appIdentifier,
+                                                                        std::function<void(HistorySettings)> apply,
+                                                                        std::string folder = {});
 
     /// The settings of the application's domain, read afresh; the defaults when it cannot be opened.
     static HistorySettings loadShared(std::string_view appIdentifier, const std::string& folder = {});

@@ -200,8 +200,10 @@ Result<void> HistoryStore::addSample(const SpaceSample& sample) {
     return pool_->write([&](Connection& c) -> Result<void> {
         auto s = c.prepare(queries::insertSample);
         if (!s) return failure<void>(s.error());
-        s->bind(1, std::string_view(storedDateText(sample.date))).bindOptional(2, sample.volumeUUID).bind(3, sample.capacity).bind(4,
-                                                                                                       sample.available);
+        s->bind(1, std::string_view(storedDateText(sample.date)))
+            .bindOptional(2, sample.volumeUUID)
+            .bind(3, sample.capacity)
+            .bind(4, sample.available);
         return s->run();
     });
 }

@@ -23,8 +23,8 @@
 
 #include "change-tracking/Comparison.h"
 #include "change-tracking/SizeRecord.h"
-#include "history/HistoryError.h"
 #include "history/DailySummary.h"
+#include "history/HistoryError.h"
 #include "history/SpaceSample.h"
 #include "rules/RuleCatalog.h"
 #include "support/Clock.h"

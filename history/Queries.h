@@ -67,8 +67,7 @@ inline constexpr const char* deleteSizeRecord = "DELETE FROM sizeRecord WHERE id
 inline constexpr const char* deleteRemovedApp = "DELETE FROM removedApp WHERE root = ?1 AND bundleID = ?2";
 inline constexpr const char* insertRemovedApp =
     "INSERT INTO removedApp (date, bundleID, root, record) VALUES (?1, ?2, ?3, ?4)";
-inline constexpr const char* selectRemovedApps =
-    "SELECT record FROM removedApp WHERE root = ?1 ORDER BY date DESC";
+inline constexpr const char* selectRemovedApps = "SELECT record FROM removedApp WHERE root = ?1 ORDER BY date DESC";
 
 // ---- pruning ----
 
@@ -77,8 +76,7 @@ inline constexpr const char* thinSamples =
     "DELETE FROM spaceSample WHERE date < ?1 AND id NOT IN ("
     "SELECT id FROM (SELECT id, MIN(available) FROM spaceSample WHERE date < ?2 "
     "GROUP BY volumeUUID, date(date)))";
-inline constexpr const char* ageOutLocationRecords =
-    "DELETE FROM sizeRecord WHERE source = 'locations' AND date < ?1";
+inline constexpr const char* ageOutLocationRecords = "DELETE FROM sizeRecord WHERE source = 'locations' AND date < ?1";
 inline constexpr const char* capScanRecords =
     "DELETE FROM sizeRecord WHERE source = ?1 AND id NOT IN ("
     "SELECT id FROM (SELECT id, ROW_NUMBER() OVER (PARTITION BY root ORDER BY date DESC) AS position "

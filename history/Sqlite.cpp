@@ -139,8 +139,8 @@ int Connection::busyHandler(void* context, int count) {
     return 1;
 }
 
-support::Result<Connection, HistoryError> Connection::open(const std::string& path, bool create,
-                                                          support::Clock& clock, support::Duration busyTimeout) {
+support::Result<Connection, HistoryError> Connection::open(const std::string& path, bool create, support::Clock& clock,
+                                                           support::Duration busyTimeout) {
     Connection c;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(path.c_str(), &c.db_, flags, nullptr);

@@ -68,8 +68,8 @@ public:
 
     /// Opens (creating when asked) the file; statements meeting a lock wait up to `busyTimeout`
     /// on the clock before they fail with a busy error.
-    static support::Result<Connection, HistoryError> open(const std::string& path, bool create,
-                                                         support::Clock& clock, support::Duration busyTimeout);
+    static support::Result<Connection, HistoryError> open(const std::string& path, bool create, support::Clock& clock,
+                                                          support::Duration busyTimeout);
 
     sqlite3* handle() const noexcept { return db_; }
     Status exec(const char* sql);

@@ -16,7 +16,7 @@ constexpr std::int64_t msPerDay = 86'400'000;
 std::string storedDateText(support::Date date) {
     double unixMs = std::floor(date.unixTime() * 1000.0);
     // Dates beyond years 0 to 9999 do not occur; clamp so that the conversion stays defined.
-    constexpr double low = -62'167'219'200'000.0;  // 0000-01-01
+    constexpr double low = -62'167'219'200'000.0;   // 0000-01-01
     constexpr double high = 253'402'300'799'999.0;  // 9999-12-31 23:59:59.999
     if (!(unixMs >= low)) unixMs = low;
     if (unixMs > high) unixMs = high;

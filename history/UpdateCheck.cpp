@@ -95,7 +95,8 @@ std::optional<WaitingUpdate> waitingUpdate(const platform::PlistDictionary& entr
     std::string productKey = text("Product Key").value_or(text("Identifier").value_or(""));
     std::string name = text("Display Name").value_or("");
     bool isSystemUpdate = false;
-    if (auto it = entry.find("MobileSoftwareUpdate"); it != entry.end() && it->second.boolean() && *it->second.boolean())
+    if (auto it = entry.find("MobileSoftwareUpdate");
+        it != entry.end() && it->second.boolean() && *it->second.boolean())
         isSystemUpdate = true;
     else if (productKey.rfind("MSU_UPDATE_", 0) == 0)
         isSystemUpdate = true;
@@ -178,7 +179,8 @@ std::vector<std::string_view> lines(std::string_view text) {
         } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) {
             cut(i, i + 2);
         } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                   (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+                   (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
+                    static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
             cut(i, i + 3);
         } else {
             ++i;

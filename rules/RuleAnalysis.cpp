@@ -124,10 +124,11 @@ RuleAnalysis::RuleAnalysis(const NodeTable& table, const std::vector<RuleMatch>&
         auto node = table.nodeAtPath(path);
         if (!node) continue;
         // A location inside another one (a home folder under /var or /opt) is counted with that one.
-        bool enclosed = std::any_of(systemDataLocations.begin(), systemDataLocations.end(), [&](const std::string& other) {
-            const std::string otherPath = context.expand(other);
-            return otherPath != path && isAtOrBelow(path, otherPath) && table.nodeAtPath(otherPath);
-        });
+        bool enclosed =
+            std::any_of(systemDataLocations.begin(), systemDataLocations.end(), [&](const std::string& other) {
+                const std::string otherPath = context.expand(other);
+                return otherPath != path && isAtOrBelow(path, otherPath) && table.nodeAtPath(otherPath);
+            });
         if (enclosed) continue;
         bool explained = std::any_of(items_.begin(), items_.end(),
                                      [&](const Item& item) { return isAtOrBelow(location, item.logicalPath); });

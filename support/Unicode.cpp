@@ -172,7 +172,8 @@ std::size_t graphemeCount(std::string_view text) {
     const std::string repaired = repairedUTF8(text);
     const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(repaired);
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     PARDLE_PRECONDITION_MSG(breaks != nullptr && U_SUCCESS(status), "ICU's break data is missing");
     breaks->setText(unicode);
     std::size_t count = 0;

@@ -1,11 +1,11 @@
 #include "visualizer/DiskMapController.h"
 
-#include "support/ByteCount.h"
-
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
+
+#include "support/ByteCount.h"
 
 namespace visualizer {
 

@@ -30,12 +30,14 @@ const NodeTable& bigScan() {
         NodeTable t("/home/u", NodeKind::directory, NodeSizes{}, 1700000000, false);
         const char* extensions[] = {".jpg", ".JPG", ".txt", ".o", "", ".cache", ".log", ".json"};
         NodeBatch top;
-        for (int i = 0; i < 17; ++i) top.append(fmt::format("top{}", i), NodeKind::directory, {}, NodeSizes{}, 1700000000);
+        for (int i = 0; i < 17; ++i)
+            top.append(fmt::format("top{}", i), NodeKind::directory, {}, NodeSizes{}, 1700000000);
         const auto tops = t.appendChildren(top, NodeID::root);
         std::vector<NodeID> middles;
         for (NodeID parent : tops) {
             NodeBatch batch;
-            for (int j = 0; j < 300; ++j) batch.append(fmt::format("dir{}", j), NodeKind::directory, {}, NodeSizes{}, 1700000000);
+            for (int j = 0; j < 300; ++j)
+                batch.append(fmt::format("dir{}", j), NodeKind::directory, {}, NodeSizes{}, 1700000000);
             for (NodeID id : t.appendChildren(batch, parent)) middles.push_back(id);
         }
         for (NodeID parent : middles) {
@@ -113,8 +115,13 @@ void BM_LoadACacheOf500(benchmark::State& state) {
     std::map<std::string, Explanation> entries;
     for (int i = 0; i < 500; ++i) {
         entries[fmt::format("~/Library/Application Support/com.example.app{}/Data", i)] =
-            Explanation{answerOf(120), std::string("Example App"), Explanation::Kind::appData,
-                        Explanation::Recreation::unclear, answerOf(300), support::Date{795172013.0 + i}, 123456789};
+            Explanation{answerOf(120),
+                        std::string("Example App"),
+                        Explanation::Kind::appData,
+                        Explanation::Recreation::unclear,
+                        answerOf(300),
+                        support::Date{795172013.0 + i},
+                        123456789};
     }
     std::ofstream(file, std::ios::binary) << *ExplanationStore::encodeFile(entries);
     for (auto _ : state) {
@@ -131,8 +138,13 @@ void BM_DecodeACacheFileOf500(benchmark::State& state) {
     std::map<std::string, Explanation> entries;
     for (int i = 0; i < 500; ++i) {
         entries[fmt::format("~/Library/Application Support/com.example.app{}/Data", i)] =
-            Explanation{answerOf(120), std::string("Example App"), Explanation::Kind::appData,
-                        Explanation::Recreation::unclear, answerOf(300), support::Date{795172013.0 + i}, 123456789};
+            Explanation{answerOf(120),
+                        std::string("Example App"),
+                        Explanation::Kind::appData,
+                        Explanation::Recreation::unclear,
+                        answerOf(300),
+                        support::Date{795172013.0 + i},
+                        123456789};
     }
     const std::string bytes = *ExplanationStore::encodeFile(entries);
     for (auto _ : state) {
@@ -148,18 +160,23 @@ void BM_StoreIntoAFullCache(benchmark::State& state) {
     const auto file = folder / "Explanations.json";
     std::map<std::string, Explanation> entries;
     for (int i = 0; i < 500; ++i) {
-        entries[fmt::format("/item/{}", i)] = Explanation{answerOf(120), std::nullopt, Explanation::Kind::cache,
-                                                          Explanation::Recreation::likely, answerOf(300),
-                                                          support::Date{795172013.0 + i}, 1};
+        entries[fmt::format("/item/{}", i)] = Explanation{answerOf(120),
+                                                          std::nullopt,
+                                                          Explanation::Kind::cache,
+                                                          Explanation::Recreation::likely,
+                                                          answerOf(300),
+                                                          support::Date{795172013.0 + i},
+                                                          1};
     }
     std::ofstream(file, std::ios::binary) << *ExplanationStore::encodeFile(entries);
     ExplanationStore store(file, 500);
     double when = 800000000;
     int n = 0;
     for (auto _ : state) {
-        store.store(Explanation{"New.", std::nullopt, Explanation::Kind::cache, Explanation::Recreation::likely, "",
-                                support::Date{when += 1}, 1},
-                    fmt::format("/new/{}", n++))
+        store
+            .store(Explanation{"New.", std::nullopt, Explanation::Kind::cache, Explanation::Recreation::likely, "",
+                               support::Date{when += 1}, 1},
+                   fmt::format("/new/{}", n++))
             .get();
     }
     std::filesystem::remove_all(folder);

@@ -1,9 +1,8 @@
-#include "explainer/AnswerFilter.h"
-
 #include <gtest/gtest.h>
 
 #include <thread>
 
+#include "explainer/AnswerFilter.h"
 #include "explainer/ItemFacts.h"
 
 namespace explainer {
@@ -16,7 +15,8 @@ TEST(AnswerFilter, CleanDropsAdviceCommandsAndBarredWords) {
         const char* input;
         const char* expected;
     } cases[] = {
-        {"It is safe to delete this folder. You can remove it. It holds caches of an app.", "It holds caches of an app."},
+        {"It is safe to delete this folder. You can remove it. It holds caches of an app.",
+         "It holds caches of an app."},
         {"It\u2019s harmless.", ""},
         {"It\u2018s a cache\u2019s folder.", "It's a cache's folder."},
         {"Great!", "Great."},
@@ -125,7 +125,8 @@ TEST(AnswerFilter, ConcurrentFirstUse) {
     {
         std::vector<std::jthread> threads;
         for (std::size_t i = 0; i < results.size(); ++i)
-            threads.emplace_back([&results, i] { results[i] = AnswerFilter::clean("It is safe to delete. It is a log!"); });
+            threads.emplace_back(
+                [&results, i] { results[i] = AnswerFilter::clean("It is safe to delete. It is a log!"); });
     }
     for (const auto& r : results) EXPECT_EQ(r, "It is a log.");
 }

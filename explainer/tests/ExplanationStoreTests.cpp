@@ -1,5 +1,3 @@
-#include "explainer/ExplanationStore.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -7,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "explainer/ExplanationStore.h"
 #include "support/testing/TempFolder.h"
 
 namespace explainer {
@@ -16,7 +15,8 @@ using Kind = Explanation::Kind;
 using Recreation = Explanation::Recreation;
 
 Explanation record(std::string summary, double written, std::optional<std::string> owner = std::nullopt) {
-    return Explanation{std::move(summary), std::move(owner), Kind::cache, Recreation::likely, "", support::Date{written}, 7};
+    return Explanation{
+        std::move(summary), std::move(owner), Kind::cache, Recreation::likely, "", support::Date{written}, 7};
 }
 
 std::string contents(const std::string& path) {
@@ -40,9 +40,10 @@ TEST(ExplanationStore, FirstStoreMakesTheFolderAndAByteExactFile) {
 
     store.store(record("B.", 795172013, "Tool/Helper"), "~/b/").get();
     store.store(record("A.", 795172014), "/var/a").get();
-    EXPECT_EQ(contents(file),
-              R"({"\/var\/a":{"bytes":7,"details":"","kind":"cache","recreation":"likely","summary":"A.","written":"2026-03-14T09:06:54Z"},)"
-              R"("~\/b\/":{"bytes":7,"details":"","kind":"cache","owner":"Tool\/Helper","recreation":"likely","summary":"B.","written":"2026-03-14T09:06:53Z"}})");
+    EXPECT_EQ(
+        contents(file),
+        R"({"\/var\/a":{"bytes":7,"details":"","kind":"cache","recreation":"likely","summary":"A.","written":"2026-03-14T09:06:54Z"},)"
+        R"("~\/b\/":{"bytes":7,"details":"","kind":"cache","owner":"Tool\/Helper","recreation":"likely","summary":"B.","written":"2026-03-14T09:06:53Z"}})");
     EXPECT_EQ(store.explanation("~/b/").get(), record("B.", 795172013, "Tool/Helper"));
     EXPECT_EQ(store.explanation("~/b").get(), std::nullopt) << "a trailing slash makes another entry";
 
@@ -112,9 +113,12 @@ TEST(ExplanationStore, UnreadableRecordsAreSkippedOneByOne) {
         bool goodSurvives;
     } cases[] = {
         {"fractional seconds",
-         "{" + good + R"(,"/frac":{"bytes":1,"details":"","kind":"logs","recreation":"unclear","summary":"F.","written":"2026-03-14T09:06:53.25Z"}})",
+         "{" + good +
+             R"(,"/frac":{"bytes":1,"details":"","kind":"logs","recreation":"unclear","summary":"F.","written":"2026-03-14T09:06:53.25Z"}})",
          true},
-        {"unknown kind", "{" + good + R"(,"/kind":{"bytes":1,"details":"","kind":"Logs","recreation":"unclear","summary":"K.","written":"2026-03-14T09:06:53Z"}})",
+        {"unknown kind",
+         "{" + good +
+             R"(,"/kind":{"bytes":1,"details":"","kind":"Logs","recreation":"unclear","summary":"K.","written":"2026-03-14T09:06:53Z"}})",
          true},
         {"not an object", "{" + good + R"(,"/odd":[1,2]})", true},
         {"truncated", "{" + good.substr(0, good.size() - 9), false},

@@ -1,7 +1,6 @@
-#include "explainer/Explanation.h"
-
 #include <gtest/gtest.h>
 
+#include "explainer/Explanation.h"
 #include "explainer/ItemFacts.h"
 
 namespace explainer {
@@ -88,11 +87,13 @@ TEST(Explanation, GroundedDraftKeepsPresence) {
 }
 
 TEST(Explanation, StoredForm) {
-    Explanation e{"A cache.", std::nullopt, Kind::developerFiles, Recreation::unclear, "", support::Date{795172013}, 42};
+    Explanation e{"A cache.", std::nullopt, Kind::developerFiles, Recreation::unclear, "", support::Date{795172013},
+                  42};
     auto text = support::json::encode(e);
     ASSERT_TRUE(text);
-    EXPECT_EQ(*text,
-              R"({"bytes":42,"details":"","kind":"developerFiles","recreation":"unclear","summary":"A cache.","written":"2026-03-14T09:06:53Z"})");
+    EXPECT_EQ(
+        *text,
+        R"({"bytes":42,"details":"","kind":"developerFiles","recreation":"unclear","summary":"A cache.","written":"2026-03-14T09:06:53Z"})");
     auto back = support::json::decode<Explanation>(*text);
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, e);
@@ -101,16 +102,24 @@ TEST(Explanation, StoredForm) {
         const char* text;
         bool readable;
     } cases[] = {
-        {R"({"bytes":1,"details":"","kind":"cache","recreation":"likely","summary":"s","written":"2026-03-14T09:06:53Z","extra":1})", true},
-        {R"({"bytes":1,"details":"","kind":"cache","recreation":"likely","summary":"s","written":"2026-03-14T09:06:53Z","owner":null})", true},
-        {R"({"bytes":1,"details":"","kind":"Cache","recreation":"likely","summary":"s","written":"2026-03-14T09:06:53Z"})", false},
-        {R"({"bytes":1,"details":"","kind":"cache","recreation":"maybe","summary":"s","written":"2026-03-14T09:06:53Z"})", false},
+        {R"({"bytes":1,"details":"","kind":"cache","recreation":"likely","summary":"s","written":"2026-03-14T09:06:53Z","extra":1})",
+         true},
+        {R"({"bytes":1,"details":"","kind":"cache","recreation":"likely","summary":"s","written":"2026-03-14T09:06:53Z","owner":null})",
+         true},
+        {R"({"bytes":1,"details":"","kind":"Cache","recreation":"likely","summary":"s","written":"2026-03-14T09:06:53Z"})",
+         false},
+        {R"({"bytes":1,"details":"","kind":"cache","recreation":"maybe","summary":"s","written":"2026-03-14T09:06:53Z"})",
+         false},
         {R"({"bytes":1,"kind":"cache","recreation":"likely","summary":"s","written":"2026-03-14T09:06:53Z"})", false},
-        {R"({"bytes":-1,"details":"","kind":"cache","recreation":"likely","summary":"s","written":"2026-03-14T09:06:53Z"})", false},
-        {R"({"bytes":1,"details":"","kind":"cache","recreation":"likely","summary":"s","written":"2026-03-14T09:06:53.5Z"})", false},
-        {R"({"bytes":1,"details":"","kind":"cache","recreation":"likely","summary":"s","written":"2026-03-14T09:06:53+00:00"})", false},
+        {R"({"bytes":-1,"details":"","kind":"cache","recreation":"likely","summary":"s","written":"2026-03-14T09:06:53Z"})",
+         false},
+        {R"({"bytes":1,"details":"","kind":"cache","recreation":"likely","summary":"s","written":"2026-03-14T09:06:53.5Z"})",
+         false},
+        {R"({"bytes":1,"details":"","kind":"cache","recreation":"likely","summary":"s","written":"2026-03-14T09:06:53+00:00"})",
+         false},
         {R"({"bytes":1,"details":"","kind":"cache","recreation":"likely","summary":"s","written":795172013})", false},
-        {R"({"bytes":1,"details":"","kind":"cache","recreation":"likely","summary":7,"written":"2026-03-14T09:06:53Z"})", false},
+        {R"({"bytes":1,"details":"","kind":"cache","recreation":"likely","summary":7,"written":"2026-03-14T09:06:53Z"})",
+         false},
     };
     for (const auto& c : cases) EXPECT_EQ(support::json::decode<Explanation>(c.text).has_value(), c.readable) << c.text;
 }

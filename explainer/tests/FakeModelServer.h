@@ -5,10 +5,9 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <nlohmann/json.hpp>
-#include <strings.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>

@@ -1,9 +1,8 @@
-#include "explainer/ItemFacts.h"
-
 #include <gtest/gtest.h>
 
 #include <stop_token>
 
+#include "explainer/ItemFacts.h"
 #include "node-model/tests/Fixtures.h"
 
 namespace explainer {
@@ -47,7 +46,8 @@ TEST(ItemFacts, AFileHasNoCountsAndItsOwnDates) {
         std::optional<support::Date> date;
     } cases[] = {{1000, unix(1000)}, {0, std::nullopt}};
     for (const auto& c : cases) {
-        auto table = buildTable({{-1, "/r", NodeKind::directory}, {0, "notes.TXT", NodeKind::file, sz(42), {}, c.modified}});
+        auto table =
+            buildTable({{-1, "/r", NodeKind::directory}, {0, "notes.TXT", NodeKind::file, sz(42), {}, c.modified}});
         FileKindDescriber describe = [](std::string_view ext) -> std::optional<std::string> {
             if (ext == "TXT") return "plain text document";
             return std::nullopt;
@@ -71,7 +71,8 @@ TEST(ItemFacts, AFileHasNoCountsAndItsOwnDates) {
 TEST(ItemFacts, AFolderIsSummedFromItsWalk) {
     auto table = buildTable(folderRows());
     ItemFacts::App app{"com.example.tool", std::string("Tool"), true};
-    auto facts = ItemFacts::gather(NodeID::root, table, "~/proj.app", ItemFacts::Limits::standard, app, {"Xcode caches"});
+    auto facts =
+        ItemFacts::gather(NodeID::root, table, "~/proj.app", ItemFacts::Limits::standard, app, {"Xcode caches"});
     EXPECT_TRUE(facts.isFolder);
     EXPECT_EQ(facts.fileKind, std::nullopt);
     EXPECT_EQ(facts.bytes, 636u);
@@ -94,7 +95,8 @@ TEST(ItemFacts, AFolderIsSummedFromItsWalk) {
     EXPECT_EQ(facts.extensions[2], (ItemFacts::Extension{"", 1, 5}));
     EXPECT_EQ(facts.app, app);
     EXPECT_EQ(facts.explainedInside, std::vector<std::string>{"Xcode caches"});
-    EXPECT_EQ(facts.notes, std::vector<std::string>{"Its name ends in .app, so it may be a package that Files shows as one file."});
+    EXPECT_EQ(facts.notes,
+              std::vector<std::string>{"Its name ends in .app, so it may be a package that Files shows as one file."});
 }
 
 TEST(ItemFacts, LimitsCutTheListsAndTheWalk) {
@@ -140,10 +142,10 @@ TEST(ItemFacts, StorageNotesInOrder) {
                              {0, "Disk.vmwarevm", NodeKind::directory, sz(1),
                               NodeFlags{NodeFlags::sparse, NodeFlags::dataless, NodeFlags::purgeable}, 0}});
     auto facts = ItemFacts::gather(NodeID(1), table, "/r/Disk.vmwarevm", ItemFacts::Limits::standard, std::nullopt, {});
-    EXPECT_EQ(facts.notes,
-              (std::vector<std::string>{std::string(StorageNotes::sparse), std::string(StorageNotes::dataless),
-                                        std::string(StorageNotes::purgeable),
-                                        "Its name ends in .vmwarevm, so it may be a package that Files shows as one file."}));
+    EXPECT_EQ(facts.notes, (std::vector<std::string>{
+                               std::string(StorageNotes::sparse), std::string(StorageNotes::dataless),
+                               std::string(StorageNotes::purgeable),
+                               "Its name ends in .vmwarevm, so it may be a package that Files shows as one file."}));
     EXPECT_EQ(facts.newestChange, std::nullopt);
 }
 

@@ -84,7 +84,8 @@ TEST(LoopbackHttp, BodiesStopAtTheirCap) {
     auto enough = fetchLoopback(HttpRequest{server.address() + "/big", std::nullopt, 5000});
     ASSERT_TRUE(enough);
     EXPECT_EQ(enough->body.size(), 5000u);
-    auto nothing = fetchLoopback(HttpRequest{"http://127.0.0.1:" + std::to_string(closedPort()) + "/", std::nullopt, 10});
+    auto nothing =
+        fetchLoopback(HttpRequest{"http://127.0.0.1:" + std::to_string(closedPort()) + "/", std::nullopt, 10});
     ASSERT_FALSE(nothing);
     EXPECT_EQ(nothing.error(), HttpError::cannotConnect);
 }
@@ -93,7 +94,8 @@ TEST(LoopbackHttp, ProxySettingsOfTheEnvironmentAreNotUsed) {
     FakeModelServer server;
     server.on("/api/tags", FakeModelServer::models({"m"}));
     FakeModelServer proxy;  // answers every path with "not found"
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) ::setenv(name, proxy.address().c_str(), 1);
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
+        ::setenv(name, proxy.address().c_str(), 1);
     auto response = fetchLoopback(HttpRequest{server.address() + "/api/tags", std::nullopt, 4096});
     for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) ::unsetenv(name);
     ASSERT_TRUE(response);
@@ -109,12 +111,17 @@ TEST(LocalModel, Availability) {
         std::optional<std::string> setting;
         ExplainerAvailability expected;
     } cases[] = {
-        {"models listed", FakeModelServer::models({"llama3:latest", "qwen"}), std::nullopt, ExplainerAvailability::available},
-        {"the model of the settings", FakeModelServer::models({"qwen", "llama3:latest"}), "llama3", ExplainerAvailability::available},
-        {"the settings' model is missing", FakeModelServer::models({"qwen"}), "llama3", ExplainerAvailability::modelNotReady},
+        {"models listed", FakeModelServer::models({"llama3:latest", "qwen"}), std::nullopt,
+         ExplainerAvailability::available},
+        {"the model of the settings", FakeModelServer::models({"qwen", "llama3:latest"}), "llama3",
+         ExplainerAvailability::available},
+        {"the settings' model is missing", FakeModelServer::models({"qwen"}), "llama3",
+         ExplainerAvailability::modelNotReady},
         {"no model", FakeModelServer::models({}), std::nullopt, ExplainerAvailability::deviceNotEligible},
-        {"garbage", FakeModelServer::Reply{200, {Step::send("<html>")}}, std::nullopt, ExplainerAvailability::deviceNotEligible},
-        {"an error status", FakeModelServer::Reply{500, {Step::send("{}")}}, std::nullopt, ExplainerAvailability::deviceNotEligible},
+        {"garbage", FakeModelServer::Reply{200, {Step::send("<html>")}}, std::nullopt,
+         ExplainerAvailability::deviceNotEligible},
+        {"an error status", FakeModelServer::Reply{500, {Step::send("{}")}}, std::nullopt,
+         ExplainerAvailability::deviceNotEligible},
         {"a reset", FakeModelServer::Reply{200, {Step::send(R"({"models":[)"), Step::reset()}}, std::nullopt,
          ExplainerAvailability::deviceNotEligible},
         {"an oversize list", FakeModelServer::Reply{200, {Step::send(std::string(2u << 20, ' '))}}, std::nullopt,
@@ -151,14 +158,15 @@ const std::string wholeAnswer =
 TEST(LocalModel, AStreamedAnswerBecomesAnExplanation) {
     FakeModelServer server;
     server.on("/api/tags", FakeModelServer::models({"first:latest", "second"}));
-    server.on("/api/generate", FakeModelServer::Reply{
-                                   200,
-                                   {Step::send(piece(wholeAnswer.substr(0, 20))), Step::send(piece(wholeAnswer.substr(20, 60))),
-                                    Step::send(piece(wholeAnswer.substr(80)) + piece("", true))}});
+    server.on("/api/generate", FakeModelServer::Reply{200,
+                                                      {Step::send(piece(wholeAnswer.substr(0, 20))),
+                                                       Step::send(piece(wholeAnswer.substr(20, 60))),
+                                                       Step::send(piece(wholeAnswer.substr(80)) + piece("", true))}});
     support::ManualClock clock(support::Date{800000000.5});
     OnDeviceExplainer model(support::durationFromSeconds(minute), LocalModelSettings{server.address(), {}}, clock);
     std::vector<ExplanationDraft> shown;
-    auto result = model.writeExplanation(facts(), [&](const ExplanationDraft& d) { shown.push_back(d); }, {}, clock);
+    auto result = model.writeExplanation(
+        facts(), [&](const ExplanationDraft& d) { shown.push_back(d); }, {}, clock);
     ASSERT_TRUE(result) << toString(result.error().reason);
     EXPECT_EQ(*result, (Explanation{"A cache of Tool.", "Tool (com.example.tool)", Kind::cache, Recreation::likely,
                                     "Tool keeps downloaded pieces here.", support::Date{800000000}, 2048}));
@@ -189,18 +197,18 @@ TEST(LocalModel, TheRequestBodyIsByteExact) {
     const std::string expected =
         R"({"model":"m","system":)" + nlohmann::json(OnDeviceExplainer::instructions).dump() +
         R"(,"prompt":"Path: /x\nKind: file\nSize: Zero KB\n\nAnswer with JSON that follows this schema:\n)" +
-        nlohmann::json(ItemGuess::schemaText()).dump().substr(1) +
-        R"(,"format":)" + ItemGuess::schemaText() +
+        nlohmann::json(ItemGuess::schemaText()).dump().substr(1) + R"(,"format":)" + ItemGuess::schemaText() +
         R"(,"stream":true,"options":{"temperature":0.3,"num_predict":400,"num_ctx":4096}})";
     EXPECT_EQ(body, expected);
-    EXPECT_EQ(ItemGuess::schemaText(),
-              R"({"type":"object","description":"A plain-language guess at what one file or folder on a computer is","properties":{)"
-              R"("summary":{"type":"string","description":"One plain sentence of at most 20 words: what this most likely is"},)"
-              R"("owner":{"type":"string","description":"The app, tool or part of the system that most likely made it, or nothing when the facts don't say"},)"
-              R"("kind":{"type":"string","enum":["cache","logs","appData","settings","documents","media","download","installer","backup","developerFiles","virtualMachine","systemFiles","unknown"],"description":"What kind of item it most likely is"},)"
-              R"("recreation":{"type":"string","enum":["likely","unlikely","unclear"],"description":"Whether the app or tool that made it would make it again by itself if it were gone"},)"
-              R"("details":{"type":"string","description":"Two or three plain sentences: the evidence for it and what's uncertain, without repeating the summary"}},)"
-              R"("required":["summary","kind","recreation","details"]})");
+    EXPECT_EQ(
+        ItemGuess::schemaText(),
+        R"({"type":"object","description":"A plain-language guess at what one file or folder on a computer is","properties":{)"
+        R"("summary":{"type":"string","description":"One plain sentence of at most 20 words: what this most likely is"},)"
+        R"("owner":{"type":"string","description":"The app, tool or part of the system that most likely made it, or nothing when the facts don't say"},)"
+        R"("kind":{"type":"string","enum":["cache","logs","appData","settings","documents","media","download","installer","backup","developerFiles","virtualMachine","systemFiles","unknown"],"description":"What kind of item it most likely is"},)"
+        R"("recreation":{"type":"string","enum":["likely","unlikely","unclear"],"description":"Whether the app or tool that made it would make it again by itself if it were gone"},)"
+        R"("details":{"type":"string","description":"Two or three plain sentences: the evidence for it and what's uncertain, without repeating the summary"}},)"
+        R"("required":["summary","kind","recreation","details"]})");
     EXPECT_EQ(OnDeviceExplainer::instructions.size(), 1347u);
     EXPECT_EQ(OnDeviceExplainer::instructions.find("Mac"), std::string::npos);
 }
@@ -212,31 +220,53 @@ TEST(LocalModel, ServerFailures) {
         FakeModelServer::Reply reply;
         ExplainerFailure failure;
     } cases[] = {
-        {"no such model", {404, {Step::send(R"({"error":"model 'm' not found"})" "\n")}},
+        {"no such model",
+         {404,
+          {Step::send(R"({"error":"model 'm' not found"})"
+                      "\n")}},
          ExplainerFailure::unavailable(ExplainerAvailability::modelNotReady)},
-        {"busy", {503, {Step::send(R"({"error":"server busy"})" "\n")}}, ExplainerFailure::of(Reason::busy)},
+        {"busy",
+         {503,
+          {Step::send(R"({"error":"server busy"})"
+                      "\n")}},
+         ExplainerFailure::of(Reason::busy)},
         {"rate-limited", {429, {}}, ExplainerFailure::of(Reason::busy)},
         {"another status", {500, {Step::send("oops")}}, ExplainerFailure::of(Reason::failed)},
-        {"an error in the stream", {200, {Step::send(piece(halfAnswer) + R"({"error":"out of memory"})" "\n")}},
+        {"an error in the stream",
+         {200,
+          {Step::send(piece(halfAnswer) + R"({"error":"out of memory"})"
+                                          "\n")}},
          ExplainerFailure::of(Reason::failed)},
         {"garbage", {200, {Step::send("HTTP is fun\n")}}, ExplainerFailure::of(Reason::failed)},
-        {"an answer that is no object", {200, {Step::send(piece("[1,2]") + piece("", true))}}, ExplainerFailure::of(Reason::failed)},
-        {"a kind outside its cases", {200, {Step::send(piece(R"({"summary":"A.","kind":"Cache",)") + piece("", true))}},
+        {"an answer that is no object",
+         {200, {Step::send(piece("[1,2]") + piece("", true))}},
          ExplainerFailure::of(Reason::failed)},
-        {"a summary that is no text", {200, {Step::send(piece(R"({"summary":7})") + piece("", true))}},
+        {"a kind outside its cases",
+         {200, {Step::send(piece(R"({"summary":"A.","kind":"Cache",)") + piece("", true))}},
+         ExplainerFailure::of(Reason::failed)},
+        {"a summary that is no text",
+         {200, {Step::send(piece(R"({"summary":7})") + piece("", true))}},
          ExplainerFailure::of(Reason::failed)},
         {"cut off before the end", {200, {Step::send(piece(halfAnswer))}}, ExplainerFailure::of(Reason::failed)},
-        {"done before the answer is whole", {200, {Step::send(piece(halfAnswer) + piece("", true))}},
+        {"done before the answer is whole",
+         {200, {Step::send(piece(halfAnswer) + piece("", true))}},
          ExplainerFailure::of(Reason::failed)},
         {"a reset", {200, {Step::send(piece(halfAnswer)), Step::reset()}}, ExplainerFailure::of(Reason::failed)},
-        {"a line past its cap", {200, {Step::send(std::string(OnDeviceExplainer::maxLineBytes + 10, ' '))}},
+        {"a line past its cap",
+         {200, {Step::send(std::string(OnDeviceExplainer::maxLineBytes + 10, ' '))}},
          ExplainerFailure::of(Reason::failed)},
-        {"a body past its cap", {200, {Step::send(std::string(OnDeviceExplainer::maxAnswerBytes + 10, '\n'))}},
+        {"a body past its cap",
+         {200, {Step::send(std::string(OnDeviceExplainer::maxAnswerBytes + 10, '\n'))}},
          ExplainerFailure::of(Reason::failed)},
         {"an answer text past its cap",
          {200, {Step::send(piece(R"({"summary":")" + std::string(OnDeviceExplainer::maxTextBytes, 'a')))}},
          ExplainerFailure::of(Reason::failed)},
-        {"nothing usable", {200, {Step::send(piece(R"({"summary":"It is junk.","kind":"cache","recreation":"likely","details":"You can delete it."})") + piece("", true))}},
+        {"nothing usable",
+         {200,
+          {Step::send(
+              piece(
+                  R"({"summary":"It is junk.","kind":"cache","recreation":"likely","details":"You can delete it."})") +
+              piece("", true))}},
          ExplainerFailure::of(Reason::unusableAnswer)},
     };
     for (const auto& c : cases) {
@@ -289,7 +319,8 @@ TEST(LocalModel, AStalledAnswerEndsBusyAfterTheTimeOut) {
         clock.advance(1);
         auto result = call.get();
         ASSERT_FALSE(result);
-        EXPECT_EQ(result.error(), ExplainerFailure::of(Reason::busy)) << "busy, never failed, whatever the producer does";
+        EXPECT_EQ(result.error(), ExplainerFailure::of(Reason::busy))
+            << "busy, never failed, whatever the producer does";
         EXPECT_TRUE(server.awaitClientGone()) << "the producer's request was cancelled";
         EXPECT_EQ(shown, draftsFirst ? 1 : 0);
     }
@@ -302,7 +333,8 @@ TEST(LocalModel, CancellingTheCallerCancelsTheRequest) {
     support::ManualClock clock;
     OnDeviceExplainer model(support::durationFromSeconds(minute), LocalModelSettings{server.address(), "m"}, clock);
     std::stop_source stop;
-    auto call = std::async(std::launch::async, [&] { return model.writeExplanation(facts(), {}, stop.get_token(), clock); });
+    auto call =
+        std::async(std::launch::async, [&] { return model.writeExplanation(facts(), {}, stop.get_token(), clock); });
     ASSERT_TRUE(server.awaitRequests("/api/generate"));
     stop.request_stop();
     auto result = call.get();

@@ -110,7 +110,7 @@ TEST(PromptText, LongTextsAreCapped) {
         {"abcdef", 6, Shorten::keepStart, "abcdef"},
         {"abcdefg", 6, Shorten::keepStart, "abc…"},
         {"abcdefghij", 8, Shorten::keepEnds, "ab…hij"},
-        {"ééééé", 6, Shorten::keepStart, "é…"},  // never half a character
+        {"ééééé", 6, Shorten::keepStart, "é…"},          // never half a character
         {"a\nb\nc\nd", 6, Shorten::keepStart, "a\\n…"},  // never half an escape
         {std::string("bad\xff"), 10, Shorten::keepStart, "bad\xef\xbf\xbd"},
     };

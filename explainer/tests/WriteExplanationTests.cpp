@@ -42,8 +42,10 @@ public:
                 producerStopped = true;
                 return;
             }
-            if (error) channel->fail(*error);
-            else channel->finish();
+            if (error)
+                channel->fail(*error);
+            else
+                channel->finish();
         });
         return DraftStream(std::move(channel), std::move(tasks));
     }
@@ -64,9 +66,12 @@ TEST(WriteExplanation, Availability) {
         std::optional<ExplainerFailure> failure;
         int streams;
     } cases[] = {
-        {{ExplainerAvailability::appleIntelligenceOff}, ExplainerFailure::unavailable(ExplainerAvailability::appleIntelligenceOff), 0},
+        {{ExplainerAvailability::appleIntelligenceOff},
+         ExplainerFailure::unavailable(ExplainerAvailability::appleIntelligenceOff),
+         0},
         {{ExplainerAvailability::deviceNotEligible, ExplainerAvailability::modelNotReady},
-         ExplainerFailure::unavailable(ExplainerAvailability::modelNotReady), 0},
+         ExplainerFailure::unavailable(ExplainerAvailability::modelNotReady),
+         0},
         // Available at the second reading: the call goes on, never "unavailable" carrying "available".
         {{ExplainerAvailability::modelNotReady, ExplainerAvailability::available}, std::nullopt, 1},
     };
@@ -96,10 +101,12 @@ TEST(WriteExplanation, DraftsAreShownFilteredAndTheLastIsMadeWhole) {
     };
     support::ManualClock clock(support::Date{800000000.9});
     std::vector<ExplanationDraft> shown;
-    auto result = model.writeExplanation(facts(), [&](const ExplanationDraft& d) { shown.push_back(d); }, {}, clock);
+    auto result = model.writeExplanation(
+        facts(), [&](const ExplanationDraft& d) { shown.push_back(d); }, {}, clock);
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0], (ExplanationDraft{"It is", std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
-    EXPECT_EQ(shown[1], (ExplanationDraft{"It is a cache.", "Tool (com.example.tool)", Kind::cache, std::nullopt, std::nullopt}));
+    EXPECT_EQ(shown[1],
+              (ExplanationDraft{"It is a cache.", "Tool (com.example.tool)", Kind::cache, std::nullopt, std::nullopt}));
     EXPECT_EQ(shown[2], (ExplanationDraft{"It is a cache.", "Tool", Kind::appData, Recreation::likely,
                                           "The app com.example.tool writes it."}));
     ASSERT_TRUE(result);
@@ -115,12 +122,18 @@ TEST(WriteExplanation, Failures) {
         ExplainerFailure failure;
     } cases[] = {
         {"no draft at all", {}, std::nullopt, ExplainerFailure::of(Reason::unusableAnswer)},
-        {"only kind and recreation", {{std::nullopt, std::nullopt, Kind::cache, Recreation::likely, std::nullopt}},
-         std::nullopt, ExplainerFailure::of(Reason::unusableAnswer)},
-        {"everything filtered", {{"Junk.", std::nullopt, Kind::cache, Recreation::likely, "Feel free to delete it."}},
-         std::nullopt, ExplainerFailure::of(Reason::unusableAnswer)},
-        {"a failure of the model", {{"Partial.", {}, {}, {}, {}}},
-         StreamError{ExplainerFailure::of(Reason::tooMuchToDescribe), ""}, ExplainerFailure::of(Reason::tooMuchToDescribe)},
+        {"only kind and recreation",
+         {{std::nullopt, std::nullopt, Kind::cache, Recreation::likely, std::nullopt}},
+         std::nullopt,
+         ExplainerFailure::of(Reason::unusableAnswer)},
+        {"everything filtered",
+         {{"Junk.", std::nullopt, Kind::cache, Recreation::likely, "Feel free to delete it."}},
+         std::nullopt,
+         ExplainerFailure::of(Reason::unusableAnswer)},
+        {"a failure of the model",
+         {{"Partial.", {}, {}, {}, {}}},
+         StreamError{ExplainerFailure::of(Reason::tooMuchToDescribe), ""},
+         ExplainerFailure::of(Reason::tooMuchToDescribe)},
         {"another error", {}, StreamError{std::nullopt, "socket closed"}, ExplainerFailure::of(Reason::failed)},
     };
     for (const auto& c : cases) {
@@ -142,8 +155,8 @@ TEST(WriteExplanation, CancellingTheCallerEndsWithFailedAndStopsTheModel) {
     support::ManualClock clock;
     std::promise<void> firstShown;
     auto call = std::async(std::launch::async, [&] {
-        return model.writeExplanation(facts(), [&](const ExplanationDraft&) { firstShown.set_value(); },
-                                      stop.get_token(), clock);
+        return model.writeExplanation(
+            facts(), [&](const ExplanationDraft&) { firstShown.set_value(); }, stop.get_token(), clock);
     });
     firstShown.get_future().wait();
     stop.request_stop();

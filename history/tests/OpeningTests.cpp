@@ -30,8 +30,12 @@ std::vector<std::string> schema(const std::string& file) {
 }
 
 const std::vector<std::string> fullSchema{
-    "table migrations",      "table removedApp",      "index removedApp_root_bundleID",
-    "table sizeRecord",      "index sizeRecord_source_root_date", "table spaceSample",
+    "table migrations",
+    "table removedApp",
+    "index removedApp_root_bundleID",
+    "table sizeRecord",
+    "index sizeRecord_source_root_date",
+    "table spaceSample",
     "index spaceSample_on_date",
 };
 

@@ -23,23 +23,23 @@ TEST(AlertPolicy, Thresholds) {
 TEST(AlertPolicy, StateTable) {
     // Threshold 20,000,000,000 (a capacity of 100 GB), re-arm at 25,000,000,000.
     struct Step {
-        double at;                // seconds after jan1
-        std::int64_t available;   // < 0: a snooze at that time instead of a sample
+        double at;               // seconds after jan1
+        std::int64_t available;  // < 0: a snooze at that time instead of a sample
         bool alerts;
         bool warnedAfter;
     };
     const Step steps[] = {
-        {0, 19'999'999'999, true, true},        // first drop alerts once
-        {1, 19'000'000'000, false, true},       // still low: silent
-        {2, 24'999'999'999, false, true},       // between threshold and re-arm: still warned
-        {3, 25'000'000'000, false, false},      // re-armed
-        {4, 20'000'000'000, false, false},      // exactly the threshold never alerts
-        {5, 19'000'000'000, true, true},        // alerts again
-        {10, -1, false, false},                 // snoozed until 10 + 86,400
-        {10 + 86'399, 1, false, false},         // snooze still running
+        {0, 19'999'999'999, true, true},                // first drop alerts once
+        {1, 19'000'000'000, false, true},               // still low: silent
+        {2, 24'999'999'999, false, true},               // between threshold and re-arm: still warned
+        {3, 25'000'000'000, false, false},              // re-armed
+        {4, 20'000'000'000, false, false},              // exactly the threshold never alerts
+        {5, 19'000'000'000, true, true},                // alerts again
+        {10, -1, false, false},                         // snoozed until 10 + 86,400
+        {10 + 86'399, 1, false, false},                 // snooze still running
         {10 + 86'399.5, 30'000'000'000, false, false},  // re-arm keeps the snooze
         {10 + 86'399.9, 1, false, false},               // so it still holds
-        {10 + 86'400, 1, true, true},           // run out: alerts, snooze cleared
+        {10 + 86'400, 1, true, true},                   // run out: alerts, snooze cleared
     };
     AlertPolicy::LowSpaceState state;
     for (const auto& s : steps) {

@@ -25,8 +25,9 @@ SizeRecord record(support::Date date, Source source, std::string root = "/") {
 class Prune : public testing::StoreTest {
 protected:
     std::vector<std::string> samples() {
-        return sql(file(), "SELECT date || ' ' || ifnull(volumeUUID, '-') || ' ' || available FROM spaceSample "
-                           "ORDER BY date, volumeUUID");
+        return sql(file(),
+                   "SELECT date || ' ' || ifnull(volumeUUID, '-') || ' ' || available FROM spaceSample "
+                   "ORDER BY date, volumeUUID");
     }
 };
 
@@ -65,7 +66,8 @@ TEST_F(Prune, SampleThinningTable) {
         {0, "V", 50},
         {3600, "V", 60},
     };
-    for (const auto& s : given) ASSERT_TRUE(store->addSample(SpaceSample{cutoff.adding(s.offset), s.volume, 100, s.available}));
+    for (const auto& s : given)
+        ASSERT_TRUE(store->addSample(SpaceSample{cutoff.adding(s.offset), s.volume, 100, s.available}));
     ASSERT_TRUE(store->prune(now));
     EXPECT_EQ(samples(), (std::vector<std::string>{
                              "2026-03-23 13:06:40.000 W 6",
@@ -80,10 +82,12 @@ TEST_F(Prune, SampleThinningTable) {
 
 TEST_F(Prune, ScanRecordsPerRoot) {
     for (int i = 0; i < 61; ++i) ASSERT_TRUE(store->addSizeRecord(record(jan1.adding(i * day), Source::scan, "/")));
-    for (int i = 0; i < 60; ++i) ASSERT_TRUE(store->addSizeRecord(record(jan1.adding(i * day), Source::scan, "/Users")));
+    for (int i = 0; i < 60; ++i)
+        ASSERT_TRUE(store->addSizeRecord(record(jan1.adding(i * day), Source::scan, "/Users")));
     ASSERT_TRUE(store->prune(now));
-    EXPECT_EQ(sql(file(), "SELECT root || ' ' || count(*) || ' ' || min(date) FROM sizeRecord GROUP BY root ORDER BY root"),
-              (std::vector<std::string>{"/ 60 2026-01-02 00:00:00.000", "/Users 60 2026-01-01 00:00:00.000"}));
+    EXPECT_EQ(
+        sql(file(), "SELECT root || ' ' || count(*) || ' ' || min(date) FROM sizeRecord GROUP BY root ORDER BY root"),
+        (std::vector<std::string>{"/ 60 2026-01-02 00:00:00.000", "/Users 60 2026-01-01 00:00:00.000"}));
 }
 
 TEST_F(Prune, LocationRecordsAgeOutAtTheCutoff) {
@@ -93,7 +97,8 @@ TEST_F(Prune, LocationRecordsAgeOutAtTheCutoff) {
     ASSERT_TRUE(store->addSizeRecord(record(cutoff.adding(-400 * day), Source::scan)));  // never by age
     for (int i = 0; i < 100; ++i) ASSERT_TRUE(store->addSizeRecord(record(now.adding(-i * day), Source::locations)));
     ASSERT_TRUE(store->prune(now));
-    EXPECT_EQ(sql(file(), "SELECT count(*) FROM sizeRecord WHERE source = 'locations'"), (std::vector<std::string>{"101"}));
+    EXPECT_EQ(sql(file(), "SELECT count(*) FROM sizeRecord WHERE source = 'locations'"),
+              (std::vector<std::string>{"101"}));
     EXPECT_EQ(sql(file(), "SELECT count(*) FROM sizeRecord WHERE date < '" + storedDateText(cutoff) + "'"),
               (std::vector<std::string>{"1"}));
 }

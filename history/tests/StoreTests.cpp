@@ -65,8 +65,7 @@ TEST_F(Store, SizeRecordsRangeRecentAndLatest) {
               (std::vector<SizeRecord>{r1, r2, r3}));
     EXPECT_EQ(store->sizeRecords(Source::scan, "/", jan1, jan1.adding(3 * day)).value(),
               (std::vector<SizeRecord>{scan}));
-    EXPECT_EQ(store->recentSizeRecords(Source::locations, "/", r3.date, 7).value(),
-              (std::vector<SizeRecord>{r2, r1}));
+    EXPECT_EQ(store->recentSizeRecords(Source::locations, "/", r3.date, 7).value(), (std::vector<SizeRecord>{r2, r1}));
     EXPECT_EQ(store->recentSizeRecords(Source::locations, "/", r3.date, 1).value(), (std::vector<SizeRecord>{r2}));
     EXPECT_TRUE(store->recentSizeRecords(Source::locations, "/", r3.date, 0).value().empty());
     EXPECT_EQ(store->latestSizeRecordDate(Source::locations, "/").value(), r3.date);
@@ -128,10 +127,17 @@ TEST_F(Store, OutsideTextIsBoundNeverSpliced) {
 
 TEST_F(Store, EveryQueryIsServedByAnIndex) {
     const char* statements[] = {
-        queries::selectSamples,         queries::selectLatestSample,      queries::selectSizeRecords,
-        queries::selectLatestSizeRecordDate, queries::selectRecentSizeRecords, queries::deleteSizeRecord,
-        queries::deleteRemovedApp,      queries::selectRemovedApps,       queries::thinSamples,
-        queries::ageOutLocationRecords, queries::capScanRecords,
+        queries::selectSamples,
+        queries::selectLatestSample,
+        queries::selectSizeRecords,
+        queries::selectLatestSizeRecordDate,
+        queries::selectRecentSizeRecords,
+        queries::deleteSizeRecord,
+        queries::deleteRemovedApp,
+        queries::selectRemovedApps,
+        queries::thinSamples,
+        queries::ageOutLocationRecords,
+        queries::capScanRecords,
     };
     // The one exception is the prune's age-out of removed applications: the table has no index
     // on its date, and it holds one row per application removed within a year.
@@ -149,8 +155,8 @@ TEST_F(Store, EveryQueryIsServedByAnIndex) {
         sqlite3_finalize(stmt);
         sqlite3_close(db);
         for (const char* table : {"spaceSample", "sizeRecord", "removedApp"})
-            EXPECT_EQ(details.find(std::string("SCAN ") + table + ";"), std::string::npos)
-                << statement << "\n" << details;
+            EXPECT_EQ(details.find(std::string("SCAN ") + table + ";"), std::string::npos) << statement << "\n"
+                                                                                           << details;
     }
 }
 

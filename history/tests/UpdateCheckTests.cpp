@@ -37,17 +37,19 @@ TEST(PendingUpdates, Shapes) {
          plist("<dict><key>RecommendedUpdates</key><array><string>x</string></array></dict>"),
          {}},
         {"identifier, prefix, name; others dropped",
-         plist("<dict><key>RecommendedUpdates</key><array>" +
-               entry("<key>MobileSoftwareUpdate</key><true/><key>Identifier</key><string>ID1</string>"
-                     "<key>Display Name</key><string>Update One</string><key>Display Version</key><string>15.7</string>") +
-               entry("<key>Product Key</key><string>MSU_UPDATE_2</string><key>Display Name</key><string>Two</string>"
-                     "<key>Display Version</key><string>26.1</string>") +
-               entry("<key>Product Key</key><string>K3</string><key>Display Name</key><string>macOS Three</string>") +
-               entry("<key>Product Key</key><string>K4</string><key>Display Name</key><string>Safari</string>") +
-               entry("<key>MobileSoftwareUpdate</key><true/><key>Product Key</key><string>K5</string>") +
-               entry("<key>MobileSoftwareUpdate</key><string>yes</string><key>Product Key</key><string>K6</string>"
-                     "<key>Display Name</key><string>Six</string>") +
-               "</array></dict>"),
+         plist(
+             "<dict><key>RecommendedUpdates</key><array>" +
+             entry(
+                 "<key>MobileSoftwareUpdate</key><true/><key>Identifier</key><string>ID1</string>"
+                 "<key>Display Name</key><string>Update One</string><key>Display Version</key><string>15.7</string>") +
+             entry("<key>Product Key</key><string>MSU_UPDATE_2</string><key>Display Name</key><string>Two</string>"
+                   "<key>Display Version</key><string>26.1</string>") +
+             entry("<key>Product Key</key><string>K3</string><key>Display Name</key><string>macOS Three</string>") +
+             entry("<key>Product Key</key><string>K4</string><key>Display Name</key><string>Safari</string>") +
+             entry("<key>MobileSoftwareUpdate</key><true/><key>Product Key</key><string>K5</string>") +
+             entry("<key>MobileSoftwareUpdate</key><string>yes</string><key>Product Key</key><string>K6</string>"
+                   "<key>Display Name</key><string>Six</string>") +
+             "</array></dict>"),
          {"MSU_UPDATE_2", "ID1", "K3"}},
     };
     for (const auto& c : cases) {
@@ -109,8 +111,9 @@ TEST(UpdateLines, ParsingTable) {
     };
     for (const auto& c : cases) EXPECT_EQ(parseLine(c.line), c.expected) << c.line;
 
-    auto listed = parseList("Software Update found the following:\r\n* Label: x\r\n\tTitle: One, Size: 1K\v"
-                            "Title: Two, Size: 2K\xE2\x80\xA8Title: Three, Size: 3K\n\n");
+    auto listed = parseList(
+        "Software Update found the following:\r\n* Label: x\r\n\tTitle: One, Size: 1K\v"
+        "Title: Two, Size: 2K\xE2\x80\xA8Title: Three, Size: 3K\n\n");
     ASSERT_EQ(listed.size(), 3u);
     EXPECT_EQ(listed[2].title, "Three");
 }
@@ -122,8 +125,9 @@ TEST(WaitingUpdates, SizesAndJSON) {
     update.version.reset();
     EXPECT_EQ(WaitingUpdate::listedSize(update, listed), 2);
     EXPECT_EQ(WaitingUpdate::listedSize(update, {}), std::nullopt);
-    EXPECT_EQ(WaitingUpdate::listedSize(WaitingUpdate{"K", "macOS Tahoe 26.1 (full)", {}, {}, {}}, {{"macOS Tahoe", {}, 7}}),
-              7);
+    EXPECT_EQ(
+        WaitingUpdate::listedSize(WaitingUpdate{"K", "macOS Tahoe 26.1 (full)", {}, {}, {}}, {{"macOS Tahoe", {}, 7}}),
+        7);
 
     EXPECT_EQ(update.requiredBytes(), std::nullopt);
     update.downloadBytes = 3'000;
@@ -155,8 +159,8 @@ TEST_F(UpdateTool, PastTheDeadlineItIsStoppedKilledAndReaped) {
     // process id through a pipe, so that time moves only once it runs.
     const std::string fifo = temp.path() + "/pid";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    auto stubborn = temp.writeTool("stubborn", "trap '' TERM\necho Title: A, Size: 1K\necho $$ > " + fifo +
-                                                   "\nwhile :; do sleep 1; done");
+    auto stubborn = temp.writeTool(
+        "stubborn", "trap '' TERM\necho Title: A, Size: 1K\necho $$ > " + fifo + "\nwhile :; do sleep 1; done");
     support::ManualClock clock;
     ListOptions options;
     options.clock = &clock;

@@ -2,13 +2,13 @@
 
 #include <plist/plist.h>
 
-#include "platform/plist/PlistValues.h"
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+
+#include "platform/plist/PlistValues.h"
 
 namespace platform {
 

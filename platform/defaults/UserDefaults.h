@@ -47,7 +47,9 @@ public:
     std::optional<PlistValue> object(std::string_view key) const;
 
     support::Result<void, DefaultsError> set(std::string_view key, PlistValue value);
-    support::Result<void, DefaultsError> setBool(std::string_view key, bool value) { return set(key, PlistValue{value}); }
+    support::Result<void, DefaultsError> setBool(std::string_view key, bool value) {
+        return set(key, PlistValue{value});
+    }
     support::Result<void, DefaultsError> setData(std::string_view key, std::string bytes) {
         return set(key, PlistValue{PlistData{std::move(bytes)}});
     }

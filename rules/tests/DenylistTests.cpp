@@ -154,8 +154,7 @@ TEST(Denylist, UserDirectoriesFile) {
         "XDG_DOCUMENTS_DIR=\"$HOME/../other\"\n"
         "OTHER_DIR=\"$HOME/Other\"\n"
         "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"";
-    EXPECT_EQ(parseUserDirectories(text),
-              (std::vector<std::string>{"~/Schreibtisch", "~/Downloads", "/data/music"}));
+    EXPECT_EQ(parseUserDirectories(text), (std::vector<std::string>{"~/Schreibtisch", "~/Downloads", "/data/music"}));
     EXPECT_EQ(parseUserDirectories(""), std::vector<std::string>{});
 
     const Denylist list = Denylist::builtInWith(parseUserDirectories(text));

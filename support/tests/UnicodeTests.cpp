@@ -110,7 +110,7 @@ TEST(SupportUnicode, CountsUserPerceivedCharacters) {
         {"", 0},
         {"abc", 3},
         {"a\r\nb", 3},
-        {"e\xCC\x81", 1},                          // e + combining acute
+        {"e\xCC\x81", 1},                         // e + combining acute
         {"\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", 1},  // a flag: two regional indicators
         {"\xC3\xA9t\xC3\xA9", 3},
     };
@@ -123,9 +123,8 @@ TEST(SupportUnicode, ComparesForDisplayAsFileBrowsersSort) {
         const char* b;
         int order;
     } cases[] = {
-        {"App 2", "App 10", -1}, {"alpha", "Beta", -1}, {"beta", "Alpha", 1},
-        {"a", "A", -1},          {"same", "same", 0},   {"\xC3\xA9t\xC3\xA9", "ete", 1},
-        {"\xC3\xA9t\xC3\xA9", "f", -1},
+        {"App 2", "App 10", -1}, {"alpha", "Beta", -1},           {"beta", "Alpha", 1},           {"a", "A", -1},
+        {"same", "same", 0},     {"\xC3\xA9t\xC3\xA9", "ete", 1}, {"\xC3\xA9t\xC3\xA9", "f", -1},
     };
     for (const auto& c : cases) {
         const int order = support::compareForDisplay(c.a, c.b);

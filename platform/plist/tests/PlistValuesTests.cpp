@@ -29,7 +29,9 @@ std::string binaryUTF16String(const std::u16string& units) {
 
 struct Node {
     plist_t node = nullptr;
-    explicit Node(const std::string& bytes) { plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &node); }
+    explicit Node(const std::string& bytes) {
+        plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &node);
+    }
     explicit Node(plist_t n) : node(n) {}
     ~Node() {
         if (node) plist_free(node);
