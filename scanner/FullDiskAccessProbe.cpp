@@ -1,23 +1,26 @@
 #include "scanner/FullDiskAccessProbe.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include "platform/PrivacyGate.h"
 
 namespace scanner::FullDiskAccessProbe {
 
-Status status(const std::string& home, const std::vector<std::string>& relativePaths) {
+Status probe(const std::string& home, const std::vector<std::string>& relativePaths) {
     for (const auto& relative : relativePaths) {
-        std::string path = home + "/" + relative;
-        int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::close(fd);
-            return Status::granted;
+        switch (platform::probeFolder(home + "/" + relative)) {
+            case platform::FolderProbe::opened:
+                return Status::granted;
+            case platform::FolderProbe::refused:
+                return Status::denied;
+            case platform::FolderProbe::inconclusive:
+                break;
         }
-        if (errno == EPERM || errno == EACCES) return Status::denied;
     }
     return Status::unknown;
+}
+
+Status status(const std::string& home, const std::vector<std::string>& relativePaths) {
+    if (!platform::hasPrivacyGate()) return Status::granted;
+    return probe(home, relativePaths);
 }
 
 Status status(const std::string& home) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/PrivacyGate.h"
 #include "scanner/CloneSelfTest.h"
 #include "scanner/FullDiskAccessProbe.h"
 #include "scanner/tests/Fixtures.h"
@@ -67,19 +68,39 @@ TEST(FullDiskAccess, FirstConclusivePathDecides) {
     using FullDiskAccessProbe::Status;
     const std::vector<std::string> paths(FullDiskAccessProbe::probePaths.begin(),
                                          FullDiskAccessProbe::probePaths.end());
-    EXPECT_EQ(FullDiskAccessProbe::status(t.root(), paths), Status::unknown);
-    EXPECT_EQ(FullDiskAccessProbe::status(t.root(), {}), Status::unknown);
+    EXPECT_EQ(FullDiskAccessProbe::probe(t.root(), paths), Status::unknown);
+    EXPECT_EQ(FullDiskAccessProbe::probe(t.root(), {}), Status::unknown);
     t.folder("Library");
     t.folder("Library/Mail");
-    EXPECT_EQ(FullDiskAccessProbe::status(t.root(), paths), Status::granted);
-    EXPECT_EQ(FullDiskAccessProbe::status(t.root() + "/", paths), Status::granted);
+    EXPECT_EQ(FullDiskAccessProbe::probe(t.root(), paths), Status::granted);
+    EXPECT_EQ(FullDiskAccessProbe::probe(t.root() + "/", paths), Status::granted);
     t.file("Library/Safari", 1);  // not a folder: proves nothing
-    EXPECT_EQ(FullDiskAccessProbe::status(t.root(), paths), Status::granted);
+    EXPECT_EQ(FullDiskAccessProbe::probe(t.root(), paths), Status::granted);
     ::unlink(t.path("Library/Safari").c_str());
     t.folder("Library/Safari", 0700);
     int status = testing::exitCodeAsNobody(
-        [&] { return FullDiskAccessProbe::status(t.root(), paths) == Status::denied ? 0 : 1; });
+        [&] { return FullDiskAccessProbe::probe(t.root(), paths) == Status::denied ? 0 : 1; });
     EXPECT_EQ(status, 0);
+}
+
+// Linux has no app-level privacy gate: access is granted, whatever the probe would find, so that a
+// scan never skips Desktop, Documents and Downloads; unreadable folders are the scan's own issues.
+TEST(FullDiskAccess, WithoutAPrivacyGateAccessIsGranted) {
+    ASSERT_FALSE(platform::hasPrivacyGate());
+    testing::TempTree t;
+    using FullDiskAccessProbe::Status;
+    const std::vector<std::string> paths(FullDiskAccessProbe::probePaths.begin(),
+                                         FullDiskAccessProbe::probePaths.end());
+    EXPECT_EQ(FullDiskAccessProbe::status(t.root()), Status::granted);  // no Mac folders at all
+    EXPECT_EQ(FullDiskAccessProbe::status(t.root(), {}), Status::granted);
+    t.folder("Library");
+    t.folder("Library/Safari", 0700);
+    EXPECT_EQ(testing::exitCodeAsNobody([&] {
+                  const bool probed = FullDiskAccessProbe::probe(t.root(), paths) == Status::denied;
+                  const bool answered = FullDiskAccessProbe::status(t.root(), paths) == Status::granted;
+                  return probed && answered ? 0 : 1;
+              }),
+              0);
 }
 
 }  // namespace
