@@ -149,19 +149,28 @@ Sources powerSources(std::string_view root) {
     Sources result;
     const auto all = supplies(root);
     if (all.empty()) return result;
+    bool anyBattery = false;
     bool anyAdapter = false;
     bool adapterOnline = false;
     bool discharging = false;
     for (const auto& supply : all) {
         if (supply.type == "Battery") {
+            anyBattery = true;
             if (text(supply.folder + "/status") == std::optional<std::string>("Discharging")) discharging = true;
         } else {
             anyAdapter = true;
             adapterOnline = adapterOnline || isOnline(supply);
         }
     }
-    const bool onBattery = !adapterOnline && (discharging || anyAdapter);
-    result.providingType = onBattery ? "Battery Power" : "AC Power";
+    // Only a battery can feed the machine when no adapter does. A machine without one (a desktop
+    // whose USB ports are listed as offline supplies) is on AC when an adapter is online, and
+    // otherwise names no providing source.
+    const bool onBattery = anyBattery && !adapterOnline && (discharging || anyAdapter);
+    if (onBattery) {
+        result.providingType = "Battery Power";
+    } else if (anyBattery || adapterOnline) {
+        result.providingType = "AC Power";
+    }
 
     for (const auto& supply : all) {
         if (supply.type != "Battery") continue;

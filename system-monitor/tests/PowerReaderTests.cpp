@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "system-monitor/PowerReader.h"
 #include "system-monitor/tests/Fixture.h"
 
@@ -245,4 +250,45 @@ TEST(PowerReader, LaptopChargingAndDesktop) {
 
     FixtureRoot desktop;
     EXPECT_EQ(PowerReader::read(desktop.path()), PowerState{});
+}
+
+// A machine without a battery is never on battery power, whatever its offline supplies say.
+TEST(PowerReader, NoBatteryIsNeverBatteryPower) {
+    using Supplies = std::vector<std::tuple<std::string, std::string, std::string>>;  // supply, type, online
+    const struct {
+        const char* label;
+        Supplies supplies;
+        std::optional<std::string> providingType;
+        std::optional<PowerState::Adapter> adapter;
+    } cases[] = {
+        {"an offline USB port", {{"ucsi-source-psy-1", "USB", "0"}}, std::nullopt, std::nullopt},
+        {"offline Mains and USB", {{"AC", "Mains", "0"}, {"usb0", "USB", "0"}}, std::nullopt, std::nullopt},
+        {"Mains online", {{"AC", "Mains", "1"}, {"usb0", "USB", "0"}}, "AC Power", PowerState::Adapter{"AC", {}}},
+        {"a supply without an online file", {{"usb0", "USB", ""}}, std::nullopt, std::nullopt},
+        {"no supplies at all", {}, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        FixtureRoot root;
+        root.write("/sys/class/power_supply/.keep", "");
+        for (const auto& [supply, type, online] : c.supplies) {
+            root.write("/sys/class/power_supply/" + supply + "/type", type + "\n");
+            if (!online.empty()) root.write("/sys/class/power_supply/" + supply + "/online", online + "\n");
+        }
+        const auto sources = PowerReader::powerSources(root.path());
+        EXPECT_EQ(sources.providingType, c.providingType) << c.label;
+        EXPECT_TRUE(sources.descriptions.empty()) << c.label;
+        const auto state = PowerReader::read(root.path());
+        EXPECT_EQ(state.source, PowerState::Source::adapter) << c.label;
+        EXPECT_EQ(state.battery, std::nullopt) << c.label;
+        EXPECT_EQ(state.adapter, c.adapter) << c.label;
+    }
+
+    // With a battery, offline adapters still mean the battery feeds the machine.
+    FixtureRoot laptop;
+    laptop.write("/sys/class/power_supply/usb0/type", "USB\n");
+    laptop.write("/sys/class/power_supply/usb0/online", "0\n");
+    laptop.write("/sys/class/power_supply/BAT0/type", "Battery\n");
+    laptop.write("/sys/class/power_supply/BAT0/status", "Unknown\n");
+    EXPECT_EQ(PowerReader::powerSources(laptop.path()).providingType, std::optional<std::string>("Battery Power"));
+    EXPECT_EQ(PowerReader::read(laptop.path()).source, PowerState::Source::battery);
 }
