@@ -22,8 +22,8 @@ enum class FullDiskAccessStatus { granted, denied, unknown };
 /// Why an item is or is not pre-selected in the cleanup checklist.
 enum class NodeStatus { preselected, neverRemoved, explainOnly, insideUserFolder, needsChoice };
 
-/// The categories the disk map colours by.
-enum class MapCategory {
+/// The categories the disk map colours by; raw values 0 to 10 in this order.
+enum class MapCategory : std::uint8_t {
     everythingElse,
     systemData,
     developer,
@@ -36,6 +36,18 @@ enum class MapCategory {
     applications,
     macOS,
 };
+
+inline constexpr MapCategory allMapCategories[] = {
+    MapCategory::everythingElse, MapCategory::systemData,  MapCategory::developer,
+    MapCategory::aiModels,       MapCategory::appleApps,   MapCategory::appData,
+    MapCategory::browsers,       MapCategory::cloud,       MapCategory::downloadsAndTrash,
+    MapCategory::applications,   MapCategory::macOS,
+};
+/// The category of a raw value; none above 10.
+constexpr std::optional<MapCategory> mapCategoryFromRaw(std::uint8_t raw) {
+    if (raw > 10) return std::nullopt;
+    return static_cast<MapCategory>(raw);
+}
 
 enum class Appearance { light, dark };
 

@@ -1,0 +1,114 @@
+// The scan document on a generated tree of 5 million nodes with 200,000 items: the node index,
+// the grouping of items by rule (matching excluded), and the live map tree of the whole table.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "app/model/ScanDocument.h"
+#include "rules/tests/TestSupport.h"
+#include "scanner/Walker.h"
+
+namespace {
+
+using node_model::NodeBatch;
+using node_model::NodeFlags;
+using node_model::NodeID;
+using node_model::NodeKind;
+using node_model::NodeSizes;
+using node_model::NodeTable;
+
+// "/" → 1,000 folders → 50 folders each → 99 files each (plus "System" and "usr" at the top).
+NodeTable generatedTree() {
+    NodeTable table("/", NodeKind::directory, NodeSizes{}, 0, true);
+    table.reserveCapacity(5'100'000, 40'000'000);
+    NodeBatch top;
+    top.append("System", NodeKind::directory, {}, {}, 0);
+    top.append("usr", NodeKind::directory, {}, {}, 0);
+    for (int i = 0; i < 1000; ++i) top.append("folder" + std::to_string(i), NodeKind::directory, {}, {}, 0);
+    auto topIDs = table.appendChildren(top, NodeID::root);
+    std::vector<NodeID> middle;
+    NodeBatch batch;
+    for (auto id : topIDs) {
+        batch.removeAll();
+        for (int j = 0; j < 50; ++j) batch.append(j % 7 == 0 ? "Tool" + std::to_string(j) + ".app" : "sub" + std::to_string(j),
+                                                  NodeKind::directory, {}, {}, 0);
+        for (auto child : table.appendChildren(batch, id)) middle.push_back(child);
+    }
+    std::uint64_t size = 1;
+    for (auto id : middle) {
+        batch.removeAll();
+        for (int k = 0; k < 99; ++k) {
+            size = size * 6364136223846793005ull + 1442695040888963407ull;
+            const std::uint64_t bytes = (size >> 40) & 0xFFFFF;
+            batch.append("file" + std::to_string(k) + ".dat", NodeKind::file, {}, NodeSizes{bytes, bytes, bytes / 2}, 0);
+        }
+        table.appendChildren(batch, id);
+        if (table.count() >= 5'000'000) break;
+    }
+    table.rollUpSizes();
+    return table;
+}
+
+struct Fixture {
+    node_model::DiskScan scan;
+    std::unique_ptr<rules::RuleMatcher> matcher;
+    std::unique_ptr<rules::RuleAnalysis> analysis;
+
+    Fixture() : scan{generatedTree(), {}} {
+        scan.info.rootPath = "/";
+        std::vector<rules::Rule> ruleList;
+        const rules::Rule::Category categories[] = {rules::Rule::Category::developer, rules::Rule::Category::apps,
+                                                    rules::Rule::Category::browsers, rules::Rule::Category::other};
+        for (int r = 0; r < 40; ++r) {
+            auto rule = rules::testing::makeRule("rule" + std::to_string(r), {"/nowhere" + std::to_string(r)});
+            rule.category = categories[r % 4];
+            ruleList.push_back(std::move(rule));
+        }
+        matcher = std::make_unique<rules::RuleMatcher>(rules::testing::makeMatcher(ruleList));
+        // 200,000 items: every 25th node, spread over the rules.
+        std::vector<rules::RuleMatch> matches;
+        const auto count = static_cast<std::uint32_t>(scan.tree.count());
+        for (std::uint32_t n = 1100; n < count && matches.size() < 200'000; n += 24)
+            matches.push_back({NodeID(n), static_cast<std::int64_t>(n % 40)});
+        analysis = std::make_unique<rules::RuleAnalysis>(scan.tree, matches, *matcher);
+    }
+};
+
+Fixture& fixture() {
+    static Fixture instance;
+    return instance;
+}
+
+void BM_NodeIndexInit(benchmark::State& state) {
+    auto& f = fixture();
+    for (auto _ : state) {
+        app::NodeIndex index(f.scan, *f.analysis);
+        benchmark::DoNotOptimize(index.colors.keys.data());
+    }
+    state.counters["nodes"] = static_cast<double>(f.scan.tree.count());
+    state.counters["items"] = static_cast<double>(f.analysis->items().size());
+}
+BENCHMARK(BM_NodeIndexInit)->Unit(benchmark::kMillisecond);
+
+void BM_ItemsByRule(benchmark::State& state) {
+    auto& f = fixture();
+    for (auto _ : state) {
+        auto grouped = app::ScanDocument::groupItemsByRule(*f.analysis);
+        benchmark::DoNotOptimize(grouped.data());
+    }
+}
+BENCHMARK(BM_ItemsByRule)->Unit(benchmark::kMillisecond);
+
+void BM_LiveMapTree(benchmark::State& state) {
+    auto& f = fixture();
+    scanner::TreeState live{f.scan.tree, {}, {}};
+    for (auto _ : state) {
+        auto tree = app::liveMapTree(live);
+        benchmark::DoNotOptimize(tree.count());
+    }
+}
+BENCHMARK(BM_LiveMapTree)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
