@@ -53,7 +53,8 @@ HelperConfiguration HelperConfiguration::load(const std::string& executablePath,
                                               const std::string& appIdentifier, const std::string& teamIdentifier) {
     (void)teamIdentifier;  // no code signatures here: trust is root's ownership of the bundle
     HelperConfiguration configuration;
-    configuration.recordFolder = "/Library/Application Support/" + ownIdentifier;
+    (void)ownIdentifier;
+    configuration.recordFolder = "/var/lib/" + appIdentifier;
     configuration.appIdentifier = appIdentifier;
     const std::string appPath = support::deletingLastPathComponent(
         support::deletingLastPathComponent(support::deletingLastPathComponent(executablePath)));

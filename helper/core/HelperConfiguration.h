@@ -24,7 +24,7 @@ struct HelperConfiguration {
     std::string appIdentifier;
     std::string version;
     std::string build;
-    /// Where the journal of moved items lives: "/Library/Application Support/<own identifier>".
+    /// Where the journal of moved items lives: the root-only folder "/var/lib/<app identifier>".
     std::string recordFolder;
     std::optional<std::string> problem;
 

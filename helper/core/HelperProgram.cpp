@@ -9,6 +9,7 @@
 #include "helper/core/AdministratorCheck.h"
 #include "helper/core/HelperConfiguration.h"
 #include "helper/core/HelperServer.h"
+#include "helper/core/PrivilegedTrash.h"
 #include "platform/Logger.h"
 #include "platform/services/IdentityManifest.h"
 #include "platform/services/UnixSocket.h"
@@ -74,6 +75,13 @@ int runHelper(const std::vector<std::string>& arguments, const ProgramParts& par
         return configuration->problem ? 1 : 0;
     }
 
+    // Changes a previous run announced but did not finish are finished or undone first.
+    {
+        const std::string folder = parts.recordFolder.value_or(configuration->recordFolder);
+        const auto settled = PrivilegedTrash::settleIntents(MovedItems(folder), &Caller::make, *parts.clock);
+        if (settled > 0) log.info("Settled {} changes an earlier run left unfinished", settled);
+    }
+
     auto listener = parts.activatedDescriptor ? platform::UnixListener::adopt(*parts.activatedDescriptor)
                                               : ownListener(*own);
     if (!listener) {
@@ -86,6 +94,7 @@ int runHelper(const std::vector<std::string>& arguments, const ProgramParts& par
     options.clock = parts.clock;
     options.logger = &log;
     options.snapshots = std::make_shared<LocalSnapshotTool>();
+    options.recordFolder = parts.recordFolder.value_or("");
     options.isAdministrator = [&parts, actionID](const platform::PeerCredentials& peer) {
         if (!parts.authorityFor || peer.pid <= 0) return false;
         auto authority = parts.authorityFor(peer.pid, actionID);

@@ -21,6 +21,8 @@ struct ProgramParts {
     /// The authority that checks a peer process (by pid) for the administrator action.
     std::function<std::unique_ptr<platform::AdminAuthority>(pid_t process, const std::string& actionID)> authorityFor;
     support::Clock* clock = nullptr;
+    /// The journal's folder in place of the configuration's (the test build only).
+    std::optional<std::string> recordFolder;
 };
 
 /// The program's exit status.

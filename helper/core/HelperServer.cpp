@@ -94,7 +94,7 @@ void HelperServer::serve(std::shared_ptr<Connection> connection) {
     HelperService service(HelperService::Parts{
         *caller, options_.configuration, &idle_,
         [this, credentials] { return options_.isAdministrator && options_.isAdministrator(credentials); },
-        options_.snapshots, options_.logger, options_.clock->now()});
+        options_.snapshots, options_.logger, options_.clock->now(), options_.recordFolder});
     idle_.connectionOpened();
     const int fd = connection->stream.descriptor();
     for (;;) {

@@ -34,6 +34,8 @@ public:
         support::Duration frameDeadline = std::chrono::seconds(30);
         const platform::Logger* logger = nullptr;
         std::shared_ptr<LocalSnapshotTool> snapshots;
+        /// The journal's folder; empty: the configuration's.
+        std::string recordFolder;
     };
 
     HelperServer(platform::UnixListener listener, Options options);

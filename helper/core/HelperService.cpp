@@ -16,10 +16,21 @@ HelperFailure operationUnavailable() {
                          std::string("The helper isn't available: this helper doesn't move, put back or erase items")};
 }
 
+std::mutex& changesLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 HelperService::HelperService(Parts parts) : parts_(std::move(parts)) {
     if (parts_.configuration->catalog) {
-        matcher_.emplace(*parts_.configuration->catalog, rules::PathContext("/", parts_.caller.home),
-                         rules::Denylist::builtIn(), parts_.now);
+        matcher_ = std::make_shared<const rules::RuleMatcher>(*parts_.configuration->catalog,
+                                                              rules::PathContext("/", parts_.caller.home),
+                                                              rules::Denylist::builtIn(), parts_.now);
+        const std::string folder =
+            parts_.recordFolder.empty() ? parts_.configuration->recordFolder : parts_.recordFolder;
+        trash_.emplace(PrivilegedTrash::Parts{parts_.caller, MoveValidator(matcher_),
+                                              cleanup::Preflight{rules::Denylist::builtIn(), 300, 20000},
+                                              MovedItems(folder), &support::SystemClock::shared(), {}});
     }
 }
 
@@ -68,16 +79,47 @@ std::string HelperService::respond(const Frame& request, Selector selector) {
             hello.build = parts_.configuration->build;
             return replyOf(support::Result<HelperHello, HelperFailure>(hello));
         }
-        case Selector::moveToTrash:
+        case Selector::moveToTrash: {
+            using Result = support::Result<helper_protocol::MoveResult, HelperFailure>;
+            if (auto failure = gates(request, true)) return replyOf(Result(support::unexpected(*failure)));
+            auto decoded = HelperWire::decode<helper_protocol::MoveRequest>(request.body);
+            if (!decoded) return replyOf(Result(support::unexpected(decoded.error())));
+            Result result = [&] {
+                std::lock_guard lock(changesLock());
+                return trash_->move(*decoded);
+            }();
+            if (result)
+                log.info("Moved an item to the Trash of user {} (rule {})", parts_.caller.uid, decoded->ruleID);
+            else
+                log.info("Left an item alone: {}", cleanup::toString(result.error().problem));
+            return replyOf(result);
+        }
         case Selector::moveForUninstall:
             if (auto failure = gates(request, true)) return failureReply<helper_protocol::MoveResult>(*failure);
             return failureReply<helper_protocol::MoveResult>(operationUnavailable());
-        case Selector::putBack:
-            if (auto failure = gates(request, true)) return failureReply<cleanup::PutBackOutcome>(*failure);
-            return failureReply<cleanup::PutBackOutcome>(operationUnavailable());
-        case Selector::eraseItemsInTrash:
-            if (auto failure = gates(request, true)) return failureReply<helper_protocol::EraseResult>(*failure);
-            return failureReply<helper_protocol::EraseResult>(operationUnavailable());
+        case Selector::putBack: {
+            using Result = support::Result<cleanup::PutBackOutcome, HelperFailure>;
+            if (auto failure = gates(request, true)) return replyOf(Result(support::unexpected(*failure)));
+            auto decoded = HelperWire::decode<helper_protocol::PutBackRequest>(request.body);
+            if (!decoded) return replyOf(Result(support::unexpected(decoded.error())));
+            const auto outcome = [&] {
+                std::lock_guard lock(changesLock());
+                return trash_->putBack(decoded->trashPath, decoded->path);
+            }();
+            log.info("Put Back for user {}: {}", parts_.caller.uid, cleanup::toString(outcome));
+            return replyOf(Result(outcome));
+        }
+        case Selector::eraseItemsInTrash: {
+            using Result = support::Result<helper_protocol::EraseResult, HelperFailure>;
+            if (auto failure = gates(request, true)) return replyOf(Result(support::unexpected(*failure)));
+            const auto erased = [&] {
+                std::lock_guard lock(changesLock());
+                return trash_->eraseMoved();
+            }();
+            log.info("Erased {} items from the Trash of user {}, {} failed", erased.erasedCount, parts_.caller.uid,
+                     erased.failedPaths.size());
+            return replyOf(Result(erased));
+        }
         case Selector::deleteLocalSnapshots: {
             using Result = support::Result<helper_protocol::SnapshotDeletionResult, HelperFailure>;
             if (auto failure = gates(request, false)) return replyOf(Result(support::unexpected(*failure)));

@@ -8,12 +8,13 @@
 // the authorization bytes must also be exactly 32 long (any other length counts as none) but are
 // never the proof on their own.
 //
-// Moving, putting back and erasing items are not part of this helper: after its gates such a
-// request answers {needsAdministrator, "The helper isn't available: ..."}, the failure a client
-// gets from a helper it cannot reach, and nothing is touched.
+// Moves, put backs and erasures run one at a time under the process's change lock (the work
+// queue "helper.changes"), through the connection's PrivilegedTrash, which judges each move again
+// with a MoveValidator over the loaded catalog and keeps the journal in the record folder.
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,7 @@
 #include "helper/core/HelperConfiguration.h"
 #include "helper/core/IdleExit.h"
 #include "helper/core/LocalSnapshotTool.h"
+#include "helper/core/PrivilegedTrash.h"
 #include "platform/Logger.h"
 #include "rules/RuleMatcher.h"
 #include "support/Clock.h"
@@ -37,6 +39,9 @@ using AdministratorCheck = std::function<bool()>;
 /// The failure of the work this helper does not do.
 helper_protocol::HelperFailure operationUnavailable();
 
+/// The lock that keeps changes one at a time across all connections.
+std::mutex& changesLock();
+
 class HelperService {
 public:
     struct Parts {
@@ -47,6 +52,8 @@ public:
         std::shared_ptr<LocalSnapshotTool> snapshots;
         const platform::Logger* logger = nullptr;
         support::Date now;  ///< the matcher's date
+        /// Where the journal of moved items lives (the configuration's record folder).
+        std::string recordFolder;
     };
     explicit HelperService(Parts parts);
 
@@ -54,7 +61,7 @@ public:
     helper_protocol::HelperFrame::Frame handle(const helper_protocol::HelperFrame::Frame& request);
 
     const Caller& caller() const { return parts_.caller; }
-    bool hasMatcher() const { return matcher_.has_value(); }
+    bool hasMatcher() const { return matcher_ != nullptr; }
 
 private:
     std::optional<helper_protocol::HelperFailure> gates(const helper_protocol::HelperFrame::Frame& request,
@@ -62,7 +69,8 @@ private:
     std::string respond(const helper_protocol::HelperFrame::Frame& request, helper_protocol::Selector selector);
 
     Parts parts_;
-    std::optional<rules::RuleMatcher> matcher_;
+    std::shared_ptr<const rules::RuleMatcher> matcher_;
+    std::optional<PrivilegedTrash> trash_;
 };
 
 }  // namespace helper

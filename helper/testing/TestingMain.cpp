@@ -2,6 +2,7 @@
 // a clock that moves only when the test says so. Never installed.
 //
 //   PARDLE_HELPER_AUTHORITY=grant|deny   what the authority answers (deny when unset)
+//   PARDLE_HELPER_RECORD_FOLDER=<path>   the journal's folder
 //   PARDLE_HELPER_CLOCK_FD=<n>           a pipe: each line "<seconds> <waiters>" moves the clock on
 //                                        once that many threads wait on it (the idle ticker, and
 //                                        the frame watchdog while a frame is under way)
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     const char* grant = std::getenv("PARDLE_HELPER_AUTHORITY");
     const bool grants = grant && std::string(grant) == "grant";
     const char* clockFd = std::getenv("PARDLE_HELPER_CLOCK_FD");
+    if (const char* record = std::getenv("PARDLE_HELPER_RECORD_FOLDER")) parts.recordFolder = std::string(record);
     ::clearenv();
     static support::ManualClock clock;
     parts.clock = &clock;

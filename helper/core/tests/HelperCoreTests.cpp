@@ -273,7 +273,7 @@ TEST(HelperService, GatesComeBeforeTheBody) {
         return helper::HelperService(helper::HelperService::Parts{*helper::Caller::make(65534), configuration, &idle,
                                                                  [&] { ++checks; return true; },
                                                                  std::make_shared<helper::LocalSnapshotTool>("/nonexistent"),
-                                                                 &log, clock.now()});
+                                                                 &log, clock.now(), ""});
     };
     using helper_protocol::HelperFrame::Frame;
     using helper_protocol::HelperFrame::Kind;
