@@ -91,7 +91,8 @@ std::vector<std::string> PackageReceipts::info(const std::string& packageID, std
     if (volume.value_or("/") != "/") return files;
     auto list = run({"--files", packageID}, stop);
     if (!list) return files;
-    std::string_view trimmed = location.value_or("");
+    const std::string locationText = location.value_or("");
+    std::string_view trimmed = locationText;
     while (trimmed.starts_with('/')) trimmed.remove_prefix(1);
     while (trimmed.ends_with('/')) trimmed.remove_suffix(1);
     const std::string prefix = trimmed.empty() ? std::string() : "/" + std::string(trimmed);
