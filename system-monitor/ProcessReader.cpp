@@ -136,6 +136,28 @@ std::optional<std::uint64_t> footprintFromSmapsRollup(std::string_view text) {
     return total;
 }
 
+bool isKernelThreadStat(std::string_view stat) {
+    // The name in parentheses may hold spaces and parentheses: the fields start after the last ")".
+    const auto close = stat.rfind(')');
+    if (close == std::string_view::npos) return false;
+    const auto rest = files::fields(stat.substr(close + 1));
+    // state, ppid, pgrp, session, tty_nr, tpgid, flags
+    if (rest.size() < 7) return false;
+    const auto flags = files::parseUnsignedSaturating(rest[6]);
+    constexpr std::uint64_t kernelThread = 0x00200000;  // PF_KTHREAD
+    return flags && (*flags & kernelThread) != 0;
+}
+
+std::optional<std::string> controlGroupOf(std::string_view cgroup) {
+    std::optional<std::string> systemd;
+    for (auto line : files::lines(cgroup)) {
+        if (line.substr(0, 3) == "0::") return std::string(line.substr(3));
+        if (const auto at = line.find(":name=systemd:"); at != std::string_view::npos)
+            systemd = std::string(line.substr(at + 14));
+    }
+    return systemd;
+}
+
 void fillFromProc(std::vector<ProcessReading>& readings, std::string_view root, std::uint32_t ownUser) {
     const std::string proc = files::rooted(root, "/proc/");
     for (auto& reading : readings) {
@@ -150,6 +172,10 @@ void fillFromProc(std::vector<ProcessReading>& readings, std::string_view root, 
             }
             reading.path.assign(path);
         }
+        if (const auto stat = files::readText(folder + "/stat", 4096))
+            reading.isKernelThread = isKernelThreadStat(*stat);
+        if (const auto cgroup = files::readText(folder + "/cgroup", 65536))
+            reading.controlGroup = controlGroupOf(*cgroup);
         if (reading.uid == ownUser) {
             if (const auto text = files::readText(folder + "/smaps_rollup", 65536)) {
                 if (const auto footprint = footprintFromSmapsRollup(*text)) reading.memory = *footprint;

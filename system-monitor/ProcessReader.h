@@ -32,6 +32,11 @@ struct ProcessReading {
     double cpuTime = 0;
     std::uint64_t memory = 0;
     std::string path;
+    /// A thread of the kernel itself (no program of its own), from /proc/<pid>/stat.
+    bool isKernelThread = false;
+    /// The process's control group ("/user.slice/.../app-flatpak-org.gnome.Calculator-4121.scope"),
+    /// from /proc/<pid>/cgroup: it tells the application or service the process runs for.
+    std::optional<std::string> controlGroup = std::nullopt;
 
     /// The last component of path split at "/" (empty components dropped); the path itself when
     /// nothing is left.
@@ -70,9 +75,15 @@ std::optional<ProcessReading> parseLine(std::string_view line);
 /// "[days-][[hours:]minutes:]seconds" in seconds; nothing when it does not read.
 std::optional<double> parseCPUTime(std::string_view text);
 
-/// Fills paths from <root>/proc/<pid>/exe and, for `ownUser`'s readings, memory from
+/// Fills paths from <root>/proc/<pid>/exe, kernel threads from <root>/proc/<pid>/stat, control
+/// groups from <root>/proc/<pid>/cgroup and, for `ownUser`'s readings, memory from
 /// <root>/proc/<pid>/smaps_rollup.
 void fillFromProc(std::vector<ProcessReading>& readings, std::string_view root, std::uint32_t ownUser);
+/// Whether a /proc/<pid>/stat text is a kernel thread's (the PF_KTHREAD flag).
+bool isKernelThreadStat(std::string_view stat);
+/// The control group of a /proc/<pid>/cgroup text: the unified hierarchy's ("0::"), else the
+/// systemd hierarchy's; none when neither is there.
+std::optional<std::string> controlGroupOf(std::string_view cgroup);
 /// Private_Dirty + SwapPss of an smaps_rollup text, in bytes; nothing when neither is present.
 std::optional<std::uint64_t> footprintFromSmapsRollup(std::string_view text);
 

@@ -84,6 +84,37 @@ ProcessUsage::Identity ProcessUsage::identify(std::string_view path, bool belong
     return Identity{"app:" + *bundle, appKind ? Kind::app : Kind::macOS, std::nullopt, bundle};
 }
 
+ProcessUsage::Identity ProcessUsage::identify(const ProcessReading& reading, bool belongsToCurrentUser,
+                                              const DesktopApps& apps) {
+    if (reading.isKernelThread) {
+        return Identity{std::string(kernelId), Kind::macOS, std::nullopt, std::nullopt, std::string(kernelName)};
+    }
+    const auto appIdentity = [](const DesktopEntry& entry) {
+        return Identity{"app:" + entry.file, Kind::app, std::nullopt, entry.file, entry.name, entry.icon};
+    };
+    if (reading.controlGroup) {
+        if (const auto id = applicationIdOfControlGroup(*reading.controlGroup)) {
+            if (const DesktopEntry* entry = apps.forApplicationId(*id)) return appIdentity(*entry);
+            // A sandbox whose entry is not exported (or gone) is still its application.
+            if (reading.controlGroup->find("/app-flatpak-") != std::string::npos)
+                return Identity{"app:" + *id, Kind::app, std::nullopt, std::nullopt, *id};
+        }
+    }
+    const std::string_view path = reading.path;
+    if (belongsToCurrentUser && startsWith(path, "/")) {
+        if (const DesktopEntry* entry = apps.forExecutable(path)) return appIdentity(*entry);
+    }
+    // A program of the system folders is the system's when it runs as a service or for another
+    // user; the user's own shell or editor from /usr/bin is the user's.
+    if (startsWith(path, "/") && isSystemPath(path) && belongsToCurrentUser &&
+        !(reading.controlGroup && isServiceControlGroup(*reading.controlGroup))) {
+        Identity identity = identify(path, true);
+        if (identity.kind == Kind::macOS && !identity.family) identity.kind = Kind::other;
+        return identity;
+    }
+    return identify(path, belongsToCurrentUser);
+}
+
 ProcessUsage ProcessUsage::finish(ProcessUsage row,
                                   const std::vector<std::pair<std::string, double>>& namesWithScores) {
     if (row.cpu && *row.cpu > 1) row.cpu = 1.0;
@@ -107,7 +138,8 @@ bool ProcessUsage::ranksBefore(const ProcessUsage& a, const ProcessUsage& b) {
 
 std::vector<ProcessUsage> ProcessUsage::group(const std::vector<ProcessReading>& readings,
                                               const std::optional<std::unordered_map<std::int32_t, double>>& shares,
-                                              const DisplayNameFunction& displayName, std::uint32_t currentUser) {
+                                              const DisplayNameFunction& displayName, std::uint32_t currentUser,
+                                              const DesktopApps* apps) {
     struct Grouped {
         ProcessUsage row;
         std::optional<double> bestScore;
@@ -122,7 +154,8 @@ std::vector<ProcessUsage> ProcessUsage::group(const std::vector<ProcessReading>&
         if (shares) {
             if (const auto found = shares->find(reading.pid); found != shares->end()) share = found->second;
         }
-        const Identity identity = identify(reading.path, reading.uid == currentUser);
+        const bool own = reading.uid == currentUser;
+        const Identity identity = apps ? identify(reading, own, *apps) : identify(reading.path, own);
         const std::string readingName = reading.name();
         auto [slot, inserted] = byId.try_emplace(identity.id, groups.size());
         if (inserted) {
@@ -131,9 +164,14 @@ std::vector<ProcessUsage> ProcessUsage::group(const std::vector<ProcessReading>&
             made.row.kind = identity.kind;
             made.row.family = identity.family;
             made.row.bundlePath = identity.bundlePath;
-            made.row.name = identity.bundlePath
-                                ? (displayName ? displayName(*identity.bundlePath) : *identity.bundlePath)
-                                : readingName;
+            made.row.icon = identity.icon;
+            if (identity.name) {
+                made.row.name = *identity.name;
+            } else {
+                made.row.name = identity.bundlePath
+                                    ? (displayName ? displayName(*identity.bundlePath) : *identity.bundlePath)
+                                    : readingName;
+            }
             if (shares) made.row.cpu = 0.0;
             groups.push_back(std::move(made));
         }
@@ -165,7 +203,7 @@ std::vector<ProcessUsage> ProcessUsage::group(const std::vector<ProcessReading>&
 
 std::vector<ProcessUsage> ProcessTracker::update(const std::vector<ProcessReading>& readings, support::SteadyTime now,
                                                  std::int64_t cores, const DisplayNameFunction& displayName,
-                                                 std::uint32_t currentUser) {
+                                                 std::uint32_t currentUser, const DesktopApps* apps) {
     const double elapsed = previousInstant ? support::secondsOf(now - *previousInstant) : 0.0;
     const double capacity = elapsed * static_cast<double>(cores < 2 ? 1 : cores);
     std::optional<std::unordered_map<std::int32_t, double>> shares;
@@ -184,7 +222,7 @@ std::vector<ProcessUsage> ProcessTracker::update(const std::vector<ProcessReadin
     previous.clear();
     for (const auto& reading : readings) previous[reading.pid] = Seen{reading.cpuTime, reading.path};
     previousInstant = now;
-    return ProcessUsage::group(readings, shares, displayName, currentUser);
+    return ProcessUsage::group(readings, shares, displayName, currentUser, apps);
 }
 
 void to_json(nlohmann::json& j, const ProcessUsage& value) {
@@ -199,6 +237,7 @@ void to_json(nlohmann::json& j, const ProcessUsage& value) {
     j["processCount"] = value.processCount;
     support::json::putOptional(j, "cpu", value.cpu, support::json::finiteValue);
     j["memory"] = value.memory;
+    support::json::putOptional(j, "icon", value.icon);
 }
 
 }  // namespace system_monitor

@@ -2,6 +2,13 @@
 // Rows of the process table: applications, families of known processes and single executables,
 // each standing for one or more processes, with their share of the machine's processor capacity
 // computed from two successive listings by the tracker.
+//
+// On a Linux desktop (when the desktop's applications are given) a listing is grouped as a user of
+// it expects: the kernel's threads are one row, "Kernel"; a process running in an application's
+// own scope (started from its desktop entry, a Flatpak sandbox) or a process of the user running
+// the program an entry starts is that application's row ("app:" and the entry's file), named and
+// iconned by the entry; programs of the system folders are the system's (kind `macOS`, shown as
+// System) when they are services or belong to another user, and the user's own otherwise.
 
 #include <cstdint>
 #include <functional>
@@ -14,6 +21,7 @@
 #include <vector>
 
 #include "support/Clock.h"
+#include "system-monitor/DesktopApps.h"
 #include "system-monitor/ProcessFamily.h"
 #include "system-monitor/ProcessReader.h"
 
@@ -30,8 +38,14 @@ struct ProcessUsage {
         Kind kind = Kind::other;
         std::optional<ProcessFamily> family;
         std::optional<std::string> bundlePath;
+        std::optional<std::string> name = std::nullopt;  ///< the row's name when the identity gives one
+        std::optional<std::string> icon = std::nullopt;
         friend bool operator==(const Identity&, const Identity&) = default;
     };
+
+    /// The id and name of the row of the kernel's threads.
+    static constexpr std::string_view kernelId = "system:kernel";
+    static constexpr std::string_view kernelName = "Kernel";
 
     std::string id;
     Kind kind = Kind::other;
@@ -43,18 +57,24 @@ struct ProcessUsage {
     std::int64_t processCount = 0;
     std::optional<double> cpu;
     std::uint64_t memory = 0;
+    /// The icon of an application's row from its desktop entry: a theme icon name or a file path.
+    std::optional<std::string> icon = std::nullopt;
 
     friend bool operator==(const ProcessUsage&, const ProcessUsage&) = default;
 
     static const std::vector<std::string>& systemPathPrefixes();
     static bool isSystemPath(std::string_view path);
     static Identity identify(std::string_view path, bool belongsToCurrentUser);
+    /// The identity of a reading on a Linux desktop with these applications (see above).
+    static Identity identify(const ProcessReading& reading, bool belongsToCurrentUser, const DesktopApps& apps);
 
     /// The rows of a listing, in display order. `shares` maps process ids to their processor share;
-    /// without shares no row has a `cpu`.
+    /// without shares no row has a `cpu`. With the desktop's applications, readings are identified
+    /// as on a Linux desktop.
     static std::vector<ProcessUsage> group(const std::vector<ProcessReading>& readings,
                                            const std::optional<std::unordered_map<std::int32_t, double>>& shares,
-                                           const DisplayNameFunction& displayName, std::uint32_t currentUser);
+                                           const DisplayNameFunction& displayName, std::uint32_t currentUser,
+                                           const DesktopApps* apps = nullptr);
     /// Caps `cpu` at 1 and keeps the five names with the highest scores (ties by name).
     static ProcessUsage finish(ProcessUsage row, const std::vector<std::pair<std::string, double>>& namesWithScores);
     /// Display order: higher cpu (absent as 0), then more memory, then the smaller id.
@@ -77,7 +97,7 @@ struct ProcessTracker {
     /// over the interval since the previous listing; none on the first.
     std::vector<ProcessUsage> update(const std::vector<ProcessReading>& readings, support::SteadyTime now,
                                      std::int64_t cores, const DisplayNameFunction& displayName,
-                                     std::uint32_t currentUser);
+                                     std::uint32_t currentUser, const DesktopApps* apps = nullptr);
 };
 
 void to_json(nlohmann::json& j, const ProcessUsage& value);

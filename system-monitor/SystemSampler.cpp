@@ -35,6 +35,7 @@ support::Future<void> SystemSampler::reset() {
         ticks_.reset();
         counters_.reset();
         tracker_ = ProcessTracker{};
+        apps_.reset();
     });
 }
 
@@ -65,10 +66,11 @@ SystemSample SystemSampler::sampleOnQueue(Parts parts) {
     if (parts.contains(Parts::power())) sample.power = PowerReader::read(root);
     if (parts.contains(Parts::processes())) {
         if (auto readings = ProcessReader::read(environment_.processReader, stopping_.get_token())) {
+            if (!apps_) apps_ = DesktopApps::load(environment_.root, environment_.home);
             const auto now = clock_.steadyNow();
             sample.processes = tracker_.update(
                 *readings, now, info_.logicalCores, [this](const std::string& path) { return appNameOnQueue(path); },
-                currentUser_);
+                currentUser_, &*apps_);
         }
     }
     return sample;

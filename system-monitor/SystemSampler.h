@@ -83,6 +83,8 @@ public:
         std::function<std::string(const std::string&)> displayName;
         /// The user whose processes are the current user's; the program's own (getuid) when absent.
         std::optional<std::uint32_t> currentUser;
+        /// The home folder whose desktop entries name applications' processes; $HOME when absent.
+        std::optional<std::string> home;
     };
 
     SystemSampler();
@@ -98,7 +100,8 @@ public:
 
     /// One sample of the asked parts; never fails: a part that cannot be read is absent.
     support::Future<SystemSample> sample(Parts parts);
-    /// Forgets previous ticks, counters and process times, so that the next sample starts afresh.
+    /// Forgets previous ticks, counters and process times, and reads the desktop's applications
+    /// again, so that the next sample starts afresh.
     support::Future<void> reset();
     /// The display name of an application bundle (without ".app"), looked up once per path.
     support::Future<std::string> appName(std::string path);
@@ -120,6 +123,7 @@ private:
     };
     std::optional<Counters> counters_;
     ProcessTracker tracker_;
+    std::optional<DesktopApps> apps_;  // read on the first process listing and after a reset
     std::map<std::string, std::string> appNames_;
     std::optional<NetworkInterface> interface_;
     std::stop_source stopping_;

@@ -118,13 +118,40 @@ TEST(ProcessReader, FillsPathsAndFootprintsFromProc) {
     EXPECT_EQ(readings[3], (ProcessReading{13, 1000, 1, 8192, "gone"}));
 }
 
+// Kernel threads and control groups, for grouping the rows of a Linux desktop.
+TEST(ProcessReader, FillsKernelThreadsAndControlGroupsFromProc) {
+    FixtureRoot root;
+    root.write("/proc/2/stat", "2 (kthreadd) S 0 0 0 0 -1 2129984 0 0 0 0 0 0 0 0 20 0 1 0 4 0 0\n");
+    root.write("/proc/2/cgroup", "0::/\n");
+    root.write("/proc/30/stat", "30 (my (odd) prog) S 1 30 30 0 -1 4194560 120 0 0 0 1 0 0 0 20 0 1 0 9 0 0\n");
+    root.write(
+        "/proc/30/cgroup",
+        "0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-flatpak-org.gnome.Calculator-4121.scope\n");
+    root.write("/proc/31/cgroup", "12:pids:/x\n1:name=systemd:/system.slice/cups.service\n");
+    std::vector<ProcessReading> readings = {
+        {2, 0, 0, 0, "kthreadd"}, {30, 1000, 0, 0, "prog"}, {31, 0, 0, 0, "cupsd"}, {32, 0, 0, 0, "gone"}};
+    ProcessReader::fillFromProc(readings, root.path(), 1000);
+    EXPECT_TRUE(readings[0].isKernelThread);
+    EXPECT_EQ(readings[0].controlGroup, "/");
+    EXPECT_FALSE(readings[1].isKernelThread);  // a name with ")" inside does not shift the fields
+    EXPECT_EQ(readings[1].controlGroup,
+              "/user.slice/user-1000.slice/user@1000.service/app.slice/app-flatpak-org.gnome.Calculator-4121.scope");
+    EXPECT_EQ(readings[2].controlGroup, "/system.slice/cups.service");  // the systemd hierarchy of cgroup v1
+    EXPECT_FALSE(readings[3].isKernelThread);
+    EXPECT_EQ(readings[3].controlGroup, std::nullopt);
+    EXPECT_FALSE(ProcessReader::isKernelThreadStat("garbage"));
+    EXPECT_FALSE(ProcessReader::isKernelThreadStat("5 (x) S 1 2"));
+}
+
 TEST(ProcessReader, KeepsPsFiguresWhereProcIsNotAllowed) {
     // As another user, the first process's exe link and memory map may not be read: the reading
     // keeps what ps said.
     EXPECT_EQ(support::testing::exitCodeAsNobody([&]() -> int {
                   std::vector<ProcessReading> readings = {{1, 65534, 0, 777 * 1024, "init"}};
                   ProcessReader::fillFromProc(readings, "/", 65534);
-                  return readings[0] == ProcessReading{1, 65534, 0, 777 * 1024, "init"} ? 0 : 1;
+                  ProcessReading expected{1, 65534, 0, 777 * 1024, "init"};
+                  expected.controlGroup = readings[0].controlGroup;  // readable by anyone
+                  return readings[0] == expected ? 0 : 1;
               }),
               0);
 }

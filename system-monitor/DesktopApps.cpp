@@ -1,0 +1,319 @@
+#include "system-monitor/DesktopApps.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+
+#include "system-monitor/SystemFiles.h"
+
+namespace system_monitor {
+
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+    return text;
+}
+
+// The escapes of a string value: \s \n \t \r and \\.
+std::string unescapedValue(std::string_view value) {
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            out += value[i];
+            continue;
+        }
+        switch (value[++i]) {
+            case 's':
+                out += ' ';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            default:
+                out += '\\';
+                out += value[i];
+        }
+    }
+    return out;
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+bool endsWith(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+std::string lastComponent(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// Programs that start another program: an entry naming one says nothing about its processes.
+bool isLauncher(std::string_view name) {
+    static constexpr std::array<std::string_view, 18> launchers{
+        "env", "sh",   "bash", "dash", "zsh",  "flatpak", "snap", "xdg-open", "gtk-launch",
+        "gio", "perl", "java", "node", "sudo", "pkexec",  "wine", "ruby",     "exo-open"};
+    for (auto launcher : launchers) {
+        if (name == launcher) return true;
+    }
+    return startsWith(name, "python");
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// systemd's unit-name escapes: "\x2d" is "-".
+std::string unescapedUnitName(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
+            const int high = hexDigit(text[i + 2]), low = hexDigit(text[i + 3]);
+            if (high >= 0 && low >= 0) {
+                out += static_cast<char>(high * 16 + low);
+                i += 3;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+std::vector<std::string_view> components(std::string_view path) {
+    std::vector<std::string_view> out;
+    while (!path.empty()) {
+        const auto slash = path.find('/');
+        const auto part = path.substr(0, slash);
+        if (!part.empty()) out.push_back(part);
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return out;
+}
+
+// The resolved path, inside `root`, of a program an entry names.
+std::optional<std::string> resolvedProgram(std::string_view root, const std::string& program) {
+    std::vector<std::string> candidates;
+    if (program.front() == '/') {
+        candidates.push_back(program);
+    } else if (program.find('/') == std::string::npos) {
+        for (const char* folder : {"/usr/local/sbin", "/usr/local/bin", "/usr/sbin", "/usr/bin", "/sbin", "/bin",
+                                   "/usr/games", "/usr/local/games"})
+            candidates.push_back(std::string(folder) + "/" + program);
+    }
+    std::string base = files::rooted(root, "");
+    for (const auto& candidate : candidates) {
+        const std::string inside = files::rooted(root, candidate);
+        std::unique_ptr<char, decltype(&std::free)> real(::realpath(inside.c_str(), nullptr), &std::free);
+        if (!real) continue;
+        std::string path(real.get());
+        if (!base.empty()) {
+            if (!startsWith(path, base + "/")) continue;
+            path.erase(0, base.size());
+        }
+        return path;
+    }
+    return std::nullopt;
+}
+
+void collect(std::string_view root, const std::string& folder, const std::string& idPrefix, int depth,
+             std::vector<DesktopEntry>& out) {
+    const auto names = files::listFolder(folder);
+    if (!names) return;
+    for (const auto& name : *names) {
+        const std::string path = folder + "/" + name;
+        if (endsWith(name, ".desktop")) {
+            const auto text = files::readText(path, 1 << 20);
+            if (!text) continue;
+            auto entry = parseDesktopEntry(*text);
+            if (!entry) continue;
+            entry->id = idPrefix + name.substr(0, name.size() - 8);
+            entry->file = path.substr(files::rooted(root, "").size());
+            if (entry->executable) {
+                const std::string program = *entry->executable;
+                entry->executable.reset();
+                if (!isLauncher(lastComponent(program))) {
+                    entry->executable = resolvedProgram(root, program);
+                    if (entry->executable && isLauncher(lastComponent(*entry->executable))) entry->executable.reset();
+                }
+            }
+            out.push_back(std::move(*entry));
+        } else if (depth < 3) {
+            struct stat info {};
+            if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+                collect(root, path, idPrefix + name + "-", depth + 1, out);
+        }
+    }
+}
+
+std::vector<std::string> splitFolders(const char* list, std::vector<std::string> fallback) {
+    if (list == nullptr || *list == '\0') return fallback;
+    std::vector<std::string> out;
+    std::string_view rest(list);
+    while (!rest.empty()) {
+        const auto colon = rest.find(':');
+        const auto part = rest.substr(0, colon);
+        if (!part.empty() && part.front() == '/') out.emplace_back(part);
+        if (colon == std::string_view::npos) break;
+        rest.remove_prefix(colon + 1);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<DesktopEntry> parseDesktopEntry(std::string_view text) {
+    DesktopEntry entry;
+    bool inEntry = false, application = false, hidden = false;
+    for (auto line : files::lines(text)) {
+        line = trimmed(line);
+        if (line.empty() || line.front() == '#') continue;
+        if (line.front() == '[') {
+            inEntry = line == "[Desktop Entry]";
+            continue;
+        }
+        if (!inEntry) continue;
+        const auto equals = line.find('=');
+        if (equals == std::string_view::npos) continue;
+        const auto key = trimmed(line.substr(0, equals));
+        const auto value = trimmed(line.substr(equals + 1));
+        if (key == "Type") {
+            application = value == "Application";
+        } else if (key == "Name") {
+            entry.name = unescapedValue(value);
+        } else if (key == "Icon") {
+            if (!value.empty()) entry.icon = unescapedValue(value);
+        } else if (key == "Exec") {
+            entry.executable = execProgram(unescapedValue(value));
+        } else if (key == "Hidden") {
+            hidden = value == "true";
+        } else if (key == "X-Flatpak") {
+            if (!value.empty()) entry.flatpak = std::string(value);
+        }
+    }
+    if (!application || hidden || entry.name.empty()) return std::nullopt;
+    return entry;
+}
+
+std::optional<std::string> execProgram(std::string_view exec) {
+    while (!exec.empty() && (exec.front() == ' ' || exec.front() == '\t')) exec.remove_prefix(1);
+    if (exec.empty()) return std::nullopt;
+    std::string program;
+    if (exec.front() == '"') {
+        for (std::size_t i = 1; i < exec.size(); ++i) {
+            if (exec[i] == '\\' && i + 1 < exec.size()) {
+                program += exec[++i];
+            } else if (exec[i] == '"') {
+                break;
+            } else {
+                program += exec[i];
+            }
+        }
+    } else {
+        program = std::string(exec.substr(0, exec.find_first_of(" \t")));
+    }
+    if (program.empty()) return std::nullopt;
+    return program;
+}
+
+std::optional<std::string> applicationIdOfControlGroup(std::string_view cgroup) {
+    const auto parts = components(cgroup);
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+        std::string_view unit = *it;
+        if (!startsWith(unit, "app-")) continue;
+        unit.remove_prefix(4);
+        if (endsWith(unit, ".scope")) {
+            unit.remove_suffix(6);
+            const auto dash = unit.rfind('-');  // the random part
+            if (dash == std::string_view::npos) continue;
+            unit = unit.substr(0, dash);
+        } else if (endsWith(unit, ".service")) {
+            unit.remove_suffix(8);
+            if (const auto at = unit.find('@'); at != std::string_view::npos) unit = unit.substr(0, at);
+        } else {
+            continue;  // a slice groups units; it is no application's own
+        }
+        // Inside the id every "-" is escaped; an unescaped one ends the launcher's name.
+        if (const auto dash = unit.find('-'); dash != std::string_view::npos) unit.remove_prefix(dash + 1);
+        if (unit.empty()) continue;
+        return unescapedUnitName(unit);
+    }
+    return std::nullopt;
+}
+
+bool isServiceControlGroup(std::string_view cgroup) {
+    const auto parts = components(cgroup);
+    if (parts.empty()) return false;
+    const std::string_view last = parts.back();
+    return endsWith(last, ".service") && !startsWith(last, "app-") && !startsWith(last, "user@");
+}
+
+DesktopApps::DesktopApps(std::vector<DesktopEntry> entries) {
+    for (auto& entry : entries) {
+        if (byId_.contains(entry.id)) continue;
+        const std::size_t index = entries_.size();
+        byId_.emplace(entry.id, index);
+        if (entry.flatpak) byId_.try_emplace(*entry.flatpak, index);
+        if (entry.executable) byExecutable_.try_emplace(*entry.executable, index);
+        entries_.push_back(std::move(entry));
+    }
+}
+
+DesktopApps DesktopApps::load(std::string_view root, std::optional<std::string> home) {
+    if (!home) {
+        if (const char* value = std::getenv("HOME"); value && *value == '/') home = value;
+    }
+    std::vector<std::string> dataFolders;
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome && *dataHome == '/') {
+        dataFolders.emplace_back(dataHome);
+    } else if (home) {
+        dataFolders.push_back(*home + "/.local/share");
+    }
+    if (home) dataFolders.push_back(*home + "/.local/share/flatpak/exports/share");
+    for (auto& folder : splitFolders(std::getenv("XDG_DATA_DIRS"), {"/usr/local/share", "/usr/share"}))
+        dataFolders.push_back(std::move(folder));
+    dataFolders.emplace_back("/var/lib/flatpak/exports/share");
+
+    std::vector<DesktopEntry> entries;
+    std::vector<std::string> seen;
+    for (const auto& folder : dataFolders) {
+        const std::string applications = files::rooted(root, folder + "/applications");
+        bool again = false;
+        for (const auto& s : seen) again = again || s == applications;
+        if (again) continue;
+        seen.push_back(applications);
+        collect(root, applications, "", 0, entries);
+    }
+    return DesktopApps(std::move(entries));
+}
+
+const DesktopEntry* DesktopApps::forApplicationId(std::string_view id) const {
+    const auto found = byId_.find(std::string(id));
+    return found == byId_.end() ? nullptr : &entries_[found->second];
+}
+
+const DesktopEntry* DesktopApps::forExecutable(std::string_view path) const {
+    const auto found = byExecutable_.find(std::string(path));
+    return found == byExecutable_.end() ? nullptr : &entries_[found->second];
+}
+
+}  // namespace system_monitor
