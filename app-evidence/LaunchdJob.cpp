@@ -7,6 +7,7 @@
 #include "app-evidence/AppIdentity.h"
 #include "app-evidence/Hashing.h"
 #include "app-evidence/IdentifierMatch.h"
+#include "app-evidence/LinuxApps.h"
 #include "app-evidence/PropertyList.h"
 #include "support/Unicode.h"
 
@@ -39,6 +40,8 @@ bool LaunchdJob::belongsTo(const AppIdentity& app) const {
     if (program && program->size() > app.path.size() + 1 && program->starts_with(app.path) &&
         (*program)[app.path.size()] == '/')
         return true;
+    // An AppImage is its own program.
+    if (program && !app.path.empty() && *program == app.path && formOf(app) == AppForm::appImage) return true;
     const std::string bundleID = support::lowercased(app.bundleID);
     for (const auto& associated : associatedBundleIDs)
         if (support::lowercased(associated) == bundleID) return true;

@@ -22,8 +22,9 @@ struct LaunchdJob {
     /// Reads a launchd property list; nothing when it cannot be read or has no non-empty "Label".
     static std::optional<LaunchdJob> initFromPlist(const std::string& path);
 
-    /// The program lies inside the app's bundle, names the app among its associated identifiers,
-    /// or the label is one of the app's identifiers or nested under one.
+    /// The program lies inside the app's bundle (or is the app, for an AppImage), names the app
+    /// among its associated identifiers, or the label is one of the app's identifiers or nested
+    /// under one.
     bool belongsTo(const AppIdentity& app) const;
 
     /// Whether the job's absolute program is gone below the root (nothing at all at its path).

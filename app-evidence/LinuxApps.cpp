@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 
 #include "app-evidence/DesktopEntry.h"
 #include "app-evidence/IdentifierMatch.h"
+#include "app-evidence/LaunchdJob.h"
 #include "app-evidence/PropertyList.h"
 #include "support/Paths.h"
 #include "support/Unicode.h"
@@ -226,6 +228,89 @@ std::optional<std::string> metainfoVersion(std::string_view xml) {
     auto version = attribute(xml.substr(at, close - at), "version");
     if (!version || version->empty()) return std::nullopt;
     return version;
+}
+
+}  // namespace app_evidence
+
+namespace app_evidence {
+
+std::vector<std::string> commandWords(std::string_view command) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false, quoted = false;
+    for (std::size_t i = 0; i < command.size(); ++i) {
+        const char c = command[i];
+        if (quoted) {
+            if (c == '\\' && i + 1 < command.size()) {
+                word.push_back(command[++i]);
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                word.push_back(c);
+            }
+        } else if (c == ' ' || c == '\t') {
+            if (inWord) words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+        } else if (c == '"') {
+            quoted = inWord = true;
+        } else {
+            word.push_back(c);
+            inWord = true;
+        }
+    }
+    if (inWord) words.push_back(std::move(word));
+    return words;
+}
+
+std::optional<LaunchdJob> readBackgroundEntry(const std::string& path) {
+    const std::string fileName = support::lastPathComponent(path);
+    std::string_view group, key, extension;
+    if (fileName.ends_with(".desktop")) {
+        group = "Desktop Entry", key = "Exec", extension = ".desktop";
+    } else if (fileName.ends_with(".service")) {
+        group = "Service", key = "ExecStart", extension = ".service";
+    } else {
+        return std::nullopt;
+    }
+    if (fileName.size() <= extension.size()) return std::nullopt;
+    auto entry = DesktopEntry::read(path);
+    if (!entry) return std::nullopt;
+    auto command = entry->string(group, key);
+    if (!command) return std::nullopt;
+    auto words = commandWords(*command);
+    // A service's command may carry prefixes that change how it runs ("-", "@", ":", "+", "!").
+    if (!words.empty() && extension == ".service") {
+        auto& first = words.front();
+        first.erase(0, first.find_first_not_of("-@:+!"));
+    }
+    std::size_t at = 0;
+    if (at < words.size() && support::lastPathComponent(words[at]) == "env") {
+        ++at;
+        while (at < words.size() && (words[at].starts_with("-") || words[at].find('=') != std::string::npos)) {
+            // The options that take the next word as their value.
+            const bool takesValue = words[at] == "-u" || words[at] == "--unset" || words[at] == "-C" ||
+                                    words[at] == "--chdir";
+            at += takesValue ? 2 : 1;
+        }
+    }
+    if (at >= words.size() || words[at].empty()) return std::nullopt;
+
+    LaunchdJob job;
+    job.label = fileName.substr(0, fileName.size() - extension.size());
+    job.program = words[at];
+    if (auto flatpak = entry->string(group, "X-Flatpak"); flatpak && isValidFlatpakID(*flatpak)) {
+        job.associatedBundleIDs.push_back(*flatpak);
+    } else if (support::lastPathComponent(words[at]) == "flatpak") {
+        auto run = std::find(words.begin() + static_cast<std::ptrdiff_t>(at), words.end(), "run");
+        if (run != words.end())
+            for (auto it = run + 1; it != words.end(); ++it)
+                if (!it->starts_with("-")) {
+                    if (isValidFlatpakID(*it)) job.associatedBundleIDs.push_back(*it);
+                    break;
+                }
+    }
+    return job;
 }
 
 }  // namespace app_evidence

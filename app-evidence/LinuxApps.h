@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app-evidence/AppIdentity.h"
 
@@ -44,5 +45,22 @@ std::string measuredPath(const AppIdentity& identity);
 /// The version of the first release of an AppStream metainfo document (the "version" attribute of
 /// the first <release> inside <releases>).
 std::optional<std::string> metainfoVersion(std::string_view xml);
+
+}  // namespace app_evidence
+
+namespace app_evidence {
+
+struct LaunchdJob;
+
+/// The background job an autostart entry ("<name>.desktop", its "Exec") or a user service
+/// ("<name>.service", its "ExecStart") describes, as a launchd job: the label is the file name
+/// without its extension, the program the command's first word (after "env" and its assignments),
+/// and the associated identifier the Flatpak app it starts ("X-Flatpak", or the app of "flatpak
+/// run"). Nothing when the file cannot be read, has another extension or names no command.
+std::optional<LaunchdJob> readBackgroundEntry(const std::string& path);
+
+/// The words of a command line: split at blanks, with double-quoted words whose "\\" escapes the
+/// next character.
+std::vector<std::string> commandWords(std::string_view command);
 
 }  // namespace app_evidence

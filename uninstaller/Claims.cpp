@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app-evidence/IdentifierMatch.h"
+#include "app-evidence/LinuxApps.h"
 #include "support/Unicode.h"
 
 namespace uninstaller {
@@ -36,6 +37,15 @@ AppLookup::AppLookup(const std::vector<app_evidence::AppIdentity>& apps) {
         if (fileName.ends_with(".app")) fileName.resize(fileName.size() - 4);
         std::vector<std::string> names{support::lowercased(app.name)};
         if (fileName != names.front()) names.push_back(fileName);
+        // This platform's applications are also known by the last part of their identifier
+        // ("gimp" of "org.gimp.GIMP"), which names their folders in the home data folders.
+        if (app_evidence::formOf(app) != app_evidence::AppForm::bundle) {
+            const auto dot = app.bundleID.rfind('.');
+            if (dot != std::string::npos) {
+                std::string last = support::lowercased(std::string_view(app.bundleID).substr(dot + 1));
+                if (std::find(names.begin(), names.end(), last) == names.end()) names.push_back(std::move(last));
+            }
+        }
         for (const auto& name : names) {
             if (characters(name) <= 2) continue;
             byName[name].push_back(i);
@@ -128,7 +138,10 @@ void ClaimCollector::matchJobsAndCrashReports() {
 void ClaimCollector::matchNames() {
     using app_evidence::LeftoverKind;
     const auto kind = entry_.folder.kind;
-    if (kind != LeftoverKind::caches && kind != LeftoverKind::logs && kind != LeftoverKind::appData) return;
+    // Settings folders of this platform ("~/.config/<name>") are named like data folders.
+    const bool namedFolder = kind == LeftoverKind::caches || kind == LeftoverKind::logs ||
+                             kind == LeftoverKind::appData || entry_.folder.logicalPath == "~/.config";
+    if (!namedFolder) return;
     if (characters(lower_) < 3) return;
     std::vector<std::size_t> named;
     if (auto it = lookup_.byName.find(lower_); it != lookup_.byName.end()) {

@@ -7,6 +7,7 @@
 
 #include "app-evidence/Hashing.h"
 #include "app-evidence/IdentifierMatch.h"
+#include "app-evidence/LinuxApps.h"
 #include "app-evidence/PropertyList.h"
 
 namespace uninstaller {
@@ -72,6 +73,10 @@ LibraryIndex LibraryIndex::build(const UninstallPlaces& places, const FileSystem
             if ((folder.kind == LeftoverKind::launchAgent || folder.kind == LeftoverKind::launchDaemon) &&
                 name.ends_with(".plist") && entry.itemKind != node_model::NodeKind::symlink)
                 entry.job = app_evidence::LaunchdJob::initFromPlist(entry.path);
+            // This platform's background items: autostart entries and user services.
+            if ((folder.logicalPath == "~/.config/autostart" || folder.logicalPath == "~/.config/systemd/user") &&
+                entry.itemKind == node_model::NodeKind::file)
+                entry.job = app_evidence::readBackgroundEntry(entry.path);
             entries.push_back(std::move(entry));
         }
     }

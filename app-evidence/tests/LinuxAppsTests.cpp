@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app-evidence/DesktopEntry.h"
+#include "app-evidence/LaunchdJob.h"
 #include "app-evidence/LinuxApps.h"
 #include "app-evidence/tests/Fixtures.h"
 #include "support/testing/TempFolder.h"
@@ -146,6 +147,56 @@ TEST(DesktopEntry, MetainfoVersions) {
         {"", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(metainfoVersion(c.xml), c.version) << c.xml;
+}
+
+TEST(LinuxApps, BackgroundEntriesAsJobs) {
+    TempFolder folder;
+    const struct {
+        const char* file;
+        const char* text;
+        std::optional<std::string> program;
+        std::vector<std::string> associated;
+    } cases[] = {
+        {"tray.desktop", "[Desktop Entry]\nExec=/usr/bin/flatpak run --branch=stable org.example.Paint --tray\n",
+         "/usr/bin/flatpak", {"org.example.Paint"}},
+        {"marked.desktop", "[Desktop Entry]\nExec=/usr/bin/flatpak run org.example.Other\nX-Flatpak=org.example.Paint\n",
+         "/usr/bin/flatpak", {"org.example.Paint"}},
+        {"quoted.desktop", "[Desktop Entry]\nExec=\"/home/u/My Apps/Tool.AppImage\" --hidden\n",
+         "/home/u/My Apps/Tool.AppImage", {}},
+        {"env.desktop", "[Desktop Entry]\nExec=env -u X A=1 B=2 tool --x\n", "tool", {}},
+        {"sync.service", "[Unit]\nDescription=x\n[Service]\nExecStart=-@/opt/sync/bin/syncd syncd\n",
+         "/opt/sync/bin/syncd", {}},
+        {"no-exec.desktop", "[Desktop Entry]\nName=x\n", std::nullopt, {}},
+        {"only-env.desktop", "[Desktop Entry]\nExec=env A=1\n", std::nullopt, {}},
+        {"wrong-group.service", "[Desktop Entry]\nExecStart=/bin/x\n", std::nullopt, {}},
+        {"other.timer", "[Timer]\nOnCalendar=daily\n", std::nullopt, {}},
+        {".desktop", "[Desktop Entry]\nExec=/bin/x\n", std::nullopt, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        fixtures::writeFile(folder.file(c.file), c.text);
+        const auto job = readBackgroundEntry(folder.file(c.file));
+        ASSERT_EQ(job.has_value(), c.program.has_value());
+        if (!job) continue;
+        const std::string name = c.file;
+        EXPECT_EQ(job->label, name.substr(0, name.rfind('.')));
+        EXPECT_EQ(job->program, c.program);
+        EXPECT_EQ(job->associatedBundleIDs, c.associated);
+    }
+    EXPECT_FALSE(readBackgroundEntry(folder.file("missing.desktop")));
+}
+
+TEST(LinuxApps, AnAppImageIsItsOwnProgram) {
+    AppIdentity image;
+    image.path = "/home/u/Applications/Tool-1.0.AppImage";
+    image.bundleID = "appimage.tool";
+    AppIdentity bundle;
+    bundle.path = "/Applications/Tool.app";
+    bundle.bundleID = "com.example.tool";
+    LaunchdJob job{"tool", image.path, std::nullopt, {}};
+    EXPECT_TRUE(job.belongsTo(image));
+    job.program = bundle.path;
+    EXPECT_FALSE(job.belongsTo(bundle));  // a bundle folder is not a program
 }
 
 }  // namespace

@@ -73,8 +73,9 @@ TEST(LibraryIndex, IndexesTheDirectChildrenOfTheKnownFolders) {
         {"~/Library/Logs/Foo", NodeKind::directory, {}, {}},
         {"~/.var/app/org.example.Editor", NodeKind::directory, {}, {}},
         {"~/.config/example", NodeKind::directory, {}, {}},
-        {"~/.config/autostart/example.desktop", NodeKind::file, {}, {}},
-        {"~/.config/systemd/user/example.service", NodeKind::file, {}, {}},
+        // Autostart entries and user services are background jobs, labelled by their file names.
+        {"~/.config/autostart/example.desktop", NodeKind::file, {}, "example"},
+        {"~/.config/systemd/user/example.service", NodeKind::file, {}, "example"},
         {"/Library/LaunchDaemons/com.example.daemon.plist", NodeKind::file, {}, "com.example.daemon"},
     };
     ASSERT_EQ(index.entries().size(), std::size(expected));
@@ -92,7 +93,9 @@ TEST(LibraryIndex, IndexesTheDirectChildrenOfTheKnownFolders) {
     EXPECT_EQ(lstats, static_cast<int>(std::size(expected)));  // one lstat per entry, none for skipped names
     EXPECT_EQ(index.entries()[0].folder, (app_evidence::LeftoverFolder{"~/Library/Caches", app_evidence::LeftoverKind::caches}));
 
-    ASSERT_EQ(index.jobsByProgram().size(), 2u);
+    ASSERT_EQ(index.jobsByProgram().size(), 4u);
+    EXPECT_EQ(index.jobsByProgram().at("example").at(0).label, "example");
+    EXPECT_EQ(index.jobsByProgram().at("/usr/bin/example").size(), 1u);
     const auto& same = index.jobsByProgram().at("/Applications/Foo.app/Contents/MacOS/agent");
     ASSERT_EQ(same.size(), 2u);
     EXPECT_EQ(same[0].label, "com.example.agent");
