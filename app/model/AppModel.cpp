@@ -1,0 +1,256 @@
+#include "app/model/AppModel.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <array>
+#include <cctype>
+
+#include "app/model/RunMode.h"
+#include "platform/bundle/BundleInfo.h"
+#include "support/SerialQueue.h"
+
+namespace app {
+
+namespace {
+
+constexpr std::array<std::string_view, AppModel::propertyCount> propertyNames{"activity", "live", "document", "meter", "spaceReport", "access", "changes", "alert", "section", "selection", "mapFocus", "mapStyle", "mapColoring", "showsList", "showsInspector", "sizeMode", "systemDataSelection", "developerSelection", "appleDataSelection", "showsOnboarding", "showsAccessIssues", "showsFolderPicker", "quickLookRequest", "itemSheet", "searchText", "searchResults", "isSearching", "externalVolumes", "mapTools", "review", "cleanupProgress", "isPuttingBack", "isEmptyingTrash", "quittingApps", "isSearchFocused", "isUpdatingScan", "trashSummary", "showsEmptyTrashConfirmation", "emptyTrashResult", "history", "runningApps", "helperState", "snapshotPage", "historyPage", "agent", "onboardingPages", "applicationsPage", "uninstallReview", "uninstallProgress", "hubPages", "hubLive", "hubSelection", "hubChosen", "explaining", "tables"};
+
+/// Posts closures to the Qt main thread, in order.
+class QtMainExecutor final : public support::Executor {
+public:
+    void post(support::Closure work) override {
+        auto shared = std::make_shared<support::Closure>(std::move(work));
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [shared] { (*shared)(); }, Qt::QueuedConnection);
+    }
+};
+
+/// The defaults' Boolean reading: a Boolean; a number other than zero; a text that begins (after
+/// white space) with Y, y, T, t or a digit 1 to 9.
+bool readsAsTrue(const platform::PlistValue& value) {
+    if (auto* b = value.boolean()) return *b;
+    if (auto* i = value.integer()) return *i != 0;
+    if (auto* d = value.real()) return *d != 0;
+    if (auto* s = value.string()) {
+        for (char c : *s) {
+            if (std::isspace(static_cast<unsigned char>(c))) continue;
+            if (c == '+' || c == '-' || c == '0') continue;
+            return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string_view propertyName(AppModel::Property property) { return propertyNames[static_cast<std::size_t>(property)]; }
+
+std::string_view toString(MapColoring coloring) {
+    switch (coloring) {
+        case MapColoring::kind:
+            return "kind";
+        case MapColoring::category:
+            return "category";
+        case MapColoring::safety:
+            return "safety";
+        case MapColoring::growth:
+            return "growth";
+    }
+    return "kind";
+}
+
+std::optional<MapColoring> mapColoringFromString(std::string_view text) {
+    for (auto c : {MapColoring::kind, MapColoring::category, MapColoring::safety, MapColoring::growth})
+        if (toString(c) == text) return c;
+    return std::nullopt;
+}
+
+namespace {
+std::string displayName(const std::string& path) {
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    const auto slash = trimmed.rfind('/');
+    if (trimmed == "/" || slash == std::string::npos) return trimmed;
+    return trimmed.substr(slash + 1);
+}
+}  // namespace
+
+AppAlert AppAlert::scanFailure(const scanner::ScanError& error) {
+    using Case = scanner::ScanError::Case;
+    const std::string name = displayName(error.path);
+    switch (error.kind) {
+        case Case::cancelled:
+            return {"Couldn't Scan", "The scan was stopped."};
+        case Case::notADirectory:
+            return {"Couldn't Scan", "\u201C" + name + "\u201D isn't a folder."};
+        case Case::networkVolume:
+            return {"Couldn't Scan",
+                    "\u201C" + name + "\u201D is on a network volume. Network volumes aren't scanned."};
+        case Case::cannotOpen:
+            if (error.errorNumber == EPERM || error.errorNumber == EACCES)
+                return {"Couldn't Scan", "The system didn't allow the app to open \u201C" + name + "\u201D."};
+            return {"Couldn't Scan", "\u201C" + name + "\u201D couldn't be opened. It may have been moved or deleted."};
+    }
+    return scanFailureOther();
+}
+
+AppAlert AppAlert::scanFailureOther() { return {"Couldn't Scan", "Something went wrong while scanning. Try again."}; }
+
+ViewSettings ViewSettings::read(const platform::UserDefaults& defaults) {
+    ViewSettings settings;
+    if (defaults.stringValue("mapStyle") == std::optional<std::string>("sunburst"))
+        settings.mapStyle = visualizer::MapStyle::sunburst;
+    if (auto text = defaults.stringValue("mapColoring")) {
+        auto coloring = mapColoringFromString(*text);
+        settings.mapColoring = coloring && *coloring != MapColoring::growth ? *coloring : MapColoring::kind;
+    }
+    if (auto value = defaults.object("overviewShowsList")) settings.showsList = readsAsTrue(*value);
+    if (auto value = defaults.object("showsInspector"); value && value->boolean())
+        settings.showsInspector = *value->boolean();
+    if (auto text = defaults.stringValue("sizeMode"); text && *text == "logical")
+        settings.sizeMode = node_model::SizeMode::logical;
+    return settings;
+}
+
+AppModelEnvironment AppModelEnvironment::standard() {
+    AppModelEnvironment environment;
+    environment.mainExecutor = std::make_shared<QtMainExecutor>();
+    environment.backgroundExecutor = std::make_shared<support::SerialQueue>("Model background work");
+    environment.clock = std::shared_ptr<const support::Clock>(&support::SystemClock::shared(), [](const support::Clock*) {});
+    environment.isRunningTests = app::isRunningTests();
+    environment.places = AppPlaces::shared();
+    environment.bundleIdentifier = platform::BundleInfo::main().identifier();
+    return environment;
+}
+
+AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults, std::optional<PrivilegedHelper> privilegedHelper,
+                   AppModelEnvironment environment, QObject* parent)
+    : QObject(parent),
+      environment_(std::move(environment)),
+      store_(std::move(store)),
+      defaults_(std::move(defaults)),
+      privilegedHelper_(std::move(privilegedHelper)),
+      explainer_{60, environment_.places.supportFolder / "Explanations.json", 500},
+      systemMonitor_(std::make_shared<SystemMonitorModel>()),
+      logger_(environment_.bundleIdentifier.value_or("orlanic"), "scan") {
+    // The view settings, assigned without notifications and without the setters' steps.
+    const auto settings = ViewSettings::read(defaults_);
+    mapStyle_ = settings.mapStyle;
+    mapColoring_ = settings.mapColoring;
+    showsList_ = settings.showsList;
+    showsInspector_ = settings.showsInspector;
+    sizeMode_ = settings.sizeMode;
+}
+
+AppModel::~AppModel() {
+    for (Task* task : {&cleanupTask, &uninstallTask, &scanTask, &searchTask, &activationTask, &tablesTask})
+        if (*task) (*task)->request_stop();
+    for (auto& task : workspaceTasks)
+        if (task) task->request_stop();
+}
+
+void AppModel::writeSetting(std::string_view key, platform::PlistValue value) {
+    // Writing a setting has no error path for the user; a failure is only logged.
+    auto written = defaults_.set(key, std::move(value));
+    if (!written) logger_.error("Couldn't store the setting {}: {}", key, written.error().description());
+}
+
+void AppModel::setMapStyle(visualizer::MapStyle value) {
+    assign<true>(Property::mapStyle, mapStyle_, value, &AppModel::mapStyleChanged);
+    writeSetting("mapStyle", platform::PlistValue{std::string(visualizer::toString(mapStyle_))});
+}
+
+void AppModel::setMapColoring(MapColoring value) {
+    assign<true>(Property::mapColoring, mapColoring_, value, &AppModel::mapColoringChanged);
+    writeSetting("mapColoring", platform::PlistValue{std::string(toString(mapColoring_))});
+}
+
+void AppModel::setShowsList(bool value) {
+    assign<true>(Property::showsList, showsList_, value, &AppModel::showsListChanged);
+    writeSetting("overviewShowsList", platform::PlistValue{showsList_});
+}
+
+void AppModel::setShowsInspector(bool value) {
+    assign<true>(Property::showsInspector, showsInspector_, value, &AppModel::showsInspectorChanged);
+    writeSetting("showsInspector", platform::PlistValue{showsInspector_});
+}
+
+void AppModel::setSizeMode(node_model::SizeMode value) {
+    assign<true>(Property::sizeMode, sizeMode_, value, &AppModel::sizeModeChanged);
+    writeSetting("sizeMode", platform::PlistValue{std::string(node_model::toString(sizeMode_))});
+    rebuildTables();
+    search();
+}
+
+void AppModel::setSearchText(std::string value) {
+    const std::string previous = searchText_;
+    assign<true>(Property::searchText, searchText_, std::move(value), &AppModel::searchTextChanged);
+    if (searchText_ != previous) search();
+}
+
+void AppModel::setSection(std::optional<SidebarItem> value) {
+    const auto previous = section_;
+    assign<true>(Property::section, section_, value, &AppModel::sectionChanged);
+    if (!section_ || section_ == previous) return;
+    if (!environment_.usageStatisticsOn || !environment_.usageStatisticsOn()) return;
+    if (environment_.recordScreenView) environment_.recordScreenView(std::string(rawValue(*section_)));
+}
+
+void AppModel::rebuildTables() {
+    if (tablesTask) tablesTask->request_stop();
+    tablesTask.reset();
+    if (!document_ || !environment_.breakdownTables) {
+        setTables({});
+        return;
+    }
+    std::stop_source stop;
+    tablesTask = stop;
+    auto document = document_;
+    const auto mode = sizeMode_;
+    environment_.mainExecutor->post([this, stop, document, mode] {
+        if (stop.stop_requested()) return;
+        auto tables = environment_.breakdownTables(*document, mode, meter_ ? &*meter_ : nullptr);
+        if (stop.stop_requested()) return;
+        setTables(std::move(tables));
+    });
+}
+
+namespace {
+bool isBlank(const std::string& text) {
+    for (unsigned char c : text)
+        if (!std::isspace(c)) return false;
+    return true;
+}
+}  // namespace
+
+void AppModel::search() {
+    if (searchTask) searchTask->request_stop();
+    searchTask.reset();
+    const std::uint64_t generation = ++searchGeneration_;
+    if (isBlank(searchText_) || !document_ || !environment_.nameSearch) {
+        setSearchResults({});
+        setIsSearching(false);
+        return;
+    }
+    setIsSearching(true);
+    std::stop_source stop;
+    searchTask = stop;
+    auto document = document_;
+    const auto text = searchText_;
+    const auto mode = sizeMode_;
+    auto searchNames = environment_.nameSearch;
+    auto main = environment_.mainExecutor;
+    QPointer<AppModel> self(this);
+    environment_.backgroundExecutor->post([=] {
+        if (stop.stop_requested()) return;
+        auto results = searchNames(*document, text, mode, stop.get_token());
+        main->post([=]() mutable {
+            if (!self || stop.stop_requested() || self->searchGeneration_ != generation) return;
+            self->setSearchResults(std::move(results));
+            self->setIsSearching(false);
+        });
+    });
+}
+
+}  // namespace app

@@ -1,0 +1,570 @@
+#pragma once
+// The application's one observable model: its state, the view settings that persist in the user
+// defaults, and the services it is made with. Every window, page, menu command and toolbar item
+// reads this state and writes it back; the model and its state live on the main thread.
+//
+// Observation: each observed property has a getter, a set… setter and a change signal (…Changed),
+// and a mutate… for changes in place. An assignment to a property whose type has equality
+// notifies only when the value changes; one without equality, and every change in place, always
+// notifies. Notifying is: willChange(property), store, didChange(property) and the property's own
+// signal. A property's step after assignment (writing a setting, rerunning the search) runs after
+// every assignment, changed or not.
+//
+// Work for the main thread goes to the environment's main executor (queued to the GUI thread in the
+// program, a ManualExecutor in tests), background work to its background executor, time through its
+// clock. What later parts of the application fill (breakdown tables, the name search, the map's
+// paint, usage statistics) comes in through the environment as seams whose default answers nothing.
+
+#include <QObject>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "app/model/AppPlaces.h"
+#include "app/model/ModelTypes.h"
+#include "app/model/PrivilegedHelper.h"
+#include "app/model/ScanDocument.h"
+#include "app/model/SnapshotStore.h"
+#include "platform/Logger.h"
+#include "platform/defaults/UserDefaults.h"
+#include "space-accounting/SpaceReport.h"
+#include "support/Clock.h"
+#include "support/Executor.h"
+#include "visualizer/MapModel.h"
+
+namespace app {
+
+/// The explanation model's settings and its store's place; the explainer builds on them.
+struct ExplainerServices {
+    double generationTimeout = 60;
+    std::filesystem::path storeURL;
+    std::int64_t storeLimit = 500;
+};
+
+/// The System Monitor page's model, kept for the life of the application model.
+struct SystemMonitorModel {};
+
+/// What the model takes from its surroundings.
+struct AppModelEnvironment {
+    std::shared_ptr<support::Executor> mainExecutor;
+    std::shared_ptr<support::Executor> backgroundExecutor;
+    std::shared_ptr<const support::Clock> clock;
+    bool isRunningTests = false;
+    AppPlaces places{rules::PathContext("/", "/"), "/", {}, std::nullopt};
+    std::optional<std::string> bundleIdentifier;
+
+    // Seams filled by later parts of the application; each default answers nothing.
+    NodePaintBuilder paint;
+    std::function<BreakdownTables(const ScanDocument&, node_model::SizeMode, const SpaceMeter*)> breakdownTables;
+    std::function<std::vector<SearchResult>(const ScanDocument&, const std::string&, node_model::SizeMode,
+                                            std::stop_token)>
+        nameSearch;
+    std::function<bool()> usageStatisticsOn;
+    std::function<void(const std::string&)> recordScreenView;
+
+    /// The program's environment: the main executor queued to the GUI thread, one background
+    /// queue, the system clock, the process's run mode, places and bundle identifier.
+    static AppModelEnvironment standard();
+};
+
+/// The read table of the persisted view settings.
+struct ViewSettings {
+    visualizer::MapStyle mapStyle = visualizer::MapStyle::treemap;
+    MapColoring mapColoring = MapColoring::kind;
+    bool showsList = false;
+    bool showsInspector = false;
+    node_model::SizeMode sizeMode = node_model::SizeMode::allocated;
+
+    /// "mapStyle": exactly "sunburst" gives sunburst. "mapColoring": one of the four names, but
+    /// "growth" gives kind. "overviewShowsList": read as a Boolean (numbers and "YES"/"true"-like
+    /// texts count, as the defaults' Boolean reading does). "showsInspector": a Boolean only.
+    /// "sizeMode": "allocated" or "logical"; "freeable" gives allocated. Anything else: the default.
+    static ViewSettings read(const platform::UserDefaults& defaults);
+};
+
+class AppModel final : public QObject {
+    Q_OBJECT
+
+public:
+    using Task = std::optional<std::stop_source>;
+
+    AppModel(SnapshotStore store, platform::UserDefaults defaults, std::optional<PrivilegedHelper> privilegedHelper,
+             AppModelEnvironment environment, QObject* parent = nullptr);
+    ~AppModel() override;
+
+    /// The observed properties, in declaration order.
+    enum class Property {
+        activity,
+        live,
+        document,
+        meter,
+        spaceReport,
+        access,
+        changes,
+        alert,
+        section,
+        selection,
+        mapFocus,
+        mapStyle,
+        mapColoring,
+        showsList,
+        showsInspector,
+        sizeMode,
+        systemDataSelection,
+        developerSelection,
+        appleDataSelection,
+        showsOnboarding,
+        showsAccessIssues,
+        showsFolderPicker,
+        quickLookRequest,
+        itemSheet,
+        searchText,
+        searchResults,
+        isSearching,
+        externalVolumes,
+        mapTools,
+        review,
+        cleanupProgress,
+        isPuttingBack,
+        isEmptyingTrash,
+        quittingApps,
+        isSearchFocused,
+        isUpdatingScan,
+        trashSummary,
+        showsEmptyTrashConfirmation,
+        emptyTrashResult,
+        history,
+        runningApps,
+        helperState,
+        snapshotPage,
+        historyPage,
+        agent,
+        onboardingPages,
+        applicationsPage,
+        uninstallReview,
+        uninstallProgress,
+        hubPages,
+        hubLive,
+        hubSelection,
+        hubChosen,
+        explaining,
+        tables,
+    };
+    static constexpr int propertyCount = 55;
+
+    // ---- observed properties: getter, set… (with the change test and the step after assignment), mutate… (always notifies) ----
+
+    const Activity& activity() const { return activity_; }
+    void setActivity(Activity value) { assign<true>(Property::activity, activity_, std::move(value), &AppModel::activityChanged); }
+    template <class F>
+    void mutateActivity(F&& change) { mutate(Property::activity, activity_, std::forward<F>(change), &AppModel::activityChanged); }
+    const std::optional<LiveScan>& live() const { return live_; }
+    void setLive(std::optional<LiveScan> value) { assign<false>(Property::live, live_, std::move(value), &AppModel::liveChanged); }
+    template <class F>
+    void mutateLive(F&& change) { mutate(Property::live, live_, std::forward<F>(change), &AppModel::liveChanged); }
+    const std::shared_ptr<const ScanDocument>& document() const { return document_; }
+    void setDocument(std::shared_ptr<const ScanDocument> value) { assign<false>(Property::document, document_, std::move(value), &AppModel::documentChanged); }
+    template <class F>
+    void mutateDocument(F&& change) { mutate(Property::document, document_, std::forward<F>(change), &AppModel::documentChanged); }
+    const std::optional<SpaceMeter>& meter() const { return meter_; }
+    void setMeter(std::optional<SpaceMeter> value) { assign<false>(Property::meter, meter_, std::move(value), &AppModel::meterChanged); }
+    template <class F>
+    void mutateMeter(F&& change) { mutate(Property::meter, meter_, std::forward<F>(change), &AppModel::meterChanged); }
+    const std::optional<space_accounting::SpaceReport>& spaceReport() const { return spaceReport_; }
+    void setSpaceReport(std::optional<space_accounting::SpaceReport> value) { assign<true>(Property::spaceReport, spaceReport_, std::move(value), &AppModel::spaceReportChanged); }
+    template <class F>
+    void mutateSpaceReport(F&& change) { mutate(Property::spaceReport, spaceReport_, std::forward<F>(change), &AppModel::spaceReportChanged); }
+    const FullDiskAccessStatus& access() const { return access_; }
+    void setAccess(FullDiskAccessStatus value) { assign<true>(Property::access, access_, std::move(value), &AppModel::accessChanged); }
+    template <class F>
+    void mutateAccess(F&& change) { mutate(Property::access, access_, std::forward<F>(change), &AppModel::accessChanged); }
+    const Changes& changes() const { return changes_; }
+    void setChanges(Changes value) { assign<true>(Property::changes, changes_, std::move(value), &AppModel::changesChanged); }
+    template <class F>
+    void mutateChanges(F&& change) { mutate(Property::changes, changes_, std::forward<F>(change), &AppModel::changesChanged); }
+    const std::optional<AppAlert>& alert() const { return alert_; }
+    void setAlert(std::optional<AppAlert> value) { assign<true>(Property::alert, alert_, std::move(value), &AppModel::alertChanged); }
+    template <class F>
+    void mutateAlert(F&& change) { mutate(Property::alert, alert_, std::forward<F>(change), &AppModel::alertChanged); }
+    const std::optional<SidebarItem>& section() const { return section_; }
+    void setSection(std::optional<SidebarItem> value);
+    template <class F>
+    void mutateSection(F&& change) { mutate(Property::section, section_, std::forward<F>(change), &AppModel::sectionChanged); }
+    const std::optional<NodeID>& selection() const { return selection_; }
+    void setSelection(std::optional<NodeID> value) { assign<true>(Property::selection, selection_, std::move(value), &AppModel::selectionChanged); }
+    template <class F>
+    void mutateSelection(F&& change) { mutate(Property::selection, selection_, std::forward<F>(change), &AppModel::selectionChanged); }
+    const NodeID& mapFocus() const { return mapFocus_; }
+    void setMapFocus(NodeID value) { assign<true>(Property::mapFocus, mapFocus_, std::move(value), &AppModel::mapFocusChanged); }
+    template <class F>
+    void mutateMapFocus(F&& change) { mutate(Property::mapFocus, mapFocus_, std::forward<F>(change), &AppModel::mapFocusChanged); }
+    const visualizer::MapStyle& mapStyle() const { return mapStyle_; }
+    void setMapStyle(visualizer::MapStyle value);
+    template <class F>
+    void mutateMapStyle(F&& change) { mutate(Property::mapStyle, mapStyle_, std::forward<F>(change), &AppModel::mapStyleChanged); }
+    const MapColoring& mapColoring() const { return mapColoring_; }
+    void setMapColoring(MapColoring value);
+    template <class F>
+    void mutateMapColoring(F&& change) { mutate(Property::mapColoring, mapColoring_, std::forward<F>(change), &AppModel::mapColoringChanged); }
+    const bool& showsList() const { return showsList_; }
+    void setShowsList(bool value);
+    template <class F>
+    void mutateShowsList(F&& change) { mutate(Property::showsList, showsList_, std::forward<F>(change), &AppModel::showsListChanged); }
+    const bool& showsInspector() const { return showsInspector_; }
+    void setShowsInspector(bool value);
+    template <class F>
+    void mutateShowsInspector(F&& change) { mutate(Property::showsInspector, showsInspector_, std::forward<F>(change), &AppModel::showsInspectorChanged); }
+    const node_model::SizeMode& sizeMode() const { return sizeMode_; }
+    void setSizeMode(node_model::SizeMode value);
+    template <class F>
+    void mutateSizeMode(F&& change) { mutate(Property::sizeMode, sizeMode_, std::forward<F>(change), &AppModel::sizeModeChanged); }
+    const std::optional<BreakdownRowKey>& systemDataSelection() const { return systemDataSelection_; }
+    void setSystemDataSelection(std::optional<BreakdownRowKey> value) { assign<true>(Property::systemDataSelection, systemDataSelection_, std::move(value), &AppModel::systemDataSelectionChanged); }
+    template <class F>
+    void mutateSystemDataSelection(F&& change) { mutate(Property::systemDataSelection, systemDataSelection_, std::forward<F>(change), &AppModel::systemDataSelectionChanged); }
+    const std::optional<BreakdownRowKey>& developerSelection() const { return developerSelection_; }
+    void setDeveloperSelection(std::optional<BreakdownRowKey> value) { assign<true>(Property::developerSelection, developerSelection_, std::move(value), &AppModel::developerSelectionChanged); }
+    template <class F>
+    void mutateDeveloperSelection(F&& change) { mutate(Property::developerSelection, developerSelection_, std::forward<F>(change), &AppModel::developerSelectionChanged); }
+    const std::optional<BreakdownRowKey>& appleDataSelection() const { return appleDataSelection_; }
+    void setAppleDataSelection(std::optional<BreakdownRowKey> value) { assign<true>(Property::appleDataSelection, appleDataSelection_, std::move(value), &AppModel::appleDataSelectionChanged); }
+    template <class F>
+    void mutateAppleDataSelection(F&& change) { mutate(Property::appleDataSelection, appleDataSelection_, std::forward<F>(change), &AppModel::appleDataSelectionChanged); }
+    const bool& showsOnboarding() const { return showsOnboarding_; }
+    void setShowsOnboarding(bool value) { assign<true>(Property::showsOnboarding, showsOnboarding_, std::move(value), &AppModel::showsOnboardingChanged); }
+    template <class F>
+    void mutateShowsOnboarding(F&& change) { mutate(Property::showsOnboarding, showsOnboarding_, std::forward<F>(change), &AppModel::showsOnboardingChanged); }
+    const bool& showsAccessIssues() const { return showsAccessIssues_; }
+    void setShowsAccessIssues(bool value) { assign<true>(Property::showsAccessIssues, showsAccessIssues_, std::move(value), &AppModel::showsAccessIssuesChanged); }
+    template <class F>
+    void mutateShowsAccessIssues(F&& change) { mutate(Property::showsAccessIssues, showsAccessIssues_, std::forward<F>(change), &AppModel::showsAccessIssuesChanged); }
+    const bool& showsFolderPicker() const { return showsFolderPicker_; }
+    void setShowsFolderPicker(bool value) { assign<true>(Property::showsFolderPicker, showsFolderPicker_, std::move(value), &AppModel::showsFolderPickerChanged); }
+    template <class F>
+    void mutateShowsFolderPicker(F&& change) { mutate(Property::showsFolderPicker, showsFolderPicker_, std::forward<F>(change), &AppModel::showsFolderPickerChanged); }
+    const std::optional<QuickLookRequest>& quickLookRequest() const { return quickLookRequest_; }
+    void setQuickLookRequest(std::optional<QuickLookRequest> value) { assign<true>(Property::quickLookRequest, quickLookRequest_, std::move(value), &AppModel::quickLookRequestChanged); }
+    template <class F>
+    void mutateQuickLookRequest(F&& change) { mutate(Property::quickLookRequest, quickLookRequest_, std::forward<F>(change), &AppModel::quickLookRequestChanged); }
+    const std::optional<ItemSheet>& itemSheet() const { return itemSheet_; }
+    void setItemSheet(std::optional<ItemSheet> value) { assign<true>(Property::itemSheet, itemSheet_, std::move(value), &AppModel::itemSheetChanged); }
+    template <class F>
+    void mutateItemSheet(F&& change) { mutate(Property::itemSheet, itemSheet_, std::forward<F>(change), &AppModel::itemSheetChanged); }
+    const std::string& searchText() const { return searchText_; }
+    void setSearchText(std::string value);
+    template <class F>
+    void mutateSearchText(F&& change) { mutate(Property::searchText, searchText_, std::forward<F>(change), &AppModel::searchTextChanged); }
+    const std::vector<SearchResult>& searchResults() const { return searchResults_; }
+    void setSearchResults(std::vector<SearchResult> value) { assign<true>(Property::searchResults, searchResults_, std::move(value), &AppModel::searchResultsChanged); }
+    template <class F>
+    void mutateSearchResults(F&& change) { mutate(Property::searchResults, searchResults_, std::forward<F>(change), &AppModel::searchResultsChanged); }
+    const bool& isSearching() const { return isSearching_; }
+    void setIsSearching(bool value) { assign<true>(Property::isSearching, isSearching_, std::move(value), &AppModel::isSearchingChanged); }
+    template <class F>
+    void mutateIsSearching(F&& change) { mutate(Property::isSearching, isSearching_, std::forward<F>(change), &AppModel::isSearchingChanged); }
+    const std::vector<ScanLocation>& externalVolumes() const { return externalVolumes_; }
+    void setExternalVolumes(std::vector<ScanLocation> value) { assign<true>(Property::externalVolumes, externalVolumes_, std::move(value), &AppModel::externalVolumesChanged); }
+    template <class F>
+    void mutateExternalVolumes(F&& change) { mutate(Property::externalVolumes, externalVolumes_, std::forward<F>(change), &AppModel::externalVolumesChanged); }
+    const MapToolsState& mapTools() const { return mapTools_; }
+    void setMapTools(MapToolsState value) { assign<false>(Property::mapTools, mapTools_, std::move(value), &AppModel::mapToolsChanged); }
+    template <class F>
+    void mutateMapTools(F&& change) { mutate(Property::mapTools, mapTools_, std::forward<F>(change), &AppModel::mapToolsChanged); }
+    const std::optional<CleanupReview>& review() const { return review_; }
+    void setReview(std::optional<CleanupReview> value) { assign<false>(Property::review, review_, std::move(value), &AppModel::reviewChanged); }
+    template <class F>
+    void mutateReview(F&& change) { mutate(Property::review, review_, std::forward<F>(change), &AppModel::reviewChanged); }
+    const std::optional<cleanup::CleanupProgress>& cleanupProgress() const { return cleanupProgress_; }
+    void setCleanupProgress(std::optional<cleanup::CleanupProgress> value) { assign<true>(Property::cleanupProgress, cleanupProgress_, std::move(value), &AppModel::cleanupProgressChanged); }
+    template <class F>
+    void mutateCleanupProgress(F&& change) { mutate(Property::cleanupProgress, cleanupProgress_, std::forward<F>(change), &AppModel::cleanupProgressChanged); }
+    const bool& isPuttingBack() const { return isPuttingBack_; }
+    void setIsPuttingBack(bool value) { assign<true>(Property::isPuttingBack, isPuttingBack_, std::move(value), &AppModel::isPuttingBackChanged); }
+    template <class F>
+    void mutateIsPuttingBack(F&& change) { mutate(Property::isPuttingBack, isPuttingBack_, std::forward<F>(change), &AppModel::isPuttingBackChanged); }
+    const bool& isEmptyingTrash() const { return isEmptyingTrash_; }
+    void setIsEmptyingTrash(bool value) { assign<true>(Property::isEmptyingTrash, isEmptyingTrash_, std::move(value), &AppModel::isEmptyingTrashChanged); }
+    template <class F>
+    void mutateIsEmptyingTrash(F&& change) { mutate(Property::isEmptyingTrash, isEmptyingTrash_, std::forward<F>(change), &AppModel::isEmptyingTrashChanged); }
+    const std::set<std::string>& quittingApps() const { return quittingApps_; }
+    void setQuittingApps(std::set<std::string> value) { assign<true>(Property::quittingApps, quittingApps_, std::move(value), &AppModel::quittingAppsChanged); }
+    template <class F>
+    void mutateQuittingApps(F&& change) { mutate(Property::quittingApps, quittingApps_, std::forward<F>(change), &AppModel::quittingAppsChanged); }
+    const bool& isSearchFocused() const { return isSearchFocused_; }
+    void setIsSearchFocused(bool value) { assign<true>(Property::isSearchFocused, isSearchFocused_, std::move(value), &AppModel::isSearchFocusedChanged); }
+    template <class F>
+    void mutateIsSearchFocused(F&& change) { mutate(Property::isSearchFocused, isSearchFocused_, std::forward<F>(change), &AppModel::isSearchFocusedChanged); }
+    const bool& isUpdatingScan() const { return isUpdatingScan_; }
+    void setIsUpdatingScan(bool value) { assign<true>(Property::isUpdatingScan, isUpdatingScan_, std::move(value), &AppModel::isUpdatingScanChanged); }
+    template <class F>
+    void mutateIsUpdatingScan(F&& change) { mutate(Property::isUpdatingScan, isUpdatingScan_, std::forward<F>(change), &AppModel::isUpdatingScanChanged); }
+    const std::optional<TrashSummary>& trashSummary() const { return trashSummary_; }
+    void setTrashSummary(std::optional<TrashSummary> value) { assign<true>(Property::trashSummary, trashSummary_, std::move(value), &AppModel::trashSummaryChanged); }
+    template <class F>
+    void mutateTrashSummary(F&& change) { mutate(Property::trashSummary, trashSummary_, std::forward<F>(change), &AppModel::trashSummaryChanged); }
+    const bool& showsEmptyTrashConfirmation() const { return showsEmptyTrashConfirmation_; }
+    void setShowsEmptyTrashConfirmation(bool value) { assign<true>(Property::showsEmptyTrashConfirmation, showsEmptyTrashConfirmation_, std::move(value), &AppModel::showsEmptyTrashConfirmationChanged); }
+    template <class F>
+    void mutateShowsEmptyTrashConfirmation(F&& change) { mutate(Property::showsEmptyTrashConfirmation, showsEmptyTrashConfirmation_, std::forward<F>(change), &AppModel::showsEmptyTrashConfirmationChanged); }
+    const std::optional<cleanup::UserTrash::EmptyResult>& emptyTrashResult() const { return emptyTrashResult_; }
+    void setEmptyTrashResult(std::optional<cleanup::UserTrash::EmptyResult> value) { assign<true>(Property::emptyTrashResult, emptyTrashResult_, std::move(value), &AppModel::emptyTrashResultChanged); }
+    template <class F>
+    void mutateEmptyTrashResult(F&& change) { mutate(Property::emptyTrashResult, emptyTrashResult_, std::forward<F>(change), &AppModel::emptyTrashResultChanged); }
+    const std::vector<HistoryRun>& history() const { return history_; }
+    void setHistory(std::vector<HistoryRun> value) { assign<false>(Property::history, history_, std::move(value), &AppModel::historyChanged); }
+    template <class F>
+    void mutateHistory(F&& change) { mutate(Property::history, history_, std::forward<F>(change), &AppModel::historyChanged); }
+    const std::set<std::string>& runningApps() const { return runningApps_; }
+    void setRunningApps(std::set<std::string> value) { assign<true>(Property::runningApps, runningApps_, std::move(value), &AppModel::runningAppsChanged); }
+    template <class F>
+    void mutateRunningApps(F&& change) { mutate(Property::runningApps, runningApps_, std::forward<F>(change), &AppModel::runningAppsChanged); }
+    const HelperState& helperState() const { return helperState_; }
+    void setHelperState(HelperState value) { assign<true>(Property::helperState, helperState_, std::move(value), &AppModel::helperStateChanged); }
+    template <class F>
+    void mutateHelperState(F&& change) { mutate(Property::helperState, helperState_, std::forward<F>(change), &AppModel::helperStateChanged); }
+    const SnapshotPage& snapshotPage() const { return snapshotPage_; }
+    void setSnapshotPage(SnapshotPage value) { assign<false>(Property::snapshotPage, snapshotPage_, std::move(value), &AppModel::snapshotPageChanged); }
+    template <class F>
+    void mutateSnapshotPage(F&& change) { mutate(Property::snapshotPage, snapshotPage_, std::forward<F>(change), &AppModel::snapshotPageChanged); }
+    const HistoryPage& historyPage() const { return historyPage_; }
+    void setHistoryPage(HistoryPage value) { assign<false>(Property::historyPage, historyPage_, std::move(value), &AppModel::historyPageChanged); }
+    template <class F>
+    void mutateHistoryPage(F&& change) { mutate(Property::historyPage, historyPage_, std::forward<F>(change), &AppModel::historyPageChanged); }
+    const AgentState& agent() const { return agent_; }
+    void setAgent(AgentState value) { assign<true>(Property::agent, agent_, std::move(value), &AppModel::agentChanged); }
+    template <class F>
+    void mutateAgent(F&& change) { mutate(Property::agent, agent_, std::forward<F>(change), &AppModel::agentChanged); }
+    const std::vector<OnboardingPage>& onboardingPages() const { return onboardingPages_; }
+    void setOnboardingPages(std::vector<OnboardingPage> value) { assign<true>(Property::onboardingPages, onboardingPages_, std::move(value), &AppModel::onboardingPagesChanged); }
+    template <class F>
+    void mutateOnboardingPages(F&& change) { mutate(Property::onboardingPages, onboardingPages_, std::forward<F>(change), &AppModel::onboardingPagesChanged); }
+    const ApplicationsPage& applicationsPage() const { return applicationsPage_; }
+    void setApplicationsPage(ApplicationsPage value) { assign<false>(Property::applicationsPage, applicationsPage_, std::move(value), &AppModel::applicationsPageChanged); }
+    template <class F>
+    void mutateApplicationsPage(F&& change) { mutate(Property::applicationsPage, applicationsPage_, std::forward<F>(change), &AppModel::applicationsPageChanged); }
+    const std::optional<UninstallReview>& uninstallReview() const { return uninstallReview_; }
+    void setUninstallReview(std::optional<UninstallReview> value) { assign<false>(Property::uninstallReview, uninstallReview_, std::move(value), &AppModel::uninstallReviewChanged); }
+    template <class F>
+    void mutateUninstallReview(F&& change) { mutate(Property::uninstallReview, uninstallReview_, std::forward<F>(change), &AppModel::uninstallReviewChanged); }
+    const std::optional<cleanup::CleanupProgress>& uninstallProgress() const { return uninstallProgress_; }
+    void setUninstallProgress(std::optional<cleanup::CleanupProgress> value) { assign<true>(Property::uninstallProgress, uninstallProgress_, std::move(value), &AppModel::uninstallProgressChanged); }
+    template <class F>
+    void mutateUninstallProgress(F&& change) { mutate(Property::uninstallProgress, uninstallProgress_, std::forward<F>(change), &AppModel::uninstallProgressChanged); }
+    const std::map<SidebarItem, HubPage>& hubPages() const { return hubPages_; }
+    void setHubPages(std::map<SidebarItem, HubPage> value) { assign<false>(Property::hubPages, hubPages_, std::move(value), &AppModel::hubPagesChanged); }
+    template <class F>
+    void mutateHubPages(F&& change) { mutate(Property::hubPages, hubPages_, std::forward<F>(change), &AppModel::hubPagesChanged); }
+    const HubLive& hubLive() const { return hubLive_; }
+    void setHubLive(HubLive value) { assign<false>(Property::hubLive, hubLive_, std::move(value), &AppModel::hubLiveChanged); }
+    template <class F>
+    void mutateHubLive(F&& change) { mutate(Property::hubLive, hubLive_, std::forward<F>(change), &AppModel::hubLiveChanged); }
+    const std::map<SidebarItem, std::set<std::string>>& hubSelection() const { return hubSelection_; }
+    void setHubSelection(std::map<SidebarItem, std::set<std::string>> value) { assign<true>(Property::hubSelection, hubSelection_, std::move(value), &AppModel::hubSelectionChanged); }
+    template <class F>
+    void mutateHubSelection(F&& change) { mutate(Property::hubSelection, hubSelection_, std::forward<F>(change), &AppModel::hubSelectionChanged); }
+    const std::map<SidebarItem, std::set<std::string>>& hubChosen() const { return hubChosen_; }
+    void setHubChosen(std::map<SidebarItem, std::set<std::string>> value) { assign<true>(Property::hubChosen, hubChosen_, std::move(value), &AppModel::hubChosenChanged); }
+    template <class F>
+    void mutateHubChosen(F&& change) { mutate(Property::hubChosen, hubChosen_, std::forward<F>(change), &AppModel::hubChosenChanged); }
+    const ExplainingState& explaining() const { return explaining_; }
+    void setExplaining(ExplainingState value) { assign<false>(Property::explaining, explaining_, std::move(value), &AppModel::explainingChanged); }
+    template <class F>
+    void mutateExplaining(F&& change) { mutate(Property::explaining, explaining_, std::forward<F>(change), &AppModel::explainingChanged); }
+    const BreakdownTables& tables() const { return tables_; }
+    void setTables(BreakdownTables value) { assign<false>(Property::tables, tables_, std::move(value), &AppModel::tablesChanged); }
+    template <class F>
+    void mutateTables(F&& change) { mutate(Property::tables, tables_, std::forward<F>(change), &AppModel::tablesChanged); }
+
+    // ---- state that is not observed ----
+
+    const std::optional<PrivilegedHelper>& privilegedHelper() const { return privilegedHelper_; }
+    const SnapshotStore& store() const { return store_; }
+    const platform::UserDefaults& defaults() const { return defaults_; }
+    const ExplainerServices& explainer() const { return explainer_; }
+    const std::shared_ptr<SystemMonitorModel>& systemMonitor() const { return systemMonitor_; }
+    const platform::Logger& logger() const { return logger_; }
+    const AppModelEnvironment& environment() const { return environment_; }
+    std::optional<rules::RuleMatcher> matcher;
+    std::int64_t revisionCounter = 0;
+    bool hasStarted = false;
+    Task cleanupTask;
+    Task uninstallTask;
+    Task scanTask;
+    Task searchTask;
+    Task activationTask;
+    Task tablesTask;
+    std::vector<Task> workspaceTasks;
+
+    /// The next revision number (the first is 1).
+    std::int64_t nextRevision() { return ++revisionCounter; }
+
+    // ---- operations the steps use ----
+
+    /// Cancels the running rebuild; without a document empties the tables; otherwise rebuilds them
+    /// on the main executor for the current size mode and meter (the environment's builder).
+    void rebuildTables();
+    /// Cancels the running search; clears the results for a blank text or without a document;
+    /// otherwise searches the document's names in the background (the environment's search) and
+    /// publishes the hits unless a newer search started.
+    void search();
+
+Q_SIGNALS:
+    /// Around every notifying assignment or change in place.
+    void willChange(int property);
+    void didChange(int property);
+    void activityChanged();
+    void liveChanged();
+    void documentChanged();
+    void meterChanged();
+    void spaceReportChanged();
+    void accessChanged();
+    void changesChanged();
+    void alertChanged();
+    void sectionChanged();
+    void selectionChanged();
+    void mapFocusChanged();
+    void mapStyleChanged();
+    void mapColoringChanged();
+    void showsListChanged();
+    void showsInspectorChanged();
+    void sizeModeChanged();
+    void systemDataSelectionChanged();
+    void developerSelectionChanged();
+    void appleDataSelectionChanged();
+    void showsOnboardingChanged();
+    void showsAccessIssuesChanged();
+    void showsFolderPickerChanged();
+    void quickLookRequestChanged();
+    void itemSheetChanged();
+    void searchTextChanged();
+    void searchResultsChanged();
+    void isSearchingChanged();
+    void externalVolumesChanged();
+    void mapToolsChanged();
+    void reviewChanged();
+    void cleanupProgressChanged();
+    void isPuttingBackChanged();
+    void isEmptyingTrashChanged();
+    void quittingAppsChanged();
+    void isSearchFocusedChanged();
+    void isUpdatingScanChanged();
+    void trashSummaryChanged();
+    void showsEmptyTrashConfirmationChanged();
+    void emptyTrashResultChanged();
+    void historyChanged();
+    void runningAppsChanged();
+    void helperStateChanged();
+    void snapshotPageChanged();
+    void historyPageChanged();
+    void agentChanged();
+    void onboardingPagesChanged();
+    void applicationsPageChanged();
+    void uninstallReviewChanged();
+    void uninstallProgressChanged();
+    void hubPagesChanged();
+    void hubLiveChanged();
+    void hubSelectionChanged();
+    void hubChosenChanged();
+    void explainingChanged();
+    void tablesChanged();
+
+private:
+    template <bool hasChangeTest, class T, class Signal>
+    void assign(Property property, T& storage, T value, Signal signal) {
+        if constexpr (hasChangeTest) {
+            if (storage == value) {
+                storage = std::move(value);
+                return;
+            }
+        }
+        Q_EMIT willChange(static_cast<int>(property));
+        storage = std::move(value);
+        Q_EMIT didChange(static_cast<int>(property));
+        Q_EMIT(this->*signal)();
+    }
+    template <class T, class F, class Signal>
+    void mutate(Property property, T& storage, F&& change, Signal signal) {
+        Q_EMIT willChange(static_cast<int>(property));
+        std::forward<F>(change)(storage);
+        Q_EMIT didChange(static_cast<int>(property));
+        Q_EMIT(this->*signal)();
+    }
+    void writeSetting(std::string_view key, platform::PlistValue value);
+
+    AppModelEnvironment environment_;
+    SnapshotStore store_;
+    platform::UserDefaults defaults_;
+    std::optional<PrivilegedHelper> privilegedHelper_;
+    ExplainerServices explainer_;
+    std::shared_ptr<SystemMonitorModel> systemMonitor_;
+    platform::Logger logger_;
+    std::uint64_t searchGeneration_ = 0;
+
+    Activity activity_{Activity::idle};
+    std::optional<LiveScan> live_;
+    std::shared_ptr<const ScanDocument> document_;
+    std::optional<SpaceMeter> meter_;
+    std::optional<space_accounting::SpaceReport> spaceReport_;
+    FullDiskAccessStatus access_{FullDiskAccessStatus::unknown};
+    Changes changes_{Changes::none()};
+    std::optional<AppAlert> alert_;
+    std::optional<SidebarItem> section_{SidebarItem::overview};
+    std::optional<NodeID> selection_;
+    NodeID mapFocus_{NodeID::root};
+    visualizer::MapStyle mapStyle_{visualizer::MapStyle::treemap};
+    MapColoring mapColoring_{MapColoring::kind};
+    bool showsList_{false};
+    bool showsInspector_{false};
+    node_model::SizeMode sizeMode_{node_model::SizeMode::allocated};
+    std::optional<BreakdownRowKey> systemDataSelection_;
+    std::optional<BreakdownRowKey> developerSelection_;
+    std::optional<BreakdownRowKey> appleDataSelection_;
+    bool showsOnboarding_{false};
+    bool showsAccessIssues_{false};
+    bool showsFolderPicker_{false};
+    std::optional<QuickLookRequest> quickLookRequest_;
+    std::optional<ItemSheet> itemSheet_;
+    std::string searchText_;
+    std::vector<SearchResult> searchResults_;
+    bool isSearching_{false};
+    std::vector<ScanLocation> externalVolumes_;
+    MapToolsState mapTools_;
+    std::optional<CleanupReview> review_;
+    std::optional<cleanup::CleanupProgress> cleanupProgress_;
+    bool isPuttingBack_{false};
+    bool isEmptyingTrash_{false};
+    std::set<std::string> quittingApps_;
+    bool isSearchFocused_{false};
+    bool isUpdatingScan_{false};
+    std::optional<TrashSummary> trashSummary_;
+    bool showsEmptyTrashConfirmation_{false};
+    std::optional<cleanup::UserTrash::EmptyResult> emptyTrashResult_;
+    std::vector<HistoryRun> history_;
+    std::set<std::string> runningApps_;
+    HelperState helperState_;
+    SnapshotPage snapshotPage_;
+    HistoryPage historyPage_;
+    AgentState agent_;
+    std::vector<OnboardingPage> onboardingPages_;
+    ApplicationsPage applicationsPage_;
+    std::optional<UninstallReview> uninstallReview_;
+    std::optional<cleanup::CleanupProgress> uninstallProgress_;
+    std::map<SidebarItem, HubPage> hubPages_;
+    HubLive hubLive_;
+    std::map<SidebarItem, std::set<std::string>> hubSelection_;
+    std::map<SidebarItem, std::set<std::string>> hubChosen_;
+    ExplainingState explaining_;
+    BreakdownTables tables_;
+};
+
+/// The name of a property, as in the model ("sizeMode").
+std::string_view propertyName(AppModel::Property property);
+
+}  // namespace app

@@ -1,0 +1,250 @@
+#pragma once
+// The values the application model holds besides the scan document: what the model is doing,
+// whether the disk changed, the running scan, alerts, selections and requests, and the states of
+// the pages that other parts of the application fill. Types without equality make the model's
+// property notify on every assignment.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/model/Labels.h"
+#include "app/model/SidebarItem.h"
+#include "cleanup/restore/UserTrash.h"
+#include "cleanup/run/CleanupRun.h"
+#include "helper-client/HelperDaemon.h"
+#include "history/HistorySettings.h"
+#include "node-model/NodeTable.h"
+#include "scanner/DiskScanner.h"
+
+namespace app {
+
+using node_model::NodeID;
+
+/// What the model is doing with scans.
+enum class Activity { idle, loading, scanning, analyzing };
+
+/// Whether the disk changed since the current scan was taken.
+struct Changes {
+    enum class Kind { changed, none, unknown };
+    Kind kind = Kind::none;
+    std::int64_t folders = 0;  ///< for `changed`
+
+    static Changes changed(std::int64_t folders) { return {Kind::changed, folders}; }
+    static Changes none() { return {Kind::none, 0}; }
+    static Changes unknown() { return {Kind::unknown, 0}; }
+    friend bool operator==(const Changes& a, const Changes& b) {
+        return a.kind == b.kind && (a.kind != Kind::changed || a.folders == b.folders);
+    }
+};
+
+/// The scan in progress.
+struct LiveScan {
+    std::string path;
+    std::optional<scanner::ScanProgress> progress;
+    std::shared_ptr<const node_model::NodeTable> tree;
+    std::int64_t revision = 0;
+    std::optional<std::int64_t> expectedBytes;
+};
+
+struct AppAlert {
+    std::string title;
+    std::string message;
+    friend bool operator==(const AppAlert&, const AppAlert&) = default;
+
+    /// "Couldn't Scan", with the message by the error (the name is the path's last component).
+    static AppAlert scanFailure(const scanner::ScanError& error);
+    /// Any other failure of a scan.
+    static AppAlert scanFailureOther();
+};
+
+/// What the map's colours show.
+enum class MapColoring { kind, category, safety, growth };
+std::string_view toString(MapColoring coloring);
+/// Exactly one of the four names; none for any other text.
+std::optional<MapColoring> mapColoringFromString(std::string_view text);
+
+/// Identity of a breakdown row.
+struct BreakdownRowKey {
+    struct Group {
+        std::string id;
+        friend bool operator==(const Group&, const Group&) = default;
+    };
+    struct Rule {
+        std::string id;
+        friend bool operator==(const Rule&, const Rule&) = default;
+    };
+    struct Item {
+        NodeID node;
+        friend bool operator==(const Item&, const Item&) = default;
+    };
+    struct More {
+        std::string id;
+        friend bool operator==(const More&, const More&) = default;
+    };
+    struct Unexplained {
+        friend bool operator==(const Unexplained&, const Unexplained&) = default;
+    };
+    struct Snapshots {
+        friend bool operator==(const Snapshots&, const Snapshots&) = default;
+    };
+    std::variant<Group, Rule, Item, More, Unexplained, Snapshots> value;
+    friend bool operator==(const BreakdownRowKey&, const BreakdownRowKey&) = default;
+};
+
+/// A request to preview one file or folder; a fresh `id` for every request.
+struct QuickLookRequest {
+    std::string url;
+    std::string id;
+    friend bool operator==(const QuickLookRequest&, const QuickLookRequest&) = default;
+};
+
+/// A request for the item sheet of one path.
+struct ItemSheet {
+    std::string id;
+    std::string path;
+    std::optional<std::string> lastMove;
+    bool isMoving = false;
+    friend bool operator==(const ItemSheet&, const ItemSheet&) = default;
+};
+
+/// One hit of the name search.
+struct SearchResult {
+    NodeID node;
+    std::string name;
+    std::string folder;
+    std::uint64_t size = 0;
+    friend bool operator==(const SearchResult&, const SearchResult&) = default;
+};
+
+/// A place that can be scanned.
+struct ScanLocation {
+    struct Volume {
+        bool isEjectable = false;
+        friend bool operator==(const Volume&, const Volume&) = default;
+    };
+    struct StartupDisk {
+        friend bool operator==(const StartupDisk&, const StartupDisk&) = default;
+    };
+    struct Home {
+        friend bool operator==(const Home&, const Home&) = default;
+    };
+    struct Folder {
+        friend bool operator==(const Folder&, const Folder&) = default;
+    };
+    std::variant<Volume, StartupDisk, Home, Folder> kind;
+    std::string path;
+    std::string name;
+    friend bool operator==(const ScanLocation&, const ScanLocation&) = default;
+};
+
+/// The Trash as the application shows it.
+struct TrashSummary {
+    cleanup::UserTrash::Summary summary;
+    std::int64_t ownItems = 0;
+    std::int64_t administratorItems = 0;
+    friend bool operator==(const TrashSummary&, const TrashSummary&) = default;
+};
+
+/// The privileged helper as the application sees it.
+struct HelperState {
+    helper_client::HelperDaemon::Status status = helper_client::HelperDaemon::Status::unavailable;
+    bool isAuthorizing = false;
+    std::optional<std::string> setupError;
+    bool isSettingUp = false;
+    std::optional<std::string> authorizationError;
+    friend bool operator==(const HelperState&, const HelperState&) = default;
+};
+
+/// The panel agent as the application sees it.
+struct AgentState {
+    enum class Status { running, off, needsApproval };
+    Status status = Status::off;
+    std::optional<std::string> problem;
+    history::HistorySettings settings;
+    bool isMenuBarItemHidden = false;
+    friend bool operator==(const AgentState&, const AgentState&) = default;
+};
+
+enum class OnboardingPage { fullDiskAccess, menuBar };
+
+// ---- states that other parts of the application fill (no equality) ----
+
+/// Space accounting of the startup volume.
+struct SpaceMeter {
+    enum class Kind { free, used, other };
+    struct Segment {
+        Kind kind = Kind::other;
+        std::int64_t bytes = 0;
+    };
+    std::string volumeName;
+    std::int64_t capacity = 0;
+    std::int64_t availableForImportantUsage = 0;
+    std::vector<Segment> segments;
+};
+
+/// The map tools: highlight options and marks, emphasis, the cleanup tray, growth colouring.
+struct MapToolsState {
+    std::int64_t optionsRevision = 0;
+    std::set<std::string> activeHighlights;
+    std::vector<std::string> cleanupTray;
+    std::optional<std::int64_t> growthRevision;
+};
+
+struct CleanupReview {
+    std::vector<std::int64_t> items;
+    bool isRunning = false;
+};
+struct UninstallReview {
+    std::string bundleIdentifier;
+    bool isRunning = false;
+};
+struct HistoryRun {
+    std::string runID;
+    bool stillInTrash = false;
+};
+struct SnapshotPage {
+    std::set<std::string> selection;
+    bool showsDeletion = false;
+    bool showsThinning = false;
+};
+struct HistoryPage {
+    enum class Range { week, month, sinceLastScan };
+    Range range = Range::week;
+    node_model::SizeMode mode = node_model::SizeMode::allocated;
+    bool isLoaded = false;
+};
+struct ApplicationsPage {
+    enum class Tab { installed, removed };
+    enum class Phase { notLoaded, loading, loaded };
+    Tab tab = Tab::installed;
+    Phase phase = Phase::notLoaded;
+    bool isMeasuring = false;
+    bool fullDiskAccess = true;
+    std::int64_t generation = 0;
+};
+struct HubPage {
+    std::vector<std::string> rows;
+};
+struct HubLive {
+    std::int64_t revision = 0;
+};
+struct ExplainingState {
+    std::map<std::string, std::string> explanations;
+    std::optional<std::string> explainingPath;
+    enum class Availability { available, deviceNotEligible, modelNotReady, unavailable };
+    Availability availability = Availability::unavailable;
+};
+struct BreakdownTable {
+    std::int64_t revision = 0;
+    std::uint64_t total = 0;
+    std::uint64_t unexplained = 0;
+};
+using BreakdownTables = std::map<SidebarItem, BreakdownTable>;
+
+}  // namespace app
