@@ -2,6 +2,8 @@
 // descriptor 3 (LISTEN_FDS/LISTEN_PID), a fixture application bundle around the program, and the
 // application's own client (as the user nobody) on the other end.
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cleanup/run/CleanupRunner.h"
 #include "helper-client/HelperClient.h"
 #include "helper-protocol/HelperFrame.h"
 #include "helper-protocol/HelperWire.h"
@@ -22,6 +25,7 @@
 #include "platform/services/UnixSocket.h"
 #include "support/testing/AsNobody.h"
 #include "support/testing/TempFolder.h"
+#include "helper/testing/RunningHelper.h"
 
 namespace {
 
@@ -30,167 +34,7 @@ using helper_protocol::HelperFailure;
 using helper_protocol::HelperFrame::Frame;
 using helper_protocol::HelperFrame::Kind;
 using support::testing::TempFolder;
-
-constexpr const char* appID = "org.pardle.fixture";
-constexpr const char* teamID = "AB12CD34EF";
-
-void writeFile(const fs::path& path, const std::string& text, mode_t mode = 0644) {
-    std::ofstream(path, std::ios::binary) << text;
-    ::chmod(path.c_str(), mode);
-}
-
-std::string infoPlist(const std::string& identifier, const std::string& version) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-           "<key>CFBundleIdentifier</key><string>" + identifier + "</string>"
-           "<key>CFBundleShortVersionString</key><string>" + version + "</string>"
-           "<key>CFBundleVersion</key><string>45</string></dict></plist>\n";
-}
-
-/// A root-owned application bundle with the helper inside it.
-struct FixtureBundle {
-    TempFolder folder{"pardle-helper"};
-    fs::path app;
-    fs::path program;
-    std::size_t ruleCount = 0;
-
-    explicit FixtureBundle(bool withIdentity = true, const std::string& bundleID = appID) {
-        ::chmod(folder.path().c_str(), 0755);
-        app = fs::path(folder.path()) / "Pardle.app";
-        fs::create_directories(app / "Contents/MacOS");
-        const fs::path resources = app / "Contents/Resources/Rules_RulesCatalog.bundle";
-        fs::create_directories(resources / "rules");
-        fs::create_directories(resources / "casks");
-        const fs::path source = PARDLE_CATALOG_SOURCE;
-        fs::copy_file(source / "groups.json", resources / "groups.json");
-        fs::copy_file(source / "casks/casks.json", resources / "casks/casks.json");
-        for (const auto& entry : fs::directory_iterator(source / "rules")) {
-            if (entry.path().extension() != ".json") continue;
-            fs::copy_file(entry.path(), resources / "rules" / entry.path().filename());
-            ++ruleCount;
-        }
-        writeFile(app / "Contents/Info.plist", infoPlist(bundleID, "1.2.3"));
-        program = app / "Contents/MacOS/PardleHelper";
-        fs::copy_file(PARDLE_HELPER_TESTING_PROGRAM, program);
-        ::chmod(program.c_str(), 0755);
-        if (withIdentity)
-            writeFile(program.string() + ".identity",
-                      std::string("{\"identifier\": \"") + appID + ".helper\", \"teamIdentifier\": \"" + teamID + "\"}");
-        for (const auto& entry : fs::recursive_directory_iterator(folder.path()))
-            if (entry.is_directory()) ::chmod(entry.path().c_str(), 0755);
-    }
-};
-
-struct Exit {
-    int status = -1;
-    std::string output;
-};
-
-/// Runs the program to its end with these arguments (standard output captured).
-Exit runToEnd(const fs::path& program, const std::vector<std::string>& arguments) {
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) return {};
-    std::vector<std::string> all{program.string()};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& argument : all) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    char* envp[] = {nullptr};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(pipeEnds[1], 1);
-        ::execve(argv[0], argv.data(), envp);
-        ::_exit(127);
-    }
-    ::close(pipeEnds[1]);
-    Exit result;
-    char buffer[4096];
-    ssize_t count;
-    while ((count = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<std::size_t>(count));
-    ::close(pipeEnds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-/// The program listening on an inherited socket, with a clock the test moves.
-class RunningHelper {
-public:
-    RunningHelper(const FixtureBundle& bundle, bool grants) {
-        ::chmod(sockets_.path().c_str(), 0755);
-        socketPath_ = sockets_.file("socket");
-        auto listener = platform::UnixListener::listen(socketPath_, 0666);
-        if (!listener) std::abort();
-        int clockPipe[2];
-        if (::pipe(clockPipe) != 0) std::abort();
-        std::string program = bundle.program.string();
-        std::string authority = std::string("PARDLE_HELPER_AUTHORITY=") + (grants ? "grant" : "deny");
-        std::string clockFd = "PARDLE_HELPER_CLOCK_FD=4";
-        std::string fds = "LISTEN_FDS=1";
-        char pidText[64] = "LISTEN_PID=";
-        const int listenFd = listener->descriptor();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            // Both are lifted above 4 first: either may itself be 3 or 4 in this process.
-            const int listenCopy = ::fcntl(listenFd, F_DUPFD, 10);
-            const int clockCopy = ::fcntl(clockPipe[0], F_DUPFD, 10);
-            ::dup2(listenCopy, 3);
-            ::dup2(clockCopy, 4);
-            ::fcntl(3, F_SETFD, 0);
-            ::fcntl(4, F_SETFD, 0);
-            // LISTEN_PID is this very process: written without allocating after fork.
-            char digits[32];
-            int n = 0;
-            for (pid_t pid = ::getpid(); pid > 0; pid /= 10) digits[n++] = static_cast<char>('0' + pid % 10);
-            int at = 11;
-            while (n > 0) pidText[at++] = digits[--n];
-            pidText[at] = '\0';
-            char* argv[] = {program.data(), nullptr};
-            char* envp[] = {fds.data(), pidText, authority.data(), clockFd.data(), nullptr};
-            ::execve(argv[0], argv, envp);
-            ::_exit(127);
-        }
-        ::close(clockPipe[0]);
-        clock_ = clockPipe[1];
-        listener_ = std::move(listener).value();
-    }
-    ~RunningHelper() {
-        if (pid_ > 0 && !exited_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        ::close(clock_);
-    }
-    const std::string& socketPath() const { return socketPath_; }
-    /// Moves the program's clock on once `waiters` of its threads wait on it.
-    void advance(int seconds, int waiters) {
-        const std::string line = std::to_string(seconds) + " " + std::to_string(waiters) + "\n";
-        ASSERT_EQ(::write(clock_, line.data(), line.size()), static_cast<ssize_t>(line.size()));
-    }
-    int waitForExit() {
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    TempFolder sockets_{"pardle-helper-socket"};
-    std::string socketPath_;
-    platform::UnixListener listener_;
-    pid_t pid_ = -1;
-    int clock_ = -1;
-    bool exited_ = false;
-};
-
-helper_client::HelperClient clientFor(const std::string& socketPath) {
-    helper_client::HelperConnection::Options options;
-    options.socketPath = socketPath;
-    options.callTimeout = std::chrono::seconds(60);
-    auto connection = helper_client::HelperConnection::make(appID, std::string(teamID), options);
-    auto authority = std::make_shared<platform::FakeAdminAuthority>();
-    return helper_client::HelperClient(connection, std::make_shared<helper_client::AdministratorAuthorization>(authority));
-}
+using namespace helper::testing;
 
 /// One request frame on a fresh connection, and the reply frame (or none when the helper hung up).
 std::optional<Frame> exchangeRaw(const std::string& socketPath, const Frame& request) {
@@ -365,6 +209,126 @@ TEST(HelperProgram, QuitsWhenIdleOnItsClock) {
     RunningHelper running(bundle, true);
     running.advance(61, 1);
     EXPECT_EQ(running.waitForExit(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+/// What `trash-list` shows for the user (empty when the tool is missing).
+std::string trashListOf(const TestUser& user) {
+    int ends[2];
+    if (::pipe(ends) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(ends[1], 1);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(user.gid) != 0 || ::setuid(user.uid) != 0) ::_exit(100);
+        std::string home = "HOME=" + user.home;
+        char path[] = "PATH=/usr/bin:/bin";
+        char* argv[] = {const_cast<char*>("trash-list"), nullptr};
+        char* envp[] = {home.data(), path, nullptr};
+        ::execve("/usr/bin/trash-list", argv, envp);
+        ::_exit(127);
+    }
+    ::close(ends[1]);
+    std::string output;
+    char buffer[4096];
+    ssize_t count;
+    while ((count = ::read(ends[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<std::size_t>(count));
+    ::close(ends[0]);
+    ::waitpid(child, nullptr, 0);
+    return output;
+}
+
+std::string ruleFile(const std::string& id, const std::string& pattern) {
+    return "{\"id\":\"" + id + "\",\"slug\":\"" + id + "\",\"title\":\"Test items\",\"category\":\"system-data\","
+           "\"group\":\"system-caches\",\"settingsCategory\":\"system-data\",\"paths\":[\"" + pattern + "\"],"
+           "\"safety\":\"SAFE\",\"regenerable\":true,\"explanation\":{\"short\":\"Test.\",\"long\":\"Test.\"},"
+           "\"removal\":{\"method\":\"trash\"},\"sideEffects\":\"None.\",\"sources\":[],\"lastVerified\":\"2026-12-01\","
+           "\"examples\":{\"match\":[\"" + pattern.substr(0, pattern.size() - 1) + "x\"]}}";
+}
+
+TEST(HelperProgram, MovesPutsBackAndErasesForTheCallingUser) {
+    auto user = testUser();
+    if (!user) GTEST_SKIP() << "no test user could be made (useradd)";
+    // Root's folder of items that a rule of the catalog moves to the Trash.
+    TempFolder items("pardle-helper-items");
+    ::chmod(items.path().c_str(), 0755);
+    const std::string cache = items.file("cache");
+    fs::create_directories(cache);
+    FixtureBundle bundle(true, appID, {{"zz-test.helper-items.json", ruleFile("test.helper-items", cache + "/*")}});
+    ASSERT_EQ(runToEnd(bundle.program, {"--check-configuration"}).output.substr(0, 6), "Ready:");
+    TempFolder record("pardle-helper-record");
+    RunningHelper running(bundle, true, record.file("journal"));
+    const std::string socketPath = running.socketPath();
+    const std::string name = "item-" + std::to_string(::getpid());
+    const std::string item = cache + "/" + name;
+    auto makeItem = [&] {
+        fs::create_directories(item + "/inner");
+        writeFile(item + "/inner/data", "root's");
+        const timespec old[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+        for (const auto& path : {item + "/inner/data", item + "/inner", item}) ::utimensat(AT_FDCWD, path.c_str(), old, 0);
+    };
+    makeItem();
+    const std::string trashPath = user->home + "/.local/share/Trash/files/" + name;
+    const cleanup::TrashTarget target{node_model::NodeID::root, item, item, node_model::NodeKind::directory, {}, std::nullopt};
+    const std::string journal = record.file("moved");
+
+    // The cleanup engine finds that the item needs an administrator and hands it to the helper.
+    EXPECT_EQ(exitCodeAs(*user, [&] {
+                  cleanup::Preflight preflight{rules::Denylist::builtIn(), 300, 20000};
+                  cleanup::FolderTrash unused(user->home);
+                  auto attempt = cleanup::CleanupRunner::trashItem(preflight, target, "test.helper-items", true, nullptr,
+                                                                   unused, support::SystemClock::shared().now());
+                  if (!std::holds_alternative<cleanup::CleanupRunner::TrashAttempt::NeedsAdministrator>(attempt.value))
+                      return 10;
+                  auto client = clientFor(socketPath);
+                  attempt = cleanup::CleanupRunner::moveByAdministrator(target, "test.helper-items", client, nullptr);
+                  auto* trashed = std::get_if<cleanup::CleanupRunner::TrashAttempt::Trashed>(&attempt.value);
+                  if (!trashed) return 11;
+                  return trashed->item.trashPath == trashPath && trashed->item.identity ? 0 : 12;
+              }),
+              0);
+    EXPECT_FALSE(fs::exists(item));
+    EXPECT_TRUE(fs::exists(trashPath + "/inner/data"));
+    const std::string listed = trashListOf(*user);
+    EXPECT_NE(listed.find(item), std::string::npos) << listed;
+
+    // Put back restores it with its owner.
+    EXPECT_EQ(exitCodeAs(*user, [&] {
+                  auto client = clientFor(socketPath);
+                  cleanup::TrashedItem trashed{item, item, trashPath, "test.helper-items", 0, 0, std::nullopt, true};
+                  return client.putBack(trashed) == cleanup::PutBackOutcome::restored ? 0 : 20;
+              }),
+              0);
+    struct stat status {};
+    ASSERT_EQ(::lstat(item.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 0u);
+    EXPECT_FALSE(fs::exists(trashPath));
+    EXPECT_EQ(trashListOf(*user).find(item), std::string::npos);
+
+    // Moved again, then erased.
+    EXPECT_EQ(exitCodeAs(*user, [&] {
+                  auto client = clientFor(socketPath);
+                  auto moved = client.moveToTrash(target, "test.helper-items");
+                  if (!moved) return 30;
+                  auto erased = client.eraseItemsInTrash();
+                  return erased.erasedCount == 1 && erased.failedPaths.empty() && !erased.failure ? 0 : 31;
+              }),
+              0);
+    EXPECT_FALSE(fs::exists(item));
+    EXPECT_FALSE(fs::exists(trashPath));
+    EXPECT_EQ(trashListOf(*user).find(item), std::string::npos);
+
+    // A move the catalog does not allow is refused by the helper itself.
+    makeItem();
+    EXPECT_EQ(exitCodeAs(*user, [&] {
+                  auto client = clientFor(socketPath);
+                  auto moved = client.moveToTrash(target, "some.other-rule");
+                  return !moved && moved.error().detail == "another rule matches it: test.helper-items" ? 0 : 40;
+              }),
+              0);
+    EXPECT_TRUE(fs::exists(item + "/inner/data"));
 }
 
 }  // namespace

@@ -1,0 +1,239 @@
+#pragma once
+// The helper program as the tests and benchmarks start it: a root-owned fixture application bundle
+// around the test build of the program (the real catalog, with extra rules where asked), started
+// as the service manager starts it (a listening socket inherited as descriptor 3,
+// LISTEN_FDS/LISTEN_PID) with a clock the caller moves, and the application's own client.
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "helper-client/HelperClient.h"
+#include "platform/services/AdminAuthority.h"
+#include "platform/services/UnixSocket.h"
+#include "support/testing/TempFolder.h"
+
+namespace helper::testing {
+
+namespace fs = std::filesystem;
+using support::testing::TempFolder;
+
+constexpr const char* appID = "org.pardle.fixture";
+constexpr const char* teamID = "AB12CD34EF";
+
+inline void writeFile(const fs::path& path, const std::string& text, mode_t mode = 0644) {
+    std::ofstream(path, std::ios::binary) << text;
+    ::chmod(path.c_str(), mode);
+}
+
+inline std::string infoPlist(const std::string& identifier, const std::string& version) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+           "<key>CFBundleIdentifier</key><string>" + identifier + "</string>"
+           "<key>CFBundleShortVersionString</key><string>" + version + "</string>"
+           "<key>CFBundleVersion</key><string>45</string></dict></plist>\n";
+}
+
+/// A root-owned application bundle with the helper inside it.
+struct FixtureBundle {
+    TempFolder folder{"pardle-helper"};
+    fs::path app;
+    fs::path program;
+    std::size_t ruleCount = 0;
+
+    /// `extraRules`: rule files (name, JSON) added to the catalog.
+    explicit FixtureBundle(bool withIdentity = true, const std::string& bundleID = appID,
+                           const std::vector<std::pair<std::string, std::string>>& extraRules = {}) {
+        ::chmod(folder.path().c_str(), 0755);
+        app = fs::path(folder.path()) / "Pardle.app";
+        fs::create_directories(app / "Contents/MacOS");
+        const fs::path resources = app / "Contents/Resources/Rules_RulesCatalog.bundle";
+        fs::create_directories(resources / "rules");
+        fs::create_directories(resources / "casks");
+        const fs::path source = PARDLE_CATALOG_SOURCE;
+        fs::copy_file(source / "groups.json", resources / "groups.json");
+        fs::copy_file(source / "casks/casks.json", resources / "casks/casks.json");
+        for (const auto& entry : fs::directory_iterator(source / "rules")) {
+            if (entry.path().extension() != ".json") continue;
+            fs::copy_file(entry.path(), resources / "rules" / entry.path().filename());
+            ++ruleCount;
+        }
+        for (const auto& [name, json] : extraRules) {
+            writeFile(resources / "rules" / name, json);
+            ++ruleCount;
+        }
+        writeFile(app / "Contents/Info.plist", infoPlist(bundleID, "1.2.3"));
+        program = app / "Contents/MacOS/PardleHelper";
+        fs::copy_file(PARDLE_HELPER_TESTING_PROGRAM, program);
+        ::chmod(program.c_str(), 0755);
+        if (withIdentity)
+            writeFile(program.string() + ".identity",
+                      std::string("{\"identifier\": \"") + appID + ".helper\", \"teamIdentifier\": \"" + teamID + "\"}");
+        for (const auto& entry : fs::recursive_directory_iterator(folder.path()))
+            if (entry.is_directory()) ::chmod(entry.path().c_str(), 0755);
+    }
+};
+
+struct Exit {
+    int status = -1;
+    std::string output;
+};
+
+/// Runs the program to its end with these arguments (standard output captured).
+inline Exit runToEnd(const fs::path& program, const std::vector<std::string>& arguments) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return {};
+    std::vector<std::string> all{program.string()};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& argument : all) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    char* envp[] = {nullptr};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(pipeEnds[1], 1);
+        ::execve(argv[0], argv.data(), envp);
+        ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+    Exit result;
+    char buffer[4096];
+    ssize_t count;
+    while ((count = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<std::size_t>(count));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+/// The program listening on an inherited socket, with a clock the test moves.
+class RunningHelper {
+public:
+    /// `recordFolder`: the journal's folder (empty: the program's own).
+    RunningHelper(const FixtureBundle& bundle, bool grants, const std::string& recordFolder = "") {
+        ::chmod(sockets_.path().c_str(), 0755);
+        socketPath_ = sockets_.file("socket");
+        auto listener = platform::UnixListener::listen(socketPath_, 0666);
+        if (!listener) std::abort();
+        int clockPipe[2];
+        if (::pipe(clockPipe) != 0) std::abort();
+        std::string program = bundle.program.string();
+        std::string authority = std::string("PARDLE_HELPER_AUTHORITY=") + (grants ? "grant" : "deny");
+        std::string clockFd = "PARDLE_HELPER_CLOCK_FD=4";
+        std::string fds = "LISTEN_FDS=1";
+        std::string record = "PARDLE_HELPER_RECORD_FOLDER=" + recordFolder;
+        char pidText[64] = "LISTEN_PID=";
+        const int listenFd = listener->descriptor();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Both are lifted above 4 first: either may itself be 3 or 4 in this process.
+            const int listenCopy = ::fcntl(listenFd, F_DUPFD, 10);
+            const int clockCopy = ::fcntl(clockPipe[0], F_DUPFD, 10);
+            ::dup2(listenCopy, 3);
+            ::dup2(clockCopy, 4);
+            ::fcntl(3, F_SETFD, 0);
+            ::fcntl(4, F_SETFD, 0);
+            // LISTEN_PID is this very process: written without allocating after fork.
+            char digits[32];
+            int n = 0;
+            for (pid_t pid = ::getpid(); pid > 0; pid /= 10) digits[n++] = static_cast<char>('0' + pid % 10);
+            int at = 11;
+            while (n > 0) pidText[at++] = digits[--n];
+            pidText[at] = '\0';
+            char* argv[] = {program.data(), nullptr};
+            char* envp[] = {fds.data(), pidText, authority.data(), clockFd.data(),
+                            recordFolder.empty() ? nullptr : record.data(), nullptr};
+            ::execve(argv[0], argv, envp);
+            ::_exit(127);
+        }
+        ::close(clockPipe[0]);
+        clock_ = clockPipe[1];
+        listener_ = std::move(listener).value();
+    }
+    ~RunningHelper() {
+        if (pid_ > 0 && !exited_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        ::close(clock_);
+    }
+    const std::string& socketPath() const { return socketPath_; }
+    /// Moves the program's clock on once `waiters` of its threads wait on it.
+    void advance(int seconds, int waiters) {
+        const std::string line = std::to_string(seconds) + " " + std::to_string(waiters) + "\n";
+        if (::write(clock_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) std::abort();
+    }
+    int waitForExit() {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    TempFolder sockets_{"pardle-helper-socket"};
+    std::string socketPath_;
+    platform::UnixListener listener_;
+    pid_t pid_ = -1;
+    int clock_ = -1;
+    bool exited_ = false;
+};
+
+inline helper_client::HelperClient clientFor(const std::string& socketPath) {
+    helper_client::HelperConnection::Options options;
+    options.socketPath = socketPath;
+    options.callTimeout = std::chrono::seconds(60);
+    auto connection = helper_client::HelperConnection::make(appID, std::string(teamID), options);
+    auto authority = std::make_shared<platform::FakeAdminAuthority>();
+    return helper_client::HelperClient(connection, std::make_shared<helper_client::AdministratorAuthorization>(authority));
+}
+
+/// The test caller: a real user with a home of its own, made when missing. None where no user
+/// can be made (then the test is skipped).
+struct TestUser {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::string home;
+};
+
+inline std::optional<TestUser> testUser() {
+    constexpr const char* name = "pardle-helper-test";
+    if (::getpwnam(name) == nullptr) {
+        const std::string command = std::string("useradd -M -d /var/tmp/") + name + " -s /usr/sbin/nologin " + name +
+                                    " >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0 && ::getpwnam(name) == nullptr) return std::nullopt;
+    }
+    const passwd* entry = ::getpwnam(name);
+    if (entry == nullptr || entry->pw_uid == 0) return std::nullopt;
+    TestUser user{entry->pw_uid, entry->pw_gid, entry->pw_dir};
+    ::mkdir(user.home.c_str(), 0700);
+    if (::chown(user.home.c_str(), user.uid, user.gid) != 0) return std::nullopt;
+    return user;
+}
+
+/// Runs the body in a child as the user; its exit code.
+inline int exitCodeAs(const TestUser& user, const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(user.gid) != 0 || ::setuid(user.uid) != 0) ::_exit(100);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+}
+
+}  // namespace helper::testing
