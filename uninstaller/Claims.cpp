@@ -53,6 +53,7 @@ AppLookup::AppLookup(const std::vector<app_evidence::AppIdentity>& apps) {
         }
         if (app.executableName && characters(*app.executableName) > 2)
             byExecutable[support::lowercased(*app.executableName)].push_back(i);
+        byPath[app.path].push_back(i);
     }
     std::map<std::string, std::pair<std::set<std::string>, std::vector<std::size_t>>> byPrefix;
     for (std::size_t i = 0; i < apps.size(); ++i) {
@@ -64,6 +65,40 @@ AppLookup::AppLookup(const std::vector<app_evidence::AppIdentity>& apps) {
     }
     for (const auto& [prefix, group] : byPrefix)
         if (group.first.size() > 1) sharingDeveloper.insert(group.second.begin(), group.second.end());
+}
+
+std::vector<std::size_t> AppLookup::jobOwners(const app_evidence::LaunchdJob& job,
+                                              const std::vector<app_evidence::AppIdentity>& apps) const {
+    std::set<std::size_t> owners;
+    auto addAll = [&](const std::vector<std::size_t>& positions) { owners.insert(positions.begin(), positions.end()); };
+    if (job.program) {
+        const std::string& program = *job.program;
+        // The program inside an application's folder: the application's path is the program's text
+        // before one of its "/" (with something after it).
+        for (std::size_t slash = program.find('/'); slash != std::string::npos; slash = program.find('/', slash + 1)) {
+            if (slash + 1 >= program.size()) break;
+            if (auto it = byPath.find(program.substr(0, slash)); it != byPath.end()) addAll(it->second);
+        }
+        if (auto it = byPath.find(program); it != byPath.end())
+            for (std::size_t app : it->second)
+                if (app_evidence::formOf(apps[app]) == app_evidence::AppForm::appImage) owners.insert(app);
+    }
+    for (const auto& associated : job.associatedBundleIDs)
+        if (auto it = byIdentifier.find(support::lowercased(associated)); it != byIdentifier.end())
+            for (const auto& owner : it->second)
+                if (!owner.isHelper) owners.insert(owner.app);
+    // The label is one of an application's identifiers or nested under one: each of its texts
+    // before a "." and the whole label.
+    const std::string label = support::lowercased(job.label);
+    auto byLabel = [&](std::string_view prefix) {
+        if (prefix.empty()) return;
+        if (auto it = byIdentifier.find(std::string(prefix)); it != byIdentifier.end())
+            for (const auto& owner : it->second) owners.insert(owner.app);
+    };
+    for (std::size_t dot = label.find('.'); dot != std::string::npos; dot = label.find('.', dot + 1))
+        byLabel(std::string_view(label).substr(0, dot));
+    byLabel(label);
+    return {owners.begin(), owners.end()};
 }
 
 // ---- ClaimCollector ----
@@ -121,8 +156,7 @@ void ClaimCollector::matchJobsAndCrashReports() {
     if (entry_.job) jobs.push_back(&*entry_.job);
     for (const auto& job : startedBy_) jobs.push_back(&job);
     for (const auto* job : jobs)
-        for (std::size_t i = 0; i < apps_.size(); ++i)
-            if (job->belongsTo(apps_[i])) add(i, Evidence::launchdJob(job->label), 1000);
+        for (std::size_t i : lookup_.jobOwners(*job, apps_)) add(i, Evidence::launchdJob(job->label), 1000);
 
     if (entry_.folder.kind != app_evidence::LeftoverKind::crashReports) return;
     auto at = entry_.name.find("-20");

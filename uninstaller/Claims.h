@@ -32,8 +32,15 @@ struct AppLookup {
     std::unordered_map<std::string, std::vector<std::size_t>> bySqueezedName;
     std::unordered_map<std::string, std::vector<std::size_t>> byExecutable;
     std::unordered_set<std::size_t> sharingDeveloper;
+    /// Every application's path as written.
+    std::unordered_map<std::string, std::vector<std::size_t>> byPath;
 
     explicit AppLookup(const std::vector<app_evidence::AppIdentity>& apps);
+
+    /// The positions, ascending, of the applications a job belongs to (LaunchdJob::belongsTo),
+    /// found through the indexes instead of by asking every application.
+    std::vector<std::size_t> jobOwners(const app_evidence::LaunchdJob& job,
+                                       const std::vector<app_evidence::AppIdentity>& apps) const;
 
     /// Lower-cased, without " ", "-", "_" and ".".
     static std::string squeezed(std::string_view text);

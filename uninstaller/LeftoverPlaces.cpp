@@ -1,5 +1,7 @@
 #include "uninstaller/LeftoverPlaces.h"
 
+#include <algorithm>
+
 #include "app-evidence/IdentifierMatch.h"
 #include "app-evidence/LeftoverFolder.h"
 #include "app-evidence/PropertyList.h"
@@ -36,9 +38,29 @@ const std::vector<std::string>& otherPlaces() {
 
 ListingCache::ListingCache() : list([](const std::string& folder) { return app_evidence::sortedFolderEntries(folder); }) {}
 
-const std::vector<std::string>& ListingCache::listing(const std::string& realFolder) {
+Listing::Listing(std::vector<std::string> listed) : names(std::move(listed)) {
+    std::erase_if(names, [](const std::string& name) { return name == "." || name == ".."; });
+    lowered.reserve(names.size());
+    for (const auto& name : names) lowered.push_back(support::lowercased(name));
+    firstByLowered.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) firstByLowered.try_emplace(lowered[i], i);
+    byLowered.resize(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) byLowered[i] = i;
+    std::sort(byLowered.begin(), byLowered.end(), [&](std::size_t a, std::size_t b) { return lowered[a] < lowered[b]; });
+}
+
+std::vector<std::size_t> Listing::beginningWith(std::string_view loweredPrefix) const {
+    auto first = std::lower_bound(byLowered.begin(), byLowered.end(), loweredPrefix,
+                                  [&](std::size_t i, std::string_view prefix) { return lowered[i] < prefix; });
+    std::vector<std::size_t> out;
+    for (auto it = first; it != byLowered.end() && lowered[*it].starts_with(loweredPrefix); ++it) out.push_back(*it);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+const Listing& ListingCache::listing(const std::string& realFolder) {
     auto it = names.find(realFolder);
-    if (it == names.end()) it = names.emplace(realFolder, list(realFolder)).first;
+    if (it == names.end()) it = names.emplace(realFolder, Listing(list(realFolder))).first;
     return it->second;
 }
 
@@ -92,15 +114,31 @@ std::vector<std::string> expandPattern(std::string_view pattern, const rules::Pa
         std::vector<std::string> next;
         const bool glob = app_evidence::IdentifierMatch::isGlobPattern(piece);
         const std::string lowerPiece = glob ? std::string() : support::lowercased(piece);
+        // The names a glob can match begin, lower-cased, with its text before the first special
+        // character; only those are tried (in listing order), which spares a scan of big folders.
+        std::string globPrefix;
+        if (glob) {
+            const auto special = piece.find_first_of("*?[\\");
+            const auto literal = piece.substr(0, special);
+            if (std::all_of(literal.begin(), literal.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+                globPrefix = support::lowercased(literal);
+        }
         for (const auto& candidate : candidates) {
             const std::string real = candidate == "/" ? context.expand("/") : context.expand(candidate);
-            for (const auto& name : cache.listing(real)) {
-                if (name == "." || name == "..") continue;
-                if (glob ? app_evidence::IdentifierMatch::globMatches(name, piece)
-                         : support::lowercased(name) == lowerPiece) {
-                    next.push_back(join(candidate, name));
-                    if (!glob) break;
-                }
+            const Listing& listing = cache.listing(real);
+            if (!glob) {
+                if (auto it = listing.firstByLowered.find(lowerPiece); it != listing.firstByLowered.end())
+                    next.push_back(join(candidate, listing.names[it->second]));
+                continue;
+            }
+            auto tryName = [&](std::size_t i) {
+                if (app_evidence::IdentifierMatch::globMatches(listing.names[i], piece))
+                    next.push_back(join(candidate, listing.names[i]));
+            };
+            if (globPrefix.empty()) {
+                for (std::size_t i = 0; i < listing.names.size(); ++i) tryName(i);
+            } else {
+                for (std::size_t i : listing.beginningWith(globPrefix)) tryName(i);
             }
         }
         if (next.size() > expansionLimit) next.resize(expansionLimit);

@@ -21,14 +21,26 @@ const std::vector<std::string>& otherPlaces();
 /// The most candidates one piece of a pattern may give.
 inline constexpr std::size_t expansionLimit = 200;
 
+/// One folder's names in listing order, with the look-ups a pattern piece needs.
+struct Listing {
+    std::vector<std::string> names;
+    std::vector<std::string> lowered;                            ///< each name lower-cased
+    std::unordered_map<std::string, std::size_t> firstByLowered;  ///< the first name of each lower-cased form
+    std::vector<std::size_t> byLowered;                          ///< positions in the order of `lowered`
+
+    explicit Listing(std::vector<std::string> names);
+    /// The positions, ascending, of the names whose lower-cased form begins with the text.
+    std::vector<std::size_t> beginningWith(std::string_view loweredPrefix) const;
+};
+
 /// Folder listings of one search, by real path.
 struct ListingCache {
     /// Lists a folder: every name but "." and "..", nothing when it cannot be listed.
     std::function<std::vector<std::string>(const std::string& folder)> list;
-    std::unordered_map<std::string, std::vector<std::string>> names;
+    std::unordered_map<std::string, Listing> names;
 
     ListingCache();
-    const std::vector<std::string>& listing(const std::string& realFolder);
+    const Listing& listing(const std::string& realFolder);
 };
 
 /// Whether a logical path may be a leftover: not a shared or known folder, nothing personal, nothing

@@ -165,5 +165,41 @@ TEST(Claims, Resolution) {
     }
 }
 
+TEST(AppLookup, JobOwnersAreTheAppsTheJobBelongsTo) {
+    AppIdentity foo = app("/Applications/Foo.app", "com.example.foo", "Foo");
+    foo.helperBundleIDs = {"com.example.foo.helper", "org.shared.login"};
+    AppIdentity fooCopy = app("/Applications/Old/Foo.app", "COM.EXAMPLE.FOO", "Foo");
+    AppIdentity image = app("/home/u/Applications/Tool-1.AppImage", "appimage.tool", "Tool");
+    AppIdentity flatpak = app("/var/lib/flatpak/app/org.example.Paint", "org.example.Paint", "Paint");
+    AppIdentity trailing = app("/Applications/Trail.app/", "com.trail.", "Trail");
+    AppIdentity empty = app("/Applications/Empty.app", "", "Empty");
+    const std::vector<AppIdentity> apps{foo, fooCopy, image, flatpak, trailing, empty};
+    using Job = app_evidence::LaunchdJob;
+    const std::vector<Job> jobs{
+        {"com.example.foo", std::nullopt, std::nullopt, {}},
+        {"Com.Example.Foo.Agent.X", std::nullopt, std::nullopt, {}},
+        {"com.example.foobar", std::nullopt, std::nullopt, {}},
+        {"org.shared.login.x", "/usr/bin/true", std::nullopt, {}},
+        {"x", "/Applications/Foo.app/Contents/MacOS/x", std::nullopt, {}},
+        {"x", "/Applications/Foo.app/", std::nullopt, {}},
+        {"x", "/Applications/Foo.app", std::nullopt, {}},
+        {"x", "/Applications/Old/Foo.app/x", std::nullopt, {}},
+        {"x", "/home/u/Applications/Tool-1.AppImage", std::nullopt, {}},
+        {"x", "/home/u/Applications/Tool-1.AppImage/inner", std::nullopt, {}},
+        {"x", "/usr/bin/flatpak", std::nullopt, {"ORG.EXAMPLE.PAINT", "com.example.foo.helper"}},
+        {"x", "/Applications/Trail.app//bin", std::nullopt, {}},
+        {"com.trail..x", std::nullopt, std::nullopt, {}},
+        {".x", "relative", std::nullopt, {""}},
+        {"", std::nullopt, std::nullopt, {}},
+    };
+    const AppLookup lookup(apps);
+    for (const auto& job : jobs) {
+        std::vector<std::size_t> expected;
+        for (std::size_t i = 0; i < apps.size(); ++i)
+            if (job.belongsTo(apps[i])) expected.push_back(i);
+        EXPECT_EQ(lookup.jobOwners(job, apps), expected) << job.label << " " << job.program.value_or("-");
+    }
+}
+
 }  // namespace
 }  // namespace uninstaller

@@ -72,6 +72,11 @@ TEST(LeftoverPlaces, ExpandingPatternsListsEachFolderOnce) {
         {"~/Library/Caches/*", {"~/Library/Caches/Other", "~/Library/Caches/com.example.app",
                                 "~/Library/Caches/com.example.helper"}},
         {"~/Library/Caches/.*", {"~/Library/Caches/.hidden"}},
+        {"~/Library/Caches/COM.EXAMPLE.H*", {"~/Library/Caches/com.example.helper"}},
+        {"~/Library/Caches/o*", {"~/Library/Caches/Other"}},
+        {"~/Library/Caches/[cC]om.example.?pp", {"~/Library/Caches/com.example.app"}},
+        {"~/Library/Caches/.h*", {"~/Library/Caches/.hidden"}},
+        {"~/Library/Caches/h*", {}},  // a leading "." is matched only by a "."
         {"~/Library/Application Support/Example/*", {"~/Library/Application Support/Example/Data"}},
         {"/usr/local/bin/example", {"/usr/local/bin/example"}},
         {"~/Library/..", {}},
