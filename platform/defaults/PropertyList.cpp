@@ -66,27 +66,13 @@ std::optional<PlistValue> convert(plist_t node, int depth) {
             return PlistValue{std::move(items)};
         }
         case PLIST_DICT: {
+            // Keys are read through the safe reader: an entry whose key holds U+0000 is left out.
             PlistDictionary entries;
-            plist_dict_iter it = nullptr;
-            plist_dict_new_iter(node, &it);
-            while (it) {
-                char* key = nullptr;
-                plist_t child = nullptr;
-                plist_dict_next_item(node, it, &key, &child);
-                if (!child) {
-                    std::free(key);
-                    break;
-                }
+            for (auto& [name, child] : plistDictionaryEntries(node)) {
                 auto value = convert(child, depth + 1);
-                std::string name = key ? key : "";
-                std::free(key);
-                if (!value) {
-                    std::free(it);
-                    return std::nullopt;
-                }
+                if (!value) return std::nullopt;
                 entries.insert_or_assign(std::move(name), std::move(*value));
             }
-            std::free(it);
             return PlistValue{std::move(entries)};
         }
         default:
@@ -109,9 +95,15 @@ plist_t build(const PlistValue& value) {
             } else if constexpr (std::is_same_v<T, PlistData>) {
                 return plist_new_data(v.bytes.data(), v.bytes.size());
             } else if constexpr (std::is_same_v<T, PlistDate>) {
-                double whole = std::floor(v.sinceReferenceDate);
-                return plist_new_date(static_cast<int32_t>(whole),
-                                      static_cast<int32_t>((v.sinceReferenceDate - whole) * 1e6));
+                // The list keeps whole seconds in 32 bits: a date beyond them (or not a number) is
+                // written at the nearest end of that range.
+                constexpr double lowest = std::numeric_limits<int32_t>::min();
+                constexpr double highest = std::numeric_limits<int32_t>::max();
+                const double date = std::isnan(v.sinceReferenceDate) ? 0 : v.sinceReferenceDate;
+                if (date < lowest) return plist_new_date(std::numeric_limits<int32_t>::min(), 0);
+                if (date >= highest + 1) return plist_new_date(std::numeric_limits<int32_t>::max(), 0);
+                const double whole = std::floor(date);
+                return plist_new_date(static_cast<int32_t>(whole), static_cast<int32_t>((date - whole) * 1e6));
             } else if constexpr (std::is_same_v<T, PlistArray>) {
                 plist_t array = plist_new_array();
                 for (const auto& item : v) plist_array_append_item(array, build(item));

@@ -1,7 +1,8 @@
 #pragma once
-// Property lists as typed values: parsing any format (XML or binary) and writing XML. Strings are
-// read through the project's one safe string reader, so a string holding U+0000 becomes an
-// unreadable string (no string to its readers) instead of stopping the program.
+// Property lists as typed values: parsing any format (XML or binary) and writing XML. Strings and
+// dictionary keys are read through the project's one safe reader, so a string holding U+0000
+// becomes an unreadable string (no string to its readers), and a dictionary entry whose key holds
+// one is left out, instead of stopping the program.
 
 #include <cstdint>
 #include <map>

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "platform/defaults/UserDefaults.h"
@@ -101,6 +102,49 @@ TEST_F(Defaults, WritesAreAtomicAndPrivate) {
     struct stat st;
     ASSERT_EQ(::stat(d.path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A binary settings file of one dictionary: "ok" → "yes", and the UTF-16 key "a", U+0000, "b" → true.
+const std::string settingsWithNulKey(
+    "\x62\x70\x6C\x69\x73\x74\x30\x30\xD2\x01\x02\x03\x04\x52\x6F\x6B\x63\x00\x61\x00\x00\x00\x62\x53\x79\x65\x73\x09\x08\x0D\x10\x17\x1B\x00\x00\x00\x00\x00\x00\x01\x01\x00\x00\x00\x00\x00\x00\x00\x05\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x1C",
+    65);
+
+TEST_F(Defaults, AKeyHoldingNulIsLeftOutAndTheRestReads) {
+    // Reading such a key through libplist's own getter stopped the program.
+    auto parsed = parsePropertyList(settingsWithNulKey);
+    ASSERT_TRUE(parsed);
+    ASSERT_NE(parsed->dictionary(), nullptr);
+    EXPECT_EQ(*parsed, (PlistValue{PlistDictionary{{"ok", PlistValue{std::string("yes")}}}}));
+
+    std::filesystem::create_directories(temp.path() + "/config");
+    std::ofstream(temp.path() + "/config/org.example.app.plist", std::ios::binary) << settingsWithNulKey;
+    auto d = suite();
+    EXPECT_EQ(d.stringValue("ok"), "yes");
+    ASSERT_TRUE(d.setBool("flag", true));
+    EXPECT_EQ(suite().stringValue("ok"), "yes");
+    EXPECT_EQ(suite().boolValue("flag"), true);
+}
+
+TEST(PropertyLists, DatesBeyondTheFormAreWrittenAtItsEnds) {
+    // The form keeps whole seconds in 32 bits; converting a date beyond them was undefined.
+    const double lowest = -2147483648.0, highest = 2147483647.0;
+    const std::pair<double, double> cases[] = {
+        {800000000.75, 800000000},    // the fraction is not kept by the XML form
+        {lowest, lowest},             // the earliest date the form holds
+        {lowest - 0.5, lowest},       // a binary list's date just before it
+        {-1e300, lowest},
+        {highest + 0.5, highest},
+        {1e300, highest},
+        {std::numeric_limits<double>::infinity(), highest},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+    };
+    for (const auto& [date, expected] : cases) {
+        SCOPED_TRACE(date);
+        auto parsed = parsePropertyList(xmlPropertyList(PlistValue{PlistDate{date}}));
+        ASSERT_TRUE(parsed);
+        ASSERT_NE(parsed->date(), nullptr);
+        EXPECT_EQ(parsed->date()->sinceReferenceDate, expected);
+    }
 }
 
 TEST(PropertyLists, RoundTripAndStringsWithNul) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/plist/PlistValues.h"
 
@@ -24,6 +25,29 @@ std::string binaryUTF16String(const std::u16string& units) {
     std::string bytes = "bplist00" + objects;
     bytes.push_back(8);  // the offset table: object 0 at byte 8
     bytes += std::string(6, '\0') + "\x01\x01" + bigEndian(1) + bigEndian(0) + bigEndian(8 + objects.size());
+    return bytes;
+}
+
+/// A binary property list of one dictionary: "ok" → "yes", and a key of the given UTF-16 code units
+/// (at most 14) → true.
+std::string binaryDictionaryWithKey(const std::u16string& units) {
+    std::string key(1, static_cast<char>(0x60 | units.size()));
+    for (char16_t unit : units) {
+        key.push_back(static_cast<char>(unit >> 8));
+        key.push_back(static_cast<char>(unit & 0xFF));
+    }
+    // Objects: 0 the dictionary (keys 1, 2; values 3, 4), 1 "ok", 2 the key, 3 "yes", 4 true.
+    const std::string objects[] = {std::string("\xD2\x01\x02\x03\x04"), std::string("\x52ok"), key,
+                                   std::string("\x53yes"), std::string("\x09")};
+    std::string bytes = "bplist00";
+    std::string offsets;
+    for (const std::string& object : objects) {
+        offsets.push_back(static_cast<char>(bytes.size()));
+        bytes += object;
+    }
+    const std::size_t offsetTable = bytes.size();
+    bytes += offsets;
+    bytes += std::string(6, '\0') + "\x01\x01" + bigEndian(5) + bigEndian(0) + bigEndian(offsetTable);
     return bytes;
 }
 
@@ -69,6 +93,38 @@ TEST(PlistValues, OtherNodesAreNotStrings) {
     EXPECT_EQ(plistDictionaryString(dictionary.node, "missing"), std::nullopt);
     EXPECT_EQ(plistString(nullptr), std::nullopt);
     EXPECT_EQ(plistDictionaryString(plist_dict_get_item(dictionary.node, "name"), "name"), std::nullopt);
+}
+
+TEST(PlistValues, KeysAreReadSafelyAndAKeyWithNulIsLeftOut) {
+    struct Case {
+        const char* name;
+        std::u16string key;
+        std::vector<std::string> expectedKeys;
+    };
+    const Case cases[] = {
+        {"plain", u"ab", {"ok", "ab"}},
+        {"non-ASCII", u"\u00E9", {"ok", "\xC3\xA9"}},
+        // libplist's own key getter stops the program on these.
+        {"NUL inside", std::u16string(u"a\0b", 3), {"ok"}},
+        {"NUL alone", std::u16string(u"\0", 1), {"ok"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node root(binaryDictionaryWithKey(c.key));
+        ASSERT_NE(root.node, nullptr);
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : plistDictionaryEntries(root.node)) {
+            keys.push_back(key);
+            EXPECT_EQ(plistKey(plist_dict_item_get_key(value)), key);
+        }
+        EXPECT_EQ(keys, c.expectedKeys);
+        EXPECT_EQ(plistDictionaryString(root.node, "ok"), "yes");
+    }
+    Node dictionary(plist_new_dict());
+    plist_dict_set_item(dictionary.node, "name", plist_new_string("Pardle"));
+    EXPECT_TRUE(plistDictionaryEntries(plist_dict_get_item(dictionary.node, "name")).empty());
+    EXPECT_EQ(plistKey(plist_dict_get_item(dictionary.node, "name")), std::nullopt);
+    EXPECT_EQ(plistKey(nullptr), std::nullopt);
 }
 
 }  // namespace

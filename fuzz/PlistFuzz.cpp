@@ -1,0 +1,47 @@
+// The safe string and key readers on property lists of arbitrary bytes (XML or binary, as libplist
+// parses them): every string, key and dictionary entry of the tree read through them.
+#include <plist/plist.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "platform/plist/PlistValues.h"
+
+namespace {
+
+void walk(plist_t node, int depth) {
+    if (node == nullptr || depth > 64) return;
+    if (auto text = platform::plistString(node); text && std::memchr(text->data(), '\0', text->size()))
+        std::abort();  // a string with NUL is never handed out
+    switch (plist_get_node_type(node)) {
+        case PLIST_ARRAY: {
+            const std::uint32_t n = plist_array_get_size(node);
+            for (std::uint32_t i = 0; i < n; ++i) walk(plist_array_get_item(node, i), depth + 1);
+            break;
+        }
+        case PLIST_DICT:
+            for (const auto& [key, child] : platform::plistDictionaryEntries(node)) {
+                if (key.find('\0') != std::string::npos) std::abort();
+                (void)platform::plistDictionaryString(node, key.c_str());
+                walk(child, depth + 1);
+            }
+            break;
+        default:
+            (void)platform::plistDictionaryString(node, "CFBundleIdentifier");
+            break;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0 || size > std::numeric_limits<std::uint32_t>::max()) return 0;
+    plist_t root = nullptr;
+    plist_from_memory(reinterpret_cast<const char*>(data), static_cast<std::uint32_t>(size), &root);
+    if (!root) return 0;
+    walk(root, 0);
+    plist_free(root);
+    return 0;
+}
