@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Every frame the reader gives can be written again (the writer's own limits hold).
         (void)HelperFrame::encode(*frame);
         if (frame->kind == HelperFrame::Kind::request) {
-            if (auto method = interface.find(frame->selector)) pardle_fuzz::decodeRequest(method->selector, frame->body);
+            if (auto method = interface.find(frame->selector))
+                pardle_fuzz::decodeRequest(method->selector, frame->body);
         } else if (frame->kind == HelperFrame::Kind::reply) {
             // A reply names no selector: the client reads it as the reply of the call it made.
             pardle_fuzz::decodeReply(static_cast<Selector>(frame->requestID % 7), frame->body);

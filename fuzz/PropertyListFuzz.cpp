@@ -1,5 +1,6 @@
 // The property-list values of the settings store on arbitrary bytes: a list that parses, written
 // as XML (how settings are saved), parses again to the same value.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -11,15 +12,19 @@ namespace {
 
 using namespace platform;
 
-// Equality as the XML form keeps values: NaN equals NaN, dates to the whole second (the form has no
-// fraction), and a string that could not be read was written as an empty one.
+// A date as the XML form keeps it: whole seconds in 32 bits.
+double wholeSeconds(const PlistDate& date) {
+    return std::clamp(std::floor(date.sinceReferenceDate), -2147483648.0, 2147483647.0);
+}
+
+// Equality as the XML form keeps values: NaN equals NaN, dates to the whole second within 32 bits,
+// and a string that could not be read was written as an empty one.
 bool same(const PlistValue& a, const PlistValue& b) {
     if (a.value.index() != b.value.index()) {
         const std::string* written = b.string();
         return std::holds_alternative<PlistUnreadableString>(a.value) && written && written->empty();
     }
-    if (const PlistDate* x = a.date())
-        return std::floor(x->sinceReferenceDate) == std::floor(b.date()->sinceReferenceDate);
+    if (const PlistDate* x = a.date()) return wholeSeconds(*x) == wholeSeconds(*b.date());
     if (const double* x = a.real()) {
         const double y = *b.real();
         return (std::isnan(*x) && std::isnan(y)) || *x == y;

@@ -69,16 +69,33 @@ void journals() {
     auto line = [&](Event event) -> JournalLine& { return lines.emplace_back(JournalLine::make(event, date)); };
 
     line(Event::started).start = JournalLine::Start{CleanupKind::cleanup, "review", 3, 4096, std::string("Caches")};
-    PendingMove moving{"/home/u/.cache/a", "~/.cache/a", "caches.user", 4096, 4000, FileIdentity(2049, 77, FileKind::directory, 1700000000), std::nullopt};
+    PendingMove moving{"/home/u/.cache/a",
+                       "~/.cache/a",
+                       "caches.user",
+                       4096,
+                       4000,
+                       FileIdentity(2049, 77, FileKind::directory, 1700000000),
+                       std::nullopt};
     line(Event::moving).moving = moving;
-    line(Event::trashed).trashed =
-        TrashedItem{"/home/u/.cache/a", "~/.cache/a", "/home/u/.local/share/Trash/files/a", "caches.user", 4096, 4000,
-                    FileIdentity(2049, 77, FileKind::directory, 1700000000), std::nullopt};
+    line(Event::trashed).trashed = TrashedItem{"/home/u/.cache/a",
+                                               "~/.cache/a",
+                                               "/home/u/.local/share/Trash/files/a",
+                                               "caches.user",
+                                               4096,
+                                               4000,
+                                               FileIdentity(2049, 77, FileKind::directory, 1700000000),
+                                               std::nullopt};
     // A name that is not UTF-8 keeps its bytes beside its text.
-    line(Event::trashed).trashed = TrashedItem{"/tmp/caf\xE9.txt", "/tmp/caf\xE9.txt", "/tmp/.Trash-0/files/caf\xE9.txt",
-                                               "temp.files", 10, 10, FileIdentity(2049, 78), true};
-    line(Event::skipped).skipped =
-        SkippedItem{"/home/u/.cache/b", "~/.cache/b", "caches.user", 12, CleanupProblem::changed, std::string("changed")};
+    line(Event::trashed).trashed = TrashedItem{"/tmp/caf\xE9.txt",
+                                               "/tmp/caf\xE9.txt",
+                                               "/tmp/.Trash-0/files/caf\xE9.txt",
+                                               "temp.files",
+                                               10,
+                                               10,
+                                               FileIdentity(2049, 78),
+                                               true};
+    line(Event::skipped).skipped = SkippedItem{"/home/u/.cache/b",      "~/.cache/b",          "caches.user", 12,
+                                               CleanupProblem::changed, std::string("changed")};
     CommandOutcome command;
     command.path = "/home/u/miniconda3";
     command.logicalPath = "~/miniconda3";
@@ -124,7 +141,8 @@ void helperMessages() {
     std::vector<Message> messages = {
         {Selector::moveToTrash, false, encode(MoveRequest{"/var/cache/app", NodeKind::directory, "caches.system"})},
         {Selector::moveForUninstall, false,
-         encode(UninstallMoveRequest{"/opt/app", NodeKind::directory, "/opt/app", "org.example.app", std::string("TEAM")})},
+         encode(UninstallMoveRequest{"/opt/app", NodeKind::directory, "/opt/app", "org.example.app",
+                                     std::string("TEAM")})},
         {Selector::putBack, false, encode(PutBackRequest{"/.Trash-0/files/app", "/opt/app"})},
         {Selector::deleteLocalSnapshots, false, encode(SnapshotDeletionRequest{{"2026-01-01-000000"}})},
         {Selector::thinLocalSnapshots, false, encode(ThinningRequest{1 << 30, 4})},

@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::uint32_t i = 0; i < table.count(); ++i) {
         const NodeID node(i);
         const std::string path = table.path(node);
-        total += table.depth(node) + table.ownSizes(node).allocated + table.sortedChildren(node, SizeMode::allocated).size();
+        total +=
+            table.depth(node) + table.ownSizes(node).allocated + table.sortedChildren(node, SizeMode::allocated).size();
         (void)table.modifiedDate(node);
         total += table.nodeAtPath(path).has_value();
     }

@@ -106,7 +106,9 @@ TEST_F(Defaults, WritesAreAtomicAndPrivate) {
 
 // A binary settings file of one dictionary: "ok" → "yes", and the UTF-16 key "a", U+0000, "b" → true.
 const std::string settingsWithNulKey(
-    "\x62\x70\x6C\x69\x73\x74\x30\x30\xD2\x01\x02\x03\x04\x52\x6F\x6B\x63\x00\x61\x00\x00\x00\x62\x53\x79\x65\x73\x09\x08\x0D\x10\x17\x1B\x00\x00\x00\x00\x00\x00\x01\x01\x00\x00\x00\x00\x00\x00\x00\x05\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x1C",
+    "\x62\x70\x6C\x69\x73\x74\x30\x30\xD2\x01\x02\x03\x04\x52\x6F\x6B\x63\x00\x61\x00\x00\x00\x62\x53\x79\x65\x73\x09"
+    "\x08\x0D\x10\x17\x1B\x00\x00\x00\x00\x00\x00\x01\x01\x00\x00\x00\x00\x00\x00\x00\x05\x00\x00\x00\x00\x00\x00\x00"
+    "\x00\x00\x00\x00\x00\x00\x00\x00\x1C",
     65);
 
 TEST_F(Defaults, AKeyHoldingNulIsLeftOutAndTheRestReads) {
@@ -129,9 +131,9 @@ TEST(PropertyLists, DatesBeyondTheFormAreWrittenAtItsEnds) {
     // The form keeps whole seconds in 32 bits; converting a date beyond them was undefined.
     const double lowest = -2147483648.0, highest = 2147483647.0;
     const std::pair<double, double> cases[] = {
-        {800000000.75, 800000000},    // the fraction is not kept by the XML form
-        {lowest, lowest},             // the earliest date the form holds
-        {lowest - 0.5, lowest},       // a binary list's date just before it
+        {800000000.75, 800000000},  // the fraction is not kept by the XML form
+        {lowest, lowest},           // the earliest date the form holds
+        {lowest - 0.5, lowest},     // a binary list's date just before it
         {-1e300, lowest},
         {highest + 0.5, highest},
         {1e300, highest},
