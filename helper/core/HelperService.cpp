@@ -11,11 +11,6 @@ using helper_protocol::Selector;
 namespace HelperWire = helper_protocol::HelperWire;
 using Frame = helper_protocol::HelperFrame::Frame;
 
-HelperFailure operationUnavailable() {
-    return HelperFailure{cleanup::CleanupProblem::needsAdministrator, false,
-                         std::string("The helper isn't available: this helper doesn't move, put back or erase items")};
-}
-
 std::mutex& changesLock() {
     static std::mutex lock;
     return lock;
@@ -31,6 +26,9 @@ HelperService::HelperService(Parts parts) : parts_(std::move(parts)) {
         trash_.emplace(PrivilegedTrash::Parts{parts_.caller, MoveValidator(matcher_),
                                               cleanup::Preflight{rules::Denylist::builtIn(), 300, 20000},
                                               MovedItems(folder), &support::SystemClock::shared(), {}});
+        uninstallValidator_.emplace(UninstallValidator::systemParts(rules::PathContext("/", parts_.caller.home),
+                                                                    parts_.configuration->casks,
+                                                                    parts_.configuration->appIdentifier));
     }
 }
 
@@ -94,9 +92,29 @@ std::string HelperService::respond(const Frame& request, Selector selector) {
                 log.info("Left an item alone: {}", cleanup::toString(result.error().problem));
             return replyOf(result);
         }
-        case Selector::moveForUninstall:
-            if (auto failure = gates(request, true)) return failureReply<helper_protocol::MoveResult>(*failure);
-            return failureReply<helper_protocol::MoveResult>(operationUnavailable());
+        case Selector::moveForUninstall: {
+            using Result = support::Result<helper_protocol::MoveResult, HelperFailure>;
+            if (auto failure = gates(request, true)) return replyOf(Result(support::unexpected(*failure)));
+            auto decoded = HelperWire::decode<helper_protocol::UninstallMoveRequest>(request.body);
+            if (!decoded) return replyOf(Result(support::unexpected(decoded.error())));
+            auto checked = uninstallValidator_->check(*decoded);
+            if (!checked) {
+                log.info("Left an app's item alone: {}", cleanup::toString(checked.error().problem));
+                return replyOf(Result(support::unexpected(checked.error())));
+            }
+            Result result = [&] {
+                std::lock_guard lock(changesLock());
+                return trash_->moveChecked(checked->item);
+            }();
+            if (!result) return replyOf(result);
+            log.info("Moved an item of {} to the Trash of user {}", platform::privateValue(decoded->appPath),
+                     parts_.caller.uid);
+            for (const auto& job : checked->jobs) {
+                const bool stopped = LaunchdControl::bootout(job.label, job.isDaemon, parts_.caller.uid, parts_.launchctl);
+                log.info("Stopped {}: {}", platform::privateValue(job.label), stopped ? 1 : 0);
+            }
+            return replyOf(result);
+        }
         case Selector::putBack: {
             using Result = support::Result<cleanup::PutBackOutcome, HelperFailure>;
             if (auto failure = gates(request, true)) return replyOf(Result(support::unexpected(*failure)));

@@ -27,6 +27,7 @@
 #include "helper/core/IdleExit.h"
 #include "helper/core/LocalSnapshotTool.h"
 #include "helper/core/PrivilegedTrash.h"
+#include "helper/core/UninstallValidator.h"
 #include "platform/Logger.h"
 #include "rules/RuleMatcher.h"
 #include "support/Clock.h"
@@ -35,9 +36,6 @@ namespace helper {
 
 /// Whether the peer process holds the administrator action right now, without asking anyone.
 using AdministratorCheck = std::function<bool()>;
-
-/// The failure of the work this helper does not do.
-helper_protocol::HelperFailure operationUnavailable();
 
 /// The lock that keeps changes one at a time across all connections.
 std::mutex& changesLock();
@@ -54,6 +52,8 @@ public:
         support::Date now;  ///< the matcher's date
         /// Where the journal of moved items lives (the configuration's record folder).
         std::string recordFolder;
+        /// The tool that stops launchd jobs.
+        std::string launchctl = LaunchdControl::defaultExecutable;
     };
     explicit HelperService(Parts parts);
 
@@ -71,6 +71,7 @@ private:
     Parts parts_;
     std::shared_ptr<const rules::RuleMatcher> matcher_;
     std::optional<PrivilegedTrash> trash_;
+    std::optional<UninstallValidator> uninstallValidator_;
 };
 
 }  // namespace helper
