@@ -1,5 +1,6 @@
-// The safe string and key readers on property lists of arbitrary bytes (XML or binary, as libplist
-// parses them): every string, key and dictionary entry of the tree read through them.
+// The property-list readers on arbitrary bytes (XML or binary, as libplist parses them): the safe
+// string and key readers on every string, key and dictionary entry of the tree, and the reader of
+// applications' property lists (which checks a binary list before libplist parses it).
 #include <plist/plist.h>
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "app-evidence/PropertyList.h"
 #include "platform/plist/PlistValues.h"
 
 namespace {
@@ -38,8 +40,14 @@ void walk(plist_t node, int depth) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0 || size > std::numeric_limits<std::uint32_t>::max()) return 0;
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    if (auto info = app_evidence::parsePropertyList(bytes)) {
+        (void)app_evidence::plistString(*info, "CFBundleIdentifier");
+        if (const auto* item = app_evidence::plistItem(*info, "Items")) (void)item->stringList();
+    }
+    // The reader of the settings store and the readers of single values take libplist's tree.
     plist_t root = nullptr;
-    plist_from_memory(reinterpret_cast<const char*>(data), static_cast<std::uint32_t>(size), &root);
+    plist_from_memory(bytes.data(), static_cast<std::uint32_t>(size), &root);
     if (!root) return 0;
     walk(root, 0);
     plist_free(root);

@@ -24,7 +24,7 @@ bool isShare(double value) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const std::string_view text = pardle_fuzz::asText(data + 1, size - 1);
-    switch (data[0] % 8) {
+    switch (data[0] % 10) {
         case 0: {  // /proc/stat: two readings, split at a NUL, and the load between them
             const auto pieces = pardle_fuzz::splitAtNul(text);
             auto previous = CPUReader::parseStat(pieces[0]);
@@ -68,6 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     if (auto value = files::parseDecimal(field); value && !std::isfinite(*value)) std::abort();
                 }
             }
+            break;
+        case 8:  // /proc/<pid>/stat
+            (void)ProcessReader::isKernelThreadStat(text);
+            break;
+        case 9:  // /proc/<pid>/cgroup
+            if (auto group = ProcessReader::controlGroupOf(text); group && group->find('\n') != std::string::npos)
+                std::abort();
             break;
     }
     return 0;

@@ -246,6 +246,11 @@ void systemFiles() {
     file(5, "smaps_rollup", readAll("/proc/self/smaps_rollup"));
     file(6, "online", readAll("/sys/devices/system/cpu/online"));
     file(7, "numbers", "0 12 -3 +4 0.04 -3.5 18446744073709551616 inf nan 0x10\n");
+    file(8, "pid-stat", readAll("/proc/self/stat"));
+    file(8, "kthread-stat", "2 (kthreadd) S 0 0 0 0 -1 2129984 0 0 0 0 0 0 0 0 20 0 1 0 13 0 0\n");
+    file(8, "odd-name-stat", "77 (a) b (c) S 1 77 77 0 -1 4194560 0 0 0 0 0 0 0 0 20 0 1 0 13 0 0\n");
+    file(9, "cgroup", readAll("/proc/self/cgroup"));
+    file(9, "cgroup-v1", "12:pids:/user.slice\n1:name=systemd:/user.slice/user-1000.slice/session-2.scope\n");
 
     std::string listing;
     if (FILE* ps = ::popen("ps -axww -o pid=,uid=,time=,rss=,comm= 2>/dev/null | head -n 40", "r")) {

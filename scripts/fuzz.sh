@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz programs with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) in
-# build-fuzz/ and runs each one for SECONDS (default 15), several at once, on the seeds the project's
-# own writers make (fuzz-seeds) plus what earlier runs found (build-fuzz/fuzz/corpus/, kept between
-# runs). Fails when a program finds a crash; its input is left in build-fuzz/fuzz/crashes/.
+# build-fuzz/ and runs each one for SECONDS (default 15), several at once, starting from the seeds the
+# project's own writers make (fuzz-seeds); what a run adds is in build-fuzz/fuzz/corpus/ until the
+# next run. Fails when a program finds a crash; its input is left in build-fuzz/fuzz/crashes/.
 #   scripts/fuzz.sh [SECONDS]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,7 +19,7 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
 cmake --build "$build" -j "$jobs" --target fuzz-targets
 
 work="$build/fuzz"
-rm -rf "$work/seeds" "$work/logs"
+rm -rf "$work/seeds" "$work/logs" "$work/corpus"
 mkdir -p "$work/seeds" "$work/logs" "$work/corpus" "$work/crashes"
 ASAN_OPTIONS=detect_leaks=0 "$work/fuzz-seeds" "$work/seeds"
 
