@@ -1,5 +1,7 @@
 #include "uninstaller/LibraryIndex.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +16,17 @@ namespace uninstaller {
 
 using app_evidence::LeftoverKind;
 
+namespace {
+
+node_model::NodeKind kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return node_model::NodeKind::directory;
+    if (S_ISREG(mode)) return node_model::NodeKind::file;
+    if (S_ISLNK(mode)) return node_model::NodeKind::symlink;
+    return node_model::NodeKind::other;
+}
+
+}  // namespace
+
 const FileSystemCalls& FileSystemCalls::system() {
     static const FileSystemCalls calls{
         [](const std::string& folder) {
@@ -25,14 +38,27 @@ const FileSystemCalls& FileSystemCalls::system() {
         [](const std::string& path) -> std::optional<FileSystemCalls::Status> {
             struct stat info = {};
             if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
-            node_model::NodeKind kind = node_model::NodeKind::other;
-            if (S_ISDIR(info.st_mode))
-                kind = node_model::NodeKind::directory;
-            else if (S_ISREG(info.st_mode))
-                kind = node_model::NodeKind::file;
-            else if (S_ISLNK(info.st_mode))
-                kind = node_model::NodeKind::symlink;
-            return FileSystemCalls::Status{kind, info.st_uid};
+            return FileSystemCalls::Status{kindOf(info.st_mode), info.st_uid};
+        },
+        [](const std::string& folder) {
+            std::vector<FileSystemCalls::Listed> listed;
+            DIR* stream = ::opendir(folder.c_str());
+            if (stream == nullptr) return listed;
+            while (const dirent* entry = ::readdir(stream)) {
+                const std::string_view name(entry->d_name);
+                if (name.starts_with(".")) continue;  // hidden, and "." and ".."
+                listed.push_back({std::string(name), std::nullopt});
+            }
+            std::sort(listed.begin(), listed.end(),
+                      [](const FileSystemCalls::Listed& a, const FileSystemCalls::Listed& b) { return a.name < b.name; });
+            const int descriptor = ::dirfd(stream);
+            for (auto& item : listed) {
+                struct stat info = {};
+                if (::fstatat(descriptor, item.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+                item.status = FileSystemCalls::Status{kindOf(info.st_mode), info.st_uid};
+            }
+            ::closedir(stream);
+            return listed;
         }};
     return calls;
 }
@@ -49,7 +75,13 @@ LibraryIndex LibraryIndex::build(const UninstallPlaces& places, const FileSystem
     std::vector<Entry> entries;
     for (const auto& folder : app_evidence::LeftoverFolder::all()) {
         const std::string realFolder = places.expand(folder.logicalPath);
-        for (const auto& name : calls.visibleEntries(realFolder)) {
+        std::vector<FileSystemCalls::Listed> listed;
+        if (calls.visibleEntriesWithStatus) {
+            listed = calls.visibleEntriesWithStatus(realFolder);
+        } else {
+            for (auto& name : calls.visibleEntries(realFolder)) listed.push_back({std::move(name), std::nullopt});
+        }
+        for (auto& [name, listedStatus] : listed) {
             // A listing never names the folder itself or its parent, but a shim might.
             if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) continue;
             Entry entry;
@@ -58,7 +90,7 @@ LibraryIndex LibraryIndex::build(const UninstallPlaces& places, const FileSystem
             entry.logicalPath = folder.logicalPath + "/" + name;
             if (shared.contains(entry.logicalPath)) continue;
             entry.path = realFolder + "/" + name;
-            auto status = calls.status(entry.path);
+            auto status = calls.visibleEntriesWithStatus ? std::move(listedStatus) : calls.status(entry.path);
             if (!status) continue;
             // A link is recorded as a link and never followed.
             entry.itemKind = status->kind;

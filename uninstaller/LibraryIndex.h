@@ -32,6 +32,15 @@ struct FileSystemCalls {
     /// lstat: the item's kind and owner, nothing when it fails.
     std::function<std::optional<Status>(const std::string& path)> status;
 
+    struct Listed {
+        std::string name;
+        std::optional<Status> status;
+    };
+    /// Both at once: the visible names of a folder, sorted, each with what lstat of it gives, read
+    /// relative to the opened folder (no walk of the whole path per item). When empty, the index
+    /// takes `visibleEntries` and `status`.
+    std::function<std::vector<Listed>(const std::string& folder)> visibleEntriesWithStatus;
+
     /// The system's calls.
     static const FileSystemCalls& system();
 };

@@ -49,6 +49,7 @@ TEST(LibraryIndex, IndexesTheDirectChildrenOfTheKnownFolders) {
     const UninstallPlaces places(rules::PathContext(fixture.root, fixture.home), true);
     int lstats = 0;
     FileSystemCalls counting = FileSystemCalls::system();
+    counting.visibleEntriesWithStatus = nullptr;  // one name and one lstat at a time
     counting.status = [&](const std::string& path) {
         ++lstats;
         return FileSystemCalls::system().status(path);
@@ -114,12 +115,27 @@ TEST(LibraryIndex, NoContainerOwnersWithoutFullDiskAccessAndOwnersByUser) {
     }
 }
 
+TEST(LibraryIndex, ListingWithStatusGivesTheSameIndex) {
+    FixtureSystem fixture;
+    ::symlink("nowhere", (fixture.home + "/Library/Logs/linked").c_str());
+    writeFile(fixture.home + "/Library/Logs/.hidden", "");
+    const UninstallPlaces places(rules::PathContext(fixture.root, fixture.home), true);
+    FileSystemCalls oneByOne = FileSystemCalls::system();
+    oneByOne.visibleEntriesWithStatus = nullptr;
+    const auto together = LibraryIndex::build(places, FileSystemCalls::system(), ::geteuid());
+    EXPECT_GT(together.entries().size(), 10u);
+    EXPECT_EQ(together.entries(), LibraryIndex::build(places, oneByOne, ::geteuid()).entries());
+    EXPECT_EQ(together.jobsByProgram(), LibraryIndex::build(places, oneByOne, ::geteuid()).jobsByProgram());
+    EXPECT_TRUE(FileSystemCalls::system().visibleEntriesWithStatus(fixture.folder.file("missing")).empty());
+}
+
 TEST(LibraryIndex, ListingsNeverNameAFolderOrItsParentAndLinksStayLinks) {
     FixtureSystem fixture;
     const UninstallPlaces places(rules::PathContext(fixture.root, fixture.home), true);
     // A listing that hands back "." and "..", as raw folder reads do, and a link to a folder.
     ::symlink((fixture.home + "/Library/Caches/com.example.app").c_str(), (fixture.home + "/Library/Logs/linked").c_str());
     FileSystemCalls raw = FileSystemCalls::system();
+    raw.visibleEntriesWithStatus = nullptr;
     raw.visibleEntries = [](const std::string& folder) {
         auto names = FileSystemCalls::system().visibleEntries(folder);
         names.insert(names.begin(), {".", ".."});
