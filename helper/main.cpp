@@ -21,6 +21,8 @@ int main(int argc, char** argv) {
         platform::PolkitAuthority::Options options;
         options.actionID = actionID;
         options.process = process;
+        // Asked without interaction, polkit answers at once; a check that hangs is a refusal.
+        options.timeout = std::chrono::seconds(25);
         return std::make_unique<platform::PolkitAuthority>(options);
     };
     return helper::runHelper(std::vector<std::string>(argv, argv + argc), parts);

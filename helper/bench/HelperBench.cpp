@@ -12,6 +12,8 @@
 #include <benchmark/benchmark.h>
 
 #include "helper/testing/RunningHelper.h"
+#include "rules/RuleCatalog.h"
+#include "rules/RuleMatcher.h"
 
 namespace {
 
@@ -135,6 +137,23 @@ void BM_PrivilegedMoves(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_PrivilegedMoves)->Arg(1000)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+/// What every connection pays before its first request: the matcher of the real catalog compiled
+/// for the caller's home folder.
+void BM_MatcherCompileForTheRealCatalog(benchmark::State& state) {
+    auto catalog = rules::RuleCatalog::loadBundle(PARDLE_CATALOG_SOURCE);
+    if (!catalog) {
+        state.SkipWithError("the catalog did not load");
+        return;
+    }
+    const auto& denylist = rules::Denylist::builtIn();
+    for (auto _ : state) {
+        rules::RuleMatcher matcher(*catalog, rules::PathContext("/", "/home/someone"), denylist, support::Date{});
+        benchmark::DoNotOptimize(matcher);
+    }
+    state.counters["rules"] = static_cast<double>(catalog->rules().size());
+}
+BENCHMARK(BM_MatcherCompileForTheRealCatalog)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

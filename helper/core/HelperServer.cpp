@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include "helper-protocol/HelperFrame.h"
+#include "platform/UniqueFd.h"
 
 namespace helper {
 
@@ -91,9 +92,18 @@ void HelperServer::serve(std::shared_ptr<Connection> connection) {
         return;
     }
     const platform::PeerCredentials credentials = *peer;
+    // The peer process itself, held for the connection's life: its pid counts only while this
+    // very process still runs, so a pid reused by another process after the peer exited never
+    // passes the administrator check. Kernels without it leave the pid alone.
+    auto process = std::make_shared<platform::UniqueFd>(connection->stream.peerProcessDescriptor());
     HelperService service(HelperService::Parts{
         *caller, options_.configuration, &idle_,
-        [this, credentials] { return options_.isAdministrator && options_.isAdministrator(credentials); },
+        [this, credentials, process] {
+            if (!options_.isAdministrator) return false;
+            if (process->valid() && !platform::processDescriptorIsAlive(process->get())) return false;
+            const bool granted = options_.isAdministrator(credentials);
+            return granted && (!process->valid() || platform::processDescriptorIsAlive(process->get()));
+        },
         options_.snapshots, options_.logger, options_.clock->now(), options_.recordFolder});
     idle_.connectionOpened();
     const int fd = connection->stream.descriptor();

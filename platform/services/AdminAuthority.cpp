@@ -74,8 +74,10 @@ AuthorizationStatus PolkitAuthority::copyRights(AuthorizationHandle handle, std:
         request.arguments.push_back("polkit.message");
         request.arguments.push_back(text);
     }
+    request.timeout = options_.timeout;
     auto result = ProcessLauncher::run(request);
-    if (!result || result->termination.kind != Termination::Kind::exited) return AuthorizationStatusCode::internal;
+    if (!result || result->timedOut || result->termination.kind != Termination::Kind::exited)
+        return AuthorizationStatusCode::internal;
     switch (result->termination.value) {
         case 0:
             return AuthorizationStatusCode::success;

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -66,6 +67,9 @@ public:
         std::string actionID;  ///< "<app id>.helper.admin"
         std::string pkcheckPath = "/usr/bin/pkcheck";
         pid_t process = 0;  ///< 0: this process
+        /// How long pkcheck may take before the answer counts as an internal failure (the child
+        /// is killed); none: no limit (a dialog may be open for a long time).
+        std::optional<std::chrono::milliseconds> timeout = std::nullopt;
     };
     explicit PolkitAuthority(Options options);
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -83,6 +84,22 @@ support::Result<PeerCredentials, SocketError> UnixStream::peerCredentials() cons
     if (::getsockopt(fd_, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
         return support::unexpected(errorOf("getsockopt"));
     return PeerCredentials{credentials.pid, credentials.uid, credentials.gid};
+}
+
+int UnixStream::peerProcessDescriptor() const {
+#ifndef SO_PEERPIDFD
+    constexpr int SO_PEERPIDFD = 77;
+#endif
+    int descriptor = -1;
+    socklen_t length = sizeof descriptor;
+    if (::getsockopt(fd_, SOL_SOCKET, SO_PEERPIDFD, &descriptor, &length) != 0) return -1;
+    (void)::fcntl(descriptor, F_SETFD, FD_CLOEXEC);
+    return descriptor;
+}
+
+bool processDescriptorIsAlive(int descriptor) noexcept {
+    // Signal 0 checks without sending anything; ESRCH once the process has exited.
+    return ::syscall(SYS_pidfd_send_signal, descriptor, 0, nullptr, 0) == 0;
 }
 
 support::Result<void, SocketError> UnixStream::writeAll(std::string_view bytes) {

@@ -43,6 +43,9 @@ struct PeerCredentials {
     friend bool operator==(const PeerCredentials&, const PeerCredentials&) = default;
 };
 
+/// Whether the process of a process descriptor is still running (it has not exited).
+bool processDescriptorIsAlive(int descriptor) noexcept;
+
 class UnixStream {
 public:
     UnixStream() = default;
@@ -63,6 +66,9 @@ public:
     int descriptor() const noexcept { return fd_; }
 
     support::Result<PeerCredentials, SocketError> peerCredentials() const;
+    /// A descriptor of the peer process itself (SO_PEERPIDFD), which keeps naming that process even
+    /// once its pid is reused; -1 where the kernel has none. The caller closes it.
+    int peerProcessDescriptor() const;
 
     /// Writes every byte (retrying short writes and EINTR), without SIGPIPE.
     support::Result<void, SocketError> writeAll(std::string_view bytes);

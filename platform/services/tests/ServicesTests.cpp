@@ -151,6 +151,47 @@ TEST(SocketTransport, PeerCredentialsOfAServerRunningAsNobody) {
     EXPECT_EQ(serviceSocketPath("com.example.pardle.helper"), "/run/com.example.pardle.helper/socket");
 }
 
+TEST(SocketTransport, PeerProcessDescriptorOutlivesThePidOnlyWhileThePeerRuns) {
+    TempFolder folder;
+    const std::string path = folder.file("socket");
+    auto listener = UnixListener::listen(path, 0666);
+    ASSERT_TRUE(listener);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ends[1]);
+        auto stream = UnixStream::connect(path);
+        char byte;
+        (void)::read(ends[0], &byte, 1);  // stays until told to go
+        ::_exit(stream ? 0 : 1);
+    }
+    ::close(ends[0]);
+    auto accepted = listener->accept();
+    ASSERT_TRUE(accepted);
+    const int process = accepted->peerProcessDescriptor();
+    if (process < 0) {
+        ::close(ends[1]);
+        ::waitpid(child, nullptr, 0);
+        GTEST_SKIP() << "this kernel gives no peer process descriptor";
+    }
+    EXPECT_TRUE(processDescriptorIsAlive(process));
+    ::close(ends[1]);
+    ::waitpid(child, nullptr, 0);
+    // The pid is free for reuse now; the descriptor still names the exited peer.
+    EXPECT_FALSE(processDescriptorIsAlive(process));
+    ::close(process);
+}
+
+TEST(AdminAuthorizationPolkit, APkcheckThatHangsIsARefusal) {
+    TempFolder folder;
+    const std::string tool = folder.write("pkcheck", "#!/bin/sh\nexec sleep 600\n", 0755);
+    PolkitAuthority authority({"com.example.pardle.helper.admin", tool, 0, std::chrono::milliseconds(50)});
+    std::optional<AuthorizationHandle> handle;
+    ASSERT_EQ(authority.create(handle), AuthorizationStatusCode::success);
+    EXPECT_EQ(authority.copyRights(*handle, "system.privilege.admin", "", 2), AuthorizationStatusCode::internal);
+}
+
 // ---- identity manifest ----
 
 TEST(HelperIdentityManifest, OnlyARootOwnedManifestThatNobodyElseMayWriteCounts) {
