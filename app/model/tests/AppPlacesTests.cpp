@@ -112,3 +112,21 @@ TEST(AppPlaces, SharedIsBuiltOnceFromTheLaunch) {
 
 }  // namespace
 }  // namespace app
+
+#include "app/model/CrashSetup.h"
+#include "crash-reports/CrashReporting.h"
+
+namespace app {
+namespace {
+
+TEST(CrashSetup, NeverStartsInATestRunOrWithoutEndpoint) {
+    EXPECT_TRUE(testing::inChildProcess([] {
+        auto client = std::make_shared<crash_reports::RecordingCrashClient>();
+        crash_reports::installCrashClient(client);
+        // A test program has no bundle, so no endpoint, and it runs as a test.
+        return !startCrashReporting() && !client->isRunning() && client->startCount() == 0;
+    }));
+}
+
+}  // namespace
+}  // namespace app
