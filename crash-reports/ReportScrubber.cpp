@@ -171,6 +171,57 @@ bool mayHoldExtension(const UnicodeString& text) {
     return false;
 }
 
+/// A character of a file-name run: a letter, a digit, "_", "." or "-".
+bool inNameRun(UChar32 c) {
+    return c == u'_' || c == u'.' || c == u'-' || (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
+}
+
+/// Every match of the file-name pattern replaced by "<name>". A match holds only characters of a
+/// run and is not preceded by one, so it can only begin where a run begins, and a run holds at most
+/// one; the pattern is tried there alone (with the text around it visible to its look-arounds),
+/// and only on runs that hold a dot before a lower-case letter.
+UnicodeString replaceFileNames(const UnicodeString& text) {
+    if (!mayHoldExtension(text)) return text;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<RegexMatcher> matcher(fileNamePattern().matcher(text, status));
+    if (U_FAILURE(status)) return text;
+    UnicodeString result;
+    int32_t copied = 0;
+    const int32_t length = text.length();
+    int32_t i = 0;
+    while (i < length) {
+        if (!inNameRun(text.char32At(i))) {
+            i = text.moveIndex32(i, 1);
+            continue;
+        }
+        const int32_t runStart = i;
+        bool holdsExtension = false;
+        while (i < length) {
+            const UChar32 c = text.char32At(i);
+            if (!inNameRun(c)) break;
+            if (c == u'.' && i + 1 < length && text.charAt(i + 1) >= u'a' && text.charAt(i + 1) <= u'z')
+                holdsExtension = true;
+            i = text.moveIndex32(i, 1);
+        }
+        if (!holdsExtension) continue;
+        matcher->region(runStart, i, status);
+        matcher->useTransparentBounds(true);
+        matcher->useAnchoringBounds(false);
+        if (U_FAILURE(status)) return text;
+        if (!matcher->lookingAt(status) || U_FAILURE(status)) {
+            status = U_ZERO_ERROR;
+            continue;
+        }
+        const int32_t end = matcher->end(status);
+        if (U_FAILURE(status)) return text;
+        result.append(text, copied, runStart - copied);
+        result.append(u"<name>");
+        copied = end;
+    }
+    result.append(text, copied, length - copied);
+    return result;
+}
+
 std::vector<std::string> withoutShortNames(std::vector<std::string> names) {
     std::erase_if(names, [](const std::string& name) { return support::graphemeCount(name) < 3; });
     return names;
@@ -247,12 +298,7 @@ std::string ReportScrubber::scrub(std::string_view input) const {
             text = result;
         }
     }
-    status = U_ZERO_ERROR;
-    std::unique_ptr<RegexMatcher> matcher(fileNamePattern().matcher(text, status));
-    if (U_SUCCESS(status) && mayHoldExtension(text)) {
-        UnicodeString replaced = matcher->replaceAll(u"<name>", status);
-        if (U_SUCCESS(status)) text = replaced;
-    }
+    text = replaceFileNames(text);
     std::string out;
     text.toUTF8String(out);
     return out;
