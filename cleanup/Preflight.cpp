@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "cleanup/IoQueue.h"
+#include "platform/trash/TrashCalls.h"
 #include "support/Paths.h"
 
 namespace cleanup {
@@ -112,15 +113,26 @@ std::optional<CleanupProblem> Preflight::checkItem(const TrashTarget& target, in
     return checkInFolder(target, folder, name, now, childLimit, recentChangeWindow);
 }
 
-std::optional<CleanupProblem> Preflight::checkTarget(const TrashTarget& target, support::Date now) const {
+std::optional<CleanupProblem> Preflight::checkTarget(const TrashTarget& target, support::Date now,
+                                                     std::string* reason) const {
     if (denylist.neverRemoves(target.logicalPath)) return CleanupProblem::protected_;
-    return openParentFolder(target.path, [&](int folder, const std::string& name) {
-        return checkInFolder(target, folder, name, now, childLimit, recentChangeWindow);
+    return openParentFolder(target.path, [&](int folder, const std::string& name) -> std::optional<CleanupProblem> {
+        if (auto problem = checkInFolder(target, folder, name, now, childLimit, recentChangeWindow)) return problem;
+        if (!checksTrashFolder) return std::nullopt;
+        platform::ItemStatus status;
+        if (int error = platform::statusAt(folder, name.c_str(), status); error != 0)
+            return cleanupProblemFromErrno(error);
+        const std::string parent = support::deletingLastPathComponent(target.path);
+        if (auto failure = platform::trashFolderProblem(static_cast<dev_t>(status.device), parent)) {
+            if (reason) *reason = "No Trash folder on its volume can take it: " + platform::describe(*failure) + ".";
+            return CleanupProblem::failed;
+        }
+        return std::nullopt;
     });
 }
 
-ProblemMap Preflight::checkPlan(const std::vector<CleanupStep>& steps, const ToolLocator* tools,
-                                support::Date now) const {
+ProblemMap Preflight::checkPlan(const std::vector<CleanupStep>& steps, const ToolLocator* tools, support::Date now,
+                                ProblemReasons* reasons) const {
     return IoQueue::run([&] {
         ProblemMap problems;
         for (const auto& step : steps) {
@@ -135,18 +147,27 @@ ProblemMap Preflight::checkPlan(const std::vector<CleanupStep>& steps, const Too
                 continue;
             }
             for (const auto& target : step.targets()) {
-                if (auto problem = checkTarget(target, now)) problems.insert_or_assign(target.path, *problem);
+                std::string reason;
+                if (auto problem = checkTarget(target, now, &reason)) {
+                    problems.insert_or_assign(target.path, *problem);
+                    if (reasons && !reason.empty()) reasons->insert_or_assign(target.path, std::move(reason));
+                }
             }
         }
         return problems;
     });
 }
 
-ProblemMap Preflight::checkTargets(const std::vector<TrashTarget>& targets, support::Date now) const {
+ProblemMap Preflight::checkTargets(const std::vector<TrashTarget>& targets, support::Date now,
+                                   ProblemReasons* reasons) const {
     return IoQueue::run([&] {
         ProblemMap problems;
         for (const auto& target : targets) {
-            if (auto problem = checkTarget(target, now)) problems.insert_or_assign(target.path, *problem);
+            std::string reason;
+            if (auto problem = checkTarget(target, now, &reason)) {
+                problems.insert_or_assign(target.path, *problem);
+                if (reasons && !reason.empty()) reasons->insert_or_assign(target.path, std::move(reason));
+            }
         }
         return problems;
     });

@@ -24,6 +24,8 @@ namespace cleanup {
 
 /// Problems by key (a trash target's path, a command step's id); an absent key may proceed.
 using ProblemMap = std::unordered_map<std::string, CleanupProblem>;
+/// What more there is to say of a problem, by the same keys: why the Trash cannot take an item.
+using ProblemReasons = std::unordered_map<std::string, std::string>;
 
 /// The body of openParentFolder: (open parent descriptor, item name) → a problem or none.
 using FolderBody = std::function<std::optional<CleanupProblem>(int folder, const std::string& name)>;
@@ -40,16 +42,25 @@ struct Preflight {
     double recentChangeWindow = 300;
     /// How many entries directly inside a folder item are examined for recent changes.
     std::int64_t childLimit = 20000;
+    /// Whether a trash target's volume must have a Trash folder this user can use (the system's
+    /// Trash); a run into a Trash folder of its own (a fixture's) turns it off.
+    bool checksTrashFolder = true;
 
     /// Every step of a plan, on the io queue (waits for it; not to be called from it). Command steps
     /// are checked against the never-remove lists and, when tools are given, for their tool; trash
-    /// targets by checkTarget. Never stops early.
-    ProblemMap checkPlan(const std::vector<CleanupStep>& steps, const ToolLocator* tools, support::Date now) const;
+    /// targets by checkTarget. Never stops early. With `reasons`, the reason of each problem that has one.
+    ProblemMap checkPlan(const std::vector<CleanupStep>& steps, const ToolLocator* tools, support::Date now,
+                         ProblemReasons* reasons = nullptr) const;
     /// Targets in order (groups flattened by the caller), on the io queue.
-    ProblemMap checkTargets(const std::vector<TrashTarget>& targets, support::Date now) const;
+    ProblemMap checkTargets(const std::vector<TrashTarget>& targets, support::Date now,
+                            ProblemReasons* reasons = nullptr) const;
 
-    /// One target: `protected` by its logical path, else openParentFolder with checkInFolder.
-    std::optional<CleanupProblem> checkTarget(const TrashTarget& target, support::Date now) const;
+    /// One target: `protected` by its logical path, else openParentFolder with checkInFolder; then,
+    /// when checksTrashFolder, `failed` when its volume has no Trash folder this user can use (the
+    /// home Trash's volume always has), with the reason ("No Trash folder on its volume can take it:
+    /// mkdir failed for /media/usb/.Trash-1000: Permission denied.").
+    std::optional<CleanupProblem> checkTarget(const TrashTarget& target, support::Date now,
+                                              std::string* reason = nullptr) const;
     /// One target in a parent folder the caller opened itself.
     std::optional<CleanupProblem> checkItem(const TrashTarget& target, int folder, const std::string& name,
                                             support::Date now) const;

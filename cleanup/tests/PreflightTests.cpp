@@ -13,6 +13,8 @@
 
 #include "cleanup/Preflight.h"
 #include "cleanup/tests/TestTree.h"
+#include "platform/trash/tests/ScratchVolume.h"
+#include "support/testing/AsNobody.h"
 
 namespace cleanup {
 namespace {
@@ -395,6 +397,57 @@ TEST_F(PreflightTest, CheckPlanAndTargets) {
                             "recent", now),
         P::protected_);
     ::close(fd);
+}
+
+// An item on a volume without a Trash folder this user can use is refused before the run, with the
+// reason, instead of failing in the run.
+TEST_F(PreflightTest, AVolumeWithoutAUsableTrashFolder) {
+    support::testing::TempFolder home("preflight-home");
+    ::chmod(home.path().c_str(), 0777);
+    ::setenv("XDG_DATA_HOME", home.path().c_str(), 1);
+    const std::string uid = std::to_string(nobody);
+    const struct {
+        const char* name;
+        const char* topMode;
+        bool checksTrash;
+        Answer answer;
+        const char* reason;  ///< after the volume's path
+    } cases[] = {
+        {"a top folder the user may not write", "0755", true, P::failed,
+         "No Trash folder on its volume can take it: mkdir failed for {top}/.Trash-65534: Permission denied."},
+        {"a top folder anyone may write", "1777", true, std::nullopt, ""},
+        {"a run into a Trash folder of its own", "0755", false, std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::testing::ScratchVolume volume(c.topMode);
+        if (!volume.mounted()) GTEST_SKIP() << "mounting a scratch volume is not allowed here";
+        const std::string top = volume.path();
+        const std::string work = top + "/work";
+        ASSERT_EQ(::mkdir(work.c_str(), 0755), 0);
+        std::ofstream(work + "/item") << "x";
+        touch(work + "/item", -3600);
+        ASSERT_EQ(::chown(work.c_str(), nobody, nobody), 0);
+        ASSERT_EQ(::chown((work + "/item").c_str(), nobody, nobody), 0);
+        touch(work, -3600);
+        std::string expectedReason = c.reason;
+        if (const auto at = expectedReason.find("{top}"); at != std::string::npos) expectedReason.replace(at, 5, top);
+
+        Preflight preflight{rules::Denylist({}, {}, {}, {}), 300, 20000};
+        preflight.checksTrashFolder = c.checksTrash;
+        const auto t = target(work + "/item", NodeKind::file);
+        // checkTarget straight: the io queue's thread does not live on in a forked child.
+        EXPECT_EQ(support::testing::exitCodeAsNobody([&] {
+                      std::string reason;
+                      const auto problem = preflight.checkTarget(t, now, &reason);
+                      if (reason != expectedReason) std::fprintf(stderr, "%s\n", reason.c_str());
+                      return problem == c.answer && reason == expectedReason ? 0 : 1;
+                  }),
+                  0);
+        // Nothing was made on the volume by the check.
+        EXPECT_FALSE(fs::exists(top + "/.Trash-" + uid));
+    }
+    ::unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace

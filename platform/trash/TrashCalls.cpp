@@ -1,7 +1,5 @@
 #include "platform/trash/TrashCalls.h"
 
-#include "platform/UniqueFd.h"
-
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -10,7 +8,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
+
+#include "platform/UniqueFd.h"
 
 namespace platform {
 
@@ -94,6 +95,36 @@ std::string parentOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+// The topmost folder of the item's device above its parent.
+std::string topFolderOf(dev_t device, const std::string& parentPath) {
+    std::string topdir = parentPath.empty() ? "/" : parentPath;
+    while (topdir != "/") {
+        std::string up = parentOf(topdir);
+        struct stat status {};
+        if (::stat(up.c_str(), &status) != 0 || status.st_dev != device) break;
+        topdir = up;
+    }
+    return topdir;
+}
+
+// Whether this user may make entries in the open folder: 0, or the errno (EACCES, EROFS).
+int mayMakeEntriesIn(int folder) {
+    return ::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+// Whether the "files" and "info" of an existing Trash folder are usable or can be made: 0, or the
+// errno with the name that failed.
+int layoutProblem(int trash, uid_t uid, Rule rule, const char** failedName) {
+    for (const char* name : {"files", "info"}) {
+        *failedName = name;
+        UniqueFd inner;
+        int e = openTrustedChild(trash, name, false, uid, rule, inner);
+        if (e == ENOENT) e = mayMakeEntriesIn(trash);
+        if (e != 0) return e;
+    }
+    return 0;
+}
+
 std::string deletionDate(std::time_t time) {
     std::tm parts{};
     localtime_r(&time, &parts);
@@ -145,14 +176,7 @@ support::Result<OpenTrash, Failure> openTrashFor(dev_t device, const std::string
             }
         }
     }
-    // The topmost folder of the item's device above its parent.
-    std::string topdir = parentPath.empty() ? "/" : parentPath;
-    while (topdir != "/") {
-        std::string up = parentOf(topdir);
-        struct stat status {};
-        if (::stat(up.c_str(), &status) != 0 || status.st_dev != device) break;
-        topdir = up;
-    }
+    const std::string topdir = topFolderOf(device, parentPath);
     UniqueFd top(::open(topdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!top.valid()) return support::unexpected(Failure{"open", topdir, errno});
     const std::string id = std::to_string(uid);
@@ -175,6 +199,47 @@ support::Result<OpenTrash, Failure> openTrashFor(dev_t device, const std::string
     if (int e = openLayout(own.get(), true, uid, Rule::ownFolder, open.files, open.info))
         return support::unexpected(Failure{"mkdir", path, e});
     return open;
+}
+
+std::optional<TrashCallFailure> trashFolderProblem(dev_t device, const std::string& parentPath) {
+    const uid_t uid = ::getuid();
+    if (auto home = homeTrashFolder()) {
+        // The home Trash, made by the move when missing, serves the device of its nearest folder.
+        std::string existing = *home;
+        struct stat status {};
+        while (::stat(existing.c_str(), &status) != 0 && existing != "/") existing = parentOf(existing);
+        if (status.st_dev == device) return std::nullopt;
+    }
+    const std::string topdir = topFolderOf(device, parentPath);
+    UniqueFd top(::open(topdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!top.valid()) return Failure{"open", topdir, errno};
+    const std::string id = std::to_string(uid);
+    const char* inner = nullptr;
+    if (UniqueFd shared = openSharedTrash(top.get()); shared.valid()) {
+        UniqueFd own;
+        const int e = openTrustedChild(shared.get(), id.c_str(), false, uid, Rule::privateFolder, own);
+        if (e == 0 && layoutProblem(own.get(), uid, Rule::privateFolder, &inner) == 0) return std::nullopt;
+        if (e == ENOENT && mayMakeEntriesIn(shared.get()) == 0) return std::nullopt;
+    }
+    const std::string name = ".Trash-" + id;
+    const std::string path = joined(topdir, name);
+    UniqueFd own;
+    const int e = openTrustedChild(top.get(), name.c_str(), false, uid, Rule::ownFolder, own);
+    if (e == ENOENT) {
+        if (const int make = mayMakeEntriesIn(top.get())) return Failure{"mkdir", path, make};
+        return std::nullopt;
+    }
+    if (e != 0) return Failure{"open", path, e};
+    if (const int layout = layoutProblem(own.get(), uid, Rule::ownFolder, &inner))
+        return Failure{layout == EPERM ? "open" : "mkdir", joined(path, inner), layout};
+    return std::nullopt;
+}
+
+std::string describe(const TrashCallFailure& failure) {
+    char buffer[256];
+    // The GNU strerror_r answers a pointer to the message, which may or may not be the buffer.
+    const char* message = ::strerror_r(failure.error, buffer, sizeof buffer);
+    return failure.call + " failed for " + failure.path + ": " + message;
 }
 
 support::Result<std::pair<std::string, std::string>, Failure> trashFolderFor(dev_t device,

@@ -10,7 +10,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-
 #include <vector>
 
 #include "platform/UniqueFd.h"
@@ -64,6 +63,17 @@ support::Result<OpenTrash, TrashCallFailure> openTrashFor(dev_t device, const st
 /// the checks of openTrashFor (nothing is made): "$topdir/.Trash/$uid" first, then
 /// "$topdir/.Trash-$uid".
 std::vector<std::string> volumeTrashFolders(const std::string& topdir, uid_t uid);
+
+/// Why an item on `device` whose parent folder is `parentPath` could not be moved to a Trash, found
+/// without making anything: none when the home Trash serves that device or the volume has (or this
+/// user may make) a Trash folder that openTrashFor would use. Otherwise the call that would fail,
+/// its path and errno: a folder of the volume's Trash another user owns or others may write to
+/// ("open", EPERM), or a top folder where this user may not make ".Trash-$uid" ("mkdir", EACCES or
+/// EROFS).
+std::optional<TrashCallFailure> trashFolderProblem(dev_t device, const std::string& parentPath);
+
+/// The text of a failure: the call's name, " failed for ", the path, ": " and the system's message.
+std::string describe(const TrashCallFailure& failure);
 
 /// Moves the entry `name` of the open folder `parent` (whose path is `parentPath`) into its
 /// freedesktop Trash. For i = 1, 2, ... up to 10000, `candidate(i)` names the entry in the Trash:

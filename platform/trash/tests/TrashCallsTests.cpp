@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 
 #include "platform/trash/TrashCalls.h"
 #include "platform/trash/tests/ScratchVolume.h"
@@ -136,7 +137,7 @@ TEST(SystemTrashCalls, TrashFoldersAnotherUserMadeAreNeverUsed) {
     };
     struct Case {
         const char* name;
-        std::function<void(const std::string& top)> plant;  ///< as nobody
+        std::function<void(const std::string& top)> plant;    ///< as nobody
         std::function<void(const std::string& top)> prepare;  ///< as ourselves
         const char* expected;  ///< the folder used, relative to the top; empty: the move is refused
     };
@@ -149,9 +150,12 @@ TEST(SystemTrashCalls, TrashFoldersAnotherUserMadeAreNeverUsed) {
              ::mkdir((top + "/" + own + "/files").c_str(), 0777);
              ::mkdir((top + "/" + own + "/info").c_str(), 0777);
          },
-         {}, ".Trash-"},
+         {},
+         ".Trash-"},
         {".Trash itself made by another user, the user's folder then made by us",
-         [&](const std::string& top) { ::mkdir((top + "/.Trash").c_str(), 01777); }, {}, ".Trash/"},
+         [&](const std::string& top) { ::mkdir((top + "/.Trash").c_str(), 01777); },
+         {},
+         ".Trash/"},
         {"files inside our own folder made by another user",
          [&](const std::string& top) {
              ::mkdir((top + "/.Trash").c_str(), 01777);
@@ -170,8 +174,7 @@ TEST(SystemTrashCalls, TrashFoldersAnotherUserMadeAreNeverUsed) {
              ::chmod((top + "/" + own).c_str(), 0755);
          },
          ".Trash-"},
-        {"our info folder is a link",
-         [&](const std::string& top) { ::mkdir((top + "/.Trash").c_str(), 01777); },
+        {"our info folder is a link", [&](const std::string& top) { ::mkdir((top + "/.Trash").c_str(), 01777); },
          [&](const std::string& top) {
              ::mkdir((top + "/" + own).c_str(), 0700);
              ::mkdir((top + "/" + own + "/files").c_str(), 0700);
@@ -180,7 +183,9 @@ TEST(SystemTrashCalls, TrashFoldersAnotherUserMadeAreNeverUsed) {
          },
          ".Trash-"},
         {".Trash-<uid> made by another user",
-         [&](const std::string& top) { ::mkdir((top + "/.Trash-" + uid).c_str(), 0777); }, {}, ""},
+         [&](const std::string& top) { ::mkdir((top + "/.Trash-" + uid).c_str(), 0777); },
+         {},
+         ""},
         {"files of .Trash-<uid> made by another user",
          [&](const std::string& top) {
              ::mkdir((top + "/.Trash-" + uid).c_str(), 0777);
@@ -202,7 +207,8 @@ TEST(SystemTrashCalls, TrashFoldersAnotherUserMadeAreNeverUsed) {
         ::mkdir((top + "/work").c_str(), 0700);
         ::close(::open((top + "/work/secret").c_str(), O_CREAT | O_WRONLY, 0600));
         int parent = ::open((top + "/work").c_str(), O_RDONLY | O_DIRECTORY);
-        auto moved = moveToTrash(parent, top + "/work", "secret", [](int i) { return "secret " + std::to_string(i); }, 0);
+        auto moved = moveToTrash(
+            parent, top + "/work", "secret", [](int i) { return "secret " + std::to_string(i); }, 0);
         ::close(parent);
         const std::string expected = c.expected;
         auto trusted = volumeTrashFolders(top, ::getuid());
@@ -224,6 +230,94 @@ TEST(SystemTrashCalls, TrashFoldersAnotherUserMadeAreNeverUsed) {
             EXPECT_EQ(std::count(trusted.begin(), trusted.end(), top + "/" + own), 0);
         }
     }
+    ::unsetenv("XDG_DATA_HOME");
+}
+
+// Before a run: whether an item on another volume has a Trash folder there this user can use, and
+// why not, without making anything.
+TEST(SystemTrashCalls, TrashFolderProblemsOfAVolume) {
+    using support::testing::nobody;
+    const std::string id = std::to_string(nobody);
+    const struct Case {
+        const char* name;
+        const char* mode;                                     ///< of the volume's top folder
+        std::function<void(const std::string& top)> prepare;  ///< as root
+        std::optional<TrashCallFailure> expected;             ///< its path relative to the top
+    } cases[] = {
+        {"a top folder anyone may write to", "1777", {}, std::nullopt},
+        {"a top folder closed to the user", "0755", {}, TrashCallFailure{"mkdir", "/.Trash-" + id, EACCES}},
+        {"a shared sticky .Trash", "0755",
+         [](const std::string& top) {
+             ::mkdir((top + "/.Trash").c_str(), 01777);
+             ::chmod((top + "/.Trash").c_str(), 01777);
+         },
+         std::nullopt},
+        {"a .Trash that is not sticky", "0755",
+         [](const std::string& top) {
+             ::mkdir((top + "/.Trash").c_str(), 0777);
+             ::chmod((top + "/.Trash").c_str(), 0777);
+         },
+         TrashCallFailure{"mkdir", "/.Trash-" + id, EACCES}},
+        {".Trash-<uid> made by another user", "1777",
+         [&](const std::string& top) {
+             ::mkdir((top + "/.Trash-" + id).c_str(), 0777);
+             ::chmod((top + "/.Trash-" + id).c_str(), 0777);
+         },
+         TrashCallFailure{"open", "/.Trash-" + id, EPERM}},
+        {"the user's own .Trash-<uid> under a closed top folder", "0755",
+         [&](const std::string& top) {
+             ::mkdir((top + "/.Trash-" + id).c_str(), 0700);
+             ::chown((top + "/.Trash-" + id).c_str(), nobody, nobody);
+         },
+         std::nullopt},
+        {"files of the user's .Trash-<uid> made by another user", "0755",
+         [&](const std::string& top) {
+             ::mkdir((top + "/.Trash-" + id).c_str(), 0700);
+             ::mkdir((top + "/.Trash-" + id + "/files").c_str(), 0755);
+             ::chown((top + "/.Trash-" + id).c_str(), nobody, nobody);
+         },
+         TrashCallFailure{"open", "/.Trash-" + id + "/files", EPERM}},
+    };
+    support::testing::TempFolder home("trash-problem-home");
+    ::chmod(home.path().c_str(), 0777);
+    ::setenv("XDG_DATA_HOME", home.path().c_str(), 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::testing::ScratchVolume volume(c.mode);
+        if (!volume.mounted()) GTEST_SKIP() << "mounting a scratch volume is not allowed here";
+        const std::string top = volume.path();
+        if (c.prepare) c.prepare(top);
+        ::mkdir((top + "/work").c_str(), 0777);
+        ::chmod((top + "/work").c_str(), 0777);
+        struct stat volumeStatus {};
+        ASSERT_EQ(::stat(top.c_str(), &volumeStatus), 0);
+        std::optional<TrashCallFailure> expected = c.expected;
+        if (expected) expected->path = top + expected->path;
+        const bool hadOwnFolder = std::filesystem::exists(top + "/.Trash-" + id);
+        EXPECT_EQ(support::testing::exitCodeAsNobody([&] {
+                      const auto problem = trashFolderProblem(volumeStatus.st_dev, top + "/work");
+                      if (problem != expected)
+                          std::fprintf(stderr, "got %s\n", problem ? describe(*problem).c_str() : "none");
+                      return problem == expected ? 0 : 1;
+                  }),
+                  0);
+        // Nothing was made.
+        EXPECT_EQ(std::filesystem::exists(top + "/.Trash-" + id), hadOwnFolder);
+        EXPECT_FALSE(std::filesystem::exists(top + "/.Trash/" + id));
+        // The home Trash serves its own volume, however closed the volume's top folder is.
+        if (std::string(c.mode) == "0755" && !c.prepare) {
+            const std::string volumeHome = top + "/home";
+            ::mkdir(volumeHome.c_str(), 0777);
+            ::chmod(volumeHome.c_str(), 0777);
+            EXPECT_EQ(support::testing::exitCodeAsNobody([&] {
+                          ::setenv("XDG_DATA_HOME", (volumeHome + "/.local/share").c_str(), 1);
+                          return trashFolderProblem(volumeStatus.st_dev, top + "/work") ? 1 : 0;
+                      }),
+                      0);
+        }
+    }
+    EXPECT_EQ(describe(TrashCallFailure{"mkdir", "/media/usb/.Trash-1000", EACCES}),
+              "mkdir failed for /media/usb/.Trash-1000: Permission denied");
     ::unsetenv("XDG_DATA_HOME");
 }
 
