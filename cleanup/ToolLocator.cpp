@@ -1,5 +1,6 @@
 #include "cleanup/ToolLocator.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,27 +45,48 @@ std::vector<std::uint64_t> versionKey(std::string_view name) {
     return key;
 }
 
-/// A real entry (never a link) of the expected kind owned by this user or root that neither group
-/// nor others may write to.
-bool isTrusted(const std::string& path, bool folder) {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0) return false;
-    if (folder ? !S_ISDIR(status.st_mode) : !S_ISREG(status.st_mode)) return false;
+/// An opened entry this user or root owns that neither group nor others may write to.
+bool isTrustedStatus(const struct stat& status) {
     if (status.st_uid != ::geteuid() && status.st_uid != 0) return false;
     return (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
+/// Whether this process may execute an opened regular file, from its mode.
+bool mayExecute(const struct stat& status) {
+    if (::geteuid() == 0) return (status.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+    if (status.st_uid == ::geteuid()) return (status.st_mode & S_IXUSR) != 0;
+    if (status.st_gid == ::getegid()) return (status.st_mode & S_IXGRP) != 0;
+    return (status.st_mode & S_IXOTH) != 0;
+}
+
+/// The entry `name` of the folder `at` (or the path itself with AT_FDCWD), opened without following
+/// a link (nor waiting on a FIFO) and kept only when it is of the expected kind and trusted.
+platform::UniqueFd openTrusted(int at, const char* name, bool folder) {
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (folder ? O_DIRECTORY : 0);
+    platform::UniqueFd fd(::openat(at, name, flags));
+    if (!fd.valid()) return {};
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0) return {};
+    if (folder ? !S_ISDIR(status.st_mode) : !(S_ISREG(status.st_mode) && mayExecute(status))) return {};
+    if (!isTrustedStatus(status)) return {};
+    if (!folder && ::fcntl(fd.get(), F_SETFL, 0) != 0) return {};  // blocking reads again
+    return fd;
+}
+
 /// The environment's own conda, trusted only when nobody else could have put it there: the
 /// environment folder, its "bin" and "conda-meta" and "bin/conda" itself are real entries (no link)
-/// of this user's or root's that group and others cannot change.
-std::optional<std::string> environmentConda(std::string_view itemPath) {
-    std::string environment = support::deletingLastPathComponent(itemPath);
-    std::string candidate = environment + "/bin/conda";
-    if (!isTrusted(environment, true) || !isTrusted(environment + "/bin", true) ||
-        !isTrusted(environment + "/conda-meta", true) || !isTrusted(candidate, false))
-        return std::nullopt;
-    if (!isExecutableFile(candidate)) return std::nullopt;
-    return candidate;
+/// of this user's or root's that group and others cannot change. Each is opened from the folder
+/// above it and checked on its descriptor; the descriptor of "bin/conda" is what runs.
+std::optional<OpenedTool> environmentConda(std::string_view itemPath) {
+    const std::string environment = support::deletingLastPathComponent(itemPath);
+    if (environment.empty()) return std::nullopt;
+    const platform::UniqueFd root = openTrusted(AT_FDCWD, environment.c_str(), true);
+    if (!root.valid()) return std::nullopt;
+    const platform::UniqueFd bin = openTrusted(root.get(), "bin", true);
+    if (!bin.valid() || !openTrusted(root.get(), "conda-meta", true).valid()) return std::nullopt;
+    platform::UniqueFd conda = openTrusted(bin.get(), "conda", false);
+    if (!conda.valid()) return std::nullopt;
+    return OpenedTool{environment + "/bin/conda", std::move(conda)};
 }
 
 }  // namespace
@@ -124,11 +146,17 @@ ToolLocator ToolLocator::standard(const std::string& home) {
 }
 
 std::optional<std::string> ToolLocator::locate(std::string_view name, std::string_view itemPath) const {
+    auto tool = open(name, itemPath);
+    if (!tool) return std::nullopt;
+    return std::move(tool->path);
+}
+
+std::optional<OpenedTool> ToolLocator::open(std::string_view name, std::string_view itemPath) const {
     if (name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
     if (name == "conda") return environmentConda(itemPath);
     for (const auto& folder : folders) {
         std::string candidate = folder + "/" + std::string(name);
-        if (isExecutableFile(candidate)) return candidate;
+        if (isExecutableFile(candidate)) return OpenedTool{std::move(candidate), {}};
     }
     return std::nullopt;
 }
@@ -137,7 +165,8 @@ std::string ToolLocator::searchPath(std::string_view executable) const {
     // An environment's conda runs with the standard folders only: "<environment>/bin" is never put
     // first, so nothing planted there can stand in for a program conda starts.
     std::vector<std::string> list;
-    if (support::lastPathComponent(executable) != "conda") list.push_back(support::deletingLastPathComponent(executable));
+    if (support::lastPathComponent(executable) != "conda")
+        list.push_back(support::deletingLastPathComponent(executable));
     auto consider = [&](const std::string& folder) {
         if (std::find(list.begin(), list.end(), folder) != list.end()) return;
         if (exists(folder)) list.push_back(folder);

@@ -10,9 +10,18 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/UniqueFd.h"
 #include "support/Hash.h"
 
 namespace cleanup {
+
+/// A tool's executable ready to run: its path, and for "conda" the file that was checked, opened
+/// (read-only, close-on-exec), to be run through this descriptor so that what was checked is what
+/// runs; other tools run by path (no descriptor).
+struct OpenedTool {
+    std::string path;
+    platform::UniqueFd file;
+};
 
 struct ToolLocator {
     std::vector<std::string> folders;  ///< absolute folder paths, searched in order
@@ -27,8 +36,11 @@ struct ToolLocator {
     /// "conda" belongs to the environment being cleaned: its only candidate is
     /// "<parent of itemPath>/bin/conda", accepted only when it, the environment folder, its "bin"
     /// and its "conda-meta" folder are real entries (no link) owned by this user or root that group
-    /// and others cannot write to.
+    /// and others cannot write to. These checks are made on descriptors, each opened without
+    /// following a link from the folder above it.
     std::optional<std::string> locate(std::string_view name, std::string_view itemPath) const;
+    /// The same tool ready to run: for "conda" the descriptor of the very file that passed the checks.
+    std::optional<OpenedTool> open(std::string_view name, std::string_view itemPath) const;
 
     /// The PATH value for running the executable: its own folder first (never for "conda"), then
     /// every existing folder of the list and of "/usr/bin", "/bin", "/usr/sbin", "/sbin", each once,

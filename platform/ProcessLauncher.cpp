@@ -253,6 +253,9 @@ std::string LaunchError::description() const {
 
 namespace {
 
+// The descriptor a program run by descriptor has in the child.
+constexpr int programDescriptor = STDERR_FILENO + 1;
+
 // The child's streams: the parent's captures, and the child's ends of their pipes until the spawn.
 struct Streams {
     Capture captures[2];
@@ -319,8 +322,14 @@ int prepareSpawn(const ProcessRequest& request, const Streams& streams, SpawnSet
                 break;
         }
     }
+    // A program run by descriptor is descriptor 3 in the child (dup2 leaves it open across exec).
+    int firstClosed = STDERR_FILENO + 1;
+    if (rc == 0 && request.executableDescriptor >= 0) {
+        rc = posix_spawn_file_actions_adddup2(&actions, request.executableDescriptor, programDescriptor);
+        firstClosed = programDescriptor + 1;
+    }
     // Nothing else of this program leaks into the child, whether or not it was opened close-on-exec.
-    if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    if (rc == 0) rc = posix_spawn_file_actions_addclosefrom_np(&actions, firstClosed);
     if (rc == 0 && request.workingDirectory)
         rc = posix_spawn_file_actions_addchdir_np(&actions, request.workingDirectory->c_str());
     if (rc != 0) return rc;
@@ -368,9 +377,13 @@ support::Result<pid_t, LaunchError> spawn(const ProcessRequest& request, Streams
     auto environmentStrings = buildEnvironment(request.environment, request.inheritsEnvironment);
     auto envp = pointerVector(environmentStrings);
 
+    // A program run by descriptor is started through the child's own link to that descriptor, the
+    // way fexecve does it: the kernel runs the open file itself, whatever its name now holds.
+    const std::string programPath =
+        request.executableDescriptor >= 0 ? "/proc/self/fd/" + std::to_string(programDescriptor) : request.executable;
     pid_t pid = -1;
     const int rc =
-        ::posix_spawn(&pid, request.executable.c_str(), &setup.actions, &setup.attributes, argv.data(), envp.data());
+        ::posix_spawn(&pid, programPath.c_str(), &setup.actions, &setup.attributes, argv.data(), envp.data());
     streams.childEnds[0].reset();
     streams.childEnds[1].reset();
     if (rc != 0) return support::unexpected(spawnFailure(request, rc));

@@ -15,7 +15,8 @@
 // - inherits the program's environment, with the request's variables set over it (replaced when
 //   present, added when absent), or, with `inheritsEnvironment` false, gets the request's variables
 //   alone; and the program's working directory unless one is given;
-// - inherits no descriptor but 0, 1 and 2, default signal dispositions and an empty signal mask
+// - inherits no descriptor but 0, 1 and 2 (and 3, the program's own, when it is run by descriptor),
+//   default signal dispositions and an empty signal mask
 //   (so a program that ignores SIGPIPE does not pass that on);
 // - leads a process group of its own, so that everything it starts can be stopped with it.
 //
@@ -81,7 +82,12 @@ struct EnvironmentVariable {
 };
 
 struct ProcessRequest {
-    std::string executable;                        // the program's path, used as given
+    std::string executable;  // the program's path, used as given
+    // An open, readable descriptor of the program (borrowed: the launcher never closes it): the
+    // child runs that very file, as fexecve does, instead of looking `executable` up again, so what
+    // the caller checked is what runs. The child holds it as descriptor 3 (a "#!" script's
+    // interpreter reads the script through it); `executable` stays argv[0] and names it in errors.
+    int executableDescriptor = -1;
     std::vector<std::string> arguments;            // without the program name
     std::vector<EnvironmentVariable> environment;  // set over the inherited environment
     bool inheritsEnvironment = true;               // false: the child gets `environment` alone

@@ -186,6 +186,7 @@ support::Result<ToolRun, ToolRunError> runToolCommand(const std::string& executa
 
     platform::ProcessRequest request;
     request.executable = executable;
+    request.executableDescriptor = options.executableDescriptor;
     request.arguments = arguments;
     request.environment = {{"PATH", searchPath}};
     request.standardOutput = platform::OutputTarget::toDescriptor(output.writeEnd());
@@ -271,22 +272,25 @@ CommandOutcome runCommandStep(const CleanupStep& step, bool partial, const Clean
         outcome.logicalBytesAfter = 0;
         return outcome;
     }
-    std::optional<std::string> executable;
-    if (!argv.empty()) executable = environment.tools.locate(argv.front(), step.path);
-    if (!executable) {
+    // The tool as checked: an environment's conda runs from the file that passed the checks.
+    std::optional<OpenedTool> tool;
+    if (!argv.empty()) tool = environment.tools.open(argv.front(), step.path);
+    if (!tool) {
         outcome.problem = CleanupProblem::toolNotFound;
         outcome.bytesBefore = step.sizes.allocated;
         outcome.bytesAfter = step.sizes.allocated;
         outcome.logicalBytesAfter = step.sizes.logical;
         return outcome;
     }
+    const std::string& executable = tool->path;
     std::vector<std::string> arguments(argv.begin() + 1, argv.end());
-    outcome.argv = {*executable};
+    outcome.argv = {executable};
     outcome.argv.insert(outcome.argv.end(), arguments.begin(), arguments.end());
 
     const auto before = measure(step.measurePath);
-    ToolRunOptions options{environment.commandTimeout, environment.terminationGrace, environment.clock};
-    auto run = runToolCommand(*executable, arguments, environment.tools.searchPath(*executable), options, stop);
+    ToolRunOptions options{environment.commandTimeout, environment.terminationGrace, environment.clock,
+                           tool->file.get()};
+    auto run = runToolCommand(executable, arguments, environment.tools.searchPath(executable), options, stop);
     const auto after = measure(step.measurePath);
 
     outcome.bytesBefore = before.allocated;

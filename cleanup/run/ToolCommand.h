@@ -1,6 +1,6 @@
 #pragma once
-// Running a developer tool's own clean-up command: the tool is started from its absolute path with
-// its own search path, in a process group of its own, its output (standard error merged) going to
+// Running a developer tool's own clean-up command: the tool is started from its absolute path (or,
+// for a tool the locator opened and checked, from that open file) with its own search path, in a process group of its own, its output (standard error merged) going to
 // a log file created exclusively in a private folder; the time-out runs on the injectable clock;
 // a time-out or a cancelled run asks the whole group to end (SIGTERM) and kills it after the grace
 // period (SIGKILL). Only the last 4096 bytes of the log are kept, and the log is always removed.
@@ -39,6 +39,8 @@ struct ToolRunOptions {
     support::Duration timeout = std::chrono::seconds(1800);
     support::Duration terminationGrace = std::chrono::seconds(5);
     support::Clock* clock = &support::SystemClock::shared();
+    /// When open: the very file to run (borrowed), which `executable` names; see OpenedTool.
+    int executableDescriptor = -1;
 };
 
 /// Runs the executable with the arguments (without the program name) and PATH set to `searchPath`.

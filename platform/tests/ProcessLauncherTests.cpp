@@ -289,6 +289,33 @@ TEST(ProcessLauncher, ChildInheritsNoOtherDescriptorsAndDefaultSignals) {
     EXPECT_EQ(maskAfter("SigIgn") & standardSignals, 0u) << output;
 }
 
+TEST(ProcessLauncher, AProgramRunByDescriptorIsTheFileThatWasOpened) {
+    TempFolder folder;
+    // A "#!" script: its interpreter reads it through the descriptor the child keeps.
+    const std::string path = folder.write("tool", "#!/bin/sh\necho checked \"$0\" \"$1\"\n", 0755);
+    const int opened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    ASSERT_GE(opened, 0);
+    // The name now holds another program: the opened file still runs.
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    folder.write("tool", "#!/bin/sh\necho planted\n", 0755);
+
+    ProcessRequest request;
+    request.executable = path;
+    request.arguments = {"argument"};
+    request.executableDescriptor = opened;
+    request.standardOutput = OutputTarget::captured(1 << 20);
+    auto result = run(request);
+    ASSERT_TRUE(result) << result.error().description();
+    EXPECT_EQ(result->standardOutput, "checked /proc/self/fd/3 argument\n");
+    // Run by path, the name's new program runs; the borrowed descriptor stays the caller's.
+    request.executableDescriptor = -1;
+    result = run(request);
+    ASSERT_TRUE(result) << result.error().description();
+    EXPECT_EQ(result->standardOutput, "planted\n");
+    EXPECT_EQ(::fcntl(opened, F_GETFD), FD_CLOEXEC);
+    ::close(opened);
+}
+
 TEST(ProcessLauncher, ReportsWhyAProgramCouldNotStart) {
     TempFolder folder;
     const auto plainFile = folder.write("plain", "#!/bin/sh\nexit 0\n", 0644);

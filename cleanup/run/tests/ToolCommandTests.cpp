@@ -263,6 +263,33 @@ TEST_F(ToolCommandTest, ToolsThatCannotRunFailTheStepWithTheReason) {
     EXPECT_FALSE(logsRemain());
 }
 
+TEST_F(ToolCommandTest, AnEnvironmentsCondaRunsAsTheFileThatWasChecked) {
+    const std::string condaEnvironment = dir / "miniconda3";
+    ::mkdir(condaEnvironment.c_str(), 0755);
+    ::mkdir((condaEnvironment + "/bin").c_str(), 0755);
+    ::mkdir((condaEnvironment + "/conda-meta").c_str(), 0755);
+    const std::string conda = condaEnvironment + "/bin/conda";
+    testing::writeFile(conda, "#!/bin/sh\necho \"checked conda: $*\"\n");
+    ::chmod(conda.c_str(), 0755);
+
+    auto env = environment();
+    auto tool = env.tools.open("conda", condaEnvironment + "/pkgs");
+    ASSERT_TRUE(tool);
+    EXPECT_EQ(tool->path, conda);
+    ASSERT_TRUE(tool->file.valid());
+    // Once checked, the name is swapped for a link to another program: the checked file still runs.
+    ::unlink(conda.c_str());
+    ASSERT_EQ(::symlink("/usr/bin/env", conda.c_str()), 0);
+    ToolRunOptions options{std::chrono::seconds(5), std::chrono::milliseconds(200), &support::SystemClock::shared(),
+                           tool->file.get()};
+    auto run = runToolCommand(tool->path, {"clean", "--all", "--yes"}, env.tools.searchPath(tool->path), options);
+    ASSERT_TRUE(run) << run.error().description;
+    EXPECT_EQ(run->exitCode, 0);
+    EXPECT_EQ(run->outputTail, "checked conda: clean --all --yes");
+    // Looked for again, the linked conda is refused.
+    EXPECT_FALSE(env.tools.open("conda", condaEnvironment + "/pkgs"));
+}
+
 TEST(ToolCommand, MeasuresFilesByTheirOwnBlocksAndFoldersByAScan) {
     TempDir dir;
     testing::writeFile(dir / "file", std::string(10000, 'x'));
