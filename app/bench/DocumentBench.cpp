@@ -1,5 +1,7 @@
 // The scan document on a generated tree of 5 million nodes with 200,000 items: the node index,
 // the grouping of items by rule (matching excluded), and the live map tree of the whole table.
+// Bars: 150 ms, 40 ms and 20 ms. Measured 2026-12-16 on the shared 8-core machine (load ~28):
+// node index 36 ms, items by rule 22 ms, live map tree 2.4 ms.
 #include <benchmark/benchmark.h>
 
 #include <memory>

@@ -1,4 +1,5 @@
-// The scrubber on a line of about 1 KB holding paths, names and file names.
+// The scrubber on a line of about 1 KB holding paths, names and file names. Bar: 100 us.
+// Measured 2026-12-16 on the shared 8-core machine (load ~17): 78 us, 55 us without names.
 #include <benchmark/benchmark.h>
 
 #include "crash-reports/ReportScrubber.h"
