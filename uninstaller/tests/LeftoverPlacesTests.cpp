@@ -32,6 +32,13 @@ TEST(LeftoverPlaces, Candidates) {
         {"~/.config/systemd", false},         // shared
         {"~/.var/app/org.example.Editor", true},
         {"/Library/Application Support/Example", true},
+        {"~/.ssh", false},                    // never touched, nor anything in it
+        {"~/.ssh/config", false},
+        {"~/.local/share/keyrings", false},
+        {"~/Library/Mobile Documents/x", false},
+        {"/var/lib", false},                  // above the package databases
+        {"/var", false},
+        {"/var/lib/example", true},
     };
     for (const auto& c : cases) EXPECT_EQ(P::isCandidate(c.path, denylist), c.candidate) << c.path;
 }
