@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/volumes/MountTable.h"
 #include "rules/PathContext.h"
 #include "support/Paths.h"
 #include "support/Unicode.h"
@@ -31,7 +32,25 @@ std::vector<std::string> readUserDirectories() {
     return parseUserDirectories(text.str());
 }
 
+std::vector<std::string> mountedFolders() {
+    std::vector<std::string> points;
+    if (auto table = platform::readMountTable()) {
+        for (const auto& entry : *table) points.push_back(entry.mountPoint);
+    }
+    return mountPointFolders(points, PathContext::current());
+}
+
 }  // namespace
+
+std::vector<std::string> mountPointFolders(const std::vector<std::string>& mountPoints, const PathContext& context) {
+    std::vector<std::string> result;
+    for (const auto& point : mountPoints) {
+        if (point.empty() || point.front() != '/' || point == "/") continue;
+        std::string folder = context.abbreviate(point);
+        if (std::find(result.begin(), result.end(), folder) == result.end()) result.push_back(std::move(folder));
+    }
+    return result;
+}
 
 std::vector<std::string> parseUserDirectories(std::string_view text) {
     std::vector<std::string> result;
@@ -87,7 +106,8 @@ Denylist::Denylist(std::unordered_set<std::string> folders, std::vector<std::str
     for (const auto& folder : userFolders_) userFolderPrefixes_.push_back(unicodeKey(folder) + "/");
 }
 
-Denylist Denylist::builtInWith(const std::vector<std::string>& userDirectories) {
+Denylist Denylist::builtInWith(const std::vector<std::string>& userDirectories,
+                               const std::vector<std::string>& mountPoints) {
     std::unordered_set<std::string> folders{
         "/", "/Applications", "/Library", "/Library/Application Support", "/Library/Caches", "/Library/Developer",
         "/Library/Logs", "/Users", "/Volumes", "/opt", "/private", "/private/tmp", "/private/var", "/usr/local", "~",
@@ -99,6 +119,7 @@ Denylist Denylist::builtInWith(const std::vector<std::string>& userDirectories) 
         "/home", "/media", "/mnt", "/root", "/srv", "/usr", "/var", "/var/lib", "/var/lib/apt", "~/.config", "~/.local",
         "~/.local/share", "~/.local/share/Trash", "~/Templates", "~/Videos"};
     folders.insert(userDirectories.begin(), userDirectories.end());
+    folders.insert(mountPoints.begin(), mountPoints.end());
     return Denylist(
         std::move(folders),
         {"/.DocumentRevisions-V100", "/.Spotlight-V100", "/.fseventsd", "/Library/Apple", "/Library/Keychains",
@@ -113,7 +134,7 @@ Denylist Denylist::builtInWith(const std::vector<std::string>& userDirectories) 
 }
 
 const Denylist& Denylist::builtIn() {
-    static const Denylist list = builtInWith(readUserDirectories());
+    static const Denylist list = builtInWith(readUserDirectories(), mountedFolders());
     return list;
 }
 

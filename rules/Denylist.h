@@ -12,6 +12,12 @@
 
 namespace rules {
 
+class PathContext;
+
+/// The mount points of other volumes in catalog form for the given context: every mount point but
+/// "/", each once, in the order given.
+std::vector<std::string> mountPointFolders(const std::vector<std::string>& mountPoints, const PathContext& context);
+
 /// The folders named in a "user-dirs.dirs" text, in catalog form ("$HOME/Music" → "~/Music").
 /// Entries that name the home folder itself (a folder the user turned off) are left out.
 std::vector<std::string> parseUserDirectories(std::string_view text);
@@ -22,10 +28,13 @@ public:
              std::vector<std::string> protectedPackageExtensions, std::vector<std::string> userFolders);
 
     /// The shared built-in lists, made once, with the running user's own folders from
-    /// "~/.config/user-dirs.dirs" when that file exists.
+    /// "~/.config/user-dirs.dirs" when that file exists and the mount points of the volumes
+    /// mounted then (a volume's mount point is never removed, nor a folder holding one).
     static const Denylist& builtIn();
-    /// The built-in lists with extra user folders (catalog form) that must never be removed.
-    static Denylist builtInWith(const std::vector<std::string>& userDirectories);
+    /// The built-in lists with extra user folders and mount points (catalog form) that must never
+    /// be removed.
+    static Denylist builtInWith(const std::vector<std::string>& userDirectories,
+                                const std::vector<std::string>& mountPoints = {});
 
     const std::unordered_set<std::string>& folders() const noexcept { return folders_; }
     const std::vector<std::string>& protectedTrees() const noexcept { return protected_; }

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "rules/Denylist.h"
+#include "rules/PathContext.h"
 
 namespace rules {
 namespace {
@@ -196,6 +197,36 @@ TEST(Denylist, BuiltInIsSharedAcrossThreads) {
     for (auto& slot : seen) threads.emplace_back([&slot] { slot = &Denylist::builtIn(); });
     for (auto& thread : threads) thread.join();
     for (auto* slot : seen) EXPECT_EQ(slot, seen[0]);
+}
+
+// The mount points of other volumes are never removed, nor a folder holding one; what lies inside
+// a volume still may be.
+TEST(Denylist, MountPointsOfOtherVolumes) {
+    const PathContext context("/", "/home/ada");
+    const auto points = mountPointFolders({"/", "/media/ada/USB Disk", "/home/ada/mnt/nas", "/home/ada/mnt/nas",
+                                           "/var/lib/docker/overlay2/x/merged", "relative", ""},
+                                          context);
+    EXPECT_EQ(points,
+              (std::vector<std::string>{"/media/ada/USB Disk", "~/mnt/nas", "/var/lib/docker/overlay2/x/merged"}));
+    const Denylist list = Denylist::builtInWith({}, points);
+    const struct {
+        const char* path;
+        bool never;
+    } cases[] = {
+        {"/media/ada/USB Disk", true},
+        {"/media/ada", true},
+        {"/media/ada/USB Disk/DCIM", false},
+        {"~/mnt/nas", true},
+        {"~/mnt", true},
+        {"~/mnt/nas/old.iso", false},
+        {"~/mnt/other", false},
+        {"/var/lib/docker/overlay2/x", true},
+        {"/var/lib/docker/overlay2/y", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(list.neverRemoves(c.path), c.never) << c.path;
+    EXPECT_FALSE(Denylist::builtInWith({}).neverRemoves("~/mnt/nas"));
+    // This machine's own: /proc is a mount point of its own volume.
+    EXPECT_TRUE(Denylist::builtIn().folders().contains("/proc"));
 }
 
 }  // namespace
