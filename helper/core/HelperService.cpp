@@ -25,7 +25,7 @@ HelperService::HelperService(Parts parts) : parts_(std::move(parts)) {
             parts_.recordFolder.empty() ? parts_.configuration->recordFolder : parts_.recordFolder;
         trash_.emplace(PrivilegedTrash::Parts{parts_.caller, MoveValidator(matcher_),
                                               cleanup::Preflight{rules::Denylist::builtIn(), 300, 20000},
-                                              MovedItems(folder), &support::SystemClock::shared(), {}});
+                                              MovedItems(folder), &support::SystemClock::shared(), parts_.hook});
         uninstallValidator_.emplace(UninstallValidator::systemParts(rules::PathContext("/", parts_.caller.home),
                                                                     parts_.configuration->casks,
                                                                     parts_.configuration->appIdentifier));

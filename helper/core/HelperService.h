@@ -54,6 +54,8 @@ public:
         std::string recordFolder;
         /// The tool that stops launchd jobs.
         std::string launchctl = LaunchdControl::defaultExecutable;
+        /// Called at each step of a change (tests pause or disturb changes there).
+        PrivilegedTrash::StepHook hook = nullptr;
     };
     explicit HelperService(Parts parts);
 

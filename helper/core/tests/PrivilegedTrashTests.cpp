@@ -6,11 +6,15 @@
 
 #include <cstring>
 #include <fstream>
+#include <latch>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "helper/core/HelperService.h"
 #include "helper/core/PrivilegedTrash.h"
+#include "helper-protocol/HelperWire.h"
 #include "helper/core/tests/RootFixture.h"
 
 
@@ -447,7 +451,9 @@ TEST(PrivilegedTrash, AHelperKilledAtAnyStepOfAMoveLosesNothing) {
         // In the Trash it is recorded, so it can be put back; in place, no record stays behind.
         EXPECT_EQ(record.outstanding(testUser).size(), inTrash ? 1u : 0u) << step;
         EXPECT_EQ(exists(world.info() + "/thing.trashinfo"), inTrash) << step;
-        if (inTrash) EXPECT_EQ(world.trash().putBack(world.files() + "/thing", item), PutBackOutcome::restored) << step;
+        if (inTrash) {
+            EXPECT_EQ(world.trash().putBack(world.files() + "/thing", item), PutBackOutcome::restored) << step;
+        }
         EXPECT_TRUE(std::filesystem::is_empty(world.home + "/.local/share/Trash/" + PrivilegedTrash::stagingName)) << step;
     }
 }
@@ -475,6 +481,54 @@ TEST(PrivilegedTrash, AHelperKilledWhilePuttingBackOrErasingLosesNothing) {
         EXPECT_TRUE(record.outstanding(testUser).empty()) << step;
         EXPECT_TRUE(std::filesystem::is_empty(m.world.home + "/.local/share/Trash/" + PrivilegedTrash::stagingName));
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HelperService, MovesFromTwoConnectionsRunOneAtATime) {
+    RootWorld world;
+    auto configuration = std::make_shared<helper::HelperConfiguration>();
+    configuration->catalog = world.matcher->catalog();
+    support::ManualClock clock;
+    helper::IdleExit idle(clock);
+    platform::Logger log("test", "helper");
+    std::latch reached(1);
+    std::latch release(1);
+    auto serviceWith = [&](PrivilegedTrash::StepHook hook) {
+        return helper::HelperService(helper::HelperService::Parts{
+            world.caller(), configuration, &idle, [] { return true; },
+            std::make_shared<helper::LocalSnapshotTool>("/nonexistent"), &log, clock.now(), world.record,
+            helper::LaunchdControl::defaultExecutable, std::move(hook)});
+    };
+    auto first = serviceWith([&](std::string_view step) {
+        if (step != "announced") return;
+        reached.count_down();
+        release.wait();
+    });
+    auto second = serviceWith(nullptr);
+    auto frame = [](const std::string& path, std::uint64_t id) {
+        using helper_protocol::HelperFrame::Frame;
+        using helper_protocol::HelperFrame::Kind;
+        return Frame{Kind::request, id, "moveToTrash:authorization:reply:", std::string(32, 'a'),
+                     helper_protocol::HelperWire::encode(MoveRequest{path, NodeKind::file, "test.cache"}), false};
+    };
+    const std::string a = world.cacheFile("a");
+    const std::string b = world.cacheFile("b");
+    std::thread one([&] { (void)first.handle(frame(a, 1)); });
+    reached.wait();
+    // The first move is half done and holds the changes: no other connection may begin one now.
+    const bool free = helper::changesLock().try_lock();
+    if (free) helper::changesLock().unlock();
+    EXPECT_FALSE(free);
+    std::thread two([&] { (void)second.handle(frame(b, 2)); });
+    release.count_down();
+    one.join();
+    two.join();
+    EXPECT_TRUE(exists(world.files() + "/a"));
+    EXPECT_TRUE(exists(world.files() + "/b"));
+    EXPECT_EQ(MovedItems(world.record).outstanding(testUser).size(), 2u);
 }
 
 }  // namespace
