@@ -1,5 +1,7 @@
 #include "app/model/AppModel.h"
 
+#include "app/model/NameSearch.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
@@ -121,6 +123,7 @@ AppModelEnvironment AppModelEnvironment::standard() {
     environment.isRunningTests = app::isRunningTests();
     environment.places = AppPlaces::shared();
     environment.bundleIdentifier = platform::BundleInfo::main().identifier();
+    environment.nameSearch = searchForModel;
     return environment;
 }
 

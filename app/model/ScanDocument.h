@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
+#include <string_view>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -27,6 +29,7 @@ struct TreeState;
 namespace app {
 
 using node_model::NodeID;
+struct SearchResult;
 using node_model::SizeMode;
 
 /// The map category of a rule category.
@@ -83,6 +86,13 @@ struct ScanDocument {
     std::optional<std::int64_t> itemContaining(NodeID node) const;
     /// The issue recorded for the node (the first, when several), or none.
     std::optional<node_model::ScanIssue> issueForNode(NodeID node) const;
+
+    /// At most `limit` items whose name contains the query (trimmed; ASCII letters folded for an
+    /// ASCII query, the localized test otherwise), or whose rule title contains it, largest first
+    /// in `mode`, equal sizes by node. Empty for a blank query, a limit below 1, or when `stop` is
+    /// requested while the names are walked. Defined in NameSearch.cpp.
+    std::vector<SearchResult> searchNames(std::string_view query, SizeMode mode, std::int64_t limit,
+                                          std::stop_token stop = {}) const;
 };
 
 /// The issues sorted by node (stable), without those of nodes outside a table of `count` nodes;
