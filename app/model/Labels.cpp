@@ -227,6 +227,10 @@ RgbColor systemColor(SystemColor color, Appearance appearance) {
             return dark ? rgb(255, 214, 10) : rgb(255, 204, 0);
         case SystemColor::gray:
             return dark ? rgb(152, 152, 157) : rgb(142, 142, 147);
+        case SystemColor::green:
+            return dark ? rgb(48, 209, 88) : rgb(52, 199, 89);
+        case SystemColor::orange:
+            return dark ? rgb(255, 159, 10) : rgb(255, 149, 0);
     }
     return {};
 }

@@ -61,7 +61,7 @@ struct RgbColor {
 };
 
 /// The named system colours, one light and one dark value each.
-enum class SystemColor { purple, blue, indigo, pink, teal, cyan, mint, brown, yellow, gray };
+enum class SystemColor { purple, blue, indigo, pink, teal, cyan, mint, brown, yellow, gray, green, orange };
 RgbColor systemColor(SystemColor color, Appearance appearance);
 
 std::string_view safetyTitle(rules::Rule::Safety safety);
