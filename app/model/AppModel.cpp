@@ -1,6 +1,7 @@
 #include "app/model/AppModel.h"
 
 #include "app/model/NameSearch.h"
+#include "app/model/NodePaint.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -124,6 +125,7 @@ AppModelEnvironment AppModelEnvironment::standard() {
     environment.places = AppPlaces::shared();
     environment.bundleIdentifier = platform::BundleInfo::main().identifier();
     environment.nameSearch = searchForModel;
+    environment.paint = makeNodePaint;
     return environment;
 }
 

@@ -1,0 +1,29 @@
+#pragma once
+// The paint of a scanned tree: the file kind and the safety key of every node, the colour keys of
+// the kind and safety colourings. Made once while a scan document is built, off the main thread.
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "app/model/MapColors.h"
+#include "app/model/ScanDocument.h"
+
+namespace app {
+
+/// The kind and safety keys of every node of the scan; the builder the scan document calls.
+NodePaint makeNodePaint(const node_model::DiskScan& scan, const rules::RuleAnalysis& analysis);
+
+/// The file kind of every node: files by their extension, folders by their own name (packages and
+/// developer folders, whose kind passes to everything inside), the system folders of a "/" scan,
+/// and other folders by the kind of their largest child that has one.
+std::vector<std::uint8_t> fileKinds(const node_model::NodeTable& table);
+
+/// The kind of a file by the last extension of its raw name bytes (lower-cased; at most 13 bytes).
+FileKind kindForExtension(std::string_view nameBytes);
+
+/// The kind a folder has by its own name (a package extension or a developer folder name, both
+/// case-sensitive), or none.
+std::optional<FileKind> folderKind(std::string_view name);
+
+}  // namespace app
