@@ -93,6 +93,11 @@ struct ScanDocument {
     /// requested while the names are walked. Defined in NameSearch.cpp.
     std::vector<SearchResult> searchNames(std::string_view query, SizeMode mode, std::int64_t limit,
                                           std::stop_token stop = {}) const;
+
+    /// The marks that light the items up (3 plus the rule's safety on an item and inside it, 1 on
+    /// the folders above it, 0 elsewhere), with the revision unchanged. Indexes outside the
+    /// analysis are skipped. Defined in HighlightOptions.cpp.
+    visualizer::MapEmphasis highlightMarks(const std::vector<std::int64_t>& items, std::int64_t revision) const;
 };
 
 /// The issues sorted by node (stable), without those of nodes outside a table of `count` nodes;
