@@ -1,0 +1,350 @@
+// The installed helper program with the real administrator authority: polkit on the system bus.
+// Where no system bus or polkitd runs (no service manager on these machines), the test starts them
+// as root, authorises the test user for the helper's administrator action with a rules file, and
+// stops and removes everything it started or wrote when done. It is skipped where they cannot start.
+//
+// Also: the service manager's own check of the unit files, where systemd-analyze is installed.
+#include <fcntl.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cleanup/values/CleanupProblem.h"
+#include "helper-protocol/HelperIdentity.h"
+#include "helper/testing/RunningHelper.h"
+#include "platform/services/UnixSocket.h"
+#include "support/testing/AsNobody.h"
+#include "support/testing/TempFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace helper::testing;
+using Deadline = std::chrono::steady_clock::time_point;
+
+constexpr const char* busSocket = "/run/dbus/system_bus_socket";
+constexpr const char* busPidFile = "/run/dbus/pid";
+constexpr const char* polkitName = "org.freedesktop.PolicyKit1";
+
+std::string readText(const fs::path& path) {
+    std::ifstream input(path, std::ios::binary);
+    std::ostringstream text;
+    text << input.rdbuf();
+    return text.str();
+}
+
+bool deadlinePassed(Deadline deadline) { return std::chrono::steady_clock::now() >= deadline; }
+
+/// A short pause between two looks at an outside daemon (bounded by the caller's deadline).
+void pauseBriefly() { ::poll(nullptr, 0, 20); }
+
+/// Runs a program to its end (no environment but PATH); its exit status and standard output.
+Exit capture(const std::vector<std::string>& arguments) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return {};
+    std::vector<std::string> all = arguments;
+    std::vector<char*> argv;
+    for (auto& argument : all) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    char path[] = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
+    char* envp[] = {path, nullptr};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(ends[1], 1);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 2);
+        ::execve(argv[0], argv.data(), envp);
+        ::_exit(127);
+    }
+    ::close(ends[1]);
+    Exit result;
+    char buffer[4096];
+    ssize_t count;
+    while ((count = ::read(ends[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<std::size_t>(count));
+    ::close(ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::optional<std::string> findProgram(const std::vector<std::string>& candidates) {
+    for (const auto& candidate : candidates)
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    return std::nullopt;
+}
+
+bool busAnswers() { return platform::UnixStream::connect(busSocket).has_value(); }
+
+bool polkitOnBus(const std::string& dbusSend) {
+    auto result = capture({dbusSend, "--system", "--print-reply", "--reply-timeout=1000", "--dest=org.freedesktop.DBus",
+                           "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                           std::string("string:") + polkitName});
+    return result.status == 0 && result.output.find("boolean true") != std::string::npos;
+}
+
+/// Starts a daemon as a child of this process that dies with it, output to /dev/null.
+pid_t startDaemon(const std::vector<std::string>& arguments) {
+    std::vector<std::string> all = arguments;
+    std::vector<char*> argv;
+    for (auto& argument : all) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    char path[] = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
+    char* envp[] = {path, nullptr};
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(126);
+        ::setsid();
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execve(argv[0], argv.data(), envp);
+        ::_exit(127);
+    }
+    return child;
+}
+
+/// Stops a daemon this process started: politely, then for certain.
+void stopDaemon(pid_t& pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    const Deadline deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (::waitpid(pid, nullptr, WNOHANG) == 0) {
+        if (deadlinePassed(deadline)) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            break;
+        }
+        pauseBriefly();
+    }
+    pid = -1;
+}
+
+/// The system bus and polkitd, started here where they are not running, with the helper's
+/// administrator action installed and a rule that grants it to one user. Everything it started or
+/// wrote goes away with it, whatever the test's outcome.
+class SystemPolkit {
+public:
+    SystemPolkit(const std::string& appIdentifier, const std::string& grantedUser) {
+        if (::geteuid() != 0) {
+            skipReason_ = "not root: the system bus and polkitd can only be started as root";
+            return;
+        }
+        const auto dbusDaemon = findProgram({"/usr/bin/dbus-daemon", "/bin/dbus-daemon"});
+        const auto dbusSend = findProgram({"/usr/bin/dbus-send", "/bin/dbus-send"});
+        const auto polkitd = findProgram({"/usr/lib/polkit-1/polkitd", "/usr/libexec/polkitd", "/usr/libexec/polkit-1/polkitd"});
+        const auto pkcheck = findProgram({"/usr/bin/pkcheck"});
+        if (!dbusDaemon || !dbusSend) {
+            skipReason_ = "dbus-daemon or dbus-send is not installed";
+            return;
+        }
+        if (!polkitd || !pkcheck) {
+            skipReason_ = "polkitd or pkcheck is not installed";
+            return;
+        }
+        // One such test at a time on this machine: the system bus is shared.
+        lock_ = ::open("/run/lock/pardle-helper-polkit-test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (lock_ < 0) lock_ = ::open("/tmp/pardle-helper-polkit-test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        const Deadline lockDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (lock_ >= 0 && ::flock(lock_, LOCK_EX | LOCK_NB) != 0) {
+            if (deadlinePassed(lockDeadline)) {
+                skipReason_ = "another run of this test held the system bus for a minute";
+                return;
+            }
+            pauseBriefly();
+        }
+
+        const std::string helperID = appIdentifier + ".helper";
+        const std::string actionID = helper_protocol::HelperIdentity::administratorActionID(appIdentifier);
+        // The action as the installer writes it, and the rule an administrator would add.
+        actionFile_ = "/usr/share/polkit-1/actions/" + helperID + ".policy";
+        std::string policy = readText(fs::path(PARDLE_HELPER_INSTALL_FOLDER) / "helper.policy.in");
+        for (std::size_t at; (at = policy.find("@HELPER_ID@")) != std::string::npos;) policy.replace(at, 11, helperID);
+        rulesFile_ = "/etc/polkit-1/rules.d/49-pardle-helper-test-" + std::to_string(::getpid()) + ".rules";
+        const std::string rules = "polkit.addRule(function(action, subject) {\n"
+                                  "    if (action.id == \"" + actionID + "\" && subject.user == \"" + grantedUser + "\")\n"
+                                  "        return polkit.Result.YES;\n"
+                                  "});\n";
+        std::error_code error;
+        fs::create_directories("/usr/share/polkit-1/actions", error);
+        fs::create_directories("/etc/polkit-1/rules.d", error);
+        wroteAction_ = !fs::exists(actionFile_);
+        if (wroteAction_) writeFile(actionFile_, policy);
+        writeFile(rulesFile_, rules);
+        wroteRules_ = true;
+
+        if (!busAnswers()) {
+            if (!fs::exists("/run/dbus")) {
+                fs::create_directories("/run/dbus", error);
+                ::chmod("/run/dbus", 0755);
+            }
+            // What a bus that died without cleaning up left behind.
+            ::unlink(busPidFile);
+            ::unlink(busSocket);
+            bus_ = startDaemon({*dbusDaemon, "--system", "--nofork", "--nosyslog"});
+            const Deadline deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!busAnswers()) {
+                if (::waitpid(bus_, nullptr, WNOHANG) == bus_) {
+                    bus_ = -1;
+                    skipReason_ = "dbus-daemon --system could not start";
+                    return;
+                }
+                if (deadlinePassed(deadline)) {
+                    skipReason_ = "dbus-daemon --system did not answer within 5 seconds";
+                    return;
+                }
+                pauseBriefly();
+            }
+        }
+        if (polkitOnBus(*dbusSend)) {
+            // Someone else's polkitd would load the rule only when it notices the file.
+            skipReason_ = "a polkitd this test did not start is running; stop it to run this test";
+            return;
+        }
+        polkitd_ = startDaemon({*polkitd, "--no-debug"});
+        const Deadline deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!polkitOnBus(*dbusSend)) {
+            if (::waitpid(polkitd_, nullptr, WNOHANG) == polkitd_) {
+                polkitd_ = -1;
+                skipReason_ = "polkitd could not start";
+                return;
+            }
+            if (deadlinePassed(deadline)) {
+                skipReason_ = "polkitd did not appear on the system bus within 5 seconds";
+                return;
+            }
+            pauseBriefly();
+        }
+    }
+
+    ~SystemPolkit() {
+        stopDaemon(polkitd_);
+        if (bus_ > 0) {
+            stopDaemon(bus_);
+            ::unlink(busPidFile);
+            ::unlink(busSocket);
+        }
+        if (wroteRules_) ::unlink(rulesFile_.c_str());
+        if (wroteAction_) ::unlink(actionFile_.c_str());
+        if (lock_ >= 0) ::close(lock_);
+    }
+    SystemPolkit(const SystemPolkit&) = delete;
+    SystemPolkit& operator=(const SystemPolkit&) = delete;
+
+    /// Why the test cannot run here (none: polkit answers on the system bus).
+    const std::optional<std::string>& skipReason() const { return skipReason_; }
+
+private:
+    std::optional<std::string> skipReason_;
+    int lock_ = -1;
+    pid_t bus_ = -1;
+    pid_t polkitd_ = -1;
+    std::string actionFile_;
+    std::string rulesFile_;
+    bool wroteAction_ = false;
+    bool wroteRules_ = false;
+};
+
+/// The fixture bundle around the installed program (its authority is polkit, not the test's).
+struct InstalledBundle : FixtureBundle {
+    InstalledBundle() {
+        fs::copy_file(PARDLE_HELPER_INSTALLED_PROGRAM, program, fs::copy_options::overwrite_existing);
+        ::chmod(program.c_str(), 0755);
+    }
+};
+
+TEST(HelperWithPolkit, GrantsTheAuthorisedUserAndRefusesOthers) {
+    auto user = testUser();
+    if (!user) GTEST_SKIP() << "no test user could be made (useradd)";
+    ASSERT_NE(user->uid, 65534u);
+    const passwd* entry = ::getpwuid(user->uid);
+    ASSERT_NE(entry, nullptr);
+    SystemPolkit polkit(appID, entry->pw_name);
+    if (polkit.skipReason()) GTEST_SKIP() << "real polkit is not available: " << *polkit.skipReason();
+
+    InstalledBundle bundle;
+    ASSERT_EQ(runToEnd(bundle.program, {"--check-configuration"}).output.substr(0, 6), "Ready:");
+    RunningHelper running(bundle, false);
+    const std::string socketPath = running.socketPath();
+
+    // The authorised user's administrator request passes polkit: it then fails only because the
+    // snapshot tool does not exist on this system.
+    EXPECT_EQ(exitCodeAs(*user, [&] {
+                  auto client = clientFor(socketPath);
+                  auto deletion = client.deleteLocalSnapshots({"2024-01-05-120000"});
+                  if (deletion) return 10;
+                  if (deletion.error().notAuthorized) return 11;
+                  return deletion.error().problem == cleanup::CleanupProblem::commandFailed ? 0 : 12;
+              }),
+              0);
+    // Another user (nobody) asks the same: polkit refuses, without asking anyone for a password.
+    EXPECT_EQ(support::testing::exitCodeAsNobody([&] {
+                  auto client = clientFor(socketPath);
+                  auto deletion = client.deleteLocalSnapshots({"2024-01-05-120000"});
+                  if (deletion) return 20;
+                  return deletion.error() == helper_protocol::HelperFailure::notAuthorizedFailure() ? 0 : 21;
+              }),
+              0);
+}
+
+TEST(HelperUnits, ServiceManagerAcceptsTheUnitFiles) {
+    const auto analyze = findProgram({"/usr/bin/systemd-analyze", "/bin/systemd-analyze"});
+    if (!analyze) GTEST_SKIP() << "systemd-analyze is not installed";
+    support::testing::TempFolder units("pardle-helper-units");
+    const std::string helperID = std::string(appID) + ".helper";
+    const std::string program = PARDLE_HELPER_INSTALLED_PROGRAM;
+    std::vector<std::string> arguments{*analyze, "verify"};
+    for (const auto& [source, name] : {std::pair<std::string, std::string>{"helper.socket.in", helperID + ".socket"},
+                                       std::pair<std::string, std::string>{"helper.service.in", helperID + ".service"}}) {
+        std::string text = readText(fs::path(PARDLE_HELPER_INSTALL_FOLDER) / source);
+        for (std::size_t at; (at = text.find("@HELPER_ID@")) != std::string::npos;) text.replace(at, 11, helperID);
+        for (std::size_t at; (at = text.find("@PROGRAM@")) != std::string::npos;) text.replace(at, 9, program);
+        writeFile(units.file(name), text);
+        arguments.push_back(units.file(name));
+    }
+    // Its complaints go to standard error: kept with the output for the failure message.
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    char path[] = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
+    char* envp[] = {path, nullptr};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(ends[1], 1);
+        ::dup2(ends[1], 2);
+        ::execve(argv[0], argv.data(), envp);
+        ::_exit(127);
+    }
+    ::close(ends[1]);
+    std::string output;
+    char buffer[4096];
+    ssize_t count;
+    while ((count = ::read(ends[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<std::size_t>(count));
+    ::close(ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+}
+
+}  // namespace
