@@ -193,7 +193,7 @@ public:
 
         if (!busAnswers()) {
             if (!fs::exists("/run/dbus")) {
-                fs::create_directories("/run/dbus", error);
+                madeBusFolder_ = fs::create_directories("/run/dbus", error);
                 ::chmod("/run/dbus", 0755);
             }
             // What a bus that died without cleaning up left behind.
@@ -242,6 +242,7 @@ public:
             ::unlink(busPidFile);
             ::unlink(busSocket);
         }
+        if (madeBusFolder_) ::rmdir("/run/dbus");
         if (wroteRules_) ::unlink(rulesFile_.c_str());
         if (wroteAction_) ::unlink(actionFile_.c_str());
         if (lock_ >= 0) ::close(lock_);
@@ -261,6 +262,7 @@ private:
     std::string rulesFile_;
     bool wroteAction_ = false;
     bool wroteRules_ = false;
+    bool madeBusFolder_ = false;
 };
 
 /// The fixture bundle around the installed program (its authority is polkit, not the test's).
