@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -138,6 +139,67 @@ void stopDaemon(pid_t& pid) {
     pid = -1;
 }
 
+/// Undoes what the test started and wrote should the test process end abruptly (an abort, a
+/// crash): a child that waits for the test's end of a pipe to close. The daemons change their
+/// user, which clears any parent-death signal, so they cannot be left to die with the test.
+class Reaper {
+public:
+    Reaper() {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ends[1]);
+            ::signal(SIGINT, SIG_IGN);
+            // Lines: "k<pid>" to kill, "f<path>" to remove, "d" when the test undid everything itself.
+            static char text[16384];
+            std::size_t length = 0;
+            ssize_t count;
+            while (length < sizeof text - 1 && (count = ::read(ends[0], text + length, sizeof text - 1 - length)) > 0)
+                length += static_cast<std::size_t>(count);
+            text[length] = '\0';
+            for (char* line = text; *line != '\0';) {
+                char* end = line;
+                while (*end != '\0' && *end != '\n') ++end;
+                const bool last = *end == '\0';
+                *end = '\0';
+                if (line[0] == 'd') ::_exit(0);
+                line = last ? end : end + 1;
+            }
+            for (char* line = text; line < text + length; line += std::strlen(line) + 1) {
+                if (line[0] == 'k') {
+                    const pid_t pid = static_cast<pid_t>(std::atoi(line + 1));
+                    if (pid > 0) ::kill(pid, SIGKILL);
+                }
+            }
+            for (char* line = text; line < text + length; line += std::strlen(line) + 1)
+                if (line[0] == 'f') ::unlink(line + 1);
+            ::_exit(0);
+        }
+        ::close(ends[0]);
+        if (pid_ > 0) write_ = ends[1];
+        else ::close(ends[1]);
+    }
+    ~Reaper() {
+        if (write_ < 0) return;
+        say("d");
+        ::close(write_);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    Reaper(const Reaper&) = delete;
+    Reaper& operator=(const Reaper&) = delete;
+    void kill(pid_t pid) { say("k" + std::to_string(pid)); }
+    void remove(const std::string& path) { say("f" + path); }
+
+private:
+    void say(const std::string& line) {
+        const std::string text = line + "\n";
+        if (write_ >= 0 && ::write(write_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {}
+    }
+    pid_t pid_ = -1;
+    int write_ = -1;
+};
+
 /// The system bus and polkitd, started here where they are not running, with the helper's
 /// administrator action installed and a rule that grants it to one user. Everything it started or
 /// wrote goes away with it, whatever the test's outcome.
@@ -187,6 +249,8 @@ public:
         fs::create_directories("/usr/share/polkit-1/actions", error);
         fs::create_directories("/etc/polkit-1/rules.d", error);
         wroteAction_ = !fs::exists(actionFile_);
+        if (wroteAction_) reaper_.remove(actionFile_);
+        reaper_.remove(rulesFile_);
         if (wroteAction_) writeFile(actionFile_, policy);
         writeFile(rulesFile_, rules);
         wroteRules_ = true;
@@ -199,7 +263,10 @@ public:
             // What a bus that died without cleaning up left behind.
             ::unlink(busPidFile);
             ::unlink(busSocket);
+            reaper_.remove(busPidFile);
+            reaper_.remove(busSocket);
             bus_ = startDaemon({*dbusDaemon, "--system", "--nofork", "--nosyslog"});
+            if (bus_ > 0) reaper_.kill(bus_);
             const Deadline deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
             while (!busAnswers()) {
                 if (::waitpid(bus_, nullptr, WNOHANG) == bus_) {
@@ -220,6 +287,7 @@ public:
             return;
         }
         polkitd_ = startDaemon({*polkitd, "--no-debug"});
+        if (polkitd_ > 0) reaper_.kill(polkitd_);
         const Deadline deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (!polkitOnBus(*dbusSend)) {
             if (::waitpid(polkitd_, nullptr, WNOHANG) == polkitd_) {
@@ -256,6 +324,7 @@ public:
 private:
     std::optional<std::string> skipReason_;
     int lock_ = -1;
+    Reaper reaper_;
     pid_t bus_ = -1;
     pid_t polkitd_ = -1;
     std::string actionFile_;
