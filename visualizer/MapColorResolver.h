@@ -57,7 +57,7 @@ public:
         friend bool operator==(const Resolved&, const Resolved&) = default;
     };
 
-    explicit MapColorResolver(double fade = 0) : fade(fade) {}
+    explicit MapColorResolver(double fadeAmount = 0) : fade(fadeAmount) {}
 
     /// Uncached resolution.
     Resolved resolve(const MapAppearance& appearance, std::uint8_t key, Variant variant, bool isOddDepth,

@@ -4,10 +4,7 @@
 
 #include "platform/Logger.h"
 #include "scanner/Walker.h"
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wshadow"
 #include "visualizer/Sunburst.h"
-#pragma GCC diagnostic pop
 
 namespace app {
 

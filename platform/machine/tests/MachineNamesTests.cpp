@@ -44,7 +44,9 @@ TEST(MachineNames, CurrentNamesTheRunningUser) {
     const auto names = MachineNames::current();
     EXPECT_TRUE(names.userName.has_value());
     EXPECT_TRUE(names.localHostName.has_value());
-    if (names.localHostName) EXPECT_EQ(names.localHostName->find('.'), std::string::npos);
+    if (names.localHostName) {
+        EXPECT_EQ(names.localHostName->find('.'), std::string::npos);
+    }
 }
 
 }  // namespace
