@@ -35,7 +35,7 @@ using helper_protocol::UninstallMoveRequest;
 
 /// The prompt of the client's own asking.
 inline constexpr const char* defaultPrompt =
-    "Enter an administrator's name and password to change items that belong to macOS or another user.";
+    "Enter an administrator's name and password to change items that belong to the system or another user.";
 
 class HelperClient final : public AdministratorTrash {
 public:
