@@ -52,8 +52,7 @@ std::optional<AppIdentity> AppIdentity::read(const std::string& path, bool inclu
                                              const IdentitySources& sources) {
     struct stat info = {};
     if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
-    if (S_ISREG(info.st_mode) && isAppImageName(support::lastPathComponent(path)))
-        return readAppImage(path, sources);
+    if (S_ISREG(info.st_mode) && isAppImageName(support::lastPathComponent(path))) return readAppImage(path, sources);
     if (!S_ISDIR(info.st_mode)) return std::nullopt;
     if (!itemExists(path + "/Contents") && isFlatpakDeploy(path)) return readFlatpak(path, sources);
     return readBundle(path, includeSignature, sources);
@@ -127,8 +126,8 @@ std::optional<std::string> AppIdentity::teamIdentifier(const std::string& path, 
 
 std::vector<std::string> AppIdentity::readHelpers(const std::string& contents) {
     static constexpr std::array<std::string_view, 6> folders{
-        "Library/LoginItems", "XPCServices",           "PlugIns",
-        "Helpers",            "Library/LaunchServices", "Library/SystemExtensions"};
+        "Library/LoginItems",      "XPCServices", "PlugIns", "Helpers", "Library/LaunchServices",
+        "Library/SystemExtensions"};
     static constexpr std::array<std::string_view, 4> suffixes{".app", ".appex", ".xpc", ".systemextension"};
     std::vector<std::string> result;
     for (auto folder : folders) {

@@ -93,7 +93,8 @@ struct AppIdentity {
     static std::optional<AppIdentity> readBundle(const std::string& path, bool includeSignature,
                                                  const IdentitySources& sources = {});
 
-    static SignatureFacts readSignature(const std::string& path, const CodeSignature& signature = systemCodeSignature());
+    static SignatureFacts readSignature(const std::string& path,
+                                        const CodeSignature& signature = systemCodeSignature());
     /// Whether the bundle is signed with a Developer ID application certificate of the team; a team
     /// that is not 10 upper-case ASCII letters and digits gives false without touching the file.
     static bool isSignedByTeam(const std::string& path, const std::string& team,

@@ -161,10 +161,10 @@ support::Result<CaskData, CaskLoadError> CaskData::load(const std::optional<std:
     std::ifstream stream(*path, std::ios::binary);
     if (!stream) {
         const bool missing = !std::filesystem::exists(*path);
-        return support::unexpected(CaskLoadError{
-            missing ? CaskLoadError::Kind::noSuchFile : CaskLoadError::Kind::readFailed,
-            "The file \"" + path->filename().string() + "\" couldn't be opened" +
-                (missing ? " because there is no such file." : ".")});
+        return support::unexpected(
+            CaskLoadError{missing ? CaskLoadError::Kind::noSuchFile : CaskLoadError::Kind::readFailed,
+                          "The file \"" + path->filename().string() + "\" couldn't be opened" +
+                              (missing ? " because there is no such file." : ".")});
     }
     std::ostringstream text;
     text << stream.rdbuf();

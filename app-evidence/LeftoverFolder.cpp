@@ -7,10 +7,10 @@
 namespace app_evidence {
 
 namespace {
-constexpr std::array<std::string_view, 16> kindNames{
-    "app",         "caches",       "logs",       "crashReports", "preferences", "savedState",
-    "webData",     "scripts",      "launchAgent", "launchDaemon", "helperTool", "plugIn",
-    "appData",     "container",    "groupContainer", "other"};
+constexpr std::array<std::string_view, 16> kindNames{"app",         "caches",       "logs",           "crashReports",
+                                                     "preferences", "savedState",   "webData",        "scripts",
+                                                     "launchAgent", "launchDaemon", "helperTool",     "plugIn",
+                                                     "appData",     "container",    "groupContainer", "other"};
 }  // namespace
 
 std::string_view toString(LeftoverKind kind) {
@@ -140,31 +140,14 @@ const std::vector<std::string>& LeftoverFolder::personalFolders() {
 
 const std::set<std::string, std::less<>>& LeftoverFolder::sharedFolderPaths() {
     static const std::set<std::string, std::less<>> paths = [] {
-        std::set<std::string, std::less<>> out{"~/.cache",
-                                               "~/.config",
-                                               "~/.local",
-                                               "~/.local/bin",
-                                               "~/.local/share",
-                                               "~/.local/state",
-                                               "~/Library",
-                                               "~/Library/Application Support/com.apple.sharedfilelist",
-                                               "/Users/Shared",
-                                               "/usr/local",
-                                               "/usr/local/bin",
-                                               "/usr/local/lib",
-                                               "/usr/local/share",
-                                               "/opt",
-                                               "/opt/homebrew",
-                                               // Shared places inside the home data folders.
-                                               "~/.var",
-                                               "~/.config/systemd",
-                                               "~/.local/share/applications",
-                                               "~/.local/share/flatpak",
-                                               "~/.local/share/Trash",
-                                               "~/.local/share/icons",
-                                               "~/.local/share/fonts",
-                                               "~/.local/share/mime",
-                                               "~/.local/share/keyrings"};
+        std::set<std::string, std::less<>> out{
+            "~/.cache", "~/.config", "~/.local", "~/.local/bin", "~/.local/share", "~/.local/state", "~/Library",
+            "~/Library/Application Support/com.apple.sharedfilelist", "/Users/Shared", "/usr/local", "/usr/local/bin",
+            "/usr/local/lib", "/usr/local/share", "/opt", "/opt/homebrew",
+            // Shared places inside the home data folders.
+            "~/.var", "~/.config/systemd", "~/.local/share/applications", "~/.local/share/flatpak",
+            "~/.local/share/Trash", "~/.local/share/icons", "~/.local/share/fonts", "~/.local/share/mime",
+            "~/.local/share/keyrings"};
         for (const auto& folder : all()) out.insert(folder.logicalPath);
         return out;
     }();
@@ -220,7 +203,8 @@ bool LeftoverFolder::isSystemData(std::string_view path) {
 
 }  // namespace app_evidence
 
-std::size_t std::hash<app_evidence::LeftoverFolder>::operator()(const app_evidence::LeftoverFolder& folder) const noexcept {
+std::size_t std::hash<app_evidence::LeftoverFolder>::operator()(
+    const app_evidence::LeftoverFolder& folder) const noexcept {
     std::size_t seed = 0;
     app_evidence::detail::hashField(seed, folder.logicalPath);
     app_evidence::detail::hashCombine(seed, static_cast<std::size_t>(folder.kind));

@@ -35,9 +35,9 @@ enum class LeftoverKind {
 };
 
 inline constexpr std::array<LeftoverKind, 16> allLeftoverKinds{
-    LeftoverKind::app,         LeftoverKind::caches,       LeftoverKind::logs,        LeftoverKind::crashReports,
-    LeftoverKind::preferences, LeftoverKind::savedState,   LeftoverKind::webData,     LeftoverKind::scripts,
-    LeftoverKind::launchAgent, LeftoverKind::launchDaemon, LeftoverKind::helperTool,  LeftoverKind::plugIn,
+    LeftoverKind::app,         LeftoverKind::caches,       LeftoverKind::logs,           LeftoverKind::crashReports,
+    LeftoverKind::preferences, LeftoverKind::savedState,   LeftoverKind::webData,        LeftoverKind::scripts,
+    LeftoverKind::launchAgent, LeftoverKind::launchDaemon, LeftoverKind::helperTool,     LeftoverKind::plugIn,
     LeftoverKind::appData,     LeftoverKind::container,    LeftoverKind::groupContainer, LeftoverKind::other};
 
 std::string_view toString(LeftoverKind kind);

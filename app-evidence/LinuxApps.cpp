@@ -76,7 +76,7 @@ std::optional<std::string> attribute(std::string_view tag, std::string_view name
 
 // The identifier and the version an AppImage's file name carries.
 std::pair<std::string, std::optional<std::string>> appImageNameParts(std::string_view base) {
-    static constexpr std::array<std::string_view, 8> architectures{"-x86_64", "_x86_64", ".x86_64", "-amd64",
+    static constexpr std::array<std::string_view, 8> architectures{"-x86_64",  "_x86_64", ".x86_64", "-amd64",
                                                                    "-aarch64", "-arm64",  "-armhf",  "-i386"};
     for (auto architecture : architectures) {
         if (base.size() > architecture.size() && base.ends_with(architecture)) {
@@ -98,7 +98,8 @@ AppForm formOf(const AppIdentity& identity) {
     if (isAppImageName(last)) return AppForm::appImage;
     const std::string parent = support::deletingLastPathComponent(identity.path);
     if (support::lastPathComponent(parent) == "app" &&
-        support::lastPathComponent(support::deletingLastPathComponent(parent)) == "flatpak" && last == identity.bundleID)
+        support::lastPathComponent(support::deletingLastPathComponent(parent)) == "flatpak" &&
+        last == identity.bundleID)
         return AppForm::flatpak;
     return AppForm::bundle;
 }
@@ -115,7 +116,8 @@ bool isValidFlatpakID(std::string_view id) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t dot = id.find('.', start);
-        const std::string_view part = id.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        const std::string_view part =
+            id.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
         if (part.empty() || isDigit(part.front())) return false;
         for (char c : part)
             if (!isLetter(c) && !isDigit(c) && c != '_' && c != '-') return false;
@@ -158,8 +160,8 @@ std::optional<AppIdentity> readFlatpak(const std::string& deployPath, const Iden
     }
     if (auto command = metadata->string("Application", "command"); command && !command->empty())
         identity.executableName = *command;
-    identity.isProtectedByMacOS = (sources.isRestricted && sources.isRestricted(deployPath)) ||
-                                  deployPath.starts_with("/System/");
+    identity.isProtectedByMacOS =
+        (sources.isRestricted && sources.isRestricted(deployPath)) || deployPath.starts_with("/System/");
     identity.isOwnedByAnotherUser = info.st_uid != sources.effectiveUser.value_or(::geteuid());
     return identity;
 }
@@ -289,8 +291,8 @@ std::optional<LaunchdJob> readBackgroundEntry(const std::string& path) {
         ++at;
         while (at < words.size() && (words[at].starts_with("-") || words[at].find('=') != std::string::npos)) {
             // The options that take the next word as their value.
-            const bool takesValue = words[at] == "-u" || words[at] == "--unset" || words[at] == "-C" ||
-                                    words[at] == "--chdir";
+            const bool takesValue =
+                words[at] == "-u" || words[at] == "--unset" || words[at] == "-C" || words[at] == "--chdir";
             at += takesValue ? 2 : 1;
         }
     }

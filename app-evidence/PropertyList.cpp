@@ -1,8 +1,5 @@
 #include "app-evidence/PropertyList.h"
 
-#include "app-evidence/DesktopEntry.h"
-#include "platform/plist/PlistValues.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <plist/plist.h>
@@ -13,6 +10,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+
+#include "app-evidence/DesktopEntry.h"
+#include "platform/plist/PlistValues.h"
 
 namespace app_evidence {
 namespace {
@@ -45,7 +45,8 @@ bool binaryPlistIsSafe(std::string_view bytes) {
         objectCount * offsetSize > trailer - tableOffset)
         return false;
     for (std::uint64_t i = 0; i < objectCount; ++i) {
-        const std::uint64_t offset = bigEndian(bytes, static_cast<std::size_t>(tableOffset + i * offsetSize), offsetSize);
+        const std::uint64_t offset =
+            bigEndian(bytes, static_cast<std::size_t>(tableOffset + i * offsetSize), offsetSize);
         if (offset < 8 || offset >= trailer) return false;
         std::size_t at = static_cast<std::size_t>(offset);
         const auto marker = static_cast<unsigned char>(bytes[at++]);

@@ -136,7 +136,8 @@ support::Result<SizeRecord, scanner::ScanError> LocationMeasurer::measureBlockin
     struct stat st;
     if (::stat(root.c_str(), &st) == 0) record.volumeUUID = platform::volumeUUID(st.st_dev);
     for (const auto& [index, paths] : walk.unreadable())
-        record.unreadable.emplace(rules[static_cast<std::size_t>(index)].id, SizeRecord::Unreadable::fingerprintOf(paths));
+        record.unreadable.emplace(rules[static_cast<std::size_t>(index)].id,
+                                  SizeRecord::Unreadable::fingerprintOf(paths));
     record.catalog = SizeRecord::catalogSignature(rules);
     record.date = startDate;
     record.source = SizeRecord::Source::locations;
@@ -175,9 +176,13 @@ void* runMeasureJob(void* raw) {
 support::Future<support::Result<SizeRecord, scanner::ScanError>> LocationMeasurer::measure(
     bool fullDiskAccess, std::optional<SizeRecord::Space> space, bool inBackground,
     std::shared_ptr<CancelFlag> cancel) const {
-    auto job = std::make_unique<MeasureJob>(MeasureJob{
-        *this, walkOptions(fullDiskAccess, matcher_.context().home(), inBackground), fullDiskAccess, space,
-        std::move(cancel), {}});
+    auto job =
+        std::make_unique<MeasureJob>(MeasureJob{*this,
+                                                walkOptions(fullDiskAccess, matcher_.context().home(), inBackground),
+                                                fullDiskAccess,
+                                                space,
+                                                std::move(cancel),
+                                                {}});
     auto future = job->promise.future();
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);

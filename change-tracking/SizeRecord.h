@@ -108,8 +108,8 @@ struct SizeRecord {
     /// folders, the catalog signature. Reads the file system only to drop folders reported as
     /// hidden or removed that are gone; changes nothing.
     static SizeRecord initFromScan(const node_model::DiskScan& scan, const rules::RuleAnalysis& analysis,
-                                   const rules::RuleMatcher& matcher, bool fullDiskAccess,
-                                   std::optional<Space> space, std::uint64_t folderThreshold);
+                                   const rules::RuleMatcher& matcher, bool fullDiskAccess, std::optional<Space> space,
+                                   std::uint64_t folderThreshold);
 
     /// The folders (never the root) whose allocated size is at least the threshold, by path, and
     /// the threshold used: when more than `limit` qualify, it is raised to one more than the size

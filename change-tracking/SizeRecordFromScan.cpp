@@ -53,8 +53,8 @@ std::pair<std::map<std::string, std::uint64_t>, std::uint64_t> SizeRecord::large
 }
 
 SizeRecord SizeRecord::initFromScan(const node_model::DiskScan& scan, const rules::RuleAnalysis& analysis,
-                                    const rules::RuleMatcher& matcher, bool fullDiskAccess,
-                                    std::optional<Space> space, std::uint64_t folderThreshold) {
+                                    const rules::RuleMatcher& matcher, bool fullDiskAccess, std::optional<Space> space,
+                                    std::uint64_t folderThreshold) {
     SizeRecord record;
     record.date = scan.info.startedAt;
     record.source = Source::scan;

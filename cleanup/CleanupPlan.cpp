@@ -1,8 +1,8 @@
 #include "cleanup/CleanupPlan.h"
 
-#include "support/Hash.h"
-
 #include <algorithm>
+
+#include "support/Hash.h"
 
 namespace cleanup {
 

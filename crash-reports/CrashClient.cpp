@@ -29,7 +29,8 @@ void RecordingCrashClient::capture(CrashEvent event) {
         if (!options_) return;
         beforeSend = options_->beforeSend;
     }
-    std::optional<CrashEvent> kept = beforeSend ? beforeSend(std::move(event)) : std::optional<CrashEvent>(std::move(event));
+    std::optional<CrashEvent> kept =
+        beforeSend ? beforeSend(std::move(event)) : std::optional<CrashEvent>(std::move(event));
     if (!kept) return;
     std::lock_guard lock(mutex_);
     events_.push_back(std::move(*kept));

@@ -8,9 +8,15 @@
 namespace crash_reports {
 namespace {
 
-bool isAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isAlpha(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isHex(char c) {
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 /// Whether every character may stand in a URL (unreserved, reserved, or a %-escape).
 bool hasOnlyURLCharacters(std::string_view text) {
@@ -194,10 +200,10 @@ void reportAppError(std::string_view operation, std::string_view description) {
     event.eventId = newEventID();
     event.level = EventLevel::error;
     event.tags["operation"] = std::string(operation);
-    event.exceptions.push_back(ExceptionInfo{std::string(description), std::string("AppError"), std::nullopt,
-                                             std::nullopt, std::nullopt});
-    event.contexts["app error"] = nlohmann::json{{"operation", std::string(operation)},
-                                                 {"description", std::string(description)}};
+    event.exceptions.push_back(
+        ExceptionInfo{std::string(description), std::string("AppError"), std::nullopt, std::nullopt, std::nullopt});
+    event.contexts["app error"] =
+        nlohmann::json{{"operation", std::string(operation)}, {"description", std::string(description)}};
     client->capture(std::move(event));
 }
 

@@ -38,7 +38,7 @@ namespace AndroidInventory {
 namespace {
 
 const std::pair<std::string_view, std::string_view> releaseNames[] = {
-    {"36", "16"}, {"35", "15"}, {"34", "14"}, {"33", "13"}, {"32", "12L"}, {"31", "12"},  {"30", "11"},
+    {"36", "16"}, {"35", "15"}, {"34", "14"},  {"33", "13"},  {"32", "12L"}, {"31", "12"},  {"30", "11"},
     {"29", "10"}, {"28", "9"},  {"27", "8.1"}, {"26", "8.0"}, {"25", "7.1"}, {"24", "7.0"}, {"23", "6.0"},
 };
 
@@ -180,7 +180,7 @@ std::vector<AndroidVirtualDevice> readVirtualDevices(const std::vector<node_mode
 }
 
 support::Future<std::vector<AndroidVirtualDevice>> virtualDevices(const std::vector<node_model::NodeID>& folders,
-                                                                   const node_model::NodeTable& tree) {
+                                                                  const node_model::NodeTable& tree) {
     return DevKitIO::run([records = readTable(folders, tree)] { return readSettings(records); });
 }
 

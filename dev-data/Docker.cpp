@@ -104,8 +104,8 @@ std::optional<ToolAction> action(DockerPrune prune, const DockerUsage& usage, co
     auto category = usage.category(kind(prune));
     if (!category || category->reclaimable == 0) return std::nullopt;
     auto place = DockerPlace::of(usage.context, home);
-    return ToolAction{argv(prune), place.ruleID, title, place.path, place.measurePath, category->reclaimable,
-                      safety(prune)};
+    return ToolAction{argv(prune),       place.ruleID,          title,        place.path,
+                      place.measurePath, category->reclaimable, safety(prune)};
 }
 
 }  // namespace DockerPrunes
@@ -148,8 +148,8 @@ std::optional<double> readNumber(std::string_view text) {
         return std::nullopt;
     }
     double value = 0;
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value,
-                                        std::chars_format::general);
+    auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::general);
     if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
     return negative ? -value : value;
 }
@@ -181,8 +181,8 @@ std::optional<std::uint64_t> bytes(std::string_view textValue) {
     auto number = readNumber(piece.substr(0, unitStart));
     if (!number) return std::nullopt;
     const std::string_view unit = piece.substr(unitStart);
-    static const std::pair<std::string_view, double> factors[] = {
-        {"B", 1.0}, {"kB", 1e3}, {"KB", 1e3}, {"MB", 1e6}, {"GB", 1e9}, {"TB", 1e12}, {"PB", 1e15}};
+    static const std::pair<std::string_view, double> factors[] = {{"B", 1.0},  {"kB", 1e3},  {"KB", 1e3}, {"MB", 1e6},
+                                                                  {"GB", 1e9}, {"TB", 1e12}, {"PB", 1e15}};
     std::optional<double> factor;
     for (const auto& [name, value] : factors)
         if (unit == name) factor = value;

@@ -4,13 +4,12 @@
 // Docker's own prune commands as tool actions. Nothing here reads the disk.
 
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "dev-data/ToolAction.h"
 #include "dev-data/ToolQuery.h"

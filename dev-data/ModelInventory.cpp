@@ -23,8 +23,8 @@ std::string_view toString(HuggingFaceRepository::Kind kind) {
 }
 
 std::optional<HuggingFaceRepository::Kind> huggingFaceKindFromString(std::string_view text) {
-    for (auto kind : {HuggingFaceRepository::Kind::model, HuggingFaceRepository::Kind::dataset,
-                      HuggingFaceRepository::Kind::space})
+    for (auto kind :
+         {HuggingFaceRepository::Kind::model, HuggingFaceRepository::Kind::dataset, HuggingFaceRepository::Kind::space})
         if (toString(kind) == text) return kind;
     return std::nullopt;
 }
@@ -66,7 +66,6 @@ std::optional<support::Date> dateOf(std::uint32_t time) {
 bool endsWith(const std::string& text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
-
 
 }  // namespace
 

@@ -6,8 +6,8 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <unicode/uchar.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -24,8 +24,9 @@ using nlohmann::json;
 
 std::optional<ToolAction> OllamaModel::removeAction(const std::string& modelsFolder) const {
     if (!ToolAction::isSafeArgument(name)) return std::nullopt;
-    return ToolAction{{"ollama", "rm", name}, std::string(RuleIDs::ollamaModels), name, modelsFolder, modelsFolder,
-                      ownBytes, rules::Rule::Safety::review};
+    return ToolAction{
+        {"ollama", "rm", name},     std::string(RuleIDs::ollamaModels), name, modelsFolder, modelsFolder, ownBytes,
+        rules::Rule::Safety::review};
 }
 
 namespace OllamaInventory {

@@ -101,7 +101,8 @@ std::vector<DevProject> projects(const rules::RuleAnalysis& analysis, const Node
         project.node = folder;
         project.items = std::move(itemsOfProject[folder.value]);
         std::stable_sort(project.items.begin(), project.items.end(), [&](std::int64_t a, std::int64_t b) {
-            return items[static_cast<std::size_t>(a)].sizes.allocated > items[static_cast<std::size_t>(b)].sizes.allocated;
+            return items[static_cast<std::size_t>(a)].sizes.allocated >
+                   items[static_cast<std::size_t>(b)].sizes.allocated;
         });
         project.sizes = node_model::NodeSizes::zero;
         for (auto index : project.items) project.sizes += items[static_cast<std::size_t>(index)].sizes;

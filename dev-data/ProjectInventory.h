@@ -28,9 +28,7 @@ struct DevProject {
     std::optional<support::Date> lastActivity;  ///< absent for the home folder and the root
 
     /// Untouched for more than staleInterval seconds before `now`.
-    bool isStale(support::Date now) const {
-        return lastActivity && now.secondsSince(*lastActivity) > staleInterval;
-    }
+    bool isStale(support::Date now) const { return lastActivity && now.secondsSince(*lastActivity) > staleInterval; }
 
     friend bool operator==(const DevProject&, const DevProject&) = default;
 };

@@ -1,12 +1,11 @@
 #include "dev-data/Text.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -60,7 +59,8 @@ std::string_view trimming(std::string_view text, bool lineBreaksToo) {
 std::vector<std::size_t> graphemeBoundaries(std::string_view text) {
     std::vector<std::size_t> offsets;
     UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    icu::UnicodeString unicode =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     if (U_FAILURE(status)) {
         for (std::size_t i = 0; i <= text.size(); ++i) offsets.push_back(i);

@@ -40,10 +40,10 @@ inline constexpr std::string_view lmStudioModels = "ai-models.lm-studio.models";
 inline constexpr std::string_view huggingFaceHubCache = "ai-models.huggingface.hub-cache";
 
 /// All thirteen, in declaration order.
-inline constexpr std::string_view all[] = {simulatorDevices, simulatorRuntimes, derivedData,   deviceSupport,
-                                           archives,         dockerDiskImage,   orbstackData,  colimaVirtualMachines,
-                                           androidVirtualDevices, androidSystemImages, ollamaModels, lmStudioModels,
-                                           huggingFaceHubCache};
+inline constexpr std::string_view all[] = {
+    simulatorDevices, simulatorRuntimes, derivedData,           deviceSupport,         archives,
+    dockerDiskImage,  orbstackData,      colimaVirtualMachines, androidVirtualDevices, androidSystemImages,
+    ollamaModels,     lmStudioModels,    huggingFaceHubCache};
 }  // namespace RuleIDs
 
 struct ToolAction {

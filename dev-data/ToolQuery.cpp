@@ -23,7 +23,7 @@ std::string ToolQuery::Failure::description() const {
 }
 
 support::Result<std::string, ToolQuery::Failure> ToolQuery::run(const std::vector<std::string>& argv,
-                                                                 std::stop_token stop) const {
+                                                                std::stop_token stop) const {
     if (argv.empty()) return support::unexpected(Failure::notInstalled(""));
     auto executable = tools.locate(argv[0], "");
     if (!executable) return support::unexpected(Failure::notInstalled(argv[0]));

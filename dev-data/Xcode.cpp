@@ -107,7 +107,8 @@ DerivedDataFolder derivedDataFolder(node_model::NodeID node, const std::string& 
 
 std::vector<DerivedDataFolder> readDerivedDataFolders(node_model::NodeID folder, const node_model::NodeTable& tree) {
     std::vector<DerivedDataFolder> result;
-    for (const auto& child : directoryChildren(folder, tree)) result.push_back(derivedDataFolder(child.node, child.path, tree));
+    for (const auto& child : directoryChildren(folder, tree))
+        result.push_back(derivedDataFolder(child.node, child.path, tree));
     std::stable_sort(result.begin(), result.end(), [](const DerivedDataFolder& a, const DerivedDataFolder& b) {
         return a.sizes.allocated > b.sizes.allocated;
     });

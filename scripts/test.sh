@@ -26,10 +26,10 @@ done
 jobs=$(nproc)
 status=0
 
-# The architecture page's target graph must match the build's. Unformatted sources are listed
-# (the format-check target); they do not fail the run yet.
+# The architecture page's target graph must match the build's, and every source must be formatted
+# with the repository's style (scripts/format.sh --write formats them).
 bash scripts/architecture-graph.sh --check || status=1
-bash scripts/format.sh --check || echo "test: some sources are not formatted (listed above)" >&2
+bash scripts/format.sh --check || status=1
 
 # Warnings are errors in builds that ask for it (-DPARDLE_WERROR=ON); the test command leaves it off
 # until every module has been built clean under it once.

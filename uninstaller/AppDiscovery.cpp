@@ -118,8 +118,8 @@ std::optional<std::vector<std::string>> HomeAppIndex::registeredApps(const std::
 namespace AppDiscovery {
 
 const std::set<std::string, std::less<>>& skippedFolderNames() {
-    static const std::set<std::string, std::less<>> names{"node_modules", "vendor", "build",    "Build",    "DerivedData",
-                                                          "target",       "dist",   "Pods",     "Carthage", ".build"};
+    static const std::set<std::string, std::less<>> names{"node_modules", "vendor", "build", "Build",    "DerivedData",
+                                                          "target",       "dist",   "Pods",  "Carthage", ".build"};
     return names;
 }
 
@@ -139,7 +139,8 @@ bool isSearchResultTaken(const std::string& folder, const std::string& path) {
     if (parts.front() == "Library" || parts.front().starts_with(".")) return false;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
         const auto& part = parts[i];
-        if (isAppName(part) || part.starts_with(".") || part.ends_with(".noindex") || skippedFolderNames().contains(part))
+        if (isAppName(part) || part.starts_with(".") || part.ends_with(".noindex") ||
+            skippedFolderNames().contains(part))
             return false;
     }
     return true;
@@ -174,7 +175,8 @@ std::vector<AppIdentity> installedApps(const UninstallPlaces& places, bool inclu
         for (auto& path : index->searchApps(places.context.home())) {
             if (std::find(candidates.begin(), candidates.end(), path) != candidates.end()) continue;
             bool insideAppFolder = false;
-            for (const auto& folder : expandedFolders) insideAppFolder = insideAppFolder || path.starts_with(folder + "/");
+            for (const auto& folder : expandedFolders)
+                insideAppFolder = insideAppFolder || path.starts_with(folder + "/");
             if (!insideAppFolder) candidates.push_back(std::move(path));
         }
     }

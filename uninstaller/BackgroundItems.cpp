@@ -42,11 +42,13 @@ bool BackgroundItems::isValidUnitName(std::string_view unit) {
     return isValidLabel(unit) && unit.size() > 8 && unit.ends_with(".service");
 }
 
-std::optional<int> BackgroundItems::runLaunchctl(const std::vector<std::string>& arguments, std::stop_token stop) const {
+std::optional<int> BackgroundItems::runLaunchctl(const std::vector<std::string>& arguments,
+                                                 std::stop_token stop) const {
     return runTool(tools_.launchctl, arguments, {}, std::move(stop));
 }
 
-std::optional<int> BackgroundItems::runSystemctl(const std::vector<std::string>& arguments, std::stop_token stop) const {
+std::optional<int> BackgroundItems::runSystemctl(const std::vector<std::string>& arguments,
+                                                 std::stop_token stop) const {
     return runTool(tools_.systemctl, arguments, {"XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS"}, std::move(stop));
 }
 

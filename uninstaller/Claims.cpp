@@ -104,7 +104,8 @@ std::vector<std::size_t> AppLookup::jobOwners(const app_evidence::LaunchdJob& jo
 // ---- ClaimCollector ----
 
 ClaimCollector::ClaimCollector(const LibraryIndex::Entry& entry, const std::vector<app_evidence::AppIdentity>& apps,
-                               const AppLookup& lookup, Leftover leftover, std::vector<app_evidence::LaunchdJob> startedBy)
+                               const AppLookup& lookup, Leftover leftover,
+                               std::vector<app_evidence::LaunchdJob> startedBy)
     : entry_(entry),
       apps_(apps),
       lookup_(lookup),
@@ -187,7 +188,8 @@ void ClaimCollector::matchNames() {
     }
     if (auto it = lookup_.bySqueezedName.find(AppLookup::squeezed(lower_)); it != lookup_.bySqueezedName.end())
         for (std::size_t app : it->second)
-            if (std::find(named.begin(), named.end(), app) == named.end()) add(app, Evidence::similarName(entry_.name), 0);
+            if (std::find(named.begin(), named.end(), app) == named.end())
+                add(app, Evidence::similarName(entry_.name), 0);
 }
 
 void ClaimCollector::matchAll() {

@@ -10,8 +10,8 @@ namespace uninstaller {
 namespace {
 
 constexpr std::array<std::string_view, 15> caseNames{
-    "appBundle", "bundleID",   "helperID",     "appGroup",      "containerRecord",
-    "homebrew",  "homebrewBroadly", "receipt", "launchdJob",    "crashReport",
+    "appBundle", "bundleID",        "helperID",    "appGroup",       "containerRecord",
+    "homebrew",  "homebrewBroadly", "receipt",     "launchdJob",     "crashReport",
     "appName",   "sharedPackage",   "similarName", "missingProgram", "noAppWithID"};
 
 }  // namespace

@@ -183,10 +183,10 @@ std::vector<Claim> LeftoverFinder::caskClaims(const AppIdentity& app, std::size_
             }
             if (!found || !isCandidate(entry.logicalPath)) continue;
             const bool broadly = sharingDeveloper && isVendorLevelName(found->label, app);
-            claims.push_back(Claim{position,
-                                   entryLeftover(entry, broadly ? Evidence::homebrewBroadly(cask.token)
-                                                                : Evidence::homebrew(cask.token)),
-                                   0});
+            claims.push_back(Claim{
+                position,
+                entryLeftover(entry, broadly ? Evidence::homebrewBroadly(cask.token) : Evidence::homebrew(cask.token)),
+                0});
         }
     }
     return claims;
@@ -209,7 +209,8 @@ Claims::Resolution LeftoverFinder::collectClaims(const std::vector<AppIdentity>&
         std::vector<app_evidence::LaunchdJob> startedBy;
         if (entry.folder.kind == LeftoverKind::helperTool)
             if (auto it = jobsByProgram.find(entry.path); it != jobsByProgram.end()) startedBy = it->second;
-        ClaimCollector collector(entry, apps, lookup, entryLeftover(entry, Evidence::appBundle()), std::move(startedBy));
+        ClaimCollector collector(entry, apps, lookup, entryLeftover(entry, Evidence::appBundle()),
+                                 std::move(startedBy));
         collector.matchAll();
         claims.add(collector.takeClaims());
     }
@@ -220,7 +221,8 @@ Claims::Resolution LeftoverFinder::collectClaims(const std::vector<AppIdentity>&
 
 // ---- receipts ----
 
-std::vector<Leftover> LeftoverFinder::leftoversFromReceipts(const AppIdentity& app, const std::vector<AppIdentity>& apps,
+std::vector<Leftover> LeftoverFinder::leftoversFromReceipts(const AppIdentity& app,
+                                                            const std::vector<AppIdentity>& apps,
                                                             const std::vector<Receipt>& receipts) const {
     std::map<std::string, Leftover> result;  // by real path; the first item made for a path stays
     const bool shares = sharesDeveloperPrefix(app, apps);
@@ -263,11 +265,13 @@ std::vector<Leftover> LeftoverFinder::leftoversFromReceipts(const AppIdentity& a
     return out;
 }
 
-std::vector<Leftover> LeftoverFinder::receiptLeftovers(const AppIdentity& app, const std::vector<AppIdentity>& apps) const {
+std::vector<Leftover> LeftoverFinder::receiptLeftovers(const AppIdentity& app,
+                                                       const std::vector<AppIdentity>& apps) const {
     std::vector<Receipt> receipts;
     for (const auto& identifier : receipts_.packagesOwning(app.path))
         receipts.emplace_back(identifier, receipts_.info(identifier));
-    return UninstallerIO::run(UninstallerIO::Lane::waitedFor, [&] { return leftoversFromReceipts(app, apps, receipts); })
+    return UninstallerIO::run(UninstallerIO::Lane::waitedFor,
+                              [&] { return leftoversFromReceipts(app, apps, receipts); })
         .get();
 }
 

@@ -41,8 +41,8 @@ public:
     /// A package identifier and the absolute paths of the files it installed.
     using Receipt = std::pair<std::string, std::vector<std::string>>;
 
-    LeftoverFinder(UninstallPlaces places, std::shared_ptr<const app_evidence::CaskData> casks, rules::Denylist denylist,
-                   app_evidence::PackageReceipts receipts = app_evidence::PackageReceipts())
+    LeftoverFinder(UninstallPlaces places, std::shared_ptr<const app_evidence::CaskData> casks,
+                   rules::Denylist denylist, app_evidence::PackageReceipts receipts = app_evidence::PackageReceipts())
         : places_(std::move(places)),
           casks_(std::move(casks)),
           denylist_(std::move(denylist)),

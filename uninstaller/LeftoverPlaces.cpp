@@ -36,7 +36,8 @@ const std::vector<std::string>& otherPlaces() {
     return places;
 }
 
-ListingCache::ListingCache() : list([](const std::string& folder) { return app_evidence::sortedFolderEntries(folder); }) {}
+ListingCache::ListingCache()
+    : list([](const std::string& folder) { return app_evidence::sortedFolderEntries(folder); }) {}
 
 Listing::Listing(std::vector<std::string> listed) : names(std::move(listed)) {
     std::erase_if(names, [](const std::string& name) { return name == "." || name == ".."; });
@@ -46,7 +47,8 @@ Listing::Listing(std::vector<std::string> listed) : names(std::move(listed)) {
     for (std::size_t i = 0; i < names.size(); ++i) firstByLowered.try_emplace(lowered[i], i);
     byLowered.resize(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) byLowered[i] = i;
-    std::sort(byLowered.begin(), byLowered.end(), [&](std::size_t a, std::size_t b) { return lowered[a] < lowered[b]; });
+    std::sort(byLowered.begin(), byLowered.end(),
+              [&](std::size_t a, std::size_t b) { return lowered[a] < lowered[b]; });
 }
 
 std::vector<std::size_t> Listing::beginningWith(std::string_view loweredPrefix) const {
@@ -94,7 +96,8 @@ std::optional<std::string> topLevelItem(std::string_view realPath, const rules::
     return std::nullopt;
 }
 
-std::vector<std::string> expandPattern(std::string_view pattern, const rules::PathContext& context, ListingCache& cache) {
+std::vector<std::string> expandPattern(std::string_view pattern, const rules::PathContext& context,
+                                       ListingCache& cache) {
     std::string start;
     std::string_view rest;
     if (pattern.starts_with("~/")) {
@@ -120,7 +123,8 @@ std::vector<std::string> expandPattern(std::string_view pattern, const rules::Pa
         if (glob) {
             const auto special = piece.find_first_of("*?[\\");
             const auto literal = piece.substr(0, special);
-            if (std::all_of(literal.begin(), literal.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            if (std::all_of(literal.begin(), literal.end(),
+                            [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
                 globPrefix = support::lowercased(literal);
         }
         for (const auto& candidate : candidates) {

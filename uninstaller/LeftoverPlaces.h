@@ -24,9 +24,9 @@ inline constexpr std::size_t expansionLimit = 200;
 /// One folder's names in listing order, with the look-ups a pattern piece needs.
 struct Listing {
     std::vector<std::string> names;
-    std::vector<std::string> lowered;                            ///< each name lower-cased
+    std::vector<std::string> lowered;                             ///< each name lower-cased
     std::unordered_map<std::string, std::size_t> firstByLowered;  ///< the first name of each lower-cased form
-    std::vector<std::size_t> byLowered;                          ///< positions in the order of `lowered`
+    std::vector<std::size_t> byLowered;                           ///< positions in the order of `lowered`
 
     explicit Listing(std::vector<std::string> names);
     /// The positions, ascending, of the names whose lower-cased form begins with the text.
@@ -54,6 +54,7 @@ std::optional<std::string> topLevelItem(std::string_view realPath, const rules::
 
 /// The existing logical paths a pattern ("~/..." or "/...") matches, piece by piece; a piece "." or
 /// ".." makes the pattern match nothing.
-std::vector<std::string> expandPattern(std::string_view pattern, const rules::PathContext& context, ListingCache& cache);
+std::vector<std::string> expandPattern(std::string_view pattern, const rules::PathContext& context,
+                                       ListingCache& cache);
 
 }  // namespace uninstaller::LeftoverPlaces

@@ -49,8 +49,9 @@ const FileSystemCalls& FileSystemCalls::system() {
                 if (name.starts_with(".")) continue;  // hidden, and "." and ".."
                 listed.push_back({std::string(name), std::nullopt});
             }
-            std::sort(listed.begin(), listed.end(),
-                      [](const FileSystemCalls::Listed& a, const FileSystemCalls::Listed& b) { return a.name < b.name; });
+            std::sort(
+                listed.begin(), listed.end(),
+                [](const FileSystemCalls::Listed& a, const FileSystemCalls::Listed& b) { return a.name < b.name; });
             const int descriptor = ::dirfd(stream);
             for (auto& item : listed) {
                 struct stat info = {};
@@ -95,11 +96,11 @@ LibraryIndex LibraryIndex::build(const UninstallPlaces& places, const FileSystem
             // A link is recorded as a link and never followed.
             entry.itemKind = status->kind;
             entry.isOwnedByAnotherUser = status->owner != self;
-            if (folder.kind == LeftoverKind::container && places.fullDiskAccess &&
-                folder.logicalPath != "~/.var/app" && !app_evidence::IdentifierMatch::bundleIDInName(name) &&
+            if (folder.kind == LeftoverKind::container && places.fullDiskAccess && folder.logicalPath != "~/.var/app" &&
+                !app_evidence::IdentifierMatch::bundleIDInName(name) &&
                 entry.itemKind == node_model::NodeKind::directory) {
-                if (auto metadata = app_evidence::readPropertyList(entry.path +
-                                                                   "/.com.apple.containermanagerd.metadata.plist"))
+                if (auto metadata =
+                        app_evidence::readPropertyList(entry.path + "/.com.apple.containermanagerd.metadata.plist"))
                     entry.containerOwner = app_evidence::plistString(*metadata, "MCMMetadataIdentifier");
             }
             if ((folder.kind == LeftoverKind::launchAgent || folder.kind == LeftoverKind::launchDaemon) &&

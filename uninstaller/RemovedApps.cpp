@@ -59,9 +59,8 @@ std::vector<std::string_view> dotPieces(std::string_view text) {
 }
 
 bool isTeamIdentifier(std::string_view piece) {
-    return piece.size() == 10 && std::all_of(piece.begin(), piece.end(), [](char c) {
-               return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-           });
+    return piece.size() == 10 && std::all_of(piece.begin(), piece.end(),
+                                             [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
 }
 
 }  // namespace
@@ -85,8 +84,9 @@ Leftover RemovedAppFinder::unrecordedLeftover(const LibraryIndex::Entry& entry, 
     for (const auto& cask : casks) {
         const auto listing = cask.listing(entry.logicalPath, {identifier});
         if (!listing) continue;
-        leftover.addEvidence({*listing == app_evidence::HomebrewCask::Listing::exact ? Evidence::homebrew(cask.token)
-                                                                                    : Evidence::homebrewBroadly(cask.token)});
+        leftover.addEvidence({*listing == app_evidence::HomebrewCask::Listing::exact
+                                  ? Evidence::homebrew(cask.token)
+                                  : Evidence::homebrewBroadly(cask.token)});
         break;
     }
     return leftover;
@@ -118,8 +118,9 @@ std::vector<RemovedApp> RemovedAppFinder::findUnrecordedApps(const std::vector<L
             }))
             continue;
         if (denylist.neverRemoves(entry.logicalPath)) continue;
-        if (std::any_of(LeftoverFolder::all().begin(), LeftoverFolder::all().end(),
-                        [&](const LeftoverFolder& folder) { return startsWithFolder(folder.logicalPath, entry.logicalPath); }))
+        if (std::any_of(LeftoverFolder::all().begin(), LeftoverFolder::all().end(), [&](const LeftoverFolder& folder) {
+                return startsWithFolder(folder.logicalPath, entry.logicalPath);
+            }))
             continue;
         if (IdentifierMatch::isApple(entry.name)) continue;
         const auto candidate = candidateBundleID(entry);
@@ -127,7 +128,8 @@ std::vector<RemovedApp> RemovedAppFinder::findUnrecordedApps(const std::vector<L
         std::string key = support::lowercased(*candidate);
         displayForm.try_emplace(key, *candidate);
         if (std::any_of(known.begin(), known.end(), [&](const std::string& identifier) {
-                return IdentifierMatch::isSameOrNested(key, identifier) || IdentifierMatch::isSameOrNested(identifier, key);
+                return IdentifierMatch::isSameOrNested(key, identifier) ||
+                       IdentifierMatch::isSameOrNested(identifier, key);
             }))
             continue;
         if (auto prefix = IdentifierMatch::developerPrefix(key); prefix && prefixesInUse.contains(*prefix)) continue;

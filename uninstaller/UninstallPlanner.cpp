@@ -79,7 +79,8 @@ cleanup::TrashGroup plan(const UninstallSubject& subject, const std::vector<Left
 std::vector<BackgroundItems::UserJob> userLaunchAgents(const std::vector<Leftover>& leftovers) {
     std::vector<BackgroundItems::UserJob> jobs;
     for (const auto& leftover : leftovers) {
-        if (leftover.kind != app_evidence::LeftoverKind::launchAgent || !leftover.logicalPath.starts_with("~/")) continue;
+        if (leftover.kind != app_evidence::LeftoverKind::launchAgent || !leftover.logicalPath.starts_with("~/"))
+            continue;
         if (leftover.logicalPath.starts_with("~/.config/systemd/user/")) {
             const std::string unit = support::lastPathComponent(leftover.path);
             if (BackgroundItems::isValidUnitName(unit))
@@ -95,7 +96,8 @@ std::vector<BackgroundItems::UserJob> userLaunchAgents(const std::vector<Leftove
 }  // namespace UninstallPlanner
 }  // namespace uninstaller
 
-std::size_t std::hash<uninstaller::UninstallPlaces>::operator()(const uninstaller::UninstallPlaces& places) const noexcept {
+std::size_t std::hash<uninstaller::UninstallPlaces>::operator()(
+    const uninstaller::UninstallPlaces& places) const noexcept {
     using app_evidence::detail::hashField;
     std::size_t seed = 0;
     hashField(seed, places.context.root());

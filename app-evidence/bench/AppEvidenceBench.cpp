@@ -44,11 +44,10 @@ struct Bundles {
         for (int i = 0; i < 300; ++i) {
             const std::string id = "com.vendor" + std::to_string(i) + ".app";
             const std::string bundle = root + "/App" + std::to_string(i) + ".app";
-            writePlist(bundle + "/Contents/Info.plist",
-                       dict({{"CFBundleIdentifier", id},
-                             {"CFBundleName", "App " + std::to_string(i)},
-                             {"CFBundleShortVersionString", "1." + std::to_string(i)},
-                             {"CFBundleExecutable", "app"}}));
+            writePlist(bundle + "/Contents/Info.plist", dict({{"CFBundleIdentifier", id},
+                                                              {"CFBundleName", "App " + std::to_string(i)},
+                                                              {"CFBundleShortVersionString", "1." + std::to_string(i)},
+                                                              {"CFBundleExecutable", "app"}}));
             writePlist(bundle + "/Contents/Library/LoginItems/Helper.app/Contents/Info.plist",
                        dict({{"CFBundleIdentifier", "com.vendor" + std::to_string(i) + ".helper"}}));
             writePlist(bundle + "/Contents/Library/LaunchAgents/" + id + ".agent.plist",

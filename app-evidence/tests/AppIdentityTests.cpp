@@ -7,8 +7,8 @@
 
 #include "app-evidence/AppIdentity.h"
 #include "app-evidence/LaunchdJob.h"
-#include "app-evidence/tests/Fixtures.h"
 #include "app-evidence/testing/FixtureCodeSignature.h"
+#include "app-evidence/tests/Fixtures.h"
 #include "platform/ProcessLauncher.h"
 #include "support/testing/TempFolder.h"
 
@@ -114,9 +114,9 @@ TEST(AppIdentityRead, HelpersAreTheNestedBundlesOfOtherIdentifiers) {
     ASSERT_TRUE(identity);
     EXPECT_EQ(identity->helperBundleIDs, (std::vector<std::string>{"com.example.login", "com.example.share",
                                                                    "com.example.tool", "com.other.ext"}));
-    EXPECT_EQ(identity->allBundleIDs(), (std::vector<std::string>{"com.example.app", "com.example.login",
-                                                                  "com.example.share", "com.example.tool",
-                                                                  "com.other.ext"}));
+    EXPECT_EQ(identity->allBundleIDs(),
+              (std::vector<std::string>{"com.example.app", "com.example.login", "com.example.share", "com.example.tool",
+                                        "com.other.ext"}));
 }
 
 TEST(AppIdentityRead, BundledJobsComeFromTheLaunchFolders) {
@@ -201,9 +201,9 @@ TEST(AppIdentitySignature, PartialSigningInformation) {
         const char* json;
         AppIdentity::SignatureFacts expected;
     } cases[] = {
-        {R"({})", {}},                                              // ad hoc: no signer, no team
-        {R"({"groups": "group.x"})", {}},                           // not a list
-        {R"({"groups": ["a", 1]})", {}},                            // not a list of strings
+        {R"({})", {}},                     // ad hoc: no signer, no team
+        {R"({"groups": "group.x"})", {}},  // not a list
+        {R"({"groups": ["a", 1]})", {}},   // not a list of strings
         {R"({"certificates": ["Software Signing"]})", {std::nullopt, {}, AppIdentity::Signer::apple()}},
         {R"({"teamID": "ABCDE12345", "developerID": false})", {"ABCDE12345", {}, std::nullopt}},
     };
@@ -258,12 +258,13 @@ TEST(AppIdentityJSON, RoundTripsAndLeavesAbsentOptionalsOut) {
     const AppIdentity full = fullIdentity();
     auto text = support::json::encode(full);
     ASSERT_TRUE(text);
-    EXPECT_EQ(*text,
-              R"({"bundleID":"com.example.app","bundledJobs":[{"isDaemon":false,"label":"com.example.agent"},)"
-              R"({"isDaemon":true,"label":"com.example.daemon"}],"executableName":"foo","groupIDs":["group.com.example"],)"
-              R"("helperBundleIDs":["com.example.helper"],"isFromAppStore":true,"isOwnedByAnotherUser":true,)"
-              R"("isProtectedByMacOS":false,"name":"Foo","path":"/Applications/Foo.app",)"
-              R"("signer":{"developer":{"_0":"Example Corp"}},"teamID":"ABCDE12345","version":"1.2"})");
+    EXPECT_EQ(
+        *text,
+        R"({"bundleID":"com.example.app","bundledJobs":[{"isDaemon":false,"label":"com.example.agent"},)"
+        R"({"isDaemon":true,"label":"com.example.daemon"}],"executableName":"foo","groupIDs":["group.com.example"],)"
+        R"("helperBundleIDs":["com.example.helper"],"isFromAppStore":true,"isOwnedByAnotherUser":true,)"
+        R"("isProtectedByMacOS":false,"name":"Foo","path":"/Applications/Foo.app",)"
+        R"("signer":{"developer":{"_0":"Example Corp"}},"teamID":"ABCDE12345","version":"1.2"})");
     EXPECT_EQ(support::json::decode<AppIdentity>(*text).value(), full);
 
     AppIdentity bare = full;
@@ -350,22 +351,31 @@ TEST(LaunchdJob, ReadsTheJobOfAPropertyList) {
         Json plist;
         std::optional<LaunchdJob> expected;
     } cases[] = {
-        {"only-arguments", {{"Label", "a.b.c"}, {"ProgramArguments", Json::array({"/bin/tool", "-x"})}},
+        {"only-arguments",
+         {{"Label", "a.b.c"}, {"ProgramArguments", Json::array({"/bin/tool", "-x"})}},
          LaunchdJob{"a.b.c", "/bin/tool", std::nullopt, {}}},
-        {"program-wrong-type", {{"Label", "a.b.c"}, {"Program", 5}, {"ProgramArguments", Json::array({"/bin/arg"})}},
+        {"program-wrong-type",
+         {{"Label", "a.b.c"}, {"Program", 5}, {"ProgramArguments", Json::array({"/bin/arg"})}},
          LaunchdJob{"a.b.c", "/bin/arg", std::nullopt, {}}},
-        {"program-wins", {{"Label", "a.b.c"}, {"Program", "/bin/p"}, {"ProgramArguments", Json::array({"/bin/arg"})}},
+        {"program-wins",
+         {{"Label", "a.b.c"}, {"Program", "/bin/p"}, {"ProgramArguments", Json::array({"/bin/arg"})}},
          LaunchdJob{"a.b.c", "/bin/p", std::nullopt, {}}},
-        {"empty-arguments", {{"Label", "a.b.c"}, {"ProgramArguments", Json::array()}},
+        {"empty-arguments",
+         {{"Label", "a.b.c"}, {"ProgramArguments", Json::array()}},
          LaunchdJob{"a.b.c", std::nullopt, std::nullopt, {}}},
-        {"mixed-arguments", {{"Label", "a.b.c"}, {"ProgramArguments", Json::array({"/bin/a", 1})}},
+        {"mixed-arguments",
+         {{"Label", "a.b.c"}, {"ProgramArguments", Json::array({"/bin/a", 1})}},
          LaunchdJob{"a.b.c", std::nullopt, std::nullopt, {}}},
-        {"associated-one", {{"Label", "a.b.c"}, {"AssociatedBundleIdentifiers", "com.example.app"}},
+        {"associated-one",
+         {{"Label", "a.b.c"}, {"AssociatedBundleIdentifiers", "com.example.app"}},
          LaunchdJob{"a.b.c", std::nullopt, std::nullopt, {"com.example.app"}}},
         {"associated-list",
-         {{"Label", "a.b.c"}, {"AssociatedBundleIdentifiers", Json::array({"x.y.z", "p.q.r"})}, {"BundleProgram", "Contents/MacOS/x"}},
+         {{"Label", "a.b.c"},
+          {"AssociatedBundleIdentifiers", Json::array({"x.y.z", "p.q.r"})},
+          {"BundleProgram", "Contents/MacOS/x"}},
          LaunchdJob{"a.b.c", std::nullopt, "Contents/MacOS/x", {"x.y.z", "p.q.r"}}},
-        {"associated-number", {{"Label", "a.b.c"}, {"AssociatedBundleIdentifiers", 1}},
+        {"associated-number",
+         {{"Label", "a.b.c"}, {"AssociatedBundleIdentifiers", 1}},
          LaunchdJob{"a.b.c", std::nullopt, std::nullopt, {}}},
         {"empty-label", {{"Label", ""}}, std::nullopt},
         {"number-label", {{"Label", 3}}, std::nullopt},
@@ -414,11 +424,13 @@ TEST(LaunchdJob, ProgramIsMissingBelowTheRoot) {
     fixtures::writeFile(folder.file("usr/local/bin/tool"), "");
     ASSERT_EQ(::symlink("/nonexistent", folder.file("usr/local/bin/dangling").c_str()), 0);
     fixtures::writeFile(folder.file("file"), "");
-    auto job = [](std::optional<std::string> program) { return LaunchdJob{"a.b.c", std::move(program), std::nullopt, {}}; };
+    auto job = [](std::optional<std::string> program) {
+        return LaunchdJob{"a.b.c", std::move(program), std::nullopt, {}};
+    };
     EXPECT_FALSE(job("/usr/local/bin/tool").programIsMissing(folder.path()));
     EXPECT_TRUE(job("/usr/local/bin/gone").programIsMissing(folder.path()));
     EXPECT_FALSE(job("/usr/local/bin/dangling").programIsMissing(folder.path()));  // a link is something
-    EXPECT_FALSE(job("/file/below").programIsMissing(folder.path()));             // ENOTDIR, not ENOENT
+    EXPECT_FALSE(job("/file/below").programIsMissing(folder.path()));              // ENOTDIR, not ENOENT
     EXPECT_FALSE(job("relative/tool").programIsMissing(folder.path()));
     EXPECT_FALSE(job(std::nullopt).programIsMissing(folder.path()));
     EXPECT_FALSE(job("/bin/sh").programIsMissing("/"));
@@ -427,11 +439,16 @@ TEST(LaunchdJob, ProgramIsMissingBelowTheRoot) {
 
 TEST(LaunchdJob, JSONForm) {
     const LaunchdJob job{"a.b.c", "/bin/p", std::nullopt, {"x.y.z"}};
-    EXPECT_EQ(support::json::encode(job).value(), R"({"associatedBundleIDs":["x.y.z"],"label":"a.b.c","program":"/bin/p"})");
-    EXPECT_EQ(support::json::decode<LaunchdJob>(R"({"label":"a.b.c","program":"/bin/p","associatedBundleIDs":["x.y.z"]})").value(), job);
+    EXPECT_EQ(support::json::encode(job).value(),
+              R"({"associatedBundleIDs":["x.y.z"],"label":"a.b.c","program":"/bin/p"})");
+    EXPECT_EQ(
+        support::json::decode<LaunchdJob>(R"({"label":"a.b.c","program":"/bin/p","associatedBundleIDs":["x.y.z"]})")
+            .value(),
+        job);
     EXPECT_FALSE(support::json::decode<LaunchdJob>(R"({"label":"a.b.c"})"));
     EXPECT_FALSE(support::json::decode<LaunchdJob>(R"({"associatedBundleIDs":[]})"));
-    EXPECT_NE(std::hash<LaunchdJob>{}(job), std::hash<LaunchdJob>{}(LaunchdJob{"a.b.c", std::nullopt, "/bin/p", {"x.y.z"}}));
+    EXPECT_NE(std::hash<LaunchdJob>{}(job),
+              std::hash<LaunchdJob>{}(LaunchdJob{"a.b.c", std::nullopt, "/bin/p", {"x.y.z"}}));
 }
 
 // ---- the fixture backend stays out of the library programs link ----

@@ -101,7 +101,9 @@ TEST(CaskData, MatchingCasksOfAnApplication) {
     } cases[] = {
         {"identifier alone", {"com.example.app"}, std::nullopt, {"plain", "other-app"}},
         {"with the file name", {"com.example.app"}, "FOO.APP", {"plain", "foreign-listing-file"}},
-        {"helpers' casks, in file order", {"com.example.helper", "com.example.app"}, std::nullopt,
+        {"helpers' casks, in file order",
+         {"com.example.helper", "com.example.app"},
+         std::nullopt,
          {"plain", "other-app", "helper-cask"}},
         {"short identifiers match only by file", {"example"}, std::nullopt, {}},
         {"short identifier and its file", {"example"}, "Short.app", {"short-listing-file"}},
@@ -116,11 +118,13 @@ TEST(CaskData, MatchingCasksOfAnApplication) {
     app.path = "/Applications/Foo.app";
     app.bundleID = "com.example.app";
     app.helperBundleIDs = {"com.example.helper"};
-    EXPECT_EQ(tokens(matchingCasks(app, data)), (std::vector<std::string>{"plain", "foreign-listing-file", "helper-cask"}));
+    EXPECT_EQ(tokens(matchingCasks(app, data)),
+              (std::vector<std::string>{"plain", "foreign-listing-file", "helper-cask"}));
 }
 
 TEST(HomebrewCask, CoveringPatterns) {
-    HomebrewCask cask{"t", "t", {}, {}, {"~/Library/Caches/com.example.*", "~/Library/../*"}, {}, {}, {"/Applications/Ex?mple.app"}};
+    HomebrewCask cask{
+        "t", "t", {}, {}, {"~/Library/Caches/com.example.*", "~/Library/../*"}, {}, {}, {"/Applications/Ex?mple.app"}};
     const struct {
         const char* path;
         std::optional<std::string> pattern;
@@ -142,9 +146,14 @@ TEST(HomebrewCask, CoveringPatterns) {
 }
 
 TEST(HomebrewCask, Listing) {
-    HomebrewCask one{"one", "One", {"Foo.app"}, {"com.example.app"},
+    HomebrewCask one{"one",
+                     "One",
+                     {"Foo.app"},
+                     {"com.example.app"},
                      {"~/Library/Preferences/com.other.thing.plist", "~/Library/Caches/*", "~/.foo"},
-                     {}, {}, {"/Applications/Foo.app"}};
+                     {},
+                     {},
+                     {"/Applications/Foo.app"}};
     HomebrewCask two = one;
     two.apps = {"Foo.app", "Bar.app"};
     HomebrewCask idsOnly = one;

@@ -33,12 +33,9 @@ TEST(IdentifierMatch, DeveloperPrefixAndComponent) {
         std::optional<std::string> prefix;
         std::optional<std::string> component;
     } cases[] = {
-        {"COM.Example.App", "com.example", "example"},
-        {"com..example.app", "com.example", "example"},
-        {"com.example", std::nullopt, std::nullopt},
-        {"", std::nullopt, std::nullopt},
-        {"...", std::nullopt, std::nullopt},
-        {"org.mozilla.firefox.helper", "org.mozilla", "mozilla"},
+        {"COM.Example.App", "com.example", "example"}, {"com..example.app", "com.example", "example"},
+        {"com.example", std::nullopt, std::nullopt},   {"", std::nullopt, std::nullopt},
+        {"...", std::nullopt, std::nullopt},           {"org.mozilla.firefox.helper", "org.mozilla", "mozilla"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(M::developerPrefix(c.identifier), c.prefix) << c.identifier;
@@ -63,12 +60,12 @@ TEST(IdentifierMatch, AppleIdentifiersAndGlobs) {
         const char* pattern;
         bool expected;
     } globs[] = {
-        {".hidden", "*", false},      {"Foo.app", "foo*", true}, {".hidden", ".*", true},
-        {"a/b", "a*", true},          {"x", "[xy]", true},       {"FOO", "f?o", true},
-        {".", ".*", true},            {".", ".", false},         {"..", "..", false},
-        {"name", "", false},          {"", "", true},
+        {".hidden", "*", false}, {"Foo.app", "foo*", true}, {".hidden", ".*", true}, {"a/b", "a*", true},
+        {"x", "[xy]", true},     {"FOO", "f?o", true},      {".", ".*", true},       {".", ".", false},
+        {"..", "..", false},     {"name", "", false},       {"", "", true},
     };
-    for (const auto& g : globs) EXPECT_EQ(M::globMatches(g.name, g.pattern), g.expected) << g.name << " ~ " << g.pattern;
+    for (const auto& g : globs)
+        EXPECT_EQ(M::globMatches(g.name, g.pattern), g.expected) << g.name << " ~ " << g.pattern;
 }
 
 TEST(IdentifierMatch, BundleIDInName) {

@@ -15,8 +15,8 @@ TEST(LeftoverKind, StringsAndGroups) {
         EXPECT_EQ(support::json::decode<LeftoverKind>("\"" + std::string(toString(kind)) + "\"").value(), kind);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"app", "caches", "logs", "crashReports", "preferences", "savedState",
-                                                "webData", "scripts", "launchAgent", "launchDaemon", "helperTool",
-                                                "plugIn", "appData", "container", "groupContainer", "other"}));
+                                               "webData", "scripts", "launchAgent", "launchDaemon", "helperTool",
+                                               "plugIn", "appData", "container", "groupContainer", "other"}));
     EXPECT_FALSE(leftoverKindFromString("GroupContainer"));
     EXPECT_FALSE(support::json::decode<LeftoverKind>("\"GroupContainer\""));
     EXPECT_FALSE(support::json::decode<LeftoverKind>("3"));

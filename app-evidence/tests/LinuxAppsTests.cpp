@@ -33,12 +33,13 @@ std::string makeFlatpak(const std::string& installation, const std::string& id, 
 
 TEST(LinuxApps, AFlatpakAppIsReadFromItsDeployFolder) {
     TempFolder folder;
-    const auto deploy = makeFlatpak(folder.file("flatpak"), "org.example.Editor",
-                                    "[Desktop Entry]\n# comment\nName[de]=Bearbeiter\nName=Example\\sEditor\n"
-                                    "Icon=org.example.Editor\nExec=run-app %F\n\n[Desktop Action new]\nName=New\n",
-                                    "<?xml version=\"1.0\"?>\n<component type=\"desktop\">\n<id>org.example.Editor</id>\n"
-                                    "<releases>\n  <release date=\"2024-01-01\" version=\"2.4&amp;1\"/>\n"
-                                    "  <release version=\"2.3\"/>\n</releases>\n</component>\n");
+    const auto deploy =
+        makeFlatpak(folder.file("flatpak"), "org.example.Editor",
+                    "[Desktop Entry]\n# comment\nName[de]=Bearbeiter\nName=Example\\sEditor\n"
+                    "Icon=org.example.Editor\nExec=run-app %F\n\n[Desktop Action new]\nName=New\n",
+                    "<?xml version=\"1.0\"?>\n<component type=\"desktop\">\n<id>org.example.Editor</id>\n"
+                    "<releases>\n  <release date=\"2024-01-01\" version=\"2.4&amp;1\"/>\n"
+                    "  <release version=\"2.3\"/>\n</releases>\n</component>\n");
     IdentitySources sources;
     sources.effectiveUser = ::geteuid();
     auto identity = AppIdentity::read(deploy, true, sources);
@@ -99,7 +100,9 @@ TEST(LinuxApps, AnAppImageIsItsFile) {
     };
     for (const auto& c : cases) {
         const auto path = folder.file(std::string("Applications/") + c.file);
-        fixtures::writeFile(path, "\x7f" "ELF");
+        fixtures::writeFile(path,
+                            "\x7f"
+                            "ELF");
         auto identity = AppIdentity::read(path, true);
         ASSERT_EQ(identity.has_value(), c.bundleID.has_value()) << c.file;
         if (!identity) continue;
@@ -120,15 +123,16 @@ TEST(LinuxApps, AnAppImageIsItsFile) {
 }
 
 TEST(DesktopEntry, ParsesKeyFiles) {
-    auto entry = DesktopEntry::parse("# c\n[Desktop Entry]\nName = A\\\\B\\n\nName=second\nExec=a\\sb\n[Other]\nName=o\n");
+    auto entry =
+        DesktopEntry::parse("# c\n[Desktop Entry]\nName = A\\\\B\\n\nName=second\nExec=a\\sb\n[Other]\nName=o\n");
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->string("Desktop Entry", "Name"), "A\\B\n");
     EXPECT_EQ(entry->value("Desktop Entry", "Exec"), "a\\sb");
     EXPECT_EQ(entry->string("Desktop Entry", "Exec"), "a b");
     EXPECT_EQ(entry->string("Other", "Name"), "o");
     EXPECT_FALSE(entry->string("Missing", "Name"));
-    for (const char* bad : {"Name=outside a group\n", "[Desktop Entry\nName=x\n", "[G]\nno equals\n", "[G]\n=x\n",
-                            "[G]\nName=\xff\n"})
+    for (const char* bad :
+         {"Name=outside a group\n", "[Desktop Entry\nName=x\n", "[G]\nno equals\n", "[G]\n=x\n", "[G]\nName=\xff\n"})
         EXPECT_FALSE(DesktopEntry::parse(bad)) << bad;
     EXPECT_FALSE(DesktopEntry::parse(std::string("[G]\nName=a\0b\n", 13)));
     EXPECT_TRUE(DesktopEntry::parse(""));
@@ -157,15 +161,23 @@ TEST(LinuxApps, BackgroundEntriesAsJobs) {
         std::optional<std::string> program;
         std::vector<std::string> associated;
     } cases[] = {
-        {"tray.desktop", "[Desktop Entry]\nExec=/usr/bin/flatpak run --branch=stable org.example.Paint --tray\n",
-         "/usr/bin/flatpak", {"org.example.Paint"}},
-        {"marked.desktop", "[Desktop Entry]\nExec=/usr/bin/flatpak run org.example.Other\nX-Flatpak=org.example.Paint\n",
-         "/usr/bin/flatpak", {"org.example.Paint"}},
-        {"quoted.desktop", "[Desktop Entry]\nExec=\"/home/u/My Apps/Tool.AppImage\" --hidden\n",
-         "/home/u/My Apps/Tool.AppImage", {}},
+        {"tray.desktop",
+         "[Desktop Entry]\nExec=/usr/bin/flatpak run --branch=stable org.example.Paint --tray\n",
+         "/usr/bin/flatpak",
+         {"org.example.Paint"}},
+        {"marked.desktop",
+         "[Desktop Entry]\nExec=/usr/bin/flatpak run org.example.Other\nX-Flatpak=org.example.Paint\n",
+         "/usr/bin/flatpak",
+         {"org.example.Paint"}},
+        {"quoted.desktop",
+         "[Desktop Entry]\nExec=\"/home/u/My Apps/Tool.AppImage\" --hidden\n",
+         "/home/u/My Apps/Tool.AppImage",
+         {}},
         {"env.desktop", "[Desktop Entry]\nExec=env -u X A=1 B=2 tool --x\n", "tool", {}},
-        {"sync.service", "[Unit]\nDescription=x\n[Service]\nExecStart=-@/opt/sync/bin/syncd syncd\n",
-         "/opt/sync/bin/syncd", {}},
+        {"sync.service",
+         "[Unit]\nDescription=x\n[Service]\nExecStart=-@/opt/sync/bin/syncd syncd\n",
+         "/opt/sync/bin/syncd",
+         {}},
         {"no-exec.desktop", "[Desktop Entry]\nName=x\n", std::nullopt, {}},
         {"only-env.desktop", "[Desktop Entry]\nExec=env A=1\n", std::nullopt, {}},
         {"wrong-group.service", "[Desktop Entry]\nExecStart=/bin/x\n", std::nullopt, {}},

@@ -102,7 +102,9 @@ TEST(PackageReceipts, APackagesFiles) {
         const char* files;
         std::vector<std::string> expected;
     } cases[] = {
-        {"location", "package-id: p\nvolume: /\nlocation: Applications\n", "Foo.app\nFoo.app/Contents\n",
+        {"location",
+         "package-id: p\nvolume: /\nlocation: Applications\n",
+         "Foo.app\nFoo.app/Contents\n",
          {"/Applications/Foo.app", "/Applications/Foo.app/Contents"}},
         {"slashes around", "volume: /\nlocation: /Applications/\n", "Foo.app\n", {"/Applications/Foo.app"}},
         {"root location", "volume: /\nlocation: /\n", "usr/local/bin/tool\n", {"/usr/local/bin/tool"}},

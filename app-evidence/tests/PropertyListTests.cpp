@@ -57,8 +57,8 @@ TEST(PropertyList, BadInputGivesNothing) {
 
     const struct {
         const char* name;
-    } cases[] = {{"missing"}, {"dir"}, {"garbage"}, {"empty"}, {"array"},  {"string"},
-                 {"truncated"}, {"link"}, {"fifo"}, {"huge"}};
+    } cases[] = {{"missing"}, {"dir"},       {"garbage"}, {"empty"}, {"array"},
+                 {"string"},  {"truncated"}, {"link"},    {"fifo"},  {"huge"}};
     for (const auto& c : cases) EXPECT_FALSE(readPropertyList(folder.file(c.name))) << c.name;
     EXPECT_TRUE(readPropertyList(folder.file("real")));
 }

@@ -32,8 +32,9 @@ NodeTable generatedTree() {
     NodeBatch batch;
     for (auto id : topIDs) {
         batch.removeAll();
-        for (int j = 0; j < 50; ++j) batch.append(j % 7 == 0 ? "Tool" + std::to_string(j) + ".app" : "sub" + std::to_string(j),
-                                                  NodeKind::directory, {}, {}, 0);
+        for (int j = 0; j < 50; ++j)
+            batch.append(j % 7 == 0 ? "Tool" + std::to_string(j) + ".app" : "sub" + std::to_string(j),
+                         NodeKind::directory, {}, {}, 0);
         for (auto child : table.appendChildren(batch, id)) middle.push_back(child);
     }
     std::uint64_t size = 1;
@@ -42,7 +43,8 @@ NodeTable generatedTree() {
         for (int k = 0; k < 99; ++k) {
             size = size * 6364136223846793005ull + 1442695040888963407ull;
             const std::uint64_t bytes = (size >> 40) & 0xFFFFF;
-            batch.append("file" + std::to_string(k) + ".dat", NodeKind::file, {}, NodeSizes{bytes, bytes, bytes / 2}, 0);
+            batch.append("file" + std::to_string(k) + ".dat", NodeKind::file, {}, NodeSizes{bytes, bytes, bytes / 2},
+                         0);
         }
         table.appendChildren(batch, id);
         if (table.count() >= 5'000'000) break;

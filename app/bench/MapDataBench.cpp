@@ -36,7 +36,8 @@ NodeTable generatedTree(std::vector<NodeID>& deepest) {
     NodeTable table("/Users/bench", NodeKind::directory, NodeSizes{}, 0, true);
     table.reserveCapacity(2'050'000, 34'000'000);
     NodeBatch batch;
-    for (unsigned i = 0; i < 10'000; ++i) batch.append(name16("project_", i, ".d"), NodeKind::directory, {}, {}, 1000 + i);
+    for (unsigned i = 0; i < 10'000; ++i)
+        batch.append(name16("project_", i, ".d"), NodeKind::directory, {}, {}, 1000 + i);
     auto tops = table.appendChildren(batch, NodeID::root);
     std::uint64_t seed = 1;
     unsigned serial = 0;
@@ -44,7 +45,8 @@ NodeTable generatedTree(std::vector<NodeID>& deepest) {
         NodeID current = top;
         for (int level = 0; level < 10; ++level) {
             batch.removeAll();
-            batch.append(level == 9 ? "node_modules" : name16("folder__", serial++, ".d"), NodeKind::directory, {}, {}, 2000);
+            batch.append(level == 9 ? "node_modules" : name16("folder__", serial++, ".d"), NodeKind::directory, {}, {},
+                         2000);
             const auto ids = table.appendChildren(batch, current);
             current = ids[ids.startIndex];
         }
@@ -104,20 +106,23 @@ BENCHMARK(BM_MakeOptions)->Unit(benchmark::kMillisecond);
 void BM_HighlightMarks(benchmark::State& state) {
     auto& d = document();
     std::vector<std::int64_t> items;
-    for (std::int64_t i = 0; i < 10'000 && i < static_cast<std::int64_t>(d.analysis.items().size()); ++i) items.push_back(i * 2);
+    for (std::int64_t i = 0; i < 10'000 && i < static_cast<std::int64_t>(d.analysis.items().size()); ++i)
+        items.push_back(i * 2);
     for (auto _ : state) benchmark::DoNotOptimize(d.highlightMarks(items, 1).keys.data());
 }
 BENCHMARK(BM_HighlightMarks)->Unit(benchmark::kMillisecond);
 
 void BM_SearchPlain(benchmark::State& state) {
     auto& d = document();
-    for (auto _ : state) benchmark::DoNotOptimize(d.searchNames("FILE_00123", node_model::SizeMode::allocated, 500).size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(d.searchNames("FILE_00123", node_model::SizeMode::allocated, 500).size());
 }
 BENCHMARK(BM_SearchPlain)->Unit(benchmark::kMillisecond);
 
 void BM_SearchLocalized(benchmark::State& state) {
     auto& d = document();
-    for (auto _ : state) benchmark::DoNotOptimize(d.searchNames("fïle_00123", node_model::SizeMode::allocated, 500).size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(d.searchNames("fïle_00123", node_model::SizeMode::allocated, 500).size());
 }
 BENCHMARK(BM_SearchLocalized)->Unit(benchmark::kMillisecond)->Iterations(1);
 

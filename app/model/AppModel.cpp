@@ -1,15 +1,13 @@
 #include "app/model/AppModel.h"
 
-#include "app/model/NameSearch.h"
-#include "app/model/NodePaint.h"
-
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
-
 #include <array>
 #include <cctype>
 
+#include "app/model/NameSearch.h"
+#include "app/model/NodePaint.h"
 #include "app/model/RunMode.h"
 #include "platform/bundle/BundleInfo.h"
 #include "support/SerialQueue.h"
@@ -18,14 +16,69 @@ namespace app {
 
 namespace {
 
-constexpr std::array<std::string_view, AppModel::propertyCount> propertyNames{"activity", "live", "document", "meter", "spaceReport", "access", "changes", "alert", "section", "selection", "mapFocus", "mapStyle", "mapColoring", "showsList", "showsInspector", "sizeMode", "systemDataSelection", "developerSelection", "appleDataSelection", "showsOnboarding", "showsAccessIssues", "showsFolderPicker", "quickLookRequest", "itemSheet", "searchText", "searchResults", "isSearching", "externalVolumes", "mapTools", "review", "cleanupProgress", "isPuttingBack", "isEmptyingTrash", "quittingApps", "isSearchFocused", "isUpdatingScan", "trashSummary", "showsEmptyTrashConfirmation", "emptyTrashResult", "history", "runningApps", "helperState", "snapshotPage", "historyPage", "agent", "onboardingPages", "applicationsPage", "uninstallReview", "uninstallProgress", "hubPages", "hubLive", "hubSelection", "hubChosen", "explaining", "tables"};
+constexpr std::array<std::string_view, AppModel::propertyCount> propertyNames{"activity",
+                                                                              "live",
+                                                                              "document",
+                                                                              "meter",
+                                                                              "spaceReport",
+                                                                              "access",
+                                                                              "changes",
+                                                                              "alert",
+                                                                              "section",
+                                                                              "selection",
+                                                                              "mapFocus",
+                                                                              "mapStyle",
+                                                                              "mapColoring",
+                                                                              "showsList",
+                                                                              "showsInspector",
+                                                                              "sizeMode",
+                                                                              "systemDataSelection",
+                                                                              "developerSelection",
+                                                                              "appleDataSelection",
+                                                                              "showsOnboarding",
+                                                                              "showsAccessIssues",
+                                                                              "showsFolderPicker",
+                                                                              "quickLookRequest",
+                                                                              "itemSheet",
+                                                                              "searchText",
+                                                                              "searchResults",
+                                                                              "isSearching",
+                                                                              "externalVolumes",
+                                                                              "mapTools",
+                                                                              "review",
+                                                                              "cleanupProgress",
+                                                                              "isPuttingBack",
+                                                                              "isEmptyingTrash",
+                                                                              "quittingApps",
+                                                                              "isSearchFocused",
+                                                                              "isUpdatingScan",
+                                                                              "trashSummary",
+                                                                              "showsEmptyTrashConfirmation",
+                                                                              "emptyTrashResult",
+                                                                              "history",
+                                                                              "runningApps",
+                                                                              "helperState",
+                                                                              "snapshotPage",
+                                                                              "historyPage",
+                                                                              "agent",
+                                                                              "onboardingPages",
+                                                                              "applicationsPage",
+                                                                              "uninstallReview",
+                                                                              "uninstallProgress",
+                                                                              "hubPages",
+                                                                              "hubLive",
+                                                                              "hubSelection",
+                                                                              "hubChosen",
+                                                                              "explaining",
+                                                                              "tables"};
 
 /// Posts closures to the Qt main thread, in order.
 class QtMainExecutor final : public support::Executor {
 public:
     void post(support::Closure work) override {
         auto shared = std::make_shared<support::Closure>(std::move(work));
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [shared] { (*shared)(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [shared] { (*shared)(); }, Qt::QueuedConnection);
     }
 };
 
@@ -47,7 +100,9 @@ bool readsAsTrue(const platform::PlistValue& value) {
 
 }  // namespace
 
-std::string_view propertyName(AppModel::Property property) { return propertyNames[static_cast<std::size_t>(property)]; }
+std::string_view propertyName(AppModel::Property property) {
+    return propertyNames[static_cast<std::size_t>(property)];
+}
 
 std::string_view toString(MapColoring coloring) {
     switch (coloring) {
@@ -98,7 +153,9 @@ AppAlert AppAlert::scanFailure(const scanner::ScanError& error) {
     return scanFailureOther();
 }
 
-AppAlert AppAlert::scanFailureOther() { return {"Couldn't Scan", "Something went wrong while scanning. Try again."}; }
+AppAlert AppAlert::scanFailureOther() {
+    return {"Couldn't Scan", "Something went wrong while scanning. Try again."};
+}
 
 ViewSettings ViewSettings::read(const platform::UserDefaults& defaults) {
     ViewSettings settings;
@@ -120,7 +177,8 @@ AppModelEnvironment AppModelEnvironment::standard() {
     AppModelEnvironment environment;
     environment.mainExecutor = std::make_shared<QtMainExecutor>();
     environment.backgroundExecutor = std::make_shared<support::SerialQueue>("Model background work");
-    environment.clock = std::shared_ptr<const support::Clock>(&support::SystemClock::shared(), [](const support::Clock*) {});
+    environment.clock =
+        std::shared_ptr<const support::Clock>(&support::SystemClock::shared(), [](const support::Clock*) {});
     environment.isRunningTests = app::isRunningTests();
     environment.places = AppPlaces::shared();
     environment.bundleIdentifier = platform::BundleInfo::main().identifier();
@@ -129,8 +187,8 @@ AppModelEnvironment AppModelEnvironment::standard() {
     return environment;
 }
 
-AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults, std::optional<PrivilegedHelper> privilegedHelper,
-                   AppModelEnvironment environment, QObject* parent)
+AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
+                   std::optional<PrivilegedHelper> privilegedHelper, AppModelEnvironment environment, QObject* parent)
     : QObject(parent),
       environment_(std::move(environment)),
       store_(std::move(store)),

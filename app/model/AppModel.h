@@ -16,7 +16,6 @@
 // paint, usage statistics) comes in through the environment as seams whose default answers nothing.
 
 #include <QObject>
-
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -162,225 +161,451 @@ public:
     // ---- observed properties: getter, set… (with the change test and the step after assignment), mutate… (always notifies) ----
 
     const Activity& activity() const { return activity_; }
-    void setActivity(Activity value) { assign<true>(Property::activity, activity_, std::move(value), &AppModel::activityChanged); }
+    void setActivity(Activity value) {
+        assign<true>(Property::activity, activity_, std::move(value), &AppModel::activityChanged);
+    }
     template <class F>
-    void mutateActivity(F&& change) { mutate(Property::activity, activity_, std::forward<F>(change), &AppModel::activityChanged); }
+    void mutateActivity(F&& change) {
+        mutate(Property::activity, activity_, std::forward<F>(change), &AppModel::activityChanged);
+    }
     const std::optional<LiveScan>& live() const { return live_; }
-    void setLive(std::optional<LiveScan> value) { assign<false>(Property::live, live_, std::move(value), &AppModel::liveChanged); }
+    void setLive(std::optional<LiveScan> value) {
+        assign<false>(Property::live, live_, std::move(value), &AppModel::liveChanged);
+    }
     template <class F>
-    void mutateLive(F&& change) { mutate(Property::live, live_, std::forward<F>(change), &AppModel::liveChanged); }
+    void mutateLive(F&& change) {
+        mutate(Property::live, live_, std::forward<F>(change), &AppModel::liveChanged);
+    }
     const std::shared_ptr<const ScanDocument>& document() const { return document_; }
-    void setDocument(std::shared_ptr<const ScanDocument> value) { assign<false>(Property::document, document_, std::move(value), &AppModel::documentChanged); }
+    void setDocument(std::shared_ptr<const ScanDocument> value) {
+        assign<false>(Property::document, document_, std::move(value), &AppModel::documentChanged);
+    }
     template <class F>
-    void mutateDocument(F&& change) { mutate(Property::document, document_, std::forward<F>(change), &AppModel::documentChanged); }
+    void mutateDocument(F&& change) {
+        mutate(Property::document, document_, std::forward<F>(change), &AppModel::documentChanged);
+    }
     const std::optional<SpaceMeter>& meter() const { return meter_; }
-    void setMeter(std::optional<SpaceMeter> value) { assign<false>(Property::meter, meter_, std::move(value), &AppModel::meterChanged); }
+    void setMeter(std::optional<SpaceMeter> value) {
+        assign<false>(Property::meter, meter_, std::move(value), &AppModel::meterChanged);
+    }
     template <class F>
-    void mutateMeter(F&& change) { mutate(Property::meter, meter_, std::forward<F>(change), &AppModel::meterChanged); }
+    void mutateMeter(F&& change) {
+        mutate(Property::meter, meter_, std::forward<F>(change), &AppModel::meterChanged);
+    }
     const std::optional<space_accounting::SpaceReport>& spaceReport() const { return spaceReport_; }
-    void setSpaceReport(std::optional<space_accounting::SpaceReport> value) { assign<true>(Property::spaceReport, spaceReport_, std::move(value), &AppModel::spaceReportChanged); }
+    void setSpaceReport(std::optional<space_accounting::SpaceReport> value) {
+        assign<true>(Property::spaceReport, spaceReport_, std::move(value), &AppModel::spaceReportChanged);
+    }
     template <class F>
-    void mutateSpaceReport(F&& change) { mutate(Property::spaceReport, spaceReport_, std::forward<F>(change), &AppModel::spaceReportChanged); }
+    void mutateSpaceReport(F&& change) {
+        mutate(Property::spaceReport, spaceReport_, std::forward<F>(change), &AppModel::spaceReportChanged);
+    }
     const FullDiskAccessStatus& access() const { return access_; }
-    void setAccess(FullDiskAccessStatus value) { assign<true>(Property::access, access_, std::move(value), &AppModel::accessChanged); }
+    void setAccess(FullDiskAccessStatus value) {
+        assign<true>(Property::access, access_, std::move(value), &AppModel::accessChanged);
+    }
     template <class F>
-    void mutateAccess(F&& change) { mutate(Property::access, access_, std::forward<F>(change), &AppModel::accessChanged); }
+    void mutateAccess(F&& change) {
+        mutate(Property::access, access_, std::forward<F>(change), &AppModel::accessChanged);
+    }
     const Changes& changes() const { return changes_; }
-    void setChanges(Changes value) { assign<true>(Property::changes, changes_, std::move(value), &AppModel::changesChanged); }
+    void setChanges(Changes value) {
+        assign<true>(Property::changes, changes_, std::move(value), &AppModel::changesChanged);
+    }
     template <class F>
-    void mutateChanges(F&& change) { mutate(Property::changes, changes_, std::forward<F>(change), &AppModel::changesChanged); }
+    void mutateChanges(F&& change) {
+        mutate(Property::changes, changes_, std::forward<F>(change), &AppModel::changesChanged);
+    }
     const std::optional<AppAlert>& alert() const { return alert_; }
-    void setAlert(std::optional<AppAlert> value) { assign<true>(Property::alert, alert_, std::move(value), &AppModel::alertChanged); }
+    void setAlert(std::optional<AppAlert> value) {
+        assign<true>(Property::alert, alert_, std::move(value), &AppModel::alertChanged);
+    }
     template <class F>
-    void mutateAlert(F&& change) { mutate(Property::alert, alert_, std::forward<F>(change), &AppModel::alertChanged); }
+    void mutateAlert(F&& change) {
+        mutate(Property::alert, alert_, std::forward<F>(change), &AppModel::alertChanged);
+    }
     const std::optional<SidebarItem>& section() const { return section_; }
     void setSection(std::optional<SidebarItem> value);
     template <class F>
-    void mutateSection(F&& change) { mutate(Property::section, section_, std::forward<F>(change), &AppModel::sectionChanged); }
+    void mutateSection(F&& change) {
+        mutate(Property::section, section_, std::forward<F>(change), &AppModel::sectionChanged);
+    }
     const std::optional<NodeID>& selection() const { return selection_; }
-    void setSelection(std::optional<NodeID> value) { assign<true>(Property::selection, selection_, std::move(value), &AppModel::selectionChanged); }
+    void setSelection(std::optional<NodeID> value) {
+        assign<true>(Property::selection, selection_, std::move(value), &AppModel::selectionChanged);
+    }
     template <class F>
-    void mutateSelection(F&& change) { mutate(Property::selection, selection_, std::forward<F>(change), &AppModel::selectionChanged); }
+    void mutateSelection(F&& change) {
+        mutate(Property::selection, selection_, std::forward<F>(change), &AppModel::selectionChanged);
+    }
     const NodeID& mapFocus() const { return mapFocus_; }
-    void setMapFocus(NodeID value) { assign<true>(Property::mapFocus, mapFocus_, std::move(value), &AppModel::mapFocusChanged); }
+    void setMapFocus(NodeID value) {
+        assign<true>(Property::mapFocus, mapFocus_, std::move(value), &AppModel::mapFocusChanged);
+    }
     template <class F>
-    void mutateMapFocus(F&& change) { mutate(Property::mapFocus, mapFocus_, std::forward<F>(change), &AppModel::mapFocusChanged); }
+    void mutateMapFocus(F&& change) {
+        mutate(Property::mapFocus, mapFocus_, std::forward<F>(change), &AppModel::mapFocusChanged);
+    }
     const visualizer::MapStyle& mapStyle() const { return mapStyle_; }
     void setMapStyle(visualizer::MapStyle value);
     template <class F>
-    void mutateMapStyle(F&& change) { mutate(Property::mapStyle, mapStyle_, std::forward<F>(change), &AppModel::mapStyleChanged); }
+    void mutateMapStyle(F&& change) {
+        mutate(Property::mapStyle, mapStyle_, std::forward<F>(change), &AppModel::mapStyleChanged);
+    }
     const MapColoring& mapColoring() const { return mapColoring_; }
     void setMapColoring(MapColoring value);
     template <class F>
-    void mutateMapColoring(F&& change) { mutate(Property::mapColoring, mapColoring_, std::forward<F>(change), &AppModel::mapColoringChanged); }
+    void mutateMapColoring(F&& change) {
+        mutate(Property::mapColoring, mapColoring_, std::forward<F>(change), &AppModel::mapColoringChanged);
+    }
     const bool& showsList() const { return showsList_; }
     void setShowsList(bool value);
     template <class F>
-    void mutateShowsList(F&& change) { mutate(Property::showsList, showsList_, std::forward<F>(change), &AppModel::showsListChanged); }
+    void mutateShowsList(F&& change) {
+        mutate(Property::showsList, showsList_, std::forward<F>(change), &AppModel::showsListChanged);
+    }
     const bool& showsInspector() const { return showsInspector_; }
     void setShowsInspector(bool value);
     template <class F>
-    void mutateShowsInspector(F&& change) { mutate(Property::showsInspector, showsInspector_, std::forward<F>(change), &AppModel::showsInspectorChanged); }
+    void mutateShowsInspector(F&& change) {
+        mutate(Property::showsInspector, showsInspector_, std::forward<F>(change), &AppModel::showsInspectorChanged);
+    }
     const node_model::SizeMode& sizeMode() const { return sizeMode_; }
     void setSizeMode(node_model::SizeMode value);
     template <class F>
-    void mutateSizeMode(F&& change) { mutate(Property::sizeMode, sizeMode_, std::forward<F>(change), &AppModel::sizeModeChanged); }
+    void mutateSizeMode(F&& change) {
+        mutate(Property::sizeMode, sizeMode_, std::forward<F>(change), &AppModel::sizeModeChanged);
+    }
     const std::optional<BreakdownRowKey>& systemDataSelection() const { return systemDataSelection_; }
-    void setSystemDataSelection(std::optional<BreakdownRowKey> value) { assign<true>(Property::systemDataSelection, systemDataSelection_, std::move(value), &AppModel::systemDataSelectionChanged); }
+    void setSystemDataSelection(std::optional<BreakdownRowKey> value) {
+        assign<true>(Property::systemDataSelection, systemDataSelection_, std::move(value),
+                     &AppModel::systemDataSelectionChanged);
+    }
     template <class F>
-    void mutateSystemDataSelection(F&& change) { mutate(Property::systemDataSelection, systemDataSelection_, std::forward<F>(change), &AppModel::systemDataSelectionChanged); }
+    void mutateSystemDataSelection(F&& change) {
+        mutate(Property::systemDataSelection, systemDataSelection_, std::forward<F>(change),
+               &AppModel::systemDataSelectionChanged);
+    }
     const std::optional<BreakdownRowKey>& developerSelection() const { return developerSelection_; }
-    void setDeveloperSelection(std::optional<BreakdownRowKey> value) { assign<true>(Property::developerSelection, developerSelection_, std::move(value), &AppModel::developerSelectionChanged); }
+    void setDeveloperSelection(std::optional<BreakdownRowKey> value) {
+        assign<true>(Property::developerSelection, developerSelection_, std::move(value),
+                     &AppModel::developerSelectionChanged);
+    }
     template <class F>
-    void mutateDeveloperSelection(F&& change) { mutate(Property::developerSelection, developerSelection_, std::forward<F>(change), &AppModel::developerSelectionChanged); }
+    void mutateDeveloperSelection(F&& change) {
+        mutate(Property::developerSelection, developerSelection_, std::forward<F>(change),
+               &AppModel::developerSelectionChanged);
+    }
     const std::optional<BreakdownRowKey>& appleDataSelection() const { return appleDataSelection_; }
-    void setAppleDataSelection(std::optional<BreakdownRowKey> value) { assign<true>(Property::appleDataSelection, appleDataSelection_, std::move(value), &AppModel::appleDataSelectionChanged); }
+    void setAppleDataSelection(std::optional<BreakdownRowKey> value) {
+        assign<true>(Property::appleDataSelection, appleDataSelection_, std::move(value),
+                     &AppModel::appleDataSelectionChanged);
+    }
     template <class F>
-    void mutateAppleDataSelection(F&& change) { mutate(Property::appleDataSelection, appleDataSelection_, std::forward<F>(change), &AppModel::appleDataSelectionChanged); }
+    void mutateAppleDataSelection(F&& change) {
+        mutate(Property::appleDataSelection, appleDataSelection_, std::forward<F>(change),
+               &AppModel::appleDataSelectionChanged);
+    }
     const bool& showsOnboarding() const { return showsOnboarding_; }
-    void setShowsOnboarding(bool value) { assign<true>(Property::showsOnboarding, showsOnboarding_, std::move(value), &AppModel::showsOnboardingChanged); }
+    void setShowsOnboarding(bool value) {
+        assign<true>(Property::showsOnboarding, showsOnboarding_, std::move(value), &AppModel::showsOnboardingChanged);
+    }
     template <class F>
-    void mutateShowsOnboarding(F&& change) { mutate(Property::showsOnboarding, showsOnboarding_, std::forward<F>(change), &AppModel::showsOnboardingChanged); }
+    void mutateShowsOnboarding(F&& change) {
+        mutate(Property::showsOnboarding, showsOnboarding_, std::forward<F>(change), &AppModel::showsOnboardingChanged);
+    }
     const bool& showsAccessIssues() const { return showsAccessIssues_; }
-    void setShowsAccessIssues(bool value) { assign<true>(Property::showsAccessIssues, showsAccessIssues_, std::move(value), &AppModel::showsAccessIssuesChanged); }
+    void setShowsAccessIssues(bool value) {
+        assign<true>(Property::showsAccessIssues, showsAccessIssues_, std::move(value),
+                     &AppModel::showsAccessIssuesChanged);
+    }
     template <class F>
-    void mutateShowsAccessIssues(F&& change) { mutate(Property::showsAccessIssues, showsAccessIssues_, std::forward<F>(change), &AppModel::showsAccessIssuesChanged); }
+    void mutateShowsAccessIssues(F&& change) {
+        mutate(Property::showsAccessIssues, showsAccessIssues_, std::forward<F>(change),
+               &AppModel::showsAccessIssuesChanged);
+    }
     const bool& showsFolderPicker() const { return showsFolderPicker_; }
-    void setShowsFolderPicker(bool value) { assign<true>(Property::showsFolderPicker, showsFolderPicker_, std::move(value), &AppModel::showsFolderPickerChanged); }
+    void setShowsFolderPicker(bool value) {
+        assign<true>(Property::showsFolderPicker, showsFolderPicker_, std::move(value),
+                     &AppModel::showsFolderPickerChanged);
+    }
     template <class F>
-    void mutateShowsFolderPicker(F&& change) { mutate(Property::showsFolderPicker, showsFolderPicker_, std::forward<F>(change), &AppModel::showsFolderPickerChanged); }
+    void mutateShowsFolderPicker(F&& change) {
+        mutate(Property::showsFolderPicker, showsFolderPicker_, std::forward<F>(change),
+               &AppModel::showsFolderPickerChanged);
+    }
     const std::optional<QuickLookRequest>& quickLookRequest() const { return quickLookRequest_; }
-    void setQuickLookRequest(std::optional<QuickLookRequest> value) { assign<true>(Property::quickLookRequest, quickLookRequest_, std::move(value), &AppModel::quickLookRequestChanged); }
+    void setQuickLookRequest(std::optional<QuickLookRequest> value) {
+        assign<true>(Property::quickLookRequest, quickLookRequest_, std::move(value),
+                     &AppModel::quickLookRequestChanged);
+    }
     template <class F>
-    void mutateQuickLookRequest(F&& change) { mutate(Property::quickLookRequest, quickLookRequest_, std::forward<F>(change), &AppModel::quickLookRequestChanged); }
+    void mutateQuickLookRequest(F&& change) {
+        mutate(Property::quickLookRequest, quickLookRequest_, std::forward<F>(change),
+               &AppModel::quickLookRequestChanged);
+    }
     const std::optional<ItemSheet>& itemSheet() const { return itemSheet_; }
-    void setItemSheet(std::optional<ItemSheet> value) { assign<true>(Property::itemSheet, itemSheet_, std::move(value), &AppModel::itemSheetChanged); }
+    void setItemSheet(std::optional<ItemSheet> value) {
+        assign<true>(Property::itemSheet, itemSheet_, std::move(value), &AppModel::itemSheetChanged);
+    }
     template <class F>
-    void mutateItemSheet(F&& change) { mutate(Property::itemSheet, itemSheet_, std::forward<F>(change), &AppModel::itemSheetChanged); }
+    void mutateItemSheet(F&& change) {
+        mutate(Property::itemSheet, itemSheet_, std::forward<F>(change), &AppModel::itemSheetChanged);
+    }
     const std::string& searchText() const { return searchText_; }
     void setSearchText(std::string value);
     template <class F>
-    void mutateSearchText(F&& change) { mutate(Property::searchText, searchText_, std::forward<F>(change), &AppModel::searchTextChanged); }
+    void mutateSearchText(F&& change) {
+        mutate(Property::searchText, searchText_, std::forward<F>(change), &AppModel::searchTextChanged);
+    }
     const std::vector<SearchResult>& searchResults() const { return searchResults_; }
-    void setSearchResults(std::vector<SearchResult> value) { assign<true>(Property::searchResults, searchResults_, std::move(value), &AppModel::searchResultsChanged); }
+    void setSearchResults(std::vector<SearchResult> value) {
+        assign<true>(Property::searchResults, searchResults_, std::move(value), &AppModel::searchResultsChanged);
+    }
     template <class F>
-    void mutateSearchResults(F&& change) { mutate(Property::searchResults, searchResults_, std::forward<F>(change), &AppModel::searchResultsChanged); }
+    void mutateSearchResults(F&& change) {
+        mutate(Property::searchResults, searchResults_, std::forward<F>(change), &AppModel::searchResultsChanged);
+    }
     const bool& isSearching() const { return isSearching_; }
-    void setIsSearching(bool value) { assign<true>(Property::isSearching, isSearching_, std::move(value), &AppModel::isSearchingChanged); }
+    void setIsSearching(bool value) {
+        assign<true>(Property::isSearching, isSearching_, std::move(value), &AppModel::isSearchingChanged);
+    }
     template <class F>
-    void mutateIsSearching(F&& change) { mutate(Property::isSearching, isSearching_, std::forward<F>(change), &AppModel::isSearchingChanged); }
+    void mutateIsSearching(F&& change) {
+        mutate(Property::isSearching, isSearching_, std::forward<F>(change), &AppModel::isSearchingChanged);
+    }
     const std::vector<ScanLocation>& externalVolumes() const { return externalVolumes_; }
-    void setExternalVolumes(std::vector<ScanLocation> value) { assign<true>(Property::externalVolumes, externalVolumes_, std::move(value), &AppModel::externalVolumesChanged); }
+    void setExternalVolumes(std::vector<ScanLocation> value) {
+        assign<true>(Property::externalVolumes, externalVolumes_, std::move(value), &AppModel::externalVolumesChanged);
+    }
     template <class F>
-    void mutateExternalVolumes(F&& change) { mutate(Property::externalVolumes, externalVolumes_, std::forward<F>(change), &AppModel::externalVolumesChanged); }
+    void mutateExternalVolumes(F&& change) {
+        mutate(Property::externalVolumes, externalVolumes_, std::forward<F>(change), &AppModel::externalVolumesChanged);
+    }
     const MapToolsState& mapTools() const { return mapTools_; }
-    void setMapTools(MapToolsState value) { assign<false>(Property::mapTools, mapTools_, std::move(value), &AppModel::mapToolsChanged); }
+    void setMapTools(MapToolsState value) {
+        assign<false>(Property::mapTools, mapTools_, std::move(value), &AppModel::mapToolsChanged);
+    }
     template <class F>
-    void mutateMapTools(F&& change) { mutate(Property::mapTools, mapTools_, std::forward<F>(change), &AppModel::mapToolsChanged); }
+    void mutateMapTools(F&& change) {
+        mutate(Property::mapTools, mapTools_, std::forward<F>(change), &AppModel::mapToolsChanged);
+    }
     const std::optional<CleanupReview>& review() const { return review_; }
-    void setReview(std::optional<CleanupReview> value) { assign<false>(Property::review, review_, std::move(value), &AppModel::reviewChanged); }
+    void setReview(std::optional<CleanupReview> value) {
+        assign<false>(Property::review, review_, std::move(value), &AppModel::reviewChanged);
+    }
     template <class F>
-    void mutateReview(F&& change) { mutate(Property::review, review_, std::forward<F>(change), &AppModel::reviewChanged); }
+    void mutateReview(F&& change) {
+        mutate(Property::review, review_, std::forward<F>(change), &AppModel::reviewChanged);
+    }
     const std::optional<cleanup::CleanupProgress>& cleanupProgress() const { return cleanupProgress_; }
-    void setCleanupProgress(std::optional<cleanup::CleanupProgress> value) { assign<true>(Property::cleanupProgress, cleanupProgress_, std::move(value), &AppModel::cleanupProgressChanged); }
+    void setCleanupProgress(std::optional<cleanup::CleanupProgress> value) {
+        assign<true>(Property::cleanupProgress, cleanupProgress_, std::move(value), &AppModel::cleanupProgressChanged);
+    }
     template <class F>
-    void mutateCleanupProgress(F&& change) { mutate(Property::cleanupProgress, cleanupProgress_, std::forward<F>(change), &AppModel::cleanupProgressChanged); }
+    void mutateCleanupProgress(F&& change) {
+        mutate(Property::cleanupProgress, cleanupProgress_, std::forward<F>(change), &AppModel::cleanupProgressChanged);
+    }
     const bool& isPuttingBack() const { return isPuttingBack_; }
-    void setIsPuttingBack(bool value) { assign<true>(Property::isPuttingBack, isPuttingBack_, std::move(value), &AppModel::isPuttingBackChanged); }
+    void setIsPuttingBack(bool value) {
+        assign<true>(Property::isPuttingBack, isPuttingBack_, std::move(value), &AppModel::isPuttingBackChanged);
+    }
     template <class F>
-    void mutateIsPuttingBack(F&& change) { mutate(Property::isPuttingBack, isPuttingBack_, std::forward<F>(change), &AppModel::isPuttingBackChanged); }
+    void mutateIsPuttingBack(F&& change) {
+        mutate(Property::isPuttingBack, isPuttingBack_, std::forward<F>(change), &AppModel::isPuttingBackChanged);
+    }
     const bool& isEmptyingTrash() const { return isEmptyingTrash_; }
-    void setIsEmptyingTrash(bool value) { assign<true>(Property::isEmptyingTrash, isEmptyingTrash_, std::move(value), &AppModel::isEmptyingTrashChanged); }
+    void setIsEmptyingTrash(bool value) {
+        assign<true>(Property::isEmptyingTrash, isEmptyingTrash_, std::move(value), &AppModel::isEmptyingTrashChanged);
+    }
     template <class F>
-    void mutateIsEmptyingTrash(F&& change) { mutate(Property::isEmptyingTrash, isEmptyingTrash_, std::forward<F>(change), &AppModel::isEmptyingTrashChanged); }
+    void mutateIsEmptyingTrash(F&& change) {
+        mutate(Property::isEmptyingTrash, isEmptyingTrash_, std::forward<F>(change), &AppModel::isEmptyingTrashChanged);
+    }
     const std::set<std::string>& quittingApps() const { return quittingApps_; }
-    void setQuittingApps(std::set<std::string> value) { assign<true>(Property::quittingApps, quittingApps_, std::move(value), &AppModel::quittingAppsChanged); }
+    void setQuittingApps(std::set<std::string> value) {
+        assign<true>(Property::quittingApps, quittingApps_, std::move(value), &AppModel::quittingAppsChanged);
+    }
     template <class F>
-    void mutateQuittingApps(F&& change) { mutate(Property::quittingApps, quittingApps_, std::forward<F>(change), &AppModel::quittingAppsChanged); }
+    void mutateQuittingApps(F&& change) {
+        mutate(Property::quittingApps, quittingApps_, std::forward<F>(change), &AppModel::quittingAppsChanged);
+    }
     const bool& isSearchFocused() const { return isSearchFocused_; }
-    void setIsSearchFocused(bool value) { assign<true>(Property::isSearchFocused, isSearchFocused_, std::move(value), &AppModel::isSearchFocusedChanged); }
+    void setIsSearchFocused(bool value) {
+        assign<true>(Property::isSearchFocused, isSearchFocused_, std::move(value), &AppModel::isSearchFocusedChanged);
+    }
     template <class F>
-    void mutateIsSearchFocused(F&& change) { mutate(Property::isSearchFocused, isSearchFocused_, std::forward<F>(change), &AppModel::isSearchFocusedChanged); }
+    void mutateIsSearchFocused(F&& change) {
+        mutate(Property::isSearchFocused, isSearchFocused_, std::forward<F>(change), &AppModel::isSearchFocusedChanged);
+    }
     const bool& isUpdatingScan() const { return isUpdatingScan_; }
-    void setIsUpdatingScan(bool value) { assign<true>(Property::isUpdatingScan, isUpdatingScan_, std::move(value), &AppModel::isUpdatingScanChanged); }
+    void setIsUpdatingScan(bool value) {
+        assign<true>(Property::isUpdatingScan, isUpdatingScan_, std::move(value), &AppModel::isUpdatingScanChanged);
+    }
     template <class F>
-    void mutateIsUpdatingScan(F&& change) { mutate(Property::isUpdatingScan, isUpdatingScan_, std::forward<F>(change), &AppModel::isUpdatingScanChanged); }
+    void mutateIsUpdatingScan(F&& change) {
+        mutate(Property::isUpdatingScan, isUpdatingScan_, std::forward<F>(change), &AppModel::isUpdatingScanChanged);
+    }
     const std::optional<TrashSummary>& trashSummary() const { return trashSummary_; }
-    void setTrashSummary(std::optional<TrashSummary> value) { assign<true>(Property::trashSummary, trashSummary_, std::move(value), &AppModel::trashSummaryChanged); }
+    void setTrashSummary(std::optional<TrashSummary> value) {
+        assign<true>(Property::trashSummary, trashSummary_, std::move(value), &AppModel::trashSummaryChanged);
+    }
     template <class F>
-    void mutateTrashSummary(F&& change) { mutate(Property::trashSummary, trashSummary_, std::forward<F>(change), &AppModel::trashSummaryChanged); }
+    void mutateTrashSummary(F&& change) {
+        mutate(Property::trashSummary, trashSummary_, std::forward<F>(change), &AppModel::trashSummaryChanged);
+    }
     const bool& showsEmptyTrashConfirmation() const { return showsEmptyTrashConfirmation_; }
-    void setShowsEmptyTrashConfirmation(bool value) { assign<true>(Property::showsEmptyTrashConfirmation, showsEmptyTrashConfirmation_, std::move(value), &AppModel::showsEmptyTrashConfirmationChanged); }
+    void setShowsEmptyTrashConfirmation(bool value) {
+        assign<true>(Property::showsEmptyTrashConfirmation, showsEmptyTrashConfirmation_, std::move(value),
+                     &AppModel::showsEmptyTrashConfirmationChanged);
+    }
     template <class F>
-    void mutateShowsEmptyTrashConfirmation(F&& change) { mutate(Property::showsEmptyTrashConfirmation, showsEmptyTrashConfirmation_, std::forward<F>(change), &AppModel::showsEmptyTrashConfirmationChanged); }
+    void mutateShowsEmptyTrashConfirmation(F&& change) {
+        mutate(Property::showsEmptyTrashConfirmation, showsEmptyTrashConfirmation_, std::forward<F>(change),
+               &AppModel::showsEmptyTrashConfirmationChanged);
+    }
     const std::optional<cleanup::UserTrash::EmptyResult>& emptyTrashResult() const { return emptyTrashResult_; }
-    void setEmptyTrashResult(std::optional<cleanup::UserTrash::EmptyResult> value) { assign<true>(Property::emptyTrashResult, emptyTrashResult_, std::move(value), &AppModel::emptyTrashResultChanged); }
+    void setEmptyTrashResult(std::optional<cleanup::UserTrash::EmptyResult> value) {
+        assign<true>(Property::emptyTrashResult, emptyTrashResult_, std::move(value),
+                     &AppModel::emptyTrashResultChanged);
+    }
     template <class F>
-    void mutateEmptyTrashResult(F&& change) { mutate(Property::emptyTrashResult, emptyTrashResult_, std::forward<F>(change), &AppModel::emptyTrashResultChanged); }
+    void mutateEmptyTrashResult(F&& change) {
+        mutate(Property::emptyTrashResult, emptyTrashResult_, std::forward<F>(change),
+               &AppModel::emptyTrashResultChanged);
+    }
     const std::vector<HistoryRun>& history() const { return history_; }
-    void setHistory(std::vector<HistoryRun> value) { assign<false>(Property::history, history_, std::move(value), &AppModel::historyChanged); }
+    void setHistory(std::vector<HistoryRun> value) {
+        assign<false>(Property::history, history_, std::move(value), &AppModel::historyChanged);
+    }
     template <class F>
-    void mutateHistory(F&& change) { mutate(Property::history, history_, std::forward<F>(change), &AppModel::historyChanged); }
+    void mutateHistory(F&& change) {
+        mutate(Property::history, history_, std::forward<F>(change), &AppModel::historyChanged);
+    }
     const std::set<std::string>& runningApps() const { return runningApps_; }
-    void setRunningApps(std::set<std::string> value) { assign<true>(Property::runningApps, runningApps_, std::move(value), &AppModel::runningAppsChanged); }
+    void setRunningApps(std::set<std::string> value) {
+        assign<true>(Property::runningApps, runningApps_, std::move(value), &AppModel::runningAppsChanged);
+    }
     template <class F>
-    void mutateRunningApps(F&& change) { mutate(Property::runningApps, runningApps_, std::forward<F>(change), &AppModel::runningAppsChanged); }
+    void mutateRunningApps(F&& change) {
+        mutate(Property::runningApps, runningApps_, std::forward<F>(change), &AppModel::runningAppsChanged);
+    }
     const HelperState& helperState() const { return helperState_; }
-    void setHelperState(HelperState value) { assign<true>(Property::helperState, helperState_, std::move(value), &AppModel::helperStateChanged); }
+    void setHelperState(HelperState value) {
+        assign<true>(Property::helperState, helperState_, std::move(value), &AppModel::helperStateChanged);
+    }
     template <class F>
-    void mutateHelperState(F&& change) { mutate(Property::helperState, helperState_, std::forward<F>(change), &AppModel::helperStateChanged); }
+    void mutateHelperState(F&& change) {
+        mutate(Property::helperState, helperState_, std::forward<F>(change), &AppModel::helperStateChanged);
+    }
     const SnapshotPage& snapshotPage() const { return snapshotPage_; }
-    void setSnapshotPage(SnapshotPage value) { assign<false>(Property::snapshotPage, snapshotPage_, std::move(value), &AppModel::snapshotPageChanged); }
+    void setSnapshotPage(SnapshotPage value) {
+        assign<false>(Property::snapshotPage, snapshotPage_, std::move(value), &AppModel::snapshotPageChanged);
+    }
     template <class F>
-    void mutateSnapshotPage(F&& change) { mutate(Property::snapshotPage, snapshotPage_, std::forward<F>(change), &AppModel::snapshotPageChanged); }
+    void mutateSnapshotPage(F&& change) {
+        mutate(Property::snapshotPage, snapshotPage_, std::forward<F>(change), &AppModel::snapshotPageChanged);
+    }
     const HistoryPage& historyPage() const { return historyPage_; }
-    void setHistoryPage(HistoryPage value) { assign<false>(Property::historyPage, historyPage_, std::move(value), &AppModel::historyPageChanged); }
+    void setHistoryPage(HistoryPage value) {
+        assign<false>(Property::historyPage, historyPage_, std::move(value), &AppModel::historyPageChanged);
+    }
     template <class F>
-    void mutateHistoryPage(F&& change) { mutate(Property::historyPage, historyPage_, std::forward<F>(change), &AppModel::historyPageChanged); }
+    void mutateHistoryPage(F&& change) {
+        mutate(Property::historyPage, historyPage_, std::forward<F>(change), &AppModel::historyPageChanged);
+    }
     const AgentState& agent() const { return agent_; }
-    void setAgent(AgentState value) { assign<true>(Property::agent, agent_, std::move(value), &AppModel::agentChanged); }
+    void setAgent(AgentState value) {
+        assign<true>(Property::agent, agent_, std::move(value), &AppModel::agentChanged);
+    }
     template <class F>
-    void mutateAgent(F&& change) { mutate(Property::agent, agent_, std::forward<F>(change), &AppModel::agentChanged); }
+    void mutateAgent(F&& change) {
+        mutate(Property::agent, agent_, std::forward<F>(change), &AppModel::agentChanged);
+    }
     const std::vector<OnboardingPage>& onboardingPages() const { return onboardingPages_; }
-    void setOnboardingPages(std::vector<OnboardingPage> value) { assign<true>(Property::onboardingPages, onboardingPages_, std::move(value), &AppModel::onboardingPagesChanged); }
+    void setOnboardingPages(std::vector<OnboardingPage> value) {
+        assign<true>(Property::onboardingPages, onboardingPages_, std::move(value), &AppModel::onboardingPagesChanged);
+    }
     template <class F>
-    void mutateOnboardingPages(F&& change) { mutate(Property::onboardingPages, onboardingPages_, std::forward<F>(change), &AppModel::onboardingPagesChanged); }
+    void mutateOnboardingPages(F&& change) {
+        mutate(Property::onboardingPages, onboardingPages_, std::forward<F>(change), &AppModel::onboardingPagesChanged);
+    }
     const ApplicationsPage& applicationsPage() const { return applicationsPage_; }
-    void setApplicationsPage(ApplicationsPage value) { assign<false>(Property::applicationsPage, applicationsPage_, std::move(value), &AppModel::applicationsPageChanged); }
+    void setApplicationsPage(ApplicationsPage value) {
+        assign<false>(Property::applicationsPage, applicationsPage_, std::move(value),
+                      &AppModel::applicationsPageChanged);
+    }
     template <class F>
-    void mutateApplicationsPage(F&& change) { mutate(Property::applicationsPage, applicationsPage_, std::forward<F>(change), &AppModel::applicationsPageChanged); }
+    void mutateApplicationsPage(F&& change) {
+        mutate(Property::applicationsPage, applicationsPage_, std::forward<F>(change),
+               &AppModel::applicationsPageChanged);
+    }
     const std::optional<UninstallReview>& uninstallReview() const { return uninstallReview_; }
-    void setUninstallReview(std::optional<UninstallReview> value) { assign<false>(Property::uninstallReview, uninstallReview_, std::move(value), &AppModel::uninstallReviewChanged); }
+    void setUninstallReview(std::optional<UninstallReview> value) {
+        assign<false>(Property::uninstallReview, uninstallReview_, std::move(value), &AppModel::uninstallReviewChanged);
+    }
     template <class F>
-    void mutateUninstallReview(F&& change) { mutate(Property::uninstallReview, uninstallReview_, std::forward<F>(change), &AppModel::uninstallReviewChanged); }
+    void mutateUninstallReview(F&& change) {
+        mutate(Property::uninstallReview, uninstallReview_, std::forward<F>(change), &AppModel::uninstallReviewChanged);
+    }
     const std::optional<cleanup::CleanupProgress>& uninstallProgress() const { return uninstallProgress_; }
-    void setUninstallProgress(std::optional<cleanup::CleanupProgress> value) { assign<true>(Property::uninstallProgress, uninstallProgress_, std::move(value), &AppModel::uninstallProgressChanged); }
+    void setUninstallProgress(std::optional<cleanup::CleanupProgress> value) {
+        assign<true>(Property::uninstallProgress, uninstallProgress_, std::move(value),
+                     &AppModel::uninstallProgressChanged);
+    }
     template <class F>
-    void mutateUninstallProgress(F&& change) { mutate(Property::uninstallProgress, uninstallProgress_, std::forward<F>(change), &AppModel::uninstallProgressChanged); }
+    void mutateUninstallProgress(F&& change) {
+        mutate(Property::uninstallProgress, uninstallProgress_, std::forward<F>(change),
+               &AppModel::uninstallProgressChanged);
+    }
     const std::map<SidebarItem, HubPage>& hubPages() const { return hubPages_; }
-    void setHubPages(std::map<SidebarItem, HubPage> value) { assign<false>(Property::hubPages, hubPages_, std::move(value), &AppModel::hubPagesChanged); }
+    void setHubPages(std::map<SidebarItem, HubPage> value) {
+        assign<false>(Property::hubPages, hubPages_, std::move(value), &AppModel::hubPagesChanged);
+    }
     template <class F>
-    void mutateHubPages(F&& change) { mutate(Property::hubPages, hubPages_, std::forward<F>(change), &AppModel::hubPagesChanged); }
+    void mutateHubPages(F&& change) {
+        mutate(Property::hubPages, hubPages_, std::forward<F>(change), &AppModel::hubPagesChanged);
+    }
     const HubLive& hubLive() const { return hubLive_; }
-    void setHubLive(HubLive value) { assign<false>(Property::hubLive, hubLive_, std::move(value), &AppModel::hubLiveChanged); }
+    void setHubLive(HubLive value) {
+        assign<false>(Property::hubLive, hubLive_, std::move(value), &AppModel::hubLiveChanged);
+    }
     template <class F>
-    void mutateHubLive(F&& change) { mutate(Property::hubLive, hubLive_, std::forward<F>(change), &AppModel::hubLiveChanged); }
+    void mutateHubLive(F&& change) {
+        mutate(Property::hubLive, hubLive_, std::forward<F>(change), &AppModel::hubLiveChanged);
+    }
     const std::map<SidebarItem, std::set<std::string>>& hubSelection() const { return hubSelection_; }
-    void setHubSelection(std::map<SidebarItem, std::set<std::string>> value) { assign<true>(Property::hubSelection, hubSelection_, std::move(value), &AppModel::hubSelectionChanged); }
+    void setHubSelection(std::map<SidebarItem, std::set<std::string>> value) {
+        assign<true>(Property::hubSelection, hubSelection_, std::move(value), &AppModel::hubSelectionChanged);
+    }
     template <class F>
-    void mutateHubSelection(F&& change) { mutate(Property::hubSelection, hubSelection_, std::forward<F>(change), &AppModel::hubSelectionChanged); }
+    void mutateHubSelection(F&& change) {
+        mutate(Property::hubSelection, hubSelection_, std::forward<F>(change), &AppModel::hubSelectionChanged);
+    }
     const std::map<SidebarItem, std::set<std::string>>& hubChosen() const { return hubChosen_; }
-    void setHubChosen(std::map<SidebarItem, std::set<std::string>> value) { assign<true>(Property::hubChosen, hubChosen_, std::move(value), &AppModel::hubChosenChanged); }
+    void setHubChosen(std::map<SidebarItem, std::set<std::string>> value) {
+        assign<true>(Property::hubChosen, hubChosen_, std::move(value), &AppModel::hubChosenChanged);
+    }
     template <class F>
-    void mutateHubChosen(F&& change) { mutate(Property::hubChosen, hubChosen_, std::forward<F>(change), &AppModel::hubChosenChanged); }
+    void mutateHubChosen(F&& change) {
+        mutate(Property::hubChosen, hubChosen_, std::forward<F>(change), &AppModel::hubChosenChanged);
+    }
     const ExplainingState& explaining() const { return explaining_; }
-    void setExplaining(ExplainingState value) { assign<false>(Property::explaining, explaining_, std::move(value), &AppModel::explainingChanged); }
+    void setExplaining(ExplainingState value) {
+        assign<false>(Property::explaining, explaining_, std::move(value), &AppModel::explainingChanged);
+    }
     template <class F>
-    void mutateExplaining(F&& change) { mutate(Property::explaining, explaining_, std::forward<F>(change), &AppModel::explainingChanged); }
+    void mutateExplaining(F&& change) {
+        mutate(Property::explaining, explaining_, std::forward<F>(change), &AppModel::explainingChanged);
+    }
     const BreakdownTables& tables() const { return tables_; }
-    void setTables(BreakdownTables value) { assign<false>(Property::tables, tables_, std::move(value), &AppModel::tablesChanged); }
+    void setTables(BreakdownTables value) {
+        assign<false>(Property::tables, tables_, std::move(value), &AppModel::tablesChanged);
+    }
     template <class F>
-    void mutateTables(F&& change) { mutate(Property::tables, tables_, std::forward<F>(change), &AppModel::tablesChanged); }
+    void mutateTables(F&& change) {
+        mutate(Property::tables, tables_, std::forward<F>(change), &AppModel::tablesChanged);
+    }
 
     // ---- state that is not observed ----
 

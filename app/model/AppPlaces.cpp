@@ -26,7 +26,9 @@ std::filesystem::path xdgFolder(const std::function<const char*(const char*)>& e
 
 }  // namespace
 
-const char* processEnvironment(const char* name) { return std::getenv(name); }
+const char* processEnvironment(const char* name) {
+    return std::getenv(name);
+}
 
 std::filesystem::path userDataFolder(const std::function<const char*(const char*)>& environment) {
     return xdgFolder(environment, "XDG_DATA_HOME", ".local/share");

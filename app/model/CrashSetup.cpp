@@ -8,9 +8,11 @@
 namespace app {
 
 bool startCrashReporting() {
-    return crash_reports::startCrashReporting({&platform::BundleInfo::main(), isRunningTests(),
+    return crash_reports::startCrashReporting({&platform::BundleInfo::main(),
+                                               isRunningTests(),
                                                AppPlaces::shared().fixtureRoot.has_value(),
-                                               userCachesFolder(processEnvironment), {}});
+                                               userCachesFolder(processEnvironment),
+                                               {}});
 }
 
 }  // namespace app

@@ -41,8 +41,9 @@ std::vector<std::int64_t> staleProjectItems(const ScanDocument& document, suppor
     const auto& table = document.scan.tree;
     const auto newest = newestModification(table);
     const double seconds = std::floor(now.unixTime()) - static_cast<double>(staleProjectAge);
-    const std::uint32_t cutoff =
-        seconds <= 0 ? 0 : seconds >= 4294967295.0 ? 4294967295u : static_cast<std::uint32_t>(seconds);
+    const std::uint32_t cutoff = seconds <= 0              ? 0
+                                 : seconds >= 4294967295.0 ? 4294967295u
+                                                           : static_cast<std::uint32_t>(seconds);
     std::vector<std::int64_t> old;
     for (auto index : candidates) {
         const NodeID node = items[static_cast<std::size_t>(index)].node;
@@ -99,10 +100,12 @@ std::vector<HighlightOption> makeOptions(const ScanDocument& document, support::
 
     auto stale = staleProjectItems(document, now);
     if (!stale.empty())
-        options.push_back(optionOf(HighlightID::staleProjects(), "Old Projects' Build Files", std::move(stale), analysis));
+        options.push_back(
+            optionOf(HighlightID::staleProjects(), "Old Projects' Build Files", std::move(stale), analysis));
 
     std::map<std::string, std::vector<std::int64_t>> byGroup;
-    for (std::size_t i = 0; i < items.size(); ++i) byGroup[items[i].rule->group].push_back(static_cast<std::int64_t>(i));
+    for (std::size_t i = 0; i < items.size(); ++i)
+        byGroup[items[i].rule->group].push_back(static_cast<std::int64_t>(i));
     std::vector<HighlightOption> groups;
     const auto& catalog = document.matcher.catalog();
     for (auto& [id, indexes] : byGroup) {
@@ -112,8 +115,9 @@ std::vector<HighlightOption> makeOptions(const ScanDocument& document, support::
         groups.push_back(std::move(option));
     }
     // Equal sizes keep the identifiers' order (the map is ordered by identifier).
-    std::stable_sort(groups.begin(), groups.end(),
-                     [](const HighlightOption& a, const HighlightOption& b) { return a.sizes.allocated > b.sizes.allocated; });
+    std::stable_sort(groups.begin(), groups.end(), [](const HighlightOption& a, const HighlightOption& b) {
+        return a.sizes.allocated > b.sizes.allocated;
+    });
     for (auto& option : groups) options.push_back(std::move(option));
     return options;
 }

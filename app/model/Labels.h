@@ -38,10 +38,9 @@ enum class MapCategory : std::uint8_t {
 };
 
 inline constexpr MapCategory allMapCategories[] = {
-    MapCategory::everythingElse, MapCategory::systemData,  MapCategory::developer,
-    MapCategory::aiModels,       MapCategory::appleApps,   MapCategory::appData,
-    MapCategory::browsers,       MapCategory::cloud,       MapCategory::downloadsAndTrash,
-    MapCategory::applications,   MapCategory::macOS,
+    MapCategory::everythingElse,    MapCategory::systemData,   MapCategory::developer, MapCategory::aiModels,
+    MapCategory::appleApps,         MapCategory::appData,      MapCategory::browsers,  MapCategory::cloud,
+    MapCategory::downloadsAndTrash, MapCategory::applications, MapCategory::macOS,
 };
 /// The category of a raw value; none above 10.
 constexpr std::optional<MapCategory> mapCategoryFromRaw(std::uint8_t raw) {

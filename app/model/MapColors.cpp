@@ -152,7 +152,9 @@ visualizer::MapPalette SymbolicPalette::resolved(Appearance appearance) const {
 namespace {
 
 using S = SystemColor;
-constexpr MapColor sys(S color) { return MapColor::named(color); }
+constexpr MapColor sys(S color) {
+    return MapColor::named(color);
+}
 constexpr MapColor grey = MapColor::neutralGrey();
 
 // The colour-blind-safe set.
@@ -232,7 +234,8 @@ SymbolicPalette palette(MapColoring coloring, MapPaletteStyle style) {
     SymbolicPalette result = standardPalette(coloring);
     if (style != MapPaletteStyle::colorBlindSafe) return result;
     for (const auto& [key, color] : colorBlindOverrides(coloring)) {
-        auto it = std::find_if(result.colors.begin(), result.colors.end(), [&](const auto& e) { return e.first == key; });
+        auto it =
+            std::find_if(result.colors.begin(), result.colors.end(), [&](const auto& e) { return e.first == key; });
         if (it != result.colors.end())
             it->second = color;
         else

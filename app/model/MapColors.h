@@ -27,9 +27,9 @@ MapPaletteStyle mapPaletteStyleFromString(std::optional<std::string_view> text);
 
 /// What a file is, for the kind colouring; raw values 0 to 8.
 enum class FileKind : std::uint8_t { other, video, image, audio, document, developer, archive, app, macOS };
-inline constexpr FileKind allFileKinds[] = {FileKind::other,    FileKind::video,     FileKind::image,
-                                            FileKind::audio,    FileKind::document,  FileKind::developer,
-                                            FileKind::archive,  FileKind::app,       FileKind::macOS};
+inline constexpr FileKind allFileKinds[] = {FileKind::other,   FileKind::video,    FileKind::image,
+                                            FileKind::audio,   FileKind::document, FileKind::developer,
+                                            FileKind::archive, FileKind::app,      FileKind::macOS};
 /// None for 9 and above.
 constexpr std::optional<FileKind> fileKindFromRaw(std::uint8_t raw) {
     if (raw > 8) return std::nullopt;

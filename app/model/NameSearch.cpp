@@ -41,15 +41,17 @@ const icu::RuleBasedCollator* localeCollator() {
 /// One pattern searched in many texts by the localized standard test.
 class LocalizedMatcher {
 public:
-    explicit LocalizedMatcher(std::string_view pattern) : pattern_(icu::UnicodeString::fromUTF8(
-                                                              icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size())))) {
+    explicit LocalizedMatcher(std::string_view pattern)
+        : pattern_(
+              icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size())))) {
         const auto* base = localeCollator();
         if (!base || pattern_.isEmpty()) return;
         collator_.reset(base->clone());
         if (!collator_) return;
         collator_->setStrength(icu::Collator::PRIMARY);
         UErrorCode status = U_ZERO_ERROR;
-        search_ = std::make_unique<icu::StringSearch>(pattern_, icu::UnicodeString(u" "), collator_.get(), nullptr, status);
+        search_ =
+            std::make_unique<icu::StringSearch>(pattern_, icu::UnicodeString(u" "), collator_.get(), nullptr, status);
         if (U_FAILURE(status)) {
             search_.reset();
             return;
@@ -170,7 +172,8 @@ std::vector<SearchResult> ScanDocument::searchNames(std::string_view query, Size
     const std::string q = trimmedQuery(query);
     if (q.empty()) return {};
     const std::string needle = support::lowercased(q);
-    const bool plain = std::all_of(needle.begin(), needle.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool plain =
+        std::all_of(needle.begin(), needle.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 
     const auto& table = scan.tree;
     LocalizedMatcher localized(q);

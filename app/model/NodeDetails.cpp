@@ -94,7 +94,8 @@ NodeEvidence NodeEvidence::load(const ScanDocument& document, NodeID node, std::
     for (auto mode : node_model::allSizeModes) {
         auto list = inside;
         std::stable_sort(list.begin(), list.end(), [&](std::int64_t a, std::int64_t b) {
-            return items[static_cast<std::size_t>(a)].sizes.value(mode) > items[static_cast<std::size_t>(b)].sizes.value(mode);
+            return items[static_cast<std::size_t>(a)].sizes.value(mode) >
+                   items[static_cast<std::size_t>(b)].sizes.value(mode);
         });
         if (list.size() > 5) list.resize(5);
         evidence.explainedInside[mode] = std::move(list);

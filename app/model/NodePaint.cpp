@@ -17,23 +17,79 @@ const std::unordered_map<std::string, FileKind>& extensionTable() {
         std::unordered_map<std::string, FileKind> made;
         const std::pair<FileKind, std::vector<const char*>> groups[] = {
             {FileKind::video,
-             {"mov", "mp4", "m4v", "avi", "mkv", "webm", "mpg", "mpeg", "wmv", "flv", "3gp", "mts", "m2ts", "braw", "r3d",
-              "prores"}},
-            {FileKind::image, {"jpg", "jpeg", "png", "gif", "heic", "heif", "tif", "tiff", "bmp", "webp", "raw", "cr2",
-                               "cr3", "nef", "arw", "dng", "orf", "raf", "psd", "svg", "ico", "icns", "avif", "jxl"}},
-            {FileKind::audio, {"mp3", "m4a", "aac", "wav", "aif", "aiff", "flac", "alac", "ogg", "opus", "caf", "m4b",
-                               "m4p", "mid", "midi"}},
-            {FileKind::document, {"pdf", "doc", "docx", "xls", "xlsx", "ppt", "pptx", "pages", "numbers", "key", "txt",
-                                  "rtf", "rtfd", "md", "csv", "epub", "odt", "ods", "odp", "tex", "html", "htm"}},
+             {"mov", "mp4", "m4v", "avi", "mkv", "webm", "mpg", "mpeg", "wmv", "flv", "3gp", "mts", "m2ts", "braw",
+              "r3d", "prores"}},
+            {FileKind::image,
+             {"jpg", "jpeg", "png", "gif", "heic", "heif", "tif", "tiff", "bmp", "webp", "raw",  "cr2",
+              "cr3", "nef",  "arw", "dng", "orf",  "raf",  "psd", "svg",  "ico", "icns", "avif", "jxl"}},
+            {FileKind::audio,
+             {"mp3", "m4a", "aac", "wav", "aif", "aiff", "flac", "alac", "ogg", "opus", "caf", "m4b", "m4p", "mid",
+              "midi"}},
+            {FileKind::document,
+             {"pdf", "doc",  "docx", "xls", "xlsx", "ppt", "pptx", "pages", "numbers", "key",  "txt",
+              "rtf", "rtfd", "md",   "csv", "epub", "odt", "ods",  "odp",   "tex",     "html", "htm"}},
             {FileKind::developer,
-             {"swift", "m",     "mm",    "h",    "hpp",   "c",    "cc",     "cpp",         "rs",   "go",  "py",
-              "pyc",   "rb",    "java",  "kt",   "kts",   "class", "jar",   "js",          "mjs",  "cjs", "ts",
-              "tsx",   "jsx",   "json",  "map",  "css",   "scss", "vue",    "svelte",      "php",  "sh",  "zsh",
-              "lua",   "dart",  "o",     "a",    "dylib", "so",   "pch",    "pcm",         "swiftmodule",
-              "swiftinterface", "swiftdoc", "dex", "wasm", "node", "lock", "yml", "yaml", "toml", "gguf",
-              "safetensors", "onnx", "pt", "pth", "ckpt", "bin", "mlmodel"}},
-            {FileKind::archive, {"zip", "tar", "gz", "tgz", "bz2", "xz", "zst", "7z", "rar", "dmg", "iso", "pkg", "mpkg",
-                                 "img", "sparseimage", "xip", "ipsw", "vdi", "vmdk", "qcow2"}},
+             {"swift",
+              "m",
+              "mm",
+              "h",
+              "hpp",
+              "c",
+              "cc",
+              "cpp",
+              "rs",
+              "go",
+              "py",
+              "pyc",
+              "rb",
+              "java",
+              "kt",
+              "kts",
+              "class",
+              "jar",
+              "js",
+              "mjs",
+              "cjs",
+              "ts",
+              "tsx",
+              "jsx",
+              "json",
+              "map",
+              "css",
+              "scss",
+              "vue",
+              "svelte",
+              "php",
+              "sh",
+              "zsh",
+              "lua",
+              "dart",
+              "o",
+              "a",
+              "dylib",
+              "so",
+              "pch",
+              "pcm",
+              "swiftmodule",
+              "swiftinterface",
+              "swiftdoc",
+              "dex",
+              "wasm",
+              "node",
+              "lock",
+              "yml",
+              "yaml",
+              "toml",
+              "gguf",
+              "safetensors",
+              "onnx",
+              "pt",
+              "pth",
+              "ckpt",
+              "bin",
+              "mlmodel"}},
+            {FileKind::archive, {"zip", "tar", "gz",   "tgz", "bz2",         "xz",  "zst",  "7z",  "rar",  "dmg",
+                                 "iso", "pkg", "mpkg", "img", "sparseimage", "xip", "ipsw", "vdi", "vmdk", "qcow2"}},
         };
         for (const auto& [kind, names] : groups)
             for (const char* name : names) made.emplace(name, kind);
@@ -78,12 +134,12 @@ const std::unordered_map<std::string_view, FileKind>& packageTable() {
 
 const std::unordered_set<std::string_view>& developerFolders() {
     static const std::unordered_set<std::string_view> names = {
-        "node_modules", ".git",          ".build",       "DerivedData", "build",        "dist",
-        "target",       ".next",         ".nuxt",        ".turbo",      ".gradle",      "Pods",
-        "Carthage",     "venv",          ".venv",        "__pycache__", ".tox",         ".mypy_cache",
-        ".pytest_cache", ".ruff_cache",  ".cargo",       ".rustup",     ".npm",         ".pnpm-store",
-        ".yarn",        ".m2",           ".cache",       "site-packages", "vendor",     ".dart_tool",
-        ".expo",        ".svelte-kit",   ".parcel-cache", "coverage",   "xcuserdata",   "SourcePackages",
+        "node_modules",  ".git",        ".build",        "DerivedData",   "build",      "dist",
+        "target",        ".next",       ".nuxt",         ".turbo",        ".gradle",    "Pods",
+        "Carthage",      "venv",        ".venv",         "__pycache__",   ".tox",       ".mypy_cache",
+        ".pytest_cache", ".ruff_cache", ".cargo",        ".rustup",       ".npm",       ".pnpm-store",
+        ".yarn",         ".m2",         ".cache",        "site-packages", "vendor",     ".dart_tool",
+        ".expo",         ".svelte-kit", ".parcel-cache", "coverage",      "xcuserdata", "SourcePackages",
     };
     return names;
 }
@@ -193,7 +249,8 @@ NodePaint makeNodePaint(const node_model::DiskScan& scan, const rules::RuleAnaly
     std::uint32_t presentKinds = 0;
     for (auto kind : paint.kinds.keys) presentKinds |= 1u << kind;
     for (auto kind : allFileKinds)
-        if (presentKinds & (1u << static_cast<unsigned>(kind))) paint.presentKinds.push_back(static_cast<std::uint8_t>(kind));
+        if (presentKinds & (1u << static_cast<unsigned>(kind)))
+            paint.presentKinds.push_back(static_cast<std::uint8_t>(kind));
 
     struct Pair {
         std::uint32_t node;
@@ -226,7 +283,8 @@ NodePaint makeNodePaint(const node_model::DiskScan& scan, const rules::RuleAnaly
         presentSafety |= 1u << key;
     }
     for (auto key : allSafetyKeys)
-        if (presentSafety & (1u << static_cast<unsigned>(key))) paint.presentSafety.push_back(static_cast<std::uint8_t>(key));
+        if (presentSafety & (1u << static_cast<unsigned>(key)))
+            paint.presentSafety.push_back(static_cast<std::uint8_t>(key));
     return paint;
 }
 

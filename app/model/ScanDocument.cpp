@@ -205,8 +205,8 @@ ScanDocument ScanDocument::make(node_model::DiskScan scan, const rules::RuleMatc
     NodeIndex index(scan, analysis);
     NodePaint painted = paint ? paint(scan, analysis) : NodePaint{};
     auto byRule = groupItemsByRule(analysis);
-    return ScanDocument{std::move(scan),    std::move(analysis), std::move(stamped), std::move(index),
-                        std::move(painted), revision,            std::move(byRule)};
+    return ScanDocument{std::move(scan), std::move(analysis), std::move(stamped), std::move(index), std::move(painted),
+                        revision,        std::move(byRule)};
 }
 
 const std::vector<std::int64_t>& ScanDocument::itemsForRule(const std::string& ruleID, SizeMode mode) const {
@@ -229,8 +229,9 @@ std::optional<std::int64_t> ScanDocument::itemContaining(NodeID node) const {
 
 std::optional<node_model::ScanIssue> ScanDocument::issueForNode(NodeID node) const {
     const auto& issues = scan.info.issues;
-    auto it = std::lower_bound(issues.begin(), issues.end(), node.value,
-                               [](const node_model::ScanIssue& issue, std::uint32_t value) { return issue.node.value < value; });
+    auto it = std::lower_bound(
+        issues.begin(), issues.end(), node.value,
+        [](const node_model::ScanIssue& issue, std::uint32_t value) { return issue.node.value < value; });
     if (it != issues.end() && it->node == node) return *it;
     return std::nullopt;
 }

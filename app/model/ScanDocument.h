@@ -10,8 +10,8 @@
 #include <functional>
 #include <optional>
 #include <stop_token>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 

@@ -31,8 +31,8 @@ support::Result<void, SnapshotStoreError> SnapshotStore::save(const node_model::
     }
     auto written = node_model::SnapshotFile::write(scan, fileURL().string());
     if (!written) {
-        return support::unexpected(std::visit(
-            [](auto error) { return SnapshotStoreError{std::move(error)}; }, std::move(written).error()));
+        return support::unexpected(
+            std::visit([](auto error) { return SnapshotStoreError{std::move(error)}; }, std::move(written).error()));
     }
     return {};
 }

@@ -1,7 +1,6 @@
 // The large-folder pass of a scan record over a big table, and the worst case of folder changes.
 
 #include <benchmark/benchmark.h>
-
 #include <stdlib.h>
 
 #include <filesystem>
@@ -9,10 +8,10 @@
 
 #include "change-tracking/Comparison.h"
 #include "change-tracking/LocationMeasurer.h"
-#include "rules/Denylist.h"
 #include "change-tracking/SizeRecord.h"
 #include "node-model/NodeBatch.h"
 #include "node-model/NodeTable.h"
+#include "rules/Denylist.h"
 
 namespace {
 
@@ -111,13 +110,13 @@ void MeasureLocations(benchmark::State& state) {
                                                  rule("app7", "~/Library/Caches/app7/f1")},
                                                 {{"g", "G", rules::Rule::Category::other}})
                        .value();
-    LocationMeasurer measurer(rules::RuleMatcher(catalog, rules::PathContext(root, home),
-                                                 rules::Denylist::builtIn(), support::Date{}));
+    LocationMeasurer measurer(
+        rules::RuleMatcher(catalog, rules::PathContext(root, home), rules::Denylist::builtIn(), support::Date{}));
     LocationMeasurer::Statistics statistics;
     std::int64_t entries = 0;
     for (auto _ : state) {
-        auto record = measurer.measureBlocking(LocationMeasurer::walkOptions(true, home, false), true, std::nullopt,
-                                               [] { return false; }, &statistics);
+        auto record = measurer.measureBlocking(
+            LocationMeasurer::walkOptions(true, home, false), true, std::nullopt, [] { return false; }, &statistics);
         benchmark::DoNotOptimize(record);
         entries += statistics.entriesRead;
     }

@@ -57,8 +57,8 @@ TEST_F(Measuring, GoldenLocationsRecordAndTheFoldersItRead) {
     LocationMeasurer measurer(matcher());
     LocationMeasurer::Statistics statistics;
     SizeRecord::Space space{1'000'000, 400'000};
-    auto record = measurer.measureBlocking(LocationMeasurer::walkOptions(false, home + "/", false), false, space,
-                                           [] { return false; }, &statistics);
+    auto record = measurer.measureBlocking(
+        LocationMeasurer::walkOptions(false, home + "/", false), false, space, [] { return false; }, &statistics);
     ASSERT_TRUE(record);
 
     EXPECT_EQ(record->source, SizeRecord::Source::locations);
@@ -84,12 +84,11 @@ TEST_F(Measuring, GoldenLocationsRecordAndTheFoldersItRead) {
 
     // Without Full Disk Access the containers folders are not entered and count as unreadable.
     const std::string containers = home + "/Library/Containers", group = home + "/Library/Group Containers";
-    EXPECT_EQ(record->unreadable, (std::map<std::string, SizeRecord::Unreadable>{
-                                      {"both", SizeRecord::Unreadable::fingerprintOf(
-                                                   std::vector<std::string>{containers, group})},
-                                      {"containers", SizeRecord::Unreadable::fingerprintOf(
-                                                         std::vector<std::string>{containers})},
-                                  }));
+    EXPECT_EQ(record->unreadable,
+              (std::map<std::string, SizeRecord::Unreadable>{
+                  {"both", SizeRecord::Unreadable::fingerprintOf(std::vector<std::string>{containers, group})},
+                  {"containers", SizeRecord::Unreadable::fingerprintOf(std::vector<std::string>{containers})},
+              }));
 
     // Only where a pattern without "**" can still match: the root, Users, bob, Library, Caches and
     // its two folders; never alice, Projects or Library/Other.

@@ -107,8 +107,8 @@ TEST_F(RecordFromScan, RulesUnreadableFoldersAndConditions) {
     auto s = scan({
         issueAt(t, "/Users/bob/Library/Caches/locked", Reason::permissionDenied),
         issueAt(t, "/Users/bob/gone", Reason::hiddenOrRemoved),  // not on this disk: dropped
-        issueAt(t, "/tmp", Reason::hiddenOrRemoved),              // still there: kept
-        issueAt(t, "/mnt", Reason::mountPoint),                   // not an unreadable folder
+        issueAt(t, "/tmp", Reason::hiddenOrRemoved),             // still there: kept
+        issueAt(t, "/mnt", Reason::mountPoint),                  // not an unreadable folder
     });
     rules::RuleAnalysis analysis(s.tree, matcher);
     SizeRecord::Space space{1000, 400};

@@ -102,8 +102,8 @@ TEST(SizeRecordJSON, MinimalRecordLeavesOptionalKeysOut) {
     auto json = support::json::Json::parse(*text);
     for (const char* key : {"volumeUUID", "catalog", "unreadableFolders", "space"})
         EXPECT_FALSE(json.contains(key)) << key;
-    for (const char* key : {"date", "source", "root", "fullDiskAccess", "rules", "unreadable", "folders",
-                            "folderThreshold", "duration"})
+    for (const char* key :
+         {"date", "source", "root", "fullDiskAccess", "rules", "unreadable", "folders", "folderThreshold", "duration"})
         EXPECT_TRUE(json.contains(key)) << key;
     auto back = decodeSizeRecord(*text);
     ASSERT_TRUE(back) << back.error().message;

@@ -11,8 +11,8 @@
 #include "cleanup/restore/PutBack.h"
 #include "cleanup/restore/RecordedObject.h"
 #include "cleanup/run/CleanupJournal.h"
-#include "support/Paths.h"
 #include "support/Hash.h"
+#include "support/Paths.h"
 
 namespace cleanup {
 

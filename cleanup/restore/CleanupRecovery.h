@@ -30,8 +30,8 @@ struct Outcome {
     std::vector<JournalLine::PendingPutBack> unresolvedPutBacks;
 
     bool isEmpty() const {
-        return recovered.empty() && notMoved.empty() && unresolved.empty() && putBack.empty() &&
-               stillInTrash.empty() && unresolvedPutBacks.empty();
+        return recovered.empty() && notMoved.empty() && unresolved.empty() && putBack.empty() && stillInTrash.empty() &&
+               unresolvedPutBacks.empty();
     }
     friend bool operator==(const Outcome&, const Outcome&) = default;
 };

@@ -13,8 +13,8 @@
 #include "platform/UniqueFd.h"
 #include "platform/restore/RestoreCalls.h"
 #include "platform/trash/TrashCalls.h"
-#include "support/Paths.h"
 #include "support/Hash.h"
+#include "support/Paths.h"
 
 namespace cleanup {
 

@@ -90,9 +90,8 @@ CleanupRecord CleanupRecord::fromLines(std::string id, const std::vector<Journal
         if (line.emptied) record.emptied = *line.emptied;
         if (line.restore) {
             record.restores[line.restore->trashPath] = line.restore->outcome;
-            std::erase_if(record.interruptedPutBacks, [&](const JournalLine::PendingPutBack& p) {
-                return p.trashPath == line.restore->trashPath;
-            });
+            std::erase_if(record.interruptedPutBacks,
+                          [&](const JournalLine::PendingPutBack& p) { return p.trashPath == line.restore->trashPath; });
         }
         if (line.puttingBack) record.interruptedPutBacks.push_back(*line.puttingBack);
 

@@ -30,8 +30,8 @@ struct CleanupRecord {
     std::vector<SkippedItem> skipped;
     std::vector<CommandOutcome> commands;
     std::optional<JournalLine::Emptied> emptied;
-    std::map<std::string, PutBackOutcome> restores;  ///< latest outcome by trash path
-    std::vector<PendingMove> interrupted;            ///< "moving" lines never settled
+    std::map<std::string, PutBackOutcome> restores;                ///< latest outcome by trash path
+    std::vector<PendingMove> interrupted;                          ///< "moving" lines never settled
     std::vector<JournalLine::PendingPutBack> interruptedPutBacks;  ///< "puttingBack" lines never settled
 
     /// The fold of a run's decoded lines, in file order.

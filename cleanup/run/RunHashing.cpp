@@ -1,8 +1,8 @@
 #include "cleanup/run/RunHashing.h"
 
-#include "support/Hash.h"
-
 #include <string>
+
+#include "support/Hash.h"
 
 namespace cleanup {
 

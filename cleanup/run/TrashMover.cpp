@@ -9,8 +9,8 @@
 
 #include "platform/files/FileCalls.h"
 #include "platform/trash/TrashCalls.h"
-#include "support/Paths.h"
 #include "support/Hash.h"
+#include "support/Paths.h"
 
 namespace cleanup {
 

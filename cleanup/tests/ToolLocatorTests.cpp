@@ -155,8 +155,7 @@ TEST_F(ToolLocatorTest, ALinkedCondaOrAnEnvironmentOthersCanChangeIsRefused) {
              fs::create_directory_symlink(environment / "real-bin", environment / "bin");
          },
          false},
-        {"group-writable environment",
-         [](const fs::path& environment) { ::chmod(environment.c_str(), 0775); }, false},
+        {"group-writable environment", [](const fs::path& environment) { ::chmod(environment.c_str(), 0775); }, false},
         {"bin writable by others", [](const fs::path& environment) { ::chmod((environment / "bin").c_str(), 0777); },
          false},
         {"environment owned by another user",

@@ -1,9 +1,8 @@
-#include "crash-reports/CrashReporting.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 
+#include "crash-reports/CrashReporting.h"
 #include "support/testing/TempFolder.h"
 
 namespace crash_reports {
@@ -12,12 +11,14 @@ namespace {
 using support::testing::TempFolder;
 
 platform::BundleInfo bundleWith(const TempFolder& folder, const std::string& keys) {
-    const auto path = folder.write("Info.plist", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>" + keys +
-                                                     "</dict></plist>");
+    const auto path =
+        folder.write("Info.plist", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>" + keys + "</dict></plist>");
     return platform::BundleInfo::read(path);
 }
 
-std::string endpointKey(const std::string& value) { return "<key>CrashReportEndpoint</key>" + value; }
+std::string endpointKey(const std::string& value) {
+    return "<key>CrashReportEndpoint</key>" + value;
+}
 
 TEST(CrashReporting, EndpointRules) {
     const std::vector<std::pair<std::string, bool>> cases = {
@@ -47,15 +48,18 @@ TEST(CrashReporting, EndpointRules) {
 
 TEST(CrashReporting, ReleaseNameAndCacheFolder) {
     TempFolder folder;
-    EXPECT_EQ(releaseName(bundleWith(folder, "<key>CFBundleIdentifier</key><string>org.example.App</string>"
-                                             "<key>CFBundleShortVersionString</key><string>1.4</string>"
-                                             "<key>CFBundleVersion</key><string>57</string>")),
+    EXPECT_EQ(releaseName(bundleWith(folder,
+                                     "<key>CFBundleIdentifier</key><string>org.example.App</string>"
+                                     "<key>CFBundleShortVersionString</key><string>1.4</string>"
+                                     "<key>CFBundleVersion</key><string>57</string>")),
               "org.example.App@1.4+57");
-    EXPECT_EQ(releaseName(bundleWith(folder, "<key>CFBundleIdentifier</key><string>org.example.App</string>"
-                                             "<key>CFBundleVersion</key><string>57</string>")),
+    EXPECT_EQ(releaseName(bundleWith(folder,
+                                     "<key>CFBundleIdentifier</key><string>org.example.App</string>"
+                                     "<key>CFBundleVersion</key><string>57</string>")),
               "org.example.App@0+57");
-    EXPECT_EQ(releaseName(bundleWith(folder, "<key>CFBundleShortVersionString</key><string>1.4</string>"
-                                             "<key>CFBundleVersion</key><integer>57</integer>")),
+    EXPECT_EQ(releaseName(bundleWith(folder,
+                                     "<key>CFBundleShortVersionString</key><string>1.4</string>"
+                                     "<key>CFBundleVersion</key><integer>57</integer>")),
               "orlanic@1.4+0");
     EXPECT_EQ(releaseName(platform::BundleInfo{}), "orlanic@0+0");
     EXPECT_EQ(crashCacheFolder("/home/r/.cache", platform::BundleInfo{}), "/home/r/.cache/orlanic/CrashReports");
@@ -110,8 +114,8 @@ TEST(CrashReporting, SettingsAreStatedExplicitly) {
     EXPECT_EQ(options.releaseName, "org.example@1+2");
     EXPECT_EQ(options.environment, "production");
     EXPECT_EQ(options.cacheFolder, "/c/CrashReports");
-    EXPECT_TRUE(options.enableCrashHandler && options.enableUncaughtExceptionReporting && options.enableAppHangTracking &&
-                options.attachStacktrace && options.enableSwizzling);
+    EXPECT_TRUE(options.enableCrashHandler && options.enableUncaughtExceptionReporting &&
+                options.enableAppHangTracking && options.attachStacktrace && options.enableSwizzling);
     EXPECT_EQ(options.appHangTimeoutInterval, 2.0);
     EXPECT_FALSE(options.enableDataSwizzling || options.enableFileManagerSwizzling || options.sendDefaultPii);
     EXPECT_EQ(options.maxBreadcrumbs, 0);
@@ -178,9 +182,10 @@ TEST(CrashReporting, FileClientKeepsScrubbedEventsAsJson) {
 }
 
 TEST(CrashReporting, ScrubberOfTheMachineNames) {
-    const auto scrubber =
-        scrubberFor(platform::MachineNames{"Robin's Laptop", "robins-laptop", "Robin Sample", "robin"}, "/opt/Pardle.app");
-    EXPECT_EQ(scrubber.hostNames(), (std::vector<std::string>{"Robin's Laptop", "robins-laptop", "robins-laptop.local"}));
+    const auto scrubber = scrubberFor(
+        platform::MachineNames{"Robin's Laptop", "robins-laptop", "Robin Sample", "robin"}, "/opt/Pardle.app");
+    EXPECT_EQ(scrubber.hostNames(),
+              (std::vector<std::string>{"Robin's Laptop", "robins-laptop", "robins-laptop.local"}));
     EXPECT_EQ(scrubber.userNames(), (std::vector<std::string>{"Robin Sample", "robin"}));
     EXPECT_EQ(scrubber.appPath(), "/opt/Pardle.app");
     const auto few = scrubberFor(platform::MachineNames{std::nullopt, "pc", std::nullopt, "al"}, "");

@@ -40,7 +40,8 @@ void BM_OllamaModels(benchmark::State& state) {
         std::filesystem::create_directories(folder);
         const std::string config = digest(1'000'000 + static_cast<std::uint64_t>(i));
         const std::string shared = digest(static_cast<std::uint64_t>(i / 3));
-        std::string manifest = "{\"schemaVersion\":2,\"config\":{\"digest\":\"" + config + "\",\"size\":500},\"layers\":[";
+        std::string manifest =
+            "{\"schemaVersion\":2,\"config\":{\"digest\":\"" + config + "\",\"size\":500},\"layers\":[";
         manifest += "{\"digest\":\"" + digest(2'000'000 + static_cast<std::uint64_t>(i)) + "\",\"size\":4000000000},";
         manifest += "{\"digest\":\"" + shared + "\",\"size\":12000},";
         manifest += "{\"digest\":\"" + digest(3'000'000 + static_cast<std::uint64_t>(i)) + "\",\"size\":300}]}";

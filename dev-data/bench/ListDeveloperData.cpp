@@ -6,12 +6,12 @@
 // FOLDER defaults to the home folder. The catalog is looked for as the programs look for it; from
 // the build tree set PARDLE_RESOURCES=<build>/Pardle.app/Contents/Resources.
 
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -101,8 +101,10 @@ int main(int argc, char** argv) {
 
     auto bundle = rules_catalog::findBundle(rules_catalog::candidateFolders());
     if (!bundle) {
-        std::fprintf(stderr, "dev_data_list: the rules catalog was not found; set PARDLE_RESOURCES to the folder "
-                             "holding %s\n", rules_catalog::bundleName);
+        std::fprintf(stderr,
+                     "dev_data_list: the rules catalog was not found; set PARDLE_RESOURCES to the folder "
+                     "holding %s\n",
+                     rules_catalog::bundleName);
         return 1;
     }
     auto catalog = rules::RuleCatalog::loadBundle(*bundle);
@@ -170,7 +172,8 @@ int main(int argc, char** argv) {
         std::vector<DeviceSupportFolder> folders;
         for (auto node : itemsOf(RuleIDs::deviceSupport)) {
             std::vector<NodeID> platforms;
-            if (endsWith(tree.name(node), " DeviceSupport")) platforms.push_back(node);
+            if (endsWith(tree.name(node), " DeviceSupport"))
+                platforms.push_back(node);
             else
                 for (auto child : tree.children(node))
                     if (isFolder(child) && endsWith(tree.name(child), " DeviceSupport")) platforms.push_back(child);
@@ -233,9 +236,8 @@ int main(int argc, char** argv) {
                 std::printf("  %s, %" PRId64 " devices\n", r.title().c_str(), listed->deviceCount(r));
                 printAction(r.deleteAction());
             }
-            printAction(Simulators::deleteUnavailableAction(listed->devices,
-                                                            home + "/Library/Developer/CoreSimulator/Devices",
-                                                            "Unavailable simulators", nullptr));
+            printAction(Simulators::deleteUnavailableAction(
+                listed->devices, home + "/Library/Developer/CoreSimulator/Devices", "Unavailable simulators", nullptr));
         }
     }
     {
@@ -252,8 +254,10 @@ int main(int argc, char** argv) {
                             std::string(toString(c.kind)).c_str(), c.count, c.active, size(c.bytes).c_str(),
                             size(c.reclaimable).c_str());
             printAction(DockerPrunes::action(DockerPrune::buildCache, *usage, home, "Docker build cache"));
-            printAction(DockerPrunes::action(DockerPrune::stoppedContainers, *usage, home, "Stopped Docker containers"));
-            printAction(DockerPrunes::action(DockerPrune::unusedImages, *usage, home, "Docker images no container uses"));
+            printAction(
+                DockerPrunes::action(DockerPrune::stoppedContainers, *usage, home, "Stopped Docker containers"));
+            printAction(
+                DockerPrunes::action(DockerPrune::unusedImages, *usage, home, "Docker images no container uses"));
         }
     }
 
@@ -264,7 +268,8 @@ int main(int argc, char** argv) {
         std::vector<NodeID> avds;
         for (auto node : itemsOf(RuleIDs::androidVirtualDevices)) {
             if (!isFolder(node)) continue;
-            if (endsWith(tree.path(node), ".avd")) avds.push_back(node);
+            if (endsWith(tree.path(node), ".avd"))
+                avds.push_back(node);
             else
                 for (auto child : tree.children(node))
                     if (isFolder(child) && endsWith(tree.name(child), ".avd")) avds.push_back(child);
@@ -296,7 +301,8 @@ int main(int argc, char** argv) {
         auto listed = OllamaInventory::models(models).get();
         bool running = OllamaInventory::isServerRunning(OllamaInventory::defaultPort).get();
         heading("Ollama models", listed.size(), timer.ms());
-        std::printf("  server on 127.0.0.1:%u: %s\n", OllamaInventory::defaultPort, running ? "running" : "not running");
+        std::printf("  server on 127.0.0.1:%u: %s\n", OllamaInventory::defaultPort,
+                    running ? "running" : "not running");
         for (const auto& m : listed) {
             std::printf("  %-40s %10s own %s %s %s\n", m.name.c_str(), size(m.bytes).c_str(), size(m.ownBytes).c_str(),
                         m.parameters.value_or("").c_str(), m.quantization.value_or("").c_str());

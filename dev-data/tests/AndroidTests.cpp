@@ -20,12 +20,23 @@ TEST(AndroidInventory, VersionLabels) {
         std::string label;
     };
     const Case cases[] = {
-        {"android-34", "Android 14 (API 34)"}, {"android-32", "Android 12L (API 32)"}, {"android-35", "Android 15 (API 35)"},
-        {"android-23", "Android 6.0 (API 23)"}, {"android-36", "Android 16 (API 36)"}, {"android-22", "API 22"},
-        {"android-37", "API 37"},               {"34", "Android 14 (API 34)"},          {"android-Baklava", "android-Baklava"},
-        {"android-34-ext12", "android-34-ext12"}, {"android-UpsideDownCake", "android-UpsideDownCake"},
-        {"Google Inc.:Google APIs:30", "Google Inc.:Google APIs:30"}, {"", ""}, {"---", "---"},
-        {"android--34-", "Android 14 (API 34)"}, {"android-+34", "API +34"}, {"android-034", "API 034"},
+        {"android-34", "Android 14 (API 34)"},
+        {"android-32", "Android 12L (API 32)"},
+        {"android-35", "Android 15 (API 35)"},
+        {"android-23", "Android 6.0 (API 23)"},
+        {"android-36", "Android 16 (API 36)"},
+        {"android-22", "API 22"},
+        {"android-37", "API 37"},
+        {"34", "Android 14 (API 34)"},
+        {"android-Baklava", "android-Baklava"},
+        {"android-34-ext12", "android-34-ext12"},
+        {"android-UpsideDownCake", "android-UpsideDownCake"},
+        {"Google Inc.:Google APIs:30", "Google Inc.:Google APIs:30"},
+        {"", ""},
+        {"---", "---"},
+        {"android--34-", "Android 14 (API 34)"},
+        {"android-+34", "API +34"},
+        {"android-034", "API 034"},
         {"android-99999999999999999999", "android-99999999999999999999"},
     };
     for (const auto& c : cases) EXPECT_EQ(AndroidInventory::versionLabel(c.platform), c.label) << c.platform;
@@ -45,10 +56,11 @@ TEST(IniFile, Rules) {
         "; semicolon = ordinary\n"
         "\t tabbed\t=\tvalue\t\n"
         "no equals sign\n"
-        "u2028\xE2\x80\xA8" "u2029 = x\n";
+        "u2028\xE2\x80\xA8"
+        "u2029 = x\n";
     auto values = IniFile::parse(text);
     const IniFile::Values expected = {
-        {"avd.ini.encoding", "UTF-8"}, {"empty", ""},        {"url", "a=b=c"}, {"note", "value # not a comment"},
+        {"avd.ini.encoding", "UTF-8"}, {"empty", ""},       {"url", "a=b=c"}, {"note", "value # not a comment"},
         {"; semicolon", "ordinary"},   {"tabbed", "value"}, {"u2029", "x"},
     };
     EXPECT_EQ(values, expected);
@@ -56,10 +68,14 @@ TEST(IniFile, Rules) {
 
 TEST(IniFile, InvalidBytesAreRepairedAndMissingFilesAreNone) {
     TempFolder folder;
-    folder.write("bad.ini", "name = a\xFF" "b\n");
+    folder.write("bad.ini",
+                 "name = a\xFF"
+                 "b\n");
     auto values = IniFile::read(folder.file("bad.ini"));
     ASSERT_TRUE(values);
-    EXPECT_EQ(values->at("name"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(values->at("name"),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_FALSE(IniFile::read(folder.file("missing.ini")));
     // Only regular files are read: a folder gives none, and so does a named pipe, without waiting
     // for a writer that never comes.
@@ -81,21 +97,31 @@ TEST(AndroidInventory, VirtualDevicesAndSystemImages) {
                "avd.ini.displayname = Pixel 7\ntarget = android-34\ntag.display = Google Play\n"
                "abi.type = arm64-v8a\nimage.sysdir.1 = system-images/android-34/google_apis_playstore/arm64-v8a/\n");
     root.write("avd/Pixel_7_API_34.ini", "target = android-33\npath = x\n");
-    root.write("avd/Tablet.avd/config.ini", "image.sysdir.1 = system-images/android-34/google_apis_playstore/arm64-v8a//\n");
+    root.write("avd/Tablet.avd/config.ini",
+               "image.sysdir.1 = system-images/android-34/google_apis_playstore/arm64-v8a//\n");
     root.write("avd/Folders_Only.ini", "target=android-Baklava\n");
 
     auto tree = rules::testing::buildTree(
-        root.path(),
-        {dir("avd/Pixel_7_API_34.avd", 0, 50), file("avd/Pixel_7_API_34.avd/userdata.img", 100, 700),
-         file("avd/Pixel_7_API_34.avd/config.ini", 1, 900), dir("avd/Pixel_7_API_34.avd/snapshots", 0, 5000),
-         file("avd/Pixel_7_API_34.ini", 1), dir("avd/My_Phone.avd"), file("avd/My_Phone.avd/x", 20, 0),
-         dir("avd/Folders_Only.avd/sub", 0, 800), file("avd/Folders_Only.avd/sub/big", 20, 9000),
-         file("avd/Folders_Only.ini", 1), dir("avd/Tablet.avd"), dir("avd/Tablet.ini"),
-         dir("sdk/system-images/android-34/google_apis_playstore/arm64-v8a", 0, 1234),
-         file("sdk/system-images/android-34/google_apis_playstore/arm64-v8a/system.img", 300),
-         dir("sdk/system-images/android-34/my_custom_tag/x86_64"), file("sdk/system-images/android-34/my_custom_tag/x86_64/i", 5),
-         dir("sdk/system-images/android-34/GOOGLE_APIS/x86"), file("sdk/system-images/android-34/GOOGLE_APIS/x86/i", 5),
-         file("sdk/system-images/android-34/stray", 1), dir("sdk/system-images/android-35/default/x86_64/deeper")});
+        root.path(), {dir("avd/Pixel_7_API_34.avd", 0, 50),
+                      file("avd/Pixel_7_API_34.avd/userdata.img", 100, 700),
+                      file("avd/Pixel_7_API_34.avd/config.ini", 1, 900),
+                      dir("avd/Pixel_7_API_34.avd/snapshots", 0, 5000),
+                      file("avd/Pixel_7_API_34.ini", 1),
+                      dir("avd/My_Phone.avd"),
+                      file("avd/My_Phone.avd/x", 20, 0),
+                      dir("avd/Folders_Only.avd/sub", 0, 800),
+                      file("avd/Folders_Only.avd/sub/big", 20, 9000),
+                      file("avd/Folders_Only.ini", 1),
+                      dir("avd/Tablet.avd"),
+                      dir("avd/Tablet.ini"),
+                      dir("sdk/system-images/android-34/google_apis_playstore/arm64-v8a", 0, 1234),
+                      file("sdk/system-images/android-34/google_apis_playstore/arm64-v8a/system.img", 300),
+                      dir("sdk/system-images/android-34/my_custom_tag/x86_64"),
+                      file("sdk/system-images/android-34/my_custom_tag/x86_64/i", 5),
+                      dir("sdk/system-images/android-34/GOOGLE_APIS/x86"),
+                      file("sdk/system-images/android-34/GOOGLE_APIS/x86/i", 5),
+                      file("sdk/system-images/android-34/stray", 1),
+                      dir("sdk/system-images/android-35/default/x86_64/deeper")});
 
     std::vector<node_model::NodeID> folders;
     for (auto name : {"Pixel_7_API_34.avd", "My_Phone.avd", "Folders_Only.avd", "Tablet.avd"})

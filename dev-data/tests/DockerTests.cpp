@@ -52,9 +52,21 @@ TEST(DockerParser, WholeNumbers) {
         std::int64_t number;
     };
     const Case cases[] = {
-        {5, 5},         {"5", 5},   {"+5", 5},  {"-5", -5}, {"", 0},          {"5 ", 0},
-        {"five", 0},    {"+", 0},   {"1.0", 0}, {5.9, 5},   {-5.9, -5},       {true, 0},
-        {nullptr, 0},   {"9223372036854775807", INT64_MAX}, {"9223372036854775808", 0},
+        {5, 5},
+        {"5", 5},
+        {"+5", 5},
+        {"-5", -5},
+        {"", 0},
+        {"5 ", 0},
+        {"five", 0},
+        {"+", 0},
+        {"1.0", 0},
+        {5.9, 5},
+        {-5.9, -5},
+        {true, 0},
+        {nullptr, 0},
+        {"9223372036854775807", INT64_MAX},
+        {"9223372036854775808", 0},
         {"-9223372036854775808", INT64_MIN},
     };
     for (const auto& c : cases) EXPECT_EQ(DockerParser::integer(&c.value), c.number) << c.value.dump();
@@ -63,7 +75,8 @@ TEST(DockerParser, WholeNumbers) {
 
 TEST(DockerParser, Categories) {
     const std::string output =
-        "{\"Type\":\"Images\",\"TotalCount\":\"4\",\"Active\":\"1\",\"Size\":\"2.4GB\",\"Reclaimable\":\"1.2GB (50%)\"}\r\n"
+        "{\"Type\":\"Images\",\"TotalCount\":\"4\",\"Active\":\"1\",\"Size\":\"2.4GB\",\"Reclaimable\":\"1.2GB "
+        "(50%)\"}\r\n"
         "\r\n"
         "{\"Type\":\"Local Volumes\",\"TotalCount\":\"3\",\"Active\":2,\"Size\":\"512MiB\",\"Reclaimable\":7}\r"
         "{\"Type\":\"Volumes\",\"TotalCount\":\"9\"}\n"
@@ -85,8 +98,10 @@ TEST(DockerParser, Categories) {
     // Line feeds alone read the same.
     std::string plain;
     for (std::size_t i = 0; i < output.size(); ++i) {
-        if (output[i] != '\r') plain += output[i];
-        else if (i + 1 >= output.size() || output[i + 1] != '\n') plain += '\n';
+        if (output[i] != '\r')
+            plain += output[i];
+        else if (i + 1 >= output.size() || output[i + 1] != '\n')
+            plain += '\n';
     }
     EXPECT_EQ(DockerParser::categories(plain).size(), 4u);
 }
@@ -134,7 +149,9 @@ TEST(DockerPrune, ActionsAndNames) {
     EXPECT_EQ(dockerKindFromString("Local Volumes"), Kind::volumes);
     EXPECT_EQ(dockerKindFromString("local volumes"), std::nullopt);
 
-    DockerUsage usage{{{Kind::images, 4, 1, 10, 600}, {Kind::containers, 2, 1, 10, 0}, {Kind::buildCache, 1, 0, 5, 70},
+    DockerUsage usage{{{Kind::images, 4, 1, 10, 600},
+                       {Kind::containers, 2, 1, 10, 0},
+                       {Kind::buildCache, 1, 0, 5, 70},
                        {Kind::images, 9, 9, 99, 999}},
                       "colima"};
     auto images = DockerPrunes::action(DockerPrune::unusedImages, usage, "/h", "Docker images no container uses");
@@ -161,12 +178,15 @@ TEST(DockerPrune, ActionsAndNames) {
 
 TEST(DockerQuery, ContextThenUsage) {
     TempFolder folder;
-    folder.writeTool("docker", "echo \"$*\" >> '" + folder.file("calls") + "'\n"
-                               "case \"$*\" in\n"
-                               "  'context show') printf 'orbstack\\n' ;;\n"
-                               "  'system df --format json') printf '%s\\n' '{\"Type\":\"Build Cache\",\"Reclaimable\":\"1kB\"}' ;;\n"
-                               "  *) exit 64 ;;\n"
-                               "esac");
+    folder.writeTool(
+        "docker",
+        "echo \"$*\" >> '" + folder.file("calls") +
+            "'\n"
+            "case \"$*\" in\n"
+            "  'context show') printf 'orbstack\\n' ;;\n"
+            "  'system df --format json') printf '%s\\n' '{\"Type\":\"Build Cache\",\"Reclaimable\":\"1kB\"}' ;;\n"
+            "  *) exit 64 ;;\n"
+            "esac");
     ToolQuery query;
     query.tools.folders = {folder.path()};
     auto usage = dockerUsage(query);
@@ -180,23 +200,26 @@ TEST(DockerQuery, ContextThenUsage) {
 
 TEST(DockerQuery, AFailedContextLeavesItAbsentAndAFailedUsageIsPassedOn) {
     TempFolder folder;
-    folder.writeTool("docker", "case \"$*\" in\n"
-                               "  'context show') echo 'no context' >&2; exit 1 ;;\n"
-                               "  *) printf '%s\\n' '{\"Type\":\"Images\",\"Reclaimable\":\"2GB\"}' ;;\n"
-                               "esac");
+    folder.writeTool("docker",
+                     "case \"$*\" in\n"
+                     "  'context show') echo 'no context' >&2; exit 1 ;;\n"
+                     "  *) printf '%s\\n' '{\"Type\":\"Images\",\"Reclaimable\":\"2GB\"}' ;;\n"
+                     "esac");
     ToolQuery query;
     query.tools.folders = {folder.path()};
     auto usage = dockerUsage(query);
     ASSERT_TRUE(usage);
     EXPECT_EQ(usage->context, std::nullopt);
-    EXPECT_EQ(DockerPrunes::action(DockerPrune::unusedImages, *usage, "/h", "t")->ruleID, "developer.docker.disk-image");
+    EXPECT_EQ(DockerPrunes::action(DockerPrune::unusedImages, *usage, "/h", "t")->ruleID,
+              "developer.docker.disk-image");
 
     // A client without a daemon: the usage run fails with the client's message.
     TempFolder daemonless;
-    daemonless.writeTool("docker", "case \"$*\" in\n"
-                                   "  'context show') echo default ;;\n"
-                                   "  *) echo 'Cannot connect to the Docker daemon' >&2; exit 1 ;;\n"
-                                   "esac");
+    daemonless.writeTool("docker",
+                         "case \"$*\" in\n"
+                         "  'context show') echo default ;;\n"
+                         "  *) echo 'Cannot connect to the Docker daemon' >&2; exit 1 ;;\n"
+                         "esac");
     query.tools.folders = {daemonless.path()};
     auto failed = dockerUsage(query);
     ASSERT_FALSE(failed);

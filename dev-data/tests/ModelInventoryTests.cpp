@@ -35,10 +35,17 @@ TEST(HuggingFaceRepository, FolderNames) {
 
 TEST(ModelInventory, LMStudioModels) {
     std::vector<rules::testing::Entry> entries = {
-        dir("publisher/gguf-model", 0, 100), file("publisher/gguf-model/tiny.Q4_K_M.GGUF", 60, 300),
-        dir("publisher/mlx-model"), file("publisher/mlx-model/model.safetensors", 50), file("publisher/mlx-model/sub/Config.JSON", 1, 400),
-        dir("publisher/no-config"), file("publisher/no-config/model.safetensors", 9),
-        dir("publisher/both"), file("publisher/both/a.safetensors", 9), file("publisher/both/config.json", 1), file("publisher/both/b.gguf", 1),
+        dir("publisher/gguf-model", 0, 100),
+        file("publisher/gguf-model/tiny.Q4_K_M.GGUF", 60, 300),
+        dir("publisher/mlx-model"),
+        file("publisher/mlx-model/model.safetensors", 50),
+        file("publisher/mlx-model/sub/Config.JSON", 1, 400),
+        dir("publisher/no-config"),
+        file("publisher/no-config/model.safetensors", 9),
+        dir("publisher/both"),
+        file("publisher/both/a.safetensors", 9),
+        file("publisher/both/config.json", 1),
+        file("publisher/both/b.gguf", 1),
         file("publisher/loose.gguf", 1000),
         file("readme.txt", 1),
         dir("other/empty"),
@@ -89,11 +96,12 @@ TEST(ModelInventory, NewestModificationLooksAtWholeFoldersUpToItsLimit) {
 
 TEST(ModelInventory, HuggingFaceRepositories) {
     auto tree = rules::testing::buildTree(
-        "/hub", {dir("models--someone--tiny-model", 0, 100), dir("models--someone--tiny-model/snapshots/r1"),
-                 dir("models--someone--tiny-model/snapshots/r2"), file("models--someone--tiny-model/snapshots/r3", 0, 700),
-                 file("models--someone--tiny-model/blobs/b", 500), dir("datasets--squad"),
-                 file("datasets--squad/snapshots", 10), dir(".locks/models--x--y"), file("models--file--only", 1),
-                 dir("spaces--a----b"), file("spaces--a----b/x", 9999)});
+        "/hub",
+        {dir("models--someone--tiny-model", 0, 100), dir("models--someone--tiny-model/snapshots/r1"),
+         dir("models--someone--tiny-model/snapshots/r2"), file("models--someone--tiny-model/snapshots/r3", 0, 700),
+         file("models--someone--tiny-model/blobs/b", 500), dir("datasets--squad"),
+         file("datasets--squad/snapshots", 10), dir(".locks/models--x--y"), file("models--file--only", 1),
+         dir("spaces--a----b"), file("spaces--a----b/x", 9999)});
     auto repositories = ModelInventory::huggingFaceRepositories(node_model::NodeID::root, tree);
     ASSERT_EQ(repositories.size(), 2u);
     EXPECT_EQ(repositories[0].repository, "someone/tiny-model");

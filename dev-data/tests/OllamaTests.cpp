@@ -1,10 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
-#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -94,9 +94,10 @@ TEST(OllamaInventory, ModelsWithSharedAndOwnBytes) {
     store.manifest("registry.ollama.ai/library/tinymodel/latest", shared);
     store.manifest("registry.ollama.ai/library/tinymodel/7b", shared);
     // Repeats a digest, lists invalid and size-less layers.
-    store.manifest("registry.ollama.ai/someone/other/q4",
-                   "{\"config\":{\"digest\":\"md5:1\",\"size\":5},\"layers\":[" + layer(other, 300) + "," + layer(other, 300) +
-                       "," + layer(lone, std::nullopt) + "," + layer("sha256:" + std::string(63, '5'), 7) + "]}");
+    store.manifest("registry.ollama.ai/someone/other/q4", "{\"config\":{\"digest\":\"md5:1\",\"size\":5},\"layers\":[" +
+                                                              layer(other, 300) + "," + layer(other, 300) + "," +
+                                                              layer(lone, std::nullopt) + "," +
+                                                              layer("sha256:" + std::string(63, '5'), 7) + "]}");
     store.manifest("registry.ollama.ai/library/broken/latest", "[1,2]");
     store.manifest("registry.ollama.ai/library/notjson/latest", "{");
     store.manifest("registry.ollama.ai/shallow/tag", "{}");
@@ -148,11 +149,14 @@ TEST(OllamaInventory, AFolderThatCannotBeEnteredIsPassedOver) {
 TEST(OllamaInventory, ConfigurationBlobsUnderTheLimitOnly) {
     TempFolder folder;
     std::string body = R"({"model_type":"1B"})";
-    auto padded = [&](std::size_t size) { return body.substr(0, body.size() - 1) + std::string(size - body.size(), ' ') + "}"; };
+    auto padded = [&](std::size_t size) {
+        return body.substr(0, body.size() - 1) + std::string(size - body.size(), ' ') + "}";
+    };
     folder.write("under", padded(999'999));
     folder.write("at", padded(1'000'000));
     folder.write("array", "[]");
-    EXPECT_EQ(OllamaInventory::readDetails(folder.file("under")), (OllamaInventory::ModelDetails{"1B", std::nullopt, std::nullopt}));
+    EXPECT_EQ(OllamaInventory::readDetails(folder.file("under")),
+              (OllamaInventory::ModelDetails{"1B", std::nullopt, std::nullopt}));
     EXPECT_EQ(OllamaInventory::readDetails(folder.file("at")), std::nullopt);
     EXPECT_EQ(OllamaInventory::readDetails(folder.file("array")), std::nullopt);
     EXPECT_EQ(OllamaInventory::readDetails(folder.file("missing")), std::nullopt);

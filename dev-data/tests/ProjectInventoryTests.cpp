@@ -25,12 +25,9 @@ struct Scan {
     });
     rules::RuleAnalysis analysis{tree, matcher};
 
-    explicit Scan(const std::vector<rules::testing::Entry>& entries)
-        : tree(rules::testing::buildTree("/", entries)) {}
+    explicit Scan(const std::vector<rules::testing::Entry>& entries) : tree(rules::testing::buildTree("/", entries)) {}
 
-    std::vector<DevProject> projects() const {
-        return ProjectInventory::projects(analysis, tree, rules::testing::bob);
-    }
+    std::vector<DevProject> projects() const { return ProjectInventory::projects(analysis, tree, rules::testing::bob); }
     std::string itemPath(std::int64_t index) const {
         return tree.path(analysis.items()[static_cast<std::size_t>(index)].node);
     }
@@ -40,23 +37,32 @@ const std::string home = "Users/bob/";
 
 TEST(ProjectInventory, ItemsGroupByTheNearestGitFolder) {
     Scan scan({
-        dir(home + "code/app", 0, 100), dir(home + "code/app/.git", 0, 150), file(home + "code/app/.git/HEAD", 1, 400),
+        dir(home + "code/app", 0, 100),
+        dir(home + "code/app/.git", 0, 150),
+        file(home + "code/app/.git/HEAD", 1, 400),
         file(home + "code/app/.git/objects/ab/cd", 1, 9000),  // deeper inside .git: not counted
-        file(home + "code/app/src/main.js", 1, 300), dir(home + "code/app/node_modules", 0, 200),
+        file(home + "code/app/src/main.js", 1, 300),
+        dir(home + "code/app/node_modules", 0, 200),
         file(home + "code/app/node_modules/x/changed.js", 50, 99999),  // inside an item: not counted
-        dir(home + "code/app/packages/web/node_modules", 0, 250), file(home + "code/app/packages/web/node_modules/y", 80),
+        dir(home + "code/app/packages/web/node_modules", 0, 250),
+        file(home + "code/app/packages/web/node_modules/y", 80),
         // A repository inside another: its items belong to the inner one, marked by a .git file.
-        file(home + "code/app/vendor/lib/.git", 1, 350), dir(home + "code/app/vendor/lib/target", 0, 50),
+        file(home + "code/app/vendor/lib/.git", 1, 350),
+        dir(home + "code/app/vendor/lib/target", 0, 50),
         file(home + "code/app/vendor/lib/target/t", 10),
         // No .git above: the parent folder is the project.
-        dir(home + "scratch/thing/node_modules"), file(home + "scratch/thing/node_modules/z", 80, 10),
+        dir(home + "scratch/thing/node_modules"),
+        file(home + "scratch/thing/node_modules/z", 80, 10),
         file(home + "scratch/thing/index.js", 1, 60),
         // Directly in the home folder: the home folder's project, without last activity.
-        dir(home + "node_modules"), file(home + "node_modules/q", 5),
+        dir(home + "node_modules"),
+        file(home + "node_modules/q", 5),
         file(home + ".git/config", 1),  // the home folder never is a project folder
         // Rules without "/**/" or of other groups give no items.
-        dir(home + "fixed/build"), file(home + "fixed/build/b", 1000),
-        dir(home + "code/app/.cache"), file(home + "code/app/.cache/c", 1000),
+        dir(home + "fixed/build"),
+        file(home + "fixed/build/b", 1000),
+        dir(home + "code/app/.cache"),
+        file(home + "code/app/.cache/c", 1000),
     });
     auto projects = scan.projects();
     ASSERT_EQ(projects.size(), 4u);

@@ -36,8 +36,8 @@ TEST(SimulatorParser, RuntimeNamesAndPlatforms) {
 }
 
 TEST(SimulatorParser, Dates) {
-    nlohmann::json ok = "2024-05-01T10:20:30Z", offset = "2024-05-01T12:20:30+02:00", fraction = "2024-05-01T10:20:30.5Z",
-                   dayOnly = "2024-05-01", number = 5;
+    nlohmann::json ok = "2024-05-01T10:20:30Z", offset = "2024-05-01T12:20:30+02:00",
+                   fraction = "2024-05-01T10:20:30.5Z", dayOnly = "2024-05-01", number = 5;
     EXPECT_EQ(SimulatorParser::date(&ok), support::parseISO8601("2024-05-01T10:20:30Z"));
     EXPECT_EQ(SimulatorParser::date(&offset), support::parseISO8601("2024-05-01T10:20:30Z"));
     EXPECT_EQ(SimulatorParser::date(&fraction), std::nullopt);
@@ -107,7 +107,8 @@ TEST(SimulatorParser, DocumentsOfTheWrongShape) {
 
 TEST(SimulatorParser, Runtimes) {
     const std::string document = R"({
-      "K1":{"identifier":")" + uuid1 + R"(","runtimeIdentifier":"com.apple.CoreSimulator.SimRuntime.iOS-9-3",
+      "K1":{"identifier":")" + uuid1 +
+                                 R"(","runtimeIdentifier":"com.apple.CoreSimulator.SimRuntime.iOS-9-3",
             "version":"9.3","deletable":true,"sizeBytes":7000000000,"build":"13E233","path":"/img","state":"Ready"},
       "K2":{"runtimeIdentifier":"com.apple.CoreSimulator.SimRuntime.iOS-10-0","version":"10.0","deletable":1},
       "K3":{"platformIdentifier":"com.apple.platform.iphonesimulator","version":5},
@@ -213,10 +214,15 @@ struct FakeXcrun {
     explicit FakeXcrun(const std::string& devices, const std::string& runtimes, int runtimeStatus = 0) {
         folder.write("devices.json", devices);
         folder.write("runtimes.json", runtimes);
-        folder.writeTool("xcrun", "echo \"$*\" >> '" + folder.file("calls") + "'\n"
-                                  "if [ \"$*\" = 'simctl list devices --json' ]; then cat '" + folder.file("devices.json") + "'; exit 0; fi\n"
-                                  "if [ \"$*\" = 'simctl runtime list --json' ]; then cat '" + folder.file("runtimes.json") + "'; exit " + std::to_string(runtimeStatus) + "; fi\n"
-                                  "exit 64");
+        folder.writeTool("xcrun", "echo \"$*\" >> '" + folder.file("calls") +
+                                      "'\n"
+                                      "if [ \"$*\" = 'simctl list devices --json' ]; then cat '" +
+                                      folder.file("devices.json") +
+                                      "'; exit 0; fi\n"
+                                      "if [ \"$*\" = 'simctl runtime list --json' ]; then cat '" +
+                                      folder.file("runtimes.json") + "'; exit " + std::to_string(runtimeStatus) +
+                                      "; fi\n"
+                                      "exit 64");
         query.tools.folders = {folder.path()};
     }
     std::string calls() {
@@ -226,7 +232,8 @@ struct FakeXcrun {
 };
 
 TEST(SimulatorQuery, ListsDevicesThenRuntimes) {
-    FakeXcrun xcrun(R"({"devices":{}})", R"({"K":{"version":"17.5","platformIdentifier":"com.apple.platform.iphonesimulator"}})");
+    FakeXcrun xcrun(R"({"devices":{}})",
+                    R"({"K":{"version":"17.5","platformIdentifier":"com.apple.platform.iphonesimulator"}})");
     auto result = simulators(xcrun.query);
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->devices.empty());

@@ -12,8 +12,8 @@ using rules::testing::dir;
 using rules::testing::file;
 
 ToolAction action(std::vector<std::string> argv, std::string path = "/Users/bob/x", std::uint64_t bytes = 0) {
-    return ToolAction{std::move(argv), "developer.simulator.devices", "A title", std::move(path), std::nullopt, bytes,
-                      rules::Rule::Safety::caveat};
+    return ToolAction{std::move(argv), "developer.simulator.devices", "A title", std::move(path), std::nullopt,
+                      bytes,           rules::Rule::Safety::caveat};
 }
 
 TEST(ToolAction, IdJoinsTheArgumentsWithSpacesAfterTheColon) {
@@ -26,8 +26,10 @@ TEST(ToolAction, IdentityKeyTellsApartArgumentVectorsThatShareTheirDisplayId) {
     EXPECT_EQ(joined.id(), split.id());
     EXPECT_NE(joined.identityKey(), split.identityKey());
     // The same vector is the same identity, whatever the other fields.
-    EXPECT_EQ(action({"ollama", "rm", "m"}, "/a", 1).identityKey(), action({"ollama", "rm", "m"}, "/b", 2).identityKey());
-    std::unordered_set<std::string> keys{joined.identityKey(), split.identityKey(), action({"docker", "image", "pr", "une"}).identityKey()};
+    EXPECT_EQ(action({"ollama", "rm", "m"}, "/a", 1).identityKey(),
+              action({"ollama", "rm", "m"}, "/b", 2).identityKey());
+    std::unordered_set<std::string> keys{joined.identityKey(), split.identityKey(),
+                                         action({"docker", "image", "pr", "une"}).identityKey()};
     EXPECT_EQ(keys.size(), 3u);
 }
 
@@ -59,7 +61,7 @@ TEST(ToolAction, SafeArguments) {
         {"a b", false},
         {"a;b", false},
         {"a'b", false},
-        {"\xC3\xA9", false},           // é: alphanumeric, but not one of the allowed characters
+        {"\xC3\xA9", false},  // é: alphanumeric, but not one of the allowed characters
         {"x\xC3\xA9", false},
         {std::string(300, 'a'), true},
         {std::string(301, 'a'), false},

@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -117,12 +117,19 @@ struct StubbornTool {
     std::string ready = folder.file("ready");
     StubbornTool() {
         ::mkfifo(ready.c_str(), 0600);
-        folder.writeTool("stubborn", "trap '' TERM\n"
-                                     "sleep 100000 &\n"
-                                     "echo $! > '" + folder.file("grandchild") + "'\n"
-                                     "echo $$ > '" + folder.file("child") + "'\n"
-                                     "echo go > '" + ready + "'\n"
-                                     "while :; do wait; done");
+        folder.writeTool("stubborn",
+                         "trap '' TERM\n"
+                         "sleep 100000 &\n"
+                         "echo $! > '" +
+                             folder.file("grandchild") +
+                             "'\n"
+                             "echo $$ > '" +
+                             folder.file("child") +
+                             "'\n"
+                             "echo go > '" +
+                             ready +
+                             "'\n"
+                             "while :; do wait; done");
     }
     /// Blocks until the tool has started (opening the pipe waits for its writer).
     void awaitStart() {

@@ -55,10 +55,11 @@ TEST(XcodeInventory, DeviceSupportNames) {
 }
 
 TEST(XcodeInventory, DeviceSupportFoldersNewestVersionFirst) {
-    auto tree = rules::testing::buildTree(
-        "/x", {dir("iOS DeviceSupport/iPhone15,2 17.2 (21C62)", 0, 1000), file("iOS DeviceSupport/iPhone15,2 17.2 (21C62)/f", 5),
-               dir("iOS DeviceSupport/17.10 (21X1)"), file("iOS DeviceSupport/stray.log", 9),
-               dir("iOS DeviceSupport/16.4"), dir("iOS DeviceSupport/16.4 (20E247)")});
+    auto tree =
+        rules::testing::buildTree("/x", {dir("iOS DeviceSupport/iPhone15,2 17.2 (21C62)", 0, 1000),
+                                         file("iOS DeviceSupport/iPhone15,2 17.2 (21C62)/f", 5),
+                                         dir("iOS DeviceSupport/17.10 (21X1)"), file("iOS DeviceSupport/stray.log", 9),
+                                         dir("iOS DeviceSupport/16.4"), dir("iOS DeviceSupport/16.4 (20E247)")});
     auto platformFolder = *tree.nodeAtPath("/x/iOS DeviceSupport");
     auto folders = XcodeInventory::deviceSupportFolders(platformFolder, tree);
     ASSERT_EQ(folders.size(), 4u);
@@ -78,8 +79,10 @@ TEST(XcodeInventory, DeviceSupportFoldersNewestVersionFirst) {
 
 const char* infoPlist(const std::string& workspace, const std::string& dateElement) {
     static std::string text;
-    text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-           "<key>WorkspacePath</key><string>" + workspace + "</string>" + dateElement + "</dict></plist>";
+    text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+        "<key>WorkspacePath</key><string>" +
+        workspace + "</string>" + dateElement + "</dict></plist>";
     return text.c_str();
 }
 
@@ -91,17 +94,20 @@ TEST(XcodeInventory, DerivedDataFolders) {
     std::filesystem::create_directories(dd + "/Gone-" + letters28);
     std::filesystem::create_directories(dd + "/Odd-" + letters28);
     std::filesystem::create_directories(dd + "/Code/App/App.xcodeproj");
-    root.write("App-" + letters28 + "/info.plist",
-               infoPlist(dd + "/Code/App/App.xcodeproj", "<key>LastAccessedDate</key><date>2024-05-01T10:20:30Z</date>"));
+    root.write(
+        "App-" + letters28 + "/info.plist",
+        infoPlist(dd + "/Code/App/App.xcodeproj", "<key>LastAccessedDate</key><date>2024-05-01T10:20:30Z</date>"));
     root.write("Gone-" + letters28 + "/info.plist",
                infoPlist("/nowhere/Gone.xcworkspace", "<key>LastAccessedDate</key><string>yesterday</string>"));
     root.write("Odd-" + letters28 + "/info.plist", "not a property list");
 
     auto tree = rules::testing::buildTree(
-        dd, {dir("MyApp-" + letters28, 0, 2000), file("MyApp-" + letters28 + "/a", 10), dir("App-" + letters28, 0, 3000),
-             file("App-" + letters28 + "/a", 30), dir("Gone-" + letters28, 0, 4000), file("Gone-" + letters28 + "/a", 10),
-             dir("Odd-" + letters28, 0, 0), file("loose.txt", 99)});
-    auto folders = XcodeInventory::derivedDataFolders(node_model::NodeID::root, std::make_shared<const node_model::NodeTable>(tree)).get();
+        dd, {dir("MyApp-" + letters28, 0, 2000), file("MyApp-" + letters28 + "/a", 10),
+             dir("App-" + letters28, 0, 3000), file("App-" + letters28 + "/a", 30), dir("Gone-" + letters28, 0, 4000),
+             file("Gone-" + letters28 + "/a", 10), dir("Odd-" + letters28, 0, 0), file("loose.txt", 99)});
+    auto folders = XcodeInventory::derivedDataFolders(node_model::NodeID::root,
+                                                      std::make_shared<const node_model::NodeTable>(tree))
+                       .get();
     ASSERT_EQ(folders.size(), 4u);
 
     EXPECT_EQ(folders[0].name, "App");
@@ -141,7 +147,8 @@ TEST(XcodeInventory, Archives) {
 
     auto full = XcodeInventory::archiveInfo(root.file("Full.xcarchive")).get();
     ASSERT_TRUE(full);
-    EXPECT_EQ(*full, (ArchiveInfo{"My App", "1.2", "45", "com.example.app", support::parseISO8601("2024-02-03T04:05:06Z")}));
+    EXPECT_EQ(*full,
+              (ArchiveInfo{"My App", "1.2", "45", "com.example.app", support::parseISO8601("2024-02-03T04:05:06Z")}));
     auto bare = XcodeInventory::archiveInfo(root.file("Bare 2.xcarchive")).get();
     ASSERT_TRUE(bare);
     EXPECT_EQ(*bare, (ArchiveInfo{"Bare 2", std::nullopt, std::nullopt, std::nullopt, std::nullopt}));

@@ -1,6 +1,7 @@
 // The helper program through its socket, as the application's client meets it: the greeting's
 // round trip, and administrator moves of root's items into the calling user's Trash with the
 // journal (each move judged against the catalog, staged, recorded and synced).
+#include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,8 +9,6 @@
 #include <chrono>
 #include <ctime>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "helper/testing/RunningHelper.h"
 #include "rules/RuleCatalog.h"
@@ -43,9 +42,12 @@ std::vector<double> measuredAs(const TestUser& user, const std::function<std::ve
 
 std::string ruleFile(const std::string& pattern) {
     return "{\"id\":\"bench.items\",\"slug\":\"bench-items\",\"title\":\"Bench\",\"category\":\"system-data\","
-           "\"group\":\"system-caches\",\"settingsCategory\":\"system-data\",\"paths\":[\"" + pattern + "\"],"
+           "\"group\":\"system-caches\",\"settingsCategory\":\"system-data\",\"paths\":[\"" +
+           pattern +
+           "\"],"
            "\"safety\":\"SAFE\",\"regenerable\":true,\"explanation\":{\"short\":\"B.\",\"long\":\"B.\"},"
-           "\"removal\":{\"method\":\"trash\"},\"sideEffects\":\"None.\",\"sources\":[],\"lastVerified\":\"2026-12-01\","
+           "\"removal\":{\"method\":\"trash\"},\"sideEffects\":\"None.\",\"sources\":[],\"lastVerified\":\"2026-12-"
+           "01\","
            "\"examples\":{\"match\":[]}}";
 }
 
@@ -114,7 +116,8 @@ void BM_PrivilegedMoves(benchmark::State& state) {
             auto client = clientFor(socketPath);
             const auto start = Clock::now();
             for (const auto& path : paths) {
-                cleanup::TrashTarget target{node_model::NodeID::root, path, path, node_model::NodeKind::file, {}, std::nullopt};
+                cleanup::TrashTarget target{node_model::NodeID::root,   path, path,
+                                            node_model::NodeKind::file, {},   std::nullopt};
                 if (!client.moveToTrash(target, "bench.items")) return std::vector<double>{};
             }
             return std::vector<double>{std::chrono::duration<double>(Clock::now() - start).count()};

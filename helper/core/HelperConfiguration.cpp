@@ -23,11 +23,13 @@ support::Result<RuleCatalog, std::string> loadCatalog(const TrustedFolder& bundl
             auto bytes = folder->read(name);
             if (!bytes) return support::unexpected(bytes.error());
             auto rule = rules::decodeRule(*bytes);
-            if (!rule) return support::unexpected(RuleCatalog::Error::invalidRule(name, rule.error().message).description());
+            if (!rule)
+                return support::unexpected(RuleCatalog::Error::invalidRule(name, rule.error().message).description());
             loaded.push_back(std::move(rule).value());
         }
     }
-    if (!bundle.contains("groups.json")) return support::unexpected(RuleCatalog::Error::missingResource("groups.json").description());
+    if (!bundle.contains("groups.json"))
+        return support::unexpected(RuleCatalog::Error::missingResource("groups.json").description());
     auto groupBytes = bundle.read("groups.json");
     if (!groupBytes) return support::unexpected(groupBytes.error());
     auto groups = rules::decodeGroupsFile(*groupBytes);

@@ -57,9 +57,9 @@ int runHelper(const std::vector<std::string>& arguments, const ProgramParts& par
     const platform::Logger log(own.value_or("helper"), "helper");
     const auto appIdentifier = own ? identity::appIdentifier(*own) : std::nullopt;
     const auto& team = identity::ownTeamIdentifier();
-    const auto requirement =
-        appIdentifier && team ? identity::requirementText(*appIdentifier, *team, identity::requiresDeveloperID)
-                              : std::nullopt;
+    const auto requirement = appIdentifier && team
+                                 ? identity::requirementText(*appIdentifier, *team, identity::requiresDeveloperID)
+                                 : std::nullopt;
     if (!own || !appIdentifier || !team || !requirement) {
         log.error("The helper isn't signed by a team; it won't accept connections.");
         return 78;
@@ -82,8 +82,8 @@ int runHelper(const std::vector<std::string>& arguments, const ProgramParts& par
         if (settled > 0) log.info("Settled {} changes an earlier run left unfinished", settled);
     }
 
-    auto listener = parts.activatedDescriptor ? platform::UnixListener::adopt(*parts.activatedDescriptor)
-                                              : ownListener(*own);
+    auto listener =
+        parts.activatedDescriptor ? platform::UnixListener::adopt(*parts.activatedDescriptor) : ownListener(*own);
     if (!listener) {
         log.error("The helper can't listen: {}", listener.error().description());
         return 1;

@@ -146,7 +146,8 @@ void HelperServer::watchdog(std::stop_token stop) {
     while (!stop.stop_requested()) {
         auto earliest = support::SteadyTime::max();
         for (auto& connection : connections_)
-            if (connection->frameStarted) earliest = std::min(earliest, *connection->frameStarted + options_.frameDeadline);
+            if (connection->frameStarted)
+                earliest = std::min(earliest, *connection->frameStarted + options_.frameDeadline);
         bool changed = false;
         // Any change of a frame's start wakes the wait, so that a newer, earlier deadline counts.
         auto snapshot = earliest;

@@ -38,7 +38,8 @@ std::optional<HelperFailure> HelperService::gates(const Frame& request, bool nee
     if (request.authorization.size() != HelperWire::authorizationSize || !parts_.isAdministrator ||
         !parts_.isAdministrator())
         return HelperFailure::notAuthorizedFailure();
-    if (needsCatalog && !matcher_) return HelperFailure{cleanup::CleanupProblem::failed, false, std::string("no catalog")};
+    if (needsCatalog && !matcher_)
+        return HelperFailure{cleanup::CleanupProblem::failed, false, std::string("no catalog")};
     if (request.bodyTooLarge) return HelperWire::tooLarge();
     return std::nullopt;
 }
@@ -110,7 +111,8 @@ std::string HelperService::respond(const Frame& request, Selector selector) {
             log.info("Moved an item of {} to the Trash of user {}", platform::privateValue(decoded->appPath),
                      parts_.caller.uid);
             for (const auto& job : checked->jobs) {
-                const bool stopped = LaunchdControl::bootout(job.label, job.isDaemon, parts_.caller.uid, parts_.launchctl);
+                const bool stopped =
+                    LaunchdControl::bootout(job.label, job.isDaemon, parts_.caller.uid, parts_.launchctl);
                 log.info("Stopped {}: {}", platform::privateValue(job.label), stopped ? 1 : 0);
             }
             return replyOf(result);
@@ -153,9 +155,9 @@ std::string HelperService::respond(const Frame& request, Selector selector) {
             auto decoded = HelperWire::decode<helper_protocol::ThinningRequest>(request.body);
             if (!decoded) return replyOf(Result(support::unexpected(decoded.error())));
             Result result = parts_.snapshots->thin(decoded->bytes, decoded->urgency);
-            log.info("Thinned local snapshots: {} left",
-                     result ? "success(" + std::to_string(result->after.size()) + ")"
-                            : "failure(" + result.error().detail.value_or("") + ")");
+            log.info("Thinned local snapshots: {} left", result
+                                                             ? "success(" + std::to_string(result->after.size()) + ")"
+                                                             : "failure(" + result.error().detail.value_or("") + ")");
             return replyOf(result);
         }
     }
@@ -167,7 +169,8 @@ Frame HelperService::handle(const Frame& request) {
     static const auto interface = helper_protocol::makeHelperInterface();
     const auto method = interface.find(request.selector);
     if (!method) return Frame{Kind::unknownSelector, request.requestID, "", "", "", false};
-    if (method->selector == Selector::hello) return Frame{Kind::reply, request.requestID, "", "", respond(request, Selector::hello), false};
+    if (method->selector == Selector::hello)
+        return Frame{Kind::reply, request.requestID, "", "", respond(request, Selector::hello), false};
     parts_.idle->requestStarted();
     Frame reply{Kind::reply, request.requestID, "", "", respond(request, method->selector), false};
     return reply;

@@ -14,11 +14,21 @@ void IdleExit::change(std::int64_t& count, std::int64_t delta) {
     lastActivity_ = now;
 }
 
-void IdleExit::connectionOpened() { change(connections_, 1); }
-void IdleExit::connectionClosed() { change(connections_, -1); }
-void IdleExit::requestStarted() { change(inFlight_, 1); }
-void IdleExit::requestFinished() { change(inFlight_, -1); }
-void IdleExit::noteActivity() { change(inFlight_, 0); }
+void IdleExit::connectionOpened() {
+    change(connections_, 1);
+}
+void IdleExit::connectionClosed() {
+    change(connections_, -1);
+}
+void IdleExit::requestStarted() {
+    change(inFlight_, 1);
+}
+void IdleExit::requestFinished() {
+    change(inFlight_, -1);
+}
+void IdleExit::noteActivity() {
+    change(inFlight_, 0);
+}
 
 bool IdleExit::isIdle() const {
     const auto now = clock_.steadyNow();

@@ -164,7 +164,7 @@ support::Result<helper_protocol::SnapshotDeletionResult, HelperFailure> LocalSna
 }
 
 support::Result<helper_protocol::ThinningResult, HelperFailure> LocalSnapshotTool::thin(std::int64_t bytes,
-                                                                                       std::int64_t urgency) const {
+                                                                                        std::int64_t urgency) const {
     if (bytes < 1 || bytes > (std::int64_t{1} << 43) || urgency < 1 || urgency > 4)
         return support::unexpected(HelperFailure::invalidRequest("amount or urgency"));
     auto before = dates();

@@ -39,7 +39,7 @@ public:
     support::Result<helper_protocol::SnapshotDeletionResult, helper_protocol::HelperFailure> deleteSnapshots(
         const std::vector<std::string>& dates) const;
     support::Result<helper_protocol::ThinningResult, helper_protocol::HelperFailure> thin(std::int64_t bytes,
-                                                                                         std::int64_t urgency) const;
+                                                                                          std::int64_t urgency) const;
 
     /// The last `count` user-perceived characters of a text (all of a shorter one).
     static std::string tail(std::string_view text, std::size_t count = 4096);

@@ -21,11 +21,12 @@ support::Result<cleanup::TrashTarget, HelperFailure> MoveValidator::check(
     if (rule.id != request.ruleID) return refuse("another rule matches it: " + rule.id);
     if (rule.removal.method != rules::RuleRemoval::Method::trash || verdict.neverRemoved)
         return refuse("its rule doesn't move it to the Trash");
-    if (rule.removal.contentsOnly && verdict.match->itemPath == request.path) return refuse("its rule keeps this folder");
+    if (rule.removal.contentsOnly && verdict.match->itemPath == request.path)
+        return refuse("its rule keeps this folder");
     if (rule.match.minSize || rule.match.unchangedDays)
         return refuse("its rule describes your own files, which never need an administrator");
     return cleanup::TrashTarget{node_model::NodeID::root, request.path, logicalPath, request.kind,
-                                node_model::NodeSizes{}, std::nullopt};
+                                node_model::NodeSizes{},  std::nullopt};
 }
 
 }  // namespace helper

@@ -90,7 +90,7 @@ std::string MovedItems::RecordError::description() const {
 support::Result<void, MovedItems::RecordError> MovedItems::prepareFolder() const {
     if (::mkdir(folder_.c_str(), 0700) == 0) {
         syncFolder(support::deletingLastPathComponent(folder_).empty() ? "/"
-                                                                        : support::deletingLastPathComponent(folder_));
+                                                                       : support::deletingLastPathComponent(folder_));
     } else if (errno != EEXIST) {
         return failure("mkdir", errno);
     }

@@ -62,8 +62,8 @@ std::string deletionDate(std::time_t time) {
 /// Opens the folder `name` in `parent` for the caller, making it when missing. A folder the helper
 /// makes must still be exactly what it made (its own, the mode given, empty) before it is given to
 /// the caller; any folder used must be the caller's.
-support::Result<UniqueFd, HelperFailure> openCallerFolder(int parent, const char* name, mode_t mode, const Caller& caller,
-                                                         bool create) {
+support::Result<UniqueFd, HelperFailure> openCallerFolder(int parent, const char* name, mode_t mode,
+                                                          const Caller& caller, bool create) {
     UniqueFd folder(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder.valid()) {
         int error = errno;
@@ -205,9 +205,9 @@ support::Result<MoveResult, HelperFailure> PrivilegedTrash::moveChecked(const Ch
     return moveTarget(item.target, 0, item.ruleID, item.identity);
 }
 
-support::Result<MoveResult, HelperFailure> PrivilegedTrash::moveTarget(const cleanup::TrashTarget& target, double window,
-                                                                       const std::optional<std::string>& ruleID,
-                                                                       const std::optional<FileIdentity>& expected) const {
+support::Result<MoveResult, HelperFailure> PrivilegedTrash::moveTarget(
+    const cleanup::TrashTarget& target, double window, const std::optional<std::string>& ruleID,
+    const std::optional<FileIdentity>& expected) const {
     auto parent = RequestPath::openParent(target.path);
     if (!parent) return support::unexpected(changed("not written as the disk names it"));
     UniqueFd folder(parent->descriptor);
@@ -218,10 +218,9 @@ support::Result<MoveResult, HelperFailure> PrivilegedTrash::moveTarget(const cle
     return moveIntoTrash(target, ruleID, folder.get(), parent->name, expected);
 }
 
-support::Result<MoveResult, HelperFailure> PrivilegedTrash::moveIntoTrash(const cleanup::TrashTarget& target,
-                                                                          const std::optional<std::string>& ruleID,
-                                                                          int folder, const std::string& name,
-                                                                          const std::optional<FileIdentity>& expected) const {
+support::Result<MoveResult, HelperFailure> PrivilegedTrash::moveIntoTrash(
+    const cleanup::TrashTarget& target, const std::optional<std::string>& ruleID, int folder, const std::string& name,
+    const std::optional<FileIdentity>& expected) const {
     const Caller& caller = parts_.caller;
     auto opened = openTrash();
     if (!opened) return support::unexpected(opened.error());
@@ -244,11 +243,11 @@ support::Result<MoveResult, HelperFailure> PrivilegedTrash::moveIntoTrash(const 
 
     // A free name, announced in the journal before anything is made: its .trashinfo is then made
     // exclusively, as the caller's, and nothing of that name may be in "files".
-    const std::string info = "[Trash Info]\nPath=" + platform::percentEncodedPath(target.path) +
-                             "\nDeletionDate=" + deletionDate(static_cast<std::time_t>(parts_.clock->now().unixTime())) + "\n";
+    const std::string info = "[Trash Info]\nPath=" + platform::percentEncodedPath(target.path) + "\nDeletionDate=" +
+                             deletionDate(static_cast<std::time_t>(parts_.clock->now().unixTime())) + "\n";
     std::string chosen;
-    Entry intent{Event::moving, caller.uid, target.path, "", item.identity, ruleID, parts_.clock->now(),
-                 parentFacts.identity, item.owner};
+    Entry intent{Event::moving, caller.uid,          target.path,          "",        item.identity,
+                 ruleID,        parts_.clock->now(), parentFacts.identity, item.owner};
     int nameError = EEXIST;
     for (int i = 1; i <= 1000 && chosen.empty(); ++i) {
         const std::string candidate = cleanup::SystemTrash::candidateName(name, i);
@@ -263,7 +262,8 @@ support::Result<MoveResult, HelperFailure> PrivilegedTrash::moveIntoTrash(const 
         if (auto written = parts_.record.append(intent); !written)
             return support::unexpected(failed("couldn't record the move: " + written.error().description()));
         step("announced");
-        UniqueFd record(::openat(trash.info.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        UniqueFd record(
+            ::openat(trash.info.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!record.valid()) {
             nameError = errno;
             (void)parts_.record.append(closing(intent, Event::abandoned));
@@ -322,21 +322,23 @@ support::Result<MoveResult, HelperFailure> PrivilegedTrash::moveIntoTrash(const 
         int undo = platform::renameNoReplace(trash.files.get(), chosen.c_str(), trash.staging.get(), chosen.c_str());
         if (undo == 0) {
             ObjectFacts back;
-            if (ObjectFacts::of(trash.staging.get(), chosen, back) != 0 || !isSameObject(back, item.identity, item.owner)) {
+            if (ObjectFacts::of(trash.staging.get(), chosen, back) != 0 ||
+                !isSameObject(back, item.identity, item.owner)) {
                 (void)platform::renameNoReplace(trash.staging.get(), chosen.c_str(), trash.files.get(), chosen.c_str());
                 undo = EBUSY;
             } else {
                 undo = platform::renameNoReplace(trash.staging.get(), chosen.c_str(), folder, name.c_str());
                 if (undo != 0)
-                    (void)platform::renameNoReplace(trash.staging.get(), chosen.c_str(), trash.files.get(), chosen.c_str());
+                    (void)platform::renameNoReplace(trash.staging.get(), chosen.c_str(), trash.files.get(),
+                                                    chosen.c_str());
             }
         }
         if (undo == 0) {
             abandon();
             return support::unexpected(failed("couldn't record the move: " + error));
         }
-        return support::unexpected(failed("couldn't record the move (" + error + ") or undo it (" + systemMessage(undo) +
-                                          "); it's at " + trashPath));
+        return support::unexpected(failed("couldn't record the move (" + error + ") or undo it (" +
+                                          systemMessage(undo) + "); it's at " + trashPath));
     }
     step("recorded");
     return MoveResult{trashPath, item.identity};
@@ -357,8 +359,8 @@ PutBackOutcome PrivilegedTrash::putBack(const std::string& trashPath, const std:
         return PutBackOutcome::failed;
     const rules::Denylist& denylist =
         parts_.validator ? parts_.validator->matcher().denylist() : parts_.preflight.denylist;
-    const rules::PathContext context = parts_.validator ? parts_.validator->matcher().context()
-                                                        : rules::PathContext("/", caller.home);
+    const rules::PathContext context =
+        parts_.validator ? parts_.validator->matcher().context() : rules::PathContext("/", caller.home);
     if (denylist.neverRemoves(context.abbreviate(entry.path))) return PutBackOutcome::failed;
     // Without the object's and its folder's identities nothing proves what would be moved where.
     if (!entry.identity || !entry.parent) return PutBackOutcome::failed;
@@ -397,7 +399,8 @@ PutBackOutcome PrivilegedTrash::putBack(const std::string& trashPath, const std:
     }
     step("staged");
     ObjectFacts staged;
-    if (ObjectFacts::of(trash.staging.get(), name, staged) != 0 || !isSameObject(staged, *entry.identity, entry.owner)) {
+    if (ObjectFacts::of(trash.staging.get(), name, staged) != 0 ||
+        !isSameObject(staged, *entry.identity, entry.owner)) {
         // Someone swapped the name: what came is given back, untouched.
         (void)platform::renameNoReplace(trash.staging.get(), name.c_str(), trash.files.get(), name.c_str());
         abandon();
@@ -457,7 +460,8 @@ EraseResult PrivilegedTrash::eraseMoved() const {
         }
         step("staged");
         ObjectFacts staged;
-        if (ObjectFacts::of(trash.staging.get(), name, staged) != 0 || !isSameObject(staged, *entry.identity, entry.owner)) {
+        if (ObjectFacts::of(trash.staging.get(), name, staged) != 0 ||
+            !isSameObject(staged, *entry.identity, entry.owner)) {
             (void)platform::renameNoReplace(trash.staging.get(), name.c_str(), trash.files.get(), name.c_str());
             abandon();
             result.failedPaths.push_back(entry.trashPath);
@@ -494,7 +498,8 @@ int PrivilegedTrash::removeTree(int folder, const std::string& name, int depth) 
         for (const auto& entry : *names) {
             struct stat inner {};
             int result;
-            if (::fstatat(child.get(), entry.c_str(), &inner, AT_SYMLINK_NOFOLLOW) == 0 && inner.st_dev != opened.st_dev)
+            if (::fstatat(child.get(), entry.c_str(), &inner, AT_SYMLINK_NOFOLLOW) == 0 &&
+                inner.st_dev != opened.st_dev)
                 result = EXDEV;
             else
                 result = removeTree(child.get(), entry, depth + 1);
@@ -551,7 +556,8 @@ void PrivilegedTrash::settle(const Entry& intent) const {
                     platform::renameNoReplace(trash.staging.get(), name.c_str(), folder.get(), old.name.c_str()) == 0) {
                     dropInfo();
                     (void)parts_.record.append(closing(intent, Event::abandoned));
-                } else if (platform::renameNoReplace(trash.staging.get(), name.c_str(), trash.files.get(), name.c_str()) == 0) {
+                } else if (platform::renameNoReplace(trash.staging.get(), name.c_str(), trash.files.get(),
+                                                     name.c_str()) == 0) {
                     (void)parts_.record.append(closing(intent, Event::moved));
                 }
                 return;
@@ -567,7 +573,8 @@ void PrivilegedTrash::settle(const Entry& intent) const {
                     platform::renameNoReplace(trash.staging.get(), name.c_str(), folder.get(), old.name.c_str()) == 0) {
                     dropInfo();
                     (void)parts_.record.append(closing(intent, Event::restored));
-                } else if (platform::renameNoReplace(trash.staging.get(), name.c_str(), trash.files.get(), name.c_str()) == 0) {
+                } else if (platform::renameNoReplace(trash.staging.get(), name.c_str(), trash.files.get(),
+                                                     name.c_str()) == 0) {
                     (void)parts_.record.append(closing(intent, Event::abandoned));
                 }
                 return;
@@ -586,7 +593,8 @@ void PrivilegedTrash::settle(const Entry& intent) const {
                 if (removeTree(trash.staging.get(), name, 0) == 0) {
                     dropInfo();
                     (void)parts_.record.append(closing(intent, Event::erased));
-                } else if (platform::renameNoReplace(trash.staging.get(), name.c_str(), trash.files.get(), name.c_str()) == 0) {
+                } else if (platform::renameNoReplace(trash.staging.get(), name.c_str(), trash.files.get(),
+                                                     name.c_str()) == 0) {
                     (void)parts_.record.append(closing(intent, Event::abandoned));
                 }
                 return;
@@ -611,7 +619,8 @@ std::size_t PrivilegedTrash::settleIntents(const MovedItems& record,
     for (const auto& intent : record.openIntents()) {
         auto caller = callerFor(intent.uid);
         if (!caller) continue;
-        Parts parts{*caller, std::nullopt, cleanup::Preflight{rules::Denylist::builtIn(), 300, 20000}, record, &clock, {}};
+        Parts parts{*caller, std::nullopt, cleanup::Preflight{rules::Denylist::builtIn(), 300, 20000},
+                    record,  &clock,       {}};
         PrivilegedTrash trash(std::move(parts));
         trash.settle(intent);
         ++settled;

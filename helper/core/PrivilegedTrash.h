@@ -105,10 +105,9 @@ public:
     /// rule recorded and the checked identity required.
     support::Result<MoveResult, HelperFailure> moveChecked(const CheckedItem& item) const;
     support::Result<OpenTrash, HelperFailure> openTrash() const;
-    support::Result<MoveResult, HelperFailure> moveIntoTrash(const cleanup::TrashTarget& target,
-                                                             const std::optional<std::string>& ruleID, int folder,
-                                                             const std::string& name,
-                                                             const std::optional<cleanup::FileIdentity>& expected) const;
+    support::Result<MoveResult, HelperFailure> moveIntoTrash(
+        const cleanup::TrashTarget& target, const std::optional<std::string>& ruleID, int folder,
+        const std::string& name, const std::optional<cleanup::FileIdentity>& expected) const;
 
     cleanup::PutBackOutcome putBack(const std::string& trashPath, const std::string& path) const;
     EraseResult eraseMoved() const;
@@ -121,7 +120,8 @@ public:
     /// died part-way): an item found in the staging folder goes back where it came from (or on to
     /// the Trash when its place is gone), an item found in the Trash is recorded, one found in
     /// place is left. `callerFor` gives the user of each intent. Answers how many were settled.
-    static std::size_t settleIntents(const MovedItems& record, const std::function<std::optional<Caller>(std::uint32_t)>& callerFor,
+    static std::size_t settleIntents(const MovedItems& record,
+                                     const std::function<std::optional<Caller>(std::uint32_t)>& callerFor,
                                      const support::Clock& clock);
 
 private:

@@ -14,8 +14,12 @@ namespace helper {
 
 namespace {
 
-std::string failure(const std::string& path, const char* what) { return path + ": " + what; }
-std::string failureOfErrno(const std::string& path) { return path + ": " + std::strerror(errno); }
+std::string failure(const std::string& path, const char* what) {
+    return path + ": " + what;
+}
+std::string failureOfErrno(const std::string& path) {
+    return path + ": " + std::strerror(errno);
+}
 
 /// Root's, and closed to group and others unless it is a sticky folder.
 std::optional<std::string> untrusted(const struct stat& info, const std::string& path) {
@@ -77,7 +81,8 @@ support::Result<TrustedFolder, std::string> TrustedFolder::folder(std::string_vi
     current.fd_ = ::dup(fd_);
     if (current.fd_ < 0) return support::unexpected(failureOfErrno(path_));
     for (const auto& part : parts) {
-        if (part == "." || part == "..") return support::unexpected(failure(joined(current.path_, part), "not a plain name"));
+        if (part == "." || part == "..")
+            return support::unexpected(failure(joined(current.path_, part), "not a plain name"));
         const std::string path = joined(current.path_, part);
         const int next = ::openat(current.fd_, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0) return support::unexpected(failureOfErrno(path));
@@ -107,7 +112,8 @@ support::Result<std::string, std::string> TrustedFolder::read(std::string_view n
     if (::fstat(fd, &info) != 0) return finish(support::unexpected(failureOfErrno(path)));
     if (!S_ISREG(info.st_mode)) return finish(support::unexpected(failure(path, "not a regular file")));
     if (auto reason = untrusted(info, path)) return finish(support::unexpected(*reason));
-    if (static_cast<std::uint64_t>(info.st_size) > limit) return finish(support::unexpected(failure(path, "too large")));
+    if (static_cast<std::uint64_t>(info.st_size) > limit)
+        return finish(support::unexpected(failure(path, "too large")));
     char buffer[65536];
     for (;;) {
         const ssize_t count = ::read(fd, buffer, sizeof buffer);

@@ -120,7 +120,7 @@ support::Result<UninstallValidator::Checked, HelperFailure> UninstallValidator::
         return support::unexpected(changedBecause("the app changed while it was checked"));
     Checked checked;
     checked.item.target = cleanup::TrashTarget{node_model::NodeID::root, request.path, logical, request.kind,
-                                               node_model::NodeSizes{}, std::nullopt};
+                                               node_model::NodeSizes{},  std::nullopt};
     checked.item.ruleID = "app:" + app->bundleID;
     if (request.path != request.appPath) {
         // The leftover judged is the object moved: its identity is taken now, through its folder
@@ -151,7 +151,8 @@ support::Result<std::vector<UninstallValidator::Job>, HelperFailure> UninstallVa
     if (!folder || !folder->isSystemWide() || app_evidence::LeftoverFolder::sharedFolderPaths().contains(logicalPath))
         return support::unexpected(protectedBecause("not directly in a folder the helper moves leftovers from"));
     const std::string name = support::lastPathComponent(logicalPath);
-    if (IdentifierMatch::isApple(name) && !isAppleApp(app)) return support::unexpected(protectedBecause("the system's"));
+    if (IdentifierMatch::isApple(name) && !isAppleApp(app))
+        return support::unexpected(protectedBecause("the system's"));
     if (auto component = IdentifierMatch::developerComponent(app.bundleID); component && *component == lower(name))
         return support::unexpected(protectedBecause("the developer's shared folder"));
     const auto casks = casksOf(app);
@@ -170,7 +171,8 @@ support::Result<std::vector<UninstallValidator::Job>, HelperFailure> UninstallVa
         if (!belongsByLabel && !(job->belongsTo(app) && !IdentifierMatch::isApple(job->label)))
             return support::unexpected(protectedBecause("its label isn't the app's"));
         if (belongsByLabel) jobs.push_back(Job{job->label, kind == LeftoverKind::launchDaemon});
-        if (job->program && !teamMatches(*job->program)) return support::unexpected(protectedBecause("another team signed it"));
+        if (job->program && !teamMatches(*job->program))
+            return support::unexpected(protectedBecause("another team signed it"));
     } else if (kind == LeftoverKind::helperTool) {
         if (!teamMatches(realPath)) return support::unexpected(protectedBecause("another team signed it"));
     }
@@ -228,7 +230,9 @@ UninstallValidator::Parts UninstallValidator::systemParts(rules::PathContext con
     parts.casks = std::move(casks);
     parts.ownAppIdentifier = std::move(ownAppIdentifier);
     parts.packages = [](const std::string& path) { return app_evidence::PackageReceipts().packagesOwning(path); };
-    parts.isSigned = [](const std::string& path, const std::string& team) { return AppIdentity::isSignedByTeam(path, team); };
+    parts.isSigned = [](const std::string& path, const std::string& team) {
+        return AppIdentity::isSignedByTeam(path, team);
+    };
     parts.signingTeam = [](const std::string& path) { return AppIdentity::teamIdentifier(path); };
     parts.readApp = [](const std::string& path) -> std::optional<AppIdentity> {
         // Read through the bundle's parent folder opened without links, named as the disk names it.

@@ -62,7 +62,8 @@ public:
 
     explicit UninstallValidator(Parts parts) : parts_(std::move(parts)) {}
 
-    support::Result<Checked, helper_protocol::HelperFailure> check(const helper_protocol::UninstallMoveRequest& request) const;
+    support::Result<Checked, helper_protocol::HelperFailure> check(
+        const helper_protocol::UninstallMoveRequest& request) const;
     support::Result<app_evidence::AppIdentity, helper_protocol::HelperFailure> checkApp(
         const helper_protocol::UninstallMoveRequest& request) const;
     /// `readPath`: where the item's bytes are read (its opened parent folder and name).

@@ -14,9 +14,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,8 +41,12 @@ inline void writeFile(const fs::path& path, const std::string& text, mode_t mode
 
 inline std::string infoPlist(const std::string& identifier, const std::string& version) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-           "<key>CFBundleIdentifier</key><string>" + identifier + "</string>"
-           "<key>CFBundleShortVersionString</key><string>" + version + "</string>"
+           "<key>CFBundleIdentifier</key><string>" +
+           identifier +
+           "</string>"
+           "<key>CFBundleShortVersionString</key><string>" +
+           version +
+           "</string>"
            "<key>CFBundleVersion</key><string>45</string></dict></plist>\n";
 }
 
@@ -79,8 +83,8 @@ struct FixtureBundle {
         fs::copy_file(PARDLE_HELPER_TESTING_PROGRAM, program);
         ::chmod(program.c_str(), 0755);
         if (withIdentity)
-            writeFile(program.string() + ".identity",
-                      std::string("{\"identifier\": \"") + appID + ".helper\", \"teamIdentifier\": \"" + teamID + "\"}");
+            writeFile(program.string() + ".identity", std::string("{\"identifier\": \"") + appID +
+                                                          ".helper\", \"teamIdentifier\": \"" + teamID + "\"}");
         for (const auto& entry : fs::recursive_directory_iterator(folder.path()))
             if (entry.is_directory()) ::chmod(entry.path().c_str(), 0755);
     }
@@ -111,7 +115,8 @@ inline Exit runToEnd(const fs::path& program, const std::vector<std::string>& ar
     Exit result;
     char buffer[4096];
     ssize_t count;
-    while ((count = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<std::size_t>(count));
+    while ((count = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0)
+        result.output.append(buffer, static_cast<std::size_t>(count));
     ::close(pipeEnds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -154,8 +159,9 @@ public:
             while (n > 0) pidText[at++] = digits[--n];
             pidText[at] = '\0';
             char* argv[] = {program.data(), nullptr};
-            char* envp[] = {fds.data(), pidText, authority.data(), clockFd.data(),
-                            recordFolder.empty() ? nullptr : record.data(), nullptr};
+            char* envp[] = {
+                fds.data(), pidText, authority.data(), clockFd.data(), recordFolder.empty() ? nullptr : record.data(),
+                nullptr};
             ::execve(argv[0], argv, envp);
             ::_exit(127);
         }
@@ -198,7 +204,8 @@ inline helper_client::HelperClient clientFor(const std::string& socketPath) {
     options.callTimeout = std::chrono::seconds(60);
     auto connection = helper_client::HelperConnection::make(appID, std::string(teamID), options);
     auto authority = std::make_shared<platform::FakeAdminAuthority>();
-    return helper_client::HelperClient(connection, std::make_shared<helper_client::AdministratorAuthorization>(authority));
+    return helper_client::HelperClient(connection,
+                                       std::make_shared<helper_client::AdministratorAuthorization>(authority));
 }
 
 /// The test caller: a real user with a home of its own, made when missing. None where no user
@@ -212,8 +219,8 @@ struct TestUser {
 inline std::optional<TestUser> testUser() {
     constexpr const char* name = "pardle-helper-test";
     if (::getpwnam(name) == nullptr) {
-        const std::string command = std::string("useradd -M -d /var/tmp/") + name + " -s /usr/sbin/nologin " + name +
-                                    " >/dev/null 2>&1";
+        const std::string command =
+            std::string("useradd -M -d /var/tmp/") + name + " -s /usr/sbin/nologin " + name + " >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0 && ::getpwnam(name) == nullptr) return std::nullopt;
     }
     const passwd* entry = ::getpwnam(name);

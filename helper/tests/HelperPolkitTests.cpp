@@ -5,6 +5,7 @@
 //
 // Also: the service manager's own check of the unit files, where systemd-analyze is installed.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
@@ -22,8 +23,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "cleanup/values/CleanupProblem.h"
 #include "helper-protocol/HelperIdentity.h"
@@ -49,10 +48,14 @@ std::string readText(const fs::path& path) {
     return text.str();
 }
 
-bool deadlinePassed(Deadline deadline) { return std::chrono::steady_clock::now() >= deadline; }
+bool deadlinePassed(Deadline deadline) {
+    return std::chrono::steady_clock::now() >= deadline;
+}
 
 /// A short pause between two looks at an outside daemon (bounded by the caller's deadline).
-void pauseBriefly() { ::poll(nullptr, 0, 20); }
+void pauseBriefly() {
+    ::poll(nullptr, 0, 20);
+}
 
 /// Runs a program to its end (no environment but PATH); its exit status and standard output.
 Exit capture(const std::vector<std::string>& arguments) {
@@ -76,7 +79,8 @@ Exit capture(const std::vector<std::string>& arguments) {
     Exit result;
     char buffer[4096];
     ssize_t count;
-    while ((count = ::read(ends[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<std::size_t>(count));
+    while ((count = ::read(ends[0], buffer, sizeof buffer)) > 0)
+        result.output.append(buffer, static_cast<std::size_t>(count));
     ::close(ends[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -90,12 +94,14 @@ std::optional<std::string> findProgram(const std::vector<std::string>& candidate
     return std::nullopt;
 }
 
-bool busAnswers() { return platform::UnixStream::connect(busSocket).has_value(); }
+bool busAnswers() {
+    return platform::UnixStream::connect(busSocket).has_value();
+}
 
 bool polkitOnBus(const std::string& dbusSend) {
-    auto result = capture({dbusSend, "--system", "--print-reply", "--reply-timeout=1000", "--dest=org.freedesktop.DBus",
-                           "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
-                           std::string("string:") + polkitName});
+    auto result =
+        capture({dbusSend, "--system", "--print-reply", "--reply-timeout=1000", "--dest=org.freedesktop.DBus",
+                 "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", std::string("string:") + polkitName});
     return result.status == 0 && result.output.find("boolean true") != std::string::npos;
 }
 
@@ -177,8 +183,10 @@ public:
             ::_exit(0);
         }
         ::close(ends[0]);
-        if (pid_ > 0) write_ = ends[1];
-        else ::close(ends[1]);
+        if (pid_ > 0)
+            write_ = ends[1];
+        else
+            ::close(ends[1]);
     }
     ~Reaper() {
         if (write_ < 0) return;
@@ -194,7 +202,8 @@ public:
 private:
     void say(const std::string& line) {
         const std::string text = line + "\n";
-        if (write_ >= 0 && ::write(write_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {}
+        if (write_ >= 0 && ::write(write_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        }
     }
     pid_t pid_ = -1;
     int write_ = -1;
@@ -212,7 +221,8 @@ public:
         }
         const auto dbusDaemon = findProgram({"/usr/bin/dbus-daemon", "/bin/dbus-daemon"});
         const auto dbusSend = findProgram({"/usr/bin/dbus-send", "/bin/dbus-send"});
-        const auto polkitd = findProgram({"/usr/lib/polkit-1/polkitd", "/usr/libexec/polkitd", "/usr/libexec/polkit-1/polkitd"});
+        const auto polkitd =
+            findProgram({"/usr/lib/polkit-1/polkitd", "/usr/libexec/polkitd", "/usr/libexec/polkit-1/polkitd"});
         const auto pkcheck = findProgram({"/usr/bin/pkcheck"});
         if (!dbusDaemon || !dbusSend) {
             skipReason_ = "dbus-daemon or dbus-send is not installed";
@@ -241,10 +251,13 @@ public:
         std::string policy = readText(fs::path(PARDLE_HELPER_INSTALL_FOLDER) / "helper.policy.in");
         for (std::size_t at; (at = policy.find("@HELPER_ID@")) != std::string::npos;) policy.replace(at, 11, helperID);
         rulesFile_ = "/etc/polkit-1/rules.d/49-pardle-helper-test-" + std::to_string(::getpid()) + ".rules";
-        const std::string rules = "polkit.addRule(function(action, subject) {\n"
-                                  "    if (action.id == \"" + actionID + "\" && subject.user == \"" + grantedUser + "\")\n"
-                                  "        return polkit.Result.YES;\n"
-                                  "});\n";
+        const std::string rules =
+            "polkit.addRule(function(action, subject) {\n"
+            "    if (action.id == \"" +
+            actionID + "\" && subject.user == \"" + grantedUser +
+            "\")\n"
+            "        return polkit.Result.YES;\n"
+            "});\n";
         std::error_code error;
         fs::create_directories("/usr/share/polkit-1/actions", error);
         fs::create_directories("/etc/polkit-1/rules.d", error);
@@ -358,13 +371,14 @@ TEST(HelperWithPolkit, GrantsTheAuthorisedUserAndRefusesOthers) {
 
     // The authorised user's administrator request passes polkit: it then fails only because the
     // snapshot tool does not exist on this system.
-    EXPECT_EQ(exitCodeAs(*user, [&] {
-                  auto client = clientFor(socketPath);
-                  auto deletion = client.deleteLocalSnapshots({"2024-01-05-120000"});
-                  if (deletion) return 10;
-                  if (deletion.error().notAuthorized) return 11;
-                  return deletion.error().problem == cleanup::CleanupProblem::commandFailed ? 0 : 12;
-              }),
+    EXPECT_EQ(exitCodeAs(*user,
+                         [&] {
+                             auto client = clientFor(socketPath);
+                             auto deletion = client.deleteLocalSnapshots({"2024-01-05-120000"});
+                             if (deletion) return 10;
+                             if (deletion.error().notAuthorized) return 11;
+                             return deletion.error().problem == cleanup::CleanupProblem::commandFailed ? 0 : 12;
+                         }),
               0);
     // Another user (nobody) asks the same: polkit refuses, without asking anyone for a password.
     EXPECT_EQ(support::testing::exitCodeAsNobody([&] {
@@ -383,8 +397,9 @@ TEST(HelperUnits, ServiceManagerAcceptsTheUnitFiles) {
     const std::string helperID = std::string(appID) + ".helper";
     const std::string program = PARDLE_HELPER_INSTALLED_PROGRAM;
     std::vector<std::string> arguments{*analyze, "verify"};
-    for (const auto& [source, name] : {std::pair<std::string, std::string>{"helper.socket.in", helperID + ".socket"},
-                                       std::pair<std::string, std::string>{"helper.service.in", helperID + ".service"}}) {
+    for (const auto& [source, name] :
+         {std::pair<std::string, std::string>{"helper.socket.in", helperID + ".socket"},
+          std::pair<std::string, std::string>{"helper.service.in", helperID + ".service"}}) {
         std::string text = readText(fs::path(PARDLE_HELPER_INSTALL_FOLDER) / source);
         for (std::size_t at; (at = text.find("@HELPER_ID@")) != std::string::npos;) text.replace(at, 11, helperID);
         for (std::size_t at; (at = text.find("@PROGRAM@")) != std::string::npos;) text.replace(at, 9, program);

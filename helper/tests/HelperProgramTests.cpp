@@ -3,8 +3,9 @@
 // application's own client (as the user nobody) on the other end.
 #include <fcntl.h>
 #include <grp.h>
-#include <pwd.h>
+#include <gtest/gtest.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,17 +16,15 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "cleanup/run/CleanupRunner.h"
 #include "helper-client/HelperClient.h"
 #include "helper-protocol/HelperFrame.h"
 #include "helper-protocol/HelperWire.h"
+#include "helper/testing/RunningHelper.h"
 #include "platform/services/AdminAuthority.h"
 #include "platform/services/UnixSocket.h"
 #include "support/testing/AsNobody.h"
 #include "support/testing/TempFolder.h"
-#include "helper/testing/RunningHelper.h"
 
 namespace {
 
@@ -55,8 +54,8 @@ TEST(HelperProgram, CheckModeAndIdentity) {
         std::string output;
     };
     // Only the first argument selects check mode; more arguments after it are ignored.
-    for (const auto& c : std::vector<Case>{{{"--check-configuration"}, 0, ready},
-                                           {{"--check-configuration", "extra"}, 0, ready}}) {
+    for (const auto& c :
+         std::vector<Case>{{{"--check-configuration"}, 0, ready}, {{"--check-configuration", "extra"}, 0, ready}}) {
         auto result = runToEnd(bundle.program, c.arguments);
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.output, c.output);
@@ -123,31 +122,34 @@ TEST(HelperProgram, RefusesBeforeLookingAtTheBody) {
     FixtureBundle bundle;
     RunningHelper running(bundle, true);
     const std::string socketPath = running.socketPath();
-    EXPECT_EQ(support::testing::exitCodeAsNobody([&] {
-                  const std::string name(helper_protocol::selectorName(helper_protocol::Selector::moveToTrash));
-                  for (std::size_t length : {std::size_t{0}, std::size_t{31}, std::size_t{33}}) {
-                      auto reply = exchangeRaw(socketPath, Frame{Kind::request, 7, name, std::string(length, 'a'),
-                                                                 "{not json", false});
-                      if (!reply || reply->requestID != 7) return 20;
-                      auto decoded = helper_protocol::HelperWire::decode<
-                          helper_protocol::HelperReply<helper_protocol::MoveResult>>(reply->body);
-                      if (!decoded || decoded->result() || !decoded->result().error().notAuthorized) return 21;
-                  }
-                  // With 32 bytes the gates pass and the body is read: now the decoding failure.
-                  auto reply = exchangeRaw(socketPath, Frame{Kind::request, 8,
-                                                             std::string(helper_protocol::selectorName(
-                                                                 helper_protocol::Selector::deleteLocalSnapshots)),
-                                                             std::string(32, 'a'), "{not json", false});
-                  if (!reply) return 22;
-                  auto decoded = helper_protocol::HelperWire::decode<
-                      helper_protocol::HelperReply<helper_protocol::SnapshotDeletionResult>>(reply->body);
-                  if (!decoded || decoded->result() || decoded->result().error().notAuthorized) return 23;
-                  // A selector the interface does not have.
-                  auto unknown = exchangeRaw(socketPath, Frame{Kind::request, 9, "format:", "", "", false});
-                  if (!unknown || unknown->kind != Kind::unknownSelector) return 24;
-                  return 0;
-              }),
-              0);
+    EXPECT_EQ(
+        support::testing::exitCodeAsNobody([&] {
+            const std::string name(helper_protocol::selectorName(helper_protocol::Selector::moveToTrash));
+            for (std::size_t length : {std::size_t{0}, std::size_t{31}, std::size_t{33}}) {
+                auto reply = exchangeRaw(socketPath,
+                                         Frame{Kind::request, 7, name, std::string(length, 'a'), "{not json", false});
+                if (!reply || reply->requestID != 7) return 20;
+                auto decoded =
+                    helper_protocol::HelperWire::decode<helper_protocol::HelperReply<helper_protocol::MoveResult>>(
+                        reply->body);
+                if (!decoded || decoded->result() || !decoded->result().error().notAuthorized) return 21;
+            }
+            // With 32 bytes the gates pass and the body is read: now the decoding failure.
+            auto reply = exchangeRaw(
+                socketPath,
+                Frame{Kind::request, 8,
+                      std::string(helper_protocol::selectorName(helper_protocol::Selector::deleteLocalSnapshots)),
+                      std::string(32, 'a'), "{not json", false});
+            if (!reply) return 22;
+            auto decoded = helper_protocol::HelperWire::decode<
+                helper_protocol::HelperReply<helper_protocol::SnapshotDeletionResult>>(reply->body);
+            if (!decoded || decoded->result() || decoded->result().error().notAuthorized) return 23;
+            // A selector the interface does not have.
+            auto unknown = exchangeRaw(socketPath, Frame{Kind::request, 9, "format:", "", "", false});
+            if (!unknown || unknown->kind != Kind::unknownSelector) return 24;
+            return 0;
+        }),
+        0);
 }
 
 TEST(HelperProgram, AuthorityThatSaysNoIsNotAuthorized) {
@@ -182,7 +184,8 @@ TEST(HelperProgram, StalledClientIsDroppedWhileOthersAreServed) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
         auto stream = platform::UnixStream::connect(socketPath);
         if (!stream) ::_exit(30);
-        const std::string frame = helper_protocol::HelperFrame::encode(Frame{Kind::request, 1, "helloWithReply:", "", "", false});
+        const std::string frame =
+            helper_protocol::HelperFrame::encode(Frame{Kind::request, 1, "helloWithReply:", "", "", false});
         if (!stream->writeAll(std::string_view(frame).substr(0, 10))) ::_exit(31);
         if (::write(ends[1], "s", 1) != 1) ::_exit(32);
         char byte;
@@ -241,11 +244,16 @@ std::string trashListOf(const TestUser& user) {
 }
 
 std::string ruleFile(const std::string& id, const std::string& pattern) {
-    return "{\"id\":\"" + id + "\",\"slug\":\"" + id + "\",\"title\":\"Test items\",\"category\":\"system-data\","
-           "\"group\":\"system-caches\",\"settingsCategory\":\"system-data\",\"paths\":[\"" + pattern + "\"],"
+    return "{\"id\":\"" + id + "\",\"slug\":\"" + id +
+           "\",\"title\":\"Test items\",\"category\":\"system-data\","
+           "\"group\":\"system-caches\",\"settingsCategory\":\"system-data\",\"paths\":[\"" +
+           pattern +
+           "\"],"
            "\"safety\":\"SAFE\",\"regenerable\":true,\"explanation\":{\"short\":\"Test.\",\"long\":\"Test.\"},"
-           "\"removal\":{\"method\":\"trash\"},\"sideEffects\":\"None.\",\"sources\":[],\"lastVerified\":\"2026-12-01\","
-           "\"examples\":{\"match\":[\"" + pattern.substr(0, pattern.size() - 1) + "x\"]}}";
+           "\"removal\":{\"method\":\"trash\"},\"sideEffects\":\"None.\",\"sources\":[],\"lastVerified\":\"2026-12-"
+           "01\","
+           "\"examples\":{\"match\":[\"" +
+           pattern.substr(0, pattern.size() - 1) + "x\"]}}";
 }
 
 TEST(HelperProgram, MovesPutsBackAndErasesForTheCallingUser) {
@@ -267,39 +275,46 @@ TEST(HelperProgram, MovesPutsBackAndErasesForTheCallingUser) {
         fs::create_directories(item + "/inner");
         writeFile(item + "/inner/data", "root's");
         const timespec old[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
-        for (const auto& path : {item + "/inner/data", item + "/inner", item}) ::utimensat(AT_FDCWD, path.c_str(), old, 0);
+        for (const auto& path : {item + "/inner/data", item + "/inner", item})
+            ::utimensat(AT_FDCWD, path.c_str(), old, 0);
     };
     makeItem();
     const std::string trashPath = user->home + "/.local/share/Trash/files/" + name;
-    const cleanup::TrashTarget target{node_model::NodeID::root, item, item, node_model::NodeKind::directory, {}, std::nullopt};
+    const cleanup::TrashTarget target{node_model::NodeID::root,        item, item,
+                                      node_model::NodeKind::directory, {},   std::nullopt};
     const std::string journal = record.file("moved");
 
     // The cleanup engine finds that the item needs an administrator and hands it to the helper.
-    EXPECT_EQ(exitCodeAs(*user, [&] {
-                  cleanup::Preflight preflight{rules::Denylist::builtIn(), 300, 20000};
-                  cleanup::FolderTrash unused(user->home);
-                  auto attempt = cleanup::CleanupRunner::trashItem(preflight, target, "test.helper-items", true, nullptr,
-                                                                   unused, support::SystemClock::shared().now());
-                  if (!std::holds_alternative<cleanup::CleanupRunner::TrashAttempt::NeedsAdministrator>(attempt.value))
-                      return 10;
-                  auto client = clientFor(socketPath);
-                  attempt = cleanup::CleanupRunner::moveByAdministrator(target, "test.helper-items", client, nullptr);
-                  auto* trashed = std::get_if<cleanup::CleanupRunner::TrashAttempt::Trashed>(&attempt.value);
-                  if (!trashed) return 11;
-                  return trashed->item.trashPath == trashPath && trashed->item.identity ? 0 : 12;
-              }),
-              0);
+    EXPECT_EQ(
+        exitCodeAs(
+            *user,
+            [&] {
+                cleanup::Preflight preflight{rules::Denylist::builtIn(), 300, 20000};
+                cleanup::FolderTrash unused(user->home);
+                auto attempt = cleanup::CleanupRunner::trashItem(preflight, target, "test.helper-items", true, nullptr,
+                                                                 unused, support::SystemClock::shared().now());
+                if (!std::holds_alternative<cleanup::CleanupRunner::TrashAttempt::NeedsAdministrator>(attempt.value))
+                    return 10;
+                auto client = clientFor(socketPath);
+                attempt = cleanup::CleanupRunner::moveByAdministrator(target, "test.helper-items", client, nullptr);
+                auto* trashed = std::get_if<cleanup::CleanupRunner::TrashAttempt::Trashed>(&attempt.value);
+                if (!trashed) return 11;
+                return trashed->item.trashPath == trashPath && trashed->item.identity ? 0 : 12;
+            }),
+        0);
     EXPECT_FALSE(fs::exists(item));
     EXPECT_TRUE(fs::exists(trashPath + "/inner/data"));
     const std::string listed = trashListOf(*user);
     EXPECT_NE(listed.find(item), std::string::npos) << listed;
 
     // Put back restores it with its owner.
-    EXPECT_EQ(exitCodeAs(*user, [&] {
-                  auto client = clientFor(socketPath);
-                  cleanup::TrashedItem trashed{item, item, trashPath, "test.helper-items", 0, 0, std::nullopt, true};
-                  return client.putBack(trashed) == cleanup::PutBackOutcome::restored ? 0 : 20;
-              }),
+    EXPECT_EQ(exitCodeAs(*user,
+                         [&] {
+                             auto client = clientFor(socketPath);
+                             cleanup::TrashedItem trashed{item, item, trashPath,    "test.helper-items",
+                                                          0,    0,    std::nullopt, true};
+                             return client.putBack(trashed) == cleanup::PutBackOutcome::restored ? 0 : 20;
+                         }),
               0);
     struct stat status {};
     ASSERT_EQ(::lstat(item.c_str(), &status), 0);
@@ -308,13 +323,14 @@ TEST(HelperProgram, MovesPutsBackAndErasesForTheCallingUser) {
     EXPECT_EQ(trashListOf(*user).find(item), std::string::npos);
 
     // Moved again, then erased.
-    EXPECT_EQ(exitCodeAs(*user, [&] {
-                  auto client = clientFor(socketPath);
-                  auto moved = client.moveToTrash(target, "test.helper-items");
-                  if (!moved) return 30;
-                  auto erased = client.eraseItemsInTrash();
-                  return erased.erasedCount == 1 && erased.failedPaths.empty() && !erased.failure ? 0 : 31;
-              }),
+    EXPECT_EQ(exitCodeAs(*user,
+                         [&] {
+                             auto client = clientFor(socketPath);
+                             auto moved = client.moveToTrash(target, "test.helper-items");
+                             if (!moved) return 30;
+                             auto erased = client.eraseItemsInTrash();
+                             return erased.erasedCount == 1 && erased.failedPaths.empty() && !erased.failure ? 0 : 31;
+                         }),
               0);
     EXPECT_FALSE(fs::exists(item));
     EXPECT_FALSE(fs::exists(trashPath));
@@ -322,11 +338,13 @@ TEST(HelperProgram, MovesPutsBackAndErasesForTheCallingUser) {
 
     // A move the catalog does not allow is refused by the helper itself.
     makeItem();
-    EXPECT_EQ(exitCodeAs(*user, [&] {
-                  auto client = clientFor(socketPath);
-                  auto moved = client.moveToTrash(target, "some.other-rule");
-                  return !moved && moved.error().detail == "another rule matches it: test.helper-items" ? 0 : 40;
-              }),
+    EXPECT_EQ(exitCodeAs(*user,
+                         [&] {
+                             auto client = clientFor(socketPath);
+                             auto moved = client.moveToTrash(target, "some.other-rule");
+                             return !moved && moved.error().detail == "another rule matches it: test.helper-items" ? 0
+                                                                                                                   : 40;
+                         }),
               0);
     EXPECT_TRUE(fs::exists(item + "/inner/data"));
 }

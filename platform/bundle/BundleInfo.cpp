@@ -57,6 +57,8 @@ std::optional<std::string> BundleInfo::identifier() const {
     return id;
 }
 
-std::string BundleInfo::identifierOrFallback() const { return identifier().value_or("orlanic"); }
+std::string BundleInfo::identifierOrFallback() const {
+    return identifier().value_or("orlanic");
+}
 
 }  // namespace platform

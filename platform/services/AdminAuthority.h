@@ -13,9 +13,9 @@
 #include <sys/types.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <deque>
-#include <chrono>
 #include <map>
 #include <mutex>
 #include <optional>

@@ -11,7 +11,9 @@ BootClock& BootClock::shared() {
     return clock;
 }
 
-support::Date BootClock::now() const { return support::SystemClock::shared().now(); }
+support::Date BootClock::now() const {
+    return support::SystemClock::shared().now();
+}
 
 support::SteadyTime BootClock::steadyNow() const {
     timespec value{};

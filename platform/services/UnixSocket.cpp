@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -118,8 +118,7 @@ support::Result<void, SocketError> UnixStream::writeAll(std::string_view bytes) 
     return {};
 }
 
-support::Result<void, SocketError> UnixStream::writeAll(std::string_view bytes,
-                                                       const std::function<bool()>& expired) {
+support::Result<void, SocketError> UnixStream::writeAll(std::string_view bytes, const std::function<bool()>& expired) {
     const char* cursor = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
@@ -201,7 +200,8 @@ support::Result<UnixListener, SocketError> UnixListener::adopt(int descriptor) {
     int accepting = 0;
     sockaddr_un address{};
     socklen_t length = sizeof type;
-    if (::getsockopt(descriptor, SOL_SOCKET, SO_TYPE, &type, &length) != 0) return support::unexpected(errorOf("adopt"));
+    if (::getsockopt(descriptor, SOL_SOCKET, SO_TYPE, &type, &length) != 0)
+        return support::unexpected(errorOf("adopt"));
     length = sizeof accepting;
     if (::getsockopt(descriptor, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &length) != 0)
         return support::unexpected(errorOf("adopt"));
@@ -274,8 +274,7 @@ support::Result<UnixListener, SocketError> UnixListener::listen(const std::strin
         struct stat own {};
         if (::lstat(path.c_str(), &bound) != 0 || ::fstat(fd, &own) != 0 || !S_ISSOCK(bound.st_mode))
             return support::unexpected(errorOf("chmod", EPERM));
-        if (::fchmodat(AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW) != 0 &&
-            ::chmod(path.c_str(), mode) != 0)
+        if (::fchmodat(AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW) != 0 && ::chmod(path.c_str(), mode) != 0)
             return support::unexpected(errorOf("chmod"));
     }
     if (::listen(fd, 64) != 0) return support::unexpected(errorOf("listen"));

@@ -178,7 +178,7 @@ Capacities capacitiesOf(const CapacityReading& reading) {
 }
 
 support::Result<VolumeResourceValues, SystemError> volumeResourceValues(const std::string& path,
-                                                                         const CapacityReader& reader) {
+                                                                        const CapacityReader& reader) {
     auto reading = reader ? reader(path) : readCapacity(path);
     if (!reading) return support::unexpected(std::move(reading).error());
     const Capacities capacities = capacitiesOf(*reading);

@@ -72,7 +72,7 @@ Capacities capacitiesOf(const CapacityReading& reading);
 /// The facts of the volume that holds `path`; fails (operation "statvfs") when the path or its
 /// volume cannot be read. The capacities come from `reader` (statvfs when none is given).
 support::Result<VolumeResourceValues, SystemError> volumeResourceValues(const std::string& path,
-                                                                         const CapacityReader& reader = {});
+                                                                        const CapacityReader& reader = {});
 
 /// The file-system type name of the volume that holds `path` ("ext4", "tmpfs", ...), "unknown" when
 /// the path cannot be looked up.

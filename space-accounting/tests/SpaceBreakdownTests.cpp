@@ -133,17 +133,27 @@ TEST(SpaceBreakdown, BlocksKeptBackForTheSystemAreTheirOwnPart) {
         std::vector<Part> parts;
         std::int64_t comparedWith;
     } cases[] = {
-        {"an ext4 volume with 5% kept back", withUsed(1000, 750, 200),
-         {{Kind::userData, 200, {"data"}}, {Kind::reserved, 50, {}}, {Kind::free, 750, {}}}, 200},
+        {"an ext4 volume with 5% kept back",
+         withUsed(1000, 750, 200),
+         {{Kind::userData, 200, {"data"}}, {Kind::reserved, 50, {}}, {Kind::free, 750, {}}},
+         200},
         {"nothing kept back", withUsed(1000, 600, 400), {{Kind::userData, 400, {"data"}}, {Kind::free, 600, {}}}, 400},
-        {"more available than the rest leaves no reserved part", withUsed(1000, 900, 200),
-         {{Kind::userData, 200, {"data"}}, {Kind::free, 900, {}}}, 200},
-        {"used beyond the total is the total", withUsed(1000, 0, 5000),
-         {{Kind::userData, 1000, {"data"}}, {Kind::free, 0, {}}}, 1000},
-        {"negative used is none", withUsed(1000, 100, -5),
-         {{Kind::userData, 0, {"data"}}, {Kind::reserved, 900, {}}, {Kind::free, 100, {}}}, 0},
-        {"no used figure: total minus available", plainReport(1000, 750),
-         {{Kind::userData, 250, {"data"}}, {Kind::free, 750, {}}}, 250},
+        {"more available than the rest leaves no reserved part",
+         withUsed(1000, 900, 200),
+         {{Kind::userData, 200, {"data"}}, {Kind::free, 900, {}}},
+         200},
+        {"used beyond the total is the total",
+         withUsed(1000, 0, 5000),
+         {{Kind::userData, 1000, {"data"}}, {Kind::free, 0, {}}},
+         1000},
+        {"negative used is none",
+         withUsed(1000, 100, -5),
+         {{Kind::userData, 0, {"data"}}, {Kind::reserved, 900, {}}, {Kind::free, 100, {}}},
+         0},
+        {"no used figure: total minus available",
+         plainReport(1000, 750),
+         {{Kind::userData, 250, {"data"}}, {Kind::free, 750, {}}},
+         250},
     };
     const auto homeScan = scanOf("/home/ada", 90);
     for (const auto& c : cases) {
@@ -211,9 +221,8 @@ TEST(ScanCoverage, ComparesTheScanWithTheUsedSpace) {
 TEST(SpaceBreakdown, KindsAndJSON) {
     std::vector<std::string> names;
     for (auto kind : SpaceBreakdown::allPartKinds) names.emplace_back(toString(kind));
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"userData", "macOS", "swap", "otherVolumes", "fileSystemOverhead", "reserved",
-                                        "free"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"userData", "macOS", "swap", "otherVolumes", "fileSystemOverhead",
+                                               "reserved", "free"}));
     EXPECT_EQ(partKindFromString("reserved"), Kind::reserved);
     EXPECT_EQ(partKindFromString("macOS"), Kind::macOS);
     EXPECT_EQ(partKindFromString("macos"), std::nullopt);

@@ -159,9 +159,10 @@ TEST(SpaceReport, OtherFileSystemsRunNoTool) {
     ASSERT_TRUE(report);
     EXPECT_TRUE(tool.runs().empty());
     // Absent resource values: the path as the name, not internal, capacities 0.
-    EXPECT_EQ(*report,
-              (SpaceReport{"/Volumes/CARD", "/Volumes/CARD", "msdos", false, 0, 0, 0, std::nullopt, {}, std::nullopt,
-                           std::nullopt}));
+    EXPECT_EQ(
+        *report,
+        (SpaceReport{
+            "/Volumes/CARD", "/Volumes/CARD", "msdos", false, 0, 0, 0, std::nullopt, {}, std::nullopt, std::nullopt}));
 
     // "APFS" is not "apfs": the comparison is exact.
     environment.fileSystemType = [](const std::string&) { return std::string("APFS"); };

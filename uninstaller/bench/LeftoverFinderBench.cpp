@@ -45,10 +45,18 @@ std::vector<LibraryIndex::Entry> benchEntries(int count, int apps) {
         LibraryIndex::Entry entry;
         entry.folder = folder;
         switch (made % 4) {
-            case 0: entry.name = "com.vendor" + std::to_string(app % apps / 2 + apps) + ".app" + std::to_string(app); break;
-            case 1: entry.name = "App " + std::to_string(app); break;
-            case 2: entry.name = "group.com.vendor" + std::to_string(app); break;
-            default: entry.name = "app" + std::to_string(app) + "-2024-01-01-101010.ips"; break;
+            case 0:
+                entry.name = "com.vendor" + std::to_string(app % apps / 2 + apps) + ".app" + std::to_string(app);
+                break;
+            case 1:
+                entry.name = "App " + std::to_string(app);
+                break;
+            case 2:
+                entry.name = "group.com.vendor" + std::to_string(app);
+                break;
+            default:
+                entry.name = "app" + std::to_string(app) + "-2024-01-01-101010.ips";
+                break;
         }
         if (folder.kind == LeftoverKind::launchAgent || folder.kind == LeftoverKind::launchDaemon) {
             entry.name += ".plist";
@@ -122,14 +130,30 @@ std::vector<std::string> benchPatterns() {
         const auto k = std::to_string(random() % 25000);  // some name nothing
         const auto v = std::to_string(random() % 2500);
         switch (i % 8) {
-            case 0: patterns.push_back("~/Library/Caches/com.vendor" + k + ".app"); break;
-            case 1: patterns.push_back("~/Library/Caches/COM.VENDOR" + k + "*"); break;
-            case 2: patterns.push_back("~/Library/Application Support/Vendor " + v + "/*"); break;
-            case 3: patterns.push_back("~/Library/Application Support/vendor " + v + "/File2"); break;
-            case 4: patterns.push_back("~/.config/tool" + k); break;
-            case 5: patterns.push_back("~/.local/share/data" + k + "*"); break;
-            case 6: patterns.push_back("~/Library/Application Support/Vendor " + v + "*/file[0-2]"); break;
-            default: patterns.push_back("/usr/local/bin/tool" + k); break;
+            case 0:
+                patterns.push_back("~/Library/Caches/com.vendor" + k + ".app");
+                break;
+            case 1:
+                patterns.push_back("~/Library/Caches/COM.VENDOR" + k + "*");
+                break;
+            case 2:
+                patterns.push_back("~/Library/Application Support/Vendor " + v + "/*");
+                break;
+            case 3:
+                patterns.push_back("~/Library/Application Support/vendor " + v + "/File2");
+                break;
+            case 4:
+                patterns.push_back("~/.config/tool" + k);
+                break;
+            case 5:
+                patterns.push_back("~/.local/share/data" + k + "*");
+                break;
+            case 6:
+                patterns.push_back("~/Library/Application Support/Vendor " + v + "*/file[0-2]");
+                break;
+            default:
+                patterns.push_back("/usr/local/bin/tool" + k);
+                break;
         }
     }
     return patterns;

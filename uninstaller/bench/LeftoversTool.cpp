@@ -24,9 +24,12 @@ using app_evidence::AppIdentity;
 
 const char* confidenceName(Confidence confidence) {
     switch (confidence) {
-        case Confidence::strong: return "strong";
-        case Confidence::medium: return "medium";
-        default: return "weak";
+        case Confidence::strong:
+            return "strong";
+        case Confidence::medium:
+            return "medium";
+        default:
+            return "weak";
     }
 }
 
@@ -105,8 +108,9 @@ int main(int argc, char** argv) {
 
     if (removed) {
         const HomeAppIndex appIndex(places);
-        const auto result = RemovedAppFinder(finder).findRemovedApps(
-            installed, {}, index, [&](const std::string& id) { return root == "/" && AppDiscovery::isInstalled(id, appIndex); });
+        const auto result = RemovedAppFinder(finder).findRemovedApps(installed, {}, index, [&](const std::string& id) {
+            return root == "/" && AppDiscovery::isInstalled(id, appIndex);
+        });
         std::printf("%zu installed applications, %zu index entries; removed applications:\n", installed.size(),
                     index.entries().size());
         for (const auto& app : result.removedApps) {

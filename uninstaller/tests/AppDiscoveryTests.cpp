@@ -28,14 +28,18 @@ struct FixtureApps {
     std::string root = folder.file("root");
     std::string home = folder.file("home");
     FixtureApps() {
-        makeBundle(root + "/Applications/App 10.app", {{"CFBundleIdentifier", "com.example.ten"}, {"CFBundleName", "App 10"}});
-        makeBundle(root + "/Applications/App 2.app", {{"CFBundleIdentifier", "com.example.two"}, {"CFBundleName", "App 2"}});
+        makeBundle(root + "/Applications/App 10.app",
+                   {{"CFBundleIdentifier", "com.example.ten"}, {"CFBundleName", "App 10"}});
+        makeBundle(root + "/Applications/App 2.app",
+                   {{"CFBundleIdentifier", "com.example.two"}, {"CFBundleName", "App 2"}});
         makeBundle(root + "/Applications/Utilities/Terminal.app", {{"CFBundleIdentifier", "com.example.terminal"}});
         makeBundle(root + "/Applications/Tools/Dev/Deep.app", {{"CFBundleIdentifier", "com.example.deep"}});
         makeBundle(root + "/Applications/.Hidden.app", {{"CFBundleIdentifier", "com.example.hidden"}});
         writeFile(root + "/Applications/Plain.app", "");
         makeBundle(home + "/Applications/beta.app", {{"CFBundleIdentifier", "com.example.beta"}});
-        writeFile(home + "/Applications/Alpha-1.0.AppImage", "\x7f" "ELF");
+        writeFile(home + "/Applications/Alpha-1.0.AppImage",
+                  "\x7f"
+                  "ELF");
         std::filesystem::create_directories(root + "/elsewhere");
         makeBundle(root + "/elsewhere/Linked.app", {{"CFBundleIdentifier", "com.example.linked"}});
         std::filesystem::create_directory_symlink(root + "/elsewhere", root + "/Applications/Via Link");
@@ -54,7 +58,8 @@ TEST(AppDiscovery, FindsBundlesAppImagesAndFlatpakAppsInTheirPlaces) {
     FixtureApps fixture;
     const UninstallPlaces places(rules::PathContext(fixture.root, fixture.home), true);
     const auto apps = AppDiscovery::installedApps(places, true, {});
-    EXPECT_EQ(names(apps), (std::vector<std::string>{"Alpha", "App 2", "App 10", "beta", "Editor", "Player", "Terminal"}));
+    EXPECT_EQ(names(apps),
+              (std::vector<std::string>{"Alpha", "App 2", "App 10", "beta", "Editor", "Player", "Terminal"}));
     for (const auto& app : apps) {
         if (app.name == "Player") {
             EXPECT_EQ(app.path, fixture.home + "/.local/share/flatpak/app/org.example.Player");
@@ -86,12 +91,18 @@ TEST(AppDiscovery, SearchResultsBelowTheHomeFolder) {
         const char* path;
         bool taken;
     } cases[] = {
-        {"/h/Downloads/X.app", true},       {"/h/X.app", true},
-        {"/h/A/B/X.app", true},             {"/h/A/B/C/X.app", false},
-        {"/h/Library/X.app", false},        {"/h/.hidden/X.app", false},
-        {"/h/Dev/node_modules/X.app", false}, {"/h/Foo.app/Contents/X.app", false},
-        {"/h/Old.noindex/X.app", false},    {"/elsewhere/X.app", false},
-        {"/h", false},                      {"/h/A/build/X.app", false},
+        {"/h/Downloads/X.app", true},
+        {"/h/X.app", true},
+        {"/h/A/B/X.app", true},
+        {"/h/A/B/C/X.app", false},
+        {"/h/Library/X.app", false},
+        {"/h/.hidden/X.app", false},
+        {"/h/Dev/node_modules/X.app", false},
+        {"/h/Foo.app/Contents/X.app", false},
+        {"/h/Old.noindex/X.app", false},
+        {"/elsewhere/X.app", false},
+        {"/h", false},
+        {"/h/A/build/X.app", false},
         {"/h/A/Build2/X.app", true},
     };
     for (const auto& c : cases) EXPECT_EQ(AppDiscovery::isSearchResultTaken("/h", c.path), c.taken) << c.path;
@@ -133,8 +144,9 @@ TEST(AppDiscovery, InstalledUnlessOnlyTrashedLinkedOrGoneAndInstalledWhenInDoubt
     } cases[] = {
         {std::nullopt, true},
         {std::vector<std::string>{}, false},
-        {std::vector<std::string>{folder.file(".Trash/Trashed.app"), folder.file(".local/share/Trash/files/Trashed.app"),
-                                  folder.file("Link.app"), folder.file("Gone.app")},
+        {std::vector<std::string>{folder.file(".Trash/Trashed.app"),
+                                  folder.file(".local/share/Trash/files/Trashed.app"), folder.file("Link.app"),
+                                  folder.file("Gone.app")},
          false},
         {std::vector<std::string>{folder.file("Gone.app"), folder.file("Apps/Real.app")}, true},
     };

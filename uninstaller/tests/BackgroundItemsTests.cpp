@@ -41,10 +41,17 @@ TEST(BackgroundItems, LabelsAndUnitNames) {
         std::string label;
         bool valid;
     } cases[] = {
-        {std::string(255, 'a'), true}, {std::string(256, 'a'), false}, {"", false},
-        {"-x", false},                 {"a/b", false},                  {"a b", false},
-        {"a\nb", false},               {"a\r\n", false},                {"\xC3\xA9t\xC3\xA9", false},
-        {"com.example_1.agent-2", true}, {"agent", true},
+        {std::string(255, 'a'), true},
+        {std::string(256, 'a'), false},
+        {"", false},
+        {"-x", false},
+        {"a/b", false},
+        {"a b", false},
+        {"a\nb", false},
+        {"a\r\n", false},
+        {"\xC3\xA9t\xC3\xA9", false},
+        {"com.example_1.agent-2", true},
+        {"agent", true},
     };
     for (const auto& c : cases) EXPECT_EQ(BackgroundItems::isValidLabel(c.label), c.valid) << c.label;
     EXPECT_TRUE(BackgroundItems::isValidUnitName("example.service"));
@@ -105,8 +112,7 @@ TEST(BackgroundItems, StartingAgainOnlyWhatWasLoadedAndStayed) {
         {{"a.failing", failing, Job::Kind::launchAgent}, true, true},
     };
     EXPECT_EQ(items.start(outcomes), 1);
-    EXPECT_EQ(readText(folder.file("calls")),
-              "bootstrap gui/501 " + kept + " \nbootstrap gui/501 " + failing + " \n");
+    EXPECT_EQ(readText(folder.file("calls")), "bootstrap gui/501 " + kept + " \nbootstrap gui/501 " + failing + " \n");
 }
 
 TEST(BackgroundItems, UserServicesThroughTheServiceManager) {

@@ -29,7 +29,8 @@ LibraryIndex::Entry entry(const std::string& folder, LeftoverKind kind, const st
 }
 
 Leftover templateOf(const LibraryIndex::Entry& e) {
-    return Leftover{e.path, e.logicalPath, e.folder.kind, e.itemKind, {Evidence::appBundle()}, std::nullopt, false, false};
+    return Leftover{e.path,       e.logicalPath, e.folder.kind, e.itemKind, {Evidence::appBundle()},
+                    std::nullopt, false,         false};
 }
 
 std::vector<Claim> collect(const LibraryIndex::Entry& e, const std::vector<AppIdentity>& apps,
@@ -62,15 +63,18 @@ TEST(ClaimCollector, MatchersOnOneEntry) {
     } cases[] = {
         {entry("~/Library/Preferences", LeftoverKind::preferences, "com.example.foo.plist"),
          "1:bundleID(com.example)/11 0:bundleID(com.example.foo)/15 "},
-        {entry("~/Library/Caches", LeftoverKind::caches, "COM.EXAMPLE.LOGIN"), "1:bundleID(com.example)/11 0:helperID(com.example.login)/17 "},
+        {entry("~/Library/Caches", LeftoverKind::caches, "COM.EXAMPLE.LOGIN"),
+         "1:bundleID(com.example)/11 0:helperID(com.example.login)/17 "},
         {entry("~/Library/Group Containers", LeftoverKind::groupContainer, "group.com.example"),
          "0:appGroup(group.com.example)/17 "},
         {entry("~/Library/Caches", LeftoverKind::caches, "bartool"), "2:similarName(bartool)/0 "},
         {entry("~/Library/Caches", LeftoverKind::caches, "bar tool"), "2:appName(bar tool)/0 "},
-        {entry("~/Library/Preferences", LeftoverKind::preferences, "bar tool"), ""},  // names only in caches, logs, data
+        {entry("~/Library/Preferences", LeftoverKind::preferences, "bar tool"),
+         ""},  // names only in caches, logs, data
         {entry("~/Library/Logs/DiagnosticReports", LeftoverKind::crashReports, "foo-2024-01-01-120000.ips"),
          "0:crashReport()/3 "},
-        {entry("~/Library/Logs/DiagnosticReports", LeftoverKind::crashReports, "foo_2024-01-01.crash"), "0:crashReport()/3 "},
+        {entry("~/Library/Logs/DiagnosticReports", LeftoverKind::crashReports, "foo_2024-01-01.crash"),
+         "0:crashReport()/3 "},
         {entry("~/Library/Logs/DiagnosticReports", LeftoverKind::crashReports, "-2024_2024.crash"), ""},
         {entry("~/Library/Caches", LeftoverKind::caches, "com.apple.foo"), ""},
         {entry("~/Library/Caches", LeftoverKind::caches, "foo"), "0:appName(foo)/0 "},
@@ -94,7 +98,8 @@ TEST(ClaimCollector, DeveloperFoldersBelongToNoneOfTheDevelopersApps) {
 
 TEST(ClaimCollector, JobsBelongingToAnApp) {
     auto agent = entry("~/Library/LaunchAgents", LeftoverKind::launchAgent, "com.other.agent.plist");
-    agent.job = app_evidence::LaunchdJob{"com.foo.agent", "/Applications/Foo.app/Contents/MacOS/agent", std::nullopt, {}};
+    agent.job =
+        app_evidence::LaunchdJob{"com.foo.agent", "/Applications/Foo.app/Contents/MacOS/agent", std::nullopt, {}};
     const AppIdentity foo = app("/Applications/Foo.app", "com.example.foo", "Foo");
     const AppIdentity other = app("/Applications/Other.app", "com.other", "Other");
     EXPECT_EQ(describe(collect(agent, {foo, other})), "1:bundleID(com.other)/9 0:launchdJob(com.foo.agent)/1000 ");
@@ -109,16 +114,17 @@ TEST(Claims, Resolution) {
     const AppIdentity foo = app("/Applications/Foo.app", "com.example.foo", "Foo");
     AppIdentity copy = foo;
     copy.path = "/home/u/Applications/Foo.app";
-    {   // two copies of one app: shared
+    {  // two copies of one app: shared
         Claims claims;
         claims.add(collect(prefs, {foo, copy}));
         const auto resolution = claims.resolve();
         EXPECT_TRUE(resolution.byApp.empty());
         EXPECT_EQ(resolution.shared, (std::set<std::string>{prefs.path}));
     }
-    {   // a launchd claim beats an identifier claim of another app; the winner keeps both pieces
+    {  // a launchd claim beats an identifier claim of another app; the winner keeps both pieces
         auto agent = entry("~/Library/LaunchAgents", LeftoverKind::launchAgent, "com.other.agent.plist");
-        agent.job = app_evidence::LaunchdJob{"com.foo.agent", "/Applications/Foo.app/Contents/MacOS/a", std::nullopt, {}};
+        agent.job =
+            app_evidence::LaunchdJob{"com.foo.agent", "/Applications/Foo.app/Contents/MacOS/a", std::nullopt, {}};
         AppIdentity fooWithOther = foo;
         fooWithOther.helperBundleIDs = {"com.other.agent"};
         const AppIdentity other = app("/Applications/Other.app", "com.other", "Other");
@@ -126,11 +132,11 @@ TEST(Claims, Resolution) {
         claims.add(collect(agent, {fooWithOther, other}));
         const auto resolution = claims.resolve();
         ASSERT_EQ(resolution.byApp.count(0), 1u);
-        EXPECT_EQ(resolution.byApp.at(0)[0].evidence,
-                  (std::vector<Evidence>{Evidence::helperID("com.other.agent"), Evidence::launchdJob("com.foo.agent")}));
+        EXPECT_EQ(resolution.byApp.at(0)[0].evidence, (std::vector<Evidence>{Evidence::helperID("com.other.agent"),
+                                                                             Evidence::launchdJob("com.foo.agent")}));
         EXPECT_TRUE(resolution.shared.empty());
     }
-    {   // strong beats medium whatever the strengths; a lone weak claim wins; the order of paths
+    {  // strong beats medium whatever the strengths; a lone weak claim wins; the order of paths
         const auto a = entry("~/Library/Caches", LeftoverKind::caches, "Item 10");
         const auto b = entry("~/Library/Caches", LeftoverKind::caches, "item 2");
         Leftover strong = templateOf(a), medium = templateOf(a), weak = templateOf(b);
@@ -149,7 +155,7 @@ TEST(Claims, Resolution) {
         EXPECT_EQ(won[0].logicalPath, "~/Library/Caches/item 2");
         EXPECT_EQ(won[1].logicalPath, "~/Library/Caches/Item 10");
     }
-    {   // equal confidence, different strength: the stronger wins, in either order of claims
+    {  // equal confidence, different strength: the stronger wins, in either order of claims
         const auto a = entry("~/Library/Caches", LeftoverKind::caches, "x");
         Leftover l = templateOf(a);
         l.evidence = {Evidence::bundleID("x")};

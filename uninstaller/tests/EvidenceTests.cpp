@@ -14,13 +14,13 @@ TEST(Evidence, ConfidenceByCase) {
         Evidence evidence;
         Confidence confidence;
     } cases[] = {
-        {Evidence::appBundle(), Confidence::strong},        {Evidence::bundleID("a"), Confidence::strong},
-        {Evidence::helperID("a"), Confidence::strong},      {Evidence::appGroup("a"), Confidence::strong},
+        {Evidence::appBundle(), Confidence::strong},          {Evidence::bundleID("a"), Confidence::strong},
+        {Evidence::helperID("a"), Confidence::strong},        {Evidence::appGroup("a"), Confidence::strong},
         {Evidence::containerRecord("a"), Confidence::strong}, {Evidence::homebrew("a"), Confidence::strong},
         {Evidence::homebrewBroadly("a"), Confidence::medium}, {Evidence::receipt("a"), Confidence::strong},
-        {Evidence::launchdJob("a"), Confidence::strong},    {Evidence::crashReport(), Confidence::strong},
-        {Evidence::appName("a"), Confidence::medium},       {Evidence::sharedPackage("a"), Confidence::medium},
-        {Evidence::similarName("a"), Confidence::weak},     {Evidence::missingProgram("a"), Confidence::strong},
+        {Evidence::launchdJob("a"), Confidence::strong},      {Evidence::crashReport(), Confidence::strong},
+        {Evidence::appName("a"), Confidence::medium},         {Evidence::sharedPackage("a"), Confidence::medium},
+        {Evidence::similarName("a"), Confidence::weak},       {Evidence::missingProgram("a"), Confidence::strong},
         {Evidence::noAppWithID("a"), Confidence::medium},
     };
     for (const auto& c : cases) {
@@ -58,8 +58,14 @@ TEST(Evidence, JSONIsAOneKeyObject) {
 }
 
 TEST(Leftover, ConfidenceStrengthAndEvidence) {
-    Leftover leftover{"/h/Library/Caches/x", "~/Library/Caches/x", LeftoverKind::caches, node_model::NodeKind::directory,
-                      {Evidence::similarName("x")}, std::nullopt, false, false};
+    Leftover leftover{"/h/Library/Caches/x",
+                      "~/Library/Caches/x",
+                      LeftoverKind::caches,
+                      node_model::NodeKind::directory,
+                      {Evidence::similarName("x")},
+                      std::nullopt,
+                      false,
+                      false};
     EXPECT_EQ(leftover.confidence(), Confidence::weak);
     leftover.addEvidence({Evidence::appName("x")});
     EXPECT_EQ(leftover.confidence(), Confidence::medium);

@@ -36,7 +36,8 @@ std::vector<std::string> describe(const std::vector<Leftover>& leftovers) {
     for (const auto& leftover : leftovers) {
         std::string line = leftover.logicalPath + "=";
         for (std::size_t i = 0; i < leftover.evidence.size(); ++i)
-            line += (i ? "+" : "") + std::string(toString(leftover.evidence[i].kind)) + "(" + leftover.evidence[i].value + ")";
+            line += (i ? "+" : "") + std::string(toString(leftover.evidence[i].kind)) + "(" +
+                    leftover.evidence[i].value + ")";
         out.push_back(std::move(line));
     }
     return out;
@@ -55,7 +56,9 @@ struct Fixture {
     }
     std::string real(const std::string& logical) const { return context.expand(logical); }
     void folderAt(const std::string& logical) const { std::filesystem::create_directories(real(logical)); }
-    void fileAt(const std::string& logical, const std::string& text = "") const { fixtures::writeFile(real(logical), text); }
+    void fileAt(const std::string& logical, const std::string& text = "") const {
+        fixtures::writeFile(real(logical), text);
+    }
     void jobAt(const std::string& logical, const std::string& label, const std::string& program) const {
         fixtures::writePlist(real(logical), Json{{"Label", label}, {"Program", program}});
     }
@@ -93,22 +96,29 @@ TEST(LeftoverFinder, OwnersAmongSeveralApps) {
         std::vector<std::string> expected;
     } cases[] = {
         {"two copies of one app share everything they both claim", example, {example, copy, tool}, {}},
-        {"a job started from the tool goes to the tool, whatever its file is named", tool, {example, tool},
+        {"a job started from the tool goes to the tool, whatever its file is named",
+         tool,
+         {example, tool},
          {"~/Library/LaunchAgents/com.example.app.sync.plist=launchdJob(org.tool.b.sync)"}},
-        {"alone, the app gets its items", example, {example, tool},
+        {"alone, the app gets its items",
+         example,
+         {example, tool},
          {"~/Library/Caches/com.example.app=bundleID(com.example.app)", "~/Library/Caches/Example=appName(Example)",
           "~/Library/Preferences/com.example.app.plist=bundleID(com.example.app)"}},
-        {"without the tool, the job's file is the app's by its name", example, {example},
+        {"without the tool, the job's file is the app's by its name",
+         example,
+         {example},
          {"~/Library/Caches/com.example.app=bundleID(com.example.app)", "~/Library/Caches/Example=appName(Example)",
           "~/Library/LaunchAgents/com.example.app.sync.plist=bundleID(com.example.app)",
           "~/Library/Preferences/com.example.app.plist=bundleID(com.example.app)"}},
         {"a developer-named cache folder with two of its apps installed is nobody's", editor, {editor, viewer}, {}},
-        {"with one app of the developer, called so, it is the app's", editor, {editor},
+        {"with one app of the developer, called so, it is the app's",
+         editor,
+         {editor},
          {"~/Library/Caches/maker=appName(maker)"}},
         {"an app absent from the list competes like a member: a second copy", copy, {example}, {}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(describe(f.find(f.finder(), c.subject, c.apps)), c.expected) << c.scenario;
+    for (const auto& c : cases) EXPECT_EQ(describe(f.find(f.finder(), c.subject, c.apps)), c.expected) << c.scenario;
 }
 
 TEST(LeftoverFinder, LeftoverFieldsOfIndexEntries) {
@@ -143,23 +153,25 @@ TEST(LeftoverFinder, TheHomeDataFoldersOfThisPlatform) {
     f.folderAt("~/.cache/gimp");
     f.folderAt("~/.local/share/org.gimp.GIMP");
     f.folderAt("~/.local/share/gimp-unrelated");
-    f.fileAt("~/.config/autostart/tray.desktop", "[Desktop Entry]\nType=Application\nExec=/usr/bin/flatpak run --branch=stable "
-                                                 "org.gimp.GIMP --tray\n");
+    f.fileAt("~/.config/autostart/tray.desktop",
+             "[Desktop Entry]\nType=Application\nExec=/usr/bin/flatpak run --branch=stable "
+             "org.gimp.GIMP --tray\n");
     f.fileAt("~/.config/systemd/user/syncer.service", "[Service]\nExecStart=-\"" + appImagePath + "\" --daemon\n");
     f.fileAt("~/.config/autostart/other.desktop", "[Desktop Entry]\nExec=env A=1 /usr/bin/other-tool\n");
     f.folderAt("~/.config/Syncer");
     const std::vector<AppIdentity> apps{gimp, syncer, other};
 
-    EXPECT_EQ(describe(f.find(f.finder(), gimp, apps)),
-              (std::vector<std::string>{"~/.cache/gimp=appName(gimp)",
-                                        "~/.config/autostart/tray.desktop=launchdJob(tray)",
-                                        "~/.config/GIMP=appName(GIMP)",
-                                        // a Flatpak's folder name is its identifier
-                                        "~/.local/share/org.gimp.GIMP=bundleID(org.gimp.GIMP)+appName(org.gimp.GIMP)",
-                                        "~/.var/app/org.gimp.GIMP=bundleID(org.gimp.GIMP)"}));
+    EXPECT_EQ(
+        describe(f.find(f.finder(), gimp, apps)),
+        (std::vector<std::string>{"~/.cache/gimp=appName(gimp)", "~/.config/autostart/tray.desktop=launchdJob(tray)",
+                                  "~/.config/GIMP=appName(GIMP)",
+                                  // a Flatpak's folder name is its identifier
+                                  "~/.local/share/org.gimp.GIMP=bundleID(org.gimp.GIMP)+appName(org.gimp.GIMP)",
+                                  "~/.var/app/org.gimp.GIMP=bundleID(org.gimp.GIMP)"}));
     const auto syncerFound = f.find(f.finder(), syncer, apps);
-    EXPECT_EQ(describe(syncerFound), (std::vector<std::string>{"~/.config/Syncer=appName(Syncer)",
-                                                               "~/.config/systemd/user/syncer.service=launchdJob(syncer)"}));
+    EXPECT_EQ(describe(syncerFound),
+              (std::vector<std::string>{"~/.config/Syncer=appName(Syncer)",
+                                        "~/.config/systemd/user/syncer.service=launchdJob(syncer)"}));
     // The Flatpak container is a container; the service a background item of the user's.
     const auto gimpFound = f.find(f.finder(), gimp, apps);
     EXPECT_EQ(gimpFound.back().kind, LeftoverKind::container);
@@ -217,11 +229,13 @@ TEST(LeftoverFinder, CaskLaunchdLabels) {
         "launchdLabels":["COM.EXAMPLE.UPDATER", "com.example.app.daemon"]}]})");
     // With another app of the developer, a vendor-level label is only broad evidence.
     EXPECT_EQ(describe(f.find(f.finder(casks), example, {example, other})),
-              (std::vector<std::string>{"/Library/LaunchDaemons/daemon.plist=launchdJob(com.example.app.daemon)+homebrew(example)",
-                                        "~/Library/LaunchAgents/updater.plist=homebrewBroadly(example)"}));
+              (std::vector<std::string>{
+                  "/Library/LaunchDaemons/daemon.plist=launchdJob(com.example.app.daemon)+homebrew(example)",
+                  "~/Library/LaunchAgents/updater.plist=homebrewBroadly(example)"}));
     EXPECT_EQ(describe(f.find(f.finder(casks), example, {example})),
-              (std::vector<std::string>{"/Library/LaunchDaemons/daemon.plist=launchdJob(com.example.app.daemon)+homebrew(example)",
-                                        "~/Library/LaunchAgents/updater.plist=homebrew(example)"}));
+              (std::vector<std::string>{
+                  "/Library/LaunchDaemons/daemon.plist=launchdJob(com.example.app.daemon)+homebrew(example)",
+                  "~/Library/LaunchAgents/updater.plist=homebrew(example)"}));
 }
 
 TEST(LeftoverFinder, ReceiptsUnderAFixtureRootAreNeverAsked) {
@@ -229,9 +243,12 @@ TEST(LeftoverFinder, ReceiptsUnderAFixtureRootAreNeverAsked) {
     const AppIdentity example = app(f.real("/Applications/Example.app"), "com.example.app", "Example");
     f.fileAt("/usr/local/bin/example-cli");
     const std::string marker = f.folder.file("asked");
-    const std::string tool = f.folder.write("pkgutil", "#!/bin/sh\ntouch '" + marker + "'\n"
-                                            "case \"$1\" in --file-info) echo 'pkgid: com.example.pkg' ;;\n"
-                                            "--files) echo 'usr/local/bin/example-cli' ;; esac\n", 0755);
+    const std::string tool = f.folder.write("pkgutil",
+                                            "#!/bin/sh\ntouch '" + marker +
+                                                "'\n"
+                                                "case \"$1\" in --file-info) echo 'pkgid: com.example.pkg' ;;\n"
+                                                "--files) echo 'usr/local/bin/example-cli' ;; esac\n",
+                                            0755);
     const auto found = f.find(f.finder(nullptr, app_evidence::PackageReceipts(tool)), example, {example});
     EXPECT_TRUE(found.empty());
     EXPECT_FALSE(std::filesystem::exists(marker));
@@ -288,7 +305,8 @@ TEST(LeftoverFinder, PlausibleAndVendorNames) {
         {"~/Library/Caches/MAKER", app("/Applications/Studio.app", "com.maker.studio", "Studio"), false, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(LeftoverFinder::isPlausible(c.path, c.app, c.sharing), c.plausible) << c.path << " " << c.app.bundleID;
+        EXPECT_EQ(LeftoverFinder::isPlausible(c.path, c.app, c.sharing), c.plausible)
+            << c.path << " " << c.app.bundleID;
 
     EXPECT_TRUE(LeftoverFinder::isVendorLevelName("com.maker.updater", maker));
     EXPECT_TRUE(LeftoverFinder::isVendorLevelName("com.maker", maker));

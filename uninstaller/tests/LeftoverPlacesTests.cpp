@@ -19,24 +19,24 @@ TEST(LeftoverPlaces, Candidates) {
         bool candidate;
     } cases[] = {
         {"~/Library/Caches/com.example.app", true},
-        {"~/Library/Caches", false},          // a known folder
-        {"~/Library", false},                 // holds known folders
+        {"~/Library/Caches", false},  // a known folder
+        {"~/Library", false},         // holds known folders
         {"~/Library/Logs/DiagnosticReports", false},
-        {"~/Documents/x", false},             // personal
-        {"~/Library/..", false},              // the home folder itself, through ".."
+        {"~/Documents/x", false},  // personal
+        {"~/Library/..", false},   // the home folder itself, through ".."
         {"~/Library/Caches/../..", false},
         {"~/Library/Caches/./x", false},
         {"~", false},
         {"/", false},
         {"~/.config/example", true},
-        {"~/.config/systemd", false},         // shared
+        {"~/.config/systemd", false},  // shared
         {"~/.var/app/org.example.Editor", true},
         {"/Library/Application Support/Example", true},
-        {"~/.ssh", false},                    // never touched, nor anything in it
+        {"~/.ssh", false},  // never touched, nor anything in it
         {"~/.ssh/config", false},
         {"~/.local/share/keyrings", false},
         {"~/Library/Mobile Documents/x", false},
-        {"/var/lib", false},                  // above the package databases
+        {"/var/lib", false},  // above the package databases
         {"/var", false},
         {"/var/lib/example", true},
     };
@@ -45,7 +45,8 @@ TEST(LeftoverPlaces, Candidates) {
 
 TEST(LeftoverPlaces, TopLevelItems) {
     const rules::PathContext context("/fixture", "/home/u");
-    EXPECT_EQ(P::topLevelItem("/fixture/Library/Caches/com.example/a/b", context), "/fixture/Library/Caches/com.example");
+    EXPECT_EQ(P::topLevelItem("/fixture/Library/Caches/com.example/a/b", context),
+              "/fixture/Library/Caches/com.example");
     EXPECT_EQ(P::topLevelItem("/fixture/usr/local/bin/tool", context), "/fixture/usr/local/bin/tool");
     // "/Library/Logs" comes before its crash reports folder in the list.
     EXPECT_EQ(P::topLevelItem("/fixture/Library/Logs/DiagnosticReports/x.crash", context),
@@ -58,8 +59,9 @@ TEST(LeftoverPlaces, TopLevelItems) {
 TEST(LeftoverPlaces, ExpandingPatternsListsEachFolderOnce) {
     support::testing::TempFolder folder;
     const std::string home = folder.file("home"), root = folder.file("root");
-    for (const char* path : {"Library/Caches/com.example.app", "Library/Caches/com.example.helper", "Library/Caches/.hidden",
-                             "Library/Caches/Other", "Library/Application Support/Example/Data"})
+    for (const char* path :
+         {"Library/Caches/com.example.app", "Library/Caches/com.example.helper", "Library/Caches/.hidden",
+          "Library/Caches/Other", "Library/Application Support/Example/Data"})
         std::filesystem::create_directories(home + "/" + path);
     std::filesystem::create_directories(root + "/usr/local/bin");
     app_evidence::fixtures::writeFile(root + "/usr/local/bin/example", "");
@@ -76,8 +78,8 @@ TEST(LeftoverPlaces, ExpandingPatternsListsEachFolderOnce) {
     } cases[] = {
         {"~/Library/Caches/com.example.*", {"~/Library/Caches/com.example.app", "~/Library/Caches/com.example.helper"}},
         {"~/library/caches/OTHER", {"~/Library/Caches/Other"}},
-        {"~/Library/Caches/*", {"~/Library/Caches/Other", "~/Library/Caches/com.example.app",
-                                "~/Library/Caches/com.example.helper"}},
+        {"~/Library/Caches/*",
+         {"~/Library/Caches/Other", "~/Library/Caches/com.example.app", "~/Library/Caches/com.example.helper"}},
         {"~/Library/Caches/.*", {"~/Library/Caches/.hidden"}},
         {"~/Library/Caches/COM.EXAMPLE.H*", {"~/Library/Caches/com.example.helper"}},
         {"~/Library/Caches/o*", {"~/Library/Caches/Other"}},
@@ -100,7 +102,8 @@ TEST(LeftoverPlaces, ExpandingPatternsListsEachFolderOnce) {
 
 TEST(LeftoverPlaces, AnExpansionKeepsTheFirst200) {
     support::testing::TempFolder folder;
-    for (int i = 0; i < 250; ++i) std::filesystem::create_directories(folder.file("home/Library/Caches/c" + std::to_string(1000 + i)));
+    for (int i = 0; i < 250; ++i)
+        std::filesystem::create_directories(folder.file("home/Library/Caches/c" + std::to_string(1000 + i)));
     const rules::PathContext context(folder.file("root"), folder.file("home"));
     P::ListingCache cache;
     const auto found = P::expandPattern("~/Library/Caches/c*", context, cache);

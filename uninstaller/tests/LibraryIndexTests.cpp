@@ -30,8 +30,10 @@ struct FixtureSystem {
                    {{"MCMMetadataIdentifier", "com.other.app"}});
         writePlist(home + "/Library/Containers/1234-ABCD/.com.apple.containermanagerd.metadata.plist",
                    {{"MCMMetadataIdentifier", "com.example.app"}});
-        writePlist(home + "/Library/LaunchAgents/com.example.agent.plist", {{"Label", "com.example.agent"}, {"Program", agent}});
-        writePlist(home + "/Library/LaunchAgents/other.plist", {{"Label", "com.example.other"}, {"ProgramArguments", {agent, "-x"}}});
+        writePlist(home + "/Library/LaunchAgents/com.example.agent.plist",
+                   {{"Label", "com.example.agent"}, {"Program", agent}});
+        writePlist(home + "/Library/LaunchAgents/other.plist",
+                   {{"Label", "com.example.other"}, {"ProgramArguments", {agent, "-x"}}});
         writePlist(home + "/Library/LaunchAgents/case.plist",
                    {{"Label", "com.example.case"}, {"Program", "/applications/foo.app/contents/macos/agent"}});
         writePlist(home + "/Library/LaunchAgents/nojob.plist", {{"Program", agent}});
@@ -86,13 +88,15 @@ TEST(LibraryIndex, IndexesTheDirectChildrenOfTheKnownFolders) {
         EXPECT_EQ(entry.logicalPath, want.logicalPath) << i;
         EXPECT_EQ(entry.itemKind, want.kind) << want.logicalPath;
         EXPECT_EQ(entry.containerOwner, want.owner) << want.logicalPath;
-        EXPECT_EQ(entry.job ? std::optional<std::string>(entry.job->label) : std::nullopt, want.job) << want.logicalPath;
+        EXPECT_EQ(entry.job ? std::optional<std::string>(entry.job->label) : std::nullopt, want.job)
+            << want.logicalPath;
         EXPECT_FALSE(entry.isOwnedByAnotherUser) << want.logicalPath;
         EXPECT_EQ(entry.path, places.expand(entry.logicalPath)) << want.logicalPath;
         EXPECT_EQ(entry.name, std::filesystem::path(entry.path).filename().string());
     }
     EXPECT_EQ(lstats, static_cast<int>(std::size(expected)));  // one lstat per entry, none for skipped names
-    EXPECT_EQ(index.entries()[0].folder, (app_evidence::LeftoverFolder{"~/Library/Caches", app_evidence::LeftoverKind::caches}));
+    EXPECT_EQ(index.entries()[0].folder,
+              (app_evidence::LeftoverFolder{"~/Library/Caches", app_evidence::LeftoverKind::caches}));
 
     ASSERT_EQ(index.jobsByProgram().size(), 4u);
     EXPECT_EQ(index.jobsByProgram().at("example").at(0).label, "example");
@@ -133,7 +137,8 @@ TEST(LibraryIndex, ListingsNeverNameAFolderOrItsParentAndLinksStayLinks) {
     FixtureSystem fixture;
     const UninstallPlaces places(rules::PathContext(fixture.root, fixture.home), true);
     // A listing that hands back "." and "..", as raw folder reads do, and a link to a folder.
-    ::symlink((fixture.home + "/Library/Caches/com.example.app").c_str(), (fixture.home + "/Library/Logs/linked").c_str());
+    ::symlink((fixture.home + "/Library/Caches/com.example.app").c_str(),
+              (fixture.home + "/Library/Logs/linked").c_str());
     FileSystemCalls raw = FileSystemCalls::system();
     raw.visibleEntriesWithStatus = nullptr;
     raw.visibleEntries = [](const std::string& folder) {

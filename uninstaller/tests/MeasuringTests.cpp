@@ -36,10 +36,10 @@ TEST(ItemMeasurer, MeasuresItemsByThemselvesOrWithTheirContents) {
     const auto b = folder.write("dir/sub/b", std::string(100, 'b'));
     ASSERT_EQ(::link(a.c_str(), folder.file("dir/sub/a-again").c_str()), 0);  // counted once
     const auto dir = folder.file("dir");
-    const NodeSizes expected{own(dir).allocated + own(folder.file("dir/sub")).allocated + own(a).allocated +
-                                 own(b).allocated,
-                             // The walk gives a folder inside no logical bytes of its own, as the scanner does.
-                             own(dir).logical + 5000 + 100, 0};
+    const NodeSizes expected{
+        own(dir).allocated + own(folder.file("dir/sub")).allocated + own(a).allocated + own(b).allocated,
+        // The walk gives a folder inside no logical bytes of its own, as the scanner does.
+        own(dir).logical + 5000 + 100, 0};
     EXPECT_EQ(ItemMeasurer::measure(dir, NodeKind::directory, false), expected);
     EXPECT_EQ(ItemMeasurer::measure(dir, NodeKind::file, false), own(dir));  // a folder passed as a file
 

@@ -12,8 +12,8 @@ using node_model::NodeKind;
 
 Leftover leftover(std::string path, std::string logical, LeftoverKind kind,
                   std::optional<node_model::NodeSizes> sizes = std::nullopt) {
-    return Leftover{std::move(path), std::move(logical), kind, NodeKind::file, {Evidence::bundleID("a.b.c")}, sizes,
-                    false, false};
+    return Leftover{
+        std::move(path), std::move(logical), kind, NodeKind::file, {Evidence::bundleID("a.b.c")}, sizes, false, false};
 }
 
 TEST(UninstallPlanner, OrdersHelpersThenJobsThenTheRestThenTheApp) {
@@ -70,9 +70,11 @@ TEST(UninstallPlanner, UserLaunchAgentsAndServices) {
     using app_evidence::fixtures::writePlist;
     writePlist(home.file("Library/LaunchAgents/ok.plist"), {{"Label", "com.example.agent"}});
     writePlist(home.file("Library/LaunchAgents/nolabel.plist"), {{"Program", "/bin/true"}});
-    app_evidence::fixtures::writeFile(home.file(".config/systemd/user/example.service"), "[Service]\nExecStart=/bin/x\n");
+    app_evidence::fixtures::writeFile(home.file(".config/systemd/user/example.service"),
+                                      "[Service]\nExecStart=/bin/x\n");
     const std::vector<Leftover> leftovers{
-        leftover(home.file("Library/LaunchAgents/ok.plist"), "~/Library/LaunchAgents/ok.plist", LeftoverKind::launchAgent),
+        leftover(home.file("Library/LaunchAgents/ok.plist"), "~/Library/LaunchAgents/ok.plist",
+                 LeftoverKind::launchAgent),
         leftover(home.file("Library/LaunchAgents/nolabel.plist"), "~/Library/LaunchAgents/nolabel.plist",
                  LeftoverKind::launchAgent),
         leftover(home.file("Library/LaunchAgents/missing.plist"), "~/Library/LaunchAgents/missing.plist",
@@ -86,9 +88,9 @@ TEST(UninstallPlanner, UserLaunchAgentsAndServices) {
     };
     using Job = BackgroundItems::UserJob;
     EXPECT_EQ(UninstallPlanner::userLaunchAgents(leftovers),
-              (std::vector<Job>{{"com.example.agent", home.file("Library/LaunchAgents/ok.plist"), Job::Kind::launchAgent},
-                                {"example.service", home.file(".config/systemd/user/example.service"),
-                                 Job::Kind::userService}}));
+              (std::vector<Job>{
+                  {"com.example.agent", home.file("Library/LaunchAgents/ok.plist"), Job::Kind::launchAgent},
+                  {"example.service", home.file(".config/systemd/user/example.service"), Job::Kind::userService}}));
 }
 
 TEST(UninstallPlaces, ValuesAndDefaults) {

@@ -31,7 +31,8 @@ struct Fixture {
     void folderAt(const std::string& logical) const { std::filesystem::create_directories(real(logical)); }
     void fileAt(const std::string& logical) const { fixtures::writeFile(real(logical), ""); }
     RemovedAppFinder finder(std::shared_ptr<const app_evidence::CaskData> casks = nullptr) const {
-        return RemovedAppFinder(LeftoverFinder(UninstallPlaces(context, true), std::move(casks), rules::Denylist::builtIn()));
+        return RemovedAppFinder(
+            LeftoverFinder(UninstallPlaces(context, true), std::move(casks), rules::Denylist::builtIn()));
     }
     AppIdentity gone(const std::string& bundleID, const std::string& name) const {
         return app(real("/Applications/" + name + ".app"), bundleID, name);
@@ -82,14 +83,15 @@ TEST(RemovedApps, RecordedThenUnrecorded) {
     fixtures::writePlist(f.real("~/Library/LaunchAgents/org.eta.daemon.plist"),
                          Json{{"Label", "org.eta.daemon"}, {"Program", "/opt/eta/missing"}});
     f.folderAt("~/Library/Caches/io.cask.thing");
-    auto casks = app_evidence::CaskData::decode(R"({"casks":[{"token":"thing","name":"Cask Thing","bundleIds":["io.cask.thing"],
+    auto casks =
+        app_evidence::CaskData::decode(R"({"casks":[{"token":"thing","name":"Cask Thing","bundleIds":["io.cask.thing"],
         "leftovers":["~/Library/Caches/io.cask.thing"]}]})");
     ASSERT_TRUE(casks);
 
     const std::vector<RemovedAppRecord> records{
         {f.gone("com.gone.one", "One"), support::Date{100}, true},
         {f.gone("com.gone.two", "Two"), support::Date{200}, false},
-        {f.gone("Com.Gone.One", "One Old"), support::Date{50}, true},  // an earlier removal of the same app
+        {f.gone("Com.Gone.One", "One Old"), support::Date{50}, true},     // an earlier removal of the same app
         {f.gone("COM.GONE.TWO", "Two Again"), support::Date{200}, true},  // same date: the first stays
         {f.gone("com.gone.none.sub", "None"), support::Date{300}, true},
         {f.gone("COM.INST.APP.EMBEDDED", "Embedded"), support::Date{400}, true},
@@ -126,7 +128,7 @@ TEST(RemovedApps, RecordedThenUnrecorded) {
     EXPECT_EQ(one.identity->name, "One");
     const auto& daemon = result.removedApps[4].leftovers.at(0);
     EXPECT_EQ(daemon.evidence, (std::vector<Evidence>{Evidence::noAppWithID("org.eta.daemon"),
-                                                       Evidence::missingProgram("org.eta.daemon")}));
+                                                      Evidence::missingProgram("org.eta.daemon")}));
     const auto& cask = result.removedApps[2].leftovers.at(0);
     EXPECT_EQ(cask.evidence,
               (std::vector<Evidence>{Evidence::noAppWithID("io.cask.thing"), Evidence::homebrew("thing")}));
@@ -146,12 +148,14 @@ TEST(RemovedApps, ARemovedFlatpakAppIsFoundByItsContainer) {
     const auto index = LibraryIndex::build(UninstallPlaces(f.context, true));
     const auto result = f.finder().findRemovedApps({other}, {}, index, [](const std::string&) { return false; });
     ASSERT_EQ(describe(result.removedApps),
-              (std::vector<std::string>{
-                  "org.example.Drawing|org.example.Drawing|U|~/.config/org.example.Drawing ~/.var/app/org.example.Drawing "}));
+              (std::vector<std::string>{"org.example.Drawing|org.example.Drawing|U|~/.config/org.example.Drawing "
+                                        "~/.var/app/org.example.Drawing "}));
     EXPECT_EQ(result.removedApps[0].leftovers[1].kind, LeftoverKind::container);
     // Still there: nothing is listed.
-    const auto stillThere = app(f.real("~/.local/share/flatpak/app/org.example.Drawing"), "org.example.Drawing", "Drawing");
-    EXPECT_TRUE(f.finder().findRemovedApps({other, stillThere}, {}, index, [](const std::string&) { return false; })
+    const auto stillThere =
+        app(f.real("~/.local/share/flatpak/app/org.example.Drawing"), "org.example.Drawing", "Drawing");
+    EXPECT_TRUE(f.finder()
+                    .findRemovedApps({other, stillThere}, {}, index, [](const std::string&) { return false; })
                     .removedApps.empty());
 }
 
@@ -172,8 +176,10 @@ TEST(RemovedApps, CandidateIdentifiers) {
         {entry("~/Library/Group Containers", LeftoverKind::groupContainer, "com.example.shared"), std::nullopt},
         {entry("~/Library/Caches", LeftoverKind::caches, "group.com.example.shared"), std::nullopt},
         {entry("~/Library/Caches", LeftoverKind::caches, "ABCDEFGHIJ.com.example.shared"), std::nullopt},  // a team's
-        {entry("~/Library/Caches", LeftoverKind::caches, "ABCDEfGHIJ.com.example.shared"), "ABCDEfGHIJ.com.example.shared"},
-        {entry("~/Library/Caches", LeftoverKind::caches, "ABCDEFGHI.com.example.shared"), "ABCDEFGHI.com.example.shared"},
+        {entry("~/Library/Caches", LeftoverKind::caches, "ABCDEfGHIJ.com.example.shared"),
+         "ABCDEfGHIJ.com.example.shared"},
+        {entry("~/Library/Caches", LeftoverKind::caches, "ABCDEFGHI.com.example.shared"),
+         "ABCDEFGHI.com.example.shared"},
         {entry("~/Library/Caches", LeftoverKind::caches, "plain"), std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(RemovedAppFinder::candidateBundleID(c.entry), c.candidate) << c.entry.name;

@@ -1,8 +1,8 @@
-#include "app/model/AppModel.h"
-
-#include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
+#include "app/model/AppModel.h"
 #include "app/model/tests/TestEnvironment.h"
 #include "rules/tests/TestSupport.h"
 #include "support/testing/TempFolder.h"
@@ -24,7 +24,9 @@ struct Harness {
     std::vector<std::string> screenViews;
     bool usageOn = true;
 
-    platform::UserDefaults defaults() const { return *platform::UserDefaults::suite("org.example.Pardle", folder.path()); }
+    platform::UserDefaults defaults() const {
+        return *platform::UserDefaults::suite("org.example.Pardle", folder.path());
+    }
 
     AppModelEnvironment environment() {
         AppModelEnvironment environment;
@@ -38,7 +40,8 @@ struct Harness {
             ++tableBuilds;
             return BreakdownTables{{SidebarItem::systemData, BreakdownTable{1, 2, 3}}};
         };
-        environment.nameSearch = [this](const ScanDocument& document, const std::string& text, SizeMode, std::stop_token) {
+        environment.nameSearch = [this](const ScanDocument& document, const std::string& text, SizeMode,
+                                        std::stop_token) {
             ++searches;
             return std::vector<SearchResult>{{NodeID::root, text, document.scan.tree.rootPath(), 1}};
         };
@@ -48,7 +51,8 @@ struct Harness {
     }
 
     std::unique_ptr<AppModel> model() {
-        return std::make_unique<AppModel>(SnapshotStore{folder.path() + "/Scans"}, defaults(), std::nullopt, environment());
+        return std::make_unique<AppModel>(SnapshotStore{folder.path() + "/Scans"}, defaults(), std::nullopt,
+                                          environment());
     }
 
     void set(std::string_view key, PlistValue value) { ASSERT_TRUE(defaults().set(key, std::move(value)).has_value()); }
@@ -62,8 +66,8 @@ struct Harness {
 std::shared_ptr<const ScanDocument> smallDocument(std::int64_t revision) {
     using namespace rules::testing;
     node_model::DiskScan scan{buildTree("/data", {file("a", 1)}), {}};
-    return std::make_shared<const ScanDocument>(
-        ScanDocument::make(std::move(scan), makeMatcher({makeRule("unused", {"/nowhere"})}), revision, support::Date{}));
+    return std::make_shared<const ScanDocument>(ScanDocument::make(
+        std::move(scan), makeMatcher({makeRule("unused", {"/nowhere"})}), revision, support::Date{}));
 }
 
 TEST(AppModel, FreshModel) {
@@ -102,26 +106,36 @@ TEST(AppModel, SettingsReadTable) {
     };
     using visualizer::MapStyle;
     const std::vector<Case> cases = {
-        {"mapStyle", PlistValue{std::string("sunburst")}, [](auto& s) { return s.mapStyle == MapStyle::sunburst; }, "sunburst"},
-        {"mapStyle", PlistValue{std::string("Sunburst")}, [](auto& s) { return s.mapStyle == MapStyle::treemap; }, "letter case"},
+        {"mapStyle", PlistValue{std::string("sunburst")}, [](auto& s) { return s.mapStyle == MapStyle::sunburst; },
+         "sunburst"},
+        {"mapStyle", PlistValue{std::string("Sunburst")}, [](auto& s) { return s.mapStyle == MapStyle::treemap; },
+         "letter case"},
         {"mapStyle", PlistValue{true}, [](auto& s) { return s.mapStyle == MapStyle::treemap; }, "Boolean"},
         {"mapStyle", std::nullopt, [](auto& s) { return s.mapStyle == MapStyle::treemap; }, "missing"},
-        {"mapColoring", PlistValue{std::string("safety")}, [](auto& s) { return s.mapColoring == MapColoring::safety; }, "safety"},
-        {"mapColoring", PlistValue{std::string("category")}, [](auto& s) { return s.mapColoring == MapColoring::category; }, "category"},
-        {"mapColoring", PlistValue{std::string("growth")}, [](auto& s) { return s.mapColoring == MapColoring::kind; }, "growth"},
-        {"mapColoring", PlistValue{std::string("Safety")}, [](auto& s) { return s.mapColoring == MapColoring::kind; }, "case"},
+        {"mapColoring", PlistValue{std::string("safety")}, [](auto& s) { return s.mapColoring == MapColoring::safety; },
+         "safety"},
+        {"mapColoring", PlistValue{std::string("category")},
+         [](auto& s) { return s.mapColoring == MapColoring::category; }, "category"},
+        {"mapColoring", PlistValue{std::string("growth")}, [](auto& s) { return s.mapColoring == MapColoring::kind; },
+         "growth"},
+        {"mapColoring", PlistValue{std::string("Safety")}, [](auto& s) { return s.mapColoring == MapColoring::kind; },
+         "case"},
         {"overviewShowsList", PlistValue{true}, [](auto& s) { return s.showsList; }, "list true"},
         {"overviewShowsList", PlistValue{std::int64_t{1}}, [](auto& s) { return s.showsList; }, "list 1"},
         {"overviewShowsList", PlistValue{std::string("YES")}, [](auto& s) { return s.showsList; }, "list YES"},
         {"overviewShowsList", PlistValue{std::string("no")}, [](auto& s) { return !s.showsList; }, "list no"},
         {"overviewShowsList", std::nullopt, [](auto& s) { return !s.showsList; }, "list missing"},
         {"showsInspector", PlistValue{true}, [](auto& s) { return s.showsInspector; }, "inspector true"},
-        {"showsInspector", PlistValue{std::string("true")}, [](auto& s) { return !s.showsInspector; }, "inspector text"},
+        {"showsInspector", PlistValue{std::string("true")}, [](auto& s) { return !s.showsInspector; },
+         "inspector text"},
         {"showsInspector", PlistValue{std::int64_t{1}}, [](auto& s) { return !s.showsInspector; }, "inspector number"},
         {"showsInspector", std::nullopt, [](auto& s) { return !s.showsInspector; }, "inspector missing"},
-        {"sizeMode", PlistValue{std::string("logical")}, [](auto& s) { return s.sizeMode == SizeMode::logical; }, "logical"},
-        {"sizeMode", PlistValue{std::string("freeable")}, [](auto& s) { return s.sizeMode == SizeMode::allocated; }, "freeable"},
-        {"sizeMode", PlistValue{std::string("Logical")}, [](auto& s) { return s.sizeMode == SizeMode::allocated; }, "case"},
+        {"sizeMode", PlistValue{std::string("logical")}, [](auto& s) { return s.sizeMode == SizeMode::logical; },
+         "logical"},
+        {"sizeMode", PlistValue{std::string("freeable")}, [](auto& s) { return s.sizeMode == SizeMode::allocated; },
+         "freeable"},
+        {"sizeMode", PlistValue{std::string("Logical")}, [](auto& s) { return s.sizeMode == SizeMode::allocated; },
+         "case"},
         {"sizeMode", PlistValue{std::int64_t{1}}, [](auto& s) { return s.sizeMode == SizeMode::allocated; }, "number"},
     };
     for (const auto& c : cases) {
@@ -295,10 +309,12 @@ TEST(AppAlertTexts, ScanFailure) {
     const std::vector<std::pair<ScanError, std::string>> cases = {
         {ScanError::cancelled(), "The scan was stopped."},
         {ScanError::notADirectory("/data/file.txt"), "\u201Cfile.txt\u201D isn't a folder."},
-        {ScanError::networkVolume("/mnt/share/"), "\u201Cshare\u201D is on a network volume. Network volumes aren't scanned."},
+        {ScanError::networkVolume("/mnt/share/"),
+         "\u201Cshare\u201D is on a network volume. Network volumes aren't scanned."},
         {ScanError::cannotOpen("/root", EACCES), "The system didn't allow the app to open \u201Croot\u201D."},
         {ScanError::cannotOpen("/root", EPERM), "The system didn't allow the app to open \u201Croot\u201D."},
-        {ScanError::cannotOpen("/gone", ENOENT), "\u201Cgone\u201D couldn't be opened. It may have been moved or deleted."},
+        {ScanError::cannotOpen("/gone", ENOENT),
+         "\u201Cgone\u201D couldn't be opened. It may have been moved or deleted."},
     };
     for (const auto& [error, message] : cases) {
         EXPECT_EQ(AppAlert::scanFailure(error), (AppAlert{"Couldn't Scan", message})) << message;
@@ -308,7 +324,8 @@ TEST(AppAlertTexts, ScanFailure) {
 
 TEST(PrivilegedHelperHandle, NoneUnderAFixtureRootATestRunOrWithoutIdentifier) {
     const auto plain = AppPlaces::make(std::string("org.example.Pardle"), processEnvironment, {});
-    const auto fixture = AppPlaces::make(std::string("org.example.Pardle"), processEnvironment, {"-FixtureRoot", "/fx"});
+    const auto fixture =
+        AppPlaces::make(std::string("org.example.Pardle"), processEnvironment, {"-FixtureRoot", "/fx"});
     EXPECT_FALSE(PrivilegedHelper::live(fixture, false, "org.example.Pardle").has_value());
     EXPECT_FALSE(PrivilegedHelper::live(plain, true, "org.example.Pardle").has_value());
     EXPECT_FALSE(PrivilegedHelper::live(plain, false, std::nullopt).has_value());

@@ -1,5 +1,3 @@
-#include "app/model/AppPlaces.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,6 +5,7 @@
 #include <map>
 #include <thread>
 
+#include "app/model/AppPlaces.h"
 #include "app/model/tests/TestEnvironment.h"
 #include "support/testing/TempFolder.h"
 
@@ -51,8 +50,8 @@ TEST(AppPlaces, FixtureRootFromArgumentsOrEnvironment) {
     EXPECT_EQ(fixtureRootOf({"-FixtureRoot", "/arg"}, variable), "/arg");
 
     // The fixture run's context lives inside the fixture.
-    const auto places = AppPlaces::make(std::string("id"), environmentOf({{"HOME", "/home/robin"}}),
-                                        {"-FixtureRoot", "/fx"});
+    const auto places =
+        AppPlaces::make(std::string("id"), environmentOf({{"HOME", "/home/robin"}}), {"-FixtureRoot", "/fx"});
     EXPECT_EQ(places.fixtureRoot, "/fx");
     EXPECT_EQ(places.context.root(), "/fx");
     EXPECT_EQ(places.context.home(), "/fx/Users/tester");

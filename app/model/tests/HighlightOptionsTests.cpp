@@ -1,7 +1,6 @@
-#include "app/model/HighlightOptions.h"
-
 #include <gtest/gtest.h>
 
+#include "app/model/HighlightOptions.h"
 #include "rules/tests/TestSupport.h"
 
 namespace app {
@@ -16,9 +15,12 @@ using rules::testing::makeMatcher;
 using rules::testing::makeRule;
 
 constexpr std::uint32_t now = 200'000'000;
-constexpr std::uint32_t daysAgo(std::uint32_t days) { return now - days * 86400; }
+constexpr std::uint32_t daysAgo(std::uint32_t days) {
+    return now - days * 86400;
+}
 
-Rule inGroup(std::string id, std::string group, std::vector<std::string> paths, Rule::Safety safety = Rule::Safety::safe) {
+Rule inGroup(std::string id, std::string group, std::vector<std::string> paths,
+             Rule::Safety safety = Rule::Safety::safe) {
     auto rule = makeRule(std::move(id), std::move(paths), safety);
     rule.group = std::move(group);
     return rule;
@@ -54,7 +56,8 @@ TEST(HighlightOptions, StaleProjects) {
           file("proj/node_modules/x", 5, daysAgo(200))},
          {}},
         {"89 days is not old", {file("proj/src/a.c", 1, daysAgo(89)), file("proj/node_modules/x", 5)}, {}},
-        {"an only child: the project folder's own time", {dir("proj", 0, daysAgo(100)), file("proj/node_modules/x", 5, daysAgo(1))},
+        {"an only child: the project folder's own time",
+         {dir("proj", 0, daysAgo(100)), file("proj/node_modules/x", 5, daysAgo(1))},
          {"/Users/bob/proj/node_modules"}},
         {"an only child of a folder without a time", {file("proj/node_modules/x", 5, daysAgo(300))}, {}},
         {"two build folders side by side",
@@ -92,11 +95,11 @@ TEST(HighlightOptions, OptionsInDisplayOrder) {
         inGroup("empty", "empty", {"~/E/*"}),
         partial,
     };
-    const auto document = documentOf("/Users/bob",
-                                     {file("proj/src/a.c", 1, daysAgo(100)), file("proj/node_modules/x", 2, daysAgo(100)),
-                                      file("Z/one", 10), file("Z/two", 20), file("A/three", 30), file("E/empty", 0),
-                                      file("Library/Logs/big", 1000)},
-                                     rules);
+    const auto document = documentOf(
+        "/Users/bob",
+        {file("proj/src/a.c", 1, daysAgo(100)), file("proj/node_modules/x", 2, daysAgo(100)), file("Z/one", 10),
+         file("Z/two", 20), file("A/three", 30), file("E/empty", 0), file("Library/Logs/big", 1000)},
+        rules);
     const auto options = makeOptions(document, support::Date::fromUnix(now));
     std::vector<std::string> titles;
     for (const auto& o : options) titles.push_back(o.title);
@@ -109,13 +112,13 @@ TEST(HighlightOptions, OptionsInDisplayOrder) {
                                      "Group project-dependencies"});
     EXPECT_EQ(titles, expected);
 
-    const auto& zeta = *std::find_if(options.begin(), options.end(),
-                                     [](const auto& o) { return o.id == HighlightID::group("zeta"); });
+    const auto& zeta =
+        *std::find_if(options.begin(), options.end(), [](const auto& o) { return o.id == HighlightID::group("zeta"); });
     ASSERT_EQ(zeta.items.size(), 2u);
     EXPECT_EQ(document.analysis.items()[static_cast<std::size_t>(zeta.items[0])].sizes.allocated, 20u);
     EXPECT_EQ(zeta.sizes.allocated, 30u);
-    const auto& logs = *std::find_if(options.begin(), options.end(),
-                                     [](const auto& o) { return o.id == HighlightID::group("logs"); });
+    const auto& logs =
+        *std::find_if(options.begin(), options.end(), [](const auto& o) { return o.id == HighlightID::group("logs"); });
     EXPECT_EQ(logs.safeSizes.allocated, 0u);  // partial removal is never counted as safe
     if (anyPreselected) {
         EXPECT_EQ(options[0].id, HighlightID::safeToRemove());
@@ -134,10 +137,11 @@ TEST(HighlightOptions, MarksOfLitItems) {
                                      inGroup("inner", "g", {"~/Library/Caches/Inner"}, Rule::Safety::review),
                                      inGroup("a", "g", {"~/Folder/a"}, Rule::Safety::safe),
                                      inGroup("b", "g", {"~/Folder/b"}, Rule::Safety::managed)};
-    const auto document = documentOf("/Users/bob",
-                                     {file("Library/Caches/x", 1), file("Library/Caches/Inner/y", 1), file("Folder/a/z", 1),
-                                      file("Folder/b", 1), file("Folder/c", 1), file("Other/d", 1)},
-                                     rules);
+    const auto document =
+        documentOf("/Users/bob",
+                   {file("Library/Caches/x", 1), file("Library/Caches/Inner/y", 1), file("Folder/a/z", 1),
+                    file("Folder/b", 1), file("Folder/c", 1), file("Other/d", 1)},
+                   rules);
     auto indexOf = [&](const std::string& id) {
         const auto& items = document.analysis.items();
         for (std::size_t i = 0; i < items.size(); ++i)
@@ -145,8 +149,8 @@ TEST(HighlightOptions, MarksOfLitItems) {
         ADD_FAILURE() << id;
         return std::int64_t{-1};
     };
-    const auto emphasis = document.highlightMarks(
-        {indexOf("outer"), indexOf("inner"), indexOf("a"), indexOf("b"), 999, -1}, 42);
+    const auto emphasis =
+        document.highlightMarks({indexOf("outer"), indexOf("inner"), indexOf("a"), indexOf("b"), 999, -1}, 42);
     EXPECT_EQ(emphasis.revision, 42);
     auto mark = [&](const std::string& path) { return int(emphasis.keys[document.scan.tree.nodeAtPath(path)->value]); };
     const std::vector<std::pair<std::string, int>> cases = {

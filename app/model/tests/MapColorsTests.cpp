@@ -1,8 +1,8 @@
-#include "app/model/MapColors.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
+
+#include "app/model/MapColors.h"
 
 namespace app {
 namespace {
@@ -103,7 +103,8 @@ TEST(MapColors, LegendsListEveryKeyInOrder) {
         {MapColoring::kind,
          {"Other", "Video", "Images", "Audio", "Documents", "Developer", "Archives and disk images", "Apps", "System"}},
         {MapColoring::safety, {"No rule", "Safe", "Usually safe", "Review first", "Managed by the system"}},
-        {MapColoring::growth, {"About the same", "New since the scan before", "Grew by 1 GB or more", "Grew", "Shrank"}},
+        {MapColoring::growth,
+         {"About the same", "New since the scan before", "Grew by 1 GB or more", "Grew", "Shrank"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string_view> titles;

@@ -1,7 +1,6 @@
-#include "app/model/NameSearch.h"
-
 #include <gtest/gtest.h>
 
+#include "app/model/NameSearch.h"
 #include "rules/tests/TestSupport.h"
 
 namespace app {
@@ -82,12 +81,14 @@ TEST(NameSearch, ResultsCarryNameFolderAndSize) {
 
 TEST(NameSearch, RuleTitlesFindItemsOnceAndTheRoot) {
     // A node that matches by name and by its rule's title is listed once.
-    const auto document = documentOf("/Users/bob",
-                                     {file("Library/Caches/Browser Cache/x", 50), file("Library/Logs/app.log", 7)},
-                                     {titled("caches", "Browser Cache", {"~/Library/Caches/Browser Cache"}),
-                                      titled("logs", "Old Diagnostic Logs", {"~/Library/Logs"})});
-    EXPECT_EQ(namesOf(document.searchNames("cache", SizeMode::allocated, 500)), (std::vector<std::string>{"Caches", "Browser Cache"}));
-    EXPECT_EQ(namesOf(document.searchNames("diagnostic", SizeMode::allocated, 500)), (std::vector<std::string>{"Logs"}));
+    const auto document =
+        documentOf("/Users/bob", {file("Library/Caches/Browser Cache/x", 50), file("Library/Logs/app.log", 7)},
+                   {titled("caches", "Browser Cache", {"~/Library/Caches/Browser Cache"}),
+                    titled("logs", "Old Diagnostic Logs", {"~/Library/Logs"})});
+    EXPECT_EQ(namesOf(document.searchNames("cache", SizeMode::allocated, 500)),
+              (std::vector<std::string>{"Caches", "Browser Cache"}));
+    EXPECT_EQ(namesOf(document.searchNames("diagnostic", SizeMode::allocated, 500)),
+              (std::vector<std::string>{"Logs"}));
 
     // The root is never found by name, but a rule item at the root is found by its title; its
     // folder is the root's own path.
@@ -106,7 +107,10 @@ TEST(NameSearch, OneNodeTableAndNonUTF8Names) {
     const auto single = documentOf("/Users/bob", {});
     EXPECT_TRUE(single.searchNames("bob", SizeMode::allocated, 500).empty());
 
-    const auto document = documentOf("/data", {file(std::string("bad\xff" "name"), 9), file("plain", 1)});
+    const auto document = documentOf("/data", {file(std::string("bad\xff"
+                                                                "name"),
+                                                    9),
+                                               file("plain", 1)});
     auto plain = document.searchNames("name", SizeMode::allocated, 500);
     ASSERT_EQ(plain.size(), 1u);
     EXPECT_EQ(plain[0].name, "bad\xEF\xBF\xBDname");
@@ -118,7 +122,8 @@ TEST(NameSearch, OneNodeTableAndNonUTF8Names) {
 TEST(NameSearch, KeepsTheLargestWithinTheLimit) {
     // 1,200 hits with sizes 0..599, each twice; the limit keeps the 500 largest, equal sizes by node.
     std::vector<Entry> entries;
-    for (int i = 0; i < 1200; ++i) entries.push_back(file("hit" + std::to_string(i), static_cast<std::uint64_t>(i % 600)));
+    for (int i = 0; i < 1200; ++i)
+        entries.push_back(file("hit" + std::to_string(i), static_cast<std::uint64_t>(i % 600)));
     entries.push_back(file("other", 100000));
     const auto document = documentOf("/d", entries);
     const auto results = document.searchNames("HIT", SizeMode::allocated, 500);
@@ -142,11 +147,8 @@ TEST(NameSearch, TheCutAtTwiceTheLimit) {
         std::vector<std::string> names;
     };
     const std::vector<Case> cases = {
-        {{5, 9, 7, 1, 6}, {"n1", "n2"}},
-        {{5, 9, 7, 1, 7}, {"n1", "n2"}},
-        {{5, 9, 7, 1, 8}, {"n1", "n4"}},
-        {{1, 1, 1, 1, 1}, {"n0", "n1"}},
-        {{0, 0, 0, 0, 3}, {"n4", "n0"}},
+        {{5, 9, 7, 1, 6}, {"n1", "n2"}}, {{5, 9, 7, 1, 7}, {"n1", "n2"}}, {{5, 9, 7, 1, 8}, {"n1", "n4"}},
+        {{1, 1, 1, 1, 1}, {"n0", "n1"}}, {{0, 0, 0, 0, 3}, {"n4", "n0"}},
     };
     for (const auto& c : cases) {
         std::vector<Entry> entries;
@@ -188,11 +190,18 @@ TEST(NameSearch, LocalizedContainment) {
         bool contains;
     };
     const std::vector<Case> cases = {
-        {"Crème Brûlée", "creme", true}, {"Crème Brûlée", "BRULEE", true}, {"straße", "STRASSE", true},
-        {"abc", "", false},              {"", "a", false},                 {"Übersicht", "über", true},
-        {"résumé.doc", "résumé", true},  {"resume", "résumé", true},       {"abc", "abd", false},
+        {"Crème Brûlée", "creme", true},
+        {"Crème Brûlée", "BRULEE", true},
+        {"straße", "STRASSE", true},
+        {"abc", "", false},
+        {"", "a", false},
+        {"Übersicht", "über", true},
+        {"résumé.doc", "résumé", true},
+        {"resume", "résumé", true},
+        {"abc", "abd", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(localizedContains(c.text, c.pattern), c.contains) << c.text << " / " << c.pattern;
+    for (const auto& c : cases)
+        EXPECT_EQ(localizedContains(c.text, c.pattern), c.contains) << c.text << " / " << c.pattern;
 }
 
 TEST(NameSearch, TrimsWhitespaceAndLineBreaks) {

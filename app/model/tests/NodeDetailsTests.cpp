@@ -1,7 +1,6 @@
-#include "app/model/NodeDetails.h"
-
 #include <gtest/gtest.h>
 
+#include "app/model/NodeDetails.h"
 #include "rules/tests/TestSupport.h"
 
 namespace app {
@@ -33,8 +32,8 @@ TEST(NodeDetails, FactsAndStatus) {
     explain.removal.method = rules::RuleRemoval::Method::none;
     auto docs = makeRule("docs", {"~/Documents/Old"}, Rule::Safety::review);
     const auto document = documentOf("/Users/bob",
-                                     {file("Library/Caches/a", 30), file("Library/Explained/b", 10), file("Documents/Old/c", 60),
-                                      file("Other/d", 0)},
+                                     {file("Library/Caches/a", 30), file("Library/Explained/b", 10),
+                                      file("Documents/Old/c", 60), file("Other/d", 0)},
                                      {makeRule("caches", {"~/Library/Caches"}), explain, docs});
     const auto root = NodeDetails(document, NodeID::root);
     EXPECT_EQ(root.name, "/Users/bob");
@@ -56,7 +55,8 @@ TEST(NodeDetails, FactsAndStatus) {
     EXPECT_EQ(own.containsStricterItems, inner.containsStricterItems);
 
     // The status follows the covering item's flags in a fixed order.
-    for (const char* path : {"/Users/bob/Library/Caches", "/Users/bob/Library/Explained/b", "/Users/bob/Documents/Old/c"}) {
+    for (const char* path :
+         {"/Users/bob/Library/Caches", "/Users/bob/Library/Explained/b", "/Users/bob/Documents/Old/c"}) {
         const NodeDetails details(document, at(document, path));
         ASSERT_TRUE(details.item) << path;
         const auto& item = *details.item;
@@ -81,7 +81,8 @@ TEST(NodeDetails, FactsAndStatus) {
 }
 
 TEST(NodeDetails, AnItemAtTheScanRootCoversTheRoot) {
-    const auto document = documentOf("/Users/bob/Library/Caches", {file("a/b", 3)}, {makeRule("caches", {"~/Library/Caches"})});
+    const auto document =
+        documentOf("/Users/bob/Library/Caches", {file("a/b", 3)}, {makeRule("caches", {"~/Library/Caches"})});
     ASSERT_FALSE(document.analysis.items().empty());
     const NodeDetails root(document, NodeID::root);
     ASSERT_TRUE(root.itemIndex);
@@ -106,7 +107,8 @@ TEST(NodeEvidence, ItemsInsideLargestFirstPerMode) {
     ASSERT_EQ(document.analysis.items().size(), 6u);
     auto pathsOf = [&](const std::vector<std::int64_t>& list) {
         std::vector<std::string> names;
-        for (auto i : list) names.push_back(document.scan.tree.name(document.analysis.items()[static_cast<std::size_t>(i)].node));
+        for (auto i : list)
+            names.push_back(document.scan.tree.name(document.analysis.items()[static_cast<std::size_t>(i)].node));
         return names;
     };
     for (NodeID node : {NodeID::root, at(document, "/Users/bob/Library")}) {
@@ -132,11 +134,11 @@ TEST(NodeEvidence, ItemsInsideLargestFirstPerMode) {
 TEST(NodeEvidence, LastOpenedAsksForTheFullPath) {
     const auto document = documentOf("/Users/bob", {file("Documents/a.txt", 1)});
     std::string asked;
-    const auto evidence = NodeEvidence::load(document, at(document, "/Users/bob/Documents/a.txt"), {},
-                                             [&](const std::string& path) {
-                                                 asked = path;
-                                                 return std::optional<support::Date>(support::Date::fromUnix(77));
-                                             });
+    const auto evidence =
+        NodeEvidence::load(document, at(document, "/Users/bob/Documents/a.txt"), {}, [&](const std::string& path) {
+            asked = path;
+            return std::optional<support::Date>(support::Date::fromUnix(77));
+        });
     EXPECT_EQ(asked, "/Users/bob/Documents/a.txt");
     EXPECT_EQ(evidence.lastOpened, support::Date::fromUnix(77));
 }
@@ -144,7 +146,8 @@ TEST(NodeEvidence, LastOpenedAsksForTheFullPath) {
 TEST(NodeEvidence, CancellationDuringAndAfterTheWalk) {
     // 70,000 folders: a stop requested before the load ends the walk at the 65,536th folder.
     std::vector<Entry> entries;
-    for (int i = 0; i < 70000; ++i) entries.push_back(dir("d" + std::to_string(i), 0, static_cast<std::uint32_t>(10 + i)));
+    for (int i = 0; i < 70000; ++i)
+        entries.push_back(dir("d" + std::to_string(i), 0, static_cast<std::uint32_t>(10 + i)));
     entries.push_back(file("d5/x", 1));
     const auto document = documentOf("/r", entries, {makeRule("r", {"~/d5"})});
     std::stop_source stop;

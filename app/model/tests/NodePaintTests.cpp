@@ -1,7 +1,6 @@
-#include "app/model/NodePaint.h"
-
 #include <gtest/gtest.h>
 
+#include "app/model/NodePaint.h"
 #include "rules/tests/TestSupport.h"
 
 namespace app {
@@ -102,7 +101,7 @@ TEST(NodePaint, FoldersTakeFixedOrVotedKinds) {
         {"/Users/bob/Other/Tool.APP", FileKind::video},
         {"/Users/bob/Other/Tool.APP/doc.pdf", FileKind::document},
         {"/Users/bob/Other/Build", FileKind::archive},
-        {"/Users/bob/Empty", FileKind::other},  // a.txt has size 0, b has no kind
+        {"/Users/bob/Empty", FileKind::other},   // a.txt has size 0, b has no kind
         {"/Users/bob/Tie", FileKind::document},  // equal sizes: the higher node wins
         {"/Users/bob/Mixed", FileKind::developer},
     };
@@ -111,9 +110,15 @@ TEST(NodePaint, FoldersTakeFixedOrVotedKinds) {
 
 TEST(NodePaint, SystemFoldersOfAWholeDiskScan) {
     const std::vector<Entry> entries = {
-        file("usr/lib/libc.so", 5),       file("usr/share/doc/x.pdf", 1),      file("usr/local/bin/tool.py", 3),
-        file("usr/local/share/film.mkv", 9), file("System/Library/a.png", 1), file("System/Volumes/Data/b.mp3", 2),
-        file("private/var/vm/swapfile", 2),  file("bin/ls", 1),                file("home/x.pdf", 1),
+        file("usr/lib/libc.so", 5),
+        file("usr/share/doc/x.pdf", 1),
+        file("usr/local/bin/tool.py", 3),
+        file("usr/local/share/film.mkv", 9),
+        file("System/Library/a.png", 1),
+        file("System/Volumes/Data/b.mp3", 2),
+        file("private/var/vm/swapfile", 2),
+        file("bin/ls", 1),
+        file("home/x.pdf", 1),
     };
     const auto disk = paintedDocument("/", entries);
     const std::vector<std::pair<std::string, FileKind>> cases = {
@@ -144,9 +149,9 @@ TEST(NodePaint, SafetyKeysFromCoveringItems) {
     auto caches = makeRule("caches", {"~/Library/Caches"}, Rule::Safety::caveat);
     auto inner = makeRule("inner", {"~/Library/Caches/Inner"}, Rule::Safety::review);
     auto managed = makeRule("managed", {"~/Library/Caches/Inner"}, Rule::Safety::managed);
-    const auto document = paintedDocument("/Users/bob",
-                                          {file("Library/Caches/a", 1), file("Library/Caches/Inner/b", 1), file("Documents/c", 1)},
-                                          {caches, inner, managed});
+    const auto document = paintedDocument(
+        "/Users/bob", {file("Library/Caches/a", 1), file("Library/Caches/Inner/b", 1), file("Documents/c", 1)},
+        {caches, inner, managed});
     const std::vector<std::pair<std::string, SafetyKey>> cases = {
         {"/Users/bob", SafetyKey::unexplained},
         {"/Users/bob/Documents/c", SafetyKey::unexplained},

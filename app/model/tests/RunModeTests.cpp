@@ -1,11 +1,10 @@
-#include "app/model/RunMode.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <map>
 #include <string>
 
+#include "app/model/RunMode.h"
 #include "app/model/tests/TestEnvironment.h"
 
 namespace app {

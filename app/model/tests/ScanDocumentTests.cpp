@@ -1,7 +1,6 @@
-#include "app/model/ScanDocument.h"
-
 #include <gtest/gtest.h>
 
+#include "app/model/ScanDocument.h"
 #include "rules/tests/TestSupport.h"
 #include "scanner/Walker.h"
 
@@ -18,7 +17,9 @@ using rules::testing::file;
 using rules::testing::makeMatcher;
 using rules::testing::makeRule;
 
-Entry symlink(std::string path) { return {std::move(path), NodeKind::symlink, 0, 0, {}}; }
+Entry symlink(std::string path) {
+    return {std::move(path), NodeKind::symlink, 0, 0, {}};
+}
 
 Rule ruleOf(std::string id, std::vector<std::string> paths, Rule::Category category) {
     auto rule = makeRule(std::move(id), std::move(paths));
@@ -95,17 +96,17 @@ TEST(ScanDocument, CategoriesOfAWholeDiskScan) {
     };
     for (const auto& [path, expected] : cases) EXPECT_EQ(categoryAt(document, path), expected) << path;
     EXPECT_EQ(document.index.colors.keys.size(), document.scan.tree.count());
-    EXPECT_EQ(document.index.presentCategories,
-              (std::vector<MapCategory>{MapCategory::everythingElse, MapCategory::developer,
-                                        MapCategory::downloadsAndTrash, MapCategory::applications,
-                                        MapCategory::macOS}));
+    EXPECT_EQ(
+        document.index.presentCategories,
+        (std::vector<MapCategory>{MapCategory::everythingElse, MapCategory::developer, MapCategory::downloadsAndTrash,
+                                  MapCategory::applications, MapCategory::macOS}));
     EXPECT_EQ(document.revision, 7);
 }
 
 TEST(ScanDocument, OtherRootsHaveNoSystemFolders) {
-    const auto document = documentOf(buildTree("/data", {file("System/Library/x", 1), file("usr/lib/y", 1),
-                                                         file("Apps/Tool.app/Contents/z", 1)}),
-                                     {makeRule("unused", {"/nowhere"})});
+    const auto document = documentOf(
+        buildTree("/data", {file("System/Library/x", 1), file("usr/lib/y", 1), file("Apps/Tool.app/Contents/z", 1)}),
+        {makeRule("unused", {"/nowhere"})});
     EXPECT_EQ(categoryAt(document, "/data/System/Library"), MapCategory::everythingElse);
     EXPECT_EQ(categoryAt(document, "/data/usr"), MapCategory::everythingElse);
     EXPECT_EQ(categoryAt(document, "/data/Apps/Tool.app/Contents/z"), MapCategory::applications);
@@ -129,8 +130,8 @@ TEST(ScanDocument, ItemsByRuleAreLargestFirstAndStable) {
                                              {"Library/Caches/c", NodeKind::file, 100, 0, {}, 9},
                                              {"Downloads/d", NodeKind::file, 50, 0, {}, 0},
                                          });
-    const auto document = documentOf(std::move(table), {makeRule("caches", {"~/Library/Caches/*"}),
-                                                        makeRule("downloads", {"~/Downloads/*"})});
+    const auto document = documentOf(
+        std::move(table), {makeRule("caches", {"~/Library/Caches/*"}), makeRule("downloads", {"~/Downloads/*"})});
     const auto& items = document.analysis.items();
     ASSERT_EQ(items.size(), 4u);
     auto namesOf = [&](const std::vector<std::int64_t>& list) {
@@ -155,9 +156,10 @@ TEST(ScanDocument, ItemsByRuleAreLargestFirstAndStable) {
 }
 
 TEST(ScanDocument, ItemContainingFindsTheInnermostItem) {
-    const auto document = documentOf(buildTree("/Users/bob", {file("Projects/app/build/cache/x", 1),
-                                                              file("Projects/app/src/y", 1), file("Other/z", 1)}),
-                                     {makeRule("outer", {"~/Projects/app"}), makeRule("inner", {"~/Projects/app/build"})});
+    const auto document = documentOf(
+        buildTree("/Users/bob",
+                  {file("Projects/app/build/cache/x", 1), file("Projects/app/src/y", 1), file("Other/z", 1)}),
+        {makeRule("outer", {"~/Projects/app"}), makeRule("inner", {"~/Projects/app/build"})});
     auto itemAt = [&](const std::string& path) -> std::optional<std::string> {
         auto item = document.itemContaining(*document.scan.tree.nodeAtPath(path));
         if (!item) return std::nullopt;
@@ -200,7 +202,8 @@ TEST(ScanDocument, EmptyAnalysis) {
     EXPECT_TRUE(document.index.itemByNode.empty());
     for (const auto& mode : document.itemsByRule) EXPECT_TRUE(mode.empty());
     EXPECT_TRUE(document.itemsForRule("unused", SizeMode::allocated).empty());
-    for (std::uint32_t n = 0; n < document.scan.tree.count(); ++n) EXPECT_EQ(document.itemContaining(NodeID(n)), std::nullopt);
+    for (std::uint32_t n = 0; n < document.scan.tree.count(); ++n)
+        EXPECT_EQ(document.itemContaining(NodeID(n)), std::nullopt);
     EXPECT_EQ(document.index.presentCategories, std::vector<MapCategory>{MapCategory::everythingElse});
     // The stored matcher is stamped with the moment of the analysis, and no paint builder is set.
     EXPECT_EQ(document.matcher.now(), support::Date{});

@@ -1,10 +1,9 @@
-#include "app/model/SnapshotStore.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "app/model/SnapshotStore.h"
 #include "rules/tests/TestSupport.h"
 #include "support/testing/TempFolder.h"
 

@@ -12,7 +12,8 @@ struct PrivateHome {
         std::string pattern = (std::filesystem::temp_directory_path() / "pardle-app-home-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) std::abort();
         path = pattern;
-        for (const char* folder : {".local/share", ".cache", ".config"}) std::filesystem::create_directories(path + "/" + folder);
+        for (const char* folder : {".local/share", ".cache", ".config"})
+            std::filesystem::create_directories(path + "/" + folder);
         ::setenv("HOME", path.c_str(), 1);
         ::setenv("XDG_DATA_HOME", (path + "/.local/share").c_str(), 1);
         ::setenv("XDG_CACHE_HOME", (path + "/.cache").c_str(), 1);
@@ -36,6 +37,8 @@ const bool installed = (home(), true);
 
 }  // namespace
 
-const std::string& testHome() { return home().path; }
+const std::string& testHome() {
+    return home().path;
+}
 
 }  // namespace app::testing

@@ -6,8 +6,8 @@
 #include "cleanup/restore/CleanupRecovery.h"
 #include "cleanup/restore/PutBack.h"
 #include "cleanup/restore/UserTrash.h"
-#include "cleanup/run/CleanupRunner.h"
 #include "cleanup/restore/tests/RestoreFixture.h"
+#include "cleanup/run/CleanupRunner.h"
 #include "platform/trash/tests/ScratchVolume.h"
 #include "support/Clock.h"
 
@@ -249,7 +249,8 @@ TEST_F(CleanupRecoveryTest, AMoveIntoATrashOnATmpfsVolumeIsFoundAgain) {
     auto now = [] { return support::SystemClock::shared().now(); };
     std::string runID;
     {
-        auto writer = *journal.begin(cleanup::JournalLine::Start{cleanup::CleanupKind::cleanup, "test", 1, 0, {}}, now());
+        auto writer =
+            *journal.begin(cleanup::JournalLine::Start{cleanup::CleanupKind::cleanup, "test", 1, 0, {}}, now());
         runID = writer->runID();
         auto moving = JournalLine::make(JournalLine::Event::moving, now());
         moving.moving = PendingMove{item.string(), item.string(), "rule", 4096, 3000, FileIdentity::ofPath(item), {}};

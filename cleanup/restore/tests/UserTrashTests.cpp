@@ -42,7 +42,7 @@ TEST_F(UserTrashTest, FoldersOfTheHomeAndOfLocalVolumes) {
     fs::create_directories(volume("shared") + "/.Trash/" + id);
     ::chmod((volume("shared") + "/.Trash").c_str(), 01777);
     ::chmod((volume("shared") + "/.Trash/" + id).c_str(), 0700);  // the user's own, private folder
-    fs::create_directories(volume("loose") + "/.Trash/" + id);  // not sticky: not a user Trash
+    fs::create_directories(volume("loose") + "/.Trash/" + id);    // not sticky: not a user Trash
     fs::create_directories(volume("net") + "/.Trash-" + id);
     fs::create_directories(volume("linked"));
     fs::create_directory_symlink(volume("data") + "/.Trash-" + id, volume("linked") + "/.Trash-" + id);

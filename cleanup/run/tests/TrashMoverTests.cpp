@@ -144,11 +144,13 @@ TEST(SystemTrash, LongNamesGetAShorterNameInTheTrash) {
     const Case cases[] = {
         {"250 bytes with an extension", std::string(246, 'a') + ".txt"},
         {"255 bytes without one", std::string(255, 'b')},
-        {"a cut that would split a character", std::string(1, 'c') + [&] {
-             std::string s;
-             while (s.size() < 248) s += accented;
-             return s;
-         }() + ".log"},
+        {"a cut that would split a character", std::string(1, 'c') +
+                                                   [&] {
+                                                       std::string s;
+                                                       while (s.size() < 248) s += accented;
+                                                       return s;
+                                                   }() +
+                                                   ".log"},
     };
     SystemTrash trash;
     for (const auto& c : cases) {

@@ -1,13 +1,12 @@
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "helper/core/Caller.h"
 #include "helper/core/HelperProgram.h"
@@ -30,10 +29,20 @@ TEST(RequestPath, Validity) {
         bool valid;
     };
     const std::vector<Case> cases{
-        {"/", true},          {"/a/.b", true},       {"/a/..b", true},      {"/Users/a/File", true},
-        {"", false},          {"a/b", false},        {"//a", false},        {"/a//b", false},
-        {"/a/", false},       {"/a/./b", false},     {"/a/../b", false},    {std::string("/a\0b", 4), false},
-        {"/" + std::string(1022, 'x'), true},        {"/" + std::string(1023, 'x'), false},
+        {"/", true},
+        {"/a/.b", true},
+        {"/a/..b", true},
+        {"/Users/a/File", true},
+        {"", false},
+        {"a/b", false},
+        {"//a", false},
+        {"/a//b", false},
+        {"/a/", false},
+        {"/a/./b", false},
+        {"/a/../b", false},
+        {std::string("/a\0b", 4), false},
+        {"/" + std::string(1022, 'x'), true},
+        {"/" + std::string(1023, 'x'), false},
     };
     for (const auto& c : cases) EXPECT_EQ(isValid(c.path), c.valid) << c.path;
 }
@@ -55,7 +64,8 @@ TEST(RequestPath, OpenParentMatchesNamesExactlyAndFollowsNoLink) {
     auto opened = helper::RequestPath::openParent(folder.file("Users/a/file"));
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->name, "file");
-    struct stat viaDescriptor {}, viaPath {};
+    struct stat viaDescriptor {
+    }, viaPath{};
     ASSERT_EQ(::fstat(opened->descriptor, &viaDescriptor), 0);
     ASSERT_EQ(::stat(folder.file("Users/a").c_str(), &viaPath), 0);
     EXPECT_EQ(viaDescriptor.st_ino, viaPath.st_ino);
@@ -80,8 +90,8 @@ TEST(HelperProgram, OpenFileLimit) {
         std::uint64_t current;
     };
     const std::uint64_t unlimited = ~std::uint64_t{0};
-    for (const auto& c : std::vector<Case>{{{256, unlimited}, 4096}, {{256, 1024}, 1024}, {{10240, unlimited}, 10240},
-                                           {{4096, 8192}, 4096}})
+    for (const auto& c : std::vector<Case>{
+             {{256, unlimited}, 4096}, {{256, 1024}, 1024}, {{10240, unlimited}, 10240}, {{4096, 8192}, 4096}})
         EXPECT_EQ(helper::raisedFileLimit(c.before).current, c.current);
 }
 
@@ -146,12 +156,17 @@ struct FakeSnapshotTool {
         out.close();
         std::ofstream script(tool);
         script << "#!/bin/sh\n"
-                  "state='" << state << "'\n"
+                  "state='"
+               << state
+               << "'\n"
                   "case \"$1\" in\n"
                   "listlocalsnapshotdates) echo 'Snapshot dates for disk /:'; sed 's/^/  /' \"$state\" ;;\n"
                   "deletelocalsnapshots)\n"
-                  "  if [ \"$2\" = '" << floodingDate << "' ]; then head -c 300000 /dev/zero | tr '\\0' x; exit 0; fi\n"
-                  "  grep -v \"^$2\\$\" \"$state\" > \"$state.new\"; mv \"$state.new\" \"$state\"; echo \"Deleted $2\" ;;\n"
+                  "  if [ \"$2\" = '"
+               << floodingDate
+               << "' ]; then head -c 300000 /dev/zero | tr '\\0' x; exit 0; fi\n"
+                  "  grep -v \"^$2\\$\" \"$state\" > \"$state.new\"; mv \"$state.new\" \"$state\"; echo \"Deleted $2\" "
+                  ";;\n"
                   "thinlocalsnapshots) echo \"thinned $2 $3 $4\"; sed -i 1d \"$state\" ;;\n"
                   "*) echo \"env: $(env | tr '\\n' ' ')\"; exit 9 ;;\n"
                   "esac\n";
@@ -237,7 +252,8 @@ TEST(LocalSnapshotTool, ThinsWithListingsBeforeAndAfterAndAFixedEnvironment) {
 TEST(LocalSnapshotTool, TailCountsCharacters) {
     EXPECT_EQ(helper::LocalSnapshotTool::tail("abc", 5), "abc");
     EXPECT_EQ(helper::LocalSnapshotTool::tail("abcdef", 2), "ef");
-    EXPECT_EQ(helper::LocalSnapshotTool::tail("xe\xCC\x81\xC3\xA9", 2), "e\xCC\x81\xC3\xA9");  // e + combining accent is one
+    EXPECT_EQ(helper::LocalSnapshotTool::tail("xe\xCC\x81\xC3\xA9", 2),
+              "e\xCC\x81\xC3\xA9");  // e + combining accent is one
 }
 
 TEST(TrustedFolder, RootsOwnershipAllTheWay) {
@@ -270,15 +286,19 @@ TEST(HelperService, GatesComeBeforeTheBody) {
         auto configuration = std::make_shared<helper::HelperConfiguration>();
         configuration->problem = problem;
         configuration->version = "1.0";
-        return helper::HelperService(helper::HelperService::Parts{*helper::Caller::make(65534), configuration, &idle,
-                                                                 [&] { ++checks; return true; },
-                                                                 std::make_shared<helper::LocalSnapshotTool>("/nonexistent"),
-                                                                 &log, clock.now(), ""});
+        return helper::HelperService(helper::HelperService::Parts{
+            *helper::Caller::make(65534), configuration, &idle,
+            [&] {
+                ++checks;
+                return true;
+            },
+            std::make_shared<helper::LocalSnapshotTool>("/nonexistent"), &log, clock.now(), ""});
     };
     using helper_protocol::HelperFrame::Frame;
     using helper_protocol::HelperFrame::Kind;
     auto failureOf = [](const Frame& reply) {
-        auto decoded = helper_protocol::HelperWire::decode<helper_protocol::HelperReply<helper_protocol::MoveResult>>(reply.body);
+        auto decoded =
+            helper_protocol::HelperWire::decode<helper_protocol::HelperReply<helper_protocol::MoveResult>>(reply.body);
         return decoded && !decoded->result() ? std::optional<HelperFailure>(decoded->result().error()) : std::nullopt;
     };
     const std::string move = "moveToTrash:authorization:reply:";

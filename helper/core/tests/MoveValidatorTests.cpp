@@ -3,7 +3,6 @@
 #include "helper/core/MoveValidator.h"
 #include "helper/core/tests/RootFixture.h"
 
-
 namespace {
 
 using namespace helper::testing;
@@ -18,7 +17,9 @@ TEST(MoveValidator, RefusalsInOrder) {
     const std::string& s = world.system;
     writeFile(s + "/big/x", "well over the minimum size");
     const HelperFailure invalidPath = HelperFailure::invalidRequest("path");
-    auto refused = [](std::string detail) { return HelperFailure{CleanupProblem::protected_, false, std::move(detail)}; };
+    auto refused = [](std::string detail) {
+        return HelperFailure{CleanupProblem::protected_, false, std::move(detail)};
+    };
     struct Case {
         MoveRequest request;
         HelperFailure failure;
@@ -64,7 +65,8 @@ TEST(MoveValidator, AcceptedTargets) {
     // Inside the caller's home the catalog form starts with "~".
     auto worldWithHomeRule = [&] {
         std::vector<rules::Rule> list{makeRule("home.cache", {"~/.cache/thing"})};
-        auto catalog = rules::RuleCatalog::assemble(std::move(list), {rules::RuleGroup{"g", "G", rules::Rule::Category::other}});
+        auto catalog =
+            rules::RuleCatalog::assemble(std::move(list), {rules::RuleGroup{"g", "G", rules::Rule::Category::other}});
         return std::make_shared<const rules::RuleMatcher>(std::move(catalog).value(),
                                                           rules::PathContext("/", world.home),
                                                           rules::Denylist::builtIn(), support::Date{});

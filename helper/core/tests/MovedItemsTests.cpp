@@ -1,11 +1,10 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "helper/core/MovedItems.h"
 #include "helper/core/tests/RootFixture.h"
@@ -47,11 +46,12 @@ TEST(MovedItems, FirstAppendMakesAPrivateFolderAndFile) {
     ASSERT_TRUE(record.append(full));
     EXPECT_EQ(modeOf(record.folder()), 0700u);
     EXPECT_EQ(modeOf(record.file()), 0600u);
-    EXPECT_EQ(contents(record.file()),
-              "{\"date\":\"2026-12-15T03:09:35Z\",\"event\":\"moved\",\"identity\":{\"birthTime\":1797300000,"
-              "\"device\":7,\"inode\":99,\"kind\":\"file\"},\"owner\":0,\"parent\":{\"device\":7,\"inode\":12},"
-              "\"path\":\"/var/cache/a\",\"ruleID\":\"test.cache\",\"trashPath\":\"/home/u/.local/share/Trash/files/a\","
-              "\"uid\":501}\n");
+    EXPECT_EQ(
+        contents(record.file()),
+        "{\"date\":\"2026-12-15T03:09:35Z\",\"event\":\"moved\",\"identity\":{\"birthTime\":1797300000,"
+        "\"device\":7,\"inode\":99,\"kind\":\"file\"},\"owner\":0,\"parent\":{\"device\":7,\"inode\":12},"
+        "\"path\":\"/var/cache/a\",\"ruleID\":\"test.cache\",\"trashPath\":\"/home/u/.local/share/Trash/files/a\","
+        "\"uid\":501}\n");
     // Absent optionals are left out and read back absent.
     Entry bare = entry(Event::erased, 501, "b");
     ASSERT_TRUE(record.append(bare));
@@ -64,9 +64,18 @@ TEST(MovedItems, FoldersThatAreNotRootsAloneRefuseEveryAppend) {
         std::function<void(const std::string&)> make;
     };
     const std::vector<Case> cases{
-        {"writable by group", [](const std::string& p) { ::mkdir(p.c_str(), 0700); ::chmod(p.c_str(), 0775); }},
-        {"another owner", [](const std::string& p) { ::mkdir(p.c_str(), 0700); (void)::chown(p.c_str(), testUser, 0); }},
-        {"a link", [](const std::string& p) {
+        {"writable by group",
+         [](const std::string& p) {
+             ::mkdir(p.c_str(), 0700);
+             ::chmod(p.c_str(), 0775);
+         }},
+        {"another owner",
+         [](const std::string& p) {
+             ::mkdir(p.c_str(), 0700);
+             (void)::chown(p.c_str(), testUser, 0);
+         }},
+        {"a link",
+         [](const std::string& p) {
              ::mkdir((p + "-real").c_str(), 0700);
              (void)::symlink((p + "-real").c_str(), p.c_str());
          }},
@@ -131,9 +140,9 @@ TEST(MovedItems, OutstandingAndOpenIntents) {
     EXPECT_EQ(outstanding.begin()->second.ruleID, "second");
 
     // Intents stay open until a line of the same user and Trash path follows.
-    const auto intents = MovedItems::openIntents({entry(Event::moving, 501, "a"), entry(Event::moving, 502, "a"),
-                                                  entry(Event::moved, 501, "a"), entry(Event::erasing, 501, "b"),
-                                                  entry(Event::puttingBack, 501, "c"), entry(Event::abandoned, 501, "c")});
+    const auto intents = MovedItems::openIntents(
+        {entry(Event::moving, 501, "a"), entry(Event::moving, 502, "a"), entry(Event::moved, 501, "a"),
+         entry(Event::erasing, 501, "b"), entry(Event::puttingBack, 501, "c"), entry(Event::abandoned, 501, "c")});
     ASSERT_EQ(intents.size(), 2u);
     EXPECT_EQ(intents[0], entry(Event::moving, 502, "a"));
     EXPECT_EQ(intents[1], entry(Event::erasing, 501, "b"));

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,13 +11,10 @@
 #include <sstream>
 #include <thread>
 
-#include <gtest/gtest.h>
-
+#include "helper-protocol/HelperWire.h"
 #include "helper/core/HelperService.h"
 #include "helper/core/PrivilegedTrash.h"
-#include "helper-protocol/HelperWire.h"
 #include "helper/core/tests/RootFixture.h"
-
 
 namespace {
 
@@ -91,8 +89,8 @@ TEST(PrivilegedTrash, NamesInTheTrash) {
         }
     }
     const std::string f = world.files() + "/";
-    EXPECT_EQ(landed, (std::vector<std::string>{f + "report.pdf", f + "report 2.pdf", f + "report 3.pdf", f + "Makefile",
-                                                f + "Makefile 2", f + ".hidden", f + ".hidden 2"}));
+    EXPECT_EQ(landed, (std::vector<std::string>{f + "report.pdf", f + "report 2.pdf", f + "report 3.pdf",
+                                                f + "Makefile", f + "Makefile 2", f + ".hidden", f + ".hidden 2"}));
 }
 
 TEST(PrivilegedTrash, RefusalsOfTheMove) {
@@ -142,7 +140,10 @@ TEST(PrivilegedTrash, RefusalsOfTheMove) {
              return MoveRequest{w.system + "/cache/report", NodeKind::file, "test.cache"};
          },
          {CleanupProblem::changed, false, "not written as the disk names it"}},
-        {"gone", [](RootWorld& w) { return MoveRequest{w.system + "/cache/gone", NodeKind::file, "test.cache"}; },
+        {"gone",
+         [](RootWorld& w) {
+             return MoveRequest{w.system + "/cache/gone", NodeKind::file, "test.cache"};
+         },
          {CleanupProblem::changed, false, "not written as the disk names it"}},
         {"through a link",
          [](RootWorld& w) {
@@ -159,7 +160,9 @@ TEST(PrivilegedTrash, RefusalsOfTheMove) {
          },
          {CleanupProblem::inUse, false, "checked again as root"}},
         {"another kind than asked",
-         [](RootWorld& w) { return MoveRequest{w.cacheFolder("dir"), NodeKind::file, "test.cache"}; },
+         [](RootWorld& w) {
+             return MoveRequest{w.cacheFolder("dir"), NodeKind::file, "test.cache"};
+         },
          {CleanupProblem::changed, false, "checked again as root"}},
     };
     for (const auto& c : cases) {
@@ -177,8 +180,9 @@ TEST(PrivilegedTrash, UninstallMovesSkipTheRecentChangeWindowButRequireTheirIden
     const std::string path = world.system + "/cache/fresh";
     writeFile(path);
     const auto identity = cleanup::FileIdentity::ofPath(path);
-    helper::CheckedItem item{cleanup::TrashTarget{node_model::NodeID::root, path, path, NodeKind::file, {}, std::nullopt},
-                             "app:org.example.app", identity};
+    helper::CheckedItem item{
+        cleanup::TrashTarget{node_model::NodeID::root, path, path, NodeKind::file, {}, std::nullopt},
+        "app:org.example.app", identity};
     // Another object at the path than the one checked.
     helper::CheckedItem other = item;
     other.identity = cleanup::FileIdentity(identity->device, identity->inode + 1);
@@ -199,8 +203,8 @@ TEST(PrivilegedTrash, AJournalThatCannotBeWrittenUndoesTheMove) {
     };
     auto result = world.trash().move({item, NodeKind::file, "test.cache"});
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(),
-              (HelperFailure{CleanupProblem::failed, false, "couldn't record the move: systemCall(\"lstat\", errno: 1)"}));
+    EXPECT_EQ(result.error(), (HelperFailure{CleanupProblem::failed, false,
+                                             "couldn't record the move: systemCall(\"lstat\", errno: 1)"}));
     EXPECT_EQ(contents(item), "keep me");
     EXPECT_FALSE(exists(world.files() + "/x"));
 
@@ -228,7 +232,8 @@ TEST(PrivilegedTrash, AnObjectSwappedBeforeTheRenameGoesBack) {
     };
     auto result = world.trash().move({item, NodeKind::file, "test.cache"});
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), (HelperFailure{CleanupProblem::changed, false, "it changed as it moved, so it went back"}));
+    EXPECT_EQ(result.error(),
+              (HelperFailure{CleanupProblem::changed, false, "it changed as it moved, so it went back"}));
     EXPECT_EQ(contents(item), "intruder");
     EXPECT_EQ(contents(swapped), "original");
     EXPECT_TRUE(std::filesystem::is_empty(world.files()));
@@ -269,8 +274,8 @@ TEST(PrivilegedTrash, PutBack) {
     const std::vector<Case> cases{
         {"never recorded", [](Moved&) {},
          [](Moved& m) { return m.world.trash().putBack(m.world.files() + "/other", m.item); }, PutBackOutcome::failed},
-        {"another user's", [](Moved&) {}, [](Moved& m) { return m.world.trash(otherUser).putBack(m.trashPath, m.item); },
-         PutBackOutcome::failed},
+        {"another user's", [](Moved&) {},
+         [](Moved& m) { return m.world.trash(otherUser).putBack(m.trashPath, m.item); }, PutBackOutcome::failed},
         {"another old path", [](Moved&) {},
          [](Moved& m) { return m.world.trash().putBack(m.trashPath, m.world.system + "/cache/else"); },
          PutBackOutcome::failed},
@@ -440,8 +445,9 @@ TEST(PrivilegedTrash, AHelperKilledAtAnyStepOfAMoveLosesNothing) {
     for (const std::string step : {"announced", "reserved", "staged", "placed", "recorded"}) {
         RootWorld world;
         const std::string item = world.cacheFolder("thing");
-        ASSERT_TRUE(killedAt(world, step, [&] { (void)world.trash().move({item, NodeKind::directory, "test.cache"}); }))
-            << step;
+        ASSERT_TRUE(killedAt(world, step, [&] {
+            (void)world.trash().move({item, NodeKind::directory, "test.cache"});
+        })) << step;
         settle(world);
         MovedItems record(world.record);
         EXPECT_TRUE(record.openIntents().empty()) << step;
@@ -454,7 +460,8 @@ TEST(PrivilegedTrash, AHelperKilledAtAnyStepOfAMoveLosesNothing) {
         if (inTrash) {
             EXPECT_EQ(world.trash().putBack(world.files() + "/thing", item), PutBackOutcome::restored) << step;
         }
-        EXPECT_TRUE(std::filesystem::is_empty(world.home + "/.local/share/Trash/" + PrivilegedTrash::stagingName)) << step;
+        EXPECT_TRUE(std::filesystem::is_empty(world.home + "/.local/share/Trash/" + PrivilegedTrash::stagingName))
+            << step;
     }
 }
 
@@ -497,10 +504,10 @@ TEST(HelperService, MovesFromTwoConnectionsRunOneAtATime) {
     std::latch reached(1);
     std::latch release(1);
     auto serviceWith = [&](PrivilegedTrash::StepHook hook) {
-        return helper::HelperService(helper::HelperService::Parts{
-            world.caller(), configuration, &idle, [] { return true; },
-            std::make_shared<helper::LocalSnapshotTool>("/nonexistent"), &log, clock.now(), world.record,
-            helper::LaunchdControl::defaultExecutable, std::move(hook)});
+        return helper::HelperService(
+            helper::HelperService::Parts{world.caller(), configuration, &idle, [] { return true; },
+                                         std::make_shared<helper::LocalSnapshotTool>("/nonexistent"), &log, clock.now(),
+                                         world.record, helper::LaunchdControl::defaultExecutable, std::move(hook)});
     };
     auto first = serviceWith([&](std::string_view step) {
         if (step != "announced") return;
@@ -511,8 +518,12 @@ TEST(HelperService, MovesFromTwoConnectionsRunOneAtATime) {
     auto frame = [](const std::string& path, std::uint64_t id) {
         using helper_protocol::HelperFrame::Frame;
         using helper_protocol::HelperFrame::Kind;
-        return Frame{Kind::request, id, "moveToTrash:authorization:reply:", std::string(32, 'a'),
-                     helper_protocol::HelperWire::encode(MoveRequest{path, NodeKind::file, "test.cache"}), false};
+        return Frame{Kind::request,
+                     id,
+                     "moveToTrash:authorization:reply:",
+                     std::string(32, 'a'),
+                     helper_protocol::HelperWire::encode(MoveRequest{path, NodeKind::file, "test.cache"}),
+                     false};
     };
     const std::string a = world.cacheFile("a");
     const std::string b = world.cacheFile("b");

@@ -94,10 +94,11 @@ struct RootWorld {
         big.match.minSize = 1;
         list.push_back(big);
         list.push_back(makeRule("test.etc", {"/etc/*"}));
-        auto catalog = rules::RuleCatalog::assemble(std::move(list), {rules::RuleGroup{"g", "G", rules::Rule::Category::other}});
+        auto catalog =
+            rules::RuleCatalog::assemble(std::move(list), {rules::RuleGroup{"g", "G", rules::Rule::Category::other}});
         PARDLE_PRECONDITION(catalog.has_value());
         matcher = std::make_shared<const rules::RuleMatcher>(std::move(catalog).value(), rules::PathContext("/", home),
-                                                              rules::Denylist::builtIn(), support::Date{});
+                                                             rules::Denylist::builtIn(), support::Date{});
     }
 
     Caller caller(std::uint32_t uid = testUser) const { return Caller{uid, uid, home}; }

@@ -1,9 +1,8 @@
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
-
-#include <gtest/gtest.h>
 
 #include "app-evidence/testing/FixtureCodeSignature.h"
 #include "helper/core/UninstallValidator.h"
@@ -59,13 +58,14 @@ struct UninstallWorld {
 
     void makeApp(const std::string& path, const std::string& identifier, const std::string& executable, bool signed_) {
         fs::create_directories(path + "/Contents/MacOS");
-        writeFile(path + "/Contents/Info.plist",
-                  plist({{"CFBundleIdentifier", identifier}, {"CFBundleExecutable", executable}, {"CFBundleName", executable}}));
+        writeFile(path + "/Contents/Info.plist", plist({{"CFBundleIdentifier", identifier},
+                                                        {"CFBundleExecutable", executable},
+                                                        {"CFBundleName", executable}}));
         writeFile(path + "/Contents/MacOS/" + executable, "binary");
         if (signed_)
             FixtureCodeSignature::write(path, std::string("{\"teamID\": \"") + team +
-                                                  "\", \"certificates\": [\"Developer ID Application: Example (" + team +
-                                                  ")\"], \"valid\": true, \"developerID\": true}");
+                                                  "\", \"certificates\": [\"Developer ID Application: Example (" +
+                                                  team + ")\"], \"valid\": true, \"developerID\": true}");
     }
 
     UninstallValidator validator(std::optional<std::string> own = std::nullopt) const {
@@ -78,7 +78,9 @@ struct UninstallWorld {
             sources.codeSignature = sig;
             return AppIdentity::read(path, true, sources);
         };
-        parts.isSigned = [sig](const std::string& path, const std::string& t) { return AppIdentity::isSignedByTeam(path, t, *sig); };
+        parts.isSigned = [sig](const std::string& path, const std::string& t) {
+            return AppIdentity::isSignedByTeam(path, t, *sig);
+        };
         parts.signingTeam = [sig](const std::string& path) { return AppIdentity::teamIdentifier(path, *sig); };
         auto receiptsCopy = receipts;
         parts.packages = [receiptsCopy](const std::string& path) {
@@ -98,21 +100,33 @@ TEST(UninstallValidator, Labels) {
         std::string label;
         bool valid;
     };
-    for (const auto& c : std::vector<Case>{{"com.example.app", true}, {"a.b", true}, {"A_b-c.d9", true},
-                                           {"nodot", false}, {"1abc.def", false}, {"a..b", false}, {".a.b", false},
-                                           {"a.b.", false}, {"a.b c", false}, {"", false},
-                                           {"a." + std::string(253, 'b'), true}, {"a." + std::string(254, 'b'), false}})
+    for (const auto& c : std::vector<Case>{{"com.example.app", true},
+                                           {"a.b", true},
+                                           {"A_b-c.d9", true},
+                                           {"nodot", false},
+                                           {"1abc.def", false},
+                                           {"a..b", false},
+                                           {".a.b", false},
+                                           {"a.b.", false},
+                                           {"a.b c", false},
+                                           {"", false},
+                                           {"a." + std::string(253, 'b'), true},
+                                           {"a." + std::string(254, 'b'), false}})
         EXPECT_EQ(UninstallValidator::isValidLabel(c.label), c.valid) << c.label;
 }
 
 TEST(UninstallValidator, RefusalsOfTheApplication) {
     UninstallWorld world;
     const std::string r = world.root;
-    auto protectedBecause = [](std::string d) { return HelperFailure{CleanupProblem::protected_, false, std::move(d)}; };
+    auto protectedBecause = [](std::string d) {
+        return HelperFailure{CleanupProblem::protected_, false, std::move(d)};
+    };
     auto changedBecause = [](std::string d) { return HelperFailure{CleanupProblem::changed, false, std::move(d)}; };
     const auto invalid = HelperFailure::invalidRequest("path or bundle ID");
-    auto appRequest = [&](const std::string& app, const std::string& id, std::optional<std::string> t = std::string(team),
-                          NodeKind kind = NodeKind::directory) { return UninstallMoveRequest{app, kind, app, id, t}; };
+    auto appRequest = [&](const std::string& app, const std::string& id,
+                          std::optional<std::string> t = std::string(team), NodeKind kind = NodeKind::directory) {
+        return UninstallMoveRequest{app, kind, app, id, t};
+    };
     struct Case {
         const char* name;
         UninstallMoveRequest request;
@@ -125,20 +139,33 @@ TEST(UninstallValidator, RefusalsOfTheApplication) {
         {"identifier with an empty piece", appRequest(world.app, "com..example"), invalid, {}},
         {"identifier of 256 characters", appRequest(world.app, "a." + std::string(254, 'b')), invalid, {}},
         {"path with a trailing slash", appRequest(world.app + "/", "com.example.app"), invalid, {}},
-        {"two levels below", appRequest(r + "/Applications/Tools/More/Deep.app", "com.example.deep"),
-         protectedBecause("not an app in /Applications"), {}},
-        {"in the home folder", appRequest(r + "/home/Applications/Mine.app", "com.example.mine"),
-         protectedBecause("not an app in /Applications"), {}},
+        {"two levels below",
+         appRequest(r + "/Applications/Tools/More/Deep.app", "com.example.deep"),
+         protectedBecause("not an app in /Applications"),
+         {}},
+        {"in the home folder",
+         appRequest(r + "/home/Applications/Mine.app", "com.example.mine"),
+         protectedBecause("not an app in /Applications"),
+         {}},
         {"another identifier", appRequest(world.app, "com.example.other"), changedBecause("that app isn't there"), {}},
-        {"missing", appRequest(r + "/Applications/Gone.app", "com.example.gone"), changedBecause("that app isn't there"), {}},
+        {"missing",
+         appRequest(r + "/Applications/Gone.app", "com.example.gone"),
+         changedBecause("that app isn't there"),
+         {}},
         {"the helper's own", appRequest(world.app, "com.example.app"), protectedBecause("the helper's own app"),
          "COM.Example.App"},
-        {"no team named", appRequest(world.app, "com.example.app", std::nullopt),
-         protectedBecause("not signed by the named team"), {}},
-        {"unsigned", appRequest(r + "/Applications/Unsigned.app", "com.example.unsigned"),
-         protectedBecause("not signed by the named team"), {}},
-        {"not a folder", appRequest(world.app, "com.example.app", std::string(team), NodeKind::file),
-         changedBecause("not a folder"), {}},
+        {"no team named",
+         appRequest(world.app, "com.example.app", std::nullopt),
+         protectedBecause("not signed by the named team"),
+         {}},
+        {"unsigned",
+         appRequest(r + "/Applications/Unsigned.app", "com.example.unsigned"),
+         protectedBecause("not signed by the named team"),
+         {}},
+        {"not a folder",
+         appRequest(world.app, "com.example.app", std::string(team), NodeKind::file),
+         changedBecause("not a folder"),
+         {}},
     };
     for (const auto& c : cases) {
         auto result = world.validator(c.own).check(c.request);
@@ -149,18 +176,17 @@ TEST(UninstallValidator, RefusalsOfTheApplication) {
 
 TEST(UninstallValidator, TheApplicationWithItsOwnJobs) {
     UninstallWorld world;
-    auto checked = world.validator().check(UninstallMoveRequest{world.app, NodeKind::directory, world.app,
-                                                                "com.example.app", std::string(team)});
+    auto checked = world.validator().check(
+        UninstallMoveRequest{world.app, NodeKind::directory, world.app, "com.example.app", std::string(team)});
     ASSERT_TRUE(checked) << checked.error().detail.value_or("");
     EXPECT_EQ(checked->item.ruleID, "app:com.example.app");
     EXPECT_EQ(checked->item.target.logicalPath, "/Applications/Example.app");
     // The job under the app's identifier is stopped; the Apple-labelled one is not the app's.
     EXPECT_EQ(checked->jobs, (std::vector<Job>{{"com.example.app.updater", true}}));
     EXPECT_EQ(checked->item.identity, cleanup::FileIdentity::ofPath(world.app));
-    auto utility = world.validator().check(UninstallMoveRequest{world.root + "/Applications/Utilities/Tool.app",
-                                                                NodeKind::directory,
-                                                                world.root + "/Applications/Utilities/Tool.app",
-                                                                "com.example.tool", std::string(team)});
+    auto utility = world.validator().check(
+        UninstallMoveRequest{world.root + "/Applications/Utilities/Tool.app", NodeKind::directory,
+                             world.root + "/Applications/Utilities/Tool.app", "com.example.tool", std::string(team)});
     EXPECT_TRUE(utility) << utility.error().detail.value_or("");
 }
 
@@ -198,19 +224,32 @@ TEST(UninstallValidator, Leftovers) {
         std::vector<Job> jobs;
     };
     const std::vector<Case> cases{
-        {"Library/Application Support/Example/Sub", NodeKind::directory,
-         "not directly in a folder the helper moves leftovers from", {}},
-        {"Library/Logs/DiagnosticReports", NodeKind::directory, "not directly in a folder the helper moves leftovers from", {}},
-        {"home/Library/Caches/com.example.app", NodeKind::directory,
-         "not directly in a folder the helper moves leftovers from", {}},
+        {"Library/Application Support/Example/Sub",
+         NodeKind::directory,
+         "not directly in a folder the helper moves leftovers from",
+         {}},
+        {"Library/Logs/DiagnosticReports",
+         NodeKind::directory,
+         "not directly in a folder the helper moves leftovers from",
+         {}},
+        {"home/Library/Caches/com.example.app",
+         NodeKind::directory,
+         "not directly in a folder the helper moves leftovers from",
+         {}},
         {"Library/Preferences/com.apple.example.plist", NodeKind::file, "the system's", {}},
         {"Library/Application Support/example", NodeKind::directory, "the developer's shared folder", {}},
-        {"Library/LaunchDaemons/com.example.updater.plist", NodeKind::file, std::nullopt, {{"com.example.updater", true}}},
+        {"Library/LaunchDaemons/com.example.updater.plist",
+         NodeKind::file,
+         std::nullopt,
+         {{"com.example.updater", true}}},
         // Only the developer prefix is shared: another product's job, never moved nor stopped.
         {"Library/LaunchDaemons/com.example.shared.plist", NodeKind::file, "its label isn't the app's", {}},
         {"Library/LaunchDaemons/broken.plist", NodeKind::file, "its label isn't the app's", {}},
         {"Library/Logs/DiagnosticReports/Example-2026-01-01.ips", NodeKind::file, std::nullopt, {}},
-        {"Library/Logs/DiagnosticReports/example-2026-01-01.ips", NodeKind::file, "no strong evidence ties it to the app", {}},
+        {"Library/Logs/DiagnosticReports/example-2026-01-01.ips",
+         NodeKind::file,
+         "no strong evidence ties it to the app",
+         {}},
         {"Library/Preferences/com.example.app.plist", NodeKind::file, std::nullopt, {}},
         {"Library/PrivilegedHelperTools/other.app", NodeKind::directory, "another team signed it", {}},
         {"Library/PrivilegedHelperTools/runner", NodeKind::file, std::nullopt, {}},

@@ -1,7 +1,6 @@
-#include "platform/bundle/BundleInfo.h"
-
 #include <gtest/gtest.h>
 
+#include "platform/bundle/BundleInfo.h"
 #include "support/testing/TempFolder.h"
 
 namespace platform {
@@ -15,11 +14,11 @@ std::string plistWith(const std::string& body) {
 
 TEST(BundleInfo, ReadsStringsAndTreatsOtherTypesAsAbsent) {
     TempFolder folder;
-    const auto path = folder.write("Info.plist",
-                                       plistWith("<key>CFBundleIdentifier</key><string>org.example.App</string>"
-                                                 "<key>CFBundleVersion</key><integer>12</integer>"
-                                                 "<key>CFBundleShortVersionString</key><string>1.2</string>"
-                                                 "<key>SiteURL</key><true/>"));
+    const auto path =
+        folder.write("Info.plist", plistWith("<key>CFBundleIdentifier</key><string>org.example.App</string>"
+                                             "<key>CFBundleVersion</key><integer>12</integer>"
+                                             "<key>CFBundleShortVersionString</key><string>1.2</string>"
+                                             "<key>SiteURL</key><true/>"));
     const auto info = BundleInfo::read(path);
     EXPECT_EQ(info.identifier(), "org.example.App");
     EXPECT_EQ(info.string("CFBundleShortVersionString"), "1.2");
@@ -47,7 +46,8 @@ TEST(BundleInfo, UnreadableFilesGiveAnEmptyBundle) {
 
 TEST(BundleInfo, EmptyIdentifierFallsBack) {
     TempFolder folder;
-    const auto info = BundleInfo::read(folder.write("Info.plist", plistWith("<key>CFBundleIdentifier</key><string></string>")));
+    const auto info =
+        BundleInfo::read(folder.write("Info.plist", plistWith("<key>CFBundleIdentifier</key><string></string>")));
     EXPECT_EQ(info.identifier(), std::nullopt);
     EXPECT_EQ(info.identifierOrFallback(), "orlanic");
 }

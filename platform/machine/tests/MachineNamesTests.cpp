@@ -1,6 +1,6 @@
-#include "platform/machine/MachineNames.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/machine/MachineNames.h"
 
 namespace platform {
 namespace {

@@ -15,7 +15,8 @@ namespace platform::testing {
 class ScratchVolume {
 public:
     /// A tmpfs of a few MiB whose top folder has the given mode (1777: anyone may plant folders).
-    explicit ScratchVolume(const std::string& mode = "1777", const std::string& size = "16m") : folder_("scratch-volume") {
+    explicit ScratchVolume(const std::string& mode = "1777", const std::string& size = "16m")
+        : folder_("scratch-volume") {
         // Other users must reach the volume to plant anything on it.
         ::chmod(folder_.path().c_str(), 0755);
         path_ = folder_.path() + "/volume";

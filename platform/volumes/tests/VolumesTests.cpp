@@ -182,7 +182,8 @@ TEST(VolumeFacts, CapacitiesFromAReading) {
     };
     for (const auto& c : cases) EXPECT_EQ(platform::capacitiesOf(c.reading), c.expected) << c.name;
 
-    const auto fixture = [](const std::string& path) -> support::Result<platform::CapacityReading, platform::SystemError> {
+    const auto fixture =
+        [](const std::string& path) -> support::Result<platform::CapacityReading, platform::SystemError> {
         if (path == "/tmp") return platform::CapacityReading{1000, 600, 550, 4096};
         return support::unexpected(platform::SystemError{"statvfs", path, EIO});
     };
