@@ -102,8 +102,9 @@ plist_t build(const PlistValue& value) {
                 const double date = std::isnan(v.sinceReferenceDate) ? 0 : v.sinceReferenceDate;
                 if (date < lowest) return plist_new_date(std::numeric_limits<int32_t>::min(), 0);
                 if (date >= highest + 1) return plist_new_date(std::numeric_limits<int32_t>::max(), 0);
-                const double whole = std::floor(date);
-                return plist_new_date(static_cast<int32_t>(whole), static_cast<int32_t>((date - whole) * 1e6));
+                // The written form keeps whole seconds only: the second at or before the date (a
+                // fraction handed on would move a date before 2001 one second later).
+                return plist_new_date(static_cast<int32_t>(std::floor(date)), 0);
             } else if constexpr (std::is_same_v<T, PlistArray>) {
                 plist_t array = plist_new_array();
                 for (const auto& item : v) plist_array_append_item(array, build(item));

@@ -132,8 +132,10 @@ TEST(PropertyLists, DatesBeyondTheFormAreWrittenAtItsEnds) {
     const double lowest = -2147483648.0, highest = 2147483647.0;
     const std::pair<double, double> cases[] = {
         {800000000.75, 800000000},  // the fraction is not kept by the XML form
-        {lowest, lowest},           // the earliest date the form holds
-        {lowest - 0.5, lowest},     // a binary list's date just before it
+        {-100.25, -101},            // before 2001: the whole second at or before it
+        {lowest + 0.25, lowest},
+        {lowest, lowest},        // the earliest date the form holds
+        {lowest - 0.5, lowest},  // a binary list's date just before it
         {-1e300, lowest},
         {highest + 0.5, highest},
         {1e300, highest},
