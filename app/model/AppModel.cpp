@@ -10,6 +10,7 @@
 #include "app/model/NodePaint.h"
 #include "app/model/RunMode.h"
 #include "platform/bundle/BundleInfo.h"
+#include "platform/recent/RecentlyUsed.h"
 #include "support/SerialQueue.h"
 
 namespace app {
@@ -184,6 +185,8 @@ AppModelEnvironment AppModelEnvironment::standard() {
     environment.bundleIdentifier = platform::BundleInfo::main().identifier();
     environment.nameSearch = searchForModel;
     environment.paint = makeNodePaint;
+    auto recentlyUsed = std::make_shared<platform::RecentlyUsed>(platform::RecentlyUsed::defaultRecordPath());
+    environment.lastOpened = [recentlyUsed](const std::string& path) { return recentlyUsed->lastOpened(path); };
     return environment;
 }
 

@@ -28,6 +28,7 @@
 
 #include "app/model/AppPlaces.h"
 #include "app/model/ModelTypes.h"
+#include "app/model/NodeDetails.h"
 #include "app/model/PrivilegedHelper.h"
 #include "app/model/ScanDocument.h"
 #include "app/model/SnapshotStore.h"
@@ -67,6 +68,8 @@ struct AppModelEnvironment {
         nameSearch;
     std::function<bool()> usageStatisticsOn;
     std::function<void(const std::string&)> recordScreenView;
+    /// When a file was last opened (the node evidence's last-opened date).
+    LastOpenedLookup lastOpened;
 
     /// The program's environment: the main executor queued to the GUI thread, one background
     /// queue, the system clock, the process's run mode, places and bundle identifier.
