@@ -31,9 +31,8 @@ status=0
 bash scripts/architecture-graph.sh --check || status=1
 bash scripts/format.sh --check || status=1
 
-# Warnings are errors in builds that ask for it (-DPARDLE_WERROR=ON); the test command leaves it off
-# until every module has been built clean under it once.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARDLE_WERROR=OFF >/dev/null
+# Warnings are errors in the plain pass.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARDLE_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 300 ${ctest_args[@]+"${ctest_args[@]}"}) || status=1
 
