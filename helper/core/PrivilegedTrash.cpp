@@ -51,14 +51,6 @@ std::string trashInfoName(const std::string& name) {
     return name + ".trashinfo";
 }
 
-std::string deletionDate(std::time_t time) {
-    std::tm parts{};
-    localtime_r(&time, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
-    return text;
-}
-
 /// Opens the folder `name` in `parent` for the caller, making it when missing. A folder the helper
 /// makes must still be exactly what it made (its own, the mode given, empty) before it is given to
 /// the caller; any folder used must be the caller's.
@@ -243,8 +235,8 @@ support::Result<MoveResult, HelperFailure> PrivilegedTrash::moveIntoTrash(
 
     // A free name, announced in the journal before anything is made: its .trashinfo is then made
     // exclusively, as the caller's, and nothing of that name may be in "files".
-    const std::string info = "[Trash Info]\nPath=" + platform::percentEncodedPath(target.path) + "\nDeletionDate=" +
-                             deletionDate(static_cast<std::time_t>(parts_.clock->now().unixTime())) + "\n";
+    const std::string info =
+        platform::trashInfoText(target.path, static_cast<std::time_t>(parts_.clock->now().unixTime()));
     std::string chosen;
     Entry intent{Event::moving, caller.uid,          target.path,          "",        item.identity,
                  ruleID,        parts_.clock->now(), parentFacts.identity, item.owner};

@@ -294,8 +294,7 @@ support::Result<std::string, Failure> moveToTrash(int parent, const std::string&
         // On another volume the recorded path is relative to the volume's top folder.
         recorded = topdir == "/" ? path.substr(1) : path.substr(topdir.size() + 1);
     }
-    const std::string info =
-        "[Trash Info]\nPath=" + percentEncodedPath(recorded) + "\nDeletionDate=" + deletionDate(deletionTime) + "\n";
+    const std::string info = trashInfoText(recorded, deletionTime);
 
     const std::string filesPath = joined(trash, "files");
     const std::string infoPath = joined(trash, "info");
@@ -329,6 +328,11 @@ support::Result<std::string, Failure> moveToTrash(int parent, const std::string&
         if (renamed != EEXIST) return done(support::unexpected(Failure{"rename", path, renamed}));
     }
     return done(support::unexpected(Failure{"rename", path, EEXIST}));
+}
+
+std::string trashInfoText(const std::string& recordedPath, std::time_t deletionTime) {
+    return "[Trash Info]\nPath=" + percentEncodedPath(recordedPath) + "\nDeletionDate=" + deletionDate(deletionTime) +
+           "\n";
 }
 
 }  // namespace platform

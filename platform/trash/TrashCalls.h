@@ -89,4 +89,8 @@ support::Result<std::string, TrashCallFailure> moveToTrash(int parent, const std
 /// The path as a .trashinfo writes it: bytes other than letters, digits, "-._~/" as %XX.
 std::string percentEncodedPath(const std::string& path);
 
+/// The text of a .trashinfo: the recorded path percent-encoded, and the deletion time in local time
+/// ("YYYY-MM-DDThh:mm:ss").
+std::string trashInfoText(const std::string& recordedPath, std::time_t deletionTime);
+
 }  // namespace platform
