@@ -643,6 +643,14 @@ public:
     /// publishes the hits unless a newer search started.
     void search();
 
+    // ---- map tools, navigation and presentation ----
+
+    // ---- launch, scanning, rescanning, access, onboarding and scan locations ----
+
+    // ---- cleanup services: review values, helper state, scan updates, snapshots, the Trash, history ----
+
+    // ---- the main window's commands ----
+
 Q_SIGNALS:
     /// Around every notifying assignment or change in place.
     void willChange(int property);
