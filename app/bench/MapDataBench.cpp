@@ -1,14 +1,19 @@
 // The map data on a generated tree of about 2,000,000 nodes (16-byte names, depth 12, 20,000
 // items), on one thread: node paint, highlight options and marks, the name search (plain and
-// localized), the evidence of the root and the details of a deep file.
+// localized, and from a stop request to its return), the evidence of the root and the details of
+// a deep file.
 // Bars: paint 400 ms, options 100 ms, marks 60 ms, plain search 120 ms, localized search 1.5 s,
-// evidence 150 ms, details 50 µs. Measured 2026-12-16 on the shared 8-core machine (load ~9): paint
+// evidence 150 ms, details 50 µs, cancel to return 10 ms. Measured 2026-12-16 on the shared 8-core machine (load ~9): paint
 // 310 ms, options 7.1 ms, marks of 10,000 items 1.5 ms, plain search 23 ms, localized search 1.14 s,
-// evidence of the root 12 ms, details 0.45 µs.
+// evidence of the root 12 ms, details 0.45 µs; cancel to return 3.5 ms (load ~19).
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <stop_token>
+#include <thread>
 
 #include "app/model/HighlightOptions.h"
 #include "app/model/ModelTypes.h"
@@ -125,6 +130,28 @@ void BM_SearchLocalized(benchmark::State& state) {
         benchmark::DoNotOptimize(d.searchNames("fïle_00123", node_model::SizeMode::allocated, 500).size());
 }
 BENCHMARK(BM_SearchLocalized)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// From the stop request to the return of a localized search that is well under way (the slow
+// kind: it has the most work between two checks of the stop).
+void BM_SearchCancelToReturn(benchmark::State& state) {
+    auto& d = document();
+    for (auto _ : state) {
+        std::stop_source stop;
+        std::atomic<bool> started = false;
+        std::jthread search([&] {
+            started = true;
+            benchmark::DoNotOptimize(
+                d.searchNames("fïle_00123", node_model::SizeMode::allocated, 500, stop.get_token()).size());
+        });
+        while (!started) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const auto asked = std::chrono::steady_clock::now();
+        stop.request_stop();
+        search.join();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
+    }
+}
+BENCHMARK(BM_SearchCancelToReturn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 void BM_EvidenceOfRoot(benchmark::State& state) {
     auto& d = document();

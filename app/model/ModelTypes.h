@@ -21,6 +21,7 @@
 #include "history/HistorySettings.h"
 #include "node-model/NodeTable.h"
 #include "scanner/DiskScanner.h"
+#include "support/Hash.h"
 
 namespace app {
 
@@ -248,3 +249,10 @@ struct BreakdownTable {
 using BreakdownTables = std::map<SidebarItem, BreakdownTable>;
 
 }  // namespace app
+
+template <>
+struct std::hash<app::SearchResult> {
+    std::size_t operator()(const app::SearchResult& r) const noexcept {
+        return support::hashValues(r.node, r.name, r.folder, r.size);
+    }
+};

@@ -184,8 +184,11 @@ std::vector<SearchResult> ScanDocument::searchNames(std::string_view query, Size
     const std::uint32_t* nameOffsets = columns.nameOffsets.data();
     const std::uint16_t* nameLengths = columns.nameLengths.data();
     const char* names = reinterpret_cast<const char*>(columns.names.data());
+    // The stop is looked at every 65,536 names; the localized test costs far more per name, so it
+    // looks every 4,096, which keeps the time from a stop request to the return near a millisecond.
+    const std::size_t checkMask = plain ? 0xFFFF : 0xFFF;
     for (std::size_t j = 1; j < count; ++j) {
-        if ((j & 0xFFFF) == 0 && stop.stop_requested()) return {};
+        if ((j & checkMask) == 0 && stop.stop_requested()) return {};
         const std::string_view name(names + nameOffsets[j], nameLengths[j]);
         const bool match = plain ? containsFolded(name, needle) : localized.contains(name);
         if (match) {

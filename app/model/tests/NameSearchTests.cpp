@@ -158,6 +158,28 @@ TEST(NameSearch, TheCutAtTwiceTheLimit) {
     }
 }
 
+TEST(NameSearch, TheCutAtTheThousandthCandidateAtLimit500) {
+    // 1,000 candidates (sizes 0..999, shuffled) fill the list to twice the limit and cut it to the
+    // 500 largest, threshold 500; the 1,001st below, equal to or above it ends as a full sort would.
+    for (const std::uint64_t last : {499u, 500u, 501u, 5000u}) {
+        std::vector<Entry> entries;
+        for (std::uint64_t i = 0; i < 1000; ++i) entries.push_back(file("c" + std::to_string(i), (i * 389) % 1000));
+        entries.push_back(file("c1000", last));
+        const auto document = documentOf("/d", entries);
+
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> all;
+        const auto& tree = document.scan.tree;
+        for (std::uint32_t n = 1; n < tree.count(); ++n) all.emplace_back(tree.sizes(NodeID(n)).allocated, n);
+        std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first > b.first : a.second < b.second;
+        });
+        std::vector<std::string> expected;
+        for (std::size_t k = 0; k < 500; ++k) expected.push_back(tree.name(NodeID(all[k].second)));
+
+        EXPECT_EQ(namesOf(document.searchNames("c", SizeMode::allocated, 500)), expected) << last;
+    }
+}
+
 TEST(NameSearch, SizeModeDecidesOrderAndSizes) {
     Entry a = file("logA", 10);
     a.freeable = 1;
