@@ -187,6 +187,7 @@ AppModelEnvironment AppModelEnvironment::standard() {
     environment.paint = makeNodePaint;
     auto recentlyUsed = std::make_shared<platform::RecentlyUsed>(platform::RecentlyUsed::defaultRecordPath());
     environment.lastOpened = [recentlyUsed](const std::string& path) { return recentlyUsed->lastOpened(path); };
+    fillCleanupServices(environment);
     return environment;
 }
 

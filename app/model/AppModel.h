@@ -37,6 +37,8 @@
 #include "space-accounting/SpaceReport.h"
 #include "support/Clock.h"
 #include "support/Executor.h"
+#include "support/Json.h"
+#include "support/Result.h"
 #include "visualizer/MapModel.h"
 
 namespace app {
@@ -70,11 +72,29 @@ struct AppModelEnvironment {
     std::function<void(const std::string&)> recordScreenView;
     /// When a file was last opened (the node evidence's last-opened date).
     LastOpenedLookup lastOpened;
+    /// Speaks a short announcement (the shell shows it in the status bar and logs it).
+    std::function<void(const std::string&)> announce;
+    /// The available capacity of "/" for important use; none when it cannot be read (the cleanup
+    /// services fill it in `standard`).
+    std::function<std::optional<std::int64_t>()> availableSpace;
+    /// The space report of the volume of a path (the cleanup services fill it in `standard`).
+    std::function<support::Result<space_accounting::SpaceReport, space_accounting::SpaceReportError>(
+        const std::string&)>
+        loadSpaceReport;
+    /// Sends a usage event with its properties; called only when usage statistics are on (the
+    /// usage-statistics glue fills it).
+    std::function<void(const std::string&, const support::json::Json&)> sendUsageEvent;
+    /// The program's name and version as journals record them (the cleanup services fill it).
+    std::string journalSource;
 
     /// The program's environment: the main executor queued to the GUI thread, one background
     /// queue, the system clock, the process's run mode, places and bundle identifier.
     static AppModelEnvironment standard();
 };
+
+/// The cleanup services' part of the program's environment: the available space of "/" (statvfs),
+/// the space report loader and the journal source ("Pardle <version>").
+void fillCleanupServices(AppModelEnvironment& environment);
 
 /// The read table of the persisted view settings.
 struct ViewSettings {
@@ -649,6 +669,85 @@ public:
 
     // ---- cleanup services: review values, helper state, scan updates, snapshots, the Trash, history ----
 
+    using Done = std::function<void()>;
+    /// The undo targets of the runs that moved items to the Trash, by run identifier.
+    std::map<std::string, std::shared_ptr<CleanupUndoTarget>> undoTargets;
+
+    /// Reads the helper's status in the background; stores it only when it changed. Without a
+    /// helper handle the status is `unavailable` at once.
+    void refreshHelperStatus();
+    /// Registers the helper in the background and stores the status that follows.
+    void setUpHelper();
+    /// Unregisters the helper, forgets the administrator authorization and the connection, and
+    /// reads the status again; `done` runs when the status read has been started.
+    void turnOffHelper(Done done = {});
+    /// Asks for the administrator's right (one dialog at a time); `answer` gets whether it was
+    /// granted, on the main thread.
+    void authorizeAdministrator(std::optional<std::string> prompt, std::function<void(bool)> answer);
+
+    /// The relocations of a finished run (moved items, re-measured command folders), applied through
+    /// the edit gate.
+    void relocateMovedItems(const cleanup::CleanupReport& report, const std::vector<cleanup::CleanupStep>& steps,
+                            Done done = {});
+    /// Makes relocations from the document current when the edit's turn comes.
+    using RelocationBuilder = std::function<node_model::NodeRelocations(const ScanDocument&)>;
+    /// The one way tree edits enter: waits (on the model's change signal) until nothing holds
+    /// `isUpdatingScan`, holds it while the edit's relocations are built and applied, then releases
+    /// it and runs `done`. Edits run one after another in the order they came.
+    void editScan(RelocationBuilder build, Done done = {});
+    /// Applies the relocations to the current scan and adopts the result; nothing without a
+    /// document or relocations.
+    void applyRelocations(node_model::NodeRelocations relocations, Done done = {});
+    /// Makes and installs the document of an edited scan, carries focus and selections over, and
+    /// saves the scan; dropped when the document changed meanwhile.
+    void adoptUpdatedScan(std::shared_ptr<node_model::DiskScan> scan, node_model::NodeIDMap map,
+                          std::shared_ptr<const ScanDocument> old, std::set<NodeID> moved, Done done = {});
+
+    /// Saves the document's scan as "last.scan" in the background, in revision order: a revision
+    /// older than the last saved one is skipped. A failure is logged and reported.
+    void saveUpdatedScan(std::shared_ptr<const ScanDocument> document);
+
+    /// The chosen Time Machine snapshots that may be deleted, in the page's order.
+    std::vector<SnapshotRow> snapshotsToDelete() const;
+    bool canDeleteSnapshots() const;
+    void askToDeleteSnapshots();
+    void askToThinSnapshots();
+    void deleteSnapshots();
+    void thinSnapshots();
+    /// Loads the space report of "/" again (keeping the old one on failure) and rebuilds the meter.
+    void refreshSpaceReport(Done done = {});
+    /// The freed space after a request: 0 at once when every snapshot was purgeable; else the
+    /// settled available space minus `before`, measured in the background.
+    void measureFreedSpace(std::int64_t before, bool allPurgeable, std::function<void(std::int64_t)> answer);
+    /// Readings, one second apart (`wait`), until two agree and either moved from `start` or three
+    /// were taken; at the tenth reading at the latest.
+    static std::int64_t settledAvailableSpace(std::int64_t start, const std::function<std::int64_t()>& read,
+                                              const std::function<void()>& wait);
+
+    /// "<support folder>/Cleanups".
+    std::string journalFolder() const;
+    /// Reads the Trash folders and the history in the background and stores the summary.
+    void refreshTrashSummary(const AppPlaces& places, Done done = {});
+    void startTrashSummaryRefresh();
+    bool canEmptyTrash() const;
+    /// Starts emptying the Trash when allowed.
+    void emptyTrash();
+    void runEmptyTrash(bool needsAdministrator, const AppPlaces& places, const std::string& source, Done done = {});
+    /// Reloads `history` in the background.
+    void reloadCleanupHistory(Done done = {});
+    /// Settles the moves that interrupted runs left without an outcome; `done` on the main thread.
+    void settleInterruptedCleanups(Done done = {});
+    /// "Chosen by you" for "chosen", else the rule's title, else the identifier.
+    std::string ruleTitle(const std::string& ruleID) const;
+
+    /// The cleanup services' own state (the edit gate's queue, the save order, the title catalog).
+    struct CleanupServices;
+    CleanupServices& cleanupServices();
+
+private:
+    std::shared_ptr<CleanupServices> cleanupServices_;
+
+public:
     // ---- the main window's commands ----
 
 Q_SIGNALS:

@@ -13,8 +13,10 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/CleanupReview.h"
 #include "app/model/Labels.h"
 #include "app/model/SidebarItem.h"
+#include "app/model/SnapshotPage.h"
 #include "cleanup/restore/UserTrash.h"
 #include "cleanup/run/CleanupRun.h"
 #include "helper-client/HelperDaemon.h"
@@ -197,22 +199,9 @@ struct MapToolsState {
     std::optional<std::int64_t> growthRevision;
 };
 
-struct CleanupReview {
-    std::vector<std::int64_t> items;
-    bool isRunning = false;
-};
 struct UninstallReview {
     std::string bundleIdentifier;
     bool isRunning = false;
-};
-struct HistoryRun {
-    std::string runID;
-    bool stillInTrash = false;
-};
-struct SnapshotPage {
-    std::set<std::string> selection;
-    bool showsDeletion = false;
-    bool showsThinning = false;
 };
 struct HistoryPage {
     enum class Range { week, month, sinceLastScan };

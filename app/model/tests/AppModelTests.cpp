@@ -198,7 +198,7 @@ TEST(AppModel, PropertiesWithoutEqualityAndChangesInPlaceAlwaysNotify) {
 
     QSignalSpy review(model.get(), &AppModel::reviewChanged);
     model->setReview(CleanupReview{});
-    model->mutateReview([](std::optional<CleanupReview>& r) { r->isRunning = r->isRunning; });
+    model->mutateReview([](std::optional<CleanupReview>& r) { r->revision = r->revision; });
     EXPECT_EQ(review.count(), 2);
 
     QSignalSpy sheet(model.get(), &AppModel::itemSheetChanged);

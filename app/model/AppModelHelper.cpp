@@ -1,0 +1,133 @@
+// The privileged helper as the model sees it: its status, setting it up, turning it off, and the
+// administrator's authorization that privileged requests carry.
+
+#include "app/model/CleanupServices.h"
+#include "crash-reports/CrashReporting.h"
+
+namespace app {
+
+using Status = helper_client::HelperDaemon::Status;
+
+namespace {
+const char* const setupErrorText = "The system didn't register the helper. Try again.";
+const char* const deniedText = "The system didn't accept that administrator's name and password. Nothing was changed.";
+}  // namespace
+
+AppModel::CleanupServices& AppModel::cleanupServices() {
+    if (!cleanupServices_)
+        cleanupServices_ = std::make_shared<CleanupServices>(environment_.bundleIdentifier.value_or("orlanic"));
+    return *cleanupServices_;
+}
+
+void AppModel::refreshHelperStatus() {
+    if (!privilegedHelper_) {
+        if (helperState_.status != Status::unavailable)
+            mutateHelperState([](HelperState& state) { state.status = Status::unavailable; });
+        return;
+    }
+    auto daemon = privilegedHelper_->daemon;
+    inBackground(
+        this, [daemon] { return daemon.status(); },
+        [this](Status status) {
+            if (helperState_.status != status)
+                mutateHelperState([status](HelperState& state) { state.status = status; });
+        });
+}
+
+void AppModel::setUpHelper() {
+    if (!privilegedHelper_ || helperState_.isSettingUp) return;
+    mutateHelperState([](HelperState& state) {
+        state.setupError.reset();
+        state.isSettingUp = true;
+    });
+    auto daemon = privilegedHelper_->daemon;
+    auto log = cleanupServices().helperLog;
+    inBackground(
+        this,
+        [daemon, log] {
+            if (auto registered = daemon.registerDaemon(); !registered)
+                log.info("Registering the helper: {}", registered.error().description());
+            return daemon.status();
+        },
+        [this, daemon](Status status) {
+            mutateHelperState([status](HelperState& state) { state.status = status; });
+            if (status == Status::waitingForApproval) {
+                daemon.openSystemSettingsLoginItems();
+            } else if (status != Status::enabled) {
+                const bool changes = helperState_.setupError != std::optional<std::string>(setupErrorText);
+                mutateHelperState([](HelperState& state) { state.setupError = setupErrorText; });
+                if (changes && environment_.announce) environment_.announce(setupErrorText);
+            }
+            mutateHelperState([](HelperState& state) { state.isSettingUp = false; });
+        });
+}
+
+void AppModel::turnOffHelper(Done done) {
+    if (!privilegedHelper_) {
+        run(done);
+        return;
+    }
+    auto main = environment_.mainExecutor;
+    QPointer<AppModel> guard(this);
+    privilegedHelper_->daemon.unregister().then(
+        [main, guard, done](const support::Result<void, platform::ServiceError>& result) mutable {
+            main->post([guard, result, done]() mutable {
+                if (!guard) return;
+                auto& model = *guard;
+                if (!result) {
+                    const auto description = result.error().description();
+                    model.cleanupServices().helperLog.error("Couldn't unregister the helper: {}", description);
+                    crash_reports::reportAppError("Couldn't unregister the helper", description);
+                }
+                if (model.privilegedHelper_) {
+                    model.privilegedHelper_->client.authorization()->revoke();
+                    model.privilegedHelper_->client.connection()->invalidate();
+                }
+                model.refreshHelperStatus();
+                run(done);
+            });
+        });
+}
+
+void AppModel::authorizeAdministrator(std::optional<std::string> prompt, std::function<void(bool)> answer) {
+    if (!privilegedHelper_ || helperState_.status != Status::enabled || helperState_.isAuthorizing) {
+        answer(false);
+        return;
+    }
+    mutateHelperState([](HelperState& state) {
+        state.isAuthorizing = true;
+        state.authorizationError.reset();
+    });
+    if (environment_.announce) environment_.announce("Waiting for an administrator's name and password");
+    auto& client = privilegedHelper_->client;
+    auto main = environment_.mainExecutor;
+    QPointer<AppModel> guard(this);
+    client.authorization()
+        ->obtain(prompt.value_or(client.prompt()))
+        .then([main, guard, answer](const helper_client::ObtainResult& result) mutable {
+            main->post([guard, result, answer]() mutable {
+                if (!guard) return;
+                auto& model = *guard;
+                if (result) {
+                    model.mutateHelperState([](HelperState& state) { state.isAuthorizing = false; });
+                    answer(true);
+                    return;
+                }
+                const auto& failure = result.error();
+                const bool cancelled = failure.kind == helper_client::AuthorizationFailure::Kind::cancelled;
+                model.cleanupServices().helperLog.info(
+                    "The administrator's password wasn't given: {}",
+                    cancelled ? std::string("cancelled") : "denied (" + std::to_string(failure.status) + ")");
+                if (!cancelled) {
+                    const bool changes =
+                        model.helperState_.authorizationError != std::optional<std::string>(deniedText);
+                    model.mutateHelperState([](HelperState& state) { state.authorizationError = deniedText; });
+                    if (changes && model.environment_.announce) model.environment_.announce(deniedText);
+                }
+                model.mutateHelperState([](HelperState& state) { state.isAuthorizing = false; });
+                answer(false);
+            });
+        });
+}
+
+}  // namespace app

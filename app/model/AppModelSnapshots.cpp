@@ -1,0 +1,176 @@
+// Deleting the chosen Time Machine local snapshots and thinning them through the privileged helper,
+// measuring the space that came back, and reading the space report again.
+
+#include <algorithm>
+
+#include "app/model/CleanupServices.h"
+
+namespace app {
+
+using Status = helper_client::HelperDaemon::Status;
+
+std::vector<SnapshotRow> AppModel::snapshotsToDelete() const {
+    std::vector<SnapshotRow> rows;
+    for (auto& row : SnapshotPage::rows(spaceReport_))
+        if (snapshotPage_.selection.count(row.name) && row.maker == SnapshotRow::Maker::timeMachine &&
+            SnapshotPage::dateStamp(row.name))
+            rows.push_back(std::move(row));
+    return rows;
+}
+
+bool AppModel::canDeleteSnapshots() const {
+    return privilegedHelper_ && helperState_.status == Status::enabled && !snapshotPage_.activity &&
+           !helperState_.isAuthorizing;
+}
+
+void AppModel::askToDeleteSnapshots() {
+    mutateSnapshotPage([](SnapshotPage& page) { page.showsDeletion = true; });
+}
+
+void AppModel::askToThinSnapshots() {
+    mutateSnapshotPage([](SnapshotPage& page) { page.showsThinning = true; });
+}
+
+namespace {
+const char* const deletionPrompt =
+    "Enter an administrator's name and password to delete Time Machine's local snapshots.";
+const char* const thinningPrompt =
+    "Enter an administrator's name and password to remove Time Machine's old local snapshots.";
+}  // namespace
+
+void AppModel::deleteSnapshots() {
+    if (!canDeleteSnapshots()) return;
+    std::vector<std::string> dates;
+    bool allPurgeable = true;
+    for (const auto& row : snapshotsToDelete()) {
+        // Only a valid date stamp is ever sent.
+        if (auto stamp = SnapshotPage::dateStamp(row.name)) dates.push_back(*stamp);
+        allPurgeable = allPurgeable && row.isPurgeable;
+    }
+    if (dates.empty()) return;
+    const auto count = static_cast<std::int64_t>(dates.size());
+    mutateSnapshotPage([count](SnapshotPage& page) { page.activity = SnapshotActivity::deleting(count); });
+    authorizeAdministrator(deletionPrompt, [this, dates, allPurgeable](bool granted) {
+        if (!granted) {
+            mutateSnapshotPage([](SnapshotPage& page) { page.activity.reset(); });
+            return;
+        }
+        auto read = environment_.availableSpace;
+        auto client = privilegedHelper_->client;
+        inBackground(
+            this,
+            [read, client, dates]() mutable {
+                const std::int64_t before = read ? read().value_or(0) : 0;
+                return std::make_pair(before, client.deleteLocalSnapshots(dates));
+            },
+            [this, allPurgeable](auto answered) {
+                auto [before, reply] = std::move(answered);
+                measureFreedSpace(before, allPurgeable, [this, reply, allPurgeable](std::int64_t freed) {
+                    cleanupServices().snapshotsLog.info(
+                        "Deleted local snapshots: {}",
+                        reply ? std::to_string(reply->deleted.size())
+                              : "failed: " + reply.error().detail.value_or(
+                                                 std::string(cleanup::toString(reply.error().problem))));
+                    mutateSnapshotPage([](SnapshotPage& page) { page.selection.clear(); });
+                    refreshSpaceReport([this, reply, freed, allPurgeable] {
+                        mutateSnapshotPage([&](SnapshotPage& page) {
+                            page.result = SnapshotPage::deletionMessage(reply, freed, allPurgeable);
+                            page.activity.reset();
+                        });
+                    });
+                });
+            });
+    });
+}
+
+void AppModel::thinSnapshots() {
+    if (!canDeleteSnapshots()) return;
+    const std::int64_t bytes = std::max<std::int64_t>(meter_ ? meter_->capacity : 0, 1000000000);
+    bool allPurgeable = true;
+    for (const auto& row : SnapshotPage::rows(spaceReport_))
+        if (row.maker == SnapshotRow::Maker::timeMachine) allPurgeable = allPurgeable && row.isPurgeable;
+    mutateSnapshotPage([](SnapshotPage& page) { page.activity = SnapshotActivity::thinning(); });
+    authorizeAdministrator(thinningPrompt, [this, bytes, allPurgeable](bool granted) {
+        if (!granted) {
+            mutateSnapshotPage([](SnapshotPage& page) { page.activity.reset(); });
+            return;
+        }
+        auto read = environment_.availableSpace;
+        auto client = privilegedHelper_->client;
+        inBackground(
+            this,
+            [read, client, bytes]() mutable {
+                const std::int64_t before = read ? read().value_or(0) : 0;
+                return std::make_pair(before, client.thinLocalSnapshots(bytes, 4));
+            },
+            [this, allPurgeable](auto answered) {
+                auto [before, reply] = std::move(answered);
+                measureFreedSpace(before, allPurgeable, [this, reply, allPurgeable](std::int64_t freed) {
+                    mutateSnapshotPage([](SnapshotPage& page) { page.selection.clear(); });
+                    refreshSpaceReport([this, reply, freed, allPurgeable] {
+                        mutateSnapshotPage([&](SnapshotPage& page) {
+                            page.result = SnapshotPage::thinningMessage(reply, freed, allPurgeable);
+                            page.activity.reset();
+                        });
+                    });
+                });
+            });
+    });
+}
+
+void AppModel::measureFreedSpace(std::int64_t before, bool allPurgeable, std::function<void(std::int64_t)> answer) {
+    if (allPurgeable) {
+        answer(0);
+        return;
+    }
+    mutateSnapshotPage([](SnapshotPage& page) { page.activity = SnapshotActivity::measuring(); });
+    auto read = environment_.availableSpace;
+    auto clock = environment_.clock;
+    inBackground(
+        this,
+        [before, read, clock] {
+            return settledAvailableSpace(
+                before, [read] { return read ? read().value_or(0) : 0; },
+                [clock] { const_cast<support::Clock&>(*clock).sleepFor(std::chrono::seconds(1)); });
+        },
+        [before, answer](std::int64_t settled) {
+            // Saturating: a reading is at most the signed maximum, and at least 0.
+            answer(settled - before);
+        });
+}
+
+std::int64_t AppModel::settledAvailableSpace(std::int64_t start, const std::function<std::int64_t()>& read,
+                                             const std::function<void()>& wait) {
+    std::int64_t last = start;
+    for (int attempt = 1;; ++attempt) {
+        wait();
+        const std::int64_t reading = read();
+        if (reading == last) {
+            if (reading != start || attempt >= 3) return reading;
+        } else if (attempt >= 10) {
+            return reading;
+        }
+        last = reading;
+    }
+}
+
+void AppModel::refreshSpaceReport(Done done) {
+    auto load = environment_.loadSpaceReport;
+    inBackground(
+        this,
+        [load]() -> std::optional<space_accounting::SpaceReport> {
+            if (!load) return std::nullopt;
+            auto loaded = load("/");
+            if (!loaded) return std::nullopt;
+            return std::move(loaded).value();
+        },
+        [this, done](std::optional<space_accounting::SpaceReport> report) {
+            // A failed load keeps the report held.
+            if (report) setSpaceReport(std::move(report));
+            // Until the launch's updateMeter is in place: the tables follow the report.
+            rebuildTables();
+            run(done);
+        });
+}
+
+}  // namespace app

@@ -1,0 +1,199 @@
+// The Trash as the model keeps it (its summary, emptying it), the cleanup history, settling the moves
+// that interrupted runs left, and the titles of rule identifiers.
+
+#include <unordered_set>
+
+#include "app/model/CleanupServices.h"
+#include "cleanup/restore/CleanupRecovery.h"
+#include "cleanup/restore/UserTrash.h"
+#include "platform/bundle/BundleInfo.h"
+#include "platform/volumes/VolumeFacts.h"
+#include "support/Paths.h"
+
+namespace app {
+
+using Status = helper_client::HelperDaemon::Status;
+
+void fillCleanupServices(AppModelEnvironment& environment) {
+    environment.availableSpace = []() -> std::optional<std::int64_t> {
+        auto reading = platform::readCapacity("/");
+        if (!reading) return std::nullopt;
+        return platform::capacitiesOf(*reading).available;
+    };
+    environment.loadSpaceReport = [](const std::string& path) { return space_accounting::SpaceReport::load(path); };
+    const auto& bundle = platform::BundleInfo::main();
+    environment.journalSource = bundle.string("CFBundleName").value_or("Pardle") + " " +
+                                bundle.string("CFBundleShortVersionString").value_or("");
+}
+
+std::string AppModel::journalFolder() const {
+    return (environment_.places.supportFolder / "Cleanups").string();
+}
+
+void AppModel::refreshTrashSummary(const AppPlaces& places, Done done) {
+    auto folders = places.trashFolders();
+    auto journals = (places.supportFolder / "Cleanups").string();
+    inBackground(
+        this,
+        [folders, journals] {
+            TrashSummary summary;
+            summary.summary = cleanup::UserTrash::summary(folders);
+            for (const auto& run : HistoryRun::loadAll(journals))
+                for (const auto& item : run.itemsStillInTrash()) {
+                    ++summary.ownItems;
+                    if (item.byAdministrator.value_or(false)) ++summary.administratorItems;
+                }
+            return summary;
+        },
+        [this, done](TrashSummary summary) {
+            setTrashSummary(std::move(summary));
+            run(done);
+        });
+}
+
+void AppModel::startTrashSummaryRefresh() {
+    onMain(this, [this] { refreshTrashSummary(environment_.places); });
+}
+
+bool AppModel::canEmptyTrash() const {
+    return trashSummary_ && trashSummary_->summary.itemCount > 0 && activity_ == Activity::idle && !review_ &&
+           !uninstallReview_ && !isEmptyingTrash_ && !isPuttingBack_ && !isUpdatingScan_ &&
+           (!itemSheet_ || !itemSheet_->isMoving);
+}
+
+void AppModel::emptyTrash() {
+    if (!canEmptyTrash()) return;
+    setIsEmptyingTrash(true);
+    const bool needsAdministrator =
+        privilegedHelper_ && helperState_.status == Status::enabled && trashSummary_->administratorItems > 0;
+    onMain(this, [this, needsAdministrator] {
+        runEmptyTrash(needsAdministrator, environment_.places, environment_.journalSource);
+    });
+}
+
+void AppModel::runEmptyTrash(bool needsAdministrator, const AppPlaces& places, const std::string& source, Done done) {
+    auto empty = [this, places, source, done](bool withAdministrator) {
+        auto folders = places.trashFolders();
+        const auto home = places.context.home();
+        cleanup::CleanupJournal journal{(places.supportFolder / "Cleanups").string()};
+        std::shared_ptr<cleanup::AdministratorTrash> administrator;
+        if (withAdministrator && privilegedHelper_ && helperState_.status == Status::enabled)
+            administrator = std::make_shared<helper_client::HelperClient>(privilegedHelper_->client);
+        auto clock = environment_.clock;
+        const bool isFixture = places.fixtureRoot.has_value();
+        inBackground(
+            this,
+            [folders, home, journal, source, administrator, clock, isFixture] {
+                // A fixture's Trash is not among the user's own Trash folders: accept it as given.
+                if (isFixture)
+                    return cleanup::UserTrash::emptyAmong(folders, folders, home, journal, source, administrator.get(),
+                                                          *clock);
+                return cleanup::UserTrash::empty(folders, home, journal, source, administrator.get(), *clock);
+            },
+            [this, folders, done](cleanup::UserTrash::EmptyResult result) {
+                auto& services = cleanupServices();
+                services.cleanupLog.info("Emptied the Trash: {} items, {} left", result.removedCount,
+                                         result.failedPaths.size());
+                setEmptyTrashResult(result);
+                if (environment_.announce)
+                    environment_.announce("Emptied the Trash: " + countedNoun(result.removedCount, "item", "items") +
+                                          ".");
+                if (environment_.usageStatisticsOn && environment_.usageStatisticsOn() && environment_.sendUsageEvent)
+                    environment_.sendUsageEvent(
+                        "trash_emptied",
+                        support::json::Json{{"removed", result.removedCount}, {"failed", result.failedPaths.size()}});
+                auto finish = [this, done] {
+                    refreshSpaceReport([this, done] {
+                        startTrashSummaryRefresh();
+                        reloadCleanupHistory();
+                        setIsEmptyingTrash(false);
+                        run(done);
+                    });
+                };
+                if (!document_) {
+                    finish();
+                    return;
+                }
+                std::unordered_set<std::string> failed(result.failedPaths.begin(), result.failedPaths.end());
+                editScan(
+                    [folders, failed](const ScanDocument& document) {
+                        const auto& tree = document.scan.tree;
+                        node_model::NodeRelocations relocations;
+                        for (const auto& folder : folders) {
+                            // A desktop Trash keeps its items in "files" and their records in "info".
+                            auto files = tree.nodeAtPath(support::appendingPathComponent(folder, "files"));
+                            auto info = tree.nodeAtPath(support::appendingPathComponent(folder, "info"));
+                            auto items = files ? files : tree.nodeAtPath(folder);
+                            if (!items) continue;
+                            for (auto child : tree.children(*items)) {
+                                if (failed.count(tree.path(child))) continue;
+                                relocations[child] = node_model::NodeRelocation::remove();
+                                if (!files || !info) continue;
+                                auto record = tree.nodeAtPath(support::appendingPathComponent(
+                                    tree.path(*info), std::string(tree.nameBytes(child)) + ".trashinfo"));
+                                if (record) relocations[*record] = node_model::NodeRelocation::remove();
+                            }
+                        }
+                        return relocations;
+                    },
+                    finish);
+            });
+    };
+    if (!needsAdministrator) {
+        empty(false);
+        return;
+    }
+    authorizeAdministrator(std::nullopt, [this, empty, done](bool granted) {
+        if (!granted) {
+            setIsEmptyingTrash(false);
+            run(done);
+            return;
+        }
+        empty(true);
+    });
+}
+
+void AppModel::reloadCleanupHistory(Done done) {
+    inBackground(
+        this, [folder = journalFolder()] { return HistoryRun::loadAll(folder); },
+        [this, done](std::vector<HistoryRun> runs) {
+            setHistory(std::move(runs));
+            run(done);
+        });
+}
+
+void AppModel::settleInterruptedCleanups(Done done) {
+    const auto folder = journalFolder();
+    auto trashFolders = environment_.places.trashFolders();
+    auto clock = environment_.clock;
+    inBackground(
+        this, [folder, trashFolders, clock] { return cleanup::CleanupRecovery::recover(folder, trashFolders, *clock); },
+        [this, done](cleanup::CleanupRecovery::Outcome outcome) {
+            if (!outcome.isEmpty())
+                cleanupServices().cleanupLog.info(
+                    "Settled interrupted moves: {} found in the Trash, {} never moved, {} not found",
+                    outcome.recovered.size(), outcome.notMoved.size(), outcome.unresolved.size());
+            run(done);
+        });
+}
+
+std::string AppModel::ruleTitle(const std::string& ruleID) const {
+    if (ruleID == "chosen") return "Chosen by you";
+    const rules::RuleCatalog* catalog = nullptr;
+    if (document_) {
+        catalog = &document_->analysis.catalog();
+    } else {
+        // One try per process, shared by every model.
+        static const std::optional<rules::RuleCatalog> bundled = []() -> std::optional<rules::RuleCatalog> {
+            auto loaded = rules::RuleCatalog::loadBundled();
+            if (!loaded) return std::nullopt;
+            return std::move(loaded).value();
+        }();
+        if (bundled) catalog = &*bundled;
+    }
+    if (catalog)
+        if (auto rule = catalog->rule(ruleID)) return rule->title;
+    return ruleID;
+}
+
+}  // namespace app

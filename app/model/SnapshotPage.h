@@ -1,0 +1,74 @@
+#pragma once
+// The snapshot page's state and its texts: the chosen snapshots, what the page is doing, the result
+// it shows after a deletion or a thinning, and the rows of the space report's local snapshots.
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "helper-protocol/HelperMessages.h"
+#include "space-accounting/SpaceReport.h"
+#include "support/Date.h"
+#include "support/Result.h"
+
+namespace app {
+
+/// What the snapshot page is doing.
+struct SnapshotActivity {
+    enum class Kind { deleting, thinning, measuring };
+    Kind kind = Kind::deleting;
+    std::int64_t count = 0;  ///< for `deleting`: the number of snapshots
+    static SnapshotActivity deleting(std::int64_t count) { return {Kind::deleting, count}; }
+    static SnapshotActivity thinning() { return {Kind::thinning, 0}; }
+    static SnapshotActivity measuring() { return {Kind::measuring, 0}; }
+    friend bool operator==(const SnapshotActivity&, const SnapshotActivity&) = default;
+};
+
+struct SnapshotResult {
+    std::string title;
+    std::string message;
+    friend bool operator==(const SnapshotResult&, const SnapshotResult&) = default;
+};
+
+struct SnapshotRow {
+    enum class Maker { timeMachine, macOSUpdate, otherApp };
+    std::string name;
+    std::optional<support::Date> date;
+    Maker maker = Maker::otherApp;
+    bool isPurgeable = false;
+    friend bool operator==(const SnapshotRow&, const SnapshotRow&) = default;
+};
+
+/// The prefix of a Time Machine local snapshot's name.
+inline constexpr std::string_view timeMachineSnapshotPrefix = "com.apple.TimeMachine.";
+
+struct SnapshotPage {
+    std::set<std::string> selection;
+    std::optional<SnapshotActivity> activity;
+    std::optional<SnapshotResult> result;
+    bool showsDeletion = false;
+    bool showsThinning = false;
+
+    /// Exactly 17 bytes: four digits, "-", two digits, "-", two digits, "-", six digits.
+    static bool isSnapshotDate(std::string_view text);
+    /// The date stamp of a Time Machine snapshot's name (the 17 bytes after the prefix), when valid.
+    static std::optional<std::string> dateStamp(std::string_view name);
+    /// The rows of the report's local snapshots, in the report's order; none without a report.
+    static std::vector<SnapshotRow> rows(const std::optional<space_accounting::SpaceReport>& report);
+
+    using DeletionReply = support::Result<helper_protocol::SnapshotDeletionResult, helper_protocol::HelperFailure>;
+    using ThinningReply = support::Result<helper_protocol::ThinningResult, helper_protocol::HelperFailure>;
+    static SnapshotResult deletionMessage(const DeletionReply& reply, std::int64_t freedBytes, bool allPurgeable);
+    static SnapshotResult thinningMessage(const ThinningReply& reply, std::int64_t freedBytes, bool allPurgeable);
+    /// The sentence on how the available space changed.
+    static std::string freedSpaceSentence(std::int64_t freedBytes, bool allPurgeable);
+};
+
+/// "1 <one>" or "<n> <other>".
+std::string countedNoun(std::int64_t count, std::string_view one, std::string_view other);
+
+}  // namespace app
