@@ -107,12 +107,26 @@ struct QuickLookRequest {
     friend bool operator==(const QuickLookRequest&, const QuickLookRequest&) = default;
 };
 
-/// A request for the item sheet of one path.
+/// The record of one move made from the item sheet.
+struct ItemSheetMove {
+    std::string id;                             ///< new for each move
+    std::string name;                           ///< the item's name when the move started
+    std::optional<std::string> runID;           ///< the journal run the move wrote, none when none was journaled
+    std::vector<cleanup::TrashedItem> trashed;  ///< what the run moved to the Trash
+    bool ranCommand = false;                    ///< a tool's cleanup command of the run finished without a problem
+    /// The first skipped item's problem; when nothing was skipped, the first command outcome's.
+    std::optional<cleanup::CleanupProblem> problem;
+    bool isPutBack = false;  ///< the move was put back from the sheet
+    friend bool operator==(const ItemSheetMove&, const ItemSheetMove&) = default;
+};
+
+/// The open item sheet. It follows its item by path (node identifiers change with every scan
+/// update); its decisions are in ItemSheetModel.h.
 struct ItemSheet {
-    std::string id;
-    std::string path;
-    std::optional<std::string> lastMove;
-    bool isMoving = false;
+    std::string id;                         ///< new for each opening; following another node keeps it
+    std::string path;                       ///< the item's absolute path (the file system's bytes)
+    std::optional<ItemSheetMove> lastMove;  ///< none until a move finishes, cleared when one starts
+    bool isMoving = false;                  ///< from the start of a move until its record arrives
     friend bool operator==(const ItemSheet&, const ItemSheet&) = default;
 };
 

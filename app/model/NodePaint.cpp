@@ -175,6 +175,10 @@ std::optional<FileKind> folderKind(std::string_view name) {
     return std::nullopt;
 }
 
+bool isPackageExtension(std::string_view extension) {
+    return packageTable().count(extension) != 0;
+}
+
 std::vector<std::uint8_t> fileKinds(const node_model::NodeTable& table) {
     const std::size_t n = table.count();
     std::vector<std::uint8_t> kinds(n, 0);

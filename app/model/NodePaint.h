@@ -26,4 +26,7 @@ FileKind kindForExtension(std::string_view nameBytes);
 /// case-sensitive), or none.
 std::optional<FileKind> folderKind(std::string_view name);
 
+/// Whether a folder with this extension (case-sensitive, without the dot) is a package.
+bool isPackageExtension(std::string_view extension);
+
 }  // namespace app
