@@ -1,12 +1,8 @@
 #include "app-evidence/DesktopEntry.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
+#include "platform/ReadFile.h"
 #include "support/Unicode.h"
 
 namespace app_evidence {
@@ -21,37 +17,12 @@ std::string_view trimmed(std::string_view text) {
 }  // namespace
 
 std::optional<std::string> readSmallFile(const std::string& path, std::size_t limit) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
-    if (descriptor < 0) return std::nullopt;
-    struct stat info = {};
-    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(descriptor);
-        return std::nullopt;
-    }
-    // Sized by the file's length (a file may still grow or shrink while it is read).
-    std::string bytes;
-    const auto expected = static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 0);
-    bytes.resize(std::min(limit, expected + 1));
-    std::size_t filled = 0;
-    bool failed = false;
-    for (;;) {
-        if (filled == bytes.size()) {
-            if (bytes.size() >= limit) break;
-            bytes.resize(std::min(limit, bytes.size() * 2 + 4096));
-        }
-        const ssize_t count = ::read(descriptor, bytes.data() + filled, bytes.size() - filled);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            failed = true;
-            break;
-        }
-        if (count == 0) break;
-        filled += static_cast<std::size_t>(count);
-    }
-    ::close(descriptor);
-    if (failed) return std::nullopt;
-    bytes.resize(filled);
-    return bytes;
+    auto bytes = platform::readFile(path, {.limit = limit,
+                                           .overflow = platform::ReadOptions::Overflow::truncate,
+                                           .followLinks = false,
+                                           .regularOnly = true});
+    if (!bytes) return std::nullopt;
+    return std::move(*bytes);
 }
 
 std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text) {
@@ -80,8 +51,8 @@ std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text) {
 }
 
 std::optional<DesktopEntry> DesktopEntry::read(const std::string& path) {
-    auto bytes = readSmallFile(path, desktopEntryReadLimit + 1);
-    if (!bytes || bytes->size() > desktopEntryReadLimit) return std::nullopt;
+    auto bytes = platform::readFile(path, {.limit = desktopEntryReadLimit, .followLinks = false, .regularOnly = true});
+    if (!bytes) return std::nullopt;
     return parse(*bytes);
 }
 

@@ -1,16 +1,14 @@
 #include "dev-data/Text.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <memory>
+
+#include "platform/ReadFile.h"
 
 namespace dev_data::text {
 
@@ -190,31 +188,9 @@ int compareNumerically(std::string_view a, std::string_view b) {
 namespace dev_data::files {
 
 std::optional<std::string> readRegularFile(const std::string& path) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return std::nullopt;
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    std::string content;
-    if (status.st_size > 0) content.reserve(static_cast<std::size_t>(status.st_size));
-    char buffer[65536];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (got == 0) break;
-        content.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return content;
+    auto content = platform::readFile(path, {.limit = regularFileReadLimit, .regularOnly = true});
+    if (!content) return std::nullopt;
+    return std::move(*content);
 }
 
 }  // namespace dev_data::files

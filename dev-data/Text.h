@@ -41,8 +41,12 @@ int compareNumerically(std::string_view a, std::string_view b);
 
 namespace dev_data::files {
 
+/// The most bytes readRegularFile reads: the files read here are small records of the tools.
+constexpr std::size_t regularFileReadLimit = 16 << 20;
+
 /// The whole content of the regular file at the path (a final link followed), or none when it
-/// cannot be opened or read or is not a regular file (a folder, a pipe, a device).
+/// cannot be opened or read, is not a regular file (a folder, a pipe, a device) or is longer than
+/// regularFileReadLimit.
 std::optional<std::string> readRegularFile(const std::string& path);
 
 }  // namespace dev_data::files

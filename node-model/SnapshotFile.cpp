@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "node-model/SnapshotFileDetail.h"
+#include "platform/UniqueFd.h"
 
 static_assert(std::endian::native == std::endian::little,
               "the snapshot columns are written and read straight from memory as little-endian arrays");
@@ -37,19 +38,6 @@ T getLE(const std::uint8_t* in) {
     for (std::size_t i = 0; i < sizeof(T); ++i) value |= static_cast<T>(in[i]) << (8 * i);
     return value;
 }
-
-// Closes a descriptor when it goes out of scope.
-struct Descriptor {
-    int fd = -1;
-    explicit Descriptor(int fd_) : fd(fd_) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() { closeNow(); }
-    void closeNow() {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-    }
-};
 
 int liveOpen(const char* path, int flags, mode_t mode) {
     return ::open(path, flags, mode);
@@ -252,18 +240,18 @@ support::Result<void, SnapshotFile::WriteError> writeSnapshot(const DiskScan& sc
     if (!json) return support::unexpected(SnapshotFile::WriteError{std::move(json).error()});
 
     const std::string temporary = path + ".partial-" + std::to_string(::getpid());
-    Descriptor file(system.open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (file.fd < 0) return fail(Error::fileAccess("create", errno));
+    platform::UniqueFd file(system.open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!file.valid()) return fail(Error::fileAccess("create", errno));
 
-    SectionWriter out(system, file.fd);
+    SectionWriter out(system, file.get());
     int error = writeBody(out, scan, *json);
-    if (error == 0 && system.fsync(file.fd) != 0) error = errno;
+    if (error == 0 && system.fsync(file.get()) != 0) error = errno;
     if (error != 0) {
-        file.closeNow();
+        file.reset();
         ::unlink(temporary.c_str());
         return fail(Error::fileAccess("save", error));
     }
-    file.closeNow();
+    file.reset();
     if (system.rename(temporary.c_str(), path.c_str()) != 0) {
         const int renameError = errno;
         ::unlink(temporary.c_str());
@@ -273,9 +261,9 @@ support::Result<void, SnapshotFile::WriteError> writeSnapshot(const DiskScan& sc
     // Make the rename itself durable. If this fails, the target already holds the complete new
     // file (the rename is done and cannot be undone), but a crash could still bring back the old
     // one: the save is reported as failed so that the caller knows it may not last.
-    Descriptor folder(system.open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
-    if (folder.fd < 0) return fail(Error::fileAccess("save", errno));
-    if (system.fsync(folder.fd) != 0) return fail(Error::fileAccess("save", errno));
+    platform::UniqueFd folder(system.open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+    if (!folder.valid()) return fail(Error::fileAccess("save", errno));
+    if (system.fsync(folder.get()) != 0) return fail(Error::fileAccess("save", errno));
     return {};
 }
 
@@ -290,14 +278,14 @@ support::Result<void, SnapshotFile::WriteError> SnapshotFile::write(const DiskSc
 support::Result<DiskScan, SnapshotFile::Error> SnapshotFile::read(const std::string& path) {
     auto fail = [](Error error) { return support::unexpected(std::move(error)); };
 
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.fd < 0) return fail(Error::fileAccess("open", errno));
+    platform::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid()) return fail(Error::fileAccess("open", errno));
     struct stat status {};
-    if (::fstat(file.fd, &status) != 0) return fail(Error::fileAccess("read", errno));
+    if (::fstat(file.get(), &status) != 0) return fail(Error::fileAccess("read", errno));
     const std::uint64_t fileSize = status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
     if (fileSize < headerSize) return fail(Error::notASnapshot());
 
-    SectionReader in(file.fd, fileSize);
+    SectionReader in(file.get(), fileSize);
     std::array<std::uint8_t, headerSize> header{};
     if (!in.read(header.data(), header.size())) return fail(Error::truncated());
     if (std::memcmp(header.data(), magic.data(), magic.size()) != 0) return fail(Error::notASnapshot());
@@ -331,7 +319,7 @@ support::Result<DiskScan, SnapshotFile::Error> SnapshotFile::read(const std::str
         in.column(c.logicalSizes, nodeCount) && in.column(c.freeableSizes, freeable ? nodeCount : 0) &&
         in.column(c.modifiedTimes, nodeCount) && in.column(c.names, namesLength);
     if (!complete) return fail(Error::truncated());
-    file.closeNow();
+    file.reset();
 
     if (auto fault = structuralFault(c)) return fail(Error::corrupt(*fault));
     // An issue must name a node of the table: later readers look its node up without a check.

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "platform/UniqueFd.h"
+
 namespace platform {
 
 bool hasPrivacyGate() {
@@ -12,11 +14,8 @@ bool hasPrivacyGate() {
 }
 
 FolderProbe probeFolder(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::close(fd);
-        return FolderProbe::opened;
-    }
+    const UniqueFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.valid()) return FolderProbe::opened;
     if (errno == EPERM || errno == EACCES) return FolderProbe::refused;
     return FolderProbe::inconclusive;
 }

@@ -1,12 +1,9 @@
 #include "rules/RuleCatalog.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
+#include "platform/ReadFile.h"
 #include "rules-catalog/RulesCatalog.h"
 #include "support/Unicode.h"
 
@@ -16,29 +13,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/// Reads a whole file; a failure carries the system's message.
+/// The most bytes one catalog file may have.
+constexpr std::size_t catalogFileLimit = 64 << 20;
+
+/// Reads a whole catalog file; a failure carries the system's message.
 support::Result<std::string, RuleCatalog::LoadError> readFile(const fs::path& path) {
-    auto failure = [&](int code) {
-        return support::unexpected(
-            RuleCatalog::LoadError{RuleCatalog::LoadError::FileSystem{path.string() + ": " + std::strerror(code)}});
-    };
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return failure(errno);
-    std::string bytes;
-    char buffer[65536];
-    while (true) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int code = errno;
-            ::close(fd);
-            return failure(code);
-        }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
+    auto bytes = platform::readFile(path.string(), {.limit = catalogFileLimit});
+    if (!bytes)
+        return support::unexpected(RuleCatalog::LoadError{
+            RuleCatalog::LoadError::FileSystem{path.string() + ": " + std::strerror(bytes.error().code)}});
+    return std::move(*bytes);
 }
 
 }  // namespace

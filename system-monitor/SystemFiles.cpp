@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/ReadFile.h"
+
 namespace system_monitor::files {
 
 std::string rooted(std::string_view root, std::string_view path) {
@@ -22,26 +24,9 @@ std::string rooted(std::string_view root, std::string_view path) {
 }
 
 std::optional<std::string> readText(const std::string& path, std::size_t limit) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    std::string text;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (count == 0) break;
-        text.append(buffer, static_cast<std::size_t>(count));
-        if (text.size() >= limit) {
-            text.resize(limit);
-            break;
-        }
-    }
-    ::close(fd);
-    return text;
+    auto text = platform::readFile(path, {.limit = limit, .overflow = platform::ReadOptions::Overflow::truncate});
+    if (!text) return std::nullopt;
+    return std::move(*text);
 }
 
 namespace {

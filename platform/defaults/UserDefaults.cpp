@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ReadFile.h"
 #include "platform/UniqueFd.h"
 
 namespace platform {
@@ -16,24 +17,8 @@ namespace {
 
 constexpr std::size_t readLimit = 16 * 1024 * 1024;
 
-std::optional<std::string> readFile(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return std::nullopt;
-    std::string bytes;
-    char buffer[65536];
-    while (bytes.size() <= readLimit) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    if (bytes.size() > readLimit) return std::nullopt;
-    return bytes;
-}
-
 PlistDictionary readDictionary(const std::filesystem::path& path) {
-    auto bytes = readFile(path);
+    auto bytes = readFile(path.string(), {.limit = readLimit, .followLinks = false});
     if (!bytes) return {};
     auto value = parsePropertyList(*bytes);
     if (!value || !value->dictionary()) return {};

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/Logger.h"
+#include "platform/UniqueFd.h"
 
 namespace platform {
 
@@ -94,8 +95,8 @@ public:
         : bus_(std::move(bus)), name_(std::move(name)), handler_(std::move(handler)) {}
 
     bool start() {
-        stop_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (stop_ < 0) return false;
+        stop_.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+        if (!stop_.valid()) return false;
         if (sd_bus_match_signal(bus_.get(), &slot_, nullptr, objectPath, interfaceName, memberName,
                                 &BusObservation::onSignal, this) < 0)
             return false;
@@ -106,11 +107,10 @@ public:
     ~BusObservation() override {
         if (thread_.joinable()) {
             std::uint64_t one = 1;
-            (void)!::write(stop_, &one, sizeof one);
+            (void)!::write(stop_.get(), &one, sizeof one);
             thread_.join();
         }
         if (slot_) sd_bus_slot_unref(slot_);
-        if (stop_ >= 0) ::close(stop_);
     }
 
 private:
@@ -131,7 +131,7 @@ private:
             }
             if (r > 0) continue;
             pollfd fds[2] = {{sd_bus_get_fd(bus_.get()), static_cast<short>(sd_bus_get_events(bus_.get())), 0},
-                             {stop_, POLLIN, 0}};
+                             {stop_.get(), POLLIN, 0}};
             if (::poll(fds, 2, -1) < 0 && errno != EINTR) return;
             if (fds[1].revents & POLLIN) return;
         }
@@ -141,7 +141,7 @@ private:
     std::string name_;
     NoticeCenter::Handler handler_;
     sd_bus_slot* slot_ = nullptr;
-    int stop_ = -1;
+    UniqueFd stop_;
     std::thread thread_;
 };
 

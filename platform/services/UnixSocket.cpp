@@ -18,7 +18,11 @@ namespace platform {
 namespace {
 
 SocketError errorOf(const char* operation, int code = errno) {
-    return SocketError{operation, code, false};
+    return SocketError{{operation, {}, code}, false};
+}
+
+SocketError errorOf(const char* operation, const std::string& path, int code = errno) {
+    return SocketError{{operation, path, code}, false};
 }
 
 bool fillAddress(const std::string& path, sockaddr_un& address) {
@@ -36,52 +40,39 @@ std::string SocketError::description() const {
     return operation + " failed: " + std::strerror(code);
 }
 
-UnixStream::~UnixStream() {
-    if (fd_ >= 0) ::close(fd_);
-}
-UnixStream::UnixStream(UnixStream&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-UnixStream& UnixStream::operator=(UnixStream&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
 support::Result<UnixStream, SocketError> UnixStream::connect(const std::string& path) {
     sockaddr_un address;
-    if (!fillAddress(path, address)) return support::unexpected(errorOf("connect", ENAMETOOLONG));
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return support::unexpected(errorOf("socket"));
-    UnixStream stream(fd);
+    if (!fillAddress(path, address)) return support::unexpected(errorOf("connect", path, ENAMETOOLONG));
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd.valid()) return support::unexpected(errorOf("socket"));
     int rc;
     do {
-        rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        rc = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
     } while (rc != 0 && errno == EINTR);
-    if (rc != 0) return support::unexpected(errorOf("connect"));
-    return stream;
+    if (rc != 0) return support::unexpected(errorOf("connect", path));
+    return UnixStream(std::move(fd));
 }
 
 support::Result<UnixStream, SocketError> UnixStream::connectWithoutWaiting(const std::string& path) {
     sockaddr_un address;
-    if (!fillAddress(path, address)) return support::unexpected(errorOf("connect", ENAMETOOLONG));
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return support::unexpected(errorOf("socket"));
-    UnixStream stream(fd);
+    if (!fillAddress(path, address)) return support::unexpected(errorOf("connect", path, ENAMETOOLONG));
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd.valid()) return support::unexpected(errorOf("socket"));
     int rc;
     do {
-        rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        rc = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
     } while (rc != 0 && errno == EINTR);
-    if (rc != 0) return support::unexpected(errorOf("connect"));
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return support::unexpected(errorOf("fcntl"));
-    return stream;
+    if (rc != 0) return support::unexpected(errorOf("connect", path));
+    int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return support::unexpected(errorOf("fcntl", path));
+    return UnixStream(std::move(fd));
 }
 
 support::Result<PeerCredentials, SocketError> UnixStream::peerCredentials() const {
     ucred credentials{};
     socklen_t length = sizeof credentials;
-    if (::getsockopt(fd_, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+    if (::getsockopt(fd_.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
         return support::unexpected(errorOf("getsockopt"));
     return PeerCredentials{credentials.pid, credentials.uid, credentials.gid};
 }
@@ -92,7 +83,7 @@ int UnixStream::peerProcessDescriptor() const {
 #endif
     int descriptor = -1;
     socklen_t length = sizeof descriptor;
-    if (::getsockopt(fd_, SOL_SOCKET, SO_PEERPIDFD, &descriptor, &length) != 0) return -1;
+    if (::getsockopt(fd_.get(), SOL_SOCKET, SO_PEERPIDFD, &descriptor, &length) != 0) return -1;
     (void)::fcntl(descriptor, F_SETFD, FD_CLOEXEC);
     return descriptor;
 }
@@ -106,7 +97,7 @@ support::Result<void, SocketError> UnixStream::writeAll(std::string_view bytes) 
     const char* cursor = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
-        ssize_t written = ::send(fd_, cursor, left, MSG_NOSIGNAL);
+        ssize_t written = ::send(fd_.get(), cursor, left, MSG_NOSIGNAL);
         if (written < 0) {
             if (errno == EINTR) continue;
             if (errno == EPIPE || errno == ECONNRESET) return support::unexpected(SocketError::closed());
@@ -122,12 +113,12 @@ support::Result<void, SocketError> UnixStream::writeAll(std::string_view bytes, 
     const char* cursor = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
-        ssize_t written = ::send(fd_, cursor, left, MSG_NOSIGNAL | MSG_DONTWAIT);
+        ssize_t written = ::send(fd_.get(), cursor, left, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (written < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
                 if (expired()) return support::unexpected(errorOf("write", ETIMEDOUT));
-                pollfd wait{fd_, POLLOUT, 0};
+                pollfd wait{fd_.get(), POLLOUT, 0};
                 (void)::poll(&wait, 1, 20);
                 continue;
             }
@@ -143,7 +134,7 @@ support::Result<void, SocketError> UnixStream::writeAll(std::string_view bytes, 
 support::Result<void, SocketError> UnixStream::readExactly(void* buffer, std::size_t size) {
     auto* cursor = static_cast<char*>(buffer);
     while (size > 0) {
-        ssize_t got = ::recv(fd_, cursor, size, 0);
+        ssize_t got = ::recv(fd_.get(), cursor, size, 0);
         if (got == 0) return support::unexpected(SocketError::closed());
         if (got < 0) {
             if (errno == EINTR) continue;
@@ -168,31 +159,7 @@ support::Result<void, SocketError> UnixStream::skip(std::uint64_t size) {
 }
 
 void UnixStream::shutdown() noexcept {
-    if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
-}
-
-UnixListener::~UnixListener() {
-    if (fd_ >= 0) ::close(fd_);
-    for (int& end : wake_)
-        if (end >= 0) ::close(end);
-}
-UnixListener::UnixListener(UnixListener&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      wake_{std::exchange(other.wake_[0], -1), std::exchange(other.wake_[1], -1)},
-      adopted_(other.adopted_),
-      path_(std::move(other.path_)) {}
-UnixListener& UnixListener::operator=(UnixListener&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        for (int& end : wake_)
-            if (end >= 0) ::close(end);
-        fd_ = std::exchange(other.fd_, -1);
-        wake_[0] = std::exchange(other.wake_[0], -1);
-        wake_[1] = std::exchange(other.wake_[1], -1);
-        adopted_ = other.adopted_;
-        path_ = std::move(other.path_);
-    }
-    return *this;
+    if (fd_.valid()) ::shutdown(fd_.get(), SHUT_RDWR);
 }
 
 support::Result<UnixListener, SocketError> UnixListener::adopt(int descriptor) {
@@ -213,15 +180,18 @@ support::Result<UnixListener, SocketError> UnixListener::adopt(int descriptor) {
     const int flags = ::fcntl(descriptor, F_GETFD);
     if (flags >= 0) ::fcntl(descriptor, F_SETFD, flags | FD_CLOEXEC);
     UnixListener listener;
-    if (::pipe2(listener.wake_, O_CLOEXEC | O_NONBLOCK) != 0) return support::unexpected(errorOf("pipe"));
-    listener.fd_ = descriptor;
+    int wake[2];
+    if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return support::unexpected(errorOf("pipe"));
+    listener.wakeReader_.reset(wake[0]);
+    listener.wakeWriter_.reset(wake[1]);
+    listener.fd_.reset(descriptor);
     listener.adopted_ = true;
     return listener;
 }
 
 bool UnixListener::hasPendingConnection() const noexcept {
-    if (fd_ < 0) return false;
-    pollfd entry{fd_, POLLIN, 0};
+    if (!fd_.valid()) return false;
+    pollfd entry{fd_.get(), POLLIN, 0};
     return ::poll(&entry, 1, 0) > 0 && (entry.revents & POLLIN) != 0;
 }
 
@@ -239,45 +209,45 @@ std::optional<int> socketActivationDescriptor(const char* listenPid, const char*
 
 support::Result<UnixListener, SocketError> UnixListener::listen(const std::string& path, mode_t mode) {
     sockaddr_un address;
-    if (!fillAddress(path, address)) return support::unexpected(errorOf("bind", ENAMETOOLONG));
+    if (!fillAddress(path, address)) return support::unexpected(errorOf("bind", path, ENAMETOOLONG));
     // The socket's folder must be one only its owner (this user or root) can change: then nobody
     // else can swap the name between the calls below.
     const auto slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     struct stat folderStatus {};
-    if (::stat(folder.c_str(), &folderStatus) != 0) return support::unexpected(errorOf("bind"));
-    if (!S_ISDIR(folderStatus.st_mode)) return support::unexpected(errorOf("bind", ENOTDIR));
+    if (::stat(folder.c_str(), &folderStatus) != 0) return support::unexpected(errorOf("bind", path));
+    if (!S_ISDIR(folderStatus.st_mode)) return support::unexpected(errorOf("bind", path, ENOTDIR));
     if ((folderStatus.st_mode & (S_IWGRP | S_IWOTH)) != 0 ||
         (folderStatus.st_uid != ::geteuid() && folderStatus.st_uid != 0))
-        return support::unexpected(errorOf("bind", EPERM));
+        return support::unexpected(errorOf("bind", path, EPERM));
     struct stat existing {};
     if (::lstat(path.c_str(), &existing) == 0) {
-        if (!S_ISSOCK(existing.st_mode)) return support::unexpected(errorOf("bind", EEXIST));
-        if (::unlink(path.c_str()) != 0) return support::unexpected(errorOf("unlink"));
+        if (!S_ISSOCK(existing.st_mode)) return support::unexpected(errorOf("bind", path, EEXIST));
+        if (::unlink(path.c_str()) != 0) return support::unexpected(errorOf("unlink", path));
     }
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return support::unexpected(errorOf("socket"));
     UnixListener listener;
-    listener.fd_ = fd;
+    listener.fd_.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!listener.fd_.valid()) return support::unexpected(errorOf("socket"));
     listener.path_ = path;
+    const int fd = listener.fd_.get();
     // The mode is set on the socket itself before it gets a name (the file takes it, less the
     // umask); no call changes permissions by path afterwards.
     if (::fchmod(fd, mode) != 0) return support::unexpected(errorOf("fchmod"));
     const mode_t mask = ::umask(0);
     ::umask(mask);
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-        return support::unexpected(errorOf("bind"));
+        return support::unexpected(errorOf("bind", path));
     if ((mode & mask) != 0) {
         // Bits the umask took away are given back through the bound socket file, found again by
         // path in a folder nobody else can change, and checked to be the socket just bound.
         struct stat bound {};
         struct stat own {};
         if (::lstat(path.c_str(), &bound) != 0 || ::fstat(fd, &own) != 0 || !S_ISSOCK(bound.st_mode))
-            return support::unexpected(errorOf("chmod", EPERM));
+            return support::unexpected(errorOf("chmod", path, EPERM));
         if (::fchmodat(AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW) != 0 && ::chmod(path.c_str(), mode) != 0)
-            return support::unexpected(errorOf("chmod"));
+            return support::unexpected(errorOf("chmod", path));
     }
-    if (::listen(fd, 64) != 0) return support::unexpected(errorOf("listen"));
+    if (::listen(fd, 64) != 0) return support::unexpected(errorOf("listen", path));
     return listener;
 }
 
@@ -285,7 +255,7 @@ support::Result<UnixStream, SocketError> UnixListener::accept() {
     for (;;) {
         if (adopted_) {
             // A shared socket is never shut down here: wait for a connection or for shutdown().
-            pollfd entries[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+            pollfd entries[2] = {{fd_.get(), POLLIN, 0}, {wakeReader_.get(), POLLIN, 0}};
             if (::poll(entries, 2, -1) < 0) {
                 if (errno == EINTR) continue;
                 return support::unexpected(errorOf("accept"));
@@ -293,7 +263,7 @@ support::Result<UnixStream, SocketError> UnixListener::accept() {
             if (entries[1].revents != 0) return support::unexpected(errorOf("accept", EINVAL));
             if ((entries[0].revents & POLLIN) == 0) return support::unexpected(errorOf("accept", EINVAL));
         }
-        int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        int fd = ::accept4(fd_.get(), nullptr, nullptr, SOCK_CLOEXEC);
         if (fd >= 0) return UnixStream(fd);
         if (errno == EINTR || errno == ECONNABORTED) continue;
         return support::unexpected(errorOf("accept"));
@@ -302,13 +272,13 @@ support::Result<UnixStream, SocketError> UnixListener::accept() {
 
 void UnixListener::shutdown() noexcept {
     if (adopted_) {
-        if (wake_[1] >= 0) {
+        if (wakeWriter_.valid()) {
             const char byte = 1;
-            [[maybe_unused]] const auto written = ::write(wake_[1], &byte, 1);
+            [[maybe_unused]] const auto written = ::write(wakeWriter_.get(), &byte, 1);
         }
         return;
     }
-    if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+    if (fd_.valid()) ::shutdown(fd_.get(), SHUT_RDWR);
 }
 
 std::string serviceSocketPath(std::string_view serviceName) {

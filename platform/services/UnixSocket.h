@@ -19,20 +19,23 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "platform/SystemError.h"
+#include "platform/UniqueFd.h"
 #include "support/Result.h"
 
 namespace platform {
 
-struct SocketError {
-    std::string operation;  ///< "connect", "read", "write", ... ; empty for the end of the stream
-    int code = 0;           ///< errno of that call, 0 when none
+/// A failed socket call (operation "connect", "read", "write", ...; the socket's path where the call
+/// was about one; its errno), or the end of the stream (no operation, code 0).
+struct SocketError : SystemError {
     bool endOfStream = false;
 
     /// "the connection was closed", or "<operation> failed: <system message>".
     std::string description() const;
 
-    static SocketError closed() { return SocketError{"", 0, true}; }
+    static SocketError closed() { return SocketError{{}, true}; }
     friend bool operator==(const SocketError&, const SocketError&) = default;
 };
 
@@ -50,11 +53,7 @@ class UnixStream {
 public:
     UnixStream() = default;
     explicit UnixStream(int descriptor) noexcept : fd_(descriptor) {}
-    ~UnixStream();
-    UnixStream(UnixStream&& other) noexcept;
-    UnixStream& operator=(UnixStream&& other) noexcept;
-    UnixStream(const UnixStream&) = delete;
-    UnixStream& operator=(const UnixStream&) = delete;
+    explicit UnixStream(UniqueFd descriptor) noexcept : fd_(std::move(descriptor)) {}
 
     /// Connects to the listening socket at path (at most 107 bytes).
     static support::Result<UnixStream, SocketError> connect(const std::string& path);
@@ -62,8 +61,8 @@ public:
     /// at once with code EAGAIN (try again later). The stream it gives blocks as usual.
     static support::Result<UnixStream, SocketError> connectWithoutWaiting(const std::string& path);
 
-    bool isOpen() const noexcept { return fd_ >= 0; }
-    int descriptor() const noexcept { return fd_; }
+    bool isOpen() const noexcept { return fd_.valid(); }
+    int descriptor() const noexcept { return fd_.get(); }
 
     support::Result<PeerCredentials, SocketError> peerCredentials() const;
     /// A descriptor of the peer process itself (SO_PEERPIDFD), which keeps naming that process even
@@ -86,18 +85,11 @@ public:
     void shutdown() noexcept;
 
 private:
-    int fd_ = -1;
+    UniqueFd fd_;
 };
 
 class UnixListener {
 public:
-    UnixListener() = default;
-    ~UnixListener();
-    UnixListener(UnixListener&& other) noexcept;
-    UnixListener& operator=(UnixListener&& other) noexcept;
-    UnixListener(const UnixListener&) = delete;
-    UnixListener& operator=(const UnixListener&) = delete;
-
     /// Removes a stale socket file at path (only a socket, never another kind of file), binds with
     /// the permissions `mode` set on the socket before it is bound, and listens. The socket's folder
     /// must belong to this user or root and be closed to group and others (EPERM otherwise), so
@@ -115,12 +107,13 @@ public:
     void shutdown() noexcept;
     /// Whether a connection waits in the queue right now (never blocks).
     bool hasPendingConnection() const noexcept;
-    int descriptor() const noexcept { return fd_; }
+    int descriptor() const noexcept { return fd_.get(); }
     const std::string& path() const noexcept { return path_; }
 
 private:
-    int fd_ = -1;
-    int wake_[2] = {-1, -1};  ///< shutdown() writes to wake_[1]; accept() watches wake_[0]
+    UniqueFd fd_;
+    UniqueFd wakeReader_;  ///< accept() watches it
+    UniqueFd wakeWriter_;  ///< shutdown() writes to it
     bool adopted_ = false;
     std::string path_;
 };
