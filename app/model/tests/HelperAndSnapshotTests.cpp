@@ -81,7 +81,9 @@ TEST(HelperState, StatusAndSetUp) {
         EXPECT_EQ(m->helperState().setupError.has_value(), c.hasError);
         EXPECT_EQ(each.manager->openSettingsCount(), c.settingsOpened);
         EXPECT_EQ(h.announcements.size(), c.hasError ? 1u : 0u);
-        if (c.hasError) EXPECT_EQ(m->helperState().setupError->find("macOS"), std::string::npos);
+        if (c.hasError) {
+            EXPECT_EQ(m->helperState().setupError->find("macOS"), std::string::npos);
+        }
     }
 }
 
