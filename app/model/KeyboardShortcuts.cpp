@@ -1,0 +1,51 @@
+#include "app/model/KeyboardShortcuts.h"
+
+#include "app/model/Commands.h"
+#include "app/model/SidebarItem.h"
+
+namespace app {
+
+std::string KeyboardShortcutGroup::identifier() const {
+    std::string joined;
+    for (const auto& shortcut : shortcuts) joined += shortcut.keys;
+    return joined;
+}
+
+std::vector<KeyboardShortcutGroup> keyboardShortcutGroups(
+    const std::function<std::string(std::string_view portable)>& nativeText) {
+    const auto keys = [&](Command command) { return nativeText(portableShortcut(command)); };
+    const std::size_t pages = primarySidebarItems().size();
+    std::string pageNames;
+    for (auto page : primarySidebarItems()) {
+        if (!pageNames.empty()) pageNames += ", ";
+        pageNames += title(page);
+    }
+    return {
+        {"On the Map",
+         {{"\u2190 \u2192", "Select the shape beside"},
+          {"\u2193", "Select a shape inside the folder"},
+          {"\u2191", "Select the enclosing folder"},
+          {"Return", "Show the selected folder in the map"},
+          {"Esc", "Go to the enclosing folder"},
+          {"Space", "Preview"}}},
+        {"Moving Around",
+         {{keys(Command::enclosingFolder), "Enclosing folder"},
+          {keys(Command::showInMap), "Show in Map"},
+          {nativeText(pageShortcut(1)) + " \u2013 " + nativeText(pageShortcut(pages)), pageNames},
+          {keys(Command::showAsList), "Show the disk as a list"},
+          {nativeText("Ctrl+F"), "Search names"}}},
+        {"The Selected Item",
+         {{keys(Command::cleanup), "Move to Trash\u2026 (opens the review first)"},
+          {keys(Command::revealInFiles), "Show in Files"},
+          {keys(Command::preview), "Preview"},
+          {keys(Command::showDetails), "Show Details\u2026 (what a click on the map opens)"}}},
+        {"Scanning",
+         {{keys(Command::scanStartupDisk), "Scan the startup disk"},
+          {keys(Command::scanFolder), "Scan a folder"},
+          {keys(Command::rescanSelectedFolder), "Scan the selected folder again"},
+          {keys(Command::stopScan), "Stop the scan"}}},
+        {"Help", {{keys(Command::help), "Help on the website"}, {keys(Command::keyboardShortcuts), "These shortcuts"}}},
+    };
+}
+
+}  // namespace app
