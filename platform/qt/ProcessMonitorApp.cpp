@@ -1,0 +1,127 @@
+#include "platform/qt/ProcessMonitorApp.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace platform {
+
+const std::vector<std::string>& processMonitorEntries() {
+    static const std::vector<std::string> entries{
+        "org.gnome.SystemMonitor.desktop",  "gnome-system-monitor.desktop",
+        "gnome-system-monitor-kde.desktop", "org.kde.plasma-systemmonitor.desktop",
+        "org.kde.ksysguard.desktop",        "xfce4-taskmanager.desktop",
+        "mate-system-monitor.desktop",      "lxtask.desktop",
+    };
+    return entries;
+}
+
+std::vector<std::string> xdgDataFolders() {
+    std::vector<std::string> folders;
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (dataHome && *dataHome == '/') {
+        folders.emplace_back(dataHome);
+    } else if (home && *home) {
+        folders.push_back(std::string(home) + "/.local/share");
+    }
+    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
+    std::string list = dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share";
+    std::stringstream stream(list);
+    for (std::string folder; std::getline(stream, folder, ':');) {
+        if (!folder.empty() && folder.front() == '/') folders.push_back(folder);
+    }
+    return folders;
+}
+
+std::optional<std::vector<std::string>> parseExec(std::string_view exec) {
+    std::vector<std::string> arguments;
+    std::string current;
+    bool inArgument = false;
+    bool quoted = false;
+    for (std::size_t i = 0; i < exec.size(); ++i) {
+        const char c = exec[i];
+        if (quoted) {
+            if (c == '"') {
+                quoted = false;
+            } else if (c == '\\' && i + 1 < exec.size()) {
+                current += exec[++i];
+            } else {
+                current += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+            inArgument = true;
+        } else if (c == ' ' || c == '\t') {
+            if (inArgument) arguments.push_back(std::move(current));
+            current.clear();
+            inArgument = false;
+        } else if (c == '%' && i + 1 < exec.size()) {
+            const char code = exec[++i];
+            if (code == '%') current += '%';
+            inArgument = inArgument || code == '%';
+        } else {
+            current += c;
+            inArgument = true;
+        }
+    }
+    if (quoted) return std::nullopt;
+    if (inArgument) arguments.push_back(std::move(current));
+    return arguments;
+}
+
+std::optional<DesktopApp> parseDesktopEntry(std::string_view text) {
+    bool inEntry = false;
+    std::string type;
+    std::string name;
+    std::string exec;
+    bool hidden = false;
+    std::istringstream lines{std::string(text)};
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line.front() == '#') continue;
+        if (line.front() == '[') {
+            inEntry = line == "[Desktop Entry]";
+            continue;
+        }
+        if (!inEntry) continue;
+        const auto equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        std::string key = line.substr(0, equals);
+        while (!key.empty() && key.back() == ' ') key.pop_back();
+        std::string value = line.substr(equals + 1);
+        while (!value.empty() && value.front() == ' ') value.erase(value.begin());
+        if (key == "Type") type = value;
+        if (key == "Name") name = value;
+        if (key == "Exec") exec = value;
+        if (key == "Hidden" && value == "true") hidden = true;
+    }
+    if (type != "Application" || hidden || name.empty()) return std::nullopt;
+    auto command = parseExec(exec);
+    if (!command || command->empty()) return std::nullopt;
+    return DesktopApp{name, std::move(*command)};
+}
+
+std::optional<DesktopApp> findProcessMonitor(const std::vector<std::string>& dataFolders) {
+    for (const auto& entry : processMonitorEntries()) {
+        for (const auto& folder : dataFolders) {
+            std::ifstream file(folder + "/applications/" + entry);
+            if (!file) continue;
+            std::stringstream text;
+            text << file.rdbuf();
+            if (auto app = parseDesktopEntry(text.str())) return app;
+        }
+    }
+    return std::nullopt;
+}
+
+bool launchDetached(const DesktopApp& app) {
+    if (app.command.empty()) return false;
+    QStringList arguments;
+    for (std::size_t i = 1; i < app.command.size(); ++i) arguments << QString::fromStdString(app.command[i]);
+    return QProcess::startDetached(QString::fromStdString(app.command.front()), arguments);
+}
+
+}  // namespace platform
