@@ -88,8 +88,7 @@ bool ModelCommands::canPerformCleanupCommand(const AppModel&) {
 void ModelCommands::performCleanupCommand(AppModel&) {}  // until the cleanup workflow's command lands
 
 bool ModelCommands::canEmptyTrash(const AppModel& model) {
-    // until the cleanup workflow's canEmptyTrash lands
-    return model.trashSummary() && model.trashSummary()->summary.hasItems() && !model.isEmptyingTrash();
+    return model.canEmptyTrash();
 }
 
 bool ModelCommands::hasCurrentGrowth(const AppModel&) {
