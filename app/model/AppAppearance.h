@@ -1,53 +1,33 @@
 #pragma once
-// The appearance the user chose for the application, stored as "system", "light" or "dark" under
-// "appearance" in the standard user defaults (default `system`).
+// The application's appearance setting and its name: "appearance" in the user defaults holds
+// "system", "light" or "dark"; anything else, or nothing, reads as `system`. The application's
+// name for titles and texts comes from its bundle.
 
-#include <QObject>
 #include <optional>
+#include <string>
 #include <string_view>
 
-#include "platform/Logger.h"
+#include "platform/bundle/BundleInfo.h"
 #include "platform/defaults/UserDefaults.h"
 
 namespace app {
 
-class AppModel;
-
 enum class AppAppearance { system, light, dark };
-
 inline constexpr AppAppearance allAppAppearances[] = {AppAppearance::system, AppAppearance::light, AppAppearance::dark};
 
+/// "system", "light" or "dark".
 std::string_view toString(AppAppearance appearance);
-std::optional<AppAppearance> appAppearanceFromString(std::string_view text);
-/// "Match System", "Light", "Dark".
+/// "Match System", "Light" or "Dark".
 std::string_view title(AppAppearance appearance);
+/// The stored value: "light" and "dark" as named, anything else `system`.
+AppAppearance appearanceFromString(std::optional<std::string_view> text);
+/// The value stored under "appearance".
+AppAppearance storedAppearance(const platform::UserDefaults& defaults);
 
-/// The stored choice; `system` when absent or not one of the three names.
-AppAppearance readAppearance(const platform::UserDefaults& defaults);
-/// Stores the choice; false when it could not be written.
-bool writeAppearance(platform::UserDefaults& defaults, AppAppearance appearance);
-
-/// The live setting the toolbar, the menus and the settings write and the windows apply: one per
-/// model (a child object of it), with its own view of the model's defaults, emitting `changed`
-/// after every write that changes the value.
-class AppearanceSetting final : public QObject {
-    Q_OBJECT
-public:
-    AppearanceSetting(platform::UserDefaults defaults, platform::Logger logger, QObject* parent);
-    /// The model's setting, made on first use.
-    static AppearanceSetting& of(AppModel& model);
-
-    AppAppearance value() const { return value_; }
-    /// Stores the choice (a failure to write is logged) and notifies when it changed.
-    void set(AppAppearance appearance);
-
-Q_SIGNALS:
-    void changed();
-
-private:
-    platform::UserDefaults defaults_;
-    platform::Logger logger_;
-    AppAppearance value_;
-};
+/// "CFBundleDisplayName" when it is text, else "CFBundleName" when it is text, else empty; read
+/// afresh on every call.
+std::string appDisplayName(const platform::BundleInfo& bundle);
+/// The same for the running program's bundle.
+std::string appDisplayName();
 
 }  // namespace app

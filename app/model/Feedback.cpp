@@ -3,6 +3,7 @@
 #include <QSysInfo>
 #include <QUrl>
 
+#include "app/model/AppAppearance.h"
 #include "platform/machine/MachineFacts.h"
 
 namespace app {
@@ -31,11 +32,6 @@ std::string Feedback::supportAddress(const platform::BundleInfo& bundle) {
     return bundle.string("SupportEmail").value_or("");
 }
 
-std::string Feedback::displayName(const platform::BundleInfo& bundle) {
-    if (auto name = bundle.string("CFBundleDisplayName")) return *name;
-    return bundle.string("CFBundleName").value_or("");
-}
-
 std::optional<std::string> Feedback::siteAddress(const platform::BundleInfo& bundle) {
     const auto site = bundle.string("SiteURL");
     if (!site || !helpPageURL(*site)) return std::nullopt;
@@ -46,7 +42,7 @@ Feedback::Facts Feedback::Facts::from(const platform::BundleInfo& bundle, std::s
                                       std::optional<std::string> model, std::optional<std::string> processor,
                                       FullDiskAccessStatus access) {
     Facts facts;
-    facts.app = displayName(bundle);
+    facts.app = appDisplayName(bundle);
     facts.version = bundle.string("CFBundleShortVersionString").value_or("");
     facts.build = bundle.string("CFBundleVersion").value_or("");
     facts.isBeta = bundle.string("UpdateChannel") == "beta";

@@ -41,8 +41,6 @@ struct Feedback {
 
     /// "SupportEmail" of the bundle when it is text, else empty.
     static std::string supportAddress(const platform::BundleInfo& bundle);
-    /// "CFBundleDisplayName", else "CFBundleName", else empty.
-    static std::string displayName(const platform::BundleInfo& bundle);
     /// "SiteURL" when it is an https address with a host; none otherwise.
     static std::optional<std::string> siteAddress(const platform::BundleInfo& bundle);
 };

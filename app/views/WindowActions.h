@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "app/model/AppAppearance.h"
+
 namespace app {
 
 struct WindowActions {
@@ -22,6 +24,11 @@ struct WindowActions {
     /// Asks for a folder and scans it.
     std::function<void()> chooseFolder;
     std::function<void()> quit;
+    /// Whether the main window is the focused window (no other window in front).
+    std::function<bool()> isMainWindow;
+    /// The stored appearance setting, and storing and applying a new one.
+    std::function<AppAppearance()> appearance;
+    std::function<void(AppAppearance)> setAppearance;
 };
 
 }  // namespace app

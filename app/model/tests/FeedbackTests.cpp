@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "app/model/AppAppearance.h"
 #include "app/model/Feedback.h"
 #include "support/testing/TempFolder.h"
 
@@ -57,7 +58,7 @@ TEST(Feedback, MailBody) {
     EXPECT_EQ(bare.app, "");
     EXPECT_NE(bare.mailBody().find("\u2014\n  ()\n"), std::string::npos);
     EXPECT_NE(bare.mailBody().find("\nComputer: , CPU\n"), std::string::npos);
-    EXPECT_EQ(Feedback::displayName(bundle("<key>CFBundleDisplayName</key><string>Shown</string>" + versions)),
+    EXPECT_EQ(appDisplayName(bundle("<key>CFBundleDisplayName</key><string>Shown</string>" + versions)),
               "Shown");
 }
 

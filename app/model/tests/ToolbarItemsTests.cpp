@@ -97,23 +97,11 @@ TEST(ToolbarItems, ColorByChoices) {
 }
 
 TEST(ToolbarItems, AppearanceToggleAndInspector) {
-    testing::WindowModelHarness harness;
-    auto model = harness.model();
-    auto& setting = AppearanceSetting::of(*model);
-    EXPECT_EQ(&setting, &AppearanceSetting::of(*model));
-    EXPECT_EQ(setting.value(), AppAppearance::system);
-    QSignalSpy changed(&setting, &AppearanceSetting::changed);
-
-    // The system is dark: the toggle offers light, and stores it; then it offers dark.
-    auto toggle = app::appearanceToggle(true);
-    EXPECT_EQ(toggle, (AppearanceToggleState{"Light Appearance", "sun.max", "Switch to the light appearance",
-                                             AppAppearance::light}));
-    setting.set(toggle.stores);
-    EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(harness.defaults().stringValue("appearance"), "light");
-    EXPECT_EQ(app::appearanceToggle(false).title, "Dark Appearance");
-    setting.set(AppAppearance::light);
-    EXPECT_EQ(changed.count(), 1);
+    // In dark the toggle offers light and stores it; otherwise it offers dark. It never stores system.
+    EXPECT_EQ(app::appearanceToggle(true), (AppearanceToggleState{"Light Appearance", "sun.max",
+                                                                  "Switch to the light appearance", AppAppearance::light}));
+    EXPECT_EQ(app::appearanceToggle(false), (AppearanceToggleState{"Dark Appearance", "moon",
+                                                                   "Switch to the dark appearance", AppAppearance::dark}));
 
     EXPECT_EQ(inspectorHelp(true), "Hide the inspector");
     EXPECT_EQ(inspectorHelp(false), "Show the inspector");
