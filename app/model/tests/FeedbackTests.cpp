@@ -58,8 +58,7 @@ TEST(Feedback, MailBody) {
     EXPECT_EQ(bare.app, "");
     EXPECT_NE(bare.mailBody().find("\u2014\n  ()\n"), std::string::npos);
     EXPECT_NE(bare.mailBody().find("\nComputer: , CPU\n"), std::string::npos);
-    EXPECT_EQ(appDisplayName(bundle("<key>CFBundleDisplayName</key><string>Shown</string>" + versions)),
-              "Shown");
+    EXPECT_EQ(appDisplayName(bundle("<key>CFBundleDisplayName</key><string>Shown</string>" + versions)), "Shown");
 }
 
 TEST(Feedback, MailURL) {

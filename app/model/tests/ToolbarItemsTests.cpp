@@ -98,10 +98,11 @@ TEST(ToolbarItems, ColorByChoices) {
 
 TEST(ToolbarItems, AppearanceToggleAndInspector) {
     // In dark the toggle offers light and stores it; otherwise it offers dark. It never stores system.
-    EXPECT_EQ(app::appearanceToggle(true), (AppearanceToggleState{"Light Appearance", "sun.max",
-                                                                  "Switch to the light appearance", AppAppearance::light}));
-    EXPECT_EQ(app::appearanceToggle(false), (AppearanceToggleState{"Dark Appearance", "moon",
-                                                                   "Switch to the dark appearance", AppAppearance::dark}));
+    EXPECT_EQ(
+        app::appearanceToggle(true),
+        (AppearanceToggleState{"Light Appearance", "sun.max", "Switch to the light appearance", AppAppearance::light}));
+    EXPECT_EQ(app::appearanceToggle(false),
+              (AppearanceToggleState{"Dark Appearance", "moon", "Switch to the dark appearance", AppAppearance::dark}));
 
     EXPECT_EQ(inspectorHelp(true), "Hide the inspector");
     EXPECT_EQ(inspectorHelp(false), "Show the inspector");
