@@ -1,0 +1,245 @@
+// The inspector column on a real scan of a small folder laid out like a user's home, with the
+// catalog the program ships, under the offscreen platform.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "app/model/AppModel.h"
+#include "app/views/InspectorCards.h"
+#include "app/views/InspectorView.h"
+#include "scanner/DiskScanner.h"
+#include "support/testing/TempFolder.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+using support::testing::TempFolder;
+
+void writeFile(const fs::path& path, std::size_t bytes, const std::string& text = {}) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << text << std::string(bytes, 'x');
+}
+
+TempFolder* places = nullptr;
+
+/// Now: the files just written are new, so no rule for old temporary files covers the scan.
+support::Date now() {
+    return support::Date::fromUnix(
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
+}  // HOME, XDG folders and the scanned home
+
+class InspectorViewTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const fs::path home = places->path() + "/home";
+        writeFile(home / "Library/Caches/com.example.Notes/blob", 100'000);
+        writeFile(home / "Library/Application Support/org.example.Tool/data", 20'000);
+        writeFile(home / "Projects/site/node_modules/left-pad/index.js", 40'000);
+        writeFile(home / "Projects/site/package.json", 100);
+        writeFile(home / "Documents/Report.pdf", 10'000);
+        auto scanned = scanner::DiskScanner::scan(home.string(), scanner::ScanOptions{});
+        ASSERT_TRUE(scanned) << scanned.error().message();
+        auto catalog = rules::RuleCatalog::loadBundled();
+        ASSERT_TRUE(catalog) << catalog.error().description();
+        rules::RuleMatcher matcher(std::move(catalog).value(), rules::PathContext("/", home.string()),
+                                   rules::Denylist::builtIn(), now());
+        matcher_ = new rules::RuleMatcher(matcher);
+        scan_ = new node_model::DiskScan(std::move(scanned).value());
+    }
+    static void TearDownTestSuite() {
+        delete matcher_;
+        delete scan_;
+    }
+
+    std::shared_ptr<const ScanDocument> document(std::int64_t revision) const {
+        return std::make_shared<const ScanDocument>(ScanDocument::make(*scan_, *matcher_, revision, now()));
+    }
+
+    std::unique_ptr<AppModel> makeModel() {
+        AppModelEnvironment environment;
+        environment.mainExecutor = main;
+        environment.backgroundExecutor = background;
+        environment.clock = std::make_shared<support::ManualClock>(support::Date{0});
+        environment.places = AppPlaces::make(std::string("org.example.Pardle"), processEnvironment, {});
+        // The fake last-opened layer: every file was opened, and the test sees which paths it was asked.
+        environment.lastOpened = [this](const std::string& path) -> std::optional<support::Date> {
+            asked.push_back(path);
+            return support::Date::fromUnix(1.7e9);
+        };
+        return std::make_unique<AppModel>(SnapshotStore{folder.path() + "/Scans"},
+                                          *platform::UserDefaults::suite("org.example.Pardle", folder.path()),
+                                          std::nullopt, std::move(environment));
+    }
+
+    NodeID at(const ScanDocument& document, const std::string& relative) const {
+        auto node = document.scan.tree.nodeAtPath(places->path() + "/home" + (relative.empty() ? "" : "/" + relative));
+        EXPECT_TRUE(node) << relative;
+        return node.value_or(NodeID::root);
+    }
+
+    static void settle() { QCoreApplication::processEvents(); }
+
+    static QPushButton* button(QWidget& view, const QString& title) {
+        for (auto* candidate : view.findChildren<QPushButton*>())
+            if (candidate->text() == title) return candidate;
+        return nullptr;
+    }
+
+    TempFolder folder{"pardle-h35-inspector-model"};
+    std::shared_ptr<support::ManualExecutor> main = std::make_shared<support::ManualExecutor>();
+    std::shared_ptr<support::ManualExecutor> background = std::make_shared<support::ManualExecutor>();
+    std::vector<std::string> asked;
+    static rules::RuleMatcher* matcher_;
+    static node_model::DiskScan* scan_;
+};
+
+rules::RuleMatcher* InspectorViewTest::matcher_ = nullptr;
+node_model::DiskScan* InspectorViewTest::scan_ = nullptr;
+
+TEST_F(InspectorViewTest, AnotherSelectionNeverShowsTheOldEvidence) {
+    auto model = makeModel();
+    const auto doc = document(1);
+    model->setDocument(doc);
+    InspectorView view(*model);
+    view.resize(320, 700);
+
+    const NodeID first = at(*doc, "Documents/Report.pdf");
+    const NodeID second = at(*doc, "Projects");
+    model->setSelection(first);
+    settle();
+    ASSERT_EQ(view.content().kind, InspectorContent::Kind::node);
+    EXPECT_EQ(background->pendingCount(), 1u);  // the first load waits
+    model->setSelection(second);
+    settle();
+    EXPECT_EQ(view.content().card, (NodeCardID{1, second}));
+
+    // The first load runs now, stopped: it asks nothing, and what it hands to the GUI thread is dropped.
+    ASSERT_TRUE(background->runOne());
+    EXPECT_TRUE(asked.empty());
+    main->runAll();
+    EXPECT_FALSE(view.evidence());
+    EXPECT_EQ(view.card().find(CardRow::Kind::labeled, "Last opened"), nullptr);
+    EXPECT_TRUE(view.card().find(CardRow::Kind::labeled, "Modified")->busy);
+    EXPECT_NE(view.findChild<QProgressBar*>(), nullptr);
+
+    // The second one is applied.
+    ASSERT_TRUE(background->runOne());
+    main->runAll();
+    ASSERT_TRUE(view.evidence());
+    EXPECT_EQ(asked, std::vector<std::string>{places->path() + "/home/Projects"});
+    EXPECT_NE(view.card().find(CardRow::Kind::labeled, "Last opened"), nullptr);
+    EXPECT_EQ(view.findChild<QProgressBar*>(), nullptr);
+    // Items explained inside the folder arrive with it.
+    EXPECT_THAT(view.card().lines(), ::testing::Contains(::testing::StartsWith("[Explained inside]")));
+
+    // Redraws keep the evidence; a new revision of the same node loads again.
+    model->setSizeMode(node_model::SizeMode::logical);
+    settle();
+    EXPECT_TRUE(view.evidence());
+    model->setDocument(document(2));
+    settle();
+    EXPECT_FALSE(view.evidence());
+    EXPECT_EQ(background->pendingCount(), 1u);
+}
+
+TEST_F(InspectorViewTest, ButtonsCallTheModel) {
+    auto model = makeModel();
+    const auto doc = document(1);
+    model->setDocument(doc);
+    model->setSection(SidebarItem::systemData);
+    model->setSearchText("left");
+    InspectorView view(*model);
+    view.resize(320, 900);
+    view.show();
+
+    const NodeID report = at(*doc, "Documents/Report.pdf");
+    model->setSelection(report);
+    settle();
+    auto* show = button(view, "Show in Overview");
+    ASSERT_NE(show, nullptr);
+    QTest::mouseClick(show, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(model->section(), SidebarItem::overview);
+    EXPECT_EQ(model->searchText(), "");
+    EXPECT_EQ(model->selection(), report);
+    EXPECT_EQ(button(view, "Show in Overview"), nullptr);  // gone on the map page
+
+    // The root: the scan summary's rows lead to the pages.
+    model->setSelection(NodeID::root);
+    settle();
+    NavigationRowButton* developer = nullptr;
+    for (auto* row : view.findChildren<NavigationRowButton*>())
+        if (row->text() == "Developer Data") developer = row;
+    ASSERT_NE(developer, nullptr);
+    EXPECT_EQ(developer->accessibleName(), "Developer Data");  // the chevron is not read
+    QTest::mouseClick(developer, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(model->section(), SidebarItem::developerData);
+
+    // The title is a heading; the path line keeps the whole path as its tooltip.
+    auto* title = view.findChild<QLabel*>("cardTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(title)->role(), QAccessible::Heading);
+    auto* path = view.findChild<QLabel*>("cardPath");
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->toolTip(), "~");
+}
+
+TEST_F(InspectorViewTest, OwnerFromTheDesktopEntries) {
+    auto model = makeModel();
+    const auto doc = document(1);
+    model->setDocument(doc);
+    InspectorView view(*model);
+    model->setSelection(at(*doc, "Library/Application Support/org.example.Tool"));
+    settle();
+    EXPECT_EQ(view.card().find(CardRow::Kind::labeled, "Owner")->describe(), "Owner: Example Tool | Installed");
+    model->setSelection(at(*doc, "Library/Caches/com.example.Notes"));
+    settle();
+    const auto lines = view.card().lines();
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), "[Evidence] Owner: com.example.Notes | Not installed on this computer"),
+        lines.end());
+
+    // No document: the empty state; a hub page with two rows selected: the summary.
+    model->setDocument(nullptr);
+    settle();
+    EXPECT_EQ(view.content().kind, InspectorContent::Kind::empty);
+    model->setSection(SidebarItem::caches);
+    model->setHubSelection({{SidebarItem::caches, {"a", "b"}}});
+    settle();
+    EXPECT_EQ(view.content().kind, InspectorContent::Kind::summary);
+    EXPECT_EQ(view.card().lines().front(), "[checklist] 2 Rows Selected (headline)");
+}
+
+}  // namespace
+}  // namespace app
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    app::places = new support::testing::TempFolder("pardle-h35-inspector");
+    const std::string root = app::places->path();
+    ::setenv("HOME", (root + "/user").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (root + "/user/.local/share").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (root + "/user/.config").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (root + "/user/.cache").c_str(), 1);
+    ::setenv("XDG_DATA_DIRS", (root + "/share").c_str(), 1);
+    app::writeFile(root + "/share/applications/org.example.Tool.desktop", 0,
+                   "[Desktop Entry]\nType=Application\nName=Example Tool\nExec=/bin/true\n");
+    app::writeFile(root + "/share/applications/broken.desktop", 0, "\xff\xfe not an entry");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const int result = RUN_ALL_TESTS();
+    delete app::places;
+    return result;
+}
