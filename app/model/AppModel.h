@@ -26,12 +26,14 @@
 #include <string>
 #include <vector>
 
+#include "app/model/AppAppearance.h"
 #include "app/model/AppPlaces.h"
 #include "app/model/ModelTypes.h"
 #include "app/model/NodeDetails.h"
 #include "app/model/PrivilegedHelper.h"
 #include "app/model/ScanDocument.h"
 #include "app/model/SnapshotStore.h"
+#include "app/model/UndoManager.h"
 #include "platform/Logger.h"
 #include "platform/defaults/UserDefaults.h"
 #include "space-accounting/SpaceReport.h"
@@ -749,6 +751,14 @@ private:
 
 public:
     // ---- the main window's commands ----
+
+    /// The main window's undo manager, with which the cleanup and uninstall runs register their
+    /// undo actions; the window hands it over each time it is shown.
+    std::weak_ptr<UndoManager> windowUndoManager;
+    /// The stored "appearance" setting.
+    AppAppearance appearance() const;
+    /// Stores the "appearance" setting (a failure to write is logged).
+    void setAppearance(AppAppearance value);
 
 Q_SIGNALS:
     /// Around every notifying assignment or change in place.

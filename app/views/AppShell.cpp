@@ -1,0 +1,77 @@
+#include "app/views/AppShell.h"
+
+#include <QApplication>
+#include <QMetaObject>
+#include <QTimer>
+
+#include "app/model/CrashSetup.h"
+#include "app/model/MainThreadWatchdog.h"
+#include "app/views/Appearance.h"
+#include "app/views/MainWindow.h"
+#include "app/views/ViewFactories.h"
+
+namespace app {
+
+AppShell::AppShell(AppModel& model, Announcer& announcer, QObject* parent)
+    : QObject(parent), model_(model), announcer_(announcer) {
+    windows_.add("main", QString::fromStdString(appDisplayName()), QSize(1280, 820), [this]() -> QWidget* {
+        auto* window = new MainWindow(model_, actions());
+        connect(&announcer_, &Announcer::announced, window, &MainWindow::showAnnouncement);
+        if (!launched_) {
+            launched_ = true;
+            QTimer::singleShot(0, this, [this] {
+                if (onMainWindowShown) onMainWindowShown();
+            });
+        }
+        return window;
+    });
+    windows_.add("cleanup-history", QStringLiteral("Cleanup History"), QSize(820, 520), [this]() -> QWidget* {
+        return makeOrPlaceholder(viewFactories().cleanupHistoryWindow, model_, QStringLiteral("Cleanup History"),
+                                 nullptr);
+    });
+    windows_.add("keyboard-shortcuts", QStringLiteral("Keyboard Shortcuts"), QSize(500, 640), []() -> QWidget* {
+        if (auto& make = viewFactories().keyboardShortcutsWindow)
+            if (QWidget* window = make(nullptr)) return window;
+        return makePlaceholder(QStringLiteral("Keyboard Shortcuts"), nullptr);
+    });
+    windows_.add("settings", QStringLiteral("Settings"), QSize(600, 460), [this]() -> QWidget* {
+        return makeOrPlaceholder(viewFactories().settingsWindow, model_, QStringLiteral("Settings"), nullptr);
+    });
+}
+
+AppShell::~AppShell() = default;
+
+MainWindow* AppShell::mainWindow() const {
+    return qobject_cast<MainWindow*>(windows_.window("main"));
+}
+
+MainWindow* AppShell::openMainWindow() {
+    return qobject_cast<MainWindow*>(windows_.open("main"));
+}
+
+WindowActions AppShell::actions() {
+    WindowActions actions;
+    actions.openWindow = [this](std::string id) { windows_.open(id); };
+    actions.openSettings = [this] { windows_.open("settings"); };
+    actions.chooseFolder = [this] { model_.setShowsFolderPicker(true); };
+    actions.quit = [] { QApplication::closeAllWindows(); };
+    actions.appearance = [this] { return model_.appearance(); };
+    actions.setAppearance = [this](AppAppearance appearance) {
+        const AppAppearance previous = model_.appearance();
+        model_.setAppearance(appearance);
+        if (appearance != previous || appearance != appliedAppearance()) applyAppearance(appearance);
+    };
+    return actions;
+}
+
+void AppShell::startServices() {
+    startCrashReporting();
+    applyAppearance(model_.appearance());
+    auto* application = QCoreApplication::instance();
+    MainThreadWatchdog::start(model_.defaults(), model_.environment().bundleIdentifier.value_or("orlanic"),
+                              [application](std::function<void()> call) {
+                                  QMetaObject::invokeMethod(application, std::move(call), Qt::QueuedConnection);
+                              });
+}
+
+}  // namespace app

@@ -1,0 +1,48 @@
+#pragma once
+// The application around its model: the three windows ("main", "cleanup-history",
+// "keyboard-shortcuts") and the settings window, each open at most once, the commands they share,
+// the announcements, and the services started once the application has launched.
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+#include "app/model/AppModel.h"
+#include "app/views/Announcer.h"
+#include "app/views/WindowActions.h"
+#include "app/views/WindowRegistry.h"
+
+namespace app {
+
+class MainWindow;
+
+class AppShell final : public QObject {
+    Q_OBJECT
+
+public:
+    AppShell(AppModel& model, Announcer& announcer, QObject* parent = nullptr);
+    ~AppShell() override;
+
+    WindowRegistry& windows() { return windows_; }
+    /// The open main window, or nullptr.
+    MainWindow* mainWindow() const;
+    /// Opens (or raises) the main window.
+    MainWindow* openMainWindow();
+    /// The actions every window's toolbar and menus get.
+    WindowActions actions();
+
+    /// Starts crash reporting, applies the saved appearance and starts the watchdog when the
+    /// defaults ask for it; the program runs it once the event loop runs.
+    void startServices();
+
+    /// Runs once the main window has been shown for the first time (the model's launch).
+    std::function<void()> onMainWindowShown;
+
+private:
+    AppModel& model_;
+    Announcer& announcer_;
+    WindowRegistry windows_;
+    bool launched_ = false;
+};
+
+}  // namespace app

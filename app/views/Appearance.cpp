@@ -1,0 +1,98 @@
+#include "app/views/Appearance.h"
+
+#include <QApplication>
+#include <QStyle>
+#include <QStyleFactory>
+#include <cmath>
+#include <optional>
+
+namespace app {
+namespace {
+
+struct Platform {
+    QString styleName;
+    QPalette palette;
+};
+
+std::optional<Platform>& platformLook() {
+    static std::optional<Platform> look;
+    return look;
+}
+
+AppAppearance& applied() {
+    static AppAppearance value = AppAppearance::system;
+    return value;
+}
+
+}  // namespace
+
+QPalette lightPalette() {
+    QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+    QPalette palette = fusion ? fusion->standardPalette() : QPalette();
+    delete fusion;
+    return palette;
+}
+
+QPalette darkPalette() {
+    QPalette p;
+    const QColor window(0x2b, 0x2b, 0x2e), base(0x1e, 0x1e, 0x20), text(0xea, 0xea, 0xec);
+    const QColor disabledText(0x80, 0x80, 0x84), highlight(0x2f, 0x6f, 0xd6);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, QColor(0x26, 0x26, 0x29));
+    p.setColor(QPalette::ToolTipBase, QColor(0x3a, 0x3a, 0x3e));
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, disabledText);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3e));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::white);
+    p.setColor(QPalette::Light, QColor(0x4a, 0x4a, 0x4e));
+    p.setColor(QPalette::Midlight, QColor(0x40, 0x40, 0x44));
+    p.setColor(QPalette::Mid, QColor(0x30, 0x30, 0x33));
+    p.setColor(QPalette::Dark, QColor(0x18, 0x18, 0x1a));
+    p.setColor(QPalette::Shadow, Qt::black);
+    p.setColor(QPalette::Highlight, highlight);
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, QColor(0x5a, 0x9c, 0xf8));
+    p.setColor(QPalette::LinkVisited, QColor(0xa8, 0x7c, 0xf0));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, disabledText);
+    return p;
+}
+
+bool isDark(const QPalette& palette) {
+    const QColor c = palette.color(QPalette::Window);
+    const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    const double luminance =
+        0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    // 0.18 is the luminance of the perceptual middle grey (lightness 50).
+    return luminance < 0.18;
+}
+
+void applyAppearance(AppAppearance appearance) {
+    auto& look = platformLook();
+    if (!look) look = Platform{QApplication::style()->name(), QApplication::palette()};
+    applied() = appearance;
+    switch (appearance) {
+        case AppAppearance::system:
+            QApplication::setStyle(look->styleName);
+            QApplication::setPalette(look->palette);
+            return;
+        case AppAppearance::light:
+            QApplication::setStyle(QStringLiteral("Fusion"));
+            QApplication::setPalette(lightPalette());
+            return;
+        case AppAppearance::dark:
+            QApplication::setStyle(QStringLiteral("Fusion"));
+            QApplication::setPalette(darkPalette());
+            return;
+    }
+}
+
+AppAppearance appliedAppearance() {
+    return applied();
+}
+
+}  // namespace app

@@ -1,0 +1,23 @@
+#pragma once
+// Applies the appearance setting to the application: `system` keeps the platform's own style and
+// palette; `light` and `dark` draw with the Fusion style and a light or dark palette.
+
+#include <QPalette>
+
+#include "app/model/AppAppearance.h"
+
+namespace app {
+
+/// Sets the application's style and palette for the appearance; the first call remembers the
+/// platform's own, which `system` restores.
+void applyAppearance(AppAppearance appearance);
+/// The appearance last applied (`system` before any).
+AppAppearance appliedAppearance();
+/// Whether a palette draws dark: its window colour is darker than the perceptual middle grey
+/// (relative luminance below 0.18).
+bool isDark(const QPalette& palette);
+/// The palettes the light and dark appearances draw with.
+QPalette lightPalette();
+QPalette darkPalette();
+
+}  // namespace app

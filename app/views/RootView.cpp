@@ -1,0 +1,344 @@
+#include "app/views/RootView.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/model/RunMode.h"
+#include "app/views/MapPage.h"
+#if __has_include("app/views/SidebarView.h")
+#include "app/views/SidebarView.h"
+#define PARDLE_HAS_SIDEBAR_VIEW 1
+#endif
+
+namespace app {
+namespace {
+
+constexpr int sidebarMinimum = 250, sidebarMaximum = 360;
+constexpr int inspectorMinimum = 280, inspectorIdeal = 400, inspectorMaximum = 640;
+
+bool isPresented(const AppModel& model, SheetKind kind) {
+    switch (kind) {
+        case SheetKind::onboarding:
+            return model.showsOnboarding();
+        case SheetKind::accessIssues:
+            return model.showsAccessIssues();
+        case SheetKind::cleanupReview:
+            return model.review().has_value();
+        case SheetKind::uninstallReview:
+            return model.uninstallReview().has_value();
+        case SheetKind::itemSheet:
+            return model.itemSheet().has_value();
+        case SheetKind::emptyTrash:
+            return model.showsEmptyTrashConfirmation();
+    }
+    return false;
+}
+
+void dismiss(AppModel& model, SheetKind kind) {
+    switch (kind) {
+        case SheetKind::onboarding:
+            model.setShowsOnboarding(false);
+            return;
+        case SheetKind::accessIssues:
+            model.setShowsAccessIssues(false);
+            return;
+        case SheetKind::cleanupReview:
+            model.setReview(std::nullopt);
+            return;
+        case SheetKind::uninstallReview:
+            model.setUninstallReview(std::nullopt);
+            return;
+        case SheetKind::itemSheet:
+            model.setItemSheet(std::nullopt);
+            return;
+        case SheetKind::emptyTrash:
+            model.setShowsEmptyTrashConfirmation(false);
+            return;
+    }
+}
+
+constexpr SheetKind allSheets[] = {SheetKind::onboarding,      SheetKind::accessIssues, SheetKind::cleanupReview,
+                                   SheetKind::uninstallReview, SheetKind::itemSheet,    SheetKind::emptyTrash};
+
+}  // namespace
+
+SidebarItem RootView::shownSection(const AppModel& model) {
+    return model.section().value_or(SidebarItem::overview);
+}
+
+bool RootView::showsScanProgress(const AppModel& model) {
+    return shownSection(model) == SidebarItem::overview &&
+           (model.activity() == Activity::scanning || model.activity() == Activity::analyzing);
+}
+
+RootView::RootView(AppModel& model, WindowActions& actions, QWidget* parent)
+    : QWidget(parent), model_(model), actions_(actions) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    splitter_->setChildrenCollapsible(false);
+    layout->addWidget(splitter_);
+
+    // The sidebar column: always there, 250 to 360 wide.
+#ifdef PARDLE_HAS_SIDEBAR_VIEW
+    sidebar_ = new SidebarView(model_, splitter_);
+#else
+    sidebar_ = makePlaceholder(QStringLiteral("Sidebar"), splitter_);
+#endif
+    sidebar_->setMinimumWidth(sidebarMinimum);
+    sidebar_->setMaximumWidth(sidebarMaximum);
+    sidebar_->installEventFilter(this);
+    splitter_->addWidget(sidebar_);
+
+    // The detail column: the section's title, the status line and the page, at least 360 by 420.
+    detail_ = new QWidget(splitter_);
+    auto* detailLayout = new QVBoxLayout(detail_);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    detailLayout->setSpacing(0);
+    auto* header = new QWidget(detail_);
+    auto* headerLayout = new QVBoxLayout(header);
+    headerLayout->setContentsMargins(14, 8, 14, 6);
+    headerLayout->setSpacing(1);
+    title_ = new QLabel(header);
+    QFont titleFont = title_->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.15);
+    title_->setFont(titleFont);
+    title_->setAccessibleName(QStringLiteral("Page title"));
+    status_ = new QLabel(header);
+    status_->setEnabled(false);
+    status_->setAccessibleName(QStringLiteral("Scan status"));
+    headerLayout->addWidget(title_);
+    headerLayout->addWidget(status_);
+    detailLayout->addWidget(header);
+    pages_ = new QStackedWidget(detail_);
+    pages_->setMinimumSize(360, 420);
+    detailLayout->addWidget(pages_, 1);
+    mapPage_ = new MapPage(model_, pages_);
+    pages_->addWidget(mapPage_);
+    splitter_->addWidget(detail_);
+
+    // The inspector column: a close button above the content, 280 to 640 wide.
+    inspector_ = new QWidget(splitter_);
+    inspector_->setObjectName(QStringLiteral("inspector"));
+    inspector_->setMinimumWidth(inspectorMinimum);
+    inspector_->setMaximumWidth(inspectorMaximum);
+    auto* inspectorLayout = new QVBoxLayout(inspector_);
+    inspectorLayout->setContentsMargins(0, 0, 0, 0);
+    inspectorLayout->setSpacing(0);
+    auto* closeRow = new QHBoxLayout();
+    closeRow->setContentsMargins(12, 8, 12, 0);
+    closeRow->addStretch(1);
+    auto* close = new QToolButton(inspector_);
+    close->setObjectName(QStringLiteral("hideInspector"));
+    close->setIcon(QIcon::fromTheme(QStringLiteral("window-close"),
+                                    style()->standardIcon(QStyle::SP_TitleBarCloseButton)));
+    close->setAutoRaise(true);
+    close->setToolTip(QStringLiteral("Hide the inspector"));
+    close->setAccessibleName(QStringLiteral("Hide the inspector"));
+    connect(close, &QToolButton::clicked, this, [this] { model_.setShowsInspector(false); });
+    closeRow->addWidget(close);
+    inspectorLayout->addLayout(closeRow);
+    splitter_->addWidget(inspector_);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setStretchFactor(2, 0);
+    splitter_->setSizes({280, 1000, inspectorIdeal});
+
+    connect(&model_, &AppModel::sectionChanged, this, [this] {
+        showSection();
+        refreshInspector();
+    });
+    connect(&model_, &AppModel::activityChanged, this, [this] {
+        refreshInspector();
+        refreshStatus();
+    });
+    connect(&model_, &AppModel::showsInspectorChanged, this, &RootView::refreshInspector);
+    for (auto signal : {&AppModel::documentChanged, &AppModel::liveChanged, &AppModel::sizeModeChanged,
+                        &AppModel::changesChanged})
+        connect(&model_, signal, this, &RootView::refreshStatus);
+    for (auto signal :
+         {&AppModel::showsOnboardingChanged, &AppModel::showsAccessIssuesChanged, &AppModel::reviewChanged,
+          &AppModel::uninstallReviewChanged, &AppModel::itemSheetChanged, &AppModel::showsEmptyTrashConfirmationChanged})
+        connect(&model_, signal, this, &RootView::refreshSheets);
+    connect(&model_, &AppModel::showsFolderPickerChanged, this, &RootView::refreshFolderChooser);
+    connect(&model_, &AppModel::alertChanged, this, &RootView::refreshAlert);
+
+    showSection();
+    refreshStatus();
+    refreshInspector();
+    // The presentations wait until the window is on screen, as sheets need one.
+    QTimer::singleShot(0, this, [this] {
+        refreshSheets();
+        refreshFolderChooser();
+        refreshAlert();
+    });
+}
+
+RootView::~RootView() = default;
+
+QWidget* RootView::currentPage() const {
+    return pages_->currentWidget();
+}
+
+QDialog* RootView::sheet(SheetKind kind) const {
+    auto found = sheets_.find(kind);
+    return found == sheets_.end() ? nullptr : found->second.data();
+}
+
+void RootView::showSection() {
+    const SidebarItem section = shownSection(model_);
+    title_->setText(QString::fromUtf8(title(section).data(), static_cast<qsizetype>(title(section).size())));
+    if (section == SidebarItem::overview) {
+        pages_->setCurrentWidget(mapPage_);
+    } else if (section != pageSection_ || !page_) {
+        // Every other page starts afresh with each change of section; the model keeps its state.
+        QWidget* page = makeOrPlaceholder(viewFactories().pages[section], model_, title_->text(), pages_);
+        pages_->addWidget(page);
+        pages_->setCurrentWidget(page);
+        if (page_) {
+            pages_->removeWidget(page_);
+            page_->deleteLater();
+        }
+        page_ = page;
+    } else {
+        pages_->setCurrentWidget(page_);
+    }
+    if (section == SidebarItem::overview && page_) {
+        pages_->removeWidget(page_);
+        page_->deleteLater();
+        page_ = nullptr;
+    }
+    pageSection_ = section == SidebarItem::overview ? std::nullopt : std::optional<SidebarItem>(section);
+}
+
+void RootView::refreshStatus() {
+    // The one-line scan status of the model, the same on every page.
+    status_->setText(QString());
+}
+
+void RootView::refreshInspector() {
+    inspector_->setVisible(model_.showsInspector());
+    if (!model_.showsInspector()) return;
+    const bool progress = showsScanProgress(model_);
+    if (inspectorContent_ && inspectorShowsProgress_ == progress) return;
+    if (inspectorContent_) inspectorContent_->deleteLater();
+    auto& factories = viewFactories();
+    inspectorContent_ = progress
+                            ? makeOrPlaceholder(factories.scanProgress, model_, QStringLiteral("Scan Progress"), inspector_)
+                            : makeOrPlaceholder(factories.inspector, model_, QStringLiteral("Inspector"), inspector_);
+    inspectorContent_->setMinimumSize(0, 0);
+    inspectorShowsProgress_ = progress;
+    static_cast<QVBoxLayout*>(inspector_->layout())->addWidget(inspectorContent_, 1);
+}
+
+void RootView::refreshSheets() {
+    for (SheetKind kind : allSheets) {
+        auto& open = sheets_[kind];
+        const bool presented = isPresented(model_, kind);
+        if (presented && !open) {
+            auto* dialog = new QDialog(window());
+            dialog->setWindowModality(Qt::WindowModal);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->setWindowTitle(sheetTitle(kind));
+            auto* layout = new QVBoxLayout(dialog);
+            if (auto& make = viewFactories().sheets[kind]) {
+                layout->addWidget(makeOrPlaceholder(make, model_, sheetTitle(kind), dialog));
+            } else {
+                layout->addWidget(makePlaceholder(sheetTitle(kind), dialog));
+                auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+                connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+                layout->addWidget(buttons);
+            }
+            // Closing the sheet in any way clears its model property.
+            connect(dialog, &QDialog::finished, this, [this, kind] {
+                if (isPresented(model_, kind)) dismiss(model_, kind);
+            });
+            open = dialog;
+            dialog->open();
+        } else if (!presented && open) {
+            QPointer<QDialog> closing = open;
+            open = nullptr;
+            closing->close();
+        }
+    }
+}
+
+void RootView::refreshFolderChooser() {
+    if (model_.showsFolderPicker() && !chooser_) {
+        auto* chooser = new QFileDialog(window(), QStringLiteral("Choose a Folder to Scan"));
+        chooser->setAttribute(Qt::WA_DeleteOnClose);
+        chooser->setWindowModality(Qt::WindowModal);
+        chooser->setFileMode(QFileDialog::Directory);
+        chooser->setOption(QFileDialog::ShowDirsOnly);
+        chooser->setAcceptMode(QFileDialog::AcceptOpen);
+        chooser->setLabelText(QFileDialog::Accept, QStringLiteral("Scan"));
+        if (model_.environment().isRunningTests) chooser->setOption(QFileDialog::DontUseNativeDialog);
+        connect(chooser, &QFileDialog::fileSelected, this, &RootView::scanChosenFolder);
+        connect(chooser, &QFileDialog::finished, this, [this] {
+            if (model_.showsFolderPicker()) model_.setShowsFolderPicker(false);
+        });
+        chooser_ = chooser;
+        chooser->open();
+    } else if (!model_.showsFolderPicker() && chooser_) {
+        QPointer<QFileDialog> closing = chooser_;
+        chooser_ = nullptr;
+        closing->close();
+    }
+}
+
+void RootView::scanChosenFolder(const QString& path) {
+    if (path.isEmpty()) return;
+    (void)path;
+}
+
+void RootView::refreshAlert() {
+    const auto& alert = model_.alert();
+    if (alert) {
+        if (!alert_) {
+            auto* box = new QMessageBox(window());
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setWindowModality(Qt::WindowModal);
+            box->setIcon(QMessageBox::NoIcon);
+            QPushButton* ok = box->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
+            box->setDefaultButton(ok);
+            box->setEscapeButton(ok);
+            // Dismissing the alert in any way clears the model's alert.
+            connect(box, &QMessageBox::finished, this, [this, box] {
+                if (alert_ == box) alert_ = nullptr;
+                if (model_.alert()) model_.setAlert(std::nullopt);
+            });
+            alert_ = box;
+        }
+        alert_->setWindowTitle(QString::fromStdString(alert->title));
+        alert_->setText(QString::fromStdString(alert->title));
+        alert_->setInformativeText(QString::fromStdString(alert->message));
+        if (!alert_->isVisible()) alert_->open();
+    } else if (alert_) {
+        QPointer<QMessageBox> closing = alert_;
+        alert_ = nullptr;
+        closing->close();
+    }
+}
+
+bool RootView::eventFilter(QObject* watched, QEvent* event) {
+    // The sidebar cannot be hidden away: a hidden sidebar comes back at once.
+    if (watched == sidebar_ && event->type() == QEvent::Hide && isVisible())
+        QTimer::singleShot(0, sidebar_, [sidebar = sidebar_] { sidebar->show(); });
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace app

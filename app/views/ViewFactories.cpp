@@ -1,0 +1,52 @@
+#include "app/views/ViewFactories.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace app {
+
+QString sheetTitle(SheetKind sheet) {
+    switch (sheet) {
+        case SheetKind::onboarding:
+            return QStringLiteral("Welcome");
+        case SheetKind::accessIssues:
+            return QStringLiteral("Folders That Weren't Read");
+        case SheetKind::cleanupReview:
+            return QStringLiteral("Review Cleanup");
+        case SheetKind::uninstallReview:
+            return QStringLiteral("Review Uninstall");
+        case SheetKind::itemSheet:
+            return QStringLiteral("Item");
+        case SheetKind::emptyTrash:
+            return QStringLiteral("Empty Trash");
+    }
+    return {};
+}
+
+ViewFactories& viewFactories() {
+    static ViewFactories factories;
+    return factories;
+}
+
+QWidget* makePlaceholder(const QString& title, QWidget* parent) {
+    auto* page = new QWidget(parent);
+    page->setObjectName(QStringLiteral("placeholder"));
+    auto* layout = new QVBoxLayout(page);
+    auto* label = new QLabel(title, page);
+    label->setAlignment(Qt::AlignCenter);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 1.6);
+    label->setFont(font);
+    label->setEnabled(false);
+    layout->addWidget(label);
+    page->setAccessibleName(title);
+    return page;
+}
+
+QWidget* makeOrPlaceholder(const ViewFactories::Make& make, AppModel& model, const QString& title, QWidget* parent) {
+    if (make)
+        if (QWidget* widget = make(model, parent)) return widget;
+    return makePlaceholder(title, parent);
+}
+
+}  // namespace app
