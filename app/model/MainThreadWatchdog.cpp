@@ -6,8 +6,7 @@
 
 namespace app {
 
-MainThreadWatchdog::MainThreadWatchdog(Poster post, std::shared_ptr<support::Clock> clock,
-                                       platform::Logger logger)
+MainThreadWatchdog::MainThreadWatchdog(Poster post, std::shared_ptr<support::Clock> clock, platform::Logger logger)
     : post_(std::move(post)), clock_(std::move(clock)), logger_(std::move(logger)) {}
 
 std::optional<std::int64_t> MainThreadWatchdog::reportedMilliseconds(support::Duration roundTrip) {
@@ -60,8 +59,7 @@ bool MainThreadWatchdog::start(const platform::UserDefaults& defaults, const std
     platform::Logger logger(subsystem, "performance");
     logger.notice("Main thread watchdog on");
     auto watchdog = std::make_shared<MainThreadWatchdog>(
-        std::move(post),
-        std::shared_ptr<support::Clock>(&support::SystemClock::shared(), [](support::Clock*) {}),
+        std::move(post), std::shared_ptr<support::Clock>(&support::SystemClock::shared(), [](support::Clock*) {}),
         std::move(logger));
     // Runs for the life of the process, like the main thread it watches.
     std::thread([watchdog] { watchdog->run({}); }).detach();

@@ -65,8 +65,7 @@ QPalette darkPalette() {
 bool isDark(const QPalette& palette) {
     const QColor c = palette.color(QPalette::Window);
     const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    const double luminance =
-        0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    const double luminance = 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
     // 0.18 is the luminance of the perceptual middle grey (lightness 50).
     return luminance < 0.18;
 }

@@ -144,8 +144,8 @@ RootView::RootView(AppModel& model, WindowActions& actions, QWidget* parent)
     closeRow->addStretch(1);
     auto* close = new QToolButton(inspector_);
     close->setObjectName(QStringLiteral("hideInspector"));
-    close->setIcon(QIcon::fromTheme(QStringLiteral("window-close"),
-                                    style()->standardIcon(QStyle::SP_TitleBarCloseButton)));
+    close->setIcon(
+        QIcon::fromTheme(QStringLiteral("window-close"), style()->standardIcon(QStyle::SP_TitleBarCloseButton)));
     close->setAutoRaise(true);
     close->setToolTip(QStringLiteral("Hide the inspector"));
     close->setAccessibleName(QStringLiteral("Hide the inspector"));
@@ -167,12 +167,12 @@ RootView::RootView(AppModel& model, WindowActions& actions, QWidget* parent)
         refreshStatus();
     });
     connect(&model_, &AppModel::showsInspectorChanged, this, &RootView::refreshInspector);
-    for (auto signal : {&AppModel::documentChanged, &AppModel::liveChanged, &AppModel::sizeModeChanged,
-                        &AppModel::changesChanged})
-        connect(&model_, signal, this, &RootView::refreshStatus);
     for (auto signal :
-         {&AppModel::showsOnboardingChanged, &AppModel::showsAccessIssuesChanged, &AppModel::reviewChanged,
-          &AppModel::uninstallReviewChanged, &AppModel::itemSheetChanged, &AppModel::showsEmptyTrashConfirmationChanged})
+         {&AppModel::documentChanged, &AppModel::liveChanged, &AppModel::sizeModeChanged, &AppModel::changesChanged})
+        connect(&model_, signal, this, &RootView::refreshStatus);
+    for (auto signal : {&AppModel::showsOnboardingChanged, &AppModel::showsAccessIssuesChanged,
+                        &AppModel::reviewChanged, &AppModel::uninstallReviewChanged, &AppModel::itemSheetChanged,
+                        &AppModel::showsEmptyTrashConfirmationChanged})
         connect(&model_, signal, this, &RootView::refreshSheets);
     connect(&model_, &AppModel::showsFolderPickerChanged, this, &RootView::refreshFolderChooser);
     connect(&model_, &AppModel::alertChanged, this, &RootView::refreshAlert);
@@ -237,9 +237,9 @@ void RootView::refreshInspector() {
     if (inspectorContent_ && inspectorShowsProgress_ == progress) return;
     if (inspectorContent_) inspectorContent_->deleteLater();
     auto& factories = viewFactories();
-    inspectorContent_ = progress
-                            ? makeOrPlaceholder(factories.scanProgress, model_, QStringLiteral("Scan Progress"), inspector_)
-                            : makeOrPlaceholder(factories.inspector, model_, QStringLiteral("Inspector"), inspector_);
+    inspectorContent_ =
+        progress ? makeOrPlaceholder(factories.scanProgress, model_, QStringLiteral("Scan Progress"), inspector_)
+                 : makeOrPlaceholder(factories.inspector, model_, QStringLiteral("Inspector"), inspector_);
     inspectorContent_->setMinimumSize(0, 0);
     inspectorShowsProgress_ = progress;
     static_cast<QVBoxLayout*>(inspector_->layout())->addWidget(inspectorContent_, 1);

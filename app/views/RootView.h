@@ -4,6 +4,9 @@
 // show modally: the sheets, the folder chooser and the alert. It keeps no state of its own: what
 // it shows is read from the model, and every action calls the model or writes its properties.
 
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 #include <map>
@@ -13,10 +16,6 @@
 #include "app/model/AppModel.h"
 #include "app/views/ViewFactories.h"
 #include "app/views/WindowActions.h"
-
-#include <QDialog>
-#include <QFileDialog>
-#include <QMessageBox>
 
 class QLabel;
 class QSplitter;

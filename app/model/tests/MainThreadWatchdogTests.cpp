@@ -205,7 +205,8 @@ TEST(MainThreadWatchdog, ProbesARealMainThreadThroughItsEventLoop) {
     std::optional<support::Duration> measured;
     std::thread probe([&] {
         measured = watchdog.probe({});
-        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
     loop.exec();
     probe.join();

@@ -1,0 +1,226 @@
+// Pictures of the main window for a reviewer, made offscreen: app_screenshots OUT writes PNGs into
+// OUT. It lays out a home folder (caches, node_modules, documents, a large file) under a fixture
+// root in a temporary folder, points HOME and the XDG folders there, makes the real model with the
+// program's environment, scans the home with the real scanner, and draws the windows: the Map as
+// treemap and sunburst in light and dark, a scan in progress, a tool page, the alert and the
+// keyboard shortcuts window. Prints the path of each picture written; exits 1 on a failure.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/model/AppModel.h"
+#include "app/model/NodePaint.h"
+#include "app/views/Announcer.h"
+#include "app/views/AppShell.h"
+#include "app/views/Appearance.h"
+#include "app/views/MainWindow.h"
+#include "app/views/MapPage.h"
+#include "app/views/RootView.h"
+#include "rules/RuleCatalog.h"
+#include "rules/RuleMatcher.h"
+#include "scanner/DiskScanner.h"
+#include "support/testing/TempFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void writeBytes(const fs::path& path, std::size_t bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
+}
+
+/// A home folder as a developer's might look, small enough to make in a moment.
+void layOutHome(const fs::path& home) {
+    writeBytes(home / ".cache/pip/http/wheels/a1/numpy.whl", 3'000'000);
+    writeBytes(home / ".cache/thumbnails/large/0001.png", 400'000);
+    writeBytes(home / ".cache/mozilla/firefox/profile/cache2/entries/A1", 1'200'000);
+    writeBytes(home / ".npm/_cacache/content-v2/sha512/ab/cd", 900'000);
+    for (int i = 0; i < 6; ++i)
+        writeBytes(home / "Projects/site/node_modules" / ("package-" + std::to_string(i)) / "index.js",
+                   250'000 + 90'000 * static_cast<std::size_t>(i));
+    writeBytes(home / "Projects/site/package.json", 2'000);
+    writeBytes(home / "Projects/site/src/main.ts", 30'000);
+    writeBytes(home / "Projects/tool/target/debug/tool", 2'500'000);
+    writeBytes(home / "Projects/tool/src/main.rs", 20'000);
+    writeBytes(home / "Documents/Report.pdf", 700'000);
+    writeBytes(home / "Documents/Budget.ods", 150'000);
+    writeBytes(home / "Documents/Letters/Letter.odt", 60'000);
+    writeBytes(home / "Pictures/Holiday/IMG_0001.jpg", 1'800'000);
+    writeBytes(home / "Pictures/Holiday/IMG_0002.jpg", 1'600'000);
+    writeBytes(home / "Music/Album/01.flac", 2'200'000);
+    writeBytes(home / "Videos/Holiday.mp4", 8'000'000);
+    writeBytes(home / "Downloads/debian-netinst.iso", 12'000'000);
+}
+
+/// Runs the event loop for a while (the map lays out on a worker thread and fades in).
+void settle(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+/// Waits until the map has installed its newest layout and its fade ended.
+void settleMap(app::MainWindow& window) {
+    auto* map = window.rootView()->mapPage()->map();
+    QElapsedTimer timer;
+    timer.start();
+    settle(50);
+    while ((map->isLayoutRunning()) && timer.elapsed() < 10'000) settle(20);
+    settle(450);
+}
+
+bool save(const QPixmap& picture, const fs::path& out, const char* name) {
+    const fs::path path = out / name;
+    if (!picture.save(QString::fromStdString(path.string()), "PNG")) {
+        std::fprintf(stderr, "Couldn't write %s\n", path.c_str());
+        return false;
+    }
+    std::printf("%s\n", path.c_str());
+    return true;
+}
+
+/// The window with its window-modal box drawn over it, centred, as the user sees it.
+QPixmap withBox(QWidget& window, QWidget& box) {
+    QPixmap picture = window.grab();
+    box.adjustSize();
+    const QPixmap boxPicture = box.grab();
+    QPainter painter(&picture);
+    painter.fillRect(picture.rect(), QColor(0, 0, 0, 60));
+    const QPoint at((picture.width() - boxPicture.width()) / 2, picture.height() / 4);
+    painter.setPen(QColor(0, 0, 0, 90));
+    painter.drawRect(QRect(at, boxPicture.size()).adjusted(-1, -1, 0, 0));
+    painter.drawPixmap(at, boxPicture);
+    return picture;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "Usage: app_screenshots OUT\n");
+        return 2;
+    }
+    const fs::path out = fs::absolute(argv[1]);
+    fs::create_directories(out);
+
+    // A private world: the fixture root holds the home the model works on, and every settings and
+    // cache folder lies in the temporary folder too.
+    support::testing::TempFolder world("pardle-screenshots");
+    const fs::path root = fs::path(world.path()) / "root";
+    const fs::path home = root / "Users/tester";
+    layOutHome(home);
+    const fs::path xdg = fs::path(world.path()) / "xdg";
+    for (const char* folder : {"config", "data", "cache"}) fs::create_directories(xdg / folder);
+    ::setenv("HOME", (fs::path(world.path()) / "user").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (xdg / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (xdg / "data").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (xdg / "cache").c_str(), 1);
+    ::setenv("PARDLE_FIXTURE_ROOT", root.c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The rules catalog of this build.
+    ::setenv("PARDLE_RESOURCES", PARDLE_BUILD_RESOURCES, 0);
+
+    QApplication application(argc, argv);
+    auto environment = app::AppModelEnvironment::standard();
+    app::Announcer announcer(platform::Logger("org.pardle.Pardle", "announcements"));
+    environment.announce = [&announcer](const std::string& text) { announcer.announce(text); };
+    const fs::path homePath = environment.places.context.home();
+    auto defaults = platform::UserDefaults::suite("org.pardle.Pardle");
+    app::SnapshotStore store{environment.places.supportFolder / "Scans"};
+    app::AppModel model(store, std::move(*defaults), std::nullopt, environment);
+    app::AppShell shell(model, announcer);
+    shell.startServices();
+
+    // The scan of the home with the real scanner and the shipped catalog, installed in the model.
+    auto scanned = scanner::DiskScanner::scan(homePath.string(), scanner::ScanOptions{});
+    if (!scanned) {
+        std::fprintf(stderr, "The scan failed: %s\n", scanned.error().message().c_str());
+        return 1;
+    }
+    auto catalog = rules::RuleCatalog::loadBundled();
+    if (!catalog) {
+        std::fprintf(stderr, "The catalog didn't load: %s\n", catalog.error().description().c_str());
+        return 1;
+    }
+    const auto now = support::SystemClock::shared().now();
+    rules::RuleMatcher matcher(std::move(catalog).value(), environment.places.context, rules::Denylist::builtIn(), now);
+    const std::int64_t entries = scanned.value().info.counts.entries;
+    auto document = std::make_shared<const app::ScanDocument>(
+        app::ScanDocument::make(std::move(scanned).value(), matcher, model.nextRevision(), now, app::makeNodePaint));
+    model.setDocument(document);
+    model.setActivity(app::Activity::idle);
+    model.setShowsInspector(true);
+    model.setSection(app::SidebarItem::overview);
+
+    auto* window = shell.openMainWindow();
+    if (!window) return 1;
+    announcer.announce("Scan finished: " + std::to_string(entries) + " items");
+    bool written = true;
+
+    struct Look {
+        app::AppAppearance appearance;
+        visualizer::MapStyle style;
+        const char* name;
+    };
+    for (const Look& look : {Look{app::AppAppearance::light, visualizer::MapStyle::treemap, "map-treemap-light.png"},
+                             Look{app::AppAppearance::light, visualizer::MapStyle::sunburst, "map-sunburst-light.png"},
+                             Look{app::AppAppearance::dark, visualizer::MapStyle::treemap, "map-treemap-dark.png"},
+                             Look{app::AppAppearance::dark, visualizer::MapStyle::sunburst, "map-sunburst-dark.png"}}) {
+        app::applyAppearance(look.appearance);
+        model.setMapStyle(look.style);
+        settleMap(*window);
+        written &= save(window->grab(), out, look.name);
+    }
+    app::applyAppearance(app::AppAppearance::light);
+    model.setMapStyle(visualizer::MapStyle::treemap);
+
+    // A scan in progress: the live tree on the map and the progress in the inspector.
+    app::LiveScan live;
+    live.path = homePath.string();
+    live.progress = scanner::ScanProgress{entries / 2, 12, 18'000'000, 1.4, false};
+    live.tree = std::shared_ptr<const node_model::NodeTable>(document, &document->scan.tree);
+    live.revision = model.nextRevision();
+    model.setLive(live);
+    model.setActivity(app::Activity::scanning);
+    settleMap(*window);
+    written &= save(window->grab(), out, "scan-in-progress.png");
+    model.setActivity(app::Activity::idle);
+    model.setLive(std::nullopt);
+
+    // A tool page.
+    model.setSection(app::SidebarItem::largeFiles);
+    settle(100);
+    written &= save(window->grab(), out, "tool-page.png");
+    model.setSection(app::SidebarItem::overview);
+    settleMap(*window);
+
+    // The alert.
+    model.setAlert(app::AppAlert{"Couldn't Scan", "The scan was stopped."});
+    settle(100);
+    if (auto* box = window->rootView()->alertBox()) {
+        written &= save(withBox(*window, *box), out, "alert.png");
+    } else {
+        std::fprintf(stderr, "The alert didn't show\n");
+        written = false;
+    }
+    model.setAlert(std::nullopt);
+
+    // The keyboard shortcuts window.
+    QWidget* shortcuts = shell.windows().open("keyboard-shortcuts");
+    settle(100);
+    if (shortcuts) written &= save(shortcuts->grab(), out, "keyboard-shortcuts.png");
+
+    shell.windows().closeAll();
+    return written ? 0 : 1;
+}

@@ -1,0 +1,376 @@
+// The main window and its windows: single windows, the root view's pages, inspector, sheets,
+// folder chooser and alert, the appearance, the undo manager and the announcements.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTest>
+#include <QToolButton>
+#include <fstream>
+
+#include "app/views/AppShell.h"
+#include "app/views/Appearance.h"
+#include "app/views/MainWindow.h"
+#include "app/views/MapPage.h"
+#include "app/views/RootView.h"
+#include "app/views/ViewFactories.h"
+#include "app/views/tests/ViewsHarness.h"
+
+namespace app {
+namespace {
+
+using testing::ModelHarness;
+using testing::processEvents;
+
+struct WindowHarness : ModelHarness {
+    std::shared_ptr<platform::CapturingLogSink> sink = std::make_shared<platform::CapturingLogSink>();
+    platform::ScopedLogSink scoped{sink};
+    Announcer announcer{platform::Logger("org.example.Pardle", "announcements")};
+    AppShell shell{*model, announcer};
+    MainWindow* window = nullptr;
+
+    WindowHarness() {
+        window = shell.openMainWindow();
+        processEvents();
+    }
+    ~WindowHarness() {
+        shell.windows().closeAll();
+        processEvents();
+    }
+    RootView& root() { return *window->rootView(); }
+};
+
+TEST(WindowRegistry, OpensEachWindowOnceWithItsTitleAndSizeAndMakesItAnewAfterClosing) {
+    WindowHarness harness;
+    auto& windows = harness.shell.windows();
+    struct Case {
+        std::string id;
+        QString title;
+        QSize size;
+    };
+    for (const auto& c : {Case{"cleanup-history", "Cleanup History", {820, 520}},
+                          Case{"keyboard-shortcuts", "Keyboard Shortcuts", {500, 640}}}) {
+        QWidget* first = windows.open(c.id);
+        ASSERT_NE(first, nullptr) << c.id;
+        EXPECT_EQ(windows.open(c.id), first) << "a second opening raises the open window";
+        EXPECT_EQ(first->windowTitle(), c.title);
+        EXPECT_EQ(first->size(), c.size);
+        first->close();
+        processEvents();
+        EXPECT_EQ(windows.window(c.id), nullptr) << "a closed window is forgotten";
+        QWidget* again = windows.open(c.id);
+        ASSERT_NE(again, nullptr);
+        EXPECT_TRUE(again->isVisible());
+    }
+    EXPECT_EQ(windows.open("main"), harness.window);
+    EXPECT_EQ(harness.window->size(), QSize(1280, 820));
+    EXPECT_EQ(windows.open("no-such-window"), nullptr);
+}
+
+TEST(WindowRegistry, TheActionsOpenTheWindowsByIdentifier) {
+    WindowHarness harness;
+    harness.window->actions().openWindow("keyboard-shortcuts");
+    harness.window->actions().openSettings();
+    EXPECT_NE(harness.shell.windows().window("keyboard-shortcuts"), nullptr);
+    EXPECT_NE(harness.shell.windows().window("settings"), nullptr);
+    harness.window->actions().chooseFolder();
+    EXPECT_TRUE(harness.model->showsFolderPicker());
+}
+
+TEST(RootView, ShowsThePageOfTheSectionWithItsTitleAndGivesOtherPagesFreshStateOnEveryChange) {
+    WindowHarness harness;
+    auto& root = harness.root();
+    harness.model->setSection(std::nullopt);
+    processEvents();
+    EXPECT_EQ(root.currentPage(), root.mapPage());
+    EXPECT_EQ(root.titleLabel()->text(), "Map");
+
+    int made = 0;
+    viewFactories().pages[SidebarItem::docker] = [&made](AppModel&, QWidget* parent) {
+        ++made;
+        auto* page = new QLabel(QStringLiteral("docker page"), parent);
+        return page;
+    };
+    harness.model->setSection(SidebarItem::xcode);
+    processEvents();
+    QWidget* xcode = root.currentPage();
+    EXPECT_NE(xcode, root.mapPage());
+    EXPECT_EQ(xcode->accessibleName(), QString::fromUtf8(title(SidebarItem::xcode).data()))
+        << "a placeholder names the page";
+    harness.model->setSection(SidebarItem::docker);
+    processEvents();
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(qobject_cast<QLabel*>(root.currentPage())->text(), "docker page");
+    EXPECT_EQ(root.titleLabel()->text(), QString::fromUtf8(title(SidebarItem::docker).data()));
+    harness.model->setSection(SidebarItem::overview);
+    harness.model->setSection(SidebarItem::docker);
+    processEvents();
+    EXPECT_EQ(made, 2) << "a page starts afresh when its section is shown again";
+    viewFactories().pages.erase(SidebarItem::docker);
+}
+
+TEST(RootView, TheSidebarCannotBeHiddenAndKeepsItsWidthBounds) {
+    WindowHarness harness;
+    auto& root = harness.root();
+    EXPECT_FALSE(root.splitter()->childrenCollapsible());
+    EXPECT_EQ(root.sidebar()->minimumWidth(), 250);
+    EXPECT_EQ(root.sidebar()->maximumWidth(), 360);
+    root.sidebar()->hide();
+    processEvents();
+    EXPECT_TRUE(root.sidebar()->isVisible()) << "detail-only is set back to all columns";
+}
+
+TEST(RootView, TheInspectorFollowsTheModelAndShowsScanProgressOnlyOnTheMapPageWhileScanning) {
+    WindowHarness harness;
+    auto& root = harness.root();
+    auto& model = *harness.model;
+    model.setShowsInspector(true);
+    processEvents();
+    ASSERT_TRUE(root.inspector()->isVisible());
+    EXPECT_EQ(root.inspector()->minimumWidth(), 280);
+    EXPECT_EQ(root.inspector()->maximumWidth(), 640);
+
+    const auto content = [&] {
+        for (auto* child :
+             root.inspector()->findChildren<QWidget*>(QStringLiteral("placeholder"), Qt::FindDirectChildrenOnly))
+            if (!child->property("deleting").toBool()) return child->accessibleName();
+        return QString();
+    };
+    struct Case {
+        std::optional<SidebarItem> section;
+        Activity activity;
+        QString shows;
+    };
+    for (const auto& c : {Case{std::nullopt, Activity::scanning, "Scan Progress"},
+                          Case{SidebarItem::overview, Activity::analyzing, "Scan Progress"},
+                          Case{SidebarItem::overview, Activity::loading, "Inspector"},
+                          Case{SidebarItem::overview, Activity::idle, "Inspector"},
+                          Case{SidebarItem::largeFiles, Activity::scanning, "Inspector"}}) {
+        model.setSection(c.section);
+        model.setActivity(c.activity);
+        processEvents();
+        EXPECT_EQ(content(), c.shows) << (c.section ? rawValue(*c.section) : "none");
+    }
+
+    auto* close = root.inspector()->findChild<QToolButton*>(QStringLiteral("hideInspector"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->toolTip(), "Hide the inspector");
+    close->click();
+    processEvents();
+    EXPECT_FALSE(model.showsInspector());
+    EXPECT_FALSE(root.inspector()->isVisible());
+    EXPECT_EQ(harness.defaults().boolValue("showsInspector"), false) << "the next launch starts without it";
+}
+
+TEST(RootView, TheAlertShowsTheModelsAlertAndDismissingItClearsTheModel) {
+    WindowHarness harness;
+    auto& model = *harness.model;
+    model.setAlert(AppAlert{"Couldn't Scan", "The scan was stopped."});
+    processEvents();
+    QMessageBox* box = harness.root().alertBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->text(), "Couldn't Scan");
+    EXPECT_EQ(box->informativeText(), "The scan was stopped.");
+    ASSERT_EQ(box->buttons().size(), 1);
+    EXPECT_EQ(box->buttons().front()->text(), "OK");
+    EXPECT_EQ(box->defaultButton(), box->buttons().front());
+
+    // Return, Escape and the button each dismiss it; a new alert shows again.
+    const std::vector<std::function<void(QMessageBox*)>> dismissals{
+        [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Return); },
+        [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Escape); },
+        [](QMessageBox* b) { b->buttons().front()->click(); },
+    };
+    for (std::size_t i = 0; i < dismissals.size(); ++i) {
+        model.setAlert(AppAlert{"Title " + std::to_string(i), ""});
+        processEvents();
+        box = harness.root().alertBox();
+        ASSERT_NE(box, nullptr) << i;
+        EXPECT_TRUE(box->isVisible()) << i;
+        EXPECT_EQ(box->text().toStdString(), "Title " + std::to_string(i));
+        dismissals[i](box);
+        processEvents();
+        EXPECT_FALSE(model.alert().has_value()) << i;
+        EXPECT_EQ(harness.root().alertBox(), nullptr) << i;
+    }
+
+    model.setAlert(AppAlert{"Gone", "by the model"});
+    processEvents();
+    ASSERT_NE(harness.root().alertBox(), nullptr);
+    model.setAlert(std::nullopt);
+    processEvents();
+    EXPECT_EQ(harness.root().alertBox(), nullptr) << "clearing the model's alert closes it";
+}
+
+TEST(RootView, EachSheetShowsWhileItsPropertyIsSetAndClosingItClearsTheProperty) {
+    WindowHarness harness;
+    auto& model = *harness.model;
+    struct Case {
+        SheetKind kind;
+        std::function<void()> present;
+        std::function<bool()> presented;
+    };
+    const std::vector<Case> cases{
+        {SheetKind::onboarding, [&] { model.setShowsOnboarding(true); }, [&] { return model.showsOnboarding(); }},
+        {SheetKind::accessIssues, [&] { model.setShowsAccessIssues(true); }, [&] { return model.showsAccessIssues(); }},
+        {SheetKind::itemSheet,
+         [&] {
+             model.setItemSheet(ItemSheet{"id", "/tmp/x", std::nullopt, false});
+         },
+         [&] { return model.itemSheet().has_value(); }},
+        {SheetKind::emptyTrash, [&] { model.setShowsEmptyTrashConfirmation(true); },
+         [&] { return model.showsEmptyTrashConfirmation(); }},
+    };
+    for (const auto& c : cases) {
+        const auto name = sheetTitle(c.kind).toStdString();
+        c.present();
+        processEvents();
+        QDialog* sheet = harness.root().sheet(c.kind);
+        ASSERT_NE(sheet, nullptr) << name;
+        EXPECT_TRUE(sheet->isVisible()) << name;
+        EXPECT_EQ(sheet->windowModality(), Qt::WindowModal) << name;
+        sheet->reject();
+        processEvents();
+        EXPECT_FALSE(c.presented()) << name;
+        EXPECT_EQ(harness.root().sheet(c.kind), nullptr) << name;
+    }
+    model.setShowsAccessIssues(true);
+    processEvents();
+    ASSERT_NE(harness.root().sheet(SheetKind::accessIssues), nullptr);
+    model.setShowsAccessIssues(false);
+    processEvents();
+    EXPECT_EQ(harness.root().sheet(SheetKind::accessIssues), nullptr) << "clearing the property closes it";
+}
+
+TEST(RootView, TheFolderChooserAsksForAFolderAndCancellingStartsNothing) {
+    WindowHarness harness;
+    auto& model = *harness.model;
+    model.setShowsFolderPicker(true);
+    processEvents();
+    QFileDialog* chooser = harness.root().folderChooser();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->fileMode(), QFileDialog::Directory);
+    EXPECT_TRUE(chooser->testOption(QFileDialog::DontUseNativeDialog));
+    chooser->reject();
+    processEvents();
+    EXPECT_FALSE(model.showsFolderPicker());
+    EXPECT_EQ(model.activity(), Activity::idle);
+}
+
+TEST(Appearance, TheToggleStoresTheSettingAndDrawsLightOrDarkAndSystemRestoresThePlatformLook) {
+    WindowHarness harness;
+    const QString platformStyle = QApplication::style()->name();
+    auto& actions = harness.window->actions();
+    struct Case {
+        AppAppearance appearance;
+        std::string stored;
+        std::optional<bool> dark;  ///< none: the platform's own
+    };
+    for (const auto& c : {Case{AppAppearance::dark, "dark", true}, Case{AppAppearance::light, "light", false},
+                          Case{AppAppearance::dark, "dark", true}, Case{AppAppearance::system, "system", {}}}) {
+        actions.setAppearance(c.appearance);
+        EXPECT_EQ(actions.appearance(), c.appearance);
+        EXPECT_EQ(harness.defaults().stringValue("appearance"), c.stored);
+        EXPECT_EQ(appliedAppearance(), c.appearance);
+        if (c.dark) {
+            EXPECT_EQ(isDark(QApplication::palette()), *c.dark) << c.stored;
+            EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
+        } else {
+            EXPECT_EQ(QApplication::style()->name(), platformStyle);
+        }
+    }
+}
+
+TEST(Appearance, StoredValuesReadAsTheirAppearanceAndAnythingElseAsSystem) {
+    struct Case {
+        std::optional<std::string_view> text;
+        AppAppearance appearance;
+    };
+    for (const auto& c : {Case{"light", AppAppearance::light}, Case{"dark", AppAppearance::dark},
+                          Case{"system", AppAppearance::system}, Case{"Dark", AppAppearance::system},
+                          Case{"", AppAppearance::system}, Case{std::nullopt, AppAppearance::system}}) {
+        EXPECT_EQ(appearanceFromString(c.text), c.appearance) << c.text.value_or("(none)");
+    }
+    EXPECT_EQ(title(AppAppearance::system), "Match System");
+    EXPECT_TRUE(isDark(darkPalette()));
+    EXPECT_FALSE(isDark(lightPalette()));
+}
+
+TEST(AppDisplayName, TakesTheDisplayNameThenTheNameThenNothing) {
+    support::testing::TempFolder folder("pardle-bundle");
+    struct Case {
+        std::string keys;
+        std::string name;
+    };
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>";
+    for (const auto& c : {Case{"<key>CFBundleDisplayName</key><string>Pardle Display</string>"
+                               "<key>CFBundleName</key><string>Pardle</string>",
+                               "Pardle Display"},
+                          Case{"<key>CFBundleName</key><string>Pardle</string>", "Pardle"},
+                          Case{"<key>CFBundleDisplayName</key><integer>3</integer>", ""}, Case{"", ""}}) {
+        const std::string path = folder.path() + "/Info.plist";
+        std::ofstream(path) << head << c.keys << "</dict></plist>\n";
+        EXPECT_EQ(appDisplayName(platform::BundleInfo::read(path)), c.name) << c.keys;
+    }
+}
+
+TEST(UndoManager, UndoesTheLastActionFirstAndDropsATargetsActions) {
+    UndoManager undo;
+    std::vector<std::string> ran;
+    int a = 0, b = 0;
+    EXPECT_FALSE(undo.canUndo());
+    EXPECT_EQ(undo.undoActionName(), "");
+    undo.registerUndo(&a, "Move to Trash", [&] { ran.push_back("a1"); });
+    undo.registerUndo(&b, "Uninstall", [&] { ran.push_back("b1"); });
+    undo.registerUndo(&a, "Cleanup", [&] { ran.push_back("a2"); });
+    EXPECT_EQ(undo.undoActionName(), "Cleanup");
+    undo.undo();
+    EXPECT_EQ(undo.undoActionName(), "Uninstall");
+    undo.removeAllActions(&b);
+    EXPECT_EQ(undo.undoActionName(), "Move to Trash");
+    undo.undo();
+    undo.undo();  // nothing left: nothing happens
+    EXPECT_EQ(ran, (std::vector<std::string>{"a2", "a1"}));
+    EXPECT_FALSE(undo.canUndo());
+
+    // An action may register the next one while it runs.
+    undo.registerUndo(&a, "First", [&] { undo.registerUndo(&a, "Again", [&] { ran.push_back("again"); }); });
+    undo.undo();
+    EXPECT_EQ(undo.undoActionName(), "Again");
+}
+
+TEST(MainWindow, HandsItsUndoManagerToTheModelAndOffersUndo) {
+    WindowHarness harness;
+    auto manager = harness.model->windowUndoManager.lock();
+    ASSERT_EQ(manager, harness.window->undoManager());
+    bool undone = false;
+    manager->registerUndo(nullptr, "Cleanup", [&] { undone = true; });
+    auto& actions = harness.window->actions();
+    EXPECT_TRUE(actions.canUndo());
+    EXPECT_EQ(actions.undoName(), "Cleanup");
+    actions.undo();
+    EXPECT_TRUE(undone);
+    EXPECT_FALSE(actions.canUndo());
+}
+
+TEST(MainWindow, ShowsAndLogsAnnouncementsAndTogglesTheInspector) {
+    WindowHarness harness;
+    harness.announcer.announce("Scan finished");
+    EXPECT_EQ(harness.window->announcementLabel()->text(), "Scan finished");
+    const auto records = harness.sink->records();
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().message, "Scan finished");
+    EXPECT_EQ(records.back().category, "announcements");
+
+    const bool before = harness.model->showsInspector();
+    harness.window->actions().toggleInspector();
+    EXPECT_EQ(harness.model->showsInspector(), !before);
+}
+
+}  // namespace
+}  // namespace app
