@@ -14,8 +14,6 @@ namespace app {
 
 enum class AppAppearance { system, light, dark };
 inline constexpr AppAppearance allAppAppearances[] = {AppAppearance::system, AppAppearance::light, AppAppearance::dark};
-inline constexpr AppAppearance allAppAppearances[] = {AppAppearance::system, AppAppearance::light,
-                                                      AppAppearance::dark};
 
 /// "system", "light" or "dark".
 std::string_view toString(AppAppearance appearance);
