@@ -189,7 +189,7 @@ TEST(MainThreadWatchdog, StartsOnlyWhenTheDefaultsAskForIt) {
 TEST(MainThreadWatchdog, ProbesARealMainThreadThroughItsEventLoop) {
     std::unique_ptr<QCoreApplication> application;
     int argc = 1;
-    char name[] = "app_views_tests";
+    char name[] = "app_window_tests";
     char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance()) application = std::make_unique<QCoreApplication>(argc, argv);
     auto sink = std::make_shared<platform::CapturingLogSink>();
