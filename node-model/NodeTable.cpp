@@ -38,56 +38,88 @@ NodeTable::NodeTable(Columns columns) : c_(std::move(columns)), tracksFreeable_(
 // ---- building ----
 
 void NodeTable::appendRows(const NodeBatch& batch, NodeID parent) {
-    const std::size_t base = c_.names.size();
-    PARDLE_PRECONDITION_MSG(base <= maxNameOffset, "the names of a table reach 4 GiB");
-    const auto& entries = batch.entries();
-    const std::size_t first = count();
-    const std::size_t k = entries.size();
-    PARDLE_PRECONDITION_MSG(first + k <= maxNodeCount, "a table reaches 2^32 nodes");
-
-    c_.names.insert(c_.names.end(), batch.nameBytes().begin(), batch.nameBytes().end());
-
-    growBy(c_.parents, k);
-    growBy(c_.nameOffsets, k);
-    growBy(c_.nameLengths, k);
-    growBy(c_.kinds, k);
-    growBy(c_.flagBits, k);
-    growBy(c_.firstChildren, k);
-    growBy(c_.childCounts, k);
-    growBy(c_.allocatedSizes, k);
-    growBy(c_.logicalSizes, k);
-    if (tracksFreeable_) growBy(c_.freeableSizes, k);
-    growBy(c_.modifiedTimes, k);
-
-    for (std::size_t j = 0; j < k; ++j) {
-        const NodeBatch::Entry& e = entries[j];
-        const std::size_t row = first + j;
-        const std::uint64_t offset = static_cast<std::uint64_t>(base) + e.nameStart;
-        PARDLE_PRECONDITION_MSG(offset <= maxNameOffset, "a name starts beyond 4 GiB");
-        c_.parents[row] = parent.value;
-        c_.nameOffsets[row] = static_cast<std::uint32_t>(offset);
-        c_.nameLengths[row] = e.nameLength;
-        c_.kinds[row] = value(e.kind);
-        c_.flagBits[row] = e.flags.value;
-        c_.firstChildren[row] = 0;
-        c_.childCounts[row] = 0;
-        c_.allocatedSizes[row] = e.sizes.allocated;
-        c_.logicalSizes[row] = e.sizes.logical;
-        if (tracksFreeable_) c_.freeableSizes[row] = e.sizes.freeable;
-        c_.modifiedTimes[row] = e.modified;
-    }
+    writeRows(reserveRows(batch.count(), batch.nameBytes().size()), batch, parent);
 }
 
 NodeIDs NodeTable::appendChildren(const NodeBatch& batch, NodeID parent) {
     check(parent);
     PARDLE_PRECONDITION_MSG(c_.childCounts[parent.value] == 0, "a folder's children are appended twice");
-    const std::size_t first = count();
-    PARDLE_PRECONDITION(first <= maxNodeCount);
     PARDLE_PRECONDITION(batch.count() <= 0xFFFFFFFFu);
-    appendRows(batch, parent);
-    c_.firstChildren[parent.value] = static_cast<std::uint32_t>(first);
-    c_.childCounts[parent.value] = static_cast<std::uint32_t>(batch.count());
-    return NodeIDs{static_cast<std::int64_t>(first), static_cast<std::int64_t>(count())};
+    RowRoom room = reserveRows(batch.count(), batch.nameBytes().size());
+    writeRows(room, batch, parent);
+    return linkChildren(parent, room);
+}
+
+bool NodeTable::hasRoomFor(std::size_t rows, std::size_t nameBytes) const noexcept {
+    auto fits = [rows](const auto& column) { return column.capacity() - column.size() >= rows; };
+    return fits(c_.parents) && fits(c_.nameOffsets) && fits(c_.nameLengths) && fits(c_.kinds) && fits(c_.flagBits) &&
+           fits(c_.firstChildren) && fits(c_.childCounts) && fits(c_.allocatedSizes) && fits(c_.logicalSizes) &&
+           (!tracksFreeable_ || fits(c_.freeableSizes)) && fits(c_.modifiedTimes) &&
+           c_.names.capacity() - c_.names.size() >= nameBytes;
+}
+
+NodeTable::RowRoom NodeTable::reserveRows(std::size_t rows, std::size_t nameBytes) {
+    const std::size_t base = c_.names.size();
+    PARDLE_PRECONDITION_MSG(base <= maxNameOffset, "the names of a table reach 4 GiB");
+    const std::size_t first = count();
+    PARDLE_PRECONDITION_MSG(first + rows <= maxNodeCount, "a table reaches 2^32 nodes");
+    growBy(c_.names, nameBytes);
+    growBy(c_.parents, rows);
+    growBy(c_.nameOffsets, rows);
+    growBy(c_.nameLengths, rows);
+    growBy(c_.kinds, rows);
+    growBy(c_.flagBits, rows);
+    growBy(c_.firstChildren, rows);
+    growBy(c_.childCounts, rows);
+    growBy(c_.allocatedSizes, rows);
+    growBy(c_.logicalSizes, rows);
+    if (tracksFreeable_) growBy(c_.freeableSizes, rows);
+    growBy(c_.modifiedTimes, rows);
+    return RowRoom{first, rows, base};
+}
+
+void NodeTable::writeRows(const RowRoom& room, const NodeBatch& batch, NodeID parent) {
+    const auto& entries = batch.entries();
+    const auto& nameBytes = batch.nameBytes();
+    PARDLE_PRECONDITION(entries.size() == room.count);
+    if (!nameBytes.empty()) std::copy(nameBytes.begin(), nameBytes.end(), c_.names.data() + room.nameBase);
+    // Through the columns' storage, never their lengths, which another thread may be growing.
+    std::uint32_t* parents = c_.parents.data() + room.first;
+    std::uint32_t* nameOffsets = c_.nameOffsets.data() + room.first;
+    std::uint16_t* nameLengths = c_.nameLengths.data() + room.first;
+    std::uint8_t* kinds = c_.kinds.data() + room.first;
+    std::uint8_t* flagBits = c_.flagBits.data() + room.first;
+    std::uint32_t* firstChildren = c_.firstChildren.data() + room.first;
+    std::uint32_t* childCounts = c_.childCounts.data() + room.first;
+    std::uint64_t* allocated = c_.allocatedSizes.data() + room.first;
+    std::uint64_t* logical = c_.logicalSizes.data() + room.first;
+    std::uint64_t* freeable = tracksFreeable_ ? c_.freeableSizes.data() + room.first : nullptr;
+    std::uint32_t* modified = c_.modifiedTimes.data() + room.first;
+    for (std::size_t j = 0; j < room.count; ++j) {
+        const NodeBatch::Entry& e = entries[j];
+        const std::uint64_t offset = static_cast<std::uint64_t>(room.nameBase) + e.nameStart;
+        PARDLE_PRECONDITION_MSG(offset <= maxNameOffset, "a name starts beyond 4 GiB");
+        parents[j] = parent.value;
+        nameOffsets[j] = static_cast<std::uint32_t>(offset);
+        nameLengths[j] = e.nameLength;
+        kinds[j] = value(e.kind);
+        flagBits[j] = e.flags.value;
+        firstChildren[j] = 0;
+        childCounts[j] = 0;
+        allocated[j] = e.sizes.allocated;
+        logical[j] = e.sizes.logical;
+        if (freeable) freeable[j] = e.sizes.freeable;
+        modified[j] = e.modified;
+    }
+}
+
+NodeIDs NodeTable::linkChildren(NodeID parent, const RowRoom& room) {
+    check(parent);
+    PARDLE_PRECONDITION_MSG(c_.childCounts[parent.value] == 0, "a folder's children are appended twice");
+    PARDLE_PRECONDITION(room.first <= maxNodeCount && room.count <= 0xFFFFFFFFu);
+    c_.firstChildren[parent.value] = static_cast<std::uint32_t>(room.first);
+    c_.childCounts[parent.value] = static_cast<std::uint32_t>(room.count);
+    return NodeIDs{static_cast<std::int64_t>(room.first), static_cast<std::int64_t>(room.first + room.count)};
 }
 
 void NodeTable::addToAncestors(NodeSizes sizes, NodeID node) {

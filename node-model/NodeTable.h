@@ -166,6 +166,28 @@ public:
     /// Reserves room in every column and in the names.
     void reserveCapacity(std::size_t nodes, std::size_t nameBytes);
 
+    // ---- building in three steps, so that rows are written outside a builder's lock ----
+
+    /// Rows taken by reserveRows and not yet written.
+    struct RowRoom {
+        std::size_t first = 0;     ///< the first reserved row
+        std::size_t count = 0;     ///< how many rows
+        std::size_t nameBase = 0;  ///< where the batch's name bytes go in the names buffer
+    };
+    /// Whether reserving the rows and name bytes fits in the capacity, so that no column moves.
+    bool hasRoomFor(std::size_t rows, std::size_t nameBytes) const noexcept;
+    /// Grows every column by the rows and the names by the bytes without writing them. The new
+    /// rows hold no values until writeRows fills them: nothing may read them before, and they
+    /// belong to no parent until linkChildren.
+    RowRoom reserveRows(std::size_t rows, std::size_t nameBytes);
+    /// Writes the batch into its reserved rows with the given parent (the batch's entry and name
+    /// counts must be the room's). Touches only those rows and their name bytes, and reads no
+    /// column's length, so rooms may be written at the same time on different threads while
+    /// other rows are reserved, as long as no column moves (hasRoomFor).
+    void writeRows(const RowRoom& room, const NodeBatch& batch, NodeID parent);
+    /// Makes the written rows the children of `parent`, which must have none yet.
+    NodeIDs linkChildren(NodeID parent, const RowRoom& room);
+
     // ---- reading (every NodeID must be a node of this table) ----
 
     std::size_t count() const noexcept { return c_.parents.size(); }

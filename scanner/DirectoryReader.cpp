@@ -16,74 +16,88 @@ DirectoryReader::DirectoryReader(bool requestsPrivateSize) : buffer_(new std::ui
 
 namespace {
 
-class Cursor {
-public:
-    Cursor(const std::uint8_t* start, std::size_t length, std::size_t at) : start_(start), length_(length), at_(at) {}
-    template <class T>
-    bool read(T& value) {
-        if (at_ + sizeof(T) > length_) return false;
-        std::memcpy(&value, start_ + at_, sizeof(T));
-        at_ += sizeof(T);
-        return true;
-    }
-    bool skip(std::size_t n) {
-        if (at_ + n > length_) return false;
-        at_ += n;
-        return true;
-    }
-    std::size_t position() const { return at_; }
-
-private:
-    const std::uint8_t* start_;
-    std::size_t length_;
-    std::size_t at_;
-};
-
 constexpr std::size_t headerSize = 24;
+
+// The bytes of the values that a record's masks announce.
+std::size_t valueBytes(std::uint32_t common, std::uint32_t directory, std::uint32_t file, std::uint32_t extended) {
+    std::size_t n = 0;
+    if (common & cmnError) n += 4;
+    if (common & cmnName) n += 8;
+    if (common & cmnDevID) n += 4;
+    if (common & cmnObjType) n += 4;
+    if (common & cmnModTime) n += 16;
+    if (common & cmnFlags) n += 4;
+    if (common & cmnFileID) n += 8;
+    if (directory & dirMountStatus) n += 4;
+    if (directory & dirAllocSize) n += 8;
+    if (file & fileLinkCount) n += 4;
+    if (file & fileTotalSize) n += 8;
+    if (file & fileAllocSize) n += 8;
+    if (extended & extPrivateSize) n += 8;
+    if (extended & extCloneID) n += 8;
+    if (extended & extExtFlags) n += 8;
+    return n;
+}
+
+template <class T>
+void take(const std::uint8_t*& p, T& value) {
+    std::memcpy(&value, p, sizeof value);
+    p += sizeof value;
+}
 
 }  // namespace
 
-std::optional<DirectoryReader::Entry> DirectoryReader::parseEntry(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < headerSize) return std::nullopt;
+bool DirectoryReader::decode(std::span<const std::uint8_t> bytes, Entry& e) {
+    if (bytes.size() < headerSize) return false;
     std::uint32_t length;
     std::memcpy(&length, bytes.data(), 4);
-    if (length < headerSize || length > bytes.size()) return std::nullopt;
+    if (length < headerSize || length > bytes.size()) return false;
     std::uint32_t masks[5];
     std::memcpy(masks, bytes.data() + 4, sizeof masks);
     const std::uint32_t common = masks[0], directory = masks[2], file = masks[3], extended = masks[4];
+    // One bounds check for all values; then they are read in place.
+    if (valueBytes(common, directory, file, extended) > length - headerSize) return false;
 
-    Entry e;
-    Cursor c(bytes.data(), length, headerSize);
-    if ((common & cmnError) && !c.read(e.error)) return std::nullopt;
+    e = Entry{};
+    const std::uint8_t* p = bytes.data() + headerSize;
+    if (common & cmnError) take(p, e.error);
     if (common & cmnName) {
-        std::size_t fieldAt = c.position();
+        std::int64_t fieldAt = p - bytes.data();
         std::int32_t offset;
         std::uint32_t nameLength;
-        if (!c.read(offset) || !c.read(nameLength)) return std::nullopt;
-        std::int64_t nameStart = static_cast<std::int64_t>(fieldAt) + offset;
-        if (nameStart < 0 || nameStart > length || nameLength > length - nameStart) return std::nullopt;
+        take(p, offset);
+        take(p, nameLength);
+        std::int64_t nameStart = fieldAt + offset;
+        if (nameStart < 0 || nameStart > length || nameLength > length - nameStart) return false;
         if (nameLength >= 2)
             e.name = std::string_view(reinterpret_cast<const char*>(bytes.data() + nameStart), nameLength - 1);
     }
-    if ((common & cmnDevID) && !c.read(e.device)) return std::nullopt;
-    if ((common & cmnObjType) && !c.read(e.objectType)) return std::nullopt;
+    if (common & cmnDevID) take(p, e.device);
+    if (common & cmnObjType) take(p, e.objectType);
     if (common & cmnModTime) {
-        if (!c.read(e.modified) || !c.skip(8)) return std::nullopt;
+        take(p, e.modified);
+        p += 8;
     }
-    if ((common & cmnFlags) && !c.read(e.flags)) return std::nullopt;
-    if ((common & cmnFileID) && !c.read(e.fileID)) return std::nullopt;
-    if ((directory & dirMountStatus) && !c.read(e.mountStatus)) return std::nullopt;
-    if ((directory & dirAllocSize) && !c.read(e.allocatedSize)) return std::nullopt;
-    if ((file & fileLinkCount) && !c.read(e.linkCount)) return std::nullopt;
-    if ((file & fileTotalSize) && !c.read(e.logicalSize)) return std::nullopt;
-    if ((file & fileAllocSize) && !c.read(e.allocatedSize)) return std::nullopt;
+    if (common & cmnFlags) take(p, e.flags);
+    if (common & cmnFileID) take(p, e.fileID);
+    if (directory & dirMountStatus) take(p, e.mountStatus);
+    if (directory & dirAllocSize) take(p, e.allocatedSize);
+    if (file & fileLinkCount) take(p, e.linkCount);
+    if (file & fileTotalSize) take(p, e.logicalSize);
+    if (file & fileAllocSize) take(p, e.allocatedSize);
     if (extended & extPrivateSize) {
         std::int64_t v;
-        if (!c.read(v)) return std::nullopt;
+        take(p, v);
         e.privateSize = v;
     }
-    if ((extended & extCloneID) && !c.read(e.cloneID)) return std::nullopt;
-    if ((extended & extExtFlags) && !c.read(e.extendedFlags)) return std::nullopt;
+    if (extended & extCloneID) take(p, e.cloneID);
+    if (extended & extExtFlags) take(p, e.extendedFlags);
+    return true;
+}
+
+std::optional<DirectoryReader::Entry> DirectoryReader::parseEntry(std::span<const std::uint8_t> bytes) {
+    Entry e;
+    if (!decode(bytes, e)) return std::nullopt;
     return e;
 }
 

@@ -47,6 +47,8 @@ public:
     /// None when the record is malformed: a length below the header or beyond the bytes, a value
     /// beyond the length, or a name reference outside the record.
     static std::optional<Entry> parseEntry(std::span<const std::uint8_t> bytes);
+    /// The same into an existing entry (every field set); false for a malformed record.
+    static bool decode(std::span<const std::uint8_t> bytes, Entry& entry);
 
     /// Reads the open folder to its end, calling visit(const Entry&) for every entry in listing
     /// order. Returns 0, or the errno that stopped the reading (EBADMSG for a malformed record);
@@ -62,11 +64,11 @@ public:
                 return errno;
             }
             std::size_t at = 0;
+            Entry entry;
             for (int i = 0; i < n; ++i) {
                 std::span<const std::uint8_t> rest(buffer_.get() + at, bufferSize - at);
-                auto entry = parseEntry(rest);
-                if (!entry) return EBADMSG;
-                visit(static_cast<const Entry&>(*entry));
+                if (!decode(rest, entry)) return EBADMSG;
+                visit(static_cast<const Entry&>(entry));
                 std::uint32_t length;
                 std::memcpy(&length, rest.data(), 4);
                 at += length;

@@ -25,6 +25,7 @@
 
 #include "node-model/NodeValues.h"
 #include "node-model/ScanInfo.h"
+#include "platform/files/FileCalls.h"
 #include "scanner/DirectoryReader.h"
 #include "scanner/ScanOptions.h"
 #include "scanner/WorkQueue.h"
@@ -137,11 +138,13 @@ support::Result<void, ScanError> FolderWalk::walk(const std::string& rootPath, t
         }
         auto& [rawName, value] = top.pending[top.next++];
         std::string path = childPath(top.path, support::repairedUTF8(rawName));
-        int fd = ::openat(top.descriptor, rawName.c_str(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) {
-            int e = errno;
+        auto opened = platform::openSubfolder(top.descriptor, rawName.c_str());
+        if (!opened) {
+            int e = opened.error().code;
             Reason reason = Reason::readError;
-            if (e == EPERM || e == EACCES) {
+            if (e == EXDEV) {
+                reason = Reason::mountPoint;  // mounted since it was listed
+            } else if (e == EPERM || e == EACCES) {
                 reason = Reason::permissionDenied;
             } else if (e == ENOENT) {
                 struct stat st;
@@ -153,7 +156,7 @@ support::Result<void, ScanError> FolderWalk::walk(const std::string& rootPath, t
             continue;
         }
         Folder childValue = std::move(value);
-        stopped = !readInto(fd, std::move(path), std::move(childValue));
+        stopped = !readInto(opened->release(), std::move(path), std::move(childValue));
     }
     closeAll();
     restorePolicies();

@@ -1,9 +1,9 @@
 #include "scanner/Walker.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/files/DeviceNumbers.h"
@@ -72,11 +72,18 @@ std::vector<DirectoryJob> Walker::readFolder(const DirectoryJob& job, DirectoryR
     }
     int fd = -1;
     if (job.parent) {
-        fd = ::openat(job.parent->descriptor(), job.rawName.c_str(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) {
-            recordFolderError(job.node, errno);
+        // The listing said the folder is on the scan's file system; a folder that became a
+        // mount point since is refused by the open itself (EXDEV), so no fstat is needed.
+        auto opened = platform::openSubfolder(job.parent->descriptor(), job.rawName.c_str());
+        if (!opened) {
+            if (opened.error().code == EXDEV) {
+                recordNotEntered(job.node, Reason::mountPoint);
+            } else {
+                recordFolderError(job.node, opened.error().code);
+            }
             return {};
         }
+        fd = opened->release();
     } else {
         auto opened = platform::openFolderNoSymlinks(job.path);
         if (!opened) {
@@ -84,13 +91,14 @@ std::vector<DirectoryJob> Walker::readFolder(const DirectoryJob& job, DirectoryR
             return {};
         }
         fd = opened->release();
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && platform::deviceNumber32(st.st_dev) != rootDevice) {
+            ::close(fd);
+            recordNotEntered(job.node, Reason::mountPoint);
+            return {};
+        }
     }
     auto folder = std::make_shared<OpenFolder>(fd);
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && platform::deviceNumber32(st.st_dev) != rootDevice) {
-        recordNotEntered(job.node, Reason::mountPoint);
-        return {};
-    }
     scratch.batch.removeAll();
     scratch.subdirectories.clear();
     scratch.skipped.clear();
@@ -172,9 +180,21 @@ std::pair<NodeSizes, NodeFlags> Walker::countFile(const DirectoryReader::Entry& 
 }
 
 node_model::NodeIDs Walker::mergeBatch(Scratch& scratch, NodeID node, int readError) {
+    const node_model::NodeBatch& batch = scratch.batch;
+    // The lock is taken twice and held only to take room and to publish: the rows are written,
+    // and the table's new pages touched, while other workers merge.
+    node_model::NodeTable::RowRoom room;
+    {
+        std::unique_lock lock(treeLock_);
+        makeRoom(lock, batch.count(), batch.nameBytes().size());
+        room = tree_.table.reserveRows(batch.count(), batch.nameBytes().size());
+        ++roomsBeingWritten_;
+    }
+    tree_.table.writeRows(room, batch, node);
     std::lock_guard lock(treeLock_);
-    node_model::NodeIDs ids = tree_.table.appendChildren(scratch.batch, node);
-    tree_.table.addToAncestors(scratch.batch.totalSizes(), node);
+    if (--roomsBeingWritten_ == 0 && waitingForRoom_ > 0) roomsWritten_.notify_all();
+    node_model::NodeIDs ids = tree_.table.linkChildren(node, room);
+    tree_.table.addToAncestors(batch.totalSizes(), node);
     for (const auto& s : scratch.skipped) {
         tree_.issues.push_back(
             {NodeID(static_cast<std::uint32_t>(ids.startIndex + static_cast<std::int64_t>(s.position))), s.reason,
@@ -186,6 +206,23 @@ node_model::NodeIDs Walker::mergeBatch(Scratch& scratch, NodeID node, int readEr
     }
     tree_.counts.add(scratch.counts);
     return ids;
+}
+
+void Walker::makeRoom(std::unique_lock<ShortLock>& lock, std::size_t rows, std::size_t nameBytes) {
+    auto& table = tree_.table;
+    while (!table.hasRoomFor(rows, nameBytes)) {
+        if (roomsBeingWritten_ == 0) {
+            // Nobody writes into the columns now, so they may move.
+            const auto& c = table.columns();
+            std::size_t nodes = std::max({table.count() + rows, 2 * c.parents.capacity(), std::size_t(1024)});
+            std::size_t names = std::max({c.names.size() + nameBytes, 2 * c.names.capacity(), std::size_t(16384)});
+            table.reserveCapacity(nodes, names);
+            return;
+        }
+        ++waitingForRoom_;
+        roomsWritten_.wait(lock);
+        --waitingForRoom_;
+    }
 }
 
 }  // namespace scanner

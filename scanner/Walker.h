@@ -1,9 +1,13 @@
 #pragma once
 // The parallel walk of one scan: workers take folders from the shared queue, read each with
 // their own directory reader, turn its entries into one batch and merge it into the growing
-// node table under the walker's lock; sub-folders become new jobs.
+// node table; sub-folders become new jobs. A merge takes the walker's lock twice, briefly: to
+// take room for its rows, which it then writes without the lock, and to link them to their
+// folder and add their sizes to its ancestors. Rows being written are already counted by the
+// table but belong to no folder yet.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -110,9 +114,16 @@ private:
     void recordFolderError(node_model::NodeID node, int error);
     void recordNotEntered(node_model::NodeID node, node_model::ScanIssue::Reason reason);
     node_model::NodeIDs mergeBatch(Scratch& scratch, node_model::NodeID node, int readError);
+    /// Under the lock: room in the table's columns for the rows and names, growing them once no
+    /// worker is writing rows.
+    void makeRoom(std::unique_lock<ShortLock>& lock, std::size_t rows, std::size_t nameBytes);
 
     ShortLock treeLock_;
     TreeState tree_;
+    // Under the tree lock: rooms taken and not yet written, and workers waiting to grow the table.
+    int roomsBeingWritten_ = 0;
+    int waitingForRoom_ = 0;
+    std::condition_variable_any roomsWritten_;
 };
 
 }  // namespace scanner

@@ -73,18 +73,11 @@ void put(std::uint8_t*& p, T value) {
     p += sizeof value;
 }
 
-}  // namespace
-
-std::size_t packedRecordSize(const EntryFacts& facts, const AttributeList& request) {
-    return recordSize(facts, returnedAttributes(facts, request));
-}
-
-std::size_t packRecord(const EntryFacts& f, const AttributeList& request, std::span<std::uint8_t> out) {
-    Sizes s = returnedAttributes(f, request);
+// Packs one record whose returned attributes are already known; 0 when it does not fit.
+std::size_t packWith(const EntryFacts& f, const Sizes& s, std::span<std::uint8_t> out) {
     std::size_t length = recordSize(f, s);
     if (length > out.size() || length > 0xFFFFFFFFu) return 0;
     std::uint8_t* start = out.data();
-    std::memset(start, 0, length);
     std::uint8_t* p = start;
     put<std::uint32_t>(p, static_cast<std::uint32_t>(length));
     put<std::uint32_t>(p, s.common);
@@ -93,12 +86,14 @@ std::size_t packRecord(const EntryFacts& f, const AttributeList& request, std::s
     put<std::uint32_t>(p, s.file);
     put<std::uint32_t>(p, s.extended);
     std::uint8_t* nameBytes = start + headerSize + s.values;
+    std::uint8_t* padding = nameBytes;
     if (s.common & attr::cmnError) put<std::uint32_t>(p, *f.error);
     if (s.common & attr::cmnName) {
         auto offset = static_cast<std::int32_t>(nameBytes - p);
         put<std::int32_t>(p, offset);
         put<std::uint32_t>(p, static_cast<std::uint32_t>(f.name.size() + 1));
         std::memcpy(nameBytes, f.name.data(), f.name.size());
+        padding = nameBytes + f.name.size();  // the NUL and the alignment are zeroed below
     }
     if (s.common & attr::cmnDevID) put<std::int32_t>(p, f.device);
     if (s.common & attr::cmnObjType) put<std::uint32_t>(p, f.objectType);
@@ -116,7 +111,39 @@ std::size_t packRecord(const EntryFacts& f, const AttributeList& request, std::s
     if (s.extended & attr::extPrivateSize) put<std::int64_t>(p, *f.privateSize);
     if (s.extended & attr::extCloneID) put<std::uint64_t>(p, *f.cloneID);
     if (s.extended & attr::extExtFlags) put<std::uint64_t>(p, f.extendedFlags);
+    std::memset(padding, 0, static_cast<std::size_t>(start + length - padding));
     return length;
+}
+
+// The returned attributes of the entries of one call: they depend on the request, which is the
+// same for the whole call, and on four facts of the entry.
+class LayoutCache {
+public:
+    explicit LayoutCache(const AttributeList& request) : request_(request) {}
+    const Sizes& of(const EntryFacts& f) {
+        unsigned key = (f.error ? 1u : 0u) | (f.objectType == attr::typeDirectory ? 2u : 0u) |
+                       (f.privateSize ? 4u : 0u) | (f.cloneID ? 8u : 0u);
+        if (!known_[key]) {
+            sizes_[key] = returnedAttributes(f, request_);
+            known_[key] = true;
+        }
+        return sizes_[key];
+    }
+
+private:
+    const AttributeList& request_;
+    Sizes sizes_[16];
+    bool known_[16] = {};
+};
+
+}  // namespace
+
+std::size_t packedRecordSize(const EntryFacts& facts, const AttributeList& request) {
+    return recordSize(facts, returnedAttributes(facts, request));
+}
+
+std::size_t packRecord(const EntryFacts& f, const AttributeList& request, std::span<std::uint8_t> out) {
+    return packWith(f, returnedAttributes(f, request), out);
 }
 
 namespace {
@@ -187,6 +214,7 @@ int getattrlistbulk(int folder, const AttributeList& request, void* buffer, std:
     // One listing chunk never packs into more than 8 times its size, so a large buffer cannot
     // overflow; a small one remembers where to go on from.
     bool mayOverflow = bufferSize < 8 * listing.size();
+    LayoutCache layouts(request);
     for (;;) {
         off_t resumeAt = mayOverflow ? lseek(folder, 0, SEEK_CUR) : 0;
         long n = syscall(SYS_getdents64, folder, listing.data(), listing.size());
@@ -224,7 +252,7 @@ int getattrlistbulk(int folder, const AttributeList& request, void* buffer, std:
                 if (facts.objectType == attr::typeRegular && allocated < sx.stx_size)
                     facts.extendedFlags |= attr::extFlagIsSparse;
             }
-            std::size_t length = packRecord(facts, request, std::span(out + used, bufferSize - used));
+            std::size_t length = packWith(facts, layouts.of(facts), std::span(out + used, bufferSize - used));
             if (length == 0) {
                 // No room: the listing goes on from this entry at the next call.
                 lseek(folder, entryStart, SEEK_SET);

@@ -4,6 +4,7 @@
 #include <linux/fs.h>
 #include <linux/openat2.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -18,6 +19,29 @@ support::Result<UniqueFd, SystemError> openFolderNoSymlinks(const std::string& p
     long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
     if (fd < 0 && errno == ENOSYS) fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return support::unexpected(SystemError::fromErrno("open", path));
+    return UniqueFd(static_cast<int>(fd));
+}
+
+support::Result<UniqueFd, SystemError> openSubfolder(int folder, const char* name) {
+    static constexpr int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
+    open_how how{};
+    how.flags = flags;
+    how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_MAGICLINKS;
+    long fd = ::syscall(SYS_openat2, folder, name, &how, sizeof how);
+    if (fd < 0 && errno == ENOSYS) {
+        // Kernels before 5.6: open, then compare the devices.
+        fd = ::openat(folder, name, flags);
+        if (fd >= 0) {
+            struct stat parent, child;
+            if (::fstat(folder, &parent) == 0 && ::fstat(static_cast<int>(fd), &child) == 0 &&
+                parent.st_dev != child.st_dev) {
+                ::close(static_cast<int>(fd));
+                fd = -1;
+                errno = EXDEV;
+            }
+        }
+    }
+    if (fd < 0) return support::unexpected(SystemError::fromErrno("open", name));
     return UniqueFd(static_cast<int>(fd));
 }
 
