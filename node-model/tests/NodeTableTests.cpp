@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "node-model/NodeTable.h"
 #include "node-model/tests/Fixtures.h"
 
@@ -51,6 +53,37 @@ TEST(NodeTableTest, AppendChildrenOnceAndOnlyOnce) {
 
     EXPECT_DEATH(t.appendChildren(batch, NodeID::root), "appended twice");
     EXPECT_DEATH(t.appendChildren(batch, NodeID(4)), "outside the table");
+}
+
+TEST(NodeTableTest, RowsWrittenIntoReservedRoomOnOtherThreadsMatchAppendedChildren) {
+    // Two folders' batches: appended one after the other, or reserved first and written in the
+    // opposite order on two threads, then linked: the same table either way.
+    NodeBatch top, below;
+    top.append("a", NodeKind::directory, {}, sz(4096, 0, 4096), 7);
+    top.append("b\xff", NodeKind::file, NodeFlags::sparse, sz(8, 100, 8), 8);
+    below.append("c", NodeKind::symlink, {}, sz(1, 2, 3), 9);
+    below.append("dd", NodeKind::file, NodeFlags::hardLinkDuplicate, sz(0, 0, 0), 10);
+    below.append("e", NodeKind::other, {}, sz(5, 6, 7), 11);
+    for (bool tracksFreeable : {false, true}) {
+        NodeTable appended("/r", NodeKind::directory, {}, 0, tracksFreeable);
+        appended.appendChildren(top, NodeID::root);
+        appended.appendChildren(below, NodeID(1));
+
+        NodeTable reserved("/r", NodeKind::directory, {}, 0, tracksFreeable);
+        reserved.reserveCapacity(16, 64);
+        ASSERT_TRUE(reserved.hasRoomFor(top.count() + below.count(), top.nameBytes().size() + below.nameBytes().size()));
+        auto topRoom = reserved.reserveRows(top.count(), top.nameBytes().size());
+        auto belowRoom = reserved.reserveRows(below.count(), below.nameBytes().size());
+        EXPECT_EQ(reserved.count(), 6u);
+        std::thread second([&] { reserved.writeRows(belowRoom, below, NodeID(1)); });
+        reserved.writeRows(topRoom, top, NodeID::root);
+        second.join();
+        EXPECT_EQ(reserved.linkChildren(NodeID::root, topRoom), (NodeIDs{1, 3}));
+        EXPECT_EQ(reserved.linkChildren(NodeID(1), belowRoom), (NodeIDs{3, 6}));
+        EXPECT_EQ(reserved.columns(), appended.columns()) << tracksFreeable;
+        EXPECT_FALSE(reserved.hasRoomFor(11, 0));
+        EXPECT_FALSE(reserved.hasRoomFor(0, 64));
+    }
 }
 
 TEST(NodeTableTest, ReadingOutsideTheTableStopsTheProgram) {

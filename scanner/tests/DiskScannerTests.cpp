@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
+#include <tuple>
 #include <thread>
 
 #include "scanner/DiskScanner.h"
@@ -111,6 +113,45 @@ TEST(DiskScanner, ScansTheHardCasesTheSameAtEveryThreadCount) {
                                                              scan.tree.sizes(node(scan, t.path("a/b/loop"))).logical +
                                                              scan.tree.sizes(node(scan, t.path("a/to-root"))).logical);
     }
+}
+
+TEST(DiskScanner, WorkersWritingRowsWhileTheTableGrowsGiveTheSameTree) {
+    // A table without room reserved up front must move its columns several times while workers
+    // write rows outside the lock; every node comes out as a one-thread scan of the same tree
+    // gives it.
+    TempTree t;
+    for (int i = 0; i < 600; ++i) {
+        std::string folder = "f" + std::to_string(i);
+        t.folder(folder);
+        t.folder(folder + "/sub");
+        t.file(folder + "/a-file-with-a-longer-name-" + std::to_string(i), static_cast<std::size_t>(i));
+        t.file(folder + "/sub/x", 4096);
+    }
+    auto byPath = [](const node_model::NodeTable& table) {
+        std::map<std::string, std::tuple<NodeKind, std::uint8_t, NodeSizes, std::uint32_t, std::int64_t>> nodes;
+        for (std::uint32_t i = 0; i < table.count(); ++i) {
+            NodeID id(i);
+            nodes[table.path(id)] = {table.kind(id), table.flags(id).value, table.sizes(id), table.modifiedTime(id),
+                                     table.children(id).size()};
+        }
+        return nodes;
+    };
+    DiskScan one = scanned(t.root(), options(1));
+    auto volume = DiskScanner::readVolumeIdentity(t.root());
+    ASSERT_TRUE(volume);
+    node_model::NodeTable unreserved(t.root(), NodeKind::directory, NodeSizes::zero, 0, false);
+    ASSERT_FALSE(unreserved.hasRoomFor(1024, 0));
+    auto walker = std::make_unique<Walker>(t.root(), options(8), ScanPolicy(t.root(), {}, {}), volume->deviceID, false,
+                                           std::nullopt, std::move(unreserved));
+    node_model::ScanInfo info = one.info;
+    ScanSession session(std::move(walker), info, support::SystemClock::shared());
+    session.startWorkers(8);
+    const ScanOutcome& eight = session.wait();
+    ASSERT_TRUE(eight);
+    EXPECT_EQ(eight->tree.count(), one.tree.count());
+    EXPECT_EQ(eight->tree.count(), 1u + 600 * 4);
+    EXPECT_EQ(byPath(eight->tree), byPath(one.tree));
+    EXPECT_EQ(eight->info.counts, one.info.counts);
 }
 
 TEST(DiskScanner, RootErrors) {

@@ -122,6 +122,41 @@ TEST(BulkAttributes, MarksTheRootsOfMountedFileSystems) {
     EXPECT_TRUE(sawProc);
 }
 
+TEST(FileCalls, OpenSubfolderStaysOnTheFolderMountAndFollowsNoLink) {
+    std::string templ = "/tmp/pardle-subfolder-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(templ.data()));
+    ASSERT_EQ(::mkdir((templ + "/inner").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("inner", (templ + "/link").c_str()), 0);
+    ASSERT_EQ(::close(::open((templ + "/file").c_str(), O_CREAT | O_WRONLY, 0644)), 0);
+    int folder = ::open(templ.c_str(), O_RDONLY | O_DIRECTORY);
+    int root = ::open("/", O_RDONLY | O_DIRECTORY);
+    struct Case {
+        int folder;
+        const char* name;
+        int error;  // 0: opens
+    } cases[] = {
+        {folder, "inner", 0},  {folder, "link", ENOTDIR}, {folder, "file", ENOTDIR}, {folder, "missing", ENOENT},
+        {root, "proc", EXDEV},  // /proc is mounted on every Linux system this runs on
+    };
+    for (const auto& c : cases) {
+        auto opened = openSubfolder(c.folder, c.name);
+        if (c.error == 0) {
+            ASSERT_TRUE(opened) << c.name;
+            struct stat st;
+            EXPECT_EQ(::fstat(opened->get(), &st), 0);
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+            EXPECT_EQ(::fcntl(opened->get(), F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+        } else {
+            ASSERT_FALSE(opened) << c.name;
+            EXPECT_EQ(opened.error().code, c.error) << c.name;
+            EXPECT_EQ(opened.error().path, c.name);
+        }
+    }
+    ::close(root);
+    ::close(folder);
+    std::filesystem::remove_all(templ);
+}
+
 TEST(BulkAttributes, DeviceNumbersUseTheKernelsCompactForm) {
     struct Case {
         unsigned major, minor;
