@@ -56,4 +56,15 @@ void adviseLargePages(const void* start, std::size_t bytes) noexcept {
     if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
+bool populateWritable(const void* start, std::size_t bytes) noexcept {
+#ifndef MADV_POPULATE_WRITE
+    constexpr int MADV_POPULATE_WRITE = 23;  // Linux 5.14
+#endif
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    auto from = reinterpret_cast<std::uintptr_t>(start) & ~(page - 1);
+    auto to = (reinterpret_cast<std::uintptr_t>(start) + bytes + page - 1) & ~(page - 1);
+    if (to <= from) return true;
+    return ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0;
+}
+
 }  // namespace platform

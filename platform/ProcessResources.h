@@ -1,6 +1,7 @@
 #pragma once
 // The resources of this process and its threads: the open-file limit, the processors it may run
-// on, the disk I/O priority of the calling thread, and large pages behind big memory ranges.
+// on, the disk I/O priority of the calling thread, and large or faulted-in pages behind big
+// memory ranges.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,5 +24,9 @@ int throttledDiskPriority() noexcept;
 /// Asks for large pages behind a big memory range that will be filled, so that filling it takes
 /// far fewer page faults. A hint only.
 void adviseLargePages(const void* start, std::size_t bytes) noexcept;
+
+/// Faults in, writable, the pages of a memory range that will be filled, without changing its
+/// contents, so that filling it later takes no page fault. False where the system cannot.
+bool populateWritable(const void* start, std::size_t bytes) noexcept;
 
 }  // namespace platform

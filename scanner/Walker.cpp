@@ -26,7 +26,10 @@ Walker::Walker(std::string root_, ScanOptions options_, ScanPolicy policy_, std:
       rootDevice(rootDevice_),
       countsClonesOnce(countsClonesOnce_),
       skippedRoot(skippedRoot_),
-      tree_{std::move(table), {}, {}} {}
+      tree_{std::move(table), {}, {}},
+      prefaulter_(std::make_unique<TablePrefaulter>(tree_.table)) {}
+
+Walker::~Walker() = default;
 
 void Walker::runWorker() {
     DirectoryReader reader(options.tracksFreeable);
@@ -46,6 +49,7 @@ void Walker::cancel() {
 }
 
 TreeState Walker::takeTree() {
+    prefaulter_->stop();
     std::lock_guard lock(treeLock_);
     return std::move(tree_);
 }
@@ -189,6 +193,7 @@ node_model::NodeIDs Walker::mergeBatch(Scratch& scratch, NodeID node, int readEr
         makeRoom(lock, batch.count(), batch.nameBytes().size());
         room = tree_.table.reserveRows(batch.count(), batch.nameBytes().size());
         ++roomsBeingWritten_;
+        prefaulter_->taken(tree_.table.count(), tree_.table.columns().names.size());
     }
     tree_.table.writeRows(room, batch, node);
     std::lock_guard lock(treeLock_);
@@ -213,6 +218,7 @@ void Walker::makeRoom(std::unique_lock<ShortLock>& lock, std::size_t rows, std::
     while (!table.hasRoomFor(rows, nameBytes)) {
         if (roomsBeingWritten_ == 0) {
             // Nobody writes into the columns now, so they may move.
+            prefaulter_->stop();
             const auto& c = table.columns();
             std::size_t nodes = std::max({table.count() + rows, 2 * c.parents.capacity(), std::size_t(1024)});
             std::size_t names = std::max({c.names.size() + nameBytes, 2 * c.names.capacity(), std::size_t(16384)});

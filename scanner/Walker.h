@@ -7,6 +7,7 @@
 // table but belong to no folder yet.
 
 #include <atomic>
+#include <memory>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -19,6 +20,7 @@
 #include "node-model/ScanInfo.h"
 #include "scanner/DirectoryReader.h"
 #include "scanner/ScanOptions.h"
+#include "scanner/TablePrefaulter.h"
 #include "scanner/WorkQueue.h"
 
 namespace scanner {
@@ -75,6 +77,7 @@ public:
 
     Walker(std::string root, ScanOptions options, ScanPolicy policy, std::int32_t rootDevice, bool countsClonesOnce,
            std::optional<node_model::ScanIssue::Reason> skippedRoot, node_model::NodeTable table);
+    ~Walker();
 
     const std::string root;
     const ScanOptions options;
@@ -124,6 +127,7 @@ private:
     int roomsBeingWritten_ = 0;
     int waitingForRoom_ = 0;
     std::condition_variable_any roomsWritten_;
+    std::unique_ptr<TablePrefaulter> prefaulter_;
 };
 
 }  // namespace scanner

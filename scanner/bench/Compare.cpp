@@ -1,8 +1,10 @@
 // Compares the scanner with the standard tools and with the minimal walk on the same trees in
 // one run, warm cache: wall time (best of several runs), CPU time and peak memory of each
 // child process, entries per second, and the scanner's peak memory against its table size.
+// Every program stays on the device of the path (du -x), so "/" measures the whole system disk.
 //   scanner_compare [--runs R] [--bin DIR] PATH...
-// DIR holds pardle_scan and scanner_minimal_walk (default: this program's folder).
+// DIR holds pardle_scan and scanner_minimal_walk (default: this program's folder). The load
+// average is printed with each table: on a shared machine wall times grow with it.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -98,11 +100,22 @@ int main(int argc, char** argv) {
     }
     const std::string scan = bin + "/pardle_scan", minimal = bin + "/scanner_minimal_walk";
     for (const auto& path : paths) {
-        runOnce({"du", "-s", path});  // warm the cache
-        std::printf("\n%s (best of %d, warm cache)\n\n", path.c_str(), runs);
+        runOnce({"du", "-sx", path});  // warm the cache
+        double load[3] = {0, 0, 0};
+        ::getloadavg(load, 3);
+        std::printf("\n%s (best of %d, warm cache, load average %.2f %.2f %.2f)\n\n", path.c_str(), runs, load[0],
+                    load[1], load[2]);
         std::printf("| program | threads | wall s | entries/s | CPU s | peak MB | peak / table | peak B/node |\n");
         std::printf("|---|---|---|---|---|---|---|---|\n");
-        double minimalAt8 = 0, scanAt8 = 0, scanAt1 = 0, scanDefault = 0, du = 0;
+        struct Ratio {
+            int threads;
+            double scan = 0, minimal = 0;
+            const char* target;
+        } ratios[] = {{1, 0, 0, "≤ 1.1×"},
+                      {2, 0, 0, "≤ 1.15×"},
+                      {5, 0, 0, "none"},
+                      {8, 0, 0, "≤ 1.15× on the generated tree, ≤ 1.5× on /usr and /"}};
+        double scanDefault = 0, du = 0;
         for (std::optional<int> threads : {std::optional<int>(1), std::optional<int>(2), std::optional<int>(5),
                                            std::optional<int>(8), std::optional<int>()}) {
             std::vector<std::string> args{scan, "--json", "--quiet"};
@@ -124,8 +137,6 @@ int main(int argc, char** argv) {
                                 : ("default " + std::to_string(json["threads"].get<int>())).c_str(),
                         r.wall, entries / r.wall, r.cpu, r.peakBytes / 1048576.0, r.peakBytes / table,
                         (1.2 * table + 16 * 1048576.0) / 1048576.0, r.peakBytes / entries);
-            if (threads == 8) scanAt8 = r.wall;
-            if (threads == 1) scanAt1 = r.wall;
             if (!threads) scanDefault = r.wall;
             if (threads) {
                 Run m = best({minimal, "--threads", std::to_string(*threads), path}, runs);
@@ -133,16 +144,23 @@ int main(int argc, char** argv) {
                 std::sscanf(m.output.c_str(), "%lf", &me);
                 std::printf("| minimal walk | %d | %.3f | %.0f | %.2f | %.1f | | |\n", *threads, m.wall, me / m.wall,
                             m.cpu, m.peakBytes / 1048576.0);
-                if (*threads == 8) minimalAt8 = m.wall;
+                for (auto& ratio : ratios) {
+                    if (ratio.threads == *threads) {
+                        ratio.scan = r.wall;
+                        ratio.minimal = m.wall;
+                    }
+                }
             }
         }
-        Run d = best({"du", "-s", path}, runs);
-        std::printf("| du -s | 1 | %.3f | | %.2f | %.1f | | |\n", d.wall, d.cpu, d.peakBytes / 1048576.0);
+        Run d = best({"du", "-sx", path}, runs);
+        std::printf("| du -sx | 1 | %.3f | | %.2f | %.1f | | |\n", d.wall, d.cpu, d.peakBytes / 1048576.0);
         du = d.wall;
-        std::printf("\n  default vs du -s: %.2f× faster\n", scanDefault > 0 ? du / scanDefault : 0);
-        std::printf("  8 threads vs minimal walk: %.2f× its time (target ≤ 1.3×)\n",
-                    minimalAt8 > 0 ? scanAt8 / minimalAt8 : 0);
-        std::printf("  1 thread vs du -s: %.2f× its time (target ≤ 1.0×)\n", du > 0 ? scanAt1 / du : 0);
+        std::printf("\n  default vs du -sx: %.2f× faster (target ≥ 2×)\n", scanDefault > 0 ? du / scanDefault : 0);
+        for (const auto& ratio : ratios) {
+            std::printf("  %d thread%s vs minimal walk: %.2f× its time (target %s)\n", ratio.threads,
+                        ratio.threads == 1 ? "" : "s", ratio.minimal > 0 ? ratio.scan / ratio.minimal : 0,
+                        ratio.target);
+        }
     }
     return 0;
 }

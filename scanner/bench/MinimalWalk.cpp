@@ -1,6 +1,6 @@
 // The least a parallel disk-usage walk can do: getdents64 and one statx per entry, with N
-// threads sharing a stack of open folders; hard links counted once. The floor against which
-// the scanner is compared.
+// threads sharing a stack of open folders; hard links counted once; mounted file systems not
+// entered (du -x). The floor against which the scanner is compared.
 //   scanner_minimal_walk [--threads N] PATH      prints "entries allocated seconds"
 
 #include <fcntl.h>
@@ -77,7 +77,7 @@ void worker() {
                     counted = links.insert(sx.stx_ino).second;
                 }
                 if (counted) allocated += sx.stx_blocks * 512;
-                if (S_ISDIR(sx.stx_mode)) {
+                if (S_ISDIR(sx.stx_mode) && !(sx.stx_attributes & STATX_ATTR_MOUNT_ROOT)) {
                     int child = ::openat(fd, d->name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
                     if (child >= 0) found.push_back(child);
                 }
