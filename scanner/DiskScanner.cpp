@@ -227,7 +227,7 @@ support::Result<std::shared_ptr<ScanSession>, ScanError> prepareSession(const st
         return support::unexpected(ScanError::networkVolume(rootPath));
 
     bool clonesOnce = false;
-    if (options.countsClonesOnce && volume->fileSystemType == "apfs") {
+    if (options.countsClonesOnce && fileSystemClones(volume->fileSystemType)) {
         clonesOnce =
             environment.cloneSelfTestPassed ? environment.cloneSelfTestPassed() : CloneSelfTest::outcome().passed;
     }

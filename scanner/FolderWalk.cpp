@@ -20,7 +20,7 @@ support::Result<FolderWalk::Prepared, ScanError> FolderWalk::prepare(const std::
     if (!volume) return support::unexpected(volume.error());
     device_ = volume->deviceID;
     countsClonesOnce_ = false;
-    if (options_.countsClonesOnce && volume->fileSystemType == "apfs")
+    if (options_.countsClonesOnce && fileSystemClones(volume->fileSystemType))
         countsClonesOnce_ = cloneSelfTestPassed ? cloneSelfTestPassed() : CloneSelfTest::outcome().passed;
     platform::raiseOpenFileLimit(4096);
     savedDiskPriority_ = -1;

@@ -145,4 +145,8 @@ std::optional<Reason> ScanPolicy::rootSkipReason(std::string_view rootPath) cons
     return std::nullopt;
 }
 
+bool fileSystemClones(std::string_view fileSystemType) noexcept {
+    return fileSystemType == "apfs" || fileSystemType == "xfs" || fileSystemType == "btrfs";
+}
+
 }  // namespace scanner

@@ -36,6 +36,10 @@ struct ScanOptions {
     friend bool operator==(const ScanOptions&, const ScanOptions&) = default;
 };
 
+/// Whether a file system of this type shares blocks between full clones that a scan can count
+/// once: "apfs", and the reflink file systems "xfs" and "btrfs".
+bool fileSystemClones(std::string_view fileSystemType) noexcept;
+
 struct ScanError {
     enum class Case { cannotOpen, notADirectory, networkVolume, cancelled };
     Case kind = Case::cancelled;

@@ -2,8 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -200,6 +205,72 @@ std::uint32_t objectTypeOfDirentType(unsigned char type) {
 
 constexpr std::size_t listingBufferSize = 32 * 1024;
 
+// Whether the file system of an open folder shares blocks between files (reflinks): XFS and
+// Btrfs. Remembered for the last device a thread asked about, so that a folder costs no call.
+bool sharesBlocks(int folder, std::uint32_t deviceMajor, std::uint32_t deviceMinor) {
+    thread_local bool known = false;
+    thread_local std::uint32_t major = 0, minor = 0;
+    thread_local bool answer = false;
+    if (!known || major != deviceMajor || minor != deviceMinor) {
+        struct statfs fs;
+        if (::fstatfs(folder, &fs) != 0) return false;
+        const auto type = static_cast<unsigned long>(fs.f_type);
+        answer = type == XFS_SUPER_MAGIC || type == BTRFS_SUPER_MAGIC;
+        known = true;
+        major = deviceMajor;
+        minor = deviceMinor;
+    }
+    return answer;
+}
+
+struct SharedExtents {
+    bool any = false;      ///< some of the file's blocks are shared with another file
+    bool all = false;      ///< every extent is shared
+    std::uint64_t id = 0;  ///< the physical offset of the first shared extent
+};
+
+// The shared extents of a regular file, from its extent map; none when it cannot be read.
+std::optional<SharedExtents> sharedExtents(int folder, const char* name) {
+    int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    constexpr std::uint32_t perCall = 32;
+    constexpr int mostCalls = 64;  // beyond 2,048 extents the file is not called a full clone
+    alignas(struct fiemap) std::uint8_t storage[sizeof(struct fiemap) + perCall * sizeof(struct fiemap_extent)];
+    auto* map = reinterpret_cast<struct fiemap*>(storage);
+    SharedExtents shared;
+    bool sawExtent = false, allShared = true, complete = false;
+    std::uint64_t next = 0;
+    for (int call = 0; call < mostCalls && !complete; ++call) {
+        std::memset(storage, 0, sizeof storage);
+        map->fm_start = next;
+        map->fm_length = FIEMAP_MAX_OFFSET - next;
+        map->fm_extent_count = perCall;
+        if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (map->fm_mapped_extents == 0) {
+            complete = true;
+            break;
+        }
+        for (std::uint32_t i = 0; i < map->fm_mapped_extents; ++i) {
+            const struct fiemap_extent& e = map->fm_extents[i];
+            sawExtent = true;
+            if (e.fe_flags & FIEMAP_EXTENT_SHARED) {
+                if (!shared.any) shared.id = e.fe_physical;
+                shared.any = true;
+            } else {
+                allShared = false;
+            }
+            if (e.fe_flags & FIEMAP_EXTENT_LAST) complete = true;
+            next = e.fe_logical + e.fe_length;
+        }
+    }
+    ::close(fd);
+    shared.all = shared.any && sawExtent && allShared && complete && shared.id != 0;
+    return shared;
+}
+
 }  // namespace
 
 int getattrlistbulk(int folder, const AttributeList& request, void* buffer, std::size_t bufferSize,
@@ -251,6 +322,15 @@ int getattrlistbulk(int folder, const AttributeList& request, void* buffer, std:
                     facts.mountStatus = attr::mountStatusMountPoint;
                 if (facts.objectType == attr::typeRegular && allocated < sx.stx_size)
                     facts.extendedFlags |= attr::extFlagIsSparse;
+                // Clone facts only where the file system can share blocks: other volumes pay nothing.
+                if (facts.objectType == attr::typeRegular && sx.stx_blocks > 0 &&
+                    sharesBlocks(folder, sx.stx_dev_major, sx.stx_dev_minor)) {
+                    if (auto shared = sharedExtents(folder, d->d_name); shared && shared->any) {
+                        facts.extendedFlags |= attr::extFlagMayShareBlocks;
+                        if (shared->all) facts.extendedFlags |= attr::extFlagSharesAllBlocks;
+                        facts.cloneID = shared->id;
+                    }
+                }
             }
             std::size_t length = packWith(facts, layouts.of(facts), std::span(out + used, bufferSize - used));
             if (length == 0) {

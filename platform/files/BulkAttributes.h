@@ -12,6 +12,10 @@
 //   link count (u32) | total size (i64) | file allocated size (i64) | private size (i64) |
 //   clone id (u64) | extended flags (u64) | name bytes with their NUL.
 // Only the attributes asked for and known for the entry are written, and the masks say which.
+// On file systems that share blocks between files (XFS and Btrfs reflinks) a regular file's
+// extent map gives its clone facts: may-share when some extent is shared, shares-all when every
+// extent is, and the physical offset of the first shared extent as its clone identifier. No other
+// file system is asked.
 
 #include <cstddef>
 #include <cstdint>

@@ -30,6 +30,15 @@ TEST(ScanOptions, ThreadCountsAreClampedAndCapped) {
     EXPECT_LE(absent.effectiveThreadCount(), 5);
 }
 
+TEST(ScanOptions, ClonesAreCountedOnceOnlyWhereTheFileSystemSharesBlocks) {
+    struct Case {
+        const char* type;
+        bool clones;
+    } cases[] = {{"apfs", true},   {"xfs", true},   {"btrfs", true}, {"ext4", false},
+                 {"tmpfs", false}, {"nfs4", false}, {"XFS", false},  {"", false}};
+    for (auto c : cases) EXPECT_EQ(fileSystemClones(c.type), c.clones) << c.type;
+}
+
 TEST(ScanError, TextsAndEquality) {
     EXPECT_EQ(ScanError::cannotOpen("/x", ENOENT).message(),
               std::string("Couldn't open /x: ") + std::strerror(ENOENT) + ".");
