@@ -219,8 +219,12 @@ void AppModel::adoptUpdatedScan(std::shared_ptr<node_model::DiskScan> scan, node
                     // Until the launch's installDocument is in place: the document and its tables.
                     if (tablesTask) tablesTask->request_stop();
                     tablesTask.reset();
+                    auto previous = document_;
                     setDocument(document);
                     setTables(std::move(tables));
+                    // The old tree and the map are large: free them off the main thread.
+                    environment_.backgroundExecutor->post(
+                        [previous = std::move(previous), old = std::move(old), map = std::move(map)] {});
 
                     setSearchResults({});
                     search();

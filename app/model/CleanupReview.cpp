@@ -1,7 +1,11 @@
 #include "app/model/CleanupReview.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <string_view>
 #include <unordered_map>
 
 namespace app {
@@ -106,33 +110,65 @@ std::vector<CleanupReview::ProblemGroup> CleanupReview::problemGroups(const Runn
 ReviewSummary::ReviewSummary(const CleanupReview& review, const CleanupReview::RunningApps& running,
                              node_model::SizeMode mode, Status helper)
     : helper(helper) {
+    // One pass over the plan, with the problems looked up once each in a hash table; the same
+    // answers as readySteps, administratorTargets and problemGroups.
     const bool enabled = helper == Status::enabled;
-    ready = review.readySteps(running, enabled);
+    const bool listsAdministrator = helper != Status::unavailable;
+    std::unordered_map<std::string_view, CleanupProblem> problemOf(review.problems.size() * 2);
+    for (const auto& [key, problem] : review.problems) problemOf.emplace(key, problem);
+    auto find = [&](const std::string& key) -> const CleanupProblem* {
+        auto found = problemOf.find(key);
+        return found == problemOf.end() ? nullptr : &found->second;
+    };
+    std::array<std::vector<std::string>, cleanup::allCleanupProblems.size()> byProblem;
+    std::array<bool, cleanup::allCleanupProblems.size()> present{};
+    auto list = [&](CleanupProblem problem, std::string path) {
+        const auto slot = static_cast<std::size_t>(problem);
+        present[slot] = true;
+        byProblem[slot].push_back(std::move(path));
+    };
     std::vector<StepRef> trashSteps;
-    for (auto step : ready)
-        if (!step->isCommand()) trashSteps.push_back(step);
-    trashByRule = groupByRule(trashSteps, mode);
-    waiting = review.appsToQuit(running);
-    if (helper == Status::unavailable) {
-        problems = review.problemGroups(running, {});
-    } else {
-        problems = review.problemGroups(running, {CleanupProblem::needsAdministrator});
-        for (const auto* target : review.administratorTargets(running)) {
-            administratorPaths.push_back(target->logicalPath);
-            administratorBytes = saturatingAdd(administratorBytes, target->sizes.value(mode));
-        }
-    }
-    for (auto step : ready) {
-        if (step->isCommand()) {
-            auto& sum = step->isPartial() ? upToBytes : commandBytes;
-            sum = saturatingAdd(sum, step->sizes.value(mode));
+    for (const auto& step : review.plan.steps) {
+        if (CleanupReview::waits(step, running)) continue;
+        if (step.isCommand()) {
+            if (const auto* problem = find(step.id)) {
+                if (listsAdministrator && *problem == CleanupProblem::needsAdministrator) continue;
+                list(*problem, step.title ? *step.title + " (" + step.logicalPath + ")" : step.logicalPath);
+                continue;
+            }
+            ready.push_back(&step);
+            auto& sum = step.isPartial() ? upToBytes : commandBytes;
+            sum = saturatingAdd(sum, step.sizes.value(mode));
             continue;
         }
-        for (const auto& target : step->targets()) {
-            const auto* problem = problemOf(review.problems, target.path);
-            if (!problem || (enabled && *problem == CleanupProblem::needsAdministrator))
+        bool isReady = false;
+        for (const auto& target : step.targets()) {
+            const auto* problem = find(target.path);
+            const bool needsAdministrator = problem && *problem == CleanupProblem::needsAdministrator;
+            if (!problem || (enabled && needsAdministrator)) {
+                isReady = true;
                 trashBytes = saturatingAdd(trashBytes, target.sizes.value(mode));
+            }
+            if (!problem) continue;
+            if (needsAdministrator && listsAdministrator) {
+                administratorPaths.push_back(target.logicalPath);
+                administratorBytes = saturatingAdd(administratorBytes, target.sizes.value(mode));
+            } else {
+                list(*problem, target.logicalPath);
+            }
         }
+        if (isReady) {
+            ready.push_back(&step);
+            trashSteps.push_back(&step);
+        }
+    }
+    trashByRule = groupByRule(trashSteps, mode);
+    waiting = review.appsToQuit(running);
+    std::vector<CleanupProblem> order(cleanup::allCleanupProblems.begin(), cleanup::allCleanupProblems.end());
+    std::sort(order.begin(), order.end(), [](auto a, auto b) { return toString(a) < toString(b); });
+    for (auto problem : order) {
+        const auto slot = static_cast<std::size_t>(problem);
+        if (present[slot]) problems.emplace_back(problem, std::move(byProblem[slot]));
     }
 }
 
@@ -166,9 +202,70 @@ std::vector<std::vector<ReviewSummary::StepRef>> ReviewSummary::groupByRule(cons
     return result;
 }
 
+namespace {
+
+/// Journals already read, by path, with the size and modification time they had: a journal that
+/// has not changed since is not decoded again.
+struct JournalCache {
+    struct Entry {
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type modified;
+        cleanup::CleanupRecord record;
+    };
+    std::mutex mutex;
+    std::map<std::string, Entry> entries;
+
+    static JournalCache& shared() {
+        static JournalCache cache;
+        return cache;
+    }
+};
+
+/// The folder's runs, newest first, as CleanupJournal::records reads them.
+std::vector<cleanup::CleanupRecord> recordsOf(const std::string& journalFolder) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> ids;
+    std::error_code error;
+    for (fs::directory_iterator entry(journalFolder, error), end; !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.size() <= 6 || !name.ends_with(".jsonl")) continue;
+        std::string stem = name.substr(0, name.size() - 6);
+        if (cleanup::RunID::isValid(stem)) ids.push_back(std::move(stem));
+    }
+    std::sort(ids.begin(), ids.end(), std::greater<>());
+    const cleanup::CleanupJournal journal{journalFolder};
+    auto& cache = JournalCache::shared();
+    std::vector<cleanup::CleanupRecord> records;
+    records.reserve(ids.size());
+    for (const auto& id : ids) {
+        const std::string path = journal.path(id);
+        std::error_code statError;
+        const auto size = fs::file_size(path, statError);
+        const auto modified = fs::last_write_time(path, statError);
+        if (!statError) {
+            std::lock_guard lock(cache.mutex);
+            auto cached = cache.entries.find(path);
+            if (cached != cache.entries.end() && cached->second.size == size && cached->second.modified == modified) {
+                records.push_back(cached->second.record);
+                continue;
+            }
+        }
+        auto record = journal.record(id);
+        if (!record) continue;
+        if (!statError) {
+            std::lock_guard lock(cache.mutex);
+            cache.entries[path] = {size, modified, *record};
+        }
+        records.push_back(std::move(*record));
+    }
+    return records;
+}
+
+}  // namespace
+
 std::vector<HistoryRun> HistoryRun::loadAll(const std::string& journalFolder) {
     std::vector<HistoryRun> runs;
-    auto records = cleanup::CleanupJournal{journalFolder}.records();
+    auto records = recordsOf(journalFolder);
     runs.reserve(records.size());
     for (auto& record : records) {
         HistoryRun run;
