@@ -7,6 +7,7 @@
 
 #include "app/model/NodePaint.h"
 #include "support/Paths.h"
+#include "support/Unicode.h"
 
 namespace app {
 
@@ -85,7 +86,22 @@ ItemRow::List ItemRow::rows(NodeID node, SizeMode mode, std::int64_t limit, cons
     const std::int64_t shown = std::clamp<std::int64_t>(limit, 0, count);
     list.notShown = count - shown;
     if (shown == 0) return list;
-    const auto sorted = tree.sortedChildren(node, mode);
+    // The first `shown` of the children in the table's display order (larger first, then by name as
+    // Unicode text, then in table order as the stable sort keeps them), without sorting the rest.
+    std::vector<NodeID> sorted;
+    if (shown == count) {
+        sorted = tree.sortedChildren(node, mode);
+    } else {
+        const auto range = tree.children(node);
+        sorted.assign(range.begin(), range.end());
+        std::partial_sort(sorted.begin(), sorted.begin() + shown, sorted.end(), [&](NodeID a, NodeID b) {
+            const std::uint64_t sa = tree.size(a, mode), sb = tree.size(b, mode);
+            if (sa != sb) return sa > sb;
+            const int names = support::compareUnicode(tree.nameBytes(a), tree.nameBytes(b));
+            if (names != 0) return names < 0;
+            return a < b;
+        });
+    }
     list.rows.reserve(static_cast<std::size_t>(shown));
     for (std::int64_t i = 0; i < shown; ++i) {
         const NodeID child = sorted[static_cast<std::size_t>(i)];

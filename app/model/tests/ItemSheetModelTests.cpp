@@ -178,6 +178,16 @@ TEST(ItemSheetModel, ContentsRows) {
             EXPECT_EQ(list.rows.back().name, "f" + std::to_string(2500 - c.rows));
         }
     }
+    // Equal sizes by name as Unicode text, whether all children are shown or only the first ones.
+    const auto ties = documentOf("/t", {file("b", 5), file("e\xcc\x81", 5), file("a", 5), file("c", 5), file("d", 9)});
+    for (const std::int64_t limit : {5, 3}) {
+        std::vector<std::string> names;
+        for (const auto& row : ItemRow::rows(NodeID::root, SizeMode::allocated, limit, ties).rows)
+            names.push_back(row.name);
+        const std::vector<std::string> all = {"d", "a", "b", "c", "e\xcc\x81"};
+        EXPECT_EQ(names, std::vector<std::string>(all.begin(), all.begin() + limit)) << limit;
+    }
+
     const auto file = ItemRow::rows(at(document, "/Users/bob/Big/f1"), SizeMode::allocated, 2000, document);
     EXPECT_TRUE(file.rows.empty());
     EXPECT_EQ(file.notShown, 0);
