@@ -53,9 +53,9 @@ Feedback::Facts Feedback::Facts::from(const platform::BundleInfo& bundle, std::s
     return facts;
 }
 
-Feedback::Facts Feedback::Facts::current(FullDiskAccessStatus access) {
-    return from(platform::BundleInfo::main(), QSysInfo::prettyProductName().toStdString(),
-                platform::MachineFacts::hardwareModel(), platform::MachineFacts::processorName(), access);
+Feedback::Facts Feedback::Facts::current(FullDiskAccessStatus access, const platform::BundleInfo& bundle) {
+    return from(bundle, QSysInfo::prettyProductName().toStdString(), platform::MachineFacts::hardwareModel(),
+                platform::MachineFacts::processorName(), access);
 }
 
 std::string Feedback::Facts::mailBody() const {

@@ -27,8 +27,9 @@ struct Feedback {
         FullDiskAccessStatus fullDiskAccess = FullDiskAccessStatus::unknown;
         friend bool operator==(const Facts&, const Facts&) = default;
 
-        /// The facts of the running application and computer.
-        static Facts current(FullDiskAccessStatus access);
+        /// The facts of the application of the bundle (the running one by default) and of this computer.
+        static Facts current(FullDiskAccessStatus access,
+                             const platform::BundleInfo& bundle = platform::BundleInfo::main());
         /// The facts from a bundle's Info.plist and the given system facts.
         static Facts from(const platform::BundleInfo& bundle, std::string os, std::optional<std::string> model,
                           std::optional<std::string> processor, FullDiskAccessStatus access);

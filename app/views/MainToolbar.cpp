@@ -1,0 +1,282 @@
+#include "app/views/MainToolbar.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMenu>
+
+#include "app/model/AppAppearance.h"
+#include "app/model/Commands.h"
+#include "app/model/ModelCommands.h"
+#include "app/views/ShortcutsWindow.h"
+#include "app/views/Symbols.h"
+
+namespace app {
+
+namespace {
+
+QString text(std::string_view value) {
+    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+}
+
+const char* itemName(ToolbarItem item) {
+    switch (item) {
+        case ToolbarItem::backToMap:
+            return "backToMap";
+        case ToolbarItem::scanOrStop:
+            return "scanOrStop";
+        case ToolbarItem::historyRange:
+            return "historyRange";
+        case ToolbarItem::applicationsTab:
+            return "applicationsTab";
+        case ToolbarItem::processMonitor:
+            return "processMonitor";
+        case ToolbarItem::viewPicker:
+            return "viewPicker";
+        case ToolbarItem::colorBy:
+            return "colorBy";
+        case ToolbarItem::tools:
+            return "tools";
+        case ToolbarItem::systemMonitor:
+            return "systemMonitor";
+        case ToolbarItem::appearanceToggle:
+            return "appearanceToggle";
+        case ToolbarItem::inspector:
+            return "inspector";
+    }
+    return "";
+}
+
+QAction* pageAction(AppModel& model, SidebarItem page, const QString& title, QObject* parent) {
+    auto* action = new QAction(symbolIcon(symbol(page)), title, parent);
+    QObject::connect(action, &QAction::triggered, &model, [&model, page] { model.setSection(page); });
+    return action;
+}
+
+}  // namespace
+
+MainToolbar::MainToolbar(AppModel& model, WindowActions& actions, QWidget* parent)
+    : QToolBar(QStringLiteral("Toolbar"), parent),
+      model_(model),
+      actions_(actions),
+      processMonitor_(platform::findProcessMonitor(platform::xdgDataFolders())) {
+    setObjectName(QStringLiteral("mainToolbar"));
+    setMovable(false);
+    setFloatable(false);
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
+
+    // 1 Back to Map
+    auto* back = addItem(ToolbarItem::backToMap, new QAction(symbolIcon("chevron.backward"), "Back to Map", this));
+    back->setToolTip(text("Back to the map (" + nativeKeyText(pageShortcut(1)) + ")"));
+    connect(back, &QAction::triggered, this, [this] { model_.setSection(SidebarItem::overview); });
+
+    // 2 Scan / Stop
+    scan_ = addItem(ToolbarItem::scanOrStop, new QAction(this));
+    connect(scan_, &QAction::triggered, this, [this] {
+        const bool isStop = model_.activity() == Activity::scanning || model_.isUpdatingScan();
+        if (isStop) {
+            ModelCommands::stopScan(model_);
+        } else if (ModelCommands::canScan(model_)) {
+            ModelCommands::scan(model_, ModelCommands::scanRoot(model_));
+        }
+    });
+
+    // 3 Range of What Changed
+    range_ = new QActionGroup(this);
+    const std::pair<HistoryPage::Range, const char*> ranges[] = {
+        {HistoryPage::Range::week, "Last 7 Days"},
+        {HistoryPage::Range::month, "Last 30 Days"},
+        {HistoryPage::Range::sinceLastScan, "Since Last Scan"}};
+    for (const auto& [range, title] : ranges) {
+        auto* choice = addItem(ToolbarItem::historyRange, new QAction(title, range_));
+        choice->setCheckable(true);
+        choice->setData(static_cast<int>(range));
+        choice->setToolTip("Compare the daily measurements of a week or a month, or the two newest scans");
+        connect(choice, &QAction::triggered, this, [this, range = range] {
+            model_.mutateHistoryPage([range](HistoryPage& page) { page.range = range; });
+        });
+    }
+
+    // 4 Tab of Applications
+    tab_ = new QActionGroup(this);
+    const std::pair<ApplicationsPage::Tab, const char*> tabs[] = {{ApplicationsPage::Tab::installed, "Installed"},
+                                                                  {ApplicationsPage::Tab::removed, "Left Behind"}};
+    for (const auto& [tab, title] : tabs) {
+        auto* choice = addItem(ToolbarItem::applicationsTab, new QAction(title, tab_));
+        choice->setCheckable(true);
+        choice->setData(static_cast<int>(tab));
+        choice->setToolTip("Show installed apps, or what apps that are gone left behind");
+        connect(choice, &QAction::triggered, this, [this, tab = tab] {
+            model_.mutateApplicationsPage([tab](ApplicationsPage& page) { page.tab = tab; });
+        });
+    }
+
+    // 5 the desktop's process monitor
+    processMonitorAction_ =
+        addItem(ToolbarItem::processMonitor, new QAction(symbolIcon("arrow.up.forward.app"), QString(), this));
+    connect(processMonitorAction_, &QAction::triggered, this, [this] {
+        if (processMonitor_) platform::launchDetached(*processMonitor_);  // a failure is silent
+    });
+
+    // 6 View picker
+    display_ = new QActionGroup(this);
+    const std::tuple<OverviewDisplay, const char*, const char*> displays[] = {
+        {OverviewDisplay::treemap, "rectangle.split.2x2", "Treemap"},
+        {OverviewDisplay::sunburst, "circle.circle", "Sunburst"},
+        {OverviewDisplay::list, "list.bullet.indent", "List"}};
+    for (const auto& [display, icon, title] : displays) {
+        auto* choice = addItem(ToolbarItem::viewPicker, new QAction(symbolIcon(icon), title, display_));
+        choice->setCheckable(true);
+        choice->setData(static_cast<int>(display));
+        choice->setToolTip("Show the disk as a treemap, a sunburst or a list");
+        connect(choice, &QAction::triggered, this, [this, display = display] { setOverviewDisplay(model_, display); });
+    }
+
+    // 7 Color By
+    colorBy_ = new QToolButton(this);
+    colorBy_->setIcon(symbolIcon("paintpalette"));
+    colorBy_->setPopupMode(QToolButton::InstantPopup);
+    colorBy_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    colorBy_->setToolTip("Choose what the map's colors show");
+    colorBy_->setMenu(new QMenu(colorBy_));
+    addItem(ToolbarItem::colorBy, addWidget(colorBy_));
+
+    // 8 Tools
+    auto* tools = new QToolButton(this);
+    tools->setIcon(symbolIcon("wrench.and.screwdriver"));
+    tools->setText("Tools");
+    tools->setPopupMode(QToolButton::InstantPopup);
+    tools->setToolTip(
+        "Open a tool: System Data, Developer Data, Apple Data, What Changed, Applications or System Monitor");
+    auto* toolsMenu = new QMenu(tools);
+    for (const auto& entry : app::toolsMenu()) {
+        const QString title = text(app::title(entry.page));
+        if (entry.subpages.empty()) {
+            toolsMenu->addAction(pageAction(model_, entry.page, title, toolsMenu));
+            continue;
+        }
+        QMenu* submenu = toolsMenu->addMenu(symbolIcon(symbol(entry.page)), title);
+        submenu->addAction(pageAction(model_, entry.page, "All of " + title, submenu));
+        submenu->addSeparator();
+        for (auto page : entry.subpages) submenu->addAction(pageAction(model_, page, text(app::title(page)), submenu));
+    }
+    tools->setMenu(toolsMenu);
+    addItem(ToolbarItem::tools, addWidget(tools));
+
+    // 9 System Monitor, its title beside its symbol
+    auto* monitor = new QToolButton(this);
+    auto* monitorAction = new QAction(symbolIcon("waveform.path.ecg"), "System Monitor", monitor);
+    monitorAction->setToolTip(text("Open the System Monitor (" + nativeKeyText(pageShortcut(7)) +
+                                   "): CPU, memory, network, power and what each app uses"));
+    connect(monitorAction, &QAction::triggered, this, [this] { model_.setSection(SidebarItem::systemMonitor); });
+    monitor->setDefaultAction(monitorAction);
+    monitor->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    addItem(ToolbarItem::systemMonitor, addWidget(monitor));
+
+    // 10 the appearance toggle and the inspector button
+    appearance_ = addItem(ToolbarItem::appearanceToggle, new QAction(this));
+    connect(appearance_, &QAction::triggered, this, [this] {
+        if (actions_.setAppearance) actions_.setAppearance(appearanceToggle(isDarkAppearance()).stores);
+    });
+    inspector_ = addItem(ToolbarItem::inspector, new QAction(symbolIcon("sidebar.trailing"), "Inspector", this));
+    connect(inspector_, &QAction::triggered, this, [this] {
+        if (actions_.toggleInspector) {
+            actions_.toggleInspector();
+        } else {
+            model_.setShowsInspector(!model_.showsInspector());
+        }
+    });
+
+    for (auto signal : {&AppModel::sectionChanged, &AppModel::activityChanged, &AppModel::reviewChanged,
+                        &AppModel::uninstallReviewChanged, &AppModel::isUpdatingScanChanged,
+                        &AppModel::showsListChanged, &AppModel::mapStyleChanged, &AppModel::mapColoringChanged,
+                        &AppModel::showsInspectorChanged, &AppModel::historyPageChanged,
+                        &AppModel::applicationsPageChanged, &AppModel::mapToolsChanged, &AppModel::documentChanged}) {
+        connect(&model_, signal, this, &MainToolbar::refresh);
+    }
+    refresh();
+}
+
+QAction* MainToolbar::addItem(ToolbarItem item, QAction* action) {
+    if (action->objectName().isEmpty()) action->setObjectName(QString::fromLatin1(itemName(item)));
+    if (!action->associatedObjects().contains(this)) addAction(action);
+    items_[item].push_back(action);
+    return action;
+}
+
+QAction* MainToolbar::action(ToolbarItem item) const {
+    const auto found = items_.find(item);
+    return found == items_.end() || found->second.empty() ? nullptr : found->second.front();
+}
+
+void MainToolbar::setProcessMonitor(std::optional<platform::DesktopApp> app) {
+    processMonitor_ = std::move(app);
+    refresh();
+}
+
+bool MainToolbar::isDarkAppearance() {
+    return QApplication::palette().color(QPalette::Window).lightness() < 128;
+}
+
+void MainToolbar::changeEvent(QEvent* event) {
+    QToolBar::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) refresh();
+}
+
+void MainToolbar::rebuildColorByMenu() {
+    QMenu* menu = colorBy_->menu();
+    menu->clear();
+    auto* group = new QActionGroup(menu);
+    for (const auto& choice :
+         colorByChoices(ModelCommands::hasCurrentGrowth(model_), ModelCommands::growthBaselineDate(model_))) {
+        auto* option = menu->addAction(QString::fromStdString(choice.title));
+        option->setToolTip(QString::fromStdString(choice.help));
+        option->setCheckable(true);
+        option->setChecked(choice.coloring == model_.mapColoring());
+        option->setActionGroup(group);
+        connect(option, &QAction::triggered, this,
+                [this, coloring = choice.coloring] { model_.setMapColoring(coloring); });
+    }
+    menu->setToolTipsVisible(true);
+}
+
+void MainToolbar::refresh() {
+    const auto section = model_.section();
+    std::set<ToolbarItem> present;
+    for (auto item : toolbarItems(section, {processMonitor_.has_value()})) present.insert(item);
+    for (const auto& [item, actions] : items_) {
+        for (QAction* action : actions) action->setVisible(present.contains(item));
+    }
+
+    const auto button = scanButton(model_.activity(), model_.isUpdatingScan(), ModelCommands::canScan(model_));
+    scan_->setText(QString::fromStdString(button.title));
+    scan_->setIcon(symbolIcon(button.symbol));
+    scan_->setToolTip(QString::fromStdString(button.help));
+    scan_->setEnabled(button.enabled);
+
+    for (QAction* choice : range_->actions()) {
+        choice->setChecked(choice->data().toInt() == static_cast<int>(model_.historyPage().range));
+    }
+    for (QAction* choice : tab_->actions()) {
+        choice->setChecked(choice->data().toInt() == static_cast<int>(model_.applicationsPage().tab));
+    }
+    const auto display = overviewDisplay(model_.showsList(), model_.mapStyle());
+    for (QAction* choice : display_->actions()) choice->setChecked(choice->data().toInt() == static_cast<int>(display));
+
+    colorBy_->setText(QString::fromStdString(colorByTitle(model_.mapColoring())));
+    colorBy_->setEnabled(!model_.showsList());
+    rebuildColorByMenu();
+
+    if (processMonitor_) {
+        processMonitorAction_->setText(QString::fromStdString(processMonitor_->name));
+        processMonitorAction_->setToolTip(QString::fromStdString(
+            "Open " + processMonitor_->name + ", to quit a process or see its threads and open files"));
+    }
+
+    const auto toggle = appearanceToggle(isDarkAppearance());
+    appearance_->setText(QString::fromStdString(toggle.title));
+    appearance_->setIcon(symbolIcon(toggle.symbol));
+    appearance_->setToolTip(QString::fromStdString(toggle.help));
+    inspector_->setToolTip(QString::fromStdString(inspectorHelp(model_.showsInspector())));
+}
+
+}  // namespace app

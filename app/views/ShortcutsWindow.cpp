@@ -1,0 +1,57 @@
+#include "app/views/ShortcutsWindow.h"
+
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "app/model/KeyboardShortcuts.h"
+
+namespace app {
+
+std::string nativeKeyText(std::string_view portable) {
+    const QKeySequence sequence = QKeySequence::fromString(
+        QString::fromUtf8(portable.data(), static_cast<qsizetype>(portable.size())), QKeySequence::PortableText);
+    return sequence.toString(QKeySequence::NativeText).toStdString();
+}
+
+ShortcutsWindow::ShortcutsWindow(QWidget* parent) : QWidget(parent) {
+    setWindowTitle(QStringLiteral("Keyboard Shortcuts"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+
+    auto* content = new QWidget(scroll);
+    auto* column = new QVBoxLayout(content);
+    QFont keysFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QPalette secondary = palette();
+    secondary.setColor(QPalette::WindowText, palette().color(QPalette::PlaceholderText));
+    for (const auto& group : keyboardShortcutGroups(nativeKeyText)) {
+        auto* box = new QGroupBox(QString::fromStdString(group.title), content);
+        box->setObjectName(QString::fromStdString(group.identifier()));
+        auto* form = new QFormLayout(box);
+        form->setLabelAlignment(Qt::AlignLeft);
+        form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+        for (const auto& shortcut : group.shortcuts) {
+            auto* keys = new QLabel(QString::fromStdString(shortcut.keys), box);
+            keys->setObjectName(QString::fromStdString(shortcut.keys));
+            keys->setFont(keysFont);
+            keys->setPalette(secondary);
+            keys->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            auto* action = new QLabel(QString::fromStdString(shortcut.action), box);
+            action->setWordWrap(true);
+            form->addRow(action, keys);
+        }
+        column->addWidget(box);
+    }
+    column->addStretch(1);
+    scroll->setWidget(content);
+}
+
+}  // namespace app

@@ -1,0 +1,20 @@
+#pragma once
+// The keyboard shortcuts window's content: the shortcuts table in titled groups, each row the action
+// and its keys in a monospaced font. It reads no model and has no actions.
+
+#include <QWidget>
+#include <string>
+#include <string_view>
+
+namespace app {
+
+class ShortcutsWindow final : public QWidget {
+    Q_OBJECT
+public:
+    explicit ShortcutsWindow(QWidget* parent = nullptr);
+};
+
+/// The text this desktop shows for a key sequence given in Qt's portable text.
+std::string nativeKeyText(std::string_view portable);
+
+}  // namespace app

@@ -1,0 +1,26 @@
+#pragma once
+// Icons by the symbol names the pages and controls use ("trash.fill", "house"): one table from each
+// name to an icon of the desktop's freedesktop icon theme, with one of the style's own icons as the
+// fallback where the theme has none (no symbol font is shipped).
+
+#include <QIcon>
+#include <QStyle>
+#include <string_view>
+#include <vector>
+
+namespace app {
+
+struct SymbolIcon {
+    std::string_view symbol;
+    /// The freedesktop icon name.
+    const char* themeName;
+    QStyle::StandardPixmap fallback;
+};
+
+/// Every symbol the application shows.
+const std::vector<SymbolIcon>& symbolTable();
+/// The icon of a symbol: the theme's icon, else the style's fallback; a blank icon for a name not
+/// in the table.
+QIcon symbolIcon(std::string_view symbol);
+
+}  // namespace app

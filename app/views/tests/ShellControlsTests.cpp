@@ -1,0 +1,430 @@
+// The toolbar, sidebar, menus, shortcuts window and small controls as widgets over a model with
+// manual executors and clock, offscreen.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <fstream>
+
+#include "app/model/tests/WindowModelHarness.h"
+#include "app/views/MainMenus.h"
+#include "app/views/MainToolbar.h"
+#include "app/views/ShortcutsWindow.h"
+#include "app/views/SidebarView.h"
+#include "app/views/SmallControls.h"
+
+namespace app {
+namespace {
+
+using testing::WindowModelHarness;
+
+struct Shell {
+    WindowModelHarness harness;
+    std::unique_ptr<AppModel> model = harness.model();
+    WindowActions actions;
+    AppAppearance appearance = AppAppearance::system;
+    std::vector<std::string> opened;
+
+    Shell() {
+        actions.appearance = [this] { return appearance; };
+        actions.setAppearance = [this](AppAppearance value) { appearance = value; };
+        actions.openWindow = [this](std::string id) { opened.push_back(std::move(id)); };
+        actions.isMainWindow = [] { return true; };
+    }
+};
+
+std::set<std::string> visibleItems(const MainToolbar& toolbar) {
+    std::set<std::string> names;
+    for (QAction* action : toolbar.actions()) {
+        if (action->isVisible()) names.insert(action->objectName().toStdString());
+    }
+    return names;
+}
+
+TEST(MainToolbarView, ItemsFollowThePage) {
+    Shell shell;
+    MainToolbar toolbar(*shell.model, shell.actions);
+    toolbar.setProcessMonitor(platform::DesktopApp{"Monitor", {"true"}});
+    struct Case {
+        std::optional<SidebarItem> section;
+        std::set<std::string> items;
+    };
+    const Case cases[] = {
+        {SidebarItem::overview,
+         {"scanOrStop", "viewPicker", "colorBy", "tools", "systemMonitor", "appearanceToggle", "inspector"}},
+        {std::nullopt, {"scanOrStop", "tools", "systemMonitor", "appearanceToggle", "inspector"}},
+        {SidebarItem::whatChanged,
+         {"backToMap", "scanOrStop", "historyRange", "tools", "systemMonitor", "appearanceToggle", "inspector"}},
+        {SidebarItem::systemMonitor,
+         {"backToMap", "scanOrStop", "processMonitor", "tools", "appearanceToggle", "inspector"}},
+    };
+    for (const auto& c : cases) {
+        shell.model->setSection(c.section);
+        EXPECT_EQ(visibleItems(toolbar), c.items) << (c.section ? rawValue(*c.section) : "none");
+    }
+    toolbar.setProcessMonitor(std::nullopt);
+    EXPECT_FALSE(toolbar.action(ToolbarItem::processMonitor)->isVisible());
+
+    shell.model->setSection(SidebarItem::whatChanged);
+    toolbar.action(ToolbarItem::backToMap)->trigger();
+    EXPECT_EQ(shell.model->section(), SidebarItem::overview);
+    qobject_cast<QToolButton*>(toolbar.widgetForAction(toolbar.action(ToolbarItem::systemMonitor)))->click();
+    EXPECT_EQ(shell.model->section(), SidebarItem::systemMonitor);
+}
+
+TEST(MainToolbarView, ScanButtonAndPickers) {
+    Shell shell;
+    MainToolbar toolbar(*shell.model, shell.actions);
+    QAction* scan = toolbar.action(ToolbarItem::scanOrStop);
+    EXPECT_EQ(scan->text(), "Scan");
+    EXPECT_TRUE(scan->isEnabled());
+    shell.model->setUninstallReview(UninstallReview{"org.example.App", false});
+    EXPECT_FALSE(scan->isEnabled());  // the model would refuse the scan
+    shell.model->setUninstallReview(std::nullopt);
+    shell.model->setActivity(Activity::scanning);
+    EXPECT_EQ(scan->text(), "Stop");
+    EXPECT_TRUE(scan->isEnabled());
+    shell.model->setActivity(Activity::idle);
+
+    // The View picker's three choices write the two settings.
+    QAction* treemap = toolbar.action(ToolbarItem::viewPicker);
+    auto* colorBy = toolbar.findChild<QToolButton*>();
+    const auto choices = treemap->actionGroup()->actions();
+    ASSERT_EQ(choices.size(), 3);
+    EXPECT_EQ(choices[1]->text(), "Sunburst");
+    EXPECT_TRUE(choices[0]->isChecked());
+    choices[2]->trigger();
+    EXPECT_TRUE(shell.model->showsList());
+    EXPECT_TRUE(choices[2]->isChecked());
+    QToolButton* colorByButton = nullptr;
+    for (auto* button : toolbar.findChildren<QToolButton*>()) {
+        if (button->text().startsWith("Color By")) colorByButton = button;
+    }
+    ASSERT_TRUE(colorByButton);
+    (void)colorBy;
+    EXPECT_FALSE(colorByButton->isEnabled());  // no colours on the list
+    choices[1]->trigger();
+    EXPECT_FALSE(shell.model->showsList());
+    EXPECT_EQ(shell.model->mapStyle(), visualizer::MapStyle::sunburst);
+    EXPECT_TRUE(colorByButton->isEnabled());
+
+    // Color By: three choices without growth data, the current one checked.
+    EXPECT_EQ(colorByButton->text(), "Color By Kind");
+    const auto colorings = colorByButton->menu()->actions();
+    ASSERT_EQ(colorings.size(), 3);
+    colorings[2]->trigger();
+    EXPECT_EQ(shell.model->mapColoring(), MapColoring::safety);
+    EXPECT_EQ(colorByButton->text(), "Color By Safety");
+    EXPECT_TRUE(colorByButton->menu()->actions()[2]->isChecked());
+
+    // The range of What Changed.
+    const auto ranges = toolbar.action(ToolbarItem::historyRange)->actionGroup()->actions();
+    ranges[1]->trigger();
+    EXPECT_EQ(shell.model->historyPage().range, HistoryPage::Range::month);
+    EXPECT_TRUE(ranges[1]->isChecked());
+}
+
+TEST(MainToolbarView, AppearanceToggleAndInspector) {
+    Shell shell;
+    MainToolbar toolbar(*shell.model, shell.actions);
+    const QPalette original = QApplication::palette();
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    QApplication::setPalette(dark);
+    toolbar.refresh();
+    QAction* toggle = toolbar.action(ToolbarItem::appearanceToggle);
+    EXPECT_EQ(toggle->text(), "Light Appearance");
+    toggle->trigger();
+    EXPECT_EQ(shell.appearance, AppAppearance::light);
+    QPalette light = original;
+    light.setColor(QPalette::Window, QColor(240, 240, 240));
+    QApplication::setPalette(light);
+    toolbar.refresh();
+    EXPECT_EQ(toggle->text(), "Dark Appearance");
+    QApplication::setPalette(original);
+
+    QAction* inspector = toolbar.action(ToolbarItem::inspector);
+    EXPECT_EQ(inspector->toolTip(), "Show the inspector");
+    inspector->trigger();
+    EXPECT_TRUE(shell.model->showsInspector());
+    EXPECT_EQ(inspector->toolTip(), "Hide the inspector");
+    EXPECT_EQ(shell.harness.defaults().boolValue("showsInspector"), true);
+}
+
+TEST(MainToolbarView, ToolsMenu) {
+    Shell shell;
+    MainToolbar toolbar(*shell.model, shell.actions);
+    QToolButton* tools = nullptr;
+    for (auto* button : toolbar.findChildren<QToolButton*>()) {
+        if (button->text() == "Tools") tools = button;
+    }
+    ASSERT_TRUE(tools);
+    const auto entries = tools->menu()->actions();
+    ASSERT_EQ(entries.size(), 6);
+    QMenu* developer = entries[1]->menu();
+    ASSERT_TRUE(developer);
+    EXPECT_EQ(developer->actions()[0]->text(), "All of Developer Data");
+    EXPECT_TRUE(developer->actions()[1]->isSeparator());
+    developer->actions()[3]->trigger();
+    EXPECT_EQ(shell.model->section(), SidebarItem::docker);
+    entries[3]->trigger();
+    EXPECT_EQ(shell.model->section(), SidebarItem::whatChanged);
+}
+
+TEST(SidebarViewWidget, LocationsGaugeAndTrash) {
+    Shell shell;
+    SidebarView sidebar(*shell.model);
+    const auto& rows = sidebar.rows();
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_TRUE(rows[0].isCurrent);  // the startup disk is shown before any scan
+    EXPECT_FALSE(sidebar.storageSection()->isVisibleTo(&sidebar));
+
+    // The current place selects the Map; the others scan (and show the Map).
+    shell.model->setSection(SidebarItem::whatChanged);
+    QListWidget* list = sidebar.locations();
+    Q_EMIT list->itemClicked(list->item(0));
+    EXPECT_EQ(shell.model->section(), SidebarItem::overview);
+    shell.model->setSection(SidebarItem::whatChanged);
+    Q_EMIT list->itemClicked(list->item(1));
+    EXPECT_EQ(shell.model->section(), SidebarItem::overview);
+    EXPECT_EQ(list->item(1)->toolTip(),
+              QString::fromStdString("Scan " + rows[1].location.name + ". The map shows one scan at a time."));
+
+    // During a scan the current place shows progress; the others and Choose Folder are off.
+    shell.model->setActivity(Activity::scanning);
+    EXPECT_TRUE(list->itemWidget(list->item(0)));
+    EXPECT_FALSE(list->item(1)->flags() & Qt::ItemIsEnabled);
+    EXPECT_FALSE(sidebar.chooseFolder()->isEnabled());
+    shell.model->setActivity(Activity::idle);
+    EXPECT_FALSE(list->itemWidget(list->item(0)));
+    sidebar.chooseFolder()->click();
+    EXPECT_TRUE(shell.model->showsFolderPicker());
+
+    // The gauge of a meter, and the safe-to-remove button with a document.
+    shell.model->setMeter(SpaceMeter{"Disk", 1000000000, 250000000, {}});
+    EXPECT_TRUE(sidebar.storageSection()->isVisibleTo(&sidebar));
+    EXPECT_DOUBLE_EQ(sidebar.gauge()->ring()->value(), 0.75);
+    EXPECT_EQ(sidebar.gauge()->value(1)->text().toStdString(), formatBytes(750000000));
+    EXPECT_FALSE(sidebar.gauge()->safeToRemove()->isVisibleTo(&sidebar));
+    shell.model->setDocument(WindowModelHarness::document());
+    EXPECT_TRUE(sidebar.gauge()->safeToRemove()->isVisibleTo(&sidebar));
+    EXPECT_TRUE(sidebar.gauge()->safeToRemove()->text().endsWith(" safe to remove"));
+
+    // The Trash bar.
+    TrashBar* trash = sidebar.trashBar();
+    EXPECT_EQ(trash->summary()->text(), "");
+    EXPECT_EQ(trash->symbol()->objectName(), "trash");
+    EXPECT_FALSE(trash->empty()->isEnabled());
+    TrashSummary summary;
+    summary.summary.itemCount = 1;
+    summary.summary.sizes = {4096, 4000, 0};
+    shell.model->setTrashSummary(summary);
+    EXPECT_TRUE(trash->summary()->text().startsWith("1 item"));
+    EXPECT_EQ(trash->symbol()->objectName(), "trash.fill");
+    EXPECT_EQ(trash->empty()->text(), "Empty…");
+    QSignalSpy open(&sidebar, &SidebarView::openWindowRequested);
+    trash->history()->click();
+    ASSERT_EQ(open.count(), 1);
+    EXPECT_EQ(open.front().front().toString(), "cleanup-history");
+    if (trash->empty()->isEnabled()) {
+        trash->empty()->click();
+        EXPECT_TRUE(shell.model->showsEmptyTrashConfirmation());
+    }
+}
+
+platform::BundleInfo bundleWith(const std::string& keys) {
+    static support::testing::TempFolder folder;
+    static int serial = 0;
+    const std::string path = folder.path() + "/Info-" + std::to_string(++serial) + ".plist";
+    std::ofstream(path) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                        << "<key>CFBundleName</key><string>Pardle</string>" << keys << "</dict></plist>\n";
+    return platform::BundleInfo::read(path);
+}
+
+TEST(MainMenusView, ItemsFollowTheModel) {
+    Shell shell;
+    QMainWindow window;
+    MainMenus menus(window, *shell.model, shell.actions, bundleWith(""));
+    const auto enabled = [&](const char* name) { return menus.action(name)->isEnabled(); };
+    EXPECT_TRUE(enabled("scanStartupDisk"));
+    EXPECT_FALSE(enabled("stopScan"));
+    EXPECT_EQ(menus.action("help")->text(), "Pardle Help");
+    EXPECT_FALSE(enabled("help"));
+    EXPECT_FALSE(enabled("sendFeedback"));
+    EXPECT_TRUE(enabled("keyboardShortcuts"));
+    EXPECT_EQ(menus.action("scanStartupDisk")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+    EXPECT_EQ(menus.action("help")->shortcut(), QKeySequence(QKeySequence::HelpContents));
+
+    shell.model->setActivity(Activity::scanning);
+    EXPECT_FALSE(enabled("scanStartupDisk"));
+    EXPECT_FALSE(enabled("scanFolder"));
+    EXPECT_TRUE(enabled("stopScan"));
+    shell.model->setActivity(Activity::idle);
+    shell.model->setIsUpdatingScan(true);
+    EXPECT_FALSE(enabled("scanFolder"));
+    EXPECT_TRUE(enabled("stopScan"));
+    shell.model->setIsUpdatingScan(false);
+
+    shell.model->setDocument(WindowModelHarness::document());
+    shell.model->setSelection(NodeID::root);
+    EXPECT_TRUE(enabled("revealInFiles"));
+    EXPECT_TRUE(enabled("preview"));
+    EXPECT_FALSE(enabled("showDetails"));
+
+    // Pages by Ctrl+1 to Ctrl+7 and the secondary pages' submenus.
+    EXPECT_EQ(menus.action("page-whatChanged")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_5));
+    menus.action("page-whatChanged")->trigger();
+    EXPECT_EQ(shell.model->section(), SidebarItem::whatChanged);
+    menus.action("page-overview")->trigger();
+    EXPECT_EQ(shell.model->section(), SidebarItem::overview);
+    menus.action("page-aiModels")->trigger();
+    EXPECT_EQ(shell.model->section(), SidebarItem::aiModels);
+
+    // View choices: Color By without growth, Show Sizes As with freeable, Appearance.
+    shell.model->setMapColoring(MapColoring::growth);
+    EXPECT_FALSE(menus.action("coloring-growth"));
+    for (const char* name : {"coloring-kind", "coloring-category", "coloring-safety"}) {
+        EXPECT_FALSE(menus.action(name)->isChecked()) << name;
+    }
+    menus.action("coloring-category")->trigger();
+    EXPECT_EQ(shell.model->mapColoring(), MapColoring::category);
+    EXPECT_TRUE(menus.action("coloring-category")->isChecked());
+    shell.model->setSizeMode(node_model::SizeMode::freeable);
+    EXPECT_FALSE(menus.action("sizeMode-0")->isChecked());
+    EXPECT_FALSE(menus.action("sizeMode-1")->isChecked());
+    menus.action("sizeMode-1")->trigger();
+    EXPECT_EQ(shell.model->sizeMode(), node_model::SizeMode::logical);
+    menus.action("appearance-2")->trigger();
+    EXPECT_EQ(shell.appearance, AppAppearance::dark);
+    menus.action("showAsList")->trigger();
+    EXPECT_TRUE(shell.model->showsList());
+    EXPECT_TRUE(menus.action("showAsList")->isChecked());
+
+    menus.action("keyboardShortcuts")->trigger();
+    EXPECT_EQ(shell.opened, std::vector<std::string>{"keyboard-shortcuts"});
+}
+
+TEST(MainMenusView, CleanupCommandAskForTheMainWindowAndSearch) {
+    Shell shell;
+    QMainWindow window;
+    bool mainInFront = true;
+    shell.actions.isMainWindow = [&] { return mainInFront; };
+    MainMenus menus(window, *shell.model, shell.actions, bundleWith(""));
+    EXPECT_EQ(menus.action("cleanup")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Backspace));
+    // Whether the page's command can run at all is the cleanup workflow's; the window's own
+    // conditions come on top of it.
+    CommandInputs inputs = CommandInputs::of(*shell.model);
+    inputs.canPerformCleanup = true;
+    EXPECT_TRUE(CommandState::make(inputs).cleanup.enabled);
+    mainInFront = false;
+    menus.refresh();
+    EXPECT_FALSE(menus.state().cleanup.enabled);
+    mainInFront = true;
+    shell.model->setIsSearchFocused(true);
+    EXPECT_FALSE(menus.state().cleanup.enabled);
+}
+
+TEST(MainMenusView, FeedbackAndHelp) {
+    Shell shell;
+    QMainWindow window;
+    MainMenus menus(window, *shell.model, shell.actions,
+                    bundleWith("<key>CFBundleShortVersionString</key><string>2.0</string>"
+                               "<key>SupportEmail</key><string>help@example.com</string>"
+                               "<key>SiteURL</key><string>https://example.com/app</string>"));
+    std::vector<QUrl> opened;
+    menus.openUrl = [&](const QUrl& url) { opened.push_back(url); };
+    EXPECT_TRUE(menus.action("sendFeedback")->isEnabled());
+    EXPECT_TRUE(menus.action("help")->isEnabled());
+    menus.action("help")->trigger();
+    menus.action("sendFeedback")->trigger();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0].toString(), "https://example.com/app/docs");
+    EXPECT_EQ(opened[1].scheme(), "mailto");
+    EXPECT_EQ(opened[1].path(), "help@example.com");
+    EXPECT_TRUE(opened[1].query(QUrl::FullyDecoded).contains("subject=Pardle feedback (2.0)"))
+        << opened[1].toString().toStdString();
+
+    // An address without "@": the item is on, but no mail opens.
+    MainMenus broken(window, *shell.model, shell.actions, bundleWith("<key>SupportEmail</key><string>nobody</string>"));
+    broken.openUrl = [&](const QUrl& url) { opened.push_back(url); };
+    broken.sendFeedback();
+    broken.openHelpPage();
+    EXPECT_EQ(opened.size(), 2u);
+}
+
+TEST(ShortcutsWindowView, ShowsTheTableWithThisDesktopsKeys) {
+    ShortcutsWindow window;
+    const auto groups = window.findChildren<QGroupBox*>();
+    ASSERT_EQ(groups.size(), 5);
+    EXPECT_EQ(groups[0]->title(), "On the Map");
+    EXPECT_EQ(groups[4]->title(), "Help");
+    EXPECT_TRUE(window.findChild<QLabel*>(QString::fromStdString(nativeKeyText("Ctrl+R"))));
+    EXPECT_EQ(nativeKeyText("Ctrl+R"),
+              QKeySequence(Qt::CTRL | Qt::Key_R).toString(QKeySequence::NativeText).toStdString());
+    EXPECT_TRUE(window.findChild<QLabel*>(
+        QString::fromStdString(nativeKeyText("Ctrl+1") + " \u2013 " + nativeKeyText("Ctrl+7"))));
+    EXPECT_TRUE(window.findChild<QLabel*>(QStringLiteral("\u2190 \u2192")));
+}
+
+TEST(SmallControlsView, FlowLayoutPlacesItsWidgets) {
+    QWidget host;
+    auto* flow = new FlowLayout(&host, 10, 4);
+    std::vector<QWidget*> children;
+    for (QSize size : {QSize(30, 10), QSize(40, 20), QSize(50, 6)}) {
+        auto* child = new QWidget(&host);
+        child->setFixedSize(size);
+        flow->addWidget(child);
+        children.push_back(child);
+    }
+    EXPECT_EQ(flow->heightForWidth(100), 30);
+    flow->setGeometry(QRect(0, 0, 100, 30));
+    EXPECT_EQ(children[0]->geometry(), QRect(0, 5, 30, 10));
+    EXPECT_EQ(children[1]->geometry(), QRect(40, 0, 40, 20));
+    EXPECT_EQ(children[2]->geometry(), QRect(0, 24, 50, 6));
+}
+
+TEST(SmallControlsView, PopoverButtonGuardsItsClosingClick) {
+    auto clock = std::make_shared<support::ManualClock>();
+    QWidget host;
+    auto* button = new PopoverButton(clock, &host);
+    button->setText("Tools");
+    button->setContent(new PopoverCloseButton);
+    host.show();
+    button->click();
+    EXPECT_TRUE(button->popover()->isVisible());
+    // The popover closes on the press on its button (as on any click outside); the click then
+    // arrives at the button within half a second and must not reopen it.
+    button->popover()->hide();
+    clock->advance(0.2);
+    button->click();
+    EXPECT_FALSE(button->popover()->isVisible());
+    button->click();
+    EXPECT_TRUE(button->popover()->isVisible());
+    // Its close button closes it.
+    auto* close = button->popover()->findChild<PopoverCloseButton*>();
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->toolTip(), "Close");
+    close->click();
+    EXPECT_FALSE(button->popover()->isVisible());
+    clock->advance(0.5);
+    button->click();
+    EXPECT_TRUE(button->popover()->isVisible());
+    button->popover()->hide();
+}
+
+}  // namespace
+}  // namespace app
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
