@@ -8,6 +8,7 @@
 #include "app/model/MainThreadWatchdog.h"
 #include "app/views/Appearance.h"
 #include "app/views/MainWindow.h"
+#include "app/views/ShortcutsWindow.h"
 #include "app/views/ViewFactories.h"
 
 namespace app {
@@ -32,7 +33,7 @@ AppShell::AppShell(AppModel& model, Announcer& announcer, QObject* parent)
     windows_.add("keyboard-shortcuts", QStringLiteral("Keyboard Shortcuts"), QSize(500, 640), []() -> QWidget* {
         if (auto& make = viewFactories().keyboardShortcutsWindow)
             if (QWidget* window = make(nullptr)) return window;
-        return makePlaceholder(QStringLiteral("Keyboard Shortcuts"), nullptr);
+        return new ShortcutsWindow(nullptr);
     });
     windows_.add("settings", QStringLiteral("Settings"), QSize(600, 460), [this]() -> QWidget* {
         return makeOrPlaceholder(viewFactories().settingsWindow, model_, QStringLiteral("Settings"), nullptr);

@@ -94,7 +94,12 @@ RootView::RootView(AppModel& model, WindowActions& actions, QWidget* parent)
 
     // The sidebar column: always there, 250 to 360 wide.
 #ifdef PARDLE_HAS_SIDEBAR_VIEW
-    sidebar_ = new SidebarView(model_, splitter_);
+    auto* sidebar = new SidebarView(model_, splitter_);
+    connect(sidebar, &SidebarView::openWindowRequested, this, [this](const QString& id) {
+        if (actions_.openWindow) actions_.openWindow(id.toStdString());
+    });
+    if (auto& make = viewFactories().highlightSection) sidebar->setHighlightSection(make(model_, sidebar));
+    sidebar_ = sidebar;
 #else
     sidebar_ = makePlaceholder(QStringLiteral("Sidebar"), splitter_);
 #endif
