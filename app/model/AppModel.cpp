@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <array>
 #include <cctype>
+#include <exception>
 
 #include "app/model/NameSearch.h"
 #include "app/model/NodePaint.h"
@@ -12,6 +13,7 @@
 #include "platform/bundle/BundleInfo.h"
 #include "platform/recent/RecentlyUsed.h"
 #include "support/SerialQueue.h"
+#include "support/Unicode.h"
 
 namespace app {
 
@@ -130,8 +132,9 @@ std::string displayName(const std::string& path) {
     std::string trimmed = path;
     while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
     const auto slash = trimmed.rfind('/');
-    if (trimmed == "/" || slash == std::string::npos) return trimmed;
-    return trimmed.substr(slash + 1);
+    // Repaired for display only: the name is shown, never used to reach the file.
+    if (trimmed == "/" || slash == std::string::npos) return support::repairedUTF8(trimmed);
+    return support::repairedUTF8(trimmed.substr(slash + 1));
 }
 }  // namespace
 
@@ -271,15 +274,29 @@ void AppModel::rebuildTables() {
         setTables({});
         return;
     }
+    // Built in the background from the document and the meter as they are now; stored only while
+    // the document is still the current one.
     std::stop_source stop;
     tablesTask = stop;
     auto document = document_;
     const auto mode = sizeMode_;
-    environment_.mainExecutor->post([this, stop, document, mode] {
+    auto meter = meter_;
+    auto build = environment_.breakdownTables;
+    auto main = environment_.mainExecutor;
+    QPointer<AppModel> self(this);
+    environment_.backgroundExecutor->post([=] {
         if (stop.stop_requested()) return;
-        auto tables = environment_.breakdownTables(*document, mode, meter_ ? &*meter_ : nullptr);
-        if (stop.stop_requested()) return;
-        setTables(std::move(tables));
+        BreakdownTables tables;
+        try {
+            tables = build(*document, mode, meter ? &*meter : nullptr);
+        } catch (const std::exception&) {
+            return;
+        }
+        main->post([=]() mutable {
+            if (!self || stop.stop_requested()) return;
+            if (!self->document_ || self->document_->revision != document->revision) return;
+            self->setTables(std::move(tables));
+        });
     });
 }
 
@@ -308,10 +325,21 @@ void AppModel::search() {
     const auto mode = sizeMode_;
     auto searchNames = environment_.nameSearch;
     auto main = environment_.mainExecutor;
+    // Waiting on a clock does not change its time; its wait calls are simply not marked const.
+    auto clock = std::const_pointer_cast<support::Clock>(environment_.clock);
+    // Typing restarts the pause: a newer search stops this one while it waits.
+    const auto deadline = clock->deadlineAfter(support::durationFromSeconds(searchPause));
     QPointer<AppModel> self(this);
     environment_.backgroundExecutor->post([=] {
         if (stop.stop_requested()) return;
-        auto results = searchNames(*document, text, mode, stop.get_token());
+        if (clock->sleepUntil(deadline, stop.get_token()) == support::WaitResult::stopped) return;
+        std::vector<SearchResult> results;
+        try {
+            results = searchNames(*document, text, mode, stop.get_token());
+        } catch (const std::exception&) {
+            return;
+        }
+        for (auto& result : results) result.revision = document->revision;
         main->post([=]() mutable {
             if (!self || stop.stop_requested() || self->searchGeneration_ != generation) return;
             self->setSearchResults(std::move(results));

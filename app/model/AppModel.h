@@ -28,6 +28,7 @@
 
 #include "app/model/AppAppearance.h"
 #include "app/model/AppPlaces.h"
+#include "app/model/MapTools.h"
 #include "app/model/ModelTypes.h"
 #include "app/model/NodeDetails.h"
 #include "app/model/PrivilegedHelper.h"
@@ -54,6 +55,8 @@ struct ExplainerServices {
 
 /// The System Monitor page's model, kept for the life of the application model.
 struct SystemMonitorModel {};
+
+class AppModel;
 
 /// What the model takes from its surroundings.
 struct AppModelEnvironment {
@@ -88,6 +91,37 @@ struct AppModelEnvironment {
     std::function<void(const std::string&, const support::json::Json&)> sendUsageEvent;
     /// The program's name and version as journals record them (the cleanup services fill it).
     std::string journalSource;
+
+    // Seams of the map tools, navigation and presentation; each names who fills it.
+    /// The growth baseline a scan compares with (reads and may rotate the growth files); the history pages.
+    std::function<std::optional<GrowthBaseline>(const node_model::NodeTable&, support::Date startedAt)>
+        loadGrowthBaseline;
+    /// One growth class byte per node; the history pages.
+    std::function<std::vector<std::uint8_t>(const node_model::NodeTable&, node_model::SizeMode,
+                                            const GrowthBaseline&)>
+        classifyGrowth;
+    /// The index of the removable item at a node, or none; the cleanup workflow.
+    std::function<std::optional<std::int64_t>(const AppModel&, NodeID)> removableMatch;
+    /// "Clean Up…" or "Move to Trash…" for an item; the cleanup workflow.
+    std::function<std::string(const AppModel&, std::int64_t item)> cleanupActionTitle;
+    /// Opens the cleanup review of the items; the cleanup workflow.
+    std::function<void(AppModel&, std::vector<std::int64_t> items)> beginCleanupReview;
+    /// Opens the item sheet of a node; the cleanup workflow.
+    std::function<void(AppModel&, NodeID)> openItemSheet;
+    /// Whether a folder can be rescanned now, and the rescan itself; the scanning operations.
+    std::function<bool(const AppModel&, NodeID)> canRescanFolder;
+    std::function<void(AppModel&, NodeID)> rescanFolder;
+    /// Shows a file URL selected in the file manager; platform/desktop (standard() fills it).
+    std::function<void(const std::string& fileURL)> revealInFileManager;
+    /// Puts text on the clipboard; platform/desktop (standard() fills it).
+    std::function<void(const std::string& text)> copyToClipboard;
+    /// The system monitor's one-line summary; the system monitor page.
+    std::function<std::string()> systemMonitorSummary;
+    /// The id of the selected row of the Applications page's installed and removed tabs; that page.
+    std::function<std::optional<std::string>(const AppModel&)> selectedApplication;
+    std::function<std::optional<std::string>(const AppModel&)> selectedRemovedApp;
+    /// The selected rows of a hub page; the hub pages.
+    std::function<std::vector<HubRow>(const AppModel&, SidebarItem)> selectedHubRows;
 
     /// The program's environment: the main executor queued to the GUI thread, one background
     /// queue, the system clock, the process's run mode, places and bundle identifier.
@@ -667,6 +701,79 @@ public:
 
     // ---- map tools, navigation and presentation ----
 
+    /// After a document was put in place (or none): clears the options without a document;
+    /// otherwise starts the growth task and the options task for the document's revision.
+    void rebuildMapTools();
+    /// The options of the current document (empty while they are being built).
+    std::vector<HighlightOption> highlightOptions() const;
+    /// Turns an option on (showing the map) or off, then recomputes the emphasis.
+    void toggleHighlight(const HighlightID& id);
+    /// Shows the map, turns "Safe to Remove" on and recomputes the emphasis.
+    void highlightSafeToRemove();
+    /// Turns every option off.
+    void clearHighlights();
+    /// The lit items, each once, largest first in the size mode (equal sizes in option order).
+    const std::vector<std::int64_t>& highlightedItems() const;
+    /// Total and safe bytes of the lit items in the size mode.
+    std::pair<std::uint64_t, std::uint64_t> highlightedSizes() const;
+    /// The lit items that are chosen by default, in the order of highlightedItems().
+    std::vector<std::int64_t> highlightedSafeItems() const;
+    /// Recomputes the emphasis of the lit items in the background.
+    void refreshEmphasis();
+
+    /// The tray as item indexes, in tray order (items that are no longer removable left out).
+    std::vector<std::int64_t> trayItems() const;
+    bool isInTray(NodeID node) const;
+    /// Adds a removable item's path to the tray, or removes it.
+    void toggleTrayItem(NodeID node);
+    void emptyTray();
+
+    /// What the map draws: the live tree while scanning, else the document's tree from the focus.
+    std::optional<visualizer::MapInput> mapModel() const;
+    /// The map key's code for what the colours mean: kind 0, category 1, safety 2, growth 3 or
+    /// 4 × growth revision + 3 once growth keys exist.
+    std::int64_t mapColoringKey() const;
+    /// The growth colours of the document for the size mode (freeable uses allocated), or none.
+    std::optional<visualizer::NodeColorKeys> currentGrowth(const ScanDocument& document) const;
+    /// Selects a node and moves the focus so that it is on the map; none clears the selection.
+    void select(std::optional<NodeID> node);
+    /// Zooms the map into a folder and selects it.
+    void focusFolder(NodeID node);
+    bool canFocusSelection() const;
+    /// Zooms out one level, selecting the folder left.
+    void focusParent();
+    /// The same as focusParent (the window's zoom-out command).
+    void zoomOut() { focusParent(); }
+    bool canFocusParent() const;
+    /// The path bar: the root first, the focus last.
+    std::vector<NodeID> focusPath() const;
+    /// The focus, or the root when the stored focus lies outside the document.
+    NodeID effectiveFocus() const;
+    /// Shows the node in the file manager.
+    void revealInFileManager(NodeID node);
+    /// Asks the window to preview the node (not for a dataless node).
+    void quickLook(NodeID node);
+    /// Copies the node's path (its file URL when the name bytes are not UTF-8).
+    void copyPath(NodeID node);
+    /// The node's menu; every action runs only while the model lives and the document is the same.
+    MenuSpec contextMenu(NodeID node);
+
+    /// What the inspector describes on the current page.
+    std::optional<InspectorSubject> inspectorSubject() const;
+    /// The status line.
+    std::string statusText() const;
+    /// The folders the current scan could not read.
+    std::int64_t scanProblemCount() const;
+    /// The search hits of the current document (none while the document they came from is replaced).
+    std::vector<SearchResult> currentSearchResults() const;
+    /// Selects a search hit when it belongs to the current document.
+    void selectSearchResult(const SearchResult& result);
+    /// The breakdown table of a page when it was built for the current document.
+    std::optional<BreakdownTable> breakdownTable(SidebarItem page) const;
+
+    /// The pause between a keystroke and the search.
+    static constexpr double searchPause = 0.2;
+
     // ---- launch, scanning, rescanning, access, onboarding and scan locations ----
 
     // ---- cleanup services: review values, helper state, scan updates, snapshots, the Trash, history ----
@@ -851,6 +958,26 @@ private:
     std::shared_ptr<SystemMonitorModel> systemMonitor_;
     platform::Logger logger_;
     std::uint64_t searchGeneration_ = 0;
+
+    // The map tools' own state.
+    struct HighlightCache {
+        bool valid = false;
+        std::optional<std::int64_t> documentRevision;
+        std::optional<std::int64_t> optionsRevision;
+        std::size_t optionCount = 0;
+        HighlightSet active;
+        node_model::SizeMode mode = node_model::SizeMode::allocated;
+        std::vector<std::int64_t> items;
+        std::pair<std::uint64_t, std::uint64_t> sizes{0, 0};
+    };
+    mutable HighlightCache highlightCache_;
+    void fillHighlightCache() const;
+    void loadHighlightOptions(std::shared_ptr<const ScanDocument> document);
+    /// Growth tasks run one at a time: the queued documents and whether one runs.
+    std::vector<std::shared_ptr<const ScanDocument>> growthQueue_;
+    bool growthRunning_ = false;
+    void runNextGrowthTask();
+    bool isInsideDocument(NodeID node) const;
 
     Activity activity_{Activity::idle};
     std::optional<LiveScan> live_;

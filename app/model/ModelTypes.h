@@ -136,6 +136,8 @@ struct SearchResult {
     std::string name;
     std::string folder;
     std::uint64_t size = 0;
+    /// The revision of the document searched; the model serves a hit only while it is current.
+    std::int64_t revision = 0;
     friend bool operator==(const SearchResult&, const SearchResult&) = default;
 };
 
@@ -205,19 +207,20 @@ struct SpaceMeter {
     std::vector<Segment> segments;
 };
 
-/// The map tools: highlight options and marks, emphasis, the cleanup tray, growth colouring.
-struct MapToolsState {
-    std::int64_t optionsRevision = 0;
-    std::set<std::string> activeHighlights;
-    std::vector<std::string> cleanupTray;
-    std::optional<std::int64_t> growthRevision;
-};
-
 struct UninstallReview {
     std::string bundleIdentifier;
     bool isRunning = false;
 };
+/// Identity of a what-changed row.
+struct ChangeRowKey {
+    enum class Kind { group, rule, folder };
+    Kind kind = Kind::group;
+    std::string id;  ///< the group or rule identifier, or the folder's full path
+    friend bool operator==(const ChangeRowKey&, const ChangeRowKey&) = default;
+};
+
 struct HistoryPage {
+    std::optional<ChangeRowKey> selection;
     enum class Range { week, month, sinceLastScan };
     Range range = Range::week;
     node_model::SizeMode mode = node_model::SizeMode::allocated;

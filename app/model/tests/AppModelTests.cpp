@@ -57,7 +57,9 @@ struct Harness {
 
     void set(std::string_view key, PlistValue value) { ASSERT_TRUE(defaults().set(key, std::move(value)).has_value()); }
 
+    /// Runs both executors until nothing is pending, the clock first past the search's pause.
     void runAll() {
+        clock->advance(AppModel::searchPause);
         while (main->runAll() + background->runAll() > 0) {
         }
     }
@@ -282,6 +284,7 @@ TEST(AppModel, SearchTextStepSearchesOnlyChangedText) {
 
     // A newer search wins over one still running; blank text clears at once.
     model->setSearchText("first");
+    harness.clock->advance(AppModel::searchPause);
     harness.background->runOne();
     model->setSearchText("second");
     harness.runAll();

@@ -1,0 +1,294 @@
+// The map tools: highlight options per document, the lit items and their sizes, the emphasis
+// marks, the cleanup tray and the growth colours. Work off the main thread runs on the background
+// executor with the document (immutable, shared) and its revision; its result is stored on the main
+// executor only while that document is still the current one.
+
+#include <QPointer>
+#include <algorithm>
+#include <exception>
+#include <unordered_set>
+
+#include "app/model/AppModel.h"
+
+namespace app {
+
+namespace {
+
+std::uint64_t sizeIn(const node_model::NodeSizes& sizes, node_model::SizeMode mode) {
+    switch (mode) {
+        case node_model::SizeMode::allocated:
+            return sizes.allocated;
+        case node_model::SizeMode::logical:
+            return sizes.logical;
+        case node_model::SizeMode::freeable:
+            return sizes.freeable;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool AppModel::isInsideDocument(NodeID node) const {
+    return document_ && node.value < document_->scan.tree.count();
+}
+
+void AppModel::rebuildMapTools() {
+    if (!document_) {
+        mutateMapTools([](MapToolsState& tools) {
+            tools.options.clear();
+            tools.optionsRevision.reset();
+            tools.emphasis.reset();
+        });
+        return;
+    }
+    growthQueue_.push_back(document_);
+    runNextGrowthTask();
+    loadHighlightOptions(document_);
+}
+
+void AppModel::loadHighlightOptions(std::shared_ptr<const ScanDocument> document) {
+    QPointer<AppModel> self(this);
+    auto main = environment_.mainExecutor;
+    auto clock = environment_.clock;
+    environment_.backgroundExecutor->post([self, main, clock, document] {
+        auto options = makeOptions(*document, clock->now());
+        main->post([self, document, options = std::move(options)]() mutable {
+            if (!self || !self->document_ || self->document_->revision != document->revision) return;
+            AppModel& model = *self;
+            // The tray keeps the paths that still lead to a removable item.
+            std::vector<std::string> tray;
+            for (const auto& path : model.mapTools_.trayPaths) {
+                auto node = document->scan.tree.nodeAtPath(path);
+                if (!node) continue;
+                std::optional<std::int64_t> match;
+                try {
+                    if (model.environment_.removableMatch) match = model.environment_.removableMatch(model, *node);
+                } catch (const std::exception&) {
+                    match.reset();
+                }
+                if (match) tray.push_back(path);
+            }
+            model.mutateMapTools([&](MapToolsState& tools) {
+                tools.options = std::move(options);
+                tools.optionsRevision = document->revision;
+                HighlightSet kept;
+                for (const auto& id : tools.active)
+                    if (std::any_of(tools.options.begin(), tools.options.end(),
+                                    [&](const HighlightOption& option) { return option.id == id; }))
+                        kept.insert(id);
+                tools.active = std::move(kept);
+                tools.trayPaths = std::move(tray);
+            });
+            model.refreshEmphasis();
+        });
+    });
+}
+
+std::vector<HighlightOption> AppModel::highlightOptions() const {
+    const auto& tools = mapTools_;
+    if (document_) {
+        if (tools.optionsRevision && *tools.optionsRevision == document_->revision) return tools.options;
+        return {};
+    }
+    if (!tools.optionsRevision) return tools.options;
+    return {};
+}
+
+void AppModel::toggleHighlight(const HighlightID& id) {
+    const bool isOn = mapTools_.active.count(id) > 0;
+    if (!isOn) {
+        if (section_ != SidebarItem::overview) setSection(SidebarItem::overview);
+        setShowsList(false);
+    }
+    mutateMapTools([&](MapToolsState& tools) {
+        if (isOn)
+            tools.active.erase(id);
+        else
+            tools.active.insert(id);
+    });
+    refreshEmphasis();
+}
+
+void AppModel::highlightSafeToRemove() {
+    setSection(SidebarItem::overview);
+    setShowsList(false);
+    if (!mapTools_.active.count(HighlightID::safeToRemove()))
+        mutateMapTools([](MapToolsState& tools) { tools.active.insert(HighlightID::safeToRemove()); });
+    refreshEmphasis();
+}
+
+void AppModel::clearHighlights() {
+    mutateMapTools([](MapToolsState& tools) { tools.active.clear(); });
+    refreshEmphasis();
+}
+
+void AppModel::fillHighlightCache() const {
+    auto& cache = highlightCache_;
+    const std::optional<std::int64_t> documentRevision =
+        document_ ? std::optional<std::int64_t>(document_->revision) : std::nullopt;
+    if (cache.valid && cache.documentRevision == documentRevision &&
+        cache.optionsRevision == mapTools_.optionsRevision && cache.optionCount == mapTools_.options.size() &&
+        cache.mode == sizeMode_ && cache.active == mapTools_.active)
+        return;
+    cache.valid = true;
+    cache.documentRevision = documentRevision;
+    cache.optionsRevision = mapTools_.optionsRevision;
+    cache.optionCount = mapTools_.options.size();
+    cache.mode = sizeMode_;
+    cache.active = mapTools_.active;
+    cache.items.clear();
+    cache.sizes = {0, 0};
+    if (mapTools_.active.empty() || !document_) return;
+    const bool current = mapTools_.optionsRevision && *mapTools_.optionsRevision == document_->revision;
+    if (!current) return;
+    const auto& items = document_->analysis.items();
+    std::unordered_set<std::int64_t> seen;
+    for (const auto& option : mapTools_.options) {
+        if (!mapTools_.active.count(option.id)) continue;
+        for (auto index : option.items)
+            if (index >= 0 && static_cast<std::size_t>(index) < items.size() && seen.insert(index).second)
+                cache.items.push_back(index);
+    }
+    const auto mode = sizeMode_;
+    std::stable_sort(cache.items.begin(), cache.items.end(), [&](std::int64_t a, std::int64_t b) {
+        return sizeIn(items[static_cast<std::size_t>(a)].sizes, mode) >
+               sizeIn(items[static_cast<std::size_t>(b)].sizes, mode);
+    });
+    for (auto index : cache.items) {
+        const auto& item = items[static_cast<std::size_t>(index)];
+        const auto bytes = sizeIn(item.sizes, mode);
+        cache.sizes.first += bytes;
+        if (item.isPreselected && !item.rule->removal.partial) cache.sizes.second += bytes;
+    }
+}
+
+const std::vector<std::int64_t>& AppModel::highlightedItems() const {
+    fillHighlightCache();
+    return highlightCache_.items;
+}
+
+std::pair<std::uint64_t, std::uint64_t> AppModel::highlightedSizes() const {
+    fillHighlightCache();
+    return highlightCache_.sizes;
+}
+
+std::vector<std::int64_t> AppModel::highlightedSafeItems() const {
+    std::vector<std::int64_t> safe;
+    if (!document_) return safe;
+    const auto& items = document_->analysis.items();
+    for (auto index : highlightedItems())
+        if (items[static_cast<std::size_t>(index)].isPreselected) safe.push_back(index);
+    return safe;
+}
+
+void AppModel::refreshEmphasis() {
+    if (mapTools_.emphasisTask) mapTools_.emphasisTask->request_stop();
+    auto items = highlightedItems();
+    if (!document_ || items.empty()) {
+        if (mapTools_.emphasis) mutateMapTools([](MapToolsState& tools) { tools.emphasis.reset(); });
+        return;
+    }
+    const std::int64_t token = nextRevision();
+    std::stop_source stop;
+    mapTools_.emphasisTask = stop;
+    auto document = document_;
+    QPointer<AppModel> self(this);
+    auto main = environment_.mainExecutor;
+    environment_.backgroundExecutor->post([self, main, document, items = std::move(items), token, stop] {
+        if (stop.stop_requested()) return;
+        auto marks = document->highlightMarks(items, token);
+        main->post([self, document, marks = std::move(marks), stop]() mutable {
+            if (!self || stop.stop_requested()) return;
+            if (!self->document_ || self->document_->revision != document->revision) return;
+            self->mutateMapTools([&](MapToolsState& tools) { tools.emphasis = std::move(marks); });
+        });
+    });
+}
+
+// ---- the cleanup tray ----
+
+std::vector<std::int64_t> AppModel::trayItems() const {
+    std::vector<std::int64_t> items;
+    if (mapTools_.trayPaths.empty() || !document_ || !environment_.removableMatch) return items;
+    for (const auto& path : mapTools_.trayPaths) {
+        auto node = document_->scan.tree.nodeAtPath(path);
+        if (!node) continue;
+        try {
+            if (auto match = environment_.removableMatch(*this, *node)) items.push_back(*match);
+        } catch (const std::exception&) {
+        }
+    }
+    return items;
+}
+
+bool AppModel::isInTray(NodeID node) const {
+    if (!isInsideDocument(node)) return false;
+    const auto path = document_->scan.tree.path(node);
+    const auto& tray = mapTools_.trayPaths;
+    return std::find(tray.begin(), tray.end(), path) != tray.end();
+}
+
+void AppModel::toggleTrayItem(NodeID node) {
+    if (!isInsideDocument(node) || !environment_.removableMatch) return;
+    try {
+        if (!environment_.removableMatch(*this, node)) return;
+    } catch (const std::exception&) {
+        return;
+    }
+    const auto path = document_->scan.tree.path(node);
+    mutateMapTools([&](MapToolsState& tools) {
+        auto found = std::find(tools.trayPaths.begin(), tools.trayPaths.end(), path);
+        if (found != tools.trayPaths.end())
+            tools.trayPaths.erase(found);
+        else
+            tools.trayPaths.push_back(path);
+    });
+}
+
+void AppModel::emptyTray() {
+    mutateMapTools([](MapToolsState& tools) { tools.trayPaths.clear(); });
+}
+
+// ---- growth colours ----
+
+void AppModel::runNextGrowthTask() {
+    if (growthRunning_ || growthQueue_.empty()) return;
+    auto document = growthQueue_.front();
+    growthQueue_.erase(growthQueue_.begin());
+    growthRunning_ = true;
+    QPointer<AppModel> self(this);
+    auto main = environment_.mainExecutor;
+    auto load = environment_.loadGrowthBaseline;
+    auto classify = environment_.classifyGrowth;
+    environment_.backgroundExecutor->post([self, main, document, load, classify] {
+        std::optional<GrowthBaseline> baseline;
+        std::map<node_model::SizeMode, visualizer::NodeColorKeys> keys;
+        bool failed = false;
+        try {
+            if (load) baseline = load(document->scan.tree, document->scan.info.startedAt);
+            if (baseline && classify)
+                for (auto mode : {node_model::SizeMode::allocated, node_model::SizeMode::logical})
+                    keys[mode] = visualizer::NodeColorKeys{classify(document->scan.tree, mode, *baseline)};
+        } catch (const std::exception&) {
+            failed = true;
+        }
+        main->post([self, document, baseline = std::move(baseline), keys = std::move(keys), failed]() mutable {
+            if (!self) return;
+            AppModel& model = *self;
+            model.growthRunning_ = false;
+            const bool current = model.document_ && model.document_->revision == document->revision;
+            if (current && !failed) {
+                const bool hasBaseline = baseline.has_value();
+                model.mutateMapTools([&](MapToolsState& tools) {
+                    tools.growthBaseline = std::move(baseline);
+                    tools.growthKeys = std::move(keys);
+                    tools.growthRevision = document->revision;
+                });
+                if (!hasBaseline && model.mapColoring_ == MapColoring::growth) model.setMapColoring(MapColoring::kind);
+            }
+            model.runNextGrowthTask();
+        });
+    });
+}
+
+}  // namespace app

@@ -1,0 +1,238 @@
+// Navigation over the scanned tree: what the map draws, selection and focus, the node actions
+// (show in the file manager, preview, copy the path) and the node menu.
+
+#include <QPointer>
+#include <QUuid>
+#include <algorithm>
+#include <exception>
+
+#include "app/model/AppModel.h"
+#include "support/Unicode.h"
+
+namespace app {
+
+namespace {
+
+template <class F>
+void guarded(F&& body) {
+    try {
+        std::forward<F>(body)();
+    } catch (const std::exception&) {
+        // A seam that fails changes nothing.
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> MenuSpec::titles() const {
+    std::vector<std::string> result;
+    for (const auto& row : rows) result.push_back(row.kind == MenuRow::Kind::separator ? "-" : row.title);
+    return result;
+}
+
+NodeID AppModel::effectiveFocus() const {
+    return isInsideDocument(mapFocus_) ? mapFocus_ : NodeID::root;
+}
+
+std::int64_t AppModel::mapColoringKey() const {
+    switch (mapColoring_) {
+        case MapColoring::kind:
+            return 0;
+        case MapColoring::category:
+            return 1;
+        case MapColoring::safety:
+            return 2;
+        case MapColoring::growth:
+            if (mapTools_.growthKeys.empty()) return 3;
+            return 4 * mapTools_.growthRevision.value_or(0) + 3;
+    }
+    return 0;
+}
+
+std::optional<visualizer::NodeColorKeys> AppModel::currentGrowth(const ScanDocument& document) const {
+    if (!mapTools_.growthRevision || *mapTools_.growthRevision != document.revision) return std::nullopt;
+    const auto mode =
+        sizeMode_ == node_model::SizeMode::logical ? node_model::SizeMode::logical : node_model::SizeMode::allocated;
+    auto found = mapTools_.growthKeys.find(mode);
+    if (found == mapTools_.growthKeys.end()) return std::nullopt;
+    return found->second;
+}
+
+std::optional<visualizer::MapInput> AppModel::mapModel() const {
+    using visualizer::MapInput;
+    if (activity_ == Activity::scanning) {
+        if (!live_ || !live_->tree) return std::nullopt;
+        return MapInput{live_->tree, visualizer::NodeColorKeys{},
+                        MapInput::Key{live_->revision, NodeID::root, mapStyle_, sizeMode_, 0}};
+    }
+    if (!document_) return std::nullopt;
+    const auto& document = *document_;
+    MapInput input;
+    input.tree = std::shared_ptr<const node_model::NodeTable>(document_, &document.scan.tree);
+    switch (mapColoring_) {
+        case MapColoring::kind:
+            input.colors = document.paint.kinds;
+            break;
+        case MapColoring::category:
+            input.colors = document.index.colors;
+            break;
+        case MapColoring::safety:
+            input.colors = document.paint.safety;
+            break;
+        case MapColoring::growth:
+            if (auto growth = currentGrowth(document))
+                input.colors = std::move(*growth);
+            else
+                input.colors = document.paint.kinds;
+            break;
+    }
+    input.key = MapInput::Key{document.revision, effectiveFocus(), mapStyle_, sizeMode_, mapColoringKey()};
+    return input;
+}
+
+void AppModel::select(std::optional<NodeID> node) {
+    if (!node) {
+        if (selection_) setSelection(std::nullopt);
+        return;
+    }
+    if (!isInsideDocument(*node)) return;
+    setSelection(*node);
+    const auto& tree = document_->scan.tree;
+    const NodeID focus = effectiveFocus();
+    std::optional<NodeID> current = *node;
+    while (current) {
+        if (*current == focus) return;
+        if (current->value < focus.value) break;
+        current = tree.parent(*current);
+    }
+    const NodeID newFocus = tree.parent(*node).value_or(NodeID::root);
+    if (newFocus != mapFocus_) setMapFocus(newFocus);
+}
+
+void AppModel::focusFolder(NodeID node) {
+    if (!isInsideDocument(node) || document_->scan.tree.kind(node) != node_model::NodeKind::directory) return;
+    setMapFocus(node);
+    setSelection(node);
+}
+
+bool AppModel::canFocusSelection() const {
+    return selection_ && document_ && activity_ != Activity::scanning && *selection_ != mapFocus_ &&
+           isInsideDocument(*selection_) && document_->scan.tree.kind(*selection_) == node_model::NodeKind::directory;
+}
+
+void AppModel::focusParent() {
+    if (!document_) return;
+    const NodeID focus = effectiveFocus();
+    auto parent = document_->scan.tree.parent(focus);
+    if (!parent) return;
+    setSelection(focus);
+    setMapFocus(*parent);
+}
+
+bool AppModel::canFocusParent() const {
+    return activity_ != Activity::scanning && document_ && effectiveFocus() != NodeID::root;
+}
+
+std::vector<NodeID> AppModel::focusPath() const {
+    std::vector<NodeID> path;
+    if (!document_) return path;
+    std::optional<NodeID> current = effectiveFocus();
+    while (current) {
+        path.push_back(*current);
+        current = document_->scan.tree.parent(*current);
+    }
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+namespace {
+std::string urlOf(const node_model::NodeTable& tree, NodeID node) {
+    return fileURL(tree.path(node), tree.kind(node) == node_model::NodeKind::directory);
+}
+}  // namespace
+
+void AppModel::revealInFileManager(NodeID node) {
+    if (!isInsideDocument(node) || !environment_.revealInFileManager) return;
+    const auto url = urlOf(document_->scan.tree, node);
+    guarded([&] { environment_.revealInFileManager(url); });
+}
+
+void AppModel::quickLook(NodeID node) {
+    if (!isInsideDocument(node)) return;
+    const auto& tree = document_->scan.tree;
+    if (tree.flags(node).contains(node_model::NodeFlags::dataless)) return;
+    setQuickLookRequest(
+        QuickLookRequest{urlOf(tree, node), QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()});
+}
+
+void AppModel::copyPath(NodeID node) {
+    if (!isInsideDocument(node) || !environment_.copyToClipboard) return;
+    const auto& tree = document_->scan.tree;
+    const auto path = tree.path(node);
+    const auto text = support::isValidUTF8(path) ? path : urlOf(tree, node);
+    guarded([&] { environment_.copyToClipboard(text); });
+}
+
+MenuSpec AppModel::contextMenu(NodeID node) {
+    MenuSpec menu;
+    if (!isInsideDocument(node)) return menu;
+    const std::int64_t revision = document_->revision;
+    QPointer<AppModel> self(this);
+    auto action = [&](std::string title, std::function<void(AppModel&)> operation) {
+        menu.rows.push_back(MenuRow{MenuRow::Kind::action, std::move(title), [self, revision, operation] {
+                                        if (!self || !self->document_ || self->document_->revision != revision)
+                                            return;
+                                        guarded([&] { operation(*self); });
+                                    }});
+    };
+    auto separator = [&] { menu.rows.push_back(MenuRow{MenuRow::Kind::separator, {}, {}}); };
+    const auto& tree = document_->scan.tree;
+    const auto& env = environment_;
+
+    if (node != NodeID::root && env.openItemSheet) {
+        action("Show Details\u2026", [node](AppModel& model) { model.environment_.openItemSheet(model, node); });
+        separator();
+    }
+    if (env.revealInFileManager)
+        action("Show in Files", [node](AppModel& model) { model.revealInFileManager(node); });
+    action("Preview", [node](AppModel& model) { model.quickLook(node); });
+    if (tree.kind(node) == node_model::NodeKind::directory && node != effectiveFocus())
+        action("Show in Map", [node](AppModel& model) { model.focusFolder(node); });
+    bool canRescan = false;
+    guarded([&] { canRescan = env.canRescanFolder && env.rescanFolder && env.canRescanFolder(*this, node); });
+    if (canRescan)
+        action("Rescan This Folder", [node](AppModel& model) { model.environment_.rescanFolder(model, node); });
+    separator();
+    if (env.copyToClipboard) action("Copy Path", [node](AppModel& model) { model.copyPath(node); });
+
+    std::optional<std::int64_t> match;
+    guarded([&] {
+        if (env.removableMatch) match = env.removableMatch(*this, node);
+    });
+    if (match) {
+        std::optional<std::string> cleanupTitle;
+        guarded([&] {
+            if (env.cleanupActionTitle && env.beginCleanupReview) cleanupTitle = env.cleanupActionTitle(*this, *match);
+        });
+        separator();
+        if (cleanupTitle) {
+            const std::int64_t item = *match;
+            action(*cleanupTitle,
+                   [item](AppModel& model) { model.environment_.beginCleanupReview(model, std::vector{item}); });
+        }
+        action(isInTray(node) ? "Remove from Cleanup Tray" : "Add to Cleanup Tray",
+               [node](AppModel& model) { model.toggleTrayItem(node); });
+    }
+    // No separator at either end or twice in a row (rows of absent services are left out).
+    std::vector<MenuRow> rows;
+    for (auto& row : menu.rows) {
+        const bool isSeparator = row.kind == MenuRow::Kind::separator;
+        if (isSeparator && (rows.empty() || rows.back().kind == MenuRow::Kind::separator)) continue;
+        rows.push_back(std::move(row));
+    }
+    if (!rows.empty() && rows.back().kind == MenuRow::Kind::separator) rows.pop_back();
+    menu.rows = std::move(rows);
+    return menu;
+}
+
+}  // namespace app

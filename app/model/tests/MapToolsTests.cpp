@@ -1,0 +1,336 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <algorithm>
+
+#include "app/model/tests/ModelFixture.h"
+
+namespace app {
+namespace {
+
+using node_model::SizeMode;
+using testing::ModelFixture;
+using testing::nodeAt;
+
+/// The first option of the group the pip cache belongs to.
+HighlightID pipGroup(const AppModel& model) {
+    const auto& items = model.document()->analysis.items();
+    const auto pip = nodeAt(model, ".cache/pip");
+    for (const auto& item : items)
+        if (item.node == pip) return HighlightID::group(item.rule->group);
+    ADD_FAILURE() << "the pip cache is no item";
+    return HighlightID::group("");
+}
+
+TEST(MapTools, OptionsAndActiveChoicesFollowTheDocument) {
+    ModelFixture fixture;
+    auto model = fixture.model();
+    EXPECT_TRUE(model->highlightOptions().empty());
+    EXPECT_EQ(model->highlightedSizes(), (std::pair<std::uint64_t, std::uint64_t>{0, 0}));
+
+    // The options of a document replaced before they arrive are dropped.
+    ModelFixture::install(*model, testing::homeDocument(1));
+    fixture.background->runAll();
+    model->setDocument(testing::homeDocument(2));
+    fixture.main->runAll();
+    EXPECT_FALSE(model->mapTools().optionsRevision.has_value());
+
+    // Choices made before the options arrive light up once they do; vanished ones are dropped.
+    const auto pip = pipGroup(*model);
+    model->toggleHighlight(pip);
+    model->toggleHighlight(HighlightID::group("no-such-group"));
+    EXPECT_TRUE(model->highlightedItems().empty());
+    model->rebuildMapTools();
+    fixture.runAll();
+    EXPECT_EQ(model->mapTools().optionsRevision, 2);
+    ASSERT_FALSE(model->highlightOptions().empty());
+    EXPECT_EQ(model->mapTools().active, HighlightSet{pip});
+    EXPECT_FALSE(model->highlightedItems().empty());
+    ASSERT_TRUE(model->mapTools().emphasis.has_value());
+
+    // A new document serves no options until its own are built, and keeps the choices.
+    ModelFixture::install(*model, testing::homeDocument(3));
+    EXPECT_TRUE(model->highlightOptions().empty());
+    EXPECT_TRUE(model->highlightedItems().empty());
+    fixture.runAll();
+    EXPECT_EQ(model->mapTools().active, HighlightSet{pip});
+
+    // Without a document the options are cleared; the choices stay.
+    model->setDocument(nullptr);
+    model->rebuildMapTools();
+    EXPECT_TRUE(model->mapTools().options.empty());
+    EXPECT_FALSE(model->mapTools().emphasis.has_value());
+    EXPECT_EQ(model->mapTools().active, HighlightSet{pip});
+    EXPECT_EQ(model->highlightedSizes(), (std::pair<std::uint64_t, std::uint64_t>{0, 0}));
+}
+
+TEST(MapTools, EmphasisKeepsOnlyTheNewestComputationOfTheCurrentDocument) {
+    ModelFixture fixture;
+    auto model = fixture.model();
+    ModelFixture::install(*model, testing::homeDocument(1));
+    fixture.runAll();
+    const auto options = model->highlightOptions();
+    ASSERT_GE(options.size(), 2u);
+
+    // Two quick toggles: only the second, larger token's marks are stored.
+    model->toggleHighlight(options[0].id);
+    const auto first = model->revisionCounter;
+    model->toggleHighlight(options[1].id);
+    const auto second = model->revisionCounter;
+    EXPECT_GT(second, first);
+    fixture.runAll();
+    ASSERT_TRUE(model->mapTools().emphasis.has_value());
+    EXPECT_EQ(model->mapTools().emphasis->revision, second);
+    const auto marks = model->document()->highlightMarks(model->highlightedItems(), second);
+    EXPECT_EQ(model->mapTools().emphasis->keys, marks.keys);
+
+    // A computation that finishes after a new document was put in place stores nothing.
+    model->toggleHighlight(options[0].id);
+    fixture.background->runAll();
+    model->setDocument(testing::homeDocument(2));
+    fixture.main->runAll();
+    EXPECT_EQ(model->mapTools().emphasis->revision, second);
+
+    // Switching the last option off removes the emphasis at once.
+    ModelFixture::install(*model, testing::homeDocument(3));
+    fixture.runAll();
+    model->clearHighlights();
+    EXPECT_FALSE(model->mapTools().emphasis.has_value());
+    EXPECT_EQ(fixture.background->pendingCount(), 0u);
+}
+
+TEST(MapTools, LitItemsAndTheirSizes) {
+    ModelFixture fixture;
+    auto model = fixture.model();
+    ModelFixture::install(*model, testing::homeDocument(1));
+    fixture.runAll();
+    const auto options = model->highlightOptions();
+    const auto& items = model->document()->analysis.items();
+
+    // Every option on: each item once, largest first, both sums per size mode.
+    for (const auto& option : options) model->toggleHighlight(option.id);
+    for (auto mode : {SizeMode::allocated, SizeMode::logical}) {
+        model->setSizeMode(mode);
+        std::vector<std::int64_t> expected;
+        for (const auto& option : options)
+            for (auto index : option.items)
+                if (std::find(expected.begin(), expected.end(), index) == expected.end()) expected.push_back(index);
+        auto size = [&](std::int64_t index) {
+            const auto& sizes = items[static_cast<std::size_t>(index)].sizes;
+            return mode == SizeMode::logical ? sizes.logical : sizes.allocated;
+        };
+        std::stable_sort(expected.begin(), expected.end(), [&](auto a, auto b) { return size(a) > size(b); });
+        EXPECT_EQ(model->highlightedItems(), expected);
+        std::uint64_t total = 0, safe = 0;
+        std::vector<std::int64_t> safeItems;
+        for (auto index : expected) {
+            const auto& item = items[static_cast<std::size_t>(index)];
+            total += size(index);
+            if (item.isPreselected && !item.rule->removal.partial) safe += size(index);
+            if (item.isPreselected) safeItems.push_back(index);
+        }
+        EXPECT_EQ(model->highlightedSizes(), std::make_pair(total, safe));
+        EXPECT_EQ(model->highlightedSafeItems(), safeItems);
+        EXPECT_GT(total, 0u);
+    }
+    // The same answer when read again (served from the cache) and after the choices change.
+    const auto lit = model->highlightedItems();
+    EXPECT_EQ(model->highlightedItems(), lit);
+    model->clearHighlights();
+    EXPECT_TRUE(model->highlightedItems().empty());
+    EXPECT_EQ(model->highlightedSizes(), (std::pair<std::uint64_t, std::uint64_t>{0, 0}));
+}
+
+TEST(MapTools, HighlightSafeToRemoveShowsTheMapAndRecomputes) {
+    ModelFixture fixture;
+    auto model = fixture.model();
+    ModelFixture::install(*model, testing::homeDocument(1));
+    fixture.runAll();
+    model->setSection(SidebarItem::caches);
+    model->setShowsList(true);
+    model->highlightSafeToRemove();
+    EXPECT_EQ(model->section(), SidebarItem::overview);
+    EXPECT_FALSE(model->showsList());
+    fixture.runAll();
+    const auto token = model->revisionCounter;
+    model->setShowsList(true);
+    model->highlightSafeToRemove();
+    EXPECT_FALSE(model->showsList());
+    EXPECT_EQ(model->mapTools().active, HighlightSet{HighlightID::safeToRemove()});
+    EXPECT_GT(model->revisionCounter, token);
+    // Turning an option off never changes the page.
+    model->setSection(SidebarItem::caches);
+    model->toggleHighlight(HighlightID::safeToRemove());
+    EXPECT_EQ(model->section(), SidebarItem::caches);
+}
+
+TEST(CleanupTray, AddRemoveAndFilter) {
+    ModelFixture fixture;
+    auto model = fixture.model();
+    ModelFixture::install(*model, testing::homeDocument(1));
+    fixture.runAll();
+    const NodeID pip = nodeAt(*model, ".cache/pip");
+    const NodeID npm = nodeAt(*model, ".npm/_cacache");
+    const NodeID report = nodeAt(*model, "Documents/report.pdf");
+    auto itemOf = [&](NodeID node) { return *fixture.environment().removableMatch(*model, node); };
+
+    model->toggleTrayItem(report);  // not a removable item
+    model->toggleTrayItem(NodeID::root);
+    model->toggleTrayItem(NodeID(1u << 30));
+    EXPECT_TRUE(model->mapTools().trayPaths.empty());
+    model->toggleTrayItem(pip);
+    model->toggleTrayItem(npm);
+    EXPECT_EQ(model->trayItems(), (std::vector<std::int64_t>{itemOf(pip), itemOf(npm)}));
+    EXPECT_TRUE(model->isInTray(pip));
+    EXPECT_FALSE(model->isInTray(report));
+    EXPECT_FALSE(model->isInTray(NodeID(1u << 30)));
+
+    // Toggled twice, an item in the tray moves to the end.
+    model->toggleTrayItem(pip);
+    EXPECT_FALSE(model->isInTray(pip));
+    model->toggleTrayItem(pip);
+    EXPECT_EQ(model->mapTools().trayPaths,
+              (std::vector<std::string>{"/home/bob/.npm/_cacache", "/home/bob/.cache/pip"}));
+
+    // Not idle: no items, the paths stay.
+    model->setActivity(Activity::scanning);
+    EXPECT_TRUE(model->trayItems().empty());
+    EXPECT_EQ(model->mapTools().trayPaths.size(), 2u);
+    model->setActivity(Activity::idle);
+
+    // A new document without the npm cache: its path leaves when the options are installed.
+    auto without = *testing::homeDocument(2);
+    {
+        using namespace rules::testing;
+        node_model::DiskScan scan{buildTree("/home/bob", {file(".cache/pip/http/a", 30'000'000)}), {}};
+        scan.info.rootPath = "/home/bob";
+        rules::RuleMatcher matcher(testing::realCatalog(), rules::PathContext("/", "/home/bob"),
+                                   rules::Denylist::builtIn(), support::Date{});
+        without = ScanDocument::make(std::move(scan), matcher, 2, support::Date{}, makeNodePaint);
+    }
+    ModelFixture::install(*model, std::make_shared<const ScanDocument>(without));
+    EXPECT_EQ(model->mapTools().trayPaths.size(), 2u);
+    fixture.runAll();
+    EXPECT_EQ(model->mapTools().trayPaths, std::vector<std::string>{"/home/bob/.cache/pip"});
+    model->emptyTray();
+    EXPECT_TRUE(model->trayItems().empty());
+}
+
+TEST(GrowthColours, StoredForTheCurrentRevisionOneTaskAtATime) {
+    ModelFixture fixture;
+    fixture.baseline = GrowthBaseline{"/home/bob", support::Date{}, {}, {}};
+    auto model = fixture.model();
+    model->setMapColoring(MapColoring::growth);
+
+    // Two installs in quick succession: one growth task at a time; only the current one stores.
+    ModelFixture::install(*model, testing::homeDocument(1));
+    ModelFixture::install(*model, testing::homeDocument(2));
+    while (fixture.background->runOne()) {
+    }
+    EXPECT_EQ(fixture.baselineLoads, 1);
+    fixture.runAll();
+    EXPECT_EQ(fixture.baselineLoads, 2);
+    EXPECT_EQ(model->mapTools().growthRevision, 2);
+    EXPECT_EQ(model->mapTools().growthBaseline, fixture.baseline);
+    EXPECT_EQ(model->mapColoringKey(), 4 * 2 + 3);
+    EXPECT_EQ(model->mapColoring(), MapColoring::growth);
+
+    // The keys for the size mode; freeable uses the allocated ones.
+    const auto count = model->document()->scan.tree.count();
+    for (auto [mode, key] : {std::pair{SizeMode::allocated, 1}, std::pair{SizeMode::logical, 2},
+                             std::pair{SizeMode::freeable, 1}}) {
+        model->setSizeMode(mode);
+        auto input = model->mapModel();
+        ASSERT_TRUE(input.has_value());
+        EXPECT_EQ(input->colors.keys, std::vector<std::uint8_t>(count, static_cast<std::uint8_t>(key)));
+    }
+    EXPECT_FALSE(model->mapTools().growthKeys.count(SizeMode::freeable));
+
+    // A new document without a baseline: kind colours until then, key 3 once the keys are gone,
+    // and the colouring falls back to kind, stored in the settings.
+    fixture.baseline.reset();
+    ModelFixture::install(*model, testing::homeDocument(3));
+    EXPECT_FALSE(model->currentGrowth(*model->document()).has_value());
+    EXPECT_EQ(model->mapModel()->colors.keys, model->document()->paint.kinds.keys);
+    fixture.runAll();
+    EXPECT_TRUE(model->mapTools().growthKeys.empty());
+    EXPECT_EQ(model->mapColoring(), MapColoring::kind);
+    EXPECT_EQ(fixture.defaults().stringValue("mapColoring"), std::optional<std::string>("kind"));
+    model->setMapColoring(MapColoring::growth);
+    EXPECT_EQ(model->mapColoringKey(), 3);
+}
+
+TEST(GrowthColours, AFailingBaselineStoresNothing) {
+    ModelFixture fixture;
+    auto environment = fixture.environment();
+    environment.loadGrowthBaseline = [](const node_model::NodeTable&, support::Date) -> std::optional<GrowthBaseline> {
+        throw std::runtime_error("unreadable");
+    };
+    AppModel model(SnapshotStore{fixture.folder.path() + "/Scans"}, fixture.defaults(), std::nullopt, environment);
+    ModelFixture::install(model, testing::homeDocument(1));
+    fixture.runAll();
+    EXPECT_FALSE(model.mapTools().growthRevision.has_value());
+    ModelFixture::install(model, testing::homeDocument(2));  // the next task still runs
+    fixture.runAll();
+    EXPECT_EQ(model.mapTools().optionsRevision, 2);
+}
+
+TEST(Search, OneSearchAfterThePauseAndHitsOfTheCurrentDocumentOnly) {
+    ModelFixture fixture;
+    auto model = fixture.model();
+    ModelFixture::install(*model, testing::homeDocument(1));
+    fixture.runAll();
+
+    // Three keystrokes within 0.2 s: one search, of the last text.
+    model->setSearchText("r");
+    fixture.clock->advance(0.05);
+    model->setSearchText("re");
+    fixture.clock->advance(0.05);
+    model->setSearchText("report");
+    EXPECT_TRUE(model->isSearching());
+    fixture.runAll();
+    EXPECT_EQ(fixture.searches, 1);
+    EXPECT_FALSE(model->isSearching());
+    ASSERT_FALSE(model->currentSearchResults().empty());
+    const auto hit = model->currentSearchResults().front();
+    EXPECT_EQ(hit.node, nodeAt(*model, "Documents/report.pdf"));
+    EXPECT_EQ(hit.revision, 1);
+
+    // After a swap the hits are not served and a click on an old one selects nothing.
+    model->setDocument(testing::homeDocument(2));
+    EXPECT_TRUE(model->currentSearchResults().empty());
+    model->selectSearchResult(hit);
+    EXPECT_FALSE(model->selection().has_value());
+
+    // Spaces and line breaks clear at once, without a task.
+    model->setSearchText(" \n\t");
+    EXPECT_TRUE(model->searchResults().empty());
+    EXPECT_FALSE(model->isSearching());
+    EXPECT_EQ(fixture.background->pendingCount(), 0u);
+}
+
+TEST(BreakdownTables, ServedOnlyWhenBuiltForTheCurrentDocument) {
+    ModelFixture fixture;
+    auto model = fixture.model();
+    model->setDocument(testing::homeDocument(1));
+    model->rebuildTables();
+    EXPECT_FALSE(model->breakdownTable(SidebarItem::systemData).has_value());
+    fixture.runAll();
+    ASSERT_TRUE(model->breakdownTable(SidebarItem::systemData).has_value());
+    EXPECT_FALSE(model->breakdownTable(SidebarItem::appleData).has_value());
+
+    // A new document: absent until its own build; a build that ends after a swap stores nothing.
+    model->setDocument(testing::homeDocument(2));
+    EXPECT_FALSE(model->breakdownTable(SidebarItem::systemData).has_value());
+    model->rebuildTables();
+    fixture.background->runAll();
+    model->setDocument(testing::homeDocument(3));
+    fixture.main->runAll();
+    EXPECT_EQ(model->tables().at(SidebarItem::systemData).revision, 1);
+    model->setDocument(nullptr);
+    model->rebuildTables();
+    EXPECT_TRUE(model->tables().empty());
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,157 @@
+#pragma once
+// A model over a small real document (a home folder analysed with the real rules catalog), with
+// manual executors, a manual clock and fakes for the seams that record their calls.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/model/AppModel.h"
+#include "app/model/NodePaint.h"
+#include "app/model/tests/TestEnvironment.h"
+#include "rules/RuleCatalog.h"
+#include "rules/tests/TestSupport.h"
+#include "support/testing/TempFolder.h"
+
+namespace app::testing {
+
+inline const rules::RuleCatalog& realCatalog() {
+    static const rules::RuleCatalog catalog = [] {
+        auto loaded = rules::RuleCatalog::loadBundled();
+        if (!loaded) throw std::runtime_error("the rules catalog did not load: " + loaded.error().description());
+        return *loaded;
+    }();
+    return catalog;
+}
+
+inline constexpr std::uint32_t fixtureTime = 800'000'000;  // 1995, long before the clock's now
+
+/// The home folder "/home/bob": a pip cache, an npm cache, a project with its node_modules, two
+/// documents (one whose name is not UTF-8) and a cloud file whose data is not on the disk.
+inline std::shared_ptr<const ScanDocument> homeDocument(std::int64_t revision,
+                                                        std::vector<rules::testing::Entry> extra = {}) {
+    using namespace rules::testing;
+    std::vector<Entry> entries = {
+        file(".cache/pip/http/a", 30'000'000, fixtureTime), file(".npm/_cacache/b", 20'000'000, fixtureTime),
+        file("proj/package.json", 100, fixtureTime),        file("proj/node_modules/x/index.js", 50'000'000, fixtureTime),
+        file("Documents/report.pdf", 5'000, fixtureTime),   file("Documents/caf\xE9.txt", 7'000, fixtureTime),
+    };
+    Entry cloud = file("Documents/cloud.key", 9'000, fixtureTime);
+    cloud.flags = node_model::NodeFlags::dataless;
+    entries.push_back(cloud);
+    for (auto& e : extra) entries.push_back(std::move(e));
+    node_model::DiskScan scan{buildTree("/home/bob", entries), {}};
+    scan.info.rootPath = "/home/bob";
+    scan.info.startedAt = support::Date{788918400.0 - 3 * 3600};
+    rules::RuleMatcher matcher(realCatalog(), rules::PathContext("/", "/home/bob"), rules::Denylist::builtIn(),
+                               support::Date::fromUnix(fixtureTime + 86400.0 * 365));
+    return std::make_shared<const ScanDocument>(
+        ScanDocument::make(std::move(scan), matcher, revision, support::Date::fromUnix(fixtureTime), makeNodePaint));
+}
+
+struct ModelFixture {
+    support::testing::TempFolder folder;
+    std::shared_ptr<support::ManualExecutor> main = std::make_shared<support::ManualExecutor>();
+    std::shared_ptr<support::ManualExecutor> background = std::make_shared<support::ManualExecutor>();
+    std::shared_ptr<support::ManualClock> clock = std::make_shared<support::ManualClock>();
+
+    // What the fakes saw and answer.
+    std::vector<std::string> revealed;
+    std::vector<std::string> copied;
+    std::vector<NodeID> sheets;
+    std::vector<std::vector<std::int64_t>> reviews;
+    std::vector<NodeID> rescans;
+    int baselineLoads = 0;
+    int searches = 0;
+    int tableBuilds = 0;
+    std::optional<GrowthBaseline> baseline;
+    bool seamsThrow = false;
+
+    AppModelEnvironment environment() {
+        AppModelEnvironment env;
+        env.mainExecutor = main;
+        env.backgroundExecutor = background;
+        env.clock = clock;
+        env.places = AppPlaces::make(std::string("org.example.Pardle"), processEnvironment, {});
+        env.bundleIdentifier = "org.example.Pardle";
+        env.paint = makeNodePaint;
+        env.nameSearch = [this](const ScanDocument& document, const std::string& text, node_model::SizeMode mode,
+                                std::stop_token stop) {
+            ++searches;
+            return document.searchNames(text, mode, 500, stop);
+        };
+        env.breakdownTables = [this](const ScanDocument& document, node_model::SizeMode, const SpaceMeter*) {
+            ++tableBuilds;
+            return BreakdownTables{{SidebarItem::systemData, BreakdownTable{document.revision, 1, 0}}};
+        };
+        env.removableMatch = [this](const AppModel& model, NodeID node) -> std::optional<std::int64_t> {
+            if (seamsThrow) throw std::runtime_error("removableMatch");
+            const auto& document = model.document();
+            if (!document || node == NodeID::root || model.activity() != Activity::idle) return std::nullopt;
+            auto found = document->index.itemByNode.find(node);
+            if (found == document->index.itemByNode.end()) return std::nullopt;
+            if (!document->analysis.items()[static_cast<std::size_t>(found->second)].isRemovable) return std::nullopt;
+            return found->second;
+        };
+        env.cleanupActionTitle = [](const AppModel&, std::int64_t) { return std::string("Move to Trash\u2026"); };
+        env.beginCleanupReview = [this](AppModel&, std::vector<std::int64_t> items) {
+            reviews.push_back(std::move(items));
+        };
+        env.openItemSheet = [this](AppModel&, NodeID node) { sheets.push_back(node); };
+        env.canRescanFolder = [](const AppModel& model, NodeID node) {
+            return model.document() && model.document()->scan.tree.kind(node) == node_model::NodeKind::directory &&
+                   model.activity() == Activity::idle;
+        };
+        env.rescanFolder = [this](AppModel&, NodeID node) { rescans.push_back(node); };
+        env.revealInFileManager = [this](const std::string& url) {
+            if (seamsThrow) throw std::runtime_error("reveal");
+            revealed.push_back(url);
+        };
+        env.copyToClipboard = [this](const std::string& text) { copied.push_back(text); };
+        env.loadGrowthBaseline = [this](const node_model::NodeTable&, support::Date) {
+            ++baselineLoads;
+            return baseline;
+        };
+        env.classifyGrowth = [](const node_model::NodeTable& tree, node_model::SizeMode mode, const GrowthBaseline&) {
+            return std::vector<std::uint8_t>(tree.count(), mode == node_model::SizeMode::logical ? 2 : 1);
+        };
+        return env;
+    }
+
+    platform::UserDefaults defaults() const {
+        return *platform::UserDefaults::suite("org.example.Pardle", folder.path());
+    }
+
+    std::unique_ptr<AppModel> model() {
+        return std::make_unique<AppModel>(SnapshotStore{folder.path() + "/Scans"}, defaults(), std::nullopt,
+                                          environment());
+    }
+
+    /// Puts the document in place as an install does (focus and selection reset, tools rebuilt).
+    static void install(AppModel& model, std::shared_ptr<const ScanDocument> document) {
+        model.setDocument(std::move(document));
+        model.setMapFocus(NodeID::root);
+        model.setSelection(std::nullopt);
+        model.rebuildMapTools();
+    }
+
+    /// Runs both executors until nothing is pending (the clock past any search pause first).
+    void runAll() {
+        clock->advance(AppModel::searchPause);
+        while (main->runAll() + background->runAll() > 0) {
+        }
+    }
+};
+
+/// The node at a path below "/home/bob".
+inline NodeID nodeAt(const AppModel& model, const std::string& relative) {
+    auto node = model.document()->scan.tree.nodeAtPath("/home/bob/" + relative);
+    EXPECT_TRUE(node.has_value()) << relative;
+    return node.value_or(NodeID::root);
+}
+
+}  // namespace app::testing

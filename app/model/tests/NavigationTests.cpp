@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "app/model/tests/ModelFixture.h"
+
+namespace app {
+namespace {
+
+using testing::ModelFixture;
+using testing::nodeAt;
+using visualizer::MapInput;
+
+TEST(Navigation, MapModelWhileScanningAndIdle) {
+    ModelFixture fixture;
+    auto model = fixture.model();
+    EXPECT_FALSE(model->mapModel().has_value());  // idle, no document
+
+    // Scanning: no live tree yet gives no map; the live tree is drawn from its root with key 0.
+    model->setActivity(Activity::scanning);
+    model->setLive(LiveScan{"/home/bob", std::nullopt, nullptr, 7, std::nullopt});
+    EXPECT_FALSE(model->mapModel().has_value());
+    auto live = std::make_shared<const node_model::NodeTable>(rules::testing::buildTree("/home/bob", {}));
+    model->setLive(LiveScan{"/home/bob", std::nullopt, live, 7, std::nullopt});
+    ModelFixture::install(*model, testing::homeDocument(3));
+    model->setMapFocus(NodeID(2));
+    model->setMapColoring(MapColoring::safety);
+    auto scanning = model->mapModel();
+    ASSERT_TRUE(scanning.has_value());
+    EXPECT_EQ(scanning->tree, live);
+    EXPECT_TRUE(scanning->colors.keys.empty());
+    EXPECT_EQ(scanning->key, (MapInput::Key{7, NodeID::root, visualizer::MapStyle::treemap,
+                                            node_model::SizeMode::allocated, 0}));
+
+    // Idle: the document's tree from the focus, the colours of the colouring.
+    model->setActivity(Activity::idle);
+    const auto& document = *model->document();
+    struct Case {
+        MapColoring coloring;
+        const visualizer::NodeColorKeys* colors;
+        std::int64_t key;
+    };
+    for (const auto& c : {Case{MapColoring::kind, &document.paint.kinds, 0},
+                          Case{MapColoring::category, &document.index.colors, 1},
+                          Case{MapColoring::safety, &document.paint.safety, 2},
+                          Case{MapColoring::growth, &document.paint.kinds, 3}}) {
+        model->setMapColoring(c.coloring);
+        auto input = model->mapModel();
+        ASSERT_TRUE(input.has_value());
+        EXPECT_EQ(input->tree.get(), &document.scan.tree);
+        EXPECT_EQ(input->colors.keys, c.colors->keys) << toString(c.coloring);
+        EXPECT_EQ(input->key, (MapInput::Key{3, NodeID(2), visualizer::MapStyle::treemap,
+                                             node_model::SizeMode::allocated, c.key}));
+    }
+    // A stored focus outside the document is the root.
+    model->setMapFocus(NodeID(100000));
+    EXPECT_EQ(model->mapModel()->key.root, NodeID::root);
+    EXPECT_EQ(model->focusPath(), std::vector<NodeID>{NodeID::root});
+}
+
+TEST(Navigation, SelectAndFocus) {
+    ModelFixture fixture;
+    auto model = fixture.model();
+    ModelFixture::install(*model, testing::homeDocument(1));
+    const NodeID proj = nodeAt(*model, "proj");
+    const NodeID modules = nodeAt(*model, "proj/node_modules");
+    const NodeID index = nodeAt(*model, "proj/node_modules/x/index.js");
+    const NodeID docs = nodeAt(*model, "Documents");
+    const NodeID report = nodeAt(*model, "Documents/report.pdf");
+
+    // Inside the focused folder the focus stays; outside it moves to the node's parent.
+    model->select(index);
+    EXPECT_EQ(model->selection(), index);
+    EXPECT_EQ(model->mapFocus(), NodeID::root);
+    model->focusFolder(modules);
+    EXPECT_EQ(model->mapFocus(), modules);
+    EXPECT_EQ(model->selection(), modules);
+    EXPECT_EQ(model->focusPath(), (std::vector<NodeID>{NodeID::root, proj, modules}));
+    model->select(report);
+    EXPECT_EQ(model->mapFocus(), docs);
+    model->select(NodeID::root);
+    EXPECT_EQ(model->mapFocus(), NodeID::root);
+
+    // Ids beyond the tree, files and no node.
+    const auto count = static_cast<std::uint32_t>(model->document()->scan.tree.count());
+    model->select(NodeID(count));
+    EXPECT_EQ(model->selection(), NodeID::root);
+    model->focusFolder(report);
+    EXPECT_EQ(model->mapFocus(), NodeID::root);
+    model->focusFolder(NodeID(count + 5));
+    EXPECT_EQ(model->mapFocus(), NodeID::root);
+    QSignalSpy focusChanges(model.get(), &AppModel::mapFocusChanged);
+    model->select(std::nullopt);
+    EXPECT_FALSE(model->selection().has_value());
+    EXPECT_EQ(focusChanges.count(), 0);
+
+    // Zooming out selects the folder left; at the root nothing happens.
+    model->focusFolder(modules);
+    EXPECT_TRUE(model->canFocusParent());
+    model->focusParent();
+    EXPECT_EQ(model->mapFocus(), proj);
+    EXPECT_EQ(model->selection(), modules);
+    model->zoomOut();
+    EXPECT_EQ(model->mapFocus(), NodeID::root);
+    EXPECT_EQ(model->selection(), proj);
+    EXPECT_FALSE(model->canFocusParent());
+    model->focusParent();
+    EXPECT_EQ(model->selection(), proj);
+
+    // Enabling.
+    EXPECT_TRUE(model->canFocusSelection());
+    model->select(report);
+    EXPECT_FALSE(model->canFocusSelection());  // a file
+    model->focusFolder(docs);
+    EXPECT_FALSE(model->canFocusSelection());  // already the focus
+    model->select(proj);
+    model->setActivity(Activity::scanning);
+    EXPECT_FALSE(model->canFocusSelection());
+    EXPECT_FALSE(model->canFocusParent());
+}
+
+TEST(Navigation, NodeActionsUseTheFileSystemsBytes) {
+    ModelFixture fixture;
+    auto model = fixture.model();
+    ModelFixture::install(*model, testing::homeDocument(1));
+    const NodeID latin1 = nodeAt(*model, "Documents/caf\xE9.txt");
+    const NodeID docs = nodeAt(*model, "Documents");
+    const NodeID cloud = nodeAt(*model, "Documents/cloud.key");
+
+    model->revealInFileManager(latin1);
+    model->revealInFileManager(docs);
+    EXPECT_EQ(fixture.revealed,
+              (std::vector<std::string>{"file:///home/bob/Documents/caf%E9.txt", "file:///home/bob/Documents/"}));
+    model->copyPath(docs);
+    model->copyPath(latin1);
+    EXPECT_EQ(fixture.copied,
+              (std::vector<std::string>{"/home/bob/Documents", "file:///home/bob/Documents/caf%E9.txt"}));
+
+    // Preview: a fresh request every time, none for a dataless file.
+    model->quickLook(latin1);
+    ASSERT_TRUE(model->quickLookRequest().has_value());
+    const auto first = *model->quickLookRequest();
+    EXPECT_EQ(first.url, "file:///home/bob/Documents/caf%E9.txt");
+    model->quickLook(latin1);
+    EXPECT_NE(model->quickLookRequest()->id, first.id);
+    const auto before = model->quickLookRequest();
+    model->quickLook(cloud);
+    EXPECT_EQ(model->quickLookRequest(), before);
+    model->revealInFileManager(cloud);
+    EXPECT_EQ(fixture.revealed.size(), 3u);
+
+    // Outside the tree, or a seam that throws: nothing happens.
+    model->revealInFileManager(NodeID(1u << 30));
+    model->copyPath(NodeID(1u << 30));
+    fixture.seamsThrow = true;
+    model->revealInFileManager(docs);
+    EXPECT_EQ(fixture.revealed.size(), 3u);
+    EXPECT_EQ(fixture.copied.size(), 2u);
+}
+
+TEST(Navigation, FileURLsPercentEncodeBytes) {
+    const std::vector<std::tuple<std::string, bool, std::string>> cases = {
+        {"/", true, "file:///"},
+        {"/a b/c#d?e%", false, "file:///a%20b/c%23d%3Fe%25"},
+        {"/caf\xC3\xA9", true, "file:///caf%C3%A9/"},
+        {"/x\xFF\xFEy", false, "file:///x%FF%FEy"},
+        {"/A-Z_a.z~0", false, "file:///A-Z_a.z~0"},
+    };
+    for (const auto& [path, folder, url] : cases) EXPECT_EQ(fileURL(path, folder), url) << path;
+}
+
+TEST(Navigation, ContextMenuRowsPerNode) {
+    ModelFixture fixture;
+    auto model = fixture.model();
+    ModelFixture::install(*model, testing::homeDocument(1));
+    fixture.runAll();
+    const NodeID pip = nodeAt(*model, ".cache/pip");
+    ASSERT_TRUE(fixture.environment().removableMatch(*model, pip).has_value()) << "the pip cache is removable";
+    const NodeID report = nodeAt(*model, "Documents/report.pdf");
+    const NodeID docs = nodeAt(*model, "Documents");
+    using Titles = std::vector<std::string>;
+    const Titles root = {"Show in Files", "Preview", "Rescan This Folder", "-", "Copy Path"};
+    const Titles file = {"Show Details\u2026", "-", "Show in Files", "Preview", "-", "Copy Path"};
+    const Titles folder = {"Show Details\u2026", "-",  "Show in Files", "Preview", "Show in Map", "Rescan This Folder",
+                           "-",                  "Copy Path"};
+    const Titles removable = {"Show Details\u2026", "-", "Show in Files", "Preview", "Show in Map",
+                              "Rescan This Folder", "-", "Copy Path", "-", "Move to Trash\u2026",
+                              "Add to Cleanup Tray"};
+    EXPECT_EQ(model->contextMenu(NodeID::root).titles(), root);
+    EXPECT_EQ(model->contextMenu(report).titles(), file);
+    EXPECT_EQ(model->contextMenu(docs).titles(), folder);
+    EXPECT_EQ(model->contextMenu(pip).titles(), removable);
+    model->focusFolder(docs);
+    auto focused = folder;
+    focused.erase(focused.begin() + 4);
+    EXPECT_EQ(model->contextMenu(docs).titles(), focused);
+    EXPECT_TRUE(model->contextMenu(NodeID(1u << 30)).rows.empty());
+
+    // The actions run their operations; the tray row's title follows the tray.
+    auto menu = model->contextMenu(pip);
+    auto run = [&](const MenuSpec& spec, const std::string& title) {
+        for (const auto& row : spec.rows)
+            if (row.title == title) return row.run();
+        ADD_FAILURE() << "no row " << title;
+    };
+    run(menu, "Add to Cleanup Tray");
+    EXPECT_TRUE(model->isInTray(pip));
+    EXPECT_EQ(model->contextMenu(pip).titles().back(), "Remove from Cleanup Tray");
+    run(menu, "Move to Trash\u2026");
+    run(menu, "Show Details\u2026");
+    run(menu, "Rescan This Folder");
+    run(menu, "Show in Map");
+    ASSERT_EQ(fixture.reviews.size(), 1u);
+    EXPECT_EQ(fixture.reviews[0], std::vector<std::int64_t>{*fixture.environment().removableMatch(*model, pip)});
+    EXPECT_EQ(fixture.sheets, std::vector<NodeID>{pip});
+    EXPECT_EQ(fixture.rescans, std::vector<NodeID>{pip});
+    EXPECT_EQ(model->mapFocus(), pip);
+
+    // A menu built before a new document does nothing; so does one whose model is gone.
+    auto stale = model->contextMenu(report);
+    ModelFixture::install(*model, testing::homeDocument(2));
+    run(stale, "Copy Path");
+    run(menu, "Show Details\u2026");
+    EXPECT_EQ(fixture.sheets.size(), 1u);
+    EXPECT_TRUE(fixture.copied.empty());
+    auto orphan = model->contextMenu(report);
+    model.reset();
+    run(orphan, "Copy Path");
+    EXPECT_TRUE(fixture.copied.empty());
+}
+
+TEST(Navigation, MenuLeavesOutRowsOfAbsentOrFailingServices) {
+    ModelFixture fixture;
+    auto environment = fixture.environment();
+    environment.openItemSheet = nullptr;
+    environment.revealInFileManager = nullptr;
+    environment.canRescanFolder = [](const AppModel&, NodeID) -> bool { throw std::runtime_error("rescan"); };
+    environment.cleanupActionTitle = nullptr;
+    AppModel model(SnapshotStore{fixture.folder.path() + "/Scans"}, fixture.defaults(), std::nullopt, environment);
+    ModelFixture::install(model, testing::homeDocument(1));
+    const NodeID pip = nodeAt(model, ".cache/pip");
+    EXPECT_EQ(model.contextMenu(pip).titles(),
+              (std::vector<std::string>{"Preview", "Show in Map", "-", "Copy Path", "-", "Add to Cleanup Tray"}));
+}
+
+}  // namespace
+}  // namespace app
