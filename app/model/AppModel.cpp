@@ -11,6 +11,7 @@
 #include "app/model/NodePaint.h"
 #include "app/model/RunMode.h"
 #include "platform/bundle/BundleInfo.h"
+#include "platform/desktop/Desktop.h"
 #include "platform/recent/RecentlyUsed.h"
 #include "support/SerialQueue.h"
 #include "support/Unicode.h"
@@ -190,6 +191,9 @@ AppModelEnvironment AppModelEnvironment::standard() {
     environment.paint = makeNodePaint;
     auto recentlyUsed = std::make_shared<platform::RecentlyUsed>(platform::RecentlyUsed::defaultRecordPath());
     environment.lastOpened = [recentlyUsed](const std::string& path) { return recentlyUsed->lastOpened(path); };
+    auto desktop = std::make_shared<platform::SessionDesktop>();
+    environment.revealInFileManager = [desktop](const std::string& url) { desktop->revealItem(url); };
+    environment.copyToClipboard = [desktop](const std::string& text) { desktop->copyText(text); };
     fillCleanupServices(environment);
     return environment;
 }

@@ -1,0 +1,61 @@
+#pragma once
+// The desktop around the program: showing a file in the file manager and putting text on the
+// clipboard. SessionDesktop asks the session's file manager over D-Bus
+// (org.freedesktop.FileManager1.ShowItems with the item's file URL) and, when none answers, opens
+// the parent folder with the desktop's default handler; the clipboard is Qt's. FakeDesktop records
+// the calls for tests.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+namespace platform {
+
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+    /// Shows the item of a file URL (percent-encoded bytes, as made from the file system's name
+    /// bytes) selected in the file manager. Returns at once; the work finishes on the event loop.
+    virtual void revealItem(const std::string& fileURL) = 0;
+    /// Puts the text on the clipboard.
+    virtual void copyText(const std::string& text) = 0;
+};
+
+/// The URL of the folder holding the item of a file URL ("file:///a/b/" for "file:///a/b/c" or
+/// "file:///a/b/c/"); the URL itself for "file:///".
+std::string parentFolderURL(const std::string& fileURL);
+
+class SessionDesktop final : public Desktop {
+public:
+    /// Opens a URL with the desktop's default handler; true when it was handed over.
+    using Opener = std::function<bool(const std::string& url)>;
+    /// Told after each reveal whether the file manager showed the item (else the opener was used).
+    using Done = std::function<void(bool shownByFileManager)>;
+
+    /// The default opener is QDesktopServices::openUrl (xdg-open on a plain desktop).
+    explicit SessionDesktop(Opener opener = {}, Done done = {});
+
+    void revealItem(const std::string& fileURL) override;
+    void copyText(const std::string& text) override;
+
+    static constexpr const char* service = "org.freedesktop.FileManager1";
+    static constexpr const char* objectPath = "/org/freedesktop/FileManager1";
+    /// How long the file manager may take to answer, in milliseconds.
+    static constexpr int callTimeout = 5000;
+
+private:
+    Opener opener_;
+    Done done_;
+};
+
+class FakeDesktop final : public Desktop {
+public:
+    void revealItem(const std::string& fileURL) override { revealed.push_back(fileURL); }
+    void copyText(const std::string& text) override { copied.push_back(text); }
+    std::vector<std::string> revealed;
+    std::vector<std::string> copied;
+};
+
+}  // namespace platform

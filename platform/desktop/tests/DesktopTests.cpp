@@ -1,0 +1,109 @@
+// Runs on a private session bus: main() starts the program again under dbus-run-session, so that
+// no real file manager of the machine is ever asked. The fake file manager is an object on a
+// second connection of this process; the clipboard is the offscreen platform's.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QStringList>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "platform/desktop/Desktop.h"
+
+namespace platform {
+
+/// The file manager's ShowItems, recording what it was asked to show.
+class FakeFileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+public:
+    QStringList shown;
+
+public Q_SLOTS:
+    void ShowItems(const QStringList& uris, const QString&) { shown += uris; }
+};
+
+namespace {
+
+/// Runs the event loop until the reveal reported back (the time limit only guards a hung bus).
+std::optional<bool> awaitReveal(std::optional<bool>& result) {
+    QDeadlineTimer limit(20000);
+    while (!result && !limit.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return result;
+}
+
+TEST(Desktop, ParentFolderURLs) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"file:///a/b/c", "file:///a/b/"},
+        {"file:///a/b/c/", "file:///a/b/"},
+        {"file:///a", "file:///"},
+        {"file:///", "file:///"},
+        {"file:///x/caf%E9.txt", "file:///x/"},
+    };
+    for (const auto& [url, parent] : cases) EXPECT_EQ(parentFolderURL(url), parent) << url;
+}
+
+TEST(Desktop, RevealAsksTheFileManagerElseOpensTheParentFolder) {
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+    std::vector<std::string> opened;
+    std::optional<bool> result;
+    SessionDesktop desktop([&](const std::string& url) { return opened.push_back(url), true; },
+                           [&](bool byFileManager) { result = byFileManager; });
+
+    // No file manager on the bus: the parent folder is opened instead.
+    desktop.revealItem("file:///home/bob/caf%E9.txt");
+    ASSERT_EQ(awaitReveal(result), false);
+    EXPECT_EQ(opened, std::vector<std::string>{"file:///home/bob/"});
+
+    // A file manager on the bus is asked with the URL exactly as given.
+    QDBusConnection serving = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "file-manager");
+    FakeFileManager fileManager;
+    ASSERT_TRUE(serving.registerObject(SessionDesktop::objectPath, &fileManager, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(serving.registerService(SessionDesktop::service));
+    result.reset();
+    desktop.revealItem("file:///home/bob/caf%E9.txt");
+    ASSERT_EQ(awaitReveal(result), true);
+    EXPECT_EQ(fileManager.shown, QStringList{"file:///home/bob/caf%E9.txt"});
+    EXPECT_EQ(opened.size(), 1u);
+    serving.unregisterService(SessionDesktop::service);
+    QDBusConnection::disconnectFromBus("file-manager");
+}
+
+TEST(Desktop, CopyPutsTheTextOnTheClipboard) {
+    SessionDesktop desktop;
+    desktop.copyText("/home/bob/r\u00E9sum\u00E9.pdf");
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "/home/bob/r\u00E9sum\u00E9.pdf");
+}
+
+}  // namespace
+}  // namespace platform
+
+int main(int argc, char** argv) {
+    // Once under a private bus of our own, then the tests.
+    if (!std::getenv("PARDLE_DESKTOP_TEST_BUS")) {
+        ::setenv("PARDLE_DESKTOP_TEST_BUS", "1", 1);
+        std::vector<char*> arguments = {const_cast<char*>("dbus-run-session"), const_cast<char*>("--")};
+        for (int i = 0; i < argc; ++i) arguments.push_back(argv[i]);
+        arguments.push_back(nullptr);
+        ::execvp("dbus-run-session", arguments.data());
+        std::perror("dbus-run-session");
+        return 1;
+    }
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
+
+#include "DesktopTests.moc"
