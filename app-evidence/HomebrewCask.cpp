@@ -1,18 +1,21 @@
 #include "app-evidence/HomebrewCask.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
 #include <set>
-#include <sstream>
 #include <unordered_set>
 
 #include "app-evidence/AppIdentity.h"
 #include "app-evidence/IdentifierMatch.h"
+#include "platform/ReadFile.h"
 #include "support/Paths.h"
 #include "support/Unicode.h"
 
 namespace app_evidence {
 namespace {
+
+/// The most bytes read of the cask data file.
+constexpr std::size_t caskDataReadLimit = 64 << 20;
 
 using support::json::Json;
 
@@ -158,20 +161,18 @@ support::Result<CaskData, CaskLoadError> CaskData::load(const std::optional<std:
     if (!path)
         return support::unexpected(
             CaskLoadError{CaskLoadError::Kind::noSuchFile, "The file couldn't be opened because it doesn't exist."});
-    std::ifstream stream(*path, std::ios::binary);
-    if (!stream) {
-        const bool missing = !std::filesystem::exists(*path);
+    auto text = platform::readFile(path->string(), {.limit = caskDataReadLimit});
+    if (!text && text.error().operation == "open") {
+        const bool missing = text.error().code == ENOENT || text.error().code == ENOTDIR;
         return support::unexpected(
             CaskLoadError{missing ? CaskLoadError::Kind::noSuchFile : CaskLoadError::Kind::readFailed,
                           "The file \"" + path->filename().string() + "\" couldn't be opened" +
                               (missing ? " because there is no such file." : ".")});
     }
-    std::ostringstream text;
-    text << stream.rdbuf();
-    if (stream.bad())
+    if (!text)
         return support::unexpected(CaskLoadError{CaskLoadError::Kind::readFailed,
                                                  "The file \"" + path->filename().string() + "\" couldn't be read."});
-    return decode(text.str());
+    return decode(*text);
 }
 
 std::vector<std::size_t> CaskData::matchingIndexes(const std::vector<std::string>& identifiers,

@@ -32,11 +32,9 @@ std::optional<CleanupProblem> openParentFolder(std::string_view path, const Fold
     std::string name = support::lastPathComponent(path);
     std::string parent = support::deletingLastPathComponent(path);
     if (!path.starts_with('/') || name.empty() || name == "/" || parent == path) return CleanupProblem::protected_;
-    int folder = platform::openFolderRefusingLinks(parent);
-    if (folder < 0) return cleanupProblemFromErrno(errno);
-    auto answer = body(folder, name);
-    ::close(folder);
-    return answer;
+    auto folder = platform::openFolderRefusingLinks(parent);
+    if (!folder) return cleanupProblemFromErrno(folder.error().code);
+    return body(folder->get(), name);
 }
 
 bool Preflight::conditionsHold(const TrashTarget& target, const platform::ItemStatus& status, support::Date now,
@@ -53,10 +51,10 @@ bool Preflight::conditionsHold(const TrashTarget& target, const platform::ItemSt
 std::optional<CleanupProblem> Preflight::permissionProblem(int folder, const std::string& name,
                                                            const platform::ItemStatus& status) {
     if (!platform::effectiveAccessAt(folder, ".", W_OK | X_OK, false)) return CleanupProblem::needsAdministrator;
-    platform::ItemStatus parent;
-    if (platform::statusOf(folder, parent) != 0) return CleanupProblem::failed;
+    auto parent = platform::statusOf(folder);
+    if (!parent) return CleanupProblem::failed;
     uid_t user = ::geteuid();
-    if (parent.isSticky() && status.owner != user && parent.owner != user) return CleanupProblem::needsAdministrator;
+    if (parent->isSticky() && status.owner != user && parent->owner != user) return CleanupProblem::needsAdministrator;
     if (status.type != platform::ItemStatus::Type::directory) return std::nullopt;
     if (!platform::effectiveAccessAt(folder, name.c_str(), W_OK, true)) return CleanupProblem::needsAdministrator;
     return std::nullopt;
@@ -76,8 +74,7 @@ bool Preflight::changedRecently(int folder, const std::string& name, std::int64_
     std::int64_t examined = 0;
     while (const dirent* entry = ::readdir(directory)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-        platform::ItemStatus status;
-        if (platform::statusAt(entries, entry->d_name, status) == 0 && status.modified() > cutoff) {
+        if (auto status = platform::statusAt(entries, entry->d_name); status && status->modified() > cutoff) {
             changed = true;
             break;
         }
@@ -89,8 +86,9 @@ bool Preflight::changedRecently(int folder, const std::string& name, std::int64_
 
 std::optional<CleanupProblem> Preflight::checkInFolder(const TrashTarget& target, int folder, const std::string& name,
                                                        support::Date now, std::int64_t childLimit, double window) {
-    platform::ItemStatus status;
-    if (int error = platform::statusAt(folder, name.c_str(), status); error != 0) return cleanupProblemFromErrno(error);
+    auto found = platform::statusAt(folder, name.c_str());
+    if (!found) return cleanupProblemFromErrno(found.error().code);
+    const platform::ItemStatus& status = *found;
     if (nodeKind(status) != target.kind) return CleanupProblem::changed;
     bool isCloudItem = target.conditions && platform::isUbiquitousItem(target.path);
     if (!conditionsHold(target, status, now, isCloudItem)) return CleanupProblem::noLongerMatches;
@@ -119,11 +117,10 @@ std::optional<CleanupProblem> Preflight::checkTarget(const TrashTarget& target, 
     return openParentFolder(target.path, [&](int folder, const std::string& name) -> std::optional<CleanupProblem> {
         if (auto problem = checkInFolder(target, folder, name, now, childLimit, recentChangeWindow)) return problem;
         if (!checksTrashFolder) return std::nullopt;
-        platform::ItemStatus status;
-        if (int error = platform::statusAt(folder, name.c_str(), status); error != 0)
-            return cleanupProblemFromErrno(error);
+        auto status = platform::statusAt(folder, name.c_str());
+        if (!status) return cleanupProblemFromErrno(status.error().code);
         const std::string parent = support::deletingLastPathComponent(target.path);
-        if (auto failure = platform::trashFolderProblem(static_cast<dev_t>(status.device), parent)) {
+        if (auto failure = platform::trashFolderProblem(static_cast<dev_t>(status->device), parent)) {
             if (reason) *reason = "No Trash folder on its volume can take it: " + platform::describe(*failure) + ".";
             return CleanupProblem::failed;
         }

@@ -35,7 +35,7 @@ std::string errnoText(int code) {
 }
 
 LaunchError failure(LaunchErrorKind kind, const ProcessRequest& request, std::string operation = {}, int code = 0) {
-    return LaunchError{kind, request.executable, std::move(operation), code};
+    return LaunchError{{std::move(operation), request.executable, code}, kind};
 }
 
 bool containsNul(std::string_view text) {
@@ -231,24 +231,24 @@ std::string LaunchError::description() const {
     };
     switch (kind) {
         case LaunchErrorKind::notFound:
-            return fmt::format("The program {} was not found.", executable);
+            return fmt::format("The program {} was not found.", path);
         case LaunchErrorKind::notExecutable:
-            return fmt::format("The program {} cannot be executed{}.", executable, cause());
+            return fmt::format("The program {} cannot be executed{}.", path, cause());
         case LaunchErrorKind::invalidRequest:
             return fmt::format(
                 "The program {} was not started: its path, arguments, environment or working "
                 "directory are not valid.",
-                executable);
+                path);
         case LaunchErrorKind::startFailed:
-            return fmt::format("The program {} could not be started{}.", executable, cause());
+            return fmt::format("The program {} could not be started{}.", path, cause());
         case LaunchErrorKind::readFailed:
-            return fmt::format("The output of the program {} could not be read{}.", executable, cause());
+            return fmt::format("The output of the program {} could not be read{}.", path, cause());
         case LaunchErrorKind::outputLimitExceeded:
-            return fmt::format("The program {} wrote more output than allowed.", executable);
+            return fmt::format("The program {} wrote more output than allowed.", path);
         case LaunchErrorKind::cancelled:
-            return fmt::format("The program {} was stopped because the work was cancelled.", executable);
+            return fmt::format("The program {} was stopped because the work was cancelled.", path);
     }
-    return fmt::format("The program {} failed.", executable);
+    return fmt::format("The program {} failed.", path);
 }
 
 namespace {

@@ -49,6 +49,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/SystemError.h"
 #include "support/Result.h"
 
 namespace platform {
@@ -137,11 +138,10 @@ enum class LaunchErrorKind {
 // "notFound", "notExecutable", ...
 std::string_view toString(LaunchErrorKind kind);
 
-struct LaunchError {
+// The platform's error with the launcher's own reason: `path` is the executable, `operation` the
+// failed call ("posix_spawn", "pipe2", "chdir", "read"...) if any, `code` its errno (0 when none).
+struct LaunchError : SystemError {
     LaunchErrorKind kind = LaunchErrorKind::startFailed;
-    std::string executable;
-    std::string operation;  // the failed call ("posix_spawn", "pipe2", "chdir", "read"...) if any
-    int code = 0;           // errno of that call, 0 when none
 
     // An English sentence naming the program and what went wrong.
     std::string description() const;

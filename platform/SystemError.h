@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "support/Result.h"
+
 namespace platform {
 
 struct SystemError {
@@ -21,5 +23,11 @@ struct SystemError {
 
     friend bool operator==(const SystemError&, const SystemError&) = default;
 };
+
+/// The errno of a failed result, 0 for a success: for code that decides by the errno alone.
+template <class T, class E>
+int errorCode(const support::Result<T, E>& result) {
+    return result ? 0 : result.error().code;
+}
 
 }  // namespace platform

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
+#include "platform/ReadFile.h"
 #include "platform/volumes/MountTable.h"
 #include "rules/PathContext.h"
 #include "support/Paths.h"
@@ -13,6 +12,9 @@
 namespace rules {
 
 namespace {
+
+/// The most bytes read of the desktop's record of the user's folders (a few lines).
+constexpr std::size_t userDirectoriesReadLimit = 1 << 20;
 
 std::string folderPrefix(std::string_view path) {
     return path == "/" ? std::string("/") : std::string(path) + "/";
@@ -25,11 +27,9 @@ std::vector<std::string> readUserDirectories() {
     } else {
         config = PathContext::current().home() + "/.config";
     }
-    std::ifstream in(config + "/user-dirs.dirs");
-    if (!in) return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseUserDirectories(text.str());
+    auto text = platform::readFile(config + "/user-dirs.dirs", {.limit = userDirectoriesReadLimit});
+    if (!text) return {};
+    return parseUserDirectories(*text);
 }
 
 std::vector<std::string> mountedFolders() {

@@ -11,6 +11,7 @@
 #include "cleanup/restore/PutBack.h"
 #include "cleanup/restore/RecordedObject.h"
 #include "cleanup/run/CleanupJournal.h"
+#include "platform/UniqueFd.h"
 #include "support/Hash.h"
 #include "support/Paths.h"
 
@@ -23,21 +24,18 @@ std::unordered_map<FileIdentity, CleanupRecovery::TrashEntry> CleanupRecovery::t
         // A desktop Trash folder keeps its items in "files"; a plain folder holds them itself.
         std::string folder = given;
         std::string files = support::appendingPathComponent(given, "files");
-        if (platform::ObjectStamp inner;
-            platform::stampAt(AT_FDCWD, files.c_str(), inner) == 0 && inner.type == S_IFDIR)
-            folder = files;
-        int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) continue;
-        auto names = platform::namesInFolder(fd);
+        if (auto inner = platform::stampAt(AT_FDCWD, files.c_str()); inner && inner->type == S_IFDIR) folder = files;
+        const platform::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!fd.valid()) continue;
+        auto names = platform::namesInFolder(fd.get());
         if (names) {
             for (const auto& name : *names) {
-                platform::ObjectStamp stamp;
-                if (platform::stampAt(fd, name.c_str(), stamp) != 0) continue;
-                index[FileIdentity::ofStatus(stamp.device, stamp.inode)] =
-                    TrashEntry{support::appendingPathComponent(folder, name), stamp};
+                auto stamp = platform::stampAt(fd.get(), name.c_str());
+                if (!stamp) continue;
+                index[FileIdentity::ofStatus(stamp->device, stamp->inode)] =
+                    TrashEntry{support::appendingPathComponent(folder, name), *stamp};
             }
         }
-        ::close(fd);
     }
     return index;
 }
@@ -57,8 +55,8 @@ void settlePutBacks(const CleanupRecord& record, JournalWriter& writer, const su
         // The item keeps its device and inode through the rename, in either place.
         const RecordedObject recorded{trashed->identity, std::nullopt};
         auto isTheItem = [&](const std::string& path) {
-            platform::ObjectStamp stamp;
-            return platform::stampAt(AT_FDCWD, path.c_str(), stamp) == 0 && isRecordedObject(stamp, recorded);
+            auto stamp = platform::stampAt(AT_FDCWD, path.c_str());
+            return stamp && isRecordedObject(*stamp, recorded);
         };
         std::optional<PutBackOutcome> settled;
         std::optional<std::string> detail;
@@ -117,8 +115,8 @@ CleanupRecovery::Outcome CleanupRecovery::recover(const std::string& journalFold
             if (auto found = movingDates.find(move.path); found != movingDates.end()) announcedAt = found->second;
             RecordedObject recorded{move.identity, announcedAt};
 
-            platform::ObjectStamp stamp;
-            bool present = platform::stampAt(AT_FDCWD, move.path.c_str(), stamp) == 0;
+            const auto stamp = platform::stampAt(AT_FDCWD, move.path.c_str());
+            const bool present = stamp.has_value();
             // A move handed to the helper whose item is gone may have been carried out: without an
             // identity to find it by, it stays unresolved rather than being called not moved.
             const bool helperMayHaveMoved = move.byAdministrator == true && !present;
@@ -126,7 +124,7 @@ CleanupRecovery::Outcome CleanupRecovery::recover(const std::string& journalFold
                 outcome.unresolved.push_back(move);
                 continue;
             }
-            if (!move.identity || (present && isRecordedObject(stamp, recorded))) {
+            if (!move.identity || (present && isRecordedObject(*stamp, recorded))) {
                 auto line = JournalLine::make(JournalLine::Event::skipped, clock.now());
                 line.skipped = SkippedItem{move.path,
                                            move.logicalPath,

@@ -69,10 +69,9 @@ PutBackOutcome PutBack::restoreItem(const TrashedItem& item, std::optional<suppo
         ::open(support::deletingLastPathComponent(trashPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (trashFolder.get() < 0) return errno == ENOENT ? PutBackOutcome::goneFromTrash : PutBackOutcome::failed;
 
-    platform::ObjectStamp stamp;
-    if (int error = platform::stampAt(trashFolder.get(), trashName.c_str(), stamp); error != 0)
-        return error == ENOENT ? PutBackOutcome::goneFromTrash : PutBackOutcome::failed;
-    if (!isRecordedObject(stamp, RecordedObject{item.identity, trashedAt})) return PutBackOutcome::replacedInTrash;
+    auto stamp = platform::stampAt(trashFolder.get(), trashName.c_str());
+    if (!stamp) return stamp.error().code == ENOENT ? PutBackOutcome::goneFromTrash : PutBackOutcome::failed;
+    if (!isRecordedObject(*stamp, RecordedObject{item.identity, trashedAt})) return PutBackOutcome::replacedInTrash;
 
     struct stat old {};
     if (::lstat(path.c_str(), &old) == 0) return PutBackOutcome::occupied;
@@ -81,12 +80,10 @@ PutBackOutcome PutBack::restoreItem(const TrashedItem& item, std::optional<suppo
     // anywhere on the way fails the put back and the item stays in the Trash.
     // An existing folder on the way that someone else made and others may write to is not where the
     // item came from: the item stays in the Trash.
-    std::string refused;
-    platform::UniqueFd parent(
-        platform::openOrCreateFolderChainFor(support::deletingLastPathComponent(path), ::getuid(), refused));
-    if (parent.get() < 0) {
-        if (errno == EPERM && !refused.empty())
-            detail = "The folder \"" + refused + "\" belongs to another user and others can write to it.";
+    auto parent = platform::openOrCreateFolderChainFor(support::deletingLastPathComponent(path), ::getuid());
+    if (!parent) {
+        if (parent.error().code == EPERM && !parent.error().path.empty())
+            detail = "The folder \"" + parent.error().path + "\" belongs to another user and others can write to it.";
         return PutBackOutcome::failed;
     }
     if (beforeRename && !beforeRename()) {
@@ -94,7 +91,8 @@ PutBackOutcome PutBack::restoreItem(const TrashedItem& item, std::optional<suppo
         return PutBackOutcome::failed;
     }
 
-    int error = platform::renameNoReplace(trashFolder.get(), trashName.c_str(), parent.get(), name.c_str());
+    const int error = platform::errorCode(
+        platform::renameNoReplace(trashFolder.get(), trashName.c_str(), parent->get(), name.c_str()));
     if (error == 0) {
         removeTrashInfo(trashPath);
         return PutBackOutcome::restored;

@@ -45,7 +45,9 @@ std::optional<std::vector<std::string>> listItems(const std::string& folder) {
                        : std::nullopt;
         return std::nullopt;
     }
-    return platform::namesInFolder(files.get());
+    auto names = platform::namesInFolder(files.get());
+    if (!names) return std::nullopt;
+    return std::move(*names);
 }
 
 std::optional<node_model::NodeSizes> measure(const std::string& folder) {
@@ -120,7 +122,7 @@ UserTrash::RemovedContents UserTrash::removeContents(const std::string& folder) 
     platform::UniqueFd info(openFolderNoFollow(trash.get(), "info"));
     std::string filesPath = support::appendingPathComponent(folder, "files");
     for (const auto& name : *names) {
-        if (platform::removeTreeAt(files.get(), name.c_str()) != 0) {
+        if (!platform::removeTreeAt(files.get(), name.c_str())) {
             removed.failedPaths.push_back(support::appendingPathComponent(filesPath, name));
             continue;
         }

@@ -22,7 +22,7 @@ ssize_t JournalFileCalls::pread(int descriptor, void* bytes, size_t count, off_t
 }
 
 int JournalFileCalls::lock(int descriptor) {
-    return platform::lockExclusiveNoWait(descriptor);
+    return platform::errorCode(platform::lockExclusiveNoWait(descriptor));
 }
 
 std::shared_ptr<JournalFileCalls> JournalFileCalls::system() {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "platform/UniqueFd.h"
 #include "platform/files/FileCalls.h"
 #include "platform/trash/TrashCalls.h"
 #include "support/Hash.h"
@@ -42,8 +43,8 @@ support::Result<std::string, TrashError> SystemTrash::moveAt(int parent, const s
     auto moved = platform::moveToTrash(
         parent, parentPath, name, [&](int i) { return candidateName(name, i); }, std::time(nullptr));
     if (!moved) {
-        return support::unexpected(TrashError::systemCall(
-            "trashItem", support::appendingPathComponent(parentPath, name), moved.error().error));
+        return support::unexpected(
+            TrashError::systemCall("trashItem", support::appendingPathComponent(parentPath, name), moved.error().code));
     }
     return *moved;
 }
@@ -52,21 +53,15 @@ support::Result<std::string, TrashError> FolderTrash::moveAt(int parent, const s
                                                              const std::string& name) const {
     if (int e = makeFolders(folder_)) return support::unexpected(TrashError::systemCall("mkdir", folder_, e));
     const std::string path = support::appendingPathComponent(parentPath, name);
-    int into = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (into < 0) return support::unexpected(TrashError::systemCall("open", folder_, errno));
+    const platform::UniqueFd into(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!into.valid()) return support::unexpected(TrashError::systemCall("open", folder_, errno));
     for (int i = 1; i <= 10000; ++i) {
         const std::string candidate = candidateName(name, i);
-        int e = platform::renameNoReplace(parent, name.c_str(), into, candidate.c_str());
-        if (e == 0) {
-            ::close(into);
-            return support::appendingPathComponent(folder_, candidate);
-        }
-        if (e != EEXIST) {
-            ::close(into);
-            return support::unexpected(TrashError::systemCall("rename", path, e));
-        }
+        const int e =
+            platform::errorCode(platform::renameNoReplace(parent, name.c_str(), into.get(), candidate.c_str()));
+        if (e == 0) return support::appendingPathComponent(folder_, candidate);
+        if (e != EEXIST) return support::unexpected(TrashError::systemCall("rename", path, e));
     }
-    ::close(into);
     return support::unexpected(TrashError::systemCall("rename", path, EEXIST));
 }
 

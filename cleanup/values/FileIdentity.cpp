@@ -58,9 +58,9 @@ FileIdentity FileIdentity::ofStamp(const platform::ObjectStamp& stamp) {
 }
 
 std::optional<FileIdentity> FileIdentity::ofEntry(int folder, const std::string& name) {
-    platform::ObjectStamp stamp;
-    if (platform::stampAt(folder, name.c_str(), stamp) != 0) return std::nullopt;
-    return ofStamp(stamp);
+    auto stamp = platform::stampAt(folder, name.c_str());
+    if (!stamp) return std::nullopt;
+    return ofStamp(*stamp);
 }
 
 std::optional<FileIdentity> FileIdentity::ofPath(const std::string& path) {

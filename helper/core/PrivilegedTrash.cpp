@@ -109,12 +109,12 @@ void fill(const platform::ObjectStamp& stamp, uid_t owner, ObjectFacts& facts) {
 }  // namespace
 
 int ObjectFacts::of(int folder, const std::string& name, ObjectFacts& facts) {
-    platform::ObjectStamp stamp;
-    if (int error = platform::stampAt(folder, name.c_str(), stamp)) return error;
+    auto stamp = platform::stampAt(folder, name.c_str());
+    if (!stamp) return stamp.error().code;
     struct stat status {};
     if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-    if (status.st_ino != stamp.inode) return EAGAIN;  // replaced between the two looks
-    fill(stamp, status.st_uid, facts);
+    if (status.st_ino != stamp->inode) return EAGAIN;  // replaced between the two looks
+    fill(*stamp, status.st_uid, facts);
     return 0;
 }
 
@@ -150,8 +150,9 @@ std::string PrivilegedTrash::filesFolder() const {
 
 support::Result<PrivilegedTrash::OpenTrash, HelperFailure> PrivilegedTrash::openTrash() const {
     const Caller& caller = parts_.caller;
-    UniqueFd home(platform::openFolderRefusingLinks(caller.home));
-    if (!home.valid()) return support::unexpected(callFailed("open the home folder", errno));
+    auto opened = platform::openFolderRefusingLinks(caller.home);
+    if (!opened) return support::unexpected(callFailed("open the home folder", opened.error().code));
+    const UniqueFd home = std::move(*opened);
     struct stat status {};
     if (::fstat(home.get(), &status) != 0 || status.st_uid != caller.uid)
         return support::unexpected(failed("the home folder isn't the caller's"));
@@ -219,9 +220,9 @@ support::Result<MoveResult, HelperFailure> PrivilegedTrash::moveIntoTrash(
     OpenTrash& trash = *opened;
     ObjectFacts item;
     if (int error = ObjectFacts::of(folder, name, item)) return support::unexpected(callFailed("look at it", error));
-    platform::ItemStatus status;
-    if (int error = platform::statusAt(folder, name.c_str(), status))
-        return support::unexpected(callFailed("look at it", error));
+    auto found = platform::statusAt(folder, name.c_str());
+    if (!found) return support::unexpected(callFailed("look at it", found.error().code));
+    const platform::ItemStatus& status = *found;
     if (cleanup::nodeKind(status) != target.kind) return support::unexpected(changed("another kind of item"));
     ObjectFacts parentFacts;
     if (int error = ObjectFacts::ofDescriptor(folder, parentFacts))
@@ -284,7 +285,8 @@ support::Result<MoveResult, HelperFailure> PrivilegedTrash::moveIntoTrash(
     };
 
     // Into the staging folder, where nobody else can touch it, and recognised there.
-    if (int error = platform::renameNoReplace(folder, name.c_str(), trash.staging.get(), chosen.c_str())) {
+    if (int error =
+            platform::errorCode(platform::renameNoReplace(folder, name.c_str(), trash.staging.get(), chosen.c_str()))) {
         abandon();
         return support::unexpected(callFailed("move it to the Trash", error));
     }
@@ -292,14 +294,17 @@ support::Result<MoveResult, HelperFailure> PrivilegedTrash::moveIntoTrash(
     const std::string stagedPath = joined(trashFolder(), stagingName) + "/" + chosen;
     ObjectFacts staged;
     if (ObjectFacts::of(trash.staging.get(), chosen, staged) != 0 || !isSameObject(staged, item.identity, item.owner)) {
-        if (platform::renameNoReplace(trash.staging.get(), chosen.c_str(), folder, name.c_str()) == 0) {
+        if (platform::errorCode(platform::renameNoReplace(trash.staging.get(), chosen.c_str(), folder, name.c_str())) ==
+            0) {
             abandon();
             return support::unexpected(changed("it changed as it moved, so it went back"));
         }
         return support::unexpected(changed("it changed as it moved; it's at " + stagedPath));
     }
-    if (int error = platform::renameNoReplace(trash.staging.get(), chosen.c_str(), trash.files.get(), chosen.c_str())) {
-        if (platform::renameNoReplace(trash.staging.get(), chosen.c_str(), folder, name.c_str()) == 0) {
+    if (int error = platform::errorCode(
+            platform::renameNoReplace(trash.staging.get(), chosen.c_str(), trash.files.get(), chosen.c_str()))) {
+        if (platform::errorCode(platform::renameNoReplace(trash.staging.get(), chosen.c_str(), folder, name.c_str())) ==
+            0) {
             abandon();
             return support::unexpected(callFailed("move it to the Trash", error));
         }
@@ -311,7 +316,8 @@ support::Result<MoveResult, HelperFailure> PrivilegedTrash::moveIntoTrash(
     if (auto written = parts_.record.append(moved); !written) {
         const std::string error = written.error().description();
         // Undone the same way: through the staging folder, recognised there, back to its folder.
-        int undo = platform::renameNoReplace(trash.files.get(), chosen.c_str(), trash.staging.get(), chosen.c_str());
+        int undo = platform::errorCode(
+            platform::renameNoReplace(trash.files.get(), chosen.c_str(), trash.staging.get(), chosen.c_str()));
         if (undo == 0) {
             ObjectFacts back;
             if (ObjectFacts::of(trash.staging.get(), chosen, back) != 0 ||
@@ -319,7 +325,8 @@ support::Result<MoveResult, HelperFailure> PrivilegedTrash::moveIntoTrash(
                 (void)platform::renameNoReplace(trash.staging.get(), chosen.c_str(), trash.files.get(), chosen.c_str());
                 undo = EBUSY;
             } else {
-                undo = platform::renameNoReplace(trash.staging.get(), chosen.c_str(), folder, name.c_str());
+                undo = platform::errorCode(
+                    platform::renameNoReplace(trash.staging.get(), chosen.c_str(), folder, name.c_str()));
                 if (undo != 0)
                     (void)platform::renameNoReplace(trash.staging.get(), chosen.c_str(), trash.files.get(),
                                                     chosen.c_str());
@@ -370,8 +377,9 @@ PutBackOutcome PrivilegedTrash::putBack(const std::string& trashPath, const std:
     if (!isSameObject(now, *entry.identity, entry.owner)) return PutBackOutcome::replacedInTrash;
 
     const auto old = RequestPath::split(entry.path);
-    UniqueFd folder(platform::openFolderRefusingLinks(old.parent));
-    if (!folder.valid()) return PutBackOutcome::failed;
+    auto openedFolder = platform::openFolderRefusingLinks(old.parent);
+    if (!openedFolder) return PutBackOutcome::failed;
+    const UniqueFd folder = std::move(*openedFolder);
     ObjectFacts folderFacts;
     if (ObjectFacts::ofDescriptor(folder.get(), folderFacts) != 0 ||
         folderFacts.identity.device != entry.parent->device || folderFacts.identity.inode != entry.parent->inode)
@@ -381,7 +389,8 @@ PutBackOutcome PrivilegedTrash::putBack(const std::string& trashPath, const std:
     if (!parts_.record.append(intent)) return PutBackOutcome::failed;
     auto abandon = [&] { (void)parts_.record.append(closing(entry, Event::abandoned)); };
     step("announced");
-    if (int error = platform::renameNoReplace(trash.files.get(), name.c_str(), trash.staging.get(), name.c_str())) {
+    if (int error = platform::errorCode(
+            platform::renameNoReplace(trash.files.get(), name.c_str(), trash.staging.get(), name.c_str()))) {
         abandon();
         if (error == ENOENT) {
             (void)parts_.record.append(closing(entry, Event::erased));
@@ -398,7 +407,8 @@ PutBackOutcome PrivilegedTrash::putBack(const std::string& trashPath, const std:
         abandon();
         return PutBackOutcome::replacedInTrash;
     }
-    if (int error = platform::renameNoReplace(trash.staging.get(), name.c_str(), folder.get(), old.name.c_str())) {
+    if (int error = platform::errorCode(
+            platform::renameNoReplace(trash.staging.get(), name.c_str(), folder.get(), old.name.c_str()))) {
         (void)platform::renameNoReplace(trash.staging.get(), name.c_str(), trash.files.get(), name.c_str());
         abandon();
         return error == EEXIST ? PutBackOutcome::occupied : PutBackOutcome::failed;
@@ -442,7 +452,8 @@ EraseResult PrivilegedTrash::eraseMoved() const {
             continue;
         }
         auto abandon = [&] { (void)parts_.record.append(closing(entry, Event::abandoned)); };
-        if (int error = platform::renameNoReplace(trash.files.get(), name.c_str(), trash.staging.get(), name.c_str())) {
+        if (int error = platform::errorCode(
+                platform::renameNoReplace(trash.files.get(), name.c_str(), trash.staging.get(), name.c_str()))) {
             abandon();
             if (error == ENOENT)
                 (void)parts_.record.append(closing(entry, Event::erased));
@@ -485,7 +496,7 @@ int PrivilegedTrash::removeTree(int folder, const std::string& name, int depth) 
         if (::fstat(child.get(), &opened) != 0 || opened.st_dev != status.st_dev || opened.st_ino != status.st_ino)
             return EBUSY;
         const auto names = platform::namesInFolder(child.get());
-        if (!names) return errno ? errno : EIO;
+        if (!names) return names.error().code ? names.error().code : EIO;
         int kept = 0;
         for (const auto& entry : *names) {
             struct stat inner {};
@@ -526,7 +537,8 @@ void PrivilegedTrash::settle(const Entry& intent) const {
         return ObjectFacts::of(folder, entry, facts) == 0 && isSameObject(facts, *intent.identity, intent.owner);
     };
     auto openOldFolder = [&]() -> UniqueFd {
-        UniqueFd folder(platform::openFolderRefusingLinks(old.parent));
+        auto opened = platform::openFolderRefusingLinks(old.parent);
+        UniqueFd folder = opened ? std::move(*opened) : UniqueFd();
         ObjectFacts facts;
         if (folder.valid() && intent.parent &&
             (ObjectFacts::ofDescriptor(folder.get(), facts) != 0 || facts.identity.device != intent.parent->device ||
@@ -544,12 +556,12 @@ void PrivilegedTrash::settle(const Entry& intent) const {
             }
             if (staged) {
                 UniqueFd folder = openOldFolder();
-                if (folder.valid() &&
-                    platform::renameNoReplace(trash.staging.get(), name.c_str(), folder.get(), old.name.c_str()) == 0) {
+                if (folder.valid() && platform::errorCode(platform::renameNoReplace(
+                                          trash.staging.get(), name.c_str(), folder.get(), old.name.c_str())) == 0) {
                     dropInfo();
                     (void)parts_.record.append(closing(intent, Event::abandoned));
-                } else if (platform::renameNoReplace(trash.staging.get(), name.c_str(), trash.files.get(),
-                                                     name.c_str()) == 0) {
+                } else if (platform::errorCode(platform::renameNoReplace(trash.staging.get(), name.c_str(),
+                                                                         trash.files.get(), name.c_str())) == 0) {
                     (void)parts_.record.append(closing(intent, Event::moved));
                 }
                 return;
@@ -561,12 +573,12 @@ void PrivilegedTrash::settle(const Entry& intent) const {
         case Event::puttingBack: {
             if (staged) {
                 UniqueFd folder = openOldFolder();
-                if (folder.valid() &&
-                    platform::renameNoReplace(trash.staging.get(), name.c_str(), folder.get(), old.name.c_str()) == 0) {
+                if (folder.valid() && platform::errorCode(platform::renameNoReplace(
+                                          trash.staging.get(), name.c_str(), folder.get(), old.name.c_str())) == 0) {
                     dropInfo();
                     (void)parts_.record.append(closing(intent, Event::restored));
-                } else if (platform::renameNoReplace(trash.staging.get(), name.c_str(), trash.files.get(),
-                                                     name.c_str()) == 0) {
+                } else if (platform::errorCode(platform::renameNoReplace(trash.staging.get(), name.c_str(),
+                                                                         trash.files.get(), name.c_str())) == 0) {
                     (void)parts_.record.append(closing(intent, Event::abandoned));
                 }
                 return;
@@ -585,8 +597,8 @@ void PrivilegedTrash::settle(const Entry& intent) const {
                 if (removeTree(trash.staging.get(), name, 0) == 0) {
                     dropInfo();
                     (void)parts_.record.append(closing(intent, Event::erased));
-                } else if (platform::renameNoReplace(trash.staging.get(), name.c_str(), trash.files.get(),
-                                                     name.c_str()) == 0) {
+                } else if (platform::errorCode(platform::renameNoReplace(trash.staging.get(), name.c_str(),
+                                                                         trash.files.get(), name.c_str())) == 0) {
                     (void)parts_.record.append(closing(intent, Event::abandoned));
                 }
                 return;

@@ -206,8 +206,9 @@ support::Result<std::vector<UninstallValidator::Job>, HelperFailure> UninstallVa
 bool UninstallValidator::jobRunsPath(const AppIdentity& app, const std::string& path) const {
     for (const char* logical : {"/Library/LaunchDaemons", "/Library/LaunchAgents"}) {
         const std::string folder = parts_.context.expand(logical);
-        platform::UniqueFd opened(platform::openFolderRefusingLinks(folder));
-        if (!opened.valid()) continue;
+        auto openedFolder = platform::openFolderRefusingLinks(folder);
+        if (!openedFolder) continue;
+        const platform::UniqueFd opened = std::move(*openedFolder);
         const auto names = platform::namesInFolder(opened.get());
         if (!names) continue;
         for (const auto& name : *names) {

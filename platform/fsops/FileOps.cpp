@@ -15,7 +15,8 @@ namespace {
 
 constexpr unsigned wantedMask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_SIZE | STATX_MTIME | STATX_INO;
 
-void fill(const struct statx& sx, ItemStatus& status) {
+ItemStatus statusFrom(const struct statx& sx) {
+    ItemStatus status;
     switch (sx.stx_mode & S_IFMT) {
         case S_IFDIR:
             status.type = ItemStatus::Type::directory;
@@ -40,37 +41,34 @@ void fill(const struct statx& sx, ItemStatus& status) {
     status.immutable = (sx.stx_attributes_mask & STATX_ATTR_IMMUTABLE) && (sx.stx_attributes & STATX_ATTR_IMMUTABLE);
     status.appendOnly = (sx.stx_attributes_mask & STATX_ATTR_APPEND) && (sx.stx_attributes & STATX_ATTR_APPEND);
     status.dataless = false;
+    return status;
 }
 
 }  // namespace
 
-int statusAt(int folder, const char* name, ItemStatus& status) noexcept {
+support::Result<ItemStatus, SystemError> statusAt(int folder, const char* name) {
     struct statx sx {};
-    if (::statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, wantedMask, &sx) != 0) return errno;
-    fill(sx, status);
-    return 0;
+    if (::statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, wantedMask, &sx) != 0)
+        return support::unexpected(SystemError::fromErrno("statx", name));
+    return statusFrom(sx);
 }
 
-int statusOf(int descriptor, ItemStatus& status) noexcept {
+support::Result<ItemStatus, SystemError> statusOf(int descriptor) {
     struct statx sx {};
-    if (::statx(descriptor, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, wantedMask, &sx) != 0) return errno;
-    fill(sx, status);
-    return 0;
+    if (::statx(descriptor, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, wantedMask, &sx) != 0)
+        return support::unexpected(SystemError::fromErrno("statx"));
+    return statusFrom(sx);
 }
 
-int openFolderRefusingLinks(const std::string& path) noexcept {
+support::Result<UniqueFd, SystemError> openFolderRefusingLinks(const std::string& path) {
     auto folder = openFolderNoSymlinks(path);
-    if (folder) return folder->release();
-    errno = folder.error().code;
-    if (errno == ENOTDIR) {
+    if (!folder && folder.error().code == ENOTDIR) {
         // A link as the last component fails as "not a folder" here; it is a link all the same.
         struct stat status {};
         if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
-            errno = ELOOP;
-        else
-            errno = ENOTDIR;
+            return support::unexpected(SystemError{"open", path, ELOOP});
     }
-    return -1;
+    return folder;
 }
 
 bool effectiveAccessAt(int folder, const char* name, int mode, bool noFollow) noexcept {

@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/SystemError.h"
+#include "platform/UniqueFd.h"
+#include "support/Result.h"
+
 namespace platform {
 
 /// What one entry is, as its status says.
@@ -31,15 +35,15 @@ struct ItemStatus {
     bool isSticky() const { return (permissions & S_ISVTX) != 0; }
 };
 
-/// The status of `name` inside the open folder, not following a final symbolic link. 0, or the errno
-/// of the failure.
-int statusAt(int folder, const char* name, ItemStatus& status) noexcept;
-/// The status of the open descriptor itself. 0, or the errno.
-int statusOf(int descriptor, ItemStatus& status) noexcept;
+/// The status of `name` inside the open folder, not following a final symbolic link. A failure names
+/// "statx" and `name`.
+support::Result<ItemStatus, SystemError> statusAt(int folder, const char* name);
+/// The status of the open descriptor itself. A failure names "statx".
+support::Result<ItemStatus, SystemError> statusOf(int descriptor);
 
 /// Opens a folder read-only and close-on-exec, refusing a symbolic link in any component of the
-/// path, the last one included: the descriptor, or -1 with errno set (ELOOP for any link met).
-int openFolderRefusingLinks(const std::string& path) noexcept;
+/// path, the last one included (ELOOP for any link met). A failure names "open" and the path.
+support::Result<UniqueFd, SystemError> openFolderRefusingLinks(const std::string& path);
 
 /// Whether the effective user (not the real one) may access `name` inside the folder with `mode`
 /// (R_OK, W_OK, X_OK); `noFollow` checks a final symbolic link itself.

@@ -6,7 +6,6 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <string_view>
 
@@ -18,98 +17,48 @@ double seconds(const struct statx_timestamp& t) {
     return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
-int openFolderAt(int parent, const char* name) noexcept {
-    return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+UniqueFd openFolderAt(int parent, const char* name) {
+    return UniqueFd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-int openChain(const std::string& path, std::optional<uid_t> user, std::string& refusedFolder) noexcept;
-
-}  // namespace
-
-int stampAt(int folder, const char* name, ObjectStamp& stamp) noexcept {
-    struct statx status {};
-    if (::statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME, &status) != 0)
-        return errno;
-    stamp.type = status.stx_mode & S_IFMT;
-    stamp.device = makedev(status.stx_dev_major, status.stx_dev_minor);
-    stamp.inode = status.stx_ino;
-    stamp.birthTime.reset();
-    stamp.birthSeconds.reset();
-    if ((status.stx_mask & STATX_BTIME) != 0) {
-        stamp.birthTime = seconds(status.stx_btime);
-        stamp.birthSeconds = status.stx_btime.tv_sec;
-    }
-    stamp.changeTime = seconds(status.stx_ctime);
-    return 0;
+support::Unexpected<SystemError> failure(const char* operation, std::string path, int code = errno) {
+    return support::unexpected(SystemError{operation, std::move(path), code});
 }
 
-int openOrCreateFolderChain(const std::string& path) noexcept {
-    std::string ignored;
-    return openChain(path, std::nullopt, ignored);
-}
-
-int openOrCreateFolderChainFor(const std::string& path, uid_t user, std::string& refusedFolder) noexcept {
-    return openChain(path, user, refusedFolder);
-}
-
-namespace {
-
-int openChain(const std::string& path, std::optional<uid_t> user, std::string& refusedFolder) noexcept {
-    if (path.empty() || path.front() != '/') {
-        errno = EINVAL;
-        return -1;
-    }
-    int current = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (current < 0) return -1;
+support::Result<UniqueFd, SystemError> openChain(const std::string& path, std::optional<uid_t> user) {
+    if (path.empty() || path.front() != '/') return failure("open", path, EINVAL);
+    UniqueFd current(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!current.valid()) return failure("open", "/");
     std::size_t position = 1;
     while (position <= path.size()) {
         std::size_t end = path.find('/', position);
         if (end == std::string::npos) end = path.size();
-        std::string component = path.substr(position, end - position);
+        const std::string component = path.substr(position, end - position);
+        const std::string folder = path.substr(0, end);
         position = end + 1;
         if (component.empty() || component == ".") continue;
-        if (component == "..") {
-            ::close(current);
-            errno = EINVAL;
-            return -1;
+        if (component == "..") return failure("open", folder, EINVAL);
+        UniqueFd next = openFolderAt(current.get(), component.c_str());
+        if (!next.valid() && errno == ENOENT) {
+            if (::mkdirat(current.get(), component.c_str(), 0777) != 0 && errno != EEXIST)
+                return failure("mkdir", folder);
+            next = openFolderAt(current.get(), component.c_str());
         }
-        int next = openFolderAt(current, component.c_str());
-        if (next < 0 && errno == ENOENT) {
-            if (::mkdirat(current, component.c_str(), 0777) != 0 && errno != EEXIST) {
-                int error = errno;
-                ::close(current);
-                errno = error;
-                return -1;
-            }
-            next = openFolderAt(current, component.c_str());
-        }
-        if (next < 0) {
+        if (!next.valid()) {
             int error = errno;
             // With O_DIRECTORY a link answers ENOTDIR too: tell it apart as ELOOP.
             struct stat status {};
-            if (error == ENOTDIR && ::fstatat(current, component.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            if (error == ENOTDIR && ::fstatat(current.get(), component.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
                 S_ISLNK(status.st_mode))
                 error = ELOOP;
-            ::close(current);
-            errno = error;
-            return -1;
+            return failure("open", folder, error);
         }
-        ::close(current);
-        current = next;
+        current = std::move(next);
         if (user) {
             struct stat status {};
-            if (::fstat(current, &status) != 0) {
-                int error = errno;
-                ::close(current);
-                errno = error;
-                return -1;
-            }
-            if (status.st_uid != *user && status.st_uid != 0 && (status.st_mode & S_IWOTH) != 0) {
-                refusedFolder = path.substr(0, end);
-                ::close(current);
-                errno = EPERM;
-                return -1;
-            }
+            if (::fstat(current.get(), &status) != 0) return failure("open", folder);
+            if (status.st_uid != *user && status.st_uid != 0 && (status.st_mode & S_IWOTH) != 0)
+                return failure("open", folder, EPERM);
         }
     }
     return current;
@@ -117,14 +66,37 @@ int openChain(const std::string& path, std::optional<uid_t> user, std::string& r
 
 }  // namespace
 
-std::optional<std::vector<std::string>> namesInFolder(int folder) noexcept {
-    int copy = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (copy < 0) return std::nullopt;
-    DIR* dir = ::fdopendir(copy);
-    if (dir == nullptr) {
-        ::close(copy);
-        return std::nullopt;
+support::Result<ObjectStamp, SystemError> stampAt(int folder, const char* name) {
+    struct statx status {};
+    if (::statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME, &status) != 0)
+        return failure("statx", name);
+    ObjectStamp stamp;
+    stamp.type = status.stx_mode & S_IFMT;
+    stamp.device = makedev(status.stx_dev_major, status.stx_dev_minor);
+    stamp.inode = status.stx_ino;
+    if ((status.stx_mask & STATX_BTIME) != 0) {
+        stamp.birthTime = seconds(status.stx_btime);
+        stamp.birthSeconds = status.stx_btime.tv_sec;
     }
+    stamp.changeTime = seconds(status.stx_ctime);
+    return stamp;
+}
+
+support::Result<UniqueFd, SystemError> openOrCreateFolderChain(const std::string& path) {
+    return openChain(path, std::nullopt);
+}
+
+support::Result<UniqueFd, SystemError> openOrCreateFolderChainFor(const std::string& path, uid_t user) {
+    return openChain(path, user);
+}
+
+support::Result<std::vector<std::string>, SystemError> namesInFolder(int folder) {
+    // The listing reads through a descriptor of its own, so the caller's keeps its position.
+    UniqueFd copy(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!copy.valid()) return failure("open", ".");
+    DIR* dir = ::fdopendir(copy.get());
+    if (dir == nullptr) return failure("readdir", ".");
+    copy.release();  // the listing owns it now
     std::vector<std::string> names;
     errno = 0;
     while (struct dirent* entry = ::readdir(dir)) {
@@ -132,34 +104,33 @@ std::optional<std::vector<std::string>> namesInFolder(int folder) noexcept {
         if (name != "." && name != "..") names.emplace_back(name);
         errno = 0;
     }
-    bool failed = errno != 0;
+    const int error = errno;
     ::closedir(dir);
-    if (failed) return std::nullopt;
+    if (error != 0) return failure("readdir", ".", error);
     return names;
 }
 
-int removeTreeAt(int folder, const char* name) noexcept {
+support::Result<void, SystemError> removeTreeAt(int folder, const char* name) {
     struct stat status {};
-    if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-    if (!S_ISDIR(status.st_mode)) return ::unlinkat(folder, name, 0) == 0 ? 0 : errno;
-    int firstError = 0;
-    int child = openFolderAt(folder, name);
-    if (child < 0) {
-        firstError = errno;
-    } else {
-        auto names = namesInFolder(child);
-        if (!names) {
-            firstError = errno != 0 ? errno : EIO;
-        } else {
-            for (const auto& entry : *names) {
-                int error = removeTreeAt(child, entry.c_str());
-                if (error != 0 && firstError == 0) firstError = error;
-            }
-        }
-        ::close(child);
+    if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return failure("stat", name);
+    if (!S_ISDIR(status.st_mode)) {
+        if (::unlinkat(folder, name, 0) != 0) return failure("unlink", name);
+        return {};
     }
-    if (::unlinkat(folder, name, AT_REMOVEDIR) != 0 && firstError == 0) firstError = errno;
-    return firstError;
+    std::optional<SystemError> first;
+    if (UniqueFd child = openFolderAt(folder, name); !child.valid()) {
+        first = SystemError::fromErrno("open", name);
+    } else if (auto names = namesInFolder(child.get()); !names) {
+        first = SystemError{names.error().operation, name, names.error().code};
+    } else {
+        for (const auto& entry : *names) {
+            auto removed = removeTreeAt(child.get(), entry.c_str());
+            if (!removed && !first) first = std::move(removed).error();
+        }
+    }
+    if (::unlinkat(folder, name, AT_REMOVEDIR) != 0 && !first) first = SystemError::fromErrno("rmdir", name);
+    if (first) return support::unexpected(std::move(*first));
+    return {};
 }
 
 }  // namespace platform

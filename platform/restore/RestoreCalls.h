@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/SystemError.h"
+#include "platform/UniqueFd.h"
+#include "support/Result.h"
+
 namespace platform {
 
 /// What an entry is now, to tell whether it is still the object that was recorded.
@@ -29,28 +33,28 @@ struct ObjectStamp {
     double createdNoLaterThan() const { return birthTime.value_or(changeTime); }
 };
 
-/// The stamp of `name` inside the open folder (AT_FDCWD: a path), not following a final link:
-/// 0, or the errno.
-int stampAt(int folder, const char* name, ObjectStamp& stamp) noexcept;
+/// The stamp of `name` inside the open folder (AT_FDCWD: a path), not following a final link. A
+/// failure names "statx" and `name`.
+support::Result<ObjectStamp, SystemError> stampAt(int folder, const char* name);
 
 /// Opens the absolute folder `path` read-only, creating every missing component with mode 0777
 /// (less the umask), each relative to its opened parent. No symbolic link is followed anywhere:
-/// a component that is a link fails with ELOOP, one that is not a folder with ENOTDIR. The
-/// descriptor, or -1 with errno set.
-int openOrCreateFolderChain(const std::string& path) noexcept;
+/// a component that is a link fails with ELOOP, one that is not a folder with ENOTDIR. A failure
+/// names the call ("open", "mkdir") and the folder it was about.
+support::Result<UniqueFd, SystemError> openOrCreateFolderChain(const std::string& path);
 
 /// The same, refusing an existing folder on the way that belongs to neither `user` nor root and
 /// that others may write to (someone else's folder where the item's old folder used to be, in a
-/// place like /tmp): -1 with errno EPERM, and that folder's path in `refusedFolder`.
-int openOrCreateFolderChainFor(const std::string& path, uid_t user, std::string& refusedFolder) noexcept;
+/// place like /tmp): "open" fails with EPERM for that folder's path.
+support::Result<UniqueFd, SystemError> openOrCreateFolderChainFor(const std::string& path, uid_t user);
 
 /// Removes the entry `name` of the open folder and, for a folder, everything inside it, each
-/// relative to its opened parent and never following a link (a link is removed as itself).
-/// 0, or the errno of the first failure (the rest of the tree is still attempted).
-int removeTreeAt(int folder, const char* name) noexcept;
+/// relative to its opened parent and never following a link (a link is removed as itself). The
+/// first failure (the rest of the tree is still attempted), naming the call and the entry's name.
+support::Result<void, SystemError> removeTreeAt(int folder, const char* name);
 
 /// The names in an open folder (the descriptor stays open and owned by the caller), without "."
-/// and ".."; none when it cannot be listed.
-std::optional<std::vector<std::string>> namesInFolder(int folder) noexcept;
+/// and "..". A failure names "readdir".
+support::Result<std::vector<std::string>, SystemError> namesInFolder(int folder);
 
 }  // namespace platform

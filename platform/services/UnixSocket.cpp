@@ -77,15 +77,15 @@ support::Result<PeerCredentials, SocketError> UnixStream::peerCredentials() cons
     return PeerCredentials{credentials.pid, credentials.uid, credentials.gid};
 }
 
-int UnixStream::peerProcessDescriptor() const {
+UniqueFd UnixStream::peerProcessDescriptor() const {
 #ifndef SO_PEERPIDFD
     constexpr int SO_PEERPIDFD = 77;
 #endif
     int descriptor = -1;
     socklen_t length = sizeof descriptor;
-    if (::getsockopt(fd_.get(), SOL_SOCKET, SO_PEERPIDFD, &descriptor, &length) != 0) return -1;
+    if (::getsockopt(fd_.get(), SOL_SOCKET, SO_PEERPIDFD, &descriptor, &length) != 0) return UniqueFd();
     (void)::fcntl(descriptor, F_SETFD, FD_CLOEXEC);
-    return descriptor;
+    return UniqueFd(descriptor);
 }
 
 bool processDescriptorIsAlive(int descriptor) noexcept {

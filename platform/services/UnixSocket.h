@@ -66,8 +66,8 @@ public:
 
     support::Result<PeerCredentials, SocketError> peerCredentials() const;
     /// A descriptor of the peer process itself (SO_PEERPIDFD), which keeps naming that process even
-    /// once its pid is reused; -1 where the kernel has none. The caller closes it.
-    int peerProcessDescriptor() const;
+    /// once its pid is reused; not valid where the kernel has none.
+    UniqueFd peerProcessDescriptor() const;
 
     /// Writes every byte (retrying short writes and EINTR), without SIGPIPE.
     support::Result<void, SocketError> writeAll(std::string_view bytes);

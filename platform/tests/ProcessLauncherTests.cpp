@@ -346,7 +346,7 @@ TEST(ProcessLauncher, ReportsWhyAProgramCouldNotStart) {
         const auto result = run(request);
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().kind, c.kind) << result.error().description();
-        EXPECT_EQ(result.error().executable, c.executable);
+        EXPECT_EQ(result.error().path, c.executable);
         EXPECT_FALSE(result.error().description().empty());
     }
     ProcessRequest missingTool;

@@ -15,21 +15,23 @@
 
 namespace platform {
 
-int renameNoReplace(int fromFolder, const char* fromName, int toFolder, const char* toName) noexcept {
-    return ::renameat2(fromFolder, fromName, toFolder, toName, RENAME_NOREPLACE) == 0 ? 0 : errno;
+support::Result<void, SystemError> renameNoReplace(int fromFolder, const char* fromName, int toFolder,
+                                                   const char* toName) {
+    if (::renameat2(fromFolder, fromName, toFolder, toName, RENAME_NOREPLACE) != 0)
+        return support::unexpected(SystemError::fromErrno("rename", fromName));
+    return {};
 }
 
-int lockExclusiveNoWait(int descriptor) noexcept {
+support::Result<void, SystemError> lockExclusiveNoWait(int descriptor) {
     int result;
     do {
         result = ::flock(descriptor, LOCK_EX | LOCK_NB);
     } while (result != 0 && errno == EINTR);
-    return result == 0 ? 0 : errno;
+    if (result != 0) return support::unexpected(SystemError::fromErrno("flock"));
+    return {};
 }
 
 namespace {
-
-using Failure = TrashCallFailure;
 
 std::string joined(const std::string& folder, std::string_view name) {
     if (!folder.empty() && folder.back() == '/') return folder + std::string(name);
@@ -161,7 +163,7 @@ std::optional<std::string> homeTrashFolder() {
     return std::nullopt;
 }
 
-support::Result<OpenTrash, Failure> openTrashFor(dev_t device, const std::string& parentPath) {
+support::Result<OpenTrash, SystemError> openTrashFor(dev_t device, const std::string& parentPath) {
     const uid_t uid = ::getuid();
     if (auto home = homeTrashFolder()) {
         // The home Trash serves items on its own device.
@@ -171,14 +173,14 @@ support::Result<OpenTrash, Failure> openTrashFor(dev_t device, const std::string
             if (trash.valid() && ::fstat(trash.get(), &status) == 0 && status.st_dev == device) {
                 OpenTrash open{*home, "", {}, {}};
                 if (int e = openLayout(trash.get(), true, uid, Rule::ownFolder, open.files, open.info))
-                    return support::unexpected(Failure{"mkdir", *home, e});
+                    return support::unexpected(SystemError{"mkdir", *home, e});
                 return open;
             }
         }
     }
     const std::string topdir = topFolderOf(device, parentPath);
     UniqueFd top(::open(topdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!top.valid()) return support::unexpected(Failure{"open", topdir, errno});
+    if (!top.valid()) return support::unexpected(SystemError{"open", topdir, errno});
     const std::string id = std::to_string(uid);
     // "$topdir/.Trash/$uid" when ".Trash" is a real, sticky folder and the user's folder in it, with
     // its "files" and "info", are real folders of the user's own that nobody else can enter: a
@@ -194,14 +196,14 @@ support::Result<OpenTrash, Failure> openTrashFor(dev_t device, const std::string
     const std::string path = joined(topdir, name);
     UniqueFd own;
     if (int e = openTrustedChild(top.get(), name.c_str(), true, uid, Rule::ownFolder, own))
-        return support::unexpected(Failure{"mkdir", path, e});
+        return support::unexpected(SystemError{"mkdir", path, e});
     OpenTrash open{path, topdir, {}, {}};
     if (int e = openLayout(own.get(), true, uid, Rule::ownFolder, open.files, open.info))
-        return support::unexpected(Failure{"mkdir", path, e});
+        return support::unexpected(SystemError{"mkdir", path, e});
     return open;
 }
 
-std::optional<TrashCallFailure> trashFolderProblem(dev_t device, const std::string& parentPath) {
+std::optional<SystemError> trashFolderProblem(dev_t device, const std::string& parentPath) {
     const uid_t uid = ::getuid();
     if (auto home = homeTrashFolder()) {
         // The home Trash, made by the move when missing, serves the device of its nearest folder.
@@ -212,7 +214,7 @@ std::optional<TrashCallFailure> trashFolderProblem(dev_t device, const std::stri
     }
     const std::string topdir = topFolderOf(device, parentPath);
     UniqueFd top(::open(topdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!top.valid()) return Failure{"open", topdir, errno};
+    if (!top.valid()) return SystemError{"open", topdir, errno};
     const std::string id = std::to_string(uid);
     const char* inner = nullptr;
     if (UniqueFd shared = openSharedTrash(top.get()); shared.valid()) {
@@ -226,24 +228,24 @@ std::optional<TrashCallFailure> trashFolderProblem(dev_t device, const std::stri
     UniqueFd own;
     const int e = openTrustedChild(top.get(), name.c_str(), false, uid, Rule::ownFolder, own);
     if (e == ENOENT) {
-        if (const int make = mayMakeEntriesIn(top.get())) return Failure{"mkdir", path, make};
+        if (const int make = mayMakeEntriesIn(top.get())) return SystemError{"mkdir", path, make};
         return std::nullopt;
     }
-    if (e != 0) return Failure{"open", path, e};
+    if (e != 0) return SystemError{"open", path, e};
     if (const int layout = layoutProblem(own.get(), uid, Rule::ownFolder, &inner))
-        return Failure{layout == EPERM ? "open" : "mkdir", joined(path, inner), layout};
+        return SystemError{layout == EPERM ? "open" : "mkdir", joined(path, inner), layout};
     return std::nullopt;
 }
 
-std::string describe(const TrashCallFailure& failure) {
+std::string describe(const SystemError& failure) {
     char buffer[256];
     // The GNU strerror_r answers a pointer to the message, which may or may not be the buffer.
-    const char* message = ::strerror_r(failure.error, buffer, sizeof buffer);
-    return failure.call + " failed for " + failure.path + ": " + message;
+    const char* message = ::strerror_r(failure.code, buffer, sizeof buffer);
+    return failure.operation + " failed for " + failure.path + ": " + message;
 }
 
-support::Result<std::pair<std::string, std::string>, Failure> trashFolderFor(dev_t device,
-                                                                             const std::string& parentPath) {
+support::Result<std::pair<std::string, std::string>, SystemError> trashFolderFor(dev_t device,
+                                                                                 const std::string& parentPath) {
     auto open = openTrashFor(device, parentPath);
     if (!open) return support::unexpected(open.error());
     return std::pair{open->folder, open->topdir};
@@ -276,13 +278,14 @@ std::vector<std::string> volumeTrashFolders(const std::string& topdir, uid_t uid
     return found;
 }
 
-support::Result<std::string, Failure> moveToTrash(int parent, const std::string& parentPath, const std::string& name,
-                                                  const std::function<std::string(int)>& candidate,
-                                                  std::time_t deletionTime) {
+support::Result<std::string, SystemError> moveToTrash(int parent, const std::string& parentPath,
+                                                      const std::string& name,
+                                                      const std::function<std::string(int)>& candidate,
+                                                      std::time_t deletionTime) {
     const std::string path = joined(parentPath, name);
     struct stat item {};
     if (::fstatat(parent, name.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0)
-        return support::unexpected(Failure{"trashItem", path, errno});
+        return support::unexpected(SystemError{"trashItem", path, errno});
 
     auto opened = openTrashFor(item.st_dev, parentPath);
     if (!opened) return support::unexpected(opened.error());
@@ -301,33 +304,34 @@ support::Result<std::string, Failure> moveToTrash(int parent, const std::string&
     // The folders checked are the folders used: both stay open from the check to the move.
     const int files = opened->files.get();
     const int infos = opened->info.get();
-    auto done = [&](support::Result<std::string, Failure> result) { return result; };
+    auto done = [&](support::Result<std::string, SystemError> result) { return result; };
 
     for (int i = 1; i <= 10000; ++i) {
         const std::string entry = candidate(i);
         const std::string infoName = entry + ".trashinfo";
-        int descriptor = ::openat(infos, infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (descriptor < 0) {
+        UniqueFd descriptor(
+            ::openat(infos, infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!descriptor.valid()) {
             if (errno == EEXIST) continue;
-            return done(support::unexpected(Failure{"open", joined(infoPath, infoName), errno}));
+            return done(support::unexpected(SystemError{"open", joined(infoPath, infoName), errno}));
         }
         ssize_t written;
         do {
-            written = ::write(descriptor, info.data(), info.size());
+            written = ::write(descriptor.get(), info.data(), info.size());
         } while (written < 0 && errno == EINTR);
         int writeError = written == static_cast<ssize_t>(info.size()) ? 0 : (written < 0 ? errno : EIO);
-        if (writeError == 0 && ::fsync(descriptor) != 0) writeError = errno;
-        ::close(descriptor);
+        if (writeError == 0 && ::fsync(descriptor.get()) != 0) writeError = errno;
+        descriptor.reset();
         if (writeError != 0) {
             ::unlinkat(infos, infoName.c_str(), 0);
-            return done(support::unexpected(Failure{"write", joined(infoPath, infoName), writeError}));
+            return done(support::unexpected(SystemError{"write", joined(infoPath, infoName), writeError}));
         }
-        int renamed = renameNoReplace(parent, name.c_str(), files, entry.c_str());
+        const int renamed = errorCode(renameNoReplace(parent, name.c_str(), files, entry.c_str()));
         if (renamed == 0) return done(joined(filesPath, entry));
         ::unlinkat(infos, infoName.c_str(), 0);
-        if (renamed != EEXIST) return done(support::unexpected(Failure{"rename", path, renamed}));
+        if (renamed != EEXIST) return done(support::unexpected(SystemError{"rename", path, renamed}));
     }
-    return done(support::unexpected(Failure{"rename", path, EEXIST}));
+    return done(support::unexpected(SystemError{"rename", path, EEXIST}));
 }
 
 std::string trashInfoText(const std::string& recordedPath, std::time_t deletionTime) {

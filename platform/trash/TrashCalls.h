@@ -12,24 +12,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/SystemError.h"
 #include "platform/UniqueFd.h"
 #include "support/Result.h"
 
 namespace platform {
 
-/// renameat2 with RENAME_NOREPLACE: 0, or the errno (EEXIST when the destination exists).
-int renameNoReplace(int fromFolder, const char* fromName, int toFolder, const char* toName) noexcept;
+/// renameat2 with RENAME_NOREPLACE; a failure names "rename" and `fromName` (EEXIST when the
+/// destination exists).
+support::Result<void, SystemError> renameNoReplace(int fromFolder, const char* fromName, int toFolder,
+                                                   const char* toName);
 
-/// flock(LOCK_EX | LOCK_NB): 0, or the errno (EWOULDBLOCK when another descriptor holds a lock).
-int lockExclusiveNoWait(int descriptor) noexcept;
-
-/// A failed call while trashing: the call's name, the path it concerned and the errno.
-struct TrashCallFailure {
-    std::string call;
-    std::string path;
-    int error = 0;
-    friend bool operator==(const TrashCallFailure&, const TrashCallFailure&) = default;
-};
+/// flock(LOCK_EX | LOCK_NB); a failure names "flock" (EWOULDBLOCK when another descriptor holds a
+/// lock).
+support::Result<void, SystemError> lockExclusiveNoWait(int descriptor);
 
 /// The home Trash folder: "$XDG_DATA_HOME/Trash" when that variable holds an absolute path, else
 /// "$HOME/.local/share/Trash"; none when neither can be made.
@@ -39,8 +35,8 @@ std::optional<std::string> homeTrashFolder();
 /// when missing: the home Trash when it is on the same device, else the volume's own Trash under the
 /// topmost folder of that device above the parent. The second value is the folder that paths in
 /// the item's .trashinfo are relative to (empty for the home Trash: paths are absolute there).
-support::Result<std::pair<std::string, std::string>, TrashCallFailure> trashFolderFor(dev_t device,
-                                                                                      const std::string& parentPath);
+support::Result<std::pair<std::string, std::string>, SystemError> trashFolderFor(dev_t device,
+                                                                                 const std::string& parentPath);
 
 /// A Trash folder opened for a move: its path, the folder that paths in its .trashinfo files are
 /// relative to (empty for the home Trash), and its "files" and "info" folders, open.
@@ -57,7 +53,7 @@ struct OpenTrash {
 /// user with mode 0700 (checked on the opened folders, never following a link); otherwise
 /// "$topdir/.Trash-$uid", which must be a real folder of the user's (as must its "files" and
 /// "info") that group and others cannot write to. A folder that fails these checks is never used.
-support::Result<OpenTrash, TrashCallFailure> openTrashFor(dev_t device, const std::string& parentPath);
+support::Result<OpenTrash, SystemError> openTrashFor(dev_t device, const std::string& parentPath);
 
 /// The existing Trash folders of user `uid` on the volume whose top folder is `topdir` that pass
 /// the checks of openTrashFor (nothing is made): "$topdir/.Trash/$uid" first, then
@@ -70,10 +66,10 @@ std::vector<std::string> volumeTrashFolders(const std::string& topdir, uid_t uid
 /// its path and errno: a folder of the volume's Trash another user owns or others may write to
 /// ("open", EPERM), or a top folder where this user may not make ".Trash-$uid" ("mkdir", EACCES or
 /// EROFS).
-std::optional<TrashCallFailure> trashFolderProblem(dev_t device, const std::string& parentPath);
+std::optional<SystemError> trashFolderProblem(dev_t device, const std::string& parentPath);
 
 /// The text of a failure: the call's name, " failed for ", the path, ": " and the system's message.
-std::string describe(const TrashCallFailure& failure);
+std::string describe(const SystemError& failure);
 
 /// Moves the entry `name` of the open folder `parent` (whose path is `parentPath`) into its
 /// freedesktop Trash. For i = 1, 2, ... up to 10000, `candidate(i)` names the entry in the Trash:
@@ -81,10 +77,10 @@ std::string describe(const TrashCallFailure& failure);
 /// deletion time in local time), then the entry is renamed into "files/<candidate>" relative to
 /// `parent` without replacing anything; a failed rename removes the .trashinfo. Answers the path
 /// the item now has in the Trash.
-support::Result<std::string, TrashCallFailure> moveToTrash(int parent, const std::string& parentPath,
-                                                           const std::string& name,
-                                                           const std::function<std::string(int)>& candidate,
-                                                           std::time_t deletionTime);
+support::Result<std::string, SystemError> moveToTrash(int parent, const std::string& parentPath,
+                                                      const std::string& name,
+                                                      const std::function<std::string(int)>& candidate,
+                                                      std::time_t deletionTime);
 
 /// The path as a .trashinfo writes it: bytes other than letters, digits, "-._~/" as %XX.
 std::string percentEncodedPath(const std::string& path);

@@ -70,13 +70,14 @@ TEST_F(FileOpsTest, StatusOfEntriesWithoutFollowingLinks) {
                  {"link", ItemStatus::Type::symlink},
                  {"fifo", ItemStatus::Type::other}};
     for (const auto& c : cases) {
-        ItemStatus status;
-        ASSERT_EQ(statusAt(folder, c.name, status), 0) << c.name;
-        EXPECT_EQ(status.type, c.type) << c.name;
-        EXPECT_FALSE(status.immutable || status.appendOnly || status.dataless) << c.name;
+        auto status = statusAt(folder, c.name);
+        ASSERT_TRUE(status) << c.name;
+        EXPECT_EQ(status->type, c.type) << c.name;
+        EXPECT_FALSE(status->immutable || status->appendOnly || status->dataless) << c.name;
     }
-    ItemStatus file;
-    ASSERT_EQ(statusAt(folder, "file", file), 0);
+    auto fileStatus = statusAt(folder, "file");
+    ASSERT_TRUE(fileStatus);
+    const ItemStatus& file = *fileStatus;
     EXPECT_EQ(file.size, 5);
     EXPECT_DOUBLE_EQ(file.modified(), 1700000000.25);
     struct stat st {};
@@ -84,14 +85,14 @@ TEST_F(FileOpsTest, StatusOfEntriesWithoutFollowingLinks) {
     EXPECT_EQ(file.inode, st.st_ino);
     EXPECT_EQ(file.device, st.st_dev);
 
-    ItemStatus missing;
-    EXPECT_EQ(statusAt(folder, "absent", missing), ENOENT);
-    EXPECT_EQ(statusAt(folder, "file/below", missing), ENOTDIR);
+    EXPECT_EQ(errorCode(statusAt(folder, "absent")), ENOENT);
+    EXPECT_EQ(errorCode(statusAt(folder, "file/below")), ENOTDIR);
+    EXPECT_EQ(statusAt(folder, "absent").error(), (SystemError{"statx", "absent", ENOENT}));
 
-    ItemStatus self;
-    ASSERT_EQ(statusOf(folder, self), 0);
-    EXPECT_EQ(self.type, ItemStatus::Type::directory);
-    EXPECT_EQ(self.permissions, 0700);
+    auto self = statusOf(folder);
+    ASSERT_TRUE(self);
+    EXPECT_EQ(self->type, ItemStatus::Type::directory);
+    EXPECT_EQ(self->permissions, 0700);
 }
 
 TEST_F(FileOpsTest, ImmutableAndAppendOnlyAttributes) {
@@ -100,9 +101,12 @@ TEST_F(FileOpsTest, ImmutableAndAppendOnlyAttributes) {
     if (!setInodeFlags(root / "locked", FS_IMMUTABLE_FL) || !setInodeFlags(root / "appending", FS_APPEND_FL)) {
         GTEST_SKIP() << "this file system or process cannot set inode flags";
     }
-    ItemStatus locked, appending;
-    ASSERT_EQ(statusAt(folder, "locked", locked), 0);
-    ASSERT_EQ(statusAt(folder, "appending", appending), 0);
+    auto lockedStatus = statusAt(folder, "locked");
+    auto appendingStatus = statusAt(folder, "appending");
+    ASSERT_TRUE(lockedStatus);
+    ASSERT_TRUE(appendingStatus);
+    const ItemStatus& locked = *lockedStatus;
+    const ItemStatus& appending = *appendingStatus;
     EXPECT_TRUE(locked.immutable);
     EXPECT_FALSE(locked.appendOnly);
     EXPECT_TRUE(appending.appendOnly);
@@ -140,15 +144,13 @@ TEST_F(FileOpsTest, OpeningAFolderRefusesLinksAnywhereInThePath) {
         {root / "file/below", ENOTDIR},
     };
     for (const auto& c : cases) {
-        errno = 0;
-        int fd = openFolderRefusingLinks(c.path.string());
+        auto opened = openFolderRefusingLinks(c.path.string());
         if (c.error == 0) {
-            EXPECT_GE(fd, 0) << c.path;
-            EXPECT_TRUE(fd < 0 || ::fcntl(fd, F_GETFD) & FD_CLOEXEC) << c.path;
-            if (fd >= 0) ::close(fd);
+            ASSERT_TRUE(opened) << c.path;
+            EXPECT_TRUE(::fcntl(opened->get(), F_GETFD) & FD_CLOEXEC) << c.path;
         } else {
-            EXPECT_EQ(fd, -1) << c.path;
-            EXPECT_EQ(errno, c.error) << c.path;
+            ASSERT_FALSE(opened) << c.path;
+            EXPECT_EQ(opened.error(), (SystemError{"open", c.path.string(), c.error}));
         }
     }
 }

@@ -36,26 +36,47 @@ TEST(PutBackFolderChain, CreatesMissingFoldersAndRefusesLinks) {
 
     struct Case {
         std::string relative;
-        int error;  // 0: opened
+        int error;           // 0: opened
+        std::string failed;  // the folder the failure names
     };
     const Case cases[] = {
-        {"a/b/c", 0}, {"real", 0}, {"link/inside", ELOOP}, {"link", ELOOP}, {"file/below", ENOTDIR},
+        {"a/b/c", 0, ""},
+        {"real", 0, ""},
+        {"link/inside", ELOOP, "link"},
+        {"link", ELOOP, "link"},
+        {"file/below", ENOTDIR, "file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.relative);
-        errno = 0;
-        int fd = platform::openOrCreateFolderChain((temp.path / c.relative).string());
+        auto folder = platform::openOrCreateFolderChain((temp.path / c.relative).string());
         if (c.error == 0) {
-            ASSERT_GE(fd, 0);
-            ::close(fd);
+            ASSERT_TRUE(folder) << folder.error().description();
+            EXPECT_TRUE(folder->valid());
             EXPECT_TRUE(fs::is_directory(temp.path / c.relative));
         } else {
-            EXPECT_EQ(fd, -1);
-            EXPECT_EQ(errno, c.error);
+            ASSERT_FALSE(folder);
+            EXPECT_EQ(folder.error(), (platform::SystemError{"open", (temp.path / c.failed).string(), c.error}));
         }
     }
     // Nothing was created through the link.
     EXPECT_FALSE(fs::exists(temp.path / "real" / "inside"));
+}
+
+TEST(PutBackFolderChain, RefusesAnotherUsersFolderThatOthersMayWriteTo) {
+    TempFolder temp;
+    const uid_t other = 65534;
+    fs::create_directories(temp.path / "shared" / "inside");
+    ASSERT_EQ(::chown((temp.path / "shared").c_str(), other, other), 0);
+    ASSERT_EQ(::chmod((temp.path / "shared").c_str(), 0777), 0);
+    const std::string path = (temp.path / "shared" / "inside").string();
+
+    auto refused = platform::openOrCreateFolderChainFor(path, ::getuid() + 1);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), (platform::SystemError{"open", (temp.path / "shared").string(), EPERM}));
+    // Its owner's own folder, and a folder others may not write to, are used.
+    EXPECT_TRUE(platform::openOrCreateFolderChainFor(path, other));
+    ASSERT_EQ(::chmod((temp.path / "shared").c_str(), 0755), 0);
+    EXPECT_TRUE(platform::openOrCreateFolderChainFor(path, ::getuid() + 1));
 }
 
 TEST(EmptyTrashRemoval, RemovesTreesWithoutFollowingLinks) {
@@ -69,9 +90,11 @@ TEST(EmptyTrashRemoval, RemovesTreesWithoutFollowingLinks) {
 
     int trash = ::open((temp.path / "trash").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(trash, 0);
-    EXPECT_EQ(platform::removeTreeAt(trash, "tree"), 0);
-    EXPECT_EQ(platform::removeTreeAt(trash, "toplink"), 0);
-    EXPECT_EQ(platform::removeTreeAt(trash, "absent"), ENOENT);
+    EXPECT_TRUE(platform::removeTreeAt(trash, "tree"));
+    EXPECT_TRUE(platform::removeTreeAt(trash, "toplink"));
+    auto absent = platform::removeTreeAt(trash, "absent");
+    ASSERT_FALSE(absent);
+    EXPECT_EQ(absent.error().code, ENOENT);
     auto names = platform::namesInFolder(trash);
     ::close(trash);
     ASSERT_TRUE(names.has_value());
@@ -83,9 +106,12 @@ TEST(CleanupRecoveryStamp, ReadsTypeInodeAndTimes) {
     TempFolder temp;
     writeFile(temp.path / "f");
     fs::create_directory(temp.path / "d");
-    platform::ObjectStamp file, folder;
-    ASSERT_EQ(platform::stampAt(AT_FDCWD, (temp.path / "f").c_str(), file), 0);
-    ASSERT_EQ(platform::stampAt(AT_FDCWD, (temp.path / "d").c_str(), folder), 0);
+    auto fileStamp = platform::stampAt(AT_FDCWD, (temp.path / "f").c_str());
+    auto folderStamp = platform::stampAt(AT_FDCWD, (temp.path / "d").c_str());
+    ASSERT_TRUE(fileStamp);
+    ASSERT_TRUE(folderStamp);
+    const platform::ObjectStamp& file = *fileStamp;
+    const platform::ObjectStamp& folder = *folderStamp;
     struct stat status {};
     ASSERT_EQ(::lstat((temp.path / "f").c_str(), &status), 0);
     EXPECT_EQ(file.type, S_IFREG);
@@ -93,8 +119,9 @@ TEST(CleanupRecoveryStamp, ReadsTypeInodeAndTimes) {
     EXPECT_EQ(file.inode, status.st_ino);
     EXPECT_EQ(file.device, status.st_dev);
     EXPECT_GT(file.createdNoLaterThan(), 0);
-    platform::ObjectStamp none;
-    EXPECT_EQ(platform::stampAt(AT_FDCWD, (temp.path / "absent").c_str(), none), ENOENT);
+    auto none = platform::stampAt(AT_FDCWD, (temp.path / "absent").c_str());
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error(), (platform::SystemError{"statx", (temp.path / "absent").string(), ENOENT}));
 }
 
 }  // namespace

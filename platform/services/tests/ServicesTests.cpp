@@ -169,7 +169,8 @@ TEST(SocketTransport, PeerProcessDescriptorOutlivesThePidOnlyWhileThePeerRuns) {
     ::close(ends[0]);
     auto accepted = listener->accept();
     ASSERT_TRUE(accepted);
-    const int process = accepted->peerProcessDescriptor();
+    const UniqueFd owned = accepted->peerProcessDescriptor();
+    const int process = owned.get();
     if (process < 0) {
         ::close(ends[1]);
         ::waitpid(child, nullptr, 0);
@@ -180,7 +181,6 @@ TEST(SocketTransport, PeerProcessDescriptorOutlivesThePidOnlyWhileThePeerRuns) {
     ::waitpid(child, nullptr, 0);
     // The pid is free for reuse now; the descriptor still names the exited peer.
     EXPECT_FALSE(processDescriptorIsAlive(process));
-    ::close(process);
 }
 
 TEST(AdminAuthorizationPolkit, APkcheckThatHangsIsARefusal) {

@@ -39,16 +39,16 @@ TEST(SystemTrashCalls, RenameNeverReplacesAndLocksAreExclusive) {
     int folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
     ::close(::open((dir + "/a").c_str(), O_CREAT | O_WRONLY, 0600));
     ::close(::open((dir + "/b").c_str(), O_CREAT | O_WRONLY, 0600));
-    EXPECT_EQ(renameNoReplace(folder, "a", folder, "b"), EEXIST);
-    EXPECT_EQ(renameNoReplace(folder, "a", folder, "c"), 0);
-    EXPECT_EQ(renameNoReplace(folder, "a", folder, "d"), ENOENT);
+    EXPECT_EQ(platform::errorCode(renameNoReplace(folder, "a", folder, "b")), EEXIST);
+    EXPECT_EQ(platform::errorCode(renameNoReplace(folder, "a", folder, "c")), 0);
+    EXPECT_EQ(platform::errorCode(renameNoReplace(folder, "a", folder, "d")), ENOENT);
 
     int first = ::open((dir + "/b").c_str(), O_RDWR);
     int second = ::open((dir + "/b").c_str(), O_RDWR);
-    EXPECT_EQ(lockExclusiveNoWait(first), 0);
-    EXPECT_EQ(lockExclusiveNoWait(second), EWOULDBLOCK);
+    EXPECT_EQ(platform::errorCode(lockExclusiveNoWait(first)), 0);
+    EXPECT_EQ(platform::errorCode(lockExclusiveNoWait(second)), EWOULDBLOCK);
     ::close(first);
-    EXPECT_EQ(lockExclusiveNoWait(second), 0);
+    EXPECT_EQ(platform::errorCode(lockExclusiveNoWait(second)), 0);
     ::close(second);
     ::close(folder);
     std::filesystem::remove_all(dir);
@@ -218,7 +218,7 @@ TEST(SystemTrashCalls, TrashFoldersAnotherUserMadeAreNeverUsed) {
             EXPECT_TRUE(trusted.empty());
             continue;
         }
-        ASSERT_TRUE(moved) << moved.error().call << " " << moved.error().error;
+        ASSERT_TRUE(moved) << moved.error().operation << " " << moved.error().code;
         const std::string folder = top + "/" + expected + uid;
         EXPECT_EQ(*moved, folder + "/files/secret 1");
         struct stat status {};
@@ -242,10 +242,10 @@ TEST(SystemTrashCalls, TrashFolderProblemsOfAVolume) {
         const char* name;
         const char* mode;                                     ///< of the volume's top folder
         std::function<void(const std::string& top)> prepare;  ///< as root
-        std::optional<TrashCallFailure> expected;             ///< its path relative to the top
+        std::optional<platform::SystemError> expected;        ///< its path relative to the top
     } cases[] = {
         {"a top folder anyone may write to", "1777", {}, std::nullopt},
-        {"a top folder closed to the user", "0755", {}, TrashCallFailure{"mkdir", "/.Trash-" + id, EACCES}},
+        {"a top folder closed to the user", "0755", {}, platform::SystemError{"mkdir", "/.Trash-" + id, EACCES}},
         {"a shared sticky .Trash", "0755",
          [](const std::string& top) {
              ::mkdir((top + "/.Trash").c_str(), 01777);
@@ -257,13 +257,13 @@ TEST(SystemTrashCalls, TrashFolderProblemsOfAVolume) {
              ::mkdir((top + "/.Trash").c_str(), 0777);
              ::chmod((top + "/.Trash").c_str(), 0777);
          },
-         TrashCallFailure{"mkdir", "/.Trash-" + id, EACCES}},
+         platform::SystemError{"mkdir", "/.Trash-" + id, EACCES}},
         {".Trash-<uid> made by another user", "1777",
          [&](const std::string& top) {
              ::mkdir((top + "/.Trash-" + id).c_str(), 0777);
              ::chmod((top + "/.Trash-" + id).c_str(), 0777);
          },
-         TrashCallFailure{"open", "/.Trash-" + id, EPERM}},
+         platform::SystemError{"open", "/.Trash-" + id, EPERM}},
         {"the user's own .Trash-<uid> under a closed top folder", "0755",
          [&](const std::string& top) {
              ::mkdir((top + "/.Trash-" + id).c_str(), 0700);
@@ -276,7 +276,7 @@ TEST(SystemTrashCalls, TrashFolderProblemsOfAVolume) {
              ::mkdir((top + "/.Trash-" + id + "/files").c_str(), 0755);
              ::chown((top + "/.Trash-" + id).c_str(), nobody, nobody);
          },
-         TrashCallFailure{"open", "/.Trash-" + id + "/files", EPERM}},
+         platform::SystemError{"open", "/.Trash-" + id + "/files", EPERM}},
     };
     support::testing::TempFolder home("trash-problem-home");
     ::chmod(home.path().c_str(), 0777);
@@ -291,7 +291,7 @@ TEST(SystemTrashCalls, TrashFolderProblemsOfAVolume) {
         ::chmod((top + "/work").c_str(), 0777);
         struct stat volumeStatus {};
         ASSERT_EQ(::stat(top.c_str(), &volumeStatus), 0);
-        std::optional<TrashCallFailure> expected = c.expected;
+        std::optional<platform::SystemError> expected = c.expected;
         if (expected) expected->path = top + expected->path;
         const bool hadOwnFolder = std::filesystem::exists(top + "/.Trash-" + id);
         EXPECT_EQ(support::testing::exitCodeAsNobody([&] {
@@ -316,7 +316,7 @@ TEST(SystemTrashCalls, TrashFolderProblemsOfAVolume) {
                       0);
         }
     }
-    EXPECT_EQ(describe(TrashCallFailure{"mkdir", "/media/usb/.Trash-1000", EACCES}),
+    EXPECT_EQ(describe(platform::SystemError{"mkdir", "/media/usb/.Trash-1000", EACCES}),
               "mkdir failed for /media/usb/.Trash-1000: Permission denied");
     ::unsetenv("XDG_DATA_HOME");
 }
