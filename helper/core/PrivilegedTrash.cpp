@@ -537,8 +537,8 @@ void PrivilegedTrash::settle(const Entry& intent) const {
         return ObjectFacts::of(folder, entry, facts) == 0 && isSameObject(facts, *intent.identity, intent.owner);
     };
     auto openOldFolder = [&]() -> UniqueFd {
-        auto opened = platform::openFolderRefusingLinks(old.parent);
-        UniqueFd folder = opened ? std::move(*opened) : UniqueFd();
+        auto oldFolder = platform::openFolderRefusingLinks(old.parent);
+        UniqueFd folder = oldFolder ? std::move(*oldFolder) : UniqueFd();
         ObjectFacts facts;
         if (folder.valid() && intent.parent &&
             (ObjectFacts::ofDescriptor(folder.get(), facts) != 0 || facts.identity.device != intent.parent->device ||
