@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "app/model/RunMode.h"
+#include "app/views/InspectorView.h"
 #include "app/views/MapPage.h"
 #if __has_include("app/views/SidebarView.h")
 #include "app/views/SidebarView.h"

@@ -14,6 +14,7 @@
 
 #include "app/views/AppShell.h"
 #include "app/views/Appearance.h"
+#include "app/views/InspectorView.h"
 #include "app/views/MainWindow.h"
 #include "app/views/MapPage.h"
 #include "app/views/RootView.h"
