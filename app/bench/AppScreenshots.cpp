@@ -162,6 +162,9 @@ int main(int argc, char** argv) {
     model.setActivity(app::Activity::idle);
     model.setShowsInspector(true);
     model.setSection(app::SidebarItem::overview);
+    // The inspector describes a selected folder.
+    if (auto selected = document->scan.tree.nodeAtPath((homePath / "Projects/site/node_modules").string()))
+        model.setSelection(*selected);
 
     auto* window = shell.openMainWindow();
     if (!window) return 1;
