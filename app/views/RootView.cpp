@@ -243,9 +243,13 @@ void RootView::refreshInspector() {
     if (inspectorContent_ && inspectorShowsProgress_ == progress) return;
     if (inspectorContent_) inspectorContent_->deleteLater();
     auto& factories = viewFactories();
-    inspectorContent_ =
-        progress ? makeOrPlaceholder(factories.scanProgress, model_, QStringLiteral("Scan Progress"), inspector_)
-                 : makeOrPlaceholder(factories.inspector, model_, QStringLiteral("Inspector"), inspector_);
+    if (progress)
+        inspectorContent_ =
+            makeOrPlaceholder(factories.scanProgress, model_, QStringLiteral("Scan Progress"), inspector_);
+    else if (factories.inspector)
+        inspectorContent_ = makeOrPlaceholder(factories.inspector, model_, QStringLiteral("Inspector"), inspector_);
+    else
+        inspectorContent_ = new InspectorView(model_, inspector_);
     inspectorContent_->setMinimumSize(0, 0);
     inspectorShowsProgress_ = progress;
     static_cast<QVBoxLayout*>(inspector_->layout())->addWidget(inspectorContent_, 1);

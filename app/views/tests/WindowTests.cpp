@@ -136,9 +136,10 @@ TEST(RootView, TheInspectorFollowsTheModelAndShowsScanProgressOnlyOnTheMapPageWh
     EXPECT_EQ(root.inspector()->maximumWidth(), 640);
 
     const auto content = [&] {
-        for (auto* child :
-             root.inspector()->findChildren<QWidget*>(QStringLiteral("placeholder"), Qt::FindDirectChildrenOnly))
-            if (!child->property("deleting").toBool()) return child->accessibleName();
+        for (auto* child : root.inspector()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (qobject_cast<InspectorView*>(child)) return QStringLiteral("Inspector");
+            if (child->objectName() == QStringLiteral("placeholder")) return child->accessibleName();
+        }
         return QString();
     };
     struct Case {
