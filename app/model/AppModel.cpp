@@ -10,6 +10,7 @@
 #include "app/model/NameSearch.h"
 #include "app/model/NodePaint.h"
 #include "app/model/RunMode.h"
+#include "app/model/ScanLocations.h"
 #include "platform/bundle/BundleInfo.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/recent/RecentlyUsed.h"
@@ -195,6 +196,7 @@ AppModelEnvironment AppModelEnvironment::standard() {
     environment.revealInFileManager = [desktop](const std::string& url) { desktop->revealItem(url); };
     environment.copyToClipboard = [desktop](const std::string& text) { desktop->copyText(text); };
     fillCleanupServices(environment);
+    fillScanServices(environment);
     return environment;
 }
 
@@ -218,6 +220,10 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
 }
 
 AppModel::~AppModel() {
+    if (stopMountWatch_) stopMountWatch_();
+    if (rescanStop_) rescanStop_->request_stop();
+    if (session_) session_->cancel();
+    stopProgressTask();
     for (Task* task : {&cleanupTask, &uninstallTask, &scanTask, &searchTask, &activationTask, &tablesTask})
         if (*task) (*task)->request_stop();
     for (auto& task : workspaceTasks)

@@ -37,6 +37,9 @@
 #include "app/model/UndoManager.h"
 #include "platform/Logger.h"
 #include "platform/defaults/UserDefaults.h"
+#include "rules/RuleCatalog.h"
+#include "scanner/DiskScanner.h"
+#include "scanner/change-journal/ChangeJournal.h"
 #include "space-accounting/SpaceReport.h"
 #include "support/Clock.h"
 #include "support/Executor.h"
@@ -122,6 +125,51 @@ struct AppModelEnvironment {
     std::function<std::optional<std::string>(const AppModel&)> selectedRemovedApp;
     /// The selected rows of a hub page; the hub pages.
     std::function<std::vector<HubRow>(const AppModel&, SidebarItem)> selectedHubRows;
+    // Launch, scanning and scan locations (the standard environment fills each with this
+    // system's own; tests replace them).
+    /// Loads the rules catalog of the application's resources.
+    std::function<support::Result<rules::RuleCatalog, rules::RuleCatalog::LoadError>()> loadCatalog;
+    /// Which folders changed under a root since a marker (marker, root, device, time-out). Blocking.
+    std::function<scanner::ChangeJournal::Changes(const node_model::JournalMarker&, const std::string&, std::int32_t,
+                                                  support::Duration)>
+        changeJournal;
+    /// Starts a scanner session of a folder.
+    std::function<support::Result<std::shared_ptr<scanner::ScanSession>, scanner::ScanError>(
+        const std::string&, const scanner::ScanOptions&)>
+        startScan;
+    /// Rescans one folder of a scan and splices it in. Blocking; a stop request cancels it.
+    std::function<support::Result<std::pair<node_model::DiskScan, node_model::NodeIDMap>, scanner::ScanError>(
+        const node_model::DiskScan&, NodeID, const scanner::ScanOptions&, std::stop_token)>
+        rescanFolder;
+    /// Whether this program may read the home's privacy-protected folders (granted where the
+    /// system has no such gate).
+    std::function<FullDiskAccessStatus(const std::string& home)> accessProbe;
+    /// Opens a system settings address; false when it could not. None where the system has no
+    /// such settings (the controls that would open them are left out).
+    std::function<bool(const std::string&)> openSettingsURL;
+    /// Whether the build carries the panel agent program (its onboarding page is offered only then).
+    bool offersMenuBarPage = false;
+    /// The mounted volumes offered as scan locations, sorted by name. Blocking.
+    std::function<std::vector<ScanLocation>()> mountedVolumes;
+    /// Calls `changed` on the main thread after each change of the mount table; the result stops
+    /// the watch. Started on the main thread.
+    std::function<std::function<void()>(std::function<void()> changed)> watchMountTable;
+    /// Calls `activated` on the main thread each time the application becomes active (filled by the
+    /// shell: the application state changing to active).
+    std::function<void(std::function<void()> activated)> watchAppActivation;
+
+    /// Follows applications starting and ending (filled by the cleanup services).
+    std::function<void(AppModel&)> observeWorkspaceApps;
+
+    // Filled by the agent, explainer, history and usage services; each default does nothing.
+    /// Reads the panel agent's state again (filled by the agent services).
+    std::function<void(AppModel&)> refreshAgentState;
+    /// Restarts a running agent once after an update (filled by the agent services).
+    std::function<void(AppModel&)> restartAgentAfterUpdate;
+    /// Asks the explainer for its availability again (filled by the explainer services).
+    std::function<void(AppModel&)> refreshExplainerAvailability;
+    /// Records a finished scan of the scan root in the space history (filled by the history services).
+    std::function<void(const ScanDocument&, const std::optional<space_accounting::SpaceReport>&)> recordScanInHistory;
 
     /// The program's environment: the main executor queued to the GUI thread, one background
     /// queue, the system clock, the process's run mode, places and bundle identifier.
@@ -776,6 +824,64 @@ public:
 
     // ---- launch, scanning, rescanning, access, onboarding and scan locations ----
 
+    /// The launch, once per model and never under a test run: access, helper, agent and explainer
+    /// refreshed; interrupted cleanups settled before the watchers start; the last scan reloaded
+    /// and checked for changes; the space meter and the Trash summary; a scan of the scan root when
+    /// nothing was reloaded and access is granted; then the onboarding pages. `done` (optional) is
+    /// called on the main thread when the launch work has ended.
+    void start(std::function<void()> done = {});
+    /// Makes the document current (see the steps in AppModelLaunch.cpp); `tables` given by a
+    /// caller that built them already.
+    void installDocument(std::shared_ptr<const ScanDocument> document, bool resetsFocus,
+                         std::optional<BreakdownTables> tables = std::nullopt);
+    /// Sets `changes` now (no marker or volume: unknown) or when the change journal answers; an
+    /// answer for a document that is no longer current is dropped.
+    void detectChanges(const ScanDocument& document);
+    /// Rebuilds `meter` from `spaceReport` and the current document, then the breakdown tables.
+    void updateMeter();
+
+    /// Starts a scan of the folder unless a scan may not start now (`canScan`).
+    void scan(const std::string& path);
+    /// Stops the running scan and the running folder rescan; a stop before the scanner session
+    /// exists is honoured as soon as it does.
+    void stopScan();
+    /// Whether Stop applies: a scan is walking or a folder is being rescanned.
+    bool canStopScan() const;
+    /// The number of bytes a scan of the path is expected to find: only for "/" with a meter,
+    /// capacity less the free segment, when at least 1.
+    std::optional<std::int64_t> expectedScanBytes(const std::string& path) const;
+    /// Whether a new scan may start now: idle, no review, no uninstall review, no scan update.
+    bool canScan() const;
+    /// Whether the node of the current document can be rescanned now.
+    bool canRescanFolder(NodeID node) const;
+    /// Rescans the folder and adopts the spliced scan, when `canRescanFolder` allows it.
+    void rescanFolder(NodeID node);
+
+    /// Probes access to the home's protected folders; stores a changed status only.
+    void refreshAccess();
+    /// Re-checks access, the helper and the explainer each time the application becomes active.
+    void watchAppActivation();
+    /// Chooses the onboarding pages (the access page only without a document, without access and
+    /// before it was seen; the panel page while not seen and when the build has the agent).
+    void prepareOnboarding();
+    /// Marks the access page seen, removes it, and optionally scans the scan root.
+    void completeAccessOnboarding(bool startScan);
+    /// Marks the panel page seen and removes it (turning the agent on is the agent services' part).
+    void finishMenuBarOnboarding();
+    /// Opens the access settings page, else the privacy page; nothing where there is no opener.
+    void openFullDiskAccessSettings();
+
+    /// The picker's list: the base list, and the folder being shown when it is none of them.
+    std::vector<ScanLocation> scanLocations() const;
+    /// The startup disk, the home folder and (without a fixture root) the mounted volumes.
+    std::vector<ScanLocation> baseScanLocations() const;
+    /// The live scan's path, else the document's root path, else the scan root.
+    std::string currentScanPath() const;
+    /// Refreshes the mounted volumes now and after every change of the mount table.
+    void watchMountedVolumes();
+    /// Reads the mounted volumes off the main thread and stores the newest answer.
+    void refreshExternalVolumes();
+
     // ---- cleanup services: review values, helper state, scan updates, snapshots, the Trash, history ----
 
     using Done = std::function<void()>;
@@ -949,6 +1055,28 @@ private:
         Q_EMIT(this->*signal)();
     }
     void writeSetting(std::string_view key, platform::PlistValue value);
+
+    // Launch and scanning (AppModelLaunch.cpp, AppModelScanning.cpp, AppModelLocations.cpp).
+    void continueLaunch(std::function<void()> done);
+    void buildMatcher(std::function<void(std::optional<std::string> failure)> next);
+    void refreshMapToolsForDocument();
+    void runScan(const std::string& path);
+    void scanWithMatcher(const std::string& path);
+    void scanFinished(const std::string& path, scanner::ScanOutcome outcome);
+    void scanFailed(const std::string& description, const std::optional<scanner::ScanError>& error);
+    void startProgressTask(std::shared_ptr<scanner::ScanSession> session);
+    void stopProgressTask();
+    void tearDownScan();
+    void reportScanFinished(const ScanDocument& document, const std::string& path);
+    scanner::ScanOptions scanOptions() const;
+    std::uint64_t scanGeneration_ = 0;
+    bool cancelRequested_ = false;
+    std::shared_ptr<scanner::ScanSession> session_;
+    std::shared_ptr<std::stop_source> progressStop_;
+    std::shared_ptr<std::jthread> progressThread_;
+    std::optional<std::stop_source> rescanStop_;
+    std::uint64_t volumeRequests_ = 0;
+    std::function<void()> stopMountWatch_;
 
     AppModelEnvironment environment_;
     SnapshotStore store_;

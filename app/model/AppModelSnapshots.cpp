@@ -167,8 +167,7 @@ void AppModel::refreshSpaceReport(Done done) {
         [this, done](std::optional<space_accounting::SpaceReport> report) {
             // A failed load keeps the report held.
             if (report) setSpaceReport(std::move(report));
-            // Until the launch's updateMeter is in place: the tables follow the report.
-            rebuildTables();
+            updateMeter();
             run(done);
         });
 }

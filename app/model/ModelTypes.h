@@ -17,6 +17,7 @@
 #include "app/model/Labels.h"
 #include "app/model/SidebarItem.h"
 #include "app/model/SnapshotPage.h"
+#include "app/model/SpaceMeter.h"
 #include "cleanup/restore/UserTrash.h"
 #include "cleanup/run/CleanupRun.h"
 #include "helper-client/HelperDaemon.h"
@@ -194,18 +195,6 @@ enum class OnboardingPage { fullDiskAccess, menuBar };
 
 // ---- states that other parts of the application fill (no equality) ----
 
-/// Space accounting of the startup volume.
-struct SpaceMeter {
-    enum class Kind { free, used, other };
-    struct Segment {
-        Kind kind = Kind::other;
-        std::int64_t bytes = 0;
-    };
-    std::string volumeName;
-    std::int64_t capacity = 0;
-    std::int64_t availableForImportantUsage = 0;
-    std::vector<Segment> segments;
-};
 
 struct UninstallReview {
     std::string bundleIdentifier;

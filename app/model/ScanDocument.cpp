@@ -237,7 +237,11 @@ std::optional<node_model::ScanIssue> ScanDocument::issueForNode(NodeID node) con
 }
 
 node_model::NodeTable liveMapTree(const scanner::TreeState& state) {
-    return visualizer::TreeSummary::summarize(state.table, 20000, SizeMode::allocated, 2e-5);
+    return liveMapTree(state.table);
+}
+
+node_model::NodeTable liveMapTree(const node_model::NodeTable& table) {
+    return visualizer::TreeSummary::summarize(table, 20000, SizeMode::allocated, 2e-5);
 }
 
 }  // namespace app

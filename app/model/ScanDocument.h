@@ -108,5 +108,7 @@ std::vector<node_model::ScanIssue> sortedIssues(std::vector<node_model::ScanIssu
 /// The reduced tree the map shows while a scan runs: at most 20000 nodes, allocated sizes,
 /// children of at least 0.002 % of the root's size. Runs under the scanner's lock.
 node_model::NodeTable liveMapTree(const scanner::TreeState& state);
+/// The same reduction of a running scan's table (what `ScanSession::withTree` hands over).
+node_model::NodeTable liveMapTree(const node_model::NodeTable& table);
 
 }  // namespace app

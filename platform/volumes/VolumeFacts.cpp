@@ -21,6 +21,7 @@
 
 #include "platform/UniqueFd.h"
 #include "platform/files/DeviceNumbers.h"
+#include "platform/volumes/MountedVolumes.h"
 #include "support/Paths.h"
 
 namespace platform {
@@ -146,6 +147,14 @@ std::optional<std::string> labelOf(const MountEntry& mount) {
 }
 
 }  // namespace
+
+bool isRemovableDevice(std::uint32_t major, std::uint32_t minor) {
+    return isRemovable(major, minor).value_or(false);
+}
+
+std::optional<std::string> mountLabel(const MountEntry& entry) {
+    return labelOf(entry);
+}
 
 support::Result<VolumeFacts, SystemError> volumeFacts(const std::string& path) {
     struct statvfs capacity {};

@@ -1,0 +1,261 @@
+// The model's launch: the refreshes of what other parts own, the settling of interrupted cleanups
+// before any watcher starts, the reload of the last scan, the question which folders changed since
+// it, the space meter, and the onboarding pages; and the installing of a new current document.
+
+#include <system_error>
+
+#include "app/model/AppModel.h"
+#include "app/model/ModelAsync.h"
+#include "crash-reports/CrashReporting.h"
+
+namespace app {
+
+namespace {
+
+// The launch's own bookkeeping: the space report that loads beside the reload, and whether the
+// launch itself set `loading` (a scan started while the cleanups were settling keeps its state).
+struct LaunchState {
+    std::optional<std::optional<space_accounting::SpaceReport>> report;
+    std::function<void()> whenReport;
+    bool setLoading = false;
+    support::SteadyTime reloadStarted{};
+};
+
+// Moves a "last.scan" that cannot be read aside as "last.scan.bad" (replacing an older one), so
+// that the next save does not wipe out the evidence. Gives the error text of the move, if any.
+std::optional<std::string> keepBadSnapshot(const std::filesystem::path& file) {
+    std::error_code error;
+    std::filesystem::path bad = file;
+    bad += ".bad";
+    std::filesystem::rename(file, bad, error);
+    if (error) return error.message();
+    return std::nullopt;
+}
+
+}  // namespace
+
+void AppModel::start(std::function<void()> done) {
+    if (hasStarted || environment_.isRunningTests) {
+        if (done) done();
+        return;
+    }
+    hasStarted = true;
+    refreshAccess();
+    refreshHelperStatus();
+    if (environment_.refreshAgentState) environment_.refreshAgentState(*this);
+    if (environment_.restartAgentAfterUpdate) environment_.restartAgentAfterUpdate(*this);
+    if (environment_.refreshExplainerAvailability) environment_.refreshExplainerAvailability(*this);
+    // Nothing below starts before the moves of interrupted runs are settled.
+    QPointer<AppModel> self(this);
+    settleInterruptedCleanups([self, done = std::move(done)]() mutable {
+        if (self) self->continueLaunch(std::move(done));
+    });
+}
+
+void AppModel::continueLaunch(std::function<void()> done) {
+    // The watchers start only once the interrupted cleanups are settled.
+    watchAppActivation();
+    if (environment_.observeWorkspaceApps) environment_.observeWorkspaceApps(*this);
+    watchMountedVolumes();
+
+    auto state = std::make_shared<LaunchState>();
+    // A scan the user started while the cleanups were settling owns `activity`; the launch then
+    // neither sets nor clears it, and does not reload an older scan over a newer one.
+    const bool reloads = activity_ == Activity::idle && !document_;
+    if (reloads) {
+        setActivity(Activity::loading);
+        state->setLoading = true;
+    }
+
+    auto load = environment_.loadSpaceReport;
+    detail::offMain(
+        this,
+        [load]() -> std::optional<space_accounting::SpaceReport> {
+            if (!load) return std::nullopt;
+            auto report = load("/");
+            if (!report) return std::nullopt;
+            return std::move(report).value();
+        },
+        [state](std::optional<space_accounting::SpaceReport> report) {
+            state->report = std::move(report);
+            if (auto next = std::move(state->whenReport)) next();
+        });
+
+    auto finish = [this, state, done = std::move(done)]() mutable {
+        auto afterReport = [this, state, done = std::move(done)]() mutable {
+            setSpaceReport(state->report ? *state->report : std::nullopt);
+            updateMeter();
+            detail::onMain(this, [this] { refreshTrashSummary(environment_.places); });
+            if (state->setLoading && activity_ == Activity::loading) setActivity(Activity::idle);
+            if (!document_ && access_ == FullDiskAccessStatus::granted) scan(environment_.places.scanRoot);
+            prepareOnboarding();
+            if (done) done();
+        };
+        if (state->report) {
+            afterReport();
+        } else {
+            state->whenReport = std::move(afterReport);
+        }
+    };
+
+    buildMatcher([this, state, reloads, finish = std::move(finish)](std::optional<std::string> failure) mutable {
+        if (failure) {
+            logger_.error("Couldn't load the rules catalog: {}", *failure);
+            crash_reports::reportAppError("Couldn't load the rules catalog", *failure);
+            setAlert(AppAlert{"Explanations Aren't Available",
+                              "The app's list of what files are couldn't be read. Reinstalling the app should fix "
+                              "this."});
+        }
+        state->reloadStarted = environment_.clock->steadyNow();
+        if (!matcher || !reloads || !state->setLoading) {
+            finish();
+            return;
+        }
+        const auto store = store_;
+        auto logger = logger_;
+        detail::offMain(
+            this,
+            [store, logger]() -> std::optional<node_model::DiskScan> {
+                auto loaded = store.load();
+                if (loaded) return std::move(*loaded);
+                logger.error("Couldn't reload the last scan: {}", loaded.error().description());
+                if (auto moveError = keepBadSnapshot(store.fileURL()))
+                    logger.error("Couldn't keep the unreadable last scan aside: {}", *moveError);
+                return std::nullopt;
+            },
+            [this, state, finish = std::move(finish)](std::optional<node_model::DiskScan> scan) mutable {
+                if (!scan || document_) {
+                    finish();
+                    return;
+                }
+                const std::int64_t revision = nextRevision();
+                const auto matcherCopy = *matcher;
+                const auto now = environment_.clock->now();
+                const auto paint = environment_.paint;
+                detail::offMain(
+                    this,
+                    [scan = std::move(*scan), matcherCopy, revision, now, paint]() mutable {
+                        return std::make_shared<const ScanDocument>(
+                            ScanDocument::make(std::move(scan), matcherCopy, revision, now, paint));
+                    },
+                    [this, state, finish = std::move(finish)](std::shared_ptr<const ScanDocument> document) mutable {
+                        if (document_) {  // a scan installed a newer one meanwhile
+                            finish();
+                            return;
+                        }
+                        installDocument(document, true);
+                        const double seconds =
+                            support::secondsOf(environment_.clock->steadyNow() - state->reloadStarted);
+                        logger_.info("Reloaded the last scan ({} items) in {:.2f} s", document->scan.tree.count(),
+                                     seconds);
+                        detectChanges(*document);
+                        finish();
+                    });
+            });
+    });
+}
+
+void AppModel::buildMatcher(std::function<void(std::optional<std::string> failure)> next) {
+    if (matcher) {
+        next(std::nullopt);
+        return;
+    }
+    auto load = environment_.loadCatalog;
+    const auto context = environment_.places.context;
+    const auto now = environment_.clock->now();
+    // The built matcher, or why it could not be built.
+    struct Built {
+        std::shared_ptr<rules::RuleMatcher> matcher;
+        std::string failure;
+    };
+    detail::offMain(
+        this,
+        [load, context, now]() -> Built {
+            if (!load) return {nullptr, "The rules catalog isn't available."};
+            auto catalog = load();
+            if (!catalog) return {nullptr, catalog.error().description()};
+            return {std::make_shared<rules::RuleMatcher>(std::move(*catalog), context, rules::Denylist::builtIn(), now),
+                    {}};
+        },
+        [this, next = std::move(next)](Built built) mutable {
+            if (!built.matcher) {
+                next(built.failure);
+                return;
+            }
+            matcher = std::move(*built.matcher);
+            next(std::nullopt);
+        });
+}
+
+void AppModel::installDocument(std::shared_ptr<const ScanDocument> document, bool resetsFocus,
+                               std::optional<BreakdownTables> tables) {
+    if (!document_ || document_->revision != document->revision) {
+        setHubChosen({});
+        setHubSelection({});
+    }
+    setDocument(std::move(document));
+    refreshMapToolsForDocument();
+    if (tables) {
+        if (tablesTask) tablesTask->request_stop();
+        tablesTask.reset();
+        setTables(std::move(*tables));
+    } else {
+        rebuildTables();
+    }
+    if (resetsFocus) {
+        setMapFocus(NodeID::root);
+        setSelection(std::nullopt);
+        setSystemDataSelection(std::nullopt);
+        setDeveloperSelection(std::nullopt);
+        setAppleDataSelection(std::nullopt);
+        setSearchText("");
+    }
+}
+
+void AppModel::detectChanges(const ScanDocument& document) {
+    const auto& info = document.scan.info;
+    if (!info.journal || !info.volume) {
+        setChanges(Changes::unknown());
+        return;
+    }
+    const auto marker = *info.journal;
+    const auto root = info.rootPath;
+    const auto device = info.volume->deviceID;
+    const auto revision = document.revision;
+    auto journal = environment_.changeJournal;
+    detail::offMain(
+        this,
+        [journal, marker, root, device]() -> scanner::ChangeJournal::Changes {
+            if (!journal)
+                return scanner::ChangeJournal::FullRescanNeeded{scanner::ChangeJournal::RescanReason::unavailable};
+            return journal(marker, root, device, support::durationFromSeconds(10));
+        },
+        [this, revision](scanner::ChangeJournal::Changes answer) {
+            if (!document_ || document_->revision != revision) return;
+            if (auto* changed = std::get_if<scanner::ChangeJournal::Changed>(&answer)) {
+                const auto count = static_cast<std::int64_t>(changed->directories.size());
+                setChanges(count == 0 ? Changes::none() : Changes::changed(count));
+            } else {
+                setChanges(Changes::unknown());
+            }
+        });
+}
+
+void AppModel::updateMeter() {
+    if (!spaceReport_) {
+        setMeter(std::nullopt);
+    } else {
+        setMeter(SpaceMeter(*spaceReport_, document_ ? &document_->scan : nullptr));
+    }
+    rebuildTables();
+}
+
+}  // namespace app
+
+namespace app {
+
+// Stub until the map tools' refresh lands: it brings the highlight options and marks in line with
+// the new document.
+void AppModel::refreshMapToolsForDocument() {}
+
+}  // namespace app

@@ -1,0 +1,305 @@
+// Scanning a folder into the current document, stopping it, and rescanning one folder of the
+// current scan. A scan is stopped only through its scanner session; a stop that arrives before the
+// session exists is kept and honoured as soon as it does. A folder rescan keeps its own stop
+// source, so Stop ends it too.
+
+#include <cmath>
+
+#include "app/model/AppModel.h"
+#include "app/model/Labels.h"
+#include "app/model/ModelAsync.h"
+#include "crash-reports/CrashReporting.h"
+#include "scanner/FullDiskAccessProbe.h"
+
+namespace app {
+
+using platform::privateValue;
+
+namespace {
+constexpr double progressInterval = 0.25;
+constexpr int passesPerTree = 4;
+}  // namespace
+
+bool AppModel::canScan() const {
+    return activity_ == Activity::idle && !review_ && !uninstallReview_ && !isUpdatingScan_;
+}
+
+bool AppModel::canStopScan() const {
+    return activity_ == Activity::scanning || isUpdatingScan_;
+}
+
+scanner::ScanOptions AppModel::scanOptions() const {
+    scanner::ScanOptions options;
+    options.tracksFreeable = false;
+    options.threadCount = std::nullopt;
+    options.allowsNetworkVolumes = false;
+    options.countsClonesOnce = true;
+    if (access_ != FullDiskAccessStatus::granted)
+        options.skippedFolders = scanner::FullDiskAccessProbe::protectedFolders(environment_.places.context.home());
+    return options;
+}
+
+std::optional<std::int64_t> AppModel::expectedScanBytes(const std::string& path) const {
+    if (path != "/" || !meter_) return std::nullopt;
+    std::int64_t bytes = meter_->capacity;
+    if (auto free = meter_->bytes(SpaceMeter::Kind::free)) bytes -= *free;
+    if (bytes < 1) return std::nullopt;
+    return bytes;
+}
+
+void AppModel::scan(const std::string& path) {
+    if (!canScan()) return;
+    runScan(path);
+}
+
+void AppModel::runScan(const std::string& path) {
+    setActivity(Activity::scanning);
+    cancelRequested_ = false;
+    const std::int64_t revision = nextRevision();
+    setLive(LiveScan{path, std::nullopt, nullptr, revision, expectedScanBytes(path)});
+    buildMatcher([this, path](std::optional<std::string> failure) {
+        if (failure) {
+            scanFailed(*failure, std::nullopt);
+            return;
+        }
+        scanWithMatcher(path);
+    });
+}
+
+void AppModel::scanWithMatcher(const std::string& path) {
+    if (cancelRequested_) {
+        scanFailed("cancelled", scanner::ScanError::cancelled());
+        return;
+    }
+    refreshAccess();
+    const auto options = scanOptions();
+    auto startScan = environment_.startScan;
+    using Started = support::Result<std::shared_ptr<scanner::ScanSession>, scanner::ScanError>;
+    detail::offMain(
+        this,
+        [startScan, path, options]() -> Started {
+            if (!startScan) return support::unexpected(scanner::ScanError::cannotOpen(path, ENOSYS));
+            return startScan(path, options);
+        },
+        [this, path](Started started) {
+            if (!started) {
+                scanFailed(started.error().message(), started.error());
+                return;
+            }
+            session_ = *started;
+            if (cancelRequested_) session_->cancel();
+            startProgressTask(session_);
+            QPointer<AppModel> self(this);
+            auto main = environment_.mainExecutor;
+            session_->result().then([self, main, path](const scanner::ScanOutcome& outcome) {
+                main->post([self, path, outcome]() mutable {
+                    if (self) self->scanFinished(path, std::move(outcome));
+                });
+            });
+        });
+}
+
+void AppModel::scanFinished(const std::string& path, scanner::ScanOutcome outcome) {
+    if (!outcome) {
+        scanFailed(outcome.error().message(), outcome.error());
+        return;
+    }
+    // A folder whose own contents could not be read gives nothing to show: it fails as a folder that
+    // could not be opened, and the current document stays.
+    for (const auto& issue : outcome->info.issues) {
+        if (issue.node != NodeID::root || issue.reason != node_model::ScanIssue::Reason::permissionDenied) continue;
+        const auto error = scanner::ScanError::cannotOpen(path, issue.errorCode.value_or(EACCES));
+        scanFailed(error.message(), error);
+        return;
+    }
+    stopProgressTask();
+    logger_.info("Scanned {} items in {:.1f} s", outcome->info.counts.entries, outcome->info.duration);
+    setActivity(Activity::analyzing);
+    const std::int64_t revision = nextRevision();
+    const auto matcherCopy = *matcher;
+    const auto now = environment_.clock->now();
+    const auto paint = environment_.paint;
+    detail::offMain(
+        this,
+        [scan = std::move(*outcome), matcherCopy, revision, now, paint]() mutable {
+            return std::make_shared<const ScanDocument>(
+                ScanDocument::make(std::move(scan), matcherCopy, revision, now, paint));
+        },
+        [this, path](std::shared_ptr<const ScanDocument> document) {
+            installDocument(document, true);
+            reportScanFinished(*document, path);
+            setChanges(Changes::none());
+            auto load = environment_.loadSpaceReport;
+            detail::offMain(
+                this,
+                [load]() -> std::optional<space_accounting::SpaceReport> {
+                    if (!load) return std::nullopt;
+                    auto report = load("/");
+                    if (!report) return std::nullopt;
+                    return std::move(report).value();
+                },
+                [this, document](std::optional<space_accounting::SpaceReport> report) {
+                    setSpaceReport(std::move(report));
+                    updateMeter();
+                    if (environment_.recordScanInHistory && !environment_.isRunningTests &&
+                        document->scan.info.rootPath == environment_.places.scanRoot)
+                        environment_.recordScanInHistory(*document, spaceReport_);
+                    const auto store = store_;
+                    detail::offMain(
+                        this, [store, document] { return store.save(document->scan); },
+                        [this](support::Result<void, SnapshotStoreError> saved) {
+                            if (!saved) {
+                                logger_.error("Couldn't save the scan: {}", saved.error().description());
+                                crash_reports::reportAppError("Couldn't save the scan", saved.error().description());
+                            }
+                            tearDownScan();
+                        });
+                });
+        });
+}
+
+void AppModel::scanFailed(const std::string& description, const std::optional<scanner::ScanError>& error) {
+    if (error && error->kind == scanner::ScanError::Case::cancelled) {
+        logger_.info("Scan cancelled");
+    } else {
+        logger_.error("Scan failed: {}", privateValue(description));
+        crash_reports::reportAppError("Scan failed", description);
+        setAlert(error ? AppAlert::scanFailure(*error) : AppAlert::scanFailureOther());
+    }
+    tearDownScan();
+}
+
+void AppModel::startProgressTask(std::shared_ptr<scanner::ScanSession> session) {
+    stopProgressTask();
+    auto stop = std::make_shared<std::stop_source>();
+    progressStop_ = stop;
+    QPointer<AppModel> self(this);
+    auto main = environment_.mainExecutor;
+    // Sleeping waits on the clock; the environment hands it out as read-only.
+    auto clock = std::const_pointer_cast<support::Clock>(environment_.clock);
+    progressThread_ = std::make_shared<std::jthread>([self, main, clock, session, stop](std::stop_token thread) {
+        for (int pass = 0;; ++pass) {
+            if (thread.stop_requested() || stop->stop_requested()) return;
+            const auto progress = session->progress();
+            // Every fourth pass also brings a reduced tree, built here, off the main thread; a
+            // session whose walk has not reached its root yet has none to show.
+            std::shared_ptr<const node_model::NodeTable> tree;
+            if (pass % passesPerTree == 0) {
+                tree = session->withTree([](const node_model::NodeTable& table) {
+                    return table.count() == 0 ? nullptr
+                                              : std::make_shared<const node_model::NodeTable>(liveMapTree(table));
+                });
+            }
+            main->post([self, stop, progress, tree] {
+                if (!self || stop->stop_requested() || !self->live_) return;
+                const std::int64_t revision = tree ? self->nextRevision() : 0;
+                self->mutateLive([&](std::optional<LiveScan>& live) {
+                    live->progress = progress;
+                    if (tree) {
+                        live->tree = tree;
+                        live->revision = revision;
+                    }
+                });
+            });
+            if (clock->sleepFor(support::durationFromSeconds(progressInterval), thread) == support::WaitResult::stopped)
+                return;
+        }
+    });
+}
+
+void AppModel::stopProgressTask() {
+    if (progressStop_) progressStop_->request_stop();
+    progressStop_.reset();
+    if (progressThread_) {
+        progressThread_->request_stop();
+        progressThread_.reset();  // joins
+    }
+}
+
+void AppModel::tearDownScan() {
+    stopProgressTask();
+    session_.reset();
+    cancelRequested_ = false;
+    setLive(std::nullopt);
+    if (activity_ != Activity::idle) setActivity(Activity::idle);
+}
+
+void AppModel::stopScan() {
+    if (session_) {
+        session_->cancel();
+    } else if (activity_ == Activity::scanning) {
+        cancelRequested_ = true;
+    }
+    if (rescanStop_) rescanStop_->request_stop();
+}
+
+void AppModel::reportScanFinished(const ScanDocument& document, const std::string& path) {
+    const auto safe = document.analysis.tiers().preselected.value(sizeMode_);
+    if (environment_.announce) environment_.announce("Scan finished. " + formatBytes(safe) + " safe to remove.");
+    if (environment_.usageStatisticsOn && environment_.usageStatisticsOn() && environment_.sendUsageEvent) {
+        const auto& info = document.scan.info;
+        support::json::Json properties = support::json::Json::object();
+        properties["items"] = info.counts.entries;
+        properties["seconds"] = info.duration;
+        properties["whole_disk"] = path == environment_.places.scanRoot;
+        properties["full_disk_access"] = access_ == FullDiskAccessStatus::granted;
+        environment_.sendUsageEvent("scan_finished", properties);
+    }
+}
+
+bool AppModel::canRescanFolder(NodeID node) const {
+    if (!document_) return false;
+    const auto& tree = document_->scan.tree;
+    if (node.value >= tree.count()) return false;
+    if (tree.kind(node) != node_model::NodeKind::directory) return false;
+    return activity_ == Activity::idle && !review_ && !uninstallReview_ && !isUpdatingScan_;
+}
+
+void AppModel::rescanFolder(NodeID node) {
+    if (!canRescanFolder(node)) return;
+    auto document = document_;
+    const auto options = scanOptions();
+    const auto& tree = document->scan.tree;
+    const std::string label =
+        node == NodeID::root ? document->matcher.context().abbreviate(tree.rootPath()) : tree.name(node);
+    setIsUpdatingScan(true);
+    std::stop_source stop;
+    rescanStop_ = stop;
+    auto rescan = environment_.rescanFolder;
+    using Rescanned = support::Result<std::pair<node_model::DiskScan, node_model::NodeIDMap>, scanner::ScanError>;
+    detail::offMain(
+        this,
+        [rescan, document, node, options, stop]() -> Rescanned {
+            if (stop.stop_requested()) return support::unexpected(scanner::ScanError::cancelled());
+            if (!rescan)
+                return support::unexpected(scanner::ScanError::cannotOpen(document->scan.tree.path(node), ENOSYS));
+            return rescan(document->scan, node, options, stop.get_token());
+        },
+        [this, document, label](Rescanned rescanned) {
+            auto finished = [this] {
+                rescanStop_.reset();
+                setIsUpdatingScan(false);
+            };
+            if (!rescanned) {
+                const auto& error = rescanned.error();
+                if (error.kind != scanner::ScanError::Case::cancelled) {
+                    logger_.error("Couldn't rescan a folder: {}", privateValue(error.message()));
+                    crash_reports::reportAppError("Couldn't rescan a folder", error.message());
+                    setAlert(AppAlert::scanFailure(error));
+                }
+                finished();
+                return;
+            }
+            QPointer<AppModel> self(this);
+            adoptUpdatedScan(std::make_shared<node_model::DiskScan>(std::move(rescanned->first)),
+                             std::move(rescanned->second), document, {}, [self, label] {
+                                 if (!self) return;
+                                 if (self->environment_.announce)
+                                     self->environment_.announce("Scanned " + label + " again.");
+                                 self->rescanStop_.reset();
+                                 self->setIsUpdatingScan(false);
+                             });
+        });
+}
+
+}  // namespace app
