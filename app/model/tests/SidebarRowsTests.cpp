@@ -63,16 +63,23 @@ TEST(SidebarRows, GaugeEdges) {
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(usedFraction(c.capacity, c.available), c.fraction) << c.capacity << " " << c.available;
     }
-    auto gauge = diskGauge({"Disk", 0, 0, {}}, "en_US");
+    auto meterOf = [](std::int64_t capacity, std::int64_t available) {
+        SpaceMeter meter;
+        meter.volumeName = "Disk";
+        meter.capacity = capacity;
+        meter.availableForImportantUsage = available;
+        return meter;
+    };
+    auto gauge = diskGauge(meterOf(0, 0), "en_US");
     EXPECT_EQ(gauge.percentText, "0%");
     EXPECT_EQ(gauge.total, formatBytes(0));
     EXPECT_EQ(gauge.used, gauge.total);
     EXPECT_EQ(gauge.accessibilityLabel, "Disk used");
 
-    gauge = diskGauge({"Disk", 1000000000, 2000000000, {}}, "en_US");
+    gauge = diskGauge(meterOf(1000000000, 2000000000), "en_US");
     EXPECT_EQ(gauge.used, formatBytes(0));
     EXPECT_EQ(gauge.percentText, "0%");
-    gauge = diskGauge({"Disk", 1000000000, 250000000, {}}, "en_US");
+    gauge = diskGauge(meterOf(1000000000, 250000000), "en_US");
     EXPECT_EQ(gauge.percentText, "75%");
     EXPECT_EQ(gauge.used, formatBytes(750000000));
     EXPECT_EQ(gauge.available, formatBytes(250000000));
