@@ -100,8 +100,7 @@ struct AppModelEnvironment {
     std::function<std::optional<GrowthBaseline>(const node_model::NodeTable&, support::Date startedAt)>
         loadGrowthBaseline;
     /// One growth class byte per node; the history pages.
-    std::function<std::vector<std::uint8_t>(const node_model::NodeTable&, node_model::SizeMode,
-                                            const GrowthBaseline&)>
+    std::function<std::vector<std::uint8_t>(const node_model::NodeTable&, node_model::SizeMode, const GrowthBaseline&)>
         classifyGrowth;
     /// The index of the removable item at a node, or none; the cleanup workflow.
     std::function<std::optional<std::int64_t>(const AppModel&, NodeID)> removableMatch;
@@ -140,7 +139,7 @@ struct AppModelEnvironment {
     /// Rescans one folder of a scan and splices it in. Blocking; a stop request cancels it.
     std::function<support::Result<std::pair<node_model::DiskScan, node_model::NodeIDMap>, scanner::ScanError>(
         const node_model::DiskScan&, NodeID, const scanner::ScanOptions&, std::stop_token)>
-        rescanFolder;
+        rescanScannedFolder;
     /// Whether this program may read the home's privacy-protected folders (granted where the
     /// system has no such gate).
     std::function<FullDiskAccessStatus(const std::string& home)> accessProbe;

@@ -98,8 +98,8 @@ void fillScanServices(AppModelEnvironment& environment) {
     environment.startScan = [](const std::string& path, const scanner::ScanOptions& options) {
         return scanner::DiskScanner::start(path, options);
     };
-    environment.rescanFolder = [](const node_model::DiskScan& scan, NodeID folder, const scanner::ScanOptions& options,
-                                  std::stop_token stop) {
+    environment.rescanScannedFolder = [](const node_model::DiskScan& scan, NodeID folder,
+                                         const scanner::ScanOptions& options, std::stop_token stop) {
         return scanner::DiskScanner::rescanFolder(scan, folder, options, std::move(stop));
     };
     environment.accessProbe = [](const std::string& home) {
@@ -113,6 +113,8 @@ void fillScanServices(AppModelEnvironment& environment) {
         }
         return FullDiskAccessStatus::unknown;
     };
+    environment.canRescanFolder = [](const AppModel& model, NodeID node) { return model.canRescanFolder(node); };
+    environment.rescanFolder = [](AppModel& model, NodeID node) { model.rescanFolder(node); };
     environment.mountedVolumes = mountedVolumeLocations;
     environment.watchMountTable = watchProcessMountTable;
 }

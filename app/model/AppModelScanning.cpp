@@ -265,7 +265,7 @@ void AppModel::rescanFolder(NodeID node) {
     setIsUpdatingScan(true);
     std::stop_source stop;
     rescanStop_ = stop;
-    auto rescan = environment_.rescanFolder;
+    auto rescan = environment_.rescanScannedFolder;
     using Rescanned = support::Result<std::pair<node_model::DiskScan, node_model::NodeIDMap>, scanner::ScanError>;
     detail::offMain(
         this,

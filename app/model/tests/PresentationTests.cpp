@@ -128,7 +128,9 @@ TEST(Presentation, StatusLine) {
     environment.systemMonitorSummary = [] { return std::string("CPU \u00B7 8 cores"); };
     AppModel model(SnapshotStore{fixture.folder.path() + "/Scans"}, fixture.defaults(), std::nullopt, environment);
     EXPECT_EQ(model.statusText(), "");
-    model.setMeter(SpaceMeter{"Data Disk", 0, 0, {}});
+    SpaceMeter meter;
+    meter.volumeName = "Data Disk";
+    model.setMeter(meter);
     EXPECT_EQ(model.statusText(), "Data Disk");
     for (auto [activity, text] : {std::pair{Activity::loading, "Opening the last scan\u2026"},
                                   std::pair{Activity::scanning, "Scanning\u2026"},

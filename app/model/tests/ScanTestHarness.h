@@ -136,8 +136,8 @@ struct ScanHarness {
             if (startScan) return startScan(path, options);
             return scanner::DiskScanner::start(path, options);
         };
-        environment.rescanFolder = [](const node_model::DiskScan& scan, NodeID node,
-                                      const scanner::ScanOptions& options, std::stop_token stop) {
+        environment.rescanScannedFolder = [](const node_model::DiskScan& scan, NodeID node,
+                                             const scanner::ScanOptions& options, std::stop_token stop) {
             return scanner::DiskScanner::rescanFolder(scan, node, options, std::move(stop));
         };
         environment.accessProbe = [this](const std::string&) { return access; };

@@ -208,7 +208,11 @@ TEST(SidebarViewWidget, LocationsGaugeAndTrash) {
     EXPECT_TRUE(shell.model->showsFolderPicker());
 
     // The gauge of a meter, and the safe-to-remove button with a document.
-    shell.model->setMeter(SpaceMeter{"Disk", 1000000000, 250000000, {}});
+    SpaceMeter meter;
+    meter.volumeName = "Disk";
+    meter.capacity = 1000000000;
+    meter.availableForImportantUsage = 250000000;
+    shell.model->setMeter(meter);
     EXPECT_TRUE(sidebar.storageSection()->isVisibleTo(&sidebar));
     EXPECT_DOUBLE_EQ(sidebar.gauge()->ring()->value(), 0.75);
     EXPECT_EQ(sidebar.gauge()->value(1)->text().toStdString(), formatBytes(750000000));
