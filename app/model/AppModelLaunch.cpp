@@ -254,8 +254,9 @@ void AppModel::updateMeter() {
 
 namespace app {
 
-// Stub until the map tools' refresh lands: it brings the highlight options and marks in line with
-// the new document.
-void AppModel::refreshMapToolsForDocument() {}
+// Brings the highlight options, marks and growth colours in line with the new document.
+void AppModel::refreshMapToolsForDocument() {
+    rebuildMapTools();
+}
 
 }  // namespace app

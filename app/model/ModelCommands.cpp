@@ -5,18 +5,15 @@
 namespace app {
 
 bool ModelCommands::canScan(const AppModel& model) {
-    return model.activity() == Activity::idle && !model.review() && !model.uninstallReview() && !model.isUpdatingScan();
+    return model.canScan();
 }
 
 void ModelCommands::scan(AppModel& model, const std::string& path) {
-    // until the model's scan lands: nothing starts
-    (void)model;
-    (void)path;
+    model.scan(path);
 }
 
 void ModelCommands::stopScan(AppModel& model) {
-    // until the model's stop lands: nothing stops
-    (void)model;
+    model.stopScan();
 }
 
 std::string ModelCommands::scanRoot(const AppModel& model) {
@@ -24,27 +21,11 @@ std::string ModelCommands::scanRoot(const AppModel& model) {
 }
 
 std::string ModelCommands::currentScanPath(const AppModel& model) {
-    // until the model's currentScanPath lands
-    if (model.activity() == Activity::scanning && model.live()) return model.live()->path;
-    if (model.document()) return model.document()->scan.tree.rootPath();
-    return scanRoot(model);
+    return model.currentScanPath();
 }
 
 std::vector<ScanLocation> ModelCommands::scanLocations(const AppModel& model) {
-    // until the model's scanLocations lands: the startup disk, the home folder, the mounted
-    // volumes the model knows, and the folder being shown
-    std::vector<ScanLocation> locations;
-    const std::string root = scanRoot(model);
-    locations.push_back(
-        {ScanLocation::StartupDisk{}, root, model.meter() ? model.meter()->volumeName : std::string("Startup Disk")});
-    const std::string home = model.environment().places.context.home();
-    locations.push_back({ScanLocation::Home{}, home, support::lastPathComponent(home)});
-    for (const auto& volume : model.externalVolumes()) locations.push_back(volume);
-    const std::string current = currentScanPath(model);
-    bool listed = false;
-    for (const auto& location : locations) listed = listed || location.path == current;
-    if (!listed) locations.push_back({ScanLocation::Folder{}, current, support::lastPathComponent(current)});
-    return locations;
+    return model.scanLocations();
 }
 
 std::optional<NodeID> ModelCommands::selectedNode(const AppModel& model) {
@@ -53,28 +34,34 @@ std::optional<NodeID> ModelCommands::selectedNode(const AppModel& model) {
     return std::nullopt;
 }
 
-bool ModelCommands::canRescanFolder(const AppModel&, NodeID) {
-    return false;  // until the model can adopt an updated scan
+bool ModelCommands::canRescanFolder(const AppModel& model, NodeID node) {
+    return model.canRescanFolder(node);
 }
 
-void ModelCommands::rescanFolder(AppModel&, NodeID) {}  // until the model's rescanFolder lands
+void ModelCommands::rescanFolder(AppModel& model, NodeID node) {
+    model.rescanFolder(node);
+}
 
 bool ModelCommands::canFocusParent(const AppModel& model) {
-    return model.activity() != Activity::scanning && model.mapFocus() != NodeID::root && model.document();
+    return model.canFocusParent();
 }
 
 bool ModelCommands::canFocusSelection(const AppModel& model) {
-    const auto& selection = model.selection();
-    if (!selection || !model.document() || model.activity() == Activity::scanning) return false;
-    if (*selection == model.mapFocus()) return false;
-    const auto& tree = model.document()->scan.tree;
-    return selection->value < tree.count() && tree.kind(*selection) == node_model::NodeKind::directory;
+    return model.canFocusSelection();
 }
 
-void ModelCommands::focusParent(AppModel&) {}            // until the model's focusParent lands
-void ModelCommands::focusFolder(AppModel&, NodeID) {}    // until the model's focusFolder lands
-void ModelCommands::revealInFiles(AppModel&, NodeID) {}  // until the model's revealInFinder lands
-void ModelCommands::quickLook(AppModel&, NodeID) {}      // until the model's quickLook lands
+void ModelCommands::focusParent(AppModel& model) {
+    model.focusParent();
+}
+void ModelCommands::focusFolder(AppModel& model, NodeID node) {
+    model.focusFolder(node);
+}
+void ModelCommands::revealInFiles(AppModel& model, NodeID node) {
+    model.revealInFileManager(node);
+}
+void ModelCommands::quickLook(AppModel& model, NodeID node) {
+    model.quickLook(node);
+}
 void ModelCommands::openItemSheet(AppModel&, NodeID) {}  // until the model's openItemSheet lands
 
 std::string ModelCommands::cleanupCommandTitle(const AppModel&) {
@@ -91,18 +78,18 @@ bool ModelCommands::canEmptyTrash(const AppModel& model) {
     return model.canEmptyTrash();
 }
 
-bool ModelCommands::hasCurrentGrowth(const AppModel&) {
-    return false;  // until the map tools' growth keys land
+bool ModelCommands::hasCurrentGrowth(const AppModel& model) {
+    return model.document() && model.currentGrowth(*model.document()).has_value();
 }
 
-std::optional<support::Date> ModelCommands::growthBaselineDate(const AppModel&) {
-    return std::nullopt;  // until the map tools' growth baseline lands
+std::optional<support::Date> ModelCommands::growthBaselineDate(const AppModel& model) {
+    const auto& baseline = model.mapTools().growthBaseline;
+    if (!baseline) return std::nullopt;
+    return baseline->date;
 }
 
 void ModelCommands::highlightSafeToRemove(AppModel& model) {
-    // until the map tools' highlightSafeToRemove lands: shows the Map
-    model.setSection(SidebarItem::overview);
-    model.setShowsList(false);
+    model.highlightSafeToRemove();
 }
 
 }  // namespace app

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -311,8 +312,9 @@ void RootView::refreshFolderChooser() {
 }
 
 void RootView::scanChosenFolder(const QString& path) {
-    if (path.isEmpty()) return;
-    (void)path;
+    if (path.isEmpty() || !model_.canScan()) return;
+    // The file system's own bytes of the name, as the dialog decoded them.
+    model_.scan(QFile::encodeName(path).toStdString());
 }
 
 void RootView::refreshAlert() {

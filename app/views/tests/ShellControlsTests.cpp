@@ -191,9 +191,6 @@ TEST(SidebarViewWidget, LocationsGaugeAndTrash) {
     QListWidget* list = sidebar.locations();
     Q_EMIT list->itemClicked(list->item(0));
     EXPECT_EQ(shell.model->section(), SidebarItem::overview);
-    shell.model->setSection(SidebarItem::whatChanged);
-    Q_EMIT list->itemClicked(list->item(1));
-    EXPECT_EQ(shell.model->section(), SidebarItem::overview);
     EXPECT_EQ(list->item(1)->toolTip(),
               QString::fromStdString("Scan " + rows[1].location.name + ". The map shows one scan at a time."));
 
@@ -233,6 +230,14 @@ TEST(SidebarViewWidget, LocationsGaugeAndTrash) {
     EXPECT_TRUE(trash->summary()->text().startsWith("1 item"));
     EXPECT_EQ(trash->symbol()->objectName(), "trash.fill");
     EXPECT_EQ(trash->empty()->text(), "Empty…");
+    // Another place starts its scan and shows the Map.
+    shell.model->setSection(SidebarItem::whatChanged);
+    Q_EMIT list->itemClicked(list->item(1));
+    EXPECT_EQ(shell.model->section(), SidebarItem::overview);
+    EXPECT_EQ(shell.model->activity(), Activity::scanning);
+    EXPECT_EQ(shell.model->currentScanPath(), rows[1].location.path);
+    shell.model->stopScan();
+
     QSignalSpy open(&sidebar, &SidebarView::openWindowRequested);
     trash->history()->click();
     ASSERT_EQ(open.count(), 1);
