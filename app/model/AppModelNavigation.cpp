@@ -180,8 +180,7 @@ MenuSpec AppModel::contextMenu(NodeID node) {
     QPointer<AppModel> self(this);
     auto action = [&](std::string title, std::function<void(AppModel&)> operation) {
         menu.rows.push_back(MenuRow{MenuRow::Kind::action, std::move(title), [self, revision, operation] {
-                                        if (!self || !self->document_ || self->document_->revision != revision)
-                                            return;
+                                        if (!self || !self->document_ || self->document_->revision != revision) return;
                                         guarded([&] { operation(*self); });
                                     }});
     };
@@ -193,8 +192,7 @@ MenuSpec AppModel::contextMenu(NodeID node) {
         action("Show Details\u2026", [node](AppModel& model) { model.environment_.openItemSheet(model, node); });
         separator();
     }
-    if (env.revealInFileManager)
-        action("Show in Files", [node](AppModel& model) { model.revealInFileManager(node); });
+    if (env.revealInFileManager) action("Show in Files", [node](AppModel& model) { model.revealInFileManager(node); });
     action("Preview", [node](AppModel& model) { model.quickLook(node); });
     if (tree.kind(node) == node_model::NodeKind::directory && node != effectiveFocus())
         action("Show in Map", [node](AppModel& model) { model.focusFolder(node); });

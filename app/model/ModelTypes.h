@@ -195,7 +195,6 @@ enum class OnboardingPage { fullDiskAccess, menuBar };
 
 // ---- states that other parts of the application fill (no equality) ----
 
-
 struct UninstallReview {
     std::string bundleIdentifier;
     bool isRunning = false;

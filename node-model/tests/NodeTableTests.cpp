@@ -71,7 +71,8 @@ TEST(NodeTableTest, RowsWrittenIntoReservedRoomOnOtherThreadsMatchAppendedChildr
 
         NodeTable reserved("/r", NodeKind::directory, {}, 0, tracksFreeable);
         reserved.reserveCapacity(16, 64);
-        ASSERT_TRUE(reserved.hasRoomFor(top.count() + below.count(), top.nameBytes().size() + below.nameBytes().size()));
+        ASSERT_TRUE(
+            reserved.hasRoomFor(top.count() + below.count(), top.nameBytes().size() + below.nameBytes().size()));
         auto topRoom = reserved.reserveRows(top.count(), top.nameBytes().size());
         auto belowRoom = reserved.reserveRows(below.count(), below.nameBytes().size());
         EXPECT_EQ(reserved.count(), 6u);

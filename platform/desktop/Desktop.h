@@ -5,11 +5,10 @@
 // the parent folder with the desktop's default handler; the clipboard is Qt's. FakeDesktop records
 // the calls for tests.
 
+#include <QString>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <QString>
 
 namespace platform {
 

@@ -4,8 +4,8 @@
 
 #include <cerrno>
 #include <map>
-#include <tuple>
 #include <thread>
+#include <tuple>
 
 #include "scanner/DiskScanner.h"
 #include "scanner/Walker.h"

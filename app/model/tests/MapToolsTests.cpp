@@ -237,8 +237,8 @@ TEST(GrowthColours, StoredForTheCurrentRevisionOneTaskAtATime) {
 
     // The keys for the size mode; freeable uses the allocated ones.
     const auto count = model->document()->scan.tree.count();
-    for (auto [mode, key] : {std::pair{SizeMode::allocated, 1}, std::pair{SizeMode::logical, 2},
-                             std::pair{SizeMode::freeable, 1}}) {
+    for (auto [mode, key] :
+         {std::pair{SizeMode::allocated, 1}, std::pair{SizeMode::logical, 2}, std::pair{SizeMode::freeable, 1}}) {
         model->setSizeMode(mode);
         auto input = model->mapModel();
         ASSERT_TRUE(input.has_value());

@@ -36,9 +36,12 @@ inline std::shared_ptr<const ScanDocument> homeDocument(std::int64_t revision,
                                                         std::vector<rules::testing::Entry> extra = {}) {
     using namespace rules::testing;
     std::vector<Entry> entries = {
-        file(".cache/pip/http/a", 30'000'000, fixtureTime), file(".npm/_cacache/b", 20'000'000, fixtureTime),
-        file("proj/package.json", 100, fixtureTime),        file("proj/node_modules/x/index.js", 50'000'000, fixtureTime),
-        file("Documents/report.pdf", 5'000, fixtureTime),   file("Documents/caf\xE9.txt", 7'000, fixtureTime),
+        file(".cache/pip/http/a", 30'000'000, fixtureTime),
+        file(".npm/_cacache/b", 20'000'000, fixtureTime),
+        file("proj/package.json", 100, fixtureTime),
+        file("proj/node_modules/x/index.js", 50'000'000, fixtureTime),
+        file("Documents/report.pdf", 5'000, fixtureTime),
+        file("Documents/caf\xE9.txt", 7'000, fixtureTime),
     };
     Entry cloud = file("Documents/cloud.key", 9'000, fixtureTime);
     cloud.flags = node_model::NodeFlags::dataless;

@@ -29,8 +29,8 @@ TEST(Navigation, MapModelWhileScanningAndIdle) {
     ASSERT_TRUE(scanning.has_value());
     EXPECT_EQ(scanning->tree, live);
     EXPECT_TRUE(scanning->colors.keys.empty());
-    EXPECT_EQ(scanning->key, (MapInput::Key{7, NodeID::root, visualizer::MapStyle::treemap,
-                                            node_model::SizeMode::allocated, 0}));
+    EXPECT_EQ(scanning->key,
+              (MapInput::Key{7, NodeID::root, visualizer::MapStyle::treemap, node_model::SizeMode::allocated, 0}));
 
     // Idle: the document's tree from the focus, the colours of the colouring.
     model->setActivity(Activity::idle);
@@ -40,17 +40,16 @@ TEST(Navigation, MapModelWhileScanningAndIdle) {
         const visualizer::NodeColorKeys* colors;
         std::int64_t key;
     };
-    for (const auto& c : {Case{MapColoring::kind, &document.paint.kinds, 0},
-                          Case{MapColoring::category, &document.index.colors, 1},
-                          Case{MapColoring::safety, &document.paint.safety, 2},
-                          Case{MapColoring::growth, &document.paint.kinds, 3}}) {
+    for (const auto& c :
+         {Case{MapColoring::kind, &document.paint.kinds, 0}, Case{MapColoring::category, &document.index.colors, 1},
+          Case{MapColoring::safety, &document.paint.safety, 2}, Case{MapColoring::growth, &document.paint.kinds, 3}}) {
         model->setMapColoring(c.coloring);
         auto input = model->mapModel();
         ASSERT_TRUE(input.has_value());
         EXPECT_EQ(input->tree.get(), &document.scan.tree);
         EXPECT_EQ(input->colors.keys, c.colors->keys) << toString(c.coloring);
-        EXPECT_EQ(input->key, (MapInput::Key{3, NodeID(2), visualizer::MapStyle::treemap,
-                                             node_model::SizeMode::allocated, c.key}));
+        EXPECT_EQ(input->key,
+                  (MapInput::Key{3, NodeID(2), visualizer::MapStyle::treemap, node_model::SizeMode::allocated, c.key}));
     }
     // A stored focus outside the document is the root.
     model->setMapFocus(NodeID(100000));
@@ -181,10 +180,10 @@ TEST(Navigation, ContextMenuRowsPerNode) {
     using Titles = std::vector<std::string>;
     const Titles root = {"Show in Files", "Preview", "Rescan This Folder", "-", "Copy Path"};
     const Titles file = {"Show Details\u2026", "-", "Show in Files", "Preview", "-", "Copy Path"};
-    const Titles folder = {"Show Details\u2026", "-",  "Show in Files", "Preview", "Show in Map", "Rescan This Folder",
-                           "-",                  "Copy Path"};
+    const Titles folder = {"Show Details\u2026", "-", "Show in Files", "Preview", "Show in Map",
+                           "Rescan This Folder", "-", "Copy Path"};
     const Titles removable = {"Show Details\u2026", "-", "Show in Files", "Preview", "Show in Map",
-                              "Rescan This Folder", "-", "Copy Path", "-", "Move to Trash\u2026",
+                              "Rescan This Folder", "-", "Copy Path",     "-",       "Move to Trash\u2026",
                               "Add to Cleanup Tray"};
     EXPECT_EQ(model->contextMenu(NodeID::root).titles(), root);
     EXPECT_EQ(model->contextMenu(report).titles(), file);

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unicode/locid.h>
 
 #include "app/model/tests/ModelFixture.h"
@@ -132,9 +131,9 @@ TEST(Presentation, StatusLine) {
     meter.volumeName = "Data Disk";
     model.setMeter(meter);
     EXPECT_EQ(model.statusText(), "Data Disk");
-    for (auto [activity, text] : {std::pair{Activity::loading, "Opening the last scan\u2026"},
-                                  std::pair{Activity::scanning, "Scanning\u2026"},
-                                  std::pair{Activity::analyzing, "Sorting items into rules\u2026"}}) {
+    for (auto [activity, text] :
+         {std::pair{Activity::loading, "Opening the last scan\u2026"}, std::pair{Activity::scanning, "Scanning\u2026"},
+          std::pair{Activity::analyzing, "Sorting items into rules\u2026"}}) {
         model.setActivity(activity);
         EXPECT_EQ(model.statusText(), text);
     }
@@ -169,11 +168,16 @@ TEST(Presentation, RelativeDates) {
     English english;
     const support::Date now{788918400.0};
     const std::vector<std::pair<double, std::string>> cases = {
-        {0, "Scanned now"},           {30, "Scanned 30 seconds ago"},  {90, "Scanned 1 minute ago"},
-        {7200, "Scanned 2 hours ago"}, {86400 * 2, "Scanned 2 days ago"}, {86400 * 8, "Scanned last week"},
+        {0, "Scanned now"},
+        {30, "Scanned 30 seconds ago"},
+        {90, "Scanned 1 minute ago"},
+        {7200, "Scanned 2 hours ago"},
+        {86400 * 2, "Scanned 2 days ago"},
+        {86400 * 8, "Scanned last week"},
         {86400 * 400, "Scanned last year"},
     };
-    for (const auto& [ago, text] : cases) EXPECT_EQ(scannedText(support::Date{now.sinceReferenceDate - ago}, now), text);
+    for (const auto& [ago, text] : cases)
+        EXPECT_EQ(scannedText(support::Date{now.sinceReferenceDate - ago}, now), text);
 }
 
 TEST(Presentation, ScanProblemCount) {
@@ -194,7 +198,10 @@ TEST(Presentation, ScanProblemCount) {
 
 TEST(Presentation, AlertNamesRepairedForDisplay) {
     scanner::ScanError error{scanner::ScanError::Case::notADirectory, "/data/caf\xE9/", 0};
-    EXPECT_EQ(AppAlert::scanFailure(error).message, "\u201C" "caf\uFFFD" "\u201D isn't a folder.");
+    EXPECT_EQ(AppAlert::scanFailure(error).message,
+              "\u201C"
+              "caf\uFFFD"
+              "\u201D isn't a folder.");
 }
 
 }  // namespace

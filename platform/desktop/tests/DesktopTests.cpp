@@ -45,11 +45,8 @@ std::optional<bool> awaitReveal(std::optional<bool>& result) {
 
 TEST(Desktop, ParentFolderURLs) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"file:///a/b/c", "file:///a/b/"},
-        {"file:///a/b/c/", "file:///a/b/"},
-        {"file:///a", "file:///"},
-        {"file:///", "file:///"},
-        {"file:///x/caf%E9.txt", "file:///x/"},
+        {"file:///a/b/c", "file:///a/b/"}, {"file:///a/b/c/", "file:///a/b/"},     {"file:///a", "file:///"},
+        {"file:///", "file:///"},          {"file:///x/caf%E9.txt", "file:///x/"},
     };
     for (const auto& [url, parent] : cases) EXPECT_EQ(parentFolderURL(url), parent) << url;
 }

@@ -135,8 +135,8 @@ TEST(FileCalls, OpenSubfolderStaysOnTheFolderMountAndFollowsNoLink) {
         const char* name;
         int error;  // 0: opens
     } cases[] = {
-        {folder, "inner", 0},  {folder, "link", ENOTDIR}, {folder, "file", ENOTDIR}, {folder, "missing", ENOENT},
-        {root, "proc", EXDEV},  // /proc is mounted on every Linux system this runs on
+        {folder, "inner", 0},        {folder, "link", ENOTDIR}, {folder, "file", ENOTDIR},
+        {folder, "missing", ENOENT}, {root, "proc", EXDEV},  // /proc is mounted on every Linux system this runs on
     };
     for (const auto& c : cases) {
         auto opened = openSubfolder(c.folder, c.name);
