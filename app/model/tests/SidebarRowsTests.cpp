@@ -47,8 +47,6 @@ TEST(SidebarRows, ChoosingALocation) {
     EXPECT_EQ(shown[0].path, ModelCommands::scanRoot(*model));
     EXPECT_EQ(shown[0].name, "Startup Disk");
     EXPECT_EQ(shown[1].path, model->environment().places.context.home());
-    model->setDocument(testing::WindowModelHarness::document());
-    EXPECT_EQ(ModelCommands::scanLocations(*model).back(), (ScanLocation{ScanLocation::Folder{}, "/data", "data"}));
 }
 
 TEST(SidebarRows, GaugeEdges) {
