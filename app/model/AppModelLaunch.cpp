@@ -68,7 +68,7 @@ void AppModel::continueLaunch(std::function<void()> done) {
     }
 
     auto load = environment_.loadSpaceReport;
-    detail::offMain(
+    inBackground(
         this,
         [load]() -> std::optional<space_accounting::SpaceReport> {
             if (!load) return std::nullopt;
@@ -85,7 +85,7 @@ void AppModel::continueLaunch(std::function<void()> done) {
         auto afterReport = [this, state, done = std::move(done)]() mutable {
             setSpaceReport(state->report ? *state->report : std::nullopt);
             updateMeter();
-            detail::onMain(this, [this] { refreshTrashSummary(environment_.places); });
+            onMain(this, [this] { refreshTrashSummary(environment_.places); });
             if (state->setLoading && activity_ == Activity::loading) setActivity(Activity::idle);
             if (!document_ && access_ == FullDiskAccessStatus::granted) scan(environment_.places.scanRoot);
             prepareOnboarding();
@@ -113,7 +113,7 @@ void AppModel::continueLaunch(std::function<void()> done) {
         }
         const auto store = store_;
         auto logger = logger_;
-        detail::offMain(
+        inBackground(
             this,
             [store, logger]() -> std::optional<node_model::DiskScan> {
                 auto loaded = store.load();
@@ -132,7 +132,7 @@ void AppModel::continueLaunch(std::function<void()> done) {
                 const auto matcherCopy = *matcher;
                 const auto now = environment_.clock->now();
                 const auto paint = environment_.paint;
-                detail::offMain(
+                inBackground(
                     this,
                     [scan = std::move(*scan), matcherCopy, revision, now, paint]() mutable {
                         return std::make_shared<const ScanDocument>(
@@ -168,7 +168,7 @@ void AppModel::buildMatcher(std::function<void(std::optional<std::string> failur
         std::shared_ptr<rules::RuleMatcher> matcher;
         std::string failure;
     };
-    detail::offMain(
+    inBackground(
         this,
         [load, context, now]() -> Built {
             if (!load) return {nullptr, "The rules catalog isn't available."};
@@ -223,7 +223,7 @@ void AppModel::detectChanges(const ScanDocument& document) {
     const auto device = info.volume->deviceID;
     const auto revision = document.revision;
     auto journal = environment_.changeJournal;
-    detail::offMain(
+    inBackground(
         this,
         [journal, marker, root, device]() -> scanner::ChangeJournal::Changes {
             if (!journal)

@@ -53,7 +53,7 @@ void AppModel::refreshExternalVolumes() {
     if (!environment_.mountedVolumes) return;
     const std::uint64_t request = ++volumeRequests_;
     auto read = environment_.mountedVolumes;
-    detail::offMain(
+    inBackground(
         this, [read] { return read(); },
         [this, request](std::vector<ScanLocation> volumes) {
             if (request != volumeRequests_) return;  // a newer refresh is under way

@@ -75,7 +75,7 @@ void AppModel::scanWithMatcher(const std::string& path) {
     const auto options = scanOptions();
     auto startScan = environment_.startScan;
     using Started = support::Result<std::shared_ptr<scanner::ScanSession>, scanner::ScanError>;
-    detail::offMain(
+    inBackground(
         this,
         [startScan, path, options]() -> Started {
             if (!startScan) return support::unexpected(scanner::ScanError::cannotOpen(path, ENOSYS));
@@ -119,7 +119,7 @@ void AppModel::scanFinished(const std::string& path, scanner::ScanOutcome outcom
     const auto matcherCopy = *matcher;
     const auto now = environment_.clock->now();
     const auto paint = environment_.paint;
-    detail::offMain(
+    inBackground(
         this,
         [scan = std::move(*outcome), matcherCopy, revision, now, paint]() mutable {
             return std::make_shared<const ScanDocument>(
@@ -130,7 +130,7 @@ void AppModel::scanFinished(const std::string& path, scanner::ScanOutcome outcom
             reportScanFinished(*document, path);
             setChanges(Changes::none());
             auto load = environment_.loadSpaceReport;
-            detail::offMain(
+            inBackground(
                 this,
                 [load]() -> std::optional<space_accounting::SpaceReport> {
                     if (!load) return std::nullopt;
@@ -145,7 +145,7 @@ void AppModel::scanFinished(const std::string& path, scanner::ScanOutcome outcom
                         document->scan.info.rootPath == environment_.places.scanRoot)
                         environment_.recordScanInHistory(*document, spaceReport_);
                     const auto store = store_;
-                    detail::offMain(
+                    inBackground(
                         this, [store, document] { return store.save(document->scan); },
                         [this](support::Result<void, SnapshotStoreError> saved) {
                             if (!saved) {
@@ -267,7 +267,7 @@ void AppModel::rescanFolder(NodeID node) {
     rescanStop_ = stop;
     auto rescan = environment_.rescanScannedFolder;
     using Rescanned = support::Result<std::pair<node_model::DiskScan, node_model::NodeIDMap>, scanner::ScanError>;
-    detail::offMain(
+    inBackground(
         this,
         [rescan, document, node, options, stop]() -> Rescanned {
             if (stop.stop_requested()) return support::unexpected(scanner::ScanError::cancelled());

@@ -10,28 +10,29 @@
 
 #include "app/model/AppModel.h"
 
-namespace app::detail {
+namespace app {
 
+/// Posts work for the model to its main executor; the work is dropped when the model is gone.
+template <class F>
+void onMain(AppModel* model, F&& work) {
+    QPointer<AppModel> guard(model);
+    model->environment().mainExecutor->post([guard, work = std::forward<F>(work)]() mutable {
+        if (guard) work();
+    });
+}
+
+/// Runs `work` on the background executor, then `then(result)` on the main thread.
 template <class Work, class Then>
-void offMain(AppModel* model, Work work, Then then) {
-    QPointer<AppModel> self(model);
+void inBackground(AppModel* model, Work&& work, Then&& then) {
+    QPointer<AppModel> guard(model);
     auto main = model->environment().mainExecutor;
     model->environment().backgroundExecutor->post(
-        [self, main, work = std::move(work), then = std::move(then)]() mutable {
+        [guard, main, work = std::forward<Work>(work), then = std::forward<Then>(then)]() mutable {
             auto result = std::make_shared<std::decay_t<decltype(work())>>(work());
-            main->post([self, result, then = std::move(then)]() mutable {
-                if (self) then(std::move(*result));
+            main->post([guard, result, then = std::move(then)]() mutable {
+                if (guard) then(std::move(*result));
             });
         });
 }
 
-/// Posts the closure to the main executor, to run only while the model still exists.
-template <class F>
-void onMain(AppModel* model, F work) {
-    QPointer<AppModel> self(model);
-    model->environment().mainExecutor->post([self, work = std::move(work)]() mutable {
-        if (self) work();
-    });
-}
-
-}  // namespace app::detail
+}  // namespace app

@@ -44,28 +44,4 @@ std::optional<std::int64_t> SpaceMeter::bytes(Kind kind) const {
     return std::nullopt;
 }
 
-std::string_view toString(SpaceMeter::Kind kind) {
-    switch (kind) {
-        case SpaceMeter::Kind::found:
-            return "found";
-        case SpaceMeter::Kind::notSeen:
-            return "notSeen";
-        case SpaceMeter::Kind::userData:
-            return "userData";
-        case SpaceMeter::Kind::macOS:
-            return "macOS";
-        case SpaceMeter::Kind::swap:
-            return "swap";
-        case SpaceMeter::Kind::otherVolumes:
-            return "otherVolumes";
-        case SpaceMeter::Kind::bookkeeping:
-            return "bookkeeping";
-        case SpaceMeter::Kind::reserved:
-            return "reserved";
-        case SpaceMeter::Kind::free:
-            return "free";
-    }
-    return "free";
-}
-
 }  // namespace app

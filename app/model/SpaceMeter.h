@@ -53,7 +53,4 @@ struct SpaceMeter {
     std::optional<std::int64_t> bytes(Kind kind) const;
 };
 
-/// The case name ("found", "notSeen", ...).
-std::string_view toString(SpaceMeter::Kind kind);
-
 }  // namespace app
