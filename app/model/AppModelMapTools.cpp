@@ -214,7 +214,10 @@ std::vector<std::int64_t> AppModel::trayItems() const {
         auto node = document_->scan.tree.nodeAtPath(path);
         if (!node) continue;
         try {
-            if (auto match = environment_.removableMatch(*this, *node)) items.push_back(*match);
+            // Two tray paths can resolve to one item: it is listed once.
+            if (auto match = environment_.removableMatch(*this, *node);
+                match && std::find(items.begin(), items.end(), *match) == items.end())
+                items.push_back(*match);
         } catch (const std::exception&) {
         }
     }
