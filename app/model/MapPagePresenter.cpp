@@ -1,10 +1,9 @@
 #include "app/model/MapPagePresenter.h"
 
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
-
-#include <QPointer>
 
 #include "app/model/Labels.h"
 #include "app/model/SidebarItem.h"
@@ -146,13 +145,12 @@ ScanProgressState scanProgress(Activity activity, const std::optional<LiveScan>&
         state.indicator = ScanProgressState::Indicator::indeterminate;
     } else {
         state.indicator = ScanProgressState::Indicator::bar;
-        state.fraction = std::min(static_cast<double>(progress->allocatedBytesFound) /
-                                      static_cast<double>(*live->expectedBytes),
-                                  0.99);
+        state.fraction = std::min(
+            static_cast<double>(progress->allocatedBytesFound) / static_cast<double>(*live->expectedBytes), 0.99);
     }
     if (progress)
-        state.countLine =
-            support::countedNoun(progress->entriesFound, "item", "items") + " found \u00B7 " + formatBytes(progress->allocatedBytesFound);
+        state.countLine = support::countedNoun(progress->entriesFound, "item", "items") + " found \u00B7 " +
+                          formatBytes(progress->allocatedBytesFound);
     return state;
 }
 
@@ -177,8 +175,8 @@ std::vector<PathItem> pathItems(const AppModel& model) {
     if (!document) return items;
     for (NodeID node : model.focusPath()) {
         if (!inTree(*document, node)) continue;
-        items.push_back({node, node == NodeID::root ? rootSegmentTitle(*document, model.meter())
-                                                    : document->scan.tree.name(node)});
+        items.push_back(
+            {node, node == NodeID::root ? rootSegmentTitle(*document, model.meter()) : document->scan.tree.name(node)});
     }
     return items;
 }

@@ -17,8 +17,8 @@ std::shared_ptr<const ScanDocument> documentAt(const std::string& root, std::int
     using namespace rules::testing;
     node_model::DiskScan scan{buildTree(root, {file("a/b.txt", 4'000, testing::fixtureTime)}), {}};
     scan.info.rootPath = root;
-    rules::RuleMatcher matcher(testing::realCatalog(), rules::PathContext("/", "/home/bob"),
-                               rules::Denylist::builtIn(), support::Date::fromUnix(testing::fixtureTime));
+    rules::RuleMatcher matcher(testing::realCatalog(), rules::PathContext("/", "/home/bob"), rules::Denylist::builtIn(),
+                               support::Date::fromUnix(testing::fixtureTime));
     return std::make_shared<const ScanDocument>(ScanDocument::make(
         std::move(scan), matcher, revision, support::Date::fromUnix(testing::fixtureTime), makeNodePaint));
 }
@@ -46,7 +46,7 @@ TEST(MapPage, MainAreaFollowsTheFirstRuleThatHolds) {
         {false, A::analyzing, "", true, M::list},
         {false, A::analyzing, "a", false, M::searchResults},
         {true, A::analyzing, "", false, M::map},
-        {true, A::idle, "  \t ", true, M::list},  // only spaces and tabs: no search
+        {true, A::idle, "  \t ", true, M::list},         // only spaces and tabs: no search
         {true, A::idle, "\n", false, M::searchResults},  // a line break is text here
         {true, A::idle, " pip ", false, M::searchResults},
         {true, A::loading, "", false, M::map},
@@ -98,9 +98,12 @@ TEST(MapPage, ScanProgressNeverFillsTheBarAndNeedsAnExpectation) {
         I indicator;
         double fraction;
     } cases[] = {
-        {std::nullopt, true, I::indeterminate, 0}, {0, true, I::indeterminate, 0},
-        {-5, true, I::indeterminate, 0},           {4'000, false, I::indeterminate, 0},
-        {4'000, true, I::bar, 0.5},                {1'000, true, I::bar, 0.99},  // overrun stops short
+        {std::nullopt, true, I::indeterminate, 0},
+        {0, true, I::indeterminate, 0},
+        {-5, true, I::indeterminate, 0},
+        {4'000, false, I::indeterminate, 0},
+        {4'000, true, I::bar, 0.5},
+        {1'000, true, I::bar, 0.99},  // overrun stops short
     };
     for (const auto& c : cases) {
         const auto state = scanProgress(Activity::scanning, live(c.expected, c.withProgress));
@@ -109,7 +112,8 @@ TEST(MapPage, ScanProgressNeverFillsTheBarAndNeedsAnExpectation) {
         EXPECT_TRUE(state.showsStop);
         EXPECT_EQ(state.countLine.has_value(), c.withProgress);
     }
-    EXPECT_EQ(*scanProgress(Activity::scanning, live(4'000, true)).countLine, "1 item found \u00B7 " + formatBytes(2'000));
+    EXPECT_EQ(*scanProgress(Activity::scanning, live(4'000, true)).countLine,
+              "1 item found \u00B7 " + formatBytes(2'000));
 
     const auto analysing = scanProgress(Activity::analyzing, live(4'000, true));
     EXPECT_EQ(analysing.caption, "Sorting items into rules\u2026");
@@ -145,7 +149,8 @@ TEST(MapPane, RootTitlesOfTheStartupDiskTheHomeFolderAndAFolderInIt) {
         EXPECT_EQ(rootTitle(*model), c.title) << c.root;
         // The root cell names the scanned folder itself ("/" stays "/").
         const auto described = cellDescription(*model, MapHit{NodeID::root, MapCellKind::root, 4'000, 0, 0, 0});
-        EXPECT_EQ(described.substr(0, described.find(',')), std::string(c.root) == "/" ? "/" : abbreviatedRoot(*model->document()));
+        EXPECT_EQ(described.substr(0, described.find(',')),
+                  std::string(c.root) == "/" ? "/" : abbreviatedRoot(*model->document()));
     }
     // While scanning the title is the volume's, and without a document too.
     model->setMeter(meterNamed("Main Disk"));
