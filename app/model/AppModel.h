@@ -28,6 +28,7 @@
 
 #include "app/model/AppAppearance.h"
 #include "app/model/AppPlaces.h"
+#include "app/model/MapColors.h"
 #include "app/model/MapTools.h"
 #include "app/model/ModelTypes.h"
 #include "app/model/NodeDetails.h"
@@ -169,6 +170,10 @@ struct AppModelEnvironment {
     std::function<void(AppModel&)> refreshExplainerAvailability;
     /// Records a finished scan of the scan root in the space history (filled by the history services).
     std::function<void(const ScanDocument&, const std::optional<space_accounting::SpaceReport>&)> recordScanInHistory;
+    /// Turns the panel agent on or off, then reads its state again (filled by the agent services).
+    std::function<void(AppModel&, bool on)> setAgentEnabled;
+    /// Tells the agent that the history settings changed (filled by the agent services).
+    std::function<void()> historySettingsChanged;
 
     /// The program's environment: the main executor queued to the GUI thread, one background
     /// queue, the system clock, the process's run mode, places and bundle identifier.
@@ -971,6 +976,17 @@ public:
     AppAppearance appearance() const;
     /// Stores the "appearance" setting (a failure to write is logged).
     void setAppearance(AppAppearance value);
+
+    // ---- guidance, onboarding, the previewer and the settings window ----
+
+    /// Turns the panel agent on or off (the agent services' seam; nothing without one).
+    void setAgentEnabled(bool on);
+    /// Stores the history settings in the agent's state and the six keys in the defaults, then
+    /// tells the agent.
+    void updateHistorySettings(history::HistorySettings settings);
+    /// The stored "mapPaletteStyle" (unknown values read as standard), and storing it.
+    MapPaletteStyle paletteStyle() const;
+    void setPaletteStyle(MapPaletteStyle style);
 
 Q_SIGNALS:
     /// Around every notifying assignment or change in place.

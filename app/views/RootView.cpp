@@ -187,6 +187,8 @@ RootView::RootView(AppModel& model, WindowActions& actions, QWidget* parent)
     showSection();
     refreshStatus();
     refreshInspector();
+    // The window's server of preview requests (it draws nothing).
+    if (auto& make = viewFactories().previewer) make(model_, this);
     // The presentations wait until the window is on screen, as sheets need one.
     QTimer::singleShot(0, this, [this] {
         refreshSheets();
@@ -261,14 +263,22 @@ void RootView::refreshSheets() {
         auto& open = sheets_[kind];
         const bool presented = isPresented(model_, kind);
         if (presented && !open) {
-            auto* dialog = new QDialog(window());
+            // A factory that makes its own dialog (its size, default button and Escape rules) is
+            // shown as it is; any other content goes into a plain dialog.
+            QWidget* made = nullptr;
+            if (auto& make = viewFactories().sheets[kind]) made = make(model_, window());
+            auto* dialog = qobject_cast<QDialog*>(made);
+            const bool ownDialog = dialog != nullptr;
+            if (!dialog) dialog = new QDialog(window());
             dialog->setWindowModality(Qt::WindowModal);
             dialog->setAttribute(Qt::WA_DeleteOnClose);
-            dialog->setWindowTitle(sheetTitle(kind));
-            auto* layout = new QVBoxLayout(dialog);
-            if (auto& make = viewFactories().sheets[kind]) {
-                layout->addWidget(makeOrPlaceholder(make, model_, sheetTitle(kind), dialog));
-            } else {
+            if (dialog->windowTitle().isEmpty()) dialog->setWindowTitle(sheetTitle(kind));
+            if (!ownDialog && made) {
+                auto* layout = new QVBoxLayout(dialog);
+                made->setParent(dialog);
+                layout->addWidget(made);
+            } else if (!ownDialog) {
+                auto* layout = new QVBoxLayout(dialog);
                 layout->addWidget(makePlaceholder(sheetTitle(kind), dialog));
                 auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
                 connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);

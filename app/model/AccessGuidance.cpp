@@ -1,0 +1,96 @@
+#include "app/model/AccessGuidance.h"
+
+#include "app/model/AppModel.h"
+#include "app/model/ScanDocument.h"
+#include "support/Unicode.h"
+
+namespace app {
+
+FullDiskAccessPage FullDiskAccessPage::make(FullDiskAccessStatus access, bool hasDocument, bool canOpenSettings) {
+    FullDiskAccessPage page;
+    page.granted = access == FullDiskAccessStatus::granted;
+    page.cancel = hasDocument ? Button{"Not Now", Action::finishWithoutScan}
+                              : Button{"Scan Without Full Disk Access", Action::finishWithScan};
+    if (page.granted)
+        page.defaultButton = Button{"Scan Startup Disk", Action::finishWithScan};
+    else if (canOpenSettings)
+        page.defaultButton = Button{"Open Settings", Action::openSettings};
+    return page;
+}
+
+FullDiskAccessPage FullDiskAccessPage::of(const AppModel& model) {
+    return make(model.access(), model.document() != nullptr, static_cast<bool>(model.environment().openSettingsURL));
+}
+
+void FullDiskAccessPage::perform(AppModel& model, Action action) {
+    switch (action) {
+        case Action::finishWithScan:
+            model.completeAccessOnboarding(true);
+            return;
+        case Action::finishWithoutScan:
+            model.completeAccessOnboarding(false);
+            return;
+        case Action::openSettings:
+            model.openFullDiskAccessSettings();
+            return;
+    }
+}
+
+OnboardingPage shownOnboardingPage(const std::vector<OnboardingPage>& pages) {
+    return pages.empty() ? OnboardingPage::fullDiskAccess : pages.front();
+}
+
+bool isOnboardingDismissable(OnboardingPage page) {
+    return page != OnboardingPage::menuBar;
+}
+
+void continueMenuBarOnboarding(AppModel& model, bool turnAgentOn) {
+    model.finishMenuBarOnboarding();
+    if (turnAgentOn) model.setAgentEnabled(true);
+}
+
+std::vector<AccessIssuesView::Row> AccessIssuesView::rows(const ScanDocument* document, FullDiskAccessStatus access,
+                                                          Kind kind) {
+    std::vector<Row> rows;
+    if (!document) return rows;
+    const auto& tree = document->scan.tree;
+    const auto& context = document->matcher.context();
+    const bool unreadable = kind == Kind::unreadable;
+    for (const auto& issue : document->scan.info.issues) {
+        if (node_model::isUnreadable(issue.reason) != unreadable) continue;
+        // A stale or damaged scan may name a node the tree doesn't have: no row for it.
+        if (issue.node.value >= tree.count()) continue;
+        std::string fullPath = tree.path(issue.node);
+        std::string shown = support::repairedUTF8(context.abbreviate(fullPath));
+        rows.push_back(Row{issue.node, std::move(shown), std::move(fullPath),
+                           std::string(scanIssueTitle(access, issue.reason))});
+    }
+    return rows;
+}
+
+std::vector<AccessIssuesView::Row> AccessIssuesView::rows(const AppModel& model, Kind kind) {
+    return rows(model.document().get(), model.access(), kind);
+}
+
+std::string AccessIssuesView::segmentTitle(Kind kind, std::size_t count) {
+    const std::string number = std::to_string(count);
+    return kind == Kind::unreadable ? "Couldn't Read (" + number + ")" : "Skipped on Purpose (" + number + ")";
+}
+
+std::string AccessIssuesView::explanation(Kind kind) {
+    if (kind == Kind::unreadable)
+        return "The system kept these folders private, or they couldn't be read, so their sizes aren't in the "
+               "scan. Full Disk Access includes most of them; some folders of other users stay private even then.";
+    return "Other volumes, folders already scanned at their usual place, and folders the system manages for "
+           "itself. The space meter still counts them.";
+}
+
+std::optional<std::string> AccessIssuesView::pathToReveal(const std::vector<Row>& shown,
+                                                          std::optional<NodeID> selection) {
+    if (!selection) return std::nullopt;
+    for (const auto& row : shown)
+        if (row.node == *selection) return row.fullPath;
+    return std::nullopt;
+}
+
+}  // namespace app
