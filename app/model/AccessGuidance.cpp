@@ -62,8 +62,8 @@ std::vector<AccessIssuesView::Row> AccessIssuesView::rows(const ScanDocument* do
         if (issue.node.value >= tree.count()) continue;
         std::string fullPath = tree.path(issue.node);
         std::string shown = support::repairedUTF8(context.abbreviate(fullPath));
-        rows.push_back(Row{issue.node, std::move(shown), std::move(fullPath),
-                           std::string(scanIssueTitle(access, issue.reason))});
+        rows.push_back(
+            Row{issue.node, std::move(shown), std::move(fullPath), std::string(scanIssueTitle(access, issue.reason))});
     }
     return rows;
 }

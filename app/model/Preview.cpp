@@ -9,8 +9,8 @@ PreviewController::PreviewController(const std::optional<QuickLookRequest>& curr
     if (current) handled_ = current->id;
 }
 
-PreviewController::Step PreviewController::present(const std::optional<QuickLookRequest>& request,
-                                                   bool windowHasSheet, Panel panel) {
+PreviewController::Step PreviewController::present(const std::optional<QuickLookRequest>& request, bool windowHasSheet,
+                                                   Panel panel) {
     if (!request) return Step::none;
     if (handled_ == request->id) return Step::none;
     handled_ = request->id;

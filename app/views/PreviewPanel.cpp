@@ -193,7 +193,8 @@ void PreviewPanel::showURL(const std::string& url) {
             icon_->setPixmap(icon.pixmap(128, 128));
             name_->setText(content_.name);
             QString facts = content_.kindName;
-            if (content_.size) facts += QStringLiteral(" \u2014 ") + QString::fromStdString(formatBytes(*content_.size));
+            if (content_.size)
+                facts += QStringLiteral(" \u2014 ") + QString::fromStdString(formatBytes(*content_.size));
             facts_->setText(facts);
             pages_->setCurrentIndex(2);
             resize(QSize(420, 360));

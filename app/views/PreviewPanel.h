@@ -27,11 +27,11 @@ namespace app {
 /// What the panel shows of one item.
 struct PreviewContent {
     PreviewKind kind = PreviewKind::facts;
-    QImage image;       ///< for an image, scaled to fit the bounds
-    QString text;       ///< for a text file, what was read
-    QString name;       ///< the item's name, repaired for display
-    QString kindName;   ///< "Folder", "PNG image", …
-    QString iconName;   ///< the theme icon of its kind
+    QImage image;      ///< for an image, scaled to fit the bounds
+    QString text;      ///< for a text file, what was read
+    QString name;      ///< the item's name, repaired for display
+    QString kindName;  ///< "Folder", "PNG image", …
+    QString iconName;  ///< the theme icon of its kind
     bool isFolder = false;
     std::optional<std::uint64_t> size;  ///< a regular file's size
 };

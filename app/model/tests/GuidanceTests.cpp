@@ -20,7 +20,8 @@ using Kind = AccessIssuesView::Kind;
 using testing::WindowModelHarness;
 
 /// The harness's model with some seams filled.
-std::unique_ptr<AppModel> modelWith(WindowModelHarness& harness, const std::function<void(AppModelEnvironment&)>& fill) {
+std::unique_ptr<AppModel> modelWith(WindowModelHarness& harness,
+                                    const std::function<void(AppModelEnvironment&)>& fill) {
     AppModelEnvironment environment;
     environment.mainExecutor = harness.main;
     environment.backgroundExecutor = harness.background;
@@ -28,8 +29,8 @@ std::unique_ptr<AppModel> modelWith(WindowModelHarness& harness, const std::func
     environment.places = AppPlaces::make(std::string("org.example.Pardle"), processEnvironment, {});
     environment.bundleIdentifier = "org.example.Pardle";
     fill(environment);
-    return std::make_unique<AppModel>(SnapshotStore{harness.folder.path() + "/Scans"}, harness.defaults(),
-                                      std::nullopt, std::move(environment));
+    return std::make_unique<AppModel>(SnapshotStore{harness.folder.path() + "/Scans"}, harness.defaults(), std::nullopt,
+                                      std::move(environment));
 }
 
 TEST(FullDiskAccessPageTest, ButtonsFollowAccessAndDocument) {
@@ -126,10 +127,10 @@ struct IssuesFixture {
 
     IssuesFixture() {
         using namespace rules::testing;
-        node_model::DiskScan scan{buildTree("/Users/bob", {dir("Library/Mail"), dir("Library/Photos"),
-                                                           dir("Volumes/Backup"), dir("odd\xFFname"),
-                                                           dir("Library/Backups")}),
-                                  {}};
+        node_model::DiskScan scan{
+            buildTree("/Users/bob", {dir("Library/Mail"), dir("Library/Photos"), dir("Volumes/Backup"),
+                                     dir("odd\xFFname"), dir("Library/Backups")}),
+            {}};
         auto made = ScanDocument::make(std::move(scan), makeMatcher({}), 1, support::Date{});
         const auto& tree = made.scan.tree;
         mail = *tree.nodeAtPath("/Users/bob/Library/Mail");
@@ -154,9 +155,9 @@ TEST(AccessIssuesRowsTest, RowsKeepTheIssueOrderAndWordTheReasonForTheAccess) {
     const auto denied = AccessIssuesView::rows(fixture.document.get(), FullDiskAccessStatus::denied, Kind::unreadable);
     // The issue whose node is outside the tree gives no row; the others keep their stored order.
     ASSERT_EQ(denied.size(), 3u);
-    EXPECT_EQ(denied[0], (AccessIssuesView::Row{fixture.photos, "~/Library/Photos", "/Users/bob/Library/Photos",
-                                                std::string(scanIssueTitle(FullDiskAccessStatus::denied,
-                                                                           Reason::needsPermission))}));
+    EXPECT_EQ(denied[0], (AccessIssuesView::Row{
+                             fixture.photos, "~/Library/Photos", "/Users/bob/Library/Photos",
+                             std::string(scanIssueTitle(FullDiskAccessStatus::denied, Reason::needsPermission))}));
     EXPECT_EQ(denied[1].node, fixture.mail);
     EXPECT_EQ(denied[1].reason, "Needs Full Disk Access");
     // A name that is not UTF-8 is repaired for display; the full path keeps the bytes.
@@ -209,12 +210,12 @@ TEST(PreviewControllerTest, RequestsOpenSwitchCloseOrAreIgnored) {
     const std::vector<Call> calls = {
         {std::nullopt, false, hidden, Step::none, std::nullopt},
         {a1, false, hidden, Step::open, "file:///a"},
-        {a1, false, mine, Step::none, "file:///a"},     // the same request again does nothing
-        {a2, false, mine, Step::close, "file:///a"},    // the same URL asked again closes
-        {a4, false, hidden, Step::open, "file:///a"},   // and opens again once closed
+        {a1, false, mine, Step::none, "file:///a"},    // the same request again does nothing
+        {a2, false, mine, Step::close, "file:///a"},   // the same URL asked again closes
+        {a4, false, hidden, Step::open, "file:///a"},  // and opens again once closed
         {b3, false, mine, Step::switchItem, "file:///b"},
-        {a2, true, mine, Step::none, "file:///b"},      // a window with a sheet leaves it to the sheet
-        {a1, false, other, Step::open, "file:///a"},    // served by the other host: this one opens
+        {a2, true, mine, Step::none, "file:///b"},    // a window with a sheet leaves it to the sheet
+        {a1, false, other, Step::open, "file:///a"},  // served by the other host: this one opens
     };
     PreviewController controller;
     for (std::size_t i = 0; i < calls.size(); ++i) {
@@ -239,11 +240,20 @@ TEST(PathBarTest, ComponentsCarryExactURLsAndRepairedTitles) {
     const std::pair<std::string, std::vector<C>> cases[] = {
         {"file:///", {{"/", "file:///"}}},
         {"file:///home/bob/a%20b.txt",
-         {{"/", "file:///"}, {"home", "file:///home/"}, {"bob", "file:///home/bob/"}, {"a b.txt", "file:///home/bob/a%20b.txt"}}},
+         {{"/", "file:///"},
+          {"home", "file:///home/"},
+          {"bob", "file:///home/bob/"},
+          {"a b.txt", "file:///home/bob/a%20b.txt"}}},
         {"file:///home/bob/Photos/",
-         {{"/", "file:///"}, {"home", "file:///home/"}, {"bob", "file:///home/bob/"}, {"Photos", "file:///home/bob/Photos/"}}},
+         {{"/", "file:///"},
+          {"home", "file:///home/"},
+          {"bob", "file:///home/bob/"},
+          {"Photos", "file:///home/bob/Photos/"}}},
         {"file:///d/caf%E9/x",
-         {{"/", "file:///"}, {"d", "file:///d/"}, {"caf\xEF\xBF\xBD", "file:///d/caf%E9/"}, {"x", "file:///d/caf%E9/x"}}},
+         {{"/", "file:///"},
+          {"d", "file:///d/"},
+          {"caf\xEF\xBF\xBD", "file:///d/caf%E9/"},
+          {"x", "file:///d/caf%E9/x"}}},
         {"https://example.org/a", {}},
         {"file://server/share", {}},
     };
@@ -254,15 +264,10 @@ TEST(PathBarTest, ComponentsCarryExactURLsAndRepairedTitles) {
 
 TEST(PreviewTextTest, TextIsUTF8WithoutNulBytes) {
     const std::tuple<std::string, bool, bool> cases[] = {
-        {"", false, false},
-        {"hello\n", false, true},
-        {std::string("a\0b", 3), false, false},
-        {"caf\xC3\xA9", false, true},
-        {"caf\xC3", false, false},  // a broken file
-        {"caf\xC3", true, true},    // a character cut by the end of the read
-        {"caf\xE2\x82", true, true},
-        {"\xFF\xFE\x00", true, false},
-        {"\x80\x80\x80\x80", true, false},
+        {"", false, false},           {"hello\n", false, true},      {std::string("a\0b", 3), false, false},
+        {"caf\xC3\xA9", false, true}, {"caf\xC3", false, false},  // a broken file
+        {"caf\xC3", true, true},                                  // a character cut by the end of the read
+        {"caf\xE2\x82", true, true},  {"\xFF\xFE\x00", true, false}, {"\x80\x80\x80\x80", true, false},
     };
     for (const auto& [head, truncated, text] : cases) EXPECT_EQ(looksLikeText(head, truncated), text) << head;
 }
@@ -277,10 +282,22 @@ TEST(GeneralSettingsPaneTest, ReportRowsAndTheirExplanation) {
     };
     const Case cases[] = {
         {{std::nullopt, std::nullopt, false, false}, "Not sent by this build", "Not sent by this build", false},
-        {{"reports.example.org", std::nullopt, false, false}, "Sent to reports.example.org", "Not sent by this build", true},
-        {{"reports.example.org", "stats.example.org", false, false}, "Sent to reports.example.org", "Sent to stats.example.org", true},
-        {{"reports.example.org", "stats.example.org", true, false}, "Not sent by this build", "Not sent by this build", false},
-        {{"reports.example.org", "stats.example.org", false, true}, "Not sent by this build", "Not sent by this build", false},
+        {{"reports.example.org", std::nullopt, false, false},
+         "Sent to reports.example.org",
+         "Not sent by this build",
+         true},
+        {{"reports.example.org", "stats.example.org", false, false},
+         "Sent to reports.example.org",
+         "Sent to stats.example.org",
+         true},
+        {{"reports.example.org", "stats.example.org", true, false},
+         "Not sent by this build",
+         "Not sent by this build",
+         false},
+        {{"reports.example.org", "stats.example.org", false, true},
+         "Not sent by this build",
+         "Not sent by this build",
+         false},
     };
     for (const auto& c : cases) {
         const auto pane = GeneralSettingsPane::make(defaults, c.channels, "Pardle");
@@ -290,7 +307,8 @@ TEST(GeneralSettingsPaneTest, ReportRowsAndTheirExplanation) {
         EXPECT_EQ(pane.reportsExplanation.has_value(), c.explained) << c.crash;
     }
     // The explanation names only what is sent.
-    const auto crashOnly = GeneralSettingsPane::make(defaults, {"reports.example.org", std::nullopt, false, false}, "P");
+    const auto crashOnly =
+        GeneralSettingsPane::make(defaults, {"reports.example.org", std::nullopt, false, false}, "P");
     EXPECT_EQ(crashOnly.reportsExplanation->find("usage"), std::string::npos);
     // A test run of this very program sends nothing.
     auto model = harness.model();
@@ -322,7 +340,8 @@ TEST(MenuBarSettingsPaneTest, RowsFollowTheAgentStatus) {
         S status;
         bool on, approval, enabled;
     };
-    const Case cases[] = {{S::running, true, false, true}, {S::off, false, false, false}, {S::needsApproval, true, true, false}};
+    const Case cases[] = {
+        {S::running, true, false, true}, {S::off, false, false, false}, {S::needsApproval, true, true, false}};
     for (const auto& c : cases) {
         AgentState agent;
         agent.status = c.status;
@@ -355,8 +374,8 @@ TEST(MenuBarSettingsPaneTest, AChangedSwitchWritesAllSixKeysAndTellsTheAgentOnce
     EXPECT_EQ(changed.count(), 1);
     EXPECT_FALSE(model->agent().settings.growthAlerts);
     const auto defaults = harness.defaults();
-    for (const auto key : {"menuBarShowsFreeSpace", "menuBarShowsLoad", "lowSpaceAlerts", "growthAlerts",
-                           "trashWatcher", "updateCheck"})
+    for (const auto key :
+         {"menuBarShowsFreeSpace", "menuBarShowsLoad", "lowSpaceAlerts", "growthAlerts", "trashWatcher", "updateCheck"})
         EXPECT_TRUE(defaults.boolValue(key).has_value()) << key;
     EXPECT_EQ(history::HistorySettings::load(defaults), settings);
 }

@@ -79,8 +79,8 @@ TEST(FinderPathBarView, ClicksReportTheComponentsURLs) {
     QTest::mouseClick(buttons[4], Qt::LeftButton);
     QTest::mouseClick(buttons[3], Qt::LeftButton);
     QTest::mouseClick(buttons[0], Qt::LeftButton);
-    EXPECT_EQ(selected, (std::vector<std::string>{"file:///home/bob/caf%E9/notes.txt", "file:///home/bob/caf%E9/",
-                                                  "file:///"}));
+    EXPECT_EQ(selected,
+              (std::vector<std::string>{"file:///home/bob/caf%E9/notes.txt", "file:///home/bob/caf%E9/", "file:///"}));
     // The same URL again leaves the bar as it is.
     bar.setUrl("file:///home/bob/caf%E9/notes.txt");
     EXPECT_EQ(components(bar)[4], buttons[4]);
@@ -161,7 +161,10 @@ TEST(PreviewPanelView, OnlyRegularFilesAreReadAndOnlyWhatIsShown) {
         {fifo, PreviewKind::facts},  // a pipe would block a read: never opened
         {link, PreviewKind::facts},  // a link is not followed
         {harness.file("empty.txt", ""), PreviewKind::facts},
-        {harness.file("blob.bin", std::string("\x7F" "ELF\0\0\1", 7)), PreviewKind::facts},
+        {harness.file("blob.bin", std::string("\x7F"
+                                              "ELF\0\0\1",
+                                              7)),
+         PreviewKind::facts},
         {harness.folder.path(), PreviewKind::facts},
         {harness.folder.path() + "/missing", PreviewKind::facts},
         {big, PreviewKind::text},
@@ -179,9 +182,8 @@ TEST(PreviewPanelView, OnlyRegularFilesAreReadAndOnlyWhatIsShown) {
     // A file its reader may not open shows the facts only.
     ::chmod(harness.folder.path().c_str(), 0755);
     ::chmod(text.c_str(), 0600);
-    EXPECT_EQ(support::testing::exitCodeAsNobody([&text, bounds] {
-                  return loadPreviewContent(text, bounds).kind == PreviewKind::facts ? 0 : 1;
-              }),
+    EXPECT_EQ(support::testing::exitCodeAsNobody(
+                  [&text, bounds] { return loadPreviewContent(text, bounds).kind == PreviewKind::facts ? 0 : 1; }),
               0);
 }
 
