@@ -196,6 +196,7 @@ AppModelEnvironment AppModelEnvironment::standard() {
     environment.revealInFileManager = [desktop](const std::string& url) { desktop->revealItem(url); };
     environment.copyToClipboard = [desktop](const std::string& text) { desktop->copyText(text); };
     fillCleanupServices(environment);
+    fillCleanupFlow(environment);
     fillScanServices(environment);
     return environment;
 }

@@ -36,6 +36,9 @@
 #include "app/model/ScanDocument.h"
 #include "app/model/SnapshotStore.h"
 #include "app/model/UndoManager.h"
+#include "cleanup/restore/PutBack.h"
+#include "cleanup/run/CleanupRun.h"
+#include "dev-data/ToolAction.h"
 #include "platform/Logger.h"
 #include "platform/defaults/UserDefaults.h"
 #include "rules/RuleCatalog.h"
@@ -161,6 +164,32 @@ struct AppModelEnvironment {
     /// Follows applications starting and ending (filled by the cleanup services).
     std::function<void(AppModel&)> observeWorkspaceApps;
 
+    // The cleanup flow: running applications, the engine's run, and what the applications and hub
+    // pages add to the main command. Each names who fills it.
+    /// The identifiers of the user's running applications (platform/apps; the cleanup flow fills it).
+    std::function<std::set<std::string>()> runningApplications;
+    /// Asks every running application with the identifier to quit (platform/apps; the cleanup flow).
+    std::function<void(const std::string&)> terminateApplications;
+    /// Runs a cleanup's steps; blocking, stops when asked (the cleanup flow fills it with the engine's
+    /// runner; tests replace it).
+    std::function<cleanup::CleanupReport(const std::vector<cleanup::CleanupStep>&, const cleanup::CleanupEnvironment&,
+                                         const std::function<void(const cleanup::CleanupProgress&)>&, std::stop_token)>
+        runCleanupSteps;
+    /// The main command of a hub page: its title, the rows it cleans up, and reviewing them; the hub pages.
+    std::function<std::string(const AppModel&, SidebarItem)> hubCleanupTitle;
+    std::function<std::vector<HubRow>(const AppModel&, SidebarItem)> hubRowsForCleanup;
+    std::function<void(AppModel&, SidebarItem, std::vector<HubRow>)> reviewHubRows;
+    /// Refreshes the hub pages' tool rows after commands ran; the hub pages.
+    std::function<void(AppModel&)> refreshHubTools;
+    /// The uninstall pages: whether an uninstall may begin, whether an installed application is
+    /// blocked (the system's own, this program), and opening the uninstall or leftover review.
+    std::function<bool(const AppModel&)> canBeginUninstall;
+    std::function<bool(const AppModel&, const std::string&)> isApplicationBlocked;
+    std::function<void(AppModel&, const std::string&)> beginUninstall;
+    std::function<void(AppModel&, const std::string&)> beginLeftoverReview;
+    /// Reloads the Applications page (forced); the uninstall pages.
+    std::function<void(AppModel&)> reloadApplications;
+
     // Filled by the agent, explainer, history and usage services; each default does nothing.
     /// Reads the panel agent's state again (filled by the agent services).
     std::function<void(AppModel&)> refreshAgentState;
@@ -183,6 +212,10 @@ struct AppModelEnvironment {
 /// The cleanup services' part of the program's environment: the available space of "/" (statvfs),
 /// the space report loader and the journal source ("Pardle <version>").
 void fillCleanupServices(AppModelEnvironment& environment);
+/// The cleanup flow's part of the program's environment: the running applications from the
+/// system, the engine's runner, and the map tools' seams (removable item, title, review) routed to
+/// the model's own operations.
+void fillCleanupFlow(AppModelEnvironment& environment);
 
 /// The read table of the persisted view settings.
 struct ViewSettings {
@@ -988,6 +1021,75 @@ public:
     MapPaletteStyle paletteStyle() const;
     void setPaletteStyle(MapPaletteStyle style);
 
+    // ---- the cleanup flow: page commands, reviews, runs, put backs, running applications ----
+
+    /// The analysis item of a node when it may be removed now.
+    std::optional<std::int64_t> removableMatch(NodeID node) const;
+    /// The node the current page's selection points at.
+    std::optional<NodeID> selectedNode() const;
+    /// "Clean Up…" for an item removed by its tool's command, else "Move to Trash…".
+    std::string cleanupActionTitle(std::int64_t item) const;
+    /// The current page's main command: title, whether it can run, running it.
+    std::string cleanupCommandTitle() const;
+    bool canPerformCleanupCommand() const;
+    void performCleanupCommand();
+    /// Why a review cannot open now, none when it can (no document, a review open, busy, the scan
+    /// being updated, the Trash being emptied, a put back or an item-sheet move running).
+    bool canBeginCleanupReview() const;
+    /// Opens a review of the items, parts and tool actions and checks it in the background; bad or
+    /// empty requests and refused ones change nothing.
+    void beginCleanupReview(std::vector<std::int64_t> items, std::vector<cleanup::CleanupPart> parts = {},
+                            std::vector<dev_data::ToolAction> tools = {});
+    /// Closes the review unless it runs (closing while it is checked cancels the check).
+    void closeCleanupReview();
+    void cancelCleanupReview() { closeCleanupReview(); }
+    /// Runs the ready review (asking for the administrator first when items need the helper).
+    void confirmCleanup();
+    /// Asks the running cleanup to stop; it finishes with what it did.
+    void stopCleanup();
+    /// The engine's environment of a run for the running applications given.
+    cleanup::CleanupEnvironment makeCleanupEnvironment(const std::set<std::string>& running) const;
+    /// Stores a progress value of the run of the review `reviewID`; others are dropped.
+    void applyCleanupProgress(const cleanup::CleanupProgress& progress, const std::string& reviewID);
+    /// Asks the applications with the identifier to quit; none does nothing.
+    void quitApps(const std::optional<std::string>& bundleID);
+
+    /// What a put back answers: refused (something else moves, a put back runs, the Trash is being
+    /// emptied, a review waits) or one result per item.
+    struct PutBackAnswer {
+        bool refused = true;
+        std::vector<cleanup::PutBack::Result> results;
+    };
+    /// Puts a run's trashed items back, after the scan updates in progress; `answer` on the main thread.
+    void putBackRun(std::vector<cleanup::TrashedItem> items, std::string runID,
+                    std::function<void(PutBackAnswer)> answer = {});
+    /// Puts back the run the finished review shows and stores the results in the review.
+    void putBackReview();
+    /// Something is moving to the Trash: a cleanup or uninstall run, an item-sheet move.
+    bool isMovingItems() const;
+    /// A cleanup review (or else an uninstall review) waits to be checked or confirmed.
+    bool hasPendingReview() const;
+
+    /// Reads the running applications again; an application that stopped re-checks the review.
+    void refreshRunningApps();
+    /// Refreshes the running applications now and each second on the clock (changes only).
+    void startObservingApps();
+    /// Checks again the steps of the ready review that waited for applications that stopped.
+    void recheckReview(const std::set<std::string>& stopped);
+
+    /// The cleanup flow's own state (the run's worker, the apps timer).
+    struct CleanupFlow;
+
+private:
+    CleanupFlow& cleanupFlow();
+    std::shared_ptr<CleanupFlow> cleanupFlow_;
+    void runCleanup();
+    void finishCleanup(cleanup::CleanupReport report, std::vector<cleanup::CleanupStep> steps, std::string reviewID,
+                       std::int64_t revision);
+    void putBackNow(std::vector<cleanup::TrashedItem> items, std::string runID,
+                    std::function<void(PutBackAnswer)> answer);
+
+public:
 Q_SIGNALS:
     /// Around every notifying assignment or change in place.
     void willChange(int property);

@@ -29,9 +29,7 @@ std::vector<ScanLocation> ModelCommands::scanLocations(const AppModel& model) {
 }
 
 std::optional<NodeID> ModelCommands::selectedNode(const AppModel& model) {
-    // until the model's selectedNode lands: the map selection on the Map page
-    if (!model.section() || *model.section() == SidebarItem::overview) return model.selection();
-    return std::nullopt;
+    return model.selectedNode();
 }
 
 bool ModelCommands::canRescanFolder(const AppModel& model, NodeID node) {
@@ -64,15 +62,17 @@ void ModelCommands::quickLook(AppModel& model, NodeID node) {
 }
 void ModelCommands::openItemSheet(AppModel&, NodeID) {}  // until the model's openItemSheet lands
 
-std::string ModelCommands::cleanupCommandTitle(const AppModel&) {
-    return "Move to Trash…";  // until the cleanup workflow's command lands
+std::string ModelCommands::cleanupCommandTitle(const AppModel& model) {
+    return model.cleanupCommandTitle();
 }
 
-bool ModelCommands::canPerformCleanupCommand(const AppModel&) {
-    return false;  // until the cleanup workflow's command lands
+bool ModelCommands::canPerformCleanupCommand(const AppModel& model) {
+    return model.canPerformCleanupCommand();
 }
 
-void ModelCommands::performCleanupCommand(AppModel&) {}  // until the cleanup workflow's command lands
+void ModelCommands::performCleanupCommand(AppModel& model) {
+    model.performCleanupCommand();
+}
 
 bool ModelCommands::canEmptyTrash(const AppModel& model) {
     return model.canEmptyTrash();

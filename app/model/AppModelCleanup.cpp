@@ -1,0 +1,419 @@
+// The cleanup flow's commands and runs: the main command of each page, opening and checking a
+// review, running it on a worker with throttled progress, Stop, and the finish (log, announcement,
+// usage event, undo action, the scan's update through the edit gate, refreshes).
+
+#include <QUuid>
+
+#include "app/model/CleanupFlow.h"
+#include "app/model/CleanupServices.h"
+#include "app/model/SnapshotPage.h"
+#include "cleanup/CleanupPlanner.h"
+#include "cleanup/run/CleanupRunner.h"
+#include "platform/apps/RunningApps.h"
+
+namespace app {
+
+using cleanup::CleanupProblem;
+using cleanup::CleanupStep;
+using Phase = CleanupReview::Phase::Kind;
+
+namespace {
+
+std::string newIdentifier() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+}
+
+bool isCommand(const CleanupStep& step) {
+    return std::holds_alternative<CleanupStep::Command>(step.action);
+}
+
+
+}  // namespace
+
+cleanup::Preflight applicationPreflight(const AppPlaces& places) {
+    // A fixture's Trash is a folder of its own, not the system's.
+    return cleanup::Preflight{rules::Denylist::builtIn(), 300, 20000, !places.fixtureRoot.has_value()};
+}
+
+cleanup::ToolLocator applicationTools(const AppPlaces& places) {
+    if (places.fixtureRoot) return cleanup::ToolLocator{{*places.fixtureRoot + "/usr/local/bin"}};
+    return cleanup::ToolLocator::standard(places.context.home());
+}
+
+AppModel::CleanupFlow& AppModel::cleanupFlow() {
+    if (!cleanupFlow_) cleanupFlow_ = std::make_shared<CleanupFlow>();
+    return *cleanupFlow_;
+}
+
+// ---- the main command of each page ----
+
+std::optional<std::int64_t> AppModel::removableMatch(NodeID node) const {
+    if (activity_ != Activity::idle || !document_) return std::nullopt;
+    if (node.value >= document_->scan.tree.count()) return std::nullopt;
+    auto found = document_->index.itemByNode.find(node);
+    if (found == document_->index.itemByNode.end() || node == NodeID::root) return std::nullopt;
+    const auto& items = document_->analysis.items();
+    if (found->second < 0 || static_cast<std::size_t>(found->second) >= items.size()) return std::nullopt;
+    if (!items[static_cast<std::size_t>(found->second)].isRemovable) return std::nullopt;
+    return found->second;
+}
+
+std::optional<NodeID> AppModel::selectedNode() const {
+    if (!section_ || *section_ == SidebarItem::overview) return selection_;
+    auto itemOf = [](const std::optional<BreakdownRowKey>& key) -> std::optional<NodeID> {
+        if (!key) return std::nullopt;
+        if (const auto* item = std::get_if<BreakdownRowKey::Item>(&key->value)) return item->node;
+        return std::nullopt;
+    };
+    switch (*section_) {
+        case SidebarItem::systemData:
+            return itemOf(systemDataSelection_);
+        case SidebarItem::developerData:
+            return itemOf(developerSelection_);
+        case SidebarItem::appleData:
+            return itemOf(appleDataSelection_);
+        default:
+            break;
+    }
+    if (isHub(*section_) && environment_.selectedHubRows) {
+        auto rows = environment_.selectedHubRows(*this, *section_);
+        if (rows.size() == 1) return rows.front().node;
+    }
+    return std::nullopt;
+}
+
+std::string AppModel::cleanupActionTitle(std::int64_t item) const {
+    if (document_ && item >= 0 && static_cast<std::size_t>(item) < document_->analysis.items().size() &&
+        document_->analysis.items()[static_cast<std::size_t>(item)].rule->removal.method ==
+            rules::RuleRemoval::Method::command)
+        return "Clean Up\u2026";
+    return "Move to Trash\u2026";
+}
+
+namespace {
+
+enum class CommandPage { snapshots, installed, removed, hub, other };
+
+CommandPage commandPage(const std::optional<SidebarItem>& section, const ApplicationsPage& applications) {
+    if (section == SidebarItem::snapshots) return CommandPage::snapshots;
+    if (section == SidebarItem::applications)
+        return applications.tab == ApplicationsPage::Tab::installed ? CommandPage::installed : CommandPage::removed;
+    if (section && isHub(*section)) return CommandPage::hub;
+    return CommandPage::other;
+}
+
+}  // namespace
+
+std::string AppModel::cleanupCommandTitle() const {
+    switch (commandPage(section_, applicationsPage_)) {
+        case CommandPage::snapshots:
+            return "Delete Snapshots\u2026";
+        case CommandPage::installed:
+            return "Uninstall\u2026";
+        case CommandPage::removed:
+            return "Review Files\u2026";
+        case CommandPage::hub:
+            return environment_.hubCleanupTitle ? environment_.hubCleanupTitle(*this, *section_) : "Clean Up\u2026";
+        case CommandPage::other:
+            break;
+    }
+    auto node = selectedNode();
+    auto item = node ? removableMatch(*node) : std::nullopt;
+    return item ? cleanupActionTitle(*item) : "Move to Trash\u2026";
+}
+
+bool AppModel::canPerformCleanupCommand() const {
+    const auto page = commandPage(section_, applicationsPage_);
+    if (page == CommandPage::snapshots) return !snapshotsToDelete().empty() && canDeleteSnapshots();
+    // What moves to the Trash waits while the Trash is emptied, a put back runs or something moves.
+    if (isEmptyingTrash_ || isPuttingBack_ || (itemSheet_ && itemSheet_->isMoving)) return false;
+    switch (page) {
+        case CommandPage::installed: {
+            if (!environment_.canBeginUninstall || !environment_.canBeginUninstall(*this)) return false;
+            auto chosen = environment_.selectedApplication ? environment_.selectedApplication(*this) : std::nullopt;
+            return chosen && !(environment_.isApplicationBlocked && environment_.isApplicationBlocked(*this, *chosen));
+        }
+        case CommandPage::removed:
+            return environment_.canBeginUninstall && environment_.canBeginUninstall(*this) &&
+                   environment_.selectedRemovedApp && environment_.selectedRemovedApp(*this).has_value();
+        case CommandPage::hub:
+            return environment_.hubRowsForCleanup && !environment_.hubRowsForCleanup(*this, *section_).empty();
+        default: {
+            auto node = selectedNode();
+            return node && removableMatch(*node).has_value();
+        }
+    }
+}
+
+void AppModel::performCleanupCommand() {
+    switch (commandPage(section_, applicationsPage_)) {
+        case CommandPage::snapshots:
+            if (canPerformCleanupCommand()) askToDeleteSnapshots();
+            return;
+        case CommandPage::installed: {
+            auto chosen = environment_.selectedApplication ? environment_.selectedApplication(*this) : std::nullopt;
+            if (chosen && environment_.beginUninstall) environment_.beginUninstall(*this, *chosen);
+            return;
+        }
+        case CommandPage::removed: {
+            auto chosen = environment_.selectedRemovedApp ? environment_.selectedRemovedApp(*this) : std::nullopt;
+            if (chosen && environment_.beginLeftoverReview) environment_.beginLeftoverReview(*this, *chosen);
+            return;
+        }
+        case CommandPage::hub: {
+            if (!environment_.hubRowsForCleanup || !environment_.reviewHubRows) return;
+            auto rows = environment_.hubRowsForCleanup(*this, *section_);
+            if (!rows.empty()) environment_.reviewHubRows(*this, *section_, std::move(rows));
+            return;
+        }
+        case CommandPage::other:
+            break;
+    }
+    auto node = selectedNode();
+    if (!node) return;
+    if (auto item = removableMatch(*node)) beginCleanupReview({*item});
+}
+
+// ---- opening and checking a review ----
+
+bool AppModel::canBeginCleanupReview() const {
+    return document_ && !review_ && activity_ == Activity::idle && !isUpdatingScan_ && !isEmptyingTrash_ &&
+           !isPuttingBack_ && !(itemSheet_ && itemSheet_->isMoving);
+}
+
+void AppModel::beginCleanupReview(std::vector<std::int64_t> items, std::vector<cleanup::CleanupPart> parts,
+                                  std::vector<dev_data::ToolAction> tools) {
+    if (!canBeginCleanupReview()) return;
+    const auto itemCount = static_cast<std::int64_t>(document_->analysis.items().size());
+    if (items.empty() && parts.empty() && tools.empty()) return;
+    for (auto item : items)
+        if (item < 0 || item >= itemCount) return;
+    for (const auto& part : parts)
+        if (part.node.value >= document_->scan.tree.count()) return;
+
+    CleanupReview review;
+    review.id = newIdentifier();
+    review.revision = document_->revision;
+    review.phase = CleanupReview::Phase::checking();
+    setReview(review);
+    refreshRunningApps();
+
+    // Plan off the main thread over the document as it is now.
+    const auto id = review.id;
+    auto document = document_;
+    const auto places = environment_.places;
+    inBackground(
+        this,
+        [document, items = std::move(items), parts = std::move(parts), tools = std::move(tools)] {
+            std::vector<CleanupStep> toolSteps;
+            for (const auto& action : tools)
+                if (auto step = action.cleanupStep(document->analysis.catalog(), document->matcher.context(),
+                                                   &document->scan.tree, &document->analysis))
+                    toolSteps.push_back(std::move(*step));
+            return cleanup::CleanupPlanner::plan(items, parts, toolSteps, document->analysis, document->scan.tree,
+                                                 document->matcher);
+        },
+        [this, id, places](cleanup::CleanupPlan plan) {
+            if (!review_ || review_->id != id) return;
+            mutateReview([&](std::optional<CleanupReview>& open) { open->plan = std::move(plan); });
+            auto steps = review_->plan.steps;
+            auto clock = environment_.clock;
+            inBackground(
+                this,
+                [steps = std::move(steps), places, clock] {
+                    auto tools = applicationTools(places);
+                    auto found = applicationPreflight(places).checkPlan(steps, &tools, clock->now());
+                    return std::map<std::string, CleanupProblem>(found.begin(), found.end());
+                },
+                [this, id](std::map<std::string, CleanupProblem> problems) {
+                    if (!review_ || review_->id != id) return;
+                    mutateReview([&](std::optional<CleanupReview>& open) {
+                        open->problems = std::move(problems);
+                        open->phase = CleanupReview::Phase::ready();
+                    });
+                    const auto ready = static_cast<std::int64_t>(review_->readySteps(runningApps_, false).size());
+                    if (environment_.announce)
+                        environment_.announce("Checked. " + countedNoun(ready, "item", "items") + " ready.");
+                });
+        });
+}
+
+void AppModel::closeCleanupReview() {
+    if (review_ && review_->phase.kind == Phase::running) return;
+    setReview(std::nullopt);
+}
+
+// ---- running a review ----
+
+void AppModel::confirmCleanup() {
+    if (!review_ || review_->phase.kind != Phase::ready) return;
+    if (helperState_.isAuthorizing) return;
+    // What is moved now could be erased by an emptying, or collide with a put back or another move.
+    if (isEmptyingTrash_ || isPuttingBack_ || (itemSheet_ && itemSheet_->isMoving)) return;
+    // A review planned against a scan that has since been replaced moves nothing.
+    if (!document_ || document_->revision != review_->revision) return;
+    if (privilegedHelper_ && helperState_.status == helper_client::HelperDaemon::Status::enabled &&
+        !review_->administratorTargets(runningApps_).empty()) {
+        const auto id = review_->id;
+        authorizeAdministrator(std::nullopt, [this, id](bool granted) {
+            if (!granted || !review_ || review_->id != id) return;
+            if (!privilegedHelper_ || helperState_.status != helper_client::HelperDaemon::Status::enabled) return;
+            runCleanup();
+        });
+        return;
+    }
+    runCleanup();
+}
+
+cleanup::CleanupEnvironment AppModel::makeCleanupEnvironment(const std::set<std::string>& running) const {
+    const auto& places = environment_.places;
+    std::shared_ptr<const cleanup::Trash> trash;
+    if (places.fixtureRoot)
+        trash = std::make_shared<cleanup::FolderTrash>(*places.fixtureRoot + "/Users/tester/.Trash/files");
+    else
+        trash = std::make_shared<cleanup::SystemTrash>();
+    cleanup::CleanupEnvironment environment{
+        .trash = std::move(trash),
+        .tools = applicationTools(places),
+        .preflight = applicationPreflight(places),
+        .journal = cleanup::CleanupJournal{journalFolder()},
+        .source = environment_.journalSource,
+        .commandTimeout = std::chrono::seconds(1800),
+        .isAppRunning = [running](const cleanup::AppReference& app) {
+            return app.bundleID && running.count(*app.bundleID) > 0;
+        },
+        .administrator = nullptr};
+    if (privilegedHelper_ && helperState_.status == helper_client::HelperDaemon::Status::enabled)
+        environment.administrator = std::make_shared<helper_client::HelperClient>(privilegedHelper_->client);
+    return environment;
+}
+
+void AppModel::runCleanup() {
+    if (!review_ || review_->phase.kind != Phase::ready) return;
+    std::set<std::string> waiting;
+    for (const auto& [app, steps] : review_->appsToQuit(runningApps_))
+        for (auto step : steps) waiting.insert(step->id);
+    std::vector<CleanupStep> steps;
+    for (const auto& step : review_->plan.steps)
+        if (!waiting.count(step.id)) steps.push_back(step);
+    const auto id = review_->id;
+    const auto revision = review_->revision;
+
+    mutateReview([](std::optional<CleanupReview>& open) { open->phase = CleanupReview::Phase::running(); });
+    setCleanupProgress(cleanup::CleanupProgress{0, cleanup::itemCount(steps), 0, std::nullopt});
+
+    auto environment = std::make_shared<cleanup::CleanupEnvironment>(makeCleanupEnvironment(runningApps_));
+    auto throttle = std::make_shared<ProgressThrottle>(*environment_.clock);
+    auto runner = environment_.runCleanupSteps;
+    if (!runner)
+        runner = [](const std::vector<CleanupStep>& s, const cleanup::CleanupEnvironment& e,
+                    const cleanup::CleanupRunner::ProgressCallback& p,
+                    std::stop_token stop) { return cleanup::CleanupRunner::run(s, e, p, stop); };
+    QPointer<AppModel> guard(this);
+    auto main = environment_.mainExecutor;
+    auto clockKeeper = environment_.clock;  // the throttle reads it from the worker
+
+    auto& flow = cleanupFlow();
+    // The previous run's worker has ended (its review finished); joining it returns at once.
+    flow.worker = std::make_unique<std::jthread>(
+        [steps = std::move(steps), environment, throttle, runner, guard, main, id, revision,
+         clockKeeper](std::stop_token stop) mutable {
+            // Progress passes the throttle here, then reaches the GUI thread by a queued call.
+            auto progress = [throttle, guard, main, id](const cleanup::CleanupProgress& value) {
+                if (!throttle->shouldPublish(value)) return;
+                main->post([guard, value, id] {
+                    if (guard) guard->applyCleanupProgress(value, id);
+                });
+            };
+            auto report = runner(steps, *environment, progress, stop);
+            main->post([guard, report = std::move(report), steps = std::move(steps), id, revision]() mutable {
+                if (guard) guard->finishCleanup(std::move(report), std::move(steps), id, revision);
+            });
+        });
+    cleanupTask = flow.worker->get_stop_source();
+}
+
+void AppModel::stopCleanup() {
+    if (!review_ || review_->phase.kind != Phase::running || !cleanupTask) return;
+    cleanupTask->request_stop();
+}
+
+void AppModel::applyCleanupProgress(const cleanup::CleanupProgress& progress, const std::string& reviewID) {
+    if (!review_ || review_->id != reviewID || review_->phase.kind != Phase::running) return;
+    ++cleanupFlow().progressDeliveries;
+    setCleanupProgress(progress);
+}
+
+void AppModel::finishCleanup(cleanup::CleanupReport report, std::vector<CleanupStep> steps, std::string reviewID,
+                             std::int64_t revision) {
+    if (review_ && review_->id == reviewID)
+        mutateReview([&](std::optional<CleanupReview>& open) { open->phase = CleanupReview::Phase::finished(report); });
+    setCleanupProgress(std::nullopt);
+    auto& services = cleanupServices();
+    services.cleanupLog.info("Cleanup moved {} items, skipped {}, ran {} commands", report.trashed.size(),
+                             report.skipped.size(), report.commands.size());
+    const auto moved = countedNoun(static_cast<std::int64_t>(report.trashed.size()), "item", "items");
+    if (environment_.announce)
+        environment_.announce((report.wasCancelled ? "Cleanup stopped. Moved " : "Cleanup finished. Moved ") + moved +
+                              " to the Trash.");
+    if (environment_.usageStatisticsOn && environment_.usageStatisticsOn() && environment_.sendUsageEvent)
+        environment_.sendUsageEvent(
+            "cleanup_finished",
+            support::json::Json{{"moved", report.trashed.size()},
+                                {"skipped", report.skipped.size()},
+                                {"commands", report.commands.size()},
+                                {"bytes", saturatingAdd(report.trashedBytes(), report.commandFreedBytes())},
+                                {"cancelled", report.wasCancelled}});
+
+    if (report.runID && !report.trashed.empty()) {
+        const auto runID = *report.runID;
+        auto target = std::make_shared<CleanupUndoTarget>(runID);
+        undoTargets[runID] = target;
+        if (auto manager = windowUndoManager.lock()) {
+            QPointer<AppModel> guard(this);
+            manager->registerUndo(target.get(), "Move to Trash", [guard, items = report.trashed, runID] {
+                // Undo runs the put back on the main thread; no redo is registered.
+                if (guard) guard->putBackRun(items, runID);
+            });
+        }
+    }
+
+    const bool ranCommands = std::any_of(steps.begin(), steps.end(), isCommand);
+    auto refresh = [this, ranCommands] {
+        refreshSpaceReport([this, ranCommands] {
+            startTrashSummaryRefresh();
+            reloadCleanupHistory();
+            if (ranCommands && environment_.refreshHubTools) environment_.refreshHubTools(*this);
+        });
+    };
+    // The tree follows what moved only while it is the scan the run was planned on; the edit
+    // passes the scan's edit gate.
+    if (document_ && document_->revision == revision)
+        relocateMovedItems(report, steps, refresh);
+    else
+        refresh();
+}
+
+void AppModel::quitApps(const std::optional<std::string>& bundleID) {
+    if (!bundleID) return;
+    mutateQuittingApps([&](std::set<std::string>& apps) { apps.insert(*bundleID); });
+    auto terminate = environment_.terminateApplications;
+    if (!terminate) return;
+    // Listing the processes is file work: off the GUI thread, nothing waited for.
+    environment_.backgroundExecutor->post([terminate, id = *bundleID] { terminate(id); });
+}
+
+void fillCleanupFlow(AppModelEnvironment& environment) {
+    environment.runningApplications = [] { return platform::runningApplicationIDsOfThisUser(); };
+    environment.terminateApplications = [](const std::string& id) { platform::terminateApplicationsOfThisUser(id); };
+    environment.observeWorkspaceApps = [](AppModel& model) { model.startObservingApps(); };
+    environment.removableMatch = [](const AppModel& model, NodeID node) { return model.removableMatch(node); };
+    environment.cleanupActionTitle = [](const AppModel& model, std::int64_t item) {
+        return model.cleanupActionTitle(item);
+    };
+    environment.beginCleanupReview = [](AppModel& model, std::vector<std::int64_t> items) {
+        model.beginCleanupReview(std::move(items));
+    };
+}
+
+}  // namespace app

@@ -1,0 +1,173 @@
+// The user's running applications from /proc, and SIGTERM through pidfds.
+
+#include "platform/apps/RunningApps.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <memory>
+
+#include "platform/ReadFile.h"
+#include "platform/UniqueFd.h"
+#include "platform/plist/PlistValues.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::size_t environmentLimit = 1 << 20;
+constexpr std::size_t plistLimit = 1 << 20;
+
+std::optional<pid_t> pidOf(const char* name) {
+    pid_t pid = 0;
+    const auto* end = name + std::strlen(name);
+    auto [at, error] = std::from_chars(name, end, pid);
+    if (error != std::errc() || at != end || pid <= 0) return std::nullopt;
+    return pid;
+}
+
+/// The real user id of a process, from the "Uid:" line of its status.
+std::optional<uid_t> realUser(const std::string& procRoot, pid_t pid) {
+    auto status = readFile(procRoot + "/" + std::to_string(pid) + "/status",
+                           {.limit = 64 * 1024, .overflow = ReadOptions::Overflow::truncate});
+    if (!status) return std::nullopt;
+    auto at = status->find("\nUid:");
+    if (at == std::string::npos) return std::nullopt;
+    at += 5;
+    while (at < status->size() && ((*status)[at] == '\t' || (*status)[at] == ' ')) ++at;
+    uid_t uid = 0;
+    auto [end, error] = std::from_chars(status->data() + at, status->data() + status->size(), uid);
+    if (error != std::errc()) return std::nullopt;
+    return uid;
+}
+
+std::optional<std::string> executableOf(const std::string& procRoot, pid_t pid) {
+    std::string link = procRoot + "/" + std::to_string(pid) + "/exe";
+    std::string target(4096, '\0');
+    auto length = ::readlink(link.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return std::nullopt;
+    target.resize(static_cast<std::size_t>(length));
+    constexpr std::string_view deleted = " (deleted)";
+    if (target.size() > deleted.size() && target.compare(target.size() - deleted.size(), deleted.size(), deleted) == 0)
+        target.resize(target.size() - deleted.size());
+    return target;
+}
+
+struct PlistFree {
+    void operator()(plist_t node) const { plist_free(node); }
+};
+
+std::optional<std::string> identifierInPlist(const std::string& path) {
+    auto bytes = readFile(path, {.limit = plistLimit, .regularOnly = true});
+    if (!bytes || bytes->empty()) return std::nullopt;
+    plist_t root = nullptr;
+    plist_from_memory(bytes->data(), static_cast<uint32_t>(bytes->size()), &root);
+    std::unique_ptr<void, PlistFree> owner(root);
+    if (!root) return std::nullopt;
+    auto identifier = plistDictionaryString(root, "CFBundleIdentifier");
+    if (!identifier || identifier->empty()) return std::nullopt;
+    return identifier;
+}
+
+bool endsWith(std::string_view text, std::string_view tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+std::optional<std::string> environmentValue(const std::string& block, const std::string& name) {
+    const std::string prefix = name + "=";
+    std::size_t at = 0;
+    while (at < block.size()) {
+        auto end = block.find('\0', at);
+        if (end == std::string::npos) end = block.size();
+        if (block.compare(at, prefix.size(), prefix) == 0 && end - at >= prefix.size())
+            return block.substr(at + prefix.size(), end - at - prefix.size());
+        at = end + 1;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> desktopFileID(const std::string& path) {
+    auto slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    constexpr std::string_view extension = ".desktop";
+    if (!endsWith(name, extension) || name.size() == extension.size()) return std::nullopt;
+    return name.substr(0, name.size() - extension.size());
+}
+
+std::optional<std::string> bundleIdentifierOf(const std::string& executable) {
+    // The innermost ".app" folder among the executable's folders.
+    std::string folder = executable;
+    while (true) {
+        auto slash = folder.rfind('/');
+        if (slash == std::string::npos || slash == 0) return std::nullopt;
+        folder.resize(slash);
+        if (!endsWith(folder, ".app")) continue;
+        if (auto identifier = identifierInPlist(folder + "/Contents/Info.plist")) return identifier;
+        if (auto identifier = identifierInPlist(folder + "/Info.plist")) return identifier;
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> applicationIdentifier(pid_t pid, const std::string& procRoot) {
+    if (auto executable = executableOf(procRoot, pid))
+        if (auto identifier = bundleIdentifierOf(*executable)) return identifier;
+    auto environment = readFile(procRoot + "/" + std::to_string(pid) + "/environ",
+                                {.limit = environmentLimit, .overflow = ReadOptions::Overflow::truncate});
+    if (!environment) return std::nullopt;
+    if (auto flatpak = environmentValue(*environment, "FLATPAK_ID"); flatpak && !flatpak->empty()) return flatpak;
+    if (auto desktop = environmentValue(*environment, "GIO_LAUNCHED_DESKTOP_FILE"))
+        if (auto identifier = desktopFileID(*desktop)) return identifier;
+    return std::nullopt;
+}
+
+std::vector<RunningApp> runningApplications(uid_t user, const std::string& procRoot) {
+    std::vector<RunningApp> apps;
+    std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(procRoot.c_str()), ::closedir);
+    if (!folder) return apps;
+    while (auto* entry = ::readdir(folder.get())) {
+        auto pid = pidOf(entry->d_name);
+        if (!pid) continue;
+        if (realUser(procRoot, *pid) != user) continue;
+        if (auto identifier = applicationIdentifier(*pid, procRoot)) apps.push_back({*pid, std::move(*identifier)});
+    }
+    std::sort(apps.begin(), apps.end(), [](const RunningApp& a, const RunningApp& b) { return a.pid < b.pid; });
+    return apps;
+}
+
+std::set<std::string> runningApplicationIDs(uid_t user, const std::string& procRoot) {
+    std::set<std::string> identifiers;
+    for (auto& app : runningApplications(user, procRoot)) identifiers.insert(std::move(app.identifier));
+    return identifiers;
+}
+
+int terminateApplications(const std::string& identifier, uid_t user) {
+    int asked = 0;
+    for (const auto& app : runningApplications(user)) {
+        if (app.identifier != identifier) continue;
+        UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, app.pid, 0)));
+        if (!pidfd.valid()) continue;
+        // The pid now names the process the pidfd holds (or a gone one, which the signal misses):
+        // read it again so that a pid taken over since the listing is left alone.
+        if (realUser("/proc", app.pid) != user || applicationIdentifier(app.pid) != identifier) continue;
+        if (::syscall(SYS_pidfd_send_signal, pidfd.get(), SIGTERM, nullptr, 0) == 0) ++asked;
+    }
+    return asked;
+}
+
+std::set<std::string> runningApplicationIDsOfThisUser() {
+    return runningApplicationIDs(::getuid());
+}
+
+int terminateApplicationsOfThisUser(const std::string& identifier) {
+    return terminateApplications(identifier, ::getuid());
+}
+
+}  // namespace platform

@@ -1,0 +1,52 @@
+#pragma once
+// The user's running applications, as the cleanup flow and the uninstall pages see them: the
+// processes of one user read from /proc, each named by an application identifier, and a normal
+// request to quit them.
+//
+// A process's identifier is the "CFBundleIdentifier" of the ".app" folder that holds its executable
+// (its "Contents/Info.plist" or "Info.plist"), else its FLATPAK_ID, else the desktop-file id of its
+// GIO_LAUNCHED_DESKTOP_FILE ("org.gnome.TextEditor" for ".../org.gnome.TextEditor.desktop").
+// Processes without one are left out. Everything here is blocking file work; call it off the GUI
+// thread when the process count may be large.
+
+#include <sys/types.h>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct RunningApp {
+    pid_t pid = 0;
+    std::string identifier;
+    friend bool operator==(const RunningApp&, const RunningApp&) = default;
+};
+
+/// The processes of the user (real user id) that have an identifier, by pid. Processes that end
+/// while they are read, or that cannot be read, are left out.
+std::vector<RunningApp> runningApplications(uid_t user, const std::string& procRoot = "/proc");
+/// The identifiers of `runningApplications`, each once.
+std::set<std::string> runningApplicationIDs(uid_t user, const std::string& procRoot = "/proc");
+
+/// The identifier of one process (see above); none when it has none or cannot be read.
+std::optional<std::string> applicationIdentifier(pid_t pid, const std::string& procRoot = "/proc");
+/// The "CFBundleIdentifier" of the innermost ".app" folder holding the path; none outside one.
+std::optional<std::string> bundleIdentifierOf(const std::string& executable);
+/// The value of one variable in a NUL-separated environment block ("/proc/<pid>/environ").
+std::optional<std::string> environmentValue(const std::string& block, const std::string& name);
+/// The desktop-file id of a desktop file path: its last component without ".desktop"; none for a
+/// path of another shape.
+std::optional<std::string> desktopFileID(const std::string& path);
+
+/// Sends SIGTERM (a normal request to quit) to every process of the user with the identifier,
+/// each through a pidfd opened before its identifier is read again, so that a pid reused by
+/// another process is never signalled. Answers how many were asked.
+int terminateApplications(const std::string& identifier, uid_t user);
+
+/// The same two for the user this program runs as.
+std::set<std::string> runningApplicationIDsOfThisUser();
+int terminateApplicationsOfThisUser(const std::string& identifier);
+
+}  // namespace platform

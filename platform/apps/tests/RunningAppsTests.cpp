@@ -1,0 +1,179 @@
+// The running applications with real processes: a copy of a small program inside a fixture
+// "Editor.app", one started with FLATPAK_ID, one from a desktop file, one of another user.
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/apps/RunningApps.h"
+#include "support/testing/AsNobody.h"
+#include "support/testing/TempFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::runningApplications;
+
+constexpr const char* infoPlist = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict>
+<key>CFBundleIdentifier</key><string>com.example.Editor</string>
+<key>CFBundleName</key><string>Editor</string>
+</dict></plist>
+)";
+
+std::string sleepProgram() {
+    for (const char* path : {"/usr/bin/sleep", "/bin/sleep"})
+        if (fs::exists(path)) return path;
+    return "sleep";
+}
+
+/// A child process that sleeps; ended (SIGKILL) and reaped when the test leaves it.
+struct Child {
+    pid_t pid = -1;
+
+    Child(const std::string& program, std::vector<std::string> environment, bool ignoresTerm = false,
+          bool asNobody = false) {
+        pid = ::fork();
+        if (pid == 0) {
+            if (ignoresTerm) ::signal(SIGTERM, SIG_IGN);
+            if (asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(support::testing::nobody) != 0 ||
+                             ::setuid(support::testing::nobody) != 0))
+                ::_exit(100);
+            std::vector<char*> env;
+            for (auto& e : environment) env.push_back(e.data());
+            env.push_back(nullptr);
+            std::string seconds = "300";
+            char* argv[] = {const_cast<char*>(program.c_str()), seconds.data(), nullptr};
+            ::execve(program.c_str(), argv, env.data());
+            ::_exit(127);
+        }
+    }
+    ~Child() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    /// Waits for the child to end; the signal that ended it, or 0.
+    int waitForEnd() {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        pid = -1;
+        return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    }
+};
+
+/// Until the process has executed its program (its exe is no longer this test's).
+bool waitUntilExecuted(pid_t pid) {
+    const auto self = fs::read_symlink("/proc/self/exe");
+    for (int i = 0; i < 200000; ++i) {
+        std::error_code error;
+        auto exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+        if (!error && exe != self) return true;
+        ::sched_yield();
+    }
+    return false;
+}
+
+bool listed(pid_t pid, const std::string& identifier) {
+    for (const auto& app : runningApplications(::getuid()))
+        if (app.pid == pid) return app.identifier == identifier;
+    return false;
+}
+
+struct RunningAppsTest : ::testing::Test {
+    support::testing::TempFolder folder{"pardle-h37-apps"};
+    std::string editor;
+
+    void SetUp() override {
+        const fs::path bundle = fs::path(folder.path()) / "Applications/Editor.app";
+        fs::create_directories(bundle / "Contents/MacOS");
+        std::ofstream(bundle / "Contents/Info.plist") << infoPlist;
+        editor = (bundle / "Contents/MacOS/Editor").string();
+        fs::copy_file(sleepProgram(), editor);
+        fs::permissions(editor, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    }
+};
+
+TEST_F(RunningAppsTest, NamesTheUsersProcessesByBundleFlatpakOrDesktopFile) {
+    Child bundled(editor, {"PATH=/usr/bin:/bin", "FLATPAK_ID=org.example.NotThisOne"});
+    Child flatpak(sleepProgram(), {"FLATPAK_ID=org.example.Viewer"});
+    Child desktop(sleepProgram(), {"GIO_LAUNCHED_DESKTOP_FILE=/usr/share/applications/org.example.Notes.desktop"});
+    Child plain(sleepProgram(), {"HOME=/tmp"});
+    Child other(sleepProgram(), {"FLATPAK_ID=org.example.Others"}, false, true);
+    for (pid_t pid : {bundled.pid, flatpak.pid, desktop.pid, plain.pid, other.pid})
+        ASSERT_TRUE(waitUntilExecuted(pid));
+
+    EXPECT_TRUE(listed(bundled.pid, "com.example.Editor"));  // the bundle wins over FLATPAK_ID
+    EXPECT_TRUE(listed(flatpak.pid, "org.example.Viewer"));
+    EXPECT_TRUE(listed(desktop.pid, "org.example.Notes"));
+    auto apps = runningApplications(::getuid());
+    for (const auto& app : apps) {
+        EXPECT_NE(app.pid, plain.pid) << "a process without an identifier is left out";
+        EXPECT_NE(app.pid, other.pid) << "another user's process is left out";
+    }
+    auto ids = platform::runningApplicationIDs(::getuid());
+    EXPECT_TRUE(ids.count("com.example.Editor") && ids.count("org.example.Viewer"));
+    EXPECT_FALSE(ids.count("org.example.Others"));
+}
+
+TEST_F(RunningAppsTest, TerminateAsksOnlyTheUsersProcessesWithTheIdentifier) {
+    Child first(editor, {});
+    Child second(editor, {});
+    Child stubborn(sleepProgram(), {"FLATPAK_ID=org.example.Stubborn"}, true);
+    Child others(sleepProgram(), {"FLATPAK_ID=com.example.Editor"}, false, true);
+    for (pid_t pid : {first.pid, second.pid, stubborn.pid, others.pid}) ASSERT_TRUE(waitUntilExecuted(pid));
+
+    EXPECT_EQ(platform::terminateApplications("com.example.Editor", ::getuid()), 2);
+    EXPECT_EQ(first.waitForEnd(), SIGTERM);
+    EXPECT_EQ(second.waitForEnd(), SIGTERM);
+
+    // One that ignores the request keeps running; the other user's copy is never asked.
+    EXPECT_EQ(platform::terminateApplications("org.example.Stubborn", ::getuid()), 1);
+    EXPECT_TRUE(listed(stubborn.pid, "org.example.Stubborn"));
+    EXPECT_EQ(::kill(others.pid, 0), 0);
+    EXPECT_EQ(platform::terminateApplications("org.example.Missing", ::getuid()), 0);
+}
+
+TEST(RunningAppsParts, EnvironmentValuesAndDesktopFileIDs) {
+    const std::string block("A=1\0FLATPAK_ID=org.x.Y\0EMPTY=\0B", 31);
+    struct Case {
+        const char* name;
+        std::optional<std::string> value;
+    };
+    for (const auto& c : std::vector<Case>{{"A", "1"}, {"FLATPAK_ID", "org.x.Y"}, {"EMPTY", ""}, {"B", std::nullopt},
+                                          {"FLATPAK", std::nullopt}, {"ID", std::nullopt}})
+        EXPECT_EQ(platform::environmentValue(block, c.name), c.value) << c.name;
+
+    EXPECT_EQ(platform::desktopFileID("/usr/share/applications/org.gnome.TextEditor.desktop"), "org.gnome.TextEditor");
+    EXPECT_EQ(platform::desktopFileID("gimp.desktop"), "gimp");
+    EXPECT_EQ(platform::desktopFileID("/x/.desktop"), std::nullopt);
+    EXPECT_EQ(platform::desktopFileID("/x/gimp.desktop.bak"), std::nullopt);
+}
+
+TEST_F(RunningAppsTest, BundleIdentifierOfTheInnermostAppFolder) {
+    const fs::path root = folder.path();
+    // A helper inside the bundle belongs to it; a bundle without a readable plist gives none.
+    fs::create_directories(root / "Applications/Editor.app/Contents/Helpers/Tool");
+    fs::create_directories(root / "Broken.app/bin");
+    std::ofstream(root / "Broken.app/Info.plist") << "not a property list";
+    fs::create_directories(root / "Flat.app");
+    std::ofstream(root / "Flat.app/Info.plist") << infoPlist;
+
+    EXPECT_EQ(platform::bundleIdentifierOf(editor), "com.example.Editor");
+    EXPECT_EQ(platform::bundleIdentifierOf((root / "Applications/Editor.app/Contents/Helpers/Tool/run").string()),
+              "com.example.Editor");
+    EXPECT_EQ(platform::bundleIdentifierOf((root / "Broken.app/bin/run").string()), std::nullopt);
+    EXPECT_EQ(platform::bundleIdentifierOf((root / "Flat.app/run").string()), "com.example.Editor");
+    EXPECT_EQ(platform::bundleIdentifierOf("/usr/bin/sleep"), std::nullopt);
+}
+
+}  // namespace
