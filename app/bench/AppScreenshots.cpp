@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/bench/CleanupViewShots.h"
 #include "app/model/AppModel.h"
 #include "app/model/NodePaint.h"
 #include "app/views/Announcer.h"
@@ -225,5 +226,6 @@ int main(int argc, char** argv) {
     if (shortcuts) written &= save(shortcuts->grab(), out, "keyboard-shortcuts.png");
 
     shell.windows().closeAll();
+    written &= app::writeCleanupViewShots(out / "cleanup-views");
     return written ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include "app/model/MainThreadWatchdog.h"
 #include "app/views/Appearance.h"
 #include "app/views/GuidanceViews.h"
+#include "app/views/CleanupReviewSheet.h"
 #include "app/views/MainWindow.h"
 #include "app/views/ShortcutsWindow.h"
 #include "app/views/ViewFactories.h"
@@ -17,6 +18,7 @@ namespace app {
 AppShell::AppShell(AppModel& model, Announcer& announcer, QObject* parent)
     : QObject(parent), model_(model), announcer_(announcer) {
     registerGuidanceViews();
+    registerCleanupViews();
     windows_.add("main", QString::fromStdString(appDisplayName()), QSize(1280, 820), [this]() -> QWidget* {
         auto* window = new MainWindow(model_, actions());
         connect(&announcer_, &Announcer::announced, window, &MainWindow::showAnnouncement);

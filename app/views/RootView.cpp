@@ -44,7 +44,9 @@ bool isPresented(const AppModel& model, SheetKind kind) {
         case SheetKind::itemSheet:
             return model.itemSheet().has_value();
         case SheetKind::emptyTrash:
-            return model.showsEmptyTrashConfirmation();
+            // The confirmation, or the report of items that stayed in the Trash.
+            return model.showsEmptyTrashConfirmation() ||
+                   (model.emptyTrashResult() && !model.emptyTrashResult()->failedPaths.empty());
     }
     return false;
 }
@@ -68,6 +70,7 @@ void dismiss(AppModel& model, SheetKind kind) {
             return;
         case SheetKind::emptyTrash:
             model.setShowsEmptyTrashConfirmation(false);
+            model.setEmptyTrashResult(std::nullopt);
             return;
     }
 }
@@ -179,7 +182,7 @@ RootView::RootView(AppModel& model, WindowActions& actions, QWidget* parent)
         connect(&model_, signal, this, &RootView::refreshStatus);
     for (auto signal : {&AppModel::showsOnboardingChanged, &AppModel::showsAccessIssuesChanged,
                         &AppModel::reviewChanged, &AppModel::uninstallReviewChanged, &AppModel::itemSheetChanged,
-                        &AppModel::showsEmptyTrashConfirmationChanged})
+                        &AppModel::showsEmptyTrashConfirmationChanged, &AppModel::emptyTrashResultChanged})
         connect(&model_, signal, this, &RootView::refreshSheets);
     connect(&model_, &AppModel::showsFolderPickerChanged, this, &RootView::refreshFolderChooser);
     connect(&model_, &AppModel::alertChanged, this, &RootView::refreshAlert);

@@ -49,6 +49,13 @@ const std::vector<SymbolIcon>& symbolTable() {
         {"envelope", "mail-message", QStyle::SP_MessageBoxInformation},
         {"arrow.down.app", "system-software-install", QStyle::SP_ArrowDown},
         {"doc.badge.clock", "document-open-recent", QStyle::SP_FileIcon},
+        // cleanup review, result and history
+        {"arrow.uturn.backward.circle", "edit-undo", QStyle::SP_ArrowBack},
+        {"terminal", "utilities-terminal", QStyle::SP_ComputerIcon},
+        {"lock", "changes-prevent", QStyle::SP_MessageBoxWarning},
+        {"exclamationmark.triangle", "dialog-warning", QStyle::SP_MessageBoxWarning},
+        {"app", "application-x-executable", QStyle::SP_DesktopIcon},
+        {"clock", "appointment-soon", QStyle::SP_BrowserReload},
     };
     return table;
 }

@@ -1,0 +1,166 @@
+// The cleanup views, offscreen: the first paint of a ready review sheet with 1,000 rule groups and
+// 50,000 targets, its redraw after a model change, and the Cleanup History window opening over
+// 1,000 runs and showing a run of 10,000 items.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPixmap>
+
+#include "app/model/tests/CleanupViewsFixtures.h"
+#include "app/views/CleanupHistoryView.h"
+#include "app/views/CleanupReviewSheet.h"
+#include "support/Executor.h"
+#include "support/testing/TempFolder.h"
+
+namespace {
+
+using namespace app::testing;
+
+QApplication& application() {
+    static int argc = 1;
+    static char name[] = "cleanup_views_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* instance = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *instance;
+}
+
+struct Fixture {
+    support::testing::TempFolder folder{"pardle-h39-bench"};
+    std::shared_ptr<support::ManualExecutor> main = std::make_shared<support::ManualExecutor>();
+    std::unique_ptr<app::AppModel> model;
+
+    Fixture() {
+        application();
+        pinLocale();
+        app::AppModelEnvironment environment;
+        environment.mainExecutor = main;
+        environment.backgroundExecutor = main;
+        environment.clock = std::make_shared<support::ManualClock>();
+        environment.isRunningTests = true;
+        environment.places = app::AppPlaces::make(std::string("org.example.Pardle"), app::processEnvironment, {});
+        model = std::make_unique<app::AppModel>(app::SnapshotStore{folder.path() + "/Scans"},
+                                                *platform::UserDefaults::suite("org.example.Pardle", folder.path()),
+                                                std::nullopt, std::move(environment));
+    }
+};
+
+/// 1,000 rules of 10 steps with 5 targets each: 50,000 targets.
+app::CleanupReview largeReview() {
+    std::vector<cleanup::CleanupStep> steps;
+    steps.reserve(10'000);
+    for (int rule = 0; rule < 1000; ++rule) {
+        auto shared = makeSharedRule("rule" + std::to_string(rule), rules::Rule::Safety::safe, "Side effects.");
+        for (int step = 0; step < 10; ++step) {
+            std::vector<cleanup::TrashTarget> targets;
+            for (int t = 0; t < 5; ++t) {
+                const std::string path = "/cache/r" + std::to_string(rule) + "/s" + std::to_string(step) + "/t" +
+                                         std::to_string(t);
+                targets.push_back(makeTarget(path, 1000 + static_cast<std::uint64_t>(rule * 50 + step * 5 + t)));
+            }
+            steps.push_back(moveStep("item:" + std::to_string(rule * 10 + step), shared, std::move(targets)));
+        }
+    }
+    return readyReview(std::move(steps));
+}
+
+void BM_ReadySheetFirstPaint(benchmark::State& state) {
+    Fixture f;
+    f.model->setReview(largeReview());
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        app::CleanupReviewSheet sheet(*f.model);
+        sheet.resize(640, 600);
+        sheet.show();
+        QPixmap painted = sheet.grab();
+        benchmark::DoNotOptimize(painted.cacheKey());
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    }
+    state.counters["targets"] = 50'000;
+}
+BENCHMARK(BM_ReadySheetFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ReadySheetRedrawAfterModelChange(benchmark::State& state) {
+    Fixture f;
+    f.model->setReview(largeReview());
+    app::CleanupReviewSheet sheet(*f.model);
+    sheet.resize(640, 600);
+    sheet.show();
+    sheet.grab();
+    bool authorizing = false;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        // An administrator prompt comes up or goes: the header and the bar follow.
+        auto helper = f.model->helperState();
+        helper.isAuthorizing = (authorizing = !authorizing);
+        f.model->setHelperState(helper);
+        QPixmap painted = sheet.grab();
+        benchmark::DoNotOptimize(painted.cacheKey());
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    }
+}
+BENCHMARK(BM_ReadySheetRedrawAfterModelChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+std::vector<app::HistoryRun> manyRuns(int count, int itemsInNewest) {
+    std::vector<app::HistoryRun> runs;
+    runs.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        app::HistoryRun run;
+        run.record.id = "run" + std::to_string(i);
+        run.record.startedAt = support::Date::fromUnix(1781870400 - i * 3600.0);
+        run.record.finishedAt = run.record.startedAt;
+        const int items = i == 1 ? itemsInNewest : 3;
+        for (int n = 0; n < items; ++n) {
+            run.record.trashed.push_back(trashedItem("r" + std::to_string(i) + "/item" + std::to_string(n), 4096));
+            run.stillInTrash.insert(run.record.trashed.back().trashPath);
+        }
+        runs.push_back(std::move(run));
+    }
+    return runs;
+}
+
+void BM_HistoryOpensWithAThousandRuns(benchmark::State& state) {
+    Fixture f;
+    f.model->setHistory(manyRuns(1000, 3));
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        app::CleanupHistoryView view(*f.model);
+        view.resize(820, 520);
+        view.show();
+        QPixmap painted = view.grab();
+        benchmark::DoNotOptimize(painted.cacheKey());
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    }
+}
+BENCHMARK(BM_HistoryOpensWithAThousandRuns)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_HistoryShowsARunOfTenThousandItems(benchmark::State& state) {
+    Fixture f;
+    f.model->setHistory(manyRuns(1000, 10'000));
+    app::CleanupHistoryView view(*f.model);
+    view.resize(820, 520);
+    view.show();
+    view.grab();
+    for (auto _ : state) {
+        view.selectRun("run0");
+        view.grab();
+        QElapsedTimer timer;
+        timer.start();
+        view.selectRun("run1");
+        QPixmap painted = view.grab();
+        benchmark::DoNotOptimize(painted.cacheKey());
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    }
+}
+BENCHMARK(BM_HistoryShowsARunOfTenThousandItems)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();

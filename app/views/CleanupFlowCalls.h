@@ -1,0 +1,48 @@
+#pragma once
+// STAND-IN for the cleanup flow's model operations (confirming, closing, stopping and putting back
+// a review, quitting applications, putting back a past run, and the busy states that keep a put
+// back waiting). The cleanup views call them only through this table; each default does what can
+// be done with the model's state alone, and the table switches to the model's own operations when
+// they are there. Tests replace entries to record the calls.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/model/AppModel.h"
+#include "cleanup/restore/PutBack.h"
+
+namespace app {
+
+struct CleanupFlowCalls {
+    using Results = std::vector<cleanup::PutBack::Result>;
+    /// Starts the run of the ready review.
+    std::function<void(AppModel&)> confirmCleanup;
+    /// Closes the review (nothing while it runs).
+    std::function<void(AppModel&)> closeCleanupReview;
+    /// Stops the running cleanup after the current item.
+    std::function<void(AppModel&)> stopCleanup;
+    /// Puts back what the finished review's run moved.
+    std::function<void(AppModel&)> putBackReview;
+    /// Registers the helper.
+    std::function<void(AppModel&)> setUpHelper;
+    /// Opens the settings page where the helper is allowed; empty where the system has none.
+    std::function<void(AppModel&)> openHelperSettings;
+    /// Asks the applications with the bundle identifier to quit.
+    std::function<void(AppModel&, const std::optional<std::string>&)> quitApps;
+    /// Puts back items of a past run; `answer` gets one result per item (none when refused).
+    std::function<void(AppModel&, std::vector<cleanup::TrashedItem>, std::string runID, std::function<void(Results)>)>
+        putBackRun;
+    std::function<bool(const AppModel&)> isMovingItems;
+    std::function<bool(const AppModel&)> hasPendingReview;
+    /// Selects the paths in the file manager.
+    std::function<void(AppModel&, const std::vector<std::string>& paths)> reveal;
+};
+
+/// The table the views use; starts with the defaults.
+CleanupFlowCalls& cleanupFlowCalls();
+/// The defaults (tests restore them).
+CleanupFlowCalls defaultCleanupFlowCalls();
+
+}  // namespace app

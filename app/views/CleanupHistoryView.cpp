@@ -1,0 +1,561 @@
+#include "app/views/CleanupHistoryView.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QPointer>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "app/model/AppAppearance.h"
+#include "app/views/CleanupFlowCalls.h"
+#include "app/views/FormKit.h"
+#include "app/views/SmallControls.h"
+#include "app/views/Symbols.h"
+
+namespace app {
+
+namespace {
+
+/// A centred notice that there is nothing to show: a symbol, a title and a description.
+QWidget* unavailableView(const QString& title, std::string_view symbol, const QString& description,
+                         QWidget* parent) {
+    auto* view = new QWidget(parent);
+    auto* layout = new QVBoxLayout(view);
+    layout->addStretch(1);
+    auto* icon = symbolLabel(symbol, view, 40);
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
+    auto* heading = headingLabel(title, 1.2, view);
+    heading->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(heading);
+    auto* text = new QLabel(description, view);
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignHCenter);
+    makeSecondary(text);
+    layout->addWidget(text);
+    layout->addStretch(1);
+    return view;
+}
+
+QLabel* secondaryLine(QWidget* parent, const char* name) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    makeSecondary(label);
+    return label;
+}
+
+void setLine(QLabel* label, const std::optional<std::string>& text) {
+    label->setVisible(text.has_value());
+    label->setText(text ? qtext(*text) : QString());
+}
+
+HistoryBusy busyOf(const AppModel& model) {
+    auto& calls = cleanupFlowCalls();
+    return HistoryBusy{calls.isMovingItems && calls.isMovingItems(model), model.isPuttingBack(),
+                       model.isEmptyingTrash(), calls.hasPendingReview && calls.hasPendingReview(model),
+                       model.isUpdatingScan()};
+}
+
+}  // namespace
+
+// ---- the list ----
+
+void HistoryListModel::setRuns(const std::vector<HistoryRun>& runs) {
+    beginResetModel();
+    ids_.clear();
+    rows_.clear();
+    ids_.reserve(runs.size());
+    rows_.reserve(runs.size());
+    for (const auto& run : runs) {
+        ids_.push_back(run.id());
+        rows_.push_back(HistoryRowText::make(run));
+    }
+    endResetModel();
+}
+
+int HistoryListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant HistoryListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const auto& row = rows_[static_cast<std::size_t>(index.row())];
+    switch (role) {
+        case Qt::DisplayRole:
+            return qtext(row.date);
+        case summaryRole:
+            return qtext(row.summary);
+        case idRole:
+            return qtext(ids_[static_cast<std::size_t>(index.row())]);
+        case Qt::AccessibleTextRole:
+            return qtext(row.date + ", " + row.summary);
+        default:
+            return {};
+    }
+}
+
+int HistoryListModel::rowOf(const std::string& id) const {
+    for (std::size_t i = 0; i < ids_.size(); ++i)
+        if (ids_[i] == id) return static_cast<int>(i);
+    return -1;
+}
+
+void HistoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyleOptionViewItem base = option;
+    initStyleOption(&base, index);
+    base.text.clear();
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
+    const bool selected = option.state & QStyle::State_Selected;
+    const QRect area = option.rect.adjusted(8, 4, -8, -4);
+    painter->save();
+    QFont first = option.font;
+    painter->setFont(first);
+    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    const QFontMetrics firstMetrics(first);
+    painter->drawText(QRect(area.left(), area.top(), area.width(), firstMetrics.height()), Qt::AlignLeft,
+                      firstMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, area.width()));
+    QFont second = option.font;
+    second.setPointSizeF(second.pointSizeF() * 0.85);
+    painter->setFont(second);
+    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
+    const QFontMetrics secondMetrics(second);
+    painter->drawText(QRect(area.left(), area.top() + firstMetrics.height() + 2, area.width(), secondMetrics.height()),
+                      Qt::AlignLeft,
+                      secondMetrics.elidedText(index.data(HistoryListModel::summaryRole).toString(), Qt::ElideMiddle,
+                                               area.width()));
+    painter->restore();
+}
+
+QSize HistoryRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    QFont second = option.font;
+    second.setPointSizeF(second.pointSizeF() * 0.85);
+    return {200, QFontMetrics(option.font).height() + 2 + QFontMetrics(second).height() + 8};
+}
+
+// ---- the table ----
+
+void HistoryItemsModel::setRows(std::vector<HistoryItemRow> rows) {
+    // Same rows (a reload of the same run): change the data in place, so the selection stays.
+    if (rows.size() == rows_.size()) {
+        bool sameItems = true;
+        for (std::size_t i = 0; i < rows.size() && sameItems; ++i) sameItems = rows[i].trashPath == rows_[i].trashPath;
+        if (sameItems) {
+            rows_ = std::move(rows);
+            if (!rows_.empty()) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 2));
+            return;
+        }
+    }
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
+int HistoryItemsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int HistoryItemsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 3;
+}
+
+QVariant HistoryItemsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const auto& row = rows_[static_cast<std::size_t>(index.row())];
+    switch (role) {
+        case Qt::DisplayRole:
+            if (index.column() == 0) return qtext(row.title) + QChar('\n') + qtext(row.path);
+            if (index.column() == 1) return qtext(row.size);
+            return qtext(row.stateTitle);
+        case Qt::ToolTipRole:
+            if (index.column() == 0) return qtext(row.title) + QChar('\n') + qtext(row.path);
+            return {};
+        case Qt::TextAlignmentRole:
+            if (index.column() == 1) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+            return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+        case Qt::ForegroundRole:
+            if (index.column() == 2 && row.state != HistoryRun::ItemState::inTrash)
+                return QPalette().color(QPalette::PlaceholderText);
+            return {};
+        case Qt::UserRole:
+            return qtext(row.trashPath);
+        default:
+            return {};
+    }
+}
+
+QVariant HistoryItemsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    switch (section) {
+        case 0:
+            return QStringLiteral("Item");
+        case 1:
+            return QStringLiteral("Size");
+        default:
+            return QStringLiteral("Status");
+    }
+}
+
+/// The item column's two lines: the title, then the path in the caption size, elided in the middle.
+class ItemCellDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem base = option;
+        initStyleOption(&base, index);
+        base.text.clear();
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
+        const QStringList lines = index.data(Qt::DisplayRole).toString().split(QChar('\n'));
+        const bool selected = option.state & QStyle::State_Selected;
+        const QRect area = option.rect.adjusted(6, 3, -6, -3);
+        painter->save();
+        const QFontMetrics firstMetrics(option.font);
+        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(QRect(area.left(), area.top(), area.width(), firstMetrics.height()), Qt::AlignLeft,
+                          firstMetrics.elidedText(lines.value(0), Qt::ElideRight, area.width()));
+        QFont caption = option.font;
+        caption.setPointSizeF(caption.pointSizeF() * 0.85);
+        painter->setFont(caption);
+        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
+        const QFontMetrics captionMetrics(caption);
+        painter->drawText(QRect(area.left(), area.top() + firstMetrics.height() + 1, area.width(),
+                                captionMetrics.height()),
+                          Qt::AlignLeft, captionMetrics.elidedText(lines.value(1), Qt::ElideMiddle, area.width()));
+        painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        QFont caption = option.font;
+        caption.setPointSizeF(caption.pointSizeF() * 0.85);
+        return {240, QFontMetrics(option.font).height() + 1 + QFontMetrics(caption).height() + 6};
+    }
+};
+
+// ---- the detail ----
+
+HistoryDetail::HistoryDetail(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    setObjectName(QStringLiteral("historyDetail"));
+    setMinimumSize(380, 300);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* header = new QWidget(this);
+    auto* headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(16, 16, 16, 16);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(4);
+    title_ = headingLabel(QString(), 1.15, header);
+    texts->addWidget(title_);
+    still_ = secondaryLine(header, "stillInTrash");
+    texts->addWidget(still_);
+    commands_ = new PopoverButton(model_.environment().clock, header);
+    commands_->setObjectName(QStringLiteral("commandsButton"));
+    commands_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    commands_->setToolTip(QStringLiteral("The tools' own commands this cleanup ran. They can't be put back."));
+    commands_->popover()->setFixedSize(420, 320);
+    commands_->popover()->setObjectName(QStringLiteral("commandsPopover"));
+    texts->addWidget(commands_, 0, Qt::AlignLeft);
+    stopped_ = secondaryLine(header, "stoppedNote");
+    texts->addWidget(stopped_);
+    interrupted_ = secondaryLine(header, "interruptedNote");
+    texts->addWidget(interrupted_);
+    results_Line_ = new QLabel(header);
+    results_Line_->setObjectName(QStringLiteral("resultsLine"));
+    texts->addWidget(results_Line_);
+    headerLayout->addLayout(texts, 1);
+    putBack_ = formButton(QStringLiteral("Put Back All"), header);
+    putBack_->setObjectName(QStringLiteral("putBackRun"));
+    headerLayout->addWidget(putBack_, 0, Qt::AlignTop);
+    layout->addWidget(header);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    layout->addWidget(divider);
+
+    body_ = new QStackedWidget(this);
+    table_ = new QTableView(body_);
+    table_->setObjectName(QStringLiteral("items"));
+    items_ = new HistoryItemsModel();
+    items_->setParent(table_);
+    table_->setModel(items_);
+    table_->setItemDelegateForColumn(0, new ItemCellDelegate(table_));
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table_->setSortingEnabled(false);
+    table_->setShowGrid(false);
+    table_->setAlternatingRowColors(true);
+    table_->setWordWrap(false);
+    table_->verticalHeader()->hide();
+    table_->verticalHeader()->setDefaultSectionSize(
+        QFontMetrics(font()).height() * 2 + 8);
+    table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Interactive);
+    table_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Interactive);
+    table_->horizontalHeader()->resizeSection(1, 90);
+    table_->horizontalHeader()->resizeSection(2, 150);
+    table_->horizontalHeader()->setMinimumSectionSize(70);
+    table_->setMinimumHeight(160);
+    table_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table_, &QTableView::customContextMenuRequested, this, [this](const QPoint& at) {
+        // The rows the menu is for: the selection when the click (or the menu key) is on it, else
+        // the row under the pointer.
+        std::set<std::string> rows = selectedTrashPaths();
+        const QModelIndex under = table_->indexAt(at);
+        if (under.isValid() && !table_->selectionModel()->isRowSelected(under.row(), {}))
+            rows = {under.siblingAtColumn(0).data(Qt::UserRole).toString().toStdString()};
+        QMenu* menu = makeContextMenu(rows, this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(table_->viewport()->mapToGlobal(at));
+    });
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &HistoryDetail::refresh);
+    body_->addWidget(table_);
+    totals_ = new QWidget(body_);
+    totalsLayout_ = new QVBoxLayout(totals_);
+    totalsLayout_->setContentsMargins(16, 12, 16, 16);
+    body_->addWidget(totals_);
+    layout->addWidget(body_, 1);
+
+    connect(putBack_, &QPushButton::clicked, this, [this] {
+        if (!run_) return;
+        auto items = chosenOrAll(*run_, selectedTrashPaths());
+        if (!items.empty()) runPutBack(std::move(items));
+    });
+}
+
+std::set<std::string> HistoryDetail::selectedTrashPaths() const {
+    std::set<std::string> paths;
+    for (const QModelIndex& index : table_->selectionModel()->selectedRows(0))
+        paths.insert(index.data(Qt::UserRole).toString().toStdString());
+    return paths;
+}
+
+QMenu* HistoryDetail::makeContextMenu(const std::set<std::string>& rows, QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("itemMenu"));
+    const auto targets = run_ ? restorableAmong(*run_, rows) : std::vector<cleanup::TrashedItem>{};
+    QAction* putBack = menu->addAction(QStringLiteral("Put Back"));
+    putBack->setObjectName(QStringLiteral("putBackItems"));
+    putBack->setEnabled(!targets.empty());
+    connect(putBack, &QAction::triggered, this, [this, targets] {
+        if (!targets.empty()) runPutBack(targets);
+    });
+    QAction* reveal = menu->addAction(QStringLiteral("Show in Files"));
+    reveal->setObjectName(QStringLiteral("revealInTrash"));
+    reveal->setEnabled(!targets.empty());
+    connect(reveal, &QAction::triggered, this, [this, targets] {
+        std::vector<std::string> paths;
+        for (const auto& item : targets) paths.push_back(item.trashPath);
+        if (auto& call = cleanupFlowCalls().reveal) call(model_, paths);
+    });
+    return menu;
+}
+
+void HistoryDetail::runPutBack(std::vector<cleanup::TrashedItem> items) {
+    if (!run_ || !cleanupFlowCalls().putBackRun) return;
+    const std::string runID = run_->id();
+    QPointer<HistoryDetail> self(this);
+    cleanupFlowCalls().putBackRun(model_, std::move(items), runID,
+                                  [self, runID](std::vector<cleanup::PutBack::Result> results) {
+                                      // Whichever put back finishes last sets the results.
+                                      if (!self || self->runID_ != runID) return;
+                                      self->results_ = std::move(results);
+                                      self->refresh();
+                                  });
+}
+
+void HistoryDetail::showRun(const HistoryRun& run) {
+    if (run.id() != runID_) {
+        runID_ = run.id();
+        results_.reset();
+        table_->clearSelection();
+        commands_->popover()->hide();
+        run_ = run;
+        items_->setRows({});
+        rebuildCommands();
+    } else {
+        run_ = run;
+        rebuildCommands();
+    }
+    items_->setRows(historyItems(run, [this](const std::string& id) { return model_.ruleTitle(id); }));
+    refresh();
+}
+
+void HistoryDetail::rebuildCommands() {
+    if (commandsContent_) {
+        commandsContent_->deleteLater();
+        commandsContent_ = nullptr;
+    }
+    if (!run_) return;
+    const auto commands = ranCommands(run_->record);
+    if (commands.empty()) return;
+    commandsContent_ = new QWidget();
+    auto* layout = new QVBoxLayout(commandsContent_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* headerRow = new QHBoxLayout();
+    headerRow->setContentsMargins(12, 10, 12, 0);
+    auto* heading = new QLabel(QStringLiteral("Tool Commands"), commandsContent_);
+    QFont font = heading->font();
+    font.setWeight(QFont::DemiBold);
+    heading->setFont(font);
+    heading->setAccessibleDescription(QStringLiteral("heading"));
+    headerRow->addWidget(heading);
+    headerRow->addStretch(1);
+    headerRow->addWidget(new PopoverCloseButton(commandsContent_));
+    layout->addLayout(headerRow);
+    auto* form = new FormView(commandsContent_);
+    auto* section = new FormSection(QString(), QStringLiteral("What a command removes can't be put back."));
+    for (const auto& row : historyCommandRows(commands, [this](const std::string& id) { return model_.ruleTitle(id); })) {
+        auto* line = new LabeledRow();
+        line->setTitle(qtext(row.title));
+        line->addSubtitle(qtext(row.command), true);
+        line->setValueText(qtext(row.value), true);
+        section->addRow(line);
+    }
+    form->addSection(section);
+    layout->addWidget(form, 1);
+    commands_->setContent(commandsContent_);
+}
+
+void HistoryDetail::refresh() {
+    if (!run_) return;
+    shown_ = HistoryDetailPresentation::make(*run_, selectedTrashPaths(), results_, busyOf(model_), appDisplayName());
+    title_->setText(qtext(shown_.title));
+    title_->setAccessibleName(title_->text());
+    setLine(still_, shown_.stillInTrash);
+    commands_->setVisible(shown_.commandsButton.has_value());
+    if (shown_.commandsButton) commands_->setText(qtext(*shown_.commandsButton));
+    setLine(stopped_, shown_.stoppedNote);
+    setLine(interrupted_, shown_.interruptedNote);
+    setLine(results_Line_, shown_.resultsLine);
+    putBack_->setVisible(!shown_.isEmptyTrash);
+    putBack_->setText(qtext(shown_.putBackTitle));
+    putBack_->setEnabled(shown_.putBackEnabled);
+    if (shown_.isEmptyTrash) {
+        while (QLayoutItem* item = totalsLayout_->takeAt(0)) {
+            if (item->widget()) item->widget()->deleteLater();
+            delete item;
+        }
+        if (!shown_.totals.empty()) {
+            auto* section = new FormSection(QString(), QString(), totals_);
+            for (const auto& [label, value] : shown_.totals) {
+                auto* row = new LabeledRow();
+                row->setTitle(qtext(label));
+                row->setValueText(qtext(value));
+                section->addRow(row);
+            }
+            totalsLayout_->addWidget(section);
+        }
+        totalsLayout_->addStretch(1);
+        body_->setCurrentWidget(totals_);
+    } else {
+        body_->setCurrentWidget(table_);
+    }
+}
+
+// ---- the window ----
+
+CleanupHistoryView::CleanupHistoryView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    setObjectName(QStringLiteral("cleanupHistory"));
+    setWindowTitle(QStringLiteral("Cleanup History"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    splitter_->setChildrenCollapsible(false);
+    layout->addWidget(splitter_);
+
+    auto* listColumn = new QStackedWidget(splitter_);
+    listColumn->setMinimumWidth(220);
+    list_ = new QListView(listColumn);
+    list_->setObjectName(QStringLiteral("runs"));
+    runs_ = new HistoryListModel();
+    runs_->setParent(list_);
+    list_->setModel(runs_);
+    list_->setItemDelegate(new HistoryRowDelegate(list_));
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setUniformItemSizes(true);
+    listColumn->addWidget(list_);
+    auto* empty = unavailableView(QStringLiteral("No Cleanups Yet"), "clock",
+                                  QStringLiteral("Each cleanup and uninstall is listed here, with everything it moved "
+                                                 "to the Trash."),
+                                  listColumn);
+    empty->setObjectName(QStringLiteral("noCleanups"));
+    listColumn->addWidget(empty);
+    splitter_->addWidget(listColumn);
+
+    detailStack_ = new QStackedWidget(splitter_);
+    detailStack_->setMinimumSize(380, 300);
+    noSelection_ = unavailableView(QStringLiteral("No Cleanup Selected"), "trash",
+                                   QStringLiteral("Select a cleanup to see what it did."), detailStack_);
+    noSelection_->setObjectName(QStringLiteral("noSelection"));
+    detailStack_->addWidget(noSelection_);
+    detail_ = new HistoryDetail(model_, detailStack_);
+    detailStack_->addWidget(detail_);
+    splitter_->addWidget(detailStack_);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setSizes({260, 560});
+
+    connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (!current.isValid()) return;
+        const std::string id = current.data(HistoryListModel::idRole).toString().toStdString();
+        if (selected_ != id) {
+            selected_ = id;
+            showSelected();
+        }
+    });
+    connect(&model_, &AppModel::historyChanged, this, &CleanupHistoryView::historyChanged);
+    for (auto signal : {&AppModel::isPuttingBackChanged, &AppModel::isEmptyingTrashChanged,
+                        &AppModel::isUpdatingScanChanged, &AppModel::reviewChanged, &AppModel::itemSheetChanged})
+        connect(&model_, signal, detail_, &HistoryDetail::refresh);
+    historyChanged();
+}
+
+void CleanupHistoryView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    model_.reloadCleanupHistory();
+    model_.startTrashSummaryRefresh();
+}
+
+void CleanupHistoryView::selectRun(const std::optional<std::string>& id) {
+    selected_ = id;
+    const int row = id ? runs_->rowOf(*id) : -1;
+    if (row >= 0) list_->setCurrentIndex(runs_->index(row));
+    showSelected();
+}
+
+void CleanupHistoryView::historyChanged() {
+    const auto& history = model_.history();
+    runs_->setRuns(history);
+    static_cast<QStackedWidget*>(list_->parentWidget())->setCurrentIndex(history.empty() ? 1 : 0);
+    // Keep the selected run while it is listed, else the newest.
+    const auto kept = keptSelection(selected_, history);
+    selectRun(kept);
+}
+
+void CleanupHistoryView::showSelected() {
+    const HistoryRun* shown = nullptr;
+    if (selected_)
+        for (const auto& run : model_.history())
+            if (run.id() == *selected_) shown = &run;
+    if (!shown) {
+        detailStack_->setCurrentWidget(noSelection_);
+        return;
+    }
+    detail_->showRun(*shown);
+    detailStack_->setCurrentWidget(detail_);
+}
+
+}  // namespace app

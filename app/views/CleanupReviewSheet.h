@@ -1,0 +1,108 @@
+#pragma once
+// The cleanup review sheet: a window-modal dialog over the model's open review. It shows the review
+// while its items are checked again, the header and the list once it is ready, the running view,
+// and the result with Put Back. It keeps no state of its own: every model change redraws it from
+// the review, and every button calls one operation of the cleanup flow. While the run is under way
+// the sheet cannot be closed, and Escape is Stop.
+
+#include <QDialog>
+#include <QLabel>
+#include <optional>
+#include <string>
+
+#include "app/model/AppModel.h"
+#include "app/model/CleanupResultPresenter.h"
+#include "app/model/ReviewSheetPresenter.h"
+
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace app {
+
+class FormView;
+
+/// An application's icon for the quit row: the theme's icon named by the bundle identifier (the
+/// name desktop entries of Flatpak applications use), else the "app" symbol. Decorative.
+class AppIcon final : public QLabel {
+    Q_OBJECT
+public:
+    explicit AppIcon(const std::optional<std::string>& bundleID, QWidget* parent = nullptr);
+    bool usesAppSymbol() const { return usesSymbol_; }
+
+private:
+    bool usesSymbol_ = false;
+};
+
+/// The title, subtitle and lines above the list.
+class ReviewHeader final : public QWidget {
+    Q_OBJECT
+public:
+    ReviewHeader(const ReviewSheetPresentation& presentation, bool isChecking, QWidget* parent = nullptr);
+};
+
+/// The list of a ready review: its six sections.
+class ReviewList final : public QWidget {
+    Q_OBJECT
+public:
+    ReviewList(AppModel& model, const CleanupReview& review, const ReviewListPresentation& list, bool administrator,
+               QWidget* parent = nullptr);
+    FormView* form() const { return form_; }
+
+private:
+    FormView* form_;
+};
+
+class CleanupReviewSheet final : public QDialog {
+    Q_OBJECT
+public:
+    explicit CleanupReviewSheet(AppModel& model, QWidget* parent = nullptr);
+
+    QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* mainButton() const { return main_; }
+    QPushButton* stopButton() const { return stop_; }
+    QPushButton* putBackButton() const { return putBack_; }
+    QPushButton* doneButton() const { return done_; }
+    const ReviewSheetPresentation& presentation() const { return shown_; }
+    /// Redraws from the model (the model's signals call it).
+    void refresh();
+
+public Q_SLOTS:
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void rebuildContent(const CleanupReview& review, const ReviewSummary& summary);
+    void refreshBar();
+    void mainAction();
+    bool isRunning() const;
+
+    AppModel& model_;
+    QVBoxLayout* contentLayout_;
+    QWidget* content_ = nullptr;
+    QWidget* statusBox_;
+    QProgressBar* statusSpinner_;
+    QLabel* statusIcon_;
+    QLabel* statusText_;
+    QPushButton* cancel_;
+    QPushButton* main_;
+    QPushButton* stop_;
+    QPushButton* putBack_;
+    QPushButton* done_;
+    ReviewSheetPresentation shown_;
+    // What the content was built from, to rebuild only when it changes.
+    std::optional<CleanupReview::Phase::Kind> builtPhase_;
+    std::string builtReview_;
+    std::optional<ReviewListPresentation> builtList_;
+    std::optional<CleanupResultPresentation> builtResult_;
+    std::optional<std::string> builtHeader_;
+};
+
+/// Registers the review sheet, the Empty Trash alerts and the Cleanup History window with the
+/// window's factories.
+void registerCleanupViews();
+
+}  // namespace app

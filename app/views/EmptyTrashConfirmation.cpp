@@ -1,0 +1,65 @@
+#include "app/views/EmptyTrashConfirmation.h"
+
+#include <QPushButton>
+
+#include "app/model/EmptyTrashTexts.h"
+#include "app/views/FormKit.h"
+
+namespace app {
+
+bool EmptyTrashConfirmation::isAskedFor(const AppModel& model) {
+    return model.showsEmptyTrashConfirmation() || EmptyTrashResultText::isShown(model.emptyTrashResult());
+}
+
+EmptyTrashConfirmation::EmptyTrashConfirmation(AppModel& model, QWidget* parent)
+    : QMessageBox(parent),
+      model_(model),
+      kind_(model.showsEmptyTrashConfirmation() ? Kind::confirmation : Kind::result) {
+    setObjectName(QStringLiteral("emptyTrashAlert"));
+    setWindowModality(Qt::WindowModal);
+    setIcon(QMessageBox::Warning);
+    setTextFormat(Qt::PlainText);
+    if (kind_ == Kind::confirmation) {
+        empty_ = addButton(QStringLiteral("Empty Trash"), QMessageBox::DestructiveRole);
+        empty_->setObjectName(QStringLiteral("emptyTrash"));
+        cancel_ = addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        cancel_->setObjectName(QStringLiteral("cancel"));
+        setDefaultButton(cancel_);
+        setEscapeButton(cancel_);
+        // Closing in any way hides the confirmation; "Empty Trash" then empties.
+        connect(this, &QMessageBox::finished, this, [this] {
+            if (model_.showsEmptyTrashConfirmation()) model_.setShowsEmptyTrashConfirmation(false);
+            if (clickedButton() == empty_) model_.emptyTrash();
+        });
+        for (auto signal : {&AppModel::trashSummaryChanged, &AppModel::sizeModeChanged, &AppModel::helperStateChanged})
+            connect(&model_, signal, this, &EmptyTrashConfirmation::refresh);
+    } else {
+        ok_ = addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
+        ok_->setObjectName(QStringLiteral("ok"));
+        setDefaultButton(ok_);
+        setEscapeButton(ok_);
+        connect(this, &QMessageBox::finished, this, [this] {
+            if (model_.emptyTrashResult()) model_.setEmptyTrashResult(std::nullopt);
+        });
+    }
+    for (QAbstractButton* button : buttons())
+        if (auto* push = qobject_cast<QPushButton*>(button)) push->setAutoDefault(false);
+    refresh();
+}
+
+void EmptyTrashConfirmation::refresh() {
+    if (kind_ == Kind::confirmation) {
+        const bool helperEnabled = model_.privilegedHelper().has_value() &&
+                                   model_.helperState().status == helper_client::HelperDaemon::Status::enabled;
+        const auto text = EmptyTrashConfirmationText::make(model_.trashSummary(), model_.sizeMode(), helperEnabled);
+        setWindowTitle(qtext(text.title));
+        setText(qtext(text.title));
+        setInformativeText(qtext(text.message));
+    } else {
+        setWindowTitle(QString::fromLatin1(EmptyTrashResultText::title));
+        setText(QString::fromLatin1(EmptyTrashResultText::title));
+        setInformativeText(qtext(EmptyTrashResultText::message(model_.emptyTrashResult())));
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,300 @@
+#include "app/views/FormKit.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/views/Symbols.h"
+
+namespace app {
+
+QString qtext(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setFullText(text);
+}
+
+void ElidedLabel::setFullText(const QString& text) {
+    full_ = text;
+    setToolTip(text);
+    setAccessibleName(text);
+    elide();
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+    return {fontMetrics().averageCharWidth() * 4, fontMetrics().height()};
+}
+
+QSize ElidedLabel::sizeHint() const {
+    return {fontMetrics().horizontalAdvance(full_) + 2, fontMetrics().height()};
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    elide();
+}
+
+void ElidedLabel::elide() {
+    // Qt elides at grapheme boundaries, so no character is cut in two.
+    const int width = qMax(0, contentsRect().width());
+    setText(width > 0 ? fontMetrics().elidedText(full_, Qt::ElideMiddle, width) : full_);
+}
+
+void makeSecondary(QWidget* widget) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+    palette.setColor(QPalette::Text, palette.color(QPalette::PlaceholderText));
+    widget->setPalette(palette);
+}
+
+void makeMonospaced(QWidget* widget, double scale) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(widget->font().pointSizeF() * scale);
+    widget->setFont(font);
+}
+
+void makeCaption(QWidget* widget) {
+    QFont font = widget->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    widget->setFont(font);
+}
+
+QLabel* headingLabel(const QString& text, double scale, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("title"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * scale);
+    font.setWeight(QFont::DemiBold);
+    label->setFont(font);
+    label->setAccessibleName(text);
+    label->setAccessibleDescription(QStringLiteral("heading"));
+    return label;
+}
+
+QLabel* symbolLabel(std::string_view symbol, QWidget* parent, int size) {
+    auto* label = new QLabel(parent);
+    label->setPixmap(symbolIcon(symbol).pixmap(size, size));
+    label->setFixedSize(size, size);
+    // Decorative: the text beside it says what it means.
+    label->setAccessibleName(QString());
+    label->setAccessibleDescription(QString());
+    label->setFocusPolicy(Qt::NoFocus);
+    return label;
+}
+
+QWidget* symbolLine(std::string_view symbol, const QString& text, bool secondary, QWidget* parent) {
+    auto* line = new QWidget(parent);
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    if (!symbol.empty()) layout->addWidget(symbolLabel(symbol, line), 0, Qt::AlignTop);
+    auto* label = new QLabel(text, line);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    if (secondary) makeSecondary(label);
+    layout->addWidget(label, 1);
+    return line;
+}
+
+FormSection::FormSection(const QString& header, const QString& footer, QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    if (!header.isEmpty()) {
+        auto* label = new QLabel(header, this);
+        label->setObjectName(QStringLiteral("sectionHeader"));
+        QFont font = label->font();
+        font.setWeight(QFont::DemiBold);
+        label->setFont(font);
+        makeSecondary(label);
+        label->setAccessibleDescription(QStringLiteral("heading"));
+        layout->addWidget(label);
+    }
+    group_ = new QFrame(this);
+    group_->setObjectName(QStringLiteral("formGroup"));
+    static_cast<QFrame*>(group_)->setFrameShape(QFrame::StyledPanel);
+    group_->setAutoFillBackground(true);
+    group_->setBackgroundRole(QPalette::Base);
+    rowsLayout_ = new QVBoxLayout(group_);
+    rowsLayout_->setContentsMargins(10, 6, 10, 6);
+    rowsLayout_->setSpacing(6);
+    layout->addWidget(group_);
+    if (!footer.isEmpty()) {
+        auto* label = new QLabel(footer, this);
+        label->setObjectName(QStringLiteral("sectionFooter"));
+        label->setWordWrap(true);
+        makeSecondary(label);
+        makeCaption(label);
+        layout->addWidget(label);
+    }
+}
+
+void FormSection::addRow(QWidget* row) {
+    if (rows_ > 0) {
+        auto* line = new QFrame(group_);
+        line->setFrameShape(QFrame::HLine);
+        line->setFrameShadow(QFrame::Plain);
+        line->setEnabled(false);
+        rowsLayout_->addWidget(line);
+    }
+    row->setParent(group_);
+    rowsLayout_->addWidget(row);
+    ++rows_;
+}
+
+LabeledRow::LabeledRow(QWidget* parent) : QWidget(parent) {
+    layout_ = new QHBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(8);
+    texts_ = new QVBoxLayout();
+    texts_->setSpacing(1);
+    layout_->addLayout(texts_, 1);
+}
+
+ElidedLabel* LabeledRow::setTitle(const QString& title, bool path) {
+    auto* label = new ElidedLabel(title, this);
+    label->setObjectName(QStringLiteral("rowTitle"));
+    if (path) makeMonospaced(label);
+    texts_->insertWidget(0, label);
+    return label;
+}
+
+ElidedLabel* LabeledRow::addSubtitle(const QString& text, bool monospaced) {
+    auto* label = new ElidedLabel(text, this);
+    label->setObjectName(QStringLiteral("rowSubtitle"));
+    makeSecondary(label);
+    if (monospaced)
+        makeMonospaced(label);
+    else
+        makeCaption(label);
+    texts_->addWidget(label);
+    return label;
+}
+
+QLabel* LabeledRow::addNote(const QString& text) {
+    auto* label = new QLabel(text, this);
+    label->setObjectName(QStringLiteral("rowNote"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    makeSecondary(label);
+    makeCaption(label);
+    texts_->addWidget(label);
+    return label;
+}
+
+void LabeledRow::setLeading(QWidget* widget) {
+    layout_->insertWidget(0, widget, 0, Qt::AlignVCenter);
+}
+
+QLabel* LabeledRow::setValueText(const QString& text, bool secondary) {
+    auto* label = new QLabel(text, this);
+    label->setObjectName(QStringLiteral("rowValue"));
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (secondary) makeSecondary(label);
+    layout_->addWidget(label, 0, Qt::AlignVCenter);
+    return label;
+}
+
+void LabeledRow::setValue(QWidget* widget) {
+    widget->setParent(this);
+    layout_->addWidget(widget, 0, Qt::AlignVCenter);
+}
+
+DisclosureRow::DisclosureRow(QWidget* label, std::function<QWidget*(QWidget*)> makeContent, QWidget* parent)
+    : QWidget(parent), makeContent_(std::move(makeContent)) {
+    setFocusPolicy(Qt::StrongFocus);
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(4);
+    auto* top = new QHBoxLayout();
+    top->setSpacing(4);
+    arrow_ = new QToolButton(this);
+    arrow_->setObjectName(QStringLiteral("disclosure"));
+    arrow_->setArrowType(Qt::RightArrow);
+    arrow_->setAutoRaise(true);
+    arrow_->setFocusPolicy(Qt::NoFocus);
+    arrow_->setAccessibleName(QStringLiteral("Show more"));
+    connect(arrow_, &QToolButton::clicked, this, [this] { setExpanded(!expanded_); });
+    top->addWidget(arrow_, 0, Qt::AlignTop);
+    label->setParent(this);
+    top->addWidget(label, 1);
+    layout_->addLayout(top);
+}
+
+void DisclosureRow::setExpanded(bool expanded) {
+    if (expanded == expanded_) return;
+    expanded_ = expanded;
+    arrow_->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
+    arrow_->setAccessibleName(expanded ? QStringLiteral("Show less") : QStringLiteral("Show more"));
+    if (expanded && !content_ && makeContent_) {
+        content_ = makeContent_(this);
+        if (content_) {
+            content_->setContentsMargins(22, 0, 0, 0);
+            layout_->addWidget(content_);
+        }
+    }
+    if (content_) content_->setVisible(expanded);
+}
+
+void DisclosureRow::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            setExpanded(!expanded_);
+            event->accept();
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}
+
+void DisclosureRow::mousePressEvent(QMouseEvent* event) {
+    setFocus(Qt::MouseFocusReason);
+    QWidget::mousePressEvent(event);
+}
+
+FormView::FormView(QWidget* parent) : QScrollArea(parent) {
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    body_ = new QWidget(this);
+    layout_ = new QVBoxLayout(body_);
+    layout_->setContentsMargins(16, 12, 16, 16);
+    layout_->setSpacing(16);
+    layout_->addStretch(1);
+    setWidget(body_);
+}
+
+void FormView::addSection(QWidget* section) {
+    section->setParent(body_);
+    layout_->insertWidget(layout_->count() - 1, section);
+}
+
+void FormView::clear() {
+    while (layout_->count() > 1) {
+        QLayoutItem* item = layout_->takeAt(0);
+        if (QWidget* widget = item->widget()) widget->deleteLater();
+        delete item;
+    }
+}
+
+QPushButton* formButton(const QString& title, QWidget* parent) {
+    auto* button = new QPushButton(title, parent);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+}  // namespace app

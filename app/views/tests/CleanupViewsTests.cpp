@@ -1,0 +1,416 @@
+// The cleanup views as widgets, offscreen: the review sheet's buttons and keys by phase, the
+// running and result views, the Empty Trash alerts through the root view, and the Cleanup History
+// window's Put Back, context menu and commands popover. The flow's operations are recorded through
+// the views' table of calls.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/model/tests/CleanupViewsFixtures.h"
+#include "app/views/CleanupFlowCalls.h"
+#include "app/views/CleanupHistoryView.h"
+#include "app/views/CleanupResultView.h"
+#include "app/views/CleanupReviewSheet.h"
+#include "app/views/EmptyTrashConfirmation.h"
+#include "app/views/FormKit.h"
+#include "app/views/SmallControls.h"
+#include "app/views/tests/ViewsHarness.h"
+
+namespace app {
+namespace {
+
+using namespace app::testing;
+using cleanup::CleanupProblem;
+using Safety = rules::Rule::Safety;
+
+/// A model with manual executors and clock, whose reveal seam records the file URLs, and the
+/// flow's calls recorded.
+struct Harness {
+    support::testing::TempFolder folder{"pardle-h39-views"};
+    std::shared_ptr<support::ManualExecutor> main = std::make_shared<support::ManualExecutor>();
+    std::shared_ptr<support::ManualExecutor> background = std::make_shared<support::ManualExecutor>();
+    std::shared_ptr<support::ManualClock> clock = std::make_shared<support::ManualClock>();
+    std::vector<std::string> revealed;
+    std::unique_ptr<AppModel> model;
+    std::vector<std::string> calls;
+    std::vector<std::vector<cleanup::TrashedItem>> putBacks;
+    CleanupFlowCalls::Results answer;
+
+    Harness() {
+        pinLocale();
+        application();
+        AppModelEnvironment environment;
+        environment.mainExecutor = main;
+        environment.backgroundExecutor = background;
+        environment.clock = clock;
+        environment.isRunningTests = true;
+        environment.places = AppPlaces::make(std::string("org.example.Pardle"), processEnvironment, {});
+        environment.bundleIdentifier = "org.example.Pardle";
+        environment.revealInFileManager = [this](const std::string& url) { revealed.push_back(url); };
+        model = std::make_unique<AppModel>(SnapshotStore{folder.path() + "/Scans"},
+                                           *platform::UserDefaults::suite("org.example.Pardle", folder.path()),
+                                           std::nullopt, std::move(environment));
+        auto& table = cleanupFlowCalls();
+        table = defaultCleanupFlowCalls();
+        auto record = [this](const char* name) { return [this, name](AppModel&) { calls.push_back(name); }; };
+        table.confirmCleanup = record("confirm");
+        table.putBackReview = record("putBackReview");
+        table.setUpHelper = record("setUpHelper");
+        auto stop = table.stopCleanup;
+        table.stopCleanup = [this, stop](AppModel& m) {
+            calls.push_back("stop");
+            stop(m);
+        };
+        table.putBackRun = [this](AppModel&, std::vector<cleanup::TrashedItem> items, std::string,
+                                  std::function<void(CleanupFlowCalls::Results)> done) {
+            putBacks.push_back(items);
+            done(answer);
+        };
+    }
+    ~Harness() { cleanupFlowCalls() = defaultCleanupFlowCalls(); }
+};
+
+template <class T>
+T* child(QWidget* parent, const char* name) {
+    return parent->findChild<T*>(QString::fromLatin1(name));
+}
+
+CleanupReview reviewOf(Safety safety) {
+    return readyReview({moveStep("item:0", makeSharedRule("a", safety), {makeTarget("/a", 4096)}),
+                        moveStep("item:1", makeSharedRule("b", safety), {makeTarget("/b", 100)})});
+}
+
+TEST(CleanupReviewSheet, ReturnStartsOnlyAReviewWithAStepThatIsNotReviewFirst) {
+    for (Safety safety : {Safety::safe, Safety::review}) {
+        Harness harness;
+        harness.model->setReview(reviewOf(safety));
+        CleanupReviewSheet sheet(*harness.model);
+        sheet.show();
+        processEvents();
+        EXPECT_EQ(sheet.minimumSize(), QSize(560, 440));
+        auto* main = child<QPushButton>(&sheet, "mainAction");
+        ASSERT_NE(main, nullptr);
+        EXPECT_EQ(main->text(), "Move to Trash");
+        EXPECT_TRUE(main->isEnabled());
+        EXPECT_EQ(main->isDefault(), safety == Safety::safe);
+        for (auto* button : sheet.findChildren<QPushButton*>()) EXPECT_FALSE(button->autoDefault());
+        EXPECT_TRUE(child<QPushButton>(&sheet, "cancel")->isVisible());
+        EXPECT_FALSE(child<QPushButton>(&sheet, "stop")->isVisible());
+        QTest::keyClick(&sheet, Qt::Key_Return);
+        EXPECT_EQ(harness.calls, (safety == Safety::safe ? std::vector<std::string>{"confirm"}
+                                                         : std::vector<std::string>{}));
+        main->click();
+        EXPECT_EQ(harness.calls.back(), "confirm");
+        // Escape cancels: the review closes.
+        QTest::keyClick(&sheet, Qt::Key_Escape);
+        EXPECT_FALSE(harness.model->review());
+    }
+}
+
+TEST(CleanupReviewSheet, CleanUpIsNeverTheDefaultAndCheckingWaits) {
+    Harness harness;
+    auto review = readyReview({moveStep("item:0", makeSharedRule("a"), {makeTarget("/a", 10)}),
+                               toolStep("tool:x", makeSharedRule("t"), "Tool", false, 10)});
+    harness.model->setReview(review);
+    CleanupReviewSheet sheet(*harness.model);
+    sheet.show();
+    processEvents();
+    auto* main = child<QPushButton>(&sheet, "mainAction");
+    EXPECT_EQ(main->text(), "Clean Up");
+    EXPECT_FALSE(main->isDefault());
+    QTest::keyClick(&sheet, Qt::Key_Return);
+    EXPECT_TRUE(harness.calls.empty());
+    ASSERT_NE(child<QWidget>(&sheet, "commands"), nullptr);
+
+    harness.model->mutateReview([](std::optional<CleanupReview>& r) { r->phase = CleanupReview::Phase::checking(); });
+    processEvents();
+    EXPECT_FALSE(main->isEnabled());
+    ASSERT_NE(child<QLabel>(&sheet, "checkingLabel"), nullptr);
+    EXPECT_EQ(child<QLabel>(&sheet, "title")->text(), "Checking…");
+}
+
+TEST(CleanupReviewSheet, EscapeWhileRunningStopsAndTheSheetStays) {
+    Harness harness;
+    auto review = reviewOf(Safety::safe);
+    review.phase = CleanupReview::Phase::running();
+    harness.model->setReview(review);
+    harness.model->cleanupTask.emplace();
+    harness.model->setCleanupProgress(cleanup::CleanupProgress{3, 7, 1 << 20, std::nullopt});
+    CleanupReviewSheet sheet(*harness.model);
+    sheet.show();
+    processEvents();
+    EXPECT_TRUE(child<QPushButton>(&sheet, "stop")->isVisible());
+    EXPECT_FALSE(child<QPushButton>(&sheet, "cancel")->isVisible());
+    EXPECT_EQ(child<QLabel>(&sheet, "progressLabel")->text(), "3 of 7");
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    EXPECT_EQ(harness.calls, std::vector<std::string>{"stop"});
+    EXPECT_TRUE(harness.model->cleanupTask->stop_requested());
+    sheet.close();
+    processEvents();
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_TRUE(harness.model->review());
+}
+
+TEST(CleanupReviewSheet, FinishedOffersPutBackAndDone) {
+    Harness harness;
+    auto review = reviewOf(Safety::safe);
+    cleanup::CleanupReport report;
+    report.runID = "run";
+    report.trashed = {trashedItem("a", 4096)};
+    report.skipped = {{"/p", "~/p", "r", 1, CleanupProblem::cancelled, std::nullopt}};
+    report.wasCancelled = true;
+    review.phase = CleanupReview::Phase::finished(report);
+    harness.model->setReview(review);
+    CleanupReviewSheet sheet(*harness.model);
+    sheet.show();
+    processEvents();
+    auto* putBack = child<QPushButton>(&sheet, "putBack");
+    ASSERT_TRUE(putBack->isVisible());
+    EXPECT_FALSE(putBack->isDefault());
+    EXPECT_TRUE(child<QPushButton>(&sheet, "done")->isDefault());
+    EXPECT_EQ(child<QLabel>(&sheet, "title")->text(), "Cleanup Stopped");
+    EXPECT_EQ(child<QLabel>(&sheet, "unreachedLine")->text(),
+              "1 item wasn't reached before you stopped. They stay where they are.");
+    putBack->click();
+    EXPECT_EQ(harness.calls, std::vector<std::string>{"putBackReview"});
+    harness.model->setIsPuttingBack(true);
+    processEvents();
+    EXPECT_EQ(putBack->text(), "Putting Back…");
+    EXPECT_FALSE(putBack->isEnabled());
+    // Once the results are stored the button goes and the section shows them.
+    harness.model->setIsPuttingBack(false);
+    harness.model->mutateReview([](std::optional<CleanupReview>& r) {
+        r->putBack = std::vector<cleanup::PutBack::Result>{{trashedItem("a", 1), cleanup::PutBackOutcome::restored, {}}};
+    });
+    processEvents();
+    EXPECT_FALSE(putBack->isVisible());
+    ASSERT_NE(child<QLabel>(&sheet, "putBackSummary"), nullptr);
+    EXPECT_EQ(child<QLabel>(&sheet, "putBackSummary")->text(), "Put back 1 item of 1.");
+    QTest::keyClick(&sheet, Qt::Key_Return);
+    EXPECT_FALSE(harness.model->review());
+}
+
+TEST(CleanupReviewSheet, AdministratorOnlyAndTheQuitRow) {
+    Harness harness;
+    auto editor = appRule("editor", "Editor", "org.example.Editor");
+    harness.model->setRunningApps({"org.example.Editor"});
+    harness.model->setReview(readyReview({moveStep("item:0", editor, {makeTarget("/e", 10)}),
+                                          moveStep("item:1", makeSharedRule("a"), {makeTarget("/a", 10)})}));
+    CleanupReviewSheet sheet(*harness.model);
+    sheet.show();
+    processEvents();
+    auto* quit = child<QPushButton>(&sheet, "quitAppButton");
+    ASSERT_NE(quit, nullptr);
+    EXPECT_EQ(quit->text(), "Quit Editor");
+    EXPECT_TRUE(child<AppIcon>(&sheet, "appIcon")->usesAppSymbol());
+    quit->click();
+    processEvents();
+    quit = child<QPushButton>(&sheet, "quitAppButton");
+    EXPECT_EQ(quit->text(), "Quitting…");
+    EXPECT_FALSE(quit->isEnabled());
+
+    harness.model->setRunningApps({});
+    auto helper = harness.model->helperState();
+    helper.status = helper_client::HelperDaemon::Status::notRegistered;
+    harness.model->setHelperState(helper);
+    harness.model->setReview(readyReview({moveStep("item:0", makeSharedRule("a"), {makeTarget("/a", 10)})},
+                                         {{"/a", CleanupProblem::needsAdministrator}}));
+    processEvents();
+    auto* main = child<QPushButton>(&sheet, "mainAction");
+    EXPECT_EQ(main->text(), "Set Up Helper…");
+    EXPECT_TRUE(main->isDefault());
+    EXPECT_EQ(child<QPushButton>(&sheet, "administratorButton"), nullptr);
+    QTest::keyClick(&sheet, Qt::Key_Return);
+    EXPECT_EQ(harness.calls, std::vector<std::string>{"setUpHelper"});
+}
+
+TEST(FormKit, DisclosureRowsOpenWithTheKeyboardAndMakeTheirContentOnce) {
+    application();
+    int made = 0;
+    DisclosureRow row(new QLabel("Label"), [&made](QWidget* parent) {
+        ++made;
+        return new QLabel("Content", parent);
+    });
+    row.show();
+    EXPECT_EQ(made, 0);
+    QTest::keyClick(&row, Qt::Key_Space);
+    EXPECT_TRUE(row.isExpanded());
+    QTest::keyClick(&row, Qt::Key_Return);
+    EXPECT_FALSE(row.isExpanded());
+    QTest::keyClick(&row, Qt::Key_Enter);
+    EXPECT_EQ(made, 1);
+
+    // A long name that is not valid UTF-8 is elided whole characters at a time.
+    ElidedLabel label(qtext(std::string("/home/u/") + std::string(200, 'x') + "\xff\xfe" + "é.bin"));
+    label.resize(120, 20);
+    label.show();
+    processEvents();
+    EXPECT_TRUE(label.text().contains(QChar(0x2026)));
+    EXPECT_TRUE(label.fullText().contains(QChar(0xFFFD)));
+    EXPECT_TRUE(label.text().endsWith(QStringLiteral("é.bin")));
+    EXPECT_EQ(label.toolTip(), label.fullText());
+}
+
+TEST(EmptyTrashConfirmation, ReturnCancelsAndEmptyTrashEmpties) {
+    for (bool confirm : {false, true}) {
+        Harness harness;
+        TrashSummary summary;
+        summary.summary.itemCount = 2;
+        summary.summary.sizes = node_model::NodeSizes{2048, 2048, 2048};
+        harness.model->setTrashSummary(summary);
+        harness.model->setShowsEmptyTrashConfirmation(true);
+        auto* alert = new EmptyTrashConfirmation(*harness.model);
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->open();
+        processEvents();
+        EXPECT_EQ(alert->text(), "Permanently Erase 2 Items in the Trash?");
+        EXPECT_TRUE(alert->cancelButton()->isDefault());
+        if (confirm)
+            alert->emptyButton()->click();
+        else
+            QTest::keyClick(alert, Qt::Key_Return);
+        processEvents();
+        EXPECT_FALSE(harness.model->showsEmptyTrashConfirmation());
+        EXPECT_EQ(harness.model->isEmptyingTrash(), confirm);
+    }
+}
+
+TEST(EmptyTrashConfirmation, OkClearsTheResult) {
+    Harness harness;
+    cleanup::UserTrash::EmptyResult result;
+    result.failedPaths = {"/a", "/b", "/c"};
+    harness.model->setEmptyTrashResult(result);
+    ASSERT_TRUE(EmptyTrashConfirmation::isAskedFor(*harness.model));
+    auto* alert = new EmptyTrashConfirmation(*harness.model);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->open();
+    processEvents();
+    EXPECT_EQ(alert->kind(), EmptyTrashConfirmation::Kind::result);
+    EXPECT_EQ(alert->informativeText(),
+              "3 items couldn't be erased. They may be locked, or belong to another user.");
+    QTest::keyClick(alert, Qt::Key_Return);
+    processEvents();
+    EXPECT_FALSE(harness.model->emptyTrashResult());
+    EXPECT_FALSE(EmptyTrashConfirmation::isAskedFor(*harness.model));
+}
+
+HistoryRun runOf(std::string id, double startedAt, std::vector<cleanup::TrashedItem> items) {
+    HistoryRun run;
+    run.record.id = std::move(id);
+    run.record.startedAt = support::Date::fromUnix(startedAt);
+    run.record.finishedAt = run.record.startedAt;
+    run.record.trashed = std::move(items);
+    for (const auto& item : run.record.trashed) run.stillInTrash.insert(item.trashPath);
+    return run;
+}
+
+TEST(CleanupHistoryView, PutBackSelectedOrAllRevealAndTheSelectionAcrossReloads) {
+    Harness harness;
+    auto newer = runOf("new", 1781870400, {trashedItem("a", 10), trashedItem("b", 20), trashedItem("c", 30)});
+    newer.record.restores[newer.record.trashed[2].trashPath] = cleanup::PutBackOutcome::restored;
+    newer.stillInTrash.erase(newer.record.trashed[2].trashPath);
+    const auto older = runOf("old", 1781784000, {trashedItem("z", 1)});
+    harness.model->setHistory({newer, older});
+    CleanupHistoryView view(*harness.model);
+    view.resize(820, 520);
+    view.show();
+    processEvents();
+    EXPECT_EQ(view.selectedRun(), "new");
+    auto* detail = view.detail();
+    auto* button = detail->putBackButton();
+    EXPECT_EQ(button->text(), "Put Back All");
+    EXPECT_TRUE(button->isEnabled());
+
+    // Choose the second row: "Put Back Selected" puts back only it.
+    detail->table()->selectRow(1);
+    processEvents();
+    EXPECT_EQ(button->text(), "Put Back Selected");
+    harness.answer = {{newer.record.trashed[1], cleanup::PutBackOutcome::restored, {}}};
+    button->click();
+    ASSERT_EQ(harness.putBacks.size(), 1u);
+    ASSERT_EQ(harness.putBacks[0].size(), 1u);
+    EXPECT_EQ(harness.putBacks[0][0].trashPath, newer.record.trashed[1].trashPath);
+    EXPECT_EQ(child<QLabel>(detail, "resultsLine")->text(), "Put back 1 item of 1.");
+
+    // Choosing only a row already put back reads "Put Back All" and puts back every restorable item.
+    detail->table()->selectRow(2);
+    processEvents();
+    EXPECT_EQ(button->text(), "Put Back All");
+    harness.answer = {};
+    button->click();
+    ASSERT_EQ(harness.putBacks.size(), 2u);
+    EXPECT_EQ(harness.putBacks[1].size(), 2u);
+    EXPECT_EQ(child<QLabel>(detail, "resultsLine")->text(), "Put back 0 items of 0.");
+
+    // The context menu's Show in Files selects the chosen restorable items in the file manager.
+    QMenu* menu = detail->makeContextMenu({newer.record.trashed[0].trashPath, newer.record.trashed[2].trashPath},
+                                          detail);
+    auto* reveal = menu->findChild<QAction*>(QStringLiteral("revealInTrash"));
+    ASSERT_NE(reveal, nullptr);
+    reveal->trigger();
+    ASSERT_EQ(harness.revealed.size(), 1u);
+    EXPECT_NE(harness.revealed[0].find("Trash/files/a"), std::string::npos);
+    delete menu;
+    QMenu* goneOnly = detail->makeContextMenu({newer.record.trashed[2].trashPath}, detail);
+    EXPECT_FALSE(goneOnly->findChild<QAction*>(QStringLiteral("putBackItems"))->isEnabled());
+    delete goneOnly;
+
+    // A busy model disables the header's button.
+    harness.model->setIsEmptyingTrash(true);
+    processEvents();
+    EXPECT_FALSE(button->isEnabled());
+    harness.model->setIsEmptyingTrash(false);
+
+    // Reloads: the selected run stays while listed, else the newest is shown.
+    view.selectRun("old");
+    harness.model->setHistory({newer, older});
+    processEvents();
+    EXPECT_EQ(view.selectedRun(), "old");
+    harness.model->setHistory({newer});
+    processEvents();
+    EXPECT_EQ(view.selectedRun(), "new");
+    harness.model->setHistory({});
+    processEvents();
+    EXPECT_FALSE(view.selectedRun());
+    EXPECT_TRUE(child<QWidget>(&view, "noCleanups")->isVisible());
+    EXPECT_TRUE(child<QWidget>(&view, "noSelection")->isVisible());
+}
+
+TEST(CleanupHistoryView, TheCommandsPopoverWaitsHalfASecondAfterClosing) {
+    Harness harness;
+    auto run = runOf("run", 1781870400, {trashedItem("a", 10)});
+    run.record.commands = {commandOutcome({"/usr/bin/docker", "image", "prune"}, 100, 10),
+                           commandOutcome({"/usr/bin/gone"}, 1, 1, CleanupProblem::toolNotFound)};
+    harness.model->setHistory({run});
+    CleanupHistoryView view(*harness.model);
+    view.show();
+    processEvents();
+    auto* button = view.detail()->commandsButton();
+    ASSERT_TRUE(button->isVisible());
+    EXPECT_EQ(button->text(), "1 Tool Command…");
+    button->click();
+    EXPECT_TRUE(button->popover()->isVisible());
+    EXPECT_EQ(button->popover()->size(), QSize(420, 320));
+    // Closed by a click elsewhere: a press within 0.5 s only forgets the closing.
+    button->popover()->hide();
+    harness.clock->advance(support::durationFromSeconds(0.2));
+    button->click();
+    EXPECT_FALSE(button->popover()->isVisible());
+    button->click();
+    EXPECT_TRUE(button->popover()->isVisible());
+    button->popover()->hide();
+    harness.clock->advance(support::durationFromSeconds(0.6));
+    button->click();
+    EXPECT_TRUE(button->popover()->isVisible());
+    button->popover()->hide();
+}
+
+}  // namespace
+}  // namespace app
