@@ -79,13 +79,13 @@ CleanupReview fullReview() {
     auto nested = moveStep("item:1", npm, {makeTarget("/.npm/_cacache", 900'000'000)});
     nested.keptNestedItems = 2;
     auto review = readyReview(
-        {moveStep("item:0", pip, {makeTarget("/.cache/pip/http", 1'400'000'000)}),
-         nested,
+        {moveStep("item:0", pip, {makeTarget("/.cache/pip/http", 1'400'000'000)}), nested,
          moveStep("item:2", pip, {makeTarget("/.cache/pip/wheels", 300'000'000)}),
          toolStep("tool:cargo", cargo, "Cargo build cache", true, 2'100'000'000),
          moveStep("item:3", editor, {makeTarget("/.cache/editor", 64'000'000)}),
          moveStep("item:4", system, {makeTarget("/var/cache/apt/archives", 510'000'000)}),
-         moveStep("item:5", logs, {makeTarget("/.local/state/app/log", 12'000'000), makeTarget("/.local/state/app/old", 3'000)}),
+         moveStep("item:5", logs,
+                  {makeTarget("/.local/state/app/log", 12'000'000), makeTarget("/.local/state/app/old", 3'000)}),
          moveStep("item:6", logs, {makeTarget("/.cache/locked", 40'000)})},
         {{"/var/cache/apt/archives", CleanupProblem::needsAdministrator},
          {"/.cache/locked", CleanupProblem::locked},
@@ -110,8 +110,8 @@ std::vector<HistoryRun> historyRuns() {
     cleanupRun.stillInTrash.erase(cleanupRun.record.trashed[1].trashPath);
     auto docker = commandOutcome({"/usr/bin/docker", "builder", "prune", "--force"}, 3'000'000'000, 800'000'000);
     docker.title = "Docker build cache";
-    auto cargo = commandOutcome({"/home/u/.cargo/bin/cargo", "cache", "--autoclean"}, 100, 100,
-                                CleanupProblem::commandFailed);
+    auto cargo =
+        commandOutcome({"/home/u/.cargo/bin/cargo", "cache", "--autoclean"}, 100, 100, CleanupProblem::commandFailed);
     cargo.title = "Cargo registry";
     cleanupRun.record.commands = {docker, cargo};
 
@@ -203,25 +203,33 @@ bool shotsIn(const fs::path& out, const std::string& look) {
         report.wasCancelled = true;
         report.trashed = {trashedItem(".cache/pip/http", 1'400'000'000), trashedItem(".npm/_cacache", 900'000'000),
                           trashedItem(".cache/pip/wheels", 300'000'000)};
-        report.skipped = {{"/home/u/.cache/locked", "~/.cache/locked", "logs", 40'000, CleanupProblem::locked, {}},
-                          {"/home/u/.cache/editor", "~/.cache/editor", "editor", 64'000'000,
-                           CleanupProblem::appRunning, {}},
-                          {"/home/u/.local/state/app/log", "~/.local/state/app/log", "logs", 12'000'000,
-                           CleanupProblem::cancelled, {}},
-                          {"/var/cache/apt/archives", "/var/cache/apt/archives", "system", 510'000'000,
-                           CleanupProblem::cancelled, {}}};
+        report.skipped = {
+            {"/home/u/.cache/locked", "~/.cache/locked", "logs", 40'000, CleanupProblem::locked, {}},
+            {"/home/u/.cache/editor", "~/.cache/editor", "editor", 64'000'000, CleanupProblem::appRunning, {}},
+            {"/home/u/.local/state/app/log",
+             "~/.local/state/app/log",
+             "logs",
+             12'000'000,
+             CleanupProblem::cancelled,
+             {}},
+            {"/var/cache/apt/archives",
+             "/var/cache/apt/archives",
+             "system",
+             510'000'000,
+             CleanupProblem::cancelled,
+             {}}};
         auto docker = commandOutcome({"/usr/bin/docker", "builder", "prune", "--force"}, 3'000'000'000, 2'900'000'000);
         docker.title = "Docker build cache";
         docker.outputTail = "Total reclaimed space: 2.2GB";
-        auto cargo = commandOutcome({"/home/u/.cargo/bin/cargo", "cache", "--autoclean"}, 100, 100,
-                                    CleanupProblem::cancelled);
+        auto cargo =
+            commandOutcome({"/home/u/.cargo/bin/cargo", "cache", "--autoclean"}, 100, 100, CleanupProblem::cancelled);
         cargo.title = "Cargo registry";
         report.commands = {docker, cargo};
         review.phase = CleanupReview::Phase::finished(report);
-        review.putBack = std::vector<cleanup::PutBack::Result>{
-            {report.trashed[0], cleanup::PutBackOutcome::restored, {}},
-            {report.trashed[1], cleanup::PutBackOutcome::occupied, {}},
-            {report.trashed[2], cleanup::PutBackOutcome::restored, {}}};
+        review.putBack =
+            std::vector<cleanup::PutBack::Result>{{report.trashed[0], cleanup::PutBackOutcome::restored, {}},
+                                                  {report.trashed[1], cleanup::PutBackOutcome::occupied, {}},
+                                                  {report.trashed[2], cleanup::PutBackOutcome::restored, {}}};
         world.model->cleanupTask.reset();
         world.model->setReview(review);
         sheet.resize(640, 900);

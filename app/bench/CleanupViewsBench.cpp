@@ -58,8 +58,8 @@ app::CleanupReview largeReview() {
         for (int step = 0; step < 10; ++step) {
             std::vector<cleanup::TrashTarget> targets;
             for (int t = 0; t < 5; ++t) {
-                const std::string path = "/cache/r" + std::to_string(rule) + "/s" + std::to_string(step) + "/t" +
-                                         std::to_string(t);
+                const std::string path =
+                    "/cache/r" + std::to_string(rule) + "/s" + std::to_string(step) + "/t" + std::to_string(t);
                 targets.push_back(makeTarget(path, 1000 + static_cast<std::uint64_t>(rule * 50 + step * 5 + t)));
             }
             steps.push_back(moveStep("item:" + std::to_string(rule * 10 + step), shared, std::move(targets)));

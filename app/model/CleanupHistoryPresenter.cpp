@@ -58,12 +58,12 @@ HistoryRowText HistoryRowText::make(const HistoryRun& run) {
         case CleanupKind::cleanup:
             row.summary = items(record.trashed.size()) + ", " + formatBytes(record.trashedBytes());
             if (!record.commands.empty())
-                row.summary += " \u00B7 " + counted(static_cast<std::int64_t>(record.commands.size()), "command",
-                                                    "commands");
+                row.summary +=
+                    " \u00B7 " + counted(static_cast<std::int64_t>(record.commands.size()), "command", "commands");
             break;
         case CleanupKind::emptyTrash:
-            row.summary = "Emptied the Trash: " +
-                          counted(record.emptied ? record.emptied->itemCount : 0, "item", "items");
+            row.summary =
+                "Emptied the Trash: " + counted(record.emptied ? record.emptied->itemCount : 0, "item", "items");
             break;
         case CleanupKind::uninstall:
             row.summary = fill(removedApp(run) ? "Uninstalled %@: " : "Files of %@: ", {subjectOf(record)}) +
@@ -75,8 +75,8 @@ HistoryRowText HistoryRowText::make(const HistoryRun& run) {
 
 std::optional<std::string> keptSelection(const std::optional<std::string>& selected,
                                          const std::vector<HistoryRun>& history) {
-    if (selected && std::any_of(history.begin(), history.end(),
-                                [&](const HistoryRun& run) { return run.id() == *selected; }))
+    if (selected &&
+        std::any_of(history.begin(), history.end(), [&](const HistoryRun& run) { return run.id() == *selected; }))
         return selected;
     if (history.empty()) return std::nullopt;
     return history.front().id();
@@ -110,16 +110,15 @@ HistoryDetailPresentation HistoryDetailPresentation::make(
             out.title = fill("Emptied the Trash, %@", {date});
             break;
         case CleanupKind::uninstall:
-            out.title = fill(removedApp(run) ? "Uninstalled %@, %@" : "Removed files of %@, %@",
-                             {subjectOf(record), date});
+            out.title =
+                fill(removedApp(run) ? "Uninstalled %@, %@" : "Removed files of %@, %@", {subjectOf(record), date});
             break;
     }
     const auto restorable = run.itemsStillInTrash();
     if (!out.isEmptyTrash) out.stillInTrash = items(restorable.size()) + " still in the Trash.";
     const auto commands = ranCommands(record);
     if (!commands.empty())
-        out.commandsButton =
-            counted(static_cast<std::int64_t>(commands.size()), "Tool Command", "Tool Commands") + "…";
+        out.commandsButton = counted(static_cast<std::int64_t>(commands.size()), "Tool Command", "Tool Commands") + "…";
     if (!record.isFinished())
         out.stoppedNote = record.kind == CleanupKind::uninstall
                               ? "This uninstall stopped unexpectedly. Everything it moved is listed."
@@ -141,13 +140,12 @@ HistoryDetailPresentation HistoryDetailPresentation::make(
     out.putBackEnabled = !restorable.empty() && !busy.any();
     if (out.isEmptyTrash && record.emptied) {
         const QLocale locale;
-        out.totals.emplace_back("Items erased", locale.toString(static_cast<qlonglong>(record.emptied->itemCount))
-                                                    .toStdString());
+        out.totals.emplace_back("Items erased",
+                                locale.toString(static_cast<qlonglong>(record.emptied->itemCount)).toStdString());
         out.totals.emplace_back("Space freed", formatBytes(record.emptied->bytes));
         if (record.emptied->failedCount >= 1)
-            out.totals.emplace_back(
-                "Left in the Trash",
-                locale.toString(static_cast<qlonglong>(record.emptied->failedCount)).toStdString());
+            out.totals.emplace_back("Left in the Trash",
+                                    locale.toString(static_cast<qlonglong>(record.emptied->failedCount)).toStdString());
     }
     return out;
 }

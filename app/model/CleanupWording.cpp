@@ -46,22 +46,38 @@ bool isOne(std::int64_t count, const LocaleRules& rules) {
 std::string_view kindName(app_evidence::LeftoverKind kind) {
     using K = app_evidence::LeftoverKind;
     switch (kind) {
-        case K::app: return "App";
-        case K::caches: return "Cache";
-        case K::logs: return "Logs";
-        case K::crashReports: return "Crash Report";
-        case K::preferences: return "Settings";
-        case K::savedState: return "Saved Windows";
-        case K::webData: return "Web Data";
-        case K::scripts: return "Scripts";
-        case K::launchAgent: return "Launch Agent";
-        case K::launchDaemon: return "Launch Daemon";
-        case K::helperTool: return "Helper Tool";
-        case K::plugIn: return "Plug-In";
-        case K::appData: return "App Data";
-        case K::container: return "Container";
-        case K::groupContainer: return "Group Container";
-        case K::other: return "Other File";
+        case K::app:
+            return "App";
+        case K::caches:
+            return "Cache";
+        case K::logs:
+            return "Logs";
+        case K::crashReports:
+            return "Crash Report";
+        case K::preferences:
+            return "Settings";
+        case K::savedState:
+            return "Saved Windows";
+        case K::webData:
+            return "Web Data";
+        case K::scripts:
+            return "Scripts";
+        case K::launchAgent:
+            return "Launch Agent";
+        case K::launchDaemon:
+            return "Launch Daemon";
+        case K::helperTool:
+            return "Helper Tool";
+        case K::plugIn:
+            return "Plug-In";
+        case K::appData:
+            return "App Data";
+        case K::container:
+            return "Container";
+        case K::groupContainer:
+            return "Group Container";
+        case K::other:
+            return "Other File";
     }
     return "Other File";
 }

@@ -8,8 +8,8 @@ namespace app {
 EmptyTrashConfirmationText EmptyTrashConfirmationText::make(const std::optional<TrashSummary>& summary,
                                                             node_model::SizeMode mode, bool helperEnabled) {
     EmptyTrashConfirmationText out;
-    out.title = "Permanently Erase " + counted(summary ? summary->summary.itemCount : 0, "Item", "Items") +
-                " in the Trash?";
+    out.title =
+        "Permanently Erase " + counted(summary ? summary->summary.itemCount : 0, "Item", "Items") + " in the Trash?";
     if (!summary) return out;
     out.message = fill("They take %@. You can't undo this.", {formatBytes(summary->summary.sizes.value(mode))});
     if (summary->ownItems >= 1)

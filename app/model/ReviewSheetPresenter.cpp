@@ -103,7 +103,11 @@ ReviewSheetPresentation ReviewSheetPresentation::make(const CleanupReview& revie
             }
         } else if (someCommand(summary)) {
             out.mainAction = MainAction::cleanUp;
-            out.main = {"Clean Up", true, canConfirm, false, true,
+            out.main = {"Clean Up",
+                        true,
+                        canConfirm,
+                        false,
+                        true,
                         "Move what's listed to the Trash and run the tools' commands. What a command removes "
                         "can't be put back."};
         } else {
@@ -114,12 +118,17 @@ ReviewSheetPresentation ReviewSheetPresentation::make(const CleanupReview& revie
             out.main = {"Move to Trash", true, canConfirm && !summary.ready.empty(), someNotReview, false, {}};
         }
     } else if (out.phase == Kind::running) {
-        out.stop = {"Stop", true, true, false, false,
-                    "Stop after the current item. What's done stays done, and Put Back still works for it."};
+        out.stop = {"Stop", true,
+                    true,   false,
+                    false,  "Stop after the current item. What's done stays done, and Put Back still works for it."};
     } else {
         const auto& report = review.phase.report;
         if (report && !report->trashed.empty() && !review.putBack)
-            out.putBack = {isPuttingBack ? "Putting Back…" : "Put Back", true, !isPuttingBack, false, false,
+            out.putBack = {isPuttingBack ? "Putting Back…" : "Put Back",
+                           true,
+                           !isPuttingBack,
+                           false,
+                           false,
                            "Move everything this cleanup put in the Trash back where it was"};
         out.done = {"Done", true, true, true, false, {}};
     }

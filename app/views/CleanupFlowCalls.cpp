@@ -22,9 +22,7 @@ CleanupFlowCalls defaultCleanupFlowCalls() {
     };
     calls.putBackRun = [](AppModel&, std::vector<cleanup::TrashedItem>, std::string,
                           std::function<void(CleanupFlowCalls::Results)> answer) { answer({}); };
-    calls.isMovingItems = [](const AppModel& model) {
-        return model.itemSheet() && model.itemSheet()->isMoving;
-    };
+    calls.isMovingItems = [](const AppModel& model) { return model.itemSheet() && model.itemSheet()->isMoving; };
     calls.hasPendingReview = [](const AppModel& model) {
         return model.review() && (model.review()->phase.kind == CleanupReview::Phase::Kind::checking ||
                                   model.review()->phase.kind == CleanupReview::Phase::Kind::ready);
@@ -32,8 +30,7 @@ CleanupFlowCalls defaultCleanupFlowCalls() {
     calls.reveal = [](AppModel& model, const std::vector<std::string>& paths) {
         const auto& reveal = model.environment().revealInFileManager;
         if (!reveal) return;
-        for (const auto& path : paths)
-            reveal(fileURL(path, false));
+        for (const auto& path : paths) reveal(fileURL(path, false));
     };
     return calls;
 }

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFrame>
-#include <QPointer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -10,6 +9,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -27,8 +27,7 @@ namespace app {
 namespace {
 
 /// A centred notice that there is nothing to show: a symbol, a title and a description.
-QWidget* unavailableView(const QString& title, std::string_view symbol, const QString& description,
-                         QWidget* parent) {
+QWidget* unavailableView(const QString& title, std::string_view symbol, const QString& description, QWidget* parent) {
     auto* view = new QWidget(parent);
     auto* layout = new QVBoxLayout(view);
     layout->addStretch(1);
@@ -132,10 +131,9 @@ void HistoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->setFont(second);
     painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
     const QFontMetrics secondMetrics(second);
-    painter->drawText(QRect(area.left(), area.top() + firstMetrics.height() + 2, area.width(), secondMetrics.height()),
-                      Qt::AlignLeft,
-                      secondMetrics.elidedText(index.data(HistoryListModel::summaryRole).toString(), Qt::ElideMiddle,
-                                               area.width()));
+    painter->drawText(
+        QRect(area.left(), area.top() + firstMetrics.height() + 2, area.width(), secondMetrics.height()), Qt::AlignLeft,
+        secondMetrics.elidedText(index.data(HistoryListModel::summaryRole).toString(), Qt::ElideMiddle, area.width()));
     painter->restore();
 }
 
@@ -232,9 +230,9 @@ public:
         painter->setFont(caption);
         painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
         const QFontMetrics captionMetrics(caption);
-        painter->drawText(QRect(area.left(), area.top() + firstMetrics.height() + 1, area.width(),
-                                captionMetrics.height()),
-                          Qt::AlignLeft, captionMetrics.elidedText(lines.value(1), Qt::ElideMiddle, area.width()));
+        painter->drawText(
+            QRect(area.left(), area.top() + firstMetrics.height() + 1, area.width(), captionMetrics.height()),
+            Qt::AlignLeft, captionMetrics.elidedText(lines.value(1), Qt::ElideMiddle, area.width()));
         painter->restore();
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
@@ -298,8 +296,7 @@ HistoryDetail::HistoryDetail(AppModel& model, QWidget* parent) : QWidget(parent)
     table_->setAlternatingRowColors(true);
     table_->setWordWrap(false);
     table_->verticalHeader()->hide();
-    table_->verticalHeader()->setDefaultSectionSize(
-        QFontMetrics(font()).height() * 2 + 8);
+    table_->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() * 2 + 8);
     table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Interactive);
     table_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Interactive);
@@ -417,7 +414,8 @@ void HistoryDetail::rebuildCommands() {
     layout->addLayout(headerRow);
     auto* form = new FormView(commandsContent_);
     auto* section = new FormSection(QString(), QStringLiteral("What a command removes can't be put back."));
-    for (const auto& row : historyCommandRows(commands, [this](const std::string& id) { return model_.ruleTitle(id); })) {
+    for (const auto& row :
+         historyCommandRows(commands, [this](const std::string& id) { return model_.ruleTitle(id); })) {
         auto* line = new LabeledRow();
         line->setTitle(qtext(row.title));
         line->addSubtitle(qtext(row.command), true);

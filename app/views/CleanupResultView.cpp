@@ -86,7 +86,8 @@ QWidget* problemGroupRow(const std::string& label, const std::string& detail, co
     makeSecondary(sentence);
     texts->addWidget(title);
     texts->addWidget(sentence);
-    auto* row = new DisclosureRow(header, [paths](QWidget* p) { return pathRows(paths, p); }, parent);
+    auto* row = new DisclosureRow(
+        header, [paths](QWidget* p) { return pathRows(paths, p); }, parent);
     row->setAccessibleName(qtext(label));
     return row;
 }

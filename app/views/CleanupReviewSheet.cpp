@@ -22,7 +22,8 @@ using Status = helper_client::HelperDaemon::Status;
 
 AppIcon::AppIcon(const std::optional<std::string>& bundleID, QWidget* parent) : QLabel(parent) {
     QIcon icon;
-    if (bundleID && !bundleID->empty() && QIcon::hasThemeIcon(qtext(*bundleID))) icon = QIcon::fromTheme(qtext(*bundleID));
+    if (bundleID && !bundleID->empty() && QIcon::hasThemeIcon(qtext(*bundleID)))
+        icon = QIcon::fromTheme(qtext(*bundleID));
     if (icon.isNull()) {
         usesSymbol_ = true;
         icon = symbolIcon("app");
@@ -388,8 +389,8 @@ void CleanupReviewSheet::rebuildContent(const CleanupReview& review, const Revie
         case Kind::ready:
             layout->addWidget(new ReviewHeader(shown_, false, content_));
             divider();
-            layout->addWidget(new ReviewList(model_, *model_.review(), *list, summary.helper == Status::enabled, content_),
-                              1);
+            layout->addWidget(
+                new ReviewList(model_, *model_.review(), *list, summary.helper == Status::enabled, content_), 1);
             break;
         case Kind::running:
             layout->addWidget(new CleanupRunningView(model_, content_), 1);

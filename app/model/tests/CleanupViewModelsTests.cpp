@@ -59,7 +59,8 @@ TEST(ReviewSheetPresenter, TitleSubtitleAndMainActionByReview) {
          Status::enabled, "Move 2 Items to the Trash?", std::nullopt, Main::moveToTrash, "Move to Trash", true, true},
         {"single item", readyReview({moveStep("item:0", safe, {makeTarget("/a", 10)})}), Status::enabled,
          "Move 1 Item to the Trash?", std::nullopt, Main::moveToTrash, "Move to Trash", true, true},
-        {"nothing ready", readyReview({moveStep("item:0", safe, {makeTarget("/a", 10)})}, {{"/a", CleanupProblem::locked}}),
+        {"nothing ready",
+         readyReview({moveStep("item:0", safe, {makeTarget("/a", 10)})}, {{"/a", CleanupProblem::locked}}),
          Status::enabled, "Nothing Can Be Removed Right Now", "Everything chosen was left alone for the reasons below.",
          Main::moveToTrash, "Move to Trash", false, false},
         {"administrator only, not registered",
@@ -73,14 +74,16 @@ TEST(ReviewSheetPresenter, TitleSubtitleAndMainActionByReview) {
          "Everything chosen belongs to the system or another user. Set up the helper to move it.", Main::openSettings,
          "Open Settings…", true, true},
         {"administrator and a problem",
-         readyReview({moveStep("item:0", safe, {makeTarget("/a", 10)}), moveStep("item:1", safe, {makeTarget("/b", 1)})},
-                     {{"/a", CleanupProblem::needsAdministrator}, {"/b", CleanupProblem::inUse}}),
+         readyReview(
+             {moveStep("item:0", safe, {makeTarget("/a", 10)}), moveStep("item:1", safe, {makeTarget("/b", 1)})},
+             {{"/a", CleanupProblem::needsAdministrator}, {"/b", CleanupProblem::inUse}}),
          Status::notRegistered, "Nothing Can Be Removed Right Now",
          "Some of it needs the helper, and the rest waits for an app or was left alone, as listed below.",
          Main::moveToTrash, "Move to Trash", false, false},
         {"helper enabled counts administrator steps",
-         readyReview({moveStep("item:0", safe, {makeTarget("/a", 10)}), moveStep("item:1", safe, {makeTarget("/b", 1)})},
-                     {{"/a", CleanupProblem::needsAdministrator}}),
+         readyReview(
+             {moveStep("item:0", safe, {makeTarget("/a", 10)}), moveStep("item:1", safe, {makeTarget("/b", 1)})},
+             {{"/a", CleanupProblem::needsAdministrator}}),
          Status::enabled, "Move 2 Items to the Trash?", std::nullopt, Main::moveToTrash, "Move to Trash", true, true},
     };
     for (const auto& c : cases) {
@@ -126,7 +129,8 @@ TEST(ReviewSheetPresenter, HeaderLines) {
     const auto sheet = sheetOf(review, Status::enabled);
     ASSERT_EQ(sheet.lines.size(), 3u);
     EXPECT_EQ(sheet.lines[0].symbol, "arrow.uturn.backward.circle");
-    EXPECT_EQ(sheet.lines[0].text, formatBytes(3001) + " goes to the Trash. You can put it back until you empty the Trash.");
+    EXPECT_EQ(sheet.lines[0].text,
+              formatBytes(3001) + " goes to the Trash. You can put it back until you empty the Trash.");
     EXPECT_EQ(sheet.lines[1].symbol, "terminal");
     EXPECT_EQ(sheet.lines[1].text, "The tools' own commands clean up to " + formatBytes(7000) +
                                        ". What a command removes can't be put back.");
@@ -205,12 +209,13 @@ TEST(ReviewListPresenter, SixSectionsInOrderWithTheirRows) {
          moveStep("item:3", editor, {makeTarget("/e", 20)}), moveStep("item:4", logs, {makeTarget("/root", 5)}),
          moveStep("item:5", logs, {makeTarget("/busy", 5)})},
         {{"/root", CleanupProblem::needsAdministrator}, {"/busy", CleanupProblem::inUse}});
-    review.plan.refused = {{7, cleanup::CleanupPlan::Refusal::protected_}, {8, cleanup::CleanupPlan::Refusal::scanRoot}};
+    review.plan.refused = {{7, cleanup::CleanupPlan::Refusal::protected_},
+                           {8, cleanup::CleanupPlan::Refusal::scanRoot}};
     HelperState helper;
     helper.status = Status::notRegistered;
     const ReviewSummary summary(review, {"org.example.Editor"}, SizeMode::allocated, Status::notRegistered);
-    const auto list = ReviewListPresentation::make(review, summary, helper, {"org.example.Editor"},
-                                                   SizeMode::allocated, "Pardle", true);
+    const auto list = ReviewListPresentation::make(review, summary, helper, {"org.example.Editor"}, SizeMode::allocated,
+                                                   "Pardle", true);
 
     // 1: the larger rule first; a group of two is a disclosure group with the rule's side effects.
     ASSERT_EQ(list.moves.size(), 2u);
@@ -277,14 +282,14 @@ TEST(ReviewListPresenter, AbsentSectionsAndTheQuitButton) {
     EXPECT_TRUE(quit.waiting[0].buttonEnabled);
 
     // Administrator only: the section explains, without a button of its own.
-    const auto admin = readyReview({moveStep("item:0", safe, {makeTarget("/a", 10)})},
-                                   {{"/a", CleanupProblem::needsAdministrator}});
+    const auto admin =
+        readyReview({moveStep("item:0", safe, {makeTarget("/a", 10)})}, {{"/a", CleanupProblem::needsAdministrator}});
     HelperState failed;
     failed.setupError = "Registration failed.";
     for (Status status : {Status::notRegistered, Status::waitingForApproval}) {
         const ReviewSummary only(admin, {}, SizeMode::allocated, status);
-        const auto section = ReviewListPresentation::make(admin, only, failed, {}, SizeMode::allocated, "Pardle", true)
-                                 .administrator;
+        const auto section =
+            ReviewListPresentation::make(admin, only, failed, {}, SizeMode::allocated, "Pardle", true).administrator;
         ASSERT_TRUE(section);
         EXPECT_EQ(section->button, AdministratorSectionText::Button::none);
         EXPECT_EQ(section->setupError, "Registration failed.");
@@ -299,8 +304,8 @@ TEST(ReviewListPresenter, StepDetail) {
     auto one = moveStep("item:1", plain, {makeTarget("/b", 10)});
     one.keptNestedItems = 1;
     const auto mixed = moveStep("item:2", plain, {makeTarget("/m1", 1), makeTarget("/m2", 1), makeTarget("/m3", 1)});
-    const auto review = readyReview({nested, one, mixed}, {{"/m1", CleanupProblem::needsAdministrator},
-                                                           {"/m2", CleanupProblem::locked}});
+    const auto review = readyReview({nested, one, mixed},
+                                    {{"/m1", CleanupProblem::needsAdministrator}, {"/m2", CleanupProblem::locked}});
     struct Case {
         const cleanup::CleanupStep* step;
         bool administrator;
@@ -311,7 +316,8 @@ TEST(ReviewListPresenter, StepDetail) {
     const std::vector<Case> cases = {
         {&steps[0], false, true,
          "~/a \u00B7 Empties the folder and keeps it \u00B7 Leaves 3 items inside that other rules cover"},
-        {&steps[0], false, false, "Empties the folder and keeps it \u00B7 Leaves 3 items inside that other rules cover"},
+        {&steps[0], false, false,
+         "Empties the folder and keeps it \u00B7 Leaves 3 items inside that other rules cover"},
         {&steps[1], false, false, "Leaves 1 item inside that other rules cover"},
         {&steps[2], true, false, "Needs an administrator \u00B7 1 part left alone, listed below"},
         {&steps[2], false, false, "2 parts left alone, listed below"},
@@ -382,8 +388,8 @@ TEST(CleanupResultPresenter, HeaderLinesByReport) {
     };
     const std::vector<Case> cases = {
         {"moved and freed", report({trashedItem("a", 1000), trashedItem("b", 24)}, {ok}), "Cleanup Finished",
-         "Moved 2 items, " + formatBytes(1024) + ", to the Trash.", "The tools' own commands freed " + formatBytes(400) + ".",
-         std::nullopt, true},
+         "Moved 2 items, " + formatBytes(1024) + ", to the Trash.",
+         "The tools' own commands freed " + formatBytes(400) + ".", std::nullopt, true},
         {"commands failed or never ran", report({}, {failed, missing}), "Cleanup Finished", "Nothing was removed.",
          std::nullopt, std::nullopt, false},
         {"one command only", report({}, {ok}), "Cleanup Finished", std::nullopt,
@@ -500,8 +506,9 @@ TEST(EmptyTrashTexts, ConfirmationByTrashAndHelper) {
     const std::string own1 = "1 of them was moved there by cleanups. After emptying, they can't be put back.";
     const std::string asks =
         "An administrator's name and password are needed to erase 2 items owned by the system or another user.";
-    const std::string stays = "Owned by the system or another user, 2 items will stay in the Trash. Set up the helper "
-                              "in Settings to erase what's left, or empty the Trash in Files.";
+    const std::string stays =
+        "Owned by the system or another user, 2 items will stay in the Trash. Set up the helper "
+        "in Settings to erase what's left, or empty the Trash in Files.";
     struct Case {
         const char* name;
         std::optional<TrashSummary> trash;
@@ -552,7 +559,8 @@ HistoryRun historyRun(std::string id, cleanup::CleanupKind kind, std::vector<cle
 TEST(CleanupHistoryPresenter, RowSummaryAndHeadingByKind) {
     using cleanup::CleanupKind;
     auto cleanupRun = historyRun("c", CleanupKind::cleanup, {trashedItem("a", 1000), trashedItem("b", 200)});
-    cleanupRun.record.commands = {commandOutcome({"tool"}, 1, 0), commandOutcome({"gone"}, 1, 1, CleanupProblem::toolNotFound)};
+    cleanupRun.record.commands = {commandOutcome({"tool"}, 1, 0),
+                                  commandOutcome({"gone"}, 1, 1, CleanupProblem::toolNotFound)};
     auto plain = historyRun("p", CleanupKind::cleanup, {trashedItem("a", 1)});
     auto emptied = historyRun("e", CleanupKind::emptyTrash, {});
     emptied.record.emptied = cleanup::JournalLine::Emptied{12, 4096, 0};
@@ -614,8 +622,8 @@ TEST(CleanupHistoryPresenter, RowSummaryAndHeadingByKind) {
 }
 
 TEST(CleanupHistoryPresenter, ItemStatesButtonAndNotes) {
-    auto run = historyRun("r", cleanup::CleanupKind::cleanup,
-                          {trashedItem("a", 1), trashedItem("b", 2), trashedItem("c", 3)});
+    auto run =
+        historyRun("r", cleanup::CleanupKind::cleanup, {trashedItem("a", 1), trashedItem("b", 2), trashedItem("c", 3)});
     run.record.restores[run.record.trashed[1].trashPath] = cleanup::PutBackOutcome::restored;
     run.stillInTrash.erase(run.record.trashed[2].trashPath);
     const auto rows = historyItems(run, [](const std::string& id) { return "Title " + id; });
@@ -666,8 +674,9 @@ TEST(CleanupHistoryPresenter, ItemStatesButtonAndNotes) {
     run.record.interrupted.resize(1);
     auto stopped = HistoryDetailPresentation::make(run, {}, std::nullopt, {}, "Pardle");
     EXPECT_EQ(stopped.stoppedNote, "This cleanup stopped unexpectedly. Everything it moved is listed.");
-    EXPECT_EQ(stopped.interruptedNote, "1 item it was moving couldn't be found again. It's most likely in the "
-                                       "Trash; Pardle finds it there at the next launch.");
+    EXPECT_EQ(stopped.interruptedNote,
+              "1 item it was moving couldn't be found again. It's most likely in the "
+              "Trash; Pardle finds it there at the next launch.");
     for (auto kind : {cleanup::CleanupKind::uninstall, cleanup::CleanupKind::emptyTrash}) {
         run.record.kind = kind;
         EXPECT_EQ(HistoryDetailPresentation::make(run, {}, std::nullopt, {}, "Pardle").stoppedNote,

@@ -2,13 +2,14 @@
 // Hand-made reviews, reports and history runs for the cleanup views' tests, and the pinned locale
 // and time zone (en_US, UTC) their texts are checked in.
 
+#include <unicode/locid.h>
+
 #include <QLocale>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unicode/locid.h>
 #include <vector>
 
 #include "app/model/CleanupReview.h"

@@ -104,8 +104,8 @@ TEST(CleanupReviewSheet, ReturnStartsOnlyAReviewWithAStepThatIsNotReviewFirst) {
         EXPECT_TRUE(child<QPushButton>(&sheet, "cancel")->isVisible());
         EXPECT_FALSE(child<QPushButton>(&sheet, "stop")->isVisible());
         QTest::keyClick(&sheet, Qt::Key_Return);
-        EXPECT_EQ(harness.calls, (safety == Safety::safe ? std::vector<std::string>{"confirm"}
-                                                         : std::vector<std::string>{}));
+        EXPECT_EQ(harness.calls,
+                  (safety == Safety::safe ? std::vector<std::string>{"confirm"} : std::vector<std::string>{}));
         main->click();
         EXPECT_EQ(harness.calls.back(), "confirm");
         // Escape cancels: the review closes.
@@ -187,7 +187,8 @@ TEST(CleanupReviewSheet, FinishedOffersPutBackAndDone) {
     // Once the results are stored the button goes and the section shows them.
     harness.model->setIsPuttingBack(false);
     harness.model->mutateReview([](std::optional<CleanupReview>& r) {
-        r->putBack = std::vector<cleanup::PutBack::Result>{{trashedItem("a", 1), cleanup::PutBackOutcome::restored, {}}};
+        r->putBack =
+            std::vector<cleanup::PutBack::Result>{{trashedItem("a", 1), cleanup::PutBackOutcome::restored, {}}};
     });
     processEvents();
     EXPECT_FALSE(putBack->isVisible());
@@ -293,8 +294,7 @@ TEST(EmptyTrashConfirmation, OkClearsTheResult) {
     alert->open();
     processEvents();
     EXPECT_EQ(alert->kind(), EmptyTrashConfirmation::Kind::result);
-    EXPECT_EQ(alert->informativeText(),
-              "3 items couldn't be erased. They may be locked, or belong to another user.");
+    EXPECT_EQ(alert->informativeText(), "3 items couldn't be erased. They may be locked, or belong to another user.");
     QTest::keyClick(alert, Qt::Key_Return);
     processEvents();
     EXPECT_FALSE(harness.model->emptyTrashResult());
@@ -350,8 +350,8 @@ TEST(CleanupHistoryView, PutBackSelectedOrAllRevealAndTheSelectionAcrossReloads)
     EXPECT_EQ(child<QLabel>(detail, "resultsLine")->text(), "Put back 0 items of 0.");
 
     // The context menu's Show in Files selects the chosen restorable items in the file manager.
-    QMenu* menu = detail->makeContextMenu({newer.record.trashed[0].trashPath, newer.record.trashed[2].trashPath},
-                                          detail);
+    QMenu* menu =
+        detail->makeContextMenu({newer.record.trashed[0].trashPath, newer.record.trashed[2].trashPath}, detail);
     auto* reveal = menu->findChild<QAction*>(QStringLiteral("revealInTrash"));
     ASSERT_NE(reveal, nullptr);
     reveal->trigger();
