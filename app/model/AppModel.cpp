@@ -198,6 +198,7 @@ AppModelEnvironment AppModelEnvironment::standard() {
     fillCleanupServices(environment);
     fillCleanupFlow(environment);
     fillScanServices(environment);
+    environment.openItemSheet = [](AppModel& model, NodeID node) { model.openItemSheet(node); };
     return environment;
 }
 

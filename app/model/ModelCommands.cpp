@@ -60,7 +60,9 @@ void ModelCommands::revealInFiles(AppModel& model, NodeID node) {
 void ModelCommands::quickLook(AppModel& model, NodeID node) {
     model.quickLook(node);
 }
-void ModelCommands::openItemSheet(AppModel&, NodeID) {}  // until the model's openItemSheet lands
+void ModelCommands::openItemSheet(AppModel& model, NodeID node) {
+    model.openItemSheet(node);
+}
 
 std::string ModelCommands::cleanupCommandTitle(const AppModel& model) {
     return model.cleanupCommandTitle();

@@ -1,0 +1,217 @@
+#include "app/model/ItemSheetTexts.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include "app/model/Labels.h"
+#include "app/model/NodeDetails.h"
+#include "support/NumberFormat.h"
+#include "support/Unicode.h"
+
+namespace app {
+
+namespace {
+
+constexpr const char* open = "\u201C";
+constexpr const char* close = "\u201D";
+
+std::string quoted(const std::string& name) {
+    return open + shownName(name) + close;
+}
+
+bool removesByCommand(const ScanDocument& document, std::int64_t index) {
+    const auto& items = document.analysis.items();
+    if (index < 0 || static_cast<std::size_t>(index) >= items.size()) return false;
+    return items[static_cast<std::size_t>(index)].rule->removal.method == rules::RuleRemoval::Method::command;
+}
+
+std::string safetySentence(rules::Rule::Safety safety) {
+    return std::string(safetyTitle(safety)) + ": " + std::string(safetyExplanation(safety));
+}
+
+}  // namespace
+
+std::string shownName(const std::string& bytes) {
+    return support::repairedUTF8(bytes);
+}
+
+ConfirmationTexts confirmationTexts(const ScanDocument& document, NodeID node, SizeMode mode) {
+    const auto& tree = document.scan.tree;
+    const std::string name = tree.name(node);
+    const std::string size = formatBytes(tree.size(node, mode));
+    const auto offer = TrashOffer::of(node, document);
+
+    std::string detail;
+    if (offer.kind != TrashOffer::Kind::protected_) {
+        if (auto covering = document.itemContaining(node))
+            detail = safetySentence(document.analysis.items()[static_cast<std::size_t>(*covering)].rule->safety);
+        else
+            detail = "No rule explains it, so make sure you don't need it.";
+    }
+    if (offer.kind == TrashOffer::Kind::rule && removesByCommand(document, offer.index))
+        return {"Clean up " + quoted(name) + "?",
+                size + ". " + detail + " Its tool's own command removes it, and that can't be put back.", "Clean Up"};
+    return {"Move " + quoted(name) + " to the Trash?",
+            size + ". " + detail + " You can put it back with Undo or from Cleanup History.", "Move to Trash"};
+}
+
+std::optional<ConfirmationTexts> pendingConfirmation(const std::optional<ItemSheetConfirming>& confirming,
+                                                     const ScanDocument* document, SizeMode mode) {
+    if (!confirming || !document || confirming->revision != document->revision ||
+        confirming->node.value >= document->scan.tree.count())
+        return std::nullopt;
+    return confirmationTexts(*document, confirming->node, mode);
+}
+
+std::string itemSheetSubtitle(const ScanDocument& document, NodeID node, SizeMode mode) {
+    const auto& tree = document.scan.tree;
+    const auto kind = tree.kind(node);
+    std::string text = formatBytes(tree.size(node, mode)) + " \u00B7 " + itemKindText(tree.name(node), kind);
+    if (kind == node_model::NodeKind::directory)
+        text += " \u00B7 " + support::countedNoun(tree.children(node).size(), "item", "items");
+    return text;
+}
+
+SymbolLabel verdictLabel(const ItemVerdict& verdict) {
+    using Safety = rules::Rule::Safety;
+    switch (verdict.kind) {
+        case ItemVerdict::Kind::rule: {
+            const std::string title(safetyTitle(verdict.safety));
+            switch (verdict.safety) {
+                case Safety::safe:
+                    return {title, "checkmark.circle.fill", Tone::green};
+                case Safety::caveat:
+                    return {title, "info.circle.fill", Tone::blue};
+                case Safety::review:
+                    return {title, "hand.raised.fill", Tone::orange};
+                case Safety::managed:
+                    return {title, "gearshape.fill", Tone::secondary};
+            }
+            return {title, "", Tone::secondary};
+        }
+        case ItemVerdict::Kind::unexplained:
+            return {"Not explained", "questionmark.circle", Tone::secondary};
+        case ItemVerdict::Kind::protected_:
+            return {"Protected", "lock.fill", Tone::secondary};
+    }
+    return {};
+}
+
+VerdictBoxContent verdictBoxContent(const ScanDocument& document, NodeID node, const TrashOffer& offer) {
+    const NodeDetails details(document, node);
+    VerdictBoxContent content;
+    content.verdict = ItemVerdict::of(node, offer, document);
+    if (details.item) content.explanation = details.item->rule->explanation.shortText;
+    switch (offer.kind) {
+        case TrashOffer::Kind::rule:
+        case TrashOffer::Kind::chosen:
+            if (!details.item)
+                content.detail =
+                    "No rule explains it. You can still move it to the Trash if you're sure you don't need it.";
+            else if (details.isItem)
+                content.detail = std::string(safetyExplanation(details.item->rule->safety));
+            else
+                content.detail = "Inside " + shownName(details.item->logicalPath) + ": " +
+                                 std::string(safetyExplanation(details.item->rule->safety));
+            break;
+        case TrashOffer::Kind::wholeItemOnly: {
+            const auto& item = document.analysis.items()[static_cast<std::size_t>(offer.index)];
+            content.detail = "It's part of " + item.rule->title + ", which its tool's own command removes as a whole.";
+            break;
+        }
+        case TrashOffer::Kind::managed:
+            if (details.item && details.item->rule->removal.instructions)
+                content.detail = *details.item->rule->removal.instructions;
+            else
+                content.detail = "The system or its owner manages it. It's never moved to the Trash.";
+            break;
+        case TrashOffer::Kind::protected_:
+            content.detail = node == NodeID::root ? "It's the folder this scan shows."
+                                                  : "The system, your own folders, synced folders, keys and "
+                                                    "settings are never moved from here.";
+            break;
+    }
+    return content;
+}
+
+std::vector<ItemAction> itemActions(const ScanDocument& document, NodeID node, const TrashOffer& offer, bool busy,
+                                    bool runsCommand) {
+    using Kind = ItemAction::Kind;
+    const auto& tree = document.scan.tree;
+    std::vector<ItemAction> actions;
+    switch (offer.kind) {
+        case TrashOffer::Kind::rule:
+        case TrashOffer::Kind::chosen:
+            actions.push_back({Kind::ask, runsCommand ? "Clean Up\u2026" : "Move to Trash\u2026",
+                               "Asks before anything moves", !busy, node});
+            break;
+        case TrashOffer::Kind::wholeItemOnly: {
+            const NodeID itemNode = document.analysis.items()[static_cast<std::size_t>(offer.index)].node;
+            actions.push_back({Kind::showItem, "Show " + shownName(tree.name(itemNode)),
+                               "Its tool's own command removes it as a whole, from there", true, itemNode});
+            break;
+        }
+        case TrashOffer::Kind::managed:
+        case TrashOffer::Kind::protected_:
+            break;
+    }
+    actions.push_back({Kind::reveal, "Show in Files", "", true, node});
+    actions.push_back({Kind::preview, "Preview", "", true, node});
+    if (tree.kind(node) == node_model::NodeKind::directory && node != NodeID::root)
+        actions.push_back({Kind::showInMap, "Show in Map", "", true, node});
+    return actions;
+}
+
+RowCell rowCell(const TrashOffer& offer, bool busy, bool runsCommand) {
+    switch (offer.kind) {
+        case TrashOffer::Kind::rule:
+        case TrashOffer::Kind::chosen:
+            return runsCommand ? RowCell{true, "Clean Up", "Runs its tool's own command, after asking", !busy}
+                               : RowCell{true, "Move to Trash", "Moves it to the Trash, after asking", !busy};
+        case TrashOffer::Kind::wholeItemOnly:
+            return {false, "By its tool", "Its tool's own command removes the whole item it's part of", true};
+        case TrashOffer::Kind::managed:
+            return {false, "Managed", "Its owner or the system manages it", true};
+        case TrashOffer::Kind::protected_:
+            return {false, "Protected", "Never moved from here", true};
+    }
+    return {};
+}
+
+std::string notShownText(std::int64_t count) {
+    if (count <= 0) return {};
+    return support::countedNoun(count, "smaller item", "smaller items") + " not shown";
+}
+
+std::vector<FactRow> fileFacts(const ScanDocument& document, NodeID node) {
+    const NodeDetails details(document, node);
+    std::vector<FactRow> rows;
+    rows.push_back({"On disk", formatBytes(details.sizes.allocated), std::nullopt});
+    if (details.sizes.logical != details.sizes.allocated)
+        rows.push_back({"File size", formatBytes(details.sizes.logical), std::nullopt});
+    rows.push_back({"Share of the scan", formatShare(details.share), details.share});
+    if (auto modified = document.scan.tree.modifiedDate(node)) {
+        const auto when = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(modified->unixTime()));
+        const QLocale locale;
+        rows.push_back({"Modified",
+                        (locale.toString(when.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(", ") +
+                         locale.toString(when.time(), QLocale::ShortFormat))
+                            .toStdString(),
+                        std::nullopt});
+    }
+    return rows;
+}
+
+MoveResult moveResult(const ItemSheetMove& move) {
+    const std::string name = quoted(move.name);
+    if (move.isPutBack) return {MoveResult::Kind::putBack, {"Put " + name + " back.", "arrow.uturn.backward.circle"}};
+    if (!move.trashed.empty())
+        return {MoveResult::Kind::moved, {"Moved " + name + " to the Trash.", "trash"}, "", true};
+    if (move.ranCommand) return {MoveResult::Kind::cleanedUp, {"Cleaned up " + name + ".", "trash"}};
+    const std::string reason = move.problem ? std::string(problemTitle(*move.problem)) : "nothing to move";
+    return {MoveResult::Kind::notMoved,
+            {name + " wasn't moved: " + reason + ".", "exclamationmark.triangle", Tone::orange},
+            move.problem ? std::string(problemDetail(*move.problem)) : std::string()};
+}
+
+}  // namespace app

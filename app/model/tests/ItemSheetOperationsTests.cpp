@@ -1,0 +1,496 @@
+// The item sheet's operations of the model: opening, following, busy answers and refusals on a small
+// built document; moves and put backs end to end on the test's temporary home with the desktop
+// Trash and a real scan.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/model/ItemSheetModel.h"
+#include "app/model/tests/CleanupHarness.h"
+#include "cleanup/restore/PutBack.h"
+#include "cleanup/restore/UserTrash.h"
+#include "rules/tests/TestSupport.h"
+#include "scanner/DiskScanner.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CleanupHarness;
+using Method = rules::RuleRemoval::Method;
+
+rules::Rule commandRule(std::string id, std::string path) {
+    auto rule = rules::testing::makeRule(std::move(id), {std::move(path)}, rules::Rule::Safety::safe, Method::command);
+    rule.removal.argv = std::vector<std::string>{"pardle-fake-tool", "clean"};
+    return rule;
+}
+
+/// "/Users/bob": a command-removed cache, a Trash-removed cache, an item managed by its owner, a
+/// loose file, a key folder, and a folder with one file.
+std::shared_ptr<const ScanDocument> builtDocument(std::int64_t revision) {
+    using namespace rules::testing;
+    node_model::DiskScan scan{
+        buildTree("/Users/bob", {file("cmd/x", 4000), file("tr/y", 3000), file("man/z", 2000), file("free.txt", 1000),
+                                 file(".ssh/config", 10), file("box/one", 500)}),
+        {}};
+    scan.info.rootPath = "/Users/bob";
+    auto matcher = makeMatcher({commandRule("cmd", "~/cmd"), makeRule("tr", {"~/tr"}),
+                                makeRule("man", {"~/man"}, rules::Rule::Safety::review, Method::manual)});
+    return std::make_shared<const ScanDocument>(
+        ScanDocument::make(std::move(scan), matcher, revision, support::Date{}));
+}
+
+NodeID at(const AppModel& model, const std::string& relative) {
+    auto node = model.document()->scan.tree.nodeAtPath("/Users/bob" + (relative.empty() ? "" : "/" + relative));
+    EXPECT_TRUE(node) << relative;
+    return node.value_or(NodeID::root);
+}
+
+TEST(ItemSheetOperations, OpensOnlyWhenNothingElseIsShown) {
+    struct Case {
+        const char* name;
+        std::function<void(AppModel&)> arrange;
+        std::int64_t node;  // -1: the node "free.txt"
+    };
+    const Case cases[] = {
+        {"no document", [](AppModel& m) { m.setDocument(nullptr); }, 1},
+        {"node beyond the tree", [](AppModel&) {}, 10'000},
+        {"a sheet is open",
+         [](AppModel& m) {
+             m.setItemSheet(ItemSheet{"other", "/Users/bob", {}, false});
+         },
+         -1},
+        {"a review is open", [](AppModel& m) { m.setReview(CleanupReview{}); }, -1},
+        {"an uninstall review is open", [](AppModel& m) { m.setUninstallReview(UninstallReview{}); }, -1},
+        {"onboarding", [](AppModel& m) { m.setShowsOnboarding(true); }, -1},
+        {"access issues", [](AppModel& m) { m.setShowsAccessIssues(true); }, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CleanupHarness harness;
+        auto model = harness.model();
+        model->setDocument(builtDocument(1));
+        const NodeID node = c.node < 0 ? at(*model, "free.txt") : NodeID(static_cast<std::uint32_t>(c.node));
+        c.arrange(*model);
+        const auto before = model->itemSheet();
+        model->openItemSheet(node);
+        EXPECT_EQ(model->itemSheet(), before);
+    }
+
+    CleanupHarness harness;
+    auto model = harness.model();
+    model->setDocument(builtDocument(1));
+    model->openItemSheet(at(*model, "free.txt"));
+    ASSERT_TRUE(model->itemSheet());
+    EXPECT_EQ(model->itemSheet()->path, "/Users/bob/free.txt");
+    EXPECT_FALSE(model->itemSheet()->id.empty());
+    EXPECT_FALSE(model->itemSheet()->lastMove);
+    EXPECT_FALSE(model->itemSheet()->isMoving);
+    EXPECT_EQ(model->itemSheetNode(), at(*model, "free.txt"));
+
+    // A second opening gets a new identity.
+    const auto first = model->itemSheet()->id;
+    model->setItemSheet(std::nullopt);
+    model->openItemSheet(at(*model, "free.txt"));
+    EXPECT_NE(model->itemSheet()->id, first);
+}
+
+TEST(ItemSheetOperations, FollowingAnotherNodeKeepsTheSheet) {
+    CleanupHarness harness;
+    auto model = harness.model();
+    model->setDocument(builtDocument(1));
+    model->openItemSheet(at(*model, "free.txt"));
+    ItemSheetMove move;
+    move.id = "m";
+    move.name = "earlier";
+    model->mutateItemSheet([&](std::optional<ItemSheet>& sheet) { sheet->lastMove = move; });
+    const auto id = model->itemSheet()->id;
+
+    model->showInItemSheet(at(*model, "box"));
+    EXPECT_EQ(model->itemSheet()->path, "/Users/bob/box");
+    EXPECT_EQ(model->itemSheet()->id, id);
+    EXPECT_EQ(model->itemSheet()->lastMove, move);
+
+    model->showInItemSheet(NodeID(10'000));  // beyond the tree
+    EXPECT_EQ(model->itemSheet()->path, "/Users/bob/box");
+    model->mutateItemSheet([](std::optional<ItemSheet>& sheet) { sheet->isMoving = true; });
+    model->showInItemSheet(at(*model, "tr"));
+    EXPECT_EQ(model->itemSheet()->path, "/Users/bob/box");
+
+    // A path the scan no longer holds has no node; without a document neither.
+    model->mutateItemSheet([](std::optional<ItemSheet>& sheet) { sheet->path = "/Users/bob/gone"; });
+    EXPECT_FALSE(model->itemSheetNode());
+    model->setDocument(nullptr);
+    EXPECT_FALSE(model->itemSheetNode());
+}
+
+TEST(ItemSheetOperations, BusyAndCommandTitles) {
+    CleanupHarness harness;
+    auto model = harness.model();
+    model->setDocument(builtDocument(1));
+    EXPECT_FALSE(model->isItemSheetBusy());
+    model->openItemSheet(at(*model, "free.txt"));
+    EXPECT_FALSE(model->isItemSheetBusy());
+
+    const std::pair<const char*, std::function<void(AppModel&, bool)>> flags[] = {
+        {"moving", [](AppModel& m, bool on) { m.mutateItemSheet([&](auto& sheet) { sheet->isMoving = on; }); }},
+        {"scanning", [](AppModel& m, bool on) { m.setActivity(on ? Activity::scanning : Activity::idle); }},
+        {"analyzing", [](AppModel& m, bool on) { m.setActivity(on ? Activity::analyzing : Activity::idle); }},
+        {"updating the scan", [](AppModel& m, bool on) { m.setIsUpdatingScan(on); }},
+    };
+    for (const auto& [name, set] : flags) {
+        SCOPED_TRACE(name);
+        set(*model, true);
+        EXPECT_TRUE(model->isItemSheetBusy());
+        set(*model, false);
+        EXPECT_FALSE(model->isItemSheetBusy());
+    }
+    // A put back or the emptying of the Trash do not make the buttons wait (the move refuses).
+    model->setIsPuttingBack(true);
+    model->setIsEmptyingTrash(true);
+    EXPECT_FALSE(model->isItemSheetBusy());
+
+    const std::pair<const char*, bool> commands[] = {{"cmd", true},   {"cmd/x", false},    {"tr", false},
+                                                     {"tr/y", false}, {"free.txt", false}, {"", false}};
+    for (const auto& [path, expected] : commands)
+        EXPECT_EQ(model->itemSheetRunsCommand(at(*model, path)), expected) << path;
+    EXPECT_FALSE(model->itemSheetRunsCommand(NodeID(10'000)));
+    model->setDocument(nullptr);
+    EXPECT_FALSE(model->itemSheetRunsCommand(NodeID(1)));
+}
+
+TEST(ItemSheetOperations, MovesAreRefusedSilently) {
+    struct Case {
+        const char* name;
+        std::function<void(AppModel&)> arrange;
+        const char* node = "free.txt";
+        std::int64_t revision = 1;
+    };
+    const Case cases[] = {
+        {"an older revision", [](AppModel&) {}, "free.txt", 0},
+        {"no sheet", [](AppModel& m) { m.setItemSheet(std::nullopt); }},
+        {"already moving", [](AppModel& m) { m.mutateItemSheet([](auto& s) { s->isMoving = true; }); }},
+        {"scanning", [](AppModel& m) { m.setActivity(Activity::scanning); }},
+        {"updating the scan", [](AppModel& m) { m.setIsUpdatingScan(true); }},
+        {"putting back", [](AppModel& m) { m.setIsPuttingBack(true); }},
+        {"emptying the Trash", [](AppModel& m) { m.setIsEmptyingTrash(true); }},
+        {"whole item only", [](AppModel&) {}, "cmd/x"},
+        {"managed", [](AppModel&) {}, "man"},
+        {"protected key folder", [](AppModel&) {}, ".ssh"},
+        {"the scan root", [](AppModel&) {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CleanupHarness harness;
+        auto model = harness.model();
+        model->setDocument(builtDocument(1));
+        model->openItemSheet(at(*model, "free.txt"));
+        c.arrange(*model);
+        const auto before = model->itemSheet();
+        model->moveItemSheetItemToTrash(at(*model, c.node), c.revision);
+        EXPECT_EQ(model->itemSheet(), before);
+        EXPECT_EQ(harness.background->runAll() + harness.main->runAll(), 0u);
+    }
+    // Without a document, or for a node beyond the tree, nothing either.
+    CleanupHarness harness;
+    auto model = harness.model();
+    model->setDocument(builtDocument(1));
+    model->openItemSheet(at(*model, "free.txt"));
+    model->moveItemSheetItemToTrash(NodeID(10'000), 1);
+    model->setDocument(nullptr);
+    model->moveItemSheetItemToTrash(NodeID(1), 1);
+    EXPECT_FALSE(model->itemSheet()->isMoving);
+}
+
+TEST(ItemSheetOperations, PutBackWaitsForEverythingElse) {
+    CleanupHarness harness;
+    auto model = harness.model();
+    model->setDocument(builtDocument(1));
+    model->openItemSheet(at(*model, "free.txt"));
+    ItemSheetMove move;
+    move.id = "m";
+    move.name = "free.txt";
+    move.runID = "run";
+    cleanup::TrashedItem item;
+    item.path = "/Users/bob/free.txt";
+    item.trashPath = "/t/free.txt";
+    move.trashed = {item};
+    auto withMove = [&](auto change) {
+        model->mutateItemSheet([&](std::optional<ItemSheet>& sheet) {
+            sheet->lastMove = move;
+            change(*sheet->lastMove);
+        });
+    };
+    withMove([](ItemSheetMove&) {});
+    EXPECT_TRUE(model->canPutBackItemSheetMove());
+
+    const std::pair<const char*, std::function<void(ItemSheetMove&)>> moves[] = {
+        {"no run", [](ItemSheetMove& m) { m.runID.reset(); }},
+        {"nothing trashed", [](ItemSheetMove& m) { m.trashed.clear(); }},
+        {"already put back", [](ItemSheetMove& m) { m.isPutBack = true; }},
+    };
+    for (const auto& [name, change] : moves) {
+        withMove(change);
+        EXPECT_FALSE(model->canPutBackItemSheetMove()) << name;
+    }
+    withMove([](ItemSheetMove&) {});
+
+    auto running = [] {
+        CleanupReview review;
+        review.phase = CleanupReview::Phase::running();
+        return review;
+    };
+    const std::pair<const char*, std::function<void(AppModel&, bool)>> flags[] = {
+        {"moving", [](AppModel& m, bool on) { m.mutateItemSheet([&](auto& sheet) { sheet->isMoving = on; }); }},
+        {"putting back", [](AppModel& m, bool on) { m.setIsPuttingBack(on); }},
+        {"emptying the Trash", [](AppModel& m, bool on) { m.setIsEmptyingTrash(on); }},
+        {"a review checks",
+         [](AppModel& m, bool on) { m.setReview(on ? std::optional(CleanupReview{}) : std::nullopt); }},
+        {"a review runs", [&](AppModel& m, bool on) { m.setReview(on ? std::optional(running()) : std::nullopt); }},
+        {"an uninstall runs",
+         [](AppModel& m, bool on) {
+             m.setUninstallReview(on ? std::optional(UninstallReview{"a.b", true}) : std::nullopt);
+         }},
+    };
+    for (const auto& [name, set] : flags) {
+        set(*model, true);
+        EXPECT_FALSE(model->canPutBackItemSheetMove()) << name;
+        set(*model, false);
+        EXPECT_TRUE(model->canPutBackItemSheetMove()) << name;
+    }
+    // A finished review does not hold it back.
+    CleanupReview finished;
+    finished.phase = CleanupReview::Phase::finished({});
+    model->setReview(finished);
+    EXPECT_TRUE(model->canPutBackItemSheetMove());
+}
+
+// ---- end to end on the temporary home ----
+
+support::Date nowDate() {
+    return support::Date::fromUnix(
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
+}
+
+struct HomeRig {
+    CleanupHarness harness;
+    std::string home = testing::testHome();
+    std::string work = home + "/work";
+    std::string trash = cleanup::UserTrash::homeTrashFolder(home);
+    std::shared_ptr<UndoManager> undo = std::make_shared<UndoManager>();
+    std::unique_ptr<AppModel> model;
+
+    HomeRig() {
+        fs::remove_all(work);
+        fs::remove_all(trash);
+        fs::create_directories(trash + "/files");
+        fs::create_directories(trash + "/info");
+        model = harness.model();
+        model->windowUndoManager = undo;
+    }
+    ~HomeRig() {
+        fs::remove_all(work);
+        fs::remove_all(trash);
+    }
+
+    /// Files (and their folders) under the work folder, all dated an hour back.
+    void make(const std::vector<std::string>& files) {
+        for (const auto& relative : files) {
+            fs::create_directories(fs::path(work + "/" + relative).parent_path());
+            std::ofstream(work + "/" + relative) << std::string(5000, 'x');
+        }
+        const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+        for (const auto& entry : fs::recursive_directory_iterator(work)) fs::last_write_time(entry.path(), old);
+        fs::last_write_time(work, old);
+    }
+
+    void scan(std::vector<rules::Rule> rules = {}) {
+        auto scanned = scanner::DiskScanner::scan(work, {});
+        ASSERT_TRUE(scanned.has_value());
+        if (rules.empty()) rules.push_back(rules::testing::makeRule("unused", {"/nowhere"}));
+        rules::RuleMatcher matcher(rules::testing::makeCatalog(std::move(rules)), rules::PathContext("/", home),
+                                   rules::Denylist::builtIn(), nowDate());
+        model->setDocument(std::make_shared<const ScanDocument>(
+            ScanDocument::make(std::move(scanned).value(), std::move(matcher), model->nextRevision(), nowDate())));
+    }
+
+    NodeID node(const std::string& relative) {
+        auto found = model->document()->scan.tree.nodeAtPath(work + "/" + relative);
+        EXPECT_TRUE(found) << relative;
+        return found.value_or(NodeID::root);
+    }
+
+    void move(const std::string& relative) {
+        model->moveItemSheetItemToTrash(node(relative), model->document()->revision);
+    }
+
+    std::vector<std::string> trashInfos() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(trash + "/info")) names.push_back(entry.path().filename());
+        return names;
+    }
+};
+
+TEST(ItemSheetMoves, ChosenFileWithANonUTF8NameGoesAndComesBack) {
+    HomeRig rig;
+    const std::string name = "caf\xE9.txt";
+    rig.make({"docs/" + name, "docs/other.txt"});
+    rig.scan();
+    rig.model->openItemSheet(rig.node("docs/" + name));
+    const auto sheetID = rig.model->itemSheet()->id;
+    rig.move("docs/" + name);
+    EXPECT_TRUE(rig.model->itemSheet()->isMoving);
+    EXPECT_TRUE(rig.model->isItemSheetBusy());
+    rig.harness.runAll();
+
+    // The file lies in the desktop Trash with its information file.
+    EXPECT_FALSE(fs::exists(rig.work + "/docs/" + name));
+    ASSERT_EQ(rig.trashInfos().size(), 1u);
+    EXPECT_TRUE(fs::exists(rig.trash + "/files/" + name));
+
+    const auto& sheet = *rig.model->itemSheet();
+    EXPECT_EQ(sheet.id, sheetID);
+    EXPECT_FALSE(sheet.isMoving);
+    ASSERT_TRUE(sheet.lastMove);
+    EXPECT_EQ(sheet.lastMove->name, "caf\uFFFD.txt");  // names are repaired for display; paths stay bytes
+    ASSERT_EQ(sheet.lastMove->trashed.size(), 1u);
+    EXPECT_EQ(sheet.lastMove->trashed[0].path, rig.work + "/docs/" + name);
+    EXPECT_TRUE(sheet.lastMove->runID);
+    EXPECT_FALSE(sheet.lastMove->problem);
+    // The file left the scan: the sheet shows its folder; the scan was updated without it.
+    EXPECT_EQ(sheet.path, rig.work + "/docs");
+    EXPECT_FALSE(rig.model->document()->scan.tree.nodeAtPath(rig.work + "/docs/" + name));
+    EXPECT_FALSE(rig.model->isUpdatingScan());
+    EXPECT_EQ(rig.harness.announcements.back(), "Moved caf\uFFFD.txt to the Trash.");
+    EXPECT_EQ(rig.undo->undoActionName(), "Move to Trash");
+    EXPECT_EQ(rig.model->undoTargets.count(*sheet.lastMove->runID), 1u);
+
+    // Put back: the same bytes come back, and the sheet marks its move.
+    ASSERT_TRUE(rig.model->canPutBackItemSheetMove());
+    rig.model->putBackItemSheetMove();
+    rig.harness.runAll();
+    EXPECT_TRUE(fs::exists(rig.work + "/docs/" + name));
+    EXPECT_TRUE(rig.trashInfos().empty());
+    EXPECT_TRUE(rig.model->itemSheet()->lastMove->isPutBack);
+    EXPECT_FALSE(rig.model->canPutBackItemSheetMove());
+}
+
+TEST(ItemSheetMoves, MovingTheSheetsFolderTurnsItToTheParent) {
+    HomeRig rig;
+    rig.make({"outer/inner/a.bin", "outer/inner/deep/b.bin", "outer/keep.bin"});
+    rig.scan();
+    rig.model->openItemSheet(rig.node("outer/inner"));
+    rig.move("outer/inner");
+    rig.harness.runAll();
+    const auto& sheet = *rig.model->itemSheet();
+    EXPECT_EQ(sheet.path, rig.work + "/outer");
+    EXPECT_EQ(rig.model->itemSheetNode(), rig.model->document()->scan.tree.nodeAtPath(rig.work + "/outer"));
+    ASSERT_TRUE(sheet.lastMove);
+    EXPECT_EQ(sheet.lastMove->name, "inner");
+    EXPECT_EQ(sheet.lastMove->trashed.size(), 1u);
+    EXPECT_TRUE(fs::exists(rig.work + "/outer/keep.bin"));
+
+    // Undo from the window puts it back without marking the sheet's move.
+    rig.undo->undo();
+    rig.harness.runAll();
+    EXPECT_TRUE(fs::exists(rig.work + "/outer/inner/deep/b.bin"));
+    EXPECT_FALSE(rig.model->itemSheet()->lastMove->isPutBack);
+}
+
+TEST(ItemSheetMoves, ARefusedPutBackLeavesTheMoveAsItWas) {
+    HomeRig rig;
+    rig.make({"f.bin"});
+    rig.scan();
+    rig.model->openItemSheet(rig.node("f.bin"));
+    rig.move("f.bin");
+    rig.harness.runAll();
+    // The put back waits for a scan update; another put back starts meanwhile, so it is refused.
+    rig.model->setIsUpdatingScan(true);
+    rig.model->putBackItemSheetMove();
+    rig.model->setIsPuttingBack(true);
+    rig.model->setIsUpdatingScan(false);
+    rig.harness.runAll();
+    EXPECT_FALSE(fs::exists(rig.work + "/f.bin"));
+    EXPECT_FALSE(rig.model->itemSheet()->lastMove->isPutBack);
+    rig.model->setIsPuttingBack(false);
+    EXPECT_TRUE(rig.model->canPutBackItemSheetMove());
+}
+
+TEST(ItemSheetMoves, ASheetClosedOrReplacedDuringTheMoveIsLeftAlone) {
+    HomeRig rig;
+    rig.make({"a.bin", "b.bin"});
+    rig.scan();
+    rig.model->openItemSheet(rig.node("a.bin"));
+    rig.move("a.bin");
+    rig.model->setItemSheet(std::nullopt);
+    rig.model->openItemSheet(rig.node("b.bin"));
+    const auto second = rig.model->itemSheet();
+    rig.harness.runAll();
+    // The run finished: journaled, undoable, the scan updated; the new sheet is untouched.
+    EXPECT_FALSE(fs::exists(rig.work + "/a.bin"));
+    EXPECT_EQ(rig.model->itemSheet(), second);
+    EXPECT_TRUE(rig.undo->canUndo());
+    EXPECT_FALSE(rig.model->document()->scan.tree.nodeAtPath(rig.work + "/a.bin"));
+}
+
+TEST(ItemSheetMoves, ADocumentReplacedDuringTheMoveIsNotEdited) {
+    HomeRig rig;
+    rig.make({"a.bin", "b.bin"});
+    rig.scan();
+    rig.model->openItemSheet(rig.node("a.bin"));
+    rig.move("a.bin");
+    rig.harness.background->runAll();  // the run, not yet its finish
+    rig.scan();                        // a rescan put a newer document in place (without a.bin)
+    const auto rescanned = rig.model->document();
+    rig.harness.runAll();
+    EXPECT_EQ(rig.model->document(), rescanned);
+    EXPECT_EQ(rig.model->itemSheet()->path, rig.work);
+    EXPECT_EQ(rig.model->itemSheet()->lastMove->trashed.size(), 1u);
+}
+
+TEST(ItemSheetMoves, ACommandRuleIsCleanedUpNotMoved) {
+    HomeRig rig;
+    rig.make({"toolcache/blob"});
+    const std::string tool = rig.home + "/.local/bin/pardle-fake-tool";
+    fs::create_directories(fs::path(tool).parent_path());
+    std::ofstream(tool) << "#!/bin/sh\nrm -f '" << rig.work << "/toolcache/blob'\n";
+    fs::permissions(tool, fs::perms::owner_all);
+    rig.scan({commandRule("tool-cache", "~/work/toolcache")});
+    ASSERT_TRUE(rig.model->itemSheetRunsCommand(rig.node("toolcache")));
+    rig.model->openItemSheet(rig.node("toolcache"));
+    rig.move("toolcache");
+    rig.harness.runAll();
+    fs::remove(tool);
+
+    EXPECT_FALSE(fs::exists(rig.work + "/toolcache/blob"));
+    const auto& move = *rig.model->itemSheet()->lastMove;
+    EXPECT_TRUE(move.ranCommand);
+    EXPECT_TRUE(move.trashed.empty());
+    EXPECT_FALSE(move.problem);
+    EXPECT_EQ(rig.harness.announcements.back(), "Cleaned up \u201Ctoolcache\u201D.");
+    EXPECT_FALSE(rig.undo->canUndo());
+    EXPECT_FALSE(rig.model->canPutBackItemSheetMove());
+    EXPECT_TRUE(rig.trashInfos().empty());
+}
+
+TEST(ItemSheetMoves, AnItemThatCannotGoIsReported) {
+    HomeRig rig;
+    rig.make({"gone.bin"});
+    rig.scan();
+    rig.model->openItemSheet(rig.node("gone.bin"));
+    fs::remove(rig.work + "/gone.bin");  // removed behind the scan's back
+    rig.move("gone.bin");
+    rig.harness.runAll();
+    const auto& move = *rig.model->itemSheet()->lastMove;
+    EXPECT_TRUE(move.trashed.empty());
+    EXPECT_FALSE(move.ranCommand);
+    EXPECT_EQ(move.problem, cleanup::CleanupProblem::missing);
+    EXPECT_EQ(rig.harness.announcements.back(), "gone.bin wasn't moved.");
+    EXPECT_FALSE(rig.undo->canUndo());
+}
+
+}  // namespace
+}  // namespace app
