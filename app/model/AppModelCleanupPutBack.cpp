@@ -27,24 +27,70 @@ bool AppModel::hasPendingReview() const {
 
 // ---- putting back ----
 
+namespace {
+
+/// Runs the work the next time nothing holds `isUpdatingScan` (the scan's edit gate); in the order
+/// asked. Work that finds the gate taken again waits for the next release.
+void whenScanIsFree(AppModel& model, std::function<void()> work) {
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    auto shared = std::make_shared<std::function<void()>>(std::move(work));
+    *connection = QObject::connect(&model, &AppModel::isUpdatingScanChanged, &model, [&model, connection, shared] {
+        if (model.isUpdatingScan()) return;
+        QObject::disconnect(*connection);
+        (*shared)();
+    });
+}
+
+/// Scans the folders again, one after another, each through the edit gate, and adopts each result.
+void rescanFormerFolders(AppModel& model, scanner::ScanOptions options, std::vector<std::string> folders,
+                         AppModel::Done done) {
+    const auto& rescan = model.environment().rescanScannedFolder;
+    if (folders.empty() || !model.document() || !rescan) {
+        run(done);
+        return;
+    }
+    if (model.isUpdatingScan()) {
+        whenScanIsFree(model, [&model, options, folders = std::move(folders), done = std::move(done)]() mutable {
+            rescanFormerFolders(model, options, std::move(folders), std::move(done));
+        });
+        return;
+    }
+    const auto folder = folders.back();
+    folders.pop_back();
+    auto document = model.document();
+    auto node = document->scan.tree.nodeAtPath(folder);
+    if (!node || document->scan.tree.kind(*node) != node_model::NodeKind::directory) {
+        rescanFormerFolders(model, options, std::move(folders), std::move(done));
+        return;
+    }
+    model.setIsUpdatingScan(true);
+    using Rescanned = support::Result<std::pair<node_model::DiskScan, node_model::NodeIDMap>, scanner::ScanError>;
+    inBackground(
+        &model,
+        [rescan, document, node = *node, options]() -> Rescanned { return rescan(document->scan, node, options, {}); },
+        [&model, document, options, folders = std::move(folders), done = std::move(done)](Rescanned rescanned) mutable {
+            auto next = [&model, options, folders = std::move(folders), done = std::move(done)]() mutable {
+                model.setIsUpdatingScan(false);
+                rescanFormerFolders(model, options, std::move(folders), std::move(done));
+            };
+            if (!rescanned) {
+                next();
+                return;
+            }
+            model.adoptUpdatedScan(std::make_shared<node_model::DiskScan>(std::move(rescanned->first)),
+                                   std::move(rescanned->second), document, {}, std::move(next));
+        });
+}
+
+}  // namespace
+
 void AppModel::putBackRun(std::vector<cleanup::TrashedItem> items, std::string runID,
                           std::function<void(PutBackAnswer)> answer) {
-    auto& flow = cleanupFlow();
     if (isUpdatingScan_) {
         // Wait for the scan's edit gate: the next time nothing holds isUpdatingScan.
-        flow.waitingForGate.push_back([this, items = std::move(items), runID = std::move(runID),
-                                       answer = std::move(answer)]() mutable {
+        whenScanIsFree(*this, [this, items = std::move(items), runID = std::move(runID), answer = std::move(answer)]() mutable {
             putBackRun(std::move(items), std::move(runID), std::move(answer));
         });
-        if (!flow.gateConnected) {
-            flow.gateConnected = true;
-            connect(this, &AppModel::isUpdatingScanChanged, this, [this] {
-                if (isUpdatingScan_) return;
-                auto waiting = std::move(cleanupFlow().waitingForGate);
-                cleanupFlow().waitingForGate.clear();
-                for (auto& retry : waiting) retry();
-            });
-        }
         return;
     }
     putBackNow(std::move(items), std::move(runID), std::move(answer));
@@ -108,22 +154,39 @@ void AppModel::putBackNow(std::vector<cleanup::TrashedItem> items, std::string r
                 return;
             }
             // The items return to their folders in the tree, through the scan's edit gate, against
-            // the document current when the edit's turn comes.
+            // the document current when the edit's turn comes. An item whose Trash lies outside the
+            // scan has no node to move back: its former folder is scanned again.
+            auto outside = std::make_shared<std::vector<std::string>>();
             editScan(
-                [back = std::move(back)](const ScanDocument& document) {
+                [back = std::move(back), outside](const ScanDocument& document) {
                     const auto& tree = document.scan.tree;
                     node_model::NodeRelocations relocations;
                     for (const auto& item : back) {
-                        auto node = tree.nodeAtPath(item.trashPath);
-                        if (!node) continue;
-                        auto folder = tree.nodeAtPath(support::deletingLastPathComponent(item.path));
+                        const auto parent = support::deletingLastPathComponent(item.path);
+                        auto folder = tree.nodeAtPath(parent);
                         if (!folder) continue;
+                        auto node = tree.nodeAtPath(item.trashPath);
+                        if (!node) {
+                            outside->push_back(parent);
+                            continue;
+                        }
                         relocations[*node] =
                             node_model::NodeRelocation::move(*folder, support::lastPathComponent(item.path));
                     }
                     return relocations;
                 },
-                std::move(finish));
+                [this, outside, options = scanOptions(), finish = std::move(finish)]() mutable {
+                    // Each folder once, and none inside another that is scanned again.
+                    auto& folders = *outside;
+                    std::sort(folders.begin(), folders.end());
+                    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+                    std::vector<std::string> outermost;
+                    for (const auto& folder : folders)
+                        if (outermost.empty() || !(folder.starts_with(outermost.back() + "/") ||
+                                                   (outermost.back() == "/" && folder.starts_with("/"))))
+                            outermost.push_back(folder);
+                    rescanFormerFolders(*this, options, std::move(outermost), std::move(finish));
+                });
         });
 }
 
@@ -143,18 +206,27 @@ void AppModel::putBackReview() {
 
 // ---- running applications ----
 
-void AppModel::refreshRunningApps() {
-    std::set<std::string> now;
-    if (environment_.runningApplications) now = environment_.runningApplications();
+namespace {
+
+/// Stores the applications running now; those that stopped since the last refresh leave
+/// `quittingApps` and have the ready review's steps that waited for them checked again.
+void applyRunningApps(AppModel& model, std::set<std::string> now) {
     std::set<std::string> stopped;
-    std::set_difference(runningApps_.begin(), runningApps_.end(), now.begin(), now.end(),
+    std::set_difference(model.runningApps().begin(), model.runningApps().end(), now.begin(), now.end(),
                         std::inserter(stopped, stopped.end()));
     std::set<std::string> quitting;
-    std::set_intersection(quittingApps_.begin(), quittingApps_.end(), now.begin(), now.end(),
+    std::set_intersection(model.quittingApps().begin(), model.quittingApps().end(), now.begin(), now.end(),
                           std::inserter(quitting, quitting.end()));
-    setRunningApps(std::move(now));
-    setQuittingApps(std::move(quitting));
-    recheckReview(stopped);
+    model.setRunningApps(std::move(now));
+    model.setQuittingApps(std::move(quitting));
+    model.recheckReview(stopped);
+}
+
+}  // namespace
+
+void AppModel::refreshRunningApps() {
+    applyRunningApps(*this, environment_.runningApplications ? environment_.runningApplications()
+                                                             : std::set<std::string>{});
 }
 
 void AppModel::startObservingApps() {
@@ -164,12 +236,16 @@ void AppModel::startObservingApps() {
     QPointer<AppModel> guard(this);
     auto main = environment_.mainExecutor;
     auto clock = std::const_pointer_cast<support::Clock>(environment_.clock);
-    flow.appsTimer = std::make_unique<std::jthread>([guard, main, clock](std::stop_token stop) {
-        // Once a second on the model's clock: a refresh that changes only what changed.
-        while (clock->sleepFor(std::chrono::seconds(1), stop) != support::WaitResult::stopped)
-            main->post([guard] {
-                if (guard) guard->refreshRunningApps();
+    auto read = environment_.runningApplications;
+    flow.appsTimer = std::make_unique<std::jthread>([guard, main, clock, read](std::stop_token stop) {
+        // Once a second on the model's clock, read off the GUI thread; the model notifies only
+        // what changed.
+        while (clock->sleepFor(std::chrono::seconds(1), stop) != support::WaitResult::stopped) {
+            auto now = read();
+            main->post([guard, now = std::move(now)]() mutable {
+                if (guard) applyRunningApps(*guard, std::move(now));
             });
+        }
     });
     workspaceTasks.push_back(flow.appsTimer->get_stop_source());
 }

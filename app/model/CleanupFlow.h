@@ -17,9 +17,6 @@ namespace app {
 struct AppModel::CleanupFlow {
     /// The running cleanup's worker; replaced by the next run (it has ended by then).
     std::unique_ptr<std::jthread> worker;
-    /// Work waiting until nothing holds `isUpdatingScan`, in arrival order.
-    std::vector<std::function<void()>> waitingForGate;
-    bool gateConnected = false;
     /// The one-second refresh of the running applications.
     std::unique_ptr<std::jthread> appsTimer;
     /// How many progress values reached the main thread (for the benchmark's count).

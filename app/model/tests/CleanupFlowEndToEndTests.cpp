@@ -1,0 +1,253 @@
+// The cleanup flow end to end on a temporary home (HOME and XDG_DATA_HOME pointed at it, no
+// fixture root): a real scan, the desktop's Trash, a tool command, Undo, and a run killed halfway.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/model/tests/CleanupFlowRig.h"
+#include "cleanup/run/CleanupRunner.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FlowRig;
+using Phase = CleanupReview::Phase::Kind;
+
+/// Every node as "path" (folders) or "path=size" (files, logical size), sorted; paths below
+/// `leaveOut` are left out.
+std::set<std::string> shape(const node_model::NodeTable& tree, const std::string& leaveOut = "\x01") {
+    std::set<std::string> out;
+    for (std::uint32_t i = 0; i < tree.count(); ++i) {
+        NodeID node(i);
+        auto path = tree.path(node);
+        if (path.starts_with(leaveOut)) continue;
+        out.insert(tree.kind(node) == node_model::NodeKind::directory
+                       ? path
+                       : path + "=" + std::to_string(tree.sizes(node).logical));
+    }
+    return out;
+}
+
+/// HOME and XDG_DATA_HOME point at the rig's home while the test runs.
+struct HomeVariables {
+    std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    std::string savedData = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    explicit HomeVariables(const std::string& home) {
+        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    }
+    ~HomeVariables() {
+        ::setenv("HOME", savedHome.c_str(), 1);
+        ::setenv("XDG_DATA_HOME", savedData.c_str(), 1);
+    }
+};
+
+/// The home of these tests: the usual items, the desktop Trash's folders, and a "pnpm" in
+/// ~/.local/bin that empties the store it is run for.
+void makeHomeWithTool(FlowRig& rig) {
+    fs::create_directories(rig.home + "/.local/share/Trash/files");
+    fs::create_directories(rig.home + "/.local/share/Trash/info");
+    rig.makeHome();
+    const std::string tool = rig.home + "/.local/bin/pnpm";
+    fs::create_directories(rig.home + "/.local/bin");
+    std::ofstream(tool) << "#!/bin/sh\nrm -rf \"$(dirname \"$0\")/../../.pnpm-store/v3\"\n";
+    fs::permissions(tool, fs::perms::owner_all);
+    testing::backdate(rig.home);
+}
+
+std::string trashList() {
+    std::string out;
+    if (FILE* pipe = ::popen("trash-list 2>/dev/null", "r")) {
+        char buffer[512];
+        while (auto n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+bool settled(const AppModel& model) {
+    return !model.isUpdatingScan() && !model.isPuttingBack() && !model.cleanupProgress();
+}
+
+TEST(CleanupEndToEnd, RunIntoTheDesktopTrashThenUndo) {
+    FlowRig rig;
+    HomeVariables variables(rig.home);
+    makeHomeWithTool(rig);
+    const std::string trash = rig.home + "/.local/share/Trash";
+    auto model = rig.model();
+    rig.install(*model);
+
+    model->beginCleanupReview(
+        {rig.item(*model, ".cache/pip"), rig.item(*model, ".npm/_cacache"), rig.item(*model, ".pnpm-store")});
+    rig.runAll();
+    ASSERT_EQ(model->review()->phase.kind, Phase::ready);
+    EXPECT_EQ(rig.announcements.back(), "Checked. 3 items ready.");
+
+    model->confirmCleanup();
+    ASSERT_TRUE(rig.runUntil([&] { return model->review()->phase.kind == Phase::finished && settled(*model); }));
+    rig.runAll();
+    const auto& report = *model->review()->phase.report;
+    ASSERT_EQ(report.trashed.size(), 2u) << "skipped: " << report.skipped.size();
+    ASSERT_EQ(report.commands.size(), 1u);
+    EXPECT_FALSE(report.commands[0].problem.has_value());
+    EXPECT_EQ(rig.announcements.back(), "Cleanup finished. Moved 2 items to the Trash.");
+
+    // In the Trash with their records, as the desktop's own tools list them.
+    EXPECT_FALSE(fs::exists(rig.home + "/.cache/pip"));
+    EXPECT_FALSE(fs::exists(rig.home + "/.npm/_cacache"));
+    EXPECT_TRUE(fs::exists(trash + "/files/pip/http/a"));
+    EXPECT_TRUE(fs::exists(trash + "/info/pip.trashinfo"));
+    EXPECT_TRUE(fs::exists(trash + "/info/_cacache.trashinfo"));
+    const auto listed = trashList();
+    EXPECT_NE(listed.find(rig.home + "/.cache/pip"), std::string::npos) << listed;
+    EXPECT_NE(listed.find(rig.home + "/.npm/_cacache"), std::string::npos) << listed;
+    // The tool emptied its store; the tree collapsed it.
+    EXPECT_FALSE(fs::exists(rig.home + "/.pnpm-store/v3"));
+    EXPECT_EQ(shape(model->document()->scan.tree, trash + "/info"), shape(rig.scanHome(0)->scan.tree, trash + "/info"));
+    EXPECT_EQ(rig.calls, std::vector<std::string>{"hubTools"});
+    EXPECT_EQ(model->history().size(), 1u);
+    ASSERT_EQ(rig.undo->undoActionName(), "Move to Trash");
+
+    // Undo puts both back; the records go, the tree follows, and no undo is left.
+    model->closeCleanupReview();
+    rig.undo->undo();
+    ASSERT_TRUE(rig.runUntil([&] { return settled(*model) && model->undoTargets.empty(); }));
+    rig.runAll();
+    EXPECT_TRUE(fs::exists(rig.home + "/.cache/pip/http/a"));
+    EXPECT_TRUE(fs::exists(rig.home + "/.npm/_cacache/b"));
+    EXPECT_FALSE(fs::exists(trash + "/info/pip.trashinfo"));
+    EXPECT_FALSE(fs::exists(trash + "/info/_cacache.trashinfo"));
+    EXPECT_EQ(shape(model->document()->scan.tree), shape(rig.scanHome(0)->scan.tree));
+    EXPECT_FALSE(rig.undo->canUndo());
+    EXPECT_EQ(rig.announcements.back(), "Put back 2 items.");
+}
+
+TEST(CleanupEndToEnd, PutBackOfTheReviewedRunStoresItsResults) {
+    FlowRig rig;
+    HomeVariables variables(rig.home);
+    makeHomeWithTool(rig);
+    // A name that is not UTF-8 goes and comes back by its bytes.
+    const std::string odd = rig.home + "/.cache/pip/caf\xE9";
+    testing::writeFile(odd, 100);
+    testing::backdate(rig.home);
+    auto model = rig.model();
+    rig.install(*model);
+    model->beginCleanupReview({rig.item(*model, ".cache/pip")});
+    rig.runAll();
+    model->confirmCleanup();
+    ASSERT_TRUE(rig.runUntil([&] { return model->review()->phase.kind == Phase::finished && settled(*model); }));
+    ASSERT_FALSE(fs::exists(odd));
+
+    model->putBackReview();
+    ASSERT_TRUE(rig.runUntil([&] { return model->review()->putBack.has_value() && settled(*model); }));
+    ASSERT_EQ(model->review()->putBack->size(), 1u);
+    EXPECT_EQ(model->review()->putBack->at(0).outcome, cleanup::PutBackOutcome::restored);
+    EXPECT_TRUE(fs::exists(odd));
+    EXPECT_TRUE(model->document()->scan.tree.nodeAtPath(odd).has_value());
+    EXPECT_FALSE(rig.undo->canUndo());
+}
+
+// ---- a run killed right after its first move ----
+
+constexpr const char* killedRunVariable = "PARDLE_H37_KILLED_RUN_HOME";
+
+/// A Trash that ends the process (SIGKILL) right after its first real move.
+class KillingTrash final : public cleanup::Trash {
+public:
+    support::Result<std::string, cleanup::TrashError> moveAt(int parent, const std::string& parentPath,
+                                                             const std::string& name) const override {
+        auto moved = cleanup::SystemTrash().moveAt(parent, parentPath, name);
+        if (moved) ::raise(SIGKILL);
+        return moved;
+    }
+};
+
+/// Run only in the child the test below starts: the model's cleanup of the home, killed midway.
+TEST(CleanupEndToEndChild, RunUntilKilled) {
+    const char* home = std::getenv(killedRunVariable);
+    if (!home) GTEST_SKIP() << "runs only as the child of KilledRunIsSettledAndPutBack";
+    FlowRig rig;
+    // This process ends by SIGKILL: nothing of its own is left behind for a destructor to remove.
+    fs::remove_all(rig.folder.path());
+    fs::remove_all(testing::testHome());
+    rig.home = home;
+    HomeVariables variables(rig.home);
+    rig.runner = std::make_shared<testing::ScriptedRunner>();
+    auto model = std::make_unique<AppModel>(
+        SnapshotStore{fs::path(home).parent_path().string() + "/Support/Scans"},
+        *platform::UserDefaults::suite("org.example.Pardle", fs::path(home).parent_path().string()), std::nullopt,
+        [&] {
+            auto env = rig.environment();
+            env.places.supportFolder = fs::path(home).parent_path() / "Support";
+            env.runCleanupSteps = [](const auto& steps, const cleanup::CleanupEnvironment& environment,
+                                     const auto& progress, std::stop_token stop) {
+                auto killing = environment;
+                killing.trash = std::make_shared<KillingTrash>();
+                return cleanup::CleanupRunner::run(steps, killing, progress, stop);
+            };
+            return env;
+        }());
+    rig.install(*model);
+    model->beginCleanupReview({rig.item(*model, ".cache/pip"), rig.item(*model, ".npm/_cacache")});
+    rig.runAll();
+    ASSERT_EQ(model->review()->phase.kind, Phase::ready);
+    model->confirmCleanup();
+    rig.runUntil([] { return false; });
+    FAIL() << "the run was not killed";
+}
+
+TEST(CleanupEndToEnd, KilledRunIsSettledAndPutBack) {
+    FlowRig rig;
+    HomeVariables variables(rig.home);
+    makeHomeWithTool(rig);
+    // The scan saved before the run.
+    auto before = rig.scanHome(1);
+    SnapshotStore store{rig.folder.path() + "/Support/Scans"};
+    ASSERT_TRUE(store.save(before->scan));
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv(killedRunVariable, rig.home.c_str(), 1);
+        const char* argv[] = {"/proc/self/exe", "--gtest_filter=CleanupEndToEndChild.RunUntilKilled", nullptr};
+        ::execv("/proc/self/exe", const_cast<char* const*>(argv));
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    const bool pipMoved = !fs::exists(rig.home + "/.cache/pip");
+    const bool npmMoved = !fs::exists(rig.home + "/.npm/_cacache");
+    ASSERT_NE(pipMoved, npmMoved) << "exactly one item was moved";
+
+    auto model = rig.model();
+    bool settledDone = false;
+    model->settleInterruptedCleanups([&] { settledDone = true; });
+    ASSERT_TRUE(rig.runUntil([&] { return settledDone; }));
+    auto loaded = model->store().load();
+    ASSERT_TRUE(loaded && *loaded);
+    EXPECT_EQ(shape((*loaded)->tree), shape(before->scan.tree));
+
+    bool reloaded = false;
+    model->reloadCleanupHistory([&] { reloaded = true; });
+    ASSERT_TRUE(rig.runUntil([&] { return reloaded; }));
+    ASSERT_EQ(model->history().size(), 1u);
+    const auto& run = model->history()[0];
+    const auto items = run.itemsStillInTrash();
+    ASSERT_EQ(items.size(), 1u);
+    std::optional<AppModel::PutBackAnswer> answer;
+    model->putBackRun(items, run.id(), [&](AppModel::PutBackAnswer a) { answer = std::move(a); });
+    ASSERT_TRUE(rig.runUntil([&] { return answer.has_value(); }));
+    ASSERT_FALSE(answer->refused);
+    EXPECT_EQ(answer->results.at(0).outcome, cleanup::PutBackOutcome::restored);
+    EXPECT_TRUE(fs::exists(rig.home + "/.cache/pip/http/a"));
+    EXPECT_TRUE(fs::exists(rig.home + "/.npm/_cacache/b"));
+}
+
+}  // namespace
+}  // namespace app

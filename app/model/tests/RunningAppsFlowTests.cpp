@@ -1,0 +1,167 @@
+// The running applications in the model with real processes: a copy of a small program inside a
+// fixture "Editor.app" and one started with FLATPAK_ID that ignores the request to quit; steps
+// wait for them, quitting ends one, and the re-check replaces its targets' problems.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/model/tests/CleanupFlowRig.h"
+#include "platform/apps/RunningApps.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+using cleanup::CleanupProblem;
+using testing::FlowRig;
+using Phase = CleanupReview::Phase::Kind;
+
+std::string sleepProgram() {
+    for (const char* path : {"/usr/bin/sleep", "/bin/sleep"})
+        if (fs::exists(path)) return path;
+    return "sleep";
+}
+
+/// A sleeping child; killed and reaped when the test leaves it.
+struct Child {
+    pid_t pid = -1;
+    Child(const std::string& program, std::vector<std::string> environment, bool ignoresTerm) {
+        pid = ::fork();
+        if (pid == 0) {
+            if (ignoresTerm) ::signal(SIGTERM, SIG_IGN);
+            std::vector<char*> env;
+            for (auto& e : environment) env.push_back(e.data());
+            env.push_back(nullptr);
+            std::string seconds = "300";
+            char* argv[] = {const_cast<char*>(program.c_str()), seconds.data(), nullptr};
+            ::execve(program.c_str(), argv, env.data());
+            ::_exit(127);
+        }
+    }
+    ~Child() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    int waitForEnd() {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        pid = -1;
+        return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    }
+};
+
+bool executed(pid_t pid, const std::string& identifier) {
+    for (int i = 0; i < 200000; ++i) {
+        if (platform::applicationIdentifier(pid) == identifier) return true;
+        ::sched_yield();
+    }
+    return false;
+}
+
+/// Makes the step wait for the application with the bundle identifier.
+void waitFor(CleanupReview& review, std::size_t step, const std::string& bundleID) {
+    auto& planned = review.plan.steps.at(step);
+    rules::Rule rule = planned.rule.get();
+    rule.removal.quitApp = true;
+    rule.owner = rules::RuleOwner{};
+    rule.owner->bundleId = bundleID;
+    planned.rule = rules::SharedRule(std::make_shared<const rules::Rule>(rule));
+}
+
+TEST(RunningAppsFlow, QuittingEndsTheApplicationAndItsStepsAreCheckedAgain) {
+    FlowRig rig;
+    rig.makeHome();
+    // The editor: a copy of a small program inside a bundle with its Info.plist.
+    const fs::path bundle = fs::path(rig.folder.path()) / "Applications/Editor.app";
+    fs::create_directories(bundle / "Contents/MacOS");
+    std::ofstream(bundle / "Contents/Info.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+           "<key>CFBundleIdentifier</key><string>com.example.Editor</string></dict></plist>\n";
+    const std::string editorProgram = (bundle / "Contents/MacOS/Editor").string();
+    fs::copy_file(sleepProgram(), editorProgram);
+    fs::permissions(editorProgram, fs::perms::owner_all);
+    Child editor(editorProgram, {}, false);
+    Child stubborn(sleepProgram(), {"FLATPAK_ID=org.example.Stubborn"}, true);
+    ASSERT_TRUE(executed(editor.pid, "com.example.Editor"));
+    ASSERT_TRUE(executed(stubborn.pid, "org.example.Stubborn"));
+
+    auto environment = rig.environment();
+    environment.runningApplications = [] { return platform::runningApplicationIDsOfThisUser(); };
+    environment.terminateApplications = [](const std::string& id) { platform::terminateApplicationsOfThisUser(id); };
+    auto model = std::make_unique<AppModel>(SnapshotStore{rig.folder.path() + "/Support/Scans"},
+                                            *platform::UserDefaults::suite("org.example.Pardle", rig.folder.path()),
+                                            std::nullopt, environment);
+    rig.install(*model);
+    model->beginCleanupReview({rig.item(*model, ".cache/pip"), rig.item(*model, ".npm/_cacache")});
+    rig.runAll();
+    ASSERT_EQ(model->review()->phase.kind, Phase::ready);
+    const std::string pipTarget =
+        std::get<cleanup::CleanupStep::Trash>(model->review()->plan.steps.at(0).action).targets.at(0).path;
+    model->mutateReview([&](std::optional<CleanupReview>& review) {
+        waitFor(*review, 0, "com.example.Editor");
+        waitFor(*review, 1, "org.example.Stubborn");
+        review->problems[pipTarget] = CleanupProblem::inUse;  // found while the editor ran
+    });
+
+    model->startObservingApps();
+    EXPECT_TRUE(model->runningApps().count("com.example.Editor"));
+    EXPECT_TRUE(model->runningApps().count("org.example.Stubborn"));
+    EXPECT_EQ(model->review()->appsToQuit(model->runningApps()).size(), 2u);
+
+    model->quitApps("com.example.Editor");
+    model->quitApps("org.example.Stubborn");
+    model->quitApps(std::nullopt);
+    EXPECT_EQ(model->quittingApps(), (std::set<std::string>{"com.example.Editor", "org.example.Stubborn"}));
+    rig.runAll();
+    EXPECT_EQ(editor.waitForEnd(), SIGTERM);
+
+    // The next refresh, a second later on the model's clock, sees it gone.
+    rig.clock->advance(1.0);
+    ASSERT_TRUE(rig.runUntil([&] { return !model->runningApps().count("com.example.Editor"); }));
+    ASSERT_TRUE(rig.runUntil([&] { return !model->review()->problems.count(pipTarget); }));
+    EXPECT_EQ(model->quittingApps(), std::set<std::string>{"org.example.Stubborn"});
+    EXPECT_EQ(model->review()->appsToQuit(model->runningApps()).size(), 1u);
+    EXPECT_EQ(model->review()->phase.kind, Phase::ready);
+
+    // The one that ignores the request keeps running and stays among those being quit.
+    rig.clock->advance(1.0);
+    rig.runUntil([&] { return rig.main->pendingCount() == 0; });
+    rig.runAll();
+    EXPECT_TRUE(model->runningApps().count("org.example.Stubborn"));
+    EXPECT_EQ(model->quittingApps(), std::set<std::string>{"org.example.Stubborn"});
+}
+
+TEST(RunningAppsFlow, RefreshesComputeWhatStopped) {
+    FlowRig rig;
+    rig.makeHome();
+    auto model = rig.model();
+    rig.install(*model);
+    // The first refresh finds nothing stopped; a launch then a quit gives one stop.
+    rig.running = {"a", "b"};
+    model->refreshRunningApps();
+    model->beginCleanupReview({rig.item(*model, ".cache/pip")});
+    rig.runAll();
+    const std::string target =
+        std::get<cleanup::CleanupStep::Trash>(model->review()->plan.steps.at(0).action).targets.at(0).path;
+    model->mutateReview([&](std::optional<CleanupReview>& review) {
+        waitFor(*review, 0, "b");
+        review->problems[target] = CleanupProblem::inUse;
+    });
+    model->quitApps("never-ran");
+    rig.running = {"a", "b", "c"};
+    model->refreshRunningApps();
+    rig.runAll();
+    EXPECT_TRUE(model->review()->problems.count(target)) << "nothing stopped: no re-check";
+    EXPECT_TRUE(model->quittingApps().empty());
+    rig.running = {"a"};
+    model->refreshRunningApps();
+    rig.runAll();
+    EXPECT_FALSE(model->review()->problems.count(target));
+    EXPECT_EQ(rig.terminated, std::vector<std::string>{"never-ran"});
+}
+
+}  // namespace
+}  // namespace app
