@@ -73,12 +73,12 @@ struct BenchHome {
         environment.backgroundExecutor = std::make_shared<support::SerialQueue>("bench background");
         environment.clock =
             std::shared_ptr<const support::Clock>(&support::SystemClock::shared(), [](const support::Clock*) {});
-        environment.places = app::AppPlaces{rules::PathContext("/", root + "/home"), root + "/home",
-                                            root + "/Support", std::nullopt};
+        environment.places =
+            app::AppPlaces{rules::PathContext("/", root + "/home"), root + "/home", root + "/Support", std::nullopt};
         environment.journalSource = "Pardle bench";
-        auto model = std::make_unique<app::AppModel>(
-            app::SnapshotStore{root + "/Support/Scans"}, *platform::UserDefaults::suite("org.example.Bench", root),
-            std::nullopt, environment);
+        auto model = std::make_unique<app::AppModel>(app::SnapshotStore{root + "/Support/Scans"},
+                                                     *platform::UserDefaults::suite("org.example.Bench", root),
+                                                     std::nullopt, environment);
         model->setDocument(document);
         return model;
     }
@@ -115,8 +115,8 @@ void BM_CheckChosenItems(benchmark::State& state) {
         auto model = home.model();
         model->beginCleanupReview(home.allItems());
         stall = std::max(stall, loopUntil([&] {
-                             return model->review() && model->review()->phase.kind ==
-                                                           app::CleanupReview::Phase::Kind::ready;
+                             return model->review() &&
+                                    model->review()->phase.kind == app::CleanupReview::Phase::Kind::ready;
                          }));
     }
     state.counters["longest_gui_stall_ms"] = stall;
@@ -132,9 +132,8 @@ void BM_RunThroughTheModel(benchmark::State& state) {
         BenchHome home(count);
         auto model = home.model();
         model->beginCleanupReview(home.allItems());
-        loopUntil([&] {
-            return model->review() && model->review()->phase.kind == app::CleanupReview::Phase::Kind::ready;
-        });
+        loopUntil(
+            [&] { return model->review() && model->review()->phase.kind == app::CleanupReview::Phase::Kind::ready; });
         int deliveries = 0;
         auto connection = QObject::connect(model.get(), &app::AppModel::cleanupProgressChanged, [&] { ++deliveries; });
         QElapsedTimer elapsed;
@@ -142,9 +141,8 @@ void BM_RunThroughTheModel(benchmark::State& state) {
         state.ResumeTiming();
 
         model->confirmCleanup();
-        stall = std::max(stall, loopUntil([&] {
-                             return model->review()->phase.kind == app::CleanupReview::Phase::Kind::finished;
-                         }));
+        stall = std::max(
+            stall, loopUntil([&] { return model->review()->phase.kind == app::CleanupReview::Phase::Kind::finished; }));
 
         state.PauseTiming();
         const double seconds = static_cast<double>(elapsed.elapsed()) / 1000.0;

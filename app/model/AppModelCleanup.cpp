@@ -27,7 +27,6 @@ bool isCommand(const CleanupStep& step) {
     return std::holds_alternative<CleanupStep::Command>(step.action);
 }
 
-
 }  // namespace
 
 cleanup::Preflight applicationPreflight(const AppPlaces& places) {
@@ -279,9 +278,8 @@ cleanup::CleanupEnvironment AppModel::makeCleanupEnvironment(const std::set<std:
         .journal = cleanup::CleanupJournal{journalFolder()},
         .source = environment_.journalSource,
         .commandTimeout = std::chrono::seconds(1800),
-        .isAppRunning = [running](const cleanup::AppReference& app) {
-            return app.bundleID && running.count(*app.bundleID) > 0;
-        },
+        .isAppRunning =
+            [running](const cleanup::AppReference& app) { return app.bundleID && running.count(*app.bundleID) > 0; },
         .administrator = nullptr};
     if (privilegedHelper_ && helperState_.status == helper_client::HelperDaemon::Status::enabled)
         environment.administrator = std::make_shared<helper_client::HelperClient>(privilegedHelper_->client);
@@ -315,21 +313,20 @@ void AppModel::runCleanup() {
 
     auto& flow = cleanupFlow();
     // The previous run's worker has ended (its review finished); joining it returns at once.
-    flow.worker = std::make_unique<std::jthread>(
-        [steps = std::move(steps), environment, throttle, runner, guard, main, id, revision,
-         clockKeeper](std::stop_token stop) mutable {
-            // Progress passes the throttle here, then reaches the GUI thread by a queued call.
-            auto progress = [throttle, guard, main, id](const cleanup::CleanupProgress& value) {
-                if (!throttle->shouldPublish(value)) return;
-                main->post([guard, value, id] {
-                    if (guard) guard->applyCleanupProgress(value, id);
-                });
-            };
-            auto report = runner(steps, *environment, progress, stop);
-            main->post([guard, report = std::move(report), steps = std::move(steps), id, revision]() mutable {
-                if (guard) guard->finishCleanup(std::move(report), std::move(steps), id, revision);
+    flow.worker = std::make_unique<std::jthread>([steps = std::move(steps), environment, throttle, runner, guard, main,
+                                                  id, revision, clockKeeper](std::stop_token stop) mutable {
+        // Progress passes the throttle here, then reaches the GUI thread by a queued call.
+        auto progress = [throttle, guard, main, id](const cleanup::CleanupProgress& value) {
+            if (!throttle->shouldPublish(value)) return;
+            main->post([guard, value, id] {
+                if (guard) guard->applyCleanupProgress(value, id);
             });
+        };
+        auto report = runner(steps, *environment, progress, stop);
+        main->post([guard, report = std::move(report), steps = std::move(steps), id, revision]() mutable {
+            if (guard) guard->finishCleanup(std::move(report), std::move(steps), id, revision);
         });
+    });
     cleanupTask = flow.worker->get_stop_source();
 }
 

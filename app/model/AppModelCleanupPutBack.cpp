@@ -88,9 +88,10 @@ void AppModel::putBackRun(std::vector<cleanup::TrashedItem> items, std::string r
                           std::function<void(PutBackAnswer)> answer) {
     if (isUpdatingScan_) {
         // Wait for the scan's edit gate: the next time nothing holds isUpdatingScan.
-        whenScanIsFree(*this, [this, items = std::move(items), runID = std::move(runID), answer = std::move(answer)]() mutable {
-            putBackRun(std::move(items), std::move(runID), std::move(answer));
-        });
+        whenScanIsFree(
+            *this, [this, items = std::move(items), runID = std::move(runID), answer = std::move(answer)]() mutable {
+                putBackRun(std::move(items), std::move(runID), std::move(answer));
+            });
         return;
     }
     putBackNow(std::move(items), std::move(runID), std::move(answer));
@@ -137,17 +138,17 @@ void AppModel::putBackNow(std::vector<cleanup::TrashedItem> items, std::string r
                 environment_.announce("Put back " + countedNoun(restored, "item", "items") + ".");
 
             auto finish = [this, results, appCameBack, answer = std::move(answer)]() mutable {
-                refreshSpaceReport([this, results = std::move(results), appCameBack,
-                                    answer = std::move(answer)]() mutable {
-                    startTrashSummaryRefresh();
-                    reloadCleanupHistory();
-                    if (!results.empty() && appCameBack &&
-                        applicationsPage_.phase != ApplicationsPage::Phase::notLoaded &&
-                        environment_.reloadApplications)
-                        environment_.reloadApplications(*this);
-                    setIsPuttingBack(false);
-                    if (answer) answer(PutBackAnswer{false, std::move(results)});
-                });
+                refreshSpaceReport(
+                    [this, results = std::move(results), appCameBack, answer = std::move(answer)]() mutable {
+                        startTrashSummaryRefresh();
+                        reloadCleanupHistory();
+                        if (!results.empty() && appCameBack &&
+                            applicationsPage_.phase != ApplicationsPage::Phase::notLoaded &&
+                            environment_.reloadApplications)
+                            environment_.reloadApplications(*this);
+                        setIsPuttingBack(false);
+                        if (answer) answer(PutBackAnswer{false, std::move(results)});
+                    });
             };
             if (!document_ || back.empty()) {
                 finish();
@@ -191,8 +192,7 @@ void AppModel::putBackNow(std::vector<cleanup::TrashedItem> items, std::string r
 }
 
 void AppModel::putBackReview() {
-    if (!review_ || review_->phase.kind != Phase::finished || !review_->phase.report ||
-        !review_->phase.report->runID)
+    if (!review_ || review_->phase.kind != Phase::finished || !review_->phase.report || !review_->phase.report->runID)
         return;
     if (isPuttingBack_) return;
     const auto report = review_->phase.report;
@@ -225,8 +225,8 @@ void applyRunningApps(AppModel& model, std::set<std::string> now) {
 }  // namespace
 
 void AppModel::refreshRunningApps() {
-    applyRunningApps(*this, environment_.runningApplications ? environment_.runningApplications()
-                                                             : std::set<std::string>{});
+    applyRunningApps(*this,
+                     environment_.runningApplications ? environment_.runningApplications() : std::set<std::string>{});
 }
 
 void AppModel::startObservingApps() {

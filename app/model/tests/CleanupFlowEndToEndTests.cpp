@@ -153,6 +153,52 @@ TEST(CleanupEndToEnd, PutBackOfTheReviewedRunStoresItsResults) {
     EXPECT_FALSE(rig.undo->canUndo());
 }
 
+TEST(CleanupEndToEnd, ItemsPutBackFromATrashOutsideTheScanReturnToTheTree) {
+    FlowRig rig;
+    HomeVariables variables(rig.home);
+    // The desktop Trash lies outside the scanned home: moved items leave the tree.
+    ::setenv("XDG_DATA_HOME", (rig.folder.path() + "/data").c_str(), 1);
+    rig.makeHome();
+    rig.adjust = [](AppModelEnvironment& environment) {
+        environment.rescanScannedFolder = [](const node_model::DiskScan& scan, NodeID folder,
+                                             const scanner::ScanOptions& options, std::stop_token stop) {
+            return scanner::DiskScanner::rescanFolder(scan, folder, options, std::move(stop));
+        };
+    };
+    auto model = rig.model();
+    rig.install(*model);
+    model->beginCleanupReview({rig.item(*model, ".cache/pip")});
+    rig.runAll();
+    model->confirmCleanup();
+    ASSERT_TRUE(rig.runUntil([&] { return model->review()->phase.kind == Phase::finished && settled(*model); }));
+    ASSERT_EQ(model->review()->phase.report->trashed.size(), 1u);
+    EXPECT_FALSE(model->document()->scan.tree.nodeAtPath(rig.home + "/.cache/pip").has_value());
+
+    model->putBackReview();
+    ASSERT_TRUE(rig.runUntil([&] { return model->review()->putBack.has_value() && settled(*model); }));
+    rig.runAll();
+    EXPECT_TRUE(model->document()->scan.tree.nodeAtPath(rig.home + "/.cache/pip/http/a").has_value());
+    EXPECT_EQ(shape(model->document()->scan.tree), shape(rig.scanHome(0)->scan.tree));
+}
+
+TEST(CleanupEndToEnd, AJournalThatCannotBeOpenedMovesNothing) {
+    FlowRig rig;
+    HomeVariables variables(rig.home);
+    makeHomeWithTool(rig);
+    testing::writeFile(rig.folder.path() + "/Support/Cleanups", 1);  // a file where the journals' folder goes
+    auto model = rig.model();
+    rig.install(*model);
+    model->beginCleanupReview({rig.item(*model, ".cache/pip")});
+    rig.runAll();
+    model->confirmCleanup();
+    ASSERT_TRUE(rig.runUntil([&] { return model->review()->phase.kind == Phase::finished && settled(*model); }));
+    EXPECT_TRUE(model->review()->phase.report->trashed.empty());
+    EXPECT_FALSE(model->review()->phase.report->runID.has_value());
+    EXPECT_TRUE(fs::exists(rig.home + "/.cache/pip/http/a"));
+    EXPECT_FALSE(rig.undo->canUndo());
+    EXPECT_TRUE(model->undoTargets.empty());
+}
+
 // ---- a run killed right after its first move ----
 
 constexpr const char* killedRunVariable = "PARDLE_H37_KILLED_RUN_HOME";
@@ -181,8 +227,7 @@ TEST(CleanupEndToEndChild, RunUntilKilled) {
     rig.runner = std::make_shared<testing::ScriptedRunner>();
     auto model = std::make_unique<AppModel>(
         SnapshotStore{fs::path(home).parent_path().string() + "/Support/Scans"},
-        *platform::UserDefaults::suite("org.example.Pardle", fs::path(home).parent_path().string()), std::nullopt,
-        [&] {
+        *platform::UserDefaults::suite("org.example.Pardle", fs::path(home).parent_path().string()), std::nullopt, [&] {
             auto env = rig.environment();
             env.places.supportFolder = fs::path(home).parent_path() / "Support";
             env.runCleanupSteps = [](const auto& steps, const cleanup::CleanupEnvironment& environment,

@@ -66,7 +66,8 @@ struct ScriptedRunner {
     bool started = false;
     cleanup::CleanupReport report;
 
-    cleanup::CleanupReport operator()(const std::vector<cleanup::CleanupStep>& steps, const cleanup::CleanupEnvironment&,
+    cleanup::CleanupReport operator()(const std::vector<cleanup::CleanupStep>& steps,
+                                      const cleanup::CleanupEnvironment&,
                                       const std::function<void(const cleanup::CleanupProgress&)>& progress,
                                       std::stop_token stop) {
         std::vector<std::string> ids;
@@ -110,6 +111,8 @@ struct FlowRig {
     bool uninstallAllowed = true;
     std::set<std::string> blockedApps;
     std::vector<std::string> calls;  ///< "uninstall:<id>", "leftovers:<id>", "hub", "hubTools", "applications"
+    /// Last changes to the environment a test makes.
+    std::function<void(AppModelEnvironment&)> adjust;
 
     FlowRig() { fs::create_directories(home); }
 
@@ -151,6 +154,7 @@ struct FlowRig {
         env.beginUninstall = [this](AppModel&, const std::string& id) { calls.push_back("uninstall:" + id); };
         env.beginLeftoverReview = [this](AppModel&, const std::string& id) { calls.push_back("leftovers:" + id); };
         env.reloadApplications = [this](AppModel&) { calls.push_back("applications"); };
+        if (adjust) adjust(env);
         return env;
     }
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "app/model/tests/CleanupFlowRig.h"
-#include "helper-client/tests/FakeHelper.h"
 #include "app/model/tests/CleanupHarness.h"
+#include "helper-client/tests/FakeHelper.h"
 
 namespace app {
 namespace {
@@ -85,9 +85,7 @@ TEST(CleanupCommands, TitleAndEnablingPerPage) {
              model->setSection(SidebarItem::caches);
          },
          "Remove 2 Caches\u2026", true},
-        {"hub page, nothing to clean",
-         [&] { rig.hubRows.clear(); },
-         "Remove 2 Caches\u2026", false},
+        {"hub page, nothing to clean", [&] { rig.hubRows.clear(); }, "Remove 2 Caches\u2026", false},
         {"while the Trash is emptied",
          [&] {
              on(SidebarItem::overview, pip)();
@@ -135,7 +133,8 @@ TEST(CleanupCommands, PerformingReachesEachPagesOperation) {
     model->mutateApplicationsPage([](ApplicationsPage& page) { page.tab = ApplicationsPage::Tab::removed; });
     rig.chosenRemovedApp = "org.example.Old";
     model->performCleanupCommand();
-    EXPECT_EQ(rig.calls, (std::vector<std::string>{"hub", "uninstall:org.example.Editor", "leftovers:org.example.Old"}));
+    EXPECT_EQ(rig.calls,
+              (std::vector<std::string>{"hub", "uninstall:org.example.Editor", "leftovers:org.example.Old"}));
     EXPECT_FALSE(model->review());
 
     // The Map page opens the review of the selected item, and so does the map tools' seam.
@@ -178,16 +177,20 @@ TEST(CleanupReviewOpening, RefusalsChangeNothing) {
          [&] { model->setIsEmptyingTrash(false); }},
         {"a put back running", [&] { model->setIsPuttingBack(true); }, [&] { begin({pip()})(); },
          [&] { model->setIsPuttingBack(false); }},
-        {"an item-sheet move running", [&] { model->setItemSheet(ItemSheet{"s", rig.home, std::nullopt, true}); },
+        {"an item-sheet move running",
+         [&] {
+             model->setItemSheet(ItemSheet{"s", rig.home, std::nullopt, true});
+         },
          [&] { begin({pip()})(); }, [&] { model->setItemSheet(std::nullopt); }},
         {"a negative index", nothing, [&] { model->beginCleanupReview({-1}); }, nothing},
-        {"an index past the items",
-         nothing,
+        {"an index past the items", nothing,
+         [&] { model->beginCleanupReview({static_cast<std::int64_t>(model->document()->analysis.items().size())}); },
+         nothing},
+        {"one bad index among good ones", nothing,
          [&] {
-             model->beginCleanupReview({static_cast<std::int64_t>(model->document()->analysis.items().size())});
+             model->beginCleanupReview({pip(), 1 << 30});
          },
          nothing},
-        {"one bad index among good ones", nothing, [&] { model->beginCleanupReview({pip(), 1 << 30}); }, nothing},
         {"nothing asked", nothing, [&] { model->beginCleanupReview({}, {}, {}); }, nothing},
         {"a part beyond the tree", nothing,
          [&] {
@@ -266,8 +269,10 @@ TEST(CleanupChecking, ClosingAndReopeningDropsTheFirstCheck) {
     // The first check has planned; its preflight is held back in the background queue.
     while (rig.background->pendingCount() > 0 || rig.main->pendingCount() > 0) {
         rig.background->runAll();
-        if (model->review()->plan.steps.empty()) rig.main->runOne();
-        else break;
+        if (model->review()->plan.steps.empty())
+            rig.main->runOne();
+        else
+            break;
     }
     ASSERT_EQ(model->review()->plan.steps.size(), 1u);
     model->closeCleanupReview();
@@ -313,20 +318,21 @@ TEST(CleanupRun, ProgressIsThrottledOnTheClockAndLateValuesAreDropped) {
         rig.clock->advance(0.05);
         progress(CleanupProgress{3, 4, 30, "c"});  // exactly 0.1 s after the first: dropped
         rig.clock->advance(0.01);
-        progress(CleanupProgress{3, 4, 35, "d"});  // past 0.1 s: passes
-        progress(CleanupProgress{4, 4, 40, "e"});  // final count but a path: dropped
+        progress(CleanupProgress{3, 4, 35, "d"});           // past 0.1 s: passes
+        progress(CleanupProgress{4, 4, 40, "e"});           // final count but a path: dropped
         progress(CleanupProgress{4, 4, 40, std::nullopt});  // final: passes
     };
     rig.runner->report.runID = "run-1";
     std::vector<std::int64_t> seen;
     QObject::connect(&model, &AppModel::cleanupProgressChanged, [&] {
-        if (model.cleanupProgress()) seen.push_back(model.cleanupProgress()->completed * 100 +
-                                                    static_cast<std::int64_t>(model.cleanupProgress()->trashedBytes));
+        if (model.cleanupProgress())
+            seen.push_back(model.cleanupProgress()->completed * 100 +
+                           static_cast<std::int64_t>(model.cleanupProgress()->trashedBytes));
     });
     model.confirmCleanup();
     EXPECT_EQ(phaseOf(model), Phase::running);
     EXPECT_EQ(model.cleanupProgress(), (CleanupProgress{0, 2, 0, std::nullopt}));
-    model.confirmCleanup();  // a second confirmation is ignored
+    model.confirmCleanup();      // a second confirmation is ignored
     model.closeCleanupReview();  // and so is closing a running review
     ASSERT_TRUE(rig.runUntil([&] { return phaseOf(model) == Phase::finished; }));
     EXPECT_EQ(rig.runner->calls, 1);
@@ -378,6 +384,49 @@ TEST(CleanupRun, StopFinishesWithWhatWasMovedAndRegistersItsUndo) {
     EXPECT_TRUE(answer->refused);
     EXPECT_FALSE(model.isPuttingBack());
     EXPECT_TRUE(rig.undo->canUndo());
+}
+
+TEST(CleanupPutBack, WaitsForTheScansEditGateAndARefusalLeavesTheReviewWithoutResults) {
+    ReadyReview ready;
+    auto& rig = ready.rig;
+    auto& model = *ready.model;
+    cleanup::TrashedItem gone;
+    gone.path = rig.home + "/.cache/pip";
+    gone.trashPath = rig.folder.path() + "/nowhere/pip";
+    rig.runner->report.runID = "run-3";
+    rig.runner->report.trashed = {gone};
+    model.confirmCleanup();
+    ASSERT_TRUE(rig.runUntil([&] { return phaseOf(model) == Phase::finished && !model.isUpdatingScan(); }));
+    rig.runAll();
+
+    // While the Trash is emptied the review's put back is refused: no results, Put Back stays.
+    model.setIsEmptyingTrash(true);
+    model.putBackReview();
+    rig.runAll();
+    EXPECT_FALSE(model.review()->putBack.has_value());
+    model.setIsEmptyingTrash(false);
+
+    // While the scan is being updated the put back waits, then runs.
+    model.setIsUpdatingScan(true);
+    model.putBackReview();
+    rig.runAll();
+    EXPECT_FALSE(model.isPuttingBack());
+    EXPECT_FALSE(model.review()->putBack.has_value());
+    model.setIsUpdatingScan(false);
+    ASSERT_TRUE(rig.runUntil([&] { return model.review()->putBack.has_value(); }));
+    ASSERT_EQ(model.review()->putBack->size(), 1u);
+    EXPECT_EQ(model.review()->putBack->at(0).outcome, cleanup::PutBackOutcome::goneFromTrash);
+    EXPECT_FALSE(model.isPuttingBack());
+    EXPECT_EQ(rig.announcements.back(), "Put back 0 items.");
+    EXPECT_FALSE(rig.undo->canUndo()) << "the run's undo action went with its put back";
+
+    // Results that arrive for a review that has since closed are dropped.
+    model.closeCleanupReview();
+    std::optional<AppModel::PutBackAnswer> answer;
+    model.putBackRun({gone}, "run-3", [&](AppModel::PutBackAnswer a) { answer = std::move(a); });
+    ASSERT_TRUE(rig.runUntil([&] { return answer.has_value(); }));
+    EXPECT_FALSE(answer->refused);
+    EXPECT_FALSE(model.review());
 }
 
 TEST(CleanupRun, TheAdministratorIsAskedFirstAndACancelKeepsTheReviewReady) {

@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <optional>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,8 +109,7 @@ TEST_F(RunningAppsTest, NamesTheUsersProcessesByBundleFlatpakOrDesktopFile) {
     Child desktop(sleepProgram(), {"GIO_LAUNCHED_DESKTOP_FILE=/usr/share/applications/org.example.Notes.desktop"});
     Child plain(sleepProgram(), {"HOME=/tmp"});
     Child other(sleepProgram(), {"FLATPAK_ID=org.example.Others"}, false, true);
-    for (pid_t pid : {bundled.pid, flatpak.pid, desktop.pid, plain.pid, other.pid})
-        ASSERT_TRUE(waitUntilExecuted(pid));
+    for (pid_t pid : {bundled.pid, flatpak.pid, desktop.pid, plain.pid, other.pid}) ASSERT_TRUE(waitUntilExecuted(pid));
 
     EXPECT_TRUE(listed(bundled.pid, "com.example.Editor"));  // the bundle wins over FLATPAK_ID
     EXPECT_TRUE(listed(flatpak.pid, "org.example.Viewer"));
@@ -149,8 +148,12 @@ TEST(RunningAppsParts, EnvironmentValuesAndDesktopFileIDs) {
         const char* name;
         std::optional<std::string> value;
     };
-    for (const auto& c : std::vector<Case>{{"A", "1"}, {"FLATPAK_ID", "org.x.Y"}, {"EMPTY", ""}, {"B", std::nullopt},
-                                          {"FLATPAK", std::nullopt}, {"ID", std::nullopt}})
+    for (const auto& c : std::vector<Case>{{"A", "1"},
+                                           {"FLATPAK_ID", "org.x.Y"},
+                                           {"EMPTY", ""},
+                                           {"B", std::nullopt},
+                                           {"FLATPAK", std::nullopt},
+                                           {"ID", std::nullopt}})
         EXPECT_EQ(platform::environmentValue(block, c.name), c.value) << c.name;
 
     EXPECT_EQ(platform::desktopFileID("/usr/share/applications/org.gnome.TextEditor.desktop"), "org.gnome.TextEditor");
