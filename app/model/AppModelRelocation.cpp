@@ -3,6 +3,8 @@
 // scan is saved in revision order.
 
 #include <filesystem>
+#include <string_view>
+#include <unordered_map>
 
 #include "app/model/CleanupServices.h"
 #include "crash-reports/CrashReporting.h"
@@ -56,10 +58,13 @@ void AppModel::relocateMovedItems(const cleanup::CleanupReport& report, const st
     // Remember paths, not node numbers: the edit is built against the document current when the
     // gate lets it in, which may be a newer one.
     std::vector<MovedPath> moved;
+    // Where each trashed item came from, by its Trash path (the last entry of a path wins).
+    std::unordered_map<std::string_view, const std::string*> fromTrashPath;
+    fromTrashPath.reserve(report.trashed.size());
+    for (const auto& item : report.trashed) fromTrashPath[item.trashPath] = &item.path;
     for (const auto& entry : report.moved) {
         std::optional<std::string> path;
-        for (const auto& item : report.trashed)
-            if (item.trashPath == entry.trashPath) path = item.path;
+        if (auto found = fromTrashPath.find(entry.trashPath); found != fromTrashPath.end()) path = *found->second;
         if (!path && entry.node.value < document_->scan.tree.count()) path = document_->scan.tree.path(entry.node);
         if (path) moved.push_back({*path, entry.trashPath});
     }
