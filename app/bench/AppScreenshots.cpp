@@ -19,6 +19,7 @@
 #include <fstream>
 
 #include "app/bench/CleanupViewShots.h"
+#include "app/bench/ItemSheetScreenshots.h"
 #include "app/model/AppModel.h"
 #include "app/model/NodePaint.h"
 #include "app/views/Announcer.h"
@@ -219,6 +220,9 @@ int main(int argc, char** argv) {
         written = false;
     }
     model.setAlert(std::nullopt);
+
+    // The item sheet.
+    written &= app::saveItemSheetPictures(model, homePath, out);
 
     // The keyboard shortcuts window.
     QWidget* shortcuts = shell.windows().open("keyboard-shortcuts");

@@ -9,6 +9,7 @@
 #include "app/views/Appearance.h"
 #include "app/views/CleanupReviewSheet.h"
 #include "app/views/GuidanceViews.h"
+#include "app/views/ItemSheetView.h"
 #include "app/views/MainWindow.h"
 #include "app/views/ShortcutsWindow.h"
 #include "app/views/ViewFactories.h"
@@ -19,6 +20,7 @@ AppShell::AppShell(AppModel& model, Announcer& announcer, QObject* parent)
     : QObject(parent), model_(model), announcer_(announcer) {
     registerGuidanceViews();
     registerCleanupViews();
+    registerItemSheet();
     windows_.add("main", QString::fromStdString(appDisplayName()), QSize(1280, 820), [this]() -> QWidget* {
         auto* window = new MainWindow(model_, actions());
         connect(&announcer_, &Announcer::announced, window, &MainWindow::showAnnouncement);

@@ -1,0 +1,385 @@
+#include "app/views/ItemSheetView.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/model/MapTools.h"
+#include "app/model/Preview.h"
+#include "app/views/FinderPathBar.h"
+#include "app/views/ItemPathList.h"
+#include "app/views/ItemSheetParts.h"
+#include "app/views/ViewFactories.h"
+
+namespace app {
+
+namespace {
+
+QString text(const std::string& value) {
+    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+}
+
+QFrame* divider(QWidget* parent, Qt::Orientation orientation = Qt::Horizontal) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+void setSecondary(QWidget* widget) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, toneColor(Tone::secondary, palette));
+    widget->setPalette(palette);
+}
+
+}  // namespace
+
+ItemSheetView::ItemSheetView(AppModel& model, VolumeLookup volumes, QWidget* parent)
+    : QWidget(parent), model_(model), volumes_(std::move(volumes)) {
+    setObjectName(QStringLiteral("itemSheet"));
+    setMinimumSize(960, 660);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    itemLayout_ = new QVBoxLayout();
+    itemLayout_->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(itemLayout_, 1);
+    layout->addWidget(divider(this));
+
+    // The footer: the status, then Done.
+    auto* footer = new QWidget(this);
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(12);
+    auto* progress = new QProgressBar(footer);
+    progress->setRange(0, 0);
+    progress->setFixedWidth(60);
+    progress->setMaximumHeight(10);
+    progress->setTextVisible(false);
+    progress_ = progress;
+    statusIcon_ = new QLabel(footer);
+    status_ = new QLabel(footer);
+    status_->setObjectName(QStringLiteral("sheetStatus"));
+    putBack_ = new QPushButton(QStringLiteral("Put Back"), footer);
+    putBack_->setObjectName(QStringLiteral("putBackButton"));
+    putBack_->setToolTip(QStringLiteral("Move it back where it was"));
+    putBack_->setAutoDefault(false);
+    connect(putBack_, &QPushButton::clicked, this, [this] { model_.putBackItemSheetMove(); });
+    done_ = new QPushButton(QStringLiteral("Done"), footer);
+    done_->setObjectName(QStringLiteral("doneButton"));
+    done_->setDefault(true);
+    connect(done_, &QPushButton::clicked, this, &ItemSheetView::close);
+    row->addWidget(progress_);
+    row->addWidget(statusIcon_);
+    row->addWidget(status_);
+    row->addWidget(putBack_);
+    row->addStretch(1);
+    row->addWidget(done_);
+    layout->addWidget(footer);
+
+    for (auto signal : {&AppModel::documentChanged, &AppModel::itemSheetChanged, &AppModel::sizeModeChanged,
+                        &AppModel::isPuttingBackChanged, &AppModel::isEmptyingTrashChanged, &AppModel::activityChanged,
+                        &AppModel::isUpdatingScanChanged, &AppModel::reviewChanged, &AppModel::uninstallReviewChanged})
+        connect(&model_, signal, this, &ItemSheetView::refresh);
+    shownRevision_ = model_.document() ? model_.document()->revision : -1;
+    refresh();
+}
+
+ItemSheetView::~ItemSheetView() = default;
+
+void ItemSheetView::ask(NodeID node) {
+    const auto& document = model_.document();
+    if (!document || node.value >= document->scan.tree.count()) return;
+    confirming_ = ItemSheetConfirming{node, document->revision};
+    presentConfirmation();
+}
+
+void ItemSheetView::close() {
+    const auto& sheet = model_.itemSheet();
+    if (sheet && sheet->isMoving) return;
+    model_.setItemSheet(std::nullopt);
+}
+
+std::optional<ConfirmationTexts> ItemSheetView::pendingConfirmation() const {
+    return app::pendingConfirmation(confirming_, model_.document().get(), model_.sizeMode());
+}
+
+void ItemSheetView::selectPathItem(const std::string& path) {
+    const auto& document = model_.document();
+    if (!document) return;
+    if (auto node = document->scan.tree.nodeAtPath(path)) model_.showInItemSheet(*node);
+}
+
+void ItemSheetView::presentConfirmation() {
+    if (alert_) alert_->done(QMessageBox::Cancel);
+    const auto texts = pendingConfirmation().value_or(ConfirmationTexts{});
+    auto* alert = new QMessageBox(this);
+    alert->setObjectName(QStringLiteral("itemSheetConfirmation"));
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setIcon(QMessageBox::Warning);
+    alert->setText(text(texts.title));
+    alert->setInformativeText(text(texts.message));
+    auto* confirm = alert->addButton(text(texts.button), QMessageBox::DestructiveRole);
+    confirm->setObjectName(QStringLiteral("confirmButton"));
+    auto* cancel = alert->addButton(QMessageBox::Cancel);
+    alert->setDefaultButton(cancel);
+    alert->setEscapeButton(cancel);
+    const auto kept = *confirming_;
+    connect(confirm, &QPushButton::clicked, this,
+            [this, kept] { model_.moveItemSheetItemToTrash(kept.node, kept.revision); });
+    connect(alert, &QMessageBox::finished, this, [this, alert] {
+        if (alert_ == alert) confirming_.reset();
+    });
+    alert_ = alert;
+    alert->open();
+}
+
+void ItemSheetView::dropConfirmation() {
+    confirming_.reset();
+    if (alert_) {
+        auto* alert = alert_.data();
+        alert_ = nullptr;
+        alert->done(QMessageBox::Cancel);
+    }
+}
+
+QWidget* ItemSheetView::makeHeader(const ScanDocument& document, NodeID node, QWidget* parent) {
+    const auto& tree = document.scan.tree;
+    auto* header = new QWidget(parent);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(14);
+    row->setAlignment(Qt::AlignTop);
+    auto* icon = new QLabel(header);
+    icon->setObjectName(QStringLiteral("itemIcon"));
+    static QFileIconProvider provider;
+    const bool isFolder = tree.kind(node) == node_model::NodeKind::directory;
+    const QIcon fileIcon = QGuiApplication::platformName() == QLatin1String("offscreen")
+                               ? provider.icon(isFolder ? QFileIconProvider::Folder : QFileIconProvider::File)
+                               : provider.icon(QFileInfo(QString::fromLocal8Bit(tree.path(node).c_str())));
+    icon->setPixmap(fileIcon.pixmap(64, 64));
+    icon->setFixedSize(64, 64);
+    icon->setAccessibleName(QString());
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(4);
+    auto* name = new QLabel(text(shownName(tree.name(node))), header);
+    name->setObjectName(QStringLiteral("itemName"));
+    QFont title = name->font();
+    title.setPointSizeF(title.pointSizeF() * 1.6);
+    title.setWeight(QFont::DemiBold);
+    name->setFont(title);
+    name->setWordWrap(true);
+    name->setMaximumHeight(QFontMetrics(title).lineSpacing() * 2 + 4);
+    name->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* subtitle = new QLabel(text(itemSheetSubtitle(document, node, model_.sizeMode())), header);
+    subtitle->setObjectName(QStringLiteral("itemSubtitle"));
+    setSecondary(subtitle);
+    texts->addWidget(name);
+    texts->addWidget(subtitle);
+    texts->addStretch(1);
+    row->addLayout(texts, 1);
+    close_ = new QPushButton(QStringLiteral("Close"), header);
+    close_->setObjectName(QStringLiteral("closeButton"));
+    close_->setAutoDefault(false);
+    connect(close_, &QPushButton::clicked, this, &ItemSheetView::close);
+    row->addWidget(close_, 0, Qt::AlignTop);
+    return header;
+}
+
+void ItemSheetView::rebuildItemArea() {
+    const auto& document = model_.document();
+    const auto node = model_.itemSheetNode();
+    Shown now{document.get(), node, model_.sizeMode()};
+    if (shown_ == now && item_) return;
+    shown_ = now;
+    if (item_) {
+        itemLayout_->removeWidget(item_);
+        item_->deleteLater();
+    }
+    actions_ = nullptr;
+    contents_ = nullptr;
+    pathList_ = nullptr;
+    close_ = nullptr;
+    unavailable_ = nullptr;
+
+    item_ = new QWidget(this);
+    auto* layout = new QVBoxLayout(item_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    itemLayout_->addWidget(item_);
+    if (!document || !node) {
+        unavailable_ = new QLabel(QStringLiteral("No Longer in the Scan"), item_);
+        unavailable_->setObjectName(QStringLiteral("noLongerInTheScan"));
+        unavailable_->setAlignment(Qt::AlignCenter);
+        QFont big = unavailable_->font();
+        big.setPointSizeF(big.pointSizeF() * 1.4);
+        big.setBold(true);
+        unavailable_->setFont(big);
+        setSecondary(unavailable_);
+        auto* icon = new QLabel(item_);
+        icon->setPixmap(itemSheetIcon("questionmark.folder").pixmap(48, 48));
+        icon->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        icon->setAccessibleName(QString());
+        layout->addStretch(1);
+        layout->addWidget(icon);
+        layout->addWidget(unavailable_);
+        layout->addStretch(1);
+        return;
+    }
+    const auto& tree = document->scan.tree;
+    const bool isFolder = tree.kind(*node) == node_model::NodeKind::directory;
+    const auto offer = TrashOffer::of(*node, *document);
+
+    auto* upper = new QWidget(item_);
+    auto* stack = new QVBoxLayout(upper);
+    stack->setContentsMargins(20, 20, 20, 14);
+    stack->setSpacing(14);
+    stack->addWidget(makeHeader(*document, *node, upper));
+    if (isFolder) {
+        auto* bar = new FinderPathBar(upper);
+        bar->setObjectName(QStringLiteral("itemPathBar"));
+        bar->setUrl(fileURL(tree.path(*node), true));
+        bar->onSelect = [this](const std::string& url) {
+            auto path = pathOfFileURL(url);
+            if (!path) return;
+            while (path->size() > 1 && path->back() == '/') path->pop_back();
+            selectPathItem(*path);
+        };
+        stack->addWidget(bar);
+    }
+    auto* box = new ItemVerdictBox(upper);
+    box->show(verdictBoxContent(*document, *node, offer));
+    stack->addWidget(box);
+    actions_ = new ItemSheetActions(
+        model_, [this](NodeID n) { ask(n); }, upper);
+    actions_->show(*document, *node);
+    stack->addWidget(actions_);
+    layout->addWidget(upper);
+    layout->addWidget(divider(item_));
+
+    if (isFolder) {
+        contents_ = new ItemContentsTable(
+            model_, [this](NodeID n) { ask(n); }, item_);
+        contents_->show(document, *node);
+        layout->addWidget(contents_, 1);
+    } else {
+        auto* main = new QWidget(item_);
+        auto* row = new QHBoxLayout(main);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        main->setMinimumHeight(220);
+        pathList_ = new ItemPathList(model_, volumes_, main);
+        pathList_->show(*document, *node);
+        auto* facts = new ItemFileFacts(main);
+        facts->show(*document, *node);
+        row->addWidget(pathList_, 1);
+        row->addWidget(divider(main, Qt::Vertical));
+        row->addWidget(facts);
+        layout->addWidget(main, 1);
+    }
+}
+
+void ItemSheetView::refreshFooter() {
+    const auto& sheet = model_.itemSheet();
+    const bool moving = sheet && sheet->isMoving;
+    progress_->setVisible(moving);
+    putBack_->setVisible(false);
+    statusIcon_->clear();
+    statusIcon_->setVisible(false);
+    status_->setToolTip(QString());
+    QPalette palette = status_->palette();
+    palette.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
+    if (moving) {
+        status_->setText(QStringLiteral("Moving to the Trash\u2026"));
+        palette.setColor(QPalette::WindowText, toneColor(Tone::secondary, palette));
+    } else if (sheet && sheet->lastMove) {
+        const auto result = moveResult(*sheet->lastMove);
+        statusIcon_->setPixmap(itemSheetIcon(result.label.symbol).pixmap(16, 16));
+        statusIcon_->setVisible(true);
+        status_->setText(text(result.label.title));
+        status_->setToolTip(text(result.help));
+        if (result.label.tone != Tone::primary)
+            palette.setColor(QPalette::WindowText, toneColor(result.label.tone, palette));
+        putBack_->setVisible(result.offersPutBack);
+        putBack_->setEnabled(model_.canPutBackItemSheetMove());
+    } else {
+        status_->clear();
+    }
+    status_->setPalette(palette);
+    done_->setEnabled(!moving);
+    if (close_) close_->setEnabled(!moving);
+}
+
+void ItemSheetView::refresh() {
+    // A confirmation belongs to the scan it was asked under.
+    const std::int64_t revision = model_.document() ? model_.document()->revision : -1;
+    if (revision != shownRevision_) {
+        shownRevision_ = revision;
+        dropConfirmation();
+    }
+    if (!model_.itemSheet()) return;
+    // Another opening starts afresh.
+    if (model_.itemSheet()->id != sheetID_) {
+        sheetID_ = model_.itemSheet()->id;
+        dropConfirmation();
+        shown_.reset();
+    }
+    rebuildItemArea();
+    if (actions_ && model_.document() && model_.itemSheetNode())
+        actions_->show(*model_.document(), *model_.itemSheetNode());
+    refreshFooter();
+}
+
+// ---- the dialog ----
+
+ItemSheetDialog::ItemSheetDialog(AppModel& model, VolumeLookup volumes, QWidget* parent)
+    : QDialog(parent), model_(model) {
+    setObjectName(QStringLiteral("itemSheetDialog"));
+    setWindowTitle(sheetTitle(SheetKind::itemSheet));
+    setWindowModality(Qt::WindowModal);
+    setMinimumSize(960, 660);
+    resize(1040, 760);
+    setSizeGripEnabled(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    view_ = new ItemSheetView(model, std::move(volumes), this);
+    layout->addWidget(view_);
+    view_->doneButton()->setFocus();
+    // The sheet goes when its request is cleared.
+    connect(&model_, &AppModel::itemSheetChanged, this, [this] {
+        if (!model_.itemSheet() && isVisible()) QDialog::done(QDialog::Accepted);
+    });
+}
+
+void ItemSheetDialog::reject() {
+    view_->close();
+    if (!model_.itemSheet() && isVisible()) QDialog::done(QDialog::Rejected);
+}
+
+void ItemSheetDialog::closeEvent(QCloseEvent* event) {
+    if (model_.itemSheet()) view_->close();
+    if (model_.itemSheet()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void registerItemSheet() {
+    viewFactories().sheets[SheetKind::itemSheet] = [](AppModel& model, QWidget* parent) -> QWidget* {
+        return new ItemSheetDialog(model, VolumeLookup::system(), parent);
+    };
+}
+
+}  // namespace app
