@@ -204,7 +204,9 @@ void ItemSheetView::rebuildItemArea() {
     if (shown_ == now && item_) return;
     shown_ = now;
     if (item_) {
+        // The old area goes at once from view; it is deleted when its signals are done.
         itemLayout_->removeWidget(item_);
+        item_->hide();
         item_->deleteLater();
     }
     actions_ = nullptr;
