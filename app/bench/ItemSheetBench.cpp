@@ -38,7 +38,8 @@ node_model::NodeTable benchTree() {
     table.reserveCapacity(hugeChildren + 6000, 20'000'000);
     node_model::NodeBatch batch;
     for (const char* name : {"huge", "mid", "deep"}) batch.append(name, NodeKind::directory, {}, {}, 1);
-    const auto top = table.appendChildren(batch, node_model::NodeID::root);
+    table.appendChildren(batch, node_model::NodeID::root);
+    auto folder = [&](const std::string& path) { return *table.nodeAtPath("/home/bench/" + path); };
     auto fill = [&](node_model::NodeID folder, int count) {
         batch.removeAll();
         for (int i = 0; i < count; ++i) {
@@ -47,15 +48,16 @@ node_model::NodeTable benchTree() {
         }
         table.appendChildren(batch, folder);
     };
-    fill(top[0], hugeChildren);
-    fill(top[1], 5000);
-    node_model::NodeID at = top[2];
+    fill(folder("huge"), hugeChildren);
+    fill(folder("mid"), 5000);
+    std::string path = "deep";
     for (int level = 0; level < 12; ++level) {
         batch.removeAll();
         const bool last = level == 11;
         batch.append(last ? std::string("item.txt") : "d" + std::to_string(level),
                      last ? NodeKind::file : NodeKind::directory, {}, {1000, 1000, 0}, 1);
-        at = table.appendChildren(batch, at)[0];
+        table.appendChildren(batch, folder(path));
+        path += last ? std::string("/item.txt") : "/d" + std::to_string(level);
     }
     table.rollUpSizes();
     return table;
