@@ -4,7 +4,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QDialog>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableView>
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -14,7 +20,11 @@
 #include <fstream>
 
 #include "app/model/tests/TestEnvironment.h"
+#include "rules/tests/TestSupport.h"
+#include "app/views/AccessIssuesDialog.h"
 #include "app/views/FinderPathBar.h"
+#include "app/views/OnboardingDialog.h"
+#include "app/views/SettingsWindow.h"
 #include "app/views/PreviewPanel.h"
 #include "app/views/tests/ViewsHarness.h"
 #include "support/testing/AsNobody.h"
@@ -57,6 +67,16 @@ struct Harness {
         return path;
     }
 };
+
+}  // namespace
+namespace testing {
+std::shared_ptr<const ScanDocument> WindowModelHarnessDocument() {
+    using namespace rules::testing;
+    node_model::DiskScan scan{buildTree("/data", {file("docs/a", 10)}), {}};
+    return std::make_shared<const ScanDocument>(ScanDocument::make(std::move(scan), makeMatcher({}), 1, support::Date{}));
+}
+}  // namespace testing
+namespace {
 
 std::vector<QToolButton*> components(const FinderPathBar& bar) {
     auto buttons = bar.findChildren<QToolButton*>(QStringLiteral("pathComponent"));
@@ -185,6 +205,162 @@ TEST(PreviewPanelView, OnlyRegularFilesAreReadAndOnlyWhatIsShown) {
     EXPECT_EQ(support::testing::exitCodeAsNobody(
                   [&text, bounds] { return loadPreviewContent(text, bounds).kind == PreviewKind::facts ? 0 : 1; }),
               0);
+}
+
+TEST(OnboardingDialogView, ThePanelPageEndsOnlyWithContinue) {
+    Harness harness;
+    auto& model = *harness.model;
+    model.setOnboardingPages({OnboardingPage::menuBar});
+    model.setShowsOnboarding(true);
+    QWidget window;
+    window.show();
+    OnboardingDialog dialog(model, &window);
+    dialog.open();
+    ASSERT_EQ(dialog.page(), OnboardingPage::menuBar);
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    dialog.close();
+    dialog.reject();
+    processEvents();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(model.showsOnboarding());
+
+    auto* page = dialog.findChild<MenuBarOnboardingView*>();
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->toggle()->isChecked());
+    page->toggle()->setChecked(false);
+    QTest::keyClick(page->toggle(), Qt::Key_Return);
+    EXPECT_FALSE(model.showsOnboarding());
+    EXPECT_TRUE(model.onboardingPages().empty());
+    EXPECT_EQ(harness.defaults().boolValue("menuBarOnboardingSeen"), true);
+    // Once the model let it go, the sheet may close.
+    dialog.close();
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST(OnboardingDialogView, TheAccessPageFollowsAccessAndItsKeys) {
+    std::vector<std::string> opened;
+    Harness harness([&opened](AppModelEnvironment& environment) {
+        environment.openSettingsURL = [&opened](const std::string& url) {
+            opened.push_back(url);
+            return true;
+        };
+    });
+    auto& model = *harness.model;
+    model.setDocument(testing::WindowModelHarnessDocument());
+    model.setAccess(FullDiskAccessStatus::denied);
+    model.setOnboardingPages({OnboardingPage::fullDiskAccess, OnboardingPage::menuBar});
+    model.setShowsOnboarding(true);
+    QWidget window;
+    window.show();
+    OnboardingDialog dialog(model, &window);
+    dialog.open();
+    auto* page = dialog.findChild<FullDiskAccessView*>();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->cancelButton()->text(), QStringLiteral("Not Now"));
+    EXPECT_EQ(page->defaultButton()->text(), QStringLiteral("Open Settings"));
+    EXPECT_TRUE(page->findChild<QWidget*>(QStringLiteral("accessSteps"))->isVisible());
+
+    // Return opens the settings and the page stays.
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(dialog.page(), OnboardingPage::fullDiskAccess);
+
+    // Access granted while the page shows.
+    model.setAccess(FullDiskAccessStatus::granted);
+    EXPECT_EQ(page->defaultButton()->text(), QStringLiteral("Scan Startup Disk"));
+    EXPECT_TRUE(page->findChild<QWidget*>(QStringLiteral("accessOn"))->isVisible());
+    EXPECT_FALSE(page->findChild<QWidget*>(QStringLiteral("accessSteps"))->isVisible());
+
+    // Escape is "Not Now": the page ends without a scan and the panel page follows in the same sheet.
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_EQ(model.onboardingPages(), std::vector<OnboardingPage>{OnboardingPage::menuBar});
+    EXPECT_EQ(dialog.page(), OnboardingPage::menuBar);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(model.activity(), Activity::idle);
+}
+
+/// A scan of "/data" with one unreadable folder and one skipped one.
+std::shared_ptr<const ScanDocument> issuesDocument() {
+    using namespace rules::testing;
+    node_model::DiskScan scan{buildTree("/data", {dir("private"), dir("mnt/usb"), file("docs/a", 10)}), {}};
+    const auto priv = *scan.tree.nodeAtPath("/data/private");
+    const auto usb = *scan.tree.nodeAtPath("/data/mnt/usb");
+    scan.info.issues = {{priv, node_model::ScanIssue::Reason::permissionDenied, 13},
+                        {usb, node_model::ScanIssue::Reason::mountPoint, std::nullopt}};
+    return std::make_shared<const ScanDocument>(
+        ScanDocument::make(std::move(scan), makeMatcher({}), 1, support::Date{}));
+}
+
+TEST(AccessIssuesDialogView, ListsShareTheSelectionAndDoneIsTheDefault) {
+    std::vector<std::string> revealed;
+    Harness harness([&revealed](AppModelEnvironment& environment) {
+        environment.revealInFileManager = [&revealed](const std::string& url) { revealed.push_back(url); };
+    });
+    auto& model = *harness.model;
+    model.setAccess(FullDiskAccessStatus::granted);
+    model.setDocument(issuesDocument());
+    QWidget window;
+    window.show();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        AccessIssuesDialog dialog(model, &window);
+        dialog.open();
+        EXPECT_EQ(dialog.size(), QSize(680, 480));
+        EXPECT_EQ(dialog.tabs()->tabText(0), QStringLiteral("Couldn't Read (1)"));
+        EXPECT_EQ(dialog.tabs()->tabText(1), QStringLiteral("Skipped on Purpose (1)"));
+        EXPECT_FALSE(dialog.settingsButton()->isVisible());
+        EXPECT_FALSE(dialog.revealButton()->isEnabled());
+        dialog.table()->selectRow(0);
+        ASSERT_TRUE(dialog.revealButton()->isEnabled());
+        QTest::mouseClick(dialog.revealButton(), Qt::LeftButton);
+        EXPECT_EQ(revealed.back(), "file:///data/private/");
+        // The other list keeps the selection; revealing there does nothing.
+        dialog.tabs()->setCurrentIndex(1);
+        EXPECT_EQ(dialog.kind(), AccessIssuesView::Kind::skipped);
+        EXPECT_TRUE(dialog.revealButton()->isEnabled());
+        QTest::mouseClick(dialog.revealButton(), Qt::LeftButton);
+        EXPECT_EQ(revealed.size(), key == Qt::Key_Return ? 1u : 2u);
+        QTest::keyClick(&dialog, key);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), key == Qt::Key_Return ? QDialog::Accepted : QDialog::Rejected);
+    }
+}
+
+TEST(SettingsWindowView, TheHeightFollowsTheShownTab) {
+    Harness harness;
+    auto& model = *harness.model;
+    SettingsWindow window(model);
+    window.show();
+    processEvents();
+    std::vector<int> heights;
+    for (int i = 0; i < window.tabs()->count(); ++i) {
+        window.tabs()->setCurrentIndex(i);
+        processEvents();
+        EXPECT_EQ(window.width(), 520);
+        heights.push_back(window.height());
+        // The pane is not cut: the window is at least as tall as the pane wants.
+        EXPECT_GE(window.tabs()->currentWidget()->height(), window.tabs()->currentWidget()->sizeHint().height() - 1);
+    }
+    EXPECT_NE(heights[0], heights[2]);
+    window.tabs()->setCurrentIndex(0);
+    processEvents();
+    EXPECT_EQ(window.height(), heights[0]);
+}
+
+TEST(SettingsWindowView, PanelControlsFollowTheAgentAndHelperTextNamesTheCause) {
+    Harness harness;
+    auto& model = *harness.model;
+    SettingsWindow window(model);
+    auto* panel = window.findChild<MenuBarSettingsView*>();
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(panel->historyToggle()->isChecked());
+    EXPECT_FALSE(panel->itemPicker()->isEnabled());
+    model.mutateAgent([](AgentState& agent) { agent.status = AgentState::Status::running; });
+    EXPECT_TRUE(panel->historyToggle()->isChecked());
+    EXPECT_TRUE(panel->itemPicker()->isEnabled());
+    auto* helper = window.findChild<HelperSettingsView*>();
+    EXPECT_EQ(helper->findChild<QLabel*>(QStringLiteral("helperNote"))->text(),
+              QStringLiteral("The helper isn't available in this build."));
+    EXPECT_FALSE(helper->actionButton()->isVisibleTo(helper));
 }
 
 }  // namespace
