@@ -20,6 +20,7 @@
 
 #include "app/bench/CleanupViewShots.h"
 #include "app/bench/ItemSheetScreenshots.h"
+#include "app/bench/GuidanceScreenshots.h"
 #include "app/model/AppModel.h"
 #include "app/model/NodePaint.h"
 #include "app/views/Announcer.h"
@@ -228,6 +229,8 @@ int main(int argc, char** argv) {
     QWidget* shortcuts = shell.windows().open("keyboard-shortcuts");
     settle(100);
     if (shortcuts) written &= save(shortcuts->grab(), out, "keyboard-shortcuts.png");
+
+    written &= writeGuidanceScreenshots(model, *window, homePath, out);
 
     shell.windows().closeAll();
     written &= app::writeCleanupViewShots(out / "cleanup-views");

@@ -30,7 +30,7 @@ inline QIcon icon(std::string_view symbol, const QWidget* widget) {
         QStyle::StandardPixmap fallback;
     };
     static constexpr Entry table[] = {
-        {"lock.shield", "security-high", QStyle::SP_VistaShield},
+        {"lock.shield", "security-high", QStyle::SP_MessageBoxInformation},
         {"doc.text.magnifyingglass", "system-search", QStyle::SP_FileDialogContentsView},
         {"lock.laptopcomputer", "computer", QStyle::SP_ComputerIcon},
         {"checkmark.circle.fill", "emblem-ok", QStyle::SP_DialogApplyButton},
@@ -67,9 +67,8 @@ inline QLabel* secondary(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::Disabled, QPalette::WindowText));
-    label->setPalette(palette);
+    // The palette's own role, so the text follows a change between light and dark.
+    label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
 

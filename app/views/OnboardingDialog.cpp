@@ -140,8 +140,8 @@ FullDiskAccessView::FullDiskAccessView(AppModel& model, QWidget* parent) : QWidg
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(12);
     grid->addWidget(new StepNumber(1, steps_), 0, 0, Qt::AlignTop);
-    grid->addWidget(paragraph(QStringLiteral("Open Privacy & Security in Settings, then Full Disk Access."), steps_),
-                    0, 1);
+    grid->addWidget(paragraph(QStringLiteral("Open Privacy & Security in Settings, then Full Disk Access."), steps_), 0,
+                    1);
     grid->addWidget(new StepNumber(2, steps_), 1, 0, Qt::AlignVCenter);
     auto* drag = new QWidget(steps_);
     auto* dragRow = new QHBoxLayout(drag);
@@ -171,9 +171,8 @@ FullDiskAccessView::FullDiskAccessView(AppModel& model, QWidget* parent) : QWidg
     buttons->addWidget(default_);
     column->addLayout(buttons);
 
-    connect(cancel_, &QPushButton::clicked, this, [this] {
-        FullDiskAccessPage::perform(model_, FullDiskAccessPage::of(model_).cancel.action);
-    });
+    connect(cancel_, &QPushButton::clicked, this,
+            [this] { FullDiskAccessPage::perform(model_, FullDiskAccessPage::of(model_).cancel.action); });
     connect(default_, &QPushButton::clicked, this, [this] {
         if (auto shown = FullDiskAccessPage::of(model_).defaultButton)
             FullDiskAccessPage::perform(model_, shown->action);
@@ -298,9 +297,9 @@ void OnboardingDialog::followPages() {
     }
     // Only the shown page counts for the size.
     for (int i = 0; i < stack_->count(); ++i)
-        stack_->widget(i)->setSizePolicy(QSizePolicy::Preferred,
-                                         stack_->widget(i) == stack_->currentWidget() ? QSizePolicy::Preferred
-                                                                                      : QSizePolicy::Ignored);
+        stack_->widget(i)->setSizePolicy(QSizePolicy::Preferred, stack_->widget(i) == stack_->currentWidget()
+                                                                     ? QSizePolicy::Preferred
+                                                                     : QSizePolicy::Ignored);
     stack_->adjustSize();
     adjustSize();
 }

@@ -66,7 +66,8 @@ QWidget* toggleWithDescription(QCheckBox* toggle, const QString& description, QW
 
 GeneralSettingsView::GeneralSettingsView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName(QStringLiteral("generalSettings"));
-    const auto pane = GeneralSettingsPane::make(model_.defaults(), ReportChannels::of(model_), shownAppName().toStdString());
+    const auto pane =
+        GeneralSettingsPane::make(model_.defaults(), ReportChannels::of(model_), shownAppName().toStdString());
     auto* layout = form(this);
 
     auto* appearance = new QComboBox(this);
@@ -74,8 +75,9 @@ GeneralSettingsView::GeneralSettingsView(AppModel& model, QWidget* parent) : QWi
     for (const auto choice : allAppAppearances) appearance->addItem(qs(title(choice)), static_cast<int>(choice));
     appearance->setCurrentIndex(appearance->findData(static_cast<int>(pane.appearance)));
     layout->addRow(QStringLiteral("Appearance"), appearance);
-    footer(layout, QStringLiteral("The toolbar's sun and moon switch between light and dark. Match System follows the "
-                                  "desktop."),
+    footer(layout,
+           QStringLiteral("The toolbar's sun and moon switch between light and dark. Match System follows the "
+                          "desktop."),
            this);
     connect(appearance, &QComboBox::activated, this, [this, appearance] {
         const auto chosen = static_cast<AppAppearance>(appearance->currentData().toInt());
@@ -90,12 +92,12 @@ GeneralSettingsView::GeneralSettingsView(AppModel& model, QWidget* parent) : QWi
     for (const auto style : allMapPaletteStyles) palette->addItem(qs(title(style)), static_cast<int>(style));
     palette->setCurrentIndex(palette->findData(static_cast<int>(pane.palette)));
     layout->addRow(QStringLiteral("Map colors"), palette);
-    footer(layout, QStringLiteral("High Contrast fills the map's shapes with fuller colors. Color-Blind Safe uses "
-                                  "colors that stay apart for the common kinds of color blindness."),
+    footer(layout,
+           QStringLiteral("High Contrast fills the map's shapes with fuller colors. Color-Blind Safe uses "
+                          "colors that stay apart for the common kinds of color blindness."),
            this);
-    connect(palette, &QComboBox::activated, this, [this, palette] {
-        model_.setPaletteStyle(static_cast<MapPaletteStyle>(palette->currentData().toInt()));
-    });
+    connect(palette, &QComboBox::activated, this,
+            [this, palette] { model_.setPaletteStyle(static_cast<MapPaletteStyle>(palette->currentData().toInt())); });
 
     sectionHeader(layout, QStringLiteral("Updates"), this);
     layout->addRow(secondary(qs(pane.updatesText), this));
@@ -114,8 +116,8 @@ MenuBarSettingsView::MenuBarSettingsView(AppModel& model, QWidget* parent) : QWi
     auto* layout = form(this);
     history_ = new QCheckBox(QStringLiteral("Keep a daily history"), this);
     history_->setObjectName(QStringLiteral("historyToggle"));
-    layout->addRow(
-        toggleWithDescription(history_, QStringLiteral("Adds an item to the panel and starts with your session."), this));
+    layout->addRow(toggleWithDescription(
+        history_, QStringLiteral("Adds an item to the panel and starts with your session."), this));
     approval_ = secondary(QStringLiteral("It's turned off in your session's startup applications."), this);
     layout->addRow(approval_);
     problem_ = new QLabel(this);
@@ -128,8 +130,8 @@ MenuBarSettingsView::MenuBarSettingsView(AppModel& model, QWidget* parent) : QWi
     item_->addItem(QStringLiteral("Symbol only"), false);
     layout->addRow(QStringLiteral("Panel item shows"), item_);
     load_ = new QCheckBox(QStringLiteral("Also show CPU and memory"), this);
-    layout->addRow(
-        toggleWithDescription(load_, QStringLiteral("Updated every few seconds. Its window shows them either way."), this));
+    layout->addRow(toggleWithDescription(
+        load_, QStringLiteral("Updated every few seconds. Its window shows them either way."), this));
     footer(layout, qs(menuBarFooter(shownAppName().toStdString())), this);
 
     alerts_ = new QWidget(this);
@@ -314,7 +316,9 @@ void SettingsWindow::fitShownTab() {
         const bool shown = i == tabs_->currentIndex();
         tabs_->widget(i)->setSizePolicy(QSizePolicy::Preferred, shown ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     }
-    tabs_->setFixedHeight(tabs_->tabBar()->sizeHint().height() + tabs_->currentWidget()->sizeHint().height() + 4);
+    QWidget* pane = tabs_->currentWidget();
+    const int paneHeight = pane->hasHeightForWidth() ? pane->heightForWidth(tabs_->width()) : pane->sizeHint().height();
+    tabs_->setFixedHeight(tabs_->tabBar()->sizeHint().height() + paneHeight + 4);
     adjustSize();
 }
 

@@ -6,13 +6,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
 #include <QDialog>
+#include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
-#include <QImage>
-#include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
@@ -20,13 +20,13 @@
 #include <fstream>
 
 #include "app/model/tests/TestEnvironment.h"
-#include "rules/tests/TestSupport.h"
 #include "app/views/AccessIssuesDialog.h"
 #include "app/views/FinderPathBar.h"
 #include "app/views/OnboardingDialog.h"
-#include "app/views/SettingsWindow.h"
 #include "app/views/PreviewPanel.h"
+#include "app/views/SettingsWindow.h"
 #include "app/views/tests/ViewsHarness.h"
+#include "rules/tests/TestSupport.h"
 #include "support/testing/AsNobody.h"
 #include "support/testing/TempFolder.h"
 
@@ -73,7 +73,8 @@ namespace testing {
 std::shared_ptr<const ScanDocument> WindowModelHarnessDocument() {
     using namespace rules::testing;
     node_model::DiskScan scan{buildTree("/data", {file("docs/a", 10)}), {}};
-    return std::make_shared<const ScanDocument>(ScanDocument::make(std::move(scan), makeMatcher({}), 1, support::Date{}));
+    return std::make_shared<const ScanDocument>(
+        ScanDocument::make(std::move(scan), makeMatcher({}), 1, support::Date{}));
 }
 }  // namespace testing
 namespace {
@@ -338,7 +339,9 @@ TEST(SettingsWindowView, TheHeightFollowsTheShownTab) {
         EXPECT_EQ(window.width(), 520);
         heights.push_back(window.height());
         // The pane is not cut: the window is at least as tall as the pane wants.
-        EXPECT_GE(window.tabs()->currentWidget()->height(), window.tabs()->currentWidget()->sizeHint().height() - 1);
+        QWidget* pane = window.tabs()->currentWidget();
+        const int wanted = pane->hasHeightForWidth() ? pane->heightForWidth(pane->width()) : pane->sizeHint().height();
+        EXPECT_GE(pane->height(), wanted - 1);
     }
     EXPECT_NE(heights[0], heights[2]);
     window.tabs()->setCurrentIndex(0);

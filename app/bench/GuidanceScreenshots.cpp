@@ -1,0 +1,273 @@
+#include "app/bench/GuidanceScreenshots.h"
+
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QTabWidget>
+#include <QTimer>
+#include <cstdio>
+#include <fstream>
+
+#include "app/model/MapTools.h"
+#include "app/model/NodePaint.h"
+#include "app/views/AccessIssuesDialog.h"
+#include "app/views/Appearance.h"
+#include "app/views/OnboardingDialog.h"
+#include "app/views/PreviewPanel.h"
+#include "app/views/RootView.h"
+#include "app/views/SettingsWindow.h"
+#include "node-model/SnapshotFile.h"
+#include "rules/RuleCatalog.h"
+#include "scanner/DiskScanner.h"
+#include "support/testing/AsNobody.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void wait(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool save(const QPixmap& picture, const fs::path& out, const std::string& name) {
+    const fs::path path = out / name;
+    if (!picture.save(QString::fromStdString(path.string()), "PNG")) {
+        std::fprintf(stderr, "Couldn't write %s\n", path.c_str());
+        return false;
+    }
+    std::printf("%s\n", path.c_str());
+    return true;
+}
+
+/// The window dimmed with the sheet drawn over it, as the user sees a window-modal dialog.
+QPixmap withSheet(QWidget& window, QWidget& sheet) {
+    QPixmap picture = window.grab();
+    const QPixmap sheetPicture = sheet.grab();
+    QPainter painter(&picture);
+    painter.fillRect(picture.rect(), QColor(0, 0, 0, 60));
+    const QPoint at((picture.width() - sheetPicture.width()) / 2, std::max(0, (picture.height() - sheetPicture.height()) / 3));
+    painter.setPen(QColor(0, 0, 0, 90));
+    painter.drawRect(QRect(at, sheetPicture.size()).adjusted(-1, -1, 0, 0));
+    painter.drawPixmap(at, sheetPicture);
+    return picture;
+}
+
+void writeBytes(const fs::path& path, std::size_t bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
+}
+
+/// A scan made as the user nobody of a folder with a subfolder only root may read, with a mount
+/// point added to its issues: both lists of the access issues sheet from a real scan.
+std::shared_ptr<const app::ScanDocument> scanAsAnotherUser(app::AppModel& model, const fs::path& home) {
+    const fs::path shared = home / "Shared";
+    writeBytes(shared / "Photos/IMG_0100.jpg", 900'000);
+    writeBytes(shared / "Music/track.flac", 700'000);
+    writeBytes(shared / "Private/ledger.ods", 80'000);
+    writeBytes(shared / "Backups/Machine/disk.img", 400'000);
+    writeBytes(shared / "Backups/Old/notes.txt", 4'000);
+    ::chmod((shared / "Private").c_str(), 0700);
+    ::chmod((shared / "Backups/Old").c_str(), 0700);
+    // The way down to the folder may be walked by anyone.
+    for (fs::path at = shared; at.has_relative_path() && at != at.root_path(); at = at.parent_path())
+        ::chmod(at.c_str(), 0755);
+    const fs::path snapshot = fs::temp_directory_path() / ("pardle-h33-nobody-" + std::to_string(::getpid()));
+    fs::create_directories(snapshot);
+    ::chmod(snapshot.c_str(), 0777);
+    const std::string file = (snapshot / "scan").string();
+    const int code = support::testing::exitCodeAsNobody([&shared, &file] {
+        auto scanned = scanner::DiskScanner::scan(shared.string(), scanner::ScanOptions{});
+        if (!scanned) return 1;
+        return node_model::SnapshotFile::write(*scanned, file) ? 0 : 2;
+    });
+    if (code != 0) {
+        std::fprintf(stderr, "The scan as another user failed (%d)\n", code);
+        fs::remove_all(snapshot);
+        return nullptr;
+    }
+    auto read = node_model::SnapshotFile::read(file);
+    fs::remove_all(snapshot);
+    if (!read) return nullptr;
+    auto scan = std::move(read).value();
+    if (auto machine = scan.tree.nodeAtPath((shared / "Backups/Machine").string()))
+        scan.info.issues.push_back({*machine, node_model::ScanIssue::Reason::mountPoint, std::nullopt});
+    auto catalog = rules::RuleCatalog::loadBundled();
+    if (!catalog) return nullptr;
+    const auto now = support::SystemClock::shared().now();
+    rules::RuleMatcher matcher(std::move(catalog).value(), model.environment().places.context,
+                               rules::Denylist::builtIn(), now);
+    return std::make_shared<const app::ScanDocument>(
+        app::ScanDocument::make(std::move(scan), matcher, model.nextRevision(), now, app::makeNodePaint));
+}
+
+}  // namespace
+
+bool writeGuidanceScreenshots(app::AppModel& model, app::MainWindow& window, const fs::path& home,
+                              const fs::path& out) {
+    bool written = true;
+    auto* root = window.rootView();
+    const auto document = model.document();
+    const auto access = model.access();
+
+    // The access page in each state, and the panel page, as sheets of the main window.
+    struct AccessLook {
+        app::FullDiskAccessStatus access;
+        bool withDocument;
+        app::AppAppearance appearance;
+        const char* name;
+    };
+    const AccessLook looks[] = {
+        {app::FullDiskAccessStatus::denied, false, app::AppAppearance::light, "access-page-denied-light.png"},
+        {app::FullDiskAccessStatus::unknown, true, app::AppAppearance::light, "access-page-unknown-with-scan-light.png"},
+        {app::FullDiskAccessStatus::granted, false, app::AppAppearance::light, "access-page-granted-light.png"},
+        {app::FullDiskAccessStatus::denied, true, app::AppAppearance::dark, "access-page-denied-with-scan-dark.png"},
+        {app::FullDiskAccessStatus::granted, true, app::AppAppearance::dark, "access-page-granted-with-scan-dark.png"},
+    };
+    for (const auto& look : looks) {
+        app::applyAppearance(look.appearance);
+        model.setDocument(look.withDocument ? document : nullptr);
+        model.setAccess(look.access);
+        model.setOnboardingPages({app::OnboardingPage::fullDiskAccess, app::OnboardingPage::menuBar});
+        model.setShowsOnboarding(true);
+        wait(80);
+        // The page refreshes the access when shown; the probe of this machine answers "granted".
+        model.setAccess(look.access);
+        wait(40);
+        if (auto* sheet = root->sheet(app::SheetKind::onboarding)) {
+            written &= save(withSheet(window, *sheet), out, look.name);
+        } else {
+            std::fprintf(stderr, "The onboarding sheet didn't show\n");
+            written = false;
+        }
+        model.setShowsOnboarding(false);
+        wait(40);
+    }
+    for (const auto appearance : {app::AppAppearance::light, app::AppAppearance::dark}) {
+        app::applyAppearance(appearance);
+        model.setOnboardingPages({app::OnboardingPage::menuBar});
+        model.setShowsOnboarding(true);
+        wait(80);
+        if (auto* sheet = root->sheet(app::SheetKind::onboarding))
+            written &= save(withSheet(window, *sheet), out,
+                            appearance == app::AppAppearance::light ? "panel-page-light.png" : "panel-page-dark.png");
+        model.setShowsOnboarding(false);
+        model.setOnboardingPages({});
+        wait(40);
+    }
+    model.setDocument(document);
+    model.setAccess(access);
+
+    // The access issues sheet over a scan made as another user.
+    if (auto scanned = scanAsAnotherUser(model, home)) {
+        model.setDocument(scanned);
+        // This system has no app-level privacy gate: access counts as granted.
+        model.setAccess(app::FullDiskAccessStatus::granted);
+        for (const auto appearance : {app::AppAppearance::light, app::AppAppearance::dark}) {
+            app::applyAppearance(appearance);
+            for (const bool skipped : {false, true}) {
+                model.setShowsAccessIssues(true);
+                wait(80);
+                auto* sheet = qobject_cast<app::AccessIssuesDialog*>(root->sheet(app::SheetKind::accessIssues));
+                if (!sheet) {
+                    std::fprintf(stderr, "The access issues sheet didn't show\n");
+                    written = false;
+                    break;
+                }
+                if (skipped) sheet->setKind(app::AccessIssuesView::Kind::skipped);
+                wait(40);
+                const std::string name = std::string("access-issues-") + (skipped ? "skipped" : "unreadable") +
+                                         (appearance == app::AppAppearance::light ? "-light.png" : "-dark.png");
+                written &= save(withSheet(window, *sheet), out, name);
+                model.setShowsAccessIssues(false);
+                wait(40);
+            }
+        }
+        model.setDocument(document);
+        model.setAccess(access);
+    } else {
+        written = false;
+    }
+    app::applyAppearance(app::AppAppearance::light);
+
+    // The previewer on an image and on a text file.
+    const fs::path picture = home / "Pictures/Preview/Sunset.png";
+    fs::create_directories(picture.parent_path());
+    {
+        QImage image(1600, 1000, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QLinearGradient sky(0, 0, 0, 1000);
+        sky.setColorAt(0, QColor(40, 60, 140));
+        sky.setColorAt(0.6, QColor(250, 140, 80));
+        sky.setColorAt(1, QColor(60, 30, 40));
+        painter.fillRect(image.rect(), sky);
+        painter.setBrush(QColor(255, 220, 120));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPoint(800, 640), 160, 160);
+        painter.fillRect(QRect(0, 700, 1600, 300), QColor(30, 40, 70));
+        painter.end();
+        image.save(QString::fromStdString(picture.string()), "PNG");
+    }
+    const fs::path text = home / "Documents/Notes/todo.txt";
+    fs::create_directories(text.parent_path());
+    std::ofstream(text) << "Things to tidy up\n\n- empty the downloads folder\n- move the holiday videos to the "
+                           "backup disk\n- clear the pip and npm caches\n- look at what grew in ~/Projects\n";
+    auto& panel = app::PreviewPanel::shared();
+    int id = 0;
+    for (const auto& [path, name] : {std::pair{picture, "preview-image.png"}, std::pair{text, "preview-text.png"}}) {
+        model.setQuickLookRequest(app::QuickLookRequest{app::fileURL(path.string(), false), "shot" + std::to_string(++id)});
+        wait(60);
+        if (!panel.isVisible()) {
+            std::fprintf(stderr, "The previewer didn't open\n");
+            written = false;
+            continue;
+        }
+        written &= save(panel.grab(), out, name);
+        panel.close();
+    }
+
+    // Every settings tab for each helper status.
+    using Status = helper_client::HelperDaemon::Status;
+    app::SettingsWindow settings(model);
+    settings.show();
+    const char* tabNames[] = {"general", "panel", "helper"};
+    for (const auto appearance : {app::AppAppearance::light, app::AppAppearance::dark}) {
+        app::applyAppearance(appearance);
+        const std::string suffix = appearance == app::AppAppearance::light ? "-light.png" : "-dark.png";
+        for (int tab = 0; tab < 2; ++tab) {
+            settings.tabs()->setCurrentIndex(tab);
+            wait(40);
+            written &= save(settings.grab(), out, std::string("settings-") + tabNames[tab] + suffix);
+        }
+        struct HelperLook {
+            Status status;
+            bool error;
+            const char* name;
+        };
+        for (const auto& look : {HelperLook{Status::notRegistered, false, "not-set-up"},
+                                 HelperLook{Status::notRegistered, true, "setup-failed"},
+                                 HelperLook{Status::waitingForApproval, false, "waiting"},
+                                 HelperLook{Status::enabled, false, "on"},
+                                 HelperLook{Status::unavailable, false, "unavailable"}}) {
+            model.mutateHelperState([&look](app::HelperState& state) {
+                state.status = look.status;
+                state.setupError = look.error ? std::optional<std::string>("The system didn't register the helper. Try again.")
+                                              : std::nullopt;
+            });
+            settings.tabs()->setCurrentIndex(2);
+            wait(40);
+            // The pane reads the status again when shown; show the looked-at one.
+            model.mutateHelperState([&look](app::HelperState& state) { state.status = look.status; });
+            wait(20);
+            written &= save(settings.grab(), out, std::string("settings-helper-") + look.name + suffix);
+        }
+    }
+    settings.close();
+    app::applyAppearance(app::AppAppearance::light);
+    return written;
+}
