@@ -51,7 +51,8 @@ QPixmap withSheet(QWidget& window, QWidget& sheet) {
     const QPixmap sheetPicture = sheet.grab();
     QPainter painter(&picture);
     painter.fillRect(picture.rect(), QColor(0, 0, 0, 60));
-    const QPoint at((picture.width() - sheetPicture.width()) / 2, std::max(0, (picture.height() - sheetPicture.height()) / 3));
+    const QPoint at((picture.width() - sheetPicture.width()) / 2,
+                    std::max(0, (picture.height() - sheetPicture.height()) / 3));
     painter.setPen(QColor(0, 0, 0, 90));
     painter.drawRect(QRect(at, sheetPicture.size()).adjusted(-1, -1, 0, 0));
     painter.drawPixmap(at, sheetPicture);
@@ -124,7 +125,8 @@ bool writeGuidanceScreenshots(app::AppModel& model, app::MainWindow& window, con
     };
     const AccessLook looks[] = {
         {app::FullDiskAccessStatus::denied, false, app::AppAppearance::light, "access-page-denied-light.png"},
-        {app::FullDiskAccessStatus::unknown, true, app::AppAppearance::light, "access-page-unknown-with-scan-light.png"},
+        {app::FullDiskAccessStatus::unknown, true, app::AppAppearance::light,
+         "access-page-unknown-with-scan-light.png"},
         {app::FullDiskAccessStatus::granted, false, app::AppAppearance::light, "access-page-granted-light.png"},
         {app::FullDiskAccessStatus::denied, true, app::AppAppearance::dark, "access-page-denied-with-scan-dark.png"},
         {app::FullDiskAccessStatus::granted, true, app::AppAppearance::dark, "access-page-granted-with-scan-dark.png"},
@@ -220,7 +222,8 @@ bool writeGuidanceScreenshots(app::AppModel& model, app::MainWindow& window, con
     auto& panel = app::PreviewPanel::shared();
     int id = 0;
     for (const auto& [path, name] : {std::pair{picture, "preview-image.png"}, std::pair{text, "preview-text.png"}}) {
-        model.setQuickLookRequest(app::QuickLookRequest{app::fileURL(path.string(), false), "shot" + std::to_string(++id)});
+        model.setQuickLookRequest(
+            app::QuickLookRequest{app::fileURL(path.string(), false), "shot" + std::to_string(++id)});
         wait(60);
         if (!panel.isVisible()) {
             std::fprintf(stderr, "The previewer didn't open\n");
@@ -249,15 +252,16 @@ bool writeGuidanceScreenshots(app::AppModel& model, app::MainWindow& window, con
             bool error;
             const char* name;
         };
-        for (const auto& look : {HelperLook{Status::notRegistered, false, "not-set-up"},
-                                 HelperLook{Status::notRegistered, true, "setup-failed"},
-                                 HelperLook{Status::waitingForApproval, false, "waiting"},
-                                 HelperLook{Status::enabled, false, "on"},
-                                 HelperLook{Status::unavailable, false, "unavailable"}}) {
+        for (const auto& look :
+             {HelperLook{Status::notRegistered, false, "not-set-up"},
+              HelperLook{Status::notRegistered, true, "setup-failed"},
+              HelperLook{Status::waitingForApproval, false, "waiting"}, HelperLook{Status::enabled, false, "on"},
+              HelperLook{Status::unavailable, false, "unavailable"}}) {
             model.mutateHelperState([&look](app::HelperState& state) {
                 state.status = look.status;
-                state.setupError = look.error ? std::optional<std::string>("The system didn't register the helper. Try again.")
-                                              : std::nullopt;
+                state.setupError = look.error
+                                       ? std::optional<std::string>("The system didn't register the helper. Try again.")
+                                       : std::nullopt;
             });
             settings.tabs()->setCurrentIndex(2);
             wait(40);

@@ -79,18 +79,10 @@ MenuBarSettingsPane MenuBarSettingsPane::make(const AgentState& agent) {
 
 HelperWork HelperWork::of(const AppModel& model) {
     HelperWork work;
-    using Phase = CleanupReview::Phase::Kind;
-    if (const auto& review = model.review()) {
-        if (review->phase.kind == Phase::running) work.isMovingItems = true;
-        if (review->phase.kind == Phase::checking || review->phase.kind == Phase::ready) work.hasPendingReview = true;
-    }
-    if (const auto& uninstall = model.uninstallReview()) {
-        if (uninstall->isRunning)
-            work.isMovingItems = true;
-        else
-            work.hasPendingReview = true;
-    }
-    if (const auto& sheet = model.itemSheet(); sheet && sheet->isMoving) work.isMovingItems = true;
+    work.isMovingItems = model.isMovingItems();
+    // An uninstall review that waits for its confirmation counts as pending too.
+    const auto& uninstall = model.uninstallReview();
+    work.hasPendingReview = model.hasPendingReview() || (uninstall && !uninstall->isRunning);
     work.snapshotActivity = model.snapshotPage().activity.has_value();
     return work;
 }
