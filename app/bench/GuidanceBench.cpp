@@ -89,9 +89,9 @@ struct Model {
         environment.clock = std::make_shared<support::ManualClock>();
         environment.isRunningTests = true;
         environment.places = app::AppPlaces::make(std::string("org.example.Pardle"), app::processEnvironment, {});
-        model = std::make_unique<app::AppModel>(
-            app::SnapshotStore{folder.path() + "/Scans"},
-            *platform::UserDefaults::suite("org.example.Pardle", folder.path()), std::nullopt, std::move(environment));
+        model = std::make_unique<app::AppModel>(app::SnapshotStore{folder.path() + "/Scans"},
+                                                *platform::UserDefaults::suite("org.example.Pardle", folder.path()),
+                                                std::nullopt, std::move(environment));
     }
 };
 
@@ -106,7 +106,8 @@ void BM_PreviewLargeJpeg(benchmark::State& state) {
         gradient.setColorAt(1, QColor(250, 160, 80));
         painter.fillRect(image.rect(), gradient);
         for (int i = 0; i < 400; ++i)
-            painter.fillRect(QRect((i * 7919) % 6000, (i * 104729) % 4000, 120, 80), QColor::fromHsv(i % 360, 200, 220));
+            painter.fillRect(QRect((i * 7919) % 6000, (i * 104729) % 4000, 120, 80),
+                             QColor::fromHsv(i % 360, 200, 220));
         painter.end();
         image.save(QString::fromStdString(path), "JPEG", 90);
     }
