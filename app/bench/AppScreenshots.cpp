@@ -19,8 +19,8 @@
 #include <fstream>
 
 #include "app/bench/CleanupViewShots.h"
-#include "app/bench/ItemSheetScreenshots.h"
 #include "app/bench/GuidanceScreenshots.h"
+#include "app/bench/ItemSheetScreenshots.h"
 #include "app/model/AppModel.h"
 #include "app/model/NodePaint.h"
 #include "app/views/Announcer.h"
