@@ -20,6 +20,7 @@
 
 #include "app/bench/CleanupViewShots.h"
 #include "app/bench/GuidanceScreenshots.h"
+#include "app/bench/InspectorPictures.h"
 #include "app/bench/ItemSheetScreenshots.h"
 #include "app/model/AppModel.h"
 #include "app/model/NodePaint.h"
@@ -234,5 +235,6 @@ int main(int argc, char** argv) {
 
     shell.windows().closeAll();
     written &= app::writeCleanupViewShots(out / "cleanup-views");
+    written &= app::writeInspectorPictures(out);
     return written ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 #include "app/model/ItemSheetModel.h"
 #include "rules/tests/TestSupport.h"
 #include "support/testing/TempFolder.h"
+#include "platform/desktop/DesktopApplications.h"
 #include "system-monitor/DesktopApps.h"
 
 namespace {
@@ -118,25 +119,38 @@ struct DesktopFolder {
     }
 };
 
+/// The inspector's owner rows: the index of 2,000 desktop entries, then one look-up.
 void BM_DesktopIndex(benchmark::State& state) {
+    static DesktopFolder fixture;
+    const std::vector<std::string> folders{fixture.folder.path() + "/usr/share/applications"};
+    for (auto _ : state) {
+        platform::DesktopApplications applications(folders, {"de"});
+        benchmark::DoNotOptimize(applications.count());
+    }
+}
+BENCHMARK(BM_DesktopIndex)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void BM_DesktopLookup(benchmark::State& state) {
+    static DesktopFolder fixture;
+    platform::DesktopApplications applications({fixture.folder.path() + "/usr/share/applications"}, {"de"});
+    std::vector<std::string> ids;
+    for (int i = 0; i < 2000; ++i) ids.push_back("org.example.App" + std::to_string(i));
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(applications.displayName(ids[i]));
+        i = (i + 7) % ids.size();
+    }
+}
+BENCHMARK(BM_DesktopLookup)->Unit(benchmark::kMicrosecond);
+
+/// The process monitor's index of the same entries (it also resolves each entry's program).
+void BM_ProcessMonitorDesktopIndex(benchmark::State& state) {
     static DesktopFolder fixture;
     ::setenv("XDG_DATA_DIRS", "/usr/share", 1);
     ::setenv("XDG_DATA_HOME", "/nowhere", 1);
     for (auto _ : state) benchmark::DoNotOptimize(system_monitor::DesktopApps::load(fixture.folder.path(), "/nowhere"));
 }
-BENCHMARK(BM_DesktopIndex)->Unit(benchmark::kMillisecond);
-
-void BM_DesktopLookup(benchmark::State& state) {
-    static DesktopFolder fixture;
-    ::setenv("XDG_DATA_DIRS", "/usr/share", 1);
-    const auto apps = system_monitor::DesktopApps::load(fixture.folder.path(), "/nowhere");
-    int i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(apps.forApplicationId("org.example.App" + std::to_string(i)));
-        i = (i + 7) % 2000;
-    }
-}
-BENCHMARK(BM_DesktopLookup)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProcessMonitorDesktopIndex)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -53,9 +53,10 @@ CardRow symbolText(std::string title, std::string symbol, Style style) {
     return row;
 }
 
-CardRow button(std::string title, std::string help, std::function<void()> action, int group = 0) {
+CardRow button(std::string id, std::string title, std::string help, std::function<void()> action, int group = 0) {
     CardRow row;
     row.kind = Kind::button;
+    row.id = std::move(id);
     row.title = std::move(title);
     row.help = std::move(help);
     row.action = std::move(action);
@@ -166,18 +167,19 @@ std::vector<CardRow> verdictRows(const NodeDetails& details) {
 void appendCleanupButtons(std::vector<CardRow>& rows, const InspectorContext& context, NodeID node) {
     if (context.section && isHub(*context.section)) {
         if (context.canPerformCleanupCommand && context.canPerformCleanupCommand()) {
-            rows.push_back(button(context.cleanupCommandTitle ? context.cleanupCommandTitle() : std::string(),
+            rows.push_back(button("cleanupCommandButton",
+                                  context.cleanupCommandTitle ? context.cleanupCommandTitle() : std::string(),
                                   "Review what happens before anything changes", call(context.performCleanupCommand)));
         }
         return;
     }
     const auto title = context.removableMatchTitle ? context.removableMatchTitle(node) : std::nullopt;
     if (!title) return;
-    auto review = button(*title, "Review what happens before anything moves", call(context.beginCleanupReview, node));
+    auto review = button("reviewButton", *title, "Review what happens before anything moves", call(context.beginCleanupReview, node));
     review.kind = Kind::prominentButton;
     rows.push_back(std::move(review));
     const bool inTray = context.isInTray && context.isInTray(node);
-    rows.push_back(button(inTray ? "Remove from Cleanup Tray" : "Add to Cleanup Tray",
+    rows.push_back(button("trayButton", inTray ? "Remove from Cleanup Tray" : "Add to Cleanup Tray",
                           "The tray above the map collects items to review together",
                           call(context.toggleTrayItem, node)));
 }
@@ -246,17 +248,17 @@ std::vector<CardRow> evidenceRows(const InspectorContext& context, const NodeDet
 std::vector<CardRow> itemActions(const InspectorContext& context, const ScanDocument& document, NodeID node,
                                  bool isDataless) {
     std::vector<CardRow> rows;
-    rows.push_back(button("Show in Files", {}, call(context.revealInFileManager, node), 1));
-    auto preview = button("Preview", isDataless ? "Preview would download this file from the cloud." : "Preview it",
+    rows.push_back(button("revealButton", "Show in Files", {}, call(context.revealInFileManager, node), 1));
+    auto preview = button("previewButton", "Preview", isDataless ? "Preview would download this file from the cloud." : "Preview it",
                           call(context.quickLook, node), 1);
     preview.enabled = !isDataless;
     rows.push_back(std::move(preview));
-    rows.push_back(button("Copy Path", {}, call(context.copyPath, node), 2));
+    rows.push_back(button("copyPathButton", "Copy Path", {}, call(context.copyPath, node), 2));
     if (context.section != SidebarItem::overview)
-        rows.push_back(button("Show in Overview", {}, call(context.showInOverview, node), 2));
+        rows.push_back(button("showInOverviewButton", "Show in Overview", {}, call(context.showInOverview, node), 2));
     if (document.scan.tree.kind(node) == node_model::NodeKind::directory) {
         auto rescan =
-            button(context.isUpdatingScan ? "Scanning…" : "Rescan This Folder",
+            button("rescanButton", context.isUpdatingScan ? "Scanning…" : "Rescan This Folder",
                    "Scan this folder again, for changes since the scan. Only reads.", call(context.rescanFolder, node));
         rescan.enabled = context.canRescanFolder && context.canRescanFolder(node);
         rows.push_back(std::move(rescan));
@@ -336,6 +338,23 @@ const CardRow* CardModel::find(CardRow::Kind kind, std::string_view title) const
         for (const auto& row : section.rows)
             if (row.kind == kind && row.title == title) return &row;
     return nullptr;
+}
+
+CardSubject cardSubject(const InspectorSubject& subject) {
+    using K = CardSubject::Kind;
+    using S = InspectorSubject;
+    return std::visit(
+        [](const auto& value) -> CardSubject {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, S::Node>) return {K::node, value.node, {}};
+            if constexpr (std::is_same_v<T, S::Rule>) return {K::rule, {}, value.id};
+            if constexpr (std::is_same_v<T, S::Group>) return {K::group, {}, value.id};
+            if constexpr (std::is_same_v<T, S::Unexplained>) return {K::unexplained, {}, {}};
+            if constexpr (std::is_same_v<T, S::Snapshots>) return {K::snapshots, {}, {}};
+            if constexpr (std::is_same_v<T, S::App>) return {K::app, {}, value.id};
+            if constexpr (std::is_same_v<T, S::RemovedApp>) return {K::removedApp, {}, value.id};
+        },
+        subject.value);
 }
 
 InspectorContent inspectorContent(const std::optional<CardSubject>& subject, const ScanDocument* document,
@@ -456,6 +475,36 @@ CardRow ownerRow(const InspectorContext& context, const std::optional<rules::Rul
     return row;
 }
 
+std::optional<CardSection> bestGuessSection(const InspectorContext& context, bool hasDocument, NodeID node,
+                                            bool isFolder) {
+    using Availability = ExplainingState::Availability;
+    CardSection section{"Best guess", {}, {}};
+    switch (context.explainerAvailability) {
+        case Availability::deviceNotEligible:
+        case Availability::unavailable:
+            return std::nullopt;
+        case Availability::modelNotReady:
+            section.rows.push_back(
+                text("The local model is still getting ready on this computer. Try again in a while.", Style::secondary));
+            return section;
+        case Availability::available:
+            break;
+    }
+    section.rows.push_back(text(isFolder ? "The local model can guess what this folder is from its name, the names of "
+                                           "what's inside and its dates. Nothing leaves this computer."
+                                         : "The local model can guess what this file is from its name, type and "
+                                           "dates. Nothing leaves this computer.",
+                                Style::secondary));
+    const bool busy = context.explainingPath.has_value();
+    auto ask = button("explainButton", "Explain",
+                      busy ? "The local model is writing about another item"
+                           : "Ask the local model on this computer what this probably is",
+                      call(context.explain, node));
+    ask.enabled = !busy && hasDocument;
+    section.rows.push_back(std::move(ask));
+    return section;
+}
+
 CardRow sourceRow(const InspectorContext& context, const std::string& source) {
     const QUrl url(QString::fromStdString(source), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
@@ -481,8 +530,13 @@ CardModel nodeCard(const InspectorContext& context, const ScanDocument& document
 
     CardSection top;
     top.rows.push_back(header(nodeCardTitle(details, document, context.volumeName), details.displayPath));
-    if (!isRoot)
+    if (!isRoot) {
         for (auto& row : verdictRows(details)) top.rows.push_back(std::move(row));
+        // The sentence of an unexplained node points at the item sheet: its button is right here.
+        if (!details.item && details.status != NodeStatus::neverRemoved && context.openItemSheet)
+            top.rows.push_back(button("showDetailsButton", "Show Details\u2026",
+                                      "What it holds, and Move to Trash for it", call(context.openItemSheet, node)));
+    }
     top.rows.push_back(labeled("On disk", formatBytes(details.sizes.allocated)));
     if (details.sizes.logical != details.sizes.allocated)
         top.rows.push_back(labeled("File size", formatBytes(details.sizes.logical)));
@@ -498,6 +552,7 @@ CardModel nodeCard(const InspectorContext& context, const ScanDocument& document
         const auto& pages = pageForGroup();
         if (auto page = pages.find(rule.group); page != pages.end() && context.section != page->second) {
             auto row = navigation(std::string(title(page->second)), call(context.setSection, page->second));
+            row.id = "itsPageRow";
             row.symbol = std::string(symbol(page->second));
             card.sections.push_back(CardSection{
                 "Its Page", "Everything of this kind in one list, with the tools' own ways to remove it.", {row}});
@@ -505,7 +560,9 @@ CardModel nodeCard(const InspectorContext& context, const ScanDocument& document
     }
     if (!details.item) {
         if (auto section = explainedInside(context, document, evidence)) card.sections.push_back(std::move(*section));
-        // The best guess of the language model has no section yet.
+        if (!isRoot)
+            if (auto section = bestGuessSection(context, true, node, details.kind == node_model::NodeKind::directory))
+                card.sections.push_back(std::move(*section));
     }
     card.sections.push_back(CardSection{"Evidence", {}, evidenceRows(context, details, evidence)});
     card.sections.push_back(
@@ -567,7 +624,7 @@ CardModel snapshotsCard(const InspectorContext& context, const ScanDocument& doc
     top.rows.push_back(labeled("Snapshots", countText(count)));
     top.rows.push_back(text("The system doesn't report how much space each snapshot holds.", Style::secondary));
     if (context.section != SidebarItem::snapshots)
-        top.rows.push_back(button("Show Local Snapshots", {}, call(context.setSection, SidebarItem::snapshots)));
+        top.rows.push_back(button("showSnapshotsButton", "Show Local Snapshots", {}, call(context.setSection, SidebarItem::snapshots)));
     card.sections.push_back(std::move(top));
     if (rule != all.end()) {
         appendRuleSections(card, *rule, std::nullopt, false, true);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/model/Labels.h"
+#include "app/model/MapTools.h"
+#include "app/model/ModelTypes.h"
 #include "app/model/NodeDetails.h"
 #include "app/model/ScanDocument.h"
 #include "app/model/SidebarItem.h"
@@ -42,6 +44,8 @@ struct CardRow {
     bool enabled = true;
     bool selectable = false;
     int group = 0;
+    /// The control's name for tests and accessibility tools (the widget's object name); may be empty.
+    std::string id;
     std::function<void()> action;
 
     /// What a test compares: everything but the action.
@@ -95,6 +99,12 @@ struct InspectorContext {
     /// is not installed.
     std::function<std::optional<std::string>(const std::string&)> installedApplication;
     std::function<void(const std::string&)> openURL;
+    /// Opens the item sheet of the node.
+    std::function<void(NodeID)> openItemSheet;
+    /// The local model: whether it can answer, the path it is writing about, and asking it.
+    ExplainingState::Availability explainerAvailability = ExplainingState::Availability::unavailable;
+    std::optional<std::string> explainingPath;
+    std::function<void(NodeID)> explain;
 };
 
 /// The identity of a node card: a new revision or another node makes a new card.
@@ -112,6 +122,9 @@ struct CardSubject {
     std::string id;
     friend bool operator==(const CardSubject&, const CardSubject&) = default;
 };
+
+/// The column's subject for what the model says the inspector describes.
+CardSubject cardSubject(const InspectorSubject& subject);
 
 /// What the column shows.
 struct InspectorContent {
@@ -154,6 +167,11 @@ CardModel unexplainedCard(std::uint64_t bytes);
 /// else the bundle identifier; below it whether the application is installed.
 CardRow ownerRow(const InspectorContext& context, const std::optional<rules::RuleOwner>& owner,
                  const std::optional<std::string>& bundleIdentifier);
+/// The "Best guess" section of a node no item covers: none while the local model is unavailable;
+/// otherwise what it can do and the button that asks it (disabled while it writes about any item,
+/// or without a document).
+std::optional<CardSection> bestGuessSection(const InspectorContext& context, bool hasDocument, NodeID node,
+                                            bool isFolder);
 /// A rule source: a link for an absolute http or https address with a host (titled by the host),
 /// plain text for anything else.
 CardRow sourceRow(const InspectorContext& context, const std::string& source);

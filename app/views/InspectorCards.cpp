@@ -111,6 +111,7 @@ QWidget* symbolLabel(const CardRow& row, QWidget* parent) {
 
 QPushButton* pushButton(const CardRow& row, QWidget* parent) {
     auto* button = new QPushButton(qs(row.title), parent);
+    if (!row.id.empty()) button->setObjectName(qs(row.id));
     button->setEnabled(row.enabled);
     if (!row.help.empty()) button->setToolTip(qs(row.help));
     auto action = row.action;
@@ -219,6 +220,7 @@ void addRow(QFormLayout* form, const CardRow& row, QWidget* parent, QHBoxLayout*
         }
         case Kind::navigation: {
             auto* button = new NavigationRowButton(qs(row.title), qs(row.detail), qs(row.value), parent);
+            if (!row.id.empty()) button->setObjectName(qs(row.id));
             if (!row.symbol.empty()) button->setIcon(symbolIcon(row.symbol, parent));
             if (!row.help.empty()) button->setToolTip(qs(row.help));
             auto action = row.action;

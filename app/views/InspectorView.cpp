@@ -8,35 +8,69 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "app/model/ModelCommands.h"
 #include "app/views/InspectorCards.h"
-#include "system-monitor/DesktopApps.h"
+#include "platform/desktop/DesktopApplications.h"
 
 namespace app {
 
 namespace {
 
-/// The desktop's applications by id, read once on first use.
+/// The desktop's applications by id, indexed on first use and again when their folders change.
 std::optional<std::string> installedApplicationName(const std::string& bundleIdentifier) {
-    static const system_monitor::DesktopApps apps = system_monitor::DesktopApps::load();
-    const auto* entry = apps.forApplicationId(bundleIdentifier);
-    if (!entry) return std::nullopt;
-    return entry->name;
+    static platform::DesktopApplications applications;
+    return applications.displayName(bundleIdentifier);
 }
 
 }  // namespace
 
 InspectorContext inspectorContext(AppModel& model) {
     InspectorContext context;
-    AppModel* m = &model;
-    context.setSection = [m](SidebarItem page) { m->setSection(page); };
-    context.showInOverview = [m](NodeID node) {
-        m->setSection(SidebarItem::overview);
-        m->setSearchText(std::string());
-        // Seam: the map's select (which also moves the focus) once the map tools provide it.
-        m->setSelection(node);
+    // Every operation runs only while the model lives (the column may outlive a model in tests).
+    QPointer<AppModel> m(&model);
+    auto on = [m](auto operation) {
+        return [m, operation](auto... arguments) {
+            if (m) operation(*m, arguments...);
+        };
     };
-    // Seams: the map tools (tray, file manager, preview, copy, rescans, highlight) and the cleanup
-    // workflow (review, page commands) fill these once they are on the model.
+    context.isInTray = [m](NodeID node) { return m && m->isInTray(node); };
+    context.toggleTrayItem = on([](AppModel& model, NodeID node) { model.toggleTrayItem(node); });
+    context.setSection = on([](AppModel& model, SidebarItem page) { model.setSection(page); });
+    context.showInOverview = on([](AppModel& model, NodeID node) {
+        model.setSection(SidebarItem::overview);
+        model.setSearchText(std::string());
+        model.select(node);
+    });
+    context.revealInFileManager = on([](AppModel& model, NodeID node) { ModelCommands::revealInFiles(model, node); });
+    context.quickLook = on([](AppModel& model, NodeID node) { ModelCommands::quickLook(model, node); });
+    context.copyPath = on([](AppModel& model, NodeID node) { model.copyPath(node); });
+    context.canRescanFolder = [m](NodeID node) { return m && ModelCommands::canRescanFolder(*m, node); };
+    context.rescanFolder = on([](AppModel& model, NodeID node) { ModelCommands::rescanFolder(model, node); });
+    context.highlightSafeToRemove = on([](AppModel& model) { ModelCommands::highlightSafeToRemove(model); });
+    context.removableMatchTitle = [m](NodeID node) -> std::optional<std::string> {
+        if (!m) return std::nullopt;
+        const auto& environment = m->environment();
+        if (!environment.removableMatch || !environment.cleanupActionTitle || !environment.beginCleanupReview)
+            return std::nullopt;
+        const auto match = environment.removableMatch(*m, node);
+        if (!match) return std::nullopt;
+        return environment.cleanupActionTitle(*m, *match);
+    };
+    context.beginCleanupReview = on([](AppModel& model, NodeID node) {
+        const auto& environment = model.environment();
+        if (!environment.removableMatch || !environment.beginCleanupReview) return;
+        if (const auto match = environment.removableMatch(model, node))
+            environment.beginCleanupReview(model, std::vector<std::int64_t>{*match});
+    });
+    context.canPerformCleanupCommand = [m] { return m && ModelCommands::canPerformCleanupCommand(*m); };
+    context.cleanupCommandTitle = [m] { return m ? ModelCommands::cleanupCommandTitle(*m) : std::string(); };
+    context.performCleanupCommand = on([](AppModel& model) { ModelCommands::performCleanupCommand(model); });
+    // Offered only where the item sheet can open.
+    if (model.environment().openItemSheet)
+        context.openItemSheet = on([](AppModel& model, NodeID node) { ModelCommands::openItemSheet(model, node); });
+    context.explain = on([](AppModel& model, NodeID node) {
+        if (model.environment().explain) model.environment().explain(model, node);
+    });
     context.installedApplication = installedApplicationName;
     context.openURL = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
     return context;
@@ -54,8 +88,8 @@ InspectorView::InspectorView(AppModel& model, QWidget* parent)
 
     context = inspectorContext(model);
     subject = [m = &model]() -> std::optional<CardSubject> {
-        if (!m->selection()) return std::nullopt;
-        return CardSubject{CardSubject::Kind::node, *m->selection(), {}};
+        if (auto subject = m->inspectorSubject()) return cardSubject(*subject);
+        return std::nullopt;
     };
     loadEvidence = [lastOpened = model.environment().lastOpened](const ScanDocument& document, NodeID node,
                                                                  std::stop_token stop) {
@@ -74,10 +108,15 @@ InspectorView::InspectorView(AppModel& model, QWidget* parent)
             },
             Qt::QueuedConnection);
     };
-    for (auto signal : {&AppModel::documentChanged, &AppModel::meterChanged, &AppModel::sizeModeChanged,
-                        &AppModel::sectionChanged, &AppModel::hubSelectionChanged, &AppModel::accessChanged,
-                        &AppModel::isUpdatingScanChanged, &AppModel::mapToolsChanged, &AppModel::selectionChanged,
-                        &AppModel::applicationsPageChanged, &AppModel::activityChanged})
+    // What the subject and the cards read: a burst of changes redraws once.
+    for (auto signal :
+         {&AppModel::documentChanged, &AppModel::meterChanged, &AppModel::sizeModeChanged, &AppModel::sectionChanged,
+          &AppModel::hubSelectionChanged, &AppModel::hubPagesChanged, &AppModel::accessChanged,
+          &AppModel::isUpdatingScanChanged, &AppModel::mapToolsChanged, &AppModel::selectionChanged,
+          &AppModel::mapFocusChanged, &AppModel::systemDataSelectionChanged, &AppModel::developerSelectionChanged,
+          &AppModel::appleDataSelectionChanged, &AppModel::historyPageChanged, &AppModel::applicationsPageChanged,
+          &AppModel::activityChanged, &AppModel::reviewChanged, &AppModel::uninstallReviewChanged,
+          &AppModel::itemSheetChanged, &AppModel::explainingChanged})
         connect(&model, signal, this, later);
     refresh();
 }
@@ -115,6 +154,8 @@ void InspectorView::refresh() {
     context.section = model_.section();
     context.access = model_.access();
     context.isUpdatingScan = model_.isUpdatingScan();
+    context.explainerAvailability = model_.explaining().availability;
+    context.explainingPath = model_.explaining().explainingPath;
     context.volumeName.reset();
     if (model_.meter() && !model_.meter()->volumeName.empty()) context.volumeName = model_.meter()->volumeName;
 
@@ -125,9 +166,10 @@ void InspectorView::refresh() {
         if (auto found = selection.find(*section); found != selection.end())
             selected = static_cast<std::int64_t>(found->second.size());
     }
-    // The space meter does not count local snapshots on this system: the card shows 0.
+    const std::optional<std::int64_t> snapshots =
+        model_.meter() ? std::optional<std::int64_t>(model_.meter()->snapshotCount) : std::nullopt;
     content_ = inspectorContent(subject ? subject() : std::nullopt, document.get(), model_.section(), selected,
-                                std::nullopt, context.sizeMode);
+                                snapshots, context.sizeMode);
 
     if (content_.kind == InspectorContent::Kind::node) {
         if (cardID_ != content_.card) {

@@ -23,8 +23,7 @@ public:
     InspectorView(AppModel& model, QWidget* parent = nullptr);
     ~InspectorView() override;
 
-    /// What the column describes. By default the model's selected node.
-    // Seam: reads the model's inspector subject once the map tools provide it.
+    /// What the column describes: the model's inspector subject (replaceable in tests).
     std::function<std::optional<CardSubject>()> subject;
     /// What the cards read of the model and ask it; filled from the model, replaceable in tests.
     InspectorContext context;

@@ -274,6 +274,64 @@ TEST(InspectorCardModels, UnexplainedNodeAndSevenItemsInside) {
                 testing::Contains("[Evidence] Owner: org.other.Tool | Not installed on this computer"));
 }
 
+TEST(InspectorCardModels, BestGuessAndShowDetails) {
+    using A = ExplainingState::Availability;
+    Fixture f;
+    f.context.explain = [&f](NodeID node) { f.calls.push_back("explain " + f.document.scan.tree.path(node)); };
+    f.context.openItemSheet = [&f](NodeID node) { f.calls.push_back("sheet " + f.document.scan.tree.path(node)); };
+    struct Case {
+        A availability;
+        std::optional<std::string> writingAbout;
+        std::string path;
+        std::vector<std::string> expected;  ///< the lines of the "Best guess" section
+    };
+    const std::string folderIntro =
+        "[Best guess] The local model can guess what this folder is from its name, the names of what's inside "
+        "and its dates. Nothing leaves this computer. (secondary)";
+    const std::string fileIntro =
+        "[Best guess] The local model can guess what this file is from its name, type and dates. Nothing leaves "
+        "this computer. (secondary)";
+    const Case cases[] = {
+        {A::unavailable, std::nullopt, "/Projects", {}},
+        {A::deviceNotEligible, std::nullopt, "/Projects", {}},
+        {A::modelNotReady,
+         std::nullopt,
+         "/notes.txt",
+         {"[Best guess] The local model is still getting ready on this computer. Try again in a while. (secondary)"}},
+        {A::available,
+         std::nullopt,
+         "/Projects",
+         {folderIntro, "[Best guess] <Explain> ? Ask the local model on this computer what this probably is"}},
+        {A::available,
+         "~/other",
+         "/notes.txt",
+         {fileIntro, "[Best guess] <Explain> disabled ? The local model is writing about another item"}},
+        // Covered nodes and the root have no section.
+        {A::available, std::nullopt, "/Library/Caches/com.example.App", {}},
+        {A::available, std::nullopt, "", {}},
+    };
+    for (const auto& c : cases) {
+        f.context.explainerAvailability = c.availability;
+        f.context.explainingPath = c.writingAbout;
+        std::vector<std::string> lines;
+        for (const auto& line : f.card(c.path).lines())
+            if (line.starts_with("[Best guess]")) lines.push_back(line);
+        EXPECT_EQ(lines, c.expected) << c.path;
+    }
+    // Its place: after what is explained inside, before the evidence.
+    f.context.explainingPath.reset();
+    const auto card = f.card("/Projects", NodeEvidence::load(f.document, f.node("/Projects")));
+    EXPECT_THAT(sectionHeaders(card), ElementsAre("", "Explained inside", "Best guess", "Evidence", ""));
+    press(card, Kind::button, "Explain");
+
+    // The verdict of an unexplained node offers the item sheet it speaks of; explained, protected
+    // and root nodes have no such button.
+    press(f.card("/notes.txt"), Kind::button, "Show Details…");
+    EXPECT_EQ(f.card("/Library/Caches/com.example.App").find(Kind::button, "Show Details…"), nullptr);
+    EXPECT_EQ(f.card("").find(Kind::button, "Show Details…"), nullptr);
+    EXPECT_THAT(f.calls, ElementsAre("explain /Users/bob/Projects", "sheet /Users/bob/notes.txt"));
+}
+
 TEST(InspectorCardModels, NotesInOrder) {
     const Fixture f;
     NodeDetails details(f.document, f.node("/notes.txt"));

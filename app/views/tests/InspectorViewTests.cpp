@@ -66,7 +66,7 @@ protected:
         return std::make_shared<const ScanDocument>(ScanDocument::make(*scan_, *matcher_, revision, now()));
     }
 
-    std::unique_ptr<AppModel> makeModel() {
+    std::unique_ptr<AppModel> makeModel(const std::function<void(AppModelEnvironment&)>& seams = {}) {
         AppModelEnvironment environment;
         environment.mainExecutor = main;
         environment.backgroundExecutor = background;
@@ -77,6 +77,7 @@ protected:
             asked.push_back(path);
             return support::Date::fromUnix(1.7e9);
         };
+        if (seams) seams(environment);
         return std::make_unique<AppModel>(SnapshotStore{folder.path() + "/Scans"},
                                           *platform::UserDefaults::suite("org.example.Pardle", folder.path()),
                                           std::nullopt, std::move(environment));
@@ -89,6 +90,19 @@ protected:
     }
 
     static void settle() { QCoreApplication::processEvents(); }
+
+    /// Clicks the control of that object name; false when the column has none or it is disabled.
+    static bool click(QWidget& view, const char* name) {
+        auto* control = view.findChild<QAbstractButton*>(QString::fromLatin1(name));
+        if (!control || !control->isEnabled()) return false;
+        QTest::mouseClick(control, Qt::LeftButton);
+        settle();
+        return true;
+    }
+    static QString titleOf(QWidget& view, const char* name) {
+        auto* control = view.findChild<QAbstractButton*>(QString::fromLatin1(name));
+        return control ? control->text() : QString();
+    }
 
     static QPushButton* button(QWidget& view, const QString& title) {
         for (auto* candidate : view.findChildren<QPushButton*>())
@@ -111,12 +125,11 @@ TEST_F(InspectorViewTest, AnotherSelectionNeverShowsTheOldEvidence) {
     auto model = makeModel();
     const auto doc = document(1);
     model->setDocument(doc);
-    InspectorView view(*model);
-    view.resize(320, 700);
-
     const NodeID first = at(*doc, "Documents/Report.pdf");
     const NodeID second = at(*doc, "Projects");
     model->setSelection(first);
+    InspectorView view(*model);
+    view.resize(320, 700);
     settle();
     ASSERT_EQ(view.content().kind, InspectorContent::Kind::node);
     EXPECT_EQ(background->pendingCount(), 1u);  // the first load waits
@@ -163,9 +176,11 @@ TEST_F(InspectorViewTest, ButtonsCallTheModel) {
     view.resize(320, 900);
     view.show();
 
+    // The System Data page's row of an item: the column follows the page's choice, not the map's.
     const NodeID report = at(*doc, "Documents/Report.pdf");
-    model->setSelection(report);
+    model->setSystemDataSelection(BreakdownRowKey{BreakdownRowKey::Item{report}});
     settle();
+    EXPECT_EQ(view.content().card.node, report);
     auto* show = button(view, "Show in Overview");
     ASSERT_NE(show, nullptr);
     QTest::mouseClick(show, Qt::LeftButton);
@@ -220,6 +235,125 @@ TEST_F(InspectorViewTest, OwnerFromTheDesktopEntries) {
     settle();
     EXPECT_EQ(view.content().kind, InspectorContent::Kind::summary);
     EXPECT_EQ(view.card().lines().front(), "[checklist] 2 Rows Selected (headline)");
+}
+
+TEST_F(InspectorViewTest, EveryButtonCallsTheModel) {
+    std::vector<std::string> calls;
+    const auto doc = document(1);
+    const NodeID cache = at(*doc, "Library/Caches/com.example.Notes");
+    // Recording fakes for the cleanup workflow's and the desktop's seams: the cache folder is the
+    // one removable item.
+    auto model = makeModel([&](AppModelEnvironment& environment) {
+        environment.removableMatch = [cache](const AppModel& model, NodeID node) -> std::optional<std::int64_t> {
+            if (node != cache || !model.document()) return std::nullopt;
+            return model.document()->index.itemByNode.at(node);
+        };
+        environment.cleanupActionTitle = [](const AppModel&, std::int64_t) { return std::string("Move to Trash…"); };
+        environment.beginCleanupReview = [&](AppModel&, std::vector<std::int64_t> items) {
+            calls.push_back("review " + std::to_string(items.size()) + " item " + std::to_string(items.at(0)));
+        };
+        environment.openItemSheet = [&](AppModel& model, NodeID node) {
+            calls.push_back("sheet " + model.document()->scan.tree.path(node));
+        };
+        environment.revealInFileManager = [&](const std::string& url) { calls.push_back("reveal " + url); };
+        environment.copyToClipboard = [&](const std::string& text) { calls.push_back("copy " + text); };
+        environment.rescanScannedFolder = [&](const node_model::DiskScan&, NodeID node, const scanner::ScanOptions&,
+                                              std::stop_token)
+            -> support::Result<std::pair<node_model::DiskScan, node_model::NodeIDMap>, scanner::ScanError> {
+            calls.push_back("rescan " + std::to_string(node.value));
+            return support::unexpected(scanner::ScanError::cancelled());
+        };
+    });
+    model->setDocument(doc);
+    InspectorView view(*model);
+    view.resize(340, 1000);
+    view.show();
+    const std::string home = places->path() + "/home";
+
+    // The removable item: review, tray, and the item actions.
+    model->setSelection(cache);
+    settle();
+    EXPECT_EQ(titleOf(view, "reviewButton"), "Move to Trash…");
+    EXPECT_TRUE(click(view, "reviewButton"));
+    EXPECT_EQ(titleOf(view, "trayButton"), "Add to Cleanup Tray");
+    EXPECT_TRUE(click(view, "trayButton"));
+    EXPECT_EQ(model->mapTools().trayPaths, std::vector<std::string>{home + "/Library/Caches/com.example.Notes"});
+    EXPECT_EQ(titleOf(view, "trayButton"), "Remove from Cleanup Tray");  // at once
+    EXPECT_TRUE(click(view, "revealButton"));
+    EXPECT_TRUE(click(view, "copyPathButton"));
+    EXPECT_TRUE(click(view, "previewButton"));
+    ASSERT_TRUE(model->quickLookRequest());
+    EXPECT_EQ(model->quickLookRequest()->url, "file://" + home + "/Library/Caches/com.example.Notes/");
+    EXPECT_EQ(view.findChild<QAbstractButton*>("showDetailsButton"), nullptr);  // explained: no sheet offer here
+
+    // An unexplained file offers the item sheet; a folder the rescan, whose title follows the model.
+    model->setSelection(at(*doc, "Documents/Report.pdf"));
+    settle();
+    EXPECT_EQ(view.findChild<QAbstractButton*>("reviewButton"), nullptr);
+    EXPECT_EQ(view.findChild<QAbstractButton*>("rescanButton"), nullptr);  // a file
+    EXPECT_TRUE(click(view, "showDetailsButton"));
+    model->setSelection(at(*doc, "Documents"));
+    settle();
+    EXPECT_EQ(titleOf(view, "rescanButton"), "Rescan This Folder");
+    EXPECT_TRUE(click(view, "rescanButton"));
+    EXPECT_TRUE(model->isUpdatingScan());
+    EXPECT_EQ(titleOf(view, "rescanButton"), "Scanning…");
+    EXPECT_FALSE(click(view, "rescanButton"));  // disabled while it runs
+    background->runAll();
+    main->runAll();
+    settle();
+    EXPECT_FALSE(model->isUpdatingScan());
+    EXPECT_EQ(titleOf(view, "rescanButton"), "Rescan This Folder");
+
+    // The root's summary lights what is safe on the map.
+    model->setSection(SidebarItem::developerData);
+    model->setSelection(NodeID::root);
+    model->setSection(SidebarItem::overview);
+    settle();
+    for (auto* row : view.findChildren<NavigationRowButton*>())
+        if (row->text() == "Show what's safe on the map") QTest::mouseClick(row, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(model->mapTools().active.contains(HighlightID::safeToRemove()));
+
+    const auto item = doc->index.itemByNode.at(cache);
+    EXPECT_THAT(calls, ::testing::ElementsAre("review 1 item " + std::to_string(item),
+                                              "reveal file://" + home + "/Library/Caches/com.example.Notes/",
+                                              "copy " + home + "/Library/Caches/com.example.Notes",
+                                              "sheet " + home + "/Documents/Report.pdf",
+                                              "rescan " + std::to_string(at(*doc, "Documents").value)));
+}
+
+TEST_F(InspectorViewTest, FollowsTheModelsSubjectPerPage) {
+    auto model = makeModel();
+    const auto doc = document(1);
+    model->setDocument(doc);
+    InspectorView view(*model);
+    settle();
+    // The map page without a selection: the map's focus (the root).
+    EXPECT_EQ(view.content().kind, InspectorContent::Kind::node);
+    EXPECT_EQ(view.content().card.node, NodeID::root);
+    // The snapshots page: the count of the space meter, 0 before it is measured.
+    model->setSection(SidebarItem::snapshots);
+    settle();
+    EXPECT_EQ(view.content(), (InspectorContent{InspectorContent::Kind::snapshots, {}, {}, 0, 0}));
+    SpaceMeter meter;
+    meter.snapshotCount = 3;
+    model->setMeter(meter);
+    settle();
+    EXPECT_EQ(view.content().count, 3);
+    // A breakdown page's rows: a rule, a group, the unexplained space.
+    model->setSection(SidebarItem::systemData);
+    model->setSystemDataSelection(BreakdownRowKey{BreakdownRowKey::Group{"no-such-group"}});
+    settle();
+    EXPECT_EQ(view.content().kind, InspectorContent::Kind::group);
+    EXPECT_EQ(view.card().lines().front(), "# no-such-group");
+    model->setSystemDataSelection(BreakdownRowKey{BreakdownRowKey::Unexplained{}});
+    settle();
+    EXPECT_EQ(view.content().kind, InspectorContent::Kind::unexplained);
+    // The system monitor has nothing to inspect.
+    model->setSection(SidebarItem::systemMonitor);
+    settle();
+    EXPECT_EQ(view.content().kind, InspectorContent::Kind::empty);
 }
 
 }  // namespace

@@ -23,11 +23,15 @@ TEST(AppScreenshots, WritesEveryPictureAtItsWindowsSizeWithMoreThanOneColour) {
         QSize size;
     };
     const QSize mainWindow(1280, 820);
+    const QSize inspector(340, 860);
     for (const auto& picture :
          {Picture{"map-treemap-light.png", mainWindow}, Picture{"map-sunburst-light.png", mainWindow},
           Picture{"map-treemap-dark.png", mainWindow}, Picture{"map-sunburst-dark.png", mainWindow},
           Picture{"scan-in-progress.png", mainWindow}, Picture{"tool-page.png", mainWindow},
-          Picture{"alert.png", mainWindow}, Picture{"keyboard-shortcuts.png", {500, 640}}}) {
+          Picture{"alert.png", mainWindow}, Picture{"keyboard-shortcuts.png", {500, 640}},
+          // The inspector column's cards, light and dark.
+          Picture{"inspector-node-item-light.png", inspector}, Picture{"inspector-node-unexplained-dark.png", inspector},
+          Picture{"inspector-rule-light.png", inspector}, Picture{"inspector-empty-dark.png", inspector}}) {
         QImage image(QString::fromStdString(out.path() + "/" + picture.name));
         ASSERT_FALSE(image.isNull()) << picture.name;
         EXPECT_EQ(image.size(), picture.size) << picture.name;
