@@ -10,9 +10,9 @@
 
 #include "app/model/InspectorCardModels.h"
 #include "app/model/ItemSheetModel.h"
+#include "platform/desktop/DesktopApplications.h"
 #include "rules/tests/TestSupport.h"
 #include "support/testing/TempFolder.h"
-#include "platform/desktop/DesktopApplications.h"
 #include "system-monitor/DesktopApps.h"
 
 namespace {

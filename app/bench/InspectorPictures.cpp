@@ -70,8 +70,8 @@ bool writeInspectorPictures(const fs::path& out) {
         return std::optional(support::Date::fromUnix(nowSeconds() - 86400 * 30));
     };
     AppModel model(SnapshotStore{folder.path() + "/Scans"},
-                        *platform::UserDefaults::suite("org.example.Pardle", folder.path()), std::nullopt,
-                        std::move(environment));
+                   *platform::UserDefaults::suite("org.example.Pardle", folder.path()), std::nullopt,
+                   std::move(environment));
     model.setDocument(document);
     model.setSection(SidebarItem::overview);
 

@@ -197,8 +197,6 @@ struct AppModelEnvironment {
     std::function<void(AppModel&)> restartAgentAfterUpdate;
     /// Asks the explainer for its availability again (filled by the explainer services).
     std::function<void(AppModel&)> refreshExplainerAvailability;
-    /// Asks the local model for a best guess at what a node is (filled by the explainer services).
-    std::function<void(AppModel&, NodeID)> explain;
     /// Records a finished scan of the scan root in the space history (filled by the history services).
     std::function<void(const ScanDocument&, const std::optional<space_accounting::SpaceReport>&)> recordScanInHistory;
     /// Turns the panel agent on or off, then reads its state again (filled by the agent services).

@@ -175,7 +175,8 @@ void appendCleanupButtons(std::vector<CardRow>& rows, const InspectorContext& co
     }
     const auto title = context.removableMatchTitle ? context.removableMatchTitle(node) : std::nullopt;
     if (!title) return;
-    auto review = button("reviewButton", *title, "Review what happens before anything moves", call(context.beginCleanupReview, node));
+    auto review = button("reviewButton", *title, "Review what happens before anything moves",
+                         call(context.beginCleanupReview, node));
     review.kind = Kind::prominentButton;
     rows.push_back(std::move(review));
     const bool inTray = context.isInTray && context.isInTray(node);
@@ -249,7 +250,8 @@ std::vector<CardRow> itemActions(const InspectorContext& context, const ScanDocu
                                  bool isDataless) {
     std::vector<CardRow> rows;
     rows.push_back(button("revealButton", "Show in Files", {}, call(context.revealInFileManager, node), 1));
-    auto preview = button("previewButton", "Preview", isDataless ? "Preview would download this file from the cloud." : "Preview it",
+    auto preview = button("previewButton", "Preview",
+                          isDataless ? "Preview would download this file from the cloud." : "Preview it",
                           call(context.quickLook, node), 1);
     preview.enabled = !isDataless;
     rows.push_back(std::move(preview));
@@ -484,8 +486,8 @@ std::optional<CardSection> bestGuessSection(const InspectorContext& context, boo
         case Availability::unavailable:
             return std::nullopt;
         case Availability::modelNotReady:
-            section.rows.push_back(
-                text("The local model is still getting ready on this computer. Try again in a while.", Style::secondary));
+            section.rows.push_back(text(
+                "The local model is still getting ready on this computer. Try again in a while.", Style::secondary));
             return section;
         case Availability::available:
             break;
@@ -624,7 +626,8 @@ CardModel snapshotsCard(const InspectorContext& context, const ScanDocument& doc
     top.rows.push_back(labeled("Snapshots", countText(count)));
     top.rows.push_back(text("The system doesn't report how much space each snapshot holds.", Style::secondary));
     if (context.section != SidebarItem::snapshots)
-        top.rows.push_back(button("showSnapshotsButton", "Show Local Snapshots", {}, call(context.setSection, SidebarItem::snapshots)));
+        top.rows.push_back(button("showSnapshotsButton", "Show Local Snapshots", {},
+                                  call(context.setSection, SidebarItem::snapshots)));
     card.sections.push_back(std::move(top));
     if (rule != all.end()) {
         appendRuleSections(card, *rule, std::nullopt, false, true);

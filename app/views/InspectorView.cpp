@@ -68,9 +68,8 @@ InspectorContext inspectorContext(AppModel& model) {
     // Offered only where the item sheet can open.
     if (model.environment().openItemSheet)
         context.openItemSheet = on([](AppModel& model, NodeID node) { ModelCommands::openItemSheet(model, node); });
-    context.explain = on([](AppModel& model, NodeID node) {
-        if (model.environment().explain) model.environment().explain(model, node);
-    });
+    // The Best guess section shows only while the local model answers; its button asks it once
+    // the explainer services give the model its explain operation.
     context.installedApplication = installedApplicationName;
     context.openURL = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
     return context;
@@ -109,14 +108,27 @@ InspectorView::InspectorView(AppModel& model, QWidget* parent)
             Qt::QueuedConnection);
     };
     // What the subject and the cards read: a burst of changes redraws once.
-    for (auto signal :
-         {&AppModel::documentChanged, &AppModel::meterChanged, &AppModel::sizeModeChanged, &AppModel::sectionChanged,
-          &AppModel::hubSelectionChanged, &AppModel::hubPagesChanged, &AppModel::accessChanged,
-          &AppModel::isUpdatingScanChanged, &AppModel::mapToolsChanged, &AppModel::selectionChanged,
-          &AppModel::mapFocusChanged, &AppModel::systemDataSelectionChanged, &AppModel::developerSelectionChanged,
-          &AppModel::appleDataSelectionChanged, &AppModel::historyPageChanged, &AppModel::applicationsPageChanged,
-          &AppModel::activityChanged, &AppModel::reviewChanged, &AppModel::uninstallReviewChanged,
-          &AppModel::itemSheetChanged, &AppModel::explainingChanged})
+    for (auto signal : {&AppModel::documentChanged,
+                        &AppModel::meterChanged,
+                        &AppModel::sizeModeChanged,
+                        &AppModel::sectionChanged,
+                        &AppModel::hubSelectionChanged,
+                        &AppModel::hubPagesChanged,
+                        &AppModel::accessChanged,
+                        &AppModel::isUpdatingScanChanged,
+                        &AppModel::mapToolsChanged,
+                        &AppModel::selectionChanged,
+                        &AppModel::mapFocusChanged,
+                        &AppModel::systemDataSelectionChanged,
+                        &AppModel::developerSelectionChanged,
+                        &AppModel::appleDataSelectionChanged,
+                        &AppModel::historyPageChanged,
+                        &AppModel::applicationsPageChanged,
+                        &AppModel::activityChanged,
+                        &AppModel::reviewChanged,
+                        &AppModel::uninstallReviewChanged,
+                        &AppModel::itemSheetChanged,
+                        &AppModel::explainingChanged})
         connect(&model, signal, this, later);
     refresh();
 }

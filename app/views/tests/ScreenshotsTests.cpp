@@ -30,8 +30,9 @@ TEST(AppScreenshots, WritesEveryPictureAtItsWindowsSizeWithMoreThanOneColour) {
           Picture{"scan-in-progress.png", mainWindow}, Picture{"tool-page.png", mainWindow},
           Picture{"alert.png", mainWindow}, Picture{"keyboard-shortcuts.png", {500, 640}},
           // The inspector column's cards, light and dark.
-          Picture{"inspector-node-item-light.png", inspector}, Picture{"inspector-node-unexplained-dark.png", inspector},
-          Picture{"inspector-rule-light.png", inspector}, Picture{"inspector-empty-dark.png", inspector}}) {
+          Picture{"inspector-node-item-light.png", inspector},
+          Picture{"inspector-node-unexplained-dark.png", inspector}, Picture{"inspector-rule-light.png", inspector},
+          Picture{"inspector-empty-dark.png", inspector}}) {
         QImage image(QString::fromStdString(out.path() + "/" + picture.name));
         ASSERT_FALSE(image.isNull()) << picture.name;
         EXPECT_EQ(image.size(), picture.size) << picture.name;
