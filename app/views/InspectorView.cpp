@@ -65,9 +65,7 @@ InspectorContext inspectorContext(AppModel& model) {
     context.canPerformCleanupCommand = [m] { return m && ModelCommands::canPerformCleanupCommand(*m); };
     context.cleanupCommandTitle = [m] { return m ? ModelCommands::cleanupCommandTitle(*m) : std::string(); };
     context.performCleanupCommand = on([](AppModel& model) { ModelCommands::performCleanupCommand(model); });
-    // Offered only where the item sheet can open.
-    if (model.environment().openItemSheet)
-        context.openItemSheet = on([](AppModel& model, NodeID node) { ModelCommands::openItemSheet(model, node); });
+    context.openItemSheet = on([](AppModel& model, NodeID node) { ModelCommands::openItemSheet(model, node); });
     // The Best guess section shows only while the local model answers; its button asks it once
     // the explainer services give the model its explain operation.
     context.installedApplication = installedApplicationName;

@@ -252,9 +252,6 @@ TEST_F(InspectorViewTest, EveryButtonCallsTheModel) {
         environment.beginCleanupReview = [&](AppModel&, std::vector<std::int64_t> items) {
             calls.push_back("review " + std::to_string(items.size()) + " item " + std::to_string(items.at(0)));
         };
-        environment.openItemSheet = [&](AppModel& model, NodeID node) {
-            calls.push_back("sheet " + model.document()->scan.tree.path(node));
-        };
         environment.revealInFileManager = [&](const std::string& url) { calls.push_back("reveal " + url); };
         environment.copyToClipboard = [&](const std::string& text) { calls.push_back("copy " + text); };
         environment.rescanScannedFolder = [&](const node_model::DiskScan&, NodeID node, const scanner::ScanOptions&,
@@ -292,6 +289,9 @@ TEST_F(InspectorViewTest, EveryButtonCallsTheModel) {
     EXPECT_EQ(view.findChild<QAbstractButton*>("reviewButton"), nullptr);
     EXPECT_EQ(view.findChild<QAbstractButton*>("rescanButton"), nullptr);  // a file
     EXPECT_TRUE(click(view, "showDetailsButton"));
+    ASSERT_TRUE(model->itemSheet());
+    EXPECT_EQ(model->itemSheet()->path, home + "/Documents/Report.pdf");
+    model->setItemSheet(std::nullopt);
     model->setSelection(at(*doc, "Documents"));
     settle();
     EXPECT_EQ(titleOf(view, "rescanButton"), "Rescan This Folder");
@@ -319,7 +319,6 @@ TEST_F(InspectorViewTest, EveryButtonCallsTheModel) {
     EXPECT_THAT(calls, ::testing::ElementsAre("review 1 item " + std::to_string(item),
                                               "reveal file://" + home + "/Library/Caches/com.example.Notes/",
                                               "copy " + home + "/Library/Caches/com.example.Notes",
-                                              "sheet " + home + "/Documents/Report.pdf",
                                               "rescan " + std::to_string(at(*doc, "Documents").value)));
 }
 
