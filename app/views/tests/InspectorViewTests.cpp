@@ -201,6 +201,9 @@ TEST_F(InspectorViewTest, ButtonsCallTheModel) {
     QTest::mouseClick(developer, Qt::LeftButton);
     settle();
     EXPECT_EQ(model->section(), SidebarItem::developerData);
+    EXPECT_EQ(view.content().kind, InspectorContent::Kind::empty);  // nothing chosen on that page yet
+    model->setSection(SidebarItem::overview);
+    settle();
 
     // The title is a heading; the path line keeps the whole path as its tooltip.
     auto* title = view.findChild<QLabel*>("cardTitle");
