@@ -25,5 +25,6 @@ int main(int argc, char** argv) {
     // The rules catalog of this build, for the rules' titles.
     ::setenv("PARDLE_RESOURCES", PARDLE_BUILD_RESOURCES, 0);
     QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Pardle"));
     return app::writeCleanupViewShots(out) ? 0 : 1;
 }

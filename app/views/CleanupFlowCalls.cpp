@@ -6,27 +6,24 @@ namespace app {
 
 CleanupFlowCalls defaultCleanupFlowCalls() {
     CleanupFlowCalls calls;
-    calls.confirmCleanup = [](AppModel&) {};
-    calls.closeCleanupReview = [](AppModel& model) {
-        if (model.review() && model.review()->phase.kind != CleanupReview::Phase::Kind::running)
-            model.setReview(std::nullopt);
-    };
-    calls.stopCleanup = [](AppModel& model) {
-        if (model.cleanupTask) model.cleanupTask->request_stop();
-    };
-    calls.putBackReview = [](AppModel&) {};
+    calls.confirmCleanup = [](AppModel& model) { model.confirmCleanup(); };
+    calls.closeCleanupReview = [](AppModel& model) { model.closeCleanupReview(); };
+    calls.stopCleanup = [](AppModel& model) { model.stopCleanup(); };
+    calls.putBackReview = [](AppModel& model) { model.putBackReview(); };
     calls.setUpHelper = [](AppModel& model) { model.setUpHelper(); };
+    // The helper's approval page has no address on this system: the button is left out.
     calls.openHelperSettings = {};
-    calls.quitApps = [](AppModel& model, const std::optional<std::string>& bundleID) {
-        if (bundleID) model.mutateQuittingApps([&](std::set<std::string>& apps) { apps.insert(*bundleID); });
+    calls.quitApps = [](AppModel& model, const std::optional<std::string>& bundleID) { model.quitApps(bundleID); };
+    calls.putBackRun = [](AppModel& model, std::vector<cleanup::TrashedItem> items, std::string runID,
+                          std::function<void(CleanupFlowCalls::Results)> answer) {
+        // A refused put back answers no results, which the history reads as "0 items of 0".
+        model.putBackRun(std::move(items), std::move(runID),
+                         [answer = std::move(answer)](AppModel::PutBackAnswer reply) {
+                             if (answer) answer(std::move(reply.results));
+                         });
     };
-    calls.putBackRun = [](AppModel&, std::vector<cleanup::TrashedItem>, std::string,
-                          std::function<void(CleanupFlowCalls::Results)> answer) { answer({}); };
-    calls.isMovingItems = [](const AppModel& model) { return model.itemSheet() && model.itemSheet()->isMoving; };
-    calls.hasPendingReview = [](const AppModel& model) {
-        return model.review() && (model.review()->phase.kind == CleanupReview::Phase::Kind::checking ||
-                                  model.review()->phase.kind == CleanupReview::Phase::Kind::ready);
-    };
+    calls.isMovingItems = [](const AppModel& model) { return model.isMovingItems(); };
+    calls.hasPendingReview = [](const AppModel& model) { return model.hasPendingReview(); };
     calls.reveal = [](AppModel& model, const std::vector<std::string>& paths) {
         const auto& reveal = model.environment().revealInFileManager;
         if (!reveal) return;

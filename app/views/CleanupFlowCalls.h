@@ -1,9 +1,8 @@
 #pragma once
-// STAND-IN for the cleanup flow's model operations (confirming, closing, stopping and putting back
-// a review, quitting applications, putting back a past run, and the busy states that keep a put
-// back waiting). The cleanup views call them only through this table; each default does what can
-// be done with the model's state alone, and the table switches to the model's own operations when
-// they are there. Tests replace entries to record the calls.
+// The cleanup flow's operations as the cleanup views call them (confirming, closing, stopping and
+// putting back a review, setting up the helper, quitting applications, putting back a past run, the
+// busy states that keep a put back waiting, showing items in the file manager). Each default is the
+// model's own operation; tests replace entries to record the calls.
 
 #include <functional>
 #include <optional>

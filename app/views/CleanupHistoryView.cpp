@@ -1,6 +1,7 @@
 #include "app/views/CleanupHistoryView.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -23,6 +24,14 @@
 #include "app/views/Symbols.h"
 
 namespace app {
+
+namespace {
+/// The bundle's display name, else the application's name (a build without a bundle).
+std::string displayNameOfApp() {
+    const std::string name = appDisplayName();
+    return name.empty() ? QCoreApplication::applicationName().toStdString() : name;
+}
+}  // namespace
 
 namespace {
 
@@ -429,7 +438,7 @@ void HistoryDetail::rebuildCommands() {
 
 void HistoryDetail::refresh() {
     if (!run_) return;
-    shown_ = HistoryDetailPresentation::make(*run_, selectedTrashPaths(), results_, busyOf(model_), appDisplayName());
+    shown_ = HistoryDetailPresentation::make(*run_, selectedTrashPaths(), results_, busyOf(model_), displayNameOfApp());
     title_->setText(qtext(shown_.title));
     title_->setAccessibleName(title_->text());
     setLine(still_, shown_.stillInTrash);

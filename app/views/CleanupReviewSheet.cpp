@@ -1,6 +1,7 @@
 #include "app/views/CleanupReviewSheet.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -16,6 +17,14 @@
 #include "app/views/Symbols.h"
 
 namespace app {
+
+namespace {
+/// The bundle's display name, else the application's name (a build without a bundle).
+std::string displayNameOfApp() {
+    const std::string name = appDisplayName();
+    return name.empty() ? QCoreApplication::applicationName().toStdString() : name;
+}
+}  // namespace
 
 using Kind = CleanupReview::Phase::Kind;
 using Status = helper_client::HelperDaemon::Status;
@@ -340,7 +349,7 @@ void CleanupReviewSheet::rebuildContent(const CleanupReview& review, const Revie
     for (const auto& line : shown_.lines) header += '\n' + line.text;
     if (phase == Kind::ready)
         list = ReviewListPresentation::make(review, summary, model_.helperState(), model_.quittingApps(),
-                                            model_.sizeMode(), appDisplayName(),
+                                            model_.sizeMode(), displayNameOfApp(),
                                             bool(cleanupFlowCalls().openHelperSettings));
     if (phase == Kind::finished && review.phase.report)
         result = CleanupResultPresentation::make(review.putBack, *review.phase.report,

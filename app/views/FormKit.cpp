@@ -31,11 +31,12 @@ void ElidedLabel::setFullText(const QString& text) {
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
-    return {fontMetrics().averageCharWidth() * 4, fontMetrics().height()};
+    // A line's full height, so that underscores and descenders are not cut.
+    return {fontMetrics().averageCharWidth() * 4, fontMetrics().lineSpacing() + 2};
 }
 
 QSize ElidedLabel::sizeHint() const {
-    return {fontMetrics().horizontalAdvance(full_) + 2, fontMetrics().height()};
+    return {fontMetrics().horizontalAdvance(full_) + 2, fontMetrics().lineSpacing() + 2};
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent* event) {
