@@ -22,13 +22,14 @@
 #include "app/bench/GuidanceScreenshots.h"
 #include "app/bench/InspectorPictures.h"
 #include "app/bench/ItemSheetScreenshots.h"
+#include "app/bench/MapPageScreenshots.h"
 #include "app/model/AppModel.h"
 #include "app/model/NodePaint.h"
 #include "app/views/Announcer.h"
 #include "app/views/AppShell.h"
 #include "app/views/Appearance.h"
 #include "app/views/MainWindow.h"
-#include "app/views/MapPage.h"
+#include "app/views/OverviewView.h"
 #include "app/views/RootView.h"
 #include "rules/RuleCatalog.h"
 #include "rules/RuleMatcher.h"
@@ -191,6 +192,7 @@ int main(int argc, char** argv) {
     }
     app::applyAppearance(app::AppAppearance::light);
     model.setMapStyle(visualizer::MapStyle::treemap);
+    written &= writeMapPageScreenshots(model, *window, homePath, out);
 
     // A scan in progress: the live tree on the map and the progress in the inspector.
     app::LiveScan live;

@@ -12,7 +12,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/views/MainWindow.h"
-#include "app/views/MapPage.h"
+#include "app/views/OverviewView.h"
 #include "app/views/RootView.h"
 #include "rules/tests/TestSupport.h"
 #include "support/testing/TempFolder.h"

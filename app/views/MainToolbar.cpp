@@ -9,6 +9,7 @@
 #include "app/model/ModelCommands.h"
 #include "app/views/ShortcutsWindow.h"
 #include "app/views/Symbols.h"
+#include "app/views/ViewFactories.h"
 
 namespace app {
 
@@ -172,6 +173,12 @@ MainToolbar::MainToolbar(AppModel& model, WindowActions& actions, QWidget* paren
     monitor->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     addItem(ToolbarItem::systemMonitor, addWidget(monitor));
 
+    // the page's own widget (the Map page's search field)
+    for (auto& [page, make] : viewFactories().pageToolbars) {
+        if (!make) continue;
+        if (QWidget* widget = make(model_, this)) pageWidgets_[page] = addWidget(widget);
+    }
+
     // 10 the appearance toggle and the inspector button
     appearance_ = addItem(ToolbarItem::appearanceToggle, new QAction(this));
     connect(appearance_, &QAction::triggered, this, [this] {
@@ -246,6 +253,9 @@ void MainToolbar::refresh() {
     for (const auto& [item, actions] : items_) {
         for (QAction* action : actions) action->setVisible(present.contains(item));
     }
+
+    const auto shown = section.value_or(SidebarItem::overview);
+    for (const auto& [page, action] : pageWidgets_) action->setVisible(page == shown);
 
     const auto button = scanButton(model_.activity(), model_.isUpdatingScan(), ModelCommands::canScan(model_));
     scan_->setText(QString::fromStdString(button.title));

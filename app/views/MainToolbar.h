@@ -50,6 +50,8 @@ private:
     QAction* processMonitorAction_ = nullptr;
     QAction* appearance_ = nullptr;
     QAction* inspector_ = nullptr;
+    /// The pages' own toolbar widgets, shown with their page.
+    std::map<SidebarItem, QAction*> pageWidgets_;
 };
 
 }  // namespace app

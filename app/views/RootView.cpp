@@ -19,7 +19,7 @@
 
 #include "app/model/RunMode.h"
 #include "app/views/InspectorView.h"
-#include "app/views/MapPage.h"
+#include "app/views/OverviewView.h"
 #if __has_include("app/views/SidebarView.h")
 #include "app/views/SidebarView.h"
 #define PARDLE_HAS_SIDEBAR_VIEW 1
@@ -91,6 +91,7 @@ bool RootView::showsScanProgress(const AppModel& model) {
 
 RootView::RootView(AppModel& model, WindowActions& actions, QWidget* parent)
     : QWidget(parent), model_(model), actions_(actions) {
+    registerMapPage();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     splitter_ = new QSplitter(Qt::Horizontal, this);
@@ -137,7 +138,7 @@ RootView::RootView(AppModel& model, WindowActions& actions, QWidget* parent)
     pages_ = new QStackedWidget(detail_);
     pages_->setMinimumSize(360, 420);
     detailLayout->addWidget(pages_, 1);
-    mapPage_ = new MapPage(model_, pages_);
+    mapPage_ = new OverviewView(model_, pages_);
     pages_->addWidget(mapPage_);
     splitter_->addWidget(detail_);
 

@@ -23,7 +23,7 @@ class QStackedWidget;
 
 namespace app {
 
-class MapPage;
+class OverviewView;
 
 class RootView final : public QWidget {
     Q_OBJECT
@@ -37,7 +37,7 @@ public:
     QWidget* inspector() const { return inspector_; }
     /// The page shown for the current section, and the Map page (made once, kept).
     QWidget* currentPage() const;
-    MapPage* mapPage() const { return mapPage_; }
+    OverviewView* mapPage() const { return mapPage_; }
     QLabel* titleLabel() const { return title_; }
     QLabel* statusLabel() const { return status_; }
     /// The open sheet of a kind, the folder chooser and the alert; nullptr while not shown.
@@ -70,7 +70,7 @@ private:
     QStackedWidget* pages_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* status_ = nullptr;
-    MapPage* mapPage_ = nullptr;
+    OverviewView* mapPage_ = nullptr;
     QPointer<QWidget> page_;
     std::optional<SidebarItem> pageSection_;
     QWidget* inspector_ = nullptr;

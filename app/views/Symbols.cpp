@@ -56,6 +56,12 @@ const std::vector<SymbolIcon>& symbolTable() {
         {"exclamationmark.triangle", "dialog-warning", QStyle::SP_MessageBoxWarning},
         {"app", "application-x-executable", QStyle::SP_DesktopIcon},
         {"clock", "appointment-soon", QStyle::SP_BrowserReload},
+        // the Map page
+        {"chevron.right", "go-next", QStyle::SP_ArrowRight},
+        {"highlighter", "format-text-highlight", QStyle::SP_DialogApplyButton},
+        {"tray.full", "mail-folder-inbox", QStyle::SP_DirOpenIcon},
+        {"lock.shield", "security-medium", QStyle::SP_MessageBoxWarning},
+        {"magnifyingglass", "edit-find", QStyle::SP_FileDialogContentsView},
     };
     return table;
 }

@@ -16,7 +16,7 @@
 #include "app/views/Appearance.h"
 #include "app/views/InspectorView.h"
 #include "app/views/MainWindow.h"
-#include "app/views/MapPage.h"
+#include "app/views/OverviewView.h"
 #include "app/views/RootView.h"
 #include "app/views/ViewFactories.h"
 #include "app/views/tests/ViewsHarness.h"
@@ -138,6 +138,7 @@ TEST(RootView, TheInspectorFollowsTheModelAndShowsScanProgressOnlyOnTheMapPageWh
     const auto content = [&] {
         for (auto* child : root.inspector()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
             if (qobject_cast<InspectorView*>(child)) return QStringLiteral("Inspector");
+            if (qobject_cast<ScanProgressView*>(child)) return QStringLiteral("Scan Progress");
             if (child->objectName() == QStringLiteral("placeholder")) return child->accessibleName();
         }
         return QString();

@@ -1,0 +1,130 @@
+#include "app/bench/MapPageScreenshots.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPixmap>
+#include <QTimer>
+#include <cstdio>
+#include <string>
+
+#include "app/views/Appearance.h"
+#include "app/views/OverviewView.h"
+#include "app/views/RootView.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void settle(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void settleMap(app::MainWindow& window) {
+    auto* map = window.rootView()->mapPage()->map();
+    QElapsedTimer timer;
+    timer.start();
+    settle(50);
+    while (map->isLayoutRunning() && timer.elapsed() < 10'000) settle(20);
+    settle(450);
+}
+
+bool save(const QPixmap& picture, const fs::path& out, const std::string& name) {
+    const fs::path path = out / name;
+    if (!picture.save(QString::fromStdString(path.string()), "PNG")) {
+        std::fprintf(stderr, "Couldn't write %s\n", path.c_str());
+        return false;
+    }
+    std::printf("%s\n", path.c_str());
+    return true;
+}
+
+}  // namespace
+
+bool writeMapPageScreenshots(app::AppModel& model, app::MainWindow& window, const fs::path& home, const fs::path& out) {
+    bool written = true;
+    const auto document = model.document();
+    if (!document) return false;
+    const auto selection = model.selection();
+    auto nodeAt = [&](const std::string& relative) {
+        return document->scan.tree.nodeAtPath((home / relative).string());
+    };
+
+    for (auto appearance : {app::AppAppearance::light, app::AppAppearance::dark}) {
+        app::applyAppearance(appearance);
+        const std::string suffix = appearance == app::AppAppearance::dark ? "-dark.png" : "-light.png";
+        auto shoot = [&](const std::string& name) {
+            settleMap(window);
+            written &= save(window.grab(), out, "map-page-" + name + suffix);
+        };
+        model.setSection(app::SidebarItem::overview);
+
+        // Empty and loading.
+        model.setDocument(nullptr);
+        model.setActivity(app::Activity::idle);
+        shoot("empty");
+        model.setActivity(app::Activity::loading);
+        shoot("loading");
+
+        // A scan with progress towards an expected size.
+        app::LiveScan live;
+        live.path = home.string();
+        live.progress = scanner::ScanProgress{1234, 12, 9'000'000, 1.4, false};
+        live.tree = std::shared_ptr<const node_model::NodeTable>(document, &document->scan.tree);
+        live.revision = model.nextRevision();
+        live.expectedBytes = 30'000'000;
+        model.setLive(live);
+        model.setActivity(app::Activity::scanning);
+        shoot("scanning");
+        model.setActivity(app::Activity::idle);
+        model.setLive(std::nullopt);
+        model.setDocument(document);
+        model.rebuildMapTools();
+
+        // The map inside a folder, with its path bar and legend, in each colouring.
+        if (auto site = nodeAt("Projects/site")) model.focusFolder(*site);
+        for (auto coloring :
+             {app::MapColoring::kind, app::MapColoring::category, app::MapColoring::safety, app::MapColoring::growth}) {
+            model.setMapColoring(coloring);
+            shoot(std::string("coloring-") + std::string(app::toString(coloring)));
+        }
+        model.setMapColoring(app::MapColoring::kind);
+        model.focusParent();
+        model.focusParent();
+
+        // The banner, and both bars with the highlight section lit in the sidebar.
+        model.setAccess(app::FullDiskAccessStatus::denied);
+        model.highlightSafeToRemove();
+        if (auto pip = nodeAt(".cache/pip")) model.toggleTrayItem(*pip);
+        settle(300);
+        shoot("banner-and-bars");
+        model.setAccess(app::FullDiskAccessStatus::granted);
+        settle(100);
+        written &= save(window.rootView()->sidebar()->grab(), out, "map-page-highlight-section" + suffix);
+        model.clearHighlights();
+        model.emptyTray();
+
+        // The list.
+        model.setShowsList(true);
+        if (auto letters = nodeAt("Documents/Letters/Letter.odt")) model.select(*letters);
+        shoot("list");
+        model.setShowsList(false);
+
+        // Search results: hits, busy and none.
+        model.setSearchText("i");
+        settle(500);
+        shoot("search-hits");
+        model.setSearchResults({});
+        model.setIsSearching(true);
+        shoot("search-busy");
+        model.setSearchText("no such name");
+        settle(500);
+        shoot("search-none");
+        model.setSearchText("");
+        model.select(selection);
+    }
+    app::applyAppearance(app::AppAppearance::light);
+    settleMap(window);
+    return written;
+}
