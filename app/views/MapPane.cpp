@@ -106,13 +106,12 @@ void PathBar::setItems(std::vector<PathItem> items) {
         segment->setEnabled(!last);
         if (!last) segment->setForegroundRole(QPalette::PlaceholderText);
         // The first and the last keep their room; the ones between shrink first.
-        segment->setSizePolicy(first || last ? QSizePolicy::Preferred : QSizePolicy::Ignored, QSizePolicy::Fixed);
-        if (!first && !last) segment->setMinimumWidth(segment->minimumSizeHint().width());
+        segment->setSizePolicy(first || last ? QSizePolicy::Minimum : QSizePolicy::Preferred, QSizePolicy::Fixed);
         const NodeID node = items_[i].node;
         connect(segment, &QPushButton::clicked, this, [this, node] {
             if (onSelect) onSelect(node);
         });
-        row->addWidget(segment, first || last ? 0 : 1);
+        row->addWidget(segment);
         segments_.push_back(segment);
     }
     row->addStretch(100);
