@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <algorithm>
 #include <exception>
-#include <unordered_set>
 
 #include "app/model/AppModel.h"
 
@@ -142,21 +141,48 @@ void AppModel::fillHighlightCache() const {
     const bool current = mapTools_.optionsRevision && *mapTools_.optionsRevision == document_->revision;
     if (!current) return;
     const auto& items = document_->analysis.items();
-    std::unordered_set<std::int64_t> seen;
+    const auto mode = sizeMode_;
+    std::vector<bool> seen(items.size(), false);
+    const HighlightOption* only = nullptr;
+    std::size_t litOptions = 0;
+    bool repeated = false;
     for (const auto& option : mapTools_.options) {
         if (!mapTools_.active.count(option.id)) continue;
-        for (auto index : option.items)
-            if (index >= 0 && static_cast<std::size_t>(index) < items.size() && seen.insert(index).second)
-                cache.items.push_back(index);
+        only = &option;
+        ++litOptions;
+        for (auto index : option.items) {
+            if (index < 0 || static_cast<std::size_t>(index) >= items.size()) {
+                repeated = true;
+                continue;
+            }
+            if (seen[static_cast<std::size_t>(index)]) {
+                repeated = true;
+                continue;
+            }
+            seen[static_cast<std::size_t>(index)] = true;
+            cache.items.push_back(index);
+        }
     }
-    const auto mode = sizeMode_;
-    std::stable_sort(cache.items.begin(), cache.items.end(), [&](std::int64_t a, std::int64_t b) {
-        return sizeIn(items[static_cast<std::size_t>(a)].sizes, mode) >
-               sizeIn(items[static_cast<std::size_t>(b)].sizes, mode);
-    });
-    for (auto index : cache.items) {
+    // One lit option whose items are all distinct already holds the sums, and its items are
+    // ordered by allocated size: nothing of the items themselves needs to be read.
+    const bool summed = litOptions == 1 && !repeated;
+    if (summed) {
+        cache.sizes = {sizeIn(only->sizes, mode), sizeIn(only->safeSizes, mode)};
+        if (mode == node_model::SizeMode::allocated) return;
+    }
+    // Largest first, equal sizes in the order gathered; each item's size is read once.
+    std::vector<std::pair<std::uint64_t, std::int64_t>> keyed;
+    keyed.reserve(cache.items.size());
+    for (auto index : cache.items)
+        keyed.emplace_back(sizeIn(items[static_cast<std::size_t>(index)].sizes, mode), index);
+    const auto larger = [](const auto& a, const auto& b) { return a.first > b.first; };
+    if (!std::is_sorted(keyed.begin(), keyed.end(), larger)) {
+        std::stable_sort(keyed.begin(), keyed.end(), larger);
+        for (std::size_t k = 0; k < keyed.size(); ++k) cache.items[k] = keyed[k].second;
+    }
+    if (summed) return;
+    for (const auto& [bytes, index] : keyed) {
         const auto& item = items[static_cast<std::size_t>(index)];
-        const auto bytes = sizeIn(item.sizes, mode);
         cache.sizes.first += bytes;
         if (item.isPreselected && !item.rule->removal.partial) cache.sizes.second += bytes;
     }

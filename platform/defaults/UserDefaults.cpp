@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -104,6 +105,16 @@ support::Result<void, DefaultsError> UserDefaults::set(std::string_view key, Pli
 
 support::Result<void, DefaultsError> UserDefaults::setAll(const PlistDictionary& changes) {
     PlistDictionary values = readDictionary(path_);
+    // Values the file holds already need no rewrite (a setter called again with its value costs
+    // a read, not a synchronised write).
+    const bool unchanged = std::all_of(changes.begin(), changes.end(), [&](const auto& change) {
+        auto stored = values.find(change.first);
+        return stored != values.end() && stored->second == change.second;
+    });
+    if (unchanged) {
+        values_ = std::move(values);
+        return {};
+    }
     for (const auto& [key, value] : changes) values.insert_or_assign(key, value);
     auto written = write(values);
     if (written) values_ = std::move(values);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <limits>
@@ -66,6 +67,32 @@ TEST_F(Defaults, SettingKeepsWhatAnotherProgramWrote) {
     auto both = suite();
     EXPECT_EQ(both.boolValue("theirs"), true);
     EXPECT_EQ(both.boolValue("mine"), true);
+}
+
+TEST_F(Defaults, AValueTheFileHoldsIsNotWrittenAgain) {
+    auto d = suite();
+    ASSERT_TRUE(d.setBool("showsList", false));
+    struct stat before {};
+    ASSERT_EQ(::stat(d.path().c_str(), &before), 0);
+
+    // The same value again leaves the file as it is (a rewrite replaces it by a new one).
+    ASSERT_TRUE(d.setBool("showsList", false));
+    struct stat after {};
+    ASSERT_EQ(::stat(d.path().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+
+    // Another program's change is still read, and a new value is written.
+    auto other = suite();
+    ASSERT_TRUE(other.set("name", PlistValue{std::string("Ann")}));
+    ASSERT_EQ(::stat(d.path().c_str(), &before), 0);
+    ASSERT_TRUE(d.setBool("showsList", false));
+    EXPECT_EQ(d.stringValue("name"), "Ann");
+    ASSERT_EQ(::stat(d.path().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    ASSERT_TRUE(d.setBool("showsList", true));
+    ASSERT_EQ(::stat(d.path().c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(suite().boolValue("showsList"), true);
 }
 
 TEST_F(Defaults, DamagedFilesReadAsEmptyAndStayUntilAChange) {
