@@ -1,10 +1,11 @@
 // A scan through the model with the main window up, offscreen, against the scanner's own program on
 // the same tree in the same run:
-//   model_scan_bench [TREE] [--runs N]
+//   model_scan_bench [TREE] [--runs N] [--no-window]
 // TREE defaults to a generated tree of about a million entries (made with the scanner's tree
 // generator beside this program, and removed at the end). For each run, the model scan's time from
 // `scan` to the end of the walk (the model turns to analysing) and to the installed document, and
-// `pardle_scan --quiet TREE`'s time, one after the other; then the work of each call the model
+// `pardle_scan --quiet TREE`'s time, one after the other (the window stays up; --no-window
+// measures the model alone); then the work of each call the model
 // posted to the main thread during the scans (a progress tick is one), and the longest round trip
 // of a probe posted to the main thread every 50 ms, as the watchdog measures it (a stall is a round
 // trip over 100 ms). Bars: the model scan within 5 % of pardle_scan; a tick's work at most 1 ms; no
@@ -68,13 +69,18 @@ double percentile(std::vector<double> values, double share) {
     return values[std::min(values.size() - 1, static_cast<std::size_t>(share * static_cast<double>(values.size())))];
 }
 
-/// Seconds that `pardle_scan --quiet tree` takes.
+/// Seconds that `pardle_scan --quiet tree` takes; the main thread keeps running its events.
 double scannerProgramSeconds(const QString& program, const QString& tree) {
     QElapsedTimer timer;
-    timer.start();
     QProcess process;
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    timer.start();
     process.start(program, {QStringLiteral("--quiet"), tree});
-    if (!process.waitForFinished(600'000) || process.exitCode() != 0) {
+    loop.exec();
+    if (process.state() != QProcess::NotRunning || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
         std::fprintf(stderr, "model_scan_bench: %s failed\n", qPrintable(program));
         std::exit(1);
     }
@@ -84,6 +90,7 @@ double scannerProgramSeconds(const QString& program, const QString& tree) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("PARDLE_TEST_RUN", "1");
     QApplication application(argc, argv);
@@ -91,10 +98,13 @@ int main(int argc, char** argv) {
     const fs::path scannerBench = here / "../../scanner/bench";
     std::string tree;
     int runs = 3;
+    bool withWindow = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--runs" && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--no-window")
+            withWindow = false;
         else
             tree = arg;
     }
@@ -116,26 +126,27 @@ int main(int argc, char** argv) {
     auto timed = std::make_shared<TimedMainExecutor>(environment.mainExecutor);
     environment.mainExecutor = timed;
     app::AppModel model(app::SnapshotStore{folder.path() + "/Scans"},
-                        *platform::UserDefaults::suite("org.example.Pardle", folder.path()), std::nullopt,
-                        environment);
-    app::MainWindow window(model, {});
-    window.resize(1280, 820);
-    window.show();
+                        *platform::UserDefaults::suite("org.example.Pardle", folder.path()), std::nullopt, environment);
+    std::unique_ptr<app::MainWindow> window;
+    if (withWindow) {
+        window = std::make_unique<app::MainWindow>(model, app::WindowActions{});
+        window->resize(1280, 820);
+        window->show();
+    }
 
     // The watchdog's probe, every 50 ms on its own thread.
     std::atomic<bool> probing{false};
     std::mutex roundTripsMutex;
     std::vector<double> roundTrips;
     app::MainThreadWatchdog watchdog(
-        [](std::function<void()> call) {
-            QMetaObject::invokeMethod(qApp, std::move(call), Qt::QueuedConnection);
-        },
+        [](std::function<void()> call) { QMetaObject::invokeMethod(qApp, std::move(call), Qt::QueuedConnection); },
         std::shared_ptr<support::Clock>(&support::SystemClock::shared(), [](support::Clock*) {}),
         platform::Logger("org.example.Pardle", "bench"));
     std::jthread prober([&](std::stop_token stop) {
         while (!stop.stop_requested()) {
+            const bool startedWhileProbing = probing;
             auto roundTrip = watchdog.probe(stop);
-            if (roundTrip && probing) {
+            if (roundTrip && startedWhileProbing && probing) {
                 std::lock_guard lock(roundTripsMutex);
                 roundTrips.push_back(std::chrono::duration<double, std::milli>(*roundTrip).count());
             }

@@ -92,8 +92,12 @@ void AppModel::scanWithMatcher(const std::string& path) {
             QPointer<AppModel> self(this);
             auto main = environment_.mainExecutor;
             session_->result().then([self, main, path](const scanner::ScanOutcome& outcome) {
-                main->post([self, path, outcome]() mutable {
-                    if (self) self->scanFinished(path, std::move(outcome));
+                // The session keeps its result; the model's own copy is made here, on the thread
+                // that finished the scan, and only moved on the main thread (a copy captured from
+                // the const reference would stay const, and moving it would copy the whole tree
+                // on the main thread).
+                main->post([self, path, finished = scanner::ScanOutcome(outcome)]() mutable {
+                    if (self) self->scanFinished(path, std::move(finished));
                 });
             });
         });
