@@ -204,10 +204,10 @@ std::vector<FactRow> fileFacts(const ScanDocument& document, NodeID node) {
 
 MoveResult moveResult(const ItemSheetMove& move) {
     const std::string name = quoted(move.name);
-    if (move.isPutBack) return {MoveResult::Kind::putBack, {"Put " + name + " back.", "arrow.uturn.backward.circle"}};
+    if (move.isPutBack) return {MoveResult::Kind::putBack, {"Put " + name + " back.", "arrow.uturn.backward.circle"}, "", false};
     if (!move.trashed.empty())
         return {MoveResult::Kind::moved, {"Moved " + name + " to the Trash.", "trash"}, "", true};
-    if (move.ranCommand) return {MoveResult::Kind::cleanedUp, {"Cleaned up " + name + ".", "trash"}};
+    if (move.ranCommand) return {MoveResult::Kind::cleanedUp, {"Cleaned up " + name + ".", "trash"}, "", false};
     const std::string reason = move.problem ? std::string(problemTitle(*move.problem)) : "nothing to move";
     return {MoveResult::Kind::notMoved,
             {name + " wasn't moved: " + reason + ".", "exclamationmark.triangle", Tone::orange},
