@@ -1,14 +1,16 @@
 // The scan document on a generated tree of 5 million nodes with 200,000 items: the node index,
 // the grouping of items by rule (matching excluded), and the live map tree of the whole table.
-// Bars: 150 ms, 40 ms and 20 ms. Measured 2026-12-16 on the shared 8-core machine (load ~28):
+// Bars: 150 ms, 40 ms and 20 ms (and the reload below). Measured 2026-12-16 on the shared 8-core machine (load ~28):
 // node index 36 ms, items by rule 22 ms, live map tree 2.4 ms.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
 #include "app/model/ScanDocument.h"
+#include "app/model/SnapshotStore.h"
 #include "rules/tests/TestSupport.h"
 #include "scanner/Walker.h"
+#include "support/testing/TempFolder.h"
 
 namespace {
 
@@ -112,6 +114,31 @@ void BM_LiveMapTree(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LiveMapTree)->Unit(benchmark::kMillisecond);
+
+// A launch's reload: the saved scan read back and made a document (with no rules, so matching is
+// left out). Bar 2 s on 2 cores: run with `taskset -c 0,1`.
+void BM_ReloadToDocument(benchmark::State& state) {
+    auto& f = fixture();
+    support::testing::TempFolder folder("pardle-document-bench");
+    const app::SnapshotStore store{folder.path() + "/Scans"};
+    if (!store.save(f.scan)) {
+        state.SkipWithError("the scan was not saved");
+        return;
+    }
+    const auto matcher = rules::testing::makeMatcher({});
+    for (auto _ : state) {
+        auto loaded = store.load();
+        if (!loaded || !*loaded) {
+            state.SkipWithError("the scan was not read back");
+            return;
+        }
+        auto document = std::make_shared<const app::ScanDocument>(
+            app::ScanDocument::make(std::move(**loaded), matcher, 1, support::Date{}));
+        benchmark::DoNotOptimize(document.get());
+    }
+    state.counters["nodes"] = static_cast<double>(f.scan.tree.count());
+}
+BENCHMARK(BM_ReloadToDocument)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

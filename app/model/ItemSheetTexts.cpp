@@ -204,7 +204,8 @@ std::vector<FactRow> fileFacts(const ScanDocument& document, NodeID node) {
 
 MoveResult moveResult(const ItemSheetMove& move) {
     const std::string name = quoted(move.name);
-    if (move.isPutBack) return {MoveResult::Kind::putBack, {"Put " + name + " back.", "arrow.uturn.backward.circle"}, "", false};
+    if (move.isPutBack)
+        return {MoveResult::Kind::putBack, {"Put " + name + " back.", "arrow.uturn.backward.circle"}, "", false};
     if (!move.trashed.empty())
         return {MoveResult::Kind::moved, {"Moved " + name + " to the Trash.", "trash"}, "", true};
     if (move.ranCommand) return {MoveResult::Kind::cleanedUp, {"Cleaned up " + name + ".", "trash"}, "", false};
