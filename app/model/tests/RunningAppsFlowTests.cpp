@@ -72,6 +72,10 @@ void waitFor(CleanupReview& review, std::size_t step, const std::string& bundleI
 }
 
 TEST(RunningAppsFlow, QuittingEndsTheApplicationAndItsStepsAreCheckedAgain) {
+    // Identifiers of this test process's own: other tests run beside it and start applications of
+    // their own, which quitting by identifier must never reach.
+    const std::string editorID = "com.example.Editor." + std::to_string(::getpid());
+    const std::string stubbornID = "org.example.Stubborn." + std::to_string(::getpid());
     FlowRig rig;
     rig.makeHome();
     // The editor: a copy of a small program inside a bundle with its Info.plist.
@@ -79,14 +83,15 @@ TEST(RunningAppsFlow, QuittingEndsTheApplicationAndItsStepsAreCheckedAgain) {
     fs::create_directories(bundle / "Contents/MacOS");
     std::ofstream(bundle / "Contents/Info.plist")
         << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-           "<key>CFBundleIdentifier</key><string>com.example.Editor</string></dict></plist>\n";
+           "<key>CFBundleIdentifier</key><string>"
+        << editorID << "</string></dict></plist>\n";
     const std::string editorProgram = (bundle / "Contents/MacOS/Editor").string();
     fs::copy_file(sleepProgram(), editorProgram);
     fs::permissions(editorProgram, fs::perms::owner_all);
     Child editor(editorProgram, {}, false);
-    Child stubborn(sleepProgram(), {"FLATPAK_ID=org.example.Stubborn"}, true);
-    ASSERT_TRUE(executed(editor.pid, "com.example.Editor"));
-    ASSERT_TRUE(executed(stubborn.pid, "org.example.Stubborn"));
+    Child stubborn(sleepProgram(), {"FLATPAK_ID=" + stubbornID}, true);
+    ASSERT_TRUE(executed(editor.pid, editorID));
+    ASSERT_TRUE(executed(stubborn.pid, stubbornID));
 
     auto environment = rig.environment();
     environment.runningApplications = [] { return platform::runningApplicationIDsOfThisUser(); };
@@ -101,28 +106,28 @@ TEST(RunningAppsFlow, QuittingEndsTheApplicationAndItsStepsAreCheckedAgain) {
     const std::string pipTarget =
         std::get<cleanup::CleanupStep::Trash>(model->review()->plan.steps.at(0).action).targets.at(0).path;
     model->mutateReview([&](std::optional<CleanupReview>& review) {
-        waitFor(*review, 0, "com.example.Editor");
-        waitFor(*review, 1, "org.example.Stubborn");
+        waitFor(*review, 0, editorID);
+        waitFor(*review, 1, stubbornID);
         review->problems[pipTarget] = CleanupProblem::inUse;  // found while the editor ran
     });
 
     model->startObservingApps();
-    EXPECT_TRUE(model->runningApps().count("com.example.Editor"));
-    EXPECT_TRUE(model->runningApps().count("org.example.Stubborn"));
+    EXPECT_TRUE(model->runningApps().count(editorID));
+    EXPECT_TRUE(model->runningApps().count(stubbornID));
     EXPECT_EQ(model->review()->appsToQuit(model->runningApps()).size(), 2u);
 
-    model->quitApps("com.example.Editor");
-    model->quitApps("org.example.Stubborn");
+    model->quitApps(editorID);
+    model->quitApps(stubbornID);
     model->quitApps(std::nullopt);
-    EXPECT_EQ(model->quittingApps(), (std::set<std::string>{"com.example.Editor", "org.example.Stubborn"}));
+    EXPECT_EQ(model->quittingApps(), (std::set<std::string>{editorID, stubbornID}));
     rig.runAll();
     EXPECT_EQ(editor.waitForEnd(), SIGTERM);
 
     // The next refresh, a second later on the model's clock, sees it gone.
     rig.clock->advance(1.0);
-    ASSERT_TRUE(rig.runUntil([&] { return !model->runningApps().count("com.example.Editor"); }));
+    ASSERT_TRUE(rig.runUntil([&] { return !model->runningApps().count(editorID); }));
     ASSERT_TRUE(rig.runUntil([&] { return !model->review()->problems.count(pipTarget); }));
-    EXPECT_EQ(model->quittingApps(), std::set<std::string>{"org.example.Stubborn"});
+    EXPECT_EQ(model->quittingApps(), std::set<std::string>{stubbornID});
     EXPECT_EQ(model->review()->appsToQuit(model->runningApps()).size(), 1u);
     EXPECT_EQ(model->review()->phase.kind, Phase::ready);
 
@@ -130,8 +135,8 @@ TEST(RunningAppsFlow, QuittingEndsTheApplicationAndItsStepsAreCheckedAgain) {
     rig.clock->advance(1.0);
     rig.runUntil([&] { return rig.main->pendingCount() == 0; });
     rig.runAll();
-    EXPECT_TRUE(model->runningApps().count("org.example.Stubborn"));
-    EXPECT_EQ(model->quittingApps(), std::set<std::string>{"org.example.Stubborn"});
+    EXPECT_TRUE(model->runningApps().count(stubbornID));
+    EXPECT_EQ(model->quittingApps(), std::set<std::string>{stubbornID});
 }
 
 TEST(RunningAppsFlow, RefreshesComputeWhatStopped) {

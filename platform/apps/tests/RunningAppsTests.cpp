@@ -22,13 +22,21 @@ namespace {
 namespace fs = std::filesystem;
 using platform::runningApplications;
 
-constexpr const char* infoPlist = R"(<?xml version="1.0" encoding="UTF-8"?>
+// Identifiers of this test process's own: other tests run beside it and start applications of
+// their own, which a request to quit by identifier must never reach.
+const std::string editorID = "com.example.Editor." + std::to_string(::getpid());
+const std::string stubbornID = "org.example.Stubborn." + std::to_string(::getpid());
+
+std::string infoPlist() {
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
 <plist version="1.0"><dict>
-<key>CFBundleIdentifier</key><string>com.example.Editor</string>
+<key>CFBundleIdentifier</key><string>)" +
+           editorID + R"(</string>
 <key>CFBundleName</key><string>Editor</string>
 </dict></plist>
 )";
+}
 
 std::string sleepProgram() {
     for (const char* path : {"/usr/bin/sleep", "/bin/sleep"})
@@ -96,7 +104,7 @@ struct RunningAppsTest : ::testing::Test {
     void SetUp() override {
         const fs::path bundle = fs::path(folder.path()) / "Applications/Editor.app";
         fs::create_directories(bundle / "Contents/MacOS");
-        std::ofstream(bundle / "Contents/Info.plist") << infoPlist;
+        std::ofstream(bundle / "Contents/Info.plist") << infoPlist();
         editor = (bundle / "Contents/MacOS/Editor").string();
         fs::copy_file(sleepProgram(), editor);
         fs::permissions(editor, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
@@ -111,7 +119,7 @@ TEST_F(RunningAppsTest, NamesTheUsersProcessesByBundleFlatpakOrDesktopFile) {
     Child other(sleepProgram(), {"FLATPAK_ID=org.example.Others"}, false, true);
     for (pid_t pid : {bundled.pid, flatpak.pid, desktop.pid, plain.pid, other.pid}) ASSERT_TRUE(waitUntilExecuted(pid));
 
-    EXPECT_TRUE(listed(bundled.pid, "com.example.Editor"));  // the bundle wins over FLATPAK_ID
+    EXPECT_TRUE(listed(bundled.pid, editorID));  // the bundle wins over FLATPAK_ID
     EXPECT_TRUE(listed(flatpak.pid, "org.example.Viewer"));
     EXPECT_TRUE(listed(desktop.pid, "org.example.Notes"));
     auto apps = runningApplications(::getuid());
@@ -120,24 +128,24 @@ TEST_F(RunningAppsTest, NamesTheUsersProcessesByBundleFlatpakOrDesktopFile) {
         EXPECT_NE(app.pid, other.pid) << "another user's process is left out";
     }
     auto ids = platform::runningApplicationIDs(::getuid());
-    EXPECT_TRUE(ids.count("com.example.Editor") && ids.count("org.example.Viewer"));
+    EXPECT_TRUE(ids.count(editorID) && ids.count("org.example.Viewer"));
     EXPECT_FALSE(ids.count("org.example.Others"));
 }
 
 TEST_F(RunningAppsTest, TerminateAsksOnlyTheUsersProcessesWithTheIdentifier) {
     Child first(editor, {});
     Child second(editor, {});
-    Child stubborn(sleepProgram(), {"FLATPAK_ID=org.example.Stubborn"}, true);
-    Child others(sleepProgram(), {"FLATPAK_ID=com.example.Editor"}, false, true);
+    Child stubborn(sleepProgram(), {"FLATPAK_ID=" + stubbornID}, true);
+    Child others(sleepProgram(), {"FLATPAK_ID=" + editorID}, false, true);
     for (pid_t pid : {first.pid, second.pid, stubborn.pid, others.pid}) ASSERT_TRUE(waitUntilExecuted(pid));
 
-    EXPECT_EQ(platform::terminateApplications("com.example.Editor", ::getuid()), 2);
+    EXPECT_EQ(platform::terminateApplications(editorID, ::getuid()), 2);
     EXPECT_EQ(first.waitForEnd(), SIGTERM);
     EXPECT_EQ(second.waitForEnd(), SIGTERM);
 
     // One that ignores the request keeps running; the other user's copy is never asked.
-    EXPECT_EQ(platform::terminateApplications("org.example.Stubborn", ::getuid()), 1);
-    EXPECT_TRUE(listed(stubborn.pid, "org.example.Stubborn"));
+    EXPECT_EQ(platform::terminateApplications(stubbornID, ::getuid()), 1);
+    EXPECT_TRUE(listed(stubborn.pid, stubbornID));
     EXPECT_EQ(::kill(others.pid, 0), 0);
     EXPECT_EQ(platform::terminateApplications("org.example.Missing", ::getuid()), 0);
 }
@@ -169,13 +177,13 @@ TEST_F(RunningAppsTest, BundleIdentifierOfTheInnermostAppFolder) {
     fs::create_directories(root / "Broken.app/bin");
     std::ofstream(root / "Broken.app/Info.plist") << "not a property list";
     fs::create_directories(root / "Flat.app");
-    std::ofstream(root / "Flat.app/Info.plist") << infoPlist;
+    std::ofstream(root / "Flat.app/Info.plist") << infoPlist();
 
-    EXPECT_EQ(platform::bundleIdentifierOf(editor), "com.example.Editor");
+    EXPECT_EQ(platform::bundleIdentifierOf(editor), editorID);
     EXPECT_EQ(platform::bundleIdentifierOf((root / "Applications/Editor.app/Contents/Helpers/Tool/run").string()),
-              "com.example.Editor");
+              editorID);
     EXPECT_EQ(platform::bundleIdentifierOf((root / "Broken.app/bin/run").string()), std::nullopt);
-    EXPECT_EQ(platform::bundleIdentifierOf((root / "Flat.app/run").string()), "com.example.Editor");
+    EXPECT_EQ(platform::bundleIdentifierOf((root / "Flat.app/run").string()), editorID);
     EXPECT_EQ(platform::bundleIdentifierOf("/usr/bin/sleep"), std::nullopt);
 }
 
