@@ -128,16 +128,8 @@ void AppModel::continueLaunch(std::function<void()> done) {
                     finish();
                     return;
                 }
-                const std::int64_t revision = nextRevision();
-                const auto matcherCopy = *matcher;
-                const auto now = environment_.clock->now();
-                const auto paint = environment_.paint;
-                inBackground(
-                    this,
-                    [scan = std::move(*scan), matcherCopy, revision, now, paint]() mutable {
-                        return std::make_shared<const ScanDocument>(
-                            ScanDocument::make(std::move(scan), matcherCopy, revision, now, paint));
-                    },
+                buildDocument(
+                    this, std::move(*scan),
                     [this, state, finish = std::move(finish)](std::shared_ptr<const ScanDocument> document) mutable {
                         if (document_) {  // a scan installed a newer one meanwhile
                             finish();

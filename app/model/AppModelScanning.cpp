@@ -119,47 +119,37 @@ void AppModel::scanFinished(const std::string& path, scanner::ScanOutcome outcom
     stopProgressTask();
     logger_.info("Scanned {} items in {:.1f} s", outcome->info.counts.entries, outcome->info.duration);
     setActivity(Activity::analyzing);
-    const std::int64_t revision = nextRevision();
-    const auto matcherCopy = *matcher;
-    const auto now = environment_.clock->now();
-    const auto paint = environment_.paint;
-    inBackground(
-        this,
-        [scan = std::move(*outcome), matcherCopy, revision, now, paint]() mutable {
-            return std::make_shared<const ScanDocument>(
-                ScanDocument::make(std::move(scan), matcherCopy, revision, now, paint));
-        },
-        [this, path](std::shared_ptr<const ScanDocument> document) {
-            installDocument(document, true);
-            reportScanFinished(*document, path);
-            setChanges(Changes::none());
-            auto load = environment_.loadSpaceReport;
-            inBackground(
-                this,
-                [load]() -> std::optional<space_accounting::SpaceReport> {
-                    if (!load) return std::nullopt;
-                    auto report = load("/");
-                    if (!report) return std::nullopt;
-                    return std::move(report).value();
-                },
-                [this, document](std::optional<space_accounting::SpaceReport> report) {
-                    setSpaceReport(std::move(report));
-                    updateMeter();
-                    if (environment_.recordScanInHistory && !environment_.isRunningTests &&
-                        document->scan.info.rootPath == environment_.places.scanRoot)
-                        environment_.recordScanInHistory(*document, spaceReport_);
-                    const auto store = store_;
-                    inBackground(
-                        this, [store, document] { return store.save(document->scan); },
-                        [this](support::Result<void, SnapshotStoreError> saved) {
-                            if (!saved) {
-                                logger_.error("Couldn't save the scan: {}", saved.error().description());
-                                crash_reports::reportAppError("Couldn't save the scan", saved.error().description());
-                            }
-                            tearDownScan();
-                        });
-                });
-        });
+    buildDocument(this, std::move(*outcome), [this, path](std::shared_ptr<const ScanDocument> document) {
+        installDocument(document, true);
+        reportScanFinished(*document, path);
+        setChanges(Changes::none());
+        auto load = environment_.loadSpaceReport;
+        inBackground(
+            this,
+            [load]() -> std::optional<space_accounting::SpaceReport> {
+                if (!load) return std::nullopt;
+                auto report = load("/");
+                if (!report) return std::nullopt;
+                return std::move(report).value();
+            },
+            [this, document](std::optional<space_accounting::SpaceReport> report) {
+                setSpaceReport(std::move(report));
+                updateMeter();
+                if (environment_.recordScanInHistory && !environment_.isRunningTests &&
+                    document->scan.info.rootPath == environment_.places.scanRoot)
+                    environment_.recordScanInHistory(*document, spaceReport_);
+                const auto store = store_;
+                inBackground(
+                    this, [store, document] { return store.save(document->scan); },
+                    [this](support::Result<void, SnapshotStoreError> saved) {
+                        if (!saved) {
+                            logger_.error("Couldn't save the scan: {}", saved.error().description());
+                            crash_reports::reportAppError("Couldn't save the scan", saved.error().description());
+                        }
+                        tearDownScan();
+                    });
+            });
+    });
 }
 
 void AppModel::scanFailed(const std::string& description, const std::optional<scanner::ScanError>& error) {

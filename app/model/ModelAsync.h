@@ -35,4 +35,19 @@ void inBackground(AppModel* model, Work&& work, Then&& then) {
         });
 }
 
+/// Makes the scan a document on the background executor (the model's matcher and paint, the
+/// clock's now, a new revision), then hands it to `then(document)` on the main thread.
+template <class Then>
+void buildDocument(AppModel* model, node_model::DiskScan scan, Then&& then) {
+    const std::int64_t revision = model->nextRevision();
+    inBackground(
+        model,
+        [scan = std::move(scan), matcher = *model->matcher, revision, now = model->environment().clock->now(),
+         paint = model->environment().paint]() mutable {
+            return std::make_shared<const ScanDocument>(
+                ScanDocument::make(std::move(scan), matcher, revision, now, paint));
+        },
+        std::forward<Then>(then));
+}
+
 }  // namespace app
