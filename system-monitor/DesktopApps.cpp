@@ -6,49 +6,12 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/desktop-entry/DesktopEntryText.h"
 #include "system-monitor/SystemFiles.h"
 
 namespace system_monitor {
 
 namespace {
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
-    return text;
-}
-
-// The escapes of a string value: \s \n \t \r and \\.
-std::string unescapedValue(std::string_view value) {
-    std::string out;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] != '\\' || i + 1 == value.size()) {
-            out += value[i];
-            continue;
-        }
-        switch (value[++i]) {
-            case 's':
-                out += ' ';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case '\\':
-                out += '\\';
-                break;
-            default:
-                out += '\\';
-                out += value[i];
-        }
-    }
-    return out;
-}
 
 bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
@@ -164,52 +127,16 @@ void collect(std::string_view root, const std::string& folder, const std::string
     }
 }
 
-std::vector<std::string> splitFolders(const char* list, std::vector<std::string> fallback) {
-    if (list == nullptr || *list == '\0') return fallback;
-    std::vector<std::string> out;
-    std::string_view rest(list);
-    while (!rest.empty()) {
-        const auto colon = rest.find(':');
-        const auto part = rest.substr(0, colon);
-        if (!part.empty() && part.front() == '/') out.emplace_back(part);
-        if (colon == std::string_view::npos) break;
-        rest.remove_prefix(colon + 1);
-    }
-    return out;
-}
-
 }  // namespace
 
 std::optional<DesktopEntry> parseDesktopEntry(std::string_view text) {
+    const auto keys = platform::readDesktopEntryKeys(text);
+    if (!keys.isVisibleApplication()) return std::nullopt;
     DesktopEntry entry;
-    bool inEntry = false, application = false, hidden = false;
-    for (auto line : files::lines(text)) {
-        line = trimmed(line);
-        if (line.empty() || line.front() == '#') continue;
-        if (line.front() == '[') {
-            inEntry = line == "[Desktop Entry]";
-            continue;
-        }
-        if (!inEntry) continue;
-        const auto equals = line.find('=');
-        if (equals == std::string_view::npos) continue;
-        const auto key = trimmed(line.substr(0, equals));
-        const auto value = trimmed(line.substr(equals + 1));
-        if (key == "Type") {
-            application = value == "Application";
-        } else if (key == "Name") {
-            entry.name = unescapedValue(value);
-        } else if (key == "Icon") {
-            if (!value.empty()) entry.icon = unescapedValue(value);
-        } else if (key == "Exec") {
-            entry.executable = execProgram(unescapedValue(value));
-        } else if (key == "Hidden") {
-            hidden = value == "true";
-        } else if (key == "X-Flatpak") {
-            if (!value.empty()) entry.flatpak = std::string(value);
-        }
-    }
-    if (!application || hidden || entry.name.empty()) return std::nullopt;
+    entry.name = platform::desktopEntryString(keys.name);
+    if (!keys.icon.empty()) entry.icon = platform::desktopEntryString(keys.icon);
+    entry.executable = execProgram(platform::desktopEntryString(keys.exec));
+    if (!keys.flatpak.empty()) entry.flatpak = std::string(keys.flatpak);
     return entry;
 }
 
@@ -282,15 +209,9 @@ DesktopApps DesktopApps::load(std::string_view root, std::optional<std::string> 
         if (const char* value = std::getenv("HOME"); value && *value == '/') home = value;
     }
     std::vector<std::string> dataFolders;
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    if (dataHome && *dataHome == '/') {
-        dataFolders.emplace_back(dataHome);
-    } else if (home) {
-        dataFolders.push_back(*home + "/.local/share");
-    }
+    if (auto dataHome = platform::xdgDataHome(home)) dataFolders.push_back(std::move(*dataHome));
     if (home) dataFolders.push_back(*home + "/.local/share/flatpak/exports/share");
-    for (auto& folder : splitFolders(std::getenv("XDG_DATA_DIRS"), {"/usr/local/share", "/usr/share"}))
-        dataFolders.push_back(std::move(folder));
+    for (auto& folder : platform::xdgDataDirs()) dataFolders.push_back(std::move(folder));
     dataFolders.emplace_back("/var/lib/flatpak/exports/share");
 
     std::vector<DesktopEntry> entries;

@@ -10,97 +10,15 @@
 #include <unordered_set>
 
 #include "platform/UniqueFd.h"
+#include "platform/desktop-entry/DesktopEntryText.h"
 
 namespace platform {
 
 namespace {
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
-    return text;
-}
-
-/// The escapes of a string value: \s \n \t \r and \\.
-std::string unescaped(std::string_view value) {
-    std::string out;
-    out.reserve(value.size());
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] != '\\' || i + 1 == value.size()) {
-            out += value[i];
-            continue;
-        }
-        switch (value[++i]) {
-            case 's':
-                out += ' ';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            default:
-                out += value[i];
-        }
-    }
-    return out;
-}
-
-struct Entry {
-    bool isApplication = false;
-    bool hidden = false;
-    std::string_view name;
-    std::string_view localizedName;
-    std::size_t language = 0;  ///< the index in the languages of the localized name
-};
-
-Entry parse(std::string_view text, const std::vector<std::string>& languages) {
-    Entry entry;
-    entry.language = languages.size();
-    bool inEntry = false;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        line = trimmed(line);
-        if (line.empty() || line.front() == '#') continue;
-        if (line.front() == '[') {
-            if (inEntry) break;  // the entry's group is the first; what follows are actions
-            inEntry = line == "[Desktop Entry]";
-            continue;
-        }
-        if (!inEntry) continue;
-        const auto equals = line.find('=');
-        if (equals == std::string_view::npos) continue;
-        const auto key = trimmed(line.substr(0, equals));
-        const auto value = trimmed(line.substr(equals + 1));
-        if (key == "Type") {
-            entry.isApplication = value == "Application";
-        } else if (key == "Hidden") {
-            entry.hidden = value == "true";
-        } else if (key == "Name") {
-            entry.name = value;
-        } else if (key.size() > 6 && key.substr(0, 5) == "Name[" && key.back() == ']') {
-            const auto locale = key.substr(5, key.size() - 6);
-            for (std::size_t i = 0; i < entry.language; ++i) {
-                if (languages[i] == locale) {
-                    entry.language = i;
-                    entry.localizedName = value;
-                    break;
-                }
-            }
-        }
-    }
-    return entry;
-}
-
-std::optional<std::string> displayNameOf(const Entry& entry) {
-    if (!entry.isApplication || entry.hidden || entry.name.empty()) return std::nullopt;
-    return unescaped(entry.localizedName.empty() ? entry.name : entry.localizedName);
+std::optional<std::string> displayNameOf(const DesktopEntryKeys& entry) {
+    if (!entry.isVisibleApplication()) return std::nullopt;
+    return desktopEntryString(entry.localizedName.empty() ? entry.name : entry.localizedName);
 }
 
 bool endsWith(std::string_view text, std::string_view suffix) {
@@ -128,7 +46,7 @@ bool readEntry(int folder, const char* name, std::string& buffer) {
 }  // namespace
 
 std::optional<std::string> desktopEntryDisplayName(std::string_view text, const std::vector<std::string>& languages) {
-    return displayNameOf(parse(text, languages));
+    return displayNameOf(readDesktopEntryKeys(text, languages));
 }
 
 std::vector<std::string> localeKeys(std::string_view locale) {
@@ -162,28 +80,14 @@ std::vector<std::string> localeKeys(std::string_view locale) {
 
 std::vector<std::string> DesktopApplications::folders() {
     std::vector<std::string> out;
-    auto add = [&](std::string_view folder) {
-        if (folder.empty() || folder.front() != '/') return;  // relative entries are ignored
-        while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
-        std::string path = std::string(folder) + "/applications";
+    auto add = [&](const std::string& folder) {
+        std::string path = folder + "/applications";
         for (const auto& f : out)
             if (f == path) return;
         out.push_back(std::move(path));
     };
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    if (dataHome && *dataHome == '/') {
-        add(dataHome);
-    } else if (const char* home = std::getenv("HOME"); home && *home == '/') {
-        add(std::string(home) + "/.local/share");
-    }
-    const char* dirs = std::getenv("XDG_DATA_DIRS");
-    std::string_view rest = dirs && *dirs ? std::string_view(dirs) : std::string_view("/usr/local/share:/usr/share");
-    while (!rest.empty()) {
-        const auto colon = rest.find(':');
-        add(rest.substr(0, colon));
-        if (colon == std::string_view::npos) break;
-        rest.remove_prefix(colon + 1);
-    }
+    if (const auto home = xdgDataHome()) add(*home);
+    for (const auto& folder : xdgDataDirs()) add(folder);
     return out;
 }
 
@@ -228,7 +132,7 @@ void DesktopApplications::index() {
             std::string id(name.substr(0, name.size() - 8));
             if (seen.contains(id)) continue;  // an earlier folder has it
             if (!readEntry(folderFd, item->d_name, buffer)) continue;
-            const auto entry = parse(buffer, languages_);
+            const auto entry = readDesktopEntryKeys(buffer, languages_);
             if (!entry.isApplication && !entry.hidden) continue;  // not an application: skipped
             seen.insert(id);
             // A hidden entry hides the same id in later folders too.
