@@ -64,7 +64,13 @@ bool populateWritable(const void* start, std::size_t bytes) noexcept {
     auto from = reinterpret_cast<std::uintptr_t>(start) & ~(page - 1);
     auto to = (reinterpret_cast<std::uintptr_t>(start) + bytes + page - 1) & ~(page - 1);
     if (to <= from) return true;
-    return ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0;
+    if (::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0) return false;
+    // A virtual machine may map a page into the process only when the process itself first
+    // touches it, at a cost of tens of microseconds that the machine serialises between threads:
+    // one read of every page takes that cost here rather than in the thread that fills the page.
+    // The read changes nothing, so the range may be written meanwhile.
+    for (auto at = from; at < to; at += page) (void)*reinterpret_cast<const volatile char*>(at);
+    return true;
 }
 
 }  // namespace platform

@@ -26,7 +26,8 @@ int throttledDiskPriority() noexcept;
 void adviseLargePages(const void* start, std::size_t bytes) noexcept;
 
 /// Faults in, writable, the pages of a memory range that will be filled, without changing its
-/// contents, so that filling it later takes no page fault. False where the system cannot.
+/// contents, and reads every page once, so that filling it later takes no page fault (nor a
+/// virtual machine's first-touch cost). False where the system cannot.
 bool populateWritable(const void* start, std::size_t bytes) noexcept;
 
 }  // namespace platform

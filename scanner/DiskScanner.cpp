@@ -31,32 +31,17 @@ std::unordered_map<std::thread::id, std::string>& threadNames() {
 
 // Room for as many nodes as the volume holds files (up to a bound), taken as address space
 // only: pages become memory when the scan fills them. Growing the columns step by step would
-// copy them and fault their pages in while the workers wait for the tree's lock.
+// copy them and fault their pages in while the workers wait for the tree's lock. A tree has more
+// entries than its volume has files in use (every name of a hard-linked file is an entry, and
+// files appear while the scan runs), so the room has some to spare: running out of it late in
+// a scan would copy the whole table and hold both copies at once.
 void reserveForVolume(node_model::NodeTable& table, std::uint64_t inodesInUse) {
     constexpr std::uint64_t smallest = 65'536, largest = 16u << 20;
     if (inodesInUse < smallest) return;
-    std::size_t nodes = static_cast<std::size_t>(std::min(inodesInUse, largest));
+    std::uint64_t expected = inodesInUse + inodesInUse / 8 + smallest;
+    std::size_t nodes = static_cast<std::size_t>(std::min(expected, largest));
     table.reserveCapacity(nodes, nodes * 24);
-    const auto& c = table.columns();
-    // Large pages only past the first 2 MiB of a column, so that a small tree is not rounded up.
-    auto advise = [](const auto& column) {
-        constexpr std::size_t skipped = 2u << 20;
-        std::size_t bytes = column.capacity() * sizeof(column[0]);
-        if (bytes > 2 * skipped)
-            platform::adviseLargePages(reinterpret_cast<const char*>(column.data()) + skipped, bytes - skipped);
-    };
-    advise(c.parents);
-    advise(c.nameOffsets);
-    advise(c.nameLengths);
-    advise(c.kinds);
-    advise(c.flagBits);
-    advise(c.firstChildren);
-    advise(c.childCounts);
-    advise(c.allocatedSizes);
-    advise(c.logicalSizes);
-    advise(c.freeableSizes);
-    advise(c.modifiedTimes);
-    advise(c.names);
+    TablePrefaulter::adviseLargePages(table);
 }
 
 }  // namespace

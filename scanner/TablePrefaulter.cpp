@@ -14,6 +14,28 @@ void add(std::vector<C>& out, const auto& column) {
 }
 }  // namespace
 
+void TablePrefaulter::adviseLargePages(const node_model::NodeTable& table) {
+    const auto& c = table.columns();
+    auto advise = [](const auto& column) {
+        constexpr std::size_t skipped = 2u << 20;
+        std::size_t bytes = column.capacity() * sizeof(column[0]);
+        if (bytes > 2 * skipped)
+            platform::adviseLargePages(reinterpret_cast<const char*>(column.data()) + skipped, bytes - skipped);
+    };
+    advise(c.parents);
+    advise(c.nameOffsets);
+    advise(c.nameLengths);
+    advise(c.kinds);
+    advise(c.flagBits);
+    advise(c.firstChildren);
+    advise(c.childCounts);
+    advise(c.allocatedSizes);
+    advise(c.logicalSizes);
+    advise(c.freeableSizes);
+    advise(c.modifiedTimes);
+    advise(c.names);
+}
+
 TablePrefaulter::TablePrefaulter(const node_model::NodeTable& table) {
     const auto& c = table.columns();
     if (c.parents.capacity() <= table.count() + rowsAhead) return;

@@ -22,6 +22,10 @@ public:
     static constexpr std::size_t rowsAhead = 65'536;
     static constexpr std::size_t nameBytesAhead = rowsAhead * 32;
 
+    /// Asks for large pages behind the table's reserved columns, past the first 2 MiB of each
+    /// (so that a small tree is not rounded up to large pages).
+    static void adviseLargePages(const node_model::NodeTable& table);
+
     /// Starts the thread when the table has room reserved for more than rowsAhead further rows.
     explicit TablePrefaulter(const node_model::NodeTable& table);
     /// Stops and waits for the thread.

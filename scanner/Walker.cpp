@@ -34,6 +34,10 @@ Walker::~Walker() = default;
 void Walker::runWorker() {
     DirectoryReader reader(options.tracksFreeable);
     Scratch scratch;
+    // Room for a large folder from the start: growing a batch copies it into fresh pages, and
+    // the first touch of a page is costly (on a virtual machine most of all). Pages that no
+    // folder reaches are never touched.
+    scratch.batch.reserve(batchEntriesReserved, batchNameBytesReserved);
     while (auto job = queue.pop()) {
         if (!isCancelled.load(std::memory_order_relaxed)) {
             auto children = readFolder(*job, reader, scratch);
@@ -223,6 +227,10 @@ void Walker::makeRoom(std::unique_lock<ShortLock>& lock, std::size_t rows, std::
             std::size_t nodes = std::max({table.count() + rows, 2 * c.parents.capacity(), std::size_t(1024)});
             std::size_t names = std::max({c.names.size() + nameBytes, 2 * c.names.capacity(), std::size_t(16384)});
             table.reserveCapacity(nodes, names);
+            // The new columns get what the first ones had: large pages and pages faulted in
+            // ahead of the rows.
+            TablePrefaulter::adviseLargePages(table);
+            prefaulter_ = std::make_unique<TablePrefaulter>(table);
             return;
         }
         ++waitingForRoom_;

@@ -75,6 +75,10 @@ public:
         node_model::ScanCounts counts;
     };
 
+    /// The entries and name bytes a worker's batch has room for before it grows.
+    static constexpr std::size_t batchEntriesReserved = 8192;
+    static constexpr std::size_t batchNameBytesReserved = 8192 * 32;
+
     Walker(std::string root, ScanOptions options, ScanPolicy policy, std::int32_t rootDevice, bool countsClonesOnce,
            std::optional<node_model::ScanIssue::Reason> skippedRoot, node_model::NodeTable table);
     ~Walker();

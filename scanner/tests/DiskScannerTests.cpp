@@ -154,6 +154,43 @@ TEST(DiskScanner, WorkersWritingRowsWhileTheTableGrowsGiveTheSameTree) {
     EXPECT_EQ(eight->info.counts, one.info.counts);
 }
 
+TEST(DiskScanner, ATreeLargerThanTheRoomReservedForItGivesTheSameTree) {
+    // The room reserved up front (with its pages faulted in ahead of the workers) runs out in
+    // the middle of the scan: the columns move while other workers read folders, and the rows
+    // go on in the new columns. Every node comes out as a one-thread scan gives it.
+    TempTree t;
+    const int folders = 34, filesPerFolder = 2000;
+    for (int i = 0; i < folders; ++i) {
+        std::string folder = "f" + std::to_string(i);
+        t.folder(folder);
+        for (int j = 0; j < filesPerFolder; ++j) t.file(folder + "/" + std::to_string(j) + "-entry");
+    }
+    DiskScan one = scanned(t.root(), options(1));
+    ASSERT_EQ(one.tree.count(), 1u + folders * (1 + filesPerFolder));
+    auto volume = DiskScanner::readVolumeIdentity(t.root());
+    ASSERT_TRUE(volume);
+    node_model::NodeTable reserved(t.root(), NodeKind::directory, NodeSizes::zero, 0, false);
+    reserved.reserveCapacity(TablePrefaulter::rowsAhead + 1000, 16 * (TablePrefaulter::rowsAhead + 1000));
+    ASSERT_LT(reserved.columns().parents.capacity(), one.tree.count());
+    auto walker = std::make_unique<Walker>(t.root(), options(8), ScanPolicy(t.root(), {}, {}), volume->deviceID, false,
+                                           std::nullopt, std::move(reserved));
+    ScanSession session(std::move(walker), one.info, support::SystemClock::shared());
+    session.startWorkers(8);
+    const ScanOutcome& eight = session.wait();
+    ASSERT_TRUE(eight);
+    ASSERT_EQ(eight->tree.count(), one.tree.count());
+    for (std::uint32_t i = 0; i < one.tree.count(); ++i) {
+        NodeID id(i);
+        auto same = eight->tree.nodeAtPath(one.tree.path(id));
+        ASSERT_TRUE(same) << one.tree.path(id);
+        EXPECT_EQ(eight->tree.kind(*same), one.tree.kind(id));
+        EXPECT_EQ(eight->tree.sizes(*same), one.tree.sizes(id));
+        EXPECT_EQ(eight->tree.modifiedTime(*same), one.tree.modifiedTime(id));
+        EXPECT_EQ(eight->tree.children(*same).size(), one.tree.children(id).size());
+    }
+    EXPECT_EQ(eight->info.counts, one.info.counts);
+}
+
 TEST(DiskScanner, RootErrors) {
     TempTree t;
     t.file("plain", 10);
