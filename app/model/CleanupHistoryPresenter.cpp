@@ -114,8 +114,16 @@ HistoryDetailPresentation HistoryDetailPresentation::make(
                 fill(removedApp(run) ? "Uninstalled %@, %@" : "Removed files of %@, %@", {subjectOf(record), date});
             break;
     }
-    const auto restorable = run.itemsStillInTrash();
-    if (!out.isEmptyTrash) out.stillInTrash = items(restorable.size()) + " still in the Trash.";
+    // The restorable items are those in the Trash: counted, and matched with the selection, without
+    // copying them (a run may hold many).
+    std::size_t restorable = 0;
+    bool anyChosen = false;
+    for (const auto& item : record.trashed) {
+        if (run.itemState(item) != HistoryRun::ItemState::inTrash) continue;
+        ++restorable;
+        anyChosen = anyChosen || (!selection.empty() && selection.contains(item.trashPath));
+    }
+    if (!out.isEmptyTrash) out.stillInTrash = items(restorable) + " still in the Trash.";
     const auto commands = ranCommands(record);
     if (!commands.empty())
         out.commandsButton = counted(static_cast<std::int64_t>(commands.size()), "Tool Command", "Tool Commands") + "…";
@@ -134,10 +142,8 @@ HistoryDetailPresentation HistoryDetailPresentation::make(
         out.resultsLine = "Put back " + counted(restored, "item", "items") + " of " +
                           std::to_string(static_cast<std::int64_t>(results->size())) + ".";
     }
-    const bool anyChosen = std::any_of(restorable.begin(), restorable.end(),
-                                       [&](const auto& item) { return selection.contains(item.trashPath); });
     out.putBackTitle = anyChosen ? "Put Back Selected" : "Put Back All";
-    out.putBackEnabled = !restorable.empty() && !busy.any();
+    out.putBackEnabled = restorable > 0 && !busy.any();
     if (out.isEmptyTrash && record.emptied) {
         const QLocale locale;
         out.totals.emplace_back("Items erased",
@@ -150,26 +156,38 @@ HistoryDetailPresentation HistoryDetailPresentation::make(
     return out;
 }
 
+HistoryItems::HistoryItems(std::shared_ptr<const HistoryRun> run, RuleTitles ruleTitle)
+    : run_(std::move(run)), ruleTitle_(std::move(ruleTitle)) {}
+
+std::string HistoryItems::title(std::size_t row) const {
+    const auto& trashed = item(row);
+    // An uninstall's items are named by the folder they were found in; the others by their rule.
+    if (uninstaller::UninstallPlanner::bundleIDFromItemID(trashed.ruleID)) return leftoverTitle(trashed.logicalPath);
+    auto found = ruleTitles_.find(trashed.ruleID);
+    if (found == ruleTitles_.end())
+        found = ruleTitles_.emplace(trashed.ruleID, ruleTitle_ ? ruleTitle_(trashed.ruleID) : trashed.ruleID).first;
+    return found->second;
+}
+
+HistoryItemRow HistoryItems::row(std::size_t index) const {
+    const auto& trashed = item(index);
+    HistoryItemRow row;
+    row.trashPath = trashed.trashPath;
+    row.title = title(index);
+    row.path = trashed.logicalPath;
+    row.size = formatBytes(trashed.bytes);
+    row.state = state(index);
+    row.stateTitle = std::string(itemStateTitle(row.state));
+    // The restorable items are exactly those in the Trash.
+    row.restorable = row.state == HistoryRun::ItemState::inTrash;
+    return row;
+}
+
 std::vector<HistoryItemRow> historyItems(const HistoryRun& run, const RuleTitles& ruleTitle) {
+    const HistoryItems items(std::make_shared<const HistoryRun>(run), ruleTitle);
     std::vector<HistoryItemRow> rows;
-    rows.reserve(run.record.trashed.size());
-    const auto remaining = run.record.remainingTrashed();
-    std::set<std::string> remainingPaths;
-    for (const auto& item : remaining) remainingPaths.insert(item.trashPath);
-    for (const auto& item : run.record.trashed) {
-        HistoryItemRow row;
-        row.trashPath = item.trashPath;
-        if (uninstaller::UninstallPlanner::bundleIDFromItemID(item.ruleID))
-            row.title = leftoverTitle(item.logicalPath);
-        else
-            row.title = ruleTitle ? ruleTitle(item.ruleID) : item.ruleID;
-        row.path = item.logicalPath;
-        row.size = formatBytes(item.bytes);
-        row.state = run.itemState(item);
-        row.stateTitle = std::string(itemStateTitle(row.state));
-        row.restorable = remainingPaths.contains(item.trashPath) && run.stillInTrash.contains(item.trashPath);
-        rows.push_back(std::move(row));
-    }
+    rows.reserve(items.count());
+    for (std::size_t i = 0; i < items.count(); ++i) rows.push_back(items.row(i));
     return rows;
 }
 

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -82,6 +84,28 @@ struct HistoryDetailPresentation {
 
 /// "In the Trash", "Put back" or "No longer in the Trash".
 std::string_view itemStateTitle(HistoryRun::ItemState state);
+
+/// The trashed items of one run, in journal order, as the table asks for them: a row is made only
+/// when asked for, and each rule's title is looked up once for the run (a run of many items has
+/// few rules).
+class HistoryItems {
+public:
+    HistoryItems() = default;
+    HistoryItems(std::shared_ptr<const HistoryRun> run, RuleTitles ruleTitle);
+
+    std::size_t count() const { return run_ ? run_->record.trashed.size() : 0; }
+    const cleanup::TrashedItem& item(std::size_t row) const { return run_->record.trashed[row]; }
+    /// The item's title: the leftover kind for an uninstall's item, else its rule's title.
+    std::string title(std::size_t row) const;
+    HistoryRun::ItemState state(std::size_t row) const { return run_->itemState(item(row)); }
+    HistoryItemRow row(std::size_t row) const;
+
+private:
+    std::shared_ptr<const HistoryRun> run_;
+    RuleTitles ruleTitle_;
+    mutable std::map<std::string, std::string, std::less<>> ruleTitles_;  ///< by rule id, filled as asked
+};
+
 /// Every trashed item of the run, in journal order, as the table shows it.
 std::vector<HistoryItemRow> historyItems(const HistoryRun& run, const RuleTitles& ruleTitle);
 /// The restorable items among the chosen trash paths; all restorable items when none is chosen.

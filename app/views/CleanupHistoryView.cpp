@@ -154,24 +154,24 @@ QSize HistoryRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
 
 // ---- the table ----
 
-void HistoryItemsModel::setRows(std::vector<HistoryItemRow> rows) {
-    // Same rows (a reload of the same run): change the data in place, so the selection stays.
-    if (rows.size() == rows_.size()) {
-        bool sameItems = true;
-        for (std::size_t i = 0; i < rows.size() && sameItems; ++i) sameItems = rows[i].trashPath == rows_[i].trashPath;
-        if (sameItems) {
-            rows_ = std::move(rows);
-            if (!rows_.empty()) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 2));
-            return;
-        }
+void HistoryItemsModel::setItems(HistoryItems items) {
+    const bool sameItems = items.count() == items_.count() && [&] {
+        for (std::size_t i = 0; i < items.count(); ++i)
+            if (items.item(i).trashPath != items_.item(i).trashPath) return false;
+        return true;
+    }();
+    if (sameItems) {
+        items_ = std::move(items);
+        if (items_.count() > 0) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 2));
+        return;
     }
     beginResetModel();
-    rows_ = std::move(rows);
+    items_ = std::move(items);
     endResetModel();
 }
 
 int HistoryItemsModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : static_cast<int>(items_.count());
 }
 
 int HistoryItemsModel::columnCount(const QModelIndex& parent) const {
@@ -180,24 +180,24 @@ int HistoryItemsModel::columnCount(const QModelIndex& parent) const {
 
 QVariant HistoryItemsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const auto& row = rows_[static_cast<std::size_t>(index.row())];
+    const auto row = static_cast<std::size_t>(index.row());
     switch (role) {
         case Qt::DisplayRole:
-            if (index.column() == 0) return qtext(row.title) + QChar('\n') + qtext(row.path);
-            if (index.column() == 1) return qtext(row.size);
-            return qtext(row.stateTitle);
         case Qt::ToolTipRole:
-            if (index.column() == 0) return qtext(row.title) + QChar('\n') + qtext(row.path);
-            return {};
+            if (index.column() == 0)
+                return qtext(items_.title(row)) + QChar('\n') + qtext(items_.item(row).logicalPath);
+            if (role == Qt::ToolTipRole) return {};
+            if (index.column() == 1) return qtext(formatBytes(items_.item(row).bytes));
+            return qtext(std::string(itemStateTitle(items_.state(row))));
         case Qt::TextAlignmentRole:
             if (index.column() == 1) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
             return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
         case Qt::ForegroundRole:
-            if (index.column() == 2 && row.state != HistoryRun::ItemState::inTrash)
+            if (index.column() == 2 && items_.state(row) != HistoryRun::ItemState::inTrash)
                 return QPalette().color(QPalette::PlaceholderText);
             return {};
         case Qt::UserRole:
-            return qtext(row.trashPath);
+            return qtext(items_.item(row).trashPath);
         default:
             return {};
     }
@@ -342,8 +342,9 @@ HistoryDetail::HistoryDetail(AppModel& model, QWidget* parent) : QWidget(parent)
 
 std::set<std::string> HistoryDetail::selectedTrashPaths() const {
     std::set<std::string> paths;
+    const auto& items = items_->items();
     for (const QModelIndex& index : table_->selectionModel()->selectedRows(0))
-        paths.insert(index.data(Qt::UserRole).toString().toStdString());
+        paths.insert(items.item(static_cast<std::size_t>(index.row())).trashPath);
     return paths;
 }
 
@@ -382,19 +383,17 @@ void HistoryDetail::runPutBack(std::vector<cleanup::TrashedItem> items) {
 }
 
 void HistoryDetail::showRun(const HistoryRun& run) {
+    // The detail keeps its own copy: the model replaces its history on every reload.
+    run_ = std::make_shared<const HistoryRun>(run);
     if (run.id() != runID_) {
         runID_ = run.id();
         results_.reset();
         table_->clearSelection();
         commands_->popover()->hide();
-        run_ = run;
-        items_->setRows({});
-        rebuildCommands();
-    } else {
-        run_ = run;
-        rebuildCommands();
+        items_->setItems({});
     }
-    items_->setRows(historyItems(run, [this](const std::string& id) { return model_.ruleTitle(id); }));
+    rebuildCommands();
+    items_->setItems(HistoryItems(run_, [this](const std::string& id) { return model_.ruleTitle(id); }));
     refresh();
 }
 

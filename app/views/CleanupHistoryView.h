@@ -56,19 +56,22 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
-/// The items of a run: Item (title and path), Size, Status.
+/// The items of a run: Item (title and path), Size, Status. Each cell is made from the run's record
+/// when the view asks for it, so a run of many items costs only its visible rows.
 class HistoryItemsModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
-    void setRows(std::vector<HistoryItemRow> rows);
-    const std::vector<HistoryItemRow>& rows() const { return rows_; }
+    /// Shows the items; the same items again (a reload of the same run) keep the rows, and so the
+    /// view's selection, and only their data changes.
+    void setItems(HistoryItems items);
+    const HistoryItems& items() const { return items_; }
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    std::vector<HistoryItemRow> rows_;
+    HistoryItems items_;
 };
 
 /// One run's detail.
@@ -95,7 +98,7 @@ private:
 
     AppModel& model_;
     std::string runID_;
-    std::optional<HistoryRun> run_;
+    std::shared_ptr<const HistoryRun> run_;
     std::optional<std::vector<cleanup::PutBack::Result>> results_;
     HistoryDetailPresentation shown_;
     QLabel* title_;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "app/model/CleanupHistoryPresenter.h"
 #include "app/model/CleanupResultPresenter.h"
 #include "app/model/CleanupWording.h"
@@ -684,6 +686,46 @@ TEST(CleanupHistoryPresenter, ItemStatesButtonAndNotes) {
                       ? "This uninstall stopped unexpectedly. Everything it moved is listed."
                       : "This cleanup stopped unexpectedly. Everything it moved is listed.");
     }
+}
+
+TEST(CleanupHistoryPresenter, ItemRowsAreMadeWhenAskedWithEachRuleTitledOnce) {
+    // Two rules over four items, and an uninstall's item named by its folder, not by a rule.
+    auto run = historyRun("r", cleanup::CleanupKind::cleanup,
+                          {trashedItem("a", 1, "x"), trashedItem("b", 2, "y"), trashedItem("c", 3, "x"),
+                           trashedItem("d", 4, "x"), trashedItem("Editor.app", 5, "app:com.example.Editor")});
+    run.record.trashed[4].logicalPath = "/Applications/Editor.app";
+    run.record.restores[run.record.trashed[1].trashPath] = cleanup::PutBackOutcome::restored;
+    std::map<std::string, int> lookups;
+    const RuleTitles titles = [&](const std::string& id) {
+        ++lookups[id];
+        return "Title " + id;
+    };
+    const HistoryItems items(std::make_shared<const HistoryRun>(run), titles);
+    ASSERT_EQ(items.count(), 5u);
+    EXPECT_TRUE(lookups.empty()) << "no row is made before it is asked for";
+
+    EXPECT_EQ(items.row(2).title, "Title x");
+    EXPECT_EQ(items.row(0).title, "Title x");
+    EXPECT_EQ(items.title(3), "Title x");
+    EXPECT_EQ(lookups, (std::map<std::string, int>{{"x", 1}}));
+    EXPECT_EQ(items.row(4).title, "App");
+    EXPECT_EQ(lookups.size(), 1u);
+
+    // Asked for one by one, the rows are the ones the whole table would show.
+    const auto all = historyItems(run, titles);
+    ASSERT_EQ(all.size(), 5u);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto row = items.row(i);
+        EXPECT_EQ(row.trashPath, all[i].trashPath);
+        EXPECT_EQ(row.title, all[i].title);
+        EXPECT_EQ(row.size, all[i].size);
+        EXPECT_EQ(row.stateTitle, all[i].stateTitle);
+        EXPECT_EQ(row.restorable, all[i].restorable);
+    }
+    EXPECT_EQ(items.row(1).stateTitle, "Put back");
+    EXPECT_FALSE(items.row(1).restorable);
+    EXPECT_TRUE(HistoryItems().count() == 0);
 }
 
 TEST(CleanupHistoryPresenter, SelectionKeptOrMovedAndCommandRows) {
