@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -98,7 +99,8 @@ struct NodeIDs {
 
 /// Storage of one column: a vector whose growth leaves new elements uninitialised, so that a
 /// column can be sized and then filled in one pass (by a file read or a loop) without first
-/// being cleared.
+/// being cleared. Storage of 4 MiB or more starts on a 2 MiB boundary, so that large pages can
+/// back a big column from its third MiB on.
 template <class T>
 struct UninitializedAllocator : std::allocator<T> {
     using value_type = T;
@@ -106,9 +108,27 @@ struct UninitializedAllocator : std::allocator<T> {
     struct rebind {
         using other = UninitializedAllocator<U>;
     };
+    static constexpr std::size_t largeAlignment = std::size_t(2) << 20;
+    static constexpr std::size_t alignedFromBytes = std::size_t(4) << 20;
+
     UninitializedAllocator() noexcept = default;
     template <class U>
     UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+
+    [[nodiscard]] T* allocate(std::size_t n) {
+        if (n >= alignedFromBytes / sizeof(T)) {
+            if (n > std::size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
+            return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t(largeAlignment)));
+        }
+        return std::allocator<T>::allocate(n);
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (n >= alignedFromBytes / sizeof(T)) {
+            ::operator delete(p, n * sizeof(T), std::align_val_t(largeAlignment));
+            return;
+        }
+        std::allocator<T>::deallocate(p, n);
+    }
     template <class U>
     void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
         ::new (static_cast<void*>(p)) U;

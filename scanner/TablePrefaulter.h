@@ -20,7 +20,7 @@ public:
     /// Rows kept faulted in ahead of the rows taken; a new stretch starts when fewer are left
     /// than half of it.
     static constexpr std::size_t rowsAhead = 65'536;
-    static constexpr std::size_t nameBytesAhead = rowsAhead * 32;
+    static constexpr std::size_t nameBytesAhead = rowsAhead * 16;
 
     /// Asks for large pages behind the table's reserved columns, past the first 2 MiB of each
     /// (so that a small tree is not rounded up to large pages).

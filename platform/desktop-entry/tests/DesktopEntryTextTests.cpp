@@ -67,8 +67,8 @@ TEST(DesktopEntryText, StringEscapes) {
         {"Two\\sWords", "Two Words"},
         {"a\\nb\\tc\\rd", "a\nb\tc\rd"},
         {"C:\\\\Tools", "C:\\Tools"},
-        {"\\\\s", "\\s"},                        // an escaped backslash is not the start of another escape
-        {"say \\\"hi\\\"", "say \\\"hi\\\""},    // other escapes stay as written (the command line has its own)
+        {"\\\\s", "\\s"},                      // an escaped backslash is not the start of another escape
+        {"say \\\"hi\\\"", "say \\\"hi\\\""},  // other escapes stay as written (the command line has its own)
         {"end\\", "end\\"},
         {"", ""},
     };
