@@ -1,6 +1,9 @@
 // Compares the scanner with the standard tools and with the minimal walk on the same trees in
 // one run, warm cache: wall time (best of several runs), CPU time and peak memory of each
 // child process, entries per second, and the scanner's peak memory against its table size.
+// Beside the process's wall time, "walk s" is the time each program measures of itself from the
+// start of main to the finished walk (best of the runs): it leaves out loading the libraries and
+// ending the process, which the minimal walk, with almost no libraries, hardly pays.
 // Every program stays on the device of the path (du -x), so "/" measures the whole system disk.
 //   scanner_compare [--runs R] [--bin DIR] PATH...
 // DIR holds pardle_scan and scanner_minimal_walk (default: this program's folder). The load
@@ -25,6 +28,7 @@ namespace {
 
 struct Run {
     double wall = 0, cpu = 0;
+    double walk = 0;  ///< the program's own time of its walk (best of the runs)
     std::uint64_t peakBytes = 0;
     std::string output;
     int status = 0;
@@ -65,12 +69,29 @@ Run runOnce(const std::vector<std::string>& argv) {
     return run;
 }
 
+// The program's own time of its walk: "walkSeconds" of the scanner's JSON, the third number of
+// the minimal walk's line.
+double ownWalkSeconds(const std::string& output) {
+    if (!output.empty() && output[0] == '{') {
+        auto json = support::json::Json::parse(output, nullptr, false);
+        if (json.is_object() && json.contains("walkSeconds")) return json["walkSeconds"].get<double>();
+        return 0;
+    }
+    double entries = 0, allocated = 0, seconds = 0;
+    if (std::sscanf(output.c_str(), "%lf %lf %lf", &entries, &allocated, &seconds) == 3) return seconds;
+    return 0;
+}
+
 Run best(const std::vector<std::string>& argv, int runs) {
     Run bestRun;
+    double bestWalk = 0;
     for (int i = 0; i < runs; ++i) {
         Run r = runOnce(argv);
+        double walk = ownWalkSeconds(r.output);
+        if (walk > 0 && (bestWalk == 0 || walk < bestWalk)) bestWalk = walk;
         if (i == 0 || r.wall < bestRun.wall) bestRun = r;
     }
+    bestRun.walk = bestWalk;
     return bestRun;
 }
 
@@ -105,16 +126,15 @@ int main(int argc, char** argv) {
         ::getloadavg(load, 3);
         std::printf("\n%s (best of %d, warm cache, load average %.2f %.2f %.2f)\n\n", path.c_str(), runs, load[0],
                     load[1], load[2]);
-        std::printf("| program | threads | wall s | entries/s | CPU s | peak MB | peak / table | peak B/node |\n");
-        std::printf("|---|---|---|---|---|---|---|---|\n");
+        std::printf(
+            "| program | threads | wall s | walk s | entries/s | CPU s | peak MB | peak / table | peak B/node |\n");
+        std::printf("|---|---|---|---|---|---|---|---|---|\n");
         struct Ratio {
             int threads;
-            double scan = 0, minimal = 0;
             const char* target;
-        } ratios[] = {{1, 0, 0, "≤ 1.1×"},
-                      {2, 0, 0, "≤ 1.15×"},
-                      {5, 0, 0, "none"},
-                      {8, 0, 0, "≤ 1.15× on the generated tree, ≤ 1.5× on /usr and /"}};
+            double scan = 0, minimal = 0, scanWalk = 0, minimalWalk = 0;
+        } ratios[] = {
+            {1, "≤ 1.1×"}, {2, "≤ 1.15×"}, {5, "none"}, {8, "≤ 1.15× on the generated tree, ≤ 1.5× on /usr and /"}};
         double scanDefault = 0, du = 0;
         for (std::optional<int> threads : {std::optional<int>(1), std::optional<int>(2), std::optional<int>(5),
                                            std::optional<int>(8), std::optional<int>()}) {
@@ -132,34 +152,37 @@ int main(int argc, char** argv) {
             }
             double entries = json["entries"].get<double>();
             double table = json["estimatedByteCount"].get<double>();
-            std::printf("| pardle_scan | %s | %.3f | %.0f | %.2f | %.1f | %.2f (limit %.1f MB) | %.1f |\n",
+            std::printf("| pardle_scan | %s | %.3f | %.3f | %.0f | %.2f | %.1f | %.2f (limit %.1f MB) | %.1f |\n",
                         threads ? std::to_string(*threads).c_str()
                                 : ("default " + std::to_string(json["threads"].get<int>())).c_str(),
-                        r.wall, entries / r.wall, r.cpu, r.peakBytes / 1048576.0, r.peakBytes / table,
+                        r.wall, r.walk, entries / r.wall, r.cpu, r.peakBytes / 1048576.0, r.peakBytes / table,
                         (1.2 * table + 16 * 1048576.0) / 1048576.0, r.peakBytes / entries);
             if (!threads) scanDefault = r.wall;
             if (threads) {
                 Run m = best({minimal, "--threads", std::to_string(*threads), path}, runs);
                 double me = 0;
                 std::sscanf(m.output.c_str(), "%lf", &me);
-                std::printf("| minimal walk | %d | %.3f | %.0f | %.2f | %.1f | | |\n", *threads, m.wall, me / m.wall,
-                            m.cpu, m.peakBytes / 1048576.0);
+                std::printf("| minimal walk | %d | %.3f | %.3f | %.0f | %.2f | %.1f | | |\n", *threads, m.wall, m.walk,
+                            me / m.wall, m.cpu, m.peakBytes / 1048576.0);
                 for (auto& ratio : ratios) {
                     if (ratio.threads == *threads) {
                         ratio.scan = r.wall;
                         ratio.minimal = m.wall;
+                        ratio.scanWalk = r.walk;
+                        ratio.minimalWalk = m.walk;
                     }
                 }
             }
         }
         Run d = best({"du", "-sx", path}, runs);
-        std::printf("| du -sx | 1 | %.3f | | %.2f | %.1f | | |\n", d.wall, d.cpu, d.peakBytes / 1048576.0);
+        std::printf("| du -sx | 1 | %.3f | | | %.2f | %.1f | | |\n", d.wall, d.cpu, d.peakBytes / 1048576.0);
         du = d.wall;
         std::printf("\n  default vs du -sx: %.2f× faster (target ≥ 2×)\n", scanDefault > 0 ? du / scanDefault : 0);
         for (const auto& ratio : ratios) {
-            std::printf("  %d thread%s vs minimal walk: %.2f× its time (target %s)\n", ratio.threads,
-                        ratio.threads == 1 ? "" : "s", ratio.minimal > 0 ? ratio.scan / ratio.minimal : 0,
-                        ratio.target);
+            std::printf("  %d thread%s vs minimal walk: %.2f× its time, %.2f× its own walk time (target %s)\n",
+                        ratio.threads, ratio.threads == 1 ? "" : "s",
+                        ratio.minimal > 0 ? ratio.scan / ratio.minimal : 0,
+                        ratio.minimalWalk > 0 ? ratio.scanWalk / ratio.minimalWalk : 0, ratio.target);
         }
     }
     return 0;

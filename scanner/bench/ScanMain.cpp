@@ -1,10 +1,13 @@
 // Scans one folder (the home folder by default) and prints what it found: totals, counts,
 // issues, duration and entries per second, with progress on standard error while it runs.
 //   pardle_scan [--json] [--threads N] [--quiet] [PATH]
-// With --json it prints one JSON object (entries, allocated, logical, issues, seconds, ...).
+// With --json it prints one JSON object (entries, allocated, logical, issues, seconds, ...);
+// "walkSeconds" is the time from the start of main (the libraries loaded) to the finished scan,
+// which is what the minimal walk times of itself.
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +45,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const auto mainStarted = std::chrono::steady_clock::now();
     bool json = false, quiet = false;
     std::optional<int> threads;
     std::optional<std::string> path;
@@ -90,6 +94,7 @@ int main(int argc, char** argv) {
     }
     (void)showProgress;
     const ScanOutcome& outcome = future.get();
+    const double walkSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - mainStarted).count();
     if (!outcome) {
         std::cerr << outcome.error().message() << "\n";
         return 1;
@@ -119,6 +124,7 @@ int main(int argc, char** argv) {
         out["logical"] = logical;
         out["issues"] = info.issues.size();
         out["seconds"] = seconds;
+        out["walkSeconds"] = walkSeconds;
         out["entriesPerSecond"] = rate;
         out["directories"] = info.counts.directories;
         out["files"] = info.counts.files;
