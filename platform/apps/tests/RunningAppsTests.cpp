@@ -1,10 +1,8 @@
 // The running applications with real processes: a copy of a small program inside a fixture
 // "Editor.app", one started with FLATPAK_ID, one from a desktop file, one of another user.
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,13 +12,15 @@
 #include <vector>
 
 #include "platform/apps/RunningApps.h"
-#include "support/testing/AsNobody.h"
+#include "support/testing/SleepingChild.h"
 #include "support/testing/TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using platform::runningApplications;
+using Child = support::testing::SleepingChild;
+using support::testing::sleepProgram;
 
 // Identifiers of this test process's own: other tests run beside it and start applications of
 // their own, which a request to quit by identifier must never reach.
@@ -37,47 +37,6 @@ std::string infoPlist() {
 </dict></plist>
 )";
 }
-
-std::string sleepProgram() {
-    for (const char* path : {"/usr/bin/sleep", "/bin/sleep"})
-        if (fs::exists(path)) return path;
-    return "sleep";
-}
-
-/// A child process that sleeps; ended (SIGKILL) and reaped when the test leaves it.
-struct Child {
-    pid_t pid = -1;
-
-    Child(const std::string& program, std::vector<std::string> environment, bool ignoresTerm = false,
-          bool asNobody = false) {
-        pid = ::fork();
-        if (pid == 0) {
-            if (ignoresTerm) ::signal(SIGTERM, SIG_IGN);
-            if (asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(support::testing::nobody) != 0 ||
-                             ::setuid(support::testing::nobody) != 0))
-                ::_exit(100);
-            std::vector<char*> env;
-            for (auto& e : environment) env.push_back(e.data());
-            env.push_back(nullptr);
-            std::string seconds = "300";
-            char* argv[] = {const_cast<char*>(program.c_str()), seconds.data(), nullptr};
-            ::execve(program.c_str(), argv, env.data());
-            ::_exit(127);
-        }
-    }
-    ~Child() {
-        if (pid <= 0) return;
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-    }
-    /// Waits for the child to end; the signal that ended it, or 0.
-    int waitForEnd() {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        pid = -1;
-        return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    }
-};
 
 /// Until the process has executed its program (its exe is no longer this test's).
 bool waitUntilExecuted(pid_t pid) {
