@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "dev-data/Text.h"
-#include "platform/ProcessLauncher.h"
+#include "platform/ProcessOnClock.h"
 #include "support/Unicode.h"
 
 namespace dev_data {
@@ -36,34 +36,14 @@ support::Result<std::string, ToolQuery::Failure> ToolQuery::run(const std::vecto
     request.standardError = platform::OutputTarget::captured(errorLimit, platform::OutputTarget::Overflow::fail);
     request.terminationGrace = terminationGrace;
 
-    // The tool runs on a thread of its own while this one waits on the clock. A time-out or a stop
-    // stops the launcher, which tears the whole process group down and reaps the tool before it
-    // returns; leaving the block joins that thread, so nothing outlives the call.
-    std::mutex mutex;
-    std::condition_variable_any changed;
-    bool finished = false;
-    std::optional<support::Result<platform::ProcessResult, platform::LaunchError>> outcome;
-    std::stop_source launchStop;
-    support::WaitResult waited;
-    {
-        std::jthread child([&] {
-            auto result = platform::ProcessLauncher::run(request, launchStop.get_token());
-            std::lock_guard lock(mutex);
-            outcome.emplace(std::move(result));
-            finished = true;
-            changed.notify_all();
-        });
-        std::unique_lock lock(mutex);
-        waited = clock->waitFor(lock, changed, timeout, stop, [&] { return finished; });
-        lock.unlock();
-        if (waited != support::WaitResult::ready) launchStop.request_stop();
-    }
+    // A time-out or a stop stops the launcher, which tears the whole process group down and reaps
+    // the tool before it returns: nothing outlives the call.
+    auto [waited, result] = platform::ProcessLauncher::runOnClock(request, *clock, timeout, stop);
 
     if (waited == support::WaitResult::timedOut) return support::unexpected(Failure::timedOut());
     if (waited == support::WaitResult::stopped) {
         return support::unexpected(Failure::failed(std::nullopt, "The query was cancelled."));
     }
-    const auto& result = *outcome;
     if (!result) return support::unexpected(Failure::failed(std::nullopt, result.error().description()));
 
     std::string output = support::repairedUTF8(result->standardOutput);

@@ -12,12 +12,16 @@
 
 #include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <utility>
 
+#include "platform/ProcessOnClock.h"
 #include "platform/UniqueFd.h"
 
 extern char** environ;
@@ -578,6 +582,30 @@ support::Result<ProcessResult, LaunchError> ProcessLauncher::run(const ProcessRe
     const Supervision supervision = Supervisor(request, *pid, streams.captures, cancelEvent.get()).watch();
     const Termination termination = reap(*pid);
     return collect(request, supervision, termination, streams.captures);
+}
+
+ClockedProcessResult ProcessLauncher::runOnClock(const ProcessRequest& request, support::Clock& clock,
+                                                 support::Duration timeout, std::stop_token stop) {
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    bool finished = false;
+    std::optional<support::Result<ProcessResult, LaunchError>> outcome;
+    std::stop_source launchStop;
+    support::WaitResult waited;
+    {
+        std::jthread child([&] {
+            auto result = run(request, launchStop.get_token());
+            std::lock_guard lock(mutex);
+            outcome.emplace(std::move(result));
+            finished = true;
+            changed.notify_all();
+        });
+        std::unique_lock lock(mutex);
+        waited = clock.waitFor(lock, changed, timeout, stop, [&] { return finished; });
+        lock.unlock();
+        if (waited != support::WaitResult::ready) launchStop.request_stop();
+    }  // joins the child's thread
+    return {waited, std::move(*outcome)};
 }
 
 std::vector<EnvironmentVariable> minimalEnvironment(const std::vector<std::string>& passedThrough) {

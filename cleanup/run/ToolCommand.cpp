@@ -13,7 +13,7 @@
 #include <random>
 #include <thread>
 
-#include "platform/ProcessLauncher.h"
+#include "platform/ProcessOnClock.h"
 #include "scanner/DiskScanner.h"
 #include "support/Unicode.h"
 
@@ -195,28 +195,9 @@ support::Result<ToolRun, ToolRunError> runToolCommand(const std::string& executa
     // Whatever the tool leaves running when it exits is ended with it.
     request.endsGroupOnExit = true;
 
-    // The child runs on a thread of its own; this thread waits for it on the clock with the time-out.
     // A time-out or a cancelled run stops the launcher, which tears the whole process group down
-    // (SIGTERM, the grace period, SIGKILL) before it returns; the thread is always joined.
-    std::mutex mutex;
-    std::condition_variable_any changed;
-    bool finished = false;
-    std::optional<support::Result<platform::ProcessResult, platform::LaunchError>> outcome;
-    std::stop_source launchStop;
-    support::WaitResult waited;
-    {
-        std::jthread child([&] {
-            auto result = platform::ProcessLauncher::run(request, launchStop.get_token());
-            std::lock_guard lock(mutex);
-            outcome.emplace(std::move(result));
-            finished = true;
-            changed.notify_all();
-        });
-        std::unique_lock lock(mutex);
-        waited = options.clock->waitFor(lock, changed, options.timeout, stop, [&] { return finished; });
-        lock.unlock();
-        if (waited != support::WaitResult::ready) launchStop.request_stop();
-    }  // joins the child's thread
+    // (SIGTERM, the grace period, SIGKILL) before it returns.
+    auto [waited, result] = platform::ProcessLauncher::runOnClock(request, *options.clock, options.timeout, stop);
 
     const std::string tail = trimmed(support::repairedUTF8(output.finish()));
 
@@ -224,7 +205,6 @@ support::Result<ToolRun, ToolRunError> runToolCommand(const std::string& executa
         return support::unexpected(ToolRunError{ToolRunError::Kind::cancelled, "The command was cancelled."});
     }
     if (waited == support::WaitResult::timedOut) return ToolRun{std::nullopt, true, tail};
-    const auto& result = *outcome;
     if (!result) {
         if (result.error().kind == platform::LaunchErrorKind::cancelled) {
             return support::unexpected(ToolRunError{ToolRunError::Kind::cancelled, "The command was cancelled."});

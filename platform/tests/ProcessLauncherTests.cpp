@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stop_token>
 #include <string>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/ProcessLauncher.h"
+#include "platform/ProcessOnClock.h"
 #include "support/testing/TempFolder.h"
 
 namespace {
@@ -442,6 +444,51 @@ TEST(ProcessLauncher, StopBeforeTheStartRunsNothing) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, LaunchErrorKind::cancelled);
     EXPECT_NE(::access(marker.c_str(), F_OK), 0);
+}
+
+// The wait on an injectable clock: the child's own end, the clock's time-out and the caller's stop,
+// the last two ending the child's whole group.
+TEST(ProcessLauncher, RunOnClockEndsWithTheChildTheTimeOutOrAStop) {
+    using support::WaitResult;
+    support::ManualClock clock;
+    const auto ended = platform::ProcessLauncher::runOnClock(shell("echo done"), clock, 20s);
+    EXPECT_EQ(ended.waited, WaitResult::ready);
+    ASSERT_TRUE(ended.result) << ended.result.error().description();
+    EXPECT_EQ(ended.result->standardOutput, "done\n");
+
+    for (const bool timesOut : {true, false}) {
+        SCOPED_TRACE(timesOut ? "time-out" : "stop");
+        TempFolder folder;
+        const auto started = folder.file("started");
+        auto request = shell("sleep 30 & echo $! > '" + started + "'; wait");
+        std::stop_source source;
+        std::optional<platform::ClockedProcessResult> outcome;
+        std::thread runner(
+            [&] { outcome.emplace(platform::ProcessLauncher::runOnClock(request, clock, 20s, source.get_token())); });
+        ASSERT_TRUE(clock.awaitWaiters(1));
+        pid_t grandchild = 0;
+        const auto giveUp = std::chrono::steady_clock::now() + 10s;
+        while (grandchild <= 0 && std::chrono::steady_clock::now() < giveUp) {
+            std::ifstream file(started);
+            std::string line;
+            if (std::getline(file, line)) grandchild = static_cast<pid_t>(std::atoi(line.c_str()));
+            if (grandchild <= 0) std::this_thread::yield();
+        }
+        if (timesOut) {
+            clock.advance(19.0);
+            EXPECT_EQ(clock.waiterCount(), 1u);  // not yet
+            clock.advance(1.0);
+        } else {
+            source.request_stop();
+        }
+        runner.join();
+        ASSERT_TRUE(outcome.has_value());
+        EXPECT_EQ(outcome->waited, timesOut ? WaitResult::timedOut : WaitResult::stopped);
+        ASSERT_FALSE(outcome->result);
+        EXPECT_EQ(outcome->result.error().kind, LaunchErrorKind::cancelled);
+        ASSERT_GT(grandchild, 0);
+        EXPECT_TRUE(processEnds(grandchild));
+    }
 }
 
 TEST(ProcessLauncher, CallsMayOverlap) {
