@@ -1,14 +1,16 @@
 #pragma once
 // Fixture files for the app evidence tests: property lists written through libplist (XML or
-// binary) from a JSON description, and application bundles.
+// binary) from a JSON description, application bundles, and the identities of applications.
 
 #include <plist/plist.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
+#include "app-evidence/AppIdentity.h"
 #include "support/Json.h"
 
 namespace app_evidence::fixtures {
@@ -64,6 +66,18 @@ inline void writePlist(const std::string& path, const Json& value, bool binary =
 inline std::string makeBundle(const std::string& path, const Json& info, bool binary = false) {
     writePlist(path + "/Contents/Info.plist", info, binary);
     return path;
+}
+
+/// The identity of an application: its bundle's path, bundle identifier, name and, where given,
+/// its executable's name.
+inline AppIdentity app(std::string path, std::string bundleID, std::string name,
+                       std::optional<std::string> executable = {}) {
+    AppIdentity identity;
+    identity.path = std::move(path);
+    identity.bundleID = std::move(bundleID);
+    identity.name = std::move(name);
+    identity.executableName = std::move(executable);
+    return identity;
 }
 
 }  // namespace app_evidence::fixtures

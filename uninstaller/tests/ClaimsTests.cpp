@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app-evidence/tests/Fixtures.h"
 #include "uninstaller/Claims.h"
 
 namespace uninstaller {
@@ -8,15 +9,7 @@ namespace {
 using app_evidence::AppIdentity;
 using app_evidence::LeftoverFolder;
 using app_evidence::LeftoverKind;
-
-AppIdentity app(std::string path, std::string bundleID, std::string name, std::optional<std::string> executable = {}) {
-    AppIdentity identity;
-    identity.path = std::move(path);
-    identity.bundleID = std::move(bundleID);
-    identity.name = std::move(name);
-    identity.executableName = std::move(executable);
-    return identity;
-}
+using app_evidence::fixtures::app;
 
 LibraryIndex::Entry entry(const std::string& folder, LeftoverKind kind, const std::string& name) {
     LibraryIndex::Entry e;

@@ -13,16 +13,9 @@ namespace {
 
 using app_evidence::AppIdentity;
 using app_evidence::LeftoverKind;
+using app_evidence::fixtures::app;
 using support::json::Json;
 namespace fixtures = app_evidence::fixtures;
-
-AppIdentity app(std::string path, std::string bundleID, std::string name) {
-    AppIdentity identity;
-    identity.path = std::move(path);
-    identity.bundleID = std::move(bundleID);
-    identity.name = std::move(name);
-    return identity;
-}
 
 std::shared_ptr<const app_evidence::CaskData> casksOf(const std::string& text) {
     auto data = app_evidence::CaskData::decode(text);

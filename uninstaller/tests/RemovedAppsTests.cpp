@@ -12,16 +12,9 @@ namespace {
 
 using app_evidence::AppIdentity;
 using app_evidence::LeftoverKind;
+using app_evidence::fixtures::app;
 using support::json::Json;
 namespace fixtures = app_evidence::fixtures;
-
-AppIdentity app(std::string path, std::string bundleID, std::string name) {
-    AppIdentity identity;
-    identity.path = std::move(path);
-    identity.bundleID = std::move(bundleID);
-    identity.name = std::move(name);
-    return identity;
-}
 
 struct Fixture {
     support::testing::TempFolder folder;
