@@ -15,12 +15,14 @@
 #include "cleanup/tests/TestTree.h"
 #include "platform/trash/tests/ScratchVolume.h"
 #include "support/testing/AsNobody.h"
+#include "support/testing/InodeFlags.h"
 
 namespace cleanup {
 namespace {
 
 namespace fs = std::filesystem;
 using node_model::NodeKind;
+using support::testing::setInodeFlags;
 using P = CleanupProblem;
 using Answer = std::optional<CleanupProblem>;
 
@@ -35,19 +37,6 @@ void touch(const fs::path& path, double offset) {
     timespec times[2] = {{0, UTIME_OMIT},
                          {static_cast<time_t>(when), static_cast<long>((when - static_cast<time_t>(when)) * 1e9)}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
-}
-
-bool setInodeFlags(const fs::path& path, int flags) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    int current = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &current) == 0;
-    if (ok) {
-        current = (current & ~(FS_IMMUTABLE_FL | FS_APPEND_FL)) | flags;
-        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &current) == 0;
-    }
-    ::close(fd);
-    return ok;
 }
 
 /// Runs the check in a forked child that has dropped to uid and gid 65534; the answer travels back

@@ -13,28 +13,15 @@
 
 #include "platform/fsops/FileOps.h"
 #include "support/testing/AsNobody.h"
+#include "support/testing/InodeFlags.h"
 
 namespace platform {
 namespace {
 
 using support::testing::exitCodeAsNobody;
+using support::testing::setInodeFlags;
 
 namespace fs = std::filesystem;
-
-/// Sets or clears inode flags (FS_IMMUTABLE_FL, FS_APPEND_FL); false where the file system or the
-/// process may not.
-bool setInodeFlags(const fs::path& path, int flags) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    int current = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &current) == 0;
-    if (ok) {
-        current = (current & ~(FS_IMMUTABLE_FL | FS_APPEND_FL)) | flags;
-        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &current) == 0;
-    }
-    ::close(fd);
-    return ok;
-}
 
 class FileOpsTest : public ::testing::Test {
 protected:
