@@ -17,22 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::FlowRig;
+using testing::treeShape;
 using Phase = CleanupReview::Phase::Kind;
-
-/// Every node as "path" (folders) or "path=size" (files, logical size), sorted; paths below
-/// `leaveOut` are left out.
-std::set<std::string> shape(const node_model::NodeTable& tree, const std::string& leaveOut = "\x01") {
-    std::set<std::string> out;
-    for (std::uint32_t i = 0; i < tree.count(); ++i) {
-        NodeID node(i);
-        auto path = tree.path(node);
-        if (path.starts_with(leaveOut)) continue;
-        out.insert(tree.kind(node) == node_model::NodeKind::directory
-                       ? path
-                       : path + "=" + std::to_string(tree.sizes(node).logical));
-    }
-    return out;
-}
 
 /// HOME and XDG_DATA_HOME point at the rig's home while the test runs.
 struct HomeVariables {
@@ -109,7 +95,8 @@ TEST(CleanupEndToEnd, RunIntoTheDesktopTrashThenUndo) {
     EXPECT_NE(listed.find(rig.home + "/.npm/_cacache"), std::string::npos) << listed;
     // The tool emptied its store; the tree collapsed it.
     EXPECT_FALSE(fs::exists(rig.home + "/.pnpm-store/v3"));
-    EXPECT_EQ(shape(model->document()->scan.tree, trash + "/info"), shape(rig.scanHome(0)->scan.tree, trash + "/info"));
+    EXPECT_EQ(treeShape(model->document()->scan.tree, trash + "/info"),
+              treeShape(rig.scanHome(0)->scan.tree, trash + "/info"));
     EXPECT_EQ(rig.calls, std::vector<std::string>{"hubTools"});
     EXPECT_EQ(model->history().size(), 1u);
     ASSERT_EQ(rig.undo->undoActionName(), "Move to Trash");
@@ -123,7 +110,7 @@ TEST(CleanupEndToEnd, RunIntoTheDesktopTrashThenUndo) {
     EXPECT_TRUE(fs::exists(rig.home + "/.npm/_cacache/b"));
     EXPECT_FALSE(fs::exists(trash + "/info/pip.trashinfo"));
     EXPECT_FALSE(fs::exists(trash + "/info/_cacache.trashinfo"));
-    EXPECT_EQ(shape(model->document()->scan.tree), shape(rig.scanHome(0)->scan.tree));
+    EXPECT_EQ(treeShape(model->document()->scan.tree), treeShape(rig.scanHome(0)->scan.tree));
     EXPECT_FALSE(rig.undo->canUndo());
     EXPECT_EQ(rig.announcements.back(), "Put back 2 items.");
 }
@@ -178,7 +165,7 @@ TEST(CleanupEndToEnd, ItemsPutBackFromATrashOutsideTheScanReturnToTheTree) {
     ASSERT_TRUE(rig.runUntil([&] { return model->review()->putBack.has_value() && settled(*model); }));
     rig.runAll();
     EXPECT_TRUE(model->document()->scan.tree.nodeAtPath(rig.home + "/.cache/pip/http/a").has_value());
-    EXPECT_EQ(shape(model->document()->scan.tree), shape(rig.scanHome(0)->scan.tree));
+    EXPECT_EQ(treeShape(model->document()->scan.tree), treeShape(rig.scanHome(0)->scan.tree));
 }
 
 TEST(CleanupEndToEnd, AJournalThatCannotBeOpenedMovesNothing) {
@@ -276,7 +263,7 @@ TEST(CleanupEndToEnd, KilledRunIsSettledAndPutBack) {
     ASSERT_TRUE(rig.runUntil([&] { return settledDone; }));
     auto loaded = model->store().load();
     ASSERT_TRUE(loaded && *loaded);
-    EXPECT_EQ(shape((*loaded)->tree), shape(before->scan.tree));
+    EXPECT_EQ(treeShape((*loaded)->tree), treeShape(before->scan.tree));
 
     bool reloaded = false;
     model->reloadCleanupHistory([&] { reloaded = true; });

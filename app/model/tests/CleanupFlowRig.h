@@ -18,23 +18,14 @@
 #include "app/model/AppModel.h"
 #include "app/model/NodePaint.h"
 #include "app/model/tests/TestEnvironment.h"
+#include "app/model/tests/TestKit.h"
 #include "cleanup/run/CleanupRunner.h"
-#include "rules/RuleCatalog.h"
 #include "scanner/DiskScanner.h"
 #include "support/testing/TempFolder.h"
 
 namespace app::testing {
 
 namespace fs = std::filesystem;
-
-inline const rules::RuleCatalog& flowCatalog() {
-    static const rules::RuleCatalog catalog = [] {
-        auto loaded = rules::RuleCatalog::loadBundled();
-        if (!loaded) throw std::runtime_error("the rules catalog did not load: " + loaded.error().description());
-        return *loaded;
-    }();
-    return catalog;
-}
 
 /// Long before the manual clock's now: nothing counts as recently changed.
 inline constexpr std::int64_t longAgo = 800'000'000;
@@ -90,11 +81,9 @@ struct ScriptedRunner {
     }
 };
 
-struct FlowRig {
+struct FlowRig : ManualExecutors {
     support::testing::TempFolder folder{"pardle-h37-flow"};
     std::string home = folder.path() + "/home";
-    std::shared_ptr<support::ManualExecutor> main = std::make_shared<support::ManualExecutor>();
-    std::shared_ptr<support::ManualExecutor> background = std::make_shared<support::ManualExecutor>();
     std::shared_ptr<support::ManualClock> clock = std::make_shared<support::ManualClock>();
     std::shared_ptr<UndoManager> undo = std::make_shared<UndoManager>();
 
@@ -179,7 +168,7 @@ struct FlowRig {
     std::shared_ptr<const ScanDocument> scanHome(std::int64_t revision) {
         auto scan = scanner::DiskScanner::scan(home, {});
         if (!scan) throw std::runtime_error("the home could not be scanned");
-        rules::RuleMatcher matcher(flowCatalog(), rules::PathContext("/", home), rules::Denylist::builtIn(),
+        rules::RuleMatcher matcher(realCatalog(), rules::PathContext("/", home), rules::Denylist::builtIn(),
                                    clock->now());
         return std::make_shared<const ScanDocument>(
             ScanDocument::make(std::move(scan).value(), matcher, revision, clock->now(), makeNodePaint));
@@ -200,22 +189,6 @@ struct FlowRig {
     }
     std::int64_t item(const AppModel& model, const std::string& relative) const {
         return itemAt(model, home + "/" + relative);
-    }
-
-    /// Runs the executors until `done` holds; other threads' work (the run's worker, a timer) is
-    /// waited for without the clock, with a 30 s safety net.
-    bool runUntil(const std::function<bool()>& done) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!done()) {
-            if (main->runAll() + background->runAll() > 0) continue;
-            if (std::chrono::steady_clock::now() > limit) return false;
-            std::this_thread::yield();
-        }
-        return true;
-    }
-    void runAll() {
-        while (main->runAll() + background->runAll() > 0) {
-        }
     }
 };
 

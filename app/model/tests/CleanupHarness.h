@@ -1,15 +1,15 @@
 #pragma once
-// A model for the cleanup services' tests: manual executors and clock, a recorded announcer, and
+// A model for the cleanup services' tests: manual executors and clock (runUntil waits for the
+// helper's answers and the authority's dialogs), a recorded announcer, and
 // optionally a privileged helper over the service manager's and the authority's fakes and the
 // helper client's in-process fake helper.
 
 #include <QSignalSpy>
-#include <chrono>
 #include <memory>
-#include <thread>
 
 #include "app/model/AppModel.h"
 #include "app/model/tests/TestEnvironment.h"
+#include "app/model/tests/TestKit.h"
 #include "helper-client/tests/FakeHelper.h"
 #include "platform/services/AdminAuthority.h"
 #include "platform/services/ServiceManager.h"
@@ -39,10 +39,8 @@ struct FakeHelperRig {
     }
 };
 
-struct CleanupHarness {
+struct CleanupHarness : ManualExecutors {
     support::testing::TempFolder folder{"pardle-h36-model"};
-    std::shared_ptr<support::ManualExecutor> main = std::make_shared<support::ManualExecutor>();
-    std::shared_ptr<support::ManualExecutor> background = std::make_shared<support::ManualExecutor>();
     std::shared_ptr<support::ManualClock> clock = std::make_shared<support::ManualClock>(support::Date{0});
     std::vector<std::string> announcements;
     AppPlaces places = AppPlaces::make(std::string("org.example.Pardle"), processEnvironment, {});
@@ -66,22 +64,6 @@ struct CleanupHarness {
         return std::make_unique<AppModel>(SnapshotStore{folder.path() + "/Support/Scans"},
                                           *platform::UserDefaults::suite("org.example.Pardle", folder.path()),
                                           std::move(helper), given ? std::move(*given) : environment());
-    }
-
-    /// Runs the executors until `done` holds; work of other threads (the helper's answers, the
-    /// authority's dialogs) is waited for without a clock, with a 20 s safety net.
-    bool runUntil(const std::function<bool()>& done) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            if (main->runAll() + background->runAll() > 0) continue;
-            if (std::chrono::steady_clock::now() > limit) return false;
-            std::this_thread::yield();
-        }
-        return true;
-    }
-    void runAll() {
-        while (main->runAll() + background->runAll() > 0) {
-        }
     }
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/model/HighlightOptions.h"
+#include "app/model/tests/TestKit.h"
 #include "rules/tests/TestSupport.h"
 
 namespace app {
@@ -11,7 +12,6 @@ using rules::testing::buildTree;
 using rules::testing::dir;
 using rules::testing::Entry;
 using rules::testing::file;
-using rules::testing::makeMatcher;
 using rules::testing::makeRule;
 
 constexpr std::uint32_t now = 200'000'000;
@@ -27,9 +27,7 @@ Rule inGroup(std::string id, std::string group, std::vector<std::string> paths,
 }
 
 ScanDocument documentOf(const std::string& root, const std::vector<Entry>& entries, std::vector<Rule> rules) {
-    node_model::DiskScan scan{buildTree(root, entries), {}};
-    scan.info.rootPath = scan.tree.rootPath();
-    return ScanDocument::make(std::move(scan), makeMatcher(std::move(rules)), 1, support::Date::fromUnix(now));
+    return testing::documentOf(root, entries, std::move(rules), {.now = support::Date::fromUnix(now)});
 }
 
 std::vector<std::string> stalePaths(const ScanDocument& document) {

@@ -3,34 +3,23 @@
 #include <QLocale>
 
 #include "app/model/InspectorCardModels.h"
+#include "app/model/tests/TestKit.h"
 #include "rules/tests/TestSupport.h"
 
 namespace app {
 namespace {
 
 using node_model::NodeFlags;
-using node_model::NodeKind;
 using rules::Rule;
 using rules::testing::buildTree;
 using rules::testing::Entry;
 using rules::testing::file;
-using rules::testing::makeMatcher;
 using rules::testing::makeRule;
-using testing::ElementsAre;
-using testing::ElementsAreArray;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using Kind = CardRow::Kind;
-
-ScanDocument documentOf(const std::string& root, std::vector<Entry> entries, std::vector<Rule> rules = {}) {
-    node_model::DiskScan scan{buildTree(root, entries), {}};
-    scan.info.rootPath = root;
-    return ScanDocument::make(std::move(scan), makeMatcher(std::move(rules)), 7, support::Date{});
-}
-
-NodeID at(const ScanDocument& document, const std::string& path) {
-    auto node = document.scan.tree.nodeAtPath(path);
-    EXPECT_TRUE(node.has_value()) << path;
-    return node.value_or(NodeID::root);
-}
+using testing::documentOf;
+using testing::nodeAt;
 
 /// The home scan the cards are tested on: a package cache with an owner and sources, seven build
 /// folders of one rule, a folder of Application Support named like an application, a plain file.
@@ -61,7 +50,7 @@ struct Fixture {
         }
         auto builds = makeRule("builds", buildPaths, Rule::Safety::caveat);
         builds.title = "Build output";
-        return documentOf("/Users/bob", entries, {pkg, builds});
+        return documentOf("/Users/bob", entries, {pkg, builds}, {.revision = 7});
     }
 
     Fixture() : document(make()) {
@@ -91,7 +80,7 @@ struct Fixture {
         context.openURL = [this](const std::string& url) { calls.push_back("open " + url); };
     }
 
-    NodeID node(const std::string& path) const { return at(document, "/Users/bob" + path); }
+    NodeID node(const std::string& path) const { return nodeAt(document, "/Users/bob" + path); }
     CardModel card(const std::string& path, const std::optional<NodeEvidence>& evidence = std::nullopt) const {
         return nodeCard(context, document, path.empty() ? NodeID::root : node(path), evidence);
     }
@@ -122,7 +111,7 @@ TEST(InspectorCardModels, ContentForSubjects) {
     const auto document = Fixture::make();
     using C = InspectorContent::Kind;
     using S = CardSubject::Kind;
-    const auto node = at(document, "/Users/bob/notes.txt");
+    const auto node = nodeAt(document, "/Users/bob/notes.txt");
     struct Case {
         std::optional<CardSubject> subject;
         bool withDocument;
@@ -204,7 +193,7 @@ TEST(InspectorCardModels, ItemAndInsideCards) {
     const auto item = f.card("/Library/Caches/com.example.App");
     EXPECT_THAT(sectionHeaders(item), ElementsAre("", "What it is", "If it's removed", "How it's removed", "Its Page",
                                                   "Evidence", "", "Sources"));
-    EXPECT_THAT(item.lines(), testing::IsSupersetOf(std::vector<std::string>{
+    EXPECT_THAT(item.lines(), ::testing::IsSupersetOf(std::vector<std::string>{
                                   "[checkmark.circle.fill] Safe (headline)",
                                   "<<Move to Trash…>> ? Review what happens before anything moves",
                                   "<Add to Cleanup Tray> ? The tray above the map collects items to review together",
@@ -232,7 +221,7 @@ TEST(InspectorCardModels, ItemAndInsideCards) {
     f.context.canPerformCleanupCommand = [] { return true; };
     f.context.cleanupCommandTitle = [] { return std::string("Review 3 Caches…"); };
     const auto hub = f.card("/Library/Caches/com.example.App");
-    EXPECT_THAT(sectionHeaders(hub), testing::Not(testing::Contains("Its Page")));
+    EXPECT_THAT(sectionHeaders(hub), ::testing::Not(::testing::Contains("Its Page")));
     EXPECT_NE(hub.find(Kind::button, "Review 3 Caches…"), nullptr);
     EXPECT_EQ(hub.find(Kind::prominentButton, "Move to Trash…"), nullptr);
     f.context.canPerformCleanupCommand = [] { return false; };
@@ -260,7 +249,7 @@ TEST(InspectorCardModels, UnexplainedNodeAndSevenItemsInside) {
     EXPECT_EQ(inside[1].describe(), "Build output / ~/Projects/b7 = " + formatBytes(700) + " >");
     EXPECT_EQ(inside[5].detail, "~/Projects/b3");
     press(after, Kind::navigation, "Build output");
-    EXPECT_THAT(f.calls, ElementsAre(testing::StartsWith("overview /Users/bob/Projects/b7")));
+    EXPECT_THAT(f.calls, ElementsAre(::testing::StartsWith("overview /Users/bob/Projects/b7")));
     EXPECT_NE(after.find(Kind::labeled, "Last opened"), nullptr);
     EXPECT_EQ(after.sections[2].rows[0].value, "Unknown");  // buildTree leaves no modification dates
 
@@ -271,7 +260,7 @@ TEST(InspectorCardModels, UnexplainedNodeAndSevenItemsInside) {
                         "Details… can still move it to the Trash."),
               nullptr);
     EXPECT_THAT(f.card("/Library/Application Support/org.other.Tool").lines(),
-                testing::Contains("[Evidence] Owner: org.other.Tool | Not installed on this computer"));
+                ::testing::Contains("[Evidence] Owner: org.other.Tool | Not installed on this computer"));
 }
 
 TEST(InspectorCardModels, BestGuessAndShowDetails) {
@@ -468,7 +457,7 @@ TEST(InspectorCardModels, ItemActions) {
         entry.flags = NodeFlags::dataless;
         return documentOf("/Users/bob", {entry});
     }();
-    const auto card = nodeCard(f.context, dataless, at(dataless, "/Users/bob/cloud.pdf"), std::nullopt);
+    const auto card = nodeCard(f.context, dataless, nodeAt(dataless, "/Users/bob/cloud.pdf"), std::nullopt);
     const auto* preview = card.find(Kind::button, "Preview");
     ASSERT_NE(preview, nullptr);
     EXPECT_FALSE(preview->enabled);

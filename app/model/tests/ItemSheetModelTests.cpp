@@ -3,6 +3,7 @@
 #include <QMimeDatabase>
 
 #include "app/model/ItemSheetModel.h"
+#include "app/model/tests/TestKit.h"
 #include "rules/tests/TestSupport.h"
 
 namespace app {
@@ -11,26 +12,13 @@ namespace {
 using node_model::NodeKind;
 using rules::Rule;
 using rules::RuleRemoval;
-using rules::testing::buildTree;
 using rules::testing::dir;
 using rules::testing::Entry;
 using rules::testing::file;
-using rules::testing::makeMatcher;
 using rules::testing::makeRule;
 using Method = RuleRemoval::Method;
-
-ScanDocument documentOf(const std::string& root, const std::vector<Entry>& entries, std::vector<Rule> rules = {},
-                        rules::PathContext context = rules::testing::bob) {
-    node_model::DiskScan scan{buildTree(root, entries), {}};
-    scan.info.rootPath = scan.tree.rootPath();
-    return ScanDocument::make(std::move(scan), makeMatcher(std::move(rules), std::move(context)), 1, support::Date{});
-}
-
-NodeID at(const ScanDocument& document, const std::string& path) {
-    auto node = document.scan.tree.nodeAtPath(path);
-    EXPECT_TRUE(node.has_value()) << path;
-    return node.value_or(NodeID::root);
-}
+using testing::documentOf;
+using testing::nodeAt;
 
 std::int64_t itemOf(const ScanDocument& document, const std::string& path) {
     for (std::size_t i = 0; i < document.analysis.items().size(); ++i)
@@ -108,7 +96,7 @@ TEST(ItemSheetModel, OffersAndVerdictsOfAHomeScan) {
         {"/Users/bob/Plain/notes", TrashOffer::chosen(), ItemVerdict::unexplained()},
     };
     for (const auto& c : cases) {
-        const NodeID node = at(document, c.path);
+        const NodeID node = nodeAt(document, c.path);
         const auto offer = TrashOffer::of(node, document);
         EXPECT_EQ(offer, c.offer) << c.path;
         EXPECT_EQ(ItemVerdict::of(node, offer, document), c.verdict) << c.path;
@@ -120,7 +108,7 @@ TEST(ItemSheetModel, OffersOfAVolumeScanGuardOtherHomes) {
         documentOf("/",
                    {file("Library/PreferencesPanes/p", 1), file("Library/Preferences/x.plist", 1),
                     file("Users/Shared/Archive/a", 1), file("home/other/f", 1), file("home/bob/f", 1)},
-                   {}, rules::PathContext("/", "/home/bob"));
+                   {}, {.context = rules::PathContext("/", "/home/bob")});
     struct Case {
         std::string path;
         TrashOffer::Kind kind;
@@ -134,7 +122,7 @@ TEST(ItemSheetModel, OffersOfAVolumeScanGuardOtherHomes) {
         {"/home/other/f", TrashOffer::Kind::protected_},
         {"/home/bob/f", TrashOffer::Kind::chosen},
     };
-    for (const auto& c : cases) EXPECT_EQ(TrashOffer::of(at(document, c.path), document).kind, c.kind) << c.path;
+    for (const auto& c : cases) EXPECT_EQ(TrashOffer::of(nodeAt(document, c.path), document).kind, c.kind) << c.path;
 }
 
 TEST(ItemSheetModel, AScanWhoseRootIsAnItemCoversItsChildren) {
@@ -143,7 +131,7 @@ TEST(ItemSheetModel, AScanWhoseRootIsAnItemCoversItsChildren) {
         if (method == Method::command) rule.removal.argv = std::vector<std::string>{"/bin/true"};
         const auto document = documentOf("/Users/bob/Projects/cache", {file("x", 3)}, {rule});
         ASSERT_EQ(document.analysis.items().size(), 1u);
-        const NodeID child = at(document, "/Users/bob/Projects/cache/x");
+        const NodeID child = nodeAt(document, "/Users/bob/Projects/cache/x");
         const auto offer = TrashOffer::of(child, document);
         EXPECT_EQ(offer, method == Method::trash ? TrashOffer::chosen() : TrashOffer::wholeItemOnly(0));
         EXPECT_EQ(ItemVerdict::of(child, offer, document), ItemVerdict::rule(Rule::Safety::caveat));
@@ -161,7 +149,7 @@ TEST(ItemSheetModel, ContentsRows) {
     entries.push_back(file("Small/report.pdf", 7));
     entries.push_back(file("Small/Cache/c", 9));
     const auto document = documentOf("/Users/bob", entries, {makeRule("cache", {"~/Small/Cache"})});
-    const NodeID big = at(document, "/Users/bob/Big");
+    const NodeID big = nodeAt(document, "/Users/bob/Big");
 
     struct Case {
         std::int64_t limit;
@@ -188,14 +176,14 @@ TEST(ItemSheetModel, ContentsRows) {
         EXPECT_EQ(names, std::vector<std::string>(all.begin(), all.begin() + limit)) << limit;
     }
 
-    const auto file = ItemRow::rows(at(document, "/Users/bob/Big/f1"), SizeMode::allocated, 2000, document);
+    const auto file = ItemRow::rows(nodeAt(document, "/Users/bob/Big/f1"), SizeMode::allocated, 2000, document);
     EXPECT_TRUE(file.rows.empty());
     EXPECT_EQ(file.notShown, 0);
 
     // Ties by name; every field of a row.
-    const auto small = ItemRow::rows(at(document, "/Users/bob/Small"), SizeMode::logical, 2000, document);
+    const auto small = ItemRow::rows(nodeAt(document, "/Users/bob/Small"), SizeMode::logical, 2000, document);
     ASSERT_EQ(small.rows.size(), 3u);
-    const ItemRow cache{at(document, "/Users/bob/Small/Cache"),
+    const ItemRow cache{nodeAt(document, "/Users/bob/Small/Cache"),
                         "Cache",
                         true,
                         9,

@@ -13,20 +13,12 @@
 #include "app/model/AppModel.h"
 #include "app/model/NodePaint.h"
 #include "app/model/tests/TestEnvironment.h"
+#include "app/model/tests/TestKit.h"
 #include "rules/RuleCatalog.h"
 #include "rules/tests/TestSupport.h"
 #include "support/testing/TempFolder.h"
 
 namespace app::testing {
-
-inline const rules::RuleCatalog& realCatalog() {
-    static const rules::RuleCatalog catalog = [] {
-        auto loaded = rules::RuleCatalog::loadBundled();
-        if (!loaded) throw std::runtime_error("the rules catalog did not load: " + loaded.error().description());
-        return *loaded;
-    }();
-    return catalog;
-}
 
 inline constexpr std::uint32_t fixtureTime = 800'000'000;  // 1995, long before the clock's now
 
@@ -56,10 +48,8 @@ inline std::shared_ptr<const ScanDocument> homeDocument(std::int64_t revision,
         ScanDocument::make(std::move(scan), matcher, revision, support::Date::fromUnix(fixtureTime), makeNodePaint));
 }
 
-struct ModelFixture {
+struct ModelFixture : ManualExecutors {
     support::testing::TempFolder folder;
-    std::shared_ptr<support::ManualExecutor> main = std::make_shared<support::ManualExecutor>();
-    std::shared_ptr<support::ManualExecutor> background = std::make_shared<support::ManualExecutor>();
     std::shared_ptr<support::ManualClock> clock = std::make_shared<support::ManualClock>();
 
     // What the fakes saw and answer.
@@ -145,8 +135,7 @@ struct ModelFixture {
     /// Runs both executors until nothing is pending (the clock past any search pause first).
     void runAll() {
         clock->advance(AppModel::searchPause);
-        while (main->runAll() + background->runAll() > 0) {
-        }
+        ManualExecutors::runAll();
     }
 };
 

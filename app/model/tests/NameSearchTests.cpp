@@ -1,30 +1,22 @@
 #include <gtest/gtest.h>
 
 #include "app/model/NameSearch.h"
+#include "app/model/tests/TestKit.h"
 #include "rules/tests/TestSupport.h"
 
 namespace app {
 namespace {
 
-using node_model::NodeKind;
 using rules::Rule;
-using rules::testing::buildTree;
-using rules::testing::dir;
 using rules::testing::Entry;
 using rules::testing::file;
-using rules::testing::makeMatcher;
 using rules::testing::makeRule;
+using testing::documentOf;
 
 Rule titled(std::string id, std::string title, std::vector<std::string> paths) {
     auto rule = makeRule(std::move(id), std::move(paths));
     rule.title = std::move(title);
     return rule;
-}
-
-ScanDocument documentOf(const std::string& root, const std::vector<Entry>& entries, std::vector<Rule> rules = {}) {
-    node_model::DiskScan scan{buildTree(root, entries), {}};
-    scan.info.rootPath = scan.tree.rootPath();
-    return ScanDocument::make(std::move(scan), makeMatcher(std::move(rules)), 1, support::Date{});
 }
 
 std::vector<std::string> namesOf(const std::vector<SearchResult>& results) {

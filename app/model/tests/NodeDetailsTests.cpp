@@ -1,31 +1,19 @@
 #include <gtest/gtest.h>
 
 #include "app/model/NodeDetails.h"
+#include "app/model/tests/TestKit.h"
 #include "rules/tests/TestSupport.h"
 
 namespace app {
 namespace {
 
-using node_model::NodeKind;
 using rules::Rule;
-using rules::testing::buildTree;
 using rules::testing::dir;
 using rules::testing::Entry;
 using rules::testing::file;
-using rules::testing::makeMatcher;
 using rules::testing::makeRule;
-
-ScanDocument documentOf(const std::string& root, const std::vector<Entry>& entries, std::vector<Rule> rules = {}) {
-    node_model::DiskScan scan{buildTree(root, entries), {}};
-    scan.info.rootPath = scan.tree.rootPath();
-    return ScanDocument::make(std::move(scan), makeMatcher(std::move(rules)), 1, support::Date{});
-}
-
-NodeID at(const ScanDocument& document, const std::string& path) {
-    auto node = document.scan.tree.nodeAtPath(path);
-    EXPECT_TRUE(node.has_value()) << path;
-    return node.value_or(NodeID::root);
-}
+using testing::documentOf;
+using testing::nodeAt;
 
 TEST(NodeDetails, FactsAndStatus) {
     auto explain = makeRule("explain", {"~/Library/Explained"});
@@ -42,14 +30,14 @@ TEST(NodeDetails, FactsAndStatus) {
     EXPECT_FALSE(root.itemIndex);
     EXPECT_FALSE(root.isItem);
 
-    const auto inner = NodeDetails(document, at(document, "/Users/bob/Library/Caches/a"));
+    const auto inner = NodeDetails(document, nodeAt(document, "/Users/bob/Library/Caches/a"));
     EXPECT_EQ(inner.name, "a");
     EXPECT_EQ(inner.displayPath, "~/Library/Caches/a");
     EXPECT_DOUBLE_EQ(inner.share, 0.3);
     ASSERT_TRUE(inner.item);
     EXPECT_FALSE(inner.isItem);
     EXPECT_EQ(inner.item->path, "/Users/bob/Library/Caches");
-    const auto own = NodeDetails(document, at(document, "/Users/bob/Library/Caches"));
+    const auto own = NodeDetails(document, nodeAt(document, "/Users/bob/Library/Caches"));
     EXPECT_TRUE(own.isItem);
     EXPECT_EQ(own.status, inner.status);
     EXPECT_EQ(own.containsStricterItems, inner.containsStricterItems);
@@ -57,7 +45,7 @@ TEST(NodeDetails, FactsAndStatus) {
     // The status follows the covering item's flags in a fixed order.
     for (const char* path :
          {"/Users/bob/Library/Caches", "/Users/bob/Library/Explained/b", "/Users/bob/Documents/Old/c"}) {
-        const NodeDetails details(document, at(document, path));
+        const NodeDetails details(document, nodeAt(document, path));
         ASSERT_TRUE(details.item) << path;
         const auto& item = *details.item;
         NodeStatus expected = NodeStatus::needsChoice;
@@ -71,13 +59,13 @@ TEST(NodeDetails, FactsAndStatus) {
             expected = NodeStatus::insideUserFolder;
         EXPECT_EQ(details.status, expected) << path;
     }
-    EXPECT_EQ(NodeDetails(document, at(document, "/Users/bob/Library/Explained")).status, NodeStatus::explainOnly);
-    EXPECT_FALSE(NodeDetails(document, at(document, "/Users/bob/Other/d")).status);
+    EXPECT_EQ(NodeDetails(document, nodeAt(document, "/Users/bob/Library/Explained")).status, NodeStatus::explainOnly);
+    EXPECT_FALSE(NodeDetails(document, nodeAt(document, "/Users/bob/Other/d")).status);
 
     // A 0-byte root has a share of 0.
     const auto empty = documentOf("/Users/bob", {file("x", 0)});
     EXPECT_EQ(NodeDetails(empty, NodeID::root).share, 0.0);
-    EXPECT_EQ(NodeDetails(empty, at(empty, "/Users/bob/x")).share, 0.0);
+    EXPECT_EQ(NodeDetails(empty, nodeAt(empty, "/Users/bob/x")).share, 0.0);
 }
 
 TEST(NodeDetails, AnItemAtTheScanRootCoversTheRoot) {
@@ -111,7 +99,7 @@ TEST(NodeEvidence, ItemsInsideLargestFirstPerMode) {
             names.push_back(document.scan.tree.name(document.analysis.items()[static_cast<std::size_t>(i)].node));
         return names;
     };
-    for (NodeID node : {NodeID::root, at(document, "/Users/bob/Library")}) {
+    for (NodeID node : {NodeID::root, nodeAt(document, "/Users/bob/Library")}) {
         const auto evidence = NodeEvidence::load(document, node, {}, [](const std::string&) { return std::nullopt; });
         EXPECT_EQ(evidence.explainedInsideCount, 6);
         EXPECT_EQ(evidence.explainedInsideSizes.allocated, 34u);
@@ -123,19 +111,19 @@ TEST(NodeEvidence, ItemsInsideLargestFirstPerMode) {
         EXPECT_EQ(evidence.newestModification, support::Date::fromUnix(500));
     }
     // A covered node lists nothing inside; a file with time 0 has no newest modification.
-    const auto covered = NodeEvidence::load(document, at(document, "/Users/bob/Library/C1"));
+    const auto covered = NodeEvidence::load(document, nodeAt(document, "/Users/bob/Library/C1"));
     EXPECT_EQ(covered.explainedInsideCount, 0);
     EXPECT_TRUE(covered.explainedInside.empty());
     EXPECT_EQ(covered.newestModification, support::Date::fromUnix(101));
     const auto zero = documentOf("/d", {file("f", 1, 0)});
-    EXPECT_FALSE(NodeEvidence::load(zero, at(zero, "/d/f")).newestModification);
+    EXPECT_FALSE(NodeEvidence::load(zero, nodeAt(zero, "/d/f")).newestModification);
 }
 
 TEST(NodeEvidence, LastOpenedAsksForTheFullPath) {
     const auto document = documentOf("/Users/bob", {file("Documents/a.txt", 1)});
     std::string asked;
     const auto evidence =
-        NodeEvidence::load(document, at(document, "/Users/bob/Documents/a.txt"), {}, [&](const std::string& path) {
+        NodeEvidence::load(document, nodeAt(document, "/Users/bob/Documents/a.txt"), {}, [&](const std::string& path) {
             asked = path;
             return std::optional<support::Date>(support::Date::fromUnix(77));
         });

@@ -1,30 +1,23 @@
 #include <gtest/gtest.h>
 
 #include "app/model/NodePaint.h"
+#include "app/model/tests/TestKit.h"
 #include "rules/tests/TestSupport.h"
 
 namespace app {
 namespace {
 
-using node_model::NodeKind;
 using rules::Rule;
-using rules::testing::buildTree;
-using rules::testing::dir;
 using rules::testing::Entry;
 using rules::testing::file;
-using rules::testing::makeMatcher;
 using rules::testing::makeRule;
 
 ScanDocument paintedDocument(const std::string& root, const std::vector<Entry>& entries, std::vector<Rule> rules = {}) {
-    node_model::DiskScan scan{buildTree(root, entries), {}};
-    scan.info.rootPath = scan.tree.rootPath();
-    return ScanDocument::make(std::move(scan), makeMatcher(std::move(rules)), 1, support::Date{}, makeNodePaint);
+    return testing::documentOf(root, entries, std::move(rules), {.paint = makeNodePaint});
 }
 
 FileKind kindAt(const ScanDocument& document, const std::string& path) {
-    auto node = document.scan.tree.nodeAtPath(path);
-    EXPECT_TRUE(node.has_value()) << path;
-    return static_cast<FileKind>(document.paint.kinds.key(node.value_or(NodeID::root)));
+    return static_cast<FileKind>(document.paint.kinds.key(testing::nodeAt(document, path)));
 }
 
 SafetyKey safetyAt(const ScanDocument& document, const std::string& path) {

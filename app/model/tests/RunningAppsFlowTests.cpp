@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/model/tests/CleanupFlowRig.h"
 #include "platform/apps/RunningApps.h"
+#include "support/testing/SleepingChild.h"
 
 namespace app {
 namespace {
@@ -17,41 +17,8 @@ namespace fs = std::filesystem;
 using cleanup::CleanupProblem;
 using testing::FlowRig;
 using Phase = CleanupReview::Phase::Kind;
-
-std::string sleepProgram() {
-    for (const char* path : {"/usr/bin/sleep", "/bin/sleep"})
-        if (fs::exists(path)) return path;
-    return "sleep";
-}
-
-/// A sleeping child; killed and reaped when the test leaves it.
-struct Child {
-    pid_t pid = -1;
-    Child(const std::string& program, std::vector<std::string> environment, bool ignoresTerm) {
-        pid = ::fork();
-        if (pid == 0) {
-            if (ignoresTerm) ::signal(SIGTERM, SIG_IGN);
-            std::vector<char*> env;
-            for (auto& e : environment) env.push_back(e.data());
-            env.push_back(nullptr);
-            std::string seconds = "300";
-            char* argv[] = {const_cast<char*>(program.c_str()), seconds.data(), nullptr};
-            ::execve(program.c_str(), argv, env.data());
-            ::_exit(127);
-        }
-    }
-    ~Child() {
-        if (pid <= 0) return;
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-    }
-    int waitForEnd() {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        pid = -1;
-        return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    }
-};
+using Child = support::testing::SleepingChild;
+using support::testing::sleepProgram;
 
 bool executed(pid_t pid, const std::string& identifier) {
     for (int i = 0; i < 200000; ++i) {

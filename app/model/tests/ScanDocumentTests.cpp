@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/model/ScanDocument.h"
+#include "app/model/tests/TestKit.h"
 #include "rules/tests/TestSupport.h"
 #include "scanner/Walker.h"
 
@@ -16,6 +17,7 @@ using rules::testing::Entry;
 using rules::testing::file;
 using rules::testing::makeMatcher;
 using rules::testing::makeRule;
+using testing::documentOf;
 
 Entry symlink(std::string path) {
     return {std::move(path), NodeKind::symlink, 0, 0, {}};
@@ -27,17 +29,8 @@ Rule ruleOf(std::string id, std::vector<std::string> paths, Rule::Category categ
     return rule;
 }
 
-ScanDocument documentOf(node_model::NodeTable table, std::vector<Rule> rules, std::vector<ScanIssue> issues = {}) {
-    node_model::DiskScan scan{std::move(table), {}};
-    scan.info.rootPath = scan.tree.rootPath();
-    scan.info.issues = std::move(issues);
-    return ScanDocument::make(std::move(scan), makeMatcher(std::move(rules)), 7, support::Date{});
-}
-
 MapCategory categoryAt(const ScanDocument& document, const std::string& path) {
-    auto node = document.scan.tree.nodeAtPath(path);
-    EXPECT_TRUE(node.has_value()) << path;
-    return static_cast<MapCategory>(document.index.colors.key(node.value_or(NodeID::root)));
+    return static_cast<MapCategory>(document.index.colors.key(testing::nodeAt(document, path)));
 }
 
 TEST(ScanDocument, CategoriesOfAWholeDiskScan) {
@@ -59,9 +52,10 @@ TEST(ScanDocument, CategoriesOfAWholeDiskScan) {
                                     file("Users/bob/Downloads/old.zip", 5),
                                     file("Users/bob/System/Library/x", 1),
                                 });
-    const auto document =
-        documentOf(std::move(table), {ruleOf("caches", {"~/Library/Caches/*"}, Rule::Category::developer),
-                                      ruleOf("old", {"~/Downloads/*"}, Rule::Category::other)});
+    const auto document = documentOf(std::move(table),
+                                     {ruleOf("caches", {"~/Library/Caches/*"}, Rule::Category::developer),
+                                      ruleOf("old", {"~/Downloads/*"}, Rule::Category::other)},
+                                     {.revision = 7});
     const std::vector<std::pair<std::string, MapCategory>> cases = {
         {"/", MapCategory::everythingElse},
         {"/System", MapCategory::macOS},
@@ -186,7 +180,7 @@ TEST(ScanDocument, IssuesAreSortedAndCheckedWhenTheDocumentIsMade) {
                                            {NodeID(99), R::mountPoint, std::nullopt},
                                            {NodeID(5), R::mountPoint, std::nullopt},
                                            {NodeID(0xFFFFFFFF), R::readError, std::nullopt}};
-    const auto document = documentOf(std::move(table), {makeRule("unused", {"/nowhere"})}, issues);
+    const auto document = documentOf(std::move(table), {makeRule("unused", {"/nowhere"})}, {.issues = issues});
     const std::vector<std::pair<std::uint32_t, std::optional<ScanIssue>>> cases = {
         {2, issues[1]}, {5, issues[0]}, {0, std::nullopt}, {3, std::nullopt}, {99, std::nullopt}, {4, std::nullopt}};
     for (const auto& [node, expected] : cases) EXPECT_EQ(document.issueForNode(NodeID(node)), expected) << node;

@@ -18,25 +18,12 @@ using node_model::NodeRelocations;
 using rules::testing::dir;
 using rules::testing::file;
 using testing::CleanupHarness;
+using testing::treeShape;
 
 std::shared_ptr<const ScanDocument> documentOf(node_model::DiskScan scan, std::int64_t revision) {
     using namespace rules::testing;
     return std::make_shared<const ScanDocument>(ScanDocument::make(
         std::move(scan), makeMatcher({makeRule("unused", {"/nowhere"})}), revision, support::Date{}));
-}
-
-/// Every node as "path" (directories) or "path=size" (files, logical size), sorted.
-std::set<std::string> shape(const node_model::NodeTable& tree, const std::string& leaveOut = "\x01") {
-    std::set<std::string> out;
-    for (std::uint32_t i = 0; i < tree.count(); ++i) {
-        NodeID node(i);
-        auto path = tree.path(node);
-        if (path.starts_with(leaveOut)) continue;
-        out.insert(tree.kind(node) == node_model::NodeKind::directory
-                       ? path
-                       : path + "=" + std::to_string(tree.sizes(node).logical));
-    }
-    return out;
 }
 
 struct Loaded {
@@ -266,7 +253,7 @@ TEST(ScanUpdate, AMoveIntoTheRealTrashMatchesARescan) {
     auto rescan = scanner::DiskScanner::scan(home, {});
     ASSERT_TRUE(rescan.has_value());
     // The Trash's records ("info") are written by the move and are not part of the edit.
-    EXPECT_EQ(shape(model->document()->scan.tree, trash + "/info"), shape(rescan->tree, trash + "/info"));
+    EXPECT_EQ(treeShape(model->document()->scan.tree, trash + "/info"), treeShape(rescan->tree, trash + "/info"));
     EXPECT_EQ(model->document()->scan.tree.path(model->mapFocus()), home + "/Cache");
 
     ::setenv("XDG_DATA_HOME", previous.c_str(), 1);
