@@ -67,19 +67,10 @@ void AppModel::continueLaunch(std::function<void()> done) {
         state->setLoading = true;
     }
 
-    auto load = environment_.loadSpaceReport;
-    inBackground(
-        this,
-        [load]() -> std::optional<space_accounting::SpaceReport> {
-            if (!load) return std::nullopt;
-            auto report = load("/");
-            if (!report) return std::nullopt;
-            return std::move(report).value();
-        },
-        [state](std::optional<space_accounting::SpaceReport> report) {
-            state->report = std::move(report);
-            if (auto next = std::move(state->whenReport)) next();
-        });
+    readSpaceReport(this, [state](std::optional<space_accounting::SpaceReport> report) {
+        state->report = std::move(report);
+        if (auto next = std::move(state->whenReport)) next();
+    });
 
     auto finish = [this, state, done = std::move(done)]() mutable {
         auto afterReport = [this, state, done = std::move(done)]() mutable {

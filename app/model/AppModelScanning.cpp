@@ -123,32 +123,23 @@ void AppModel::scanFinished(const std::string& path, scanner::ScanOutcome outcom
         installDocument(document, true);
         reportScanFinished(*document, path);
         setChanges(Changes::none());
-        auto load = environment_.loadSpaceReport;
-        inBackground(
-            this,
-            [load]() -> std::optional<space_accounting::SpaceReport> {
-                if (!load) return std::nullopt;
-                auto report = load("/");
-                if (!report) return std::nullopt;
-                return std::move(report).value();
-            },
-            [this, document](std::optional<space_accounting::SpaceReport> report) {
-                setSpaceReport(std::move(report));
-                updateMeter();
-                if (environment_.recordScanInHistory && !environment_.isRunningTests &&
-                    document->scan.info.rootPath == environment_.places.scanRoot)
-                    environment_.recordScanInHistory(*document, spaceReport_);
-                const auto store = store_;
-                inBackground(
-                    this, [store, document] { return store.save(document->scan); },
-                    [this](support::Result<void, SnapshotStoreError> saved) {
-                        if (!saved) {
-                            logger_.error("Couldn't save the scan: {}", saved.error().description());
-                            crash_reports::reportAppError("Couldn't save the scan", saved.error().description());
-                        }
-                        tearDownScan();
-                    });
-            });
+        readSpaceReport(this, [this, document](std::optional<space_accounting::SpaceReport> report) {
+            setSpaceReport(std::move(report));
+            updateMeter();
+            if (environment_.recordScanInHistory && !environment_.isRunningTests &&
+                document->scan.info.rootPath == environment_.places.scanRoot)
+                environment_.recordScanInHistory(*document, spaceReport_);
+            const auto store = store_;
+            inBackground(
+                this, [store, document] { return store.save(document->scan); },
+                [this](support::Result<void, SnapshotStoreError> saved) {
+                    if (!saved) {
+                        logger_.error("Couldn't save the scan: {}", saved.error().description());
+                        crash_reports::reportAppError("Couldn't save the scan", saved.error().description());
+                    }
+                    tearDownScan();
+                });
+        });
     });
 }
 

@@ -155,21 +155,12 @@ std::int64_t AppModel::settledAvailableSpace(std::int64_t start, const std::func
 }
 
 void AppModel::refreshSpaceReport(Done done) {
-    auto load = environment_.loadSpaceReport;
-    inBackground(
-        this,
-        [load]() -> std::optional<space_accounting::SpaceReport> {
-            if (!load) return std::nullopt;
-            auto loaded = load("/");
-            if (!loaded) return std::nullopt;
-            return std::move(loaded).value();
-        },
-        [this, done](std::optional<space_accounting::SpaceReport> report) {
-            // A failed load keeps the report held.
-            if (report) setSpaceReport(std::move(report));
-            updateMeter();
-            run(done);
-        });
+    readSpaceReport(this, [this, done](std::optional<space_accounting::SpaceReport> report) {
+        // A failed load keeps the report held.
+        if (report) setSpaceReport(std::move(report));
+        updateMeter();
+        run(done);
+    });
 }
 
 }  // namespace app

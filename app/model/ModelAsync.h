@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -46,6 +47,21 @@ void buildDocument(AppModel* model, node_model::DiskScan scan, Then&& then) {
          paint = model->environment().paint]() mutable {
             return std::make_shared<const ScanDocument>(
                 ScanDocument::make(std::move(scan), matcher, revision, now, paint));
+        },
+        std::forward<Then>(then));
+}
+
+/// Reads the space report of "/" with the environment's reader on the background executor, then
+/// hands it to `then(report)` on the main thread: none without a reader or when the read failed.
+template <class Then>
+void readSpaceReport(AppModel* model, Then&& then) {
+    inBackground(
+        model,
+        [load = model->environment().loadSpaceReport]() -> std::optional<space_accounting::SpaceReport> {
+            if (!load) return std::nullopt;
+            auto report = load("/");
+            if (!report) return std::nullopt;
+            return std::move(report).value();
         },
         std::forward<Then>(then));
 }
