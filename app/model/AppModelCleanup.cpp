@@ -197,7 +197,18 @@ void AppModel::beginCleanupReview(std::vector<std::int64_t> items, std::vector<c
     setReview(review);
     refreshRunningApps();
 
-    // Plan off the main thread over the document as it is now.
+    // Plan off the main thread over the document as it is now. The preflight reads its own copy of
+    // the steps, made there too: the GUI thread only moves the plan into the review (a plan of
+    // 100,000 steps took seconds to copy).
+    struct Planned {
+        cleanup::CleanupPlan plan;
+        std::vector<CleanupStep> steps;
+    };
+    struct Checked {
+        std::map<std::string, CleanupProblem> problems;
+        CleanupReview::RunningApps running;  // the applications the ready count below was made for
+        std::int64_t ready = 0;
+    };
     const auto id = review.id;
     auto document = document_;
     const auto places = environment_.places;
@@ -209,28 +220,39 @@ void AppModel::beginCleanupReview(std::vector<std::int64_t> items, std::vector<c
                 if (auto step = action.cleanupStep(document->analysis.catalog(), document->matcher.context(),
                                                    &document->scan.tree, &document->analysis))
                     toolSteps.push_back(std::move(*step));
-            return cleanup::CleanupPlanner::plan(items, parts, toolSteps, document->analysis, document->scan.tree,
-                                                 document->matcher);
+            auto plan = cleanup::CleanupPlanner::plan(items, parts, toolSteps, document->analysis, document->scan.tree,
+                                                      document->matcher);
+            auto steps = plan.steps;
+            return Planned{std::move(plan), std::move(steps)};
         },
-        [this, id, places](cleanup::CleanupPlan plan) {
+        [this, id, places](Planned planned) {
             if (!review_ || review_->id != id) return;
-            mutateReview([&](std::optional<CleanupReview>& open) { open->plan = std::move(plan); });
-            auto steps = review_->plan.steps;
+            mutateReview([&](std::optional<CleanupReview>& open) { open->plan = std::move(planned.plan); });
             auto clock = environment_.clock;
             inBackground(
                 this,
-                [steps = std::move(steps), places, clock] {
+                [steps = std::move(planned.steps), places, clock, running = runningApps_]() mutable {
                     auto tools = applicationTools(places);
                     auto found = applicationPreflight(places).checkPlan(steps, &tools, clock->now());
-                    return std::map<std::string, CleanupProblem>(found.begin(), found.end());
+                    Checked checked{std::map<std::string, CleanupProblem>(found.begin(), found.end()), running, 0};
+                    // The count the announcement gives, made here for the applications running
+                    // when the check began; the GUI thread counts again only if they changed.
+                    CleanupReview counted;
+                    counted.problems = std::move(checked.problems);
+                    counted.plan.steps = std::move(steps);
+                    checked.ready = static_cast<std::int64_t>(counted.readySteps(running, false).size());
+                    checked.problems = std::move(counted.problems);
+                    return checked;
                 },
-                [this, id](std::map<std::string, CleanupProblem> problems) {
+                [this, id](Checked checked) {
                     if (!review_ || review_->id != id) return;
                     mutateReview([&](std::optional<CleanupReview>& open) {
-                        open->problems = std::move(problems);
+                        open->problems = std::move(checked.problems);
                         open->phase = CleanupReview::Phase::ready();
                     });
-                    const auto ready = static_cast<std::int64_t>(review_->readySteps(runningApps_, false).size());
+                    const auto ready = checked.running == runningApps_
+                                           ? checked.ready
+                                           : static_cast<std::int64_t>(review_->readySteps(runningApps_, false).size());
                     if (environment_.announce)
                         environment_.announce("Checked. " + countedNoun(ready, "item", "items") + " ready.");
                 });

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace app {
 
@@ -15,31 +16,110 @@ using cleanup::CleanupStep;
 using Status = helper_client::HelperDaemon::Status;
 
 bool CleanupReview::waits(const CleanupStep& step, const RunningApps& running) {
-    // Only the rule's owner decides which application the step waits for; look that up once.
-    auto app = step.appToQuit();
-    return app && app->bundleID && running.count(*app->bundleID) > 0;
+    // The application's bundle identifier is the rule owner's (see CleanupStep::appToQuit), read in
+    // place: the review sheet asks this for every step each time it draws.
+    const rules::Rule& rule = step.rule;
+    return rule.removal.quitApp && rule.owner && rule.owner->bundleId && running.count(*rule.owner->bundleId) > 0;
 }
 
 namespace {
 
-const CleanupProblem* problemOf(const std::map<std::string, CleanupProblem>& problems, const std::string& key) {
-    auto found = problems.find(key);
-    return found == problems.end() ? nullptr : &found->second;
+/// The waiting steps grouped by application, each group named by its first step's application,
+/// ordered by name (code points; std::string compares bytes, which orders UTF-8 by code point),
+/// equal names by bundle identifier so that the order never depends on the plan.
+std::vector<CleanupReview::AppGroup> groupWaiting(const std::vector<CleanupReview::StepRef>& waiting) {
+    std::vector<CleanupReview::AppGroup> groups;
+    std::unordered_map<std::string_view, std::size_t> byBundle;
+    for (auto step : waiting) {
+        const std::string& bundleID = *step->rule->owner->bundleId;
+        auto [slot, isNew] = byBundle.try_emplace(bundleID, groups.size());
+        if (isNew) groups.push_back({*step->appToQuit(), {}});
+        groups[slot->second].second.push_back(step);
+    }
+    std::sort(groups.begin(), groups.end(), [](const CleanupReview::AppGroup& a, const CleanupReview::AppGroup& b) {
+        if (a.first.name != b.first.name) return a.first.name < b.first.name;
+        return a.first.bundleID < b.first.bundleID;
+    });
+    return groups;
 }
+
+/// The review's problems by key, for many look-ups in a row: open addressing over pointers to the
+/// map's own entries, so building it allocates once and a look-up touches one slot array.
+class ProblemIndex {
+public:
+    using Problems = std::map<std::string, CleanupProblem>;
+    explicit ProblemIndex(const Problems& problems) {
+        if (problems.empty()) return;
+        std::size_t capacity = 16;
+        while (capacity < problems.size() * 2) capacity *= 2;
+        slots_.resize(capacity);
+        mask_ = capacity - 1;
+        for (const auto& entry : problems) {
+            const auto hash = hashOf(entry.first);
+            auto slot = hash & mask_;
+            while (slots_[slot].entry) slot = (slot + 1) & mask_;
+            slots_[slot] = {hash, &entry};
+        }
+    }
+    const CleanupProblem* find(const std::string& key) const {
+        if (slots_.empty()) return nullptr;
+        const auto hash = hashOf(key);
+        for (auto slot = hash & mask_;; slot = (slot + 1) & mask_) {
+            const auto& candidate = slots_[slot];
+            if (!candidate.entry) return nullptr;
+            if (candidate.hash == hash && candidate.entry->first == key) return &candidate.entry->second;
+        }
+    }
+
+    /// find() of each key, in order. The keys' bytes and the slots lie all over memory: working
+    /// through them in batches with the next ones fetched ahead lets the fetches overlap.
+    std::vector<const CleanupProblem*> findAll(const std::vector<std::string_view>& keys) const {
+        std::vector<const CleanupProblem*> found(keys.size(), nullptr);
+        if (slots_.empty()) return found;
+        constexpr std::size_t ahead = 8;
+        std::vector<std::size_t> hashes(keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (i + ahead < keys.size()) __builtin_prefetch(keys[i + ahead].data());
+            hashes[i] = hashOf(keys[i]);
+        }
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (i + ahead < keys.size()) __builtin_prefetch(&slots_[hashes[i + ahead] & mask_]);
+            for (auto slot = hashes[i] & mask_;; slot = (slot + 1) & mask_) {
+                const auto& candidate = slots_[slot];
+                if (!candidate.entry) break;
+                if (candidate.hash == hashes[i] && candidate.entry->first == keys[i]) {
+                    found[i] = &candidate.entry->second;
+                    break;
+                }
+            }
+        }
+        return found;
+    }
+
+private:
+    static std::size_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
+    struct Slot {
+        std::size_t hash = 0;
+        const Problems::value_type* entry = nullptr;
+    };
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+};
 
 }  // namespace
 
 std::vector<CleanupReview::StepRef> CleanupReview::readySteps(const RunningApps& running,
                                                               bool administratorCounts) const {
     std::vector<StepRef> ready;
+    const ProblemIndex index(problems);
     for (const auto& step : plan.steps) {
         if (waits(step, running)) continue;
         if (step.isCommand()) {
-            if (!problemOf(problems, step.id)) ready.push_back(&step);
+            if (!index.find(step.id)) ready.push_back(&step);
             continue;
         }
         for (const auto& target : step.targets()) {
-            const auto* problem = problemOf(problems, target.path);
+            const auto* problem = index.find(target.path);
             if (!problem || (administratorCounts && *problem == CleanupProblem::needsAdministrator)) {
                 ready.push_back(&step);
                 break;
@@ -51,10 +131,11 @@ std::vector<CleanupReview::StepRef> CleanupReview::readySteps(const RunningApps&
 
 std::vector<const cleanup::TrashTarget*> CleanupReview::administratorTargets(const RunningApps& running) const {
     std::vector<const cleanup::TrashTarget*> targets;
+    const ProblemIndex index(problems);
     for (const auto& step : plan.steps) {
         if (step.isCommand() || waits(step, running)) continue;
         for (const auto& target : step.targets()) {
-            const auto* problem = problemOf(problems, target.path);
+            const auto* problem = index.find(target.path);
             if (problem && *problem == CleanupProblem::needsAdministrator) targets.push_back(&target);
         }
     }
@@ -62,22 +143,10 @@ std::vector<const cleanup::TrashTarget*> CleanupReview::administratorTargets(con
 }
 
 std::vector<CleanupReview::AppGroup> CleanupReview::appsToQuit(const RunningApps& running) const {
-    std::vector<AppGroup> groups;
-    std::unordered_map<std::string, std::size_t> byBundle;
-    for (const auto& step : plan.steps) {
-        auto app = step.appToQuit();
-        if (!app || !app->bundleID || running.count(*app->bundleID) == 0) continue;
-        auto [slot, isNew] = byBundle.try_emplace(*app->bundleID, groups.size());
-        if (isNew) groups.push_back({*app, {}});
-        groups[slot->second].second.push_back(&step);
-    }
-    // Names by code points (std::string compares bytes, which orders UTF-8 by code point); equal
-    // names by bundle identifier, so that the order never depends on the plan.
-    std::sort(groups.begin(), groups.end(), [](const AppGroup& a, const AppGroup& b) {
-        if (a.first.name != b.first.name) return a.first.name < b.first.name;
-        return a.first.bundleID < b.first.bundleID;
-    });
-    return groups;
+    std::vector<StepRef> waiting;
+    for (const auto& step : plan.steps)
+        if (waits(step, running)) waiting.push_back(&step);
+    return groupWaiting(waiting);
 }
 
 std::vector<CleanupReview::ProblemGroup> CleanupReview::problemGroups(const RunningApps& running,
@@ -92,15 +161,16 @@ std::vector<CleanupReview::ProblemGroup> CleanupReview::problemGroups(const Runn
         }
         group->second.push_back(std::move(path));
     };
+    const ProblemIndex index(problems);
     for (const auto& step : plan.steps) {
         if (waits(step, running)) continue;
         if (step.isCommand()) {
-            if (const auto* problem = problemOf(problems, step.id))
+            if (const auto* problem = index.find(step.id))
                 add(*problem, step.title ? *step.title + " (" + step.logicalPath + ")" : step.logicalPath);
             continue;
         }
         for (const auto& target : step.targets())
-            if (const auto* problem = problemOf(problems, target.path)) add(*problem, target.logicalPath);
+            if (const auto* problem = index.find(target.path)) add(*problem, target.logicalPath);
     }
     std::stable_sort(groups.begin(), groups.end(),
                      [](const auto& a, const auto& b) { return toString(a.first) < toString(b.first); });
@@ -110,16 +180,43 @@ std::vector<CleanupReview::ProblemGroup> CleanupReview::problemGroups(const Runn
 ReviewSummary::ReviewSummary(const CleanupReview& review, const CleanupReview::RunningApps& running,
                              node_model::SizeMode mode, Status helper)
     : helper(helper) {
-    // One pass over the plan, with the problems looked up once each in a hash table; the same
-    // answers as readySteps, administratorTargets and problemGroups.
+    // The same answers as readySteps, administratorTargets and problemGroups, in two passes over the
+    // plan: the first gathers the waiting steps and the keys to look up (command step ids, target
+    // paths), the problems of all keys are then looked up at once, and the second pass sums and
+    // lists in plan order.
     const bool enabled = helper == Status::enabled;
     const bool listsAdministrator = helper != Status::unavailable;
-    std::unordered_map<std::string_view, CleanupProblem> problemOf(review.problems.size() * 2);
-    for (const auto& [key, problem] : review.problems) problemOf.emplace(key, problem);
-    auto find = [&](const std::string& key) -> const CleanupProblem* {
-        auto found = problemOf.find(key);
-        return found == problemOf.end() ? nullptr : &found->second;
-    };
+    // The targets are large and each step's lie elsewhere: the first pass also keeps their sizes,
+    // so that the second reads a target only when it has a problem, and it fetches the next step's
+    // targets while it reads this one's.
+    std::vector<StepRef> waitingSteps;
+    std::vector<std::string_view> keys;
+    std::vector<std::uint64_t> sizes;
+    keys.reserve(review.plan.steps.size());
+    sizes.reserve(review.plan.steps.size());
+    const auto& steps = review.plan.steps;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const auto& step = steps[i];
+        if (i + 1 < steps.size())
+            for (const auto& target : steps[i + 1].targets()) {
+                __builtin_prefetch(&target.path);
+                __builtin_prefetch(&target.sizes);
+            }
+        if (CleanupReview::waits(step, running)) {
+            waitingSteps.push_back(&step);
+            continue;
+        }
+        if (step.isCommand()) {
+            keys.emplace_back(step.id);
+            sizes.push_back(step.sizes.value(mode));
+            continue;
+        }
+        for (const auto& target : step.targets()) {
+            keys.emplace_back(target.path);
+            sizes.push_back(target.sizes.value(mode));
+        }
+    }
+    const auto found = ProblemIndex(review.problems).findAll(keys);
     std::array<std::vector<std::string>, cleanup::allCleanupProblems.size()> byProblem;
     std::array<bool, cleanup::allCleanupProblems.size()> present{};
     auto list = [&](CleanupProblem problem, std::string path) {
@@ -128,33 +225,40 @@ ReviewSummary::ReviewSummary(const CleanupReview& review, const CleanupReview::R
         byProblem[slot].push_back(std::move(path));
     };
     std::vector<StepRef> trashSteps;
+    ready.reserve(review.plan.steps.size() - waitingSteps.size());
+    std::size_t next = 0;  // the first key of the step at hand
+    auto waiter = waitingSteps.begin();
     for (const auto& step : review.plan.steps) {
-        if (CleanupReview::waits(step, running)) continue;
+        if (waiter != waitingSteps.end() && *waiter == &step) {
+            ++waiter;
+            continue;
+        }
         if (step.isCommand()) {
-            if (const auto* problem = find(step.id)) {
+            if (const auto* problem = found[next++]) {
                 if (listsAdministrator && *problem == CleanupProblem::needsAdministrator) continue;
                 list(*problem, step.title ? *step.title + " (" + step.logicalPath + ")" : step.logicalPath);
                 continue;
             }
             ready.push_back(&step);
             auto& sum = step.isPartial() ? upToBytes : commandBytes;
-            sum = saturatingAdd(sum, step.sizes.value(mode));
+            sum = saturatingAdd(sum, sizes[next - 1]);
             continue;
         }
         bool isReady = false;
-        for (const auto& target : step.targets()) {
-            const auto* problem = find(target.path);
+        const auto& targets = step.targets();
+        for (std::size_t t = 0; t < targets.size(); ++t, ++next) {
+            const auto* problem = found[next];
             const bool needsAdministrator = problem && *problem == CleanupProblem::needsAdministrator;
             if (!problem || (enabled && needsAdministrator)) {
                 isReady = true;
-                trashBytes = saturatingAdd(trashBytes, target.sizes.value(mode));
+                trashBytes = saturatingAdd(trashBytes, sizes[next]);
             }
             if (!problem) continue;
             if (needsAdministrator && listsAdministrator) {
-                administratorPaths.push_back(target.logicalPath);
-                administratorBytes = saturatingAdd(administratorBytes, target.sizes.value(mode));
+                administratorPaths.push_back(targets[t].logicalPath);
+                administratorBytes = saturatingAdd(administratorBytes, sizes[next]);
             } else {
-                list(*problem, target.logicalPath);
+                list(*problem, targets[t].logicalPath);
             }
         }
         if (isReady) {
@@ -163,7 +267,7 @@ ReviewSummary::ReviewSummary(const CleanupReview& review, const CleanupReview::R
         }
     }
     trashByRule = groupByRule(trashSteps, mode);
-    waiting = review.appsToQuit(running);
+    waiting = groupWaiting(waitingSteps);
     std::vector<CleanupProblem> order(cleanup::allCleanupProblems.begin(), cleanup::allCleanupProblems.end());
     std::sort(order.begin(), order.end(), [](auto a, auto b) { return toString(a) < toString(b); });
     for (auto problem : order) {
@@ -261,20 +365,95 @@ std::vector<cleanup::CleanupRecord> recordsOf(const std::string& journalFolder) 
     return records;
 }
 
+/// Which of many paths exist, as a status query that does not follow the last component (lstat)
+/// would tell, a dangling symbolic link counting as present. Paths that share a folder with enough
+/// others are answered from one listing of that folder instead of one query each (a history of
+/// 100,000 trashed items spent most of its load in those queries).
+class PresenceProbe {
+public:
+    /// `path` must stay valid until `exists` has been asked for it.
+    void add(const std::string& path) {
+        const auto slash = path.rfind('/');
+        if (slash == std::string::npos) return;
+        const std::string_view name = std::string_view(path).substr(slash + 1);
+        if (name.empty() || name == "." || name == "..") return;  // asked one by one
+        const std::string_view folder = slash == 0 ? std::string_view("/") : std::string_view(path).substr(0, slash);
+        folders_[folder].emplace(name, false);
+    }
+
+    /// Lists each folder that holds enough of the added paths.
+    void list() {
+        namespace fs = std::filesystem;
+        for (auto& [folder, names] : folders_) {
+            if (names.size() < kListed) continue;
+            // A folder far larger than what is asked of it is cheaper to query name by name.
+            const std::size_t limit = names.size() * 32 + 1024;
+            std::size_t seen = 0;
+            std::size_t found = 0;
+            std::string_view anyFound;
+            std::error_code error;
+            fs::directory_iterator entry(fs::path(std::string(folder)), error), end;
+            for (; !error && entry != end && seen <= limit; entry.increment(error), ++seen) {
+                const std::string_view path = entry->path().native();
+                auto wanted = names.find(path.substr(path.rfind('/') + 1));
+                if (wanted == names.end()) continue;
+                wanted->second = true;
+                anyFound = wanted->first;
+                ++found;
+            }
+            if (error || seen > limit) continue;
+            // Listing needs the right to read the folder, a query the right to search it: one query
+            // settles that the two agree here.
+            if (found > 0) {
+                std::error_code statusError;
+                if (!fs::exists(fs::symlink_status(fs::path(std::string(folder)) / std::string(anyFound), statusError)))
+                    continue;
+            }
+            listed_.insert(folder);
+        }
+    }
+
+    bool exists(const std::string& path) const {
+        const auto slash = path.rfind('/');
+        if (slash != std::string::npos) {
+            const std::string_view folder =
+                slash == 0 ? std::string_view("/") : std::string_view(path).substr(0, slash);
+            if (listed_.count(folder)) {
+                const auto& names = folders_.at(folder);
+                auto found = names.find(std::string_view(path).substr(slash + 1));
+                if (found != names.end()) return found->second;
+            }
+        }
+        std::error_code error;
+        return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+    }
+
+private:
+    static constexpr std::size_t kListed = 8;
+    std::unordered_map<std::string_view, std::unordered_map<std::string_view, bool>> folders_;
+    std::unordered_set<std::string_view> listed_;
+};
+
 }  // namespace
 
 std::vector<HistoryRun> HistoryRun::loadAll(const std::string& journalFolder) {
-    std::vector<HistoryRun> runs;
     auto records = recordsOf(journalFolder);
+    // The record's remaining trashed items (CleanupRecord::remainingTrashed), read in place.
+    auto remains = [](const cleanup::CleanupRecord& record, const cleanup::TrashedItem& item) {
+        auto restore = record.restores.find(item.trashPath);
+        return restore == record.restores.end() || restore->second != cleanup::PutBackOutcome::restored;
+    };
+    PresenceProbe probe;
+    for (const auto& record : records)
+        for (const auto& item : record.trashed)
+            if (remains(record, item)) probe.add(item.trashPath);
+    probe.list();
+    std::vector<HistoryRun> runs;
     runs.reserve(records.size());
     for (auto& record : records) {
         HistoryRun run;
-        for (const auto& item : record.remainingTrashed()) {
-            // Not following links: a dangling symbolic link in the Trash is still the item.
-            std::error_code error;
-            if (std::filesystem::exists(std::filesystem::symlink_status(item.trashPath, error)))
-                run.stillInTrash.insert(item.trashPath);
-        }
+        for (const auto& item : record.trashed)
+            if (remains(record, item) && probe.exists(item.trashPath)) run.stillInTrash.insert(item.trashPath);
         run.record = std::move(record);
         runs.push_back(std::move(run));
     }

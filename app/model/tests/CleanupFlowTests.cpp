@@ -258,6 +258,46 @@ TEST(CleanupChecking, AnnouncesTheReadyCount) {
     }
 }
 
+// The ready count is announced for the applications that run when the check ends, also when one
+// starts or quits while the check is under way.
+TEST(CleanupChecking, AnnouncesTheCountForTheApplicationsRunningAtTheEnd) {
+    struct Case {
+        const char* name;
+        std::set<std::string> atStart;
+        std::set<std::string> atEnd;
+        const char* announced;
+    };
+    const std::string chrome = "com.google.Chrome";  // the browser cache waits for it
+    const std::vector<Case> cases = {
+        {"quits during the check", {chrome}, {}, "Checked. 2 items ready."},
+        {"starts during the check", {}, {chrome}, "Checked. 1 item ready."},
+        {"runs throughout", {chrome}, {chrome}, "Checked. 1 item ready."},
+    };
+    for (const auto& c : cases) {
+        FlowRig rig;
+        rig.makeHome();
+        testing::writeFile(rig.home + "/.cache/google-chrome/Default/Cache/data_0", 1000);
+        testing::backdate(rig.home);
+        auto model = rig.model();
+        rig.install(*model);
+        const auto browser = rig.item(*model, ".cache/google-chrome");
+        ASSERT_GE(browser, 0);
+        rig.running = c.atStart;
+        model->beginCleanupReview({rig.item(*model, ".cache/pip"), browser});
+        ASSERT_EQ(model->runningApps(), c.atStart) << c.name;
+        // Plan, and stop while the preflight is under way.
+        while (model->review()->plan.steps.empty() && (rig.background->runAll() + rig.main->runOne()) > 0) {
+        }
+        ASSERT_EQ(model->review()->plan.steps.size(), 2u) << c.name;
+        ASSERT_EQ(phaseOf(*model), Phase::checking) << c.name;
+        rig.running = c.atEnd;
+        model->refreshRunningApps();
+        rig.runAll();
+        ASSERT_EQ(phaseOf(*model), Phase::ready) << c.name;
+        EXPECT_EQ(rig.announcements, std::vector<std::string>{c.announced}) << c.name;
+    }
+}
+
 TEST(CleanupChecking, ClosingAndReopeningDropsTheFirstCheck) {
     FlowRig rig;
     rig.makeHome();

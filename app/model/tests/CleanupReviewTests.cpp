@@ -7,6 +7,7 @@
 #include "app/model/SnapshotPage.h"
 #include "cleanup/run/CleanupJournal.h"
 #include "rules/tests/TestSupport.h"
+#include "support/testing/AsNobody.h"
 #include "support/testing/TempFolder.h"
 
 namespace app {
@@ -294,6 +295,78 @@ TEST(HistoryRun, LoadsWhatTheEngineWrote) {
     EXPECT_EQ(runs[1].itemState(present), HistoryRun::ItemState::inTrash);
     EXPECT_EQ(runs[1].itemState(gone), HistoryRun::ItemState::noLongerInTrash);
     EXPECT_EQ(runs[1].itemsStillInTrash(), std::vector<cleanup::TrashedItem>{present});
+}
+
+// A folder that holds many of the history's items is read in one listing; the answers stay those of
+// a status query of each path that does not follow links, whatever the folder lets its reader do.
+TEST(HistoryRun, ManyItemsOfOneFolderAnswerAsTheirOwnQueries) {
+    namespace fs = std::filesystem;
+    Journals j;
+    struct Folder {
+        const char* name;
+        fs::perms mode;  // for others: nobody reads the history below
+    };
+    const std::vector<Folder> folders = {
+        {"open", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec},
+        {"searchOnly", fs::perms::owner_all | fs::perms::others_exec},  // cannot be listed
+        {"listOnly", fs::perms::owner_all | fs::perms::others_read},    // its items cannot be queried
+    };
+    std::vector<cleanup::JournalLine> lines;
+    std::vector<std::string> trashPaths;
+    for (const auto& folder : folders) {
+        const std::string path = j.trash + "/" + folder.name;
+        fs::create_directories(path + "/sub");
+        auto add = [&](const std::string& name) {
+            auto item = j.item(std::string(folder.name) + "/" + name);
+            trashPaths.push_back(item.trashPath);
+            lines.push_back(trashedLine(item));
+            return item;
+        };
+        for (int i = 0; i < 12; ++i) {
+            const auto item = add("item " + std::to_string(i));
+            if (i % 3 == 0) std::ofstream(item.trashPath) << "x";
+            if (i % 3 == 1) fs::create_symlink(path + "/nowhere", item.trashPath);  // dangling: present
+        }
+        std::ofstream(add("bad\xff name").trashPath) << "x";  // not UTF-8
+        add("sub");                                           // a folder
+        add("sub/inner");                                     // missing, in a folder of its own
+        const auto back = add("back");
+        std::ofstream(back.trashPath) << "a new file of that name";
+        auto restore = cleanup::JournalLine::make(cleanup::JournalLine::Event::putBack, support::Date{});
+        restore.restore = cleanup::JournalLine::Restore{back.trashPath, back.path, cleanup::PutBackOutcome::restored};
+        lines.push_back(restore);
+    }
+    j.write(lines, "20260303");
+    for (const auto& folder : folders) fs::permissions(j.trash + "/" + folder.name, folder.mode);
+    for (const auto& path : {j.folder.path(), j.trash, j.journals})
+        fs::permissions(path, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    for (const auto& entry : fs::directory_iterator(j.journals))
+        fs::permissions(entry.path(), fs::perms::others_read, fs::perm_options::add);
+
+    // What one query of each remaining path tells this reader.
+    auto expected = [&] {
+        std::set<std::string> present;
+        for (const auto& path : trashPaths) {
+            std::error_code error;
+            if (!path.ends_with("/back") && fs::exists(fs::symlink_status(path, error))) present.insert(path);
+        }
+        return present;
+    };
+    auto loaded = [&] {
+        auto runs = HistoryRun::loadAll(j.journals);
+        return runs.size() == 1 ? runs[0].stillInTrash : std::set<std::string>{"no run"};
+    };
+    const auto asRoot = loaded();
+    EXPECT_EQ(asRoot, expected());
+    EXPECT_EQ(asRoot.size(), 3u * (4 + 4 + 1 + 1));  // files, links, the odd name, the folder
+    // Nobody may list "listOnly" but not query its items, and query "searchOnly" but not list it.
+    EXPECT_EQ(support::testing::exitCodeAsNobody([&] {
+                  const auto seen = loaded();
+                  const auto wanted = expected();
+                  if (wanted.size() != 2u * (4 + 4 + 1 + 1)) return 2;
+                  return seen == wanted ? 0 : 1;
+              }),
+              0);
 }
 
 TEST(SnapshotPage, DateStampsAndTexts) {
