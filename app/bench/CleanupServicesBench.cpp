@@ -108,13 +108,16 @@ struct Journals {
     }
 };
 
-// The first load decodes every journal; later loads decode only journals that changed (the figure).
+// The first load of the process decodes every journal ("first_load_ms"); later loads decode only
+// journals that changed (the figure).
 void BM_HistoryLoadAll(benchmark::State& state) {
     static Journals journals(1000, 100);
-    const auto cold = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(app::HistoryRun::loadAll(journals.journals).size());
-    state.counters["first_load_ms"] =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - cold).count();
+    static const double firstLoadMs = [] {
+        const auto cold = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(app::HistoryRun::loadAll(journals.journals).size());
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - cold).count();
+    }();
+    state.counters["first_load_ms"] = firstLoadMs;
     for (auto _ : state) {
         auto runs = app::HistoryRun::loadAll(journals.journals);
         benchmark::DoNotOptimize(runs.size());

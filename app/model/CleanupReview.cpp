@@ -7,7 +7,6 @@
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace app {
 
@@ -371,67 +370,71 @@ std::vector<cleanup::CleanupRecord> recordsOf(const std::string& journalFolder) 
 /// 100,000 trashed items spent most of its load in those queries).
 class PresenceProbe {
 public:
-    /// `path` must stay valid until `exists` has been asked for it.
-    void add(const std::string& path) {
+    using Slot = std::size_t;
+    static constexpr Slot unlisted = static_cast<Slot>(-1);
+
+    /// The path's slot for `exists`; `path` must stay valid until then. The same path twice gets
+    /// the same slot.
+    Slot add(const std::string& path) {
         const auto slash = path.rfind('/');
-        if (slash == std::string::npos) return;
+        if (slash == std::string::npos) return unlisted;
         const std::string_view name = std::string_view(path).substr(slash + 1);
-        if (name.empty() || name == "." || name == "..") return;  // asked one by one
+        if (name.empty() || name == "." || name == "..") return unlisted;  // asked one by one
         const std::string_view folder = slash == 0 ? std::string_view("/") : std::string_view(path).substr(0, slash);
-        folders_[folder].emplace(name, false);
+        // Items of one run mostly share their folder: look the folder up only when it changes.
+        if (!last_ || last_->first != folder) last_ = &*folders_.try_emplace(folder).first;
+        auto [entry, isNew] = last_->second.names.try_emplace(name, answers_.size());
+        if (isNew) answers_.push_back(Answer::unknown);
+        return entry->second;
     }
 
     /// Lists each folder that holds enough of the added paths.
     void list() {
         namespace fs = std::filesystem;
         for (auto& [folder, names] : folders_) {
-            if (names.size() < kListed) continue;
+            if (names.names.size() < kListed) continue;
             // A folder far larger than what is asked of it is cheaper to query name by name.
-            const std::size_t limit = names.size() * 32 + 1024;
+            const std::size_t limit = names.names.size() * 32 + 1024;
             std::size_t seen = 0;
-            std::size_t found = 0;
-            std::string_view anyFound;
+            std::vector<Slot> found;
             std::error_code error;
             fs::directory_iterator entry(fs::path(std::string(folder)), error), end;
             for (; !error && entry != end && seen <= limit; entry.increment(error), ++seen) {
                 const std::string_view path = entry->path().native();
-                auto wanted = names.find(path.substr(path.rfind('/') + 1));
-                if (wanted == names.end()) continue;
-                wanted->second = true;
-                anyFound = wanted->first;
-                ++found;
+                auto wanted = names.names.find(path.substr(path.rfind('/') + 1));
+                if (wanted != names.names.end()) found.push_back(wanted->second);
             }
             if (error || seen > limit) continue;
             // Listing needs the right to read the folder, a query the right to search it: one query
             // settles that the two agree here.
-            if (found > 0) {
+            if (!found.empty()) {
+                const auto any = std::find_if(names.names.begin(), names.names.end(),
+                                              [&](const auto& name) { return name.second == found.front(); });
                 std::error_code statusError;
-                if (!fs::exists(fs::symlink_status(fs::path(std::string(folder)) / std::string(anyFound), statusError)))
+                if (!fs::exists(
+                        fs::symlink_status(fs::path(std::string(folder)) / std::string(any->first), statusError)))
                     continue;
             }
-            listed_.insert(folder);
+            for (const auto& name : names.names) answers_[name.second] = Answer::absent;
+            for (auto slot : found) answers_[slot] = Answer::present;
         }
     }
 
-    bool exists(const std::string& path) const {
-        const auto slash = path.rfind('/');
-        if (slash != std::string::npos) {
-            const std::string_view folder =
-                slash == 0 ? std::string_view("/") : std::string_view(path).substr(0, slash);
-            if (listed_.count(folder)) {
-                const auto& names = folders_.at(folder);
-                auto found = names.find(std::string_view(path).substr(slash + 1));
-                if (found != names.end()) return found->second;
-            }
-        }
+    bool exists(Slot slot, const std::string& path) const {
+        if (slot != unlisted && answers_[slot] != Answer::unknown) return answers_[slot] == Answer::present;
         std::error_code error;
         return std::filesystem::exists(std::filesystem::symlink_status(path, error));
     }
 
 private:
     static constexpr std::size_t kListed = 8;
-    std::unordered_map<std::string_view, std::unordered_map<std::string_view, bool>> folders_;
-    std::unordered_set<std::string_view> listed_;
+    enum class Answer : std::uint8_t { unknown, present, absent };
+    struct Folder {
+        std::unordered_map<std::string_view, Slot> names;
+    };
+    std::unordered_map<std::string_view, Folder> folders_;
+    std::pair<const std::string_view, Folder>* last_ = nullptr;
+    std::vector<Answer> answers_;
 };
 
 }  // namespace
@@ -440,20 +443,23 @@ std::vector<HistoryRun> HistoryRun::loadAll(const std::string& journalFolder) {
     auto records = recordsOf(journalFolder);
     // The record's remaining trashed items (CleanupRecord::remainingTrashed), read in place.
     auto remains = [](const cleanup::CleanupRecord& record, const cleanup::TrashedItem& item) {
+        if (record.restores.empty()) return true;
         auto restore = record.restores.find(item.trashPath);
         return restore == record.restores.end() || restore->second != cleanup::PutBackOutcome::restored;
     };
     PresenceProbe probe;
+    std::vector<PresenceProbe::Slot> slots;  // of the remaining items, in order
     for (const auto& record : records)
         for (const auto& item : record.trashed)
-            if (remains(record, item)) probe.add(item.trashPath);
+            if (remains(record, item)) slots.push_back(probe.add(item.trashPath));
     probe.list();
     std::vector<HistoryRun> runs;
     runs.reserve(records.size());
+    auto slot = slots.begin();
     for (auto& record : records) {
         HistoryRun run;
         for (const auto& item : record.trashed)
-            if (remains(record, item) && probe.exists(item.trashPath)) run.stillInTrash.insert(item.trashPath);
+            if (remains(record, item) && probe.exists(*slot++, item.trashPath)) run.stillInTrash.insert(item.trashPath);
         run.record = std::move(record);
         runs.push_back(std::move(run));
     }
@@ -461,9 +467,14 @@ std::vector<HistoryRun> HistoryRun::loadAll(const std::string& journalFolder) {
 }
 
 std::vector<cleanup::TrashedItem> HistoryRun::itemsStillInTrash() const {
+    // remainingTrashed() filtered, without copying the items that are left out.
     std::vector<cleanup::TrashedItem> items;
-    for (auto& item : record.remainingTrashed())
-        if (stillInTrash.count(item.trashPath)) items.push_back(std::move(item));
+    for (const auto& item : record.trashed) {
+        if (!stillInTrash.count(item.trashPath)) continue;
+        auto restore = record.restores.find(item.trashPath);
+        if (restore != record.restores.end() && restore->second == cleanup::PutBackOutcome::restored) continue;
+        items.push_back(item);
+    }
     return items;
 }
 
