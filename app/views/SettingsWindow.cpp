@@ -238,7 +238,8 @@ HelperSettingsView::HelperSettingsView(AppModel& model, QWidget* parent) : QWidg
     action_->setObjectName(QStringLiteral("helperAction"));
     actionLayout->addWidget(noteIcon_, 0, Qt::AlignTop);
     actionLayout->addWidget(note_, 1);
-    actionLayout->addWidget(action_, 0, Qt::AlignVCenter);
+    // Right-aligned at its own width, also when no note shares the row.
+    actionLayout->addWidget(action_, 0, Qt::AlignRight | Qt::AlignVCenter);
     layout->addRow(actionRow);
     footer(layout, qs(helperFooter(shownAppName().toStdString())), this);
 
@@ -306,8 +307,22 @@ SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent) : QWidget(paren
     tabs_->addTab(new MenuBarSettingsView(model, tabs_), icon("menubar.rectangle", this), QStringLiteral("Panel"));
     tabs_->addTab(new HelperSettingsView(model, tabs_), icon("lock.shield", this), QStringLiteral("Helper"));
     layout->addWidget(tabs_);
+    for (int i = 0; i < tabs_->count(); ++i) tabs_->widget(i)->installEventFilter(this);
     connect(tabs_, &QTabWidget::currentChanged, this, &SettingsWindow::fitShownTab);
     fitShownTab();
+}
+
+bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A pane whose rows change while it shows (a status arrives, a note appears or wraps anew)
+    // asks for a new layout: the window follows once the events of the moment are handled.
+    if (event->type() == QEvent::LayoutRequest && watched == tabs_->currentWidget() && !refitPending_) {
+        refitPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            refitPending_ = false;
+            fitShownTab();
+        });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SettingsWindow::fitShownTab() {

@@ -1,6 +1,7 @@
 #pragma once
 // The settings window: three tabs (General, Panel, Helper), 520 wide, whose height follows the
-// shown tab. Every pane reads the model (or the stored settings) and acts through the model.
+// shown tab, also when the tab's rows change while it shows. Every pane reads the model (or the
+// stored settings) and acts through the model.
 
 #include <QTabWidget>
 #include <QWidget>
@@ -86,10 +87,12 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fitShownTab();
     QTabWidget* tabs_ = nullptr;
+    bool refitPending_ = false;
 };
 
 }  // namespace app
