@@ -77,7 +77,13 @@ std::string AccessIssuesView::segmentTitle(Kind kind, std::size_t count) {
     return kind == Kind::unreadable ? "Couldn't Read (" + number + ")" : "Skipped on Purpose (" + number + ")";
 }
 
-std::string AccessIssuesView::explanation(Kind kind) {
+std::string AccessIssuesView::explanation(Kind kind, FullDiskAccessStatus access) {
+    if (kind == Kind::unreadable && access == FullDiskAccessStatus::granted)
+        // With access granted no setting of the app opens more: only the owner's or the
+        // administrator's rights do.
+        return "Your account isn't allowed to open these folders (they belong to another user or to the "
+               "system), or they couldn't be read, so their sizes aren't in the scan. A scan run as their owner, "
+               "or as the administrator (root), includes them.";
     if (kind == Kind::unreadable)
         return "The system kept these folders private, or they couldn't be read, so their sizes aren't in the "
                "scan. Full Disk Access includes most of them; some folders of other users stay private even then.";

@@ -68,8 +68,9 @@ struct AccessIssuesView {
     static std::vector<Row> rows(const AppModel& model, Kind kind);
     /// "Couldn't Read (3)" and "Skipped on Purpose (1)".
     static std::string segmentTitle(Kind kind, std::size_t count);
-    /// The explanation under the segments.
-    static std::string explanation(Kind kind);
+    /// The explanation under the segments. Only without access (`denied`, `unknown`) does it point
+    /// to Full Disk Access; with access granted it says what does open those folders.
+    static std::string explanation(Kind kind, FullDiskAccessStatus access);
     /// The absolute path to reveal: the row of the shown list whose node is the selection, or none.
     static std::optional<std::string> pathToReveal(const std::vector<Row>& shown, std::optional<NodeID> selection);
 };

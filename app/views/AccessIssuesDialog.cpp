@@ -124,7 +124,10 @@ AccessIssuesDialog::AccessIssuesDialog(AppModel& model, QWidget* parent) : QDial
             model_.environment().revealInFileManager(fileURL(*path, true));
     });
     connect(done_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(&model_, &AppModel::accessChanged, this, &AccessIssuesDialog::refreshButtons);
+    connect(&model_, &AppModel::accessChanged, this, [this] {
+        explanation_->setText(qs(AccessIssuesView::explanation(kind_, model_.access())));
+        refreshButtons();
+    });
     showKind();
 }
 
@@ -136,7 +139,7 @@ void AccessIssuesDialog::setKind(Kind kind) {
 }
 
 void AccessIssuesDialog::showKind() {
-    explanation_->setText(qs(AccessIssuesView::explanation(kind_)));
+    explanation_->setText(qs(AccessIssuesView::explanation(kind_, model_.access())));
     rows_->setRows(kind_ == Kind::unreadable ? unreadable_ : skipped_);
     // The shared selection shows in the list that holds it.
     const auto& shown = rows_->rows();

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 
 #include "app/model/AccessGuidance.h"
+#include "app/model/MapPagePresenter.h"
 #include "app/model/Preview.h"
 #include "app/model/SettingsPanes.h"
 #include "app/model/tests/WindowModelHarness.h"
@@ -184,6 +185,40 @@ TEST(AccessIssuesRowsTest, WithoutAScanBothListsAreEmpty) {
     for (const Kind kind : {Kind::unreadable, Kind::skipped}) EXPECT_TRUE(AccessIssuesView::rows(*model, kind).empty());
     EXPECT_EQ(AccessIssuesView::segmentTitle(Kind::unreadable, 0), "Couldn't Read (0)");
     EXPECT_EQ(AccessIssuesView::segmentTitle(Kind::skipped, 12), "Skipped on Purpose (12)");
+}
+
+TEST(AccessIssuesTextsTest, WithAccessGrantedNothingPointsToAMacSettingAndWithoutItTheMacTextStays) {
+    // Words of settings and programs that exist only on the Mac.
+    const std::vector<std::string> macWords = {"Full Disk Access", "Finder", "System Settings", "Quick Look", "macOS",
+                                               "menu bar",         "Privacy"};
+    const auto macWordIn = [&macWords](const std::string& text) -> std::string {
+        for (const auto& word : macWords)
+            if (text.find(word) != std::string::npos) return word;
+        return {};
+    };
+    using F = FullDiskAccessStatus;
+    // With access granted (always, on this system): the explanations, the reasons a scan gives
+    // and the map page's banner.
+    const auto unreadable = AccessIssuesView::explanation(Kind::unreadable, F::granted);
+    EXPECT_EQ(macWordIn(unreadable), "") << unreadable;
+    EXPECT_NE(unreadable.find("administrator"), std::string::npos) << "it says what opens the folders";
+    EXPECT_EQ(macWordIn(AccessIssuesView::explanation(Kind::skipped, F::granted)), "");
+    for (const Reason reason : {Reason::permissionDenied, Reason::hiddenOrRemoved, Reason::readError,
+                                Reason::mountPoint, Reason::firmlinkDuplicate, Reason::managedByMacOS})
+        EXPECT_EQ(macWordIn(std::string(scanIssueTitle(F::granted, reason))), "") << static_cast<int>(reason);
+    for (const std::int64_t problems : {1, 3}) {
+        const auto banner = accessBanner(true, Activity::idle, F::granted, problems);
+        ASSERT_TRUE(banner);
+        EXPECT_EQ(macWordIn(banner->text), "") << banner->text;
+        EXPECT_FALSE(banner->showsAllowAccess);
+    }
+    // Without access the explanation keeps pointing to Full Disk Access; the skipped list's
+    // explanation doesn't depend on access.
+    for (const F access : {F::denied, F::unknown}) {
+        EXPECT_EQ(macWordIn(AccessIssuesView::explanation(Kind::unreadable, access)), "Full Disk Access");
+        EXPECT_EQ(AccessIssuesView::explanation(Kind::skipped, access),
+                  AccessIssuesView::explanation(Kind::skipped, F::granted));
+    }
 }
 
 TEST(AccessIssuesRowsTest, TheSelectionIsSharedAndRevealsOnlyInTheListThatHoldsIt) {

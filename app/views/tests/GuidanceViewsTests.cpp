@@ -312,6 +312,19 @@ TEST(AccessIssuesDialogView, ListsShareTheSelectionAndDoneIsTheDefault) {
         EXPECT_EQ(dialog.tabs()->tabText(1), QStringLiteral("Skipped on Purpose (1)"));
         EXPECT_FALSE(dialog.settingsButton()->isVisible());
         EXPECT_FALSE(dialog.revealButton()->isEnabled());
+        // With access granted the explanation names no setting this system lacks; it follows the
+        // access live.
+        const auto explanation = [&dialog] {
+            for (auto* label : dialog.findChildren<QLabel*>())
+                if (label->text().contains(QStringLiteral("scan"))) return label->text();
+            return QString();
+        };
+        EXPECT_EQ(explanation(), QString::fromStdString(AccessIssuesView::explanation(
+                                     AccessIssuesView::Kind::unreadable, FullDiskAccessStatus::granted)));
+        EXPECT_FALSE(explanation().contains(QStringLiteral("Full Disk Access")));
+        model.setAccess(FullDiskAccessStatus::denied);
+        EXPECT_TRUE(explanation().contains(QStringLiteral("Full Disk Access")));
+        model.setAccess(FullDiskAccessStatus::granted);
         dialog.table()->selectRow(0);
         ASSERT_TRUE(dialog.revealButton()->isEnabled());
         QTest::mouseClick(dialog.revealButton(), Qt::LeftButton);
