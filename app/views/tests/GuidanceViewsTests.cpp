@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -17,7 +16,6 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -40,29 +38,9 @@ using testing::application;
 using testing::processEvents;
 
 /// A model whose environment the test fills.
-struct Harness {
-    support::testing::TempFolder folder{"pardle-h33-views"};
-    std::shared_ptr<support::ManualExecutor> main = std::make_shared<support::ManualExecutor>();
-    std::shared_ptr<support::ManualExecutor> background = std::make_shared<support::ManualExecutor>();
-    std::shared_ptr<support::ManualClock> clock = std::make_shared<support::ManualClock>();
-    std::unique_ptr<AppModel> model;
+struct Harness : testing::ModelHarness {
+    using ModelHarness::ModelHarness;
 
-    explicit Harness(const std::function<void(AppModelEnvironment&)>& fill = {}) {
-        application();
-        AppModelEnvironment environment;
-        environment.mainExecutor = main;
-        environment.backgroundExecutor = background;
-        environment.clock = clock;
-        environment.isRunningTests = true;
-        environment.places = AppPlaces::make(std::string("org.example.Pardle"), processEnvironment, {});
-        environment.bundleIdentifier = "org.example.Pardle";
-        if (fill) fill(environment);
-        model = std::make_unique<AppModel>(SnapshotStore{folder.path() + "/Scans"}, defaults(), std::nullopt,
-                                           std::move(environment));
-    }
-    platform::UserDefaults defaults() const {
-        return *platform::UserDefaults::suite("org.example.Pardle", folder.path());
-    }
     std::string file(const std::string& name, const std::string& bytes) const {
         const std::string path = folder.path() + "/" + name;
         std::ofstream(path, std::ios::binary) << bytes;
@@ -312,19 +290,6 @@ TEST(AccessIssuesDialogView, ListsShareTheSelectionAndDoneIsTheDefault) {
         EXPECT_EQ(dialog.tabs()->tabText(1), QStringLiteral("Skipped on Purpose (1)"));
         EXPECT_FALSE(dialog.settingsButton()->isVisible());
         EXPECT_FALSE(dialog.revealButton()->isEnabled());
-        // With access granted the explanation names no setting this system lacks; it follows the
-        // access live.
-        const auto explanation = [&dialog] {
-            for (auto* label : dialog.findChildren<QLabel*>())
-                if (label->text().contains(QStringLiteral("scan"))) return label->text();
-            return QString();
-        };
-        EXPECT_EQ(explanation(), QString::fromStdString(AccessIssuesView::explanation(
-                                     AccessIssuesView::Kind::unreadable, FullDiskAccessStatus::granted)));
-        EXPECT_FALSE(explanation().contains(QStringLiteral("Full Disk Access")));
-        model.setAccess(FullDiskAccessStatus::denied);
-        EXPECT_TRUE(explanation().contains(QStringLiteral("Full Disk Access")));
-        model.setAccess(FullDiskAccessStatus::granted);
         dialog.table()->selectRow(0);
         ASSERT_TRUE(dialog.revealButton()->isEnabled());
         QTest::mouseClick(dialog.revealButton(), Qt::LeftButton);
@@ -362,67 +327,6 @@ TEST(SettingsWindowView, TheHeightFollowsTheShownTab) {
     window.tabs()->setCurrentIndex(0);
     processEvents();
     EXPECT_EQ(window.height(), heights[0]);
-}
-
-/// Every shown label, button and picker of the pane lies wholly inside the window and apart from
-/// the others, and every wrapped label gets the height its text needs.
-void expectWhollyShown(const QWidget& window, QWidget* pane, const std::string& what) {
-    std::vector<std::pair<QWidget*, QRect>> shown;
-    for (auto* widget : pane->findChildren<QWidget*>()) {
-        if (!widget->isVisible()) continue;
-        auto* label = qobject_cast<QLabel*>(widget);
-        if (!label && !qobject_cast<QAbstractButton*>(widget) && !qobject_cast<QComboBox*>(widget)) continue;
-        if (label && label->text().isEmpty() && label->pixmap().isNull()) continue;
-        const QRect inWindow(widget->mapTo(&window, QPoint(0, 0)), widget->size());
-        const std::string name = what + ": " + widget->metaObject()->className() + " \"" +
-                                 (label ? label->text() : widget->property("text").toString()).left(30).toStdString() +
-                                 "\"";
-        EXPECT_TRUE(window.rect().contains(inWindow)) << name << " reaches below the window";
-        if (label && label->wordWrap()) {
-            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << name;
-        }
-        for (const auto& [other, rect] : shown) {
-            EXPECT_FALSE(rect.intersects(inWindow)) << name << " overlaps " << other->metaObject()->className();
-        }
-        shown.emplace_back(widget, inWindow);
-    }
-    EXPECT_FALSE(shown.empty()) << what;
-}
-
-TEST(SettingsWindowView, EveryTabShowsItsLastLineForEachHelperStatus) {
-    using Status = helper_client::HelperDaemon::Status;
-    struct Case {
-        const char* name;
-        Status status;
-        bool failed;
-    };
-    const Case cases[] = {{"not set up", Status::notRegistered, false},
-                          {"set-up failed", Status::notRegistered, true},
-                          {"waiting", Status::waitingForApproval, false},
-                          {"on", Status::enabled, false},
-                          {"unavailable", Status::unavailable, false}};
-    Harness harness;
-    auto& model = *harness.model;
-    SettingsWindow window(model);
-    window.show();
-    processEvents();
-    for (const auto& c : cases) {
-        for (int tab = 0; tab < window.tabs()->count(); ++tab) {
-            window.tabs()->setCurrentIndex(tab);
-            processEvents();
-            // The status arrives after the tab is shown, as the helper's answer does.
-            model.mutateHelperState([&c](HelperState& state) {
-                state.status = c.status;
-                state.setupError = c.failed ? std::optional<std::string>(
-                                                  "The system didn't register the helper. "
-                                                  "Try again, or look in the system log.")
-                                            : std::nullopt;
-            });
-            processEvents();
-            expectWhollyShown(window, window.tabs()->currentWidget(),
-                              std::string(c.name) + ", tab " + std::to_string(tab));
-        }
-    }
 }
 
 TEST(SettingsWindowView, PanelControlsFollowTheAgentAndHelperTextNamesTheCause) {

@@ -19,7 +19,7 @@ QApplication& application() {
     return *instance;
 }
 
-ModelHarness::ModelHarness() {
+ModelHarness::ModelHarness(const std::function<void(AppModelEnvironment&)>& fill) {
     application();
     AppModelEnvironment environment;
     environment.mainExecutor = main;
@@ -28,6 +28,7 @@ ModelHarness::ModelHarness() {
     environment.isRunningTests = true;
     environment.places = AppPlaces::make(std::string("org.example.Pardle"), processEnvironment, {});
     environment.bundleIdentifier = "org.example.Pardle";
+    if (fill) fill(environment);
     model = std::make_unique<AppModel>(SnapshotStore{folder.path() + "/Scans"}, defaults(), std::nullopt,
                                        std::move(environment));
 }

@@ -3,6 +3,7 @@
 // a manual clock and its own defaults in a temporary folder.
 
 #include <QApplication>
+#include <functional>
 #include <memory>
 
 #include "app/model/AppModel.h"
@@ -21,7 +22,8 @@ struct ModelHarness {
     std::shared_ptr<support::ManualClock> clock = std::make_shared<support::ManualClock>();
     std::unique_ptr<AppModel> model;
 
-    ModelHarness();
+    /// `fill` adds the test's own seams to the environment before the model is made.
+    explicit ModelHarness(const std::function<void(AppModelEnvironment&)>& fill = {});
     platform::UserDefaults defaults() const;
 };
 
