@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -290,6 +292,19 @@ TEST(AccessIssuesDialogView, ListsShareTheSelectionAndDoneIsTheDefault) {
         EXPECT_EQ(dialog.tabs()->tabText(1), QStringLiteral("Skipped on Purpose (1)"));
         EXPECT_FALSE(dialog.settingsButton()->isVisible());
         EXPECT_FALSE(dialog.revealButton()->isEnabled());
+        // With access granted the explanation names no setting this system lacks; it follows the
+        // access live.
+        const auto explanation = [&dialog] {
+            for (auto* label : dialog.findChildren<QLabel*>())
+                if (label->text().contains(QStringLiteral("scan"))) return label->text();
+            return QString();
+        };
+        EXPECT_EQ(explanation(), QString::fromStdString(AccessIssuesView::explanation(
+                                     AccessIssuesView::Kind::unreadable, FullDiskAccessStatus::granted)));
+        EXPECT_FALSE(explanation().contains(QStringLiteral("Full Disk Access")));
+        model.setAccess(FullDiskAccessStatus::denied);
+        EXPECT_TRUE(explanation().contains(QStringLiteral("Full Disk Access")));
+        model.setAccess(FullDiskAccessStatus::granted);
         dialog.table()->selectRow(0);
         ASSERT_TRUE(dialog.revealButton()->isEnabled());
         QTest::mouseClick(dialog.revealButton(), Qt::LeftButton);
@@ -327,6 +342,67 @@ TEST(SettingsWindowView, TheHeightFollowsTheShownTab) {
     window.tabs()->setCurrentIndex(0);
     processEvents();
     EXPECT_EQ(window.height(), heights[0]);
+}
+
+/// Every shown label, button and picker of the pane lies wholly inside the window and apart from
+/// the others, and every wrapped label gets the height its text needs.
+void expectWhollyShown(const QWidget& window, QWidget* pane, const std::string& what) {
+    std::vector<std::pair<QWidget*, QRect>> shown;
+    for (auto* widget : pane->findChildren<QWidget*>()) {
+        if (!widget->isVisible()) continue;
+        auto* label = qobject_cast<QLabel*>(widget);
+        if (!label && !qobject_cast<QAbstractButton*>(widget) && !qobject_cast<QComboBox*>(widget)) continue;
+        if (label && label->text().isEmpty() && label->pixmap().isNull()) continue;
+        const QRect inWindow(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+        const std::string name = what + ": " + widget->metaObject()->className() + " \"" +
+                                 (label ? label->text() : widget->property("text").toString()).left(30).toStdString() +
+                                 "\"";
+        EXPECT_TRUE(window.rect().contains(inWindow)) << name << " reaches below the window";
+        if (label && label->wordWrap()) {
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << name;
+        }
+        for (const auto& [other, rect] : shown) {
+            EXPECT_FALSE(rect.intersects(inWindow)) << name << " overlaps " << other->metaObject()->className();
+        }
+        shown.emplace_back(widget, inWindow);
+    }
+    EXPECT_FALSE(shown.empty()) << what;
+}
+
+TEST(SettingsWindowView, EveryTabShowsItsLastLineForEachHelperStatus) {
+    using Status = helper_client::HelperDaemon::Status;
+    struct Case {
+        const char* name;
+        Status status;
+        bool failed;
+    };
+    const Case cases[] = {{"not set up", Status::notRegistered, false},
+                          {"set-up failed", Status::notRegistered, true},
+                          {"waiting", Status::waitingForApproval, false},
+                          {"on", Status::enabled, false},
+                          {"unavailable", Status::unavailable, false}};
+    Harness harness;
+    auto& model = *harness.model;
+    SettingsWindow window(model);
+    window.show();
+    processEvents();
+    for (const auto& c : cases) {
+        for (int tab = 0; tab < window.tabs()->count(); ++tab) {
+            window.tabs()->setCurrentIndex(tab);
+            processEvents();
+            // The status arrives after the tab is shown, as the helper's answer does.
+            model.mutateHelperState([&c](HelperState& state) {
+                state.status = c.status;
+                state.setupError = c.failed ? std::optional<std::string>(
+                                                  "The system didn't register the helper. "
+                                                  "Try again, or look in the system log.")
+                                            : std::nullopt;
+            });
+            processEvents();
+            expectWhollyShown(window, window.tabs()->currentWidget(),
+                              std::string(c.name) + ", tab " + std::to_string(tab));
+        }
+    }
 }
 
 TEST(SettingsWindowView, PanelControlsFollowTheAgentAndHelperTextNamesTheCause) {
