@@ -29,20 +29,6 @@ std::string displayNameOfApp() {
 using Kind = CleanupReview::Phase::Kind;
 using Status = helper_client::HelperDaemon::Status;
 
-AppIcon::AppIcon(const std::optional<std::string>& bundleID, QWidget* parent) : QLabel(parent) {
-    QIcon icon;
-    if (bundleID && !bundleID->empty() && QIcon::hasThemeIcon(qtext(*bundleID)))
-        icon = QIcon::fromTheme(qtext(*bundleID));
-    if (icon.isNull()) {
-        usesSymbol_ = true;
-        icon = symbolIcon("app");
-    }
-    setObjectName(QStringLiteral("appIcon"));
-    setPixmap(icon.pixmap(20, 20));
-    setFixedSize(20, 20);
-    setAccessibleName(QString());
-}
-
 ReviewHeader::ReviewHeader(const ReviewSheetPresentation& p, bool isChecking, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("reviewHeader"));
     auto* layout = new QVBoxLayout(this);

@@ -13,6 +13,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/CleanupResultPresenter.h"
 #include "app/model/ReviewSheetPresenter.h"
+#include "app/views/AppIcon.h"
 
 class QProgressBar;
 class QPushButton;
@@ -22,18 +23,6 @@ class QVBoxLayout;
 namespace app {
 
 class FormView;
-
-/// An application's icon for the quit row: the theme's icon named by the bundle identifier (the
-/// name desktop entries of Flatpak applications use), else the "app" symbol. Decorative.
-class AppIcon final : public QLabel {
-    Q_OBJECT
-public:
-    explicit AppIcon(const std::optional<std::string>& bundleID, QWidget* parent = nullptr);
-    bool usesAppSymbol() const { return usesSymbol_; }
-
-private:
-    bool usesSymbol_ = false;
-};
 
 /// The title, subtitle and lines above the list.
 class ReviewHeader final : public QWidget {

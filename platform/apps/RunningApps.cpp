@@ -102,29 +102,56 @@ std::optional<std::string> desktopFileID(const std::string& path) {
     return name.substr(0, name.size() - extension.size());
 }
 
-std::optional<std::string> bundleIdentifierOf(const std::string& executable) {
-    // The innermost ".app" folder among the executable's folders.
+namespace {
+
+/// The innermost ".app" folder among the executable's folders, with the identifier its Info.plist
+/// names; none when that folder names none.
+std::optional<std::pair<std::string, std::string>> bundleOf(const std::string& executable) {
     std::string folder = executable;
     while (true) {
         auto slash = folder.rfind('/');
         if (slash == std::string::npos || slash == 0) return std::nullopt;
         folder.resize(slash);
         if (!endsWith(folder, ".app")) continue;
-        if (auto identifier = identifierInPlist(folder + "/Contents/Info.plist")) return identifier;
-        if (auto identifier = identifierInPlist(folder + "/Info.plist")) return identifier;
+        if (auto identifier = identifierInPlist(folder + "/Contents/Info.plist")) return {{folder, *identifier}};
+        if (auto identifier = identifierInPlist(folder + "/Info.plist")) return {{folder, *identifier}};
         return std::nullopt;
     }
 }
 
-std::optional<std::string> applicationIdentifier(pid_t pid, const std::string& procRoot) {
+}  // namespace
+
+std::optional<std::string> bundleIdentifierOf(const std::string& executable) {
+    if (auto bundle = bundleOf(executable)) return std::move(bundle->second);
+    return std::nullopt;
+}
+
+std::optional<ApplicationOrigin> applicationOrigin(pid_t pid, const std::string& procRoot) {
     if (auto executable = executableOf(procRoot, pid))
-        if (auto identifier = bundleIdentifierOf(*executable)) return identifier;
+        if (auto bundle = bundleOf(*executable))
+            return ApplicationOrigin{std::move(bundle->second), std::move(bundle->first), false, {}};
     auto environment = readFile(procRoot + "/" + std::to_string(pid) + "/environ",
                                 {.limit = environmentLimit, .overflow = ReadOptions::Overflow::truncate});
     if (!environment) return std::nullopt;
-    if (auto flatpak = environmentValue(*environment, "FLATPAK_ID"); flatpak && !flatpak->empty()) return flatpak;
+    if (auto flatpak = environmentValue(*environment, "FLATPAK_ID"); flatpak && !flatpak->empty())
+        return ApplicationOrigin{std::move(*flatpak), {}, true, {}};
     if (auto desktop = environmentValue(*environment, "GIO_LAUNCHED_DESKTOP_FILE"))
-        if (auto identifier = desktopFileID(*desktop)) return identifier;
+        if (auto identifier = desktopFileID(*desktop))
+            return ApplicationOrigin{std::move(*identifier), {}, false, std::move(*desktop)};
+    return std::nullopt;
+}
+
+std::optional<std::string> applicationIdentifier(pid_t pid, const std::string& procRoot) {
+    if (auto origin = applicationOrigin(pid, procRoot)) return std::move(origin->identifier);
+    return std::nullopt;
+}
+
+std::optional<ApplicationOrigin> runningApplicationOrigin(const std::string& identifier, uid_t user,
+                                                          const std::string& procRoot) {
+    for (const auto& app : runningApplications(user, procRoot))
+        if (app.identifier == identifier)
+            if (auto origin = applicationOrigin(app.pid, procRoot); origin && origin->identifier == identifier)
+                return origin;
     return std::nullopt;
 }
 

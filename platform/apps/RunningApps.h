@@ -24,12 +24,28 @@ struct RunningApp {
     friend bool operator==(const RunningApp&, const RunningApp&) = default;
 };
 
+/// Where a process's identifier was found: exactly one of the three places is set.
+struct ApplicationOrigin {
+    std::string identifier;
+    std::string bundle;       ///< the ".app" folder whose Info.plist names it
+    bool flatpak = false;     ///< FLATPAK_ID names it
+    std::string desktopFile;  ///< the GIO_LAUNCHED_DESKTOP_FILE it was launched from
+    friend bool operator==(const ApplicationOrigin&, const ApplicationOrigin&) = default;
+};
+
 /// The processes of the user (real user id) that have an identifier, by pid. Processes that end
 /// while they are read, or that cannot be read, are left out.
 std::vector<RunningApp> runningApplications(uid_t user, const std::string& procRoot = "/proc");
+/// Where the identifier of the first such process (lowest pid) with it was found; none when no
+/// process of the user has it.
+std::optional<ApplicationOrigin> runningApplicationOrigin(const std::string& identifier, uid_t user,
+                                                          const std::string& procRoot = "/proc");
 /// The identifiers of `runningApplications`, each once.
 std::set<std::string> runningApplicationIDs(uid_t user, const std::string& procRoot = "/proc");
 
+/// The identifier of one process and where it was found (see above); none when it has none or
+/// cannot be read.
+std::optional<ApplicationOrigin> applicationOrigin(pid_t pid, const std::string& procRoot = "/proc");
 /// The identifier of one process (see above); none when it has none or cannot be read.
 std::optional<std::string> applicationIdentifier(pid_t pid, const std::string& procRoot = "/proc");
 /// The "CFBundleIdentifier" of the innermost ".app" folder holding the path; none outside one.
