@@ -270,14 +270,14 @@ bool shotsIn(const fs::path& out, const std::string& look) {
         view.detail()->table()->selectRow(0);
         settle();
         written &= save(view.grab(), out, name("history-cleanup"));
-        // The open commands popover, drawn over the window below its button.
+        // The open commands popover, drawn over the window where it opened.
         auto* button = view.detail()->commandsButton();
         button->click();
         settle();
         QPixmap picture = view.grab();
         {
             QPainter painter(&picture);
-            const QPoint at = button->mapTo(&view, QPoint(0, button->height()));
+            const QPoint at = view.mapFromGlobal(button->popover()->pos());
             const QPixmap popover = button->popover()->grab();
             painter.setPen(QColor(0, 0, 0, 90));
             painter.drawRect(QRect(at, popover.size()).adjusted(-1, -1, 0, 0));

@@ -1,10 +1,13 @@
 #include "app/views/SmallControls.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <cmath>
 #include <limits>
 
+#include "app/views/PopoverPlacement.h"
 #include "app/views/Symbols.h"
 
 namespace app {
@@ -125,7 +128,10 @@ bool PopoverButton::eventFilter(QObject* watched, QEvent* event) {
 void PopoverButton::sync() {
     if (toggle_.isShown() && !popover_->isVisible()) {
         popover_->adjustSize();
-        popover_->move(mapToGlobal(QPoint(0, height())));
+        const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+        const QRect button(mapToGlobal(QPoint(0, 0)), size());
+        popover_->move(shown ? popoverOrigin(button, popover_->size(), shown->availableGeometry())
+                             : button.bottomLeft() + QPoint(0, 1));
         popover_->show();
     } else if (!toggle_.isShown() && popover_->isVisible()) {
         popover_->hide();
