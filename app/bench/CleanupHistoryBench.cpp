@@ -158,7 +158,10 @@ void BM_HistoryReloadedWhileShowingTenThousandItems(benchmark::State& state) {
     }
     reportCPU(state, cpu);
 }
-BENCHMARK(BM_HistoryReloadedWhileShowingTenThousandItems)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_HistoryReloadedWhileShowingTenThousandItems)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 

@@ -10,29 +10,16 @@
 #include <cstdlib>
 
 #include "app/model/tests/CleanupFlowRig.h"
-#include "cleanup/run/CleanupRunner.h"
+#include "app/model/tests/KilledCleanupRun.h"
 
 namespace app {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::FlowRig;
+using testing::HomeVariables;
 using testing::treeShape;
 using Phase = CleanupReview::Phase::Kind;
-
-/// HOME and XDG_DATA_HOME point at the rig's home while the test runs.
-struct HomeVariables {
-    std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
-    std::string savedData = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
-    explicit HomeVariables(const std::string& home) {
-        ::setenv("HOME", home.c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
-    }
-    ~HomeVariables() {
-        ::setenv("HOME", savedHome.c_str(), 1);
-        ::setenv("XDG_DATA_HOME", savedData.c_str(), 1);
-    }
-};
 
 /// The home of these tests: the usual items, the desktop Trash's folders, and a "pnpm" in
 /// ~/.local/bin that empties the store it is run for.
@@ -188,50 +175,8 @@ TEST(CleanupEndToEnd, AJournalThatCannotBeOpenedMovesNothing) {
 
 // ---- a run killed right after its first move ----
 
-constexpr const char* killedRunVariable = "PARDLE_H37_KILLED_RUN_HOME";
-
-/// A Trash that ends the process (SIGKILL) right after its first real move.
-class KillingTrash final : public cleanup::Trash {
-public:
-    support::Result<std::string, cleanup::TrashError> moveAt(int parent, const std::string& parentPath,
-                                                             const std::string& name) const override {
-        auto moved = cleanup::SystemTrash().moveAt(parent, parentPath, name);
-        if (moved) ::raise(SIGKILL);
-        return moved;
-    }
-};
-
-/// Run only in the child the test below starts: the model's cleanup of the home, killed midway.
 TEST(CleanupEndToEndChild, RunUntilKilled) {
-    const char* home = std::getenv(killedRunVariable);
-    if (!home) GTEST_SKIP() << "runs only as the child of KilledRunIsSettledAndPutBack";
-    FlowRig rig;
-    // This process ends by SIGKILL: nothing of its own is left behind for a destructor to remove.
-    fs::remove_all(rig.folder.path());
-    fs::remove_all(testing::testHome());
-    rig.home = home;
-    HomeVariables variables(rig.home);
-    rig.runner = std::make_shared<testing::ScriptedRunner>();
-    auto model = std::make_unique<AppModel>(
-        SnapshotStore{fs::path(home).parent_path().string() + "/Support/Scans"},
-        *platform::UserDefaults::suite("org.example.Pardle", fs::path(home).parent_path().string()), std::nullopt, [&] {
-            auto env = rig.environment();
-            env.places.supportFolder = fs::path(home).parent_path() / "Support";
-            env.runCleanupSteps = [](const auto& steps, const cleanup::CleanupEnvironment& environment,
-                                     const auto& progress, std::stop_token stop) {
-                auto killing = environment;
-                killing.trash = std::make_shared<KillingTrash>();
-                return cleanup::CleanupRunner::run(steps, killing, progress, stop);
-            };
-            return env;
-        }());
-    rig.install(*model);
-    model->beginCleanupReview({rig.item(*model, ".cache/pip"), rig.item(*model, ".npm/_cacache")});
-    rig.runAll();
-    ASSERT_EQ(model->review()->phase.kind, Phase::ready);
-    model->confirmCleanup();
-    rig.runUntil([] { return false; });
-    FAIL() << "the run was not killed";
+    testing::runCleanupUntilKilled();
 }
 
 TEST(CleanupEndToEnd, KilledRunIsSettledAndPutBack) {
@@ -243,15 +188,7 @@ TEST(CleanupEndToEnd, KilledRunIsSettledAndPutBack) {
     SnapshotStore store{rig.folder.path() + "/Support/Scans"};
     ASSERT_TRUE(store.save(before->scan));
 
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::setenv(killedRunVariable, rig.home.c_str(), 1);
-        const char* argv[] = {"/proc/self/exe", "--gtest_filter=CleanupEndToEndChild.RunUntilKilled", nullptr};
-        ::execv("/proc/self/exe", const_cast<char* const*>(argv));
-        ::_exit(127);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const int status = testing::runKilledChild(rig.home, "CleanupEndToEndChild.RunUntilKilled");
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     const bool pipMoved = !fs::exists(rig.home + "/.cache/pip");
     const bool npmMoved = !fs::exists(rig.home + "/.npm/_cacache");

@@ -1,13 +1,16 @@
 // The cleanup views over the real model: a home folder scanned and analysed with the real catalog,
 // the engine's own run into the freedesktop Trash of the test's temporary data folder, the sheet's
-// "Move to Trash", its result and "Put Back", and the history window listing the run.
+// "Move to Trash", its result and "Put Back", and the history window listing the run; and a run
+// killed midway, which the history window shows as stopped and puts back.
 #include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QTableView>
 
 #include "app/model/tests/CleanupFlowRig.h"
+#include "app/model/tests/KilledCleanupRun.h"
 #include "app/views/CleanupFlowCalls.h"
 #include "app/views/CleanupHistoryView.h"
 #include "app/views/CleanupReviewSheet.h"
@@ -67,6 +70,65 @@ TEST(CleanupViewsEndToEnd, MoveToTrashThenPutBackAndTheHistoryListsTheRun) {
     EXPECT_EQ(history.selectedRun(), model->history().front().id());
     EXPECT_EQ(history.detail()->presentation().stillInTrash, "0 items still in the Trash.");
     EXPECT_FALSE(history.detail()->putBackButton()->isEnabled());
+}
+
+// ---- a run killed right after its first move ----
+
+TEST(CleanupViewsEndToEndChild, RunUntilKilled) {
+    runCleanupUntilKilled();
+}
+
+TEST(CleanupViewsEndToEnd, AKilledRunReadsStoppedAndPutBackAllBringsItBack) {
+    application();
+    cleanupFlowCalls() = defaultCleanupFlowCalls();
+    FlowRig rig;
+    HomeVariables variables(rig.home);
+    fs::create_directories(rig.home + "/.local/share/Trash/files");
+    fs::create_directories(rig.home + "/.local/share/Trash/info");
+    rig.makeHome();
+    const int status = runKilledChild(rig.home, "CleanupViewsEndToEndChild.RunUntilKilled");
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    const bool pipMoved = !fs::exists(rig.home + "/.cache/pip");
+    ASSERT_NE(pipMoved, !fs::exists(rig.home + "/.npm/_cacache")) << "exactly one item was moved";
+    const std::string moved = rig.home + (pipMoved ? "/.cache/pip/http/a" : "/.npm/_cacache/b");
+
+    // The next launch: the model settles the interrupted moves, and the window reads the journal.
+    auto model = rig.model();
+    bool settled = false;
+    model->settleInterruptedCleanups([&] { settled = true; });
+    ASSERT_TRUE(rig.runUntil([&] { return settled; }));
+    CleanupHistoryView history(*model);
+    history.resize(820, 520);
+    history.show();
+    ASSERT_TRUE(rig.runUntil([&] { return !model->history().empty(); }));
+    rig.runAll();
+    processEvents();
+    ASSERT_EQ(history.list()->model()->rowCount(), 1);
+    auto* detail = history.detail();
+    auto* stopped = detail->findChild<QLabel*>(QStringLiteral("stoppedNote"));
+    ASSERT_NE(stopped, nullptr);
+    EXPECT_TRUE(stopped->isVisible());
+    EXPECT_EQ(stopped->text(), "This cleanup stopped unexpectedly. Everything it moved is listed.");
+    EXPECT_EQ(detail->findChild<QLabel*>(QStringLiteral("stillInTrash"))->text(), "1 item still in the Trash.");
+    auto* table = detail->table();
+    ASSERT_EQ(table->model()->rowCount(), 1);
+    EXPECT_EQ(table->model()->index(0, 2).data().toString(), "In the Trash");
+    EXPECT_TRUE(table->model()->index(0, 0).data().toString().endsWith(pipMoved ? "/.cache/pip" : "/.npm/_cacache"));
+
+    // Put Back All brings the item back; the reloaded run shows it put back.
+    auto* putBack = detail->putBackButton();
+    EXPECT_EQ(putBack->text(), "Put Back All");
+    ASSERT_TRUE(putBack->isEnabled());
+    putBack->click();
+    ASSERT_TRUE(rig.runUntil([&] { return detail->presentation().resultsLine.has_value(); }));
+    rig.runAll();
+    processEvents();
+    EXPECT_TRUE(fs::exists(moved));
+    EXPECT_EQ(detail->findChild<QLabel*>(QStringLiteral("resultsLine"))->text(), "Put back 1 item of 1.");
+    EXPECT_EQ(detail->findChild<QLabel*>(QStringLiteral("stillInTrash"))->text(), "0 items still in the Trash.");
+    EXPECT_EQ(table->model()->index(0, 2).data().toString(), "Put back");
+    EXPECT_FALSE(putBack->isEnabled());
+    EXPECT_TRUE(stopped->isVisible());
 }
 
 }  // namespace
