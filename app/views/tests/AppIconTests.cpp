@@ -44,7 +44,8 @@ TEST(AppIcon, ShowsTheIconOfTheRunningApplicationElseTheAppSymbol) {
     EXPECT_TRUE(notes.accessibleName().isEmpty());
 
     for (const std::optional<std::string>& id :
-         {std::optional<std::string>("org.example.Broken"), std::optional<std::string>("org.example.PaintWithoutThemeIcon"),
+         {std::optional<std::string>("org.example.Broken"),
+          std::optional<std::string>("org.example.PaintWithoutThemeIcon"),
           std::optional<std::string>("org.example.NotRunning"), std::optional<std::string>()}) {
         SCOPED_TRACE(id.value_or("(no identifier)"));
         AppIcon icon(id, source);

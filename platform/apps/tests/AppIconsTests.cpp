@@ -18,8 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 using platform::ApplicationIcon;
 
-using platform::testing::ProcessFolder;
 using platform::testing::infoPlist;
+using platform::testing::ProcessFolder;
 using platform::testing::write;
 
 TEST(AppIcons, TheIconOfThePlaceTheIdentifierCameFrom) {
