@@ -23,6 +23,7 @@
 #include "app/bench/InspectorPictures.h"
 #include "app/bench/ItemSheetScreenshots.h"
 #include "app/bench/MapPageScreenshots.h"
+#include "app/bench/PictureSupport.h"
 #include "app/model/AppModel.h"
 #include "app/model/NodePaint.h"
 #include "app/views/Announcer.h"
@@ -37,13 +38,12 @@
 #include "support/testing/TempFolder.h"
 
 namespace fs = std::filesystem;
+using app_bench::save;
+using app_bench::settle;
+using app_bench::settleMap;
+using app_bench::writeBytes;
 
 namespace {
-
-void writeBytes(const fs::path& path, std::size_t bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
-}
 
 /// A home folder as a developer's might look, small enough to make in a moment.
 void layOutHome(const fs::path& home) {
@@ -66,33 +66,6 @@ void layOutHome(const fs::path& home) {
     writeBytes(home / "Music/Album/01.flac", 2'200'000);
     writeBytes(home / "Videos/Holiday.mp4", 8'000'000);
     writeBytes(home / "Downloads/debian-netinst.iso", 12'000'000);
-}
-
-/// Runs the event loop for a while (the map lays out on a worker thread and fades in).
-void settle(int milliseconds) {
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-/// Waits until the map has installed its newest layout and its fade ended.
-void settleMap(app::MainWindow& window) {
-    auto* map = window.rootView()->mapPage()->map();
-    QElapsedTimer timer;
-    timer.start();
-    settle(50);
-    while ((map->isLayoutRunning()) && timer.elapsed() < 10'000) settle(20);
-    settle(450);
-}
-
-bool save(const QPixmap& picture, const fs::path& out, const char* name) {
-    const fs::path path = out / name;
-    if (!picture.save(QString::fromStdString(path.string()), "PNG")) {
-        std::fprintf(stderr, "Couldn't write %s\n", path.c_str());
-        return false;
-    }
-    std::printf("%s\n", path.c_str());
-    return true;
 }
 
 /// The window with its window-modal box drawn over it, centred, as the user sees it.

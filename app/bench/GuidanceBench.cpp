@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <memory>
 
+#include "app/bench/OffscreenApplication.h"
 #include "app/model/AccessGuidance.h"
 #include "app/model/MapTools.h"
 #include "app/views/PreviewPanel.h"
@@ -28,14 +29,7 @@ using node_model::NodeSizes;
 using node_model::NodeTable;
 
 QApplication& application() {
-    static int argc = 1;
-    static char name[] = "guidance_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *instance;
+    return app_bench::offscreenApplication("guidance_bench");
 }
 
 /// A home of 500 folders of 100 folders each, every one of them an issue (one in ten skipped).

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "app/bench/PictureSupport.h"
 #include "app/model/MapTools.h"
 #include "app/model/NodePaint.h"
 #include "app/views/AccessIssuesDialog.h"
@@ -26,24 +27,11 @@
 #include "support/testing/AsNobody.h"
 
 namespace fs = std::filesystem;
+using app_bench::save;
+using app_bench::settle;
+using app_bench::writeBytes;
 
 namespace {
-
-void wait(int milliseconds) {
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool save(const QPixmap& picture, const fs::path& out, const std::string& name) {
-    const fs::path path = out / name;
-    if (!picture.save(QString::fromStdString(path.string()), "PNG")) {
-        std::fprintf(stderr, "Couldn't write %s\n", path.c_str());
-        return false;
-    }
-    std::printf("%s\n", path.c_str());
-    return true;
-}
 
 /// The window dimmed with the sheet drawn over it, as the user sees a window-modal dialog.
 QPixmap withSheet(QWidget& window, QWidget& sheet) {
@@ -57,11 +45,6 @@ QPixmap withSheet(QWidget& window, QWidget& sheet) {
     painter.drawRect(QRect(at, sheetPicture.size()).adjusted(-1, -1, 0, 0));
     painter.drawPixmap(at, sheetPicture);
     return picture;
-}
-
-void writeBytes(const fs::path& path, std::size_t bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
 }
 
 /// A scan made as the user nobody of a folder with a subfolder only root may read, with a mount
@@ -137,10 +120,10 @@ bool writeGuidanceScreenshots(app::AppModel& model, app::MainWindow& window, con
         model.setAccess(look.access);
         model.setOnboardingPages({app::OnboardingPage::fullDiskAccess, app::OnboardingPage::menuBar});
         model.setShowsOnboarding(true);
-        wait(80);
+        settle(80);
         // The page refreshes the access when shown; the probe of this machine answers "granted".
         model.setAccess(look.access);
-        wait(40);
+        settle(40);
         if (auto* sheet = root->sheet(app::SheetKind::onboarding)) {
             written &= save(withSheet(window, *sheet), out, look.name);
         } else {
@@ -148,19 +131,19 @@ bool writeGuidanceScreenshots(app::AppModel& model, app::MainWindow& window, con
             written = false;
         }
         model.setShowsOnboarding(false);
-        wait(40);
+        settle(40);
     }
     for (const auto appearance : {app::AppAppearance::light, app::AppAppearance::dark}) {
         app::applyAppearance(appearance);
         model.setOnboardingPages({app::OnboardingPage::menuBar});
         model.setShowsOnboarding(true);
-        wait(80);
+        settle(80);
         if (auto* sheet = root->sheet(app::SheetKind::onboarding))
             written &= save(withSheet(window, *sheet), out,
                             appearance == app::AppAppearance::light ? "panel-page-light.png" : "panel-page-dark.png");
         model.setShowsOnboarding(false);
         model.setOnboardingPages({});
-        wait(40);
+        settle(40);
     }
     model.setDocument(document);
     model.setAccess(access);
@@ -174,7 +157,7 @@ bool writeGuidanceScreenshots(app::AppModel& model, app::MainWindow& window, con
             app::applyAppearance(appearance);
             for (const bool skipped : {false, true}) {
                 model.setShowsAccessIssues(true);
-                wait(80);
+                settle(80);
                 auto* sheet = qobject_cast<app::AccessIssuesDialog*>(root->sheet(app::SheetKind::accessIssues));
                 if (!sheet) {
                     std::fprintf(stderr, "The access issues sheet didn't show\n");
@@ -182,12 +165,12 @@ bool writeGuidanceScreenshots(app::AppModel& model, app::MainWindow& window, con
                     break;
                 }
                 if (skipped) sheet->setKind(app::AccessIssuesView::Kind::skipped);
-                wait(40);
+                settle(40);
                 const std::string name = std::string("access-issues-") + (skipped ? "skipped" : "unreadable") +
                                          (appearance == app::AppAppearance::light ? "-light.png" : "-dark.png");
                 written &= save(withSheet(window, *sheet), out, name);
                 model.setShowsAccessIssues(false);
-                wait(40);
+                settle(40);
             }
         }
         model.setDocument(document);
@@ -224,7 +207,7 @@ bool writeGuidanceScreenshots(app::AppModel& model, app::MainWindow& window, con
     for (const auto& [path, name] : {std::pair{picture, "preview-image.png"}, std::pair{text, "preview-text.png"}}) {
         model.setQuickLookRequest(
             app::QuickLookRequest{app::fileURL(path.string(), false), "shot" + std::to_string(++id)});
-        wait(60);
+        settle(60);
         if (!panel.isVisible()) {
             std::fprintf(stderr, "The previewer didn't open\n");
             written = false;
@@ -244,7 +227,7 @@ bool writeGuidanceScreenshots(app::AppModel& model, app::MainWindow& window, con
         const std::string suffix = appearance == app::AppAppearance::light ? "-light.png" : "-dark.png";
         for (int tab = 0; tab < 2; ++tab) {
             settings.tabs()->setCurrentIndex(tab);
-            wait(40);
+            settle(40);
             written &= save(settings.grab(), out, std::string("settings-") + tabNames[tab] + suffix);
         }
         struct HelperLook {
@@ -264,10 +247,10 @@ bool writeGuidanceScreenshots(app::AppModel& model, app::MainWindow& window, con
                                        : std::nullopt;
             });
             settings.tabs()->setCurrentIndex(2);
-            wait(40);
+            settle(40);
             // The pane reads the status again when shown; show the looked-at one.
             model.mutateHelperState([&look](app::HelperState& state) { state.status = look.status; });
-            wait(20);
+            settle(20);
             written &= save(settings.grab(), out, std::string("settings-helper-") + look.name + suffix);
         }
     }

@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QTableView>
 
+#include "app/bench/OffscreenApplication.h"
 #include "app/model/AppModel.h"
 #include "app/model/ItemPathSteps.h"
 #include "app/views/ItemSheetParts.h"
@@ -19,14 +20,7 @@
 namespace {
 
 QApplication& application() {
-    static int argc = 1;
-    static char name[] = "item_sheet_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *instance;
+    return app_bench::offscreenApplication("item_sheet_bench");
 }
 
 constexpr int hugeChildren = 1'000'000;

@@ -7,40 +7,15 @@
 #include <cstdio>
 #include <string>
 
+#include "app/bench/PictureSupport.h"
 #include "app/views/Appearance.h"
 #include "app/views/OverviewView.h"
 #include "app/views/RootView.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-void settle(int milliseconds) {
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-void settleMap(app::MainWindow& window) {
-    auto* map = window.rootView()->mapPage()->map();
-    QElapsedTimer timer;
-    timer.start();
-    settle(50);
-    while (map->isLayoutRunning() && timer.elapsed() < 10'000) settle(20);
-    settle(450);
-}
-
-bool save(const QPixmap& picture, const fs::path& out, const std::string& name) {
-    const fs::path path = out / name;
-    if (!picture.save(QString::fromStdString(path.string()), "PNG")) {
-        std::fprintf(stderr, "Couldn't write %s\n", path.c_str());
-        return false;
-    }
-    std::printf("%s\n", path.c_str());
-    return true;
-}
-
-}  // namespace
+using app_bench::save;
+using app_bench::settle;
+using app_bench::settleMap;
 
 bool writeMapPageScreenshots(app::AppModel& model, app::MainWindow& window, const fs::path& home, const fs::path& out) {
     bool written = true;

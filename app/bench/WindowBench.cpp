@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "app/bench/OffscreenApplication.h"
 #include "app/model/AppModel.h"
 #include "app/views/MainWindow.h"
 #include "app/views/OverviewView.h"
@@ -53,14 +54,7 @@ NodeTable generatedTree() {
 }
 
 QApplication& application() {
-    static int argc = 1;
-    static char name[] = "window_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *instance;
+    return app_bench::offscreenApplication("window_bench");
 }
 
 struct Fixture {

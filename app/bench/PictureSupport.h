@@ -1,0 +1,26 @@
+#pragma once
+// What the picture makers of app_screenshots share: the event loop run for a while, the map waited
+// for, pictures saved as PNG files, and files of a given size for the homes they lay out.
+
+#include <QPixmap>
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+#include "app/views/MainWindow.h"
+
+namespace app_bench {
+
+/// Runs the event loop for `milliseconds` (layouts on worker threads land, fades run).
+void settle(int milliseconds);
+
+/// Waits until the window's map has installed its newest layout and its fade ended.
+void settleMap(app::MainWindow& window);
+
+/// Saves the picture as `out`/`name` and prints its path; false (and a message) when it could not.
+bool save(const QPixmap& picture, const std::filesystem::path& out, const std::string& name);
+
+/// A file of `bytes` bytes at `path`, its folders made.
+void writeBytes(const std::filesystem::path& path, std::size_t bytes);
+
+}  // namespace app_bench
