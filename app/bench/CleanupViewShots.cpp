@@ -18,6 +18,8 @@
 #include "app/views/CleanupReviewSheet.h"
 #include "app/views/EmptyTrashConfirmation.h"
 #include "app/views/FormKit.h"
+#include "app/views/ReviewList.h"
+#include "app/views/ReviewRows.h"
 #include "app/views/SmallControls.h"
 #include "support/Executor.h"
 #include "support/testing/TempFolder.h"
@@ -144,6 +146,7 @@ QPixmap sheetPicture(QWidget& sheet) {
 
 void expandAll(QWidget& root) {
     for (auto* row : root.findChildren<DisclosureRow*>()) row->setExpanded(true);
+    for (auto* rows : root.findChildren<ReviewRowsView*>()) rows->expandGroups();
     settle();
 }
 
@@ -165,10 +168,10 @@ bool shotsIn(const fs::path& out, const std::string& look) {
         world.model->setReview(review);
         sheet.resize(640, 1400);
         settle();
-        // The first groups open, so their rows show too.
-        int opened = 0;
-        for (auto* row : sheet.findChildren<DisclosureRow*>())
-            if (opened++ < 2) row->setExpanded(true);
+        // The first group of moves and the administrator's items open, so their rows show too.
+        sheet.list()->moves()->setGroupExpanded(0, true);
+        if (auto* administrator = sheet.list()->section("needsAdministrator"))
+            administrator->findChild<DisclosureRow*>()->setExpanded(true);
         settle();
         written &= save(sheet.grab(), out, name("review-ready"));
     }

@@ -209,6 +209,41 @@ std::vector<StepRowText> ruleGroupChildren(const RuleGroupRow& group, const Clea
     return rows;
 }
 
+std::optional<AdministratorSectionText> ReviewListPresentation::administratorSection(const ReviewSummary& summary,
+                                                                                  const HelperState& helper,
+                                                                                  const std::string& appName,
+                                                                                  bool opensSettings) {
+    // What needs an administrator while the helper is not set up.
+    if (!helperCanBeSetUp(summary.helper) || summary.administratorPaths.empty()) return std::nullopt;
+    AdministratorSectionText section;
+    section.label = "Owned by the system or another user: " +
+                    counted(static_cast<std::int64_t>(summary.administratorPaths.size()), "item", "items");
+    section.value = formatBytes(summary.administratorBytes);
+    section.paths = summary.administratorPaths;
+    section.explanation = fill(
+        "The helper is a small part of %@ that moves these with an administrator's permission. The system "
+        "will ask you to let %@ run in the background: that's the helper, and it runs only while a task you "
+        "confirmed needs it.",
+        {appName, appName});
+    const bool only = isAdministratorOnly(summary);
+    if (summary.helper == HelperStatus::waitingForApproval) {
+        section.prompt = "Allow the helper in Startup Applications, then come back.";
+        if (!only && opensSettings) {
+            section.button = AdministratorSectionText::Button::openSettings;
+            section.buttonTitle = "Open Settings…";
+        }
+    } else {
+        section.prompt = "You set it up once, and the system asks you to allow it.";
+        if (!only) {
+            section.button = AdministratorSectionText::Button::setUpHelper;
+            section.buttonTitle = "Set Up Helper…";
+            section.buttonEnabled = !helper.isSettingUp;
+        }
+    }
+    section.setupError = helper.setupError;
+    return section;
+}
+
 ReviewListPresentation ReviewListPresentation::make(const CleanupReview& review, const ReviewSummary& summary,
                                                     const HelperState& helper,
                                                     const std::set<std::string>& quittingApps,
@@ -276,36 +311,7 @@ ReviewListPresentation ReviewListPresentation::make(const CleanupReview& review,
         out.waiting.push_back(std::move(row));
     }
 
-    // What needs an administrator while the helper is not set up.
-    if (helperCanBeSetUp(summary.helper) && !summary.administratorPaths.empty()) {
-        AdministratorSectionText section;
-        section.label = "Owned by the system or another user: " +
-                        counted(static_cast<std::int64_t>(summary.administratorPaths.size()), "item", "items");
-        section.value = formatBytes(summary.administratorBytes);
-        section.paths = summary.administratorPaths;
-        section.explanation = fill(
-            "The helper is a small part of %@ that moves these with an administrator's permission. The system "
-            "will ask you to let %@ run in the background: that's the helper, and it runs only while a task you "
-            "confirmed needs it.",
-            {appName, appName});
-        const bool only = isAdministratorOnly(summary);
-        if (summary.helper == HelperStatus::waitingForApproval) {
-            section.prompt = "Allow the helper in Startup Applications, then come back.";
-            if (!only && opensSettings) {
-                section.button = AdministratorSectionText::Button::openSettings;
-                section.buttonTitle = "Open Settings…";
-            }
-        } else {
-            section.prompt = "You set it up once, and the system asks you to allow it.";
-            if (!only) {
-                section.button = AdministratorSectionText::Button::setUpHelper;
-                section.buttonTitle = "Set Up Helper…";
-                section.buttonEnabled = !helper.isSettingUp;
-            }
-        }
-        section.setupError = helper.setupError;
-        out.administrator = std::move(section);
-    }
+    out.administrator = administratorSection(summary, helper, appName, opensSettings);
 
     // What is left alone, by problem.
     for (const auto& [problem, paths] : summary.problems) {

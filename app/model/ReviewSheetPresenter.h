@@ -144,6 +144,11 @@ struct ReviewListPresentation {
     static ReviewListPresentation make(const CleanupReview& review, const ReviewSummary& summary,
                                        const HelperState& helper, const std::set<std::string>& quittingApps,
                                        node_model::SizeMode mode, const std::string& appName, bool opensSettings);
+    /// The "Needs an Administrator" section alone (what a change of the helper's state changes).
+    static std::optional<AdministratorSectionText> administratorSection(const ReviewSummary& summary,
+                                                                        const HelperState& helper,
+                                                                        const std::string& appName,
+                                                                        bool opensSettings);
     friend bool operator==(const ReviewListPresentation&, const ReviewListPresentation&) = default;
 };
 

@@ -14,6 +14,7 @@
 #include "app/views/CleanupFlowCalls.h"
 #include "app/views/CleanupResultView.h"
 #include "app/views/FormKit.h"
+#include "app/views/ReviewList.h"
 #include "app/views/Symbols.h"
 
 namespace app {
@@ -54,176 +55,6 @@ ReviewHeader::ReviewHeader(const ReviewSheetPresentation& p, bool isChecking, QW
         note->setWordWrap(true);
         makeSecondary(note);
         layout->addWidget(note);
-    }
-}
-
-namespace {
-
-QWidget* stepRow(const StepRowText& text, QWidget* parent) {
-    auto* row = new LabeledRow(parent);
-    row->setObjectName(QStringLiteral("stepRow"));
-    row->setTitle(qtext(text.title), text.titleIsPath);
-    if (!text.detail.empty()) row->addSubtitle(qtext(text.detail));
-    if (text.note) row->addNote(qtext(*text.note));
-    row->setValueText(qtext(text.value));
-    return row;
-}
-
-/// The move steps of one rule: a row, or a disclosure group whose rows are made when it opens.
-QWidget* ruleStepsRow(const RuleGroupRow& group, const CleanupReview& review, bool administrator,
-                      node_model::SizeMode mode, QWidget* parent) {
-    if (!group.isGroup) return stepRow(group.label, parent);
-    auto* label = stepRow(group.label, nullptr);
-    // The rows read the review that is open when the group opens; the sheet rebuilds the list
-    // whenever the review changes, so the steps stay valid while this row lives.
-    auto* row = new DisclosureRow(
-        label,
-        [group, &review, administrator, mode](QWidget* p) {
-            auto* box = new QWidget(p);
-            auto* layout = new QVBoxLayout(box);
-            layout->setContentsMargins(0, 0, 0, 0);
-            layout->setSpacing(6);
-            for (const auto& child : ruleGroupChildren(group, review, administrator, mode))
-                layout->addWidget(stepRow(child, box));
-            return box;
-        },
-        parent);
-    row->setObjectName(QStringLiteral("ruleGroup"));
-    row->setAccessibleName(qtext(group.label.title));
-    return row;
-}
-
-QWidget* commandStepRow(const CommandRowText& text, QWidget* parent) {
-    auto* row = new LabeledRow(parent);
-    row->setObjectName(QStringLiteral("commandStep"));
-    row->setTitle(qtext(text.title));
-    row->addSubtitle(qtext(text.command), true);
-    row->addSubtitle(qtext(text.path));
-    if (!text.note.empty()) row->addNote(qtext(text.note));
-    row->setValueText(qtext(text.value));
-    return row;
-}
-
-QWidget* quitAppRow(AppModel& model, const QuitAppRowText& text, QWidget* parent) {
-    auto* row = new LabeledRow(parent);
-    row->setObjectName(QStringLiteral("quitApp"));
-    row->setLeading(new AppIcon(text.bundleID, row));
-    row->setTitle(qtext(text.title));
-    row->addSubtitle(qtext(text.subtitle));
-    auto* button = formButton(qtext(text.buttonTitle), row);
-    button->setObjectName(QStringLiteral("quitAppButton"));
-    button->setEnabled(text.buttonEnabled);
-    button->setToolTip(qtext(text.buttonTooltip));
-    const auto bundleID = text.bundleID;
-    QObject::connect(button, &QPushButton::clicked, row, [&model, bundleID] {
-        if (auto& quit = cleanupFlowCalls().quitApps) quit(model, bundleID);
-    });
-    row->setValue(button);
-    return row;
-}
-
-QWidget* needsAdministratorSection(AppModel& model, const AdministratorSectionText& text, QWidget* parent) {
-    auto* section = new FormSection(QStringLiteral("Needs an Administrator"),
-                                    QStringLiteral("You can turn the helper off in Settings › Helper."), parent);
-    section->setObjectName(QStringLiteral("needsAdministrator"));
-    auto* label = new LabeledRow();
-    label->setTitle(qtext(text.label));
-    label->setValueText(qtext(text.value));
-    const auto paths = text.paths;
-    section->addRow(new DisclosureRow(
-        label,
-        [paths](QWidget* p) {
-            auto* box = new QWidget(p);
-            auto* layout = new QVBoxLayout(box);
-            layout->setContentsMargins(0, 0, 0, 0);
-            for (const auto& path : paths) {
-                auto* line = new ElidedLabel(qtext(path), box);
-                makeMonospaced(line);
-                layout->addWidget(line);
-            }
-            return box;
-        },
-        section));
-    auto* explanation = new QLabel(qtext(text.explanation));
-    explanation->setWordWrap(true);
-    makeSecondary(explanation);
-    section->addRow(explanation);
-    auto* promptRow = new QWidget();
-    auto* promptLayout = new QHBoxLayout(promptRow);
-    promptLayout->setContentsMargins(0, 0, 0, 0);
-    auto* prompt = new QLabel(qtext(text.prompt), promptRow);
-    prompt->setWordWrap(true);
-    makeSecondary(prompt);
-    promptLayout->addWidget(prompt, 1);
-    if (text.button != AdministratorSectionText::Button::none) {
-        auto* button = formButton(qtext(text.buttonTitle), promptRow);
-        button->setObjectName(QStringLiteral("administratorButton"));
-        button->setEnabled(text.buttonEnabled);
-        const bool setUp = text.button == AdministratorSectionText::Button::setUpHelper;
-        QObject::connect(button, &QPushButton::clicked, promptRow, [&model, setUp] {
-            auto& call = setUp ? cleanupFlowCalls().setUpHelper : cleanupFlowCalls().openHelperSettings;
-            if (call) call(model);
-        });
-        promptLayout->addWidget(button);
-    }
-    section->addRow(promptRow);
-    if (text.setupError) {
-        QWidget* error = symbolLine("exclamationmark.triangle", qtext(*text.setupError), true, nullptr);
-        error->setObjectName(QStringLiteral("setupError"));
-        section->addRow(error);
-    }
-    return section;
-}
-
-}  // namespace
-
-ReviewList::ReviewList(AppModel& model, const CleanupReview& review, const ReviewListPresentation& list,
-                       bool administrator, QWidget* parent)
-    : QWidget(parent) {
-    setObjectName(QStringLiteral("reviewList"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    form_ = new FormView(this);
-    layout->addWidget(form_);
-    const auto mode = model.sizeMode();
-    if (!list.moves.empty()) {
-        auto* section = new FormSection(QStringLiteral("Moves to the Trash"), QString());
-        section->setObjectName(QStringLiteral("moves"));
-        for (const auto& group : list.moves) section->addRow(ruleStepsRow(group, review, administrator, mode, section));
-        form_->addSection(section);
-    }
-    if (!list.commands.empty()) {
-        auto* section = new FormSection(QStringLiteral("Tools' Own Commands"),
-                                        QStringLiteral("Each tool cleans its own files, which is safer than removing "
-                                                       "them by hand. That part can't be put back."));
-        section->setObjectName(QStringLiteral("commands"));
-        for (const auto& command : list.commands) section->addRow(commandStepRow(command, section));
-        form_->addSection(section);
-    }
-    if (!list.waiting.empty()) {
-        auto* section = new FormSection(
-            QStringLiteral("Left Out While Open"),
-            QStringLiteral("Quit an app to include its items. Quitting asks it to close normally, as Ctrl+Q does."));
-        section->setObjectName(QStringLiteral("waiting"));
-        for (const auto& app : list.waiting) section->addRow(quitAppRow(model, app, section));
-        form_->addSection(section);
-    }
-    if (list.administrator) form_->addSection(needsAdministratorSection(model, *list.administrator, nullptr));
-    if (!list.problems.empty()) {
-        auto* section = new FormSection(QStringLiteral("Left Alone"), QString());
-        section->setObjectName(QStringLiteral("problems"));
-        for (const auto& group : list.problems)
-            section->addRow(problemGroupRow(group.label, group.detail, group.paths, section));
-        form_->addSection(section);
-    }
-    if (list.refused) {
-        auto* section = new FormSection(QStringLiteral("Not Removed"), QString());
-        section->setObjectName(QStringLiteral("refused"));
-        auto* text = new QLabel(qtext(*list.refused));
-        text->setWordWrap(true);
-        makeSecondary(text);
-        section->addRow(text);
-        form_->addSection(section);
     }
 }
 
@@ -289,9 +120,18 @@ CleanupReviewSheet::CleanupReviewSheet(AppModel& model, QWidget* parent) : QDial
     connect(putBack_, &QPushButton::clicked, this, [this] { cleanupFlowCalls().putBackReview(model_); });
     connect(main_, &QPushButton::clicked, this, &CleanupReviewSheet::mainAction);
 
-    for (auto signal : {&AppModel::reviewChanged, &AppModel::runningAppsChanged, &AppModel::sizeModeChanged,
-                        &AppModel::helperStateChanged, &AppModel::isPuttingBackChanged, &AppModel::quittingAppsChanged})
-        connect(&model_, signal, this, &CleanupReviewSheet::refresh);
+    // What the summary is made of: everything is drawn again.
+    for (auto signal : {&AppModel::reviewChanged, &AppModel::runningAppsChanged, &AppModel::sizeModeChanged})
+        connect(&model_, signal, this, [this] {
+            summary_.reset();
+            refresh();
+        });
+    connect(&model_, &AppModel::quittingAppsChanged, this, [this] {
+        listStale_ = true;
+        refresh();
+    });
+    connect(&model_, &AppModel::isPuttingBackChanged, this, &CleanupReviewSheet::refresh);
+    connect(&model_, &AppModel::helperStateChanged, this, &CleanupReviewSheet::helperStateChanged);
     refresh();
 }
 
@@ -317,14 +157,54 @@ void CleanupReviewSheet::mainAction() {
     }
 }
 
+void CleanupReviewSheet::helperStateChanged() {
+    // The helper's status is part of the summary (what needs an administrator, the steps' detail);
+    // the rest of its state (authorizing, setting up, errors) only reaches the header, the bar and
+    // the administrator section.
+    if (model_.helperState().status != summaryHelper_) summary_.reset();
+    refresh();
+}
+
 void CleanupReviewSheet::refresh() {
     const auto& review = model_.review();
     if (!review) return;
-    const ReviewSummary summary(*review, model_.runningApps(), model_.sizeMode(), model_.helperState().status);
-    shown_ = ReviewSheetPresentation::make(*review, summary, model_.helperState(), model_.isPuttingBack(),
+    if (!summary_) {
+        summaryHelper_ = model_.helperState().status;
+        summary_.emplace(*review, model_.runningApps(), model_.sizeMode(), summaryHelper_);
+        listStale_ = true;
+    }
+    shown_ = ReviewSheetPresentation::make(*review, *summary_, model_.helperState(), model_.isPuttingBack(),
                                            bool(cleanupFlowCalls().openHelperSettings));
-    rebuildContent(*review, summary);
+    rebuildContent(*review, *summary_);
     refreshBar();
+}
+
+ReviewListPresentation CleanupReviewSheet::listPresentation(const CleanupReview& review,
+                                                            const ReviewSummary& summary) const {
+    return ReviewListPresentation::make(review, summary, model_.helperState(), model_.quittingApps(),
+                                        model_.sizeMode(), displayNameOfApp(),
+                                        bool(cleanupFlowCalls().openHelperSettings));
+}
+
+bool CleanupReviewSheet::updateReadyContent(const CleanupReview& review, const ReviewSummary& summary,
+                                            const std::string& header) {
+    if (!content_ || !list_ || builtPhase_ != Kind::ready || builtReview_ != review.id) return false;
+    if (builtHeader_ != header) {
+        auto* made = new ReviewHeader(shown_, false, content_);
+        static_cast<QVBoxLayout*>(content_->layout())->replaceWidget(header_, made);
+        header_->hide();
+        header_->deleteLater();
+        header_ = made;
+        builtHeader_ = header;
+    }
+    const bool administrator = summary.helper == Status::enabled;
+    if (listStale_)
+        list_->apply(listPresentation(review, summary), administrator);
+    else
+        list_->applyAdministrator(ReviewListPresentation::administratorSection(
+            summary, model_.helperState(), displayNameOfApp(), bool(cleanupFlowCalls().openHelperSettings)));
+    listStale_ = false;
+    return true;
 }
 
 void CleanupReviewSheet::rebuildContent(const CleanupReview& review, const ReviewSummary& summary) {
@@ -333,25 +213,28 @@ void CleanupReviewSheet::rebuildContent(const CleanupReview& review, const Revie
     std::optional<CleanupResultPresentation> result;
     std::string header = shown_.title + '\n' + shown_.subtitle.value_or("") + '\n' + shown_.trashNote.value_or("");
     for (const auto& line : shown_.lines) header += '\n' + line.text;
-    if (phase == Kind::ready)
-        list = ReviewListPresentation::make(review, summary, model_.helperState(), model_.quittingApps(),
-                                            model_.sizeMode(), displayNameOfApp(),
-                                            bool(cleanupFlowCalls().openHelperSettings));
+    if (phase == Kind::ready) {
+        if (updateReadyContent(review, summary, header)) return;
+        list = listPresentation(review, summary);
+        listStale_ = false;
+    }
     if (phase == Kind::finished && review.phase.report)
         result = CleanupResultPresentation::make(review.putBack, *review.phase.report,
                                                  [this](const std::string& id) { return model_.ruleTitle(id); });
-    const bool same = content_ && builtPhase_ == phase && builtReview_ == review.id && builtList_ == list &&
+    const bool same = content_ && phase != Kind::ready && builtPhase_ == phase && builtReview_ == review.id &&
                       builtResult_ == result && (phase == Kind::running || builtHeader_ == header);
     if (same) return;
     builtPhase_ = phase;
     builtReview_ = review.id;
-    builtList_ = list;
     builtResult_ = result;
     builtHeader_ = header;
     if (content_) {
         contentLayout_->removeWidget(content_);
+        content_->hide();
         content_->deleteLater();
     }
+    header_ = nullptr;
+    list_ = nullptr;
     content_ = new QWidget(this);
     auto* layout = new QVBoxLayout(content_);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -382,10 +265,12 @@ void CleanupReviewSheet::rebuildContent(const CleanupReview& review, const Revie
             break;
         }
         case Kind::ready:
-            layout->addWidget(new ReviewHeader(shown_, false, content_));
+            header_ = new ReviewHeader(shown_, false, content_);
+            layout->addWidget(header_);
             divider();
-            layout->addWidget(
-                new ReviewList(model_, *model_.review(), *list, summary.helper == Status::enabled, content_), 1);
+            list_ = new ReviewList(model_, content_);
+            list_->apply(*list, summary.helper == Status::enabled);
+            layout->addWidget(list_, 1);
             break;
         case Kind::running:
             layout->addWidget(new CleanupRunningView(model_, content_), 1);
