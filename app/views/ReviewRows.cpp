@@ -130,8 +130,14 @@ const ReviewRowDelegate::Fonts& ReviewRowDelegate::fontsFor(const QFont& base) c
         fonts.monospaced = fonts.path;
         fonts.caption = base;
         fonts.caption.setPointSizeF(base.pointSizeF() * 0.85);
+        fonts.baseLine = lineHeight(fonts.base);
+        fonts.pathLine = lineHeight(fonts.path);
+        fonts.monospacedLine = lineHeight(fonts.monospaced);
+        fonts.captionLine = lineHeight(fonts.caption);
+        fonts.valueBox = QFontMetrics(fonts.base).height();
         fonts_ = fonts;
         noteHeights_.clear();
+        valueWidths_.clear();
     }
     return *fonts_;
 }
@@ -156,20 +162,28 @@ int ReviewRowDelegate::noteHeight(const QString& note, int width) const {
     return bounds.height();
 }
 
+int ReviewRowDelegate::valueWidth(const QString& value) const {
+    auto found = valueWidths_.constFind(value);
+    if (found != valueWidths_.constEnd()) return *found;
+    const int width = QFontMetrics(fonts_->base).horizontalAdvance(value);
+    valueWidths_.insert(value, width);
+    return width;
+}
+
 int ReviewRowDelegate::rowHeight(const QModelIndex& index, int width, const QFont& font) const {
     const auto* model = qobject_cast<const ReviewRowsModel*>(index.model());
     if (!model) return 0;
     const Fonts& fonts = fontsFor(font);
     const ReviewRowText& row = model->text(index);
-    int texts = lineHeight(row.titleIsPath ? fonts.path : fonts.base);
+    int texts = row.titleIsPath ? fonts.pathLine : fonts.baseLine;
     for (const auto& subtitle : row.subtitles)
-        texts += textSpacing + lineHeight(subtitle.monospaced ? fonts.monospaced : fonts.caption);
+        texts += textSpacing + (subtitle.monospaced ? fonts.monospacedLine : fonts.captionLine);
     if (!row.note.isEmpty()) {
         int textWidth = width - textLeft(index);
-        if (!row.value.isEmpty()) textWidth -= QFontMetrics(fonts.base).horizontalAdvance(row.value) + valueSpacing;
-        texts += textSpacing + noteHeight(row.note, textWidth);
+        if (!row.value.isEmpty()) textWidth -= valueWidth(row.value) + valueSpacing;
+        texts += textSpacing + noteHeight(row.note, qMax(0, textWidth));
     }
-    return topPadding(index) + qMax(texts, lineHeight(fonts.base));
+    return topPadding(index) + qMax(texts, fonts.baseLine);
 }
 
 QSize ReviewRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -216,20 +230,18 @@ void ReviewRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
     int textWidth = content.width();
     if (!row.value.isEmpty()) {
-        const int valueWidth = QFontMetrics(fonts.base).horizontalAdvance(row.value);
-        textWidth -= valueWidth + valueSpacing;
+        textWidth -= valueWidth(row.value) + valueSpacing;
         painter->setFont(fonts.base);
         painter->setPen(primary);
         // A one-line label centred in the row.
-        const int height = QFontMetrics(fonts.base).height();
+        const int height = fonts.valueBox;
         const QRect box(content.left(), content.top() + (content.height() - height) / 2, content.width(), height);
         painter->drawText(box, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, row.value);
     }
     textWidth = qMax(0, textWidth);
 
     int y = top;
-    auto line = [&](const QString& text, const QFont& font, const QColor& colour) {
-        const int height = lineHeight(font);
+    auto line = [&](const QString& text, const QFont& font, int height, const QColor& colour) {
         painter->setFont(font);
         painter->setPen(colour);
         // Qt elides at grapheme boundaries, so no character is cut in two.
@@ -237,9 +249,14 @@ void ReviewRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         painter->drawText(QRect(content.left(), y, textWidth, height), Qt::AlignLeft | Qt::AlignVCenter, shown);
         y += height + textSpacing;
     };
-    line(row.title, row.titleIsPath ? fonts.path : fonts.base, primary);
-    for (const auto& subtitle : row.subtitles)
-        line(subtitle.text, subtitle.monospaced ? fonts.monospaced : fonts.caption, secondary);
+    line(row.title, row.titleIsPath ? fonts.path : fonts.base, row.titleIsPath ? fonts.pathLine : fonts.baseLine,
+         primary);
+    for (const auto& subtitle : row.subtitles) {
+        if (subtitle.monospaced)
+            line(subtitle.text, fonts.monospaced, fonts.monospacedLine, secondary);
+        else
+            line(subtitle.text, fonts.caption, fonts.captionLine, secondary);
+    }
     if (!row.note.isEmpty()) {
         painter->setFont(fonts.caption);
         painter->setPen(secondary);

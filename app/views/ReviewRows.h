@@ -88,14 +88,19 @@ public:
 private:
     struct Fonts {
         QFont base, path, caption, monospaced;
+        // The height of a line of each (a label's height), and of the value's box.
+        int baseLine = 0, pathLine = 0, captionLine = 0, monospacedLine = 0, valueBox = 0;
     };
     const Fonts& fontsFor(const QFont& base) const;
     int topPadding(const QModelIndex& index) const;
     int textLeft(const QModelIndex& index) const;
     int noteHeight(const QString& note, int width) const;
+    int valueWidth(const QString& value) const;
 
+    // Measures kept for the font in use: rows repeat the same notes and values many times.
     mutable std::optional<Fonts> fonts_;
     mutable QHash<QString, QHash<int, int>> noteHeights_;
+    mutable QHash<QString, int> valueWidths_;
 };
 
 /// A tree of review rows as tall as its rows: it never scrolls by itself, the form around it does.
