@@ -210,9 +210,9 @@ std::vector<StepRowText> ruleGroupChildren(const RuleGroupRow& group, const Clea
 }
 
 std::optional<AdministratorSectionText> ReviewListPresentation::administratorSection(const ReviewSummary& summary,
-                                                                                  const HelperState& helper,
-                                                                                  const std::string& appName,
-                                                                                  bool opensSettings) {
+                                                                                     const HelperState& helper,
+                                                                                     const std::string& appName,
+                                                                                     bool opensSettings) {
     // What needs an administrator while the helper is not set up.
     if (!helperCanBeSetUp(summary.helper) || summary.administratorPaths.empty()) return std::nullopt;
     AdministratorSectionText section;

@@ -147,8 +147,7 @@ struct ReviewListPresentation {
     /// The "Needs an Administrator" section alone (what a change of the helper's state changes).
     static std::optional<AdministratorSectionText> administratorSection(const ReviewSummary& summary,
                                                                         const HelperState& helper,
-                                                                        const std::string& appName,
-                                                                        bool opensSettings);
+                                                                        const std::string& appName, bool opensSettings);
     friend bool operator==(const ReviewListPresentation&, const ReviewListPresentation&) = default;
 };
 

@@ -181,9 +181,8 @@ void CleanupReviewSheet::refresh() {
 
 ReviewListPresentation CleanupReviewSheet::listPresentation(const CleanupReview& review,
                                                             const ReviewSummary& summary) const {
-    return ReviewListPresentation::make(review, summary, model_.helperState(), model_.quittingApps(),
-                                        model_.sizeMode(), displayNameOfApp(),
-                                        bool(cleanupFlowCalls().openHelperSettings));
+    return ReviewListPresentation::make(review, summary, model_.helperState(), model_.quittingApps(), model_.sizeMode(),
+                                        displayNameOfApp(), bool(cleanupFlowCalls().openHelperSettings));
 }
 
 bool CleanupReviewSheet::updateReadyContent(const CleanupReview& review, const ReviewSummary& summary,

@@ -237,16 +237,19 @@ void ReviewList::apply(const ReviewListPresentation& list, bool administrator) {
         setSection(refusedSlot, section);
         slots_[refusedSlot]->setVisible(section);
     }
-    const bool administratorChanged = first || shown_->administrator != list.administrator;
+    // The administrator section is compared with the one it shows now.
+    std::optional<AdministratorSectionText> shownAdministrator;
+    if (!first) shownAdministrator = shown_->administrator;
     shown_ = list;
-    if (administratorChanged) {
-        shown_->administrator.reset();
-        applyAdministrator(list.administrator);
-    }
+    shown_->administrator = shownAdministrator;
+    if (first || shownAdministrator != list.administrator) showAdministrator(list.administrator);
 }
 
 void ReviewList::applyAdministrator(const std::optional<AdministratorSectionText>& section) {
-    if (shown_ && shown_->administrator == section && sections_[administratorSlot]) return;
+    if (!shown_ || shown_->administrator != section) showAdministrator(section);
+}
+
+void ReviewList::showAdministrator(const std::optional<AdministratorSectionText>& section) {
     QWidget* made = section ? needsAdministratorSection(model_, *section) : nullptr;
     setSection(administratorSlot, made);
     slots_[administratorSlot]->setVisible(made);

@@ -39,6 +39,7 @@ private:
     void setSection(Slot slot, QWidget* section);
     void showMoves(const ReviewListPresentation& list);
     void showCommands(const ReviewListPresentation& list);
+    void showAdministrator(const std::optional<AdministratorSectionText>& section);
 
     AppModel& model_;
     FormView* form_;

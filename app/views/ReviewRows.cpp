@@ -59,7 +59,8 @@ const ReviewRowText& ReviewRowsModel::text(const QModelIndex& index) const {
 }
 
 bool ReviewRowsModel::isGroup(const QModelIndex& index) const {
-    return index.isValid() && index.internalId() == topLevel && rows_[static_cast<std::size_t>(index.row())].top.isGroup;
+    return index.isValid() && index.internalId() == topLevel &&
+           rows_[static_cast<std::size_t>(index.row())].top.isGroup;
 }
 
 QModelIndex ReviewRowsModel::index(int row, int column, const QModelIndex& parent) const {
@@ -156,8 +157,9 @@ int ReviewRowDelegate::noteHeight(const QString& note, int width) const {
     auto& byWidth = noteHeights_[note];
     auto found = byWidth.constFind(width);
     if (found != byWidth.constEnd()) return *found;
-    const QRect bounds = QFontMetrics(fonts_->caption)
-                             .boundingRect(QRect(0, 0, qMax(1, width), 1 << 20), Qt::AlignLeft | Qt::TextWordWrap, note);
+    const QRect bounds =
+        QFontMetrics(fonts_->caption)
+            .boundingRect(QRect(0, 0, qMax(1, width), 1 << 20), Qt::AlignLeft | Qt::TextWordWrap, note);
     byWidth.insert(width, bounds.height());
     return bounds.height();
 }
@@ -224,8 +226,8 @@ void ReviewRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         const bool open = view && view->isExpanded(index);
         QStyle* style = option.widget ? option.widget->style() : nullptr;
         if (style)
-            style->drawPrimitive(open ? QStyle::PE_IndicatorArrowDown : QStyle::PE_IndicatorArrowRight, &arrow,
-                                 painter, option.widget);
+            style->drawPrimitive(open ? QStyle::PE_IndicatorArrowDown : QStyle::PE_IndicatorArrowRight, &arrow, painter,
+                                 option.widget);
     }
 
     int textWidth = content.width();

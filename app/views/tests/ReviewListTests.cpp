@@ -1,0 +1,214 @@
+// The ready review's list, offscreen: the moves as rows of a model (a group's rows made when it
+// opens, keys, the height that lets the form scroll), and redraws that touch only what changed (a
+// change of the helper's state leaves the moves and their open groups alone).
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include "app/model/tests/CleanupViewsFixtures.h"
+#include "app/views/CleanupFlowCalls.h"
+#include "app/views/CleanupReviewSheet.h"
+#include "app/views/FormKit.h"
+#include "app/views/ReviewList.h"
+#include "app/views/ReviewRows.h"
+#include "app/views/tests/ViewsHarness.h"
+
+namespace app {
+namespace {
+
+using namespace app::testing;
+using cleanup::CleanupProblem;
+using HelperStatus = helper_client::HelperDaemon::Status;
+
+struct Harness {
+    support::testing::TempFolder folder{"pardle-h39a-list"};
+    std::shared_ptr<support::ManualExecutor> main = std::make_shared<support::ManualExecutor>();
+    std::unique_ptr<AppModel> model;
+    std::vector<std::string> calls;
+
+    Harness() {
+        pinLocale();
+        application();
+        AppModelEnvironment environment;
+        environment.mainExecutor = main;
+        environment.backgroundExecutor = main;
+        environment.clock = std::make_shared<support::ManualClock>();
+        environment.isRunningTests = true;
+        environment.places = AppPlaces::make(std::string("org.example.Pardle"), processEnvironment, {});
+        environment.bundleIdentifier = "org.example.Pardle";
+        model = std::make_unique<AppModel>(SnapshotStore{folder.path() + "/Scans"},
+                                           *platform::UserDefaults::suite("org.example.Pardle", folder.path()),
+                                           std::nullopt, std::move(environment));
+        auto& table = cleanupFlowCalls();
+        table = defaultCleanupFlowCalls();
+        table.confirmCleanup = [this](AppModel&) { calls.push_back("confirm"); };
+        table.setUpHelper = [this](AppModel&) { calls.push_back("setUpHelper"); };
+    }
+    ~Harness() { cleanupFlowCalls() = defaultCleanupFlowCalls(); }
+
+    void setHelper(std::function<void(HelperState&)> change) {
+        auto helper = model->helperState();
+        change(helper);
+        model->setHelperState(helper);
+        processEvents();
+    }
+};
+
+/// Rule "cache" with three steps (a group), rule "logs" with one, and a system path that needs an
+/// administrator.
+CleanupReview groupedReview() {
+    auto cache = makeSharedRule("cache", rules::Rule::Safety::safe, "Made again when needed.");
+    return readyReview({moveStep("item:0", cache, {makeTarget("/c/one", 4000)}),
+                        moveStep("item:1", cache, {makeTarget("/c/two", 3000)}),
+                        moveStep("item:2", cache, {makeTarget("/c/three", 2000)}),
+                        moveStep("item:3", makeSharedRule("logs"), {makeTarget("/l/old", 100)}),
+                        moveStep("item:4", makeSharedRule("system"), {makeTarget("/var/cache/x", 500)})},
+                       {{"/var/cache/x", CleanupProblem::needsAdministrator}});
+}
+
+QModelIndex rowTitled(const ReviewRowsModel& model, const QString& title, const QModelIndex& parent = {}) {
+    for (int row = 0; row < model.rowCount(parent); ++row)
+        if (model.index(row, 0, parent).data(Qt::DisplayRole).toString() == title) return model.index(row, 0, parent);
+    return {};
+}
+
+/// The view shows every row without scrolling itself: the form around it scrolls.
+void expectAsTallAsItsRows(ReviewRowsView& view) {
+    processEvents();
+    EXPECT_EQ(view.height(), view.heightForWidth(view.width()));
+    EXPECT_EQ(view.verticalScrollBar()->maximum(), 0);
+}
+
+TEST(ReviewList, MovesAreRowsWhoseGroupsMakeTheirRowsWhenOpenedAndOpenWithTheKeyboard) {
+    Harness harness;
+    harness.model->setReview(groupedReview());
+    CleanupReviewSheet sheet(*harness.model);
+    sheet.show();
+    processEvents();
+    sheet.grab();
+    ASSERT_NE(sheet.list(), nullptr);
+    ReviewRowsView& view = *sheet.list()->moves();
+    const ReviewRowsModel& rows = *view.rowsModel();
+    ASSERT_EQ(rows.rowCount(), 2);
+    const QModelIndex group = rowTitled(rows, "Rule cache");
+    const QModelIndex single = rowTitled(rows, "Rule logs");
+    ASSERT_TRUE(group.isValid() && single.isValid());
+    // Largest group first; a row tells assistive technology its title, and its detail and size.
+    EXPECT_EQ(group.row(), 0);
+    EXPECT_EQ(group.data(Qt::AccessibleTextRole).toString().toStdString(), "Rule cache");
+    EXPECT_EQ(group.data(Qt::AccessibleDescriptionRole).toString().toStdString(), "3 items, Made again when needed., 9 KB");
+    EXPECT_EQ(single.data(Qt::AccessibleDescriptionRole).toString().toStdString(), "~/l/old, 100 bytes");
+    EXPECT_TRUE(rows.hasChildren(group));
+    EXPECT_FALSE(rows.hasChildren(single));
+    // Painting the list makes no group's rows.
+    EXPECT_EQ(rows.madeGroups(), 0);
+    const int closedHeight = view.height();
+    expectAsTallAsItsRows(view);
+
+    view.setFocus();
+    view.setCurrentIndex(group);
+    QTest::keyClick(&view, Qt::Key_Space);
+    EXPECT_TRUE(view.isExpanded(group));
+    ASSERT_EQ(rows.rowCount(group), 3);
+    EXPECT_EQ(rows.madeGroups(), 1);
+    EXPECT_EQ(rows.index(0, 0, group).data().toString().toStdString(), "~/c/one");
+    EXPECT_EQ(rows.index(2, 0, group).data(Qt::AccessibleDescriptionRole).toString().toStdString(), "2 KB");
+    expectAsTallAsItsRows(view);
+    EXPECT_GT(view.height(), closedHeight);
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_FALSE(view.isExpanded(group));
+    expectAsTallAsItsRows(view);
+    EXPECT_EQ(view.height(), closedHeight);
+    QTest::keyClick(&view, Qt::Key_Enter);
+    EXPECT_TRUE(view.isExpanded(group));
+    EXPECT_EQ(rows.madeGroups(), 1);
+    EXPECT_TRUE(harness.calls.empty());
+
+    // On a row that does not open, Return is the sheet's: "Move to Trash" is the default here.
+    view.setCurrentIndex(single);
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(harness.calls, std::vector<std::string>{"confirm"});
+}
+
+TEST(ReviewList, AHelperStateChangeRedrawsTheAdministratorSectionAndTheBarOnly) {
+    Harness harness;
+    harness.setHelper([](HelperState& helper) { helper.status = HelperStatus::notRegistered; });
+    harness.model->setReview(groupedReview());
+    CleanupReviewSheet sheet(*harness.model);
+    sheet.show();
+    processEvents();
+    ReviewList* list = sheet.list();
+    ASSERT_NE(list, nullptr);
+    ReviewRowsView* moves = list->moves();
+    const QModelIndex group = rowTitled(*moves->rowsModel(), "Rule cache");
+    moves->setExpanded(group, true);
+    const QWidget* header = sheet.findChild<QWidget*>(QStringLiteral("reviewHeader"));
+    QWidget* administrator = list->section("needsAdministrator");
+    ASSERT_NE(administrator, nullptr);
+    auto* setUp = administrator->findChild<QPushButton*>(QStringLiteral("administratorButton"));
+    ASSERT_NE(setUp, nullptr);
+    EXPECT_TRUE(setUp->isEnabled());
+    auto* main = sheet.mainButton();
+    EXPECT_TRUE(main->isEnabled());
+
+    // Setting up: the section's button waits; nothing else is made again.
+    harness.setHelper([](HelperState& helper) { helper.isSettingUp = true; });
+    EXPECT_EQ(sheet.list(), list);
+    EXPECT_EQ(list->moves(), moves);
+    EXPECT_TRUE(moves->isExpanded(group));
+    EXPECT_EQ(moves->rowsModel()->madeGroups(), 1);
+    EXPECT_EQ(sheet.findChild<QWidget*>(QStringLiteral("reviewHeader")), header);
+    ASSERT_NE(list->section("needsAdministrator"), nullptr);
+    EXPECT_NE(list->section("needsAdministrator"), administrator);
+    EXPECT_FALSE(
+        list->section("needsAdministrator")->findChild<QPushButton*>(QStringLiteral("administratorButton"))->isEnabled());
+
+    // An administrator prompt: the bar says so and the main action waits; the section stays.
+    administrator = list->section("needsAdministrator");
+    harness.setHelper([](HelperState& helper) { helper.isAuthorizing = true; });
+    EXPECT_EQ(list->section("needsAdministrator"), administrator);
+    EXPECT_FALSE(main->isEnabled());
+    EXPECT_EQ(sheet.findChild<QLabel*>(QStringLiteral("status"))->text(),
+              "Waiting for an administrator's name and password…");
+    EXPECT_EQ(list->moves(), moves);
+    EXPECT_TRUE(moves->isExpanded(group));
+
+    // The helper turned on: the system path joins the moves, the section goes, and the group that
+    // was open stays open.
+    harness.setHelper([](HelperState& helper) {
+        helper = HelperState{};
+        helper.status = HelperStatus::enabled;
+    });
+    list = sheet.list();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->section("needsAdministrator"), nullptr);
+    const ReviewRowsModel& rows = *list->moves()->rowsModel();
+    const QModelIndex system = rowTitled(rows, "Rule system");
+    ASSERT_TRUE(system.isValid());
+    EXPECT_EQ(system.data(Qt::AccessibleDescriptionRole).toString().toStdString(), "~/var/cache/x · Needs an administrator, 500 bytes");
+    EXPECT_TRUE(list->moves()->isExpanded(rowTitled(rows, "Rule cache")));
+    EXPECT_TRUE(main->isEnabled());
+    expectAsTallAsItsRows(*list->moves());
+}
+
+TEST(ReviewList, TheSizeModeRedrawsTheValuesAndKeepsOpenGroupsOpen) {
+    Harness harness;
+    harness.model->setReview(groupedReview());
+    CleanupReviewSheet sheet(*harness.model);
+    sheet.show();
+    processEvents();
+    ReviewRowsView* moves = sheet.list()->moves();
+    moves->setExpanded(rowTitled(*moves->rowsModel(), "Rule cache"), true);
+    harness.model->setSizeMode(node_model::SizeMode::logical);
+    processEvents();
+    const ReviewRowsModel& rows = *sheet.list()->moves()->rowsModel();
+    const QModelIndex group = rowTitled(rows, "Rule cache");
+    EXPECT_TRUE(sheet.list()->moves()->isExpanded(group));
+    EXPECT_EQ(rows.index(0, 0, group).data(Qt::AccessibleDescriptionRole).toString().toStdString(), "2 KB");
+    EXPECT_EQ(group.data(Qt::AccessibleDescriptionRole).toString().toStdString(), "3 items, Made again when needed., 4 KB");
+}
+
+}  // namespace
+}  // namespace app
