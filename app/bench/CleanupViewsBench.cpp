@@ -1,16 +1,21 @@
 // The cleanup views, offscreen: the first paint of a ready review sheet with 1,000 rule groups and
-// 50,000 targets, its redraw after a model change, and the Cleanup History window opening over
-// 1,000 runs and showing a run of 10,000 items.
+// 50,000 targets, its redraw after a change of the helper's state (with and without the
+// administrator section), a group of its moves opening, and the Cleanup History window opening
+// over 1,000 runs and showing a run of 10,000 items. "cpu_ms" is the process's CPU time in the
+// timed part of an iteration (wall time swells on a loaded machine).
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPixmap>
+#include <ctime>
 
 #include "app/model/tests/CleanupViewsFixtures.h"
 #include "app/views/CleanupHistoryView.h"
 #include "app/views/CleanupReviewSheet.h"
+#include "app/views/ReviewList.h"
+#include "app/views/ReviewRows.h"
 #include "support/Executor.h"
 #include "support/testing/TempFolder.h"
 
@@ -49,6 +54,21 @@ struct Fixture {
     }
 };
 
+/// Times `work` in wall time (the iteration's time) and CPU time (the "cpu_ms" counter).
+template <class Work>
+void timed(benchmark::State& state, double& cpuSeconds, Work&& work) {
+    QElapsedTimer timer;
+    const std::clock_t cpu = std::clock();
+    timer.start();
+    work();
+    state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    cpuSeconds += static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
+}
+
+void reportCPU(benchmark::State& state, double cpuSeconds) {
+    state.counters["cpu_ms"] = benchmark::Counter(cpuSeconds * 1000, benchmark::Counter::kAvgIterations);
+}
+
 /// 1,000 rules of 10 steps with 5 targets each: 50,000 targets.
 app::CleanupReview largeReview() {
     std::vector<cleanup::CleanupStep> steps;
@@ -71,16 +91,18 @@ app::CleanupReview largeReview() {
 void BM_ReadySheetFirstPaint(benchmark::State& state) {
     Fixture f;
     f.model->setReview(largeReview());
+    double cpu = 0;
     for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        app::CleanupReviewSheet sheet(*f.model);
-        sheet.resize(640, 600);
-        sheet.show();
-        QPixmap painted = sheet.grab();
-        benchmark::DoNotOptimize(painted.cacheKey());
-        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        std::optional<app::CleanupReviewSheet> sheet;
+        timed(state, cpu, [&] {
+            sheet.emplace(*f.model);
+            sheet->resize(640, 600);
+            sheet->show();
+            QPixmap painted = sheet->grab();
+            benchmark::DoNotOptimize(painted.cacheKey());
+        });
     }
+    reportCPU(state, cpu);
     state.counters["targets"] = 50'000;
 }
 BENCHMARK(BM_ReadySheetFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -93,19 +115,74 @@ void BM_ReadySheetRedrawAfterModelChange(benchmark::State& state) {
     sheet.show();
     sheet.grab();
     bool authorizing = false;
+    double cpu = 0;
     for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        // An administrator prompt comes up or goes: the header and the bar follow.
-        auto helper = f.model->helperState();
-        helper.isAuthorizing = (authorizing = !authorizing);
-        f.model->setHelperState(helper);
-        QPixmap painted = sheet.grab();
-        benchmark::DoNotOptimize(painted.cacheKey());
-        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        timed(state, cpu, [&] {
+            // An administrator prompt comes up or goes: the header and the bar follow.
+            auto helper = f.model->helperState();
+            helper.isAuthorizing = (authorizing = !authorizing);
+            f.model->setHelperState(helper);
+            QPixmap painted = sheet.grab();
+            benchmark::DoNotOptimize(painted.cacheKey());
+        });
     }
+    reportCPU(state, cpu);
 }
 BENCHMARK(BM_ReadySheetRedrawAfterModelChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_ReadySheetRedrawAfterHelperSetUpStarts(benchmark::State& state) {
+    Fixture f;
+    // The same review, its last 100 rules on system paths while the helper is not set up.
+    auto review = largeReview();
+    for (const auto& step : review.plan.steps)
+        if (step.rule->id >= "rule900" && step.rule->id.size() == 7)
+            for (const auto& target : step.targets())
+                review.problems[target.path] = cleanup::CleanupProblem::needsAdministrator;
+    auto helper = f.model->helperState();
+    helper.status = helper_client::HelperDaemon::Status::notRegistered;
+    f.model->setHelperState(helper);
+    f.model->setReview(std::move(review));
+    app::CleanupReviewSheet sheet(*f.model);
+    sheet.resize(640, 600);
+    sheet.show();
+    sheet.grab();
+    double cpu = 0;
+    for (auto _ : state) {
+        timed(state, cpu, [&] {
+            // "Set Up Helper…" starts or ends: the administrator section and the bar follow.
+            auto changed = f.model->helperState();
+            changed.isSettingUp = !changed.isSettingUp;
+            f.model->setHelperState(changed);
+            QPixmap painted = sheet.grab();
+            benchmark::DoNotOptimize(painted.cacheKey());
+        });
+    }
+    reportCPU(state, cpu);
+}
+BENCHMARK(BM_ReadySheetRedrawAfterHelperSetUpStarts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_ReadySheetOpensAGroup(benchmark::State& state) {
+    Fixture f;
+    f.model->setReview(largeReview());
+    app::CleanupReviewSheet sheet(*f.model);
+    sheet.resize(640, 600);
+    sheet.show();
+    sheet.grab();
+    app::ReviewRowsView& moves = *sheet.list()->moves();
+    int group = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        timed(state, cpu, [&] {
+            // A group of 10 steps opens: its rows are made and the list grows.
+            moves.setGroupExpanded(group++, true);
+            QCoreApplication::processEvents();
+            QPixmap painted = sheet.grab();
+            benchmark::DoNotOptimize(painted.cacheKey());
+        });
+    }
+    reportCPU(state, cpu);
+}
+BENCHMARK(BM_ReadySheetOpensAGroup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 std::vector<app::HistoryRun> manyRuns(int count, int itemsInNewest) {
     std::vector<app::HistoryRun> runs;

@@ -98,7 +98,8 @@ TEST(ReviewList, MovesAreRowsWhoseGroupsMakeTheirRowsWhenOpenedAndOpenWithTheKey
     // Largest group first; a row tells assistive technology its title, and its detail and size.
     EXPECT_EQ(group.row(), 0);
     EXPECT_EQ(group.data(Qt::AccessibleTextRole).toString().toStdString(), "Rule cache");
-    EXPECT_EQ(group.data(Qt::AccessibleDescriptionRole).toString().toStdString(), "3 items, Made again when needed., 9 KB");
+    EXPECT_EQ(group.data(Qt::AccessibleDescriptionRole).toString().toStdString(),
+              "3 items, Made again when needed., 9 KB");
     EXPECT_EQ(single.data(Qt::AccessibleDescriptionRole).toString().toStdString(), "~/l/old, 100 bytes");
     EXPECT_TRUE(rows.hasChildren(group));
     EXPECT_FALSE(rows.hasChildren(single));
@@ -162,8 +163,9 @@ TEST(ReviewList, AHelperStateChangeRedrawsTheAdministratorSectionAndTheBarOnly) 
     EXPECT_EQ(sheet.findChild<QWidget*>(QStringLiteral("reviewHeader")), header);
     ASSERT_NE(list->section("needsAdministrator"), nullptr);
     EXPECT_NE(list->section("needsAdministrator"), administrator);
-    EXPECT_FALSE(
-        list->section("needsAdministrator")->findChild<QPushButton*>(QStringLiteral("administratorButton"))->isEnabled());
+    EXPECT_FALSE(list->section("needsAdministrator")
+                     ->findChild<QPushButton*>(QStringLiteral("administratorButton"))
+                     ->isEnabled());
 
     // An administrator prompt: the bar says so and the main action waits; the section stays.
     administrator = list->section("needsAdministrator");
@@ -187,7 +189,8 @@ TEST(ReviewList, AHelperStateChangeRedrawsTheAdministratorSectionAndTheBarOnly) 
     const ReviewRowsModel& rows = *list->moves()->rowsModel();
     const QModelIndex system = rowTitled(rows, "Rule system");
     ASSERT_TRUE(system.isValid());
-    EXPECT_EQ(system.data(Qt::AccessibleDescriptionRole).toString().toStdString(), "~/var/cache/x · Needs an administrator, 500 bytes");
+    EXPECT_EQ(system.data(Qt::AccessibleDescriptionRole).toString().toStdString(),
+              "~/var/cache/x · Needs an administrator, 500 bytes");
     EXPECT_TRUE(list->moves()->isExpanded(rowTitled(rows, "Rule cache")));
     EXPECT_TRUE(main->isEnabled());
     expectAsTallAsItsRows(*list->moves());
@@ -207,7 +210,8 @@ TEST(ReviewList, TheSizeModeRedrawsTheValuesAndKeepsOpenGroupsOpen) {
     const QModelIndex group = rowTitled(rows, "Rule cache");
     EXPECT_TRUE(sheet.list()->moves()->isExpanded(group));
     EXPECT_EQ(rows.index(0, 0, group).data(Qt::AccessibleDescriptionRole).toString().toStdString(), "2 KB");
-    EXPECT_EQ(group.data(Qt::AccessibleDescriptionRole).toString().toStdString(), "3 items, Made again when needed., 4 KB");
+    EXPECT_EQ(group.data(Qt::AccessibleDescriptionRole).toString().toStdString(),
+              "3 items, Made again when needed., 4 KB");
 }
 
 }  // namespace
