@@ -39,13 +39,14 @@ load() { cut -d' ' -f1-3 /proc/loadavg; }
 pass() {
   local folder=$1 jobs=$2 cache=$3 target=$4
   shift 4
-  local disable=0
-  [ "$cache" = off ] && disable=1
+  # ccache reads any value of CCACHE_DISABLE, "0" included, as an error, so "on" leaves it unset.
+  local cache_env=(env -u CCACHE_DISABLE)
+  [ "$cache" = off ] && cache_env=(env CCACHE_DISABLE=1)
   rm -rf "$folder"
   local start end
   start=$(seconds)
-  CCACHE_DISABLE=$disable cmake -S . -B "$folder" -G Ninja "$@" >"$folder.log" 2>&1
-  CCACHE_DISABLE=$disable cmake --build "$folder" -j "$jobs" --target "$target" >>"$folder.log" 2>&1 || {
+  "${cache_env[@]}" cmake -S . -B "$folder" -G Ninja "$@" >"$folder.log" 2>&1
+  "${cache_env[@]}" cmake --build "$folder" -j "$jobs" --target "$target" >>"$folder.log" 2>&1 || {
     echo "build-times: the build in $folder failed; see $folder.log" >&2
     exit 1
   }
