@@ -69,7 +69,11 @@ bool populateWritable(const void* start, std::size_t bytes) noexcept {
     // touches it, at a cost of tens of microseconds that the machine serialises between threads:
     // one read of every page takes that cost here rather than in the thread that fills the page.
     // The read changes nothing, so the range may be written meanwhile.
-    for (auto at = from; at < to; at += page) (void)*reinterpret_cast<const volatile char*>(at);
+    // Only bytes of the range itself are read: the first page may begin before it.
+    const auto first = reinterpret_cast<std::uintptr_t>(start);
+    for (auto at = from; at < to; at += page) {
+        (void)*reinterpret_cast<const volatile char*>(at < first ? first : at);
+    }
     return true;
 }
 
