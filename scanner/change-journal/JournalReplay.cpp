@@ -47,12 +47,17 @@ support::Future<Changes> JournalReplay::start(std::uint64_t since) {
         finish(FullRescanNeeded{RescanReason::unavailable});
         return promise.future();
     }
-    platform::EventStream* live = stream.get();
+    // The stream stays ours until its start returns: a batch delivered meanwhile may already finish the
+    // replay, and the stream must not be stopped and freed while it is still posting its batches.
+    const bool streamStarted = stream->start();
     {
         std::lock_guard lock(mutex_);
-        state_.stream = std::move(stream);
+        if (state_.continuation) state_.stream = std::move(stream);
     }
-    if (!live->start()) {
+    if (stream) {
+        queue_.post([stream = std::move(stream)] { stream->stop(); });  // finished during its start
+    }
+    if (!streamStarted) {
         logger().error("The event history could not be replayed: the stream did not start.");
         finish(FullRescanNeeded{RescanReason::unavailable});
     }
