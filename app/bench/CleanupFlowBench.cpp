@@ -39,7 +39,7 @@ struct BenchHome {
     std::shared_ptr<const app::ScanDocument> document;
 
     explicit BenchHome(int count) {
-        std::string pattern = (fs::temp_directory_path() / "pardle-h37-bench-XXXXXX").string();
+        std::string pattern = (fs::temp_directory_path() / "pardle-bench-XXXXXX").string();
         root = ::mkdtemp(pattern.data());
         fs::create_directories(root + "/home/items");
         fs::create_directories(root + "/home/.local/share/Trash/files");

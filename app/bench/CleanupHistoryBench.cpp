@@ -52,7 +52,7 @@ void reportCPU(benchmark::State& state, double cpu) {
 }
 
 struct Window {
-    support::testing::TempFolder folder{"pardle-h39b-history-bench"};
+    support::testing::TempFolder folder{"pardle-history-bench"};
     std::unique_ptr<app::AppModel> model;
 
     Window() {

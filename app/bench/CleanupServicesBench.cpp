@@ -2,7 +2,7 @@
 // targets (bar 5 ms), the history of 1,000 runs of 100 items (bar 250 ms), the Trash summary of
 // 10,000 items with 1,000 runs (bar 300 ms), and the scan update after 1,000 moves in a tree of
 // 2,000,000 nodes: edit, new document and save (bar 2 s), with the longest piece of work on the
-// main thread reported as "longest_main_ms" (bar 30 ms). Files go under /tmp/pardle-h36-bench-*.
+// main thread reported as "longest_main_ms" (bar 30 ms). Files go under /tmp/pardle-bench-*.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -76,7 +76,7 @@ BENCHMARK(BM_ReviewSummary)->Unit(benchmark::kMillisecond);
 // ---- history and Trash summary ----
 
 struct Journals {
-    support::testing::TempFolder folder{"pardle-h36-bench-journals"};
+    support::testing::TempFolder folder{"pardle-bench-journals"};
     std::string journals = folder.path() + "/Cleanups";
     std::string trash = folder.path() + "/Trash";
 
@@ -187,7 +187,7 @@ private:
 void BM_ScanUpdateAfterMoves(benchmark::State& state) {
     static const node_model::DiskScan base{generatedTree(), {}};
     static const auto matcher = rules::testing::makeMatcher({rules::testing::makeRule("unused", {"/nowhere"})});
-    support::testing::TempFolder folder("pardle-h36-bench-scan");
+    support::testing::TempFolder folder("pardle-bench-scan");
     double longestMs = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -50,7 +50,7 @@ bool save(const QPixmap& picture, const fs::path& out, const std::string& name) 
 }
 
 struct World {
-    support::testing::TempFolder folder{"pardle-h39-shots"};
+    support::testing::TempFolder folder{"pardle-shots"};
     std::shared_ptr<support::ManualExecutor> main = std::make_shared<support::ManualExecutor>();
     std::shared_ptr<support::ManualClock> clock = std::make_shared<support::ManualClock>();
     std::unique_ptr<AppModel> model;

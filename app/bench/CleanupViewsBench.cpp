@@ -35,7 +35,7 @@ QApplication& application() {
 }
 
 struct Fixture {
-    support::testing::TempFolder folder{"pardle-h39-bench"};
+    support::testing::TempFolder folder{"pardle-bench"};
     std::shared_ptr<support::ManualExecutor> main = std::make_shared<support::ManualExecutor>();
     std::unique_ptr<app::AppModel> model;
 

@@ -73,7 +73,7 @@ BENCHMARK(BM_AccessIssueRows)->Unit(benchmark::kMillisecond);
 
 /// A model with manual executors and its settings in a temporary folder.
 struct Model {
-    support::testing::TempFolder folder{"pardle-h33-bench"};
+    support::testing::TempFolder folder{"pardle-bench"};
     std::unique_ptr<app::AppModel> model;
     Model() {
         application();

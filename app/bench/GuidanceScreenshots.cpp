@@ -61,7 +61,7 @@ std::shared_ptr<const app::ScanDocument> scanAsAnotherUser(app::AppModel& model,
     // The way down to the folder may be walked by anyone.
     for (fs::path at = shared; at.has_relative_path() && at != at.root_path(); at = at.parent_path())
         ::chmod(at.c_str(), 0755);
-    const fs::path snapshot = fs::temp_directory_path() / ("pardle-h33-nobody-" + std::to_string(::getpid()));
+    const fs::path snapshot = fs::temp_directory_path() / ("pardle-nobody-" + std::to_string(::getpid()));
     fs::create_directories(snapshot);
     ::chmod(snapshot.c_str(), 0777);
     const std::string file = (snapshot / "scan").string();

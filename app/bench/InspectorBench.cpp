@@ -107,7 +107,7 @@ void BM_ItemRowsOf2000Children(benchmark::State& state) {
 BENCHMARK(BM_ItemRowsOf2000Children)->Unit(benchmark::kMillisecond);
 
 struct DesktopFolder {
-    support::testing::TempFolder folder{"pardle-h35-desktop-bench"};
+    support::testing::TempFolder folder{"pardle-desktop-bench"};
     DesktopFolder() {
         const auto applications = std::filesystem::path(folder.path()) / "usr/share/applications";
         std::filesystem::create_directories(applications);

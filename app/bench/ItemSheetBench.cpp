@@ -58,7 +58,7 @@ node_model::NodeTable benchTree() {
 }
 
 struct Fixture {
-    support::testing::TempFolder folder{"pardle-h38-bench"};
+    support::testing::TempFolder folder{"pardle-bench"};
     std::shared_ptr<support::ManualExecutor> main = std::make_shared<support::ManualExecutor>();
     std::unique_ptr<app::AppModel> model;
     std::optional<node_model::DiskScan> scan;

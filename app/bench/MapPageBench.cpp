@@ -114,7 +114,7 @@ void BM_ApplySelectionTwentyDeep(benchmark::State& state) {
 BENCHMARK(BM_ApplySelectionTwentyDeep)->Unit(benchmark::kMillisecond);
 
 struct PageFixture {
-    support::testing::TempFolder folder{"pardle-h34-bench"};
+    support::testing::TempFolder folder{"pardle-bench"};
     std::unique_ptr<app::AppModel> model;
     PageFixture() {
         app::AppModelEnvironment environment;

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 namespace app {
@@ -324,6 +328,27 @@ struct JournalCache {
     }
 };
 
+/// Calls decode(i) for every i below `count`, spread over a few threads when there is enough to
+/// share: journals are independent, and a first load decodes every one of them.
+template <class Decode>
+void decodeInParallel(std::size_t count, Decode&& decode) {
+    constexpr std::size_t journalsPerThread = 16;
+    const std::size_t threads =
+        std::min<std::size_t>({count / journalsPerThread, std::max(1u, std::thread::hardware_concurrency()), 8});
+    if (threads <= 1) {
+        for (std::size_t i = 0; i < count; ++i) decode(i);
+        return;
+    }
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < count; i = next++) decode(i);
+    };
+    std::vector<std::jthread> helpers;
+    helpers.reserve(threads - 1);
+    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+    work();
+}
+
 /// The folder's runs, newest first, as CleanupJournal::records reads them.
 std::vector<cleanup::CleanupRecord> recordsOf(const std::string& journalFolder) {
     namespace fs = std::filesystem;
@@ -338,29 +363,61 @@ std::vector<cleanup::CleanupRecord> recordsOf(const std::string& journalFolder) 
     std::sort(ids.begin(), ids.end(), std::greater<>());
     const cleanup::CleanupJournal journal{journalFolder};
     auto& cache = JournalCache::shared();
-    std::vector<cleanup::CleanupRecord> records;
-    records.reserve(ids.size());
-    for (const auto& id : ids) {
-        const std::string path = journal.path(id);
-        std::error_code statError;
-        const auto size = fs::file_size(path, statError);
-        const auto modified = fs::last_write_time(path, statError);
-        if (!statError) {
-            std::lock_guard lock(cache.mutex);
-            auto cached = cache.entries.find(path);
-            if (cached != cache.entries.end() && cached->second.size == size && cached->second.modified == modified) {
-                records.push_back(cached->second.record);
-                continue;
+
+    struct Slot {
+        std::string path;
+        std::uintmax_t size = 0;
+        fs::file_time_type modified;
+        bool stated = false;
+        std::optional<cleanup::CleanupRecord> record;
+        std::optional<cleanup::CleanupRecord> forCache;  ///< a decoded record's copy, made beside the decoding
+    };
+    std::vector<Slot> slots(ids.size());
+    std::vector<std::size_t> misses;  // slots whose journal is decoded now
+    {
+        std::lock_guard lock(cache.mutex);
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            Slot& slot = slots[i];
+            slot.path = journal.path(ids[i]);
+            std::error_code statError;
+            slot.size = fs::file_size(slot.path, statError);
+            if (!statError) slot.modified = fs::last_write_time(slot.path, statError);
+            slot.stated = !statError;
+            auto cached = cache.entries.find(slot.path);
+            if (slot.stated && cached != cache.entries.end() && cached->second.size == slot.size &&
+                cached->second.modified == slot.modified) {
+                slot.record = cached->second.record;
+            } else {
+                misses.push_back(i);
             }
         }
-        auto record = journal.record(id);
-        if (!record) continue;
-        if (!statError) {
-            std::lock_guard lock(cache.mutex);
-            cache.entries[path] = {size, modified, *record};
-        }
-        records.push_back(std::move(*record));
     }
+    decodeInParallel(misses.size(), [&](std::size_t m) {
+        const std::size_t i = misses[m];
+        Slot& slot = slots[i];
+        slot.record = journal.record(ids[i]);
+        if (slot.record && slot.stated) slot.forCache = *slot.record;
+    });
+
+    std::vector<cleanup::CleanupRecord> records;
+    records.reserve(ids.size());
+    std::lock_guard lock(cache.mutex);
+    for (std::size_t i : misses) {
+        Slot& slot = slots[i];
+        if (slot.forCache) cache.entries[slot.path] = {slot.size, slot.modified, std::move(*slot.forCache)};
+    }
+    // Journals of this folder that are gone leave the cache too.
+    std::string folder = journal.path("");
+    folder.resize(folder.size() - std::string_view(".jsonl").size());  // "<folder>/"
+    std::set<std::string_view> present;
+    for (const auto& slot : slots) present.insert(slot.path);
+    std::erase_if(cache.entries, [&](const auto& entry) {
+        const std::string& path = entry.first;
+        const bool inFolder = path.starts_with(folder) && path.find('/', folder.size()) == std::string::npos;
+        return inFolder && !present.count(path);
+    });
+    for (auto& slot : slots)
+        if (slot.record) records.push_back(std::move(*slot.record));
     return records;
 }
 

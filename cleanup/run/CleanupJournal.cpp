@@ -53,6 +53,7 @@ std::optional<std::string> readWhole(const std::string& path) {
 
 std::vector<JournalLine> decodeJournalLines(std::string_view bytes) {
     std::vector<JournalLine> lines;
+    lines.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
     size_t start = 0;
     while (start <= bytes.size()) {
         size_t end = bytes.find('\n', start);
@@ -66,45 +67,45 @@ std::vector<JournalLine> decodeJournalLines(std::string_view bytes) {
     return lines;
 }
 
-CleanupRecord CleanupRecord::fromLines(std::string id, const std::vector<JournalLine>& lines) {
+CleanupRecord CleanupRecord::fromLines(std::string id, std::vector<JournalLine> lines) {
     CleanupRecord record;
     record.id = std::move(id);
     bool sawStart = false;
-    for (const auto& line : lines) {
+    for (auto& line : lines) {
         if (!sawStart && line.event == JournalLine::Event::started) {
             sawStart = true;
             record.startedAt = line.date;
             if (line.start) {
                 record.kind = line.start->kind;
-                record.source = line.start->source;
-                record.subject = line.start->subject;
+                record.source = std::move(line.start->source);
+                record.subject = std::move(line.start->subject);
             }
         }
         if (line.event == JournalLine::Event::finished) {
             record.finishedAt = line.date;
             record.wasCancelled = line.finish && line.finish->cancelled;
         }
-        if (line.trashed) record.trashed.push_back(*line.trashed);
-        if (line.skipped) record.skipped.push_back(*line.skipped);
-        if (line.command) record.commands.push_back(*line.command);
-        if (line.emptied) record.emptied = *line.emptied;
-        if (line.restore) {
-            record.restores[line.restore->trashPath] = line.restore->outcome;
-            std::erase_if(record.interruptedPutBacks,
-                          [&](const JournalLine::PendingPutBack& p) { return p.trashPath == line.restore->trashPath; });
-        }
-        if (line.puttingBack) record.interruptedPutBacks.push_back(*line.puttingBack);
-
+        // A settled move leaves the unsettled list before its item is taken into the record.
         auto settle = [&](const std::string& path) {
             std::erase_if(record.interrupted, [&](const PendingMove& m) { return m.path == path; });
         };
         if (line.moving) {
-            record.interrupted.push_back(*line.moving);
+            record.interrupted.push_back(std::move(*line.moving));
         } else if (line.trashed) {
             settle(line.trashed->path);
         } else if (line.skipped) {
             settle(line.skipped->path);
         }
+        if (line.trashed) record.trashed.push_back(std::move(*line.trashed));
+        if (line.skipped) record.skipped.push_back(std::move(*line.skipped));
+        if (line.command) record.commands.push_back(std::move(*line.command));
+        if (line.emptied) record.emptied = std::move(*line.emptied);
+        if (line.restore) {
+            std::erase_if(record.interruptedPutBacks,
+                          [&](const JournalLine::PendingPutBack& p) { return p.trashPath == line.restore->trashPath; });
+            record.restores[std::move(line.restore->trashPath)] = line.restore->outcome;
+        }
+        if (line.puttingBack) record.interruptedPutBacks.push_back(std::move(*line.puttingBack));
     }
     return record;
 }

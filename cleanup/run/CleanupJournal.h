@@ -35,7 +35,7 @@ struct CleanupRecord {
     std::vector<JournalLine::PendingPutBack> interruptedPutBacks;  ///< "puttingBack" lines never settled
 
     /// The fold of a run's decoded lines, in file order.
-    static CleanupRecord fromLines(std::string id, const std::vector<JournalLine>& lines);
+    static CleanupRecord fromLines(std::string id, std::vector<JournalLine> lines);
 
     /// The trashed items, in order, except those whose latest put back restored them.
     std::vector<TrashedItem> remainingTrashed() const;

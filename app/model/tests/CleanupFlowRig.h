@@ -82,7 +82,7 @@ struct ScriptedRunner {
 };
 
 struct FlowRig : ManualExecutors {
-    support::testing::TempFolder folder{"pardle-h37-flow"};
+    support::testing::TempFolder folder{"pardle-flow"};
     std::string home = folder.path() + "/home";
     std::shared_ptr<support::ManualClock> clock = std::make_shared<support::ManualClock>();
     std::shared_ptr<UndoManager> undo = std::make_shared<UndoManager>();

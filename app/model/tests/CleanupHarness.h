@@ -40,7 +40,7 @@ struct FakeHelperRig {
 };
 
 struct CleanupHarness : ManualExecutors {
-    support::testing::TempFolder folder{"pardle-h36-model"};
+    support::testing::TempFolder folder{"pardle-model"};
     std::shared_ptr<support::ManualClock> clock = std::make_shared<support::ManualClock>(support::Date{0});
     std::vector<std::string> announcements;
     AppPlaces places = AppPlaces::make(std::string("org.example.Pardle"), processEnvironment, {});

@@ -239,7 +239,7 @@ TEST(ProgressThrottle, OnTheManualClock) {
 
 // Journals as the engine writes them, read back as history runs.
 struct Journals {
-    support::testing::TempFolder folder{"pardle-h36-history"};
+    support::testing::TempFolder folder{"pardle-history"};
     std::string journals = folder.path() + "/Cleanups";
     std::string trash = folder.path() + "/Trash";
 
@@ -295,6 +295,39 @@ TEST(HistoryRun, LoadsWhatTheEngineWrote) {
     EXPECT_EQ(runs[1].itemState(present), HistoryRun::ItemState::inTrash);
     EXPECT_EQ(runs[1].itemState(gone), HistoryRun::ItemState::noLongerInTrash);
     EXPECT_EQ(runs[1].itemsStillInTrash(), std::vector<cleanup::TrashedItem>{present});
+}
+
+// A history of many runs is decoded on several threads the first time and from what was read
+// afterwards: either way it is the journal store's own reading, newest first, and a run whose
+// journal changed or went away is read as it now is.
+TEST(HistoryRun, ManyRunsReadAsTheJournalStoreReadsThem) {
+    Journals j;
+    std::filesystem::create_directories(j.trash);
+    std::vector<std::string> ids;
+    for (int run = 0; run < 40; ++run) {
+        char date[16];
+        std::snprintf(date, sizeof date, "2026%02d%02d", run / 20 + 1, run % 20 + 1);
+        std::vector<cleanup::JournalLine> lines;
+        for (int i = 0; i <= run % 5; ++i)
+            lines.push_back(trashedLine(j.item("r" + std::to_string(run) + "-" + std::to_string(i))));
+        ids.push_back(j.write(lines, date));
+    }
+    auto recordsOfRuns = [](const std::vector<HistoryRun>& runs) {
+        std::vector<cleanup::CleanupRecord> records;
+        for (const auto& run : runs) records.push_back(run.record);
+        return records;
+    };
+    const cleanup::CleanupJournal journal{j.journals};
+    EXPECT_EQ(recordsOfRuns(HistoryRun::loadAll(j.journals)), journal.records());  // decoded
+    EXPECT_EQ(recordsOfRuns(HistoryRun::loadAll(j.journals)), journal.records());  // as read before
+
+    std::filesystem::remove(journal.path(ids[3]));
+    auto writer = journal.reopen(ids[7]);
+    ASSERT_TRUE(writer.has_value());
+    ASSERT_TRUE((*writer)->write(trashedLine(j.item("added later"))).has_value());
+    const auto runs = HistoryRun::loadAll(j.journals);
+    EXPECT_EQ(recordsOfRuns(runs), journal.records());
+    EXPECT_EQ(runs.size(), 39u);
 }
 
 // A folder that holds many of the history's items is read in one listing; the answers stay those of

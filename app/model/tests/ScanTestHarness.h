@@ -72,7 +72,7 @@ private:
 };
 
 struct ScanHarness {
-    support::testing::TempFolder folder{"pardle-h31-model"};
+    support::testing::TempFolder folder{"pardle-model"};
     std::shared_ptr<PumpExecutor> executor = std::make_shared<PumpExecutor>();
     std::shared_ptr<support::ManualClock> clock = std::make_shared<support::ManualClock>();
     std::string home = folder.path() + "/home";

@@ -33,7 +33,7 @@ using Safety = rules::Rule::Safety;
 /// A model with manual executors and clock, whose reveal seam records the file URLs, and the
 /// flow's calls recorded.
 struct Harness {
-    support::testing::TempFolder folder{"pardle-h39-views"};
+    support::testing::TempFolder folder{"pardle-views"};
     std::shared_ptr<support::ManualExecutor> main = std::make_shared<support::ManualExecutor>();
     std::shared_ptr<support::ManualExecutor> background = std::make_shared<support::ManualExecutor>();
     std::shared_ptr<support::ManualClock> clock = std::make_shared<support::ManualClock>();

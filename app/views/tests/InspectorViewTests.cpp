@@ -110,7 +110,7 @@ protected:
         return nullptr;
     }
 
-    TempFolder folder{"pardle-h35-inspector-model"};
+    TempFolder folder{"pardle-inspector-model"};
     std::shared_ptr<support::ManualExecutor> main = std::make_shared<support::ManualExecutor>();
     std::shared_ptr<support::ManualExecutor> background = std::make_shared<support::ManualExecutor>();
     std::vector<std::string> asked;
@@ -363,7 +363,7 @@ TEST_F(InspectorViewTest, FollowsTheModelsSubjectPerPage) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    app::places = new support::testing::TempFolder("pardle-h35-inspector");
+    app::places = new support::testing::TempFolder("pardle-inspector");
     const std::string root = app::places->path();
     ::setenv("HOME", (root + "/user").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (root + "/user/.local/share").c_str(), 1);

@@ -41,7 +41,7 @@ VolumeLookup rootVolume() {
 
 /// A model with manual executors over the test's home, whose put back is the engine's own.
 struct SheetRig {
-    support::testing::TempFolder folder{"pardle-h38-sheet"};
+    support::testing::TempFolder folder{"pardle-sheet"};
     std::shared_ptr<support::ManualExecutor> main = std::make_shared<support::ManualExecutor>();
     std::shared_ptr<support::ManualExecutor> background = std::make_shared<support::ManualExecutor>();
     std::string home = testing::testHome();
@@ -241,7 +241,7 @@ std::shared_ptr<const ScanDocument> folderDocument(std::int64_t revision, int ch
 }
 
 struct BuiltRig {
-    support::testing::TempFolder folder{"pardle-h38-built"};
+    support::testing::TempFolder folder{"pardle-built"};
     std::shared_ptr<support::ManualExecutor> main = std::make_shared<support::ManualExecutor>();
     std::vector<std::string> previews;
     std::unique_ptr<AppModel> model;

@@ -39,7 +39,7 @@ void write(const std::string& path, std::size_t bytes) {
 /// Scans the fixture folder as nobody (so that the folder only root may read stays unread) and
 /// makes a document of it with the real catalog; the home folder is the fixture's root.
 struct ScannedHome {
-    support::testing::TempFolder folder{"pardle-h34-home"};
+    support::testing::TempFolder folder{"pardle-home"};
     std::string root;
     std::shared_ptr<const ScanDocument> document;
 

@@ -23,7 +23,7 @@ using cleanup::CleanupProblem;
 using HelperStatus = helper_client::HelperDaemon::Status;
 
 struct Harness {
-    support::testing::TempFolder folder{"pardle-h39a-list"};
+    support::testing::TempFolder folder{"pardle-list"};
     std::shared_ptr<support::ManualExecutor> main = std::make_shared<support::ManualExecutor>();
     std::unique_ptr<AppModel> model;
     std::vector<std::string> calls;

@@ -57,7 +57,7 @@ bool listed(pid_t pid, const std::string& identifier) {
 }
 
 struct RunningAppsTest : ::testing::Test {
-    support::testing::TempFolder folder{"pardle-h37-apps"};
+    support::testing::TempFolder folder{"pardle-apps"};
     std::string editor;
 
     void SetUp() override {

@@ -55,7 +55,7 @@ TEST(DesktopApplications, LocaleKeys) {
 }
 
 TEST(DesktopApplications, FirstFolderWinsAndChangesAreSeen) {
-    support::testing::TempFolder root("pardle-h35-desktop-apps");
+    support::testing::TempFolder root("pardle-desktop-apps");
     const fs::path user = root.path() + "/user/applications";
     const fs::path system = root.path() + "/system/applications";
     const std::string app = "[Desktop Entry]\nType=Application\nName=";
