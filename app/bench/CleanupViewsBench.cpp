@@ -1,8 +1,8 @@
 // The cleanup views, offscreen: the first paint of a ready review sheet with 1,000 rule groups and
 // 50,000 targets, its redraw after a change of the helper's state (with and without the
-// administrator section), a group of its moves opening, and the Cleanup History window opening
-// over 1,000 runs and showing a run of 10,000 items. "cpu_ms" is the process's CPU time in the
-// timed part of an iteration (wall time swells on a loaded machine).
+// administrator section), and a group of its moves opening (the Cleanup History window has its own
+// benchmark). "cpu_ms" is the process's CPU time in the timed part of an iteration (wall time
+// swells on a loaded machine).
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +12,6 @@
 #include <ctime>
 
 #include "app/model/tests/CleanupViewsFixtures.h"
-#include "app/views/CleanupHistoryView.h"
 #include "app/views/CleanupReviewSheet.h"
 #include "app/views/ReviewList.h"
 #include "app/views/ReviewRows.h"
@@ -107,20 +106,21 @@ void BM_ReadySheetFirstPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadySheetFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_ReadySheetRedrawAfterModelChange(benchmark::State& state) {
+/// Times the redraw of the shown sheet over the large review after `change` alters the helper's
+/// state; `setUp` readies the model's review and helper first.
+template <class SetUp, class Change>
+void redrawAfterHelperChange(benchmark::State& state, SetUp&& setUp, Change&& change) {
     Fixture f;
-    f.model->setReview(largeReview());
+    setUp(*f.model);
     app::CleanupReviewSheet sheet(*f.model);
     sheet.resize(640, 600);
     sheet.show();
     sheet.grab();
-    bool authorizing = false;
     double cpu = 0;
     for (auto _ : state) {
         timed(state, cpu, [&] {
-            // An administrator prompt comes up or goes: the header and the bar follow.
             auto helper = f.model->helperState();
-            helper.isAuthorizing = (authorizing = !authorizing);
+            change(helper);
             f.model->setHelperState(helper);
             QPixmap painted = sheet.grab();
             benchmark::DoNotOptimize(painted.cacheKey());
@@ -128,36 +128,32 @@ void BM_ReadySheetRedrawAfterModelChange(benchmark::State& state) {
     }
     reportCPU(state, cpu);
 }
+
+void BM_ReadySheetRedrawAfterModelChange(benchmark::State& state) {
+    redrawAfterHelperChange(
+        state, [](app::AppModel& model) { model.setReview(largeReview()); },
+        // An administrator prompt comes up or goes: the header and the bar follow.
+        [](app::HelperState& helper) { helper.isAuthorizing = !helper.isAuthorizing; });
+}
 BENCHMARK(BM_ReadySheetRedrawAfterModelChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_ReadySheetRedrawAfterHelperSetUpStarts(benchmark::State& state) {
-    Fixture f;
-    // The same review, its last 100 rules on system paths while the helper is not set up.
-    auto review = largeReview();
-    for (const auto& step : review.plan.steps)
-        if (step.rule->id >= "rule900" && step.rule->id.size() == 7)
-            for (const auto& target : step.targets())
-                review.problems[target.path] = cleanup::CleanupProblem::needsAdministrator;
-    auto helper = f.model->helperState();
-    helper.status = helper_client::HelperDaemon::Status::notRegistered;
-    f.model->setHelperState(helper);
-    f.model->setReview(std::move(review));
-    app::CleanupReviewSheet sheet(*f.model);
-    sheet.resize(640, 600);
-    sheet.show();
-    sheet.grab();
-    double cpu = 0;
-    for (auto _ : state) {
-        timed(state, cpu, [&] {
-            // "Set Up Helper…" starts or ends: the administrator section and the bar follow.
-            auto changed = f.model->helperState();
-            changed.isSettingUp = !changed.isSettingUp;
-            f.model->setHelperState(changed);
-            QPixmap painted = sheet.grab();
-            benchmark::DoNotOptimize(painted.cacheKey());
-        });
-    }
-    reportCPU(state, cpu);
+    redrawAfterHelperChange(
+        state,
+        [](app::AppModel& model) {
+            // The same review, its last 100 rules on system paths while the helper is not set up.
+            auto review = largeReview();
+            for (const auto& step : review.plan.steps)
+                if (step.rule->id >= "rule900" && step.rule->id.size() == 7)
+                    for (const auto& target : step.targets())
+                        review.problems[target.path] = cleanup::CleanupProblem::needsAdministrator;
+            auto helper = model.helperState();
+            helper.status = helper_client::HelperDaemon::Status::notRegistered;
+            model.setHelperState(helper);
+            model.setReview(std::move(review));
+        },
+        // "Set Up Helper…" starts or ends: the administrator section and the bar follow.
+        [](app::HelperState& helper) { helper.isSettingUp = !helper.isSettingUp; });
 }
 BENCHMARK(BM_ReadySheetRedrawAfterHelperSetUpStarts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -183,60 +179,6 @@ void BM_ReadySheetOpensAGroup(benchmark::State& state) {
     reportCPU(state, cpu);
 }
 BENCHMARK(BM_ReadySheetOpensAGroup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-
-std::vector<app::HistoryRun> manyRuns(int count, int itemsInNewest) {
-    std::vector<app::HistoryRun> runs;
-    runs.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        app::HistoryRun run;
-        run.record.id = "run" + std::to_string(i);
-        run.record.startedAt = support::Date::fromUnix(1781870400 - i * 3600.0);
-        run.record.finishedAt = run.record.startedAt;
-        const int items = i == 1 ? itemsInNewest : 3;
-        for (int n = 0; n < items; ++n) {
-            run.record.trashed.push_back(trashedItem("r" + std::to_string(i) + "/item" + std::to_string(n), 4096));
-            run.stillInTrash.insert(run.record.trashed.back().trashPath);
-        }
-        runs.push_back(std::move(run));
-    }
-    return runs;
-}
-
-void BM_HistoryOpensWithAThousandRuns(benchmark::State& state) {
-    Fixture f;
-    f.model->setHistory(manyRuns(1000, 3));
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        app::CleanupHistoryView view(*f.model);
-        view.resize(820, 520);
-        view.show();
-        QPixmap painted = view.grab();
-        benchmark::DoNotOptimize(painted.cacheKey());
-        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
-    }
-}
-BENCHMARK(BM_HistoryOpensWithAThousandRuns)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-
-void BM_HistoryShowsARunOfTenThousandItems(benchmark::State& state) {
-    Fixture f;
-    f.model->setHistory(manyRuns(1000, 10'000));
-    app::CleanupHistoryView view(*f.model);
-    view.resize(820, 520);
-    view.show();
-    view.grab();
-    for (auto _ : state) {
-        view.selectRun("run0");
-        view.grab();
-        QElapsedTimer timer;
-        timer.start();
-        view.selectRun("run1");
-        QPixmap painted = view.grab();
-        benchmark::DoNotOptimize(painted.cacheKey());
-        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
-    }
-}
-BENCHMARK(BM_HistoryShowsARunOfTenThousandItems)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
