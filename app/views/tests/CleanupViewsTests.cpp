@@ -21,7 +21,7 @@
 #include "app/views/EmptyTrashConfirmation.h"
 #include "app/views/FormKit.h"
 #include "app/views/SmallControls.h"
-#include "app/views/tests/ViewsHarness.h"
+#include "app/views/tests/CleanupViewsHarness.h"
 
 namespace app {
 namespace {
@@ -29,53 +29,6 @@ namespace {
 using namespace app::testing;
 using cleanup::CleanupProblem;
 using Safety = rules::Rule::Safety;
-
-/// A model with manual executors and clock, whose reveal seam records the file URLs, and the
-/// flow's calls recorded.
-struct Harness {
-    support::testing::TempFolder folder{"pardle-views"};
-    std::shared_ptr<support::ManualExecutor> main = std::make_shared<support::ManualExecutor>();
-    std::shared_ptr<support::ManualExecutor> background = std::make_shared<support::ManualExecutor>();
-    std::shared_ptr<support::ManualClock> clock = std::make_shared<support::ManualClock>();
-    std::vector<std::string> revealed;
-    std::unique_ptr<AppModel> model;
-    std::vector<std::string> calls;
-    std::vector<std::vector<cleanup::TrashedItem>> putBacks;
-    CleanupFlowCalls::Results answer;
-
-    Harness() {
-        pinLocale();
-        application();
-        AppModelEnvironment environment;
-        environment.mainExecutor = main;
-        environment.backgroundExecutor = background;
-        environment.clock = clock;
-        environment.isRunningTests = true;
-        environment.places = AppPlaces::make(std::string("org.example.Pardle"), processEnvironment, {});
-        environment.bundleIdentifier = "org.example.Pardle";
-        environment.revealInFileManager = [this](const std::string& url) { revealed.push_back(url); };
-        model = std::make_unique<AppModel>(SnapshotStore{folder.path() + "/Scans"},
-                                           *platform::UserDefaults::suite("org.example.Pardle", folder.path()),
-                                           std::nullopt, std::move(environment));
-        auto& table = cleanupFlowCalls();
-        table = defaultCleanupFlowCalls();
-        auto record = [this](const char* name) { return [this, name](AppModel&) { calls.push_back(name); }; };
-        table.confirmCleanup = record("confirm");
-        table.putBackReview = record("putBackReview");
-        table.setUpHelper = record("setUpHelper");
-        auto stop = table.stopCleanup;
-        table.stopCleanup = [this, stop](AppModel& m) {
-            calls.push_back("stop");
-            stop(m);
-        };
-        table.putBackRun = [this](AppModel&, std::vector<cleanup::TrashedItem> items, std::string,
-                                  std::function<void(CleanupFlowCalls::Results)> done) {
-            putBacks.push_back(items);
-            done(answer);
-        };
-    }
-    ~Harness() { cleanupFlowCalls() = defaultCleanupFlowCalls(); }
-};
 
 template <class T>
 T* child(QWidget* parent, const char* name) {
@@ -89,7 +42,7 @@ CleanupReview reviewOf(Safety safety) {
 
 TEST(CleanupReviewSheet, ReturnStartsOnlyAReviewWithAStepThatIsNotReviewFirst) {
     for (Safety safety : {Safety::safe, Safety::review}) {
-        Harness harness;
+        CleanupViewsHarness harness;
         harness.model->setReview(reviewOf(safety));
         CleanupReviewSheet sheet(*harness.model);
         sheet.show();
@@ -115,7 +68,7 @@ TEST(CleanupReviewSheet, ReturnStartsOnlyAReviewWithAStepThatIsNotReviewFirst) {
 }
 
 TEST(CleanupReviewSheet, CleanUpIsNeverTheDefaultAndCheckingWaits) {
-    Harness harness;
+    CleanupViewsHarness harness;
     auto review = readyReview({moveStep("item:0", makeSharedRule("a"), {makeTarget("/a", 10)}),
                                toolStep("tool:x", makeSharedRule("t"), "Tool", false, 10)});
     harness.model->setReview(review);
@@ -137,7 +90,7 @@ TEST(CleanupReviewSheet, CleanUpIsNeverTheDefaultAndCheckingWaits) {
 }
 
 TEST(CleanupReviewSheet, EscapeWhileRunningStopsAndTheSheetStays) {
-    Harness harness;
+    CleanupViewsHarness harness;
     auto review = reviewOf(Safety::safe);
     review.phase = CleanupReview::Phase::running();
     harness.model->setReview(review);
@@ -159,7 +112,7 @@ TEST(CleanupReviewSheet, EscapeWhileRunningStopsAndTheSheetStays) {
 }
 
 TEST(CleanupReviewSheet, FinishedOffersPutBackAndDone) {
-    Harness harness;
+    CleanupViewsHarness harness;
     auto review = reviewOf(Safety::safe);
     cleanup::CleanupReport report;
     report.runID = "run";
@@ -199,7 +152,7 @@ TEST(CleanupReviewSheet, FinishedOffersPutBackAndDone) {
 }
 
 TEST(CleanupReviewSheet, AdministratorOnlyAndTheQuitRow) {
-    Harness harness;
+    CleanupViewsHarness harness;
     auto editor = appRule("editor", "Editor", "org.example.Editor");
     harness.model->setRunningApps({"org.example.Editor"});
     harness.model->setReview(readyReview({moveStep("item:0", editor, {makeTarget("/e", 10)}),
@@ -261,7 +214,7 @@ TEST(FormKit, DisclosureRowsOpenWithTheKeyboardAndMakeTheirContentOnce) {
 
 TEST(EmptyTrashConfirmation, ReturnCancelsAndEmptyTrashEmpties) {
     for (bool confirm : {false, true}) {
-        Harness harness;
+        CleanupViewsHarness harness;
         TrashSummary summary;
         summary.summary.itemCount = 2;
         summary.summary.sizes = node_model::NodeSizes{2048, 2048, 2048};
@@ -284,7 +237,7 @@ TEST(EmptyTrashConfirmation, ReturnCancelsAndEmptyTrashEmpties) {
 }
 
 TEST(EmptyTrashConfirmation, OkClearsTheResult) {
-    Harness harness;
+    CleanupViewsHarness harness;
     cleanup::UserTrash::EmptyResult result;
     result.failedPaths = {"/a", "/b", "/c"};
     harness.model->setEmptyTrashResult(result);
@@ -312,7 +265,7 @@ HistoryRun runOf(std::string id, double startedAt, std::vector<cleanup::TrashedI
 }
 
 TEST(CleanupHistoryView, PutBackSelectedOrAllRevealAndTheSelectionAcrossReloads) {
-    Harness harness;
+    CleanupViewsHarness harness;
     auto newer = runOf("new", 1781870400, {trashedItem("a", 10), trashedItem("b", 20), trashedItem("c", 30)});
     newer.record.restores[newer.record.trashed[2].trashPath] = cleanup::PutBackOutcome::restored;
     newer.stillInTrash.erase(newer.record.trashed[2].trashPath);
@@ -384,7 +337,7 @@ TEST(CleanupHistoryView, PutBackSelectedOrAllRevealAndTheSelectionAcrossReloads)
 }
 
 TEST(CleanupHistoryView, TheCommandsPopoverWaitsHalfASecondAfterClosing) {
-    Harness harness;
+    CleanupViewsHarness harness;
     auto run = runOf("run", 1781870400, {trashedItem("a", 10)});
     run.record.commands = {commandOutcome({"/usr/bin/docker", "image", "prune"}, 100, 10),
                            commandOutcome({"/usr/bin/gone"}, 1, 1, CleanupProblem::toolNotFound)};

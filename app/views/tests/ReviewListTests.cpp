@@ -13,7 +13,7 @@
 #include "app/views/FormKit.h"
 #include "app/views/ReviewList.h"
 #include "app/views/ReviewRows.h"
-#include "app/views/tests/ViewsHarness.h"
+#include "app/views/tests/CleanupViewsHarness.h"
 
 namespace app {
 namespace {
@@ -21,40 +21,6 @@ namespace {
 using namespace app::testing;
 using cleanup::CleanupProblem;
 using HelperStatus = helper_client::HelperDaemon::Status;
-
-struct Harness {
-    support::testing::TempFolder folder{"pardle-list"};
-    std::shared_ptr<support::ManualExecutor> main = std::make_shared<support::ManualExecutor>();
-    std::unique_ptr<AppModel> model;
-    std::vector<std::string> calls;
-
-    Harness() {
-        pinLocale();
-        application();
-        AppModelEnvironment environment;
-        environment.mainExecutor = main;
-        environment.backgroundExecutor = main;
-        environment.clock = std::make_shared<support::ManualClock>();
-        environment.isRunningTests = true;
-        environment.places = AppPlaces::make(std::string("org.example.Pardle"), processEnvironment, {});
-        environment.bundleIdentifier = "org.example.Pardle";
-        model = std::make_unique<AppModel>(SnapshotStore{folder.path() + "/Scans"},
-                                           *platform::UserDefaults::suite("org.example.Pardle", folder.path()),
-                                           std::nullopt, std::move(environment));
-        auto& table = cleanupFlowCalls();
-        table = defaultCleanupFlowCalls();
-        table.confirmCleanup = [this](AppModel&) { calls.push_back("confirm"); };
-        table.setUpHelper = [this](AppModel&) { calls.push_back("setUpHelper"); };
-    }
-    ~Harness() { cleanupFlowCalls() = defaultCleanupFlowCalls(); }
-
-    void setHelper(std::function<void(HelperState&)> change) {
-        auto helper = model->helperState();
-        change(helper);
-        model->setHelperState(helper);
-        processEvents();
-    }
-};
 
 /// Rule "cache" with three steps (a group), rule "logs" with one, and a system path that needs an
 /// administrator.
@@ -82,7 +48,7 @@ void expectAsTallAsItsRows(ReviewRowsView& view) {
 }
 
 TEST(ReviewList, MovesAreRowsWhoseGroupsMakeTheirRowsWhenOpenedAndOpenWithTheKeyboard) {
-    Harness harness;
+    CleanupViewsHarness harness;
     harness.model->setReview(groupedReview());
     CleanupReviewSheet sheet(*harness.model);
     sheet.show();
@@ -134,7 +100,7 @@ TEST(ReviewList, MovesAreRowsWhoseGroupsMakeTheirRowsWhenOpenedAndOpenWithTheKey
 }
 
 TEST(ReviewList, AHelperStateChangeRedrawsTheAdministratorSectionAndTheBarOnly) {
-    Harness harness;
+    CleanupViewsHarness harness;
     harness.setHelper([](HelperState& helper) { helper.status = HelperStatus::notRegistered; });
     harness.model->setReview(groupedReview());
     CleanupReviewSheet sheet(*harness.model);
@@ -197,7 +163,7 @@ TEST(ReviewList, AHelperStateChangeRedrawsTheAdministratorSectionAndTheBarOnly) 
 }
 
 TEST(ReviewList, TheSizeModeRedrawsTheValuesAndKeepsOpenGroupsOpen) {
-    Harness harness;
+    CleanupViewsHarness harness;
     harness.model->setReview(groupedReview());
     CleanupReviewSheet sheet(*harness.model);
     sheet.show();
