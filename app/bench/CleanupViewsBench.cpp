@@ -1,8 +1,8 @@
 // The cleanup views, offscreen: the first paint of a ready review sheet with 1,000 rule groups and
 // 50,000 targets, its redraw after a change of the helper's state (with and without the
-// administrator section), and a group of its moves opening (the Cleanup History window has its own
-// benchmark). "cpu_ms" is the process's CPU time in the timed part of an iteration (wall time
-// swells on a loaded machine).
+// administrator section), a group of its moves opening, and the administrator section's 5,000 paths
+// opening (the Cleanup History window has its own benchmark). "cpu_ms" is the process's CPU time
+// in the timed part of an iteration (wall time swells on a loaded machine).
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +13,7 @@
 
 #include "app/model/tests/CleanupViewsFixtures.h"
 #include "app/views/CleanupReviewSheet.h"
+#include "app/views/FormKit.h"
 #include "app/views/ReviewList.h"
 #include "app/views/ReviewRows.h"
 #include "support/Executor.h"
@@ -137,25 +138,49 @@ void BM_ReadySheetRedrawAfterModelChange(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadySheetRedrawAfterModelChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
+/// The large review, its last 100 rules (5,000 targets) on system paths while the helper is not set up.
+void readyWithSystemPaths(app::AppModel& model) {
+    auto review = largeReview();
+    for (const auto& step : review.plan.steps)
+        if (step.rule->id >= "rule900" && step.rule->id.size() == 7)
+            for (const auto& target : step.targets())
+                review.problems[target.path] = cleanup::CleanupProblem::needsAdministrator;
+    auto helper = model.helperState();
+    helper.status = helper_client::HelperDaemon::Status::notRegistered;
+    model.setHelperState(helper);
+    model.setReview(std::move(review));
+}
+
 void BM_ReadySheetRedrawAfterHelperSetUpStarts(benchmark::State& state) {
     redrawAfterHelperChange(
-        state,
-        [](app::AppModel& model) {
-            // The same review, its last 100 rules on system paths while the helper is not set up.
-            auto review = largeReview();
-            for (const auto& step : review.plan.steps)
-                if (step.rule->id >= "rule900" && step.rule->id.size() == 7)
-                    for (const auto& target : step.targets())
-                        review.problems[target.path] = cleanup::CleanupProblem::needsAdministrator;
-            auto helper = model.helperState();
-            helper.status = helper_client::HelperDaemon::Status::notRegistered;
-            model.setHelperState(helper);
-            model.setReview(std::move(review));
-        },
+        state, readyWithSystemPaths,
         // "Set Up Helper…" starts or ends: the administrator section and the bar follow.
         [](app::HelperState& helper) { helper.isSettingUp = !helper.isSettingUp; });
 }
 BENCHMARK(BM_ReadySheetRedrawAfterHelperSetUpStarts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_ReadySheetOpensTheAdministratorPaths(benchmark::State& state) {
+    Fixture f;
+    readyWithSystemPaths(*f.model);
+    double cpu = 0;
+    for (auto _ : state) {
+        app::CleanupReviewSheet sheet(*f.model);
+        sheet.resize(640, 600);
+        sheet.show();
+        sheet.grab();
+        auto* paths = sheet.list()->section("needsAdministrator")->findChild<app::DisclosureRow*>();
+        timed(state, cpu, [&] {
+            // The section's 5,000 paths open under their label.
+            paths->setExpanded(true);
+            QCoreApplication::processEvents();
+            QPixmap painted = sheet.grab();
+            benchmark::DoNotOptimize(painted.cacheKey());
+        });
+    }
+    reportCPU(state, cpu);
+    state.counters["paths"] = 5'000;
+}
+BENCHMARK(BM_ReadySheetOpensTheAdministratorPaths)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ReadySheetOpensAGroup(benchmark::State& state) {
     Fixture f;

@@ -53,24 +53,6 @@ void CleanupRunningView::refresh() {
     path_->setFullText(shown_.path ? qtext(*shown_.path) : QString());
 }
 
-namespace {
-
-QWidget* pathRows(const std::vector<std::string>& paths, QWidget* parent) {
-    auto* box = new QWidget(parent);
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    for (const auto& path : paths) {
-        auto* label = new ElidedLabel(qtext(path), box);
-        label->setObjectName(QStringLiteral("path"));
-        makeMonospaced(label);
-        layout->addWidget(label);
-    }
-    return box;
-}
-
-}  // namespace
-
 /// One problem's disclosure group: the label with the count and the sentence, the paths inside.
 QWidget* problemGroupRow(const std::string& label, const std::string& detail, const std::vector<std::string>& paths,
                          QWidget* parent) {
@@ -87,7 +69,7 @@ QWidget* problemGroupRow(const std::string& label, const std::string& detail, co
     texts->addWidget(title);
     texts->addWidget(sentence);
     auto* row = new DisclosureRow(
-        header, [paths](QWidget* p) { return pathRows(paths, p); }, parent);
+        header, [paths](QWidget* p) { return new PathList(paths, p); }, parent);
     row->setAccessibleName(qtext(label));
     return row;
 }

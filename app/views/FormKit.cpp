@@ -7,6 +7,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStringListModel>
 #include <QVBoxLayout>
 
 #include "app/views/Symbols.h"
@@ -48,6 +50,55 @@ void ElidedLabel::elide() {
     // Qt elides at grapheme boundaries, so no character is cut in two.
     const int width = qMax(0, contentsRect().width());
     setText(width > 0 ? fontMetrics().elidedText(full_, Qt::ElideMiddle, width) : full_);
+}
+
+namespace {
+
+/// Lines that show their whole text as their tooltip; read-only.
+class PathLinesModel final : public QStringListModel {
+public:
+    using QStringListModel::QStringListModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::ToolTipRole || role == Qt::AccessibleTextRole) role = Qt::DisplayRole;
+        return QStringListModel::data(index, role);
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        return QStringListModel::flags(index) & ~Qt::ItemIsEditable;
+    }
+};
+
+}  // namespace
+
+PathList::PathList(const std::vector<std::string>& paths, QWidget* parent, int visibleLines) : QListView(parent) {
+    setObjectName(QStringLiteral("paths"));
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(paths.size()));
+    for (const auto& path : paths) lines.push_back(qtext(path));
+    setModel(new PathLinesModel(lines, this));
+    makeMonospaced(this);
+    setUniformItemSizes(true);
+    setTextElideMode(Qt::ElideMiddle);
+    setWordWrap(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setFrameShape(QFrame::NoFrame);
+    // The rows' group shows through.
+    viewport()->setAutoFillBackground(false);
+    const int line = qMax(lines.isEmpty() ? 0 : sizeHintForRow(0), fontMetrics().lineSpacing());
+    const int shown = static_cast<int>(qMin<qsizetype>(lines.size(), qMax(1, visibleLines)));
+    height_ = shown * line + 2 * frameWidth();
+    setFixedHeight(height_);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+QSize PathList::sizeHint() const {
+    return {fontMetrics().averageCharWidth() * 40, height_};
+}
+
+QSize PathList::minimumSizeHint() const {
+    return {fontMetrics().averageCharWidth() * 4, height_};
 }
 
 void makeSecondary(QWidget* widget) {
@@ -242,8 +293,11 @@ void DisclosureRow::setExpanded(bool expanded) {
     if (expanded && !content_ && makeContent_) {
         content_ = makeContent_(this);
         if (content_) {
-            content_->setContentsMargins(22, 0, 0, 0);
-            layout_->addWidget(content_);
+            // Indented under the label by a layout, which also holds for a scrolling content.
+            auto* indented = new QHBoxLayout();
+            indented->setContentsMargins(22, 0, 0, 0);
+            indented->addWidget(content_);
+            layout_->addLayout(indented);
         }
     }
     if (content_) content_->setVisible(expanded);

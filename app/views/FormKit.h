@@ -2,15 +2,18 @@
 // A small kit for grouped forms, shared by the cleanup and uninstall pages: a scrolling form of
 // sections, a section with its header and footer, a labelled row (title, subtitles, a trailing
 // value), a disclosure row whose content is made the first time it opens, a label that elides in
-// the middle and shows the whole text as its tooltip, and the decorative symbol of a line.
+// the middle and shows the whole text as its tooltip, a list of paths in one widget however many
+// there are, and the decorative symbol of a line.
 
 #include <QLabel>
+#include <QListView>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QWidget>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QPushButton;
 class QVBoxLayout;
@@ -37,6 +40,20 @@ protected:
 private:
     void elide();
     QString full_;
+};
+
+/// Paths, one a line, in one read-only list however many there are: each line monospaced and
+/// elided in the middle with the whole path as its tooltip; as tall as its lines up to
+/// `visibleLines`, scrolling beyond.
+class PathList final : public QListView {
+    Q_OBJECT
+public:
+    explicit PathList(const std::vector<std::string>& paths, QWidget* parent = nullptr, int visibleLines = 6);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+private:
+    int height_ = 0;
 };
 
 /// Text styles of the forms.

@@ -63,17 +63,7 @@ QWidget* needsAdministratorSection(AppModel& model, const AdministratorSectionTe
     const auto paths = text.paths;
     section->addRow(new DisclosureRow(
         label,
-        [paths](QWidget* p) {
-            auto* box = new QWidget(p);
-            auto* layout = new QVBoxLayout(box);
-            layout->setContentsMargins(0, 0, 0, 0);
-            for (const auto& path : paths) {
-                auto* line = new ElidedLabel(qtext(path), box);
-                makeMonospaced(line);
-                layout->addWidget(line);
-            }
-            return box;
-        },
+        [paths](QWidget* p) { return new PathList(paths, p); },
         section));
     auto* explanation = new QLabel(qtext(text.explanation));
     explanation->setWordWrap(true);

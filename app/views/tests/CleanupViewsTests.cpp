@@ -9,9 +9,11 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <cstdio>
 
 #include "app/model/tests/CleanupViewsFixtures.h"
 #include "app/views/CleanupFlowCalls.h"
@@ -20,6 +22,7 @@
 #include "app/views/CleanupReviewSheet.h"
 #include "app/views/EmptyTrashConfirmation.h"
 #include "app/views/FormKit.h"
+#include "app/views/ReviewList.h"
 #include "app/views/SmallControls.h"
 #include "app/views/tests/CleanupViewsHarness.h"
 
@@ -210,6 +213,75 @@ TEST(FormKit, DisclosureRowsOpenWithTheKeyboardAndMakeTheirContentOnce) {
     EXPECT_TRUE(label.fullText().contains(QChar(0xFFFD)));
     EXPECT_TRUE(label.text().endsWith(QStringLiteral("é.bin")));
     EXPECT_EQ(label.toolTip(), label.fullText());
+}
+
+/// `count` targets "/<folder>/p00000"… in order.
+std::vector<cleanup::TrashTarget> numberedTargets(const std::string& folder, int count) {
+    std::vector<cleanup::TrashTarget> targets;
+    targets.reserve(static_cast<std::size_t>(count));
+    char name[16];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(name, sizeof name, "/p%05d", i);
+        targets.push_back(makeTarget("/" + folder + name, 10));
+    }
+    return targets;
+}
+
+TEST(CleanupPathLists, TenThousandPathsAreOneScrollingListThatShowsAndTipsTheFirstAndTheLast) {
+    constexpr int count = 10'000;
+    CleanupViewsHarness harness;
+    harness.setHelper([](HelperState& helper) { helper.status = helper_client::HelperDaemon::Status::notRegistered; });
+    auto system = numberedTargets("system", count);
+    auto locked = numberedTargets("locked", count);
+    std::map<std::string, CleanupProblem> problems;
+    for (const auto& target : system) problems[target.path] = CleanupProblem::needsAdministrator;
+    for (const auto& target : locked) problems[target.path] = CleanupProblem::locked;
+    harness.model->setReview(readyReview({moveStep("item:0", makeSharedRule("system"), std::move(system)),
+                                          moveStep("item:1", makeSharedRule("locked"), std::move(locked))},
+                                         std::move(problems)));
+    CleanupReviewSheet sheet(*harness.model);
+    sheet.resize(640, 600);
+    sheet.show();
+    processEvents();
+    SkippedGroupText skipped{CleanupProblem::inUse, "In use: 10,000 items", "Quit what uses them.", {}};
+    for (int i = 0; i < count; ++i) skipped.paths.push_back("~/used/p" + std::to_string(100000 + i).substr(1));
+    SkippedSections result({skipped});
+    result.resize(640, 400);
+    result.show();
+
+    struct Case {
+        const char* place;
+        QWidget* section;
+        QString first, last;
+    };
+    for (const Case& c : {Case{"the sheet's administrator section", sheet.list()->section("needsAdministrator"),
+                               "~/system/p00000", "~/system/p09999"},
+                          Case{"the sheet's left alone section", sheet.list()->section("problems"), "~/locked/p00000",
+                               "~/locked/p09999"},
+                          Case{"the result's left alone section", &result, "~/used/p00000", "~/used/p09999"}}) {
+        SCOPED_TRACE(c.place);
+        ASSERT_NE(c.section, nullptr);
+        for (auto* row : c.section->findChildren<DisclosureRow*>()) row->setExpanded(true);
+        processEvents();
+        EXPECT_LT(c.section->findChildren<QWidget*>().size(), 40);
+        auto* list = c.section->findChild<PathList*>();
+        ASSERT_NE(list, nullptr);
+        const auto* paths = list->model();
+        ASSERT_EQ(paths->rowCount(), count);
+        const QModelIndex first = paths->index(0, 0);
+        const QModelIndex last = paths->index(count - 1, 0);
+        EXPECT_EQ(first.data().toString(), c.first);
+        EXPECT_EQ(first.data(Qt::ToolTipRole).toString(), c.first);
+        EXPECT_EQ(last.data().toString(), c.last);
+        EXPECT_EQ(last.data(Qt::ToolTipRole).toString(), c.last);
+        // A few lines high, scrolling: the first line shows, then the last once scrolled to.
+        EXPECT_LE(list->height(), 6 * list->sizeHintForRow(0) + 2 * list->frameWidth());
+        EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
+        EXPECT_EQ(list->indexAt(QPoint(2, 2)), first);
+        list->scrollToBottom();
+        processEvents();
+        EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(last)));
+    }
 }
 
 TEST(EmptyTrashConfirmation, ReturnCancelsAndEmptyTrashEmpties) {
