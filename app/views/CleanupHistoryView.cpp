@@ -35,6 +35,48 @@ std::string displayNameOfApp() {
 
 namespace {
 
+/// The row's second line: the caption size of the row's font.
+QFont captionFont(const QFont& font) {
+    QFont caption = font;
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    return caption;
+}
+
+/// The box of one line: the font's full line height and two pixels, so that underscores and
+/// descenders are not cut.
+int lineBox(const QFont& font) {
+    return QFontMetrics(font).lineSpacing() + 2;
+}
+
+/// The height of a row's two lines: the title, then the caption under it.
+int twoLinesHeight(const QFont& font) {
+    return lineBox(font) + lineBox(captionFont(font));
+}
+
+/// Paints an item of two lines, from its style option made by the delegate: the item's background
+/// and focus, then within `padding` its `title` in the item's font, elided at the right, and its
+/// `caption` under it in the caption size and the secondary colour, elided in the middle.
+void paintTwoLines(QPainter* painter, QStyleOptionViewItem item, const QMargins& padding, const QString& title,
+                   const QString& caption) {
+    item.text.clear();
+    QStyle* style = item.widget ? item.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
+    const QRect area = item.rect.marginsRemoved(padding);
+    const bool selected = item.state & QStyle::State_Selected;
+    painter->save();
+    painter->setFont(item.font);
+    painter->setPen(item.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    const int titleHeight = lineBox(item.font);
+    painter->drawText(QRect(area.left(), area.top(), area.width(), titleHeight), Qt::AlignLeft | Qt::AlignTop,
+                      QFontMetrics(item.font).elidedText(title, Qt::ElideRight, area.width()));
+    const QFont small = captionFont(item.font);
+    painter->setFont(small);
+    painter->setPen(item.palette.color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
+    painter->drawText(QRect(area.left(), area.top() + titleHeight, area.width(), lineBox(small)),
+                      Qt::AlignLeft | Qt::AlignTop, QFontMetrics(small).elidedText(caption, Qt::ElideMiddle, area.width()));
+    painter->restore();
+}
+
 /// A centred notice that there is nothing to show: a symbol, a title and a description.
 QWidget* unavailableView(const QString& title, std::string_view symbol, const QString& description, QWidget* parent) {
     auto* view = new QWidget(parent);
@@ -119,37 +161,18 @@ int HistoryListModel::rowOf(const std::string& id) const {
     return -1;
 }
 
+/// The list's padding around a row's two lines.
+const QMargins runPadding(8, 4, 8, 4);
+
 void HistoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    QStyleOptionViewItem base = option;
-    initStyleOption(&base, index);
-    base.text.clear();
-    const QWidget* widget = option.widget;
-    QStyle* style = widget ? widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
-    const bool selected = option.state & QStyle::State_Selected;
-    const QRect area = option.rect.adjusted(8, 4, -8, -4);
-    painter->save();
-    QFont first = option.font;
-    painter->setFont(first);
-    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-    const QFontMetrics firstMetrics(first);
-    painter->drawText(QRect(area.left(), area.top(), area.width(), firstMetrics.height()), Qt::AlignLeft,
-                      firstMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, area.width()));
-    QFont second = option.font;
-    second.setPointSizeF(second.pointSizeF() * 0.85);
-    painter->setFont(second);
-    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
-    const QFontMetrics secondMetrics(second);
-    painter->drawText(
-        QRect(area.left(), area.top() + firstMetrics.height() + 2, area.width(), secondMetrics.height()), Qt::AlignLeft,
-        secondMetrics.elidedText(index.data(HistoryListModel::summaryRole).toString(), Qt::ElideMiddle, area.width()));
-    painter->restore();
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    paintTwoLines(painter, item, runPadding, index.data(Qt::DisplayRole).toString(),
+                  index.data(HistoryListModel::summaryRole).toString());
 }
 
 QSize HistoryRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-    QFont second = option.font;
-    second.setPointSizeF(second.pointSizeF() * 0.85);
-    return {200, QFontMetrics(option.font).height() + 2 + QFontMetrics(second).height() + 8};
+    return {200, twoLinesHeight(option.font) + runPadding.top() + runPadding.bottom()};
 }
 
 // ---- the table ----
@@ -215,39 +238,21 @@ QVariant HistoryItemsModel::headerData(int section, Qt::Orientation orientation,
     }
 }
 
+/// The table's padding around the item column's two lines.
+const QMargins itemPadding(6, 3, 6, 3);
+
 /// The item column's two lines: the title, then the path in the caption size, elided in the middle.
 class ItemCellDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QStyleOptionViewItem base = option;
-        initStyleOption(&base, index);
-        base.text.clear();
-        const QWidget* widget = option.widget;
-        QStyle* style = widget ? widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
         const QStringList lines = index.data(Qt::DisplayRole).toString().split(QChar('\n'));
-        const bool selected = option.state & QStyle::State_Selected;
-        const QRect area = option.rect.adjusted(6, 3, -6, -3);
-        painter->save();
-        const QFontMetrics firstMetrics(option.font);
-        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-        painter->drawText(QRect(area.left(), area.top(), area.width(), firstMetrics.height()), Qt::AlignLeft,
-                          firstMetrics.elidedText(lines.value(0), Qt::ElideRight, area.width()));
-        QFont caption = option.font;
-        caption.setPointSizeF(caption.pointSizeF() * 0.85);
-        painter->setFont(caption);
-        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
-        const QFontMetrics captionMetrics(caption);
-        painter->drawText(
-            QRect(area.left(), area.top() + firstMetrics.height() + 1, area.width(), captionMetrics.height()),
-            Qt::AlignLeft, captionMetrics.elidedText(lines.value(1), Qt::ElideMiddle, area.width()));
-        painter->restore();
+        paintTwoLines(painter, item, itemPadding, lines.value(0), lines.value(1));
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        QFont caption = option.font;
-        caption.setPointSizeF(caption.pointSizeF() * 0.85);
-        return {240, QFontMetrics(option.font).height() + 1 + QFontMetrics(caption).height() + 6};
+        return {240, twoLinesHeight(option.font) + itemPadding.top() + itemPadding.bottom()};
     }
 };
 
@@ -305,7 +310,8 @@ HistoryDetail::HistoryDetail(AppModel& model, QWidget* parent) : QWidget(parent)
     table_->setAlternatingRowColors(true);
     table_->setWordWrap(false);
     table_->verticalHeader()->hide();
-    table_->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() * 2 + 8);
+    // Rows as tall as the item column's two lines.
+    table_->verticalHeader()->setDefaultSectionSize(twoLinesHeight(table_->font()) + itemPadding.top() + itemPadding.bottom());
     table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Interactive);
     table_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Interactive);
