@@ -152,10 +152,9 @@ void readyWithSystemPaths(app::AppModel& model) {
 }
 
 void BM_ReadySheetRedrawAfterHelperSetUpStarts(benchmark::State& state) {
-    redrawAfterHelperChange(
-        state, readyWithSystemPaths,
-        // "Set Up Helper…" starts or ends: the administrator section and the bar follow.
-        [](app::HelperState& helper) { helper.isSettingUp = !helper.isSettingUp; });
+    redrawAfterHelperChange(state, readyWithSystemPaths,
+                            // "Set Up Helper…" starts or ends: the administrator section and the bar follow.
+                            [](app::HelperState& helper) { helper.isSettingUp = !helper.isSettingUp; });
 }
 BENCHMARK(BM_ReadySheetRedrawAfterHelperSetUpStarts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -73,7 +73,8 @@ void paintTwoLines(QPainter* painter, QStyleOptionViewItem item, const QMargins&
     painter->setFont(small);
     painter->setPen(item.palette.color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
     painter->drawText(QRect(area.left(), area.top() + titleHeight, area.width(), lineBox(small)),
-                      Qt::AlignLeft | Qt::AlignTop, QFontMetrics(small).elidedText(caption, Qt::ElideMiddle, area.width()));
+                      Qt::AlignLeft | Qt::AlignTop,
+                      QFontMetrics(small).elidedText(caption, Qt::ElideMiddle, area.width()));
     painter->restore();
 }
 
@@ -311,7 +312,8 @@ HistoryDetail::HistoryDetail(AppModel& model, QWidget* parent) : QWidget(parent)
     table_->setWordWrap(false);
     table_->verticalHeader()->hide();
     // Rows as tall as the item column's two lines.
-    table_->verticalHeader()->setDefaultSectionSize(twoLinesHeight(table_->font()) + itemPadding.top() + itemPadding.bottom());
+    table_->verticalHeader()->setDefaultSectionSize(twoLinesHeight(table_->font()) + itemPadding.top() +
+                                                    itemPadding.bottom());
     table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Interactive);
     table_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Interactive);

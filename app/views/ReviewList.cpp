@@ -62,9 +62,7 @@ QWidget* needsAdministratorSection(AppModel& model, const AdministratorSectionTe
     label->setValueText(qtext(text.value));
     const auto paths = text.paths;
     section->addRow(new DisclosureRow(
-        label,
-        [paths](QWidget* p) { return new PathList(paths, p); },
-        section));
+        label, [paths](QWidget* p) { return new PathList(paths, p); }, section));
     auto* explanation = new QLabel(qtext(text.explanation));
     explanation->setWordWrap(true);
     makeSecondary(explanation);
