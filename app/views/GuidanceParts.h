@@ -1,6 +1,7 @@
 #pragma once
 // Small pieces the access page, the onboarding, the access issues sheet and the settings share:
-// icons by symbol name, the page header, secondary text and a label with a symbol.
+// the page header, secondary text and a label with a symbol (icons by symbol name are the
+// application's one table, Symbols.h).
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -20,42 +21,10 @@ inline QString qs(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-/// The icon of a symbol: the application's table first, then a theme icon, then the style's.
-inline QIcon icon(std::string_view symbol, const QWidget* widget) {
-    QIcon found = symbolIcon(symbol);
-    if (!found.isNull()) return found;
-    struct Entry {
-        std::string_view symbol;
-        const char* theme;
-        QStyle::StandardPixmap fallback;
-    };
-    static constexpr Entry table[] = {
-        {"lock.shield", "security-high", QStyle::SP_MessageBoxInformation},
-        {"doc.text.magnifyingglass", "system-search", QStyle::SP_FileDialogContentsView},
-        {"lock.laptopcomputer", "computer", QStyle::SP_ComputerIcon},
-        {"checkmark.circle.fill", "emblem-ok", QStyle::SP_DialogApplyButton},
-        {"eye", "view-visible", QStyle::SP_FileDialogInfoView},
-        {"clock", "appointment-soon", QStyle::SP_BrowserReload},
-        {"bell", "preferences-desktop-notification", QStyle::SP_MessageBoxInformation},
-        {"exclamationmark.triangle", "dialog-warning", QStyle::SP_MessageBoxWarning},
-        {"eye.slash", "view-hidden", QStyle::SP_FileDialogDetailedView},
-        {"minus.circle", "list-remove", QStyle::SP_DialogNoButton},
-        {"gearshape", "preferences-system", QStyle::SP_FileDialogDetailedView},
-        {"menubar.rectangle", "preferences-desktop", QStyle::SP_DesktopIcon},
-    };
-    for (const auto& entry : table) {
-        if (entry.symbol != symbol) continue;
-        QIcon themed = QIcon::fromTheme(QString::fromLatin1(entry.theme));
-        if (!themed.isNull()) return themed;
-        return widget ? widget->style()->standardIcon(entry.fallback, nullptr, widget) : QIcon();
-    }
-    return {};
-}
-
 /// A decorative picture of a symbol: no text, nothing for accessibility to read.
 inline QLabel* symbolLabel(std::string_view symbol, int size, QWidget* parent) {
     auto* label = new QLabel(parent);
-    label->setPixmap(icon(symbol, parent).pixmap(size, size));
+    label->setPixmap(symbolIcon(symbol).pixmap(size, size));
     label->setFixedSize(size, size);
     label->setAccessibleName(QString());
     label->setFocusPolicy(Qt::NoFocus);

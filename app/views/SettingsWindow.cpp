@@ -278,12 +278,12 @@ HelperSettingsView::HelperSettingsView(AppModel& model, QWidget* parent) : QWidg
 void HelperSettingsView::refresh() {
     const auto pane = HelperSettingsPane::make(model_.helperState(), isTurningOff_, HelperWork::of(model_),
                                                HelperSettingsPane::lacksSignature(model_));
-    statusIcon_->setPixmap(icon(pane.statusSymbol, this).pixmap(16, 16));
+    statusIcon_->setPixmap(symbolIcon(pane.statusSymbol).pixmap(16, 16));
     status_->setText(qs(pane.statusText));
     note_->setVisible(pane.note.has_value());
     note_->setText(pane.note ? qs(*pane.note) : QString());
     noteIcon_->setVisible(pane.noteIsWarning);
-    if (pane.noteIsWarning) noteIcon_->setPixmap(icon("exclamationmark.triangle", this).pixmap(16, 16));
+    if (pane.noteIsWarning) noteIcon_->setPixmap(symbolIcon("exclamationmark.triangle").pixmap(16, 16));
     action_->setVisible(pane.action != HelperSettingsPane::Action::none);
     action_->setText(qs(pane.actionTitle));
     action_->setEnabled(pane.actionEnabled);
@@ -303,9 +303,9 @@ SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent) : QWidget(paren
     tabs_ = new QTabWidget(this);
     tabs_->setFixedWidth(windowWidth);
     tabs_->setDocumentMode(true);
-    tabs_->addTab(new GeneralSettingsView(model, tabs_), icon("gearshape", this), QStringLiteral("General"));
-    tabs_->addTab(new MenuBarSettingsView(model, tabs_), icon("menubar.rectangle", this), QStringLiteral("Panel"));
-    tabs_->addTab(new HelperSettingsView(model, tabs_), icon("lock.shield", this), QStringLiteral("Helper"));
+    tabs_->addTab(new GeneralSettingsView(model, tabs_), symbolIcon("gearshape"), QStringLiteral("General"));
+    tabs_->addTab(new MenuBarSettingsView(model, tabs_), symbolIcon("menubar.rectangle"), QStringLiteral("Panel"));
+    tabs_->addTab(new HelperSettingsView(model, tabs_), symbolIcon("lock.shield"), QStringLiteral("Helper"));
     layout->addWidget(tabs_);
     for (int i = 0; i < tabs_->count(); ++i) tabs_->widget(i)->installEventFilter(this);
     connect(tabs_, &QTabWidget::currentChanged, this, &SettingsWindow::fitShownTab);

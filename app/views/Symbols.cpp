@@ -1,8 +1,77 @@
 #include "app/views/Symbols.h"
 
 #include <QApplication>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QPixmap>
+#include <algorithm>
 
 namespace app {
+
+namespace {
+
+/// A padlock, alone or on a shield, outlined in the text colour of the palette it is painted with:
+/// a neutral picture for what needs an administrator (the style's lock-like icons are warning
+/// signs). Painted anew each time, so it follows a change between light and dark.
+class DrawnLock final : public QIconEngine {
+public:
+    explicit DrawnLock(bool onShield) : onShield_(onShield) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        const QColor ink = QApplication::palette().color(
+            mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active, QPalette::WindowText);
+        const double side = std::min(rect.width(), rect.height());
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->translate(rect.left() + (rect.width() - side) / 2, rect.top() + (rect.height() - side) / 2);
+        painter->scale(side / 32.0, side / 32.0);
+        painter->setPen(QPen(ink, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter->setBrush(Qt::NoBrush);
+        if (onShield_) {
+            QPainterPath shield;
+            shield.moveTo(16, 2.5);
+            shield.lineTo(27.5, 6.5);
+            shield.cubicTo(27.5, 17, 23, 25.5, 16, 29.5);
+            shield.cubicTo(9, 25.5, 4.5, 17, 4.5, 6.5);
+            shield.closeSubpath();
+            painter->drawPath(shield);
+            // A smaller lock inside.
+            painter->translate(16 * 0.45, 15.5 - 16 * 0.55);
+            painter->scale(0.55, 0.55);
+        }
+        painter->drawArc(QRectF(9.5, 3, 13, 14), 0, 180 * 16);
+        painter->drawLine(QPointF(9.5, 10), QPointF(9.5, 14));
+        painter->drawLine(QPointF(22.5, 10), QPointF(22.5, 14));
+        painter->setBrush(ink);
+        painter->drawRoundedRect(QRectF(6, 14, 20, 15), 2.5, 2.5);
+        painter->restore();
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(), size), mode, state);
+        return pixmap;
+    }
+
+    QIconEngine* clone() const override { return new DrawnLock(onShield_); }
+
+private:
+    bool onShield_;
+};
+
+QIcon drawnPadlock() {
+    return QIcon(new DrawnLock(false));
+}
+
+QIcon drawnShield() {
+    return QIcon(new DrawnLock(true));
+}
+
+}  // namespace
 
 const std::vector<SymbolIcon>& symbolTable() {
     static const std::vector<SymbolIcon> table{
@@ -52,7 +121,7 @@ const std::vector<SymbolIcon>& symbolTable() {
         // cleanup review, result and history
         {"arrow.uturn.backward.circle", "edit-undo", QStyle::SP_ArrowBack},
         {"terminal", "utilities-terminal", QStyle::SP_ComputerIcon},
-        {"lock", "changes-prevent", QStyle::SP_MessageBoxWarning},
+        {"lock", "changes-prevent system-lock-screen", QStyle::SP_FileDialogInfoView, drawnPadlock},
         {"exclamationmark.triangle", "dialog-warning", QStyle::SP_MessageBoxWarning},
         {"app", "application-x-executable", QStyle::SP_DesktopIcon},
         {"clock", "appointment-soon", QStyle::SP_BrowserReload},
@@ -60,8 +129,19 @@ const std::vector<SymbolIcon>& symbolTable() {
         {"chevron.right", "go-next", QStyle::SP_ArrowRight},
         {"highlighter", "format-text-highlight", QStyle::SP_DialogApplyButton},
         {"tray.full", "mail-folder-inbox", QStyle::SP_DirOpenIcon},
-        {"lock.shield", "security-medium", QStyle::SP_MessageBoxWarning},
+        {"lock.shield", "security-high security-medium channel-secure system-lock-screen",
+         QStyle::SP_FileDialogInfoView, drawnShield},
         {"magnifyingglass", "edit-find", QStyle::SP_FileDialogContentsView},
+        // the access page, onboarding and settings
+        {"doc.text.magnifyingglass", "system-search", QStyle::SP_FileDialogContentsView},
+        {"lock.laptopcomputer", "computer", QStyle::SP_ComputerIcon},
+        {"checkmark.circle.fill", "emblem-ok", QStyle::SP_DialogApplyButton},
+        {"eye", "view-visible", QStyle::SP_FileDialogInfoView},
+        {"bell", "preferences-desktop-notification", QStyle::SP_MessageBoxInformation},
+        {"eye.slash", "view-hidden", QStyle::SP_FileDialogDetailedView},
+        {"minus.circle", "list-remove", QStyle::SP_DialogNoButton},
+        {"gearshape", "preferences-system", QStyle::SP_FileDialogDetailedView},
+        {"menubar.rectangle", "preferences-desktop", QStyle::SP_DesktopIcon},
     };
     return table;
 }
@@ -69,8 +149,9 @@ const std::vector<SymbolIcon>& symbolTable() {
 QIcon symbolIcon(std::string_view symbol) {
     for (const auto& entry : symbolTable()) {
         if (entry.symbol != symbol) continue;
-        const QString name = QString::fromLatin1(entry.themeName);
-        if (QIcon::hasThemeIcon(name)) return QIcon::fromTheme(name);
+        for (const QString& name : QString::fromLatin1(entry.themeName).split(QChar(' '), Qt::SkipEmptyParts))
+            if (QIcon::hasThemeIcon(name)) return QIcon::fromTheme(name);
+        if (entry.drawn) return entry.drawn();
         return QApplication::style()->standardIcon(entry.fallback);
     }
     return {};

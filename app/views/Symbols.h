@@ -1,7 +1,7 @@
 #pragma once
 // Icons by the symbol names the pages and controls use ("trash.fill", "house"): one table from each
-// name to an icon of the desktop's freedesktop icon theme, with one of the style's own icons as the
-// fallback where the theme has none (no symbol font is shipped).
+// name to an icon of the desktop's freedesktop icon theme, with one of the style's own icons, or a
+// small picture drawn here, as the fallback where the theme has none (no symbol font is shipped).
 
 #include <QIcon>
 #include <QStyle>
@@ -12,15 +12,18 @@ namespace app {
 
 struct SymbolIcon {
     std::string_view symbol;
-    /// The freedesktop icon name.
+    /// The freedesktop icon names, separated by spaces: the first the theme has is shown.
     const char* themeName;
     QStyle::StandardPixmap fallback;
+    /// A picture drawn by the application, shown instead of `fallback` where the style has none
+    /// that fits.
+    QIcon (*drawn)() = nullptr;
 };
 
 /// Every symbol the application shows.
 const std::vector<SymbolIcon>& symbolTable();
-/// The icon of a symbol: the theme's icon, else the style's fallback; a blank icon for a name not
-/// in the table.
+/// The icon of a symbol: the theme's icon, else the drawn picture or the style's fallback; a blank
+/// icon for a name not in the table.
 QIcon symbolIcon(std::string_view symbol);
 
 }  // namespace app

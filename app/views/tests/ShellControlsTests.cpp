@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <fstream>
 
@@ -19,6 +22,8 @@
 #include "app/views/ShortcutsWindow.h"
 #include "app/views/SidebarView.h"
 #include "app/views/SmallControls.h"
+#include "app/views/Symbols.h"
+#include "support/testing/TempFolder.h"
 
 namespace app {
 namespace {
@@ -426,6 +431,43 @@ TEST(SmallControlsView, PopoverButtonGuardsItsClosingClick) {
     button->click();
     EXPECT_TRUE(button->popover()->isVisible());
     button->popover()->hide();
+}
+
+TEST(Symbols, OnlyTheWarningFallsBackToAWarningSignAndEachNameOfASymbolIsLookedFor) {
+    for (const auto& entry : symbolTable()) {
+        SCOPED_TRACE(std::string(entry.symbol));
+        if (entry.symbol != "exclamationmark.triangle") {
+            EXPECT_NE(entry.fallback, QStyle::SP_MessageBoxWarning);
+        }
+        EXPECT_FALSE(symbolIcon(entry.symbol).isNull());
+    }
+    const QString theme = QIcon::themeName();
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    // A theme with only the last name of the helper's symbol.
+    support::testing::TempFolder folder("pardle-icons");
+    const QString root = QString::fromStdString(folder.path());
+    QDir(root).mkpath(QStringLiteral("small/16x16/status"));
+    QFile index(root + QStringLiteral("/small/index.theme"));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=Small\nDirectories=16x16/status\n\n[16x16/status]\nSize=16\nType=Fixed\n");
+    index.close();
+    QPixmap dot(16, 16);
+    dot.fill(Qt::blue);
+    ASSERT_TRUE(dot.save(root + QStringLiteral("/small/16x16/status/system-lock-screen.png")));
+    QIcon::setThemeSearchPaths({root});
+    QIcon::setThemeName(QStringLiteral("small"));
+    EXPECT_EQ(symbolIcon("lock.shield").name(), "system-lock-screen");
+    // A theme without any: the locks are pictures of their own, not the style's warning sign.
+    QIcon::setThemeName(QStringLiteral("none"));
+    const QImage warning = QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(22).toImage();
+    for (const char* symbol : {"lock", "lock.shield"}) {
+        const QIcon icon = symbolIcon(symbol);
+        EXPECT_TRUE(icon.name().isEmpty()) << symbol;
+        EXPECT_FALSE(icon.isNull()) << symbol;
+        EXPECT_NE(icon.pixmap(22).toImage(), warning) << symbol;
+    }
+    QIcon::setThemeSearchPaths(searchPaths);
+    QIcon::setThemeName(theme);
 }
 
 }  // namespace
