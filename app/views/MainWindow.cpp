@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QStatusBar>
 
+#include "app/model/MapPagePresenter.h"
 #include "app/views/RootView.h"
 #if __has_include("app/views/MainToolbar.h")
 #include "app/views/MainToolbar.h"
@@ -33,15 +34,36 @@ MainWindow::MainWindow(AppModel& model, WindowActions actions, QWidget* parent)
 #ifdef PARDLE_HAS_MAIN_MENUS
     installMainMenus(*this, model_, actions_);
 #endif
-    announcement_ = new QLabel(this);
-    announcement_->setAccessibleName(QStringLiteral("Announcement"));
-    statusBar()->addWidget(announcement_, 1);
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("status"));
+    status_->setAccessibleName(QStringLiteral("Status"));
+    status_->setTextFormat(Qt::PlainText);
+    statusBar()->addWidget(status_, 1);
+    for (auto signal : {&AppModel::activityChanged, &AppModel::liveChanged, &AppModel::documentChanged,
+                        &AppModel::meterChanged, &AppModel::changesChanged, &AppModel::sectionChanged})
+        connect(&model_, signal, this, &MainWindow::refreshStatus);
+    refreshStatus();
 }
 
 MainWindow::~MainWindow() = default;
 
 void MainWindow::showAnnouncement(const QString& text) {
-    announcement_->setText(text);
+    status_->setText(text);
+}
+
+QString MainWindow::statusLine(const AppModel& model) {
+    std::string line = model.statusText();
+    if (model.activity() == Activity::scanning)
+        if (const auto count = scanProgress(model).countLine) line += " \u00B7 " + *count;
+    return QString::fromStdString(line);
+}
+
+void MainWindow::refreshStatus() {
+    // A signal that leaves the line as it is leaves an announcement shown.
+    QString line = statusLine(model_);
+    if (line == statusLine_) return;
+    statusLine_ = std::move(line);
+    status_->setText(statusLine_);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

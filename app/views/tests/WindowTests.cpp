@@ -364,7 +364,7 @@ TEST(MainWindow, HandsItsUndoManagerToTheModelAndOffersUndo) {
 TEST(MainWindow, ShowsAndLogsAnnouncementsAndTogglesTheInspector) {
     WindowHarness harness;
     harness.announcer.announce("Scan finished");
-    EXPECT_EQ(harness.window->announcementLabel()->text(), "Scan finished");
+    EXPECT_EQ(harness.window->statusLabel()->text(), "Scan finished");
     const auto records = harness.sink->records();
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(records.back().message, "Scan finished");
@@ -373,6 +373,56 @@ TEST(MainWindow, ShowsAndLogsAnnouncementsAndTogglesTheInspector) {
     const bool before = harness.model->showsInspector();
     harness.window->actions().toggleInspector();
     EXPECT_EQ(harness.model->showsInspector(), !before);
+}
+
+TEST(MainWindow, TheStatusBarShowsARunningScansProgressInPlaceOfAnEarlierAnnouncement) {
+    WindowHarness harness;
+    AppModel& model = *harness.model;
+    LiveScan live;
+    live.path = "/home/u";
+    live.progress = scanner::ScanProgress{123, 12, 18'000'000, 1.4, false};
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        QString shown;
+    };
+    const std::vector<Step> steps{
+        {"an earlier scan's announcement", [&] { harness.announcer.announce("Scan finished. 2 GB safe to remove."); },
+         "Scan finished. 2 GB safe to remove."},
+        {"a scan starts",
+         [&] {
+             model.setLive(live);
+             model.setActivity(Activity::scanning);
+         },
+         "Scanning\u2026 \u00B7 123 items found \u00B7 18 MB"},
+        {"it finds more",
+         [&] {
+             live.progress->entriesFound = 456;
+             model.setLive(live);
+         },
+         "Scanning\u2026 \u00B7 456 items found \u00B7 18 MB"},
+        {"an announcement while it runs", [&] { harness.announcer.announce("Put back 1 item."); }, "Put back 1 item."},
+        {"a signal that leaves the line as it is", [&] { model.setActivity(Activity::scanning); }, "Put back 1 item."},
+        {"the same progress again", [&] { model.setLive(live); }, "Put back 1 item."},
+        {"the next progress",
+         [&] {
+             live.progress->entriesFound = 789;
+             model.setLive(live);
+         },
+         "Scanning\u2026 \u00B7 789 items found \u00B7 18 MB"},
+        {"sorting into rules",
+         [&] {
+             model.setLive(std::nullopt);
+             model.setActivity(Activity::analyzing);
+         },
+         "Sorting items into rules\u2026"},
+        {"stopped without a document", [&] { model.setActivity(Activity::idle); }, ""},
+    };
+    for (const auto& step : steps) {
+        step.run();
+        processEvents();
+        EXPECT_EQ(harness.window->statusLabel()->text().toStdString(), step.shown.toStdString()) << step.what;
+    }
 }
 
 }  // namespace
