@@ -33,11 +33,6 @@ namespace {
 using platform::UniqueFd;
 using Clock = std::chrono::steady_clock;
 
-std::string errnoText(int code) {
-    const char* text = ::strerrordesc_np(code);
-    return text ? std::string(text) : fmt::format("error {}", code);
-}
-
 LaunchError failure(LaunchErrorKind kind, const ProcessRequest& request, std::string operation = {}, int code = 0) {
     return LaunchError{{std::move(operation), request.executable, code}, kind};
 }

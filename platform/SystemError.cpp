@@ -8,12 +8,12 @@
 
 namespace platform {
 
-namespace {
-
 std::string errnoText(int code) {
     const char* text = ::strerrordesc_np(code);
     return text ? std::string(text) : fmt::format("error {}", code);
 }
+
+namespace {
 
 // What the user reads for the calls whose failure means more than the call itself.
 struct Phrase {

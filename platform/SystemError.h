@@ -24,6 +24,9 @@ struct SystemError {
     friend bool operator==(const SystemError&, const SystemError&) = default;
 };
 
+/// The system's description of an errno ("No such file or directory"), or "error N" for an unknown one.
+std::string errnoText(int code);
+
 /// The errno of a failed result, 0 for a success: for code that decides by the errno alone.
 template <class T, class E>
 int errorCode(const support::Result<T, E>& result) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/bench/PictureSupport.h"
 #include "app/model/AppModel.h"
 #include "app/model/tests/CleanupViewsFixtures.h"
 #include "app/views/Appearance.h"
@@ -32,21 +33,11 @@ using namespace app::testing;
 using cleanup::CleanupProblem;
 using Safety = rules::Rule::Safety;
 
-void settle() {
+void flushEvents() {
     for (int i = 0; i < 4; ++i) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
-}
-
-bool save(const QPixmap& picture, const fs::path& out, const std::string& name) {
-    const fs::path path = out / name;
-    if (!picture.save(QString::fromStdString(path.string()), "PNG")) {
-        std::fprintf(stderr, "Couldn't write %s\n", path.c_str());
-        return false;
-    }
-    std::printf("%s\n", path.c_str());
-    return true;
 }
 
 struct World {
@@ -140,14 +131,14 @@ std::vector<HistoryRun> historyRuns() {
 QPixmap sheetPicture(QWidget& sheet) {
     sheet.resize(640, 600);
     sheet.show();
-    settle();
+    flushEvents();
     return sheet.grab();
 }
 
 void expandAll(QWidget& root) {
     for (auto* row : root.findChildren<DisclosureRow*>()) row->setExpanded(true);
     for (auto* rows : root.findChildren<ReviewRowsView*>()) rows->expandGroups();
-    settle();
+    flushEvents();
 }
 
 bool shotsIn(const fs::path& out, const std::string& look) {
@@ -159,7 +150,7 @@ bool shotsIn(const fs::path& out, const std::string& look) {
         review.phase = CleanupReview::Phase::checking();
         world.model->setReview(review);
         CleanupReviewSheet sheet(*world.model);
-        written &= save(sheetPicture(sheet), out, name("review-checking"));
+        written &= app_bench::save(sheetPicture(sheet), out, name("review-checking"));
         review.phase = CleanupReview::Phase::ready();
         auto helper = world.model->helperState();
         helper.status = helper_client::HelperDaemon::Status::notRegistered;
@@ -167,13 +158,13 @@ bool shotsIn(const fs::path& out, const std::string& look) {
         world.model->setRunningApps({"org.example.Editor"});
         world.model->setReview(review);
         sheet.resize(640, 1400);
-        settle();
+        flushEvents();
         // The first group of moves and the administrator's items open, so their rows show too.
         sheet.list()->moves()->setGroupExpanded(0, true);
         if (auto* administrator = sheet.list()->section("needsAdministrator"))
             administrator->findChild<DisclosureRow*>()->setExpanded(true);
-        settle();
-        written &= save(sheet.grab(), out, name("review-ready"));
+        flushEvents();
+        written &= app_bench::save(sheet.grab(), out, name("review-ready"));
     }
     {
         World world;
@@ -189,7 +180,7 @@ bool shotsIn(const fs::path& out, const std::string& look) {
         CleanupReviewSheet sheet(*world.model);
         sheetPicture(sheet);
         expandAll(sheet);
-        written &= save(sheet.grab(), out, name("review-administrator-only"));
+        written &= app_bench::save(sheet.grab(), out, name("review-administrator-only"));
     }
     {
         World world;
@@ -199,7 +190,7 @@ bool shotsIn(const fs::path& out, const std::string& look) {
         world.model->setCleanupProgress(
             cleanup::CleanupProgress{3, 7, 2'600'000'000, "/home/u/.cache/pip/http/wheels/a1/numpy-2.1-cp312.whl"});
         CleanupReviewSheet sheet(*world.model);
-        written &= save(sheetPicture(sheet), out, name("review-running"));
+        written &= app_bench::save(sheetPicture(sheet), out, name("review-running"));
 
         cleanup::CleanupReport report;
         report.runID = "run";
@@ -236,9 +227,9 @@ bool shotsIn(const fs::path& out, const std::string& look) {
         world.model->cleanupTask.reset();
         world.model->setReview(review);
         sheet.resize(640, 900);
-        settle();
+        flushEvents();
         expandAll(sheet);
-        written &= save(sheet.grab(), out, name("review-stopped"));
+        written &= app_bench::save(sheet.grab(), out, name("review-stopped"));
     }
     {
         World world;
@@ -251,8 +242,8 @@ bool shotsIn(const fs::path& out, const std::string& look) {
         world.model->setShowsEmptyTrashConfirmation(true);
         EmptyTrashConfirmation confirmation(*world.model);
         confirmation.show();
-        settle();
-        written &= save(confirmation.grab(), out, name("empty-trash-confirmation"));
+        flushEvents();
+        written &= app_bench::save(confirmation.grab(), out, name("empty-trash-confirmation"));
         confirmation.hide();
         world.model->setShowsEmptyTrashConfirmation(false);
         cleanup::UserTrash::EmptyResult result;
@@ -260,8 +251,8 @@ bool shotsIn(const fs::path& out, const std::string& look) {
         world.model->setEmptyTrashResult(result);
         EmptyTrashConfirmation report(*world.model);
         report.show();
-        settle();
-        written &= save(report.grab(), out, name("empty-trash-result"));
+        flushEvents();
+        written &= app_bench::save(report.grab(), out, name("empty-trash-result"));
     }
     {
         World world;
@@ -269,14 +260,14 @@ bool shotsIn(const fs::path& out, const std::string& look) {
         CleanupHistoryView view(*world.model);
         view.resize(820, 520);
         view.show();
-        settle();
+        flushEvents();
         view.detail()->table()->selectRow(0);
-        settle();
-        written &= save(view.grab(), out, name("history-cleanup"));
+        flushEvents();
+        written &= app_bench::save(view.grab(), out, name("history-cleanup"));
         // The open commands popover, drawn over the window where it opened.
         auto* button = view.detail()->commandsButton();
         button->click();
-        settle();
+        flushEvents();
         QPixmap picture = view.grab();
         {
             QPainter painter(&picture);
@@ -286,14 +277,14 @@ bool shotsIn(const fs::path& out, const std::string& look) {
             painter.drawRect(QRect(at, popover.size()).adjusted(-1, -1, 0, 0));
             painter.drawPixmap(at, popover);
         }
-        written &= save(picture, out, name("history-commands"));
+        written &= app_bench::save(picture, out, name("history-commands"));
         button->popover()->hide();
         view.selectRun("run-empty");
-        settle();
-        written &= save(view.grab(), out, name("history-emptied-trash"));
+        flushEvents();
+        written &= app_bench::save(view.grab(), out, name("history-emptied-trash"));
         view.selectRun("run-uninstall");
-        settle();
-        written &= save(view.grab(), out, name("history-uninstall"));
+        flushEvents();
+        written &= app_bench::save(view.grab(), out, name("history-uninstall"));
     }
     return written;
 }

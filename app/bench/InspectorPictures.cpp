@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/bench/PictureSupport.h"
 #include "app/model/AppModel.h"
 #include "app/views/Appearance.h"
 #include "app/views/InspectorView.h"
@@ -22,11 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-void writeBytes(const fs::path& path, std::size_t bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
-}
 
 double nowSeconds() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -40,13 +36,13 @@ bool writeInspectorPictures(const fs::path& out) {
     fs::create_directories(out);
     support::testing::TempFolder folder("pardle-inspector-shots");
     const fs::path home = fs::path(folder.path()) / "home";
-    writeBytes(home / ".cache/pip/http/wheels/a1/numpy.whl", 3'000'000);
-    writeBytes(home / ".npm/_cacache/content-v2/sha512/ab/cd", 900'000);
+    app_bench::writeBytes(home / ".cache/pip/http/wheels/a1/numpy.whl", 3'000'000);
+    app_bench::writeBytes(home / ".npm/_cacache/content-v2/sha512/ab/cd", 900'000);
     for (int i = 0; i < 7; ++i)
-        writeBytes(home / "Projects" / ("site" + std::to_string(i)) / "node_modules/pkg/index.js",
-                   250'000 + 90'000 * static_cast<std::size_t>(i));
-    writeBytes(home / "Documents/Report.pdf", 700'000);
-    writeBytes(home / "Library/Application Support/org.example.Tool/data.db", 200'000);
+        app_bench::writeBytes(home / "Projects" / ("site" + std::to_string(i)) / "node_modules/pkg/index.js",
+                              250'000 + 90'000 * static_cast<std::size_t>(i));
+    app_bench::writeBytes(home / "Documents/Report.pdf", 700'000);
+    app_bench::writeBytes(home / "Library/Application Support/org.example.Tool/data.db", 200'000);
 
     auto scanned = scanner::DiskScanner::scan(home.string(), scanner::ScanOptions{});
     auto catalog = rules::RuleCatalog::loadBundled();

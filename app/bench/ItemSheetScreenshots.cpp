@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <cstdio>
 
+#include "app/bench/PictureSupport.h"
 #include "app/views/Appearance.h"
 #include "app/views/ItemSheetView.h"
 
@@ -14,21 +15,6 @@ namespace app {
 namespace {
 
 namespace fs = std::filesystem;
-
-void settle() {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 60) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-bool save(const QPixmap& picture, const fs::path& out, const std::string& name) {
-    const auto path = out / name;
-    if (picture.isNull() || !picture.save(QString::fromStdString(path.string()), "PNG")) {
-        std::fprintf(stderr, "Couldn't write %s\n", path.c_str());
-        return false;
-    }
-    return true;
-}
 
 /// The sheet with its confirmation drawn over it, as the window shows them.
 QPixmap withAlert(QWidget& sheet, QWidget& alert) {
@@ -66,13 +52,14 @@ bool saveItemSheetPictures(AppModel& model, const fs::path& home, const fs::path
             ItemSheetView view(model, volumes);
             view.resize(1040, 760);
             view.show();
-            settle();
+            app_bench::settle(60);
             if (arrange) arrange(view);
-            settle();
+            app_bench::settle(60);
             if (name == "confirmation" && view.confirmation())
-                written &= save(withAlert(view, *view.confirmation()), out, "item-sheet-" + name + "-" + look + ".png");
+                written &= app_bench::save(withAlert(view, *view.confirmation()), out,
+                                           "item-sheet-" + name + "-" + look + ".png");
             else
-                written &= save(view.grab(), out, "item-sheet-" + name + "-" + look + ".png");
+                written &= app_bench::save(view.grab(), out, "item-sheet-" + name + "-" + look + ".png");
             if (view.confirmation()) view.confirmation()->done(QMessageBox::Cancel);
         };
         shoot(*file, "file", {});

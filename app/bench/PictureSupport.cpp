@@ -28,7 +28,7 @@ void settleMap(app::MainWindow& window) {
 
 bool save(const QPixmap& picture, const std::filesystem::path& out, const std::string& name) {
     const auto path = out / name;
-    if (!picture.save(QString::fromStdString(path.string()), "PNG")) {
+    if (picture.isNull() || !picture.save(QString::fromStdString(path.string()), "PNG")) {
         std::fprintf(stderr, "Couldn't write %s\n", path.c_str());
         return false;
     }

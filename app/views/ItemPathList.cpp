@@ -8,15 +8,12 @@
 
 #include "app/model/Labels.h"
 #include "app/model/MapTools.h"
+#include "app/views/FormKit.h"
 #include "app/views/ItemSheetParts.h"
 
 namespace app {
 
 namespace {
-
-QString text(const std::string& value) {
-    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
-}
 
 QIcon stepIcon(bool isFolder) {
     return QApplication::style()->standardIcon(isFolder ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
@@ -46,14 +43,14 @@ QVariant ItemPathModel::data(const QModelIndex& index, int role) const {
         switch (role) {
             case Qt::DisplayRole:
             case Qt::AccessibleTextRole:
-                return text(step.name);
+                return qtext(step.name);
             case Qt::ToolTipRole:
                 return QString::fromLocal8Bit(step.id.data(), static_cast<qsizetype>(step.id.size()));
             default:
                 return {};
         }
     }
-    if (role == Qt::DisplayRole) return step.size ? text(formatBytes(*step.size)) : QString();
+    if (role == Qt::DisplayRole) return step.size ? qtext(formatBytes(*step.size)) : QString();
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     if (role == Qt::ForegroundRole)
         return step.node == item_ ? QApplication::palette().color(QPalette::Text)
@@ -96,7 +93,7 @@ void PathStepDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
                     : step.node ? option.palette.color(QPalette::Text)
                                 : toneColor(Tone::secondary, option.palette));
     painter->drawText(area, Qt::AlignVCenter | Qt::AlignLeft,
-                      option.fontMetrics.elidedText(text(step.name), Qt::ElideMiddle, area.width()));
+                      option.fontMetrics.elidedText(qtext(step.name), Qt::ElideMiddle, area.width()));
     painter->restore();
 }
 

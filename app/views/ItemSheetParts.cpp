@@ -17,14 +17,11 @@
 #include <QVBoxLayout>
 
 #include "app/model/Labels.h"
+#include "app/views/FormKit.h"
 
 namespace app {
 
 namespace {
-
-QString text(const std::string& value) {
-    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
-}
 
 QString pathText(const std::string& bytes) {
     return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -100,7 +97,7 @@ QWidget* makeSymbolLabel(const SymbolLabel& label, QWidget* parent) {
     auto* icon = new QLabel(box);
     icon->setPixmap(itemSheetIcon(label.symbol).pixmap(16, 16));
     icon->setAccessibleName(QString());
-    auto* title = new QLabel(text(label.title), box);
+    auto* title = new QLabel(qtext(label.title), box);
     title->setObjectName(QStringLiteral("symbolTitle"));
     if (label.tone != Tone::primary) {
         QPalette palette = title->palette();
@@ -110,7 +107,7 @@ QWidget* makeSymbolLabel(const SymbolLabel& label, QWidget* parent) {
     layout->addWidget(icon);
     layout->addWidget(title);
     layout->addStretch(1);
-    box->setAccessibleName(text(label.title));
+    box->setAccessibleName(qtext(label.title));
     return box;
 }
 
@@ -142,8 +139,8 @@ void ItemVerdictBox::show(const VerdictBoxContent& content) {
     font.setBold(true);
     label_->setFont(font);
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, label_);
-    detail_->setText(text(content.detail));
-    explanation_->setText(content.explanation ? text(*content.explanation) : QString());
+    detail_->setText(qtext(content.detail));
+    explanation_->setText(content.explanation ? qtext(*content.explanation) : QString());
     explanation_->setVisible(content.explanation && !content.explanation->empty());
 }
 
@@ -168,8 +165,8 @@ void ItemSheetActions::show(const ScanDocument& document, NodeID node) {
     const auto offer = TrashOffer::of(node, document);
     for (const auto& action :
          itemActions(document, node, offer, model_.isItemSheetBusy(), model_.itemSheetRunsCommand(node))) {
-        auto* button = new QPushButton(text(action.title), this);
-        button->setToolTip(text(action.tooltip));
+        auto* button = new QPushButton(qtext(action.title), this);
+        button->setToolTip(qtext(action.tooltip));
         button->setEnabled(action.enabled);
         const NodeID target = action.node;
         switch (action.kind) {
@@ -246,23 +243,24 @@ QVariant ItemContentsModel::data(const QModelIndex& index, int role) const {
     switch (index.column()) {
         case name:
             if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
-                return text(shownName(row.name));
+                return qtext(shownName(row.name));
             if (role == Qt::DecorationRole)
                 return fileIcon(paths_[static_cast<std::size_t>(index.row())], row.isFolder);
             break;
         case size:
-            if (role == Qt::DisplayRole) return text(formatBytes(row.size));
+            if (role == Qt::DisplayRole) return qtext(formatBytes(row.size));
             if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
             break;
         case kind:
-            if (role == Qt::DisplayRole) return text(row.kindText);
+            if (role == Qt::DisplayRole) return qtext(row.kindText);
             break;
         case safety:
-            if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return text(verdictLabel(row.verdict).title);
+            if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+                return qtext(verdictLabel(row.verdict).title);
             break;
         case action: {
-            if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return text(cell(index.row()).title);
-            if (role == Qt::ToolTipRole) return text(cell(index.row()).tooltip);
+            if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return qtext(cell(index.row()).title);
+            if (role == Qt::ToolTipRole) return qtext(cell(index.row()).tooltip);
             break;
         }
         default:
@@ -311,7 +309,7 @@ void ItemContentsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         painter->save();
         painter->setPen(toneColor(label.tone, option.palette));
         painter->drawText(area.adjusted(19, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                          option.fontMetrics.elidedText(text(label.title), Qt::ElideRight, area.width() - 19));
+                          option.fontMetrics.elidedText(qtext(label.title), Qt::ElideRight, area.width() - 19));
         painter->restore();
         return;
     }
@@ -325,7 +323,7 @@ void ItemContentsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     base.text.clear();
     QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &base, painter, option.widget);
     const auto cell = rows->cell(index.row());
-    const QString title = text(cell.title);
+    const QString title = qtext(cell.title);
     if (!cell.isButton) {
         painter->save();
         painter->setPen(toneColor(Tone::secondary, option.palette));
@@ -358,7 +356,7 @@ bool ItemContentsDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
     const auto cell = rows->cell(index.row());
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (!cell.isButton || !cell.enabled || mouse->button() != Qt::LeftButton) return false;
-    if (!buttonRect(option.rect, text(cell.title), option.fontMetrics).contains(mouse->position().toPoint()))
+    if (!buttonRect(option.rect, qtext(cell.title), option.fontMetrics).contains(mouse->position().toPoint()))
         return false;
     ask_(rows->rows()[static_cast<std::size_t>(index.row())].id);
     return true;
@@ -432,7 +430,7 @@ void ItemContentsTable::show(std::shared_ptr<const ScanDocument> document, NodeI
     empty_->setVisible(model_->rowCount() == 0);
     empty_->setGeometry(table_->viewport()->rect());
     const auto notShown = notShownText(model_->notShown());
-    footer_->setText(text(notShown));
+    footer_->setText(qtext(notShown));
     footer_->setVisible(!notShown.empty());
 }
 
@@ -482,10 +480,10 @@ ItemFileFacts::ItemFileFacts(QWidget* parent) : QWidget(parent) {
 void ItemFileFacts::show(const ScanDocument& document, NodeID node) {
     while (form_->rowCount() > 0) form_->removeRow(0);
     for (const auto& fact : fileFacts(document, node)) {
-        auto* value = new QLabel(text(fact.value));
+        auto* value = new QLabel(qtext(fact.value));
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         if (!fact.share) {
-            form_->addRow(text(fact.title), value);
+            form_->addRow(qtext(fact.title), value);
             continue;
         }
         auto* row = new QWidget;
@@ -503,7 +501,7 @@ void ItemFileFacts::show(const ScanDocument& document, NodeID node) {
         layout->addWidget(bar);
         layout->addWidget(value);
         layout->addStretch(1);
-        form_->addRow(text(fact.title), row);
+        form_->addRow(qtext(fact.title), row);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "app/model/MapTools.h"
 #include "app/model/Preview.h"
 #include "app/views/FinderPathBar.h"
+#include "app/views/FormKit.h"
 #include "app/views/ItemPathList.h"
 #include "app/views/ItemSheetParts.h"
 #include "app/views/ViewFactories.h"
@@ -23,10 +24,6 @@
 namespace app {
 
 namespace {
-
-QString text(const std::string& value) {
-    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
-}
 
 QFrame* divider(QWidget* parent, Qt::Orientation orientation = Qt::Horizontal) {
     auto* line = new QFrame(parent);
@@ -127,9 +124,9 @@ void ItemSheetView::presentConfirmation() {
     alert->setWindowModality(Qt::WindowModal);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setIcon(QMessageBox::Warning);
-    alert->setText(text(texts.title));
-    alert->setInformativeText(text(texts.message));
-    auto* confirm = alert->addButton(text(texts.button), QMessageBox::DestructiveRole);
+    alert->setText(qtext(texts.title));
+    alert->setInformativeText(qtext(texts.message));
+    auto* confirm = alert->addButton(qtext(texts.button), QMessageBox::DestructiveRole);
     confirm->setObjectName(QStringLiteral("confirmButton"));
     auto* cancel = alert->addButton(QMessageBox::Cancel);
     alert->setDefaultButton(cancel);
@@ -173,7 +170,7 @@ QWidget* ItemSheetView::makeHeader(const ScanDocument& document, NodeID node, QW
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(4);
-    auto* name = new QLabel(text(shownName(tree.name(node))), header);
+    auto* name = new QLabel(qtext(shownName(tree.name(node))), header);
     name->setObjectName(QStringLiteral("itemName"));
     QFont title = name->font();
     title.setPointSizeF(title.pointSizeF() * 1.6);
@@ -182,7 +179,7 @@ QWidget* ItemSheetView::makeHeader(const ScanDocument& document, NodeID node, QW
     name->setWordWrap(true);
     name->setMaximumHeight(QFontMetrics(title).lineSpacing() * 2 + 4);
     name->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* subtitle = new QLabel(text(itemSheetSubtitle(document, node, model_.sizeMode())), header);
+    auto* subtitle = new QLabel(qtext(itemSheetSubtitle(document, node, model_.sizeMode())), header);
     subtitle->setObjectName(QStringLiteral("itemSubtitle"));
     setSecondary(subtitle);
     texts->addWidget(name);
@@ -309,8 +306,8 @@ void ItemSheetView::refreshFooter() {
         const auto result = moveResult(*sheet->lastMove);
         statusIcon_->setPixmap(itemSheetIcon(result.label.symbol).pixmap(16, 16));
         statusIcon_->setVisible(true);
-        status_->setText(text(result.label.title));
-        status_->setToolTip(text(result.help));
+        status_->setText(qtext(result.label.title));
+        status_->setToolTip(qtext(result.help));
         if (result.label.tone != Tone::primary)
             palette.setColor(QPalette::WindowText, toneColor(result.label.tone, palette));
         putBack_->setVisible(result.offersPutBack);

@@ -8,15 +8,12 @@
 
 #include "app/model/Feedback.h"
 #include "app/model/ModelCommands.h"
+#include "app/views/FormKit.h"
 #include "app/views/Symbols.h"
 
 namespace app {
 
 namespace {
-
-QString qtext(std::string_view value) {
-    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
-}
 
 void applyItem(QAction* action, const CommandState::Item& item) {
     action->setText(QString::fromStdString(item.title));

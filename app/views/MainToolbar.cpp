@@ -7,6 +7,7 @@
 #include "app/model/AppAppearance.h"
 #include "app/model/Commands.h"
 #include "app/model/ModelCommands.h"
+#include "app/views/FormKit.h"
 #include "app/views/ShortcutsWindow.h"
 #include "app/views/Symbols.h"
 #include "app/views/ViewFactories.h"
@@ -14,10 +15,6 @@
 namespace app {
 
 namespace {
-
-QString text(std::string_view value) {
-    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
-}
 
 const char* itemName(ToolbarItem item) {
     switch (item) {
@@ -67,7 +64,7 @@ MainToolbar::MainToolbar(AppModel& model, WindowActions& actions, QWidget* paren
 
     // 1 Back to Map
     auto* back = addItem(ToolbarItem::backToMap, new QAction(symbolIcon("chevron.backward"), "Back to Map", this));
-    back->setToolTip(text("Back to the map (" + nativeKeyText(pageShortcut(1)) + ")"));
+    back->setToolTip(qtext("Back to the map (" + nativeKeyText(pageShortcut(1)) + ")"));
     connect(back, &QAction::triggered, this, [this] { model_.setSection(SidebarItem::overview); });
 
     // 2 Scan / Stop
@@ -150,7 +147,7 @@ MainToolbar::MainToolbar(AppModel& model, WindowActions& actions, QWidget* paren
         "Open a tool: System Data, Developer Data, Apple Data, What Changed, Applications or System Monitor");
     auto* toolsMenu = new QMenu(tools);
     for (const auto& entry : app::toolsMenu()) {
-        const QString title = text(app::title(entry.page));
+        const QString title = qtext(app::title(entry.page));
         if (entry.subpages.empty()) {
             toolsMenu->addAction(pageAction(model_, entry.page, title, toolsMenu));
             continue;
@@ -158,7 +155,7 @@ MainToolbar::MainToolbar(AppModel& model, WindowActions& actions, QWidget* paren
         QMenu* submenu = toolsMenu->addMenu(symbolIcon(symbol(entry.page)), title);
         submenu->addAction(pageAction(model_, entry.page, "All of " + title, submenu));
         submenu->addSeparator();
-        for (auto page : entry.subpages) submenu->addAction(pageAction(model_, page, text(app::title(page)), submenu));
+        for (auto page : entry.subpages) submenu->addAction(pageAction(model_, page, qtext(app::title(page)), submenu));
     }
     tools->setMenu(toolsMenu);
     addItem(ToolbarItem::tools, addWidget(tools));
@@ -166,8 +163,8 @@ MainToolbar::MainToolbar(AppModel& model, WindowActions& actions, QWidget* paren
     // 9 System Monitor, its title beside its symbol
     auto* monitor = new QToolButton(this);
     auto* monitorAction = new QAction(symbolIcon("waveform.path.ecg"), "System Monitor", monitor);
-    monitorAction->setToolTip(text("Open the System Monitor (" + nativeKeyText(pageShortcut(7)) +
-                                   "): CPU, memory, network, power and what each app uses"));
+    monitorAction->setToolTip(qtext("Open the System Monitor (" + nativeKeyText(pageShortcut(7)) +
+                                    "): CPU, memory, network, power and what each app uses"));
     connect(monitorAction, &QAction::triggered, this, [this] { model_.setSection(SidebarItem::systemMonitor); });
     monitor->setDefaultAction(monitorAction);
     monitor->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

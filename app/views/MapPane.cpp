@@ -7,16 +7,13 @@
 
 #include "app/model/Labels.h"
 #include "app/views/Appearance.h"
+#include "app/views/FormKit.h"
 #include "app/views/NodeMenu.h"
 #include "app/views/SmallControls.h"
 #include "app/views/Symbols.h"
 
 namespace app {
 namespace {
-
-QString text(const std::string& value) {
-    return QString::fromStdString(value);
-}
 
 QColor qColor(const visualizer::Rgba& color) {
     return QColor::fromRgbF(static_cast<float>(color.red), static_cast<float>(color.green),
@@ -100,7 +97,7 @@ void PathBar::setItems(std::vector<PathItem> items) {
             chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
             row->addWidget(chevron);
         }
-        auto* segment = new PathSegment(text(items_[i].title), symbolIcon(first ? "internaldrive" : "folder"), this);
+        auto* segment = new PathSegment(qtext(items_[i].title), symbolIcon(first ? "internaldrive" : "folder"), this);
         segment->setIconSize(QSize(14, 14));
         segment->setFont(callout);
         segment->setEnabled(!last);
@@ -296,7 +293,7 @@ void MapPane::refresh() {
         pathBar_->setItems(pathItems(model_));
         location_->setCurrentWidget(pathBar_);
     } else {
-        live_->setText(text(liveTitle(model_)));
+        live_->setText(qtext(liveTitle(model_)));
         location_->setCurrentWidget(live_);
     }
     legend_->setEntries(mapLegend(model_, style, colorKeys_), look);

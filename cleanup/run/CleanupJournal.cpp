@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <limits>
 
+#include "cleanup/run/Folders.h"
 #include "platform/trash/TrashCalls.h"
 
 namespace cleanup {
@@ -16,19 +17,6 @@ namespace cleanup {
 namespace {
 
 constexpr int journalFlags = O_RDWR | O_APPEND | O_NOFOLLOW | O_CREAT | O_CLOEXEC;
-
-int makeFolders(const std::string& path) {
-    if (path.empty()) return ENOENT;
-    for (size_t at = 1; at <= path.size(); ++at) {
-        if (at == path.size() || path[at] == '/') {
-            std::string prefix = path.substr(0, at);
-            if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return errno;
-        }
-    }
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) return errno;
-    return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
-}
 
 std::optional<std::string> readWhole(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -197,6 +185,19 @@ std::optional<CleanupRecord> CleanupJournal::record(const std::string& runID) co
     auto bytes = readWhole(path(runID));
     if (!bytes) return std::nullopt;
     return CleanupRecord::fromLines(runID, decodeJournalLines(*bytes));
+}
+
+int makeFolders(const std::string& path) {
+    if (path.empty()) return ENOENT;
+    for (size_t at = 1; at <= path.size(); ++at) {
+        if (at == path.size() || path[at] == '/') {
+            std::string prefix = path.substr(0, at);
+            if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+        }
+    }
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return errno;
+    return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
 }
 
 }  // namespace cleanup

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "cleanup/run/Folders.h"
 #include "platform/UniqueFd.h"
 #include "platform/files/FileCalls.h"
 #include "platform/trash/TrashCalls.h"
@@ -14,21 +15,6 @@
 #include "support/Paths.h"
 
 namespace cleanup {
-
-namespace {
-
-int makeFolders(const std::string& path) {
-    for (size_t at = 1; at <= path.size(); ++at) {
-        if (at == path.size() || path[at] == '/') {
-            if (::mkdir(path.substr(0, at).c_str(), 0777) != 0 && errno != EEXIST) return errno;
-        }
-    }
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) return errno;
-    return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
-}
-
-}  // namespace
 
 support::Result<std::string, TrashError> Trash::move(const std::string& path) const {
     const std::string name = support::lastPathComponent(path);
