@@ -14,13 +14,18 @@
 
 namespace helper_client {
 
-namespace {
+// What a call's reply came to; named (not anonymous) because the connection's channel holds it.
+namespace connection_outcome {
 
 struct UnknownSelector {};
 struct TooLarge {};
 using Outcome = std::variant<std::string, UnknownSelector, TooLarge, HelperFailure>;
 
-}  // namespace
+}  // namespace connection_outcome
+
+using connection_outcome::Outcome;
+using connection_outcome::TooLarge;
+using connection_outcome::UnknownSelector;
 
 struct HelperConnection::Channel {
     platform::UnixStream stream;

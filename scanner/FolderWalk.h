@@ -91,7 +91,7 @@ template <class Visitor>
 support::Result<void, ScanError> FolderWalk::walk(const std::string& rootPath, typename Visitor::Folder rootValue,
                                                   Visitor& visitor, const std::function<bool()>& shouldStop) {
     using Folder = typename Visitor::Folder;
-    using Reason = node_model::ScanIssue::Reason;
+    using IssueReason = node_model::ScanIssue::Reason;
     auto prepared = prepare(rootPath);
     if (!prepared) return support::unexpected(prepared.error());
 
@@ -123,7 +123,7 @@ support::Result<void, ScanError> FolderWalk::walk(const std::string& rootPath, t
                 frame.pending.emplace_back(std::string(e.name), std::move(*result));
         });
         ++directoriesRead_;
-        if (error != 0) visitor.unreadableFolder(frame.value, frame.path, Reason::readError, error);
+        if (error != 0) visitor.unreadableFolder(frame.value, frame.path, IssueReason::readError, error);
         stack.push_back(std::move(frame));
         return true;
     };
@@ -141,16 +141,16 @@ support::Result<void, ScanError> FolderWalk::walk(const std::string& rootPath, t
         auto opened = platform::openSubfolder(top.descriptor, rawName.c_str());
         if (!opened) {
             int e = opened.error().code;
-            Reason reason = Reason::readError;
+            IssueReason reason = IssueReason::readError;
             if (e == EXDEV) {
-                reason = Reason::mountPoint;  // mounted since it was listed
+                reason = IssueReason::mountPoint;  // mounted since it was listed
             } else if (e == EPERM || e == EACCES) {
-                reason = Reason::permissionDenied;
+                reason = IssueReason::permissionDenied;
             } else if (e == ENOENT) {
                 struct stat st;
                 if (::fstatat(top.descriptor, rawName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
                     continue;  // vanished since it was listed
-                reason = Reason::hiddenOrRemoved;
+                reason = IssueReason::hiddenOrRemoved;
             }
             visitor.unreadableFolder(value, path, reason, e);
             continue;

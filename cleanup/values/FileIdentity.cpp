@@ -12,17 +12,17 @@ namespace cleanup {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kindNames{"file",   "directory",       "symlink",    "fifo",
-                                                    "socket", "characterDevice", "blockDevice"};
+constexpr std::array<std::string_view, 7> fileKindNames{"file",   "directory",       "symlink",    "fifo",
+                                                        "socket", "characterDevice", "blockDevice"};
 
 }  // namespace
 
 std::string_view toString(FileKind kind) noexcept {
-    return kindNames[static_cast<std::size_t>(kind)];
+    return fileKindNames[static_cast<std::size_t>(kind)];
 }
 
 std::optional<FileKind> fileKindFromString(std::string_view text) noexcept {
-    return support::enumFromName<FileKind>(kindNames, text);
+    return support::enumFromName<FileKind>(fileKindNames, text);
 }
 
 std::optional<FileKind> fileKindOfType(mode_t type) noexcept {

@@ -17,7 +17,7 @@ using json::Json;
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kindNames{"cleanup", "emptyTrash", "uninstall"};
+constexpr std::array<std::string_view, 3> cleanupKindNames{"cleanup", "emptyTrash", "uninstall"};
 constexpr std::array<std::string_view, 6> outcomeNames{"restored", "goneFromTrash",      "replacedInTrash",
                                                        "occupied", "needsAdministrator", "failed"};
 constexpr std::array<std::string_view, 9> eventNames{"started",  "moving",  "trashed",      "skipped",    "command",
@@ -103,10 +103,10 @@ void putIdentity(Json& j, const std::optional<FileIdentity>& identity) {
 }  // namespace
 
 std::string_view toString(CleanupKind kind) noexcept {
-    return kindNames[static_cast<size_t>(kind)];
+    return cleanupKindNames[static_cast<size_t>(kind)];
 }
 std::optional<CleanupKind> cleanupKindFromString(std::string_view text) noexcept {
-    return support::enumFromName<CleanupKind>(kindNames, text);
+    return support::enumFromName<CleanupKind>(cleanupKindNames, text);
 }
 std::string_view toString(PutBackOutcome outcome) noexcept {
     return outcomeNames[static_cast<size_t>(outcome)];

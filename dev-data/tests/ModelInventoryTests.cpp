@@ -8,20 +8,20 @@ namespace {
 
 using rules::testing::dir;
 using rules::testing::file;
-using Kind = HuggingFaceRepository::Kind;
+using RepoKind = HuggingFaceRepository::Kind;
 
 TEST(HuggingFaceRepository, FolderNames) {
     struct Case {
         std::string name;
-        std::optional<std::pair<Kind, std::string>> parsed;
+        std::optional<std::pair<RepoKind, std::string>> parsed;
     };
     const Case cases[] = {
-        {"models--someone--tiny-model", std::pair{Kind::model, std::string("someone/tiny-model")}},
-        {"datasets--squad", std::pair{Kind::dataset, std::string("squad")}},
-        {"spaces--someone--demo", std::pair{Kind::space, std::string("someone/demo")}},
-        {"models--a--b--c", std::pair{Kind::model, std::string("a/b/c")}},
+        {"models--someone--tiny-model", std::pair{RepoKind::model, std::string("someone/tiny-model")}},
+        {"datasets--squad", std::pair{RepoKind::dataset, std::string("squad")}},
+        {"spaces--someone--demo", std::pair{RepoKind::space, std::string("someone/demo")}},
+        {"models--a--b--c", std::pair{RepoKind::model, std::string("a/b/c")}},
         {"models--a----b", std::nullopt},
-        {"models--a---b", std::pair{Kind::model, std::string("a/-b")}},
+        {"models--a---b", std::pair{RepoKind::model, std::string("a/-b")}},
         {"Models--x--y", std::nullopt},
         {"models", std::nullopt},
         {"models--", std::nullopt},
@@ -29,7 +29,7 @@ TEST(HuggingFaceRepository, FolderNames) {
         {"model--x", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(HuggingFaceRepository::parseFolderName(c.name), c.parsed) << c.name;
-    EXPECT_EQ(huggingFaceKindFromString("datasets"), Kind::dataset);
+    EXPECT_EQ(huggingFaceKindFromString("datasets"), RepoKind::dataset);
     EXPECT_EQ(huggingFaceKindFromString("Datasets"), std::nullopt);
 }
 
@@ -105,13 +105,13 @@ TEST(ModelInventory, HuggingFaceRepositories) {
     auto repositories = ModelInventory::huggingFaceRepositories(node_model::NodeID::root, tree);
     ASSERT_EQ(repositories.size(), 2u);
     EXPECT_EQ(repositories[0].repository, "someone/tiny-model");
-    EXPECT_EQ(repositories[0].kind, Kind::model);
+    EXPECT_EQ(repositories[0].kind, RepoKind::model);
     EXPECT_EQ(repositories[0].revisions, 3);
     EXPECT_EQ(repositories[0].modified, support::Date::fromUnix(700));
     EXPECT_EQ(repositories[0].sizes.allocated, 500u);
     EXPECT_EQ(repositories[0].path, "/hub/models--someone--tiny-model");
     EXPECT_EQ(repositories[1].repository, "squad");
-    EXPECT_EQ(repositories[1].kind, Kind::dataset);
+    EXPECT_EQ(repositories[1].kind, RepoKind::dataset);
     EXPECT_EQ(repositories[1].revisions, 0) << "a file named snapshots has no children";
 }
 

@@ -5,16 +5,17 @@
 namespace {
 
 using helper_client::HelperDaemon;
-using Status = HelperDaemon::Status;
+using DaemonStatus = HelperDaemon::Status;
 
 TEST(HelperRegistrationStatus, RawStatusesMapAndNoTeamIsUnavailableWithoutAsking) {
     struct Case {
         std::int64_t raw;
-        Status status;
+        DaemonStatus status;
     };
-    const Case cases[] = {{0, Status::notRegistered}, {1, Status::enabled},     {2, Status::waitingForApproval},
-                          {3, Status::notRegistered}, {4, Status::unavailable}, {99, Status::unavailable},
-                          {-1, Status::unavailable}};
+    const Case cases[] = {{0, DaemonStatus::notRegistered},      {1, DaemonStatus::enabled},
+                          {2, DaemonStatus::waitingForApproval}, {3, DaemonStatus::notRegistered},
+                          {4, DaemonStatus::unavailable},        {99, DaemonStatus::unavailable},
+                          {-1, DaemonStatus::unavailable}};
     for (const auto& c : cases) {
         auto manager = std::make_shared<platform::FakeServiceManager>();
         manager->setStatus(c.raw);
@@ -23,7 +24,7 @@ TEST(HelperRegistrationStatus, RawStatusesMapAndNoTeamIsUnavailableWithoutAsking
         EXPECT_EQ(manager->names(), std::vector<std::string>{"com.example.pardle.helper.plist"});
 
         HelperDaemon unsigned_("com.example.pardle", manager, std::nullopt);
-        EXPECT_EQ(unsigned_.status(), Status::unavailable);
+        EXPECT_EQ(unsigned_.status(), DaemonStatus::unavailable);
         EXPECT_EQ(manager->statusCount(), 1);
     }
 }
@@ -45,7 +46,7 @@ TEST(HelperRegistrationActions, ErrorsPassThroughAndRequestsGoOutEvenWithoutATea
     daemon.openSystemSettingsLoginItems();
     EXPECT_EQ(manager->openSettingsCount(), 1);
     EXPECT_EQ(manager->names().size(), 4u);
-    EXPECT_EQ(helper_client::toString(Status::waitingForApproval), "waitingForApproval");
+    EXPECT_EQ(helper_client::toString(DaemonStatus::waitingForApproval), "waitingForApproval");
 }
 
 }  // namespace

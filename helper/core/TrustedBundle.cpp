@@ -41,7 +41,7 @@ std::vector<std::string> componentsOf(std::string_view path) {
     return parts;
 }
 
-std::string joined(const std::string& base, const std::string& name) {
+std::string joinedUnder(const std::string& base, const std::string& name) {
     return base == "/" ? "/" + name : base + "/" + name;
 }
 
@@ -82,8 +82,8 @@ support::Result<TrustedFolder, std::string> TrustedFolder::folder(std::string_vi
     if (current.fd_ < 0) return support::unexpected(failureOfErrno(path_));
     for (const auto& part : parts) {
         if (part == "." || part == "..")
-            return support::unexpected(failure(joined(current.path_, part), "not a plain name"));
-        const std::string path = joined(current.path_, part);
+            return support::unexpected(failure(joinedUnder(current.path_, part), "not a plain name"));
+        const std::string path = joinedUnder(current.path_, part);
         const int next = ::openat(current.fd_, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0) return support::unexpected(failureOfErrno(path));
         TrustedFolder child;
@@ -98,7 +98,7 @@ support::Result<TrustedFolder, std::string> TrustedFolder::folder(std::string_vi
 }
 
 support::Result<std::string, std::string> TrustedFolder::read(std::string_view name, std::size_t limit) const {
-    const std::string path = joined(path_, std::string(name));
+    const std::string path = joinedUnder(path_, std::string(name));
     if (name.empty() || name.find('/') != std::string_view::npos || name == "." || name == "..")
         return support::unexpected(failure(path, "not a plain name"));
     const int fd = ::openat(fd_, std::string(name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);

@@ -14,7 +14,7 @@ using Source = SizeRecord::Source;
 /// The pruning clock: 2026-06-01 12:00:00 UTC.
 constexpr support::Date now = support::Date{788918400.0 + 151 * 86400 + 43200};
 
-SizeRecord record(support::Date date, Source source, std::string root = "/") {
+SizeRecord pruneRecord(support::Date date, Source source, std::string root = "/") {
     SizeRecord r;
     r.date = date;
     r.source = source;
@@ -81,9 +81,10 @@ TEST_F(Prune, SampleThinningTable) {
 }
 
 TEST_F(Prune, ScanRecordsPerRoot) {
-    for (int i = 0; i < 61; ++i) ASSERT_TRUE(store->addSizeRecord(record(jan1.adding(i * day), Source::scan, "/")));
+    for (int i = 0; i < 61; ++i)
+        ASSERT_TRUE(store->addSizeRecord(pruneRecord(jan1.adding(i * day), Source::scan, "/")));
     for (int i = 0; i < 60; ++i)
-        ASSERT_TRUE(store->addSizeRecord(record(jan1.adding(i * day), Source::scan, "/Users")));
+        ASSERT_TRUE(store->addSizeRecord(pruneRecord(jan1.adding(i * day), Source::scan, "/Users")));
     ASSERT_TRUE(store->prune(now));
     EXPECT_EQ(
         sql(file(), "SELECT root || ' ' || count(*) || ' ' || min(date) FROM sizeRecord GROUP BY root ORDER BY root"),
@@ -92,10 +93,11 @@ TEST_F(Prune, ScanRecordsPerRoot) {
 
 TEST_F(Prune, LocationRecordsAgeOutAtTheCutoff) {
     const support::Date cutoff = now.adding(-HistoryStore::locationsRecordAge);
-    ASSERT_TRUE(store->addSizeRecord(record(cutoff, Source::locations)));
-    ASSERT_TRUE(store->addSizeRecord(record(cutoff.adding(-0.001), Source::locations)));
-    ASSERT_TRUE(store->addSizeRecord(record(cutoff.adding(-400 * day), Source::scan)));  // never by age
-    for (int i = 0; i < 100; ++i) ASSERT_TRUE(store->addSizeRecord(record(now.adding(-i * day), Source::locations)));
+    ASSERT_TRUE(store->addSizeRecord(pruneRecord(cutoff, Source::locations)));
+    ASSERT_TRUE(store->addSizeRecord(pruneRecord(cutoff.adding(-0.001), Source::locations)));
+    ASSERT_TRUE(store->addSizeRecord(pruneRecord(cutoff.adding(-400 * day), Source::scan)));  // never by age
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(store->addSizeRecord(pruneRecord(now.adding(-i * day), Source::locations)));
     ASSERT_TRUE(store->prune(now));
     EXPECT_EQ(sql(file(), "SELECT count(*) FROM sizeRecord WHERE source = 'locations'"),
               (std::vector<std::string>{"101"}));

@@ -14,7 +14,7 @@ using testing::sampleRows;
 using testing::sampleScan;
 using testing::sz;
 
-constexpr std::uint32_t gone = 0xFFFFFFFFu;
+constexpr std::uint32_t goneIndex = 0xFFFFFFFFu;
 
 // A fresh scan of /data/a: y and x still there, z still in x, plus new and x/w.
 DiskScan freshScanOfA(std::string rootPath = "/data/a") {
@@ -125,7 +125,8 @@ TEST(SpliceTest, SplicingAtTheRootReplacesEverything) {
     EXPECT_EQ(childNames(t, NodeID::root), (std::vector<std::string>{"y", "x", "new"}));
     EXPECT_EQ(t.flags(NodeID::root), NodeFlags::sharesBlocks);
     EXPECT_EQ(t.sizes(NodeID::root), sz(1 + 35, 36, 36));
-    EXPECT_EQ(map.newIDs, (std::vector<std::uint32_t>{0, gone, gone, gone, gone, gone, gone}));
+    EXPECT_EQ(map.newIDs,
+              (std::vector<std::uint32_t>{0, goneIndex, goneIndex, goneIndex, goneIndex, goneIndex, goneIndex}));
     ASSERT_EQ(spliced.info.issues.size(), 2u);
     EXPECT_EQ(spliced.info.issues[0].node, NodeID::root);
     EXPECT_EQ(spliced.info.issues[1].node, NodeID(2));

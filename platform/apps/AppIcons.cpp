@@ -17,7 +17,7 @@ namespace platform {
 
 namespace {
 
-constexpr std::size_t plistLimit = 1 << 20;
+constexpr std::size_t iconPlistLimit = 1 << 20;
 constexpr std::size_t desktopFileLimit = 1 << 20;
 
 bool isRegularFile(const std::string& path) {
@@ -26,7 +26,7 @@ bool isRegularFile(const std::string& path) {
 }
 
 std::optional<std::string> iconNameInPlist(const std::string& path) {
-    auto bytes = readFile(path, {.limit = plistLimit, .regularOnly = true});
+    auto bytes = readFile(path, {.limit = iconPlistLimit, .regularOnly = true});
     if (!bytes || bytes->empty()) return std::nullopt;
     plist_t root = nullptr;
     plist_from_memory(bytes->data(), static_cast<uint32_t>(bytes->size()), &root);

@@ -22,7 +22,7 @@ namespace platform {
 namespace {
 
 constexpr std::size_t environmentLimit = 1 << 20;
-constexpr std::size_t plistLimit = 1 << 20;
+constexpr std::size_t bundlePlistLimit = 1 << 20;
 
 std::optional<pid_t> pidOf(const char* name) {
     pid_t pid = 0;
@@ -64,7 +64,7 @@ struct PlistFree {
 };
 
 std::optional<std::string> identifierInPlist(const std::string& path) {
-    auto bytes = readFile(path, {.limit = plistLimit, .regularOnly = true});
+    auto bytes = readFile(path, {.limit = bundlePlistLimit, .regularOnly = true});
     if (!bytes || bytes->empty()) return std::nullopt;
     plist_t root = nullptr;
     plist_from_memory(bytes->data(), static_cast<uint32_t>(bytes->size()), &root);

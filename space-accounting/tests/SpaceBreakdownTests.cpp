@@ -17,9 +17,9 @@ using Kind = SpaceBreakdown::PartKind;
 using Part = SpaceBreakdown::Part;
 namespace json = support::json;
 
-constexpr std::int64_t int64Max = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
 
-APFSVolume volume(std::string name, std::vector<std::string> roles, std::int64_t inUse) {
+APFSVolume breakdownVolume(std::string name, std::vector<std::string> roles, std::int64_t inUse) {
     APFSVolume v{"disk3s" + name, name, {}, inUse};
     for (auto& role : roles) v.roles.push_back(APFSVolume::Role{role});
     return v;
@@ -59,12 +59,12 @@ DiskScan scanOf(std::string root, std::uint64_t allocated, std::vector<ScanIssue
 
 // The worked example: capacity 500, free 150, six volumes with one role each.
 APFSContainer workedExample() {
-    return APFSContainer{
-        "disk3",
-        500,
-        150,
-        {volume("Data", {"Data"}, 300), volume("System", {"System"}, 12), volume("Preboot", {"Preboot"}, 6),
-         volume("Recovery", {"Recovery"}, 1), volume("VM", {"VM"}, 2), volume("Update", {"Update"}, 1)}};
+    return APFSContainer{"disk3",
+                         500,
+                         150,
+                         {breakdownVolume("Data", {"Data"}, 300), breakdownVolume("System", {"System"}, 12),
+                          breakdownVolume("Preboot", {"Preboot"}, 6), breakdownVolume("Recovery", {"Recovery"}, 1),
+                          breakdownVolume("VM", {"VM"}, 2), breakdownVolume("Update", {"Update"}, 1)}};
 }
 
 TEST(SpaceBreakdown, ContainerPartsFollowTheRolesOfTheVolumes) {
@@ -81,23 +81,27 @@ TEST(SpaceBreakdown, ContainerPartsFollowTheRolesOfTheVolumes) {
           {Kind::fileSystemOverhead, 28, {}},
           {Kind::free, 150, {}}}},
         {"Data and VM on one volume is user data; no roles is another volume",
-         APFSContainer{"disk3", 500, 150, {volume("Both", {"VM", "Data"}, 100), volume("Bare", {}, 50)}},
+         APFSContainer{
+             "disk3", 500, 150, {breakdownVolume("Both", {"VM", "Data"}, 100), breakdownVolume("Bare", {}, 50)}},
          {{Kind::userData, 100, {"Both"}},
           {Kind::otherVolumes, 50, {"Bare"}},
           {Kind::fileSystemOverhead, 200, {}},
           {Kind::free, 150, {}}}},
         {"volumes reporting more than is used leave an overhead of 0",
-         APFSContainer{"disk3", 500, 150, {volume("Data", {"Data"}, 400)}},
+         APFSContainer{"disk3", 500, 150, {breakdownVolume("Data", {"Data"}, 400)}},
          {{Kind::userData, 400, {"Data"}}, {Kind::fileSystemOverhead, 0, {}}, {Kind::free, 150, {}}}},
         {"no volumes at all",
          APFSContainer{"disk3", 500, 500, {}},
          {{Kind::fileSystemOverhead, 0, {}}, {Kind::free, 500, {}}}},
         {"roles compare exactly",
-         APFSContainer{"disk3", 100, 0, {volume("lower", {"data", "system"}, 10)}},
+         APFSContainer{"disk3", 100, 0, {breakdownVolume("lower", {"data", "system"}, 10)}},
          {{Kind::otherVolumes, 10, {"lower"}}, {Kind::fileSystemOverhead, 90, {}}, {Kind::free, 0, {}}}},
         {"sums saturate instead of overflowing",
-         APFSContainer{"disk3", int64Max, 0, {volume("A", {"Data"}, int64Max), volume("B", {"Data"}, int64Max)}},
-         {{Kind::userData, int64Max, {"A", "B"}}, {Kind::fileSystemOverhead, 0, {}}, {Kind::free, 0, {}}}},
+         APFSContainer{"disk3",
+                       kInt64Max,
+                       0,
+                       {breakdownVolume("A", {"Data"}, kInt64Max), breakdownVolume("B", {"Data"}, kInt64Max)}},
+         {{Kind::userData, kInt64Max, {"A", "B"}}, {Kind::fileSystemOverhead, 0, {}}, {Kind::free, 0, {}}}},
     };
     for (const auto& c : cases) {
         const SpaceBreakdown breakdown(containerReport(c.container), nullptr);
@@ -115,8 +119,8 @@ TEST(SpaceBreakdown, WithoutAContainerTheVolumeIsUserDataAndFree) {
     EXPECT_EQ(breakdown.bytes(Kind::free), 1200);
     EXPECT_EQ(breakdown.scanCoverage, std::nullopt);
 
-    const SpaceBreakdown extreme(plainReport(int64Max, std::numeric_limits<std::int64_t>::min()), nullptr);
-    EXPECT_EQ(extreme.bytes(Kind::userData), int64Max);  // saturated, not wrapped
+    const SpaceBreakdown extreme(plainReport(kInt64Max, std::numeric_limits<std::int64_t>::min()), nullptr);
+    EXPECT_EQ(extreme.bytes(Kind::userData), kInt64Max);  // saturated, not wrapped
 }
 
 // Where the report says how much is used (as df counts it), the blocks the file system keeps back
@@ -214,7 +218,7 @@ TEST(ScanCoverage, ComparesTheScanWithTheUsedSpace) {
 
     // A root larger than the signed range is capped.
     const auto huge = scanOf("/", std::numeric_limits<std::uint64_t>::max());
-    EXPECT_EQ(SpaceBreakdown(plainReport(1000, 0), &huge).scanCoverage->foundBytes, int64Max);
+    EXPECT_EQ(SpaceBreakdown(plainReport(1000, 0), &huge).scanCoverage->foundBytes, kInt64Max);
     EXPECT_EQ(SpaceBreakdown(plainReport(1000, 0), &huge).scanCoverage->notSeenBytes(), 0);
 }
 

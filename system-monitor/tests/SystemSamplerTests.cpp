@@ -12,7 +12,7 @@ using Parts = SystemSampler::Parts;
 
 namespace {
 
-constexpr std::uint32_t me = 1000;
+constexpr std::uint32_t myUid = 1000;
 
 // A small machine: two processors, memory, one wired interface with a default route, a process
 // listing the test rewrites, and a ps that prints it.
@@ -53,7 +53,7 @@ struct Machine {
         SystemSampler::Environment environment;
         environment.root = root.path();
         environment.clock = &clock;
-        environment.currentUser = me;
+        environment.currentUser = myUid;
         environment.processReader.executable = root.script("/ps", "cat '" + root.path() + "/listing'");
         environment.displayName = std::move(displayName);
         return environment;

@@ -16,7 +16,7 @@ using app_evidence::fixtures::app;
 using support::json::Json;
 namespace fixtures = app_evidence::fixtures;
 
-struct Fixture {
+struct RemovedFixture {
     support::testing::TempFolder folder;
     rules::PathContext context{folder.file("root"), folder.file("home")};
 
@@ -44,14 +44,14 @@ std::vector<std::string> describe(const std::vector<RemovedApp>& apps) {
 }
 
 TEST(RemovedApps, NothingGivesNothing) {
-    Fixture f;
+    RemovedFixture f;
     const auto result = f.finder().findRemovedApps({}, {}, LibraryIndex(), [](const std::string&) { return false; });
     EXPECT_TRUE(result.installedLeftovers.empty());
     EXPECT_TRUE(result.removedApps.empty());
 }
 
 TEST(RemovedApps, RecordedThenUnrecorded) {
-    Fixture f;
+    RemovedFixture f;
     AppIdentity installed = app(f.real("/Applications/Inst.app"), "com.inst.app", "Inst");
     installed.helperBundleIDs = {"com.inst.app.embedded"};
     AppIdentity bare = app(f.real("/Applications/Bare.app"), "org.bare.app", "Bare");
@@ -133,7 +133,7 @@ TEST(RemovedApps, RecordedThenUnrecorded) {
 }
 
 TEST(RemovedApps, ARemovedFlatpakAppIsFoundByItsContainer) {
-    Fixture f;
+    RemovedFixture f;
     f.folderAt("~/.var/app/org.example.Drawing/config");
     f.folderAt("~/.config/org.example.Drawing");
     f.folderAt("~/.cache/org.example.Notes");  // a cache alone tells nothing

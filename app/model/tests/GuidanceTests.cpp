@@ -17,7 +17,7 @@ namespace {
 using Action = FullDiskAccessPage::Action;
 using Button = FullDiskAccessPage::Button;
 using Reason = node_model::ScanIssue::Reason;
-using Kind = AccessIssuesView::Kind;
+using IssueKind = AccessIssuesView::Kind;
 using testing::WindowModelHarness;
 
 /// The harness's model with some seams filled.
@@ -153,7 +153,8 @@ struct IssuesFixture {
 
 TEST(AccessIssuesRowsTest, RowsKeepTheIssueOrderAndWordTheReasonForTheAccess) {
     IssuesFixture fixture;
-    const auto denied = AccessIssuesView::rows(fixture.document.get(), FullDiskAccessStatus::denied, Kind::unreadable);
+    const auto denied =
+        AccessIssuesView::rows(fixture.document.get(), FullDiskAccessStatus::denied, IssueKind::unreadable);
     // The issue whose node is outside the tree gives no row; the others keep their stored order.
     ASSERT_EQ(denied.size(), 3u);
     EXPECT_EQ(denied[0], (AccessIssuesView::Row{
@@ -166,13 +167,15 @@ TEST(AccessIssuesRowsTest, RowsKeepTheIssueOrderAndWordTheReasonForTheAccess) {
     EXPECT_EQ(denied[2].fullPath, "/Users/bob/odd\xFFname");
 
     const auto granted =
-        AccessIssuesView::rows(fixture.document.get(), FullDiskAccessStatus::granted, Kind::unreadable);
+        AccessIssuesView::rows(fixture.document.get(), FullDiskAccessStatus::granted, IssueKind::unreadable);
     EXPECT_EQ(granted[1].reason, "Permission denied");
     // unknown counts as not granted.
-    EXPECT_EQ(AccessIssuesView::rows(fixture.document.get(), FullDiskAccessStatus::unknown, Kind::unreadable)[1].reason,
-              "Needs Full Disk Access");
+    EXPECT_EQ(
+        AccessIssuesView::rows(fixture.document.get(), FullDiskAccessStatus::unknown, IssueKind::unreadable)[1].reason,
+        "Needs Full Disk Access");
 
-    const auto skipped = AccessIssuesView::rows(fixture.document.get(), FullDiskAccessStatus::granted, Kind::skipped);
+    const auto skipped =
+        AccessIssuesView::rows(fixture.document.get(), FullDiskAccessStatus::granted, IssueKind::skipped);
     ASSERT_EQ(skipped.size(), 2u);
     EXPECT_EQ(skipped[0].node, fixture.volume);
     EXPECT_EQ(skipped[0].path, "~/Volumes/Backup");
@@ -182,9 +185,10 @@ TEST(AccessIssuesRowsTest, RowsKeepTheIssueOrderAndWordTheReasonForTheAccess) {
 TEST(AccessIssuesRowsTest, WithoutAScanBothListsAreEmpty) {
     WindowModelHarness harness;
     auto model = harness.model();
-    for (const Kind kind : {Kind::unreadable, Kind::skipped}) EXPECT_TRUE(AccessIssuesView::rows(*model, kind).empty());
-    EXPECT_EQ(AccessIssuesView::segmentTitle(Kind::unreadable, 0), "Couldn't Read (0)");
-    EXPECT_EQ(AccessIssuesView::segmentTitle(Kind::skipped, 12), "Skipped on Purpose (12)");
+    for (const IssueKind kind : {IssueKind::unreadable, IssueKind::skipped})
+        EXPECT_TRUE(AccessIssuesView::rows(*model, kind).empty());
+    EXPECT_EQ(AccessIssuesView::segmentTitle(IssueKind::unreadable, 0), "Couldn't Read (0)");
+    EXPECT_EQ(AccessIssuesView::segmentTitle(IssueKind::skipped, 12), "Skipped on Purpose (12)");
 }
 
 TEST(AccessIssuesTextsTest, WithAccessGrantedNothingPointsToAMacSettingAndWithoutItTheMacTextStays) {
@@ -199,10 +203,10 @@ TEST(AccessIssuesTextsTest, WithAccessGrantedNothingPointsToAMacSettingAndWithou
     using F = FullDiskAccessStatus;
     // With access granted (always, on this system): the explanations, the reasons a scan gives
     // and the map page's banner.
-    const auto unreadable = AccessIssuesView::explanation(Kind::unreadable, F::granted);
+    const auto unreadable = AccessIssuesView::explanation(IssueKind::unreadable, F::granted);
     EXPECT_EQ(macWordIn(unreadable), "") << unreadable;
     EXPECT_NE(unreadable.find("administrator"), std::string::npos) << "it says what opens the folders";
-    EXPECT_EQ(macWordIn(AccessIssuesView::explanation(Kind::skipped, F::granted)), "");
+    EXPECT_EQ(macWordIn(AccessIssuesView::explanation(IssueKind::skipped, F::granted)), "");
     for (const Reason reason : {Reason::permissionDenied, Reason::hiddenOrRemoved, Reason::readError,
                                 Reason::mountPoint, Reason::firmlinkDuplicate, Reason::managedByMacOS})
         EXPECT_EQ(macWordIn(std::string(scanIssueTitle(F::granted, reason))), "") << static_cast<int>(reason);
@@ -215,17 +219,18 @@ TEST(AccessIssuesTextsTest, WithAccessGrantedNothingPointsToAMacSettingAndWithou
     // Without access the explanation keeps pointing to Full Disk Access; the skipped list's
     // explanation doesn't depend on access.
     for (const F access : {F::denied, F::unknown}) {
-        EXPECT_EQ(macWordIn(AccessIssuesView::explanation(Kind::unreadable, access)), "Full Disk Access");
-        EXPECT_EQ(AccessIssuesView::explanation(Kind::skipped, access),
-                  AccessIssuesView::explanation(Kind::skipped, F::granted));
+        EXPECT_EQ(macWordIn(AccessIssuesView::explanation(IssueKind::unreadable, access)), "Full Disk Access");
+        EXPECT_EQ(AccessIssuesView::explanation(IssueKind::skipped, access),
+                  AccessIssuesView::explanation(IssueKind::skipped, F::granted));
     }
 }
 
 TEST(AccessIssuesRowsTest, TheSelectionIsSharedAndRevealsOnlyInTheListThatHoldsIt) {
     IssuesFixture fixture;
     const auto unreadable =
-        AccessIssuesView::rows(fixture.document.get(), FullDiskAccessStatus::denied, Kind::unreadable);
-    const auto skipped = AccessIssuesView::rows(fixture.document.get(), FullDiskAccessStatus::denied, Kind::skipped);
+        AccessIssuesView::rows(fixture.document.get(), FullDiskAccessStatus::denied, IssueKind::unreadable);
+    const auto skipped =
+        AccessIssuesView::rows(fixture.document.get(), FullDiskAccessStatus::denied, IssueKind::skipped);
     EXPECT_EQ(AccessIssuesView::pathToReveal(unreadable, fixture.mail), "/Users/bob/Library/Mail");
     EXPECT_EQ(AccessIssuesView::pathToReveal(skipped, fixture.mail), std::nullopt);
     EXPECT_EQ(AccessIssuesView::pathToReveal(skipped, std::nullopt), std::nullopt);

@@ -26,7 +26,7 @@ Rule inGroup(std::string id, std::string group, std::vector<std::string> paths,
     return rule;
 }
 
-ScanDocument documentOf(const std::string& root, const std::vector<Entry>& entries, std::vector<Rule> rules) {
+ScanDocument documentAtNow(const std::string& root, const std::vector<Entry>& entries, std::vector<Rule> rules) {
     return testing::documentOf(root, entries, std::move(rules), {.now = support::Date::fromUnix(now)});
 }
 
@@ -64,11 +64,11 @@ TEST(HighlightOptions, StaleProjects) {
          {"/Users/bob/proj/build"}},
     };
     for (const auto& c : cases) {
-        const auto document = documentOf("/Users/bob", c.entries, rules);
+        const auto document = documentAtNow("/Users/bob", c.entries, rules);
         EXPECT_EQ(stalePaths(document), c.stale) << c.name;
     }
     // A build folder at the root of the scan is never old.
-    const auto atRoot = documentOf("/Users/bob/node_modules", {file("x", 5, daysAgo(400))}, rules);
+    const auto atRoot = documentAtNow("/Users/bob/node_modules", {file("x", 5, daysAgo(400))}, rules);
     ASSERT_FALSE(atRoot.analysis.items().empty());
     EXPECT_EQ(atRoot.analysis.items()[0].node, NodeID::root);
     EXPECT_TRUE(stalePaths(atRoot).empty());
@@ -93,7 +93,7 @@ TEST(HighlightOptions, OptionsInDisplayOrder) {
         inGroup("empty", "empty", {"~/E/*"}),
         partial,
     };
-    const auto document = documentOf(
+    const auto document = documentAtNow(
         "/Users/bob",
         {file("proj/src/a.c", 1, daysAgo(100)), file("proj/node_modules/x", 2, daysAgo(100)), file("Z/one", 10),
          file("Z/two", 20), file("A/three", 30), file("E/empty", 0), file("Library/Logs/big", 1000)},
@@ -126,7 +126,7 @@ TEST(HighlightOptions, OptionsInDisplayOrder) {
 }
 
 TEST(HighlightOptions, NoItemsNoOptions) {
-    const auto document = documentOf("/Users/bob", {file("a", 1)}, {inGroup("x", "x", {"~/nothing"})});
+    const auto document = documentAtNow("/Users/bob", {file("a", 1)}, {inGroup("x", "x", {"~/nothing"})});
     EXPECT_TRUE(makeOptions(document, support::Date::fromUnix(now)).empty());
 }
 
@@ -136,10 +136,10 @@ TEST(HighlightOptions, MarksOfLitItems) {
                                      inGroup("a", "g", {"~/Folder/a"}, Rule::Safety::safe),
                                      inGroup("b", "g", {"~/Folder/b"}, Rule::Safety::managed)};
     const auto document =
-        documentOf("/Users/bob",
-                   {file("Library/Caches/x", 1), file("Library/Caches/Inner/y", 1), file("Folder/a/z", 1),
-                    file("Folder/b", 1), file("Folder/c", 1), file("Other/d", 1)},
-                   rules);
+        documentAtNow("/Users/bob",
+                      {file("Library/Caches/x", 1), file("Library/Caches/Inner/y", 1), file("Folder/a/z", 1),
+                       file("Folder/b", 1), file("Folder/c", 1), file("Other/d", 1)},
+                      rules);
     auto indexOf = [&](const std::string& id) {
         const auto& items = document.analysis.items();
         for (std::size_t i = 0; i < items.size(); ++i)

@@ -17,7 +17,7 @@ using rules::testing::file;
 using rules::testing::makeRule;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using Kind = CardRow::Kind;
+using RowKind = CardRow::Kind;
 using testing::documentOf;
 using testing::nodeAt;
 
@@ -92,7 +92,7 @@ std::vector<std::string> sectionHeaders(const CardModel& card) {
     return headers;
 }
 
-void press(const CardModel& card, Kind kind, std::string_view title) {
+void press(const CardModel& card, RowKind kind, std::string_view title) {
     const auto* row = card.find(kind, title);
     ASSERT_NE(row, nullptr) << title;
     ASSERT_TRUE(row->action) << title;
@@ -178,8 +178,8 @@ TEST(InspectorCardModels, RootCard) {
     const auto summary = card.sections[1];
     ASSERT_EQ(summary.rows.size(), 6u);
     EXPECT_EQ(summary.rows[1].value, formatBytes(300));  // the safe cache only
-    press(card, Kind::navigation, "Show what's safe on the map");
-    press(card, Kind::navigation, "Developer Data");
+    press(card, RowKind::navigation, "Show what's safe on the map");
+    press(card, RowKind::navigation, "Developer Data");
     EXPECT_THAT(f.calls, ElementsAre("highlight", "page developerData"));
 
     // Nothing scanned: a share of 0.
@@ -200,20 +200,21 @@ TEST(InspectorCardModels, ItemAndInsideCards) {
                                   "[Its Page] " + std::string(title(SidebarItem::caches)) + " >",
                                   "[Evidence] Owner: Example | Installed",
                               }));
-    press(item, Kind::prominentButton, "Move to Trash…");
-    press(item, Kind::button, "Add to Cleanup Tray");
-    press(item, Kind::navigation, std::string(title(SidebarItem::caches)));
+    press(item, RowKind::prominentButton, "Move to Trash…");
+    press(item, RowKind::button, "Add to Cleanup Tray");
+    press(item, RowKind::navigation, std::string(title(SidebarItem::caches)));
     EXPECT_THAT(f.calls, ElementsAre("review /Users/bob/Library/Caches/com.example.App",
                                      "tray /Users/bob/Library/Caches/com.example.App", "page caches"));
     f.context.isInTray = [](NodeID) { return true; };
-    EXPECT_NE(f.card("/Library/Caches/com.example.App").find(Kind::button, "Remove from Cleanup Tray"), nullptr);
+    EXPECT_NE(f.card("/Library/Caches/com.example.App").find(RowKind::button, "Remove from Cleanup Tray"), nullptr);
 
     // Inside the item: its own name, the item's path, no cleanup buttons, no explained-inside.
     const auto inside = f.card("/Library/Caches/com.example.App/data");
     EXPECT_EQ(inside.sections[0].rows[0].title, "data");
-    EXPECT_NE(inside.find(Kind::text, "Inside ~/Library/Caches/com.example.App, which this rule explains."), nullptr);
-    EXPECT_EQ(inside.find(Kind::prominentButton, "Move to Trash…"), nullptr);
-    EXPECT_EQ(inside.find(Kind::button, "Add to Cleanup Tray"), nullptr);
+    EXPECT_NE(inside.find(RowKind::text, "Inside ~/Library/Caches/com.example.App, which this rule explains."),
+              nullptr);
+    EXPECT_EQ(inside.find(RowKind::prominentButton, "Move to Trash…"), nullptr);
+    EXPECT_EQ(inside.find(RowKind::button, "Add to Cleanup Tray"), nullptr);
     EXPECT_EQ(sectionHeaders(inside).back(), "Sources");
 
     // On the item's own hub page: no "Its Page"; the page's command instead of the node's buttons.
@@ -222,10 +223,10 @@ TEST(InspectorCardModels, ItemAndInsideCards) {
     f.context.cleanupCommandTitle = [] { return std::string("Review 3 Caches…"); };
     const auto hub = f.card("/Library/Caches/com.example.App");
     EXPECT_THAT(sectionHeaders(hub), ::testing::Not(::testing::Contains("Its Page")));
-    EXPECT_NE(hub.find(Kind::button, "Review 3 Caches…"), nullptr);
-    EXPECT_EQ(hub.find(Kind::prominentButton, "Move to Trash…"), nullptr);
+    EXPECT_NE(hub.find(RowKind::button, "Review 3 Caches…"), nullptr);
+    EXPECT_EQ(hub.find(RowKind::prominentButton, "Move to Trash…"), nullptr);
     f.context.canPerformCleanupCommand = [] { return false; };
-    EXPECT_EQ(f.card("/Library/Caches/com.example.App").find(Kind::button, "Review 3 Caches…"), nullptr);
+    EXPECT_EQ(f.card("/Library/Caches/com.example.App").find(RowKind::button, "Review 3 Caches…"), nullptr);
 }
 
 TEST(InspectorCardModels, UnexplainedNodeAndSevenItemsInside) {
@@ -233,8 +234,8 @@ TEST(InspectorCardModels, UnexplainedNodeAndSevenItemsInside) {
     const auto before = f.card("/Projects");
     EXPECT_THAT(sectionHeaders(before), ElementsAre("", "Evidence", ""));
     EXPECT_EQ(before.sections[1].rows[0].describe(), "Modified: …progress");
-    EXPECT_NE(before.find(Kind::symbolText, "Not explained yet"), nullptr);
-    EXPECT_NE(before.find(Kind::text,
+    EXPECT_NE(before.find(RowKind::symbolText, "Not explained yet"), nullptr);
+    EXPECT_NE(before.find(RowKind::text,
                           "No rule explains this folder as a whole, so no cleanup offers it. Show Details… "
                           "can still move it to the Trash."),
               nullptr);
@@ -248,14 +249,14 @@ TEST(InspectorCardModels, UnexplainedNodeAndSevenItemsInside) {
     EXPECT_EQ(inside[0].title, formatBytes(2800) + " of this is explained by 7 rule items.");
     EXPECT_EQ(inside[1].describe(), "Build output / ~/Projects/b7 = " + formatBytes(700) + " >");
     EXPECT_EQ(inside[5].detail, "~/Projects/b3");
-    press(after, Kind::navigation, "Build output");
+    press(after, RowKind::navigation, "Build output");
     EXPECT_THAT(f.calls, ElementsAre(::testing::StartsWith("overview /Users/bob/Projects/b7")));
-    EXPECT_NE(after.find(Kind::labeled, "Last opened"), nullptr);
+    EXPECT_NE(after.find(RowKind::labeled, "Last opened"), nullptr);
     EXPECT_EQ(after.sections[2].rows[0].value, "Unknown");  // buildTree leaves no modification dates
 
     // A file that no rule covers; a folder of Application Support named like an application.
     EXPECT_NE(f.card("/notes.txt")
-                  .find(Kind::text,
+                  .find(RowKind::text,
                         "No rule explains this file, so no cleanup offers it. Show "
                         "Details… can still move it to the Trash."),
               nullptr);
@@ -311,13 +312,13 @@ TEST(InspectorCardModels, BestGuessAndShowDetails) {
     f.context.explainingPath.reset();
     const auto card = f.card("/Projects", NodeEvidence::load(f.document, f.node("/Projects")));
     EXPECT_THAT(sectionHeaders(card), ElementsAre("", "Explained inside", "Best guess", "Evidence", ""));
-    press(card, Kind::button, "Explain");
+    press(card, RowKind::button, "Explain");
 
     // The verdict of an unexplained node offers the item sheet it speaks of; explained, protected
     // and root nodes have no such button.
-    press(f.card("/notes.txt"), Kind::button, "Show Details…");
-    EXPECT_EQ(f.card("/Library/Caches/com.example.App").find(Kind::button, "Show Details…"), nullptr);
-    EXPECT_EQ(f.card("").find(Kind::button, "Show Details…"), nullptr);
+    press(f.card("/notes.txt"), RowKind::button, "Show Details…");
+    EXPECT_EQ(f.card("/Library/Caches/com.example.App").find(RowKind::button, "Show Details…"), nullptr);
+    EXPECT_EQ(f.card("").find(RowKind::button, "Show Details…"), nullptr);
     EXPECT_THAT(f.calls, ElementsAre("explain /Users/bob/Projects", "sheet /Users/bob/notes.txt"));
 }
 
@@ -417,10 +418,10 @@ TEST(InspectorCardModels, RuleGroupSnapshotsAndUnexplainedCards) {
     auto snapshots = snapshotsCard(f.context, f.document, 0);
     EXPECT_EQ(snapshots.sections.size(), 1u);
     EXPECT_EQ(snapshots.sections[0].rows[1].value, "0");
-    press(snapshots, Kind::button, "Show Local Snapshots");
+    press(snapshots, RowKind::button, "Show Local Snapshots");
     EXPECT_THAT(f.calls, ElementsAre("page snapshots"));
     f.context.section = SidebarItem::snapshots;
-    EXPECT_EQ(snapshotsCard(f.context, f.document, 2).find(Kind::button, "Show Local Snapshots"), nullptr);
+    EXPECT_EQ(snapshotsCard(f.context, f.document, 2).find(RowKind::button, "Show Local Snapshots"), nullptr);
     auto measured = makeRule("snaps", {});
     measured.measure = Rule::Measure::localSnapshots;
     measured.title = "Local snapshots of the disk";
@@ -458,11 +459,11 @@ TEST(InspectorCardModels, ItemActions) {
         return documentOf("/Users/bob", {entry});
     }();
     const auto card = nodeCard(f.context, dataless, nodeAt(dataless, "/Users/bob/cloud.pdf"), std::nullopt);
-    const auto* preview = card.find(Kind::button, "Preview");
+    const auto* preview = card.find(RowKind::button, "Preview");
     ASSERT_NE(preview, nullptr);
     EXPECT_FALSE(preview->enabled);
     EXPECT_EQ(preview->help, "Preview would download this file from the cloud.");
-    EXPECT_TRUE(card.find(Kind::button, "Show in Files")->enabled);
+    EXPECT_TRUE(card.find(RowKind::button, "Show in Files")->enabled);
     const auto section = actions("/notes.txt");
     for (const auto& row : section.rows) row.action();
     EXPECT_THAT(f.calls, ElementsAre("reveal /Users/bob/notes.txt", "preview /Users/bob/notes.txt",

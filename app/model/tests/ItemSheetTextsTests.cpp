@@ -12,7 +12,7 @@ namespace app {
 namespace {
 
 using Method = rules::RuleRemoval::Method;
-using Kind = TrashOffer::Kind;
+using OfferKind = TrashOffer::Kind;
 
 /// "/Users/bob": a command-removed cache, a Trash-removed cache, a managed item with instructions,
 /// a loose file, a key folder, folders of one and of three children.
@@ -131,23 +131,23 @@ TEST(ItemSheetTexts, ResultLine) {
 TEST(ItemSheetTexts, VerdictBoxByOffer) {
     struct Case {
         const char* node;
-        Kind offer;
+        OfferKind offer;
         std::string label;
         std::string detail;
         std::optional<std::string> explanation;
     };
     const std::string safe(safetyExplanation(rules::Rule::Safety::safe));
     const Case cases[] = {
-        {"", Kind::protected_, "Protected", "It's the folder this scan shows.", std::nullopt},
-        {".ssh", Kind::protected_, "Protected",
+        {"", OfferKind::protected_, "Protected", "It's the folder this scan shows.", std::nullopt},
+        {".ssh", OfferKind::protected_, "Protected",
          "The system, your own folders, synced folders, keys and settings are never moved from here.", std::nullopt},
-        {"free.txt", Kind::chosen, "Not explained",
+        {"free.txt", OfferKind::chosen, "Not explained",
          "No rule explains it. You can still move it to the Trash if you're sure you don't need it.", std::nullopt},
-        {"tr", Kind::rule, "Safe", safe, "Downloaded packages."},
-        {"tr/y", Kind::chosen, "Safe", "Inside ~/tr: " + safe, "Downloaded packages."},
-        {"cmd/x", Kind::wholeItemOnly, "Usually safe",
+        {"tr", OfferKind::rule, "Safe", safe, "Downloaded packages."},
+        {"tr/y", OfferKind::chosen, "Safe", "Inside ~/tr: " + safe, "Downloaded packages."},
+        {"cmd/x", OfferKind::wholeItemOnly, "Usually safe",
          "It's part of Tool Cache, which its tool's own command removes as a whole.", ""},
-        {"man/z", Kind::managed, "Review first", "Remove it in the tool's settings.", ""},
+        {"man/z", OfferKind::managed, "Review first", "Remove it in the tool's settings.", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.node);

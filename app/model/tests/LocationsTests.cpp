@@ -26,7 +26,7 @@ constexpr const char* mountInfo =
     "36 27 8:65 / /run/user/0/x rw - ext4 /dev/sde1 rw\n"
     "37 27 8:81 / /snap/core/1 ro - squashfs /dev/loop0 ro\n";
 
-using Kind = decltype(ScanLocation::kind);
+using LocationKind = decltype(ScanLocation::kind);
 
 TEST(ScanLocations, MountedVolumesOfAMountTable) {
     ScanHarness harness;

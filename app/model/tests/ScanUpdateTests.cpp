@@ -20,7 +20,7 @@ using rules::testing::file;
 using testing::CleanupHarness;
 using testing::treeShape;
 
-std::shared_ptr<const ScanDocument> documentOf(node_model::DiskScan scan, std::int64_t revision) {
+std::shared_ptr<const ScanDocument> sharedDocumentOf(node_model::DiskScan scan, std::int64_t revision) {
     using namespace rules::testing;
     return std::make_shared<const ScanDocument>(ScanDocument::make(
         std::move(scan), makeMatcher({makeRule("unused", {"/nowhere"})}), revision, support::Date{}));
@@ -32,7 +32,7 @@ struct Loaded {
     std::string root = harness.folder.path() + "/data";
 
     explicit Loaded(const std::vector<rules::testing::Entry>& entries) {
-        model->setDocument(documentOf({rules::testing::buildTree(root, entries), {}}, model->nextRevision()));
+        model->setDocument(sharedDocumentOf({rules::testing::buildTree(root, entries), {}}, model->nextRevision()));
     }
     NodeID at(const std::string& relative) const {
         auto node = model->document()->scan.tree.nodeAtPath(relative.empty() ? root : root + "/" + relative);
@@ -166,7 +166,7 @@ TEST(ScanUpdate, EditsWaitForTheGateAndAllApply) {
     EXPECT_EQ(model.document()->revision, 1);
 
     // The rescan ends with a document of its own; both edits then apply to it, in order.
-    model.setDocument(documentOf(model.document()->scan, model.nextRevision()));
+    model.setDocument(sharedDocumentOf(model.document()->scan, model.nextRevision()));
     QSignalSpy updating(&model, &AppModel::isUpdatingScanChanged);
     model.setIsUpdatingScan(false);
     loaded.harness.runAll();
@@ -180,8 +180,8 @@ TEST(ScanUpdate, EditsWaitForTheGateAndAllApply) {
 
 TEST(ScanUpdate, SavesInRevisionOrder) {
     Loaded loaded(sampleTree);
-    auto older = documentOf({rules::testing::buildTree(loaded.root, {file("old", 1)}), {}}, 3);
-    auto newer = documentOf({rules::testing::buildTree(loaded.root, {file("new", 1)}), {}}, 5);
+    auto older = sharedDocumentOf({rules::testing::buildTree(loaded.root, {file("old", 1)}), {}}, 3);
+    auto newer = sharedDocumentOf({rules::testing::buildTree(loaded.root, {file("new", 1)}), {}}, 5);
     loaded.model->saveUpdatedScan(newer);
     loaded.model->saveUpdatedScan(older);
     loaded.harness.runAll();
@@ -225,7 +225,7 @@ TEST(ScanUpdate, AMoveIntoTheRealTrashMatchesARescan) {
     auto model = harness.model();
     auto scan = scanner::DiskScanner::scan(home, {});
     ASSERT_TRUE(scan.has_value());
-    model->setDocument(documentOf(std::move(scan).value(), model->nextRevision()));
+    model->setDocument(sharedDocumentOf(std::move(scan).value(), model->nextRevision()));
     const auto& tree = model->document()->scan.tree;
     model->setMapFocus(*tree.nodeAtPath(home + "/Cache/app/sub"));
 

@@ -6,7 +6,7 @@
 namespace app {
 namespace {
 
-using Kind = SpaceMeter::Kind;
+using MeterKind = SpaceMeter::Kind;
 using Segments = std::vector<SpaceMeter::Segment>;
 
 space_accounting::APFSVolume volume(std::string name, std::string role, std::int64_t inUse) {
@@ -63,37 +63,41 @@ TEST(SpaceMeter, SegmentsWithAndWithoutAScan) {
         {"container, no scan: user data and system first",
          containerReport(),
          nullptr,
-         {{Kind::userData, 300},
-          {Kind::macOS, 100},
-          {Kind::swap, 50},
-          {Kind::otherVolumes, 20},
-          {Kind::bookkeeping, 30},
-          {Kind::free, 500}}},
+         {{MeterKind::userData, 300},
+          {MeterKind::macOS, 100},
+          {MeterKind::swap, 50},
+          {MeterKind::otherVolumes, 20},
+          {MeterKind::bookkeeping, 30},
+          {MeterKind::free, 500}}},
         {"container, a scan of the root: found and not seen of data and system",
          containerReport(),
          &small,
-         {{Kind::found, 200},
-          {Kind::notSeen, 200},
-          {Kind::swap, 50},
-          {Kind::otherVolumes, 20},
-          {Kind::bookkeeping, 30},
-          {Kind::free, 500}}},
+         {{MeterKind::found, 200},
+          {MeterKind::notSeen, 200},
+          {MeterKind::swap, 50},
+          {MeterKind::otherVolumes, 20},
+          {MeterKind::bookkeeping, 30},
+          {MeterKind::free, 500}}},
         {"a scan that found more than is used: no not-seen segment",
          containerReport(),
          &large,
-         {{Kind::found, 400}, {Kind::swap, 50}, {Kind::otherVolumes, 20}, {Kind::bookkeeping, 30}, {Kind::free, 500}}},
+         {{MeterKind::found, 400},
+          {MeterKind::swap, 50},
+          {MeterKind::otherVolumes, 20},
+          {MeterKind::bookkeeping, 30},
+          {MeterKind::free, 500}}},
         {"a full volume keeps free last at 0",
          plainVolume(1000, 0, std::nullopt),
          nullptr,
-         {{Kind::userData, 1000}, {Kind::free, 0}}},
+         {{MeterKind::userData, 1000}, {MeterKind::free, 0}}},
         {"space kept back by the file system fills the capacity",
          plainVolume(1000, 300, 600),
          nullptr,
-         {{Kind::userData, 600}, {Kind::reserved, 100}, {Kind::free, 300}}},
+         {{MeterKind::userData, 600}, {MeterKind::reserved, 100}, {MeterKind::free, 300}}},
         {"a plain volume with a scan",
          plainVolume(1000, 300, 600),
          &small,
-         {{Kind::found, 200}, {Kind::notSeen, 400}, {Kind::reserved, 100}, {Kind::free, 300}}},
+         {{MeterKind::found, 200}, {MeterKind::notSeen, 400}, {MeterKind::reserved, 100}, {MeterKind::free, 300}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

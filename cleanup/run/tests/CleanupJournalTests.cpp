@@ -10,14 +10,14 @@ namespace {
 
 using testing::TempDir;
 
-const support::Date kDate = support::Date::fromUnix(1748766605.0);  // 2025-06-01T08:30:05Z
+const support::Date kJournalDate = support::Date::fromUnix(1748766605.0);  // 2025-06-01T08:30:05Z
 
 std::string lineText(const JournalLine& line) {
     return *encodeJournalLine(line) + "\n";
 }
 
 JournalLine at(JournalLine::Event event, double offset = 0) {
-    return JournalLine::make(event, kDate.adding(offset));
+    return JournalLine::make(event, kJournalDate.adding(offset));
 }
 
 JournalLine startedLine(CleanupKind kind, std::string source, std::optional<std::string> subject = {}) {
@@ -58,7 +58,7 @@ TEST(JournalStore, BeginCreatesTheFolderAndAnExclusiveLockedFileWithTheStartedLi
     TempDir dir;
     CleanupJournal journal{dir / "Support/Cleanups"};
     JournalLine::Start start{CleanupKind::uninstall, "Pardle 1.0", 3, 300, std::string("Foo.app")};
-    auto writer = journal.begin(start, kDate);
+    auto writer = journal.begin(start, kJournalDate);
     ASSERT_TRUE(writer) << writer.error().description();
     const std::string runID = (*writer)->runID();
     EXPECT_TRUE(RunID::isValid(runID));
@@ -84,7 +84,7 @@ TEST(JournalStore, BeginNeverTakesOverAnExistingFile) {
     ids.push_back("20250601-083005-CCCCCC");
     ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), journal.path(ids[1]).c_str()), 0);
 
-    auto writer = journal.begin(JournalLine::Start{}, kDate);
+    auto writer = journal.begin(JournalLine::Start{}, kJournalDate);
     ASSERT_TRUE(writer);
     EXPECT_EQ((*writer)->runID(), ids[2]);
     EXPECT_EQ(testing::readFile(journal.path(ids[0])), "planted\n");
@@ -126,7 +126,7 @@ TEST(JournalStore, BeginFailsWhenTheRunCannotBeStartedSafely) {
         calls->failWrite = c.failWrite;
         CleanupJournal journal{dir.path(), calls};
         journal.newRunID = [](support::Date) { return std::string("20250601-083005-000001"); };
-        auto writer = journal.begin(JournalLine::Start{}, kDate);
+        auto writer = journal.begin(JournalLine::Start{}, kJournalDate);
         ASSERT_FALSE(writer);
         EXPECT_EQ(writer.error().call, c.call);
         EXPECT_EQ(writer.error().errorNumber, c.error);
@@ -140,7 +140,7 @@ TEST(JournalStore, BeginFailsWhenTheRunCannotBeStartedSafely) {
 TEST(JournalStore, BeginReportsAFolderThatCannotBeMade) {
     TempDir dir;
     testing::writeFile(dir / "file", "x");
-    auto writer = CleanupJournal{dir / "file/Cleanups"}.begin(JournalLine::Start{}, kDate);
+    auto writer = CleanupJournal{dir / "file/Cleanups"}.begin(JournalLine::Start{}, kJournalDate);
     ASSERT_FALSE(writer);
     EXPECT_EQ(writer.error().call, "mkdir");
     EXPECT_EQ(writer.error().errorNumber, ENOTDIR);
@@ -205,12 +205,12 @@ TEST(CleanupRecord, FoldsTheLinesOfARun) {
              EXPECT_EQ(r.kind, CleanupKind::uninstall);
              EXPECT_EQ(r.source, "one");
              EXPECT_EQ(r.subject, "A.app");
-             EXPECT_EQ(r.startedAt, kDate);
+             EXPECT_EQ(r.startedAt, kJournalDate);
          }},
         {"last finished line counts",
          {finishedLine(true, 1), finishedLine(false, 2)},
          [](const CleanupRecord& r) {
-             EXPECT_EQ(r.finishedAt, kDate.adding(2));
+             EXPECT_EQ(r.finishedAt, kJournalDate.adding(2));
              EXPECT_FALSE(r.wasCancelled);
          }},
         {"finished without payload",

@@ -31,7 +31,7 @@ std::string message(int error) {
     return std::strerror(error);
 }
 
-std::string contents(const std::string& path) {
+std::string fileContents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
@@ -53,7 +53,7 @@ TEST(PrivilegedTrash, MovesIntoTheCallersDesktopTrash) {
     EXPECT_EQ(modeOf(world.home + "/.local/share/Trash"), 0700u);
     const std::string info = world.info() + "/thing.trashinfo";
     EXPECT_EQ(ownerOf(info), testUser);
-    EXPECT_EQ(contents(info).rfind("[Trash Info]\nPath=" + item + "\nDeletionDate=", 0), 0u) << contents(info);
+    EXPECT_EQ(fileContents(info).rfind("[Trash Info]\nPath=" + item + "\nDeletionDate=", 0), 0u) << fileContents(info);
     // The staging folder is root's alone, and empty again.
     const std::string staging = world.home + "/.local/share/Trash/" + PrivilegedTrash::stagingName;
     EXPECT_EQ(ownerOf(staging), 0u);
@@ -205,7 +205,7 @@ TEST(PrivilegedTrash, AJournalThatCannotBeWrittenUndoesTheMove) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), (HelperFailure{CleanupProblem::failed, false,
                                              "couldn't record the move: systemCall(\"lstat\", errno: 1)"}));
-    EXPECT_EQ(contents(item), "keep me");
+    EXPECT_EQ(fileContents(item), "keep me");
     EXPECT_FALSE(exists(world.files() + "/x"));
 
     // Without a usable record folder from the start nothing moves at all.
@@ -234,8 +234,8 @@ TEST(PrivilegedTrash, AnObjectSwappedBeforeTheRenameGoesBack) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(),
               (HelperFailure{CleanupProblem::changed, false, "it changed as it moved, so it went back"}));
-    EXPECT_EQ(contents(item), "intruder");
-    EXPECT_EQ(contents(swapped), "original");
+    EXPECT_EQ(fileContents(item), "intruder");
+    EXPECT_EQ(fileContents(swapped), "original");
     EXPECT_TRUE(std::filesystem::is_empty(world.files()));
     EXPECT_TRUE(std::filesystem::is_empty(world.info()));
     EXPECT_TRUE(MovedItems(world.record).openIntents().empty());
@@ -257,7 +257,7 @@ TEST(PrivilegedTrash, PutBack) {
     {
         Moved m;
         EXPECT_EQ(m.world.trash().putBack(m.trashPath, m.item), PutBackOutcome::restored);
-        EXPECT_EQ(contents(m.item), "moved");
+        EXPECT_EQ(fileContents(m.item), "moved");
         EXPECT_EQ(ownerOf(m.item), 0u);
         EXPECT_FALSE(exists(m.world.info() + "/thing.trashinfo"));
         EXPECT_TRUE(MovedItems(m.world.record).outstanding(testUser).empty());
@@ -357,7 +357,7 @@ TEST(PrivilegedTrash, PutBackNeverMovesAnotherObjectThatReusedTheInode) {
         entry.date = support::SystemClock::shared().now();
         ASSERT_TRUE(MovedItems(world.record).append(entry));
         EXPECT_EQ(world.trash().putBack(mine, entry.path), c.outcome) << c.name;
-        EXPECT_EQ(contents(mine), "the user's own") << c.name;
+        EXPECT_EQ(fileContents(mine), "the user's own") << c.name;
         EXPECT_FALSE(exists(entry.path)) << c.name;
     }
 }
@@ -373,7 +373,7 @@ TEST(PrivilegedTrash, PutBackGivesBackWhatTheUserSwappedIn) {
     };
     EXPECT_EQ(m.world.trash().putBack(m.trashPath, m.item), PutBackOutcome::replacedInTrash);
     EXPECT_FALSE(exists(m.item));
-    EXPECT_EQ(contents(m.trashPath), "the user's own");
+    EXPECT_EQ(fileContents(m.trashPath), "the user's own");
     EXPECT_TRUE(MovedItems(m.world.record).openIntents().empty());
 }
 
@@ -395,7 +395,7 @@ TEST(PrivilegedTrash, Erasing) {
     EXPECT_EQ(folder.world.trash().eraseMoved(), (helper::EraseResult{1, {}}));
     EXPECT_FALSE(exists(folder.trashPath));
     EXPECT_FALSE(exists(folder.world.info() + "/thing.trashinfo"));
-    EXPECT_EQ(contents(second->trashPath), "mine");
+    EXPECT_EQ(fileContents(second->trashPath), "mine");
     EXPECT_TRUE(MovedItems(folder.world.record).outstanding(testUser).empty());
     EXPECT_EQ(folder.world.trash().eraseMoved(), (helper::EraseResult{0, {}}));
 }
