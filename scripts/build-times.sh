@@ -59,9 +59,9 @@ row() {
   local label=$1 jobs=$2 cache=$3 before a b
   before=$(load)
   a=$(pass "$plain" "$jobs" "$cache" all -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARDLE_WERROR=ON \
-    -DPARDLE_LINE_TABLES=ON)
+    -DPARDLE_LINE_TABLES=ON -DPARDLE_UNITY_BUILD=ON)
   b=$(pass "$sanitize" "$jobs" "$cache" sanitize-tests -DCMAKE_BUILD_TYPE=Debug -DPARDLE_SANITIZE=ON \
-    -DPARDLE_BENCHMARKS=OFF -DPARDLE_LINE_TABLES=ON)
+    -DPARDLE_BENCHMARKS=OFF -DPARDLE_LINE_TABLES=ON -DPARDLE_UNITY_BUILD=ON)
   rows+=("$(printf '| %-5s | %-14s | %9s | %9s | %9s | %-16s | %-16s |' "-j$jobs" "$label" \
     "$(minutes "$a")" "$(minutes "$b")" "$(minutes $((a + b)))" "$before" "$(load)")")
   echo "build-times: -j$jobs, cache $label: plain $(minutes "$a"), sanitizer $(minutes "$b")" >&2

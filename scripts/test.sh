@@ -32,12 +32,12 @@ bash scripts/architecture-graph.sh --check || status=1
 bash scripts/format.sh --check || status=1
 
 # Warnings are errors in the plain pass.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARDLE_WERROR=ON -DPARDLE_LINE_TABLES=ON >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARDLE_WERROR=ON -DPARDLE_LINE_TABLES=ON -DPARDLE_UNITY_BUILD=ON >/dev/null
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 300 ${ctest_args[@]+"${ctest_args[@]}"}) || status=1
 
 if [ "$sanitize" = 1 ]; then
-  cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARDLE_SANITIZE=ON -DPARDLE_BENCHMARKS=OFF -DPARDLE_LINE_TABLES=ON >/dev/null
+  cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARDLE_SANITIZE=ON -DPARDLE_BENCHMARKS=OFF -DPARDLE_LINE_TABLES=ON -DPARDLE_UNITY_BUILD=ON >/dev/null
   cmake --build build-sanitize -j "$jobs" --target sanitize-tests
   (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --output-on-failure -j "$jobs" --timeout 600 -L sanitize ${ctest_args[@]+"${ctest_args[@]}"}) || status=1
