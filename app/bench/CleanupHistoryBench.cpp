@@ -25,6 +25,8 @@ void startApplication() {
     static char* argv[] = {name, nullptr};
     static QApplication* instance = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        // The rules' titles come from the catalog of the build folder, as in the tests.
+        qputenv("PARDLE_TEST_RUN", "1");
         return new QApplication(argc, argv);
     }();
     (void)instance;
