@@ -4,6 +4,9 @@
 #   library modules that code JSON  nlohmann-json (one header shared by all of them)
 #   Qt Widgets targets              the Qt Widgets headers (and GoogleTest's for Qt test programs);
 #                                   other Qt targets are too small to gain from one
+# Each kind shares one precompiled header among its targets, made once by a holder target. With the
+# sources compiled in batches a header of each target's own cost more than it saved: about 20 s to
+# make, for some 2 s less per batch, and most Qt test programs are one or two batches.
 # A precompiled header only speeds compiling up: each listed header is still included by the files
 # that use it, and a precompiled header the compiler cannot use is ignored.
 option(PARDLE_PRECOMPILED_HEADERS "Precompile the heavy shared headers" ON)
@@ -28,6 +31,16 @@ if(PARDLE_PRECOMPILED_HEADERS)
   target_precompile_headers(pardle-pch-tests PRIVATE ${PARDLE_PCH_TEST_HEADERS})
   _pardle_pch_holder(pardle-pch-json nlohmann_json::nlohmann_json)
   target_precompile_headers(pardle-pch-json PRIVATE ${PARDLE_PCH_JSON_HEADERS})
+  # Qt's targets are compiled as position-independent code with Qt's definitions, so their test
+  # programs and Widgets modules need holders of their own. A header is used only where every
+  # definition it was made with holds, so a holder links the least of Qt its users all link (not
+  # Qt's test library: it defines each program's own folders).
+  _pardle_pch_holder(pardle-pch-qt-tests GTest::gmock GTest::gtest nlohmann_json::nlohmann_json Qt6::Core)
+  target_precompile_headers(pardle-pch-qt-tests PRIVATE ${PARDLE_PCH_TEST_HEADERS})
+  _pardle_pch_holder(pardle-pch-widgets-tests GTest::gmock GTest::gtest nlohmann_json::nlohmann_json Qt6::Widgets)
+  target_precompile_headers(pardle-pch-widgets-tests PRIVATE ${PARDLE_PCH_TEST_HEADERS} ${PARDLE_PCH_QT_HEADERS})
+  _pardle_pch_holder(pardle-pch-widgets Qt6::Widgets)
+  target_precompile_headers(pardle-pch-widgets PRIVATE ${PARDLE_PCH_QT_HEADERS})
 endif()
 
 # Whether a target links Qt ("Qt"), or Qt Widgets ("Widgets"), from its dependency list: sets the
@@ -64,7 +77,7 @@ function(pardle_precompile_module target uses_qt)
     return()
   endif()
   if(uses_qt STREQUAL "Widgets")
-    target_precompile_headers(${target} PRIVATE ${PARDLE_PCH_QT_HEADERS})
+    target_precompile_headers(${target} REUSE_FROM pardle-pch-widgets)
     return()
   elseif(uses_qt)
     return()
@@ -90,9 +103,9 @@ function(pardle_precompile_tests target uses_qt)
     return()
   endif()
   if(uses_qt STREQUAL "Widgets")
-    target_precompile_headers(${target} PRIVATE ${PARDLE_PCH_TEST_HEADERS} ${PARDLE_PCH_QT_HEADERS})
+    target_precompile_headers(${target} REUSE_FROM pardle-pch-widgets-tests)
   elseif(uses_qt)
-    target_precompile_headers(${target} PRIVATE ${PARDLE_PCH_TEST_HEADERS})
+    target_precompile_headers(${target} REUSE_FROM pardle-pch-qt-tests)
   else()
     target_precompile_headers(${target} REUSE_FROM pardle-pch-tests)
   endif()
