@@ -13,14 +13,11 @@ namespace system_monitor {
 
 namespace {
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
 bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-std::string lastComponent(std::string_view path) {
+std::string programName(std::string_view path) {
     const auto slash = path.rfind('/');
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
@@ -33,7 +30,7 @@ bool isLauncher(std::string_view name) {
     for (auto launcher : launchers) {
         if (name == launcher) return true;
     }
-    return startsWith(name, "python");
+    return name.starts_with("python");
 }
 
 int hexDigit(char c) {
@@ -89,7 +86,7 @@ std::optional<std::string> resolvedProgram(std::string_view root, const std::str
         if (!real) continue;
         std::string path(real.get());
         if (!base.empty()) {
-            if (!startsWith(path, base + "/")) continue;
+            if (!path.starts_with(base + "/")) continue;
             path.erase(0, base.size());
         }
         return path;
@@ -113,9 +110,9 @@ void collect(std::string_view root, const std::string& folder, const std::string
             if (entry->executable) {
                 const std::string program = *entry->executable;
                 entry->executable.reset();
-                if (!isLauncher(lastComponent(program))) {
+                if (!isLauncher(programName(program))) {
                     entry->executable = resolvedProgram(root, program);
-                    if (entry->executable && isLauncher(lastComponent(*entry->executable))) entry->executable.reset();
+                    if (entry->executable && isLauncher(programName(*entry->executable))) entry->executable.reset();
                 }
             }
             out.push_back(std::move(*entry));
@@ -165,7 +162,7 @@ std::optional<std::string> applicationIdOfControlGroup(std::string_view cgroup) 
     const auto parts = components(cgroup);
     for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
         std::string_view unit = *it;
-        if (!startsWith(unit, "app-")) continue;
+        if (!unit.starts_with("app-")) continue;
         unit.remove_prefix(4);
         if (endsWith(unit, ".scope")) {
             unit.remove_suffix(6);
@@ -190,7 +187,7 @@ bool isServiceControlGroup(std::string_view cgroup) {
     const auto parts = components(cgroup);
     if (parts.empty()) return false;
     const std::string_view last = parts.back();
-    return endsWith(last, ".service") && !startsWith(last, "app-") && !startsWith(last, "user@");
+    return endsWith(last, ".service") && !last.starts_with("app-") && !last.starts_with("user@");
 }
 
 DesktopApps::DesktopApps(std::vector<DesktopEntry> entries) {

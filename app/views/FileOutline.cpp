@@ -11,6 +11,7 @@
 #include "app/model/Labels.h"
 #include "app/model/MapPagePresenter.h"
 #include "app/model/NodePaint.h"
+#include "app/views/FormKit.h"
 #include "app/views/NodeMenu.h"
 
 namespace app {
@@ -22,10 +23,6 @@ using node_model::NodeKind;
 constexpr std::string_view headerKey = "SideFileOutline";
 /// Qt draws no space between columns; the cells pad themselves.
 constexpr int intercellSpacing = 0;
-
-QString qText(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 std::string lowerExtension(std::string_view name) {
     const auto dot = name.rfind('.');
@@ -162,7 +159,7 @@ QIcon OutlineModel::icon(NodeID node) const {
         icon = provider_.icon(QFileInfo(QString::fromStdString(tree.path(node))));
         if (icon.isNull()) icon = provider_.icon(QFileIconProvider::Folder);
     } else if (key.starts_with("dir.")) {
-        const auto mime = mimes_.mimeTypeForFile(QStringLiteral("x.") + qText(ext), QMimeDatabase::MatchExtension);
+        const auto mime = mimes_.mimeTypeForFile(QStringLiteral("x.") + qtext(ext), QMimeDatabase::MatchExtension);
         icon = QIcon::fromTheme(mime.iconName(),
                                 QIcon::fromTheme(mime.genericIconName(), provider_.icon(QFileIconProvider::Folder)));
         if (mime.isDefault()) icon = provider_.icon(QFileIconProvider::Folder);
@@ -173,7 +170,7 @@ QIcon OutlineModel::icon(NodeID node) const {
     } else {
         const auto mime =
             ext.empty() ? mimes_.mimeTypeForName(QStringLiteral("application/octet-stream"))
-                        : mimes_.mimeTypeForFile(QStringLiteral("x.") + qText(ext), QMimeDatabase::MatchExtension);
+                        : mimes_.mimeTypeForFile(QStringLiteral("x.") + qtext(ext), QMimeDatabase::MatchExtension);
         icon = QIcon::fromTheme(mime.iconName(),
                                 QIcon::fromTheme(mime.genericIconName(), provider_.icon(QFileIconProvider::File)));
     }
@@ -188,7 +185,7 @@ QVariant OutlineModel::data(const QModelIndex& index, int role) const {
     const auto column = static_cast<OutlineColumn>(index.column());
     switch (column) {
         case OutlineColumn::name:
-            if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return qText(tree.name(n));
+            if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return qtext(tree.name(n));
             if (role == Qt::DecorationRole) return icon(n);
             if (role == Qt::ForegroundRole) {
                 const auto flags = tree.flags(n);
@@ -197,13 +194,13 @@ QVariant OutlineModel::data(const QModelIndex& index, int role) const {
             }
             return {};
         case OutlineColumn::size:
-            if (role == Qt::DisplayRole) return qText(formatBytes(tree.size(n, mode_)));
+            if (role == Qt::DisplayRole) return qtext(formatBytes(tree.size(n, mode_)));
             if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
             return {};
         case OutlineColumn::share: {
             const double share = shareOfParent(tree, n, mode_);
             if (role == shareRole) return share;
-            if (role == Qt::AccessibleTextRole || role == Qt::ToolTipRole) return qText(formatShare(share));
+            if (role == Qt::AccessibleTextRole || role == Qt::ToolTipRole) return qtext(formatShare(share));
             if (role == Qt::AccessibleDescriptionRole) return QStringLiteral("Share of its folder");
             return {};
         }
@@ -212,7 +209,7 @@ QVariant OutlineModel::data(const QModelIndex& index, int role) const {
             const auto explanation = outlineExplanation(*document_, n);
             if (role == Qt::ForegroundRole)
                 return explanation.emphasised ? QVariant() : QVariant(QPalette().brush(QPalette::PlaceholderText));
-            return qText(explanation.text);
+            return qtext(explanation.text);
         }
     }
     return {};

@@ -62,9 +62,9 @@ private:
 };
 
 /// The application's icon; dragging it offers the bundle's file URL.
-class AppIcon final : public QLabel {
+class DraggableAppIcon final : public QLabel {
 public:
-    explicit AppIcon(QWidget* parent) : QLabel(parent) {
+    explicit DraggableAppIcon(QWidget* parent) : QLabel(parent) {
         QIcon icon = QApplication::windowIcon();
         if (icon.isNull()) icon = style()->standardIcon(QStyle::SP_ComputerIcon);
         setPixmap(icon.pixmap(36, 36));
@@ -147,7 +147,7 @@ FullDiskAccessView::FullDiskAccessView(AppModel& model, QWidget* parent) : QWidg
     auto* dragRow = new QHBoxLayout(drag);
     dragRow->setContentsMargins(0, 0, 0, 0);
     dragRow->setSpacing(10);
-    dragRow->addWidget(new AppIcon(drag));
+    dragRow->addWidget(new DraggableAppIcon(drag));
     dragRow->addWidget(
         paragraph(QStringLiteral("Drag this icon into the list and turn it on, or click + and choose the app."), drag),
         1);

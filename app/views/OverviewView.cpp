@@ -6,6 +6,7 @@
 
 #include "app/views/EmptyState.h"
 #include "app/views/FileOutline.h"
+#include "app/views/FormKit.h"
 #include "app/views/HighlightSection.h"
 #include "app/views/MapPane.h"
 #include "app/views/SearchResultsView.h"
@@ -14,10 +15,6 @@
 
 namespace app {
 namespace {
-
-QString qText(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QWidget* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
@@ -91,7 +88,7 @@ void AccessBanner::refresh() {
     const auto banner = accessBanner(model_);
     setVisible(banner.has_value());
     if (!banner) return;
-    text_->setText(qText(banner->text));
+    text_->setText(qtext(banner->text));
     allow_->setVisible(banner->showsAllowAccess);
     show_->setEnabled(banner->showFoldersEnabled);
 }
@@ -132,8 +129,8 @@ HighlightBar::HighlightBar(AppModel& model, QWidget* parent)
 
 void HighlightBar::refresh() {
     const auto bar = highlightBar(model_);
-    summary_->setText(qText(bar.summary));
-    safe_->setText(qText(bar.safeLine));
+    summary_->setText(qtext(bar.summary));
+    safe_->setText(qtext(bar.safeLine));
     review_->setEnabled(bar.reviewEnabled);
 }
 
@@ -163,7 +160,7 @@ TrayBar::TrayBar(AppModel& model, QWidget* parent) : QWidget(parent), model_(mod
 
 void TrayBar::refresh() {
     const auto bar = trayBar(model_);
-    line_->setText(qText(bar.line));
+    line_->setText(qtext(bar.line));
     review_->setEnabled(bar.reviewEnabled);
 }
 
@@ -218,12 +215,12 @@ void ScanProgressView::refresh() {
         indicator_->setRange(0, 0);
     }
     caption_->setVisible(state.caption.has_value());
-    caption_->setText(qText(state.caption.value_or("")));
+    caption_->setText(qtext(state.caption.value_or("")));
     count_->setVisible(state.countLine.has_value());
-    count_->setText(qText(state.countLine.value_or("")));
+    count_->setText(qtext(state.countLine.value_or("")));
     stop_->setVisible(state.showsStop);
     if (auto* inner = indicator_->parentWidget())
-        inner->setAccessibleDescription(qText(state.caption.value_or(state.countLine.value_or(""))));
+        inner->setAccessibleDescription(qtext(state.caption.value_or(state.countLine.value_or(""))));
 }
 
 // ---- SearchField ----
