@@ -20,7 +20,7 @@ bool inTree(const ScanDocument& document, NodeID node) {
     return node.value < document.scan.tree.count();
 }
 
-std::string rootTitle(const std::string& path) {
+std::string folderTitle(const std::string& path) {
     if (path.size() > 1) {
         auto slash = path.find_last_of('/', path.size() - 2);
         if (slash != std::string::npos) {
@@ -192,7 +192,7 @@ std::optional<std::string> rootTitle(const AppModel& model) {
     const auto& document = model.document();
     if (!document || model.activity() == Activity::scanning || document->scan.info.rootPath == "/")
         return meterVolume(model.meter());
-    return rootTitle(abbreviatedRoot(*document));
+    return folderTitle(abbreviatedRoot(*document));
 }
 
 MapPaletteStyle storedPaletteStyle(const AppModel& model) {
