@@ -62,6 +62,7 @@ TEST(ProcessReader, ParsesProcessorTimes) {
         {"1e3", std::nullopt},
         {"nan", std::nullopt},
         {std::string(305, '9') + "-00:00:01", std::nullopt},  // days beyond any clock
+        {"0-0:-5", std::nullopt},                             // a signed field after the days: no negative time
     };
     for (const auto& [text, expected] : cases) {
         const auto parsed = ProcessReader::parseCPUTime(text);
