@@ -13,10 +13,6 @@ namespace system_monitor {
 
 namespace {
 
-bool endsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 std::string programName(std::string_view path) {
     const auto slash = path.rfind('/');
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
@@ -100,7 +96,7 @@ void collect(std::string_view root, const std::string& folder, const std::string
     if (!names) return;
     for (const auto& name : *names) {
         const std::string path = folder + "/" + name;
-        if (endsWith(name, ".desktop")) {
+        if (name.ends_with(".desktop")) {
             const auto text = files::readText(path, 1 << 20);
             if (!text) continue;
             auto entry = parseDesktopEntry(*text);
@@ -164,12 +160,12 @@ std::optional<std::string> applicationIdOfControlGroup(std::string_view cgroup) 
         std::string_view unit = *it;
         if (!unit.starts_with("app-")) continue;
         unit.remove_prefix(4);
-        if (endsWith(unit, ".scope")) {
+        if (unit.ends_with(".scope")) {
             unit.remove_suffix(6);
             const auto dash = unit.rfind('-');  // the random part
             if (dash == std::string_view::npos) continue;
             unit = unit.substr(0, dash);
-        } else if (endsWith(unit, ".service")) {
+        } else if (unit.ends_with(".service")) {
             unit.remove_suffix(8);
             if (const auto at = unit.find('@'); at != std::string_view::npos) unit = unit.substr(0, at);
         } else {
@@ -187,7 +183,7 @@ bool isServiceControlGroup(std::string_view cgroup) {
     const auto parts = components(cgroup);
     if (parts.empty()) return false;
     const std::string_view last = parts.back();
-    return endsWith(last, ".service") && !last.starts_with("app-") && !last.starts_with("user@");
+    return last.ends_with(".service") && !last.starts_with("app-") && !last.starts_with("user@");
 }
 
 DesktopApps::DesktopApps(std::vector<DesktopEntry> entries) {

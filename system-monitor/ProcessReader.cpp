@@ -62,17 +62,14 @@ std::vector<ProcessReading> parseOutput(std::string_view text) {
 }
 
 std::optional<double> parseCPUTime(std::string_view text) {
-    // No field of a processor time is negative (a minus after the days made the time negative).
-    const auto field = [](std::string_view piece) -> std::optional<double> {
-        if (!piece.empty() && piece.front() == '-') return std::nullopt;
-        return files::parseDecimal(piece);
-    };
     double total = 0;
     if (const auto dash = text.find('-'); dash != std::string_view::npos) {
-        const auto days = field(text.substr(0, dash));
+        const auto days = files::parseDecimal(text.substr(0, dash));
         if (!days) return std::nullopt;
         total = *days * 86400.0;
         text = text.substr(dash + 1);
+        // A second minus would make a field after the days, and so the time, negative.
+        if (text.find('-') != std::string_view::npos) return std::nullopt;
     }
     std::vector<std::string_view> pieces;
     while (!text.empty()) {
@@ -85,7 +82,7 @@ std::optional<double> parseCPUTime(std::string_view text) {
     if (pieces.empty() || pieces.size() > 3) return std::nullopt;
     double multiplier = 1;
     for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
-        const auto value = field(*piece);
+        const auto value = files::parseDecimal(*piece);
         if (!value) return std::nullopt;
         total += *value * multiplier;
         multiplier *= 60;

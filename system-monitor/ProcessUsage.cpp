@@ -22,10 +22,6 @@ std::string_view toString(ProcessUsage::Kind kind) {
 
 namespace {
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 std::string lastComponent(std::string_view path) {
     std::string_view rest = path;
     while (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
@@ -50,10 +46,10 @@ const std::vector<std::string>& ProcessUsage::systemPathPrefixes() {
 }
 
 bool ProcessUsage::isSystemPath(std::string_view path) {
-    if (!startsWith(path, "/")) return true;
-    if (startsWith(path, "/usr/local/")) return false;
+    if (!path.starts_with("/")) return true;
+    if (path.starts_with("/usr/local/")) return false;
     for (const auto& prefix : systemPathPrefixes()) {
-        if (startsWith(path, prefix)) return true;
+        if (path.starts_with(prefix)) return true;
     }
     return false;
 }
@@ -69,7 +65,7 @@ ProcessUsage::Identity ProcessUsage::identify(std::string_view path, bool belong
     std::optional<std::string> bundle;
     if (const auto app = path.find(".app/"); app != std::string_view::npos)
         bundle = std::string(path.substr(0, app + 4));
-    const bool system = startsWith(path, "/") ? isSystemPath(path) : !belongsToCurrentUser;
+    const bool system = path.starts_with("/") ? isSystemPath(path) : !belongsToCurrentUser;
 
     if (!bundle || system) {
         if (const auto family = nameFamily()) {
@@ -80,7 +76,7 @@ ProcessUsage::Identity ProcessUsage::identify(std::string_view path, bool belong
             return Identity{"exe:" + std::string(path), system ? Kind::macOS : Kind::other, std::nullopt, std::nullopt};
     }
     const bool appKind =
-        !system || startsWith(*bundle, "/System/Applications/") || *bundle == "/System/Library/CoreServices/Finder.app";
+        !system || bundle->starts_with("/System/Applications/") || *bundle == "/System/Library/CoreServices/Finder.app";
     return Identity{"app:" + *bundle, appKind ? Kind::app : Kind::macOS, std::nullopt, bundle};
 }
 
@@ -101,12 +97,12 @@ ProcessUsage::Identity ProcessUsage::identify(const ProcessReading& reading, boo
         }
     }
     const std::string_view path = reading.path;
-    if (belongsToCurrentUser && startsWith(path, "/")) {
+    if (belongsToCurrentUser && path.starts_with("/")) {
         if (const DesktopEntry* entry = apps.forExecutable(path)) return appIdentity(*entry);
     }
     // A program of the system folders is the system's when it runs as a service or for another
     // user; the user's own shell or editor from /usr/bin is the user's.
-    if (startsWith(path, "/") && isSystemPath(path) && belongsToCurrentUser &&
+    if (path.starts_with("/") && isSystemPath(path) && belongsToCurrentUser &&
         !(reading.controlGroup && isServiceControlGroup(*reading.controlGroup))) {
         Identity identity = identify(path, true);
         if (identity.kind == Kind::macOS && !identity.family) identity.kind = Kind::other;
