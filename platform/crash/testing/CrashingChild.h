@@ -1,0 +1,66 @@
+#pragma once
+// Tests of crash capture: a forked child that runs a set-up and then crashes in one of the ways a
+// program can, and the reading of what it left.
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+namespace platform::testing {
+
+enum class CrashKind { segmentationFault, abort, uncaughtException };
+
+/// Leaves through a function that promises not to throw, so no handler of the caller (the test
+/// framework's) can catch it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wterminate"
+[[noreturn]] inline void throwUncaught() noexcept {
+    throw std::runtime_error("Couldn't read /home/robin/Private/plan.txt");
+}
+#pragma GCC diagnostic pop
+
+/// A write to a page that cannot be written: a real fault, not a sent signal.
+[[noreturn]] inline void crashWith(CrashKind kind) {
+    switch (kind) {
+        case CrashKind::segmentationFault: {
+            void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            *static_cast<volatile int*>(page) = 1;
+            break;
+        }
+        case CrashKind::abort: std::abort();
+        case CrashKind::uncaughtException: throwUncaught();
+    }
+    ::_exit(3);
+}
+
+/// Runs the set-up in a forked child, which then crashes; gives the signal that ended the child,
+/// 0 when it exited instead (-1 when the fork failed). A set-up that returns false ends the child
+/// with exit code 2.
+inline int signalOfCrashingChild(const std::function<bool()>& setUp, CrashKind kind) {
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        if (!setUp()) ::_exit(2);
+        crashWith(kind);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) return -1;
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+inline std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace platform::testing
