@@ -78,7 +78,8 @@ void AppShell::startServices() {
     MainThreadWatchdog::start(model_.defaults(), model_.environment().bundleIdentifier.value_or("orlanic"),
                               [application](std::function<void()> call) {
                                   QMetaObject::invokeMethod(application, std::move(call), Qt::QueuedConnection);
-                              });
+                              },
+                              appHangTracking());
 }
 
 }  // namespace app
