@@ -23,14 +23,28 @@ std::string hexAddress(std::uintptr_t address) {
 std::string signalDescription(const platform::CrashReport& report) {
     std::string text;
     switch (report.signal.value_or(0)) {
-        case SIGSEGV: text = "Segmentation fault"; break;
-        case SIGBUS: text = "Bus error"; break;
-        case SIGILL: text = "Illegal instruction"; break;
-        case SIGFPE: text = "Arithmetic exception"; break;
-        case SIGABRT: text = "Aborted"; break;
-        default: text = "Fatal signal"; break;
+        case SIGSEGV:
+            text = "Segmentation fault";
+            break;
+        case SIGBUS:
+            text = "Bus error";
+            break;
+        case SIGILL:
+            text = "Illegal instruction";
+            break;
+        case SIGFPE:
+            text = "Arithmetic exception";
+            break;
+        case SIGABRT:
+            text = "Aborted";
+            break;
+        default:
+            text = "Fatal signal";
+            break;
     }
-    if (report.signal == SIGSEGV || report.signal == SIGBUS) text += " at " + hexAddress(report.address);
+    // The address of the fault, when the fault is the processor's (a sent signal has none).
+    if ((report.signal == SIGSEGV || report.signal == SIGBUS) && report.code > 0)
+        text += " at " + hexAddress(report.address);
     return text;
 }
 
@@ -71,9 +85,8 @@ CrashEvent crashEvent(const platform::CrashReport& report) {
     if (report.exceptionType) {
         exception.type = platform::demangledSymbol(*report.exceptionType);
         exception.value = report.exceptionWhat;
-        exception.mechanism = Mechanism{"exception", report.signalName.empty() ? std::nullopt
-                                                                               : std::optional(report.signalName),
-                                        std::nullopt};
+        exception.mechanism = Mechanism{
+            "exception", report.signalName.empty() ? std::nullopt : std::optional(report.signalName), std::nullopt};
     } else {
         exception.type = report.signalName.empty() ? std::string("signal") : report.signalName;
         exception.value = signalDescription(report);

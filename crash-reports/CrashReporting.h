@@ -13,8 +13,8 @@
 
 #include "crash-reports/CrashClient.h"
 #include "crash-reports/ReportScrubber.h"
-#include "platform/crash/CrashCapture.h"
 #include "platform/bundle/BundleInfo.h"
+#include "platform/crash/CrashCapture.h"
 #include "platform/machine/MachineNames.h"
 
 namespace crash_reports {

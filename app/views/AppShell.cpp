@@ -75,11 +75,12 @@ void AppShell::startServices() {
     startCrashReporting();
     applyAppearance(model_.appearance());
     auto* application = QCoreApplication::instance();
-    MainThreadWatchdog::start(model_.defaults(), model_.environment().bundleIdentifier.value_or("orlanic"),
-                              [application](std::function<void()> call) {
-                                  QMetaObject::invokeMethod(application, std::move(call), Qt::QueuedConnection);
-                              },
-                              appHangTracking());
+    MainThreadWatchdog::start(
+        model_.defaults(), model_.environment().bundleIdentifier.value_or("orlanic"),
+        [application](std::function<void()> call) {
+            QMetaObject::invokeMethod(application, std::move(call), Qt::QueuedConnection);
+        },
+        appHangTracking());
 }
 
 }  // namespace app

@@ -17,8 +17,7 @@ using support::testing::TempFolder;
 const ReportScrubber scrubber("/opt/Pardle.app", {"robin"}, {"robins-box"});
 
 /// The set-up's settings with the two crash switches as given.
-std::function<void(CrashReportOptions&)> settings(const std::string& cacheFolder, bool crashHandler,
-                                                  bool exceptions) {
+std::function<void(CrashReportOptions&)> settings(const std::string& cacheFolder, bool crashHandler, bool exceptions) {
     return [=](CrashReportOptions& options) {
         configureCrashReportOptions(options, "https://r.example.org/1", scrubber, "org.example@1.4+57", cacheFolder);
         options.enableCrashHandler = crashHandler;
@@ -100,8 +99,8 @@ TEST(CrashCapture, ACrashedRunBecomesAScrubbedEventAtTheNextStartAsItsSettingsSa
             EXPECT_TRUE(frame.contains("instruction_addr"));
             if (frame.value("function", "").find("crashWith") != std::string::npos) namesTheCrashingFunction = true;
             // The test program lies in the build folder: a user path, scrubbed.
-            if (frame.contains("package") && frame["package"].get<std::string>().find("crash_reports_tests") !=
-                                                 std::string::npos)
+            if (frame.contains("package") &&
+                frame["package"].get<std::string>().find("crash_reports_tests") != std::string::npos)
                 ADD_FAILURE() << "unscrubbed " << frame["package"];
         }
         EXPECT_TRUE(namesTheCrashingFunction) << c.what;
@@ -164,7 +163,8 @@ TEST(CrashCapture, AttachedFramesAreThoseOfTheCapturingCode) {
         ASSERT_FALSE(frames.empty());
         // Innermost last: the code that reported, then the reporting call itself.
         bool found = false;
-        for (const auto& frame : frames) found = found || frame.function.value_or("").find("reportFromHere") != std::string::npos;
+        for (const auto& frame : frames)
+            found = found || frame.function.value_or("").find("reportFromHere") != std::string::npos;
         EXPECT_TRUE(found);
         EXPECT_EQ(frames.back().function.value_or("").find("preparedEvent"), std::string::npos);
     }
@@ -225,6 +225,7 @@ TEST(CrashCapture, EventsOfReports) {
     report.signal = SIGBUS;
     report.signalName = "SIGBUS";
     report.address = 0xdead0;
+    report.code = 2;
     report.thread = 77;
     report.frames = {{0x401010, "_Z5touchPc", 0x10}, {0x7f0000002000, std::nullopt, 0}, {0x900, std::nullopt, 0}};
     report.images = {{0x400000, 0x402000, 0x1000, "/home/robin/bin/tool"},
@@ -250,6 +251,9 @@ TEST(CrashCapture, EventsOfReports) {
     EXPECT_EQ(scrubbed.exceptions[0].stacktrace->frames[2].package, "<path>");
     EXPECT_EQ(scrubbed.debugImages[0].codeFile, "<path>");
     EXPECT_EQ(scrubbed.debugImages[1].codeFile, "/usr/lib/libc.so.6");
+
+    report.code = 0;  // sent by another process: no fault address
+    EXPECT_EQ(crashEvent(report).exceptions[0].value, "Bus error");
 }
 
 }  // namespace

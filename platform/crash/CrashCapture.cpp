@@ -51,8 +51,7 @@ const Unwinder& unwinder() {
         u.initLocal2 = reinterpret_cast<decltype(u.initLocal2)>(::dlsym(library, PARDLE_NAME_OF(unw_init_local2)));
         u.step = reinterpret_cast<decltype(u.step)>(::dlsym(library, PARDLE_NAME_OF(unw_step)));
         u.getReg = reinterpret_cast<decltype(u.getReg)>(::dlsym(library, PARDLE_NAME_OF(unw_get_reg)));
-        u.getProcName =
-            reinterpret_cast<decltype(u.getProcName)>(::dlsym(library, PARDLE_NAME_OF(unw_get_proc_name)));
+        u.getProcName = reinterpret_cast<decltype(u.getProcName)>(::dlsym(library, PARDLE_NAME_OF(unw_get_proc_name)));
         return u;
     }();
     return loaded;
@@ -129,12 +128,18 @@ constexpr std::size_t symbolLength = 256;
 
 const char* signalName(int signal) {
     switch (signal) {
-        case SIGSEGV: return "SIGSEGV";
-        case SIGBUS: return "SIGBUS";
-        case SIGILL: return "SIGILL";
-        case SIGFPE: return "SIGFPE";
-        case SIGABRT: return "SIGABRT";
-        default: return "SIG?";
+        case SIGSEGV:
+            return "SIGSEGV";
+        case SIGBUS:
+            return "SIGBUS";
+        case SIGILL:
+            return "SIGILL";
+        case SIGFPE:
+            return "SIGFPE";
+        case SIGABRT:
+            return "SIGABRT";
+        default:
+            return "SIG?";
     }
 }
 
@@ -439,10 +444,14 @@ std::optional<std::uintptr_t> readHex(std::string_view text) {
     std::uintptr_t value = 0;
     for (char c : text) {
         int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else return std::nullopt;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return std::nullopt;
         value = value * 16 + static_cast<std::uintptr_t>(digit);
     }
     return value;
@@ -517,7 +526,8 @@ std::optional<CrashReport> parseCrashReport(std::string_view text) {
                 report.signalName = std::string(name);
             }
         } else if (key == "code") {
-            if (auto n = readDecimal(value); n && *n >= INT32_MIN && *n <= INT32_MAX) report.code = static_cast<int>(*n);
+            if (auto n = readDecimal(value); n && *n >= INT32_MIN && *n <= INT32_MAX)
+                report.code = static_cast<int>(*n);
         } else if (key == "address") {
             report.address = readHex(value).value_or(0);
         } else if (key == "thread") {

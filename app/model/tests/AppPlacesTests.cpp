@@ -156,7 +156,8 @@ TEST(CrashSetup, HangsAreTrackedAsTheClientSaysWithTheMainThreadsFrames) {
     ASSERT_TRUE(events[0].threads[0].stacktrace.has_value());
     bool blockedInThisTest = false;
     for (const auto& frame : events[0].threads[0].stacktrace->frames)
-        blockedInThisTest = blockedInThisTest || frame.function.value_or("").find("HangsAreTracked") != std::string::npos;
+        blockedInThisTest =
+            blockedInThisTest || frame.function.value_or("").find("HangsAreTracked") != std::string::npos;
     EXPECT_TRUE(blockedInThisTest);
 
     auto off = std::make_shared<crash_reports::RecordingCrashClient>();

@@ -35,8 +35,10 @@ enum class CrashKind { segmentationFault, abort, uncaughtException };
             *static_cast<volatile int*>(page) = 1;
             break;
         }
-        case CrashKind::abort: std::abort();
-        case CrashKind::uncaughtException: throwUncaught();
+        case CrashKind::abort:
+            std::abort();
+        case CrashKind::uncaughtException:
+            throwUncaught();
     }
     ::_exit(3);
 }
