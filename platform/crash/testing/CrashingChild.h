@@ -18,14 +18,15 @@ namespace platform::testing {
 
 enum class CrashKind { segmentationFault, abort, uncaughtException };
 
-/// Leaves through a function that promises not to throw, so no handler of the caller (the test
-/// framework's) can catch it.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wterminate"
-[[noreturn]] inline void throwUncaught() noexcept {
+[[noreturn]] inline void throwReadError() {
     throw std::runtime_error("Couldn't read /home/robin/Private/plan.txt");
 }
-#pragma GCC diagnostic pop
+
+/// Leaves through a function that promises not to throw, so no handler of the caller (the test
+/// framework's) can catch it.
+[[noreturn]] inline void throwUncaught() noexcept {
+    throwReadError();
+}
 
 /// A write to a page that cannot be written: a real fault, not a sent signal.
 [[noreturn]] inline void crashWith(CrashKind kind) {
