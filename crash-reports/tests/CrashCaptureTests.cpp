@@ -49,6 +49,7 @@ TEST(CrashCapture, ACrashedRunBecomesAScrubbedEventAtTheNextStartAsItsSettingsSa
     const std::vector<CrashCase> cases = {
         {CrashKind::segmentationFault, true, true, "SIGSEGV", "Segmentation fault at 0x", "signal", "segfault"},
         {CrashKind::segmentationFault, false, true, "", "", "", "segfault, no crash handler"},
+        {CrashKind::stackOverflow, true, false, "SIGSEGV", "Segmentation fault at 0x", "signal", "stack overflow"},
         {CrashKind::abort, true, false, "SIGABRT", "Aborted", "signal", "abort"},
         {CrashKind::abort, false, false, "", "", "", "abort, both off"},
         {CrashKind::uncaughtException, true, true, "std::runtime_error", "Couldn't read <path>", "exception",
@@ -70,8 +71,9 @@ TEST(CrashCapture, ACrashedRunBecomesAScrubbedEventAtTheNextStartAsItsSettingsSa
             },
             c.kind);
         // Without our handler, a fault under AddressSanitizer ends in its own report and an exit.
-        if (c.crashHandler || c.kind != CrashKind::segmentationFault) {
-            EXPECT_EQ(ended, c.kind == CrashKind::segmentationFault ? SIGSEGV : SIGABRT) << c.what;
+        const bool fault = c.kind == CrashKind::segmentationFault || c.kind == CrashKind::stackOverflow;
+        if (c.crashHandler || !fault) {
+            EXPECT_EQ(ended, fault ? SIGSEGV : SIGABRT) << c.what;
         }
 
         // The next run: its client turns the report into an event (and installs nothing here).
@@ -97,7 +99,9 @@ TEST(CrashCapture, ACrashedRunBecomesAScrubbedEventAtTheNextStartAsItsSettingsSa
         bool namesTheCrashingFunction = false;
         for (const auto& frame : frames) {
             EXPECT_TRUE(frame.contains("instruction_addr"));
-            if (frame.value("function", "").find("crashWith") != std::string::npos) namesTheCrashingFunction = true;
+            const auto function = frame.value("function", "");
+            if (function.find("crashWith") != std::string::npos || function.find("recurseForever") != std::string::npos)
+                namesTheCrashingFunction = true;
             // The test program lies in the build folder: a user path, scrubbed.
             if (frame.contains("package") &&
                 frame["package"].get<std::string>().find("crash_reports_tests") != std::string::npos)

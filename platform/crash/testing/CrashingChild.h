@@ -16,7 +16,7 @@
 
 namespace platform::testing {
 
-enum class CrashKind { segmentationFault, abort, uncaughtException };
+enum class CrashKind { segmentationFault, stackOverflow, abort, uncaughtException };
 
 [[noreturn]] inline void throwReadError() {
     throw std::runtime_error("Couldn't read /home/robin/Private/plan.txt");
@@ -28,7 +28,17 @@ enum class CrashKind { segmentationFault, abort, uncaughtException };
     throwReadError();
 }
 
-/// A write to a page that cannot be written: a real fault, not a sent signal.
+/// Calls itself until the stack is used up (the flag only hides that from the compiler).
+inline volatile bool keepRecursing = true;
+[[gnu::noinline]] inline int recurseForever(int depth) {
+    volatile char frame[512];
+    frame[0] = static_cast<char>(depth);
+    if (!keepRecursing) return frame[0];
+    return recurseForever(depth + 1) + frame[0];
+}
+
+/// Crashes: a write to a page that cannot be written (a real fault, not a sent signal), a stack used
+/// up, an abort, or an exception nobody catches.
 [[noreturn]] inline void crashWith(CrashKind kind) {
     switch (kind) {
         case CrashKind::segmentationFault: {
@@ -36,6 +46,9 @@ enum class CrashKind { segmentationFault, abort, uncaughtException };
             *static_cast<volatile int*>(page) = 1;
             break;
         }
+        case CrashKind::stackOverflow:
+            recurseForever(0);
+            break;
         case CrashKind::abort:
             std::abort();
         case CrashKind::uncaughtException:

@@ -32,6 +32,7 @@ TEST(CrashCapture, ACrashWritesItsSignalFramesAndMapThenEndsTheProcessByThatSign
     ASSERT_TRUE(unwinderAvailable());
     const std::vector<CrashCase> cases = {
         {CrashKind::segmentationFault, SIGSEGV, "SIGSEGV"},
+        {CrashKind::stackOverflow, SIGSEGV, "SIGSEGV"},  // reported from the alternate stack
         {CrashKind::abort, SIGABRT, "SIGABRT"},
         {CrashKind::uncaughtException, SIGABRT, "SIGABRT"},
     };
@@ -58,11 +59,12 @@ TEST(CrashCapture, ACrashWritesItsSignalFramesAndMapThenEndsTheProcessByThatSign
         // Every frame of this program's own code lies in a mapped file of the report.
         EXPECT_NE(imageContaining(*report, report->frames.front().address), nullptr) << c.name;
         bool namesTheCrashingFunction = false;
+        const std::string crashing = c.kind == CrashKind::stackOverflow ? "recurseForever" : "crashWith";
         for (const auto& frame : report->frames)
-            if (frame.symbol && demangledSymbol(*frame.symbol).find("crashWith") != std::string::npos)
+            if (frame.symbol && demangledSymbol(*frame.symbol).find(crashing) != std::string::npos)
                 namesTheCrashingFunction = true;
         EXPECT_TRUE(namesTheCrashingFunction) << c.name;
-        if (c.kind == CrashKind::segmentationFault) {
+        if (c.kind == CrashKind::segmentationFault || c.kind == CrashKind::stackOverflow) {
             EXPECT_NE(report->address, 0u);
         }
         if (c.kind == CrashKind::uncaughtException) {
