@@ -26,7 +26,7 @@ std::optional<CrashEvent> preparedEvent(CrashEvent event, const CrashReportOptio
     };
     if (options.attachStacktrace && !hasFrames()) {
         auto frames = platform::currentBacktrace();
-        // The client's own frames are left out: the trace starts at the code that captured.
+        // This function's own frame is left out.
         if (!frames.empty()) frames.erase(frames.begin());
         event.stacktrace = stacktraceOf(frames);
     }
