@@ -4,11 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "crash-reports/CapturedEvents.h"
+#include "platform/ReadFile.h"
 #include "platform/crash/CrashCapture.h"
 
 namespace crash_reports {
@@ -161,20 +160,18 @@ std::filesystem::path pendingReportsFolder(const std::filesystem::path& cacheFol
 }
 
 int capturePendingReports(const std::filesystem::path& folder, CrashClient& client) {
-    // A report is a few hundred lines; anything much larger is not one of ours.
-    static constexpr std::streamsize largestReport = 4 << 20;
     int made = 0;
     for (const auto& path : platform::endedReportFiles(folder)) {
-        std::string text;
-        {
-            std::ifstream in(path, std::ios::binary);
-            text.resize(static_cast<std::size_t>(largestReport));
-            in.read(text.data(), largestReport);
-            text.resize(static_cast<std::size_t>(in.gcount()));
-        }
-        if (auto report = platform::parseCrashReport(text)) {
-            client.capture(crashEvent(*report));
-            ++made;
+        // A report is a few hundred lines; of anything much larger the start is read.
+        auto text = platform::readFile(path.string(), {.limit = 4 << 20,
+                                                       .overflow = platform::ReadOptions::Overflow::truncate,
+                                                       .followLinks = false,
+                                                       .regularOnly = true});
+        if (text) {
+            if (auto report = platform::parseCrashReport(*text)) {
+                client.capture(crashEvent(*report));
+                ++made;
+            }
         }
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
