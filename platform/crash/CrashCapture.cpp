@@ -144,7 +144,8 @@ const char* signalName(int signal) {
 }
 
 std::atomic<int> reportFd{-1};
-std::atomic<bool> handling{false};
+/// The thread that writes the report of a crash, 0 before any.
+std::atomic<pid_t> writer{0};
 std::atomic<bool> signalHandlersInstalled{false};
 
 /// Walks the frames from the context and writes a "frame" line for each.
@@ -186,13 +187,21 @@ void writeMaps(Writer& out) {
 
 void onFatalSignal(int signal, siginfo_t* info, void* context) {
     const int fd = reportFd.load();
-    // The first crash writes; a second one (another thread, or a fault while writing) only ends.
-    if (fd >= 0 && !handling.exchange(true)) {
+    const pid_t self = static_cast<pid_t>(::syscall(SYS_gettid));
+    pid_t idle = 0;
+    // The first crash writes. A crash of another thread meanwhile waits for it to end the process;
+    // a fault of the writing thread itself (while writing) only ends.
+    const bool first = writer.compare_exchange_strong(idle, self);
+    if (!first && idle != self) {
+        const timespec pause{0, 10'000'000};
+        for (int i = 0; i < 1000; ++i) ::nanosleep(&pause, nullptr);
+    }
+    if (fd >= 0 && first) {
         Writer out(fd);
         out.text("signal ").number(signal).put(' ').text(signalName(signal)).put('\n');
         out.text("code ").number(info ? info->si_code : 0).put('\n');
         out.text("address ").hex(reinterpret_cast<std::uintptr_t>(info ? info->si_addr : nullptr)).put('\n');
-        out.text("thread ").number(static_cast<long long>(::syscall(SYS_gettid))).put('\n');
+        out.text("thread ").number(self).put('\n');
         writeFrames(out, static_cast<unw_context_t*>(context), UNW_INIT_SIGNAL_FRAME);
         writeMaps(out);
         out.flush();

@@ -7,7 +7,8 @@
 // the frames of the crashed thread (address, and the symbol with its offset where the unwinder
 // names one) and a copy of the process's memory map, so that another process can tell later which
 // file each address belongs to. After writing, the handler puts the signal's default action back
-// and raises it again, so the process ends as it would have without it.
+// and raises it again, so the process ends as it would have without it. A crash of another thread
+// while a report is written waits for that report to end the process.
 //
 // The report text, one fact a line:
 //   exception <type>          (an uncaught exception; then "what <text on one line>")
