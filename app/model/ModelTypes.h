@@ -117,6 +117,8 @@ struct ItemSheetMove {
     bool ranCommand = false;                    ///< a tool's cleanup command of the run finished without a problem
     /// The first skipped item's problem; when nothing was skipped, the first command outcome's.
     std::optional<cleanup::CleanupProblem> problem;
+    /// Why the planner gave the item no step (the run then had nothing to do).
+    std::optional<cleanup::CleanupPlan::Refusal> refusal;
     bool isPutBack = false;  ///< the move was put back from the sheet
     friend bool operator==(const ItemSheetMove&, const ItemSheetMove&) = default;
 };
