@@ -33,6 +33,7 @@ ItemSheetMove moveRecord(const cleanup::CleanupReport& report, std::string name)
     move.name = std::move(name);
     move.runID = report.runID;
     move.trashed = report.trashed;
+    move.journalFailed = report.journalFailed;
     move.ranCommand = std::any_of(report.commands.begin(), report.commands.end(),
                                   [](const cleanup::CommandOutcome& outcome) { return !outcome.problem; });
     if (!report.skipped.empty())

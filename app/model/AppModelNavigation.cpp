@@ -163,8 +163,8 @@ void AppModel::revealFailed(const std::string& fileURL) {
     const auto path = pathOfFileURL(fileURL).value_or(fileURL);
     const auto name = support::repairedUTF8(support::lastPathComponent(path));
     const auto folder = support::repairedUTF8(support::deletingLastPathComponent(path));
-    setAlert(AppAlert{"Couldn't Show in Files", "No file manager could show \u201C" + name +
-                                                    "\u201D. It is in the folder " + folder + "."});
+    setAlert(AppAlert{"Couldn't Show in Files",
+                      "No file manager could show \u201C" + name + "\u201D. It is in the folder " + folder + "."});
 }
 
 void AppModel::quickLook(NodeID node) {

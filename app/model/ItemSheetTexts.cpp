@@ -217,6 +217,9 @@ MoveResult moveResult(const ItemSheetMove& move) {
     } else if (move.refusal) {
         reason = refusalTitle(*move.refusal);
         help = refusalDetail(*move.refusal);
+    } else if (move.journalFailed) {
+        reason = "its log couldn't be written";
+        help = "Every move is logged so that it can be put back. The log couldn't be written, so nothing was moved.";
     }
     return {MoveResult::Kind::notMoved,
             {name + " wasn't moved: " + reason + ".", "exclamationmark.triangle", Tone::orange},

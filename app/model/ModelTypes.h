@@ -119,7 +119,8 @@ struct ItemSheetMove {
     std::optional<cleanup::CleanupProblem> problem;
     /// Why the planner gave the item no step (the run then had nothing to do).
     std::optional<cleanup::CleanupPlan::Refusal> refusal;
-    bool isPutBack = false;  ///< the move was put back from the sheet
+    bool journalFailed = false;  ///< the run's log could not be written (a run that never began moves nothing)
+    bool isPutBack = false;      ///< the move was put back from the sheet
     friend bool operator==(const ItemSheetMove&, const ItemSheetMove&) = default;
 };
 

@@ -253,8 +253,9 @@ TEST(AppModel, ASettingThatCannotBeStoredIsShownOnce) {
     EXPECT_EQ(model.mapStyle(), visualizer::MapStyle::sunburst);  // applies all the same
     ASSERT_TRUE(model.alert());
     EXPECT_EQ(model.alert()->title, "Couldn't Store the Setting");
-    EXPECT_TRUE(model.alert()->message.starts_with("The change applies until the app quits, but it couldn't be kept "
-                                                   "(couldn't "))
+    EXPECT_TRUE(
+        model.alert()->message.starts_with("The change applies until the app quits, but it couldn't be kept "
+                                           "(couldn't "))
         << model.alert()->message;
     // Further settings that fail the same way are not shown again.
     model.setAlert(std::nullopt);

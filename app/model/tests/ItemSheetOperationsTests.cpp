@@ -520,5 +520,25 @@ TEST(ItemSheetMoves, AnItemThePlannerRefusesSaysWhy) {
     EXPECT_EQ(rig.harness.announcements.back(), "toolcache wasn't moved.");
 }
 
+TEST(ItemSheetMoves, AMoveWhoseLogCannotBeWrittenSaysSo) {
+    HomeRig rig;
+    rig.make({"f.bin"});
+    rig.scan();
+    // A file where the journals' folder belongs: no user, root included, can log there.
+    const std::string journals = rig.model->journalFolder();
+    fs::remove_all(journals);
+    fs::create_directories(fs::path(journals).parent_path());
+    std::ofstream(journals) << "a file where the folder belongs";
+    rig.model->openItemSheet(rig.node("f.bin"));
+    rig.move("f.bin");
+    rig.harness.runAll();
+    EXPECT_TRUE(fs::exists(rig.work + "/f.bin"));
+    const auto& move = *rig.model->itemSheet()->lastMove;
+    EXPECT_TRUE(move.journalFailed);
+    EXPECT_FALSE(move.runID);
+    EXPECT_EQ(moveResult(move).label.title, "\u201Cf.bin\u201D wasn't moved: its log couldn't be written.");
+    fs::remove(journals);
+}
+
 }  // namespace
 }  // namespace app

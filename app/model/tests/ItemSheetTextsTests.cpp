@@ -110,6 +110,8 @@ TEST(ItemSheetTexts, ResultLine) {
     failed.problem = cleanup::CleanupProblem::inUse;
     auto refused = nothing;
     refused.refusal = cleanup::CleanupPlan::Refusal::protected_;
+    auto unlogged = nothing;
+    unlogged.journalFailed = true;
     using K = MoveResult::Kind;
     const std::pair<ItemSheetMove, MoveResult> cases[] = {
         {putBack, {K::putBack, {"Put \u201Ccaf\uFFFD\u201D back.", "arrow.uturn.backward.circle"}, "", false}},
@@ -130,6 +132,11 @@ TEST(ItemSheetTexts, ResultLine) {
          {K::notMoved,
           {"\u201Cx\u201D wasn't moved: the app never removes it.", "exclamationmark.triangle", Tone::orange},
           std::string(refusalDetail(cleanup::CleanupPlan::Refusal::protected_)),
+          false}},
+        {unlogged,
+         {K::notMoved,
+          {"\u201Cx\u201D wasn't moved: its log couldn't be written.", "exclamationmark.triangle", Tone::orange},
+          "Every move is logged so that it can be put back. The log couldn't be written, so nothing was moved.",
           false}},
     };
     for (const auto& [move, expected] : cases) EXPECT_EQ(moveResult(move), expected) << expected.label.title;

@@ -289,14 +289,16 @@ TEST(MapTools, EveryScanEditRebuildsTheToolsForTheNewTree) {
     auto movedReport = [npm] {
         cleanup::CleanupReport report;
         report.runID = "run";
-        report.trashed = {cleanup::TrashedItem{npm, "~/.npm", "/elsewhere/Trash/files/.npm", "npm", 1, 1, std::nullopt, std::nullopt}};
+        report.trashed = {cleanup::TrashedItem{npm, "~/.npm", "/elsewhere/Trash/files/.npm", "npm", 1, 1, std::nullopt,
+                                               std::nullopt}};
         report.moved = {{NodeID::root, "/elsewhere/Trash/files/.npm"}};
         return report;
     };
     const std::vector<std::pair<const char*, Edit>> edits = {
         {"a cleanup run's moves", [&](AppModel& model) { model.relocateMovedItems(movedReport(), {}); }},
         {"a put back or an emptied Trash (the edit gate)", [&](AppModel& model) { model.editScan(removeNpm); }},
-        {"relocations applied directly", [&](AppModel& model) { model.applyRelocations(removeNpm(*model.document())); }},
+        {"relocations applied directly",
+         [&](AppModel& model) { model.applyRelocations(removeNpm(*model.document())); }},
         {"an item-sheet move",
          [&](AppModel& model) {
              model.finishItemSheetMove(movedReport(), {}, ".npm", "sheet", model.document()->revision);
@@ -311,11 +313,10 @@ TEST(MapTools, EveryScanEditRebuildsTheToolsForTheNewTree) {
         environment.rescanScannedFolder = [removeNpm](const node_model::DiskScan& scan, NodeID,
                                                       const scanner::ScanOptions&, std::stop_token)
             -> support::Result<std::pair<node_model::DiskScan, node_model::NodeIDMap>, scanner::ScanError> {
-            return scan.applyingRelocations({{*scan.tree.nodeAtPath("/home/bob/.npm"),
-                                              node_model::NodeRelocation::remove()}});
+            return scan.applyingRelocations(
+                {{*scan.tree.nodeAtPath("/home/bob/.npm"), node_model::NodeRelocation::remove()}});
         };
-        AppModel model(SnapshotStore{fixture.folder.path() + "/Scans"}, fixture.defaults(), std::nullopt,
-                       environment);
+        AppModel model(SnapshotStore{fixture.folder.path() + "/Scans"}, fixture.defaults(), std::nullopt, environment);
         model.installDocument(testing::homeDocument(model.nextRevision()), true);
         fixture.runAll();
         const auto pip = pipGroup(model);

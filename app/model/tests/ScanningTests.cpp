@@ -189,8 +189,9 @@ TEST(ModelScan, ASaveFailureKeepsTheDocumentAndTellsTheUserOnce) {
     EXPECT_TRUE(hasLog(*capture, platform::LogLevel::error, "Couldn't save the scan: "));
     ASSERT_TRUE(model->alert());
     EXPECT_EQ(model->alert()->title, "Couldn't Save the Scan");
-    EXPECT_TRUE(model->alert()->message.starts_with("The scan stays shown, but the next launch will have to scan "
-                                                    "again (Couldn't create the folder "))
+    EXPECT_TRUE(
+        model->alert()->message.starts_with("The scan stays shown, but the next launch will have to scan "
+                                            "again (Couldn't create the folder "))
         << model->alert()->message;
 
     // The same failure again: logged, not shown again.
