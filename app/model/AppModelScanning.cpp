@@ -136,6 +136,9 @@ void AppModel::scanFinished(const std::string& path, scanner::ScanOutcome outcom
                     if (!saved) {
                         logger_.error("Couldn't save the scan: {}", saved.error().description());
                         crash_reports::reportAppError("Couldn't save the scan", saved.error().description());
+                        noteWrite(Kept::scan, saved.error().description());
+                    } else {
+                        noteWrite(Kept::scan, std::nullopt);
                     }
                     tearDownScan();
                 });

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <fstream>
 
 #include "app/model/AppModel.h"
 #include "app/model/tests/TestEnvironment.h"
@@ -239,6 +240,29 @@ TEST(AppModel, PersistedSettingsAreWrittenAfterEveryAssignment) {
     EXPECT_EQ(next->sizeMode(), SizeMode::allocated);
     EXPECT_EQ(next->mapStyle(), visualizer::MapStyle::sunburst);
     EXPECT_TRUE(next->showsList());
+}
+
+TEST(AppModel, ASettingThatCannotBeStoredIsShownOnce) {
+    Harness harness;
+    // A file where the settings' folder belongs: no user, root included, can write there.
+    std::ofstream(harness.folder.path() + "/blocked") << "a file where the settings' folder belongs";
+    auto defaults = *platform::UserDefaults::suite("org.example.Pardle", harness.folder.path() + "/blocked/config");
+    AppModel model(SnapshotStore{harness.folder.path() + "/Scans"}, defaults, std::nullopt, harness.environment());
+    EXPECT_FALSE(model.alert());
+    model.setMapStyle(visualizer::MapStyle::sunburst);
+    EXPECT_EQ(model.mapStyle(), visualizer::MapStyle::sunburst);  // applies all the same
+    ASSERT_TRUE(model.alert());
+    EXPECT_EQ(model.alert()->title, "Couldn't Store the Setting");
+    EXPECT_TRUE(
+        model.alert()->message.starts_with("The change applies until the app quits, but it couldn't be kept "
+                                           "(couldn't "))
+        << model.alert()->message;
+    // Further settings that fail the same way are not shown again.
+    model.setAlert(std::nullopt);
+    model.setShowsList(true);
+    model.setAppearance(AppAppearance::dark);
+    model.updateHistorySettings(history::HistorySettings{});
+    EXPECT_FALSE(model.alert());
 }
 
 TEST(AppModel, SizeModeStepRebuildsTablesAndSearchesEvenWhenUnchanged) {

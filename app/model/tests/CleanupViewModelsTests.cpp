@@ -370,6 +370,7 @@ TEST(CleanupResultPresenter, HeaderLinesByReport) {
     const auto failed = commandOutcome({"/usr/bin/tool", "gc"}, 100, 100, CleanupProblem::commandFailed);
     const auto missing = commandOutcome({"/usr/bin/gone"}, 100, 100, CleanupProblem::toolNotFound);
     cleanup::SkippedItem cancelled{"/p", "~/p", "r", 1, CleanupProblem::cancelled, std::nullopt};
+    cleanup::SkippedItem inUse{"/q", "~/q", "r", 1, CleanupProblem::inUse, std::nullopt};
     struct Case {
         const char* name;
         cleanup::CleanupReport report;
@@ -392,8 +393,14 @@ TEST(CleanupResultPresenter, HeaderLinesByReport) {
         {"moved and freed", report({trashedItem("a", 1000), trashedItem("b", 24)}, {ok}), "Cleanup Finished",
          "Moved 2 items, " + formatBytes(1024) + ", to the Trash.",
          "The tools' own commands freed " + formatBytes(400) + ".", std::nullopt, true},
-        {"commands failed or never ran", report({}, {failed, missing}), "Cleanup Finished", "Nothing was removed.",
+        {"commands failed or never ran", report({}, {failed, missing}), "Cleanup Failed", "Nothing was removed.",
          std::nullopt, std::nullopt, false},
+        {"every item refused", report({}, {}, {inUse}), "Cleanup Failed", "Nothing was removed.", std::nullopt,
+         std::nullopt, false},
+        {"one moved, one refused", report({trashedItem("a", 1)}, {}, {inUse}), "Cleanup Finished",
+         "Moved 1 item, " + formatBytes(1) + ", to the Trash.", std::nullopt, std::nullopt, true},
+        {"nothing to do", report({}, {}), "Cleanup Finished", "Nothing was removed.", std::nullopt, std::nullopt,
+         false},
         {"one command only", report({}, {ok}), "Cleanup Finished", std::nullopt,
          "The tools' own commands freed " + formatBytes(400) + ".", std::nullopt, false},
         {"command freed nothing", report({}, {nothing}), "Cleanup Finished", std::nullopt,
@@ -419,6 +426,11 @@ TEST(CleanupResultPresenter, HeaderLinesByReport) {
     auto broken = report({trashedItem("a", 1)}, {});
     broken.journalFailed = true;
     EXPECT_TRUE(CleanupResultPresentation::make(std::nullopt, broken, {}).journalNote);
+    EXPECT_EQ(CleanupResultPresentation::make(std::nullopt, broken, {}).title, "Cleanup Finished");
+    // A run whose log could not be opened moved nothing.
+    auto neverStarted = report({}, {});
+    neverStarted.journalFailed = true;
+    EXPECT_EQ(CleanupResultPresentation::make(std::nullopt, neverStarted, {}).title, "Cleanup Failed");
 }
 
 TEST(CleanupResultPresenter, CommandRowsAndTheDockerRule) {
