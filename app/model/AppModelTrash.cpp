@@ -90,8 +90,7 @@ void AppModel::runEmptyTrash(bool needsAdministrator, const AppPlaces& places, c
                 if (isFixture)
                     return cleanup::UserTrash::emptyAmong(folders, folders, home, journal, source, administrator.get(),
                                                           *clock, counted);
-                return cleanup::UserTrash::empty(folders, home, journal, source, administrator.get(), *clock,
-                                                 counted);
+                return cleanup::UserTrash::empty(folders, home, journal, source, administrator.get(), *clock, counted);
             },
             [this, folders, done, counted](cleanup::UserTrash::EmptyResult result) {
                 auto& services = cleanupServices();

@@ -238,8 +238,8 @@ TEST(CleanupPlanner, ACommandRunsOnceForTheItemsOfItsFolderAndFreesThemAll) {
     EXPECT_EQ(merged.id, itemStepID(0));
     EXPECT_EQ(merged.path, "/var/archives/a.deb");
     EXPECT_EQ(merged.measurePath, std::optional<std::string>("/var/archives"));
-    EXPECT_EQ(merged.sizes, f.tree.sizes(NodeID(3)) + f.tree.sizes(NodeID(4)) + f.tree.sizes(NodeID(5)) +
-                                f.tree.sizes(NodeID(6)));
+    EXPECT_EQ(merged.sizes,
+              f.tree.sizes(NodeID(3)) + f.tree.sizes(NodeID(4)) + f.tree.sizes(NodeID(5)) + f.tree.sizes(NodeID(6)));
     // Alone in its folder, a command step stays as it was.
     const auto& alone = plan.steps[1];
     EXPECT_EQ(alone.path, "/var/other/e.deb");

@@ -281,8 +281,7 @@ std::vector<std::string> volumeTrashFolders(const std::string& topdir, uid_t uid
 support::Result<std::string, SystemError> moveToTrash(int parent, const std::string& parentPath,
                                                       const std::string& name,
                                                       const std::function<std::string(int)>& candidate,
-                                                      std::time_t deletionTime,
-                                                      const BeforeTrashRename& beforeRename) {
+                                                      std::time_t deletionTime, const BeforeTrashRename& beforeRename) {
     const std::string path = joined(parentPath, name);
     struct stat item {};
     if (::fstatat(parent, name.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0)
