@@ -130,6 +130,16 @@ std::optional<CleanupProblem> Preflight::checkTarget(const TrashTarget& target, 
 }
 
 bool Preflight::userCanRunCommand(const CleanupStep& step) {
+    const auto* command = std::get_if<CleanupStep::Command>(&step.action);
+    const std::string tool = command && !command->argv.empty() ? command->argv.front() : std::string();
+    // Tools that act through a service, not on the folder: flatpak asks for the rights it needs
+    // itself; docker's engine does the work for whoever may use its socket.
+    if (tool == "flatpak") return true;
+    if (tool == "docker") {
+        constexpr const char* socket = "/var/run/docker.sock";
+        struct stat status {};
+        return ::stat(socket, &status) != 0 || platform::effectiveAccessAt(AT_FDCWD, socket, W_OK, false);
+    }
     std::string folder = step.measurePath.value_or(step.path);
     struct stat status {};
     if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))

@@ -46,8 +46,9 @@ struct Preflight {
     /// Trash); a run into a Trash folder of its own (a fixture's) turns it off.
     bool checksTrashFolder = true;
     /// Whether this user can run a command step itself; empty: when this user may write to the
-    /// folder the command acts on (its measured folder, else the folder of its path). A step this
-    /// user cannot run is `needsAdministrator`.
+    /// folder the command acts on (its measured folder, else the folder of its path), except for
+    /// tools that act through a service (flatpak always; docker when its socket is writable). A
+    /// step this user cannot run is `needsAdministrator`.
     std::function<bool(const CleanupStep&)> canRunCommand{};
 
     /// The default answer of canRunCommand.

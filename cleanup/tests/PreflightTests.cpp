@@ -345,8 +345,10 @@ TEST_F(PreflightTest, ACommandThisUserCannotRunNeedsAnAdministrator) {
         return s;
     };
     EXPECT_EQ(support::testing::exitCodeAsNobody([&] {
+                  // flatpak asks for the rights it needs itself.
                   return (!Preflight::userCanRunCommand(step(system)) ? 0 : 1) |
-                         (Preflight::userCanRunCommand(step(own)) ? 0 : 2);
+                         (Preflight::userCanRunCommand(step(own)) ? 0 : 2) |
+                         (Preflight::userCanRunCommand(step(system, {"flatpak", "uninstall"})) ? 0 : 4);
               }),
               0);
     EXPECT_TRUE(Preflight::userCanRunCommand(step(system)));  // this process runs as root
