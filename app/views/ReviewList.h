@@ -40,9 +40,9 @@ private:
     enum Slot {
         movesSlot,
         commandsSlot,
-        administratorCommandsSlot,
         waitingSlot,
         administratorSlot,
+        administratorCommandsSlot,
         problemsSlot,
         refusedSlot,
         slotCount
