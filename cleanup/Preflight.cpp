@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -128,6 +129,27 @@ std::optional<CleanupProblem> Preflight::checkTarget(const TrashTarget& target, 
     });
 }
 
+bool Preflight::userCanRunCommand(const CleanupStep& step) {
+    const auto* command = std::get_if<CleanupStep::Command>(&step.action);
+    const std::string tool = command && !command->argv.empty() ? command->argv.front() : std::string();
+    // Tools that act through a service, not on the folder: flatpak asks for the rights it needs
+    // itself; docker's engine does the work for whoever may use its socket.
+    if (tool == "flatpak") return true;
+    if (tool == "docker") {
+        constexpr const char* socket = "/var/run/docker.sock";
+        struct stat status {};
+        return ::stat(socket, &status) != 0 || platform::effectiveAccessAt(AT_FDCWD, socket, W_OK, false);
+    }
+    std::string folder = step.measurePath.value_or(step.path);
+    struct stat status {};
+    if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        folder = support::deletingLastPathComponent(step.path);
+    if (folder.empty() || folder.front() != '/') return true;
+    // Where the folder cannot be examined the command itself says what went wrong.
+    if (::lstat(folder.c_str(), &status) != 0) return true;
+    return platform::effectiveAccessAt(AT_FDCWD, folder.c_str(), W_OK | X_OK, true);
+}
+
 ProblemMap Preflight::checkPlan(const std::vector<CleanupStep>& steps, const ToolLocator* tools, support::Date now,
                                 ProblemReasons* reasons) const {
     return IoQueue::run([&] {
@@ -141,6 +163,8 @@ ProblemMap Preflight::checkPlan(const std::vector<CleanupStep>& steps, const Too
                     if (!tools->locate(tool, step.path))
                         problems.insert_or_assign(step.id, CleanupProblem::toolNotFound);
                 }
+                if (!problems.count(step.id) && !(canRunCommand ? canRunCommand(step) : userCanRunCommand(step)))
+                    problems.insert_or_assign(step.id, CleanupProblem::needsAdministrator);
                 continue;
             }
             for (const auto& target : step.targets()) {

@@ -45,9 +45,18 @@ struct Preflight {
     /// Whether a trash target's volume must have a Trash folder this user can use (the system's
     /// Trash); a run into a Trash folder of its own (a fixture's) turns it off.
     bool checksTrashFolder = true;
+    /// Whether this user can run a command step itself; empty: when this user may write to the
+    /// folder the command acts on (its measured folder, else the folder of its path), except for
+    /// tools that act through a service (flatpak always; docker when its socket is writable). A
+    /// step this user cannot run is `needsAdministrator`.
+    std::function<bool(const CleanupStep&)> canRunCommand{};
+
+    /// The default answer of canRunCommand.
+    static bool userCanRunCommand(const CleanupStep& step);
 
     /// Every step of a plan, on the io queue (waits for it; not to be called from it). Command steps
-    /// are checked against the never-remove lists and, when tools are given, for their tool; trash
+    /// are checked against the never-remove lists, when tools are given for their tool, then
+    /// whether this user can run them (canRunCommand); trash
     /// targets by checkTarget. Never stops early. With `reasons`, the reason of each problem that has one.
     ProblemMap checkPlan(const std::vector<CleanupStep>& steps, const ToolLocator* tools, support::Date now,
                          ProblemReasons* reasons = nullptr) const;

@@ -766,6 +766,8 @@ public:
     std::optional<rules::RuleMatcher> matcher;
     std::int64_t revisionCounter = 0;
     bool hasStarted = false;
+    /// Items an interrupted run had moved, found in the Trash at launch, not yet taken out of the scan.
+    std::vector<cleanup::TrashedItem> recoveredMoves_;
     Task cleanupTask;
     Task uninstallTask;
     Task scanTask;
@@ -989,11 +991,17 @@ public:
     bool canEmptyTrash() const;
     /// Starts emptying the Trash when allowed.
     void emptyTrash();
-    void runEmptyTrash(bool needsAdministrator, const AppPlaces& places, const std::string& source, Done done = {});
+    /// `counted`, when given, is what the confirmation counted: only those items are erased.
+    void runEmptyTrash(bool needsAdministrator, const AppPlaces& places, const std::string& source, Done done = {},
+                       std::optional<std::vector<std::string>> counted = std::nullopt);
     /// Reloads `history` in the background.
     void reloadCleanupHistory(Done done = {});
     /// Settles the moves that interrupted runs left without an outcome; `done` on the main thread.
+    /// The items it finds in the Trash are kept for relocateRecoveredMoves.
     void settleInterruptedCleanups(Done done = {});
+    /// Moves the items that settling found in the Trash out of their old places in the scan (the
+    /// scan reloaded from disk was saved before they moved), once; nothing without a document.
+    void relocateRecoveredMoves(Done done = {});
     /// "Chosen by you" for "chosen", else the rule's title, else the identifier.
     std::string ruleTitle(const std::string& ruleID) const;
 

@@ -140,6 +140,7 @@ void AppModel::continueLaunch(std::function<void()> done) {
                             return;
                         }
                         installDocument(document, true);
+                        relocateRecoveredMoves();
                         const double seconds =
                             support::secondsOf(environment_.clock->steadyNow() - state->reloadStarted);
                         logger_.info("Reloaded the last scan ({} items) in {:.2f} s", document->scan.tree.count(),

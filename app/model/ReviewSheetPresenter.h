@@ -135,6 +135,8 @@ struct ProblemGroupText {
 struct ReviewListPresentation {
     std::vector<RuleGroupRow> moves;
     std::vector<CommandRowText> commands;
+    /// The commands this user cannot run alone, run with an administrator's rights once confirmed.
+    std::vector<CommandRowText> administratorCommands;
     std::vector<QuitAppRowText> waiting;
     std::optional<AdministratorSectionText> administrator;
     std::vector<ProblemGroupText> problems;

@@ -126,6 +126,12 @@ ReviewList::ReviewList(AppModel& model, QWidget* parent) : QWidget(parent), mode
                                          QStringLiteral("Each tool cleans its own files, which is safer than "
                                                         "removing them by hand. That part can't be put back."),
                                          "commands", commands_));
+    administratorCommands_ = new ReviewRowsView();
+    setSection(administratorCommandsSlot,
+               rowsSection(QStringLiteral("Needs an Administrator"),
+                           QStringLiteral("These commands change what belongs to the system. They run only after "
+                                          "an administrator allows them."),
+                           "administratorCommands", administratorCommands_));
 }
 
 QWidget* ReviewList::section(const char* objectName) const {
@@ -175,6 +181,11 @@ void ReviewList::showCommands(const ReviewListPresentation& list) {
     for (const auto& command : list.commands) rows.push_back({rowText(command), false});
     commands_->setRows(std::move(rows), {});
     slots_[commandsSlot]->setVisible(!list.commands.empty());
+    std::vector<ReviewRowsModel::Top> administratorRows;
+    administratorRows.reserve(list.administratorCommands.size());
+    for (const auto& command : list.administratorCommands) administratorRows.push_back({rowText(command), false});
+    administratorCommands_->setRows(std::move(administratorRows), {});
+    slots_[administratorCommandsSlot]->setVisible(!list.administratorCommands.empty());
 }
 
 void ReviewList::apply(const ReviewListPresentation& list, bool administrator) {
@@ -185,7 +196,8 @@ void ReviewList::apply(const ReviewListPresentation& list, bool administrator) {
         mode_ = mode;
         showMoves(list);
     }
-    if (first || shown_->commands != list.commands) showCommands(list);
+    if (first || shown_->commands != list.commands || shown_->administratorCommands != list.administratorCommands)
+        showCommands(list);
     if (first || shown_->waiting != list.waiting) {
         QWidget* section = nullptr;
         if (!list.waiting.empty()) {

@@ -31,11 +31,22 @@ public:
     /// The rows of the moves and of the commands (hidden when their section is not shown).
     ReviewRowsView* moves() const { return moves_; }
     ReviewRowsView* commands() const { return commands_; }
+    /// The rows of the commands that need an administrator (hidden when there are none).
+    ReviewRowsView* administratorCommands() const { return administratorCommands_; }
     /// The section shown in a slot, or nullptr.
     QWidget* section(const char* objectName) const;
 
 private:
-    enum Slot { movesSlot, commandsSlot, waitingSlot, administratorSlot, problemsSlot, refusedSlot, slotCount };
+    enum Slot {
+        movesSlot,
+        commandsSlot,
+        waitingSlot,
+        administratorSlot,
+        administratorCommandsSlot,
+        problemsSlot,
+        refusedSlot,
+        slotCount
+    };
     void setSection(Slot slot, QWidget* section);
     void showMoves(const ReviewListPresentation& list);
     void showCommands(const ReviewListPresentation& list);
@@ -47,6 +58,7 @@ private:
     std::array<QWidget*, slotCount> sections_{};
     ReviewRowsView* moves_;
     ReviewRowsView* commands_;
+    ReviewRowsView* administratorCommands_;
     std::optional<ReviewListPresentation> shown_;
     bool administrator_ = false;
     node_model::SizeMode mode_ = node_model::SizeMode::allocated;

@@ -16,6 +16,7 @@
 #include "platform/trash/tests/ScratchVolume.h"
 #include "support/testing/AsNobody.h"
 #include "support/testing/InodeFlags.h"
+#include "support/testing/TempFolder.h"
 
 namespace cleanup {
 namespace {
@@ -321,6 +322,47 @@ TEST_F(PreflightTest, PermissionProblemsForAnotherUser) {
     ASSERT_EQ(::chmod(hidden.c_str(), 0700), 0);
     auto t = target(inHidden, NodeKind::file);
     EXPECT_EQ(asNobody([&] { return check(t); }), P::needsAdministrator);
+}
+
+TEST_F(PreflightTest, ACommandThisUserCannotRunNeedsAnAdministrator) {
+    // A cache folder of root's that nobody may read but not write, and one of nobody's own.
+    support::testing::TempFolder top("preflight-command");
+    ASSERT_EQ(::chmod(top.path().c_str(), 0755), 0);
+    const std::string system = top.path() + "/archives";
+    const std::string own = top.path() + "/own";
+    std::filesystem::create_directories(system);
+    std::filesystem::create_directories(own);
+    ASSERT_EQ(::chmod(system.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(own.c_str(), support::testing::nobody, support::testing::nobody), 0);
+    auto step = [](const std::string& folder, std::vector<std::string> argv = {"tool", "clean"}) {
+        CleanupStep s;
+        s.id = "item:" + folder + argv.front();
+        s.rule = testing::shared(testing::makeRule("c", rules::RuleRemoval::Method::command));
+        s.path = folder + "/a.deb";
+        s.logicalPath = s.path;
+        s.measurePath = folder;
+        s.action = CleanupStep::Command{std::move(argv), false};
+        return s;
+    };
+    EXPECT_EQ(support::testing::exitCodeAsNobody([&] {
+                  // flatpak asks for the rights it needs itself.
+                  return (!Preflight::userCanRunCommand(step(system)) ? 0 : 1) |
+                         (Preflight::userCanRunCommand(step(own)) ? 0 : 2) |
+                         (Preflight::userCanRunCommand(step(system, {"flatpak", "uninstall"})) ? 0 : 4);
+              }),
+              0);
+    EXPECT_TRUE(Preflight::userCanRunCommand(step(system)));  // this process runs as root
+
+    // The answer can be given; a missing tool is the problem that counts first.
+    auto bin = folder("bin");
+    std::ofstream(bin / "tool") << "#!/bin/sh\n";
+    ASSERT_EQ(::chmod((bin / "tool").c_str(), 0755), 0);
+    ToolLocator tools{{bin.string()}};
+    Preflight preflight{rules::Denylist({}, {}, {}, {}), 300, 20000};
+    preflight.canRunCommand = [&](const CleanupStep& s) { return s.measurePath != system; };
+    const auto apt = step(system), absent = step(system, {"absent"}), mine = step(own);
+    EXPECT_EQ(preflight.checkPlan({apt, absent, mine}, &tools, now),
+              (ProblemMap{{apt.id, P::needsAdministrator}, {absent.id, P::toolNotFound}}));
 }
 
 TEST_F(PreflightTest, CheckPlanAndTargets) {

@@ -298,6 +298,43 @@ TEST(ReviewListPresenter, AbsentSectionsAndTheQuitButton) {
     }
 }
 
+TEST(ReviewListPresenter, ACommandThisUserCannotRunIsOneAdministratorRowNotCountedAsSafe) {
+    // "apt-get clean" for the whole package cache, and a tool the user runs alone.
+    const auto apt = makeSharedRule("apt");
+    const auto npm = makeSharedRule("npm");
+    const auto review = readyReview({toolStep("item:0", apt, "Downloaded packages", false, 1'620'000'000),
+                                     toolStep("item:1", npm, std::nullopt, false, 300)},
+                                    {{"item:0", CleanupProblem::needsAdministrator}});
+    for (Status status : {Status::unavailable, Status::notRegistered, Status::enabled}) {
+        SCOPED_TRACE(static_cast<int>(status));
+        const ReviewSummary summary(review, {}, SizeMode::allocated, status);
+        EXPECT_EQ(summary.ready.size(), 2u);  // confirmed, it runs with an administrator's rights
+        EXPECT_EQ(summary.commandBytes, 300u);
+        EXPECT_EQ(summary.administratorCommandBytes, 1'620'000'000u);
+        EXPECT_TRUE(summary.problems.empty());
+        EXPECT_TRUE(review.runsAsAdministrator(review.plan.steps[0]));
+        EXPECT_FALSE(review.runsAsAdministrator(review.plan.steps[1]));
+        EXPECT_EQ(review.readySteps({}, false).size(), 2u);
+
+        const auto list = ReviewListPresentation::make(review, summary, {}, {}, SizeMode::allocated, "Pardle", true);
+        ASSERT_EQ(list.administratorCommands.size(), 1u);
+        EXPECT_EQ(list.administratorCommands[0].title, "Downloaded packages");
+        EXPECT_EQ(list.administratorCommands[0].value, formatBytes(1'620'000'000));
+        ASSERT_EQ(list.commands.size(), 1u);
+        EXPECT_EQ(list.commands[0].value, formatBytes(300));
+        EXPECT_FALSE(list.administrator);  // the helper's section is for items, not commands
+
+        const auto sheet = sheetOf(review, status);
+        EXPECT_EQ(sheet.mainAction, ReviewSheetPresentation::MainAction::cleanUp);
+        bool saysAdministrator = false;
+        for (const auto& line : sheet.lines) {
+            if (line.text.find(formatBytes(1'620'000'000)) != std::string::npos) ADD_FAILURE() << line.text;
+            if (line.text.starts_with("Running 1 command needs an administrator")) saysAdministrator = true;
+        }
+        EXPECT_TRUE(saysAdministrator);
+    }
+}
+
 TEST(ReviewListPresenter, StepDetail) {
     const auto plain = makeSharedRule("plain");
     const auto emptying = makeSharedRule("emptying", Safety::safe, {}, true);
