@@ -1,5 +1,7 @@
 #include "app/views/FinderPathBar.h"
 
+#include "app/views/SmallControls.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -24,7 +26,7 @@ void FinderPathBar::setUrl(const std::string& url) {
     url_ = url;
     while (row_->count() > 1) {
         QLayoutItem* item = row_->takeAt(0);
-        delete item->widget();
+        retireWidget(item->widget());
         delete item;
     }
     const auto components = pathBarComponents(url);

@@ -1,5 +1,7 @@
 #include "app/views/ItemSheetParts.h"
 
+#include "app/views/SmallControls.h"
+
 #include <QApplication>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -158,8 +160,9 @@ ItemSheetActions::ItemSheetActions(AppModel& model, AskAction ask, QWidget* pare
 }
 
 void ItemSheetActions::show(const ScanDocument& document, NodeID node) {
+    // A button may be the one whose click led here: the old ones go once the event is done.
     while (auto* item = layout_->takeAt(0)) {
-        delete item->widget();
+        retireWidget(item->widget());
         delete item;
     }
     const auto offer = TrashOffer::of(node, document);

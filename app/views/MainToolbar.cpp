@@ -1,5 +1,7 @@
 #include "app/views/MainToolbar.h"
 
+#include "app/views/SmallControls.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QMenu>
@@ -228,7 +230,7 @@ void MainToolbar::changeEvent(QEvent* event) {
 
 void MainToolbar::rebuildColorByMenu() {
     QMenu* menu = colorBy_->menu();
-    menu->clear();
+    clearMenuLater(menu);
     auto* group = new QActionGroup(menu);
     for (const auto& choice :
          colorByChoices(ModelCommands::hasCurrentGrowth(model_), ModelCommands::growthBaselineDate(model_))) {

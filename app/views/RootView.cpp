@@ -1,5 +1,7 @@
 #include "app/views/RootView.h"
 
+#include "app/views/SmallControls.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -248,7 +250,7 @@ void RootView::refreshInspector() {
     if (!model_.showsInspector()) return;
     const bool progress = showsScanProgress(model_);
     if (inspectorContent_ && inspectorShowsProgress_ == progress) return;
-    if (inspectorContent_) inspectorContent_->deleteLater();
+    if (inspectorContent_) retireWidget(inspectorContent_);
     auto& factories = viewFactories();
     if (progress)
         inspectorContent_ =
