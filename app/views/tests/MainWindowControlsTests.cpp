@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -78,22 +80,37 @@ struct Window {
 
     Window() {
         testing::application();
-        model = fixture.model();
+        auto environment = fixture.environment();
+        environment.loadCatalog = [] {
+            return support::Result<rules::RuleCatalog, rules::RuleCatalog::LoadError>(testing::realCatalog());
+        };
+        model = std::make_unique<AppModel>(SnapshotStore{fixture.folder.path() + "/Scans"}, fixture.defaults(),
+                                           std::nullopt, std::move(environment));
         ModelFixture::install(*model, home.document);
         model->setShowsInspector(true);
         shell = std::make_unique<AppShell>(*model, announcer);
         window = shell->openMainWindow();
         window->show();
-        // A control that asks in a modal dialog gets its answer "Cancel" as soon as the dialog is up.
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        // A control that asks in a modal alert or file chooser gets "Cancel" as soon as it is up
+        // (the model's sheets are closed through the model).
         dialogCloser.setInterval(10);
         QObject::connect(&dialogCloser, &QTimer::timeout, [this] {
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!qobject_cast<QMessageBox*>(modal) && !qobject_cast<QFileDialog*>(modal)) return;
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) {
                 ++dialogsClosed;
                 dialog->reject();
             }
         });
         dialogCloser.start();
         settle();
+        // The launch's first-run guidance is not what these cases are about.
+        model->setShowsOnboarding(false);
+        model->setShowsAccessIssues(false);
+        settle();
+        EXPECT_FALSE(model->alert().has_value());
         inspector().context.openURL = [this](const std::string& url) { openedURLs.push_back(url); };
     }
     ~Window() {
