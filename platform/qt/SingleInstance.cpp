@@ -72,7 +72,9 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const Options& options) {
                 options.appId, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
             if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
                 self->bus_ = bus;
-                self->outcome_ = Outcome::first;
+                self->ownsName_ = true;
+                // The lock too: a copy started where the bus can't be reached still finds this one.
+                self->outcome_ = self->takeLock(options.fallbackFolder) ? Outcome::first : Outcome::otherRunning;
                 return self;
             }
             bus->unregisterObject(path);
@@ -94,32 +96,33 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const Options& options) {
         }
     }
 
-    // No session bus: a lock file keeps a second copy out.
+    // No session bus: the lock file alone keeps a second copy out.
+    self->outcome_ = self->takeLock(options.fallbackFolder) ? Outcome::first : Outcome::otherRunning;
+    return self;
+}
+
+bool SingleInstance::takeLock(const std::string& fallbackFolder) {
     std::error_code ignored;
-    const std::string folder = lockFolder(options.fallbackFolder);
+    const std::string folder = lockFolder(fallbackFolder);
     std::filesystem::create_directories(folder, ignored);
-    self->lockPath_ = lockFile(folder, options.appId);
-    UniqueFd lock(::open(self->lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    lockPath_ = lockFile(folder, appId_);
+    UniqueFd lock(::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
     if (!lock.valid()) {
-        self->problem_ = "the lock file " + self->lockPath_ + " could not be opened: " + errnoText(errno);
-        self->outcome_ = Outcome::first;
-        return self;
+        problem_ = "the lock file " + lockPath_ + " could not be opened: " + errnoText(errno);
+        return true;
     }
     if (auto locked = lockExclusiveNoWait(lock.get()); !locked) {
-        if (locked.error().code == EWOULDBLOCK) {
-            self->outcome_ = Outcome::otherRunning;
-            return self;
-        }
-        self->problem_ = "the lock file " + self->lockPath_ + " could not be locked";
+        if (locked.error().code == EWOULDBLOCK) return false;
+        problem_ = "the lock file " + lockPath_ + " could not be locked: " + errnoText(locked.error().code);
+        return true;
     }
-    self->lock_ = std::move(lock);
-    self->outcome_ = Outcome::first;
-    return self;
+    lock_ = std::move(lock);
+    return true;
 }
 
 SingleInstance::~SingleInstance() {
     if (bus_) {
-        if (outcome_ == Outcome::first) {
+        if (ownsName_) {
             bus_->unregisterObject(objectPath(appId_));
             if (bus_->interface()) bus_->interface()->unregisterService(appId_);
         }

@@ -1,8 +1,9 @@
 #pragma once
 // One copy of a program per user session. The first copy owns the program's name on the session
 // bus and answers the desktop's application interface (org.freedesktop.Application) there; a later
-// copy finds the name taken, asks the first to come forward, and goes. Without a session bus, a
-// lock file in the user's runtime folder (else a folder the caller names) keeps a later copy out.
+// copy finds the name taken, asks the first to come forward, and goes. The first copy also holds a
+// lock file in the user's runtime folder (else a folder the caller names), which keeps out a later
+// copy that has no session bus to ask.
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
@@ -49,7 +50,7 @@ public:
     ~SingleInstance() override;
 
     Outcome outcome() const { return outcome_; }
-    /// The lock file used where there is no bus (empty on the bus).
+    /// The lock file this copy holds (also on the bus, for copies that can't reach it).
     const std::string& lockPath() const { return lockPath_; }
     /// Why the place could not be taken either way (the program then runs on its own).
     const std::string& problem() const { return problem_; }
@@ -65,12 +66,16 @@ public:
 
 private:
     SingleInstance() = default;
+    /// Takes the lock file; false when another copy holds it (a file that can't be used is noted
+    /// as the problem and does not stop this copy).
+    bool takeLock(const std::string& fallbackFolder);
     Outcome outcome_ = Outcome::first;
     QString connectionName_;
     QString appId_;
     std::string lockPath_;
     std::string problem_;
     std::optional<QDBusConnection> bus_;
+    bool ownsName_ = false;
     UniqueFd lock_;
 };
 

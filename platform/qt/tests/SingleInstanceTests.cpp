@@ -91,12 +91,15 @@ TEST(SingleInstance, TheSecondCopyOnTheBusActivatesTheFirstAndTheNameIsFreeAgain
     PrivateBus bus;
     ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
     support::testing::TempFolder folder{"pardle-instance"};
+    ScopedVariable runtime("XDG_RUNTIME_DIR", folder.path().c_str());
     const SingleInstance::Options options{appId, bus.address(), folder.path()};
 
     auto first = SingleInstance::claim(options);
     EXPECT_EQ(first->outcome(), Outcome::first);
     EXPECT_EQ(first->problem(), "");
-    EXPECT_EQ(first->lockPath(), "") << "on a bus no lock file is taken";
+    // A copy that cannot reach the bus is kept out by the lock the first one also holds.
+    EXPECT_EQ(first->lockPath(), folder.path() + "/org.example.Pardle.lock");
+    EXPECT_EQ(SingleInstance::claim({appId, QString(), folder.path()})->outcome(), Outcome::otherRunning);
     std::vector<QVariantMap> activations;
     first->onActivate = [&](const QVariantMap& data) { activations.push_back(data); };
 
@@ -126,6 +129,7 @@ TEST(SingleInstance, AnswersTheDesktopsActivateCallOnItsObjectPath) {
     PrivateBus bus;
     ASSERT_FALSE(bus.address().isEmpty());
     support::testing::TempFolder folder{"pardle-instance"};
+    ScopedVariable runtime("XDG_RUNTIME_DIR", folder.path().c_str());
     auto first = SingleInstance::claim({appId, bus.address(), folder.path()});
     ASSERT_EQ(first->outcome(), Outcome::first);
     int activations = 0;
