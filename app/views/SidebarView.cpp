@@ -91,14 +91,21 @@ DiskGaugeView::DiskGaugeView(AppModel& model, QWidget* parent) : QWidget(parent)
         auto* value = new QLabel(this);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         value->setFont(tabularFont(value->font()));
+        values_.push_back(value);
+        if (index == 3) break;  // the reserved blocks have a line of their own, below
         grid->addWidget(label, index, 0);
         grid->addWidget(value, index, 1);
-        values_.push_back(value);
         ++index;
     }
     grid->setColumnStretch(1, 1);
     row->addLayout(grid, 1);
     column->addLayout(row);
+    // Its title is too long to sit beside the ring: it spans the section's width.
+    auto* reserved = new QHBoxLayout;
+    reserved->setSpacing(8);
+    reserved->addWidget(titles_[3]);
+    reserved->addWidget(values_[3], 1);
+    column->addLayout(reserved);
 
     safeToRemove_ = new QPushButton(symbolIcon("checkmark.circle"), QString(), this);
     safeToRemove_->setFlat(true);
