@@ -7,8 +7,8 @@
 #include "app/model/AppModel.h"
 #include "app/model/AppPlaces.h"
 #include "app/model/PrivilegedHelper.h"
-#include "app/views/AppShell.h"
 #include "app/views/Announcer.h"
+#include "app/views/AppShell.h"
 #include "app/views/MainWindow.h"
 #include "platform/qt/SingleInstance.h"
 

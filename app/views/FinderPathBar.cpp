@@ -1,12 +1,11 @@
 #include "app/views/FinderPathBar.h"
 
-#include "app/views/SmallControls.h"
-
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
 
 #include "app/model/Preview.h"
+#include "app/views/SmallControls.h"
 
 namespace app {
 

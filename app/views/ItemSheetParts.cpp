@@ -1,7 +1,5 @@
 #include "app/views/ItemSheetParts.h"
 
-#include "app/views/SmallControls.h"
-
 #include <QApplication>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -20,6 +18,7 @@
 
 #include "app/model/Labels.h"
 #include "app/views/FormKit.h"
+#include "app/views/SmallControls.h"
 
 namespace app {
 

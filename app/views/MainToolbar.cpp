@@ -1,7 +1,5 @@
 #include "app/views/MainToolbar.h"
 
-#include "app/views/SmallControls.h"
-
 #include <QApplication>
 #include <QEvent>
 #include <QMenu>
@@ -11,6 +9,7 @@
 #include "app/model/ModelCommands.h"
 #include "app/views/FormKit.h"
 #include "app/views/ShortcutsWindow.h"
+#include "app/views/SmallControls.h"
 #include "app/views/Symbols.h"
 #include "app/views/ViewFactories.h"
 

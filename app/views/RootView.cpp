@@ -1,7 +1,5 @@
 #include "app/views/RootView.h"
 
-#include "app/views/SmallControls.h"
-
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -22,6 +20,7 @@
 #include "app/model/RunMode.h"
 #include "app/views/InspectorView.h"
 #include "app/views/OverviewView.h"
+#include "app/views/SmallControls.h"
 #if __has_include("app/views/SidebarView.h")
 #include "app/views/SidebarView.h"
 #define PARDLE_HAS_SIDEBAR_VIEW 1

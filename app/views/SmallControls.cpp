@@ -1,8 +1,8 @@
 #include "app/views/SmallControls.h"
 
+#include <QActionGroup>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QActionGroup>
 #include <QMenu>
 #include <QScreen>
 #include <QVBoxLayout>

@@ -68,8 +68,9 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const Options& options) {
         if (!bus->registerObject(path, self.get(), QDBusConnection::ExportAdaptors)) {
             self->problem_ = "the application interface could not be offered on the session bus";
         } else {
-            const auto reply = bus->interface()->registerService(
-                options.appId, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
+            const auto reply =
+                bus->interface()->registerService(options.appId, QDBusConnectionInterface::DontQueueService,
+                                                  QDBusConnectionInterface::DontAllowReplacement);
             if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
                 self->bus_ = bus;
                 self->ownsName_ = true;
@@ -80,7 +81,8 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const Options& options) {
             bus->unregisterObject(path);
             if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceNotRegistered) {
                 // Another copy owns the name: it comes forward, this one goes.
-                auto call = QDBusMessage::createMethodCall(options.appId, path, interfaceName, QStringLiteral("Activate"));
+                auto call =
+                    QDBusMessage::createMethodCall(options.appId, path, interfaceName, QStringLiteral("Activate"));
                 call << launchPlatformData();
                 const auto answer = bus->call(call, QDBus::BlockWithGui, options.activateTimeoutMs);
                 self->bus_ = bus;

@@ -75,7 +75,8 @@ TEST(SidebarRows, GaugeEdges) {
     EXPECT_EQ(gauge.accessibilityLabel, "Disk used");
 }
 
-space_accounting::SpaceReport volumeReport(std::int64_t total, std::int64_t available, std::optional<std::int64_t> used) {
+space_accounting::SpaceReport volumeReport(std::int64_t total, std::int64_t available,
+                                           std::optional<std::int64_t> used) {
     space_accounting::SpaceReport report;
     report.volumeName = "Disk";
     report.totalCapacity = total;
@@ -95,11 +96,10 @@ TEST(SidebarRows, TheGaugeShowsUsedAndAvailableAsDfWithTheReservedBlocksApart) {
         const char* percent;
     };
     const Case cases[] = {
-        {"reserved blocks", volumeReport(1'000'000'000, 570'000'000, 380'000'000), 380'000'000, 570'000'000,
-         50'000'000, "40%"},
+        {"reserved blocks", volumeReport(1'000'000'000, 570'000'000, 380'000'000), 380'000'000, 570'000'000, 50'000'000,
+         "40%"},
         {"none reserved", volumeReport(1'000'000'000, 620'000'000, 380'000'000), 380'000'000, 620'000'000, 0, "38%"},
-        {"no used figure", volumeReport(1'000'000'000, 250'000'000, std::nullopt), 750'000'000, 250'000'000, 0,
-         "75%"},
+        {"no used figure", volumeReport(1'000'000'000, 250'000'000, std::nullopt), 750'000'000, 250'000'000, 0, "75%"},
         {"full to the reserve", volumeReport(1'000'000'000, 0, 950'000'000), 950'000'000, 0, 50'000'000, "100%"},
     };
     for (const auto& c : cases) {
@@ -144,8 +144,7 @@ TEST(SidebarRows, TheGaugeOfARealVolumeHasDfsFigures) {
     EXPECT_EQ(meter.available, dfAvailable);
     EXPECT_EQ(meter.reservedBySystem, kept);
     const std::uint64_t whole = reading->blocks - reading->blocksFree + reading->blocksAvailable;
-    const std::uint64_t percent =
-        whole == 0 ? 0 : ((reading->blocks - reading->blocksFree) * 100 + whole - 1) / whole;
+    const std::uint64_t percent = whole == 0 ? 0 : ((reading->blocks - reading->blocksFree) * 100 + whole - 1) / whole;
     EXPECT_EQ(diskGauge(meter, "en_US").percentText, std::to_string(percent) + "%");
 }
 

@@ -9,8 +9,8 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFileDialog>
-#include <QMessageBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>

@@ -48,7 +48,8 @@ public:
         while (line.find('\n') == std::string::npos && (got = ::read(pipe[0], buffer, sizeof buffer)) > 0)
             line.append(buffer, static_cast<std::size_t>(got));
         ::close(pipe[0]);
-        if (auto end = line.find('\n'); end != std::string::npos) address_ = QString::fromStdString(line.substr(0, end));
+        if (auto end = line.find('\n'); end != std::string::npos)
+            address_ = QString::fromStdString(line.substr(0, end));
     }
     ~PrivateBus() {
         if (pid_ > 0) {
@@ -138,8 +139,9 @@ TEST(SingleInstance, AnswersTheDesktopsActivateCallOnItsObjectPath) {
 
     // What a launcher sends: org.freedesktop.Application.Activate(a{sv}) to the name's object path.
     auto launcher = QDBusConnection::connectToBus(bus.address(), QStringLiteral("launcher"));
-    auto call = QDBusMessage::createMethodCall(appId, QStringLiteral("/org/example/Pardle"),
-                                               QStringLiteral("org.freedesktop.Application"), QStringLiteral("Activate"));
+    auto call =
+        QDBusMessage::createMethodCall(appId, QStringLiteral("/org/example/Pardle"),
+                                       QStringLiteral("org.freedesktop.Application"), QStringLiteral("Activate"));
     call << QVariantMap{};
     const auto answer = launcher.call(call, QDBus::BlockWithGui, 5000);
     EXPECT_NE(answer.type(), QDBusMessage::ErrorMessage) << answer.errorMessage().toStdString();
