@@ -198,6 +198,34 @@ TEST(MainWindowControls, EveryInspectorCardButtonPressedThenTheFocusMoves) {
     }
 }
 
+// Every page's own inspector card (a page's summary, a rule, a group, the snapshots), each of its
+// buttons pressed from the keyboard and the focus moved on.
+TEST(MainWindowControls, EveryPagesInspectorButtonsPressedThenTheFocusMoves) {
+    Window w;
+    std::vector<SidebarItem> pages = primarySidebarItems();
+    for (auto parent : {SidebarItem::systemData, SidebarItem::developerData, SidebarItem::appleData})
+        for (auto page : subpages(parent)) pages.push_back(page);
+    int pressed = 0;
+    for (const auto page : pages) {
+        SCOPED_TRACE(std::string(rawValue(page)));
+        w.model->setSection(page);
+        w.settle();
+        for (const auto& title : w.cardButtons()) {
+            SCOPED_TRACE(title.toStdString());
+            w.model->setSection(page);
+            w.settle();
+            if (QAbstractButton* button = w.cardButton(title)) {
+                w.press(button);
+                ++pressed;
+            }
+            w.settle();
+            w.moveFocus();
+            w.closeSheets();
+        }
+    }
+    EXPECT_GT(pressed, 0);
+}
+
 TEST(MainWindowControls, ARowUnderExplainedInsideOpensItsSubjectWhileFocused) {
     Window w;
     w.showSubject("");
