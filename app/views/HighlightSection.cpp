@@ -1,8 +1,11 @@
 #include "app/views/HighlightSection.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QVBoxLayout>
+
+#include "app/views/SmallControls.h"
 
 namespace app {
 namespace {
@@ -97,15 +100,18 @@ void HighlightSection::refresh() {
     setVisible(!rows.empty());
     if (hasShown_ && sameRows(rows, shown_)) return;
     hasShown_ = true;
-    for (auto* row : rows_) {
-        list_->removeWidget(row);
-        row->deleteLater();
-    }
+    // The box just ticked is in one of the old rows: its new row takes the focus over.
+    std::optional<HighlightID> focused;
+    for (auto* row : rows_)
+        if (row->isAncestorOf(QApplication::focusWidget())) focused = row->state().id;
+    if (focused) setFocus(Qt::OtherFocusReason);
+    for (auto* row : rows_) retireWidget(row);
     rows_.clear();
     for (const auto& state : rows) {
         auto* row = new HighlightRow(model_, state, this);
         list_->addWidget(row);
         rows_.push_back(row);
+        if (focused && state.id == *focused) row->checkBox()->setFocus(Qt::OtherFocusReason);
     }
     shown_ = std::move(rows);
 }

@@ -1,5 +1,6 @@
 #include "app/views/InspectorView.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFrame>
 #include <QMetaObject>
@@ -10,6 +11,7 @@
 
 #include "app/model/ModelCommands.h"
 #include "app/views/InspectorCards.h"
+#include "app/views/SmallControls.h"
 #include "platform/desktop/DesktopApplications.h"
 
 namespace app {
@@ -222,6 +224,12 @@ void InspectorView::refresh() {
             break;
     }
     const int scrolled = scroll_->verticalScrollBar() ? scroll_->verticalScrollBar()->value() : 0;
+    // The old card may hold the focused control, or the one whose click led here: it leaves view
+    // now, the focus staying in the inspector, and is deleted once the event is done.
+    QWidget* old = scroll_->takeWidget();
+    const bool hadFocus = old && old->isAncestorOf(QApplication::focusWidget());
+    if (hadFocus) scroll_->setFocus(Qt::OtherFocusReason);
+    retireWidget(old);
     scroll_->setWidget(renderCard(card_));
     if (scroll_->verticalScrollBar()) scroll_->verticalScrollBar()->setValue(scrolled);
 }

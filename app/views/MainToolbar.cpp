@@ -9,6 +9,7 @@
 #include "app/model/ModelCommands.h"
 #include "app/views/FormKit.h"
 #include "app/views/ShortcutsWindow.h"
+#include "app/views/SmallControls.h"
 #include "app/views/Symbols.h"
 #include "app/views/ViewFactories.h"
 
@@ -228,7 +229,7 @@ void MainToolbar::changeEvent(QEvent* event) {
 
 void MainToolbar::rebuildColorByMenu() {
     QMenu* menu = colorBy_->menu();
-    menu->clear();
+    clearMenuLater(menu);
     auto* group = new QActionGroup(menu);
     for (const auto& choice :
          colorByChoices(ModelCommands::hasCurrentGrowth(model_), ModelCommands::growthBaselineDate(model_))) {

@@ -20,6 +20,7 @@
 #include "app/model/RunMode.h"
 #include "app/views/InspectorView.h"
 #include "app/views/OverviewView.h"
+#include "app/views/SmallControls.h"
 #if __has_include("app/views/SidebarView.h")
 #include "app/views/SidebarView.h"
 #define PARDLE_HAS_SIDEBAR_VIEW 1
@@ -248,7 +249,7 @@ void RootView::refreshInspector() {
     if (!model_.showsInspector()) return;
     const bool progress = showsScanProgress(model_);
     if (inspectorContent_ && inspectorShowsProgress_ == progress) return;
-    if (inspectorContent_) inspectorContent_->deleteLater();
+    if (inspectorContent_) retireWidget(inspectorContent_);
     auto& factories = viewFactories();
     if (progress)
         inspectorContent_ =

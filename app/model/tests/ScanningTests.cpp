@@ -298,6 +298,8 @@ TEST(ModelScan, ExpectedBytes) {
     EXPECT_FALSE(model->expectedScanBytes("/"));  // no meter
     auto full = testing::smallReport();
     full.availableCapacity = 1000;
+    auto reserving = testing::smallReport();
+    reserving.usedCapacity = 550;  // 50 of the 600 not available are kept back
     struct Case {
         std::string path;
         space_accounting::SpaceReport report;
@@ -307,6 +309,7 @@ TEST(ModelScan, ExpectedBytes) {
         {"/", testing::smallReport(), 600},
         {"/home", testing::smallReport(), std::nullopt},
         {"/", full, std::nullopt},  // nothing used: below 1
+        {"/", reserving, 550},
     };
     for (const auto& c : cases) {
         model->setSpaceReport(c.report);

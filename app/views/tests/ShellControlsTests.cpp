@@ -210,14 +210,23 @@ TEST(SidebarViewWidget, LocationsGaugeAndTrash) {
     EXPECT_TRUE(shell.model->showsFolderPicker());
 
     // The gauge of a meter, and the safe-to-remove button with a document.
-    SpaceMeter meter;
-    meter.volumeName = "Disk";
-    meter.capacity = 1000000000;
-    meter.availableForImportantUsage = 250000000;
-    shell.model->setMeter(meter);
+    space_accounting::SpaceReport report;
+    report.volumeName = "Disk";
+    report.totalCapacity = 1000000000;
+    report.availableCapacity = report.availableForImportantUsage = 250000000;
+    report.usedCapacity = 700000000;
+    shell.model->setMeter(SpaceMeter(report, nullptr));
     EXPECT_TRUE(sidebar.storageSection()->isVisibleTo(&sidebar));
-    EXPECT_DOUBLE_EQ(sidebar.gauge()->ring()->value(), 0.75);
-    EXPECT_EQ(sidebar.gauge()->value(1)->text().toStdString(), formatBytes(750000000));
+    EXPECT_DOUBLE_EQ(sidebar.gauge()->ring()->value(), 0.74);
+    EXPECT_EQ(sidebar.gauge()->value(1)->text().toStdString(), formatBytes(700000000));
+    EXPECT_EQ(sidebar.gauge()->value(2)->text().toStdString(), formatBytes(250000000));
+    EXPECT_EQ(sidebar.gauge()->title(3)->text(), "Reserved by the system");
+    EXPECT_TRUE(sidebar.gauge()->value(3)->isVisibleTo(&sidebar));
+    EXPECT_EQ(sidebar.gauge()->value(3)->text().toStdString(), formatBytes(50000000));
+    report.usedCapacity = 750000000;
+    shell.model->setMeter(SpaceMeter(report, nullptr));
+    EXPECT_FALSE(sidebar.gauge()->title(3)->isVisibleTo(&sidebar));
+    EXPECT_FALSE(sidebar.gauge()->value(3)->isVisibleTo(&sidebar));
     EXPECT_FALSE(sidebar.gauge()->safeToRemove()->isVisibleTo(&sidebar));
     shell.model->setDocument(WindowModelHarness::document());
     EXPECT_TRUE(sidebar.gauge()->safeToRemove()->isVisibleTo(&sidebar));
