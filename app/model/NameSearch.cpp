@@ -166,6 +166,11 @@ bool localizedContains(std::string_view text, std::string_view pattern) {
     return matcher.contains(text);
 }
 
+std::function<bool(std::string_view)> localizedMatcher(std::string_view pattern) {
+    auto matcher = std::make_shared<LocalizedMatcher>(pattern);
+    return [matcher](std::string_view text) { return matcher->contains(text); };
+}
+
 std::vector<SearchResult> ScanDocument::searchNames(std::string_view query, SizeMode mode, std::int64_t limit,
                                                     std::stop_token stop) const {
     if (limit < 1) return {};
