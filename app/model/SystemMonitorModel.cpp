@@ -397,17 +397,22 @@ const std::vector<ProcessRow>& SystemMonitorModel::rows() const {
         // A family's title and explanation are the same on each of its rows: tested once.
         std::array<std::optional<bool>, 64> familyMatches;
         for (const auto& usage : processes_) {
-            ProcessRow row = ProcessRow::of(usage);
             bool kept = false;
-            if (row.family) {
-                auto& known = familyMatches[static_cast<std::size_t>(*row.family) % familyMatches.size()];
-                if (!known) known = matches(row.title) || (row.explanation && matches(*row.explanation));
+            if (usage.family) {
+                auto& known = familyMatches[static_cast<std::size_t>(*usage.family) % familyMatches.size()];
+                if (!known) {
+                    known = matches(system_monitor::ProcessFamilies::title(*usage.family)) ||
+                            matches(system_monitor::ProcessFamilies::explanation(*usage.family));
+                }
                 kept = *known;
             } else {
-                kept = matches(row.title);
+                kept = matches(usage.name);  // bytes that are not UTF-8 are tested as their repair
             }
-            if (!kept) kept = std::any_of(row.processNames.begin(), row.processNames.end(), matches);
-            if (kept) rows.push_back(std::move(row));
+            if (!kept) {
+                kept = std::any_of(usage.processNames.begin(), usage.processNames.end(),
+                                   [&](const std::string& name) { return matches(name); });
+            }
+            if (kept) rows.push_back(ProcessRow::of(usage));
         }
     }
     const auto order = sortOrder_;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/model/NameSearch.h"
 #include "app/model/SystemMonitorModel.h"
 #include "app/model/tests/SystemMonitorFixtures.h"
 
@@ -507,4 +508,20 @@ TEST(SystemMonitorModel, OneSampleOfThisMachine) {
     }
     for (auto meter : SystemMonitorModel::meters()) EXPECT_FALSE(model.status(meter).title.empty());
     EXPECT_NE(model.summaryLine().find("core"), std::string::npos);
+}
+
+// The search's matcher answers as the localized test does, on ASCII texts (which take a shorter
+// path) and on others alike.
+TEST_F(SystemMonitorRows, MatcherAgreesWithTheLocalizedTest) {
+    const std::vector<std::string> patterns = {"cron", "CRON", "r-1", "resume", "R\u00C9SUM\u00C9", "a b", "\u00DF",
+                                               "ss", "x", "1", " ", "-"};
+    const std::vector<std::string> texts = {"cron",          "/usr/sbin/CRON", "program-1",      "program1",
+                                            "R\u00E9sum\u00E9", "resume",        "a b",            "ab",
+                                            "Stra\u00DFe",   "strasse",        "caf\xE9",        "",
+                                            "x\ty",          "1-2"};
+    for (const auto& pattern : patterns) {
+        auto matcher = localizedMatcher(pattern);
+        for (const auto& text : texts)
+            EXPECT_EQ(matcher(text), localizedContains(text, pattern)) << "\"" << pattern << "\" in \"" << text << "\"";
+    }
 }
