@@ -27,6 +27,19 @@ ScriptedSampler::ScriptedSampler(system_monitor::CPUInfo info, std::vector<Syste
                                  std::shared_ptr<support::Clock> clock)
     : info_(std::move(info)), samples_(std::move(samples)), clock_(std::move(clock)) {}
 
+support::Result<std::shared_ptr<ScriptedSampler>, support::json::Failure> ScriptedSampler::decode(
+    std::string_view text, std::shared_ptr<support::Clock> clock) {
+    auto parsed = support::json::parse(text);
+    if (!parsed) return support::unexpected(parsed.error());
+    try {
+        auto info = support::json::field<system_monitor::CPUInfo>(*parsed, "info");
+        auto samples = support::json::field<std::vector<SystemSample>>(*parsed, "samples");
+        return std::make_shared<ScriptedSampler>(std::move(info), std::move(samples), std::move(clock));
+    } catch (const support::json::DecodeError& error) {
+        return support::unexpected(support::json::Failure{error.what()});
+    }
+}
+
 support::Future<SystemSample> ScriptedSampler::sample(SystemSampler::Parts parts) {
     SystemSample sample;
     {

@@ -36,6 +36,8 @@
 #include "support/Date.h"
 #include "support/Executor.h"
 #include "support/Future.h"
+#include "support/Json.h"
+#include "support/Result.h"
 #include "system-monitor/LoadCopy.h"
 #include "system-monitor/SystemSampler.h"
 
@@ -74,6 +76,9 @@ class ScriptedSampler final : public MonitorSampler {
 public:
     ScriptedSampler(system_monitor::CPUInfo info, std::vector<system_monitor::SystemSample> samples,
                     std::shared_ptr<support::Clock> clock);
+    /// A script recorded as JSON: {"info": <CPUInfo>, "samples": [<SystemSample>, ...]}.
+    static support::Result<std::shared_ptr<ScriptedSampler>, support::json::Failure> decode(
+        std::string_view text, std::shared_ptr<support::Clock> clock);
     system_monitor::CPUInfo info() const override { return info_; }
     support::Future<system_monitor::SystemSample> sample(system_monitor::SystemSampler::Parts parts) override;
     support::Future<void> reset() override;

@@ -525,3 +525,46 @@ TEST_F(SystemMonitorRows, MatcherAgreesWithTheLocalizedTest) {
             EXPECT_EQ(matcher(text), localizedContains(text, pattern)) << "\"" << pattern << "\" in \"" << text << "\"";
     }
 }
+
+// A recorded script of samples replays in order, dated by the clock, and keeps its last sample.
+TEST(SystemMonitorModel, ScriptedSamplerReplaysRecordedSamples) {
+    support::ManualClock clock;
+    const std::string text = R"({"info": {"name": "Test CPU", "logicalCores": 4},
+        "samples": [
+          {"date": 0, "cpu": {"total": 0.5, "user": 0.4, "system": 0.1, "cores": [0.5, 0.5, 0.5, 0.5]},
+           "memory": {"physical": 8589934592, "app": 2147483648, "wired": 1073741824, "compressed": 0,
+                      "cached": 1073741824, "swapUsed": 0, "swapTotal": 0, "pressure": "warning"},
+           "interface": {"bsdName": "eth0", "kind": "ethernet"},
+           "processes": [{"id": "family:python", "kind": "other", "family": "python", "name": "python3",
+                          "path": "/usr/bin/python3", "processNames": ["python3"], "processCount": 1,
+                          "cpu": 0.3, "memory": 1000}]},
+          {"date": 0, "network": {"received": 100, "sent": 5},
+           "power": {"source": "battery", "battery": {"level": 0.5, "isCharging": false, "isCharged": false},
+                     "isLowPowerMode": false, "thermal": "fair"}}
+        ]})";
+    auto decoded = ScriptedSampler::decode(text, unowned(clock));
+    ASSERT_TRUE(decoded) << decoded.error().message;
+    auto sampler = *decoded;
+    EXPECT_EQ(sampler->info().name, "Test CPU");
+    const auto first = sampler->sample(system_monitor::SystemSampler::Parts::all()).get();
+    EXPECT_EQ(first.date, clock.now());
+    ASSERT_TRUE(first.memory);
+    EXPECT_EQ(first.memory->pressure, system_monitor::MemoryPressure::warning);
+    ASSERT_TRUE(first.processes);
+    EXPECT_EQ(first.processes->at(0).family, ProcessFamily::python);
+    clock.advance(2.0);
+    const auto second = sampler->sample(system_monitor::SystemSampler::Parts::all()).get();
+    EXPECT_EQ(second.power->thermal, system_monitor::PowerState::Thermal::fair);
+    EXPECT_FALSE(second.cpu);
+    const auto third = sampler->sample(system_monitor::SystemSampler::Parts::memory()).get();
+    EXPECT_FALSE(third.network) << "the last sample again, with only the asked parts";
+    sampler->reset().get();
+    EXPECT_TRUE(sampler->sample(system_monitor::SystemSampler::Parts::all()).get().cpu) << "from the start again";
+
+    for (const char* broken : {"", "{}", R"({"info": {"logicalCores": 1}, "samples": [{"date": 0, "memory": {}}]})",
+                               R"({"info": {"logicalCores": 1}, "samples": [{"date": 0, "processes": [{"id": "x",
+                                  "kind": "daemon", "name": "x", "path": "", "processNames": [], "processCount": 0,
+                                  "memory": 0}]}]})"}) {
+        EXPECT_FALSE(ScriptedSampler::decode(broken, unowned(clock))) << broken;
+    }
+}
