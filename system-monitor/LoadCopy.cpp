@@ -61,8 +61,8 @@ Status cpu(const std::optional<CPULoad>& load, const ProcessUsage* busiestProces
 
 std::optional<std::string> busiest(const ProcessUsage& process) {
     if (!process.cpu || !(*process.cpu >= 0.01)) return std::nullopt;
-    const std::string name = process.family ? std::string(ProcessFamilies::title(*process.family))
-                                            : support::repairedUTF8(process.name);
+    const std::string name =
+        process.family ? std::string(ProcessFamilies::title(*process.family)) : support::repairedUTF8(process.name);
     return words("Busiest: ") + name + ".";
 }
 
@@ -90,7 +90,8 @@ Status network(const std::optional<NetworkRate>& rateReading, const std::optiona
     if (!rateReading) return {measuring, words("Connected through ") + name + "."};
     const double received = rateReading->received;
     const double sent = rateReading->sent;
-    if (received < 20000 && sent < 20000) return {words("Quiet"), words("Little is going in or out, through ") + name + "."};
+    if (received < 20000 && sent < 20000)
+        return {words("Quiet"), words("Little is going in or out, through ") + name + "."};
     if (received >= sent) return {words("Receiving ") + rate(received), words("Through ") + name + "."};
     return {words("Sending ") + rate(sent), words("Through ") + name + "."};
 }
@@ -110,9 +111,9 @@ Status power(const std::optional<PowerState>& state) {
                                                         : words("macOS is working out the time left.")};
     }
     if (battery.isCharging) {
-        return {words("Charging, ") + percentage,
-                battery.minutesToFull ? words("Full in about ") + duration(*battery.minutesToFull) + "."
-                                      : words("macOS is working out when it'll be full.")};
+        return {words("Charging, ") + percentage, battery.minutesToFull
+                                                      ? words("Full in about ") + duration(*battery.minutesToFull) + "."
+                                                      : words("macOS is working out when it'll be full.")};
     }
     if (battery.isCharged || battery.level >= 0.995) {
         const bool named = state->adapter && state->adapter->name;
@@ -134,7 +135,7 @@ std::string bytes(std::uint64_t count) {
 }
 
 std::uint64_t wholeBytes(double value) {
-    if (!(value > 0)) return 0;  // NaN, zero and negatives
+    if (!(value > 0)) return 0;                      // NaN, zero and negatives
     constexpr double limit = 9223372036854775807.0;  // rounds to 2^63
     if (value >= limit) return static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     return static_cast<std::uint64_t>(value);

@@ -22,8 +22,14 @@ std::string utf8(const icu::UnicodeString& text) {
     return out;
 }
 
-enum Kind : int { integerKind = 1, percentKind = 100, decimalKind = 200, wattsKind = 300, hoursKind = 400,
-                  minutesKind = 401 };
+enum Kind : int {
+    integerKind = 1,
+    percentKind = 100,
+    decimalKind = 200,
+    wattsKind = 300,
+    hoursKind = 400,
+    minutesKind = 401
+};
 
 // The formatters of one thread for the locale it last formatted in.
 struct Cache {
@@ -91,8 +97,7 @@ std::string percent(double fraction, int fractionDigits) {
 
 std::string integer(std::int64_t value) {
     const auto& formatter = cache().formatter(
-        integerKind, [](int) { return number::NumberFormatter::with().precision(number::Precision::integer()); },
-        0);
+        integerKind, [](int) { return number::NumberFormatter::with().precision(number::Precision::integer()); }, 0);
     return format(formatter, value);
 }
 
@@ -136,9 +141,7 @@ std::string minutes(std::int64_t value) {
     const auto& formatter = cache().formatter(
         minutesKind,
         [](int) {
-            return number::NumberFormatter::with()
-                .unit(icu::MeasureUnit::getMinute())
-                .unitWidth(UNUM_UNIT_WIDTH_SHORT);
+            return number::NumberFormatter::with().unit(icu::MeasureUnit::getMinute()).unitWidth(UNUM_UNIT_WIDTH_SHORT);
         },
         0);
     return format(formatter, value);

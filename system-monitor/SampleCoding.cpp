@@ -54,8 +54,9 @@ void from_json(const nlohmann::json& j, PowerState::Thermal& thermal) {
 void from_json(const nlohmann::json& j, NetworkInterface& value) {
     value.bsdName = json::field<std::string>(j, "bsdName");
     value.displayName = json::optionalField<std::string>(j, "displayName");
-    value.kind = caseField(j, "kind", std::array{NetworkInterface::Kind::wifi, NetworkInterface::Kind::ethernet,
-                                                 NetworkInterface::Kind::other});
+    value.kind = caseField(
+        j, "kind",
+        std::array{NetworkInterface::Kind::wifi, NetworkInterface::Kind::ethernet, NetworkInterface::Kind::other});
 }
 
 void from_json(const nlohmann::json& j, ProcessUsage& value) {

@@ -30,7 +30,8 @@ SystemSample busySample(int round) {
     s.memory->wired = 2147483648ull;
     s.memory->cached = 8589934592ull;
     s.network = system_monitor::NetworkRate{120000, 8000};
-    s.interface = system_monitor::NetworkInterface{"enp3s0", std::nullopt, system_monitor::NetworkInterface::Kind::ethernet};
+    s.interface =
+        system_monitor::NetworkInterface{"enp3s0", std::nullopt, system_monitor::NetworkInterface::Kind::ethernet};
     s.power = system_monitor::PowerState{};
     s.power->systemWatts = 31.5;
     std::vector<ProcessUsage> rows;

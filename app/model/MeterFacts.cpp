@@ -127,10 +127,9 @@ std::vector<Fact> MeterFacts::networkFacts(const std::optional<system_monitor::S
         facts.push_back({words("Sending"), LoadCopy::rate(sample->network->sent), std::nullopt});
     }
     const std::string since = words("Since this page opened.");
-    facts.push_back({words("Total received"),
-                     support::formatFileByteCount(LoadCopy::wholeBytes(transferred.received)), since});
     facts.push_back(
-        {words("Total sent"), support::formatFileByteCount(LoadCopy::wholeBytes(transferred.sent)), since});
+        {words("Total received"), support::formatFileByteCount(LoadCopy::wholeBytes(transferred.received)), since});
+    facts.push_back({words("Total sent"), support::formatFileByteCount(LoadCopy::wholeBytes(transferred.sent)), since});
     facts.push_back({words("Connection"),
                      sample && sample->interface ? connectionText(*sample->interface) : words("None"),
                      words("The connection macOS uses first. VPNs' traffic counts once, on the connection it goes "

@@ -143,8 +143,7 @@ SystemMonitorEnvironment SystemMonitorEnvironment::standard(std::shared_ptr<supp
     SystemMonitorEnvironment environment;
     environment.sampler = std::make_shared<LiveSampler>();
     environment.mainExecutor = std::move(mainExecutor);
-    environment.clock =
-        std::shared_ptr<support::Clock>(&platform::BootClock::shared(), [](support::Clock*) {});
+    environment.clock = std::shared_ptr<support::Clock>(&platform::BootClock::shared(), [](support::Clock*) {});
     environment.revealInFileManager = std::move(reveal);
     environment.findProcessMonitor = [] { return platform::findProcessMonitor(platform::xdgDataFolders()); };
     environment.launch = [](const platform::DesktopApp& app) { return platform::launchDetached(app); };
@@ -199,8 +198,7 @@ SystemMonitorModel::SystemMonitorModel(SystemMonitorEnvironment environment, QOb
       sortOrder_(defaultSortOrder(Meter::cpu)),
       alive_(std::make_shared<bool>(true)) {
     if (!environment_.clock) {
-        environment_.clock =
-            std::shared_ptr<support::Clock>(&support::SystemClock::shared(), [](support::Clock*) {});
+        environment_.clock = std::shared_ptr<support::Clock>(&support::SystemClock::shared(), [](support::Clock*) {});
     }
     if (!environment_.mainExecutor) environment_.mainExecutor = std::make_shared<support::ManualExecutor>();
     if (environment_.sampler) info_ = environment_.sampler->info();
@@ -350,8 +348,7 @@ void SystemMonitorModel::apply(SystemSample sample) {
     }
     history_.push_back(point);
     const support::Date cutOff = s.date.adding(-180);
-    const auto first =
-        std::find_if(history_.begin(), history_.end(), [&](const Point& p) { return p.date >= cutOff; });
+    const auto first = std::find_if(history_.begin(), history_.end(), [&](const Point& p) { return p.date >= cutOff; });
     history_.erase(history_.begin(), first);
 
     Q_EMIT sampleChanged();

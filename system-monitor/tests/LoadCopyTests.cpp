@@ -93,14 +93,16 @@ TEST_F(LoadCopyTest, MemoryByPressure) {
         return u;
     };
     EXPECT_EQ(LoadCopy::memory(usage(MemoryPressure::normal)),
-              (Status{"Memory pressure is normal", "The system keeps spare memory busy as a cache, so a high Used "
-                                                   "number is fine. Pressure is what matters."}));
+              (Status{"Memory pressure is normal",
+                      "The system keeps spare memory busy as a cache, so a high Used "
+                      "number is fine. Pressure is what matters."}));
     EXPECT_EQ(LoadCopy::memory(usage(MemoryPressure::warning)),
               (Status{"Memory is tight",
                       "The system is compressing memory to make room. Quitting apps you aren't using would help."}));
     EXPECT_EQ(LoadCopy::memory(usage(MemoryPressure::critical)),
-              (Status{"Memory is very tight", "The system is moving memory to the disk, which slows things down. "
-                                              "Quitting apps you aren't using would help most."}));
+              (Status{"Memory is very tight",
+                      "The system is moving memory to the disk, which slows things down. "
+                      "Quitting apps you aren't using would help most."}));
     EXPECT_EQ(LoadCopy::memory(std::nullopt),
               (Status{"Memory couldn't be read", "The system didn't say how memory is used."}));
 }
@@ -162,11 +164,13 @@ TEST_F(LoadCopyTest, PowerRows) {
     const std::vector<Case> cases = {
         {std::nullopt, {"Measuring\u2026", "The first reading takes a moment."}},
         {state(Source::battery, battery(0.5), Thermal::serious),
-         {"Running hot", "The system is slowing this computer down a little to cool it. It speeds up again once it's "
-                         "cooler."}},
+         {"Running hot",
+          "The system is slowing this computer down a little to cool it. It speeds up again once it's "
+          "cooler."}},
         {state(Source::adapter, std::nullopt, Thermal::critical),
-         {"Running hot", "The system is slowing this computer down a little to cool it. It speeds up again once it's "
-                         "cooler."}},
+         {"Running hot",
+          "The system is slowing this computer down a little to cool it. It speeds up again once it's "
+          "cooler."}},
         {state(Source::adapter, std::nullopt, Thermal::fair), {"On power", "This computer has no battery."}},
         {state(Source::battery, battery(0.5, false, false, 95)),
          {"On battery, 50%", "About 1 hr, 35 min left at this rate."}},
@@ -204,24 +208,24 @@ TEST_F(LoadCopyTest, Bytes) {
 
 TEST_F(LoadCopyTest, RatesAndWholeBytes) {
     const std::vector<std::pair<double, std::string>> cases = {
-        {0, "0 bytes/s"},          {-5, "0 bytes/s"},       {notANumber, "0 bytes/s"},         {-endless, "0 bytes/s"},
-        {999.9, "999 bytes/s"},    {1000, "1 KB/s"},        {20000, "20 KB/s"},         {1500000, "1.5 MB/s"},
-        {1e30, "9.22 EB/s"},       {endless, "9.22 EB/s"},
+        {0, "0 bytes/s"},       {-5, "0 bytes/s"},      {notANumber, "0 bytes/s"}, {-endless, "0 bytes/s"},
+        {999.9, "999 bytes/s"}, {1000, "1 KB/s"},       {20000, "20 KB/s"},        {1500000, "1.5 MB/s"},
+        {1e30, "9.22 EB/s"},    {endless, "9.22 EB/s"},
     };
     for (const auto& [value, expected] : cases) EXPECT_EQ(LoadCopy::rate(value), expected) << value;
 
     constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     const std::vector<std::pair<double, std::uint64_t>> whole = {
-        {notANumber, 0}, {-1, 0}, {0.9, 0}, {2.5, 2}, {9.2e18, 9200000000000000000ull}, {9.3e18, largest}, {1e30, largest},
-        {endless, largest},
+        {notANumber, 0},   {-1, 0},         {0.9, 0},           {2.5, 2}, {9.2e18, 9200000000000000000ull},
+        {9.3e18, largest}, {1e30, largest}, {endless, largest},
     };
     for (const auto& [value, expected] : whole) EXPECT_EQ(LoadCopy::wholeBytes(value), expected) << value;
 }
 
 TEST_F(LoadCopyTest, DurationsAndTimeLeft) {
     const std::vector<std::pair<std::int64_t, std::string>> cases = {
-        {0, "0 min"}, {1, "1 min"}, {59, "59 min"}, {60, "1 hr"}, {61, "1 hr, 1 min"}, {150, "2 hr, 30 min"},
-        {1500, "25 hr"}, {-5, "0 min"},
+        {0, "0 min"},        {1, "1 min"},          {59, "59 min"},  {60, "1 hr"},
+        {61, "1 hr, 1 min"}, {150, "2 hr, 30 min"}, {1500, "25 hr"}, {-5, "0 min"},
     };
     for (const auto& [minutes, expected] : cases) EXPECT_EQ(LoadCopy::duration(minutes), expected) << minutes;
     EXPECT_EQ(LoadCopy::timeLeft(61), "About 1 hr, 1 min left at this rate.");

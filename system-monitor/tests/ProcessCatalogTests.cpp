@@ -54,9 +54,12 @@ TEST(ProcessCatalog, Entries) {
 TEST(ProcessCatalog, FamiliesLinuxNamesReachSpeakNoMacWords) {
     // Process names of a Linux machine and the families they reach.
     const std::vector<std::pair<std::string, ProcessFamily>> names = {
-        {"cc1plus", ProcessFamily::compiler},     {"ninja", ProcessFamily::compiler},
-        {"node", ProcessFamily::javaScript},      {"python3.11", ProcessFamily::python},
-        {"java", ProcessFamily::java},            {"ollama", ProcessFamily::ollama},
+        {"cc1plus", ProcessFamily::compiler},
+        {"ninja", ProcessFamily::compiler},
+        {"node", ProcessFamily::javaScript},
+        {"python3.11", ProcessFamily::python},
+        {"java", ProcessFamily::java},
+        {"ollama", ProcessFamily::ollama},
         {"qemu-system-x86_64", ProcessFamily::virtualMachine},
     };
     for (const auto& [name, family] : names) {

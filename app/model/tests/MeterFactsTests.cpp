@@ -70,10 +70,12 @@ TEST_F(MeterFactsTest, ProcessorFacts) {
     const auto facts = before.facts(Meter::cpu);
     EXPECT_EQ(labels(facts), (std::vector<std::string>{"Load average", "Cores"}));
     EXPECT_EQ(facts[0].value, "1.2, 0.5, 0.0");
-    EXPECT_EQ(facts[0].help, "How many processes were running or waiting for a core, on average, over the last 1, 5 "
-                             "and 15 minutes. Below 8, the number of cores, none had to wait long.");
-    EXPECT_EQ(facts[1], (Fact{"Cores", "8", "Performance cores take the heavy work; efficiency cores take background "
-                                            "work using less power."}));
+    EXPECT_EQ(facts[0].help,
+              "How many processes were running or waiting for a core, on average, over the last 1, 5 "
+              "and 15 minutes. Below 8, the number of cores, none had to wait long.");
+    EXPECT_EQ(facts[1], (Fact{"Cores", "8",
+                              "Performance cores take the heavy work; efficiency cores take background "
+                              "work using less power."}));
 
     struct Case {
         system_monitor::CPULoad load;
@@ -83,8 +85,12 @@ TEST_F(MeterFactsTest, ProcessorFacts) {
     const std::vector<Case> cases = {
         {{0.25, 0.2, 0.05, {}}, cpuInfo(std::nullopt, 8), {"20%", "5%", "75%", "8"}},
         {{0.0, 0.0, 0.0, {}}, cpuInfo(std::nullopt, 2), {"0%", "0%", "100%", "2"}},
-        {{1.3, 1.0, 0.3, {}}, cpuInfo(std::nullopt, 12, 4, 8), {"100%", "30%", "0%", "12: 4 performance, 8 efficiency"}},
-        {{std::numeric_limits<double>::quiet_NaN(), 0.5, 0.1, {}}, cpuInfo(std::nullopt, 12, 4), {"50%", "10%", "0%", "12"}},
+        {{1.3, 1.0, 0.3, {}},
+         cpuInfo(std::nullopt, 12, 4, 8),
+         {"100%", "30%", "0%", "12: 4 performance, 8 efficiency"}},
+        {{std::numeric_limits<double>::quiet_NaN(), 0.5, 0.1, {}},
+         cpuInfo(std::nullopt, 12, 4),
+         {"50%", "10%", "0%", "12"}},
         {{0.5, 0.4, 0.1, {}}, cpuInfo(std::nullopt, 12, std::nullopt, 8), {"40%", "10%", "50%", "12"}},
     };
     for (const auto& c : cases) {
@@ -113,8 +119,9 @@ TEST_F(MeterFactsTest, MemoryFactsAndParts) {
     for (const auto& part : parts) ids.push_back(part.id);
     EXPECT_EQ(ids, (std::vector<std::string>{"app", "wired", "compressed", "cached", "free"}));
     EXPECT_EQ(parts[4].bytes, 3 * GiB);
-    EXPECT_EQ(parts[3].explanation, "Files kept in memory so they open faster. The system gives this up as soon as "
-                                    "something needs room, so it doesn't count as used.");
+    EXPECT_EQ(parts[3].explanation,
+              "Files kept in memory so they open faster. The system gives this up as soon as "
+              "something needs room, so it doesn't count as used.");
 
     const auto facts = MeterFacts::memoryFacts(usage);
     EXPECT_EQ(labels(facts), (std::vector<std::string>{"Used", "App memory", "Wired", "Compressed", "Cached files",
@@ -178,7 +185,9 @@ TEST_F(MeterFactsTest, NetworkFacts) {
     // Totals that are not finite or do not fit a signed 64-bit count.
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::vector<std::pair<SystemMonitorModel::Transferred, std::string>> totals = {
-        {{nan, -1}, "Zero KB"}, {{1e30, 0}, "9.22 EB"}, {{999.9, 0}, "999 bytes"},
+        {{nan, -1}, "Zero KB"},
+        {{1e30, 0}, "9.22 EB"},
+        {{999.9, 0}, "999 bytes"},
     };
     for (const auto& [transferred, expected] : totals)
         EXPECT_EQ(MeterFacts::networkFacts(std::nullopt, transferred)[0].value, expected);
@@ -208,16 +217,28 @@ TEST_F(MeterFactsTest, PowerFacts) {
     };
     const std::vector<Case> cases = {
         {laptop,
-         {{"Battery", "80%"}, {"Time left", "2 hr, 15 min"}, {"Drawing", "7.3 W"}, {"Capacity", "91% of new"},
-          {"Charge cycles", "412"}, {"Power saver", "On"}, {"Temperature", "Warm"}}},
+         {{"Battery", "80%"},
+          {"Time left", "2 hr, 15 min"},
+          {"Drawing", "7.3 W"},
+          {"Capacity", "91% of new"},
+          {"Charge cycles", "412"},
+          {"Power saver", "On"},
+          {"Temperature", "Warm"}}},
         {desktop, {{"Drawing", "46 W"}, {"Power saver", "Off"}, {"Temperature", "Normal"}}},
         {charger, {{"Charger", ""}, {"Power saver", "Off"}, {"Temperature", "Normal"}}},
         {charging,
-         {{"Battery", "50%"}, {"Full in", "50 min"}, {"Charger", "65 W"}, {"Power saver", "Off"},
+         {{"Battery", "50%"},
+          {"Full in", "50 min"},
+          {"Charger", "65 W"},
+          {"Power saver", "Off"},
           {"Temperature", "Normal"}}},
     };
     for (const auto& c : cases) {
-        monitor.model->apply([&] { auto s = sampleAt(when); s.power = c.state; return s; }());
+        monitor.model->apply([&] {
+            auto s = sampleAt(when);
+            s.power = c.state;
+            return s;
+        }());
         std::vector<std::pair<std::string, std::string>> facts;
         for (const auto& fact : monitor.facts(Meter::power)) facts.emplace_back(fact.label, fact.value);
         EXPECT_EQ(facts, c.facts);
@@ -252,10 +273,13 @@ TEST_F(MeterFactsTest, NoTextNamesTheMac) {
                 state.systemWatts = 3.0 * power;
                 state.isLowPowerMode = power == 2;
                 if (power > 0) {
-                    state.battery = PowerState::Battery{0.2 * power, power == 2, power == 5,
+                    state.battery = PowerState::Battery{0.2 * power,
+                                                        power == 2,
+                                                        power == 5,
                                                         power == 1 ? std::optional<std::int64_t>(90) : std::nullopt,
                                                         power == 3 ? std::optional<std::int64_t>(20) : std::nullopt,
-                                                        100, 0.9};
+                                                        100,
+                                                        0.9};
                     state.source = power == 1 || power == 4 ? PowerState::Source::battery : PowerState::Source::adapter;
                 }
                 if (power >= 3) state.adapter = PowerState::Adapter{std::nullopt, 60};
@@ -292,10 +316,9 @@ TEST_F(MeterFactsTest, NoTextNamesTheMac) {
         row.kind = kind;
         texts.push_back(row.kindTitle());
     }
-    for (const auto family :
-         {system_monitor::ProcessFamily::compiler, system_monitor::ProcessFamily::javaScript,
-          system_monitor::ProcessFamily::python, system_monitor::ProcessFamily::java,
-          system_monitor::ProcessFamily::ollama, system_monitor::ProcessFamily::virtualMachine}) {
+    for (const auto family : {system_monitor::ProcessFamily::compiler, system_monitor::ProcessFamily::javaScript,
+                              system_monitor::ProcessFamily::python, system_monitor::ProcessFamily::java,
+                              system_monitor::ProcessFamily::ollama, system_monitor::ProcessFamily::virtualMachine}) {
         texts.emplace_back(system_monitor::ProcessFamilies::title(family));
         texts.emplace_back(system_monitor::ProcessFamilies::explanation(family));
     }
@@ -306,8 +329,8 @@ TEST_F(MeterFactsTest, NoTextNamesTheMac) {
             EXPECT_EQ(text.find(word), std::string::npos) << text;
     }
     // Each wording of the four meters was reached.
-    for (const char* title : {"Running hot", "On power", "Charged, 100%", "Not charging, 60%", "Charging, 40%",
-                              "On battery, 20%", "Memory is very tight", "Sending 30 KB/s", "Not connected",
-                              "Working hard", "Measuring\u2026"})
+    for (const char* title :
+         {"Running hot", "On power", "Charged, 100%", "Not charging, 60%", "Charging, 40%", "On battery, 20%",
+          "Memory is very tight", "Sending 30 KB/s", "Not connected", "Working hard", "Measuring\u2026"})
         EXPECT_TRUE(seen.count(title)) << title;
 }

@@ -79,8 +79,9 @@ struct Machine {
         root.write("/sys/class/net/eth0/type", "1\n");
         root.folder("/sys/class/net/eth0/device");
         counters(0, 0);
-        root.write("/proc/net/route", "Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\neth0\t00000000\t"
-                                      "0100A8C0\t0003\t0\t0\t100\t00000000\n");
+        root.write("/proc/net/route",
+                   "Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\neth0\t00000000\t"
+                   "0100A8C0\t0003\t0\t0\t100\t00000000\n");
         root.write("/listing", "  10 1000 0:10.00 100 /opt/a\n  11 0 0:01.00 300 /usr/sbin/cron\n");
     }
     void stat(std::uint32_t busy) const {

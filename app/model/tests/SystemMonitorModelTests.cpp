@@ -63,7 +63,8 @@ TEST(SystemMonitorModel, InitialState) {
     EXPECT_TRUE(model.history().empty());
     EXPECT_EQ(model.transferred(), SystemMonitorModel::Transferred{});
     EXPECT_TRUE(model.rows().empty());
-    EXPECT_EQ(SystemMonitorModel::meters(), (std::vector<Meter>{Meter::cpu, Meter::memory, Meter::network, Meter::power}));
+    EXPECT_EQ(SystemMonitorModel::meters(),
+              (std::vector<Meter>{Meter::cpu, Meter::memory, Meter::network, Meter::power}));
     std::vector<std::string> titles, raw;
     for (auto meter : SystemMonitorModel::meters()) {
         titles.push_back(SystemMonitorModel::title(meter));
@@ -149,8 +150,8 @@ TEST(SystemMonitorModel, ExactlyTenSecondsIsNoPause) {
     support::ManualClock clock;
     auto main = std::make_shared<WaitableExecutor>();
     SystemMonitorEnvironment environment;
-    environment.sampler = std::make_shared<ScriptedSampler>(cpuInfo(std::nullopt, 1), std::vector<SystemSample>{},
-                                                            unowned(clock));
+    environment.sampler =
+        std::make_shared<ScriptedSampler>(cpuInfo(std::nullopt, 1), std::vector<SystemSample>{}, unowned(clock));
     environment.mainExecutor = main;
     environment.clock = unowned(clock);
     SystemMonitorModel scripted(std::move(environment));
@@ -240,7 +241,10 @@ TEST(SystemMonitorModel, BrokenRatesAddNothingToTheTotals) {
     const double inf = std::numeric_limits<double>::infinity();
     model.apply(sampleAt(start));
     const std::vector<std::pair<system_monitor::NetworkRate, SystemMonitorModel::Transferred>> steps = {
-        {{nan, -5}, {0, 0}}, {{inf, 100}, {0, 200}}, {{1, -inf}, {2, 200}}, {{50, 50}, {102, 300}},
+        {{nan, -5}, {0, 0}},
+        {{inf, 100}, {0, 200}},
+        {{1, -inf}, {2, 200}},
+        {{50, 50}, {102, 300}},
     };
     int i = 1;
     for (const auto& [rate, expected] : steps) {
@@ -353,10 +357,15 @@ TEST_F(SystemMonitorRows, SortOrders) {
         {[] {}, {"busy-large", "busy-small", "idle", "unknown", "nan"}},
         // The memory meter sorts by memory, then processor share.
         {[&] { model.setMeter(Meter::memory); }, {"unknown", "nan", "busy-large", "idle", "busy-small"}},
-        {[&] { model.setSortOrder({{Key::title, false}}); }, {"busy-large", "busy-small", "idle", "nan", "unknown"}},
+        {[&] {
+             model.setSortOrder({{Key::title, false}});
+         },
+         {"busy-large", "busy-small", "idle", "nan", "unknown"}},
         // The same meter again keeps the user's sort.
         {[&] { model.setMeter(Meter::memory); }, {"busy-large", "busy-small", "idle", "nan", "unknown"}},
-        {[&] { model.setSortOrder({{Key::cpu, false}, {Key::title, true}}); },
+        {[&] {
+             model.setSortOrder({{Key::cpu, false}, {Key::title, true}});
+         },
          {"unknown", "nan", "idle", "busy-small", "busy-large"}},
         {[&] { model.setMeter(Meter::network); }, {"busy-large", "busy-small", "idle", "unknown", "nan"}},
         {[&] { model.setMeter(Meter::power); }, {"busy-large", "busy-small", "idle", "unknown", "nan"}},
@@ -425,9 +434,10 @@ TEST_F(SystemMonitorRows, SummaryLineAndStatus) {
     EXPECT_EQ(model.status(Meter::power).title, "Measuring\u2026");
     auto s = sampleAt(support::Date{800000000.0});
     s.cpu = system_monitor::CPULoad{0.9, 0.8, 0.1, {}};
-    s.processes = std::vector{usage("web", "WebKitWebProcess", 0.3, 10, ProcessFamily::webContent),
-                              usage("x", "x", 0.2, 10)};
-    s.interface = system_monitor::NetworkInterface{"eth0", std::nullopt, system_monitor::NetworkInterface::Kind::ethernet};
+    s.processes =
+        std::vector{usage("web", "WebKitWebProcess", 0.3, 10, ProcessFamily::webContent), usage("x", "x", 0.2, 10)};
+    s.interface =
+        system_monitor::NetworkInterface{"eth0", std::nullopt, system_monitor::NetworkInterface::Kind::ethernet};
     model.apply(s);
     EXPECT_EQ(model.status(Meter::cpu),
               (system_monitor::LoadCopy::Status{
@@ -513,12 +523,22 @@ TEST(SystemMonitorModel, OneSampleOfThisMachine) {
 // The search's matcher answers as the localized test does, on ASCII texts (which take a shorter
 // path) and on others alike.
 TEST_F(SystemMonitorRows, MatcherAgreesWithTheLocalizedTest) {
-    const std::vector<std::string> patterns = {"cron", "CRON", "r-1", "resume", "R\u00C9SUM\u00C9", "a b", "\u00DF",
-                                               "ss", "x", "1", " ", "-"};
-    const std::vector<std::string> texts = {"cron",          "/usr/sbin/CRON", "program-1",      "program1",
-                                            "R\u00E9sum\u00E9", "resume",        "a b",            "ab",
-                                            "Stra\u00DFe",   "strasse",        "caf\xE9",        "",
-                                            "x\ty",          "1-2"};
+    const std::vector<std::string> patterns = {
+        "cron", "CRON", "r-1", "resume", "R\u00C9SUM\u00C9", "a b", "\u00DF", "ss", "x", "1", " ", "-"};
+    const std::vector<std::string> texts = {"cron",
+                                            "/usr/sbin/CRON",
+                                            "program-1",
+                                            "program1",
+                                            "R\u00E9sum\u00E9",
+                                            "resume",
+                                            "a b",
+                                            "ab",
+                                            "Stra\u00DFe",
+                                            "strasse",
+                                            "caf\xE9",
+                                            "",
+                                            "x\ty",
+                                            "1-2"};
     for (const auto& pattern : patterns) {
         auto matcher = localizedMatcher(pattern);
         for (const auto& text : texts)

@@ -38,16 +38,16 @@ TEST(SystemMonitorReveal, BundlePathIsShownByTheFileManagerAndARowWithoutPathsIs
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
     QDBusConnection serving = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "file-manager");
     FakeFileManager fileManager;
-    ASSERT_TRUE(serving.registerObject(platform::SessionDesktop::objectPath, &fileManager,
-                                       QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(
+        serving.registerObject(platform::SessionDesktop::objectPath, &fileManager, QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(serving.registerService(platform::SessionDesktop::service));
 
     std::vector<std::string> opened;
     int answers = 0;
     std::optional<bool> last;
-    auto desktop = std::make_shared<platform::SessionDesktop>(
-        [&](const std::string& url) { return opened.push_back(url), true; },
-        [&](bool byFileManager) { ++answers, last = byFileManager; });
+    auto desktop =
+        std::make_shared<platform::SessionDesktop>([&](const std::string& url) { return opened.push_back(url), true; },
+                                                   [&](bool byFileManager) { ++answers, last = byFileManager; });
     SystemMonitorEnvironment environment;
     environment.revealInFileManager = [desktop](const std::string& url) { desktop->revealItem(url); };
     SystemMonitorModel model(std::move(environment));
