@@ -63,9 +63,99 @@ struct Monitor {
 
 class MeterFactsTest : public EnglishTest {};
 
+// The edge cases of the four lists, as (label, value) pairs.
+TEST_F(MeterFactsTest, EdgeCases) {
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    const auto cpu = [](double total, double user, double system) {
+        auto s = sampleAt(when);
+        s.cpu = system_monitor::CPULoad{total, user, system, {}};
+        return s;
+    };
+    const auto withMemory = [](system_monitor::MemoryUsage usage) {
+        auto s = sampleAt(when);
+        s.memory = usage;
+        return s;
+    };
+    const auto withPower = [](std::optional<double> watts, std::optional<PowerState::Adapter> adapter) {
+        auto s = sampleAt(when);
+        s.power = PowerState{};
+        s.power->systemWatts = watts;
+        s.power->adapter = adapter;
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::optional<SystemSample> sample;
+        system_monitor::CPUInfo info;
+        Meter meter;
+        Pairs expected;
+    };
+    const Pairs cores8 = {{"Load average", "1.0, 2.0, 0.5"}, {"Cores", "8"}};
+    const std::vector<Case> cases = {
+        {"before the first sample", std::nullopt, cpuInfo(std::nullopt, 8), Meter::cpu, cores8},
+        {"before the first sample", std::nullopt, cpuInfo(std::nullopt, 8), Meter::memory, {}},
+        {"before the first sample", std::nullopt, cpuInfo(std::nullopt, 8), Meter::power, {}},
+        {"before the first sample; a zero total spelled out",
+         std::nullopt,
+         cpuInfo(std::nullopt, 8),
+         Meter::network,
+         {{"Total received", "Zero KB"}, {"Total sent", "Zero KB"}, {"Connection", "None"}}},
+        {"a sample without readings", sampleAt(when), cpuInfo(std::nullopt, 8), Meter::cpu, cores8},
+        {"a total above 1 leaves nothing idle",
+         cpu(1.3, 1.0, 0.3),
+         cpuInfo(std::nullopt, 8),
+         Meter::cpu,
+         {{"Apps", "100%"}, {"System", "30%"}, {"Idle", "0%"}, cores8[0], cores8[1]}},
+        {"a total that is not a number",
+         cpu(std::numeric_limits<double>::quiet_NaN(), 0.5, 0.1),
+         cpuInfo(std::nullopt, 8),
+         Meter::cpu,
+         {{"Apps", "50%"}, {"System", "10%"}, {"Idle", "0%"}, cores8[0], cores8[1]}},
+        {"cores without their kinds",
+         sampleAt(when),
+         cpuInfo(std::nullopt, 12, std::nullopt, 8),
+         Meter::cpu,
+         {{"Load average", "1.0, 2.0, 0.5"}, {"Cores", "12"}}},
+        {"cores of two kinds",
+         sampleAt(when),
+         cpuInfo(std::nullopt, 12, 4, 8),
+         Meter::cpu,
+         {{"Load average", "1.0, 2.0, 0.5"}, {"Cores", "12: 4 performance, 8 efficiency"}}},
+        {"parts above physical memory; nothing free; no swap",
+         withMemory(memory(4 * GiB, 3 * GiB, GiB, GiB, GiB)),
+         cpuInfo(std::nullopt, 8),
+         Meter::memory,
+         {{"Used", "5 GB of 4 GB"},
+          {"App memory", "3 GB"},
+          {"Wired", "1 GB"},
+          {"Compressed", "1 GB"},
+          {"Cached files", "1 GB"},
+          {"Swap", "None"},
+          {"Pressure", "Normal"}}},
+        {"a desktop without battery",
+         withPower(45.6, std::nullopt),
+         cpuInfo(std::nullopt, 8),
+         Meter::power,
+         {{"Drawing", "46 W"}, {"Power saver", "Off"}, {"Temperature", "Normal"}}},
+        {"a charger without name or watts",
+         withPower(std::nullopt, PowerState::Adapter{}),
+         cpuInfo(std::nullopt, 8),
+         Meter::power,
+         {{"Charger", ""}, {"Power saver", "Off"}, {"Temperature", "Normal"}}},
+    };
+    for (const auto& c : cases) {
+        Monitor monitor(c.info);
+        monitor.averages = std::vector<double>{1, 2, 0.5};
+        if (c.sample) monitor.model->apply(*c.sample);
+        Pairs facts;
+        for (const auto& fact : monitor.facts(c.meter)) facts.emplace_back(fact.label, fact.value);
+        EXPECT_EQ(facts, c.expected) << c.name << " (" << SystemMonitorModel::rawValue(c.meter) << ")";
+    }
+}
+
 TEST_F(MeterFactsTest, ProcessorFacts) {
     Monitor before;
-    EXPECT_EQ(labels(before.facts(Meter::cpu)), std::vector<std::string>{"Cores"}) << "before the first sample";
+    EXPECT_EQ(labels(before.facts(Meter::cpu)), std::vector<std::string>{"Cores"}) << "load averages unknown";
     before.averages = std::vector<double>{1.25, 0.5, 0.04};
     const auto facts = before.facts(Meter::cpu);
     EXPECT_EQ(labels(facts), (std::vector<std::string>{"Load average", "Cores"}));
@@ -85,13 +175,7 @@ TEST_F(MeterFactsTest, ProcessorFacts) {
     const std::vector<Case> cases = {
         {{0.25, 0.2, 0.05, {}}, cpuInfo(std::nullopt, 8), {"20%", "5%", "75%", "8"}},
         {{0.0, 0.0, 0.0, {}}, cpuInfo(std::nullopt, 2), {"0%", "0%", "100%", "2"}},
-        {{1.3, 1.0, 0.3, {}},
-         cpuInfo(std::nullopt, 12, 4, 8),
-         {"100%", "30%", "0%", "12: 4 performance, 8 efficiency"}},
-        {{std::numeric_limits<double>::quiet_NaN(), 0.5, 0.1, {}},
-         cpuInfo(std::nullopt, 12, 4),
-         {"50%", "10%", "0%", "12"}},
-        {{0.5, 0.4, 0.1, {}}, cpuInfo(std::nullopt, 12, std::nullopt, 8), {"40%", "10%", "50%", "12"}},
+        {{0.5, 0.4, 0.1, {}}, cpuInfo(std::nullopt, 12, 4), {"40%", "10%", "50%", "12"}},
     };
     for (const auto& c : cases) {
         Monitor monitor(c.info);
@@ -110,9 +194,6 @@ TEST_F(MeterFactsTest, ProcessorFacts) {
 }
 
 TEST_F(MeterFactsTest, MemoryFactsAndParts) {
-    Monitor monitor;
-    EXPECT_TRUE(monitor.facts(Meter::memory).empty()) << "no memory reading";
-
     const auto usage = memory(16 * GiB, 6 * GiB, 2 * GiB, GiB, 4 * GiB, GiB / 2);
     auto parts = MemoryPart::parts(usage);
     std::vector<std::string> ids;
@@ -196,18 +277,12 @@ TEST_F(MeterFactsTest, NetworkFacts) {
 
 TEST_F(MeterFactsTest, PowerFacts) {
     Monitor monitor;
-    EXPECT_TRUE(monitor.facts(Meter::power).empty()) << "no power reading";
-
     PowerState laptop;
     laptop.source = PowerState::Source::battery;
     laptop.battery = PowerState::Battery{0.8, false, false, 135, std::nullopt, 412, 0.91};
     laptop.systemWatts = 7.34;
     laptop.isLowPowerMode = true;
     laptop.thermal = PowerState::Thermal::fair;
-    PowerState desktop;
-    desktop.systemWatts = 45.6;
-    PowerState charger;
-    charger.adapter = PowerState::Adapter{};
     PowerState charging;
     charging.battery = PowerState::Battery{0.5, true, false, std::nullopt, 50, std::nullopt, std::nullopt};
     charging.adapter = PowerState::Adapter{std::nullopt, 65};
@@ -224,8 +299,6 @@ TEST_F(MeterFactsTest, PowerFacts) {
           {"Charge cycles", "412"},
           {"Power saver", "On"},
           {"Temperature", "Warm"}}},
-        {desktop, {{"Drawing", "46 W"}, {"Power saver", "Off"}, {"Temperature", "Normal"}}},
-        {charger, {{"Charger", ""}, {"Power saver", "Off"}, {"Temperature", "Normal"}}},
         {charging,
          {{"Battery", "50%"},
           {"Full in", "50 min"},
