@@ -4,7 +4,6 @@
 // code.
 
 #include <gtest/gtest.h>
-#include <unicode/locid.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +13,7 @@
 
 #include "app/model/SystemMonitorModel.h"
 #include "support/Executor.h"
+#include "system-monitor/tests/EnglishLocale.h"
 #include "system-monitor/tests/Fixture.h"
 
 namespace app::monitor_tests {
@@ -142,19 +142,6 @@ inline system_monitor::SystemSample sampleAt(support::Date date) {
 }
 
 /// Runs a test in English (United States) and puts the locale back after.
-class EnglishTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(icu::Locale::getUS(), status);
-    }
-    void TearDown() override {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(previous_, status);
-    }
-
-private:
-    icu::Locale previous_ = icu::Locale::getDefault();
-};
+using EnglishTest = system_monitor_tests::EnglishLocale;
 
 }  // namespace app::monitor_tests
