@@ -11,6 +11,7 @@
 #include "app/model/NodePaint.h"
 #include "app/model/RunMode.h"
 #include "app/model/ScanLocations.h"
+#include "app/model/SystemMonitorModel.h"
 #include "platform/bundle/BundleInfo.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/recent/RecentlyUsed.h"
@@ -219,7 +220,8 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
       defaults_(std::move(defaults)),
       privilegedHelper_(std::move(privilegedHelper)),
       explainer_{60, environment_.places.supportFolder / "Explanations.json", 500},
-      systemMonitor_(std::make_shared<SystemMonitorModel>()),
+      systemMonitor_(std::make_shared<SystemMonitorModel>(
+          SystemMonitorEnvironment::standard(environment_.mainExecutor, environment_.revealInFileManager))),
       logger_(environment_.bundleIdentifier.value_or("orlanic"), "scan") {
     // The view settings, assigned without notifications and without the setters' steps.
     const auto settings = ViewSettings::read(defaults_);
@@ -233,6 +235,13 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
         environment_.watchRevealFailures([self](const std::string& url) {
             if (self) self->revealFailed(url);
         });
+    }
+    // The window's subtitle on the System Monitor page.
+    if (!environment_.systemMonitorSummary) {
+        environment_.systemMonitorSummary = [monitor = std::weak_ptr<SystemMonitorModel>(systemMonitor_)] {
+            const auto held = monitor.lock();
+            return held ? held->summaryLine() : std::string();
+        };
     }
 }
 

@@ -60,8 +60,8 @@ struct ExplainerServices {
     std::int64_t storeLimit = 500;
 };
 
-/// The System Monitor page's model, kept for the life of the application model.
-struct SystemMonitorModel {};
+/// The System Monitor page's model (SystemMonitorModel.h), kept for the life of the application model.
+class SystemMonitorModel;
 
 class AppModel;
 
