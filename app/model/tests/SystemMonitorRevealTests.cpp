@@ -45,9 +45,12 @@ TEST(SystemMonitorReveal, BundlePathIsShownByTheFileManagerAndARowWithoutPathsIs
     std::vector<std::string> opened;
     int answers = 0;
     std::optional<bool> last;
-    auto desktop =
-        std::make_shared<platform::SessionDesktop>([&](const std::string& url) { return opened.push_back(url), true; },
-                                                   [&](bool byFileManager) { ++answers, last = byFileManager; });
+    auto desktop = std::make_shared<platform::SessionDesktop>(
+        [&](const std::string& url) { return opened.push_back(url), true; },
+        [&](const std::string&, platform::SessionDesktop::Outcome outcome) {
+            ++answers;
+            last = outcome == platform::SessionDesktop::Outcome::shownByFileManager;
+        });
     SystemMonitorEnvironment environment;
     environment.revealInFileManager = [desktop](const std::string& url) { desktop->revealItem(url); };
     SystemMonitorModel model(std::move(environment));
