@@ -463,8 +463,9 @@ TEST_F(PreflightTest, ReasonsOfTargetsByPath) {
     ProblemReasons reasons;
     const auto problems = preflight.checkTargets(targets, now, &reasons);
     EXPECT_EQ(problems, (ProblemMap{{stranded.string(), P::failed}, {gone.string(), P::missing}}));
-    EXPECT_EQ(reasons, (ProblemReasons{{stranded.string(), "No Trash folder on its volume can take it: open failed for " +
-                                                               own + ": Not a directory."}}));
+    EXPECT_EQ(reasons,
+              (ProblemReasons{{stranded.string(), "No Trash folder on its volume can take it: open failed for " + own +
+                                                      ": Not a directory."}}));
     EXPECT_EQ(preflight.checkTargets(targets, now), problems);
 
     if (saved)

@@ -268,12 +268,12 @@ TEST(InspectorCardModels, ProtectedVerdictAndStricterItemsNote) {
     auto kept = makeRule("kept", {"~/Projects/big/kept"}, Rule::Safety::review);
     auto listed = makeRule("listed", {"~/Projects/plain/listed"});
     listed.removal.method = rules::RuleRemoval::Method::none;
-    const auto document = documentOf(
-        "/Users/bob",
-        {file(".ssh/known_hosts", 1), file("Projects/big/kept/a", 1), file("Projects/big/b", 1),
-         file("Projects/plain/listed/a", 1), file("Projects/same/inner/a", 1), file("Projects/loose/a", 1)},
-        {makeRule("big", {"~/Projects/big"}), kept, makeRule("plain", {"~/Projects/plain"}), listed,
-         makeRule("same", {"~/Projects/same"}), makeRule("inner", {"~/Projects/same/inner"})});
+    const auto document =
+        documentOf("/Users/bob",
+                   {file(".ssh/known_hosts", 1), file("Projects/big/kept/a", 1), file("Projects/big/b", 1),
+                    file("Projects/plain/listed/a", 1), file("Projects/same/inner/a", 1), file("Projects/loose/a", 1)},
+                   {makeRule("big", {"~/Projects/big"}), kept, makeRule("plain", {"~/Projects/plain"}), listed,
+                    makeRule("same", {"~/Projects/same"}), makeRule("inner", {"~/Projects/same/inner"})});
     InspectorContext context;
     context.openItemSheet = [](NodeID) {};
     const std::string safe = "[checkmark.circle.fill] Safe (headline)";

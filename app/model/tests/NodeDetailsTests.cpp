@@ -49,7 +49,8 @@ TEST(NodeDetails, FactsAndStatus) {
         {"/Users/bob/Library/Explained/b", NodeStatus::explainOnly},
         {"/Users/bob/Documents/Old/c", NodeStatus::insideUserFolder},
     };
-    for (const auto& [path, status] : statuses) EXPECT_EQ(NodeDetails(document, nodeAt(document, path)).status, status) << path;
+    for (const auto& [path, status] : statuses)
+        EXPECT_EQ(NodeDetails(document, nodeAt(document, path)).status, status) << path;
     EXPECT_EQ(NodeDetails(document, nodeAt(document, "/Users/bob/Library/Explained")).status, NodeStatus::explainOnly);
     EXPECT_FALSE(NodeDetails(document, nodeAt(document, "/Users/bob/Other/d")).status);
 
@@ -67,22 +68,20 @@ TEST(NodeDetails, StatusOfEachKindOfItem) {
     };
     auto sized = makeRule("sized", {"~/Sized"});
     sized.match.minSize = 1;
-    const auto document = documentOf("/Users/bob",
-                                     {file("Cache/a", 1), file(".ssh/known", 1), file("Notes/a", 1),
-                                      file("Documents/Kept/a", 1), file("Documents/Safe/a", 1),
-                                      file("Documents/Review/a", 1), file("Builds/a", 1), file("Sized/a", 5)},
-                                     {makeRule("cache", {"~/Cache"}),
-                                      // never removed wins over explain-only (a protected place has no removal)
-                                      explainOnly("ssh", "~/.ssh"),
-                                      explainOnly("notes", "~/Notes"),
-                                      // explain-only wins over the user's folders
-                                      explainOnly("kept", "~/Documents/Kept"),
-                                      // safe, but inside a user folder: not preselected
-                                      makeRule("safe", {"~/Documents/Safe"}),
-                                      makeRule("review", {"~/Documents/Review"}, Rule::Safety::review),
-                                      makeRule("builds", {"~/Builds"}, Rule::Safety::review),
-                                      // safe with a size condition: a choice, not preselected
-                                      sized});
+    const auto document = documentOf(
+        "/Users/bob",
+        {file("Cache/a", 1), file(".ssh/known", 1), file("Notes/a", 1), file("Documents/Kept/a", 1),
+         file("Documents/Safe/a", 1), file("Documents/Review/a", 1), file("Builds/a", 1), file("Sized/a", 5)},
+        {makeRule("cache", {"~/Cache"}),
+         // never removed wins over explain-only (a protected place has no removal)
+         explainOnly("ssh", "~/.ssh"), explainOnly("notes", "~/Notes"),
+         // explain-only wins over the user's folders
+         explainOnly("kept", "~/Documents/Kept"),
+         // safe, but inside a user folder: not preselected
+         makeRule("safe", {"~/Documents/Safe"}), makeRule("review", {"~/Documents/Review"}, Rule::Safety::review),
+         makeRule("builds", {"~/Builds"}, Rule::Safety::review),
+         // safe with a size condition: a choice, not preselected
+         sized});
     const std::pair<const char*, NodeStatus> cases[] = {
         {"/Users/bob/Cache", NodeStatus::preselected},
         {"/Users/bob/Cache/a", NodeStatus::preselected},

@@ -304,10 +304,9 @@ TEST_F(PutBackTest, APutBackAndARecoveryOfOneRunTakeTurns) {
         EXPECT_EQ(results[0].outcome, PutBackOutcome::restored);
         EXPECT_EQ(results[1].outcome, PutBackOutcome::restored);
         EXPECT_EQ(journalTail(file, before),
-                  (std::vector<std::string>{"puttingBack " + items[0].trashPath,
-                                            "putBack " + items[0].trashPath + " restored",
-                                            "puttingBack " + items[1].trashPath,
-                                            "putBack " + items[1].trashPath + " restored"}));
+                  (std::vector<std::string>{
+                      "puttingBack " + items[0].trashPath, "putBack " + items[0].trashPath + " restored",
+                      "puttingBack " + items[1].trashPath, "putBack " + items[1].trashPath + " restored"}));
     }
 
     // Both back in the Trash (as another run would leave them), then a put back stopped before
