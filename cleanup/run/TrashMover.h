@@ -71,7 +71,7 @@ public:
     /// "Makefile 2", "archive.tar 2.gz".
     static std::string candidateName(const std::string& name, int i);
 
-    friend bool operator==(const FolderTrash&, const FolderTrash&) = default;
+    friend bool operator==(const FolderTrash& a, const FolderTrash& b) { return a.folder_ == b.folder_; }
 
 private:
     std::string folder_;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -479,6 +480,40 @@ TEST_F(PreflightTest, AVolumeWithoutAUsableTrashFolder) {
         EXPECT_FALSE(fs::exists(top + "/.Trash-" + uid));
     }
     ::unsetenv("XDG_DATA_HOME");
+}
+
+// checkTargets gives the reason of each problem that has one, under the target's path, and no
+// entry for a problem without one.
+TEST_F(PreflightTest, ReasonsOfTargetsByPath) {
+    platform::testing::ScratchVolume volume("0755");
+    if (!volume.mounted()) GTEST_SKIP() << "mounting a scratch volume is not allowed here";
+    const char* saved = std::getenv("XDG_DATA_HOME");
+    const std::string savedData = saved ? saved : "";
+    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    // This user's Trash folder on the volume is a plain file: nothing on the volume can be trashed.
+    const std::string own = volume.path() + "/.Trash-" + std::to_string(::getuid());
+    std::ofstream(own) << "x";
+    const fs::path stranded = fs::path(volume.path()) / "item";
+    std::ofstream(stranded) << "x";
+    touch(stranded, -3600);
+    const auto ok = file("items/ok");
+    const auto gone = root / "items/gone";
+
+    Preflight preflight{rules::Denylist({}, {}, {}, {}), 300, 20000};
+    const std::vector<TrashTarget> targets{target(stranded, NodeKind::file), target(ok, NodeKind::file),
+                                           target(gone, NodeKind::file)};
+    ProblemReasons reasons;
+    const auto problems = preflight.checkTargets(targets, now, &reasons);
+    EXPECT_EQ(problems, (ProblemMap{{stranded.string(), P::failed}, {gone.string(), P::missing}}));
+    EXPECT_EQ(reasons,
+              (ProblemReasons{{stranded.string(), "No Trash folder on its volume can take it: open failed for " + own +
+                                                      ": Not a directory."}}));
+    EXPECT_EQ(preflight.checkTargets(targets, now), problems);
+
+    if (saved)
+        ::setenv("XDG_DATA_HOME", savedData.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace
