@@ -78,9 +78,8 @@ RuleAnalysis::RuleAnalysis(const NodeTable& table, const std::vector<RuleMatch>&
         if (!canRunCommand || rule.removal.method != RuleRemoval::Method::command || !argv || argv->empty())
             return false;
         const std::string& tool = argv->front();
-        std::string folder = table.kind(node) == node_model::NodeKind::directory
-                                 ? path
-                                 : support::deletingLastPathComponent(path);
+        std::string folder =
+            table.kind(node) == node_model::NodeKind::directory ? path : support::deletingLastPathComponent(path);
         std::string key = tool;
         key += '\0';
         key += folder;

@@ -256,7 +256,8 @@ std::string ReviewListPresentation::administratorFooter(bool helperItems, bool c
     std::string footer;
     if (commands)
         footer = "These commands change what belongs to the system. They run only after an administrator allows them.";
-    if (helperItems) footer += std::string(footer.empty() ? "" : " ") + "You can turn the helper off in Settings › Helper.";
+    if (helperItems)
+        footer += std::string(footer.empty() ? "" : " ") + "You can turn the helper off in Settings › Helper.";
     return footer;
 }
 

@@ -93,9 +93,9 @@ void addHelperRows(FormSection* section, AppModel& model, const AdministratorSec
 
 /// One section for what needs an administrator: the items the helper moves, then the commands.
 QWidget* needsAdministratorSection(AppModel& model, const AdministratorSectionText* helper, ReviewRowsView* commands) {
-    auto* section = new FormSection(
-        QStringLiteral("Needs an Administrator"),
-        qtext(ReviewListPresentation::administratorFooter(helper != nullptr, commands != nullptr)));
+    auto* section =
+        new FormSection(QStringLiteral("Needs an Administrator"),
+                        qtext(ReviewListPresentation::administratorFooter(helper != nullptr, commands != nullptr)));
     section->setObjectName(QStringLiteral("needsAdministrator"));
     if (helper) addHelperRows(section, model, *helper);
     if (commands) {
@@ -246,14 +246,13 @@ void ReviewList::apply(const ReviewListPresentation& list, bool administrator) {
         setSection(refusedSlot, section);
         slots_[refusedSlot]->setVisible(section);
     }
-    // The administrator section is compared with the one it shows now.
+    // The administrator section is made again when its helper part changes or commands come or go.
     std::optional<AdministratorSectionText> shownAdministrator;
-    const bool commandsCome =
-        first || shown_->administratorCommands.empty() != list.administratorCommands.empty();
+    const bool commandsChange = first || shown_->administratorCommands.empty() != list.administratorCommands.empty();
     if (!first) shownAdministrator = shown_->administrator;
     shown_ = list;
     shown_->administrator = shownAdministrator;
-    if (commandsCome || shownAdministrator != list.administrator) showAdministrator(list.administrator);
+    if (commandsChange || shownAdministrator != list.administrator) showAdministrator(list.administrator);
 }
 
 void ReviewList::applyAdministrator(const std::optional<AdministratorSectionText>& section) {

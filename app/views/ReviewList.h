@@ -38,15 +38,7 @@ public:
     QWidget* section(const char* objectName) const;
 
 private:
-    enum Slot {
-        movesSlot,
-        commandsSlot,
-        waitingSlot,
-        administratorSlot,
-        problemsSlot,
-        refusedSlot,
-        slotCount
-    };
+    enum Slot { movesSlot, commandsSlot, waitingSlot, administratorSlot, problemsSlot, refusedSlot, slotCount };
     void setSection(Slot slot, QWidget* section);
     void showMoves(const ReviewListPresentation& list);
     void showCommands(const ReviewListPresentation& list);

@@ -384,16 +384,16 @@ TEST_F(PreflightTest, TheSafeFigureCountsACommandWhereThisUserCanRunIt) {
         rule.removal.argv = std::move(argv);
         return rule;
     };
-    const auto matcher = rules::testing::makeMatcher(
-        {command("packages", root + "/archives/*.deb", {"pkg", "clean"}),
-         command("own", root + "/own", {"tool", "purge"}),
-         command("flat", root + "/flat", {"flatpak", "uninstall", "--unused"})},
-        rules::PathContext("/", "/nonexistent-home"));
+    const auto matcher =
+        rules::testing::makeMatcher({command("packages", root + "/archives/*.deb", {"pkg", "clean"}),
+                                     command("own", root + "/own", {"tool", "purge"}),
+                                     command("flat", root + "/flat", {"flatpak", "uninstall", "--unused"})},
+                                    rules::PathContext("/", "/nonexistent-home"));
     using rules::testing::dir;
     using rules::testing::file;
-    const auto table = rules::testing::buildTree(root, {file("archives/a.deb", 100), file("archives/b.deb", 200),
-                                                        dir("own", 0, 1), file("own/f", 40), dir("flat", 0, 1),
-                                                        file("flat/f", 8)});
+    const auto table =
+        rules::testing::buildTree(root, {file("archives/a.deb", 100), file("archives/b.deb", 200), dir("own", 0, 1),
+                                         file("own/f", 40), dir("flat", 0, 1), file("flat/f", 8)});
     const auto matches = matcher.matchTree(table);
     ASSERT_EQ(matches.size(), 4u);
 
@@ -420,13 +420,12 @@ TEST_F(PreflightTest, TheSafeFigureCountsACommandWhereThisUserCanRunIt) {
         std::uint64_t safe;
         std::uint64_t administrator;
     };
-    for (const Case& c : {Case{"root runs every command", false, 348, 0},
-                          Case{"nobody cannot clean root's packages", true, 48, 300}}) {
+    for (const Case& c :
+         {Case{"root runs every command", false, 348, 0}, Case{"nobody cannot clean root's packages", true, 48, 300}}) {
         SCOPED_TRACE(c.name);
-        const int failures = c.asNobody ? support::testing::exitCodeAsNobody([&] {
-            return check(c.safe, c.administrator);
-        })
-                                        : check(c.safe, c.administrator);
+        const int failures = c.asNobody
+                                 ? support::testing::exitCodeAsNobody([&] { return check(c.safe, c.administrator); })
+                                 : check(c.safe, c.administrator);
         EXPECT_EQ(failures, 0);
     }
 }

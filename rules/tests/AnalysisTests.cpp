@@ -142,9 +142,9 @@ TEST(Analysis, ACommandThisUserCannotRunIsNotSafeToRemove) {
     own.removal.argv = std::vector<std::string>{"tool", "purge"};
     Rule logs = makeRule("logs", {"/var/cache/pkg/*.log"});
     auto matcher = makeMatcher({packages, partly, own, logs});
-    auto table = buildTree("/", {file("var/cache/pkg/a.deb", 100), file("var/cache/pkg/b.deb", 200),
-                                 file("var/cache/pkg/c.idx", 5), file("var/cache/pkg/x.log", 7),
-                                 dir("Users/bob/.cache/tool", 0, 1), file("Users/bob/.cache/tool/f", 40)});
+    auto table = buildTree(
+        "/", {file("var/cache/pkg/a.deb", 100), file("var/cache/pkg/b.deb", 200), file("var/cache/pkg/c.idx", 5),
+              file("var/cache/pkg/x.log", 7), dir("Users/bob/.cache/tool", 0, 1), file("Users/bob/.cache/tool/f", 40)});
 
     const std::string system = "/var/cache/pkg";
     struct Case {
@@ -156,8 +156,8 @@ TEST(Analysis, ACommandThisUserCannotRunIsNotSafeToRemove) {
     const std::vector<Case> cases{
         {"no answer given", {}, bytes(347), bytes(0)},
         {"the user may run every command", [](const std::string&) { return true; }, bytes(347), bytes(0)},
-        {"the package folder is the system's", [&](const std::string& folder) { return folder != system; },
-         bytes(47), bytes(300)},
+        {"the package folder is the system's", [&](const std::string& folder) { return folder != system; }, bytes(47),
+         bytes(300)},
         {"no command runs", [](const std::string&) { return false; }, bytes(7), bytes(340)},
     };
     for (const auto& c : cases) {

@@ -208,8 +208,7 @@ TEST(ReviewList, ItemsForTheHelperAndCommandsForAnAdministratorAreOneSection) {
         ASSERT_EQ(commands->rowsModel()->rowCount(), 1);
         EXPECT_EQ(commands->rowsModel()->index(0, 0).data(Qt::DisplayRole).toString(),
                   QStringLiteral("Downloaded packages"));
-        EXPECT_EQ(section->findChild<QPushButton*>(QStringLiteral("administratorButton")) != nullptr,
-                  step.helperRows);
+        EXPECT_EQ(section->findChild<QPushButton*>(QStringLiteral("administratorButton")) != nullptr, step.helperRows);
     }
 }
 
