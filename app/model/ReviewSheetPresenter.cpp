@@ -252,6 +252,15 @@ std::optional<AdministratorSectionText> ReviewListPresentation::administratorSec
     return section;
 }
 
+std::string ReviewListPresentation::administratorFooter(bool helperItems, bool commands) {
+    std::string footer;
+    if (commands)
+        footer = "These commands change what belongs to the system. They run only after an administrator allows them.";
+    if (helperItems)
+        footer += std::string(footer.empty() ? "" : " ") + "You can turn the helper off in Settings › Helper.";
+    return footer;
+}
+
 ReviewListPresentation ReviewListPresentation::make(const CleanupReview& review, const ReviewSummary& summary,
                                                     const HelperState& helper,
                                                     const std::set<std::string>& quittingApps,

@@ -12,9 +12,11 @@
 #include <fstream>
 #include <functional>
 
+#include "cleanup/CleanupPlanner.h"
 #include "cleanup/Preflight.h"
 #include "cleanup/tests/TestTree.h"
 #include "platform/trash/tests/ScratchVolume.h"
+#include "rules/tests/TestSupport.h"
 #include "support/testing/AsNobody.h"
 #include "support/testing/InodeFlags.h"
 #include "support/testing/TempFolder.h"
@@ -364,6 +366,69 @@ TEST_F(PreflightTest, ACommandThisUserCannotRunNeedsAnAdministrator) {
     const auto apt = step(system), absent = step(system, {"absent"}), mine = step(own);
     EXPECT_EQ(preflight.checkPlan({apt, absent, mine}, &tools, now),
               (ProblemMap{{apt.id, P::needsAdministrator}, {absent.id, P::toolNotFound}}));
+}
+
+TEST_F(PreflightTest, TheSafeFigureCountsACommandWhereThisUserCanRunIt) {
+    // Packages in a cache folder of root's, a cache folder of nobody's own, and a flatpak command
+    // on a folder of root's; the scan's analysis asks what the last look asks.
+    support::testing::TempFolder top("preflight-figure");
+    ASSERT_EQ(::chmod(top.path().c_str(), 0755), 0);
+    const std::string root = top.path();
+    for (const char* name : {"archives", "own", "flat"}) std::filesystem::create_directories(root + "/" + name);
+    for (const char* name : {"archives/a.deb", "archives/b.deb", "own/f", "flat/f"})
+        std::ofstream(root + "/" + name) << "x";
+    ASSERT_EQ(::chmod((root + "/archives").c_str(), 0755), 0);
+    ASSERT_EQ(::chown((root + "/own").c_str(), nobody, nobody), 0);
+    auto command = [](std::string id, std::string path, std::vector<std::string> argv) {
+        auto rule = rules::testing::makeRule(std::move(id), {std::move(path)}, rules::Rule::Safety::safe,
+                                             rules::RuleRemoval::Method::command);
+        rule.removal.argv = std::move(argv);
+        return rule;
+    };
+    const auto matcher =
+        rules::testing::makeMatcher({command("packages", root + "/archives/*.deb", {"pkg", "clean"}),
+                                     command("own", root + "/own", {"tool", "purge"}),
+                                     command("flat", root + "/flat", {"flatpak", "uninstall", "--unused"})},
+                                    rules::PathContext("/", "/nonexistent-home"));
+    using rules::testing::dir;
+    using rules::testing::file;
+    const auto table =
+        rules::testing::buildTree(root, {file("archives/a.deb", 100), file("archives/b.deb", 200), dir("own", 0, 1),
+                                         file("own/f", 40), dir("flat", 0, 1), file("flat/f", 8)});
+    const auto matches = matcher.matchTree(table);
+    ASSERT_EQ(matches.size(), 4u);
+
+    // The figure, and whether the preflight lets each planned command step run as the analysis
+    // said: a bit per disagreement.
+    auto check = [&](std::uint64_t safe, std::uint64_t administrator) {
+        rules::RuleAnalysis analysis(table, matches, matcher, userCanRunCommandIn);
+        int failures = 0;
+        if (analysis.tiers().preselected.allocated != safe) failures |= 1;
+        if (analysis.tiers().needsAdministrator.allocated != administrator) failures |= 2;
+        std::vector<std::int64_t> all;
+        for (std::size_t i = 0; i < analysis.items().size(); ++i) all.push_back(static_cast<std::int64_t>(i));
+        const auto plan = CleanupPlanner::plan(all, {}, {}, analysis, table, matcher);
+        if (plan.steps.size() != 3) failures |= 4;
+        for (const auto& step : plan.steps) {
+            const auto& item = analysis.items()[static_cast<std::size_t>(*step.itemIndex)];
+            if (Preflight::userCanRunCommand(step) == item.needsAdministrator) failures |= 8;
+        }
+        return failures;
+    };
+    struct Case {
+        const char* name;
+        bool asNobody;
+        std::uint64_t safe;
+        std::uint64_t administrator;
+    };
+    for (const Case& c :
+         {Case{"root runs every command", false, 348, 0}, Case{"nobody cannot clean root's packages", true, 48, 300}}) {
+        SCOPED_TRACE(c.name);
+        const int failures = c.asNobody
+                                 ? support::testing::exitCodeAsNobody([&] { return check(c.safe, c.administrator); })
+                                 : check(c.safe, c.administrator);
+        EXPECT_EQ(failures, 0);
+    }
 }
 
 TEST_F(PreflightTest, CheckPlanAndTargets) {

@@ -335,6 +335,39 @@ TEST(ReviewListPresenter, ACommandThisUserCannotRunIsOneAdministratorRowNotCount
     }
 }
 
+TEST(ReviewListPresenter, ItemsForTheHelperAndCommandsForAnAdministratorShareOneSection) {
+    // A system path the helper would move, and "apt-get clean" this user cannot run.
+    const auto review =
+        readyReview({moveStep("item:0", makeSharedRule("system"), {makeTarget("/var/x", 10)}),
+                     toolStep("item:1", makeSharedRule("apt"), "Downloaded packages", false, 900)},
+                    {{"/var/x", CleanupProblem::needsAdministrator}, {"item:1", CleanupProblem::needsAdministrator}});
+    const std::string commands =
+        "These commands change what belongs to the system. They run only after an administrator allows them.";
+    const std::string helperOff = "You can turn the helper off in Settings › Helper.";
+    struct Case {
+        Status status;
+        bool helperItems;
+        std::string footer;
+    };
+    for (const Case& c :
+         {Case{Status::notRegistered, true, commands + " " + helperOff},
+          Case{Status::waitingForApproval, true, commands + " " + helperOff}, Case{Status::enabled, false, commands}}) {
+        SCOPED_TRACE(static_cast<int>(c.status));
+        HelperState helper;
+        helper.status = c.status;
+        const ReviewSummary summary(review, {}, SizeMode::allocated, c.status);
+        const auto list =
+            ReviewListPresentation::make(review, summary, helper, {}, SizeMode::allocated, "Pardle", true);
+        EXPECT_EQ(list.administrator.has_value(), c.helperItems);
+        ASSERT_EQ(list.administratorCommands.size(), 1u);
+        EXPECT_EQ(ReviewListPresentation::administratorFooter(list.administrator.has_value(),
+                                                              !list.administratorCommands.empty()),
+                  c.footer);
+    }
+    EXPECT_EQ(ReviewListPresentation::administratorFooter(true, false), helperOff);
+    EXPECT_EQ(ReviewListPresentation::administratorFooter(false, false), "");
+}
+
 TEST(ReviewListPresenter, StepDetail) {
     const auto plain = makeSharedRule("plain");
     const auto emptying = makeSharedRule("emptying", Safety::safe, {}, true);

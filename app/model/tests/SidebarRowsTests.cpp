@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "app/model/ModelCommands.h"
 #include "app/model/SidebarRows.h"
 #include "app/model/tests/WindowModelHarness.h"
 #include "platform/volumes/VolumeFacts.h"
 #include "space-accounting/SpaceReport.h"
+#include "support/testing/AsNobody.h"
 #include "support/testing/TempFolder.h"
 
 namespace app {
@@ -158,6 +163,30 @@ TEST(SidebarRows, SafeToRemove) {
     EXPECT_FALSE(safeToRemoveSize(Activity::idle, nullptr, SizeMode::allocated));
     // Nothing pre-selected in a size mode: no button there.
     EXPECT_FALSE(safeToRemoveSize(Activity::idle, document.get(), SizeMode::freeable));
+}
+
+TEST(SidebarRows, SafeToRemoveCountsACommandOnlyWhereThisUserCanRunIt) {
+    // Packages a tool cleans in a cache folder of root's, and a file moved to the Trash beside them.
+    support::testing::TempFolder top("sidebar-safe");
+    ASSERT_EQ(::chmod(top.path().c_str(), 0755), 0);
+    const std::string root = top.path();
+    std::filesystem::create_directories(root + "/archives");
+    for (const char* name : {"archives/a.deb", "archives/old.log"}) std::ofstream(root + "/" + name) << "x";
+    auto packages = rules::testing::makeRule("packages", {root + "/archives/*.deb"}, rules::Rule::Safety::safe,
+                                             rules::RuleRemoval::Method::command);
+    packages.removal.argv = std::vector<std::string>{"pkg", "clean"};
+    const auto logs = rules::testing::makeRule("logs", {root + "/archives/*.log"});
+    const auto matcher = rules::testing::makeMatcher({packages, logs}, rules::PathContext("/", "/nonexistent-home"));
+    auto figure = [&] {
+        node_model::DiskScan scan{rules::testing::buildTree(root, {rules::testing::file("archives/a.deb", 1000),
+                                                                   rules::testing::file("archives/old.log", 7)}),
+                                  {}};
+        scan.info.rootPath = root;
+        const auto document = ScanDocument::make(std::move(scan), matcher, 1, support::Date{});
+        return safeToRemoveSize(Activity::idle, &document, SizeMode::allocated).value_or(0);
+    };
+    EXPECT_EQ(figure(), 1007u);
+    EXPECT_EQ(support::testing::exitCodeAsNobody([&] { return figure() == 7 ? 0 : 1; }), 0);
 }
 
 TEST(SidebarRows, TrashLines) {
