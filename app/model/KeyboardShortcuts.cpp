@@ -12,8 +12,7 @@ std::string KeyboardShortcutGroup::identifier() const {
 }
 
 std::vector<KeyboardShortcutGroup> keyboardShortcutGroups(
-    const std::function<std::string(std::string_view portable)>& nativeText,
-    const PageFilter& offered) {
+    const std::function<std::string(std::string_view portable)>& nativeText, const PageFilter& offered) {
     const auto keys = [&](Command command) { return nativeText(portableShortcut(command)); };
     // The page shortcuts keep their numbers; a run of them reads "first – last".
     std::vector<std::size_t> positions;
@@ -28,7 +27,8 @@ std::vector<KeyboardShortcutGroup> keyboardShortcutGroups(
     }
     std::string pageKeys;
     if (positions.size() > 1 && positions.back() - positions.front() + 1 == positions.size()) {
-        pageKeys = nativeText(pageShortcut(positions.front())) + " \u2013 " + nativeText(pageShortcut(positions.back()));
+        pageKeys =
+            nativeText(pageShortcut(positions.front())) + " \u2013 " + nativeText(pageShortcut(positions.back()));
     } else {
         for (auto position : positions) pageKeys += (pageKeys.empty() ? "" : ", ") + nativeText(pageShortcut(position));
     }

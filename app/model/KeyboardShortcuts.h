@@ -32,7 +32,6 @@ struct KeyboardShortcutGroup {
 /// Return, Esc, Space) are shown as they are.
 /// The page shortcuts listed are those of the pages `offered` (every page when it is empty).
 std::vector<KeyboardShortcutGroup> keyboardShortcutGroups(
-    const std::function<std::string(std::string_view portable)>& nativeText,
-    const PageFilter& offered = {});
+    const std::function<std::string(std::string_view portable)>& nativeText, const PageFilter& offered = {});
 
 }  // namespace app

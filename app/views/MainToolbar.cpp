@@ -179,12 +179,12 @@ MainToolbar::MainToolbar(AppModel& model, WindowActions& actions, QWidget* paren
         }
     });
 
-    for (auto signal : {&AppModel::sectionChanged, &AppModel::activityChanged, &AppModel::reviewChanged,
-                        &AppModel::uninstallReviewChanged, &AppModel::isUpdatingScanChanged,
-                        &AppModel::showsListChanged, &AppModel::mapStyleChanged, &AppModel::mapColoringChanged,
-                        &AppModel::showsInspectorChanged, &AppModel::historyPageChanged,
-                        &AppModel::applicationsPageChanged, &AppModel::mapToolsChanged, &AppModel::documentChanged,
-                        &AppModel::spaceReportChanged}) {
+    for (auto signal :
+         {&AppModel::sectionChanged, &AppModel::activityChanged, &AppModel::reviewChanged,
+          &AppModel::uninstallReviewChanged, &AppModel::isUpdatingScanChanged, &AppModel::showsListChanged,
+          &AppModel::mapStyleChanged, &AppModel::mapColoringChanged, &AppModel::showsInspectorChanged,
+          &AppModel::historyPageChanged, &AppModel::applicationsPageChanged, &AppModel::mapToolsChanged,
+          &AppModel::documentChanged, &AppModel::spaceReportChanged}) {
         connect(&model_, signal, this, &MainToolbar::refresh);
     }
     refresh();

@@ -11,7 +11,6 @@
 
 namespace app {
 
-
 class ShortcutsWindow final : public QWidget {
     Q_OBJECT
 public:

@@ -122,8 +122,8 @@ TEST(OfferedPages, ToolsToolbarAndShortcutsFollow) {
                                   }));
     EXPECT_EQ(toolbarItems(SidebarItem::overview, {true, offered}),
               (std::vector{scanOrStop, viewPicker, colorBy, tools, systemMonitor, appearanceToggle, inspector}));
-    EXPECT_EQ(pageShortcuts(),
-              (KeyboardShortcut{"Ctrl+1, Ctrl+3, Ctrl+5, Ctrl+7", "Map, Developer Data, What Changed, System Monitor"}));
+    EXPECT_EQ(pageShortcuts(), (KeyboardShortcut{"Ctrl+1, Ctrl+3, Ctrl+5, Ctrl+7",
+                                                 "Map, Developer Data, What Changed, System Monitor"}));
     views.pages = {SidebarItem::systemData, SidebarItem::developerData};
     EXPECT_EQ(pageShortcuts(), (KeyboardShortcut{"Ctrl+1 \u2013 Ctrl+3", "Map, System Data, Developer Data"}));
 }
@@ -146,8 +146,8 @@ TEST(OfferedPages, InspectorPageRowsFollow) {
         return titles;
     };
     // Without the rule's answer no page row shows; with it, the offered page only.
-    EXPECT_EQ(summaryRows(), (std::vector<std::string>{"Explained by rules", "Safe to remove",
-                                                       "Show what's safe on the map"}));
+    EXPECT_EQ(summaryRows(),
+              (std::vector<std::string>{"Explained by rules", "Safe to remove", "Show what's safe on the map"}));
     context.isPageOffered = offeredPages(*model);
     EXPECT_EQ(summaryRows(), (std::vector<std::string>{"Explained by rules", "Safe to remove",
                                                        "Show what's safe on the map", "Developer Data"}));

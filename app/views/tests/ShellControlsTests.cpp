@@ -19,11 +19,11 @@
 #include "app/model/tests/WindowModelHarness.h"
 #include "app/views/MainMenus.h"
 #include "app/views/MainToolbar.h"
-#include "app/views/tests/PageViewsForTests.h"
 #include "app/views/ShortcutsWindow.h"
 #include "app/views/SidebarView.h"
 #include "app/views/SmallControls.h"
 #include "app/views/Symbols.h"
+#include "app/views/tests/PageViewsForTests.h"
 #include "support/testing/TempFolder.h"
 
 namespace app {
@@ -448,10 +448,10 @@ TEST(OfferedPagesView, MenusShortcutsAndToolsShowOnlyTheOfferedPages) {
 }
 
 TEST(ShortcutsWindowView, ListsTheShortcutsOfTheOfferedPages) {
-    ShortcutsWindow window(nullptr, [](SidebarItem page) {
-        return page == SidebarItem::overview || page == SidebarItem::whatChanged;
-    });
-    EXPECT_TRUE(window.findChild<QLabel*>(QString::fromStdString(nativeKeyText("Ctrl+1") + ", " + nativeKeyText("Ctrl+5"))));
+    ShortcutsWindow window(
+        nullptr, [](SidebarItem page) { return page == SidebarItem::overview || page == SidebarItem::whatChanged; });
+    EXPECT_TRUE(
+        window.findChild<QLabel*>(QString::fromStdString(nativeKeyText("Ctrl+1") + ", " + nativeKeyText("Ctrl+5"))));
     const auto labels = window.findChildren<QLabel*>();
     EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
                             [](const QLabel* label) { return label->text() == "Map, What Changed"; }));
