@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
+#include "app/model/OfferedPages.h"
 #include "app/views/SmallControls.h"
 
 namespace app {
@@ -60,7 +61,7 @@ QMenu* HighlightRow::makeContextMenu() {
     if (state_.page) {
         const SidebarItem page = *state_.page;
         connect(menu->addAction(QString::fromStdString(state_.openTitle)), &QAction::triggered, this,
-                [this, page] { model_.setSection(page); });
+                [this, page] { openPage(model_, page); });
     }
     return menu;
 }

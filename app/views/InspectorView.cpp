@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/model/ModelCommands.h"
+#include "app/model/OfferedPages.h"
 #include "app/views/InspectorCards.h"
 #include "app/views/SmallControls.h"
 #include "platform/desktop/DesktopApplications.h"
@@ -37,7 +38,8 @@ InspectorContext inspectorContext(AppModel& model) {
     };
     context.isInTray = [m](NodeID node) { return m && m->isInTray(node); };
     context.toggleTrayItem = on([](AppModel& model, NodeID node) { model.toggleTrayItem(node); });
-    context.setSection = on([](AppModel& model, SidebarItem page) { model.setSection(page); });
+    context.setSection = on([](AppModel& model, SidebarItem page) { openPage(model, page); });
+    context.isPageOffered = [m](SidebarItem page) { return m && isPageOffered(*m, page); };
     context.showInOverview = on([](AppModel& model, NodeID node) {
         model.setSection(SidebarItem::overview);
         model.setSearchText(std::string());

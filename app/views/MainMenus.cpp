@@ -5,9 +5,11 @@
 #include <QDesktopServices>
 #include <QMenu>
 #include <QMenuBar>
+#include <algorithm>
 
 #include "app/model/Feedback.h"
 #include "app/model/ModelCommands.h"
+#include "app/model/OfferedPages.h"
 #include "app/views/FormKit.h"
 #include "app/views/SmallControls.h"
 #include "app/views/Symbols.h"
@@ -162,15 +164,18 @@ MainMenus::MainMenus(QMainWindow& window, AppModel& model, WindowActions& action
         portableShortcut(Command::showInMap));
     go->addSeparator();
     std::size_t position = 0;
+    // Every page has its item; only the offered ones show (see `refresh`), and only they open.
     for (auto page : primarySidebarItems()) {
         add(
-            go, "page-" + qtext(rawValue(page)), qtext(title(page)), [this, page] { model_.setSection(page); },
+            go, "page-" + qtext(rawValue(page)), qtext(title(page)), [this, page] { openPage(model_, page); },
             pageShortcut(++position));
     }
     for (auto parent : {SidebarItem::systemData, SidebarItem::developerData, SidebarItem::appleData}) {
         QMenu* pages = go->addMenu(QString::fromStdString(pagesMenuTitle(parent)));
+        pages->setObjectName("pages-" + qtext(rawValue(parent)));
+        pageMenus_.push_back(pages);
         for (auto page : subpages(parent)) {
-            add(pages, "page-" + qtext(rawValue(page)), qtext(title(page)), [this, page] { model_.setSection(page); });
+            add(pages, "page-" + qtext(rawValue(page)), qtext(title(page)), [this, page] { openPage(model_, page); });
         }
     }
     go->addSeparator();
@@ -288,6 +293,15 @@ void MainMenus::refresh() {
     const std::string undoName = actions_.undoName ? actions_.undoName() : std::string();
     action("undo")->setText(QString::fromStdString(undoName.empty() ? "Undo" : "Undo " + undoName));
     action("undo")->setEnabled(canUndo);
+
+    // A page not offered has neither its item nor its shortcut (a hidden item takes no shortcut).
+    for (auto page : allSidebarItems)
+        if (QAction* item = action("page-" + qtext(rawValue(page)))) item->setVisible(isPageOffered(model_, page));
+    for (QMenu* pages : pageMenus_) {
+        const auto items = pages->actions();
+        pages->menuAction()->setVisible(
+            std::any_of(items.begin(), items.end(), [](const QAction* item) { return item->isVisible(); }));
+    }
 
     if (colorBy_->isEmpty() || !(previousColorings == state_.colorings)) rebuildColorings();
     checkChoice(colorBy_, state_.checkedColoring);

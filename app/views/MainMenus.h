@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/model/AppModel.h"
 #include "app/model/Commands.h"
@@ -61,6 +62,8 @@ private:
     QMenu* mapStyles_ = nullptr;
     QMenu* sizeModes_ = nullptr;
     QMenu* appearances_ = nullptr;
+    /// The Go menu's submenus of secondary pages.
+    std::vector<QMenu*> pageMenus_;
     bool refreshPending_ = false;
 };
 

@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/model/OfferedPages.h"
 #include "app/model/RunMode.h"
 #include "app/views/InspectorView.h"
 #include "app/views/OverviewView.h"
@@ -174,6 +175,8 @@ RootView::RootView(AppModel& model, WindowActions& actions, QWidget* parent)
         showSection();
         refreshInspector();
     });
+    for (auto signal : {&AppModel::documentChanged, &AppModel::spaceReportChanged})
+        connect(&model_, signal, this, &RootView::showSection);
     connect(&model_, &AppModel::activityChanged, this, [this] {
         refreshInspector();
         refreshStatus();
@@ -215,6 +218,11 @@ QDialog* RootView::sheet(SheetKind kind) const {
 
 void RootView::showSection() {
     const SidebarItem section = shownSection(model_);
+    // A page that is not offered (no view, or the scan no longer holds its data) gives way to the Map.
+    if (!isPageOffered(model_, section)) {
+        model_.setSection(SidebarItem::overview);
+        return;
+    }
     title_->setText(QString::fromUtf8(title(section).data(), static_cast<qsizetype>(title(section).size())));
     if (section == SidebarItem::overview) {
         pages_->setCurrentWidget(mapPage_);

@@ -68,6 +68,7 @@ struct Fixture {
         context.beginCleanupReview = record("review");
         context.canRescanFolder = [](NodeID) { return true; };
         context.setSection = [this](SidebarItem page) { calls.push_back("page " + std::string(rawValue(page))); };
+        context.isPageOffered = [](SidebarItem) { return true; };
         context.highlightSafeToRemove = [this] { calls.push_back("highlight"); };
         context.removableMatchTitle = [this](NodeID node) -> std::optional<std::string> {
             if (!document.index.itemByNode.count(node)) return std::nullopt;

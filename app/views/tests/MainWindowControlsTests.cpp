@@ -24,6 +24,7 @@
 #include "app/views/ItemSheetView.h"
 #include "app/views/MainWindow.h"
 #include "app/views/OverviewView.h"
+#include "app/views/tests/PageViewsForTests.h"
 #include "app/views/tests/ViewsHarness.h"
 #include "scanner/DiskScanner.h"
 
@@ -201,6 +202,7 @@ TEST(MainWindowControls, EveryInspectorCardButtonPressedThenTheFocusMoves) {
 // Every page's own inspector card (a page's summary, a rule, a group, the snapshots), each of its
 // buttons pressed from the keyboard and the focus moved on.
 TEST(MainWindowControls, EveryPagesInspectorButtonsPressedThenTheFocusMoves) {
+    testing::RegisteredPageViews views;  // every page offered, as far as views go
     Window w;
     std::vector<SidebarItem> pages = primarySidebarItems();
     for (auto parent : {SidebarItem::systemData, SidebarItem::developerData, SidebarItem::appleData})
