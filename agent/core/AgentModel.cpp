@@ -109,11 +109,13 @@ void AgentModel::start() {
     QPointer<AgentModel> guard(this);
     // Task A.
     onMain([this] { refresh(); });
-    // Task B: the free space every 300 s after a first 5 s.
+    // Task B: after a first 5 s, every 300 s a new reading.
+    auto ticks = std::make_shared<int>(0);
     tickers_.push_back(std::make_unique<Ticker>(
         "agent free space", clock, main, support::durationFromSeconds(freeSpaceFirstWait),
-        support::durationFromSeconds(freeSpacePeriod), [guard] {
-            if (guard) guard->refreshSpace();
+        support::durationFromSeconds(freeSpacePeriod), [guard, ticks] {
+            if (guard && (*ticks)++ > 0) guard->refreshSpace();
+            // (the panel item's visibility is judged here in its own part)
         }));
     // The hourly scheduler, and task C: the first pass a minute after start.
     tickers_.push_back(std::make_unique<Ticker>("agent hourly", clock, main,

@@ -34,11 +34,14 @@ std::string compactSize(std::int64_t bytes) {
     // Three significant digits, trailing zeros kept.
     int decimals = 2;
     if (value > 0) {
-        const int magnitude = static_cast<int>(std::floor(std::log10(value)));
-        decimals = std::max(0, 2 - magnitude);
-        const double scale = std::pow(10.0, decimals);
-        const double rounded = std::round(value * scale) / scale;
-        if (rounded >= std::pow(10.0, magnitude + 1)) decimals = std::max(0, decimals - 1);
+        int magnitude = static_cast<int>(std::floor(std::log10(value)));
+        if (std::round(value * std::pow(10.0, 2 - magnitude)) >= 1000) ++magnitude;  // rounds up a digit
+        decimals = 2 - magnitude;
+        if (decimals < 0) {
+            const double step = std::pow(10.0, -decimals);
+            value = std::round(value / step) * step;
+            decimals = 0;
+        }
     }
     QLocale locale;
     return locale.toString(value, 'f', decimals).toStdString() + " " + unit;
