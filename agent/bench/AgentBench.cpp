@@ -29,7 +29,9 @@ BENCHMARK(LabelModelAndRender)->Unit(benchmark::kMicrosecond);
 void MeasurementLaunchAndDecode(benchmark::State& state) {
     support::testing::TempFolder temp;
     const auto child = temp.writeTool(
-        "child", "printf '%s' '{\"measuredAt\":1,\"since\":0,\"lines\":[{\"id\":\"g\",\"title\":\"G\",\"change\":5}],\"notable\":[]}'");
+        "child",
+        "printf '%s' "
+        "'{\"measuredAt\":1,\"since\":0,\"lines\":[{\"id\":\"g\",\"title\":\"G\",\"change\":5}],\"notable\":[]}'");
     const auto places = agent::AgentPlaces::make("a.agent", {}, {});
     for (auto _ : state) {
         auto result = agent::AgentMeasurement::run(child, places, std::nullopt, support::SystemClock::shared());

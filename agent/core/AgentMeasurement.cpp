@@ -56,7 +56,9 @@ support::Result<rules::RuleCatalog, rules::RuleCatalog::LoadError> loadCatalog(c
     auto candidates = rules_catalog::candidateFolders();
     if (places.appURL) candidates.push_back(*places.appURL / "Contents/Resources");
     auto bundle = rules_catalog::findBundle(candidates);
-    if (!bundle) return support::unexpected(rules::RuleCatalog::LoadError{rules::RuleCatalog::Error::missingResource("groups.json")});
+    if (!bundle)
+        return support::unexpected(
+            rules::RuleCatalog::LoadError{rules::RuleCatalog::Error::missingResource("groups.json")});
     return rules::RuleCatalog::loadBundle(*bundle);
 }
 
@@ -77,8 +79,7 @@ std::vector<std::string> childArguments(const AgentPlaces& places, const std::op
     return arguments;
 }
 
-support::Result<history::DailySummary, Failure> run(const std::filesystem::path& executable,
-                                                    const AgentPlaces& places,
+support::Result<history::DailySummary, Failure> run(const std::filesystem::path& executable, const AgentPlaces& places,
                                                     const std::optional<history::SpaceSample>& space,
                                                     support::Clock& clock, std::stop_token stop, double timeout) {
     if (executable.empty()) {
@@ -153,7 +154,8 @@ int childMain(const AgentPlaces& places, const std::vector<std::string>& options
     rules::RuleMatcher matcher(*catalog, places.context, rules::Denylist::builtIn(), now);
 
     const auto& home = places.context.home();
-    const bool fullDiskAccess = scanner::FullDiskAccessProbe::status(home) == scanner::FullDiskAccessProbe::Status::granted;
+    const bool fullDiskAccess =
+        scanner::FullDiskAccessProbe::status(home) == scanner::FullDiskAccessProbe::Status::granted;
     const auto walk = change_tracking::LocationMeasurer::walkOptions(fullDiskAccess, home, true);
 
     std::optional<change_tracking::SizeRecord::Space> space;
@@ -162,7 +164,8 @@ int childMain(const AgentPlaces& places, const std::vector<std::string>& options
     if (capacity && available) {
         const auto capacityValue = parseSignedDecimal(*capacity);
         const auto availableValue = parseSignedDecimal(*available);
-        if (capacityValue && availableValue) space = change_tracking::SizeRecord::Space{*capacityValue, *availableValue};
+        if (capacityValue && availableValue)
+            space = change_tracking::SizeRecord::Space{*capacityValue, *availableValue};
     }
 
     change_tracking::LocationMeasurer measurer(std::move(matcher));
@@ -172,7 +175,8 @@ int childMain(const AgentPlaces& places, const std::vector<std::string>& options
     auto store = history::HistoryStore::open(places.historyFolder);
     if (!store) return fail(store.error().description());
     if (auto added = (*store)->addSizeRecord(*record); !added) return fail(added.error().description());
-    if (auto pruned = (*store)->prune(support::SystemClock::shared().now()); !pruned) return fail(pruned.error().description());
+    if (auto pruned = (*store)->prune(support::SystemClock::shared().now()); !pruned)
+        return fail(pruned.error().description());
     auto summary = (*store)->dailySummary(record->root, *catalog);
     if (!summary) return fail(summary.error().description());
     history::DailySummary daily = summary->value_or(history::DailySummary{record->date, std::nullopt, {}, {}});

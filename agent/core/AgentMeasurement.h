@@ -11,9 +11,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <stop_token>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,10 +34,10 @@ inline constexpr std::size_t outputLimit = 16u << 20;
 /// Why a measurement gave no summary.
 struct Failure {
     enum class Kind {
-        exited,           ///< the child ended with a status other than 0 (or was ended by a signal)
-        notLoadable,      ///< no executable to start
-        launchFailed,     ///< the child could not be started or read
-        undecodable,      ///< status 0, but the output is not a summary
+        exited,        ///< the child ended with a status other than 0 (or was ended by a signal)
+        notLoadable,   ///< no executable to start
+        launchFailed,  ///< the child could not be started or read
+        undecodable,   ///< status 0, but the output is not a summary
     };
     Kind kind = Kind::exited;
     int status = 0;    ///< exited: the exit status or the signal's number
@@ -53,8 +53,7 @@ std::vector<std::string> childArguments(const AgentPlaces& places, const std::op
 
 /// Starts `executable` as the measurement child and waits for it on `clock`; the time-out and
 /// `stop` end it (SIGTERM, SIGKILL 10 s later). Blocks the calling thread.
-support::Result<history::DailySummary, Failure> run(const std::filesystem::path& executable,
-                                                    const AgentPlaces& places,
+support::Result<history::DailySummary, Failure> run(const std::filesystem::path& executable, const AgentPlaces& places,
                                                     const std::optional<history::SpaceSample>& space,
                                                     support::Clock& clock, std::stop_token stop = {},
                                                     double timeout = timeoutSeconds);

@@ -111,15 +111,14 @@ void AgentModel::start() {
     onMain([this] { refresh(); });
     // Task B: after a first 5 s, every 300 s a new reading.
     auto ticks = std::make_shared<int>(0);
-    tickers_.push_back(std::make_unique<Ticker>(
-        "agent free space", clock, main, support::durationFromSeconds(freeSpaceFirstWait),
-        support::durationFromSeconds(freeSpacePeriod), [guard, ticks] {
-            if (guard && (*ticks)++ > 0) guard->refreshSpace();
-            // (the panel item's visibility is judged here in its own part)
-        }));
+    tickers_.push_back(std::make_unique<Ticker>("agent free space", clock, main,
+                                                support::durationFromSeconds(freeSpaceFirstWait),
+                                                support::durationFromSeconds(freeSpacePeriod), [guard, ticks] {
+                                                    if (guard && (*ticks)++ > 0) guard->refreshSpace();
+                                                    // (the panel item's visibility is judged here in its own part)
+                                                }));
     // The hourly scheduler, and task C: the first pass a minute after start.
-    tickers_.push_back(std::make_unique<Ticker>("agent hourly", clock, main,
-                                                support::durationFromSeconds(hourlyPeriod),
+    tickers_.push_back(std::make_unique<Ticker>("agent hourly", clock, main, support::durationFromSeconds(hourlyPeriod),
                                                 support::durationFromSeconds(hourlyPeriod), [guard] {
                                                     if (guard) guard->hourlyWork();
                                                 }));

@@ -61,13 +61,14 @@ std::string percentText(std::optional<double> fraction) {
 
 double memoryFraction(const system_monitor::MemoryUsage& memory) {
     if (memory.physical == 0) return 0;
-    const double used = static_cast<double>(memory.app) + static_cast<double>(memory.wired) +
-                        static_cast<double>(memory.compressed);
+    const double used =
+        static_cast<double>(memory.app) + static_cast<double>(memory.wired) + static_cast<double>(memory.compressed);
     return std::min(used / static_cast<double>(memory.physical), 1.0);
 }
 
 MenuBarLabel MenuBarLabel::make(const history::HistorySettings& settings,
-                                const std::optional<history::SpaceSample>& space, const std::optional<AgentLoad>& load) {
+                                const std::optional<history::SpaceSample>& space,
+                                const std::optional<AgentLoad>& load) {
     std::optional<std::int64_t> freeSpace;
     if (settings.showsFreeSpace && space) freeSpace = space->available;
     MenuBarLabel label;

@@ -77,8 +77,9 @@ TEST(LabelImage, TwiceThePointsInPixelsAndOneColour) {
     space.available = 45'600'000'000;
     history::HistorySettings load;
     load.showsLoad = true;
-    for (const auto& label : {MenuBarLabel::make({}, space, std::nullopt), MenuBarLabel::make({}, std::nullopt, std::nullopt),
-                              MenuBarLabel::make(load, space, std::nullopt)}) {
+    for (const auto& label :
+         {MenuBarLabel::make({}, space, std::nullopt), MenuBarLabel::make({}, std::nullopt, std::nullopt),
+          MenuBarLabel::make(load, space, std::nullopt)}) {
         const auto points = labelSize(label);
         const auto image = renderLabel(label, 2);
         ASSERT_FALSE(image.isNull());

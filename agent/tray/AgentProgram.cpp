@@ -48,8 +48,8 @@ int runAgent(int argc, char** argv, ProgramParts parts) {
     if (!instance) return 0;
 
     support::Clock& clock = parts.clock ? *parts.clock : platform::BootClock::shared();
-    auto runner = std::make_shared<AgentMeasurement::ChildRunner>(
-        QCoreApplication::applicationFilePath().toStdString(), clock);
+    auto runner =
+        std::make_shared<AgentMeasurement::ChildRunner>(QCoreApplication::applicationFilePath().toStdString(), clock);
     AgentEnvironment environment;
     environment.clock = &clock;
     environment.main = std::make_shared<QtMainExecutor>();

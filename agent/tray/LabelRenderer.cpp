@@ -88,7 +88,8 @@ void drawSymbol(QPainter& painter, const std::string& symbol, const QRectF& box)
 QImage renderLabel(const MenuBarLabel& label, qreal ratio) {
     if (ratio <= 0) ratio = 2;
     const QSizeF points = labelSize(label);
-    QImage image(QSize(static_cast<int>(std::ceil(points.width() * ratio)), static_cast<int>(std::ceil(points.height() * ratio))),
+    QImage image(QSize(static_cast<int>(std::ceil(points.width() * ratio)),
+                       static_cast<int>(std::ceil(points.height() * ratio))),
                  QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) return QImage();
     image.setDevicePixelRatio(ratio);

@@ -30,7 +30,9 @@ TEST_F(Label, CompactSize) {
                                            {999'999'999, "1,000 MB"},
                                            {1'000'000'000, "1.00 GB"},
                                            {999'400'000'000, "999 GB"},
-                                           {INT64_MAX, "9,220,000 TB"}, {999'960'000, "1,000 MB"}, {99'960'000, "100 MB"}}) {
+                                           {INT64_MAX, "9,220,000 TB"},
+                                           {999'960'000, "1,000 MB"},
+                                           {99'960'000, "100 MB"}}) {
         EXPECT_EQ(compactSize(c.bytes), c.text) << c.bytes;
     }
 }
@@ -105,7 +107,8 @@ TEST_F(Label, TheThreeCases) {
 
     // Zero spelled out in the spoken free space.
     space.available = 0;
-    EXPECT_EQ(MenuBarLabel::make(history::HistorySettings{}, space, std::nullopt).accessibilityText, "Zero KB available");
+    EXPECT_EQ(MenuBarLabel::make(history::HistorySettings{}, space, std::nullopt).accessibilityText,
+              "Zero KB available");
 }
 
 }  // namespace

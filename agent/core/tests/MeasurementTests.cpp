@@ -36,7 +36,8 @@ struct Fixture {
         places = AgentPlaces::make("org.pardle.Pardle.agent", {}, {"-FixtureRoot", root});
     }
 
-    platform::ProcessResult runChild(std::vector<std::string> arguments, const std::string& executable = PARDLE_AGENT_EXECUTABLE) {
+    platform::ProcessResult runChild(std::vector<std::string> arguments,
+                                     const std::string& executable = PARDLE_AGENT_EXECUTABLE) {
         platform::ProcessRequest request;
         request.executable = executable;
         request.arguments = std::move(arguments);
@@ -89,7 +90,8 @@ TEST(MeasurementChild, AgainstAnOlderRecordWithSpace) {
     fs::create_directories(f.home + "/.cache/huggingface/hub");
     std::ofstream(f.home + "/.cache/huggingface/hub/model.bin") << std::string(100'000, 'x');
 
-    auto result = f.runChild({"--measure", "-MeasureCapacity", "500000000000", "-MeasureAvailable", "+7", "-FixtureRoot", f.root});
+    auto result = f.runChild(
+        {"--measure", "-MeasureCapacity", "500000000000", "-MeasureAvailable", "+7", "-FixtureRoot", f.root});
     ASSERT_TRUE(result.termination.succeeded()) << result.standardError;
     auto summary = support::json::decode<history::DailySummary>(result.standardOutput);
     ASSERT_TRUE(summary) << result.standardOutput;
@@ -104,10 +106,10 @@ TEST(MeasurementChild, AgainstAnOlderRecordWithSpace) {
 }
 
 TEST(MeasurementChild, SpaceThatDoesNotParseIsLeftOut) {
-    for (const auto& arguments : std::vector<std::vector<std::string>>{
-             {"-MeasureCapacity", "12a", "-MeasureAvailable", "5"},
-             {"-MeasureCapacity", "12", "-MeasureAvailable", ""},
-             {"-MeasureCapacity", "12"}}) {
+    for (const auto& arguments :
+         std::vector<std::vector<std::string>>{{"-MeasureCapacity", "12a", "-MeasureAvailable", "5"},
+                                               {"-MeasureCapacity", "12", "-MeasureAvailable", ""},
+                                               {"-MeasureCapacity", "12"}}) {
         Fixture f;
         auto all = std::vector<std::string>{"--measure"};
         all.insert(all.end(), arguments.begin(), arguments.end());
@@ -221,7 +223,8 @@ TEST(MeasurementParent, AHangingChildEndsAtTheTimeOutOrWhenStopped) {
         support::ManualClock clock;
         std::stop_source stop;
         std::optional<support::Result<history::DailySummary, Failure>> result;
-        std::thread waiter([&] { result = AgentMeasurement::run(tool, places, std::nullopt, clock, stop.get_token()); });
+        std::thread waiter(
+            [&] { result = AgentMeasurement::run(tool, places, std::nullopt, clock, stop.get_token()); });
         ASSERT_TRUE(clock.awaitWaiters(1));
         started();
         stop.request_stop();

@@ -111,7 +111,8 @@ struct Harness {
         }
         // A safety limit against a hung test, not a timing.
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (main->foreignPosts < expectedPosts && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+        while (main->foreignPosts < expectedPosts && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
         ASSERT_EQ(main->foreignPosts, expectedPosts);
         ASSERT_TRUE(clock.awaitWaiters(waits.size()));
         main->inner.runAll();
@@ -189,7 +190,8 @@ TEST_F(Model, DefaultsKeysUnderAFixtureRoot) {
     EXPECT_EQ(model.defaultsKey("lowSpaceState"), "lowSpaceState:/tmp/fixture");
     EXPECT_EQ(model.defaultsKey("dailySummary"), "dailySummary:/tmp/fixture");
     EXPECT_EQ(model.defaultsKey("menuBarItemHidden"), "menuBarItemHidden");
-    EXPECT_EQ(model.ownDefaults()->path(), std::filesystem::path(fixture.configFolder()) / "org.example.App.agent.plist");
+    EXPECT_EQ(model.ownDefaults()->path(),
+              std::filesystem::path(fixture.configFolder()) / "org.example.App.agent.plist");
 }
 
 TEST_F(Model, SettingsComeFromTheApplicationsDomain) {
@@ -322,12 +324,12 @@ TEST_F(Model, SpaceOfAWeekAgoByIdentifier) {
     auto add = [&](double offset, std::optional<std::string> uuid, std::int64_t available) {
         ASSERT_TRUE(model.store()->addSample({windowStart.adding(offset), uuid, 500 * gigabyte, available}));
     };
-    add(-1, "UUID-1", 1);                // before the window
-    add(10, "UUID-2", 2);                // another volume
-    add(20, std::nullopt, 3);            // no identifier
-    add(30, "UUID-1", 4);                // the one
-    add(86'400, "UUID-1", 5);            // the window's last second
-    add(86'401, "UUID-1", 6);            // after it
+    add(-1, "UUID-1", 1);      // before the window
+    add(10, "UUID-2", 2);      // another volume
+    add(20, std::nullopt, 3);  // no identifier
+    add(30, "UUID-1", 4);      // the one
+    add(86'400, "UUID-1", 5);  // the window's last second
+    add(86'401, "UUID-1", 6);  // after it
     model.loadSpaceWeekAgo();
     ASSERT_TRUE(model.spaceWeekAgo());  // no reading yet: the first of the window
     EXPECT_EQ(model.spaceWeekAgo()->available, 2);
@@ -394,7 +396,8 @@ TEST_F(Model, OneMeasurementAtATimeAndAFailureStaysDue) {
     model.measureLocations([&] { ++finished; });
     EXPECT_EQ(h.measured.size(), 1u);
     EXPECT_EQ(finished, 1);  // the second returned at once
-    h.pending[0].resolve(support::unexpected(AgentMeasurement::Failure{AgentMeasurement::Failure::Kind::exited, 1, "no"}));
+    h.pending[0].resolve(
+        support::unexpected(AgentMeasurement::Failure{AgentMeasurement::Failure::Kind::exited, 1, "no"}));
     h.runAll();
     EXPECT_EQ(finished, 2);
     EXPECT_FALSE(model.isMeasuring());

@@ -44,14 +44,16 @@ TEST(AgentPlaces, TheApplicationFourLevelsUpWithItsIdentifier) {
     writeInfo(app, "org.example.App");
     std::filesystem::create_directories(agentBundle);
     EXPECT_EQ(AgentPlaces::make("org.example.App.agent", agentBundle, {}).appURL, app);
-    EXPECT_EQ(AgentPlaces::make("org.example.App.agent", agentBundle, {}).appExecutable(), app / "Contents/MacOS/Pardle");
+    EXPECT_EQ(AgentPlaces::make("org.example.App.agent", agentBundle, {}).appExecutable(),
+              app / "Contents/MacOS/Pardle");
     // Another identifier four levels up, or a folder that is not an application.
     EXPECT_EQ(AgentPlaces::make("org.example.Copy.agent", agentBundle, {}).appURL, std::nullopt);
     const std::filesystem::path plain = std::filesystem::path(temp.path()) / "Pardle";
     writeInfo(plain, "org.example.App");
     std::filesystem::create_directories(plain / "Contents/Library/LoginItems/PardleAgent.app");
-    EXPECT_EQ(AgentPlaces::make("org.example.App.agent", plain / "Contents/Library/LoginItems/PardleAgent.app", {}).appURL,
-              std::nullopt);
+    EXPECT_EQ(
+        AgentPlaces::make("org.example.App.agent", plain / "Contents/Library/LoginItems/PardleAgent.app", {}).appURL,
+        std::nullopt);
     EXPECT_EQ(AgentPlaces::make("org.example.App.agent", {}, {}).appURL, std::nullopt);
     EXPECT_EQ(AgentPlaces::make("org.example.App.agent", {}, {}).appExecutable(), std::nullopt);
 }
@@ -91,7 +93,10 @@ TEST(AgentArguments, TheModeComesFromTheFirstArgumentAlone) {
         {{"agent", "--leftovers"}, Mode::leftovers, std::nullopt, {}},
         {{"agent", "--leftovers", "com.example.Gone"}, Mode::leftovers, "com.example.Gone", {}},
         // An identifier that looks like a switch is the identifier still.
-        {{"agent", "--leftovers", "--measure", "-FixtureRoot", "/f"}, Mode::leftovers, "--measure", {"-FixtureRoot", "/f"}},
+        {{"agent", "--leftovers", "--measure", "-FixtureRoot", "/f"},
+         Mode::leftovers,
+         "--measure",
+         {"-FixtureRoot", "/f"}},
         {{"agent", "--leftovers", "-FixtureRoot", "/f"}, Mode::leftovers, "-FixtureRoot", {"/f"}},
     };
     for (const auto& c : cases) {
