@@ -130,9 +130,8 @@ void AgentModel::start() {
 
 void AgentModel::openHistory() {
     if (store_) return;
-    history::HistoryStoreOptions options;
-    options.clock = environment_.clock;
-    auto opened = history::HistoryStore::open(places_.historyFolder, options);
+    // The database's busy time-out runs on real time: other programs hold its locks.
+    auto opened = history::HistoryStore::open(places_.historyFolder);
     if (opened) {
         store_ = std::move(opened).value();
         assign(historyProblem_, std::optional<std::string>());

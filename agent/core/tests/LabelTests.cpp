@@ -9,12 +9,12 @@ namespace {
 
 const std::string fs = "\u2007";
 
-class Label : public ::testing::Test {
+class AgentLabel : public ::testing::Test {
 protected:
     void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
 };
 
-TEST_F(Label, CompactSize) {
+TEST_F(AgentLabel, CompactSize) {
     struct Case {
         std::int64_t bytes;
         std::string text;
@@ -37,7 +37,7 @@ TEST_F(Label, CompactSize) {
     }
 }
 
-TEST_F(Label, PercentText) {
+TEST_F(AgentLabel, PercentText) {
     struct Case {
         std::optional<double> fraction;
         std::string text;
@@ -55,7 +55,7 @@ TEST_F(Label, PercentText) {
     }
 }
 
-TEST_F(Label, MemoryFraction) {
+TEST_F(AgentLabel, MemoryFraction) {
     system_monitor::MemoryUsage memory;
     EXPECT_EQ(memoryFraction(memory), 0);
     memory.physical = 1000;
@@ -67,7 +67,7 @@ TEST_F(Label, MemoryFraction) {
     EXPECT_EQ(memoryFraction(memory), 1);
 }
 
-TEST_F(Label, TheThreeCases) {
+TEST_F(AgentLabel, TheThreeCases) {
     history::SpaceSample space;
     space.available = 45'600'000'000;
     history::HistorySettings settings;

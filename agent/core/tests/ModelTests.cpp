@@ -138,12 +138,12 @@ struct Harness {
     support::SteadyTime steadyStart = clock.steadyNow();
 };
 
-class Model : public ::testing::Test {
+class AgentModelRun : public ::testing::Test {
 protected:
     void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
 };
 
-TEST_F(Model, StartsOnce) {
+TEST_F(AgentModelRun, StartsOnce) {
     Harness h;
     auto& model = h.make();
     model.start();
@@ -159,7 +159,7 @@ TEST_F(Model, StartsOnce) {
     EXPECT_EQ(model.historyProblem(), std::nullopt);
 }
 
-TEST_F(Model, HistoryThatCannotOpenIsRetriedHourly) {
+TEST_F(AgentModelRun, HistoryThatCannotOpenIsRetriedHourly) {
     Harness h;
     // A file where the history's folder should be.
     std::filesystem::create_directories(h.places.historyFolder.parent_path());
@@ -182,7 +182,7 @@ TEST_F(Model, HistoryThatCannotOpenIsRetriedHourly) {
     EXPECT_EQ(h.recorded().size(), 1u);
 }
 
-TEST_F(Model, DefaultsKeysUnderAFixtureRoot) {
+TEST_F(AgentModelRun, DefaultsKeysUnderAFixtureRoot) {
     Harness plain;
     EXPECT_EQ(plain.make().defaultsKey("lowSpaceState"), "lowSpaceState");
     Harness fixture({"-FixtureRoot", "/tmp/fixture"});
@@ -194,7 +194,7 @@ TEST_F(Model, DefaultsKeysUnderAFixtureRoot) {
               std::filesystem::path(fixture.configFolder()) / "org.example.App.agent.plist");
 }
 
-TEST_F(Model, SettingsComeFromTheApplicationsDomain) {
+TEST_F(AgentModelRun, SettingsComeFromTheApplicationsDomain) {
     Harness h;
     auto app = platform::UserDefaults::suite("org.example.App", h.configFolder());
     ASSERT_TRUE(app->setBool("menuBarShowsLoad", true));
@@ -208,7 +208,7 @@ TEST_F(Model, SettingsComeFromTheApplicationsDomain) {
 
 // The real notice: a D-Bus signal on a private session bus (the test runs itself again under
 // dbus-run-session).
-TEST_F(Model, SettingsReloadOnTheNotice) {
+TEST_F(AgentModelRun, SettingsReloadOnTheNotice) {
     if (!std::getenv("PARDLE_AGENT_TEST_BUS")) {
         char self[4096] = {};
         const auto n = ::readlink("/proc/self/exe", self, sizeof self - 1);
@@ -216,7 +216,7 @@ TEST_F(Model, SettingsReloadOnTheNotice) {
         platform::ProcessRequest request;
         request.executable = "/usr/bin/dbus-run-session";
         request.arguments = {"--", std::string(self, static_cast<std::size_t>(n)),
-                             "--gtest_filter=Model.SettingsReloadOnTheNotice"};
+                             "--gtest_filter=AgentModelRun.SettingsReloadOnTheNotice"};
         request.environment = {{"PARDLE_AGENT_TEST_BUS", "1"}};
         request.standardOutput = platform::OutputTarget::captured(1 << 20);
         request.standardError = platform::OutputTarget::mergedWithStandardOutput();
@@ -247,7 +247,7 @@ TEST_F(Model, SettingsReloadOnTheNotice) {
     EXPECT_EQ(model.settings(), changed);
 }
 
-TEST_F(Model, TheScheduleAndTheHourlyOrder) {
+TEST_F(AgentModelRun, TheScheduleAndTheHourlyOrder) {
     Harness h;
     auto& model = h.make();
     int changes = 0;
@@ -295,7 +295,7 @@ TEST_F(Model, TheScheduleAndTheHourlyOrder) {
     EXPECT_EQ(h.measured.size(), 1u);
 }
 
-TEST_F(Model, ASampleIsRecordedOnce) {
+TEST_F(AgentModelRun, ASampleIsRecordedOnce) {
     Harness h;
     auto& model = h.make();
     model.start();
@@ -315,7 +315,7 @@ TEST_F(Model, ASampleIsRecordedOnce) {
     EXPECT_EQ(h.recorded().size(), 2u);
 }
 
-TEST_F(Model, SpaceOfAWeekAgoByIdentifier) {
+TEST_F(AgentModelRun, SpaceOfAWeekAgoByIdentifier) {
     Harness h;
     auto& model = h.make();
     model.openHistory();
@@ -350,7 +350,7 @@ TEST_F(Model, SpaceOfAWeekAgoByIdentifier) {
     EXPECT_EQ(model.spaceWeekAgo(), std::nullopt);
 }
 
-TEST_F(Model, WhenTheMeasurementIsDue) {
+TEST_F(AgentModelRun, WhenTheMeasurementIsDue) {
     struct Case {
         double age;
         bool due;
@@ -367,7 +367,7 @@ TEST_F(Model, WhenTheMeasurementIsDue) {
     EXPECT_TRUE(none.make().isMeasurementDue());
 }
 
-TEST_F(Model, SummaryFromTheDefaultsElseTheHistory) {
+TEST_F(AgentModelRun, SummaryFromTheDefaultsElseTheHistory) {
     Harness h;
     h.temp.write("x", "");
     auto& model = h.make();
@@ -387,7 +387,7 @@ TEST_F(Model, SummaryFromTheDefaultsElseTheHistory) {
     EXPECT_EQ(model.daily(), stored);
 }
 
-TEST_F(Model, OneMeasurementAtATimeAndAFailureStaysDue) {
+TEST_F(AgentModelRun, OneMeasurementAtATimeAndAFailureStaysDue) {
     Harness h;
     auto& model = h.make();
     model.openHistory();
@@ -407,7 +407,7 @@ TEST_F(Model, OneMeasurementAtATimeAndAFailureStaysDue) {
     EXPECT_EQ(h.measured.size(), 2u);
 }
 
-TEST_F(Model, SincePhrases) {
+TEST_F(AgentModelRun, SincePhrases) {
     const support::Date now{788'918'400};  // Thursday 1 January 2026, 00:00 UTC
     struct Case {
         double age;
