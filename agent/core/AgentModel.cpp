@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QPointer>
 
+#include "agent/core/AppOpener.h"
 #include "agent/core/Ticker.h"
 #include "history/AlertPolicy.h"
 #include "platform/Logger.h"
@@ -37,6 +38,16 @@ AgentModel::AgentModel(AgentPlaces places, AgentEnvironment environment, QObject
     : QObject(parent), places_(std::move(places)), environment_(std::move(environment)) {
     if (!environment_.clock) environment_.clock = &support::SystemClock::shared();
     if (!environment_.readSpace) environment_.readSpace = readStartupVolume;
+    if (!environment_.openApplication) environment_.openApplication = openApplication;
+    if (!environment_.listUpdates) {
+        environment_.listUpdates = [clock = environment_.clock](const std::string& tool) {
+            history::UpdateCheck::ListOptions options;
+            options.clock = clock;
+            return history::UpdateCheck::list(tool, options);
+        };
+    }
+    alerts_ = std::make_unique<AgentAlerts>(environment_.notifications, *environment_.main, places_.agentIdentifier,
+                                            "Pardle", places_.appBundleID);
     const std::string domain = places_.appBundleID + ".agent";
     ownDefaults_ = environment_.defaultsFolder.empty()
                        ? platform::UserDefaults::suite(domain)
@@ -101,6 +112,13 @@ void AgentModel::start() {
             },
             environment_.defaultsFolder);
     }
+    alerts_->onReview = [guard = QPointer<AgentModel>(this)](AgentAlerts::Kind kind, std::optional<std::string> subject) {
+        if (guard) guard->review(kind, subject);
+    };
+    alerts_->onSnooze = [guard = QPointer<AgentModel>(this)](AgentAlerts::Kind kind) {
+        if (guard) guard->snooze(kind);
+    };
+    alerts_->configure();
     updateAppWatcher();
     loadWaitingUpdate();
 
@@ -270,7 +288,11 @@ void AgentModel::takeMeasurement(const MeasurementResult& result, std::function<
             }
         }
         logger(places_).info("Measured the catalog's locations");
-        alertGrowth(*result);
+        alertGrowth(*result, [this, then = std::move(then)] {
+            assign(isMeasuring_, false);
+            if (then) then();
+        });
+        return;
     }
     assign(isMeasuring_, false);
     if (then) then();
@@ -290,12 +312,6 @@ std::string AgentModel::sinceLabel(const Since& since) {
     return "Since " + since.text;
 }
 
-void AgentModel::checkLowSpace(const history::SpaceSample&) {}
-void AgentModel::alertGrowth(const history::DailySummary&) {}
-void AgentModel::refreshWaitingUpdate(std::function<void()> then) {
-    if (then) then();
-}
 void AgentModel::updateAppWatcher() {}
-void AgentModel::loadWaitingUpdate() {}
 
 }  // namespace agent

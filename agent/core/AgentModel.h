@@ -20,9 +20,11 @@
 #include <string_view>
 #include <vector>
 
+#include "agent/core/AgentAlerts.h"
 #include "agent/core/AgentLoad.h"
 #include "agent/core/AgentMeasurement.h"
 #include "agent/core/AgentPlaces.h"
+#include "history/AlertPolicy.h"
 #include "history/DailySummary.h"
 #include "history/HistorySettings.h"
 #include "history/HistoryStore.h"
@@ -30,6 +32,7 @@
 #include "history/UpdateCheck.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notices/NoticeCenter.h"
+#include "platform/notifications/DesktopNotifications.h"
 #include "support/Clock.h"
 #include "support/Executor.h"
 #include "support/Future.h"
@@ -53,6 +56,13 @@ struct AgentEnvironment {
     std::shared_ptr<platform::NoticeCenter> notices;
     /// The folder of the defaults domains; empty: the user's.
     std::string defaultsFolder;
+    /// The desktop's notification server; none: alerts are dropped (and logged).
+    std::shared_ptr<platform::NotificationService> notifications;
+    /// Opens the main application (at a URL); `openApplication` when none.
+    std::function<void(const AgentPlaces&, const std::optional<std::string>& url)> openApplication;
+    /// The update tool's "--list" output (none when it failed); `UpdateCheck::list` on the model's
+    /// clock when none. Runs on the background executor.
+    std::function<std::optional<std::string>(const std::string& tool)> listUpdates;
 };
 
 /// The startup volume ("/") now: capacity, available for important usage, and the UUID when the
@@ -123,12 +133,33 @@ public:
     static Since sincePhrase(support::Date earlier, support::Date now);
     static std::string sinceLabel(const Since& since);
 
-    // ---- alerts and the waiting update (their own parts) ----
+    // ---- alerts ----
+    AgentAlerts& alerts() noexcept { return *alerts_; }
+    /// Records the low-space state after the sample and posts the alert when it is due.
     void checkLowSpace(const history::SpaceSample& sample);
-    void alertGrowth(const history::DailySummary& summary);
-    void refreshWaitingUpdate(std::function<void()> then = {});
-    void updateAppWatcher();
+    history::AlertPolicy::LowSpaceState lowSpaceState() const;
+    void saveLowSpaceState(const history::AlertPolicy::LowSpaceState& state);
+    /// Posts the growth alert when the summary has notable lines; `then` runs once it is posted
+    /// (or not).
+    void alertGrowth(const history::DailySummary& summary, std::function<void()> then = {});
+    void snooze(AgentAlerts::Kind kind);
+
+    // ---- routes ----
+    void review(AgentAlerts::Kind kind, const std::optional<std::string>& subject);
+    void openMainApplication(const std::optional<std::string>& route);
+
+    // ---- the waiting update ----
     void loadWaitingUpdate();
+    /// Follows the first pending update and learns its size; `then` runs when it is over.
+    void refreshWaitingUpdate(std::function<void()> then = {});
+    void saveWaitingUpdate();
+    void checkUpdateRoom(const history::WaitingUpdate& update);
+    /// The software-update list and tool: under a fixture root inside it; none otherwise.
+    std::optional<std::string> updateListPath() const;
+    std::optional<std::string> updateToolPath() const;
+
+    // ---- the application-folder watcher (its own part) ----
+    void updateAppWatcher();
 
 Q_SIGNALS:
     /// A shown value changed.
@@ -166,7 +197,11 @@ private:
     std::optional<support::Date> lastRecorded_;
     std::unique_ptr<platform::NoticeCenter::Observation> settingsObservation_;
     std::vector<std::unique_ptr<Ticker>> tickers_;
+    std::unique_ptr<AgentAlerts> alerts_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+    std::optional<support::Date> dateValue(std::string_view key) const;
+    void setDate(std::string_view key, support::Date date);
 };
 
 }  // namespace agent
