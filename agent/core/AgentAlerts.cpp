@@ -77,22 +77,22 @@ support::Future<void> AgentAlerts::post(Kind kind, const std::string& title, con
         return future;
     }
     std::weak_ptr<bool> alive = alive_;
-    service_->capabilities().then(
-        *main_, [this, alive, kind, title, body, subject, done, logger](const std::optional<std::vector<std::string>>& names) {
-            auto living = alive.lock();
-            if (!living || !*living) {
-                done.resolve();
-                return;
-            }
-            if (!names) {
-                logger.error("Couldn't ask to send notifications: {}", "no notification server");
-                done.resolve();
-                return;
-            }
-            bool actions = false;
-            for (const auto& name : *names) actions = actions || name == "actions";
-            deliver(kind, title, body, subject, actions, done);
-        });
+    service_->capabilities().then(*main_, [this, alive, kind, title, body, subject, done,
+                                           logger](const std::optional<std::vector<std::string>>& names) {
+        auto living = alive.lock();
+        if (!living || !*living) {
+            done.resolve();
+            return;
+        }
+        if (!names) {
+            logger.error("Couldn't ask to send notifications: {}", "no notification server");
+            done.resolve();
+            return;
+        }
+        bool actions = false;
+        for (const auto& name : *names) actions = actions || name == "actions";
+        deliver(kind, title, body, subject, actions, done);
+    });
     return future;
 }
 
@@ -116,8 +116,9 @@ void AgentAlerts::deliver(Kind kind, const std::string& title, const std::string
     }
     std::weak_ptr<bool> alive = alive_;
     platform::Logger logger{agentIdentifier_, "alerts"};
-    service_->notify(notification).then(
-        *main_, [this, alive, kind, subject, request, done, logger](const support::Result<std::uint32_t, std::string>& id) {
+    service_->notify(notification)
+        .then(*main_, [this, alive, kind, subject, request, done,
+                       logger](const support::Result<std::uint32_t, std::string>& id) {
             auto living = alive.lock();
             if (living && *living) {
                 if (!id) {

@@ -52,8 +52,8 @@ private:
         std::optional<std::string> subject;
         std::string request;
     };
-    void deliver(Kind kind, const std::string& title, const std::string& body, const std::optional<std::string>& subject,
-                 bool showsActions, support::Promise<void> done);
+    void deliver(Kind kind, const std::string& title, const std::string& body,
+                 const std::optional<std::string>& subject, bool showsActions, support::Promise<void> done);
 
     std::shared_ptr<platform::NotificationService> service_;
     support::Executor* main_;

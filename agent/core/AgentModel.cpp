@@ -112,7 +112,8 @@ void AgentModel::start() {
             },
             environment_.defaultsFolder);
     }
-    alerts_->onReview = [guard = QPointer<AgentModel>(this)](AgentAlerts::Kind kind, std::optional<std::string> subject) {
+    alerts_->onReview = [guard = QPointer<AgentModel>(this)](AgentAlerts::Kind kind,
+                                                             std::optional<std::string> subject) {
         if (guard) guard->review(kind, subject);
     };
     alerts_->onSnooze = [guard = QPointer<AgentModel>(this)](AgentAlerts::Kind kind) {

@@ -26,7 +26,8 @@ std::optional<support::Date> AgentModel::dateValue(std::string_view key) const {
 }
 
 void AgentModel::setDate(std::string_view key, support::Date date) {
-    if (ownDefaults_) (void)ownDefaults_->set(defaultsKey(key), platform::PlistValue{platform::PlistDate{date.sinceReferenceDate}});
+    if (ownDefaults_)
+        (void)ownDefaults_->set(defaultsKey(key), platform::PlistValue{platform::PlistDate{date.sinceReferenceDate}});
 }
 
 // ---- low space and growth ----
@@ -191,9 +192,8 @@ void AgentModel::refreshWaitingUpdate(std::function<void()> then) {
                 return;
             }
             auto kept = waitingUpdate_ && waitingUpdate_->productKey == found->productKey ? *waitingUpdate_ : *found;
-            const bool settled =
-                kept.downloadBytes ||
-                (kept.checkedAt && now().secondsSince(*kept.checkedAt) < history::AlertPolicy::snoozeInterval);
+            const bool settled = kept.downloadBytes || (kept.checkedAt && now().secondsSince(*kept.checkedAt) <
+                                                                              history::AlertPolicy::snoozeInterval);
             if (settled) {
                 assign(waitingUpdate_, std::optional(kept));
                 saveWaitingUpdate();
@@ -210,7 +210,9 @@ void AgentModel::refreshWaitingUpdate(std::function<void()> then) {
                     return list(*tool);
                 },
                 [this, kept, then = std::move(then)](std::optional<std::string> output) mutable {
-                    if (output) kept.downloadBytes = history::WaitingUpdate::listedSize(kept, history::UpdateCheck::parseList(*output));
+                    if (output)
+                        kept.downloadBytes =
+                            history::WaitingUpdate::listedSize(kept, history::UpdateCheck::parseList(*output));
                     platform::Logger{places_.agentIdentifier, "agent"}.info(
                         "Asked how big the waiting macOS update is: {}",
                         kept.downloadBytes ? std::to_string(*kept.downloadBytes) : std::string("unknown"));
@@ -231,8 +233,8 @@ void AgentModel::checkUpdateRoom(const history::WaitingUpdate& update) {
     if (ownDefaults_->stringValue(alertedKey) == update.productKey) return;
     (void)ownDefaults_->set(alertedKey, platform::PlistValue{update.productKey});
     (void)alerts_->post(AgentAlerts::Kind::updateRoom, "There may not be room for " + update.name,
-                        "It needs about " + fileBytes(*needed) + " free to install, and " + fileBytes(space_->available) +
-                            " is available. Review shows what you can clear.");
+                        "It needs about " + fileBytes(*needed) + " free to install, and " +
+                            fileBytes(space_->available) + " is available. Review shows what you can clear.");
 }
 
 }  // namespace agent

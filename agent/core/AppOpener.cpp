@@ -18,8 +18,8 @@ std::string leftoversRoute(const std::optional<std::string>& bundleID) {
     if (!bundleID) return route;
     static constexpr char hex[] = "0123456789ABCDEF";
     for (unsigned char c : *bundleID) {
-        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                                c == '.' || c == '_' || c == '~';
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                                c == '-' || c == '.' || c == '_' || c == '~';
         if (unreserved) {
             route.push_back(static_cast<char>(c));
         } else {
@@ -51,7 +51,8 @@ void openApplication(const AgentPlaces& places, const std::optional<std::string>
     const auto name = QString::fromStdString(places.appBundleID);
     if (bus.isConnected() && bus.interface() != nullptr && bus.interface()->isServiceRegistered(name).value()) {
         const auto path = QString::fromStdString(applicationObjectPath(places.appBundleID));
-        auto message = QDBusMessage::createMethodCall(name, path, "org.freedesktop.Application", url ? "Open" : "Activate");
+        auto message =
+            QDBusMessage::createMethodCall(name, path, "org.freedesktop.Application", url ? "Open" : "Activate");
         if (url) message << QStringList{QString::fromStdString(*url)};
         message << QVariantMap{};
         bus.send(message);

@@ -5,8 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
-
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -14,6 +12,7 @@
 #include <QDBusVariant>
 #include <QGuiApplication>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -62,9 +61,9 @@ bool serveUntil(const std::function<bool()>& condition) {
 TEST(AgentTray, TheItemRegistersAndTheClockDrivesItsWork) {
     FakeWatcher watcher;
     auto bus = QDBusConnection::sessionBus();
-    ASSERT_TRUE(bus.registerObject("/StatusNotifierWatcher", &watcher,
-                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
-                                       QDBusConnection::ExportAllProperties));
+    ASSERT_TRUE(bus.registerObject(
+        "/StatusNotifierWatcher", &watcher,
+        QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals | QDBusConnection::ExportAllProperties));
     ASSERT_TRUE(bus.registerService("org.kde.StatusNotifierWatcher"));
 
     support::testing::TempFolder temp;
@@ -120,14 +119,17 @@ TEST(AgentTray, TheItemRegistersAndTheClockDrivesItsWork) {
     };
 
     // The first hourly pass, a minute after start: a sample and the first measurement.
-    auto move = [&](const std::string& line) { ASSERT_EQ(::write(clockPipe[1], line.data(), line.size()), static_cast<ssize_t>(line.size())); };
+    auto move = [&](const std::string& line) {
+        ASSERT_EQ(::write(clockPipe[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    };
     move("60 3\n");
     ASSERT_TRUE(serveUntil([&] { return samples() == 1 && measured(); })) << "no sample or measurement";
     // The hourly pass.
     move("3540 2\n");
     ASSERT_TRUE(serveUntil([&] { return samples() == 2; })) << "no hourly sample";
 
-    auto quit = QDBusMessage::createMethodCall(QString::fromStdString(identifier + ".agent"), "/", "org.pardle.Agent", "Quit");
+    auto quit =
+        QDBusMessage::createMethodCall(QString::fromStdString(identifier + ".agent"), "/", "org.pardle.Agent", "Quit");
     bus.call(quit);
     running.join();
     ::close(clockPipe[1]);

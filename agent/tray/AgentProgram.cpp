@@ -55,6 +55,7 @@ int runAgent(int argc, char** argv, ProgramParts parts) {
     environment.main = std::make_shared<QtMainExecutor>();
     environment.background = std::make_shared<support::SerialQueue>("agent.background");
     environment.notices = platform::makeSessionBusNoticeCenter();
+    environment.notifications = platform::makeSessionNotificationService();
     environment.measure = [runner](const AgentPlaces& at, std::optional<history::SpaceSample> space) {
         return runner->measure(at, space);
     };

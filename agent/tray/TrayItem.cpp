@@ -9,6 +9,12 @@ namespace agent {
 
 TrayItem::TrayItem(AgentModel& model, QObject* parent) : QObject(parent), model_(model) {
     connect(&model_, &AgentModel::changed, this, &TrayItem::update);
+    // (the panel comes in its own part; until then a click opens the application)
+    connect(&icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
+            model_.openMainApplication(std::nullopt);
+        }
+    });
     update();
     icon_.show();
 }

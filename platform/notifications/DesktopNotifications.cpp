@@ -51,12 +51,14 @@ public:
         support::Promise<std::optional<std::vector<std::string>>> promise;
         auto future = promise.future();
         auto bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected() || bus.interface() == nullptr || !bus.interface()->isServiceRegistered(service).value()) {
+        if (!bus.isConnected() || bus.interface() == nullptr ||
+            !bus.interface()->isServiceRegistered(service).value()) {
             promise.resolve(std::nullopt);
             return future;
         }
         // A server answers GetServerInformation; then its capabilities tell whether it shows actions.
-        auto information = bus.asyncCall(QDBusMessage::createMethodCall(service, path, interface, "GetServerInformation"));
+        auto information =
+            bus.asyncCall(QDBusMessage::createMethodCall(service, path, interface, "GetServerInformation"));
         auto* watcher = new QDBusPendingCallWatcher(information);
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [promise](QDBusPendingCallWatcher* done) {
             done->deleteLater();
@@ -84,7 +86,8 @@ public:
         support::Promise<support::Result<std::uint32_t, std::string>> promise;
         auto future = promise.future();
         QStringList actions;
-        for (const auto& [key, label] : n.actions) actions << QString::fromStdString(key) << QString::fromStdString(label);
+        for (const auto& [key, label] : n.actions)
+            actions << QString::fromStdString(key) << QString::fromStdString(label);
         QVariantMap hints;
         if (!n.desktopEntry.empty()) hints.insert("desktop-entry", QString::fromStdString(n.desktopEntry));
         hints.insert("urgency", QVariant::fromValue(static_cast<uchar>(n.urgency)));

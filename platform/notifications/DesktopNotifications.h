@@ -46,7 +46,8 @@ public:
     /// does not answer.
     virtual support::Future<std::optional<std::vector<std::string>>> capabilities() = 0;
     /// Shows the notification; the server's id, or the server's error text.
-    virtual support::Future<support::Result<std::uint32_t, std::string>> notify(const DesktopNotification& notification) = 0;
+    virtual support::Future<support::Result<std::uint32_t, std::string>> notify(
+        const DesktopNotification& notification) = 0;
     /// Called on the event loop's thread for each ActionInvoked and NotificationClosed signal.
     void setHandlers(ActionHandler action, ClosedHandler closed) {
         action_ = std::move(action);
@@ -80,8 +81,10 @@ public:
     support::Future<std::optional<std::vector<std::string>>> capabilities() override {
         return support::makeReadyFuture(serverCapabilities);
     }
-    support::Future<support::Result<std::uint32_t, std::string>> notify(const DesktopNotification& notification) override {
-        if (failure) return support::makeReadyFuture(support::Result<std::uint32_t, std::string>(support::unexpected(*failure)));
+    support::Future<support::Result<std::uint32_t, std::string>> notify(
+        const DesktopNotification& notification) override {
+        if (failure)
+            return support::makeReadyFuture(support::Result<std::uint32_t, std::string>(support::unexpected(*failure)));
         posted.push_back(notification);
         const std::uint32_t id = notification.replacesId != 0 ? notification.replacesId : ++lastId_;
         ids.push_back(id);

@@ -44,7 +44,8 @@ class QtExecutor final : public support::Executor {
 public:
     void post(support::Closure work) override {
         auto shared = std::make_shared<support::Closure>(std::move(work));
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [shared] { (*shared)(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [shared] { (*shared)(); }, Qt::QueuedConnection);
     }
 };
 
@@ -69,7 +70,9 @@ struct AgentBus : ::testing::Test {
         ASSERT_TRUE(server.serve());
         alerts = std::make_unique<AgentAlerts>(platform::makeSessionNotificationService(), main,
                                                "org.example.App.agent", "Pardle", "org.example.App");
-        alerts->onReview = [this](Kind kind, std::optional<std::string> subject) { reviews.emplace_back(kind, subject); };
+        alerts->onReview = [this](Kind kind, std::optional<std::string> subject) {
+            reviews.emplace_back(kind, subject);
+        };
         alerts->onSnooze = [this](Kind kind) { snoozes.push_back(kind); };
         alerts->configure();
     }
@@ -137,8 +140,8 @@ TEST_F(AgentBus, TheUsersAnswers) {
     ASSERT_TRUE(serveUntil([&] { return reviews.size() == 2 && snoozes.size() == 1; }));
     // The signals are handled in order; a last round trip makes sure the rest were seen.
     post(Kind::updateRoom);
-    EXPECT_EQ(reviews, (std::vector<std::pair<Kind, std::optional<std::string>>>{
-                           {Kind::leftovers, "com.example.Gone"}, {Kind::growth, std::nullopt}}));
+    EXPECT_EQ(reviews, (std::vector<std::pair<Kind, std::optional<std::string>>>{{Kind::leftovers, "com.example.Gone"},
+                                                                                 {Kind::growth, std::nullopt}}));
     EXPECT_EQ(snoozes, std::vector<Kind>{Kind::growth});
     alerts->handleResponse("unknown", std::nullopt, "review");
     alerts->handleResponse("updateRoom", std::nullopt, "snooze");

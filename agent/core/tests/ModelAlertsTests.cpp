@@ -39,12 +39,11 @@ TEST_F(AgentAlertRules, LowSpace) {
         {500 * gigabyte, 49 * gigabyte, 0, true},       // below 50 GB: once
         {500 * gigabyte, 49 * gigabyte, 3600, false},   // still warned
         {500 * gigabyte, 54'999'999'999, 3600, false},  // below the re-arm level
-        {500 * gigabyte, 49 * gigabyte, 3600, false},
-        {500 * gigabyte, 55 * gigabyte, 3600, false},   // re-arms
-        {500 * gigabyte, 49 * gigabyte, 3600, true},    // alerts again
-        {120 * gigabyte, 19 * gigabyte, 3600, false},   // still warned from before
-        {120 * gigabyte, 25 * gigabyte, 3600, false},   // re-arms at 20 + 5 GB
-        {120 * gigabyte, 19'999'999'999, 3600, true},   // threshold 20 GB, not 12 GB
+        {500 * gigabyte, 49 * gigabyte, 3600, false},  {500 * gigabyte, 55 * gigabyte, 3600, false},  // re-arms
+        {500 * gigabyte, 49 * gigabyte, 3600, true},                                                  // alerts again
+        {120 * gigabyte, 19 * gigabyte, 3600, false},  // still warned from before
+        {120 * gigabyte, 25 * gigabyte, 3600, false},  // re-arms at 20 + 5 GB
+        {120 * gigabyte, 19'999'999'999, 3600, true},  // threshold 20 GB, not 12 GB
     };
     std::size_t posted = 0;
     for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -91,7 +90,8 @@ TEST_F(AgentAlertRules, LowSpaceSnoozeAndSwitch) {
     EXPECT_EQ(model.lowSpaceState(), history::AlertPolicy::LowSpaceState{});
 }
 
-history::DailySummary growth(support::Date now, std::optional<double> sinceAge, std::vector<history::DailySummary::Line> notable) {
+history::DailySummary growth(support::Date now, std::optional<double> sinceAge,
+                             std::vector<history::DailySummary::Line> notable) {
     history::DailySummary summary{now, std::nullopt, notable, notable};
     if (sinceAge) summary.since = now.adding(-*sinceAge);
     return summary;
@@ -109,11 +109,17 @@ TEST_F(AgentAlertRules, GrowthTexts) {
         std::optional<std::pair<std::string, std::string>> texts;
     };
     const std::vector<Case> cases{
-        {30 * 3600, {docker}, std::pair{"Docker grew 12.34 GB since yesterday", "Review shows what changed and what it is."}},
-        {40 * 3600, {docker}, std::pair{"Docker grew 12.34 GB since Tuesday", "Review shows what changed and what it is."}},
-        {30 * 3600, {docker, models, caches},
+        {30 * 3600,
+         {docker},
+         std::pair{"Docker grew 12.34 GB since yesterday", "Review shows what changed and what it is."}},
+        {40 * 3600,
+         {docker},
+         std::pair{"Docker grew 12.34 GB since Tuesday", "Review shows what changed and what it is."}},
+        {30 * 3600,
+         {docker, models, caches},
          std::pair{"3 things grew by 10 GB or more", "The largest is Docker, up 12.34 GB since yesterday."}},
-        {8 * 86'400, {docker, models},
+        {8 * 86'400,
+         {docker, models},
          std::pair{"2 things grew by 10 GB or more", "The largest is Docker, up 12.34 GB since 24 Dec."}},
         {std::nullopt, {docker}, std::nullopt},
         {30 * 3600, {}, std::nullopt},
@@ -192,10 +198,10 @@ TEST_F(AgentAlertRules, RoutesPerKind) {
     model.review(Kind::leftovers, "a&id=b#c");
     model.review(Kind::leftovers, std::nullopt);
     model.openMainApplication(std::nullopt);
-    EXPECT_EQ(h.opened, (std::vector<std::optional<std::string>>{
-                            "org.example.App://what-changed", "org.example.App://what-changed",
-                            "org.example.App://update-room", "org.example.App://leftovers?id=a%26id%3Db%23c",
-                            "org.example.App://leftovers?id=", std::nullopt}));
+    EXPECT_EQ(h.opened,
+              (std::vector<std::optional<std::string>>{
+                  "org.example.App://what-changed", "org.example.App://what-changed", "org.example.App://update-room",
+                  "org.example.App://leftovers?id=a%26id%3Db%23c", "org.example.App://leftovers?id=", std::nullopt}));
 
     // Without the application's bundle, nothing.
     Harness none;
@@ -206,7 +212,8 @@ TEST_F(AgentAlertRules, RoutesPerKind) {
 // ---- the waiting update ----
 
 std::string updateListXML(const std::vector<std::tuple<std::string, std::string, std::string>>& updates) {
-    std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict><key>RecommendedUpdates</key><array>)";
+    std::string xml =
+        R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict><key>RecommendedUpdates</key><array>)";
     for (const auto& [key, name, version] : updates) {
         xml += "<dict><key>Product Key</key><string>" + key + "</string><key>Display Name</key><string>" + name +
                "</string><key>Display Version</key><string>" + version +
@@ -337,7 +344,8 @@ TEST_F(AgentAlertRules, NoListOrSwitchedOff) {
     EXPECT_TRUE(model.ownDefaults()->dataValue(model.defaultsKey("waitingUpdate")));
     // On, with a list that is not a property list or lacks the updates: none, and the copy goes.
     model.reloadSettings(history::HistorySettings{});
-    for (const std::string& content : {std::string("not a plist"), std::string("<plist version=\"1.0\"><dict/></plist>")}) {
+    for (const std::string& content :
+         {std::string("not a plist"), std::string("<plist version=\"1.0\"><dict/></plist>")}) {
         f.h.temp.write("root/Library/Preferences/com.apple.SoftwareUpdate.plist", content);
         f.refresh();
         EXPECT_EQ(model.waitingUpdate(), std::nullopt);

@@ -56,7 +56,8 @@ struct Harness {
     std::vector<std::optional<history::SpaceSample>> measured;
     std::vector<support::Promise<MeasurementResult>> pending;
     std::shared_ptr<platform::NoticeCenter> notices;
-    std::shared_ptr<platform::FakeNotificationService> notifications = std::make_shared<platform::FakeNotificationService>();
+    std::shared_ptr<platform::FakeNotificationService> notifications =
+        std::make_shared<platform::FakeNotificationService>();
     std::vector<std::optional<std::string>> opened;
     std::function<std::optional<std::string>(const std::string&)> listUpdates;
     std::unique_ptr<AgentModel> model;

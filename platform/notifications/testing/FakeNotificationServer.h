@@ -70,7 +70,8 @@ public Q_SLOTS:
 
 private:
     void emitSignal(const char* name, const QList<QVariant>& arguments) {
-        auto signal = QDBusMessage::createSignal("/org/freedesktop/Notifications", "org.freedesktop.Notifications", name);
+        auto signal =
+            QDBusMessage::createSignal("/org/freedesktop/Notifications", "org.freedesktop.Notifications", name);
         signal.setArguments(arguments);
         QDBusConnection::sessionBus().send(signal);
     }
