@@ -139,6 +139,17 @@ support::Future<support::Result<history::DailySummary, Failure>> ChildRunner::me
     return future;
 }
 
+support::Future<support::Result<AgentLeftovers::Summary, AgentLeftovers::Failure>> ChildRunner::findLeftovers(
+    const std::string& bundleID, const AgentPlaces& places) {
+    support::Promise<support::Result<AgentLeftovers::Summary, AgentLeftovers::Failure>> promise;
+    auto future = promise.future();
+    std::lock_guard lock(mutex_);
+    threads_.emplace_back([this, promise, bundleID, places, stop = stop_.get_token()] {
+        promise.resolve(AgentLeftovers::find(executable_, bundleID, places, *clock_, AgentLeftovers::timeoutSeconds, stop));
+    });
+    return future;
+}
+
 int childMain(const AgentPlaces& places, const std::vector<std::string>& options) {
     // The measurement yields to everything else on the machine.
     (void)::setpriority(PRIO_PROCESS, 0, 10);

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "agent/core/AgentLeftovers.h"
 #include "agent/core/AgentPlaces.h"
 #include "history/DailySummary.h"
 #include "history/SpaceSample.h"
@@ -58,7 +59,7 @@ support::Result<history::DailySummary, Failure> run(const std::filesystem::path&
                                                     support::Clock& clock, std::stop_token stop = {},
                                                     double timeout = timeoutSeconds);
 
-/// Runs measurement children on threads of its own, each waiting on the clock; destroying it
+/// Runs the agent's children (measurement, leftovers) on threads of its own, each waiting on the clock; destroying it
 /// stops the children still running (they end as `Failure::Kind::exited`) and joins the threads.
 class ChildRunner {
 public:
@@ -69,6 +70,9 @@ public:
 
     support::Future<support::Result<history::DailySummary, Failure>> measure(
         const AgentPlaces& places, const std::optional<history::SpaceSample>& space);
+    /// The leftover child for an identifier (at most 300 s on the clock).
+    support::Future<support::Result<AgentLeftovers::Summary, AgentLeftovers::Failure>> findLeftovers(
+        const std::string& bundleID, const AgentPlaces& places);
 
 private:
     std::filesystem::path executable_;

@@ -73,20 +73,6 @@ void AgentModel::onMain(std::function<void()> work) {
     });
 }
 
-template <class T>
-void AgentModel::inBackground(std::function<T()> work, std::function<void(T)> then) {
-    QPointer<AgentModel> guard(this);
-    std::weak_ptr<bool> alive = alive_;
-    auto main = environment_.main;
-    environment_.background->post([guard, alive, main, work = std::move(work), then = std::move(then)]() mutable {
-        auto result = std::make_shared<T>(work());
-        main->post([guard, alive, result, then = std::move(then)] {
-            auto living = alive.lock();
-            if (guard && living && *living) then(std::move(*result));
-        });
-    });
-}
-
 std::string AgentModel::defaultsKey(std::string_view key) const {
     if (key == history::HistorySettings::Key::menuBarItemHidden || !places_.fixtureRoot) return std::string(key);
     return std::string(key) + ":" + *places_.fixtureRoot;
@@ -313,6 +299,6 @@ std::string AgentModel::sinceLabel(const Since& since) {
     return "Since " + since.text;
 }
 
-void AgentModel::updateAppWatcher() {}
+
 
 }  // namespace agent

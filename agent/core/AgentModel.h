@@ -13,6 +13,7 @@
 // itself, or under a fixture root the key, ":" and the root ("menuBarItemHidden" always plain).
 
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,9 +22,11 @@
 #include <vector>
 
 #include "agent/core/AgentAlerts.h"
+#include "agent/core/AgentLeftovers.h"
 #include "agent/core/AgentLoad.h"
 #include "agent/core/AgentMeasurement.h"
 #include "agent/core/AgentPlaces.h"
+#include "agent/core/AgentWatcher.h"
 #include "history/AlertPolicy.h"
 #include "history/DailySummary.h"
 #include "history/HistorySettings.h"
@@ -40,8 +43,10 @@
 namespace agent {
 
 class Ticker;
+class DelayedCall;
 
 using MeasurementResult = support::Result<history::DailySummary, AgentMeasurement::Failure>;
+using LeftoversResult = support::Result<AgentLeftovers::Summary, AgentLeftovers::Failure>;
 
 /// The model's seams.
 struct AgentEnvironment {
@@ -63,6 +68,13 @@ struct AgentEnvironment {
     /// The update tool's "--list" output (none when it failed); `UpdateCheck::list` on the model's
     /// clock when none. Runs on the background executor.
     std::function<std::optional<std::string>(const std::string& tool)> listUpdates;
+    /// Whether the application folders are watched while the setting is on.
+    bool watchesApplications = true;
+    /// Whether an application is installed elsewhere (the watcher's question under the root "/");
+    /// the system's answer when none.
+    std::function<bool(const std::string& bundleID)> isInstalled;
+    /// Runs the leftover child for an identifier; the future resolves on any thread.
+    std::function<support::Future<LeftoversResult>(const std::string& bundleID, const AgentPlaces&)> findLeftovers;
 };
 
 /// The startup volume ("/") now: capacity, available for important usage, and the UUID when the
@@ -158,8 +170,17 @@ public:
     std::optional<std::string> updateListPath() const;
     std::optional<std::string> updateToolPath() const;
 
-    // ---- the application-folder watcher (its own part) ----
+    // ---- removed applications ----
+    static constexpr std::int64_t leftoversWorthAnAlert = 1'000'000;
+    static constexpr double removalAlertDelay = 60;
+    /// Runs the watcher exactly while the setting is on.
     void updateAppWatcher();
+    AgentWatcher* watcher() noexcept { return watcher_.get(); }
+    /// The Trash folder a removed bundle is looked for in.
+    std::string trashFolder() const;
+    /// Records the removal, asks the leftover child, and after a minute from the removal posts the
+    /// leftovers alert when it is worth one; `then` runs when the handling is over.
+    void handleRemoval(const AgentWatcher::Removal& removal, std::function<void()> then = {});
 
 Q_SIGNALS:
     /// A shown value changed.
@@ -198,10 +219,27 @@ private:
     std::unique_ptr<platform::NoticeCenter::Observation> settingsObservation_;
     std::vector<std::unique_ptr<Ticker>> tickers_;
     std::unique_ptr<AgentAlerts> alerts_;
+    std::unique_ptr<AgentWatcher> watcher_;
+    std::vector<std::unique_ptr<DelayedCall>> removalWaits_;
+    void alertLeftovers(const AgentLeftovers::Summary& summary, bool wentToTrash, std::function<void()> then);
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     std::optional<support::Date> dateValue(std::string_view key) const;
     void setDate(std::string_view key, support::Date date);
 };
+
+template <class T>
+void AgentModel::inBackground(std::function<T()> work, std::function<void(T)> then) {
+    QPointer<AgentModel> guard(this);
+    std::weak_ptr<bool> alive = alive_;
+    auto main = environment_.main;
+    environment_.background->post([guard, alive, main, work = std::move(work), then = std::move(then)]() mutable {
+        auto result = std::make_shared<T>(work());
+        main->post([guard, alive, result, then = std::move(then)] {
+            auto living = alive.lock();
+            if (guard && living && *living) then(std::move(*result));
+        });
+    });
+}
 
 }  // namespace agent

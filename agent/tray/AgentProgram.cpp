@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "agent/core/AgentArguments.h"
+#include "agent/core/AgentLeftovers.h"
 #include "agent/core/AgentMeasurement.h"
 #include "agent/core/AgentModel.h"
 #include "agent/core/AgentPlaces.h"
@@ -35,7 +36,7 @@ int runAgent(int argc, char** argv, ProgramParts parts) {
         case LaunchMode::Mode::measure:
             return AgentMeasurement::childMain(AgentPlaces::live(), launch.options);
         case LaunchMode::Mode::leftovers:
-            return launch.subject ? 1 : 2;
+            return AgentLeftovers::childMain(AgentPlaces::live(), launch.subject);
         case LaunchMode::Mode::agent:
             break;
     }
@@ -58,6 +59,9 @@ int runAgent(int argc, char** argv, ProgramParts parts) {
     environment.notifications = platform::makeSessionNotificationService();
     environment.measure = [runner](const AgentPlaces& at, std::optional<history::SpaceSample> space) {
         return runner->measure(at, space);
+    };
+    environment.findLeftovers = [runner](const std::string& bundleID, const AgentPlaces& at) {
+        return runner->findLeftovers(bundleID, at);
     };
     int status = 0;
     {

@@ -60,6 +60,7 @@ struct Harness {
         std::make_shared<platform::FakeNotificationService>();
     std::vector<std::optional<std::string>> opened;
     std::function<std::optional<std::string>(const std::string&)> listUpdates;
+    bool watchesApplications = false;
     std::unique_ptr<AgentModel> model;
 
     explicit Harness(std::vector<std::string> options = {}) {
@@ -89,6 +90,7 @@ struct Harness {
         };
         environment.notices = notices;
         environment.notifications = notifications;
+        environment.watchesApplications = watchesApplications;
         environment.openApplication = [this](const AgentPlaces&, const std::optional<std::string>& url) {
             opened.push_back(url);
         };
