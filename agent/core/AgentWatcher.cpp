@@ -80,6 +80,7 @@ void AgentWatcher::start() {
         guard->inventory_ = found;
         platform::Logger{guard->options_.logSubsystem, "watcher"}.info("Watching {} apps", found.size());
         guard->openWatch();
+        guard->hasInventory_ = true;
     });
 }
 

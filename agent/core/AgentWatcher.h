@@ -72,6 +72,8 @@ public:
 
     const std::map<std::string, app_evidence::AppIdentity>& inventory() const noexcept { return inventory_; }
     bool isWatching() const noexcept { return notifier_ != nullptr; }
+    /// The first inventory is taken (and the folders watched when there are any).
+    bool hasStarted() const noexcept { return hasInventory_; }
     /// How many checks have run to their end.
     int checksDone() const noexcept { return checks_; }
     bool isGathering() const;
@@ -92,6 +94,7 @@ private:
     Options options_;
     Inventory inventory_;
     bool started_ = false;
+    bool hasInventory_ = false;
     bool checking_ = false;
     int checks_ = 0;
     std::unique_ptr<platform::FolderWatch> watch_;
