@@ -61,6 +61,7 @@ struct Harness {
     std::vector<std::optional<std::string>> opened;
     std::function<std::optional<std::string>(const std::string&)> listUpdates;
     bool watchesApplications = false;
+    std::function<support::Future<LeftoversResult>(const std::string&, const AgentPlaces&)> findLeftovers;
     std::unique_ptr<AgentModel> model;
 
     explicit Harness(std::vector<std::string> options = {}) {
@@ -91,6 +92,7 @@ struct Harness {
         environment.notices = notices;
         environment.notifications = notifications;
         environment.watchesApplications = watchesApplications;
+        environment.findLeftovers = findLeftovers;
         environment.openApplication = [this](const AgentPlaces&, const std::optional<std::string>& url) {
             opened.push_back(url);
         };
