@@ -109,13 +109,16 @@ TEST_F(AgentModelRun, SettingsReloadOnTheNotice) {
         EXPECT_NE(result->standardOutput.find("[  PASSED  ] 1 test"), std::string::npos) << result->standardOutput;
         return;
     }
-    Harness h;
+    support::testing::TempFolder fixture;
+    Harness h({"-FixtureRoot", fixture.path()});
+    h.watchesApplications = true;
     h.notices = platform::makeSessionBusNoticeCenter();
     ASSERT_TRUE(h.notices);
     auto& model = h.make();
     model.start();
     h.runAll();
     EXPECT_TRUE(model.settings().showsFreeSpace);
+    EXPECT_NE(model.watcher(), nullptr);
 
     auto app = platform::UserDefaults::suite("org.example.App", h.configFolder());
     auto poster = platform::makeSessionBusNoticeCenter();
@@ -125,9 +128,21 @@ TEST_F(AgentModelRun, SettingsReloadOnTheNotice) {
     ASSERT_TRUE(history::HistorySettings::saveAndAnnounce(changed, *app, *poster, "org.example.App"));
     // Delivery is asynchronous: wait for the hop to the main executor (a safety limit, not a timing).
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (h.main->inner.pendingCount() == 0 && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
-    h.runAll();
+    while (model.settings() != changed && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::yield();
+        h.runAll();
+    }
     EXPECT_EQ(model.settings(), changed);
+    EXPECT_EQ(model.watcher(), nullptr);  // the watcher follows its setting
+
+    changed.trashWatcher = true;
+    ASSERT_TRUE(history::HistorySettings::saveAndAnnounce(changed, *app, *poster, "org.example.App"));
+    const auto again = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!model.watcher() && std::chrono::steady_clock::now() < again) {
+        std::this_thread::yield();
+        h.runAll();
+    }
+    EXPECT_NE(model.watcher(), nullptr);
 }
 
 TEST_F(AgentModelRun, TheScheduleAndTheHourlyOrder) {
