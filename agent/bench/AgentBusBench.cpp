@@ -29,7 +29,8 @@ class QtExecutor final : public support::Executor {
 public:
     void post(support::Closure work) override {
         auto shared = std::make_shared<support::Closure>(std::move(work));
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [shared] { (*shared)(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [shared] { (*shared)(); }, Qt::QueuedConnection);
     }
 };
 
@@ -67,8 +68,9 @@ BENCHMARK(RouteToTheRunningApplication)->Unit(benchmark::kMillisecond);
 void ParseOneMegabyteOfList(benchmark::State& state) {
     std::string output;
     while (output.size() < 1'000'000) {
-        output += "* Label: macOS Sequoia 15.1-24B83\n\tTitle: macOS Sequoia 15.1, Version: 15.1, Size: 7812500K, "
-                  "Recommended: YES, Action: restart,\n";
+        output +=
+            "* Label: macOS Sequoia 15.1-24B83\n\tTitle: macOS Sequoia 15.1, Version: 15.1, Size: 7812500K, "
+            "Recommended: YES, Action: restart,\n";
     }
     for (auto _ : state) benchmark::DoNotOptimize(history::UpdateCheck::parseList(output));
 }

@@ -19,11 +19,13 @@ void ScanOf500KnownBundles(benchmark::State& state) {
     support::testing::TempFolder temp;
     const std::string root = temp.path();
     for (int i = 0; i < 500; ++i) {
-        agent::testing::makeBundle(root + "/Applications", "App" + std::to_string(i), "com.example.App" + std::to_string(i));
+        agent::testing::makeBundle(root + "/Applications", "App" + std::to_string(i),
+                                   "com.example.App" + std::to_string(i));
     }
     const uninstaller::UninstallPlaces places(rules::PathContext(root, root + "/Users/tester"), true);
     std::map<std::string, app_evidence::AppIdentity> known;
-    for (auto& identity : uninstaller::AppDiscovery::installedApps(places, false, {})) known.emplace(identity.path, identity);
+    for (auto& identity : uninstaller::AppDiscovery::installedApps(places, false, {}))
+        known.emplace(identity.path, identity);
     for (auto _ : state) benchmark::DoNotOptimize(uninstaller::AppDiscovery::installedApps(places, false, known));
 }
 BENCHMARK(ScanOf500KnownBundles)->Unit(benchmark::kMillisecond);
@@ -53,7 +55,8 @@ void LeftoverChildOn20000Entries(benchmark::State& state) {
             agent::testing::writeFile(home + "/.cache/other" + std::to_string(i) + "/f" + std::to_string(j), "x");
         }
     }
-    for (int j = 0; j < 100; ++j) agent::testing::writeFile(home + "/Library/Caches/com.example.Gone/f" + std::to_string(j), "x");
+    for (int j = 0; j < 100; ++j)
+        agent::testing::writeFile(home + "/Library/Caches/com.example.Gone/f" + std::to_string(j), "x");
     const auto places = agent::AgentPlaces::make("org.pardle.Pardle.agent", {}, {"-FixtureRoot", root});
     uninstaller::RemovedAppRecord record;
     record.identity.path = root + "/Applications/Gone.app";

@@ -43,7 +43,8 @@ std::string Failure::description() const {
 support::Result<Summary, Failure> find(const std::filesystem::path& executable, const std::string& bundleID,
                                        const AgentPlaces& places, support::Clock& clock, double timeout,
                                        std::stop_token stop) {
-    if (executable.empty()) return support::unexpected(Failure{Failure::Kind::notLoadable, "The agent's program couldn't be found."});
+    if (executable.empty())
+        return support::unexpected(Failure{Failure::Kind::notLoadable, "The agent's program couldn't be found."});
     platform::ProcessRequest request;
     request.executable = executable.string();
     request.arguments = {"--leftovers", bundleID};
@@ -53,14 +54,16 @@ support::Result<Summary, Failure> find(const std::filesystem::path& executable, 
     request.terminationGrace = std::chrono::seconds(10);
     request.endsGroupOnExit = true;
     auto outcome = platform::ProcessLauncher::runOnClock(request, clock, support::durationFromSeconds(timeout), stop);
-    if (outcome.waited != support::WaitResult::ready) return support::unexpected(Failure{Failure::Kind::fileReadUnknown, {}});
+    if (outcome.waited != support::WaitResult::ready)
+        return support::unexpected(Failure{Failure::Kind::fileReadUnknown, {}});
     if (!outcome.result) {
         if (outcome.result.error().kind == platform::LaunchErrorKind::outputLimitExceeded) {
             return support::unexpected(Failure{Failure::Kind::undecodable, "The leftovers' summary was too long."});
         }
         return support::unexpected(Failure{Failure::Kind::launchFailed, outcome.result.error().description()});
     }
-    if (!outcome.result->termination.succeeded()) return support::unexpected(Failure{Failure::Kind::fileReadUnknown, {}});
+    if (!outcome.result->termination.succeeded())
+        return support::unexpected(Failure{Failure::Kind::fileReadUnknown, {}});
     auto summary = json::decode<Summary>(outcome.result->standardOutput);
     if (!summary) return support::unexpected(Failure{Failure::Kind::undecodable, summary.error().message});
     return std::move(summary).value();

@@ -38,7 +38,7 @@ struct Failure {
         fileReadUnknown,  ///< the child did not answer with status 0 (or was ended)
         notLoadable,      ///< no executable
         launchFailed,
-        undecodable,      ///< status 0, but not a summary
+        undecodable,  ///< status 0, but not a summary
     };
     Kind kind = Kind::fileReadUnknown;
     std::string text;
@@ -49,8 +49,8 @@ struct Failure {
 /// Runs the child for the identifier and waits for its summary (`stop` ends it early, as when the
 /// agent quits). Blocks the calling thread.
 support::Result<Summary, Failure> find(const std::filesystem::path& executable, const std::string& bundleID,
-                                       const AgentPlaces& places, support::Clock& clock, double timeout = timeoutSeconds,
-                                       std::stop_token stop = {});
+                                       const AgentPlaces& places, support::Clock& clock,
+                                       double timeout = timeoutSeconds, std::stop_token stop = {});
 
 /// The summary of one recorded removal: its leftovers found in `places`, the open ones measured.
 Summary summarize(const std::string& bundleID, const uninstaller::RemovedAppRecord& record,

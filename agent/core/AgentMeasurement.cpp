@@ -145,7 +145,8 @@ support::Future<support::Result<AgentLeftovers::Summary, AgentLeftovers::Failure
     auto future = promise.future();
     std::lock_guard lock(mutex_);
     threads_.emplace_back([this, promise, bundleID, places, stop = stop_.get_token()] {
-        promise.resolve(AgentLeftovers::find(executable_, bundleID, places, *clock_, AgentLeftovers::timeoutSeconds, stop));
+        promise.resolve(
+            AgentLeftovers::find(executable_, bundleID, places, *clock_, AgentLeftovers::timeoutSeconds, stop));
     });
     return future;
 }

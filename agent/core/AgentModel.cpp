@@ -299,6 +299,4 @@ std::string AgentModel::sinceLabel(const Since& since) {
     return "Since " + since.text;
 }
 
-
-
 }  // namespace agent

@@ -57,7 +57,7 @@ void AgentModel::handleRemoval(const AgentWatcher::Removal& removal, std::functi
             auto recorded = store->recordRemovedApp(bundleID, places.context.root(), record.removedAt, text);
             if (!recorded) {
                 platform::Logger{places.agentIdentifier, "agent"}.error("Couldn't record an app that left: {}",
-                                                                       recorded.error().description());
+                                                                        recorded.error().description());
             }
             return recorded.has_value();
         },
@@ -69,7 +69,8 @@ void AgentModel::handleRemoval(const AgentWatcher::Removal& removal, std::functi
             QPointer<AgentModel> guard(this);
             std::weak_ptr<bool> alive = alive_;
             environment_.findLeftovers(bundleID, places_)
-                .then(*environment_.main, [guard, alive, record, then = std::move(then)](const LeftoversResult& found) mutable {
+                .then(*environment_.main, [guard, alive, record,
+                                           then = std::move(then)](const LeftoversResult& found) mutable {
                     auto living = alive.lock();
                     if (!guard || !living || !*living) return;
                     auto& model = *guard;
@@ -80,8 +81,7 @@ void AgentModel::handleRemoval(const AgentWatcher::Removal& removal, std::functi
                         return;
                     }
                     const auto& summary = *found;
-                    if (summary.count <= 0 ||
-                        (summary.bytes < leftoversWorthAnAlert && summary.backgroundItems <= 0) ||
+                    if (summary.count <= 0 || (summary.bytes < leftoversWorthAnAlert && summary.backgroundItems <= 0) ||
                         !model.settings_.trashWatcher) {
                         if (then) then();
                         return;
@@ -102,13 +102,15 @@ void AgentModel::handleRemoval(const AgentWatcher::Removal& removal, std::functi
 
 void AgentModel::alertLeftovers(const AgentLeftovers::Summary& summary, bool wentToTrash, std::function<void()> then) {
     auto post = [this, summary, wentToTrash, then]() {
-        const auto size = support::formatFileByteCount(summary.bytes > 0 ? static_cast<std::uint64_t>(summary.bytes) : 0);
+        const auto size =
+            support::formatFileByteCount(summary.bytes > 0 ? static_cast<std::uint64_t>(summary.bytes) : 0);
         const std::string title = summary.name + (wentToTrash ? " is in the Trash" : " was removed");
         const std::string body =
             summary.backgroundItems == 0
                 ? "It left " + size + " behind in " + support::countedNoun(summary.count, "place", "places") +
                       ". Review shows what's there."
-                : "It left " + size + " behind, including a background item whose app is gone. Review shows what's there.";
+                : "It left " + size +
+                      " behind, including a background item whose app is gone. Review shows what's there.";
         auto posted = alerts_->post(AgentAlerts::Kind::leftovers, title, body, summary.bundleID);
         if (then) {
             QPointer<AgentModel> guard(this);
@@ -122,7 +124,8 @@ void AgentModel::alertLeftovers(const AgentLeftovers::Summary& summary, bool wen
     watcher_->isBack(summary.bundleID).then(*environment_.main, [guard, summary, post, then](bool back) {
         if (!guard) return;
         if (!back) return post();
-        platform::Logger{guard->places_.agentIdentifier, "agent"}.info("An app that left Applications is back; not mentioning it");
+        platform::Logger{guard->places_.agentIdentifier, "agent"}.info(
+            "An app that left Applications is back; not mentioning it");
         auto store = guard->store_;
         const auto root = guard->places_.context.root();
         guard->inBackground<bool>(

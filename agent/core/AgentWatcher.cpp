@@ -59,14 +59,14 @@ bool AgentWatcher::isCheckScheduled() const {
 }
 
 support::Future<AgentWatcher::Inventory> AgentWatcher::scan(Inventory known) const {
-    return uninstaller::UninstallerIO::run(uninstaller::UninstallerIO::Lane::background,
-                                           [places = options_.places, known = std::move(known)] {
-                                               Inventory found;
-                                               for (auto& identity : uninstaller::AppDiscovery::installedApps(places, false, known)) {
-                                                   found.emplace(identity.path, std::move(identity));  // the first wins
-                                               }
-                                               return found;
-                                           });
+    return uninstaller::UninstallerIO::run(
+        uninstaller::UninstallerIO::Lane::background, [places = options_.places, known = std::move(known)] {
+            Inventory found;
+            for (auto& identity : uninstaller::AppDiscovery::installedApps(places, false, known)) {
+                found.emplace(identity.path, std::move(identity));  // the first wins
+            }
+            return found;
+        });
 }
 
 void AgentWatcher::start() {
@@ -96,7 +96,8 @@ void AgentWatcher::openWatch() {
     if (!started_) return;
     bool any = false;
     for (const auto& folder : options_.places.appFolders) any = any || exists(options_.places.expand(folder));
-    for (const auto& folder : uninstaller::AppDiscovery::flatpakAppFolders()) any = any || exists(options_.places.expand(folder));
+    for (const auto& folder : uninstaller::AppDiscovery::flatpakAppFolders())
+        any = any || exists(options_.places.expand(folder));
     if (!any) return;  // no application folder: nothing is ever reported
     watch_ = std::make_unique<platform::FolderWatch>();
     if (!watch_->isValid()) {
@@ -130,8 +131,8 @@ void AgentWatcher::renewWatch() {
     watched_.assign(folders.begin(), folders.begin() + static_cast<std::ptrdiff_t>(outcome.watched));
     if (outcome.reachedLimit && !warnedLimit_) {
         warnedLimit_ = true;
-        platform::Logger{options_.logSubsystem, "watcher"}.error("Watching only {} of {} app folders: the system's limit",
-                                                                 outcome.watched, folders.size());
+        platform::Logger{options_.logSubsystem, "watcher"}.error(
+            "Watching only {} of {} app folders: the system's limit", outcome.watched, folders.size());
     }
 }
 
@@ -143,8 +144,9 @@ void AgentWatcher::eventsArrived() {
 
 std::map<std::string, double> AgentWatcher::uninstalling() const {
     std::map<std::string, double> dates;
-    auto defaults = options_.defaultsFolder.empty() ? platform::UserDefaults::suite(options_.appDomain)
-                                                    : platform::UserDefaults::suite(options_.appDomain, options_.defaultsFolder);
+    auto defaults = options_.defaultsFolder.empty()
+                        ? platform::UserDefaults::suite(options_.appDomain)
+                        : platform::UserDefaults::suite(options_.appDomain, options_.defaultsFolder);
     if (!defaults) return dates;
     auto value = defaults->object("uninstallingApps");
     if (!value || !value->dictionary()) return dates;
@@ -162,31 +164,30 @@ void AgentWatcher::check() {
     QPointer<AgentWatcher> guard(this);
     // The scan, and the system's answers for the applications gone from it, off the main thread.
     const bool asksTheSystem = options_.places.context.root() == "/";
-    uninstaller::UninstallerIO::run(
-        uninstaller::UninstallerIO::Lane::background,
-        [places = options_.places, known = inventory_, asksTheSystem, isInstalled = options_.isInstalled] {
-            std::pair<Inventory, std::set<std::string>> result;
-            auto& [scanned, elsewhere] = result;
-            for (auto& identity : uninstaller::AppDiscovery::installedApps(places, false, known)) {
-                scanned.emplace(identity.path, std::move(identity));
-            }
-            std::set<std::string> present;
-            for (const auto& [path, identity] : scanned) present.insert(lowered(identity.bundleID));
-            if (!asksTheSystem) return result;
-            const uninstaller::HomeAppIndex index(places);
-            for (const auto& [path, identity] : known) {
-                if (scanned.contains(path) || present.contains(lowered(identity.bundleID))) continue;
-                const bool installed = isInstalled ? isInstalled(identity.bundleID)
-                                                   : uninstaller::AppDiscovery::isInstalled(identity.bundleID, index);
-                if (installed) elsewhere.insert(identity.bundleID);
-            }
-            return result;
-        })
-        .then(*options_.main, [guard, alive](const std::pair<Inventory, std::set<std::string>>& result) {
-            auto living = alive.lock();
-            if (!guard || !living || !*living) return;
-            guard->finishCheck(result.first, result.second);
-        });
+    uninstaller::UninstallerIO::run(uninstaller::UninstallerIO::Lane::background, [places = options_.places,
+                                                                                   known = inventory_, asksTheSystem,
+                                                                                   isInstalled = options_.isInstalled] {
+        std::pair<Inventory, std::set<std::string>> result;
+        auto& [scanned, elsewhere] = result;
+        for (auto& identity : uninstaller::AppDiscovery::installedApps(places, false, known)) {
+            scanned.emplace(identity.path, std::move(identity));
+        }
+        std::set<std::string> present;
+        for (const auto& [path, identity] : scanned) present.insert(lowered(identity.bundleID));
+        if (!asksTheSystem) return result;
+        const uninstaller::HomeAppIndex index(places);
+        for (const auto& [path, identity] : known) {
+            if (scanned.contains(path) || present.contains(lowered(identity.bundleID))) continue;
+            const bool installed = isInstalled ? isInstalled(identity.bundleID)
+                                               : uninstaller::AppDiscovery::isInstalled(identity.bundleID, index);
+            if (installed) elsewhere.insert(identity.bundleID);
+        }
+        return result;
+    }).then(*options_.main, [guard, alive](const std::pair<Inventory, std::set<std::string>>& result) {
+        auto living = alive.lock();
+        if (!guard || !living || !*living) return;
+        guard->finishCheck(result.first, result.second);
+    });
 }
 
 void AgentWatcher::finishCheck(Inventory scanned, const std::set<std::string>& elsewhere) {
@@ -196,7 +197,8 @@ void AgentWatcher::finishCheck(Inventory scanned, const std::set<std::string>& e
     const auto removing = uninstalling();
     const double now = options_.clock->now().sinceReferenceDate;
     std::vector<std::string> flatpaks;
-    for (const auto& folder : uninstaller::AppDiscovery::flatpakAppFolders()) flatpaks.push_back(options_.places.expand(folder) + "/");
+    for (const auto& folder : uninstaller::AppDiscovery::flatpakAppFolders())
+        flatpaks.push_back(options_.places.expand(folder) + "/");
     platform::Logger logger{options_.logSubsystem, "watcher"};
     for (const auto& [path, identity] : inventory_) {
         if (scanned.contains(path)) continue;
@@ -206,8 +208,8 @@ void AgentWatcher::finishCheck(Inventory scanned, const std::set<std::string>& e
             const double age = now - it->second;
             if (age < removingWindow && age >= -futureTolerance) continue;
         }
-        const bool flatpak =
-            std::any_of(flatpaks.begin(), flatpaks.end(), [&](const std::string& folder) { return path.starts_with(folder); });
+        const bool flatpak = std::any_of(flatpaks.begin(), flatpaks.end(),
+                                         [&](const std::string& folder) { return path.starts_with(folder); });
         const bool wentToTrash = !flatpak && exists(options_.trashFolder + "/" + identity.bundleFileName());
         logger.info("An app left Applications (in the Trash: {})", wentToTrash ? 1 : 0);
         if (onRemoval) onRemoval(Removal{identity, wentToTrash});
@@ -224,16 +226,16 @@ support::Future<bool> AgentWatcher::isBack(const std::string& bundleID) {
     const bool asksTheSystem = options_.places.context.root() == "/";
     auto isInstalled = options_.isInstalled;
     auto places = options_.places;
-    uninstaller::UninstallerIO::run(uninstaller::UninstallerIO::Lane::background,
-                                    [places, known = inventory_, wanted, bundleID, asksTheSystem, isInstalled] {
-                                        for (const auto& identity : uninstaller::AppDiscovery::installedApps(places, false, known)) {
-                                            if (lowered(identity.bundleID) == wanted) return true;
-                                        }
-                                        if (!asksTheSystem) return false;
-                                        if (isInstalled) return isInstalled(bundleID);
-                                        return uninstaller::AppDiscovery::isInstalled(bundleID, uninstaller::HomeAppIndex(places));
-                                    })
-        .then(*options_.main, [promise](bool back) { promise.resolve(back); });
+    uninstaller::UninstallerIO::run(uninstaller::UninstallerIO::Lane::background, [places, known = inventory_, wanted,
+                                                                                   bundleID, asksTheSystem,
+                                                                                   isInstalled] {
+        for (const auto& identity : uninstaller::AppDiscovery::installedApps(places, false, known)) {
+            if (lowered(identity.bundleID) == wanted) return true;
+        }
+        if (!asksTheSystem) return false;
+        if (isInstalled) return isInstalled(bundleID);
+        return uninstaller::AppDiscovery::isInstalled(bundleID, uninstaller::HomeAppIndex(places));
+    }).then(*options_.main, [promise](bool back) { promise.resolve(back); });
     return future;
 }
 

@@ -24,18 +24,21 @@ Ticker::~Ticker() {
 
 namespace agent {
 
-DelayedCall::DelayedCall(std::string name, support::Clock& clock, support::Executor& executor, std::function<void()> call)
+DelayedCall::DelayedCall(std::string name, support::Clock& clock, support::Executor& executor,
+                         std::function<void()> call)
     : clock_(clock), executor_(executor), call_(std::move(call)) {
     thread_ = std::jthread([this, name = std::move(name)](std::stop_token stop) {
         support::detail::nameCurrentThread(name);
         std::unique_lock lock(mutex_);
         while (!stop.stop_requested()) {
             if (!deadline_) {
-                clock_.waitUntil(lock, changed_, support::SteadyTime::max(), stop, [&] { return deadline_.has_value(); });
+                clock_.waitUntil(lock, changed_, support::SteadyTime::max(), stop,
+                                 [&] { return deadline_.has_value(); });
                 continue;
             }
             const auto generation = generation_;
-            const auto result = clock_.waitUntil(lock, changed_, *deadline_, stop, [&] { return generation_ != generation; });
+            const auto result =
+                clock_.waitUntil(lock, changed_, *deadline_, stop, [&] { return generation_ != generation; });
             if (result == support::WaitResult::timedOut && generation_ == generation) {
                 deadline_.reset();
                 executor_.post([call = call_] { call(); });

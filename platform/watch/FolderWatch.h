@@ -23,7 +23,7 @@ public:
     int descriptor() const noexcept { return descriptor_; }
 
     struct Outcome {
-        std::size_t watched = 0;     ///< folders now watched
+        std::size_t watched = 0;    ///< folders now watched
         bool reachedLimit = false;  ///< the system's watch limit stopped it short
     };
     /// Watches exactly these folders (in order, until the system's limit); folders that cannot be

@@ -38,7 +38,8 @@ struct Fixture {
         writeFile(home + "/Library/Containers/com.example.Gone/Data/file", std::string(100'000, 'd'));
         writeFile(home + "/.config/autostart/gone.desktop",
                   "[Desktop Entry]\nType=Application\nExec=" + bundle + "/Contents/MacOS/Gone --tray\n");
-        writeFile(home + "/.config/systemd/user/gone.service", "[Service]\nExecStart=" + bundle + "/Contents/MacOS/Gone\n");
+        writeFile(home + "/.config/systemd/user/gone.service",
+                  "[Service]\nExecStart=" + bundle + "/Contents/MacOS/Gone\n");
         record("com.example.Gone", "Gone");
     }
 
@@ -55,7 +56,8 @@ struct Fixture {
         ASSERT_TRUE((*store)->recordRemovedApp(bundleID, root, record.removedAt, *record.encode()));
     }
 
-    platform::ProcessResult child(std::vector<std::string> arguments, const std::string& executable = PARDLE_AGENT_EXECUTABLE) {
+    platform::ProcessResult child(std::vector<std::string> arguments,
+                                  const std::string& executable = PARDLE_AGENT_EXECUTABLE) {
         platform::ProcessRequest request;
         request.executable = executable;
         request.arguments = std::move(arguments);
@@ -109,7 +111,8 @@ TEST(LeftoverChild, StatusesOfTheChild) {
     }
     // "--measure" measured nothing.
     auto store = history::HistoryStore::open(f.places.historyFolder);
-    EXPECT_EQ((*store)->latestSizeRecordDate(change_tracking::SizeRecord::Source::locations, f.root).value(), std::nullopt);
+    EXPECT_EQ((*store)->latestSizeRecordDate(change_tracking::SizeRecord::Source::locations, f.root).value(),
+              std::nullopt);
     // The parent sees a failure.
     support::ManualClock clock;
     auto found = AgentLeftovers::find(PARDLE_AGENT_EXECUTABLE, "com.example.gone", f.places, clock);
@@ -122,7 +125,8 @@ TEST(LeftoverChild, AnApplicationInstalledAgainLeftNothing) {
     testing::makeBundle(f.root + "/Applications", "Gone", "com.example.Gone");
     auto result = f.child({"--leftovers", "com.example.Gone", "-FixtureRoot", f.root});
     ASSERT_TRUE(result.termination.succeeded());
-    EXPECT_EQ(support::json::decode<Summary>(result.standardOutput).value(), (Summary{"com.example.Gone", "Gone", 0, 0, 0}));
+    EXPECT_EQ(support::json::decode<Summary>(result.standardOutput).value(),
+              (Summary{"com.example.Gone", "Gone", 0, 0, 0}));
 }
 
 TEST(LeftoverSummary, ClosedContainersCountWithoutBytes) {
@@ -141,7 +145,9 @@ TEST(LeftoverSummary, ClosedContainersCountWithoutBytes) {
 }
 
 TEST(LeftoverSummary, JSONByKey) {
-    EXPECT_EQ(support::json::decode<Summary>(R"({"name":"A","bytes":5,"bundleID":"a","extra":1,"count":2,"backgroundItems":0})").value(),
+    EXPECT_EQ(support::json::decode<Summary>(
+                  R"({"name":"A","bytes":5,"bundleID":"a","extra":1,"count":2,"backgroundItems":0})")
+                  .value(),
               (Summary{"a", "A", 2, 5, 0}));
     EXPECT_FALSE(support::json::decode<Summary>(R"({"name":"A","bytes":5,"bundleID":"a","count":2})"));
 }

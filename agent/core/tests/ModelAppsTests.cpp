@@ -73,13 +73,17 @@ TEST_F(AgentRemovals, WhatIsWorthAnAlert) {
     };
     const std::vector<Case> cases{
         {{"com.example.Foo", "Foo", 3, 999'999, 0}, true, std::nullopt},
-        {{"com.example.Foo", "Foo", 1, 1'000'000, 0}, true,
+        {{"com.example.Foo", "Foo", 1, 1'000'000, 0},
+         true,
          std::pair{"Foo is in the Trash", "It left 1 MB behind in 1 place. Review shows what's there."}},
-        {{"com.example.Foo", "Foo", 4, 2'500'000, 0}, false,
+        {{"com.example.Foo", "Foo", 4, 2'500'000, 0},
+         false,
          std::pair{"Foo was removed", "It left 2.5 MB behind in 4 places. Review shows what's there."}},
-        {{"com.example.Foo", "Foo", 2, 500, 1}, false,
-         std::pair{"Foo was removed",
-                   "It left 500 bytes behind, including a background item whose app is gone. Review shows what's there."}},
+        {{"com.example.Foo", "Foo", 2, 500, 1},
+         false,
+         std::pair{
+             "Foo was removed",
+             "It left 500 bytes behind, including a background item whose app is gone. Review shows what's there."}},
         {{"com.example.Foo", "Foo", 0, 5'000'000'000, 0}, true, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -105,7 +109,8 @@ TEST_F(AgentRemovals, WhatIsWorthAnAlert) {
         ASSERT_EQ(r.h.notifications->posted.size(), 1u);
         EXPECT_EQ(r.h.notifications->posted[0].summary, c.texts->first);
         EXPECT_EQ(r.h.notifications->posted[0].body, c.texts->second);
-        EXPECT_EQ(r.h.notifications->posted[0].actions.back(), (std::pair<std::string, std::string>{"notNow", "Not Now"}));
+        EXPECT_EQ(r.h.notifications->posted[0].actions.back(),
+                  (std::pair<std::string, std::string>{"notNow", "Not Now"}));
         // "Review" opens the application at the leftovers of that identifier.
         r.h.places.appURL = "/Applications/Pardle.app";
     }

@@ -25,7 +25,8 @@ class QtExecutor final : public support::Executor {
 public:
     void post(support::Closure work) override {
         auto shared = std::make_shared<support::Closure>(std::move(work));
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [shared] { (*shared)(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [shared] { (*shared)(); }, Qt::QueuedConnection);
     }
 };
 
@@ -109,8 +110,7 @@ TEST(AgentWatcherRun, MovesRenamesAndUpdatesReportNothing) {
     makeFlatpak(f.flatpaks, "org.example.Flat", "Flat");
     auto& watcher = f.start();
     EXPECT_EQ(watcher.inventory().size(), 3u);
-    EXPECT_EQ(watcher.watchedFolders(),
-              (std::vector<std::string>{f.applications, f.homeApplications, f.flatpaks}));
+    EXPECT_EQ(watcher.watchedFolders(), (std::vector<std::string>{f.applications, f.homeApplications, f.flatpaks}));
 
     fs::rename(foo, f.homeApplications + "/Foo.app");  // between the folders
     f.settle();
@@ -172,9 +172,9 @@ TEST(AgentWatcherRun, TheApplicationRemovingItself) {
     };
     for (const auto& c : std::vector<Case>{{3599, false, false},
                                            {3600, false, true},
-                                           {-300, false, false},   // a little ahead: a clock's skew
-                                           {-301, false, true},    // far ahead: not believed
-                                           {10, true, true}}) {    // one value not a date: empty
+                                           {-300, false, false},  // a little ahead: a clock's skew
+                                           {-301, false, true},   // far ahead: not believed
+                                           {10, true, true}}) {   // one value not a date: empty
         WatcherFixture f;
         const auto foo = makeBundle(f.applications, "Foo", "com.example.Foo");
         f.start();
