@@ -122,10 +122,11 @@ TEST(AgentTray, TheItemRegistersAndTheClockDrivesItsWork) {
     auto move = [&](const std::string& line) {
         ASSERT_EQ(::write(clockPipe[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
     };
-    move("60 3\n");
+    // Waiting on the clock: the three waits of the model and the watcher's two.
+    move("60 5\n");
     ASSERT_TRUE(serveUntil([&] { return samples() == 1 && measured(); })) << "no sample or measurement";
     // The hourly pass.
-    move("3540 2\n");
+    move("3540 4\n");
     ASSERT_TRUE(serveUntil([&] { return samples() == 2; })) << "no hourly sample";
 
     auto quit =
