@@ -38,7 +38,9 @@ AgentWatcher::AgentWatcher(Options options, QObject* parent) : QObject(parent), 
     if (!options_.clock) options_.clock = &support::SystemClock::shared();
     QPointer<AgentWatcher> guard(this);
     gathering_ = std::make_unique<DelayedCall>("agent watcher batch", *options_.clock, *options_.main, [guard] {
-        if (guard) guard->pending_->schedule(support::durationFromSeconds(checkDelaySeconds));
+        if (!guard) return;
+        guard->pending_->schedule(support::durationFromSeconds(checkDelaySeconds));
+        ++guard->batches_;
     });
     pending_ = std::make_unique<DelayedCall>("agent watcher check", *options_.clock, *options_.main, [guard] {
         if (guard) guard->check();

@@ -76,6 +76,8 @@ public:
     bool hasStarted() const noexcept { return hasInventory_; }
     /// How many checks have run to their end.
     int checksDone() const noexcept { return checks_; }
+    /// How many event batches have ended (each restarting the wait for the check).
+    int batchesEnded() const noexcept { return batches_; }
     bool isGathering() const;
     bool isCheckScheduled() const;
     /// The folders watched now.
@@ -97,6 +99,7 @@ private:
     bool hasInventory_ = false;
     bool checking_ = false;
     int checks_ = 0;
+    int batches_ = 0;
     std::unique_ptr<platform::FolderWatch> watch_;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::vector<std::string> watched_;

@@ -2,6 +2,7 @@
 // after the removal the leftovers alert when it is worth one. With the fake notification server,
 // the manual clock, and either a fake answer or the real child.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -57,6 +58,7 @@ struct Removing {
         ASSERT_TRUE(h.clock.awaitWaiters(1));
         h.clock.advance(seconds);
         ASSERT_TRUE(pumpUntil(h, [&] { return h.main->foreignPosts > 0; }));
+        h.runAll();
     }
 };
 
@@ -177,6 +179,7 @@ TEST_F(AgentRemovals, BackWithinAMinuteOrTheWatcherSwitchedOff) {
         ASSERT_TRUE(r.h.clock.awaitWaiters(1));
         r.h.clock.advance(60);
         ASSERT_TRUE(pumpUntil(r.h, [&] { return r.h.main->foreignPosts > before; }));
+        r.h.runAll();
         // The answer of isBack and the forgetting come back through the executor.
         pumpUntil(r.h, [&] { return switchedOff ? !r.h.notifications->posted.empty() : r.rows() == 0; });
         if (switchedOff) {
@@ -196,6 +199,7 @@ TEST_F(AgentRemovals, RemovingAFixtureApplicationThroughTheRealChild) {
     const auto bundle = testing::makeBundle(root + "/Applications", "Foo", "com.example.Foo");
     testing::writeFile(home + "/Library/Caches/com.example.Foo/cache.db", std::string(2'000'000, 'c'));
     fs::create_directories(home + "/.Trash/files");
+    ::sync();  // its blocks allocated, as the child measures them
 
     Harness h({"-FixtureRoot", root});
     h.places = AgentPlaces::make("org.pardle.Pardle.agent", {}, {"-FixtureRoot", root});
@@ -215,7 +219,7 @@ TEST_F(AgentRemovals, RemovingAFixtureApplicationThroughTheRealChild) {
     fs::rename(bundle, home + "/.Trash/files/Foo.app");
     ASSERT_TRUE(pumpUntil(h, [&] { return model.watcher()->isGathering(); }));
     h.clock.advance(AgentWatcher::gatherSeconds);
-    ASSERT_TRUE(pumpUntil(h, [&] { return model.watcher()->isCheckScheduled(); }));
+    ASSERT_TRUE(pumpUntil(h, [&] { return model.watcher()->batchesEnded() == 1; }));
     h.clock.advance(AgentWatcher::checkDelaySeconds);
     ASSERT_TRUE(pumpUntil(h, [&] { return model.watcher()->checksDone() == 1; }));
     // The removal is recorded, the child answers, and the rest of the minute is waited for.
@@ -224,8 +228,10 @@ TEST_F(AgentRemovals, RemovingAFixtureApplicationThroughTheRealChild) {
     ASSERT_TRUE(pumpUntil(h, [&] { return asked.size() == 1 && asked[0].isReady(); }));
     ASSERT_TRUE(asked[0].get()) << asked[0].get().error().description();
     EXPECT_EQ(asked[0].get()->count, 1);
-    h.runAll();
-    ASSERT_TRUE(h.clock.awaitWaiters(3));  // the watcher's two waits and the rest of the minute
+    ASSERT_GE(asked[0].get()->bytes, 1'000'000);
+    // The answer reaches the model (after the future is ready), which then waits out the minute:
+    // the watcher's two waits and that one.
+    ASSERT_TRUE(pumpUntil(h, [&] { return h.clock.waiterCount() >= 3; }));
     EXPECT_TRUE(h.notifications->posted.empty());
     h.clock.advance(59);
     QCoreApplication::processEvents();

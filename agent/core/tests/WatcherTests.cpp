@@ -81,9 +81,10 @@ struct WatcherFixture {
     /// After a change: the batch opens, 2 s later the check is scheduled, 10 s after that it runs.
     void settle() {
         const int before = watcher->checksDone();
+        const int batches = watcher->batchesEnded();
         ASSERT_TRUE(serveUntil([&] { return watcher->isGathering(); })) << "no event arrived";
         clock.advance(AgentWatcher::gatherSeconds);
-        ASSERT_TRUE(serveUntil([&] { return watcher->isCheckScheduled(); }));
+        ASSERT_TRUE(serveUntil([&] { return watcher->batchesEnded() == batches + 1; }));
         clock.advance(AgentWatcher::checkDelaySeconds);
         ASSERT_TRUE(serveUntil([&] { return watcher->checksDone() == before + 1; }));
     }
@@ -194,7 +195,7 @@ TEST(AgentWatcherRun, EventsForAMinuteGiveOneCheckTenSecondsAfterTheLast) {
         makeBundle(f.applications, "App" + std::to_string(i), "com.example.App" + std::to_string(i));
         ASSERT_TRUE(serveUntil([&] { return watcher.isGathering(); }));
         f.clock.advance(AgentWatcher::gatherSeconds);
-        ASSERT_TRUE(serveUntil([&] { return watcher.isCheckScheduled() && !watcher.isGathering(); }));
+        ASSERT_TRUE(serveUntil([&] { return watcher.batchesEnded() == i + 1; }));
         f.clock.advance(1);  // three seconds between batches
         EXPECT_EQ(watcher.checksDone(), 0);
     }
