@@ -89,6 +89,7 @@ TEST_F(AgentRemovals, WhatIsWorthAnAlert) {
         {{"com.example.Foo", "Foo", 0, 5'000'000'000, 0}, true, std::nullopt},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.summary.bytes);
         Removing r;
         auto& model = r.h.make();
         model.openHistory();
@@ -113,8 +114,6 @@ TEST_F(AgentRemovals, WhatIsWorthAnAlert) {
         EXPECT_EQ(r.h.notifications->posted[0].body, c.texts->second);
         EXPECT_EQ(r.h.notifications->posted[0].actions.back(),
                   (std::pair<std::string, std::string>{"notNow", "Not Now"}));
-        // "Review" opens the application at the leftovers of that identifier.
-        r.h.places.appURL = "/Applications/Pardle.app";
     }
 }
 

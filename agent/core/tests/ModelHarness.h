@@ -25,8 +25,9 @@ public:
 class MainExecutor final : public support::Executor {
 public:
     void post(support::Closure work) override {
-        if (std::this_thread::get_id() != owner_) ++foreignPosts;
+        const bool foreign = std::this_thread::get_id() != owner_;
         inner.post(std::move(work));
+        if (foreign) ++foreignPosts;  // counted once it can be run
     }
     support::ManualExecutor inner;
     std::atomic<int> foreignPosts{0};
