@@ -12,6 +12,7 @@ packages=(
   libgl-dev
   trash-cli libglib2.0-bin
   procps iproute2 util-linux dbus dbus-daemon polkitd
+  xvfb xauth
   xfsprogs
 )
 

@@ -1,0 +1,103 @@
+#include "agent/core/MenuBarLabel.h"
+
+#include <QLocale>
+#include <QString>
+#include <cmath>
+
+#include "support/ByteCount.h"
+
+namespace agent {
+namespace {
+
+const std::string figureSpace = "\u2007";
+
+std::string available(std::int64_t bytes) {
+    return support::formatFileByteCount(bytes > 0 ? static_cast<std::uint64_t>(bytes) : 0) + " available";
+}
+
+}  // namespace
+
+std::string compactSize(std::int64_t bytes) {
+    double value = 0;
+    const char* unit = "MB";
+    if (bytes > 0) {
+        if (bytes < 1'000'000'000) {
+            value = static_cast<double>(bytes) / 1e6;
+        } else if (bytes < 1'000'000'000'000) {
+            value = static_cast<double>(bytes) / 1e9;
+            unit = "GB";
+        } else {
+            value = static_cast<double>(bytes) / 1e12;
+            unit = "TB";
+        }
+    }
+    // Three significant digits, trailing zeros kept.
+    int decimals = 2;
+    if (value > 0) {
+        int magnitude = static_cast<int>(std::floor(std::log10(value)));
+        if (std::round(value * std::pow(10.0, 2 - magnitude)) >= 1000) ++magnitude;  // rounds up a digit
+        decimals = 2 - magnitude;
+        if (decimals < 0) {
+            const double step = std::pow(10.0, -decimals);
+            value = std::round(value / step) * step;
+            decimals = 0;
+        }
+    }
+    QLocale locale;
+    return locale.toString(value, 'f', decimals).toStdString() + " " + unit;
+}
+
+std::string percentText(std::optional<double> fraction) {
+    if (!fraction) return figureSpace + "\u2013" + figureSpace;
+    long long percent = 0;
+    if (*fraction > 0) percent = std::llround(std::min(*fraction, 1.0) * 100);  // NaN is not > 0
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    QString digits = locale.toString(percent);
+    std::string text;
+    for (auto length = digits.size(); length < 2; ++length) text += figureSpace;
+    return text + digits.toStdString() + "%";
+}
+
+double memoryFraction(const system_monitor::MemoryUsage& memory) {
+    if (memory.physical == 0) return 0;
+    const double used =
+        static_cast<double>(memory.app) + static_cast<double>(memory.wired) + static_cast<double>(memory.compressed);
+    return std::min(used / static_cast<double>(memory.physical), 1.0);
+}
+
+MenuBarLabel MenuBarLabel::make(const history::HistorySettings& settings,
+                                const std::optional<history::SpaceSample>& space,
+                                const std::optional<AgentLoad>& load) {
+    std::optional<std::int64_t> freeSpace;
+    if (settings.showsFreeSpace && space) freeSpace = space->available;
+    MenuBarLabel label;
+    if (settings.showsLoad) {
+        std::optional<double> cpu;
+        std::optional<double> memory;
+        if (load && load->cpu) cpu = load->cpu->total;
+        if (load && load->memory) memory = memoryFraction(*load->memory);
+        label.style = Style::load;
+        std::string spoken;
+        if (freeSpace) {
+            label.items.push_back({"internaldrive", compactSize(*freeSpace), 4});
+            spoken = available(*freeSpace) + ", ";
+        }
+        label.items.push_back({"cpu", percentText(cpu), 4});
+        label.items.push_back({"memorychip", percentText(memory), 0});
+        label.accessibilityText = spoken + "CPU " + percentText(cpu) + ", Memory " + percentText(memory) + " used";
+    } else if (freeSpace) {
+        label.style = Style::freeSpace;
+        label.title = compactSize(*freeSpace);
+        label.items.push_back({"internaldrive", label.title, 0});
+        label.accessibilityText = available(*freeSpace);
+    } else {
+        label.style = Style::iconOnly;
+        label.title = "Available Space";
+        label.items.push_back({"internaldrive", std::nullopt, 0});
+        label.accessibilityText = label.title;
+    }
+    return label;
+}
+
+}  // namespace agent

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include "agent/core/MenuBarLabel.h"
+
+namespace agent {
+namespace {
+
+const std::string fs = "\u2007";
+
+class AgentLabel : public ::testing::Test {
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+};
+
+TEST_F(AgentLabel, CompactSize) {
+    struct Case {
+        std::int64_t bytes;
+        std::string text;
+    };
+    for (const auto& c : std::vector<Case>{{45'600'000'000, "45.6 GB"},
+                                           {512'300'000, "512 MB"},
+                                           {1'234'000'000'000, "1.23 TB"},
+                                           {5'000'000'000, "5.00 GB"},
+                                           {0, "0.00 MB"},
+                                           {-5, "0.00 MB"},
+                                           {INT64_MIN, "0.00 MB"},
+                                           {1, "0.00000100 MB"},
+                                           {999'999'999, "1,000 MB"},
+                                           {1'000'000'000, "1.00 GB"},
+                                           {999'400'000'000, "999 GB"},
+                                           {INT64_MAX, "9,220,000 TB"},
+                                           {999'960'000, "1,000 MB"},
+                                           {99'960'000, "100 MB"}}) {
+        EXPECT_EQ(compactSize(c.bytes), c.text) << c.bytes;
+    }
+}
+
+TEST_F(AgentLabel, PercentText) {
+    struct Case {
+        std::optional<double> fraction;
+        std::string text;
+    };
+    for (const auto& c : std::vector<Case>{{std::nullopt, fs + "\u2013" + fs},
+                                           {0.004, fs + "0%"},
+                                           {0.07, fs + "7%"},
+                                           {0.995, "100%"},
+                                           {1.7, "100%"},
+                                           {0, fs + "0%"},
+                                           {-0.5, fs + "0%"},
+                                           {0.125, "13%"},
+                                           {0.5, "50%"}}) {
+        EXPECT_EQ(percentText(c.fraction), c.text) << (c.fraction ? *c.fraction : -1);
+    }
+}
+
+TEST_F(AgentLabel, MemoryFraction) {
+    system_monitor::MemoryUsage memory;
+    EXPECT_EQ(memoryFraction(memory), 0);
+    memory.physical = 1000;
+    memory.app = 200;
+    memory.wired = 100;
+    memory.compressed = 50;
+    EXPECT_DOUBLE_EQ(memoryFraction(memory), 0.35);
+    memory.app = 5000;
+    EXPECT_EQ(memoryFraction(memory), 1);
+}
+
+TEST_F(AgentLabel, TheThreeCases) {
+    history::SpaceSample space;
+    space.available = 45'600'000'000;
+    history::HistorySettings settings;
+
+    auto label = MenuBarLabel::make(settings, space, std::nullopt);
+    EXPECT_EQ(label.style, MenuBarLabel::Style::freeSpace);
+    EXPECT_EQ(label.title, "45.6 GB");
+    EXPECT_EQ(label.items, (std::vector<MenuBarLabel::Item>{{"internaldrive", "45.6 GB", 0}}));
+    EXPECT_EQ(label.accessibilityText, "45.6 GB available");
+
+    // No sample yet, or free space off: the symbol alone.
+    for (const auto& c : {std::pair{settings, std::optional<history::SpaceSample>()},
+                          std::pair{history::HistorySettings{.showsFreeSpace = false}, std::optional(space)}}) {
+        label = MenuBarLabel::make(c.first, c.second, std::nullopt);
+        EXPECT_EQ(label.style, MenuBarLabel::Style::iconOnly);
+        EXPECT_EQ(label.items, (std::vector<MenuBarLabel::Item>{{"internaldrive", std::nullopt, 0}}));
+        EXPECT_EQ(label.accessibilityText, "Available Space");
+    }
+
+    // Load on before the first reading: placeholders, free space first.
+    settings.showsLoad = true;
+    label = MenuBarLabel::make(settings, space, std::nullopt);
+    EXPECT_EQ(label.style, MenuBarLabel::Style::load);
+    const std::string dash = fs + "\u2013" + fs;
+    EXPECT_EQ(label.items, (std::vector<MenuBarLabel::Item>{
+                               {"internaldrive", "45.6 GB", 4}, {"cpu", dash, 4}, {"memorychip", dash, 0}}));
+    EXPECT_EQ(label.accessibilityText, "45.6 GB available, CPU " + dash + ", Memory " + dash + " used");
+
+    // With a reading and free space off.
+    settings.showsFreeSpace = false;
+    AgentLoad load;
+    load.cpu = system_monitor::CPULoad{0.07, 0.05, 0.02, {}};
+    load.memory = system_monitor::MemoryUsage{};
+    label = MenuBarLabel::make(settings, space, load);
+    EXPECT_EQ(label.items, (std::vector<MenuBarLabel::Item>{{"cpu", fs + "7%", 4}, {"memorychip", fs + "0%", 0}}));
+    EXPECT_EQ(label.accessibilityText, "CPU " + fs + "7%, Memory " + fs + "0% used");
+
+    // Zero spelled out in the spoken free space.
+    space.available = 0;
+    EXPECT_EQ(MenuBarLabel::make(history::HistorySettings{}, space, std::nullopt).accessibilityText,
+              "Zero KB available");
+}
+
+}  // namespace
+}  // namespace agent

@@ -1,0 +1,152 @@
+#pragma once
+// The agent's model under test: a manual clock, a manual main executor whose posts from other
+// threads are counted, background work run inline, a fake volume, a fake measurement and a fake
+// notification server, over a real history in a temporary XDG_DATA_HOME.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "agent/core/AgentModel.h"
+#include "support/Json.h"
+#include "support/testing/TempFolder.h"
+
+namespace agent::testing {
+
+class InlineBackground final : public support::Executor {
+public:
+    void post(support::Closure work) override { work(); }
+};
+
+/// The main executor of the tests: closures wait for the test to run them; posts from other threads
+/// (the model's waits) are counted.
+class MainExecutor final : public support::Executor {
+public:
+    void post(support::Closure work) override {
+        const bool foreign = std::this_thread::get_id() != owner_;
+        inner.post(std::move(work));
+        if (foreign) ++foreignPosts;  // counted once it can be run
+    }
+    support::ManualExecutor inner;
+    std::atomic<int> foreignPosts{0};
+
+private:
+    std::thread::id owner_ = std::this_thread::get_id();
+};
+
+constexpr std::int64_t gigabyte = 1'000'000'000;
+
+struct Harness {
+    support::testing::TempFolder temp{"agent-model"};
+    support::ManualClock clock;
+    std::shared_ptr<MainExecutor> main = std::make_shared<MainExecutor>();
+    /// The model's waits as the test expects them: next deadline (seconds after start) and period.
+    struct Wait {
+        double deadline;
+        double period;  // 0: once
+    };
+    std::vector<Wait> waits{{AgentModel::freeSpaceFirstWait, AgentModel::freeSpacePeriod},
+                            {AgentModel::hourlyPeriod, AgentModel::hourlyPeriod},
+                            {AgentModel::firstHourlyWait, 0}};
+    int expectedPosts = 0;
+    AgentPlaces places;
+    std::optional<history::SpaceSample> volume;
+    int reads = 0;
+    std::vector<std::optional<history::SpaceSample>> measured;
+    std::vector<support::Promise<MeasurementResult>> pending;
+    std::shared_ptr<platform::NoticeCenter> notices;
+    std::shared_ptr<platform::FakeNotificationService> notifications =
+        std::make_shared<platform::FakeNotificationService>();
+    std::vector<std::optional<std::string>> opened;
+    std::function<std::optional<std::string>(const std::string&)> listUpdates;
+    bool watchesApplications = false;
+    std::function<support::Future<LeftoversResult>(const std::string&, const AgentPlaces&)> findLeftovers;
+    std::unique_ptr<AgentModel> model;
+
+    explicit Harness(std::vector<std::string> options = {}) {
+        ::setenv("XDG_DATA_HOME", (temp.path() + "/data").c_str(), 1);
+        places = AgentPlaces::make("org.example.App.agent", {}, options);
+        volume = history::SpaceSample{{}, "UUID-1", 500 * gigabyte, 100 * gigabyte};
+    }
+
+    std::string configFolder() const { return temp.path() + "/config"; }
+
+    AgentModel& make() {
+        AgentEnvironment environment;
+        environment.clock = &clock;
+        environment.main = main;
+        environment.background = std::make_shared<InlineBackground>();
+        environment.readSpace = [this](support::Date now) -> std::optional<history::SpaceSample> {
+            ++reads;
+            if (!volume) return std::nullopt;
+            auto sample = *volume;
+            sample.date = now;
+            return sample;
+        };
+        environment.measure = [this](const AgentPlaces&, std::optional<history::SpaceSample> space) {
+            measured.push_back(space);
+            pending.emplace_back();
+            return pending.back().future();
+        };
+        environment.notices = notices;
+        environment.notifications = notifications;
+        environment.watchesApplications = watchesApplications;
+        environment.findLeftovers = findLeftovers;
+        environment.openApplication = [this](const AgentPlaces&, const std::optional<std::string>& url) {
+            opened.push_back(url);
+        };
+        if (listUpdates) environment.listUpdates = listUpdates;
+        environment.defaultsFolder = configFolder();
+        model = std::make_unique<AgentModel>(places, environment);
+        return *model;
+    }
+
+    /// Moves the clock once the model's waits are waiting, waits until the waits that passed have
+    /// posted their work and are waiting again, then runs what is posted.
+    void advance(double seconds) {
+        ASSERT_TRUE(clock.awaitWaiters(waits.size()));
+        clock.advance(seconds);
+        const double now = support::secondsOf(clock.steadyNow() - steadyStart);
+        for (auto it = waits.begin(); it != waits.end();) {
+            if (it->deadline <= now) {
+                ++expectedPosts;
+                if (it->period == 0) {
+                    it = waits.erase(it);
+                    continue;
+                }
+                it->deadline = now + it->period;
+            }
+            ++it;
+        }
+        // A safety limit against a hung test, not a timing.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (main->foreignPosts < expectedPosts && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+        ASSERT_EQ(main->foreignPosts, expectedPosts);
+        ASSERT_TRUE(clock.awaitWaiters(waits.size()));
+        main->inner.runAll();
+    }
+    void runAll() { main->inner.runAll(); }
+
+    std::vector<history::SpaceSample> recorded() {
+        auto samples = model->store()->samples(support::Date{0}, support::Date{1e12});
+        EXPECT_TRUE(samples);
+        return samples ? *samples : std::vector<history::SpaceSample>{};
+    }
+
+    history::DailySummary summary(double age) const {
+        return history::DailySummary{clock.now().adding(-age), std::nullopt, {}, {}};
+    }
+    void storeSummary(const history::DailySummary& summary) {
+        auto defaults = platform::UserDefaults::suite("org.example.App.agent", configFolder());
+        ASSERT_TRUE(defaults->setData(model ? model->defaultsKey("dailySummary") : "dailySummary",
+                                      *support::json::encode(summary)));
+    }
+
+    support::Date start = clock.now();
+    support::SteadyTime steadyStart = clock.steadyNow();
+};
+
+}  // namespace agent::testing

@@ -1,0 +1,76 @@
+#include "agent/tray/AgentProgram.h"
+
+#include <QApplication>
+#include <QMetaObject>
+#include <memory>
+
+#include "agent/core/AgentArguments.h"
+#include "agent/core/AgentLeftovers.h"
+#include "agent/core/AgentMeasurement.h"
+#include "agent/core/AgentModel.h"
+#include "agent/core/AgentPlaces.h"
+#include "agent/core/SingleInstance.h"
+#include "agent/tray/TrayItem.h"
+#include "platform/services/BootClock.h"
+#include "support/SerialQueue.h"
+
+namespace agent {
+namespace {
+
+/// Posts closures to the Qt main thread, in order.
+class QtMainExecutor final : public support::Executor {
+public:
+    void post(support::Closure work) override {
+        auto shared = std::make_shared<support::Closure>(std::move(work));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [shared] { (*shared)(); }, Qt::QueuedConnection);
+    }
+};
+
+}  // namespace
+
+int runAgent(int argc, char** argv, ProgramParts parts) {
+    const auto launch = LaunchMode::of(std::vector<std::string>(argv, argv + argc));
+    AgentPlaces::setLaunchOptions(launch.options);
+    switch (launch.mode) {
+        case LaunchMode::Mode::measure:
+            return AgentMeasurement::childMain(AgentPlaces::live(), launch.options);
+        case LaunchMode::Mode::leftovers:
+            return AgentLeftovers::childMain(AgentPlaces::live(), launch.subject);
+        case LaunchMode::Mode::agent:
+            break;
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    const auto& places = AgentPlaces::live();
+    auto instance = SingleInstance::claim(places.agentIdentifier, places.historyFolder.parent_path(),
+                                          [] { QCoreApplication::quit(); });
+    if (!instance) return 0;
+
+    support::Clock& clock = parts.clock ? *parts.clock : platform::BootClock::shared();
+    auto runner =
+        std::make_shared<AgentMeasurement::ChildRunner>(QCoreApplication::applicationFilePath().toStdString(), clock);
+    AgentEnvironment environment;
+    environment.clock = &clock;
+    environment.main = std::make_shared<QtMainExecutor>();
+    environment.background = std::make_shared<support::SerialQueue>("agent.background");
+    environment.notices = platform::makeSessionBusNoticeCenter();
+    environment.notifications = platform::makeSessionNotificationService();
+    environment.measure = [runner](const AgentPlaces& at, std::optional<history::SpaceSample> space) {
+        return runner->measure(at, space);
+    };
+    environment.findLeftovers = [runner](const std::string& bundleID, const AgentPlaces& at) {
+        return runner->findLeftovers(bundleID, at);
+    };
+    int status = 0;
+    {
+        AgentModel model(places, environment);
+        TrayItem tray(model);
+        model.start();
+        status = QApplication::exec();
+    }
+    return status;
+}
+
+}  // namespace agent

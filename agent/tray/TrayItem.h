@@ -1,0 +1,31 @@
+#pragma once
+// The agent's item in the panel (a StatusNotifierItem through QSystemTrayIcon): the label row of
+// the model drawn as a mask image, and its spoken text as the tooltip, redrawn whenever the model
+// changes.
+
+#include <QObject>
+#include <QSystemTrayIcon>
+
+#include "agent/core/AgentModel.h"
+#include "agent/core/MenuBarLabel.h"
+
+namespace agent {
+
+class TrayItem : public QObject {
+    Q_OBJECT
+public:
+    explicit TrayItem(AgentModel& model, QObject* parent = nullptr);
+
+    const MenuBarLabel& label() const noexcept { return label_; }
+    QSystemTrayIcon& icon() noexcept { return icon_; }
+
+    /// Draws the item again from the model.
+    void update();
+
+private:
+    AgentModel& model_;
+    QSystemTrayIcon icon_;
+    MenuBarLabel label_;
+};
+
+}  // namespace agent
