@@ -211,6 +211,26 @@ void propertyLists() {
     std::free(binary);
 }
 
+// ---- diskutil's answers ----
+
+void diskutilAnswers() {
+    for (const auto& entry : fs::directory_iterator(PARDLE_DISKUTIL_FIXTURES)) {
+        if (entry.path().extension() != ".plist") continue;
+        const std::string xml = readAll(entry.path());
+        seed("fuzz-diskutil", entry.path().stem().string(), xml);
+        plist_t root = nullptr;
+        plist_from_memory(xml.data(), static_cast<std::uint32_t>(xml.size()), &root);
+        if (!root) std::exit(1);
+        char* binary = nullptr;
+        std::uint32_t length = 0;
+        plist_to_bin(root, &binary, &length);
+        plist_free(root);
+        if (!binary) std::exit(1);
+        seed("fuzz-diskutil", entry.path().stem().string() + "-binary", std::string(binary, length));
+        std::free(binary);
+    }
+}
+
 // ---- the rules catalog ----
 
 void catalog() {
@@ -303,6 +323,7 @@ int main(int argc, char** argv) {
     journals();
     helperMessages();
     propertyLists();
+    diskutilAnswers();
     catalog();
     systemFiles();
     directoryRecords();

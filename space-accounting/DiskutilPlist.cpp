@@ -122,10 +122,18 @@ std::optional<APFSVolume> volume(plist_t dictionary) {
     out.name = stringValue(item(dictionary, "Name")).value_or(*device);
     plist_t roles = item(dictionary, "Roles");
     if (isArrayOf(roles, PLIST_STRING)) {
+        // A role that cannot be read whole (it holds a NUL) counts as a role of the wrong type.
+        std::vector<APFSVolume::Role> read;
         const uint32_t count = plist_array_get_size(roles);
         for (uint32_t i = 0; i < count; ++i) {
-            out.roles.push_back(APFSVolume::Role{*stringValue(plist_array_get_item(roles, i))});
+            auto role = stringValue(plist_array_get_item(roles, i));
+            if (!role) {
+                read.clear();
+                break;
+            }
+            read.push_back(APFSVolume::Role{std::move(*role)});
         }
+        out.roles = std::move(read);
     }
     out.capacityInUse = signedValue(item(dictionary, "CapacityInUse")).value_or(0);
     return out;
