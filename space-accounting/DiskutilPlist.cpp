@@ -3,6 +3,7 @@
 #include <limits>
 #include <memory>
 
+#include "platform/plist/PlistNesting.h"
 #include "platform/plist/PlistValues.h"
 #include "space-accounting/ByteArithmetic.h"
 
@@ -82,9 +83,8 @@ support::Result<OwnedPlist, Error> topLevel(std::string_view output) {
     if (output.size() > std::numeric_limits<uint32_t>::max()) {
         return support::unexpected(Error{PropertyListError{std::string(unreadableText)}});
     }
-    plist_t root = nullptr;
-    if (!output.empty()) plist_from_memory(output.data(), static_cast<uint32_t>(output.size()), &root);
-    OwnedPlist owned(root);
+    OwnedPlist owned(platform::parsePlistBytes(output).release());
+    plist_t root = owned.get();
     if (root == nullptr) return support::unexpected(Error{PropertyListError{std::string(unreadableText)}});
     if (!isType(root, PLIST_DICT)) return support::unexpected(Error{ParseError{"top level"}});
     return owned;
