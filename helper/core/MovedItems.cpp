@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cerrno>
+#include <mutex>
 #include <set>
 #include <utility>
 
@@ -102,6 +103,10 @@ support::Result<void, MovedItems::RecordError> MovedItems::prepareFolder() const
 }
 
 support::Result<void, MovedItems::RecordError> MovedItems::append(const Entry& entry) const {
+    // Callers' changes run side by side: one line is written at a time, so that the check of the
+    // last line's end and the line itself go together.
+    static std::mutex appending;
+    std::lock_guard lock(appending);
     if (auto prepared = prepareFolder(); !prepared) return prepared;
     const std::string path = file();
     platform::UniqueFd journal(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <latch>
 #include <sstream>
 #include <thread>
@@ -494,27 +495,33 @@ TEST(PrivilegedTrash, AHelperKilledWhilePuttingBackOrErasingLosesNothing) {
 
 namespace {
 
-TEST(HelperService, MovesFromTwoConnectionsRunOneAtATime) {
+TEST(HelperService, ChangesWaitPerCallerAndPerItemNotForEveryone) {
+    // Two users, each with a home and a Trash of their own.
     RootWorld world;
+    RootWorld otherWorld;
+    ASSERT_EQ(::chown(otherWorld.home.c_str(), otherUser, otherUser), 0);
     auto configuration = std::make_shared<helper::HelperConfiguration>();
     configuration->catalog = world.matcher->catalog();
+    auto otherConfiguration = std::make_shared<helper::HelperConfiguration>();
+    otherConfiguration->catalog = otherWorld.matcher->catalog();
     support::ManualClock clock;
     helper::IdleExit idle(clock);
     platform::Logger log("test", "helper");
     std::latch reached(1);
     std::latch release(1);
-    auto serviceWith = [&](PrivilegedTrash::StepHook hook) {
+    auto serviceFor = [&](const RootWorld& where, helper::Caller caller,
+                          std::shared_ptr<helper::HelperConfiguration> with, PrivilegedTrash::StepHook hook) {
         return helper::HelperService(
-            helper::HelperService::Parts{world.caller(), configuration, &idle, [] { return true; },
+            helper::HelperService::Parts{std::move(caller), std::move(with), &idle, [] { return true; },
                                          std::make_shared<helper::LocalSnapshotTool>("/nonexistent"), &log, clock.now(),
-                                         world.record, helper::LaunchdControl::defaultExecutable, std::move(hook)});
+                                         where.record, helper::LaunchdControl::defaultExecutable, std::move(hook)});
     };
-    auto first = serviceWith([&](std::string_view step) {
+    auto paused = serviceFor(world, world.caller(), configuration, [&](std::string_view step) {
         if (step != "announced") return;
         reached.count_down();
         release.wait();
     });
-    auto second = serviceWith(nullptr);
+    auto other = serviceFor(otherWorld, otherWorld.caller(otherUser), otherConfiguration, nullptr);
     auto frame = [](const std::string& path, std::uint64_t id) {
         using helper_protocol::HelperFrame::Frame;
         using helper_protocol::HelperFrame::Kind;
@@ -526,20 +533,30 @@ TEST(HelperService, MovesFromTwoConnectionsRunOneAtATime) {
                      false};
     };
     const std::string a = world.cacheFile("a");
-    const std::string b = world.cacheFile("b");
-    std::thread one([&] { (void)first.handle(frame(a, 1)); });
+    const std::string b = otherWorld.cacheFile("b");
+    std::thread one([&] { (void)paused.handle(frame(a, 1)); });
     reached.wait();
-    // The first move is half done and holds the changes: no other connection may begin one now.
-    const bool free = helper::changesLock().try_lock();
-    if (free) helper::changesLock().unlock();
-    EXPECT_FALSE(free);
-    std::thread two([&] { (void)second.handle(frame(b, 2)); });
+
+    // The first user's move is half done: that user and that item are taken, nobody else.
+    auto& locks = helper::ChangeLocks::shared();
+    EXPECT_FALSE(locks.tryAcquire(testUser, std::nullopt));
+    EXPECT_FALSE(locks.tryAcquire(otherUser, a));
+    EXPECT_TRUE(locks.tryAcquire(otherUser, std::nullopt));
+    EXPECT_TRUE(locks.tryAcquire(otherUser, b));
+    // The other user's move goes through meanwhile (a safety net, never a measure of time).
+    auto second = std::async(std::launch::async, [&] { return other.handle(frame(b, 2)); });
+    ASSERT_EQ(second.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+        << "another user's move waited for the first";
+    (void)second.get();
+    EXPECT_TRUE(exists(otherWorld.files() + "/b"));
+    EXPECT_FALSE(exists(world.files() + "/a"));
+
     release.count_down();
     one.join();
-    two.join();
     EXPECT_TRUE(exists(world.files() + "/a"));
-    EXPECT_TRUE(exists(world.files() + "/b"));
-    EXPECT_EQ(MovedItems(world.record).outstanding(testUser).size(), 2u);
+    EXPECT_EQ(MovedItems(world.record).outstanding(testUser).size(), 1u);
+    EXPECT_EQ(MovedItems(otherWorld.record).outstanding(otherUser).size(), 1u);
+    EXPECT_TRUE(locks.tryAcquire(testUser, a)) << "released after the change";
 }
 
 }  // namespace
