@@ -53,17 +53,21 @@ ChangeLocks& ChangeLocks::shared() {
 
 HelperService::HelperService(Parts parts) : parts_(std::move(parts)) {
     if (parts_.configuration->catalog) {
-        matcher_ = std::make_shared<const rules::RuleMatcher>(*parts_.configuration->catalog,
-                                                              rules::PathContext("/", parts_.caller.home),
-                                                              rules::Denylist::builtIn(), parts_.now);
+        // The places protected for this caller: "~" is the caller's home, and mount points are
+        // those of now, abbreviated for it.
+        const rules::PathContext context("/", parts_.caller.home);
+        const rules::Denylist denylist = rules::Denylist::forHome(context);
+        matcher_ =
+            std::make_shared<const rules::RuleMatcher>(*parts_.configuration->catalog, context, denylist, parts_.now);
         const std::string folder =
             parts_.recordFolder.empty() ? parts_.configuration->recordFolder : parts_.recordFolder;
         trash_.emplace(PrivilegedTrash::Parts{parts_.caller, MoveValidator(matcher_),
-                                              cleanup::Preflight{rules::Denylist::builtIn(), 300, 20000},
-                                              MovedItems(folder), &support::SystemClock::shared(), parts_.hook});
-        uninstallValidator_.emplace(UninstallValidator::systemParts(rules::PathContext("/", parts_.caller.home),
-                                                                    parts_.configuration->casks,
-                                                                    parts_.configuration->appIdentifier));
+                                              cleanup::Preflight{denylist, 300, 20000}, MovedItems(folder),
+                                              &support::SystemClock::shared(), parts_.hook});
+        auto uninstall =
+            UninstallValidator::systemParts(context, parts_.configuration->casks, parts_.configuration->appIdentifier);
+        uninstall.denylist = denylist;
+        uninstallValidator_.emplace(std::move(uninstall));
     }
 }
 

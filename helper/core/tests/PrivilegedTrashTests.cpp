@@ -16,6 +16,9 @@
 #include "helper/core/HelperService.h"
 #include "helper/core/PrivilegedTrash.h"
 #include "helper/core/tests/RootFixture.h"
+#include "rules/Denylist.h"
+#include "rules/PathContext.h"
+#include "support/testing/InMountNamespace.h"
 
 namespace {
 
@@ -399,6 +402,52 @@ TEST(PrivilegedTrash, Erasing) {
     EXPECT_EQ(fileContents(second->trashPath), "mine");
     EXPECT_TRUE(MovedItems(folder.world.record).outstanding(testUser).empty());
     EXPECT_EQ(folder.world.trash().eraseMoved(), (helper::EraseResult{0, {}}));
+}
+
+TEST(PrivilegedTrash, ErasingNeverEntersAMountInsideTheItem) {
+    // A moved folder that holds a bind mount of root's data (same file system, same device number):
+    // the erase removes what is the item's own and leaves the mount and what it shows alone.
+    Moved folder(true);
+    const std::string data = folder.world.root + "/rootdata";
+    fs::create_directories(data + "/deep");
+    writeFile(data + "/secret", "root's");
+    writeFile(data + "/deep/more", "root's");
+    const std::string mountPoint = folder.trashPath + "/inner/mounted";
+    fs::create_directories(mountPoint);
+    const int code = support::testing::exitCodeInMountNamespace([&] {
+        if (!support::testing::bindMount(data.c_str(), mountPoint.c_str())) return 2;
+        const auto erased = folder.world.trash().eraseMoved();
+        if (erased.erasedCount != 0 || erased.failedPaths != std::vector<std::string>{folder.trashPath}) return 3;
+        if (fileContents(data + "/secret") != "root's" || fileContents(data + "/deep/more") != "root's") return 4;
+        if (!exists(folder.trashPath + "/inner/mounted/secret")) return 5;  // what is left went back
+        if (exists(folder.trashPath + "/a")) return 6;                      // the item's own files are gone
+        return 0;
+    });
+    if (code == support::testing::noMountNamespace) GTEST_SKIP() << "no mount namespace here (needs root)";
+    EXPECT_EQ(code, 0) << "2: no bind mount, 3: the erase's result, 4: root's data was removed, "
+                          "5: the rest did not go back, 6: the item's own files stayed";
+    EXPECT_EQ(fileContents(data + "/secret"), "root's");
+    EXPECT_EQ(MovedItems(folder.world.record).outstanding(testUser).size(), 1u) << "still the user's to erase";
+}
+
+TEST(HelperService, AFolderHoldingAMountInTheCallersHomeIsProtectedForThatCaller) {
+    RootWorld world;
+    const std::string data = world.root + "/rootdata";
+    fs::create_directories(data);
+    const std::string holder = world.home + "/.cache/holder";
+    fs::create_directories(holder + "/mounted");
+    fs::create_directories(world.home + "/.cache/other");
+    const int code = support::testing::exitCodeInMountNamespace([&] {
+        if (!support::testing::bindMount(data.c_str(), (holder + "/mounted").c_str())) return 2;
+        // What the helper protects for this caller: "~" is the caller's home, mounts are those of now.
+        const auto denylist = rules::Denylist::forHome(rules::PathContext("/", world.home));
+        if (!denylist.neverRemoves("~/.cache/holder/mounted")) return 3;
+        if (!denylist.neverRemoves("~/.cache/holder")) return 4;
+        if (denylist.neverRemoves("~/.cache/other")) return 5;
+        return 0;
+    });
+    if (code == support::testing::noMountNamespace) GTEST_SKIP() << "no mount namespace here (needs root)";
+    EXPECT_EQ(code, 0) << "2: no bind mount, 3: the mount point, 4: the folder holding it, 5: a plain folder";
 }
 
 TEST(PrivilegedTrash, ErasingATreeTooDeepFailsForThatEntry) {
