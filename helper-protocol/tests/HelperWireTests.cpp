@@ -236,6 +236,46 @@ TEST(HelperWireFrames, RoundTripAndOversizeBodyKeepsTheStreamInStep) {
     EXPECT_TRUE(end.error().endOfStream);
 }
 
+TEST(HelperWireFrames, TheDecoderGivesTheReadersFramesHoweverTheBytesArrive) {
+    const HelperFrame::Frame frames[] = {
+        {HelperFrame::Kind::request, 7, "moveToTrash:authorization:reply:", std::string(32, '\x01'), R"({"kind":2})",
+         false},
+        {HelperFrame::Kind::reply, 8, "", "", "", true},  // its body went by unkept
+        {HelperFrame::Kind::reply, 9, "", "", std::string(262144, 'y'), false},
+        {HelperFrame::Kind::unknownSelector, 10, "", "", "", false},
+    };
+    std::string bytes;
+    for (const auto& frame : frames) {
+        if (frame.bodyTooLarge) {
+            auto big = frame;
+            big.body = std::string(262145, 'x');
+            big.bodyTooLarge = false;
+            bytes += HelperFrame::encode(big);
+        } else {
+            bytes += HelperFrame::encode(frame);
+        }
+    }
+    for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, bytes.size()}) {
+        SCOPED_TRACE(piece);
+        HelperFrame::Decoder decoder;
+        std::vector<HelperFrame::Frame> got;
+        for (std::size_t at = 0; at < bytes.size(); at += piece) {
+            ASSERT_TRUE(decoder.feed(std::string_view(bytes).substr(at, piece)));
+            while (auto frame = decoder.next()) got.push_back(std::move(*frame));
+        }
+        EXPECT_FALSE(decoder.partial());
+        ASSERT_EQ(got.size(), 4u);
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(got[i], frames[i]) << i;
+    }
+    HelperFrame::Decoder cut;
+    ASSERT_TRUE(cut.feed(bytes.substr(0, 10)));
+    EXPECT_TRUE(cut.partial());
+    EXPECT_FALSE(cut.next());
+    HelperFrame::Decoder malformed;
+    EXPECT_FALSE(malformed.feed("XHF1" + bytes.substr(4)));
+    EXPECT_FALSE(malformed.feed(bytes)) << "out of step for good";
+}
+
 TEST(HelperWireFrames, MalformedHeadersAreErrors) {
     const std::string valid = HelperFrame::encode(HelperFrame::Frame{HelperFrame::Kind::reply, 1, "", "", "{}", false});
     std::string wrongMarker = valid;
