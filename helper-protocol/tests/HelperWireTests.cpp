@@ -159,16 +159,41 @@ TEST(HelperEncodingFailures, EmptyAndMalformedDataAreInvalidRequests) {
     }
 }
 
-TEST(HelperEncodingOutput, SlashesPlainStableBytesAndNoSilentRepair) {
+TEST(HelperEncodingOutput, SlashesPlainAndStableBytes) {
     MoveRequest request{"/Users/a/Library/Caches/com.x/a\\b", NodeKind::directory, "r/1"};
     auto first = HelperWire::encode(request);
     EXPECT_NE(first.find("/Users/a/Library/Caches/com.x/a\\\\b"), std::string::npos);
     EXPECT_EQ(first.find("\\/"), std::string::npos);
     EXPECT_EQ(first, HelperWire::encode(request));
-    // A path that is not UTF-8 is never replaced by a different one: the body is empty, and the
-    // helper refuses it as an invalid request.
-    EXPECT_EQ(HelperWire::encode(MoveRequest{"/tmp/bad\xFF", NodeKind::file, "r"}), "");
     EXPECT_FALSE(HelperWire::decode<MoveRequest>(""));
+}
+
+TEST(HelperWirePaths, NamesThatAreNotUTF8CrossAsTheirExactBytes) {
+    // The text field shows the bad bytes as U+FFFD (what an older peer reads); "<field>Base64"
+    // beside it carries the exact bytes, which readers prefer.
+    const std::string bad = "/tmp/bad\xFF";
+    EXPECT_EQ(HelperWire::encode(MoveRequest{bad, NodeKind::file, "r"}),
+              "{\"kind\":2,\"path\":\"/tmp/bad\xEF\xBF\xBD\",\"pathBase64\":\"L3RtcC9iYWT/\",\"ruleID\":\"r\"}");
+    auto roundTrip = [](const auto& value) {
+        using T = std::decay_t<decltype(value)>;
+        auto decoded = HelperWire::decode<T>(HelperWire::encode(value));
+        ASSERT_TRUE(decoded) << decoded.error().detail.value_or("");
+        EXPECT_EQ(*decoded, value);
+    };
+    roundTrip(MoveRequest{bad, NodeKind::file, "r"});
+    roundTrip(MoveResult{bad + "/x", FileIdentity{1, 2}});
+    roundTrip(UninstallMoveRequest{bad, NodeKind::directory, "/Apps/\xC3(.app", "com.a", {}});
+    roundTrip(PutBackRequest{"/t/\xFE", bad});
+    roundTrip(EraseResult{1, {"/ok", bad, "/also ok"}});
+    // An older peer's message (text only) reads as before; a Base64 field that is not Base64 fails.
+    auto old = HelperWire::decode<PutBackRequest>(R"({"path":"/p","trashPath":"/t"})");
+    ASSERT_TRUE(old);
+    EXPECT_EQ(*old, (PutBackRequest{"/t", "/p"}));
+    EXPECT_FALSE(HelperWire::decode<MoveRequest>(R"({"kind":2,"path":"/p","pathBase64":"%%%","ruleID":"r"})"));
+    auto list =
+        HelperWire::decode<EraseResult>(R"({"erasedCount":0,"failedPaths":["/a\uFFFD"],"failedPathsBase64":["L2H/"]})");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->failedPaths, std::vector<std::string>{"/a\xFF"});
 }
 
 TEST(HelperWireInterface, SevenSelectorsInOrder) {

@@ -62,9 +62,9 @@ void to_json(sj::Json& json, const Entry& entry) {
     if (entry.identity) json["identity"] = sj::toJson(*entry.identity);
     if (entry.owner) json["owner"] = *entry.owner;
     if (entry.parent) json["parent"] = sj::toJson(*entry.parent);
-    json["path"] = entry.path;
+    sj::putPath(json, "path", entry.path);
     if (entry.ruleID) json["ruleID"] = *entry.ruleID;
-    json["trashPath"] = entry.trashPath;
+    sj::putPath(json, "trashPath", entry.trashPath);
     json["uid"] = entry.uid;
 }
 
@@ -73,8 +73,8 @@ void from_json(const sj::Json& json, Entry& entry) {
     if (!event) throw sj::DecodeError("event", "unknown event");
     entry.event = *event;
     entry.uid = sj::field<std::uint32_t>(json, "uid");
-    entry.path = sj::field<std::string>(json, "path");
-    entry.trashPath = sj::field<std::string>(json, "trashPath");
+    entry.path = sj::readPath(json, "path");
+    entry.trashPath = sj::readPath(json, "trashPath");
     const auto date = support::parseISO8601(sj::field<std::string>(json, "date"));
     if (!date) throw sj::DecodeError("date", "not an ISO-8601 date");
     entry.date = *date;

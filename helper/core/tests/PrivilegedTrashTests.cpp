@@ -544,6 +544,39 @@ TEST(PrivilegedTrash, AHelperKilledWhilePuttingBackOrErasingLosesNothing) {
 
 namespace {
 
+TEST(HelperService, AnItemWhoseNameIsNotUTF8IsMovedAndPutBackByItsBytes) {
+    RootWorld world;
+    auto configuration = std::make_shared<helper::HelperConfiguration>();
+    configuration->catalog = world.matcher->catalog();
+    support::ManualClock clock;
+    helper::IdleExit idle(clock);
+    platform::Logger log("test", "helper");
+    helper::HelperService service(helper::HelperService::Parts{
+        world.caller(), configuration, &idle, [] { return true; },
+        std::make_shared<helper::LocalSnapshotTool>("/nonexistent"), &log, clock.now(), world.record});
+    using helper_protocol::HelperFrame::Frame;
+    using helper_protocol::HelperFrame::Kind;
+    namespace HelperWire = helper_protocol::HelperWire;
+    auto call = [&](const char* selector, std::string body) {
+        return service.handle(Frame{Kind::request, 1, selector, std::string(32, 'a'), std::move(body), false}).body;
+    };
+    const std::string item = world.cacheFile("caf\xE9-latin1", "bytes");
+    auto moved = HelperWire::decode<helper_protocol::HelperReply<helper_protocol::MoveResult>>(
+        call("moveToTrash:authorization:reply:", HelperWire::encode(MoveRequest{item, NodeKind::file, "test.cache"})));
+    ASSERT_TRUE(moved);
+    ASSERT_TRUE(moved->result()) << moved->result().error().detail.value_or("");
+    const std::string trashPath = moved->result()->trashPath;
+    EXPECT_EQ(trashPath, world.files() + "/caf\xE9-latin1");
+    EXPECT_EQ(fileContents(trashPath), "bytes");
+    EXPECT_EQ(MovedItems(world.record).outstanding(testUser).count(trashPath), 1u) << "the journal keeps the bytes";
+
+    auto back = HelperWire::decode<helper_protocol::HelperReply<cleanup::PutBackOutcome>>(
+        call("putBack:authorization:reply:", HelperWire::encode(helper_protocol::PutBackRequest{trashPath, item})));
+    ASSERT_TRUE(back && back->result());
+    EXPECT_EQ(*back->result(), PutBackOutcome::restored);
+    EXPECT_EQ(fileContents(item), "bytes");
+}
+
 TEST(HelperService, ChangesWaitPerCallerAndPerItemNotForEveryone) {
     // Two users, each with a home and a Trash of their own.
     RootWorld world;
