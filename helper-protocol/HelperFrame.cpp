@@ -132,28 +132,23 @@ support::Result<void, FrameError> Decoder::advance() {
             }
             used += headerSize;
             frame_ = std::move(parsed->frame);
-            frame_.selector.resize(parsed->selectorLength);
-            frame_.authorization.resize(parsed->authorizationLength);
+            // Nothing is allocated for the parts before their bytes have arrived.
+            selectorLength_ = parsed->selectorLength;
+            authorizationLength_ = parsed->authorizationLength;
             frame_.bodyTooLarge = parsed->bodyLength > HelperWire::maximumSize;
-            if (frame_.bodyTooLarge) {
-                skipLeft_ = parsed->bodyLength;
-            } else {
-                skipLeft_ = 0;
-                frame_.body.resize(static_cast<std::size_t>(parsed->bodyLength));
-            }
-            partsLength_ = frame_.selector.size() + frame_.authorization.size() + frame_.body.size();
+            skipLeft_ = frame_.bodyTooLarge ? parsed->bodyLength : 0;
+            bodyLength_ = frame_.bodyTooLarge ? 0 : static_cast<std::size_t>(parsed->bodyLength);
             state_ = State::parts;
             continue;
         }
         if (state_ == State::parts) {
-            if (left < partsLength_) break;
-            const char* at = pending_.data() + used;
-            std::memcpy(frame_.selector.data(), at, frame_.selector.size());
-            at += frame_.selector.size();
-            std::memcpy(frame_.authorization.data(), at, frame_.authorization.size());
-            at += frame_.authorization.size();
-            std::memcpy(frame_.body.data(), at, frame_.body.size());
-            used += partsLength_;
+            const std::size_t partsLength = selectorLength_ + authorizationLength_ + bodyLength_;
+            if (left < partsLength) break;
+            std::string_view at(pending_.data() + used, partsLength);
+            frame_.selector.assign(at.substr(0, selectorLength_));
+            frame_.authorization.assign(at.substr(selectorLength_, authorizationLength_));
+            frame_.body.assign(at.substr(selectorLength_ + authorizationLength_));
+            used += partsLength;
             if (frame_.bodyTooLarge) {
                 state_ = State::skipping;  // the frame is given once its body has gone by
                 continue;

@@ -53,8 +53,9 @@ struct FrameError {
 support::Result<Frame, FrameError> read(platform::UnixStream& stream);
 
 /// Frames from bytes as they arrive, for a reader that never blocks (a server's event loop): the
-/// same frames read() gives, a body over the limit dropped as it arrives (never kept). Holds at
-/// most one frame's parts besides what was fed and not yet taken.
+/// same frames read() gives, a body over the limit dropped as it arrives (never kept). Holds what
+/// was fed and not yet used (at most one frame's parts, allocated only as their bytes arrive) and
+/// the whole frames not yet taken.
 class Decoder {
 public:
     /// Takes bytes that arrived; an error for a malformed header, after which the stream is out of
@@ -72,7 +73,9 @@ private:
     State state_ = State::header;
     std::string pending_;  ///< bytes fed and not yet used
     Frame frame_;
-    std::size_t partsLength_ = 0;  ///< selector, authorization and kept body
+    std::size_t selectorLength_ = 0;
+    std::size_t authorizationLength_ = 0;
+    std::size_t bodyLength_ = 0;  ///< of a body that is kept
     std::uint64_t skipLeft_ = 0;
     std::deque<Frame> ready_;
 };
