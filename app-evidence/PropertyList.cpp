@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app-evidence/DesktopEntry.h"
+#include "platform/plist/PlistNesting.h"
 #include "platform/plist/PlistValues.h"
 
 namespace app_evidence {
@@ -209,7 +210,9 @@ std::optional<std::string> plistNonEmptyString(const PlistDictionary& dictionary
 }
 
 std::optional<PlistDictionary> parsePropertyList(std::string_view bytes) {
-    if (bytes.empty() || bytes.size() > propertyListReadLimit || !binaryPlistIsSafe(bytes)) return std::nullopt;
+    if (bytes.empty() || bytes.size() > propertyListReadLimit || !binaryPlistIsSafe(bytes) ||
+        !platform::plistNestingWithin(bytes))
+        return std::nullopt;
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);
     if (root == nullptr) return std::nullopt;

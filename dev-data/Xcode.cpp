@@ -10,6 +10,7 @@
 
 #include "dev-data/Text.h"
 #include "dev-data/ToolQuery.h"
+#include "platform/plist/PlistNesting.h"
 #include "platform/plist/PlistValues.h"
 #include "support/Paths.h"
 
@@ -34,8 +35,7 @@ struct Plist {
 std::unique_ptr<Plist> readDictionary(const std::string& path) {
     auto bytes = files::readRegularFile(path);
     if (!bytes || bytes->empty() || bytes->size() > UINT32_MAX) return nullptr;
-    plist_t root = nullptr;
-    plist_from_memory(bytes->data(), static_cast<uint32_t>(bytes->size()), &root);
+    plist_t root = platform::parsePlistBytes(*bytes).release();
     auto owned = std::make_unique<Plist>(root);
     if (!root || plist_get_node_type(root) != PLIST_DICT) return nullptr;
     return owned;

@@ -20,10 +20,15 @@ bool DraftChannel::yield(ExplanationDraft draft) {
     {
         std::lock_guard lock(mutex_);
         if (end_) return false;
-        drafts_.push_back(std::move(draft));
+        draft_ = std::move(draft);
     }
     changed_.notify_all();
     return true;
+}
+
+bool DraftChannel::wantsDraft() const {
+    std::lock_guard lock(mutex_);
+    return !draft_ && !end_;
 }
 
 void DraftChannel::finish() {
@@ -67,10 +72,10 @@ DraftStream DraftStream::failing(ExplainerFailure failure) {
 std::variant<ExplanationDraft, DraftStream::End> DraftStream::next(std::stop_token stop) {
     DraftChannel& c = *channel_;
     std::unique_lock lock(c.mutex_);
-    c.changed_.wait(lock, stop, [&] { return !c.drafts_.empty() || c.end_.has_value(); });
-    if (!c.drafts_.empty()) {
-        ExplanationDraft draft = std::move(c.drafts_.front());
-        c.drafts_.pop_front();
+    c.changed_.wait(lock, stop, [&] { return c.draft_.has_value() || c.end_.has_value(); });
+    if (c.draft_) {
+        ExplanationDraft draft = std::move(*c.draft_);
+        c.draft_.reset();
         return draft;
     }
     if (!c.end_) {

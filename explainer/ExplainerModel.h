@@ -4,14 +4,15 @@
 // (ExplainerFailure), the stream of drafts a model writes (DraftStream), and writeExplanation,
 // which turns that stream into one filtered explanation or exactly one failure.
 //
-// A stream is written by the model's tasks through a DraftChannel and read by one reader. It ends
-// once: normally, with an error, or when its reader goes away; whichever comes first decides, and
-// later ends change nothing. Its end, for whatever reason, stops the channel's stop token, which
-// the model's tasks watch; the stream joins its tasks when it is destroyed.
+// A stream is written by the model's tasks through a DraftChannel and read by one reader. The
+// channel holds one draft, the newest: a draft written before the reader took the last one replaces
+// it (each draft holds the whole answer so far, so nothing is lost but copies). It ends once:
+// normally, with an error, or when its reader goes away; whichever comes first decides, and later
+// ends change nothing. Its end, for whatever reason, stops the channel's stop token, which the
+// model's tasks watch; the stream joins its tasks when it is destroyed.
 
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -70,8 +71,11 @@ struct StreamError {
 /// The writing end of a draft stream, shared by the model's tasks. Safe from any thread.
 class DraftChannel {
 public:
-    /// Adds a draft (never dropped); false once the stream has ended, when nothing more is read.
+    /// Makes the draft the newest (replacing one not yet read); false once the stream has ended,
+    /// when nothing more is read.
     bool yield(ExplanationDraft draft);
+    /// Whether the reader has taken every draft written (a writer may skip making a draft until then).
+    bool wantsDraft() const;
     /// Ends the stream normally; nothing when it has ended already.
     void finish();
     /// Ends the stream with an error; nothing when it has ended already.
@@ -92,7 +96,7 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable_any changed_;
-    std::deque<ExplanationDraft> drafts_;
+    std::optional<ExplanationDraft> draft_;
     std::optional<End> end_;
     std::stop_source ended_;
 };
@@ -115,8 +119,9 @@ public:
     /// A stream that has already ended with the error (and has no tasks).
     static DraftStream failing(ExplainerFailure failure);
 
-    /// Blocks for the next draft or the end. A stopped token abandons the stream: the end then
-    /// says so, and the tasks are told to stop. Drafts written before the end are all delivered.
+    /// Blocks for the newest draft or the end. A stopped token abandons the stream: the end then
+    /// says so, and the tasks are told to stop. The newest draft written before the end is delivered
+    /// before it.
     std::variant<ExplanationDraft, End> next(std::stop_token stop = {});
 
 private:

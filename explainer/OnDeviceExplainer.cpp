@@ -457,26 +457,31 @@ void OnDeviceExplainer::produce(const LocalModelSettings& settings, const ItemFa
             streamError = ModelServerError::serverError;
             return false;
         }
+        auto isDone = parsed->find("done");
+        const bool lineEnds = isDone != parsed->end() && isDone->is_boolean() && isDone->get<bool>();
         auto response = parsed->find("response");
         if (response != parsed->end()) {
             if (!response->is_string()) {
                 streamError = ModelServerError::badAnswer;
                 return false;
             }
-            answer += response->get<std::string>();
+            answer += response->get_ref<const std::string&>();
             if (answer.size() > maxTextBytes) {
                 streamError = ModelServerError::tooLarge;
                 return false;
             }
-            auto partial = ItemGuess::readPartial(answer);
-            if (!partial) {
-                streamError = ModelServerError::badAnswer;
-                return false;
+            // A draft is made only once the reader has taken the last one: an answer that grows by
+            // a character a line costs a reading of the answer per draft shown, not per line.
+            if (!lineEnds && channel.wantsDraft()) {
+                auto partial = ItemGuess::readPartial(answer);
+                if (!partial) {
+                    streamError = ModelServerError::badAnswer;
+                    return false;
+                }
+                if (!channel.yield(std::move(partial->draft))) return false;  // the stream has ended
             }
-            if (!channel.yield(partial->draft)) return false;  // the stream has ended
         }
-        auto isDone = parsed->find("done");
-        if (isDone != parsed->end() && isDone->is_boolean() && isDone->get<bool>()) {
+        if (lineEnds) {
             auto partial = ItemGuess::readPartial(answer);
             const bool whole = partial && partial->complete && partial->draft.summary && partial->draft.kind &&
                                partial->draft.recreation && partial->draft.details;
@@ -484,6 +489,7 @@ void OnDeviceExplainer::produce(const LocalModelSettings& settings, const ItemFa
                 streamError = ModelServerError::badAnswer;
                 return false;
             }
+            channel.yield(std::move(partial->draft));  // the whole answer is the newest draft
             done = true;
             return false;
         }
@@ -494,6 +500,8 @@ void OnDeviceExplainer::produce(const LocalModelSettings& settings, const ItemFa
         pending.append(piece);
         std::size_t start = 0;
         for (std::size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n', start)) {
+            // The stream's end (the time-out, the reader gone) stops the reading between lines.
+            if (stop.stop_requested()) return false;
             const bool goOn = handleLine(std::string_view(pending).substr(start, end - start));
             start = end + 1;
             if (!goOn) return false;

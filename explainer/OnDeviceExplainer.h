@@ -2,9 +2,12 @@
 // The explanation model of this machine: a local language model server on loopback (the HTTP API
 // that common local model servers offer at 127.0.0.1:11434: list the models, then a streamed
 // generate request). Each explanation is a fresh request under fixed instructions, with the
-// item's facts text as the prompt and the answer shape (ItemGuess) as a JSON schema; every streamed
-// piece of the answer becomes one draft. A time-out on the injected clock ends the stream with
-// `busy`. Nothing leaves the machine: only loopback addresses are accepted.
+// item's facts text as the prompt and the answer shape (ItemGuess) as a JSON schema. The answer
+// streams in lines, each adding a piece of the answer text; the text so far becomes a draft
+// whenever the reader has taken the last one, and the whole answer is the last draft. A time-out
+// on the injected clock ends the stream with `busy`, and the reading stops at the next line or
+// piece of the body; the body, a line and the answer text each have a byte cap. Nothing leaves
+// the machine: only loopback addresses are accepted.
 //
 // Availability: the server lists its models; none answering, or no model listed, reads as
 // `deviceNotEligible`; a model named in the settings that the server does not list reads as

@@ -4,8 +4,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "fuzz/FuzzInput.h"
 #include "fuzz/HelperMessages.h"
@@ -28,9 +30,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     platform::UnixStream stream(pair[0]);
     const HelperInterface interface = makeHelperInterface();
+    // The server's decoder, fed the same bytes in pieces, gives the same frames in the same order.
+    HelperFrame::Decoder decoder;
+    std::vector<HelperFrame::Frame> decoded;
+    bool decoderFailed = false;
+    for (std::size_t at = 0; at < written && !decoderFailed; at += 7) {
+        decoderFailed = !decoder.feed(pardle_fuzz::asText(data + at, std::min<std::size_t>(7, written - at)));
+        while (auto frame = decoder.next()) decoded.push_back(std::move(*frame));
+    }
+    std::size_t compared = 0;
     for (;;) {
         auto frame = HelperFrame::read(stream);
         if (!frame) break;
+        if (compared >= decoded.size() || !(decoded[compared] == *frame)) std::abort();
+        ++compared;
         if (frame->selector.size() > 255 || frame->authorization.size() > HelperFrame::maximumAuthorizationSize)
             std::abort();
         if (frame->bodyTooLarge) {
@@ -47,5 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             pardle_fuzz::decodeReply(static_cast<Selector>(frame->requestID % 7), frame->body);
         }
     }
+    // Whatever the reader gave, the decoder gave too, and nothing more.
+    if (compared != decoded.size()) std::abort();
     return 0;
 }

@@ -182,6 +182,21 @@ void helperMessages() {
 
 // ---- property lists ----
 
+/// The binary form of an XML property list (libplist's writer).
+std::string binaryForm(const std::string& xml) {
+    plist_t root = nullptr;
+    plist_from_memory(xml.data(), static_cast<std::uint32_t>(xml.size()), &root);
+    if (!root) std::exit(1);
+    char* binary = nullptr;
+    std::uint32_t length = 0;
+    plist_to_bin(root, &binary, &length);
+    plist_free(root);
+    if (!binary) std::exit(1);
+    std::string bytes(binary, length);
+    std::free(binary);
+    return bytes;
+}
+
 void propertyLists() {
     using namespace platform;
     PlistDictionary settings{
@@ -197,18 +212,19 @@ void propertyLists() {
     const std::string xml = xmlPropertyList(PlistValue{settings});
     for (const char* program : {"fuzz-plist", "fuzz-property-list"}) seed(program, "settings.xml", xml);
 
-    // The same list in the binary form (libplist's writer).
-    plist_t root = nullptr;
-    plist_from_memory(xml.data(), static_cast<std::uint32_t>(xml.size()), &root);
-    if (!root) std::exit(1);
-    char* binary = nullptr;
-    std::uint32_t length = 0;
-    plist_to_bin(root, &binary, &length);
-    plist_free(root);
-    if (!binary) std::exit(1);
-    for (const char* program : {"fuzz-plist", "fuzz-property-list"})
-        seed(program, "settings.bplist", std::string(binary, length));
-    std::free(binary);
+    // The same list in the binary form.
+    for (const char* program : {"fuzz-plist", "fuzz-property-list"}) seed(program, "settings.bplist", binaryForm(xml));
+}
+
+// ---- diskutil's answers ----
+
+void diskutilAnswers() {
+    for (const auto& entry : fs::directory_iterator(PARDLE_DISKUTIL_FIXTURES)) {
+        if (entry.path().extension() != ".plist") continue;
+        const std::string xml = readAll(entry.path());
+        seed("fuzz-diskutil", entry.path().stem().string(), xml);
+        seed("fuzz-diskutil", entry.path().stem().string() + "-binary", binaryForm(xml));
+    }
 }
 
 // ---- the rules catalog ----
@@ -303,6 +319,7 @@ int main(int argc, char** argv) {
     journals();
     helperMessages();
     propertyLists();
+    diskutilAnswers();
     catalog();
     systemFiles();
     directoryRecords();

@@ -14,7 +14,10 @@
 // buffer and dropped, the stream stays in step, and the frame says bodyTooLarge.
 
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/services/UnixSocket.h"
 #include "support/Result.h"
@@ -48,5 +51,33 @@ struct FrameError {
 /// Reads the next frame, blocking. Malformed headers and failed reads are errors; after one the
 /// stream is out of step and must be closed.
 support::Result<Frame, FrameError> read(platform::UnixStream& stream);
+
+/// Frames from bytes as they arrive, for a reader that never blocks (a server's event loop): the
+/// same frames read() gives, a body over the limit dropped as it arrives (never kept). Holds what
+/// was fed and not yet used (at most one frame's parts, allocated only as their bytes arrive) and
+/// the whole frames not yet taken.
+class Decoder {
+public:
+    /// Takes bytes that arrived; an error for a malformed header, after which the stream is out of
+    /// step (later calls keep failing).
+    support::Result<void, FrameError> feed(std::string_view bytes);
+    /// The next whole frame, if one has arrived.
+    std::optional<Frame> next();
+    /// Whether part of a frame has arrived but not all of it.
+    bool partial() const noexcept { return state_ != State::header || !pending_.empty(); }
+
+private:
+    enum class State { header, parts, skipping, failed };
+    support::Result<void, FrameError> advance();
+
+    State state_ = State::header;
+    std::string pending_;  ///< bytes fed and not yet used
+    Frame frame_;
+    std::size_t selectorLength_ = 0;
+    std::size_t authorizationLength_ = 0;
+    std::size_t bodyLength_ = 0;  ///< of a body that is kept
+    std::uint64_t skipLeft_ = 0;
+    std::deque<Frame> ready_;
+};
 
 }  // namespace helper_protocol::HelperFrame

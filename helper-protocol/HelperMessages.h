@@ -17,6 +17,7 @@
 #include "cleanup/values/JournalLine.h"
 #include "node-model/NodeValues.h"
 #include "support/Fields.h"
+#include "support/Hash.h"
 #include "support/Json.h"
 #include "support/Result.h"
 
@@ -127,6 +128,20 @@ struct HelperReply {
     }
 };
 
+// The messages that carry paths code them as bytes (support/Json.h: a path that is not valid
+// UTF-8 keeps its text and gets "<field>Base64" beside it), so that any file name reaches the
+// other side exactly; peers that know only the text fields read those as before.
+void to_json(support::json::Json& json, const MoveRequest& value);
+void from_json(const support::json::Json& json, MoveRequest& value);
+void to_json(support::json::Json& json, const MoveResult& value);
+void from_json(const support::json::Json& json, MoveResult& value);
+void to_json(support::json::Json& json, const UninstallMoveRequest& value);
+void from_json(const support::json::Json& json, UninstallMoveRequest& value);
+void to_json(support::json::Json& json, const PutBackRequest& value);
+void from_json(const support::json::Json& json, PutBackRequest& value);
+void to_json(support::json::Json& json, const EraseResult& value);
+void from_json(const support::json::Json& json, EraseResult& value);
+
 namespace detail {
 /// The decoder's text for an envelope without exactly one of its two keys.
 inline constexpr std::string_view envelopeKeyCount = "Invalid number of keys found, expected one.";
@@ -163,13 +178,41 @@ void from_json(const support::json::Json& json, HelperReply<T>& reply) {
 }  // namespace helper_protocol
 
 PARDLE_FIELDS(helper_protocol::HelperHello, protocolVersion, version, build);
-PARDLE_FIELDS(helper_protocol::MoveRequest, path, kind, ruleID);
-PARDLE_FIELDS(helper_protocol::MoveResult, trashPath, identity);
-PARDLE_FIELDS(helper_protocol::UninstallMoveRequest, path, kind, appPath, bundleID, teamID);
-PARDLE_FIELDS(helper_protocol::PutBackRequest, trashPath, path);
-PARDLE_FIELDS(helper_protocol::EraseResult, erasedCount, failedPaths);
 PARDLE_FIELDS(helper_protocol::SnapshotDeletionRequest, dates);
 PARDLE_FIELDS(helper_protocol::SnapshotDeletionResult, deleted, failed, outputTail);
 PARDLE_FIELDS(helper_protocol::ThinningRequest, bytes, urgency);
 PARDLE_FIELDS(helper_protocol::ThinningResult, before, after, outputTail);
 PARDLE_FIELDS(helper_protocol::HelperFailure, problem, notAuthorized, detail);
+
+template <>
+struct std::hash<helper_protocol::MoveRequest> {
+    std::size_t operator()(const helper_protocol::MoveRequest& v) const noexcept {
+        return support::hashValues(v.path, v.kind, v.ruleID);
+    }
+};
+template <>
+struct std::hash<helper_protocol::MoveResult> {
+    std::size_t operator()(const helper_protocol::MoveResult& v) const noexcept {
+        return support::hashValues(v.trashPath, v.identity);
+    }
+};
+template <>
+struct std::hash<helper_protocol::UninstallMoveRequest> {
+    std::size_t operator()(const helper_protocol::UninstallMoveRequest& v) const noexcept {
+        return support::hashValues(v.path, v.kind, v.appPath, v.bundleID, v.teamID);
+    }
+};
+template <>
+struct std::hash<helper_protocol::PutBackRequest> {
+    std::size_t operator()(const helper_protocol::PutBackRequest& v) const noexcept {
+        return support::hashValues(v.trashPath, v.path);
+    }
+};
+template <>
+struct std::hash<helper_protocol::EraseResult> {
+    std::size_t operator()(const helper_protocol::EraseResult& v) const noexcept {
+        std::size_t seed = std::hash<std::int64_t>{}(v.erasedCount);
+        for (const auto& path : v.failedPaths) support::hashField(seed, path);
+        return seed;
+    }
+};

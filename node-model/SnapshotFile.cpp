@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string_view>
 
 #include "node-model/SnapshotFileDetail.h"
@@ -38,6 +39,9 @@ T getLE(const std::uint8_t* in) {
     for (std::size_t i = 0; i < sizeof(T); ++i) value |= static_cast<T>(in[i]) << (8 * i);
     return value;
 }
+
+// The largest table read whatever the file stores (holes included).
+constexpr std::uint64_t largestUnstoredTable = 1 << 20;
 
 int liveOpen(const char* path, int flags, mode_t mode) {
     return ::open(path, flags, mode);
@@ -239,8 +243,15 @@ support::Result<void, SnapshotFile::WriteError> writeSnapshot(const DiskScan& sc
     auto json = support::json::encode(scan.info, {.escapeSlashes = true, .indent = -1});
     if (!json) return support::unexpected(SnapshotFile::WriteError{std::move(json).error()});
 
-    const std::string temporary = path + ".partial-" + std::to_string(::getpid());
-    platform::UniqueFd file(system.open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    // A new file of a name nobody chose before, never through a link planted in the folder.
+    std::string temporary;
+    platform::UniqueFd file;
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && !file.valid(); ++attempt) {
+        temporary = path + ".partial-" + std::to_string(::getpid()) + "-" + std::to_string(random() & 0xFFFFFF);
+        file.reset(system.open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        if (!file.valid() && errno != EEXIST) break;
+    }
     if (!file.valid()) return fail(Error::fileAccess("create", errno));
 
     SectionWriter out(system, file.get());
@@ -278,10 +289,13 @@ support::Result<void, SnapshotFile::WriteError> SnapshotFile::write(const DiskSc
 support::Result<DiskScan, SnapshotFile::Error> SnapshotFile::read(const std::string& path) {
     auto fail = [](Error error) { return support::unexpected(std::move(error)); };
 
-    platform::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Never waits on what is there (a pipe opened for reading waits for a writer) and never
+    // follows a link: only a regular file is a snapshot.
+    platform::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY));
     if (!file.valid()) return fail(Error::fileAccess("open", errno));
     struct stat status {};
     if (::fstat(file.get(), &status) != 0) return fail(Error::fileAccess("read", errno));
+    if (!S_ISREG(status.st_mode)) return fail(Error::notASnapshot());
     const std::uint64_t fileSize = status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
     if (fileSize < headerSize) return fail(Error::notASnapshot());
 
@@ -310,6 +324,13 @@ support::Result<DiskScan, SnapshotFile::Error> SnapshotFile::read(const std::str
 
     // A table holds fewer than 2^32 nodes; identifiers are 32-bit.
     if (nodeCount > 0xFFFFFFFFu) return fail(Error::corrupt("column lengths"));
+
+    // A file with holes reads its holes as zeros: a header that claims far more than the file
+    // stores would have every load allocate it. The writer never leaves holes; a file system that
+    // compresses stores a table in less, but never in a 64th of it.
+    const std::uint64_t tableBytes = nodeCount * bytesPerNode + namesLength;
+    const std::uint64_t stored = static_cast<std::uint64_t>(status.st_blocks > 0 ? status.st_blocks : 0) * 512;
+    if (tableBytes > largestUnstoredTable && tableBytes / 64 > stored) return fail(Error::truncated());
 
     NodeTable::Columns c;
     const bool complete =

@@ -1,5 +1,6 @@
 #include "platform/ProcessLauncher.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <poll.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -389,6 +391,62 @@ support::Result<pid_t, LaunchError> spawn(const ProcessRequest& request, Streams
     return pid;
 }
 
+// ---- the run's mark ----
+//
+// A process that leaves its group (setsid) escapes a signal to the group. Every process of a run
+// that ends its group carries the run's mark in its environment, inherited by whatever it starts,
+// so that a sweep of the processes of this user finds those that left the group, wherever they are
+// in the process tree (reparented or not).
+
+constexpr std::string_view runMarkName = "PARDLE_TOOL_RUN";
+
+std::string newRunMark() {
+    static std::atomic<std::uint64_t> counter{0};
+    return fmt::format("{}.{}.{}", ::getpid(), ++counter, Clock::now().time_since_epoch().count());
+}
+
+// Whether the process's environment holds exactly the entry (bytes "NAME=value").
+bool environmentHolds(pid_t pid, std::string_view entry) {
+    UniqueFd file(::open(fmt::format("/proc/{}/environ", pid).c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid()) return false;
+    // A leading NUL makes every entry, the first one included, start after a NUL.
+    std::string bytes(1, '\0');
+    char buffer[16384];
+    for (;;) {
+        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(count));
+        if (bytes.size() > (std::size_t{4} << 20)) break;
+    }
+    bytes.push_back('\0');
+    std::string wanted(1, '\0');
+    wanted.append(entry);
+    wanted.push_back('\0');
+    return bytes.find(wanted) != std::string::npos;
+}
+
+// Sends the signal to every other process of this user that carries the mark; answers how many.
+std::size_t signalMarked(std::string_view entry, int signal) {
+    std::size_t signalled = 0;
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr) return 0;
+    const pid_t self = ::getpid();
+    while (const dirent* found = ::readdir(proc)) {
+        char* end = nullptr;
+        const long number = std::strtol(found->d_name, &end, 10);
+        if (end == found->d_name || *end != '\0' || number <= 0 || number == self) continue;
+        const auto pid = static_cast<pid_t>(number);
+        // Held by a descriptor from before the check, so that the signal reaches the process
+        // checked, never one that took its number since.
+        UniqueFd handle(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+        if (!handle.valid() || !environmentHolds(pid, entry)) continue;
+        if (::syscall(SYS_pidfd_send_signal, handle.get(), signal, nullptr, 0) == 0) ++signalled;
+    }
+    ::closedir(proc);
+    return signalled;
+}
+
 // How supervision ended.
 struct Supervision {
     bool timedOut = false;
@@ -402,8 +460,9 @@ struct Supervision {
 // at the time-out, on cancellation, on overflow or on a read failure. The child is not reaped.
 class Supervisor {
 public:
-    Supervisor(const ProcessRequest& request, pid_t pid, Capture (&captures)[2], int cancelEvent)
+    Supervisor(const ProcessRequest& request, pid_t pid, Capture (&captures)[2], int cancelEvent, std::string mark)
         : request_(request),
+          mark_(std::move(mark)),
           pid_(pid),
           captures_(captures),
           cancelEvent_(cancelEvent),
@@ -429,7 +488,14 @@ public:
 private:
     enum class Phase { running, terminating, killed };
 
-    void killGroup(int signal) { ::kill(-pid_, signal); }
+    void killGroup(int signal) {
+        ::kill(-pid_, signal);
+        if (mark_.empty()) return;
+        // What left the group: once for a request to end, until none is left for SIGKILL (a
+        // marked process may start another as it goes).
+        for (int pass = 0; pass < 16 && signalMarked(mark_, signal) > 0 && signal == SIGKILL; ++pass) {
+        }
+    }
 
     void beginTeardown(bool immediate) {
         if (phase_ == Phase::killed) return;
@@ -528,6 +594,7 @@ private:
     }
 
     const ProcessRequest& request_;
+    std::string mark_;  ///< "NAME=value" of the run's mark; empty: none
     pid_t pid_;
     Capture (&captures_)[2];
     int cancelEvent_;
@@ -565,8 +632,20 @@ support::Result<ProcessResult, LaunchError> ProcessLauncher::run(const ProcessRe
     if (!cancelEvent.valid())
         return support::unexpected(failure(LaunchErrorKind::startFailed, request, "eventfd", errno));
 
+    // A run that ends its group also ends what left the group: its processes carry its mark.
+    std::string mark;
+    const ProcessRequest* spawned = &request;
+    ProcessRequest marked;
+    if (request.endsGroupOnExit) {
+        marked = request;
+        const std::string value = newRunMark();
+        marked.environment.push_back({std::string(runMarkName), value});
+        mark = std::string(runMarkName) + "=" + value;
+        spawned = &marked;
+    }
+
     Streams streams;
-    auto pid = spawn(request, streams);
+    auto pid = spawn(*spawned, streams);
     if (!pid) return support::unexpected(std::move(pid).error());
 
     // From here on the child exists and is reaped on every path.
@@ -574,7 +653,8 @@ support::Result<ProcessResult, LaunchError> ProcessLauncher::run(const ProcessRe
         const std::uint64_t one = 1;
         [[maybe_unused]] ssize_t ignored = ::write(fd, &one, sizeof(one));
     });
-    const Supervision supervision = Supervisor(request, *pid, streams.captures, cancelEvent.get()).watch();
+    const Supervision supervision =
+        Supervisor(request, *pid, streams.captures, cancelEvent.get(), std::move(mark)).watch();
     const Termination termination = reap(*pid);
     return collect(request, supervision, termination, streams.captures);
 }

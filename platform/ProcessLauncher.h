@@ -18,7 +18,8 @@
 // - inherits no descriptor but 0, 1 and 2 (and 3, the program's own, when it is run by descriptor),
 //   default signal dispositions and an empty signal mask
 //   (so a program that ignores SIGPIPE does not pass that on);
-// - leads a process group of its own, so that everything it starts can be stopped with it.
+// - leads a process group of its own, so that everything it starts can be stopped with it (and,
+//   with `endsGroupOnExit`, carries a mark that finds what it started in a session of its own).
 //
 // Output: each of standard output and standard error can be discarded (/dev/null), captured into
 // memory up to a byte limit, written to a descriptor of the caller (borrowed: the launcher never
@@ -97,7 +98,10 @@ struct ProcessRequest {
     OutputTarget standardError = OutputTarget::discarded();
     std::optional<std::chrono::milliseconds> timeout;  // absent: no time-out
     std::chrono::milliseconds terminationGrace{0};     // 0: SIGKILL without SIGTERM first
-    // When the child ends by itself, what it left running in its process group gets SIGKILL too.
+    // When the child ends by itself, what it left running in its process group gets SIGKILL too,
+    // and so does every process it started that left the group (setsid): those carry the run's
+    // mark, the variable PARDLE_TOOL_RUN, in their environment, and every signal to the group
+    // reaches them as well.
     bool endsGroupOnExit = false;
 };
 

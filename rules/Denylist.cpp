@@ -20,24 +20,26 @@ std::string folderPrefix(std::string_view path) {
     return path == "/" ? std::string("/") : std::string(path) + "/";
 }
 
-std::vector<std::string> readUserDirectories() {
-    std::string config;
-    if (const char* env = std::getenv("XDG_CONFIG_HOME"); env && env[0] == '/') {
-        config = env;
-    } else {
-        config = PathContext::current().home() + "/.config";
-    }
-    auto text = platform::readFile(config + "/user-dirs.dirs", {.limit = userDirectoriesReadLimit});
+/// The user's folders as the desktop records them in the configuration folder: a regular file
+/// only, never through a link, never waiting on what is there (it may be another user's file).
+std::vector<std::string> readUserDirectories(const std::string& config) {
+    auto text = platform::readFile(config + "/user-dirs.dirs",
+                                   {.limit = userDirectoriesReadLimit, .followLinks = false, .regularOnly = true});
     if (!text) return {};
     return parseUserDirectories(*text);
 }
 
-std::vector<std::string> mountedFolders() {
+std::vector<std::string> readUserDirectories() {
+    if (const char* env = std::getenv("XDG_CONFIG_HOME"); env && env[0] == '/') return readUserDirectories(env);
+    return readUserDirectories(PathContext::current().home() + "/.config");
+}
+
+std::vector<std::string> mountedFolders(const PathContext& context) {
     std::vector<std::string> points;
     if (auto table = platform::readMountTable()) {
         for (const auto& entry : *table) points.push_back(entry.mountPoint);
     }
-    return mountPointFolders(points, PathContext::current());
+    return mountPointFolders(points, context);
 }
 
 }  // namespace
@@ -134,8 +136,12 @@ Denylist Denylist::builtInWith(const std::vector<std::string>& userDirectories,
 }
 
 const Denylist& Denylist::builtIn() {
-    static const Denylist list = builtInWith(readUserDirectories(), mountedFolders());
+    static const Denylist list = builtInWith(readUserDirectories(), mountedFolders(PathContext::current()));
     return list;
+}
+
+Denylist Denylist::forHome(const PathContext& context) {
+    return builtInWith(readUserDirectories(context.home() + "/.config"), mountedFolders(context));
 }
 
 bool Denylist::covers(const Tree& tree, std::string_view path, std::string_view pathPrefix) {

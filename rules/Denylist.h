@@ -31,6 +31,10 @@ public:
     /// "~/.config/user-dirs.dirs" when that file exists and the mount points of the volumes
     /// mounted then (a volume's mount point is never removed, nor a folder holding one).
     static const Denylist& builtIn();
+    /// The built-in lists for another user's home folder (a helper acting for its caller): that
+    /// user's own folders from "<home>/.config/user-dirs.dirs" and the mount points of the volumes
+    /// mounted now, in the catalog form of the context.
+    static Denylist forHome(const PathContext& context);
     /// The built-in lists with extra user folders and mount points (catalog form) that must never
     /// be removed.
     static Denylist builtInWith(const std::vector<std::string>& userDirectories,

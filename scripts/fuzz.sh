@@ -23,14 +23,21 @@ rm -rf "$work/seeds" "$work/logs" "$work/corpus"
 mkdir -p "$work/seeds" "$work/logs" "$work/corpus" "$work/crashes"
 ASAN_OPTIONS=detect_leaks=0 "$work/fuzz-seeds" "$work/seeds"
 
-mapfile -t targets <"$work/targets.txt"
+declare -A max_lens=()
+targets=()
+while read -r target max_len; do
+  [ -n "$target" ] || continue
+  targets+=("$target")
+  max_lens[$target]=${max_len:-0}
+done <"$work/targets.txt"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:symbolize=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 run() {
-  local target=$1
+  local target=$1 max_len=$2 limit=()
+  [ "$max_len" != 0 ] && limit=(-max_len="$max_len")
   mkdir -p "$work/corpus/$target" "$work/seeds/$target"
-  "$work/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  "$work/$target" "${limit[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$work/crashes/$target-" "$work/corpus/$target" "$work/seeds/$target" \
     >"$work/logs/$target.log" 2>&1
 }
@@ -41,7 +48,7 @@ for target in "${targets[@]}"; do
   [ -n "$target" ] || continue
   # At most $jobs programs at once.
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
-  run "$target" &
+  run "$target" "${max_lens[$target]}" &
   pids[$target]=$!
 done
 for target in "${!pids[@]}"; do

@@ -3,6 +3,7 @@
 #include <limits>
 #include <memory>
 
+#include "platform/plist/PlistNesting.h"
 #include "platform/plist/PlistValues.h"
 #include "space-accounting/ByteArithmetic.h"
 
@@ -82,9 +83,8 @@ support::Result<OwnedPlist, Error> topLevel(std::string_view output) {
     if (output.size() > std::numeric_limits<uint32_t>::max()) {
         return support::unexpected(Error{PropertyListError{std::string(unreadableText)}});
     }
-    plist_t root = nullptr;
-    if (!output.empty()) plist_from_memory(output.data(), static_cast<uint32_t>(output.size()), &root);
-    OwnedPlist owned(root);
+    OwnedPlist owned(platform::parsePlistBytes(output).release());
+    plist_t root = owned.get();
     if (root == nullptr) return support::unexpected(Error{PropertyListError{std::string(unreadableText)}});
     if (!isType(root, PLIST_DICT)) return support::unexpected(Error{ParseError{"top level"}});
     return owned;
@@ -122,10 +122,18 @@ std::optional<APFSVolume> volume(plist_t dictionary) {
     out.name = stringValue(item(dictionary, "Name")).value_or(*device);
     plist_t roles = item(dictionary, "Roles");
     if (isArrayOf(roles, PLIST_STRING)) {
+        // A role that cannot be read whole (it holds a NUL) counts as a role of the wrong type.
+        std::vector<APFSVolume::Role> read;
         const uint32_t count = plist_array_get_size(roles);
         for (uint32_t i = 0; i < count; ++i) {
-            out.roles.push_back(APFSVolume::Role{*stringValue(plist_array_get_item(roles, i))});
+            auto role = stringValue(plist_array_get_item(roles, i));
+            if (!role) {
+                read.clear();
+                break;
+            }
+            read.push_back(APFSVolume::Role{std::move(*role)});
         }
+        out.roles = std::move(read);
     }
     out.capacityInUse = signedValue(item(dictionary, "CapacityInUse")).value_or(0);
     return out;

@@ -252,4 +252,23 @@ Result<std::string, Failure> encode(const T& value, DumpOptions options = {}) {
     }
 }
 
+// ---- paths as bytes ----
+//
+// File names are bytes and need not be UTF-8. A path field keeps its text (bad bytes shown as
+// U+FFFD, so that every writer can write it and older readers read it as before) and, for a path
+// that is not valid UTF-8, gets "<field>Base64" beside it, its exact bytes, which readers prefer.
+
+/// Base64 with padding (RFC 4648).
+std::string base64(std::string_view bytes);
+/// The bytes of Base64 text with padding; none for anything else.
+std::optional<std::string> fromBase64(std::string_view text);
+
+void putPath(Json& object, const std::string& key, const std::string& path);
+/// The exact bytes where they were written, else the text (DecodeError when neither reads).
+std::string readPath(const Json& object, const std::string& key);
+/// A list of paths the same way: "<field>Base64" holds every path's bytes, in order, when any of
+/// them is not valid UTF-8 (a list of another length there is ignored).
+void putPaths(Json& object, const std::string& key, const std::vector<std::string>& paths);
+std::vector<std::string> readPaths(const Json& object, const std::string& key);
+
 }  // namespace support::json

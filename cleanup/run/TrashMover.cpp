@@ -41,8 +41,16 @@ support::Result<std::string, TrashError> SystemTrash::moveAt(int parent, const s
     auto moved = platform::moveToTrash(
         parent, parentPath, name, [&](int i) { return candidateName(name, i); }, std::time(nullptr), told);
     if (!moved) {
-        return support::unexpected(
-            TrashError::systemCall("trashItem", support::appendingPathComponent(parentPath, name), moved.error().code));
+        const std::string path = support::appendingPathComponent(parentPath, name);
+        const platform::SystemError& failure = moved.error();
+        if (failure.path == path) return support::unexpected(TrashError::systemCall("trashItem", path, failure.code));
+        // The Trash failed, not the item (which stays where it is): the failure names the Trash
+        // folder that stopped it, such as one another user made in advance on a shared volume.
+        struct stat item {};
+        if (::fstatat(parent, name.c_str(), &item, AT_SYMLINK_NOFOLLOW) == 0)
+            if (auto problem = platform::trashFolderProblem(item.st_dev, parentPath))
+                return support::unexpected(TrashError::systemCall(problem->operation, problem->path, problem->code));
+        return support::unexpected(TrashError::systemCall(failure.operation, failure.path, failure.code));
     }
     return *moved;
 }

@@ -35,66 +35,8 @@ support::Date readDate(const Json& object, std::string_view key) {
     return *date;
 }
 
-constexpr std::string_view base64Digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string base64(std::string_view bytes) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        std::uint32_t word = static_cast<unsigned char>(bytes[i]) << 16;
-        if (i + 1 < bytes.size()) word |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-        if (i + 2 < bytes.size()) word |= static_cast<unsigned char>(bytes[i + 2]);
-        out.push_back(base64Digits[(word >> 18) & 63]);
-        out.push_back(base64Digits[(word >> 12) & 63]);
-        out.push_back(i + 1 < bytes.size() ? base64Digits[(word >> 6) & 63] : '=');
-        out.push_back(i + 2 < bytes.size() ? base64Digits[word & 63] : '=');
-    }
-    return out;
-}
-
-std::optional<std::string> fromBase64(std::string_view text) {
-    if (text.size() % 4 != 0) return std::nullopt;
-    std::string out;
-    out.reserve(text.size() / 4 * 3);
-    for (size_t i = 0; i < text.size(); i += 4) {
-        std::uint32_t word = 0;
-        int padding = 0;
-        for (size_t k = 0; k < 4; ++k) {
-            char c = text[i + k];
-            std::uint32_t digit = 0;
-            if (c == '=' && i + 4 == text.size() && k >= 2) {
-                ++padding;
-            } else {
-                if (padding > 0) return std::nullopt;
-                auto at = base64Digits.find(c);
-                if (c == '=' || at == std::string_view::npos) return std::nullopt;
-                digit = static_cast<std::uint32_t>(at);
-            }
-            word = (word << 6) | digit;
-        }
-        out.push_back(static_cast<char>((word >> 16) & 0xFF));
-        if (padding < 2) out.push_back(static_cast<char>((word >> 8) & 0xFF));
-        if (padding < 1) out.push_back(static_cast<char>(word & 0xFF));
-    }
-    return out;
-}
-
-/// A path field: the text as it is, and for a path that is not valid UTF-8 (whose text can only be
-/// written with U+FFFD in place of the bad bytes) also "<key>Base64", the exact bytes.
-void putPath(Json& j, const std::string& key, const std::string& path) {
-    j[key] = path;
-    if (!support::isValidUTF8(path)) j[key + "Base64"] = base64(path);
-}
-
-/// A path field as putPath wrote it: the exact bytes where they were recorded, else the text.
-std::string readPath(const Json& j, const std::string& key) {
-    if (auto exact = json::optionalField<std::string>(j, key + "Base64")) {
-        auto bytes = fromBase64(*exact);
-        if (!bytes) throw json::DecodeError(key + "Base64", "not base64");
-        return *bytes;
-    }
-    return json::field<std::string>(j, key);
-}
+using json::putPath;
+using json::readPath;
 
 void putIdentity(Json& j, const std::optional<FileIdentity>& identity) {
     if (identity) j["identity"] = json::toJson(*identity);

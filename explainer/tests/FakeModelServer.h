@@ -26,10 +26,12 @@ namespace explainer::testing {
 class FakeModelServer {
 public:
     struct Step {
-        enum class Kind { send, stall, reset };
+        enum class Kind { send, stall, reset, drip };
         Kind kind = Kind::send;
         std::string bytes;
         static Step send(std::string b) { return {Kind::send, std::move(b)}; }
+        /// Sends the bytes again and again, a little at a time, until the client goes away.
+        static Step drip(std::string b) { return {Kind::drip, std::move(b)}; }
         static Step stall() { return {Kind::stall, {}}; }
         static Step reset() { return {Kind::reset, {}}; }
     };
@@ -185,6 +187,20 @@ private:
         for (const auto& step : reply.steps) {
             if (step.kind == Step::Kind::send) {
                 sendAll(client, step.bytes);
+            } else if (step.kind == Step::Kind::drip) {
+                // A few bytes, then a short pause that also watches for the client going away.
+                bool gone = false;
+                while (!gone) {
+                    if (::send(client, step.bytes.data(), step.bytes.size(), MSG_NOSIGNAL) <= 0) gone = true;
+                    pollfd fds[2] = {{client, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+                    if (!gone && ::poll(fds, 2, 1) > 0) gone = true;
+                }
+                {
+                    std::lock_guard lock(mutex_);
+                    ++clientsGone_;
+                }
+                changed_.notify_all();
+                break;
             } else if (step.kind == Step::Kind::stall) {
                 // Until the client goes away or the server stops.
                 pollfd fds[2] = {{client, POLLIN, 0}, {wake_[0], POLLIN, 0}};

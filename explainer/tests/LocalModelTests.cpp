@@ -170,9 +170,11 @@ TEST(LocalModel, AStreamedAnswerBecomesAnExplanation) {
     ASSERT_TRUE(result) << toString(result.error().reason);
     EXPECT_EQ(*result, (Explanation{"A cache of Tool.", "Tool (com.example.tool)", Kind::cache, Recreation::likely,
                                     "Tool keeps downloaded pieces here.", support::Date{800000000}, 2048}));
-    ASSERT_EQ(shown.size(), 4u);
-    EXPECT_EQ(shown[0], (ExplanationDraft{"A cache", std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
-    EXPECT_EQ(shown[3].details, "Tool keeps downloaded pieces here.");
+    // One draft a line at most (a draft the reader had not taken yet gives way to the newer one),
+    // the last one whole.
+    ASSERT_GE(shown.size(), 1u);
+    ASSERT_LE(shown.size(), 4u);
+    EXPECT_EQ(shown.back().details, "Tool keeps downloaded pieces here.");
 
     // The request: the first listed model, the instructions, the facts text and the answer's schema.
     const auto requests = server.requests();
@@ -323,6 +325,51 @@ TEST(LocalModel, AStalledAnswerEndsBusyAfterTheTimeOut) {
             << "busy, never failed, whatever the producer does";
         EXPECT_TRUE(server.awaitClientGone()) << "the producer's request was cancelled";
         EXPECT_EQ(shown, draftsFirst ? 1 : 0);
+    }
+}
+
+TEST(LocalModel, AnAnswerGrowingACharacterALineKeepsOneDraftAndIsReadInBoundedTime) {
+    // 20,000 lines, each adding one character to the details, then the end; the reader takes the
+    // first draft and nothing more until the producer has read it all.
+    constexpr int lines = 20'000;
+    std::string body = piece(R"({"summary":"A cache of Tool.","kind":"cache","recreation":"likely","details":")");
+    for (int i = 0; i < lines; ++i) body += piece("a");
+    body += piece(R"("})") + piece("", true);
+    FakeModelServer server;
+    server.on("/api/tags", FakeModelServer::models({"m"}));
+    server.on("/api/generate", FakeModelServer::Reply{200, {Step::send(body), Step::stall()}});
+    support::ManualClock clock;
+    OnDeviceExplainer model(support::durationFromSeconds(minute), LocalModelSettings{server.address(), "m"}, clock);
+    DraftStream stream = model.explain(facts());
+    auto first = stream.next();
+    ASSERT_TRUE(std::holds_alternative<ExplanationDraft>(first));
+    ASSERT_TRUE(server.awaitClientGone()) << "the producer read the whole answer";
+    std::vector<ExplanationDraft> rest;
+    for (auto item = stream.next(); std::holds_alternative<ExplanationDraft>(item); item = stream.next())
+        rest.push_back(std::get<ExplanationDraft>(item));
+    ASSERT_EQ(rest.size(), 1u) << "only the newest draft waited, not one copy a line";
+    EXPECT_EQ(rest[0].details, std::string(lines, 'a'));
+}
+
+TEST(LocalModel, ADrippingAnswerEndsBusyAtTheTimeOut) {
+    // An answer that never stops arriving, a few bytes at a time, as lines and as one endless line.
+    for (bool endless : {false, true}) {
+        SCOPED_TRACE(endless ? "one endless line" : "lines");
+        FakeModelServer server;
+        server.on("/api/tags", FakeModelServer::models({"m"}));
+        std::vector<Step> steps{Step::send(piece(R"({"summary":"A)"))};
+        steps.push_back(Step::drip(endless ? std::string("a") : piece("a")));
+        server.on("/api/generate", FakeModelServer::Reply{200, steps});
+        support::ManualClock clock;
+        OnDeviceExplainer model(support::durationFromSeconds(minute), LocalModelSettings{server.address(), "m"}, clock);
+        auto call = std::async(std::launch::async, [&] { return model.writeExplanation(facts(), {}, {}, clock); });
+        ASSERT_TRUE(server.awaitRequests("/api/generate"));
+        ASSERT_TRUE(clock.awaitWaiters(1));
+        clock.advance(minute);
+        auto result = call.get();
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), ExplainerFailure::of(Reason::busy));
+        EXPECT_TRUE(server.awaitClientGone()) << "the request was cancelled";
     }
 }
 

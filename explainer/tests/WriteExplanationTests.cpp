@@ -33,7 +33,11 @@ public:
         auto channel = std::make_shared<DraftChannel>();
         std::vector<std::jthread> tasks;
         tasks.emplace_back([this, channel] {
-            for (const auto& d : drafts) channel->yield(d);
+            for (const auto& d : drafts) {
+                // One draft at a time, as the reader takes them (a newer one would replace it).
+                while (!channel->wantsDraft() && !channel->stopToken().stop_requested()) std::this_thread::yield();
+                channel->yield(d);
+            }
             if (hangAfterDrafts) {
                 std::mutex m;
                 std::condition_variable_any cv;
@@ -178,6 +182,22 @@ TEST(DraftStream, EndsOnceAndDeliversWhatWasWritten) {
     ASSERT_TRUE(std::holds_alternative<ExplanationDraft>(first));
     auto end = stream.next();
     ASSERT_TRUE(std::holds_alternative<DraftStream::End>(end));
+    EXPECT_EQ(std::get<DraftStream::End>(end).error, (StreamError{ExplainerFailure::of(Reason::busy), ""}));
+}
+
+TEST(DraftStream, OnlyTheNewestDraftWaitsForTheReader) {
+    auto channel = std::make_shared<DraftChannel>();
+    DraftStream stream(channel, {});
+    EXPECT_TRUE(channel->wantsDraft());
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_TRUE(channel->yield({std::string(static_cast<std::size_t>(i), 'a'), {}, {}, {}, {}}));
+    EXPECT_FALSE(channel->wantsDraft());
+    channel->fail(ExplainerFailure::of(Reason::busy));
+    auto first = stream.next();
+    ASSERT_TRUE(std::holds_alternative<ExplanationDraft>(first));
+    EXPECT_EQ(std::get<ExplanationDraft>(first).summary, std::string(999, 'a'));
+    auto end = stream.next();
+    ASSERT_TRUE(std::holds_alternative<DraftStream::End>(end)) << "the time-out is not held up by older drafts";
     EXPECT_EQ(std::get<DraftStream::End>(end).error, (StreamError{ExplainerFailure::of(Reason::busy), ""}));
 }
 

@@ -159,16 +159,41 @@ TEST(HelperEncodingFailures, EmptyAndMalformedDataAreInvalidRequests) {
     }
 }
 
-TEST(HelperEncodingOutput, SlashesPlainStableBytesAndNoSilentRepair) {
+TEST(HelperEncodingOutput, SlashesPlainAndStableBytes) {
     MoveRequest request{"/Users/a/Library/Caches/com.x/a\\b", NodeKind::directory, "r/1"};
     auto first = HelperWire::encode(request);
     EXPECT_NE(first.find("/Users/a/Library/Caches/com.x/a\\\\b"), std::string::npos);
     EXPECT_EQ(first.find("\\/"), std::string::npos);
     EXPECT_EQ(first, HelperWire::encode(request));
-    // A path that is not UTF-8 is never replaced by a different one: the body is empty, and the
-    // helper refuses it as an invalid request.
-    EXPECT_EQ(HelperWire::encode(MoveRequest{"/tmp/bad\xFF", NodeKind::file, "r"}), "");
     EXPECT_FALSE(HelperWire::decode<MoveRequest>(""));
+}
+
+TEST(HelperWirePaths, NamesThatAreNotUTF8CrossAsTheirExactBytes) {
+    // The text field shows the bad bytes as U+FFFD (what an older peer reads); "<field>Base64"
+    // beside it carries the exact bytes, which readers prefer.
+    const std::string bad = "/tmp/bad\xFF";
+    EXPECT_EQ(HelperWire::encode(MoveRequest{bad, NodeKind::file, "r"}),
+              "{\"kind\":2,\"path\":\"/tmp/bad\xEF\xBF\xBD\",\"pathBase64\":\"L3RtcC9iYWT/\",\"ruleID\":\"r\"}");
+    auto roundTrip = [](const auto& value) {
+        using T = std::decay_t<decltype(value)>;
+        auto decoded = HelperWire::decode<T>(HelperWire::encode(value));
+        ASSERT_TRUE(decoded) << decoded.error().detail.value_or("");
+        EXPECT_EQ(*decoded, value);
+    };
+    roundTrip(MoveRequest{bad, NodeKind::file, "r"});
+    roundTrip(MoveResult{bad + "/x", FileIdentity{1, 2}});
+    roundTrip(UninstallMoveRequest{bad, NodeKind::directory, "/Apps/\xC3(.app", "com.a", {}});
+    roundTrip(PutBackRequest{"/t/\xFE", bad});
+    roundTrip(EraseResult{1, {"/ok", bad, "/also ok"}});
+    // An older peer's message (text only) reads as before; a Base64 field that is not Base64 fails.
+    auto old = HelperWire::decode<PutBackRequest>(R"({"path":"/p","trashPath":"/t"})");
+    ASSERT_TRUE(old);
+    EXPECT_EQ(*old, (PutBackRequest{"/t", "/p"}));
+    EXPECT_FALSE(HelperWire::decode<MoveRequest>(R"({"kind":2,"path":"/p","pathBase64":"%%%","ruleID":"r"})"));
+    auto list =
+        HelperWire::decode<EraseResult>(R"({"erasedCount":0,"failedPaths":["/a\uFFFD"],"failedPathsBase64":["L2H/"]})");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->failedPaths, std::vector<std::string>{"/a\xFF"});
 }
 
 TEST(HelperWireInterface, SevenSelectorsInOrder) {
@@ -234,6 +259,46 @@ TEST(HelperWireFrames, RoundTripAndOversizeBodyKeepsTheStreamInStep) {
     auto end = HelperFrame::read(pair.b);
     ASSERT_FALSE(end);
     EXPECT_TRUE(end.error().endOfStream);
+}
+
+TEST(HelperWireFrames, TheDecoderGivesTheReadersFramesHoweverTheBytesArrive) {
+    const HelperFrame::Frame frames[] = {
+        {HelperFrame::Kind::request, 7, "moveToTrash:authorization:reply:", std::string(32, '\x01'), R"({"kind":2})",
+         false},
+        {HelperFrame::Kind::reply, 8, "", "", "", true},  // its body went by unkept
+        {HelperFrame::Kind::reply, 9, "", "", std::string(262144, 'y'), false},
+        {HelperFrame::Kind::unknownSelector, 10, "", "", "", false},
+    };
+    std::string bytes;
+    for (const auto& frame : frames) {
+        if (frame.bodyTooLarge) {
+            auto big = frame;
+            big.body = std::string(262145, 'x');
+            big.bodyTooLarge = false;
+            bytes += HelperFrame::encode(big);
+        } else {
+            bytes += HelperFrame::encode(frame);
+        }
+    }
+    for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, bytes.size()}) {
+        SCOPED_TRACE(piece);
+        HelperFrame::Decoder decoder;
+        std::vector<HelperFrame::Frame> got;
+        for (std::size_t at = 0; at < bytes.size(); at += piece) {
+            ASSERT_TRUE(decoder.feed(std::string_view(bytes).substr(at, piece)));
+            while (auto frame = decoder.next()) got.push_back(std::move(*frame));
+        }
+        EXPECT_FALSE(decoder.partial());
+        ASSERT_EQ(got.size(), 4u);
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(got[i], frames[i]) << i;
+    }
+    HelperFrame::Decoder cut;
+    ASSERT_TRUE(cut.feed(bytes.substr(0, 10)));
+    EXPECT_TRUE(cut.partial());
+    EXPECT_FALSE(cut.next());
+    HelperFrame::Decoder malformed;
+    EXPECT_FALSE(malformed.feed("XHF1" + bytes.substr(4)));
+    EXPECT_FALSE(malformed.feed(bytes)) << "out of step for good";
 }
 
 TEST(HelperWireFrames, MalformedHeadersAreErrors) {

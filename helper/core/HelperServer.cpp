@@ -1,174 +1,384 @@
 #include "helper/core/HelperServer.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <deque>
 
 #include "helper-protocol/HelperFrame.h"
-#include "platform/UniqueFd.h"
 
 namespace helper {
 
 namespace HelperFrame = helper_protocol::HelperFrame;
 
 struct HelperServer::Connection {
+    std::uint64_t id = 0;  ///< the order of acceptance
     platform::UnixStream stream;
-    std::optional<support::SteadyTime> frameStarted;  ///< under the server's mutex
-    bool finished = false;
+    platform::PeerCredentials peer;
+    support::SteadyTime accepted;
+
+    // The event loop's alone (never touched while a worker serves the connection).
+    HelperFrame::Decoder decoder;
+
+    // Under the server's mutex.
+    std::deque<HelperFrame::Frame> frames;  ///< whole frames waiting for a worker
+    bool busy = false;                      ///< a worker serves it
+    bool closing = false;                   ///< to be closed by the event loop
+    std::optional<support::SteadyTime> frameStarted;
+    std::optional<support::SteadyTime> lastReply;
+
+    // The serving worker's alone (one at a time).
+    std::optional<HelperService> service;
+    bool refused = false;
+
+    bool isIdle() const { return !busy && !closing && frames.empty() && !frameStarted; }
 };
 
 HelperServer::HelperServer(platform::UnixListener listener, Options options)
-    : listener_(std::move(listener)), options_(std::move(options)), idle_(*options_.clock) {}
+    : listener_(std::move(listener)), options_(std::move(options)), idle_(*options_.clock) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+        wakeReader_.reset(ends[0]);
+        wakeWriter_.reset(ends[1]);
+    }
+    options_.workers = std::max<std::size_t>(options_.workers, 1);
+    options_.busyPerUser = std::max<std::size_t>(options_.busyPerUser, 1);
+    options_.connectionsPerUser = std::max<std::size_t>(options_.connectionsPerUser, 1);
+    options_.connections = std::max<std::size_t>(options_.connections, 1);
+}
 
 HelperServer::~HelperServer() {
     stop();
 }
 
+void HelperServer::wake() {
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(wakeWriter_.get(), &byte, 1);
+}
+
 void HelperServer::stop() {
     stop_.request_stop();
     listener_.shutdown();
-    std::lock_guard lock(mutex_);
-    for (auto& connection : connections_) connection->stream.shutdown();
-    changed_.notify_all();
+    wake();
 }
 
 bool HelperServer::run() {
-    std::thread acceptor([this] { acceptLoop(); });
+    std::thread loop([this] { eventLoop(); });
+    std::vector<std::jthread> workers;
+    for (std::size_t i = 0; i < options_.workers; ++i)
+        workers.emplace_back([this](std::stop_token stop) { work(stop); });
     std::jthread watcher([this](std::stop_token stop) { watchdog(stop); });
     const bool idle = idle_.waitUntilIdle(stop_.get_token(), [this] { return !listener_.hasPendingConnection(); });
-    stop_.request_stop();
-    listener_.shutdown();
-    acceptor.join();
-    watcher.request_stop();
+    stop();
+    loop.join();
     {
+        // A worker still writing a reply sees its connection end.
         std::lock_guard lock(mutex_);
         for (auto& connection : connections_) connection->stream.shutdown();
-        changed_.notify_all();
     }
+    for (auto& worker : workers) worker.request_stop();
+    workers.clear();  // joins
+    watcher.request_stop();
     watcher.join();
-    std::list<Worker> workers;
-    {
-        std::lock_guard lock(mutex_);
-        workers.swap(workers_);
-    }
-    for (auto& worker : workers) worker.thread.join();
+    std::lock_guard lock(mutex_);
+    connections_.clear();
+    perUser_.clear();
     return idle;
 }
 
-void HelperServer::acceptLoop() {
+// ---- the event loop ----
+
+void HelperServer::eventLoop() {
+    std::vector<pollfd> polled;
+    std::vector<ConnectionPointer> watched;
     while (!stop_.stop_requested()) {
-        auto accepted = listener_.accept();
-        if (!accepted) return;
-        auto connection = std::make_shared<Connection>();
-        connection->stream = std::move(accepted).value();
-        std::list<Worker> done;
+        polled.clear();
+        watched.clear();
+        polled.push_back(pollfd{wakeReader_.get(), POLLIN, 0});
+        int listenerSlot = -1;
         {
             std::lock_guard lock(mutex_);
-            if (stop_.stop_requested()) return;
-            for (auto it = workers_.begin(); it != workers_.end();) {
-                auto next = std::next(it);
-                if (it->connection->finished) done.splice(done.end(), workers_, it);
-                it = next;
+            // Closed here, by the loop alone, once no worker serves them.
+            for (auto it = connections_.begin(); it != connections_.end();) {
+                auto connection = *it++;
+                if (connection->closing && !connection->busy) close(connection);
             }
-            connections_.push_back(connection);
-            workers_.push_back(Worker{connection, std::thread([this, connection] { serve(connection); })});
+            if (waitingForDescriptors_ && dropOldestIdle(std::nullopt)) waitingForDescriptors_ = false;
+            if (!waitingForDescriptors_) {
+                listenerSlot = static_cast<int>(polled.size());
+                polled.push_back(pollfd{listener_.descriptor(), POLLIN, 0});
+            }
+            for (auto& connection : connections_) {
+                if (connection->busy || connection->closing || !connection->frames.empty()) continue;
+                polled.push_back(pollfd{connection->stream.descriptor(), POLLIN, 0});
+                watched.push_back(connection);
+            }
         }
-        for (auto& worker : done) worker.thread.join();
+        if (::poll(polled.data(), polled.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            options_.logger->error("The helper's event loop failed: {}", std::strerror(errno));
+            stop();
+            return;
+        }
+        if (polled[0].revents != 0) {
+            char drained[64];
+            while (::read(wakeReader_.get(), drained, sizeof drained) > 0) {
+            }
+        }
+        if (stop_.stop_requested()) return;
+        if (listenerSlot >= 0 && polled[static_cast<std::size_t>(listenerSlot)].revents != 0) acceptWaiting();
+        const std::size_t first = listenerSlot >= 0 ? 2 : 1;
+        for (std::size_t i = 0; i < watched.size(); ++i)
+            if (polled[first + i].revents != 0) readFrom(watched[i]);
     }
 }
 
-void HelperServer::serve(std::shared_ptr<Connection> connection) {
+void HelperServer::acceptWaiting() {
+    // A bounded batch, so that reading the others is never held up for long.
+    for (int i = 0; i < 64; ++i) {
+        auto accepted = listener_.acceptWaiting();
+        if (!accepted) {
+            const int code = accepted.error().code;
+            if (code == EMFILE || code == ENFILE || code == ENOBUFS || code == ENOMEM) {
+                // Out of descriptors: the oldest idle connection makes room; with none idle the
+                // socket waits (its clients stay queued) until a connection ends.
+                std::lock_guard lock(mutex_);
+                if (dropOldestIdle(std::nullopt)) continue;
+                if (!waitingForDescriptors_)
+                    options_.logger->error("Out of descriptors with no idle connection; new ones wait");
+                waitingForDescriptors_ = true;
+                return;
+            }
+            if (!stop_.stop_requested()) options_.logger->error("Couldn't accept a connection: {}", code);
+            return;
+        }
+        if (!*accepted) return;
+        admit(std::move(**accepted));
+    }
+}
+
+bool HelperServer::admit(platform::UnixStream stream) {
+    auto peer = stream.peerCredentials();
+    if (!peer) return false;
+    const uid_t user = peer->uid;
+    {
+        std::lock_guard lock(mutex_);
+        // Past a limit, the new connection takes the place of the oldest idle one, or is refused.
+        if (perUser_[user] >= options_.connectionsPerUser && !dropOldestIdle(user)) {
+            options_.logger->info("Refused a connection of user {}: too many open", user);
+            return false;
+        }
+        if (connections_.size() >= options_.connections && !dropOldestIdle(std::nullopt)) {
+            options_.logger->info("Refused a connection: too many open");
+            return false;
+        }
+        auto connection = std::make_shared<Connection>();
+        connection->id = nextID_++;
+        connection->stream = std::move(stream);
+        connection->peer = *peer;
+        connection->accepted = options_.clock->steadyNow();
+        connections_.push_back(std::move(connection));
+        ++perUser_[user];
+        ++generation_;
+    }
+    timesChanged_.notify_all();
+    idle_.connectionOpened();
+    return true;
+}
+
+bool HelperServer::dropOldestIdle(std::optional<uid_t> user) {
+    if (!user) {
+        // The user with the most connections gives one up first.
+        uid_t most = 0;
+        std::size_t count = 0;
+        for (const auto& connection : connections_) {
+            const auto held = perUser_[connection->peer.uid];
+            if (connection->isIdle() && held > count) {
+                most = connection->peer.uid;
+                count = held;
+            }
+        }
+        if (count == 0) return false;
+        user = most;
+    }
+    for (auto& connection : connections_) {
+        if (connection->peer.uid != *user || !connection->isIdle()) continue;
+        auto dropped = connection;
+        close(dropped);
+        return true;
+    }
+    return false;
+}
+
+void HelperServer::close(const ConnectionPointer& connection) {
+    // Under the mutex, from the event loop, never while a worker serves the connection.
+    connection->stream.shutdown();
+    connections_.remove(connection);
+    if (auto held = perUser_.find(connection->peer.uid); held != perUser_.end() && --held->second == 0)
+        perUser_.erase(held);
+    waitingForDescriptors_ = false;  // a descriptor came free
+    ++generation_;
+    timesChanged_.notify_all();
+    idle_.connectionClosed();
+}
+
+void HelperServer::readFrom(const ConnectionPointer& connection) {
+    std::vector<HelperFrame::Frame> arrived;
+    bool ended = false;
+    char buffer[65536];
+    for (int round = 0; round < 4 && arrived.empty() && !ended; ++round) {
+        auto got = connection->stream.readAvailable(buffer, sizeof buffer);
+        if (!got) {
+            ended = true;
+            break;
+        }
+        if (*got == 0) break;
+        if (!connection->decoder.feed(std::string_view(buffer, *got))) {
+            ended = true;
+            break;
+        }
+        while (auto frame = connection->decoder.next()) arrived.push_back(std::move(*frame));
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (ended) {
+            connection->closing = true;
+        } else {
+            for (auto& frame : arrived) connection->frames.push_back(std::move(frame));
+            // A frame that has begun must arrive whole within the frame deadline.
+            if (!connection->decoder.partial())
+                connection->frameStarted.reset();
+            else if (!connection->frameStarted || !arrived.empty())
+                connection->frameStarted = options_.clock->steadyNow();
+        }
+        ++generation_;
+    }
+    timesChanged_.notify_all();
+    if (!arrived.empty()) workReady_.notify_all();
+    if (ended) wake();
+}
+
+// ---- the workers ----
+
+HelperServer::ConnectionPointer HelperServer::nextWork() {
+    for (auto& connection : connections_) {
+        if (connection->busy || connection->closing || connection->frames.empty()) continue;
+        if (busyPerUser_[connection->peer.uid] >= options_.busyPerUser) continue;
+        return connection;
+    }
+    return nullptr;
+}
+
+void HelperServer::work(std::stop_token stop) {
+    for (;;) {
+        ConnectionPointer connection;
+        HelperFrame::Frame frame;
+        {
+            std::unique_lock lock(mutex_);
+            if (!workReady_.wait(lock, stop, [&] { return (connection = nextWork()) != nullptr; })) return;
+            connection->busy = true;
+            ++busyPerUser_[connection->peer.uid];
+            frame = std::move(connection->frames.front());
+            connection->frames.pop_front();
+            ++generation_;
+        }
+        timesChanged_.notify_all();
+        serve(*connection, std::move(frame));
+        {
+            std::lock_guard lock(mutex_);
+            connection->busy = false;
+            if (auto busy = busyPerUser_.find(connection->peer.uid); busy != busyPerUser_.end() && --busy->second == 0)
+                busyPerUser_.erase(busy);
+            connection->lastReply = options_.clock->steadyNow();
+            ++generation_;
+        }
+        timesChanged_.notify_all();
+        workReady_.notify_all();
+        wake();  // the loop reads the connection again, or closes it
+    }
+}
+
+void HelperServer::serve(Connection& connection, HelperFrame::Frame frame) {
     const auto& log = *options_.logger;
     auto finish = [&] {
         std::lock_guard lock(mutex_);
-        connections_.remove(connection);
-        connection->finished = true;
-        connection->stream.shutdown();
+        connection.closing = true;
     };
-    auto peer = connection->stream.peerCredentials();
-    std::optional<Caller> caller;
-    if (peer) caller = Caller::make(static_cast<std::uint32_t>(peer->uid));
-    if (!caller) {
-        log.error("Refused a connection from a user without a home folder");
-        finish();
-        return;
+    if (connection.refused) return finish();
+    if (!connection.service) {
+        // The caller comes from the socket's peer credentials, looked up at the first frame.
+        auto caller = Caller::make(static_cast<std::uint32_t>(connection.peer.uid));
+        if (!caller) {
+            log.error("Refused a connection from a user without a home folder");
+            connection.refused = true;
+            return finish();
+        }
+        const platform::PeerCredentials credentials = connection.peer;
+        // The peer process itself, held for the connection's life: its pid counts only while this
+        // very process still runs, so a pid reused by another process after the peer exited never
+        // passes the administrator check. Kernels without it leave the pid alone.
+        auto process = std::make_shared<platform::UniqueFd>(connection.stream.peerProcessDescriptor());
+        connection.service.emplace(HelperService::Parts{
+            *caller, options_.configuration, &idle_,
+            [this, credentials, process] {
+                if (!options_.isAdministrator) return false;
+                if (process->valid() && !platform::processDescriptorIsAlive(process->get())) return false;
+                const bool granted = options_.isAdministrator(credentials);
+                return granted && (!process->valid() || platform::processDescriptorIsAlive(process->get()));
+            },
+            options_.snapshots, options_.logger, options_.clock->now(), options_.recordFolder});
     }
-    const platform::PeerCredentials credentials = *peer;
-    // The peer process itself, held for the connection's life: its pid counts only while this
-    // very process still runs, so a pid reused by another process after the peer exited never
-    // passes the administrator check. Kernels without it leave the pid alone.
-    auto process = std::make_shared<platform::UniqueFd>(connection->stream.peerProcessDescriptor());
-    HelperService service(HelperService::Parts{
-        *caller, options_.configuration, &idle_,
-        [this, credentials, process] {
-            if (!options_.isAdministrator) return false;
-            if (process->valid() && !platform::processDescriptorIsAlive(process->get())) return false;
-            const bool granted = options_.isAdministrator(credentials);
-            return granted && (!process->valid() || platform::processDescriptorIsAlive(process->get()));
-        },
-        options_.snapshots, options_.logger, options_.clock->now(), options_.recordFolder});
-    idle_.connectionOpened();
-    const int fd = connection->stream.descriptor();
-    for (;;) {
-        // Wait for the first byte of a frame without a deadline; from then on the frame has one.
-        pollfd entry{fd, POLLIN, 0};
-        if (::poll(&entry, 1, -1) < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        if (stop_.stop_requested()) break;
-        {
-            std::lock_guard lock(mutex_);
-            connection->frameStarted = options_.clock->steadyNow();
-            changed_.notify_all();
-        }
-        auto frame = HelperFrame::read(connection->stream);
-        {
-            std::lock_guard lock(mutex_);
-            connection->frameStarted.reset();
-        }
-        if (!frame) break;
-        if (frame->kind != HelperFrame::Kind::request) break;
-        const bool counted = frame->selector != "helloWithReply:" &&
-                             helper_protocol::makeHelperInterface().find(frame->selector).has_value();
-        auto reply = service.handle(*frame);
-        const auto deadline = options_.clock->steadyNow() + options_.frameDeadline;
-        auto written = connection->stream.writeAll(HelperFrame::encode(reply),
-                                                   [&] { return options_.clock->steadyNow() >= deadline; });
-        if (counted) idle_.requestFinished();
-        if (!written) break;
-    }
-    idle_.connectionClosed();
-    finish();
+    if (frame.kind != HelperFrame::Kind::request) return finish();
+    const bool counted =
+        frame.selector != "helloWithReply:" && helper_protocol::makeHelperInterface().find(frame.selector).has_value();
+    auto reply = connection.service->handle(frame);
+    const auto deadline = options_.clock->steadyNow() + options_.frameDeadline;
+    auto written =
+        connection.stream.writeAll(HelperFrame::encode(reply), [&] { return options_.clock->steadyNow() >= deadline; });
+    if (counted) idle_.requestFinished();
+    if (!written) finish();
+}
+
+// ---- the time-outs ----
+
+std::optional<support::SteadyTime> HelperServer::deadlineOf(const Connection& connection) const {
+    if (connection.busy || connection.closing || !connection.frames.empty()) return std::nullopt;
+    if (connection.frameStarted) return *connection.frameStarted + options_.frameDeadline;
+    if (!connection.lastReply) return connection.accepted + options_.firstFrameDeadline;
+    return *connection.lastReply + options_.idleDeadline;
 }
 
 void HelperServer::watchdog(std::stop_token stop) {
     auto& clock = *options_.clock;
     std::unique_lock lock(mutex_);
     while (!stop.stop_requested()) {
-        auto earliest = support::SteadyTime::max();
-        for (auto& connection : connections_)
-            if (connection->frameStarted)
-                earliest = std::min(earliest, *connection->frameStarted + options_.frameDeadline);
-        bool changed = false;
-        // Any change of a frame's start wakes the wait, so that a newer, earlier deadline counts.
-        auto snapshot = earliest;
-        auto moved = [&] {
-            auto now = support::SteadyTime::max();
-            for (auto& connection : connections_)
-                if (connection->frameStarted) now = std::min(now, *connection->frameStarted + options_.frameDeadline);
-            changed = now != snapshot;
-            return changed;
-        };
-        // Only a frame under way waits on the clock; without one nothing is due.
-        if (snapshot == support::SteadyTime::max())
-            changed_.wait(lock, stop, moved);
+        std::optional<support::SteadyTime> earliest;
+        for (const auto& connection : connections_)
+            if (auto due = deadlineOf(*connection); due && (!earliest || *due < *earliest)) earliest = due;
+        // Any change wakes the wait, so that a newer, earlier deadline counts; without a deadline
+        // nothing waits on the clock.
+        const std::uint64_t seen = generation_;
+        auto changed = [&] { return generation_ != seen; };
+        if (!earliest)
+            timesChanged_.wait(lock, stop, changed);
         else
-            clock.waitUntil(lock, changed_, snapshot, stop, moved);
+            clock.waitUntil(lock, timesChanged_, *earliest, stop, changed);
         const auto now = clock.steadyNow();
+        bool expired = false;
         for (auto& connection : connections_) {
-            if (connection->frameStarted && now >= *connection->frameStarted + options_.frameDeadline) {
-                connection->stream.shutdown();
-                connection->frameStarted.reset();
-            }
+            auto due = deadlineOf(*connection);
+            if (!due || now < *due) continue;
+            connection->stream.shutdown();
+            connection->closing = true;
+            expired = true;
+        }
+        if (expired) {
+            ++generation_;
+            wake();
         }
     }
 }

@@ -1,9 +1,24 @@
 #pragma once
 // The helper's listener: accepts connections on its socket (handed down by the service manager or
-// opened for tests), takes the caller from the socket's peer credentials, refuses root and users
-// without a usable home folder, and serves each accepted connection on a thread of its own with
-// its own HelperService. A frame that has begun must arrive whole within the frame deadline on the
-// injected clock; a client that stalls part-way is dropped then, and others are served meanwhile.
+// opened for tests) and serves them with one event loop and a small pool of workers, never a
+// thread per connection:
+//
+// - The event loop waits (poll) on the socket and on every connection that is not being served,
+//   reads what arrives without blocking and cuts it into frames. A connection whose frame is whole
+//   goes to the pool; while a worker serves it, its socket is not read.
+// - A worker takes the caller from the socket's peer credentials at the first frame (refusing root
+//   and users without a usable home folder), keeps one HelperService per connection, answers the
+//   frame and writes the reply. A user has at most `busyPerUser` frames served at once, so that one
+//   user's slow requests never take every worker.
+// - Limits: at most `connectionsPerUser` connections of one user (peer uid) and `connections` in
+//   all. A new connection past a limit takes the place of the oldest idle one (of that user, or of
+//   the user with the most) or, when none is idle, is closed at once. When the process runs out of
+//   descriptors, the oldest idle connection is closed; with none idle, the socket waits until a
+//   connection ends. Queued clients are never left behind by a stopped accept loop.
+// - Time-outs on the injected clock: the first frame must begin within `firstFrameDeadline` of the
+//   connection, a frame that has begun must arrive whole within `frameDeadline`, and a connection
+//   with nothing under way is closed `idleDeadline` after its last reply. Others are served
+//   meanwhile.
 //
 // run() returns when the helper has been idle long enough (and, on a shared socket, no connection
 // waits in its queue: queued clients stay with the service manager for the next start) or after
@@ -12,14 +27,18 @@
 #include <sys/types.h>
 
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stop_token>
 #include <thread>
+#include <vector>
 
 #include "helper/core/HelperService.h"
+#include "platform/UniqueFd.h"
 #include "platform/services/UnixSocket.h"
 
 namespace helper {
@@ -32,6 +51,12 @@ public:
         std::function<bool(const platform::PeerCredentials& peer)> isAdministrator;
         support::Clock* clock = nullptr;
         support::Duration frameDeadline = std::chrono::seconds(30);
+        support::Duration firstFrameDeadline = std::chrono::seconds(10);
+        support::Duration idleDeadline = std::chrono::seconds(60);
+        std::size_t connectionsPerUser = 16;
+        std::size_t connections = 512;
+        std::size_t workers = 4;
+        std::size_t busyPerUser = 2;
         const platform::Logger* logger = nullptr;
         std::shared_ptr<LocalSnapshotTool> snapshots;
         /// The journal's folder; empty: the configuration's.
@@ -50,22 +75,37 @@ public:
 
 private:
     struct Connection;
-    void acceptLoop();
-    void serve(std::shared_ptr<Connection> connection);
+    using ConnectionPointer = std::shared_ptr<Connection>;
+
+    void eventLoop();
+    void acceptWaiting();
+    bool admit(platform::UnixStream stream);
+    bool dropOldestIdle(std::optional<uid_t> user);
+    void readFrom(const ConnectionPointer& connection);
+    void close(const ConnectionPointer& connection);
+    void work(std::stop_token stop);
+    ConnectionPointer nextWork();
+    void serve(Connection& connection, helper_protocol::HelperFrame::Frame frame);
     void watchdog(std::stop_token stop);
+    std::optional<support::SteadyTime> deadlineOf(const Connection& connection) const;
+    void wake();
 
     platform::UnixListener listener_;
     Options options_;
     IdleExit idle_;
     std::stop_source stop_;
+    platform::UniqueFd wakeReader_;
+    platform::UniqueFd wakeWriter_;
+
     std::mutex mutex_;
-    std::condition_variable_any changed_;
-    std::list<std::shared_ptr<Connection>> connections_;
-    struct Worker {
-        std::shared_ptr<Connection> connection;
-        std::thread thread;
-    };
-    std::list<Worker> workers_;
+    std::condition_variable_any workReady_;     ///< a frame waits, or a user's slot came free
+    std::condition_variable_any timesChanged_;  ///< a deadline came or went
+    std::uint64_t generation_ = 0;              ///< bumped with every change of a deadline
+    std::list<ConnectionPointer> connections_;  ///< oldest first; the event loop adds and closes
+    std::map<uid_t, std::size_t> perUser_;
+    std::map<uid_t, std::size_t> busyPerUser_;
+    std::uint64_t nextID_ = 0;
+    bool waitingForDescriptors_ = false;  ///< out of descriptors with none idle: the socket waits
 };
 
 }  // namespace helper

@@ -11,24 +11,63 @@ using helper_protocol::Selector;
 namespace HelperWire = helper_protocol::HelperWire;
 using Frame = helper_protocol::HelperFrame::Frame;
 
-std::mutex& changesLock() {
-    static std::mutex lock;
-    return lock;
+// ---- the change locks ----
+
+ChangeLocks::Held::~Held() {
+    if (locks_) locks_->release(caller_, item_);
+}
+
+bool ChangeLocks::free(std::uint32_t caller, const std::optional<std::string>& item) const {
+    return !callers_.contains(caller) && (!item || !items_.contains(*item));
+}
+
+ChangeLocks::Held ChangeLocks::acquire(std::uint32_t caller, std::optional<std::string> item) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return free(caller, item); });
+    callers_.insert(caller);
+    if (item) items_.insert(*item);
+    return Held(*this, caller, std::move(item));
+}
+
+std::optional<ChangeLocks::Held> ChangeLocks::tryAcquire(std::uint32_t caller, std::optional<std::string> item) {
+    std::lock_guard lock(mutex_);
+    if (!free(caller, item)) return std::nullopt;
+    callers_.insert(caller);
+    if (item) items_.insert(*item);
+    return Held(*this, caller, std::move(item));
+}
+
+void ChangeLocks::release(std::uint32_t caller, const std::optional<std::string>& item) {
+    {
+        std::lock_guard lock(mutex_);
+        callers_.erase(caller);
+        if (item) items_.erase(*item);
+    }
+    changed_.notify_all();
+}
+
+ChangeLocks& ChangeLocks::shared() {
+    static ChangeLocks locks;
+    return locks;
 }
 
 HelperService::HelperService(Parts parts) : parts_(std::move(parts)) {
     if (parts_.configuration->catalog) {
-        matcher_ = std::make_shared<const rules::RuleMatcher>(*parts_.configuration->catalog,
-                                                              rules::PathContext("/", parts_.caller.home),
-                                                              rules::Denylist::builtIn(), parts_.now);
+        // The places protected for this caller: "~" is the caller's home, and mount points are
+        // those of now, abbreviated for it.
+        const rules::PathContext context("/", parts_.caller.home);
+        const rules::Denylist denylist = rules::Denylist::forHome(context);
+        matcher_ =
+            std::make_shared<const rules::RuleMatcher>(*parts_.configuration->catalog, context, denylist, parts_.now);
         const std::string folder =
             parts_.recordFolder.empty() ? parts_.configuration->recordFolder : parts_.recordFolder;
         trash_.emplace(PrivilegedTrash::Parts{parts_.caller, MoveValidator(matcher_),
-                                              cleanup::Preflight{rules::Denylist::builtIn(), 300, 20000},
-                                              MovedItems(folder), &support::SystemClock::shared(), parts_.hook});
-        uninstallValidator_.emplace(UninstallValidator::systemParts(rules::PathContext("/", parts_.caller.home),
-                                                                    parts_.configuration->casks,
-                                                                    parts_.configuration->appIdentifier));
+                                              cleanup::Preflight{denylist, 300, 20000}, MovedItems(folder),
+                                              &support::SystemClock::shared(), parts_.hook});
+        auto uninstall =
+            UninstallValidator::systemParts(context, parts_.configuration->casks, parts_.configuration->appIdentifier);
+        uninstall.denylist = denylist;
+        uninstallValidator_.emplace(std::move(uninstall));
     }
 }
 
@@ -84,7 +123,7 @@ std::string HelperService::respond(const Frame& request, Selector selector) {
             auto decoded = HelperWire::decode<helper_protocol::MoveRequest>(request.body);
             if (!decoded) return replyOf(Result(support::unexpected(decoded.error())));
             Result result = [&] {
-                std::lock_guard lock(changesLock());
+                auto held = ChangeLocks::shared().acquire(parts_.caller.uid, decoded->path);
                 return trash_->move(*decoded);
             }();
             if (result)
@@ -104,7 +143,7 @@ std::string HelperService::respond(const Frame& request, Selector selector) {
                 return replyOf(Result(support::unexpected(checked.error())));
             }
             Result result = [&] {
-                std::lock_guard lock(changesLock());
+                auto held = ChangeLocks::shared().acquire(parts_.caller.uid, checked->item.target.path);
                 return trash_->moveChecked(checked->item);
             }();
             if (!result) return replyOf(result);
@@ -123,7 +162,7 @@ std::string HelperService::respond(const Frame& request, Selector selector) {
             auto decoded = HelperWire::decode<helper_protocol::PutBackRequest>(request.body);
             if (!decoded) return replyOf(Result(support::unexpected(decoded.error())));
             const auto outcome = [&] {
-                std::lock_guard lock(changesLock());
+                auto held = ChangeLocks::shared().acquire(parts_.caller.uid, decoded->path);
                 return trash_->putBack(decoded->trashPath, decoded->path);
             }();
             log.info("Put Back for user {}: {}", parts_.caller.uid, cleanup::toString(outcome));
@@ -133,7 +172,8 @@ std::string HelperService::respond(const Frame& request, Selector selector) {
             using Result = support::Result<helper_protocol::EraseResult, HelperFailure>;
             if (auto failure = gates(request, true)) return replyOf(Result(support::unexpected(*failure)));
             const auto erased = [&] {
-                std::lock_guard lock(changesLock());
+                // Only the caller's own Trash: no item of anyone else's.
+                auto held = ChangeLocks::shared().acquire(parts_.caller.uid, std::nullopt);
                 return trash_->eraseMoved();
             }();
             log.info("Erased {} items from the Trash of user {}, {} failed", erased.erasedCount, parts_.caller.uid,

@@ -8,16 +8,22 @@
 // the authorization bytes must also be exactly 32 long (any other length counts as none) but are
 // never the proof on their own.
 //
-// Moves, put backs and erasures run one at a time under the process's change lock (the work
-// queue "helper.changes"), through the connection's PrivilegedTrash, which judges each move again
-// with a MoveValidator over the loaded catalog and keeps the journal in the record folder.
+// Moves, put backs and erasures run under the process's change locks (the work queue
+// "helper.changes"): one change at a time per caller, and one at a time per item across callers,
+// so that one user's long erase never holds up another user's move. They run through the
+// connection's PrivilegedTrash, which judges each move again with a MoveValidator over the loaded
+// catalog and keeps the journal in the record folder.
 
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "helper-protocol/HelperFrame.h"
 #include "helper-protocol/HelperMessages.h"
@@ -37,8 +43,44 @@ namespace helper {
 /// Whether the peer process holds the administrator action right now, without asking anyone.
 using AdministratorCheck = std::function<bool()>;
 
-/// The lock that keeps changes one at a time across all connections.
-std::mutex& changesLock();
+/// The locks that keep changes one at a time per caller and per item, across all connections. A
+/// change takes its caller and, when it names one, its item together, waiting while either is busy.
+class ChangeLocks {
+public:
+    class Held {
+    public:
+        Held(ChangeLocks& locks, std::uint32_t caller, std::optional<std::string> item)
+            : locks_(&locks), caller_(caller), item_(std::move(item)) {}
+        Held(Held&& other) noexcept
+            : locks_(std::exchange(other.locks_, nullptr)), caller_(other.caller_), item_(std::move(other.item_)) {}
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+        Held& operator=(Held&&) = delete;
+        ~Held();
+
+    private:
+        ChangeLocks* locks_;
+        std::uint32_t caller_;
+        std::optional<std::string> item_;
+    };
+
+    /// Waits until the caller and the item are both free, then holds them.
+    Held acquire(std::uint32_t caller, std::optional<std::string> item);
+    /// Holds them when both are free now; else none.
+    std::optional<Held> tryAcquire(std::uint32_t caller, std::optional<std::string> item);
+
+    /// The locks of the process.
+    static ChangeLocks& shared();
+
+private:
+    bool free(std::uint32_t caller, const std::optional<std::string>& item) const;
+    void release(std::uint32_t caller, const std::optional<std::string>& item);
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::set<std::uint32_t> callers_;
+    std::set<std::string, std::less<>> items_;
+};
 
 class HelperService {
 public:

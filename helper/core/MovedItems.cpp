@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cerrno>
+#include <mutex>
 #include <set>
 #include <utility>
 
@@ -61,9 +62,9 @@ void to_json(sj::Json& json, const Entry& entry) {
     if (entry.identity) json["identity"] = sj::toJson(*entry.identity);
     if (entry.owner) json["owner"] = *entry.owner;
     if (entry.parent) json["parent"] = sj::toJson(*entry.parent);
-    json["path"] = entry.path;
+    sj::putPath(json, "path", entry.path);
     if (entry.ruleID) json["ruleID"] = *entry.ruleID;
-    json["trashPath"] = entry.trashPath;
+    sj::putPath(json, "trashPath", entry.trashPath);
     json["uid"] = entry.uid;
 }
 
@@ -72,8 +73,8 @@ void from_json(const sj::Json& json, Entry& entry) {
     if (!event) throw sj::DecodeError("event", "unknown event");
     entry.event = *event;
     entry.uid = sj::field<std::uint32_t>(json, "uid");
-    entry.path = sj::field<std::string>(json, "path");
-    entry.trashPath = sj::field<std::string>(json, "trashPath");
+    entry.path = sj::readPath(json, "path");
+    entry.trashPath = sj::readPath(json, "trashPath");
     const auto date = support::parseISO8601(sj::field<std::string>(json, "date"));
     if (!date) throw sj::DecodeError("date", "not an ISO-8601 date");
     entry.date = *date;
@@ -102,6 +103,10 @@ support::Result<void, MovedItems::RecordError> MovedItems::prepareFolder() const
 }
 
 support::Result<void, MovedItems::RecordError> MovedItems::append(const Entry& entry) const {
+    // Callers' changes run side by side: one line is written at a time, so that the check of the
+    // last line's end and the line itself go together.
+    static std::mutex appending;
+    std::lock_guard lock(appending);
     if (auto prepared = prepareFolder(); !prepared) return prepared;
     const std::string path = file();
     platform::UniqueFd journal(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));

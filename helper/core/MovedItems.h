@@ -86,7 +86,8 @@ private:
 std::string_view toString(MovedItems::Event event) noexcept;
 std::optional<MovedItems::Event> movedItemsEventFromString(std::string_view text) noexcept;
 
-/// One line's object: keys date, event, identity, owner, parent, path, ruleID, trashPath, uid.
+/// One line's object: keys date, event, identity, owner, parent, path, ruleID, trashPath, uid; a path
+/// that is not valid UTF-8 also has "pathBase64" or "trashPathBase64", its exact bytes.
 void to_json(support::json::Json& json, const MovedItems::Entry& entry);
 void from_json(const support::json::Json& json, MovedItems::Entry& entry);
 

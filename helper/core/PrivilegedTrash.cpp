@@ -11,6 +11,7 @@
 
 #include "cleanup/run/TrashMover.h"
 #include "platform/files/DeviceNumbers.h"
+#include "platform/files/FileCalls.h"
 #include "platform/fsops/FileOps.h"
 #include "platform/restore/RestoreCalls.h"
 #include "platform/trash/TrashCalls.h"
@@ -490,10 +491,12 @@ int PrivilegedTrash::removeTree(int folder, const std::string& name, int depth) 
     if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     if (S_ISDIR(status.st_mode)) {
         if (depth >= 512) return ELOOP;
-        UniqueFd child(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!child.valid()) return errno;
-        struct stat opened {};
-        if (::fstat(child.get(), &opened) != 0 || opened.st_dev != status.st_dev || opened.st_ino != status.st_ino)
+        // Never into another mount, a bind mount of the same file system included (EXDEV).
+        auto opened = platform::openSubfolder(folder, name.c_str());
+        if (!opened) return opened.error().code;
+        UniqueFd child = std::move(opened).value();
+        struct stat inside {};
+        if (::fstat(child.get(), &inside) != 0 || inside.st_dev != status.st_dev || inside.st_ino != status.st_ino)
             return EBUSY;
         const auto names = platform::namesInFolder(child.get());
         if (!names) return names.error().code ? names.error().code : EIO;
@@ -502,7 +505,7 @@ int PrivilegedTrash::removeTree(int folder, const std::string& name, int depth) 
             struct stat inner {};
             int result;
             if (::fstatat(child.get(), entry.c_str(), &inner, AT_SYMLINK_NOFOLLOW) == 0 &&
-                inner.st_dev != opened.st_dev)
+                inner.st_dev != inside.st_dev)
                 result = EXDEV;
             else
                 result = removeTree(child.get(), entry, depth + 1);

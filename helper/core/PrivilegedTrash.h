@@ -113,7 +113,8 @@ public:
     EraseResult eraseMoved() const;
 
     /// Removes `name` in the open folder and everything under it, never following a link, never
-    /// entering another device (EXDEV), never deeper than 512 levels (ELOOP): 0, or the first errno.
+    /// entering another device or mount (EXDEV; a bind mount of the same file system included),
+    /// never deeper than 512 levels (ELOOP): 0, or the first errno.
     static int removeTree(int folder, const std::string& name, int depth);
 
     /// Finishes or undoes every change the journal announced but did not record (a helper that

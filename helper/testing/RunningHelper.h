@@ -8,6 +8,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -127,8 +128,10 @@ inline Exit runToEnd(const fs::path& program, const std::vector<std::string>& ar
 /// The program listening on an inherited socket, with a clock the test moves.
 class RunningHelper {
 public:
-    /// `recordFolder`: the journal's folder (empty: the program's own).
-    RunningHelper(const FixtureBundle& bundle, bool grants, const std::string& recordFolder = "") {
+    /// `recordFolder`: the journal's folder (empty: the program's own); `openFiles`: the program's
+    /// limit of open descriptors (0: the inherited one).
+    RunningHelper(const FixtureBundle& bundle, bool grants, const std::string& recordFolder = "",
+                  rlim_t openFiles = 0) {
         ::chmod(sockets_.path().c_str(), 0755);
         socketPath_ = sockets_.file("socket");
         auto listener = platform::UnixListener::listen(socketPath_, 0666);
@@ -151,6 +154,10 @@ public:
             ::dup2(clockCopy, 4);
             ::fcntl(3, F_SETFD, 0);
             ::fcntl(4, F_SETFD, 0);
+            if (openFiles > 0) {
+                const rlimit limit{openFiles, openFiles};
+                if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
+            }
             // LISTEN_PID is this very process: written without allocating after fork.
             char digits[32];
             int n = 0;
@@ -177,6 +184,7 @@ public:
         ::close(clock_);
     }
     const std::string& socketPath() const { return socketPath_; }
+    pid_t pid() const { return pid_; }
     /// Moves the program's clock on once `waiters` of its threads wait on it.
     void advance(int seconds, int waiters) {
         const std::string line = std::to_string(seconds) + " " + std::to_string(waiters) + "\n";

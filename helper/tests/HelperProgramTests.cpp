@@ -206,6 +206,130 @@ TEST(HelperProgram, StalledClientIsDroppedWhileOthersAreServed) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+/// The number of entries in a folder of /proc (threads, descriptors); -1 when it cannot be read.
+int entriesIn(const std::string& folder) {
+    std::error_code error;
+    int count = 0;
+    for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator(); it.increment(error))
+        ++count;
+    return error ? -1 : count;
+}
+
+/// Waits for one byte on the pipe, with a safety net (never a measure of time); the byte or 0.
+char awaitByte(int fd) {
+    pollfd entry{fd, POLLIN, 0};
+    if (::poll(&entry, 1, 20'000) <= 0) return 0;
+    char byte = 0;
+    return ::read(fd, &byte, 1) == 1 ? byte : 0;
+}
+
+TEST(HelperProgram, AFloodOfIdleConnectionsNeitherStopsNorStarvesTheHelper) {
+    // A helper with few descriptors. A real user opens 300 idle connections, and twenty users
+    // without an entry in the user database forty each (past each user's limit, and past the
+    // descriptors the helper has); all hold them.
+    auto user = testUser();
+    if (!user) GTEST_SKIP() << "no test user could be made (useradd)";
+    FixtureBundle bundle;
+    RunningHelper running(bundle, true, "", 128);
+    const std::string socketPath = running.socketPath();
+    constexpr int users = 21;
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    std::vector<pid_t> attackers;
+    for (int i = 0; i < users; ++i) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            const uid_t uid = i == 0 ? user->uid : static_cast<uid_t>(52000 + i);
+            const gid_t gid = i == 0 ? user->gid : static_cast<gid_t>(52000 + i);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(100);
+            std::vector<platform::UnixStream> held;
+            for (int n = 0; n < (i == 0 ? 300 : 40); ++n)
+                if (auto stream = platform::UnixStream::connectWithoutWaiting(socketPath))
+                    held.push_back(std::move(*stream));
+            if (::write(ready[1], "r", 1) != 1) ::_exit(101);
+            char byte;
+            (void)::read(release[0], &byte, 1);  // until the test lets go
+            ::_exit(0);
+        }
+        ASSERT_GT(child, 0);
+        attackers.push_back(child);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    // Whatever happens, the attackers end with the test.
+    struct Ending {
+        std::vector<pid_t>& children;
+        int& release;
+        ~Ending() {
+            if (release >= 0) ::close(release);
+            for (pid_t child : children) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, nullptr, 0);
+            }
+        }
+    } ending{attackers, release[1]};
+    for (int i = 0; i < users; ++i) ASSERT_EQ(awaitByte(ready[0]), 'r') << "attacker " << i;
+    ::close(ready[0]);
+
+    // Another user is answered throughout, by a helper of a few threads whatever it holds.
+    auto answered = [&] {
+        return support::testing::exitCodeAsNobody([&] { return clientFor(socketPath).hello() ? 0 : 1; });
+    };
+    EXPECT_EQ(answered(), 0) << "during the flood";
+    const std::string proc = "/proc/" + std::to_string(running.pid());
+    const int threads = entriesIn(proc + "/task");
+    EXPECT_GT(threads, 0);
+    EXPECT_LE(threads, 12) << "a thread per connection";
+    EXPECT_LE(entriesIn(proc + "/fd"), 128);
+
+    ::close(release[1]);
+    release[1] = -1;
+    for (pid_t attacker : attackers) ::waitpid(attacker, nullptr, 0);
+    attackers.clear();
+    EXPECT_EQ(answered(), 0) << "after the flood";
+    EXPECT_LE(entriesIn(proc + "/task"), 12);
+}
+
+TEST(HelperProgram, ConnectionsThatSayNothingAreClosedOnItsClock) {
+    for (bool greeted : {false, true}) {
+        SCOPED_TRACE(greeted ? "idle after a reply" : "no first frame");
+        FixtureBundle bundle;
+        RunningHelper running(bundle, true);
+        const std::string socketPath = running.socketPath();
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(ends[0]);
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+            auto stream = platform::UnixStream::connect(socketPath);
+            if (!stream) ::_exit(30);
+            if (greeted) {
+                const std::string frame =
+                    helper_protocol::HelperFrame::encode(Frame{Kind::request, 1, "helloWithReply:", "", "", false});
+                if (!stream->writeAll(frame) || !helper_protocol::HelperFrame::read(*stream)) ::_exit(31);
+            }
+            if (::write(ends[1], "s", 1) != 1) ::_exit(32);
+            char byte;
+            auto read = stream->readExactly(&byte, 1);
+            (void)!::write(ends[1], !read && read.error().endOfStream ? "e" : "x", 1);
+            ::_exit(0);
+        }
+        ::close(ends[1]);
+        ASSERT_EQ(awaitByte(ends[0]), 's');
+        // The clock moves once the deadline's watchdog waits beside the idle ticker.
+        running.advance(greeted ? 61 : 11, 2);
+        EXPECT_EQ(awaitByte(ends[0]), 'e') << "the connection was not closed";
+        ::close(ends[0]);
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+}
+
 TEST(HelperProgram, QuitsWhenIdleOnItsClock) {
     FixtureBundle bundle;
     RunningHelper running(bundle, true);

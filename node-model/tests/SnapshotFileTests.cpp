@@ -563,6 +563,56 @@ TEST(SnapshotFileTest, ANodeCountBeyondThirtyTwoBitsIsRefusedWithoutReadingTheCo
     EXPECT_EQ(result.error(), Error::corrupt("column lengths"));
 }
 
+TEST(SnapshotFileTest, AHeaderClaimingMoreThanTheFileStoresIsRefusedBeforeAllocating) {
+    // 4 KiB stored, 40 million nodes claimed: the file's length holds them, as holes.
+    TempFolder folder;
+    std::string bytes = sampleBytes(folder, false);
+    const std::uint64_t n = 40'000'000;
+    putLE<std::uint64_t>(bytes, 16, n);
+    const std::string path = folder.file("sparse.scan");
+    writeBytes(path, bytes);
+    if (::truncate(path.c_str(), static_cast<off_t>(n * 40 + 4096)) != 0) GTEST_SKIP() << "no sparse files here";
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    if (status.st_blocks * 512 >= status.st_size / 64) GTEST_SKIP() << "this file system stores no holes";
+    auto result = SnapshotFile::read(path);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), Error::truncated());
+}
+
+TEST(SnapshotFileTest, APipeOrALinkIsNotASnapshotAndNeverWaitedOn) {
+    TempFolder folder;
+    const std::string pipe = folder.file("pipe.scan");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    auto fromPipe = SnapshotFile::read(pipe);  // returns at once: nothing writes to the pipe
+    ASSERT_FALSE(fromPipe);
+    EXPECT_EQ(fromPipe.error(), Error::notASnapshot());
+
+    const std::string real = folder.file("real.scan");
+    ASSERT_TRUE(SnapshotFile::write(sampleScan(), real));
+    const std::string link = folder.file("link.scan");
+    ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+    auto fromLink = SnapshotFile::read(link);
+    ASSERT_FALSE(fromLink);
+    EXPECT_EQ(fromLink.error(), Error::fileAccess("open", ELOOP));
+}
+
+TEST(SnapshotFileTest, SavingNeverWritesThroughALinkPlantedInTheFolder) {
+    TempFolder folder;
+    const std::string victim = folder.file("victim");
+    writeBytes(victim, "keep me");
+    const std::string path = folder.file("last.scan");
+    // Links at the names a save could pick, as far as anyone can tell them in advance.
+    ASSERT_EQ(::symlink(victim.c_str(), (path + ".partial-" + std::to_string(::getpid())).c_str()), 0);
+    ASSERT_EQ(::symlink(victim.c_str(), (path + ".partial").c_str()), 0);
+    ASSERT_TRUE(SnapshotFile::write(sampleScan(), path));
+    EXPECT_EQ(readBytes(victim), "keep me");
+    EXPECT_TRUE(SnapshotFile::read(path));
+    struct stat status {};
+    ASSERT_EQ(::lstat(path.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+}
+
 TEST(SnapshotFileTest, AFolderIsNotASnapshot) {
     TempFolder folder;
     auto result = SnapshotFile::read(folder.path());

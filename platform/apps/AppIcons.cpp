@@ -11,6 +11,7 @@
 
 #include "platform/ReadFile.h"
 #include "platform/desktop-entry/DesktopEntryText.h"
+#include "platform/plist/PlistNesting.h"
 #include "platform/plist/PlistValues.h"
 
 namespace platform {
@@ -28,9 +29,8 @@ bool isRegularFile(const std::string& path) {
 std::optional<std::string> iconNameInPlist(const std::string& path) {
     auto bytes = readFile(path, {.limit = iconPlistLimit, .regularOnly = true});
     if (!bytes || bytes->empty()) return std::nullopt;
-    plist_t root = nullptr;
-    plist_from_memory(bytes->data(), static_cast<uint32_t>(bytes->size()), &root);
-    std::unique_ptr<void, void (*)(plist_t)> owner(root, plist_free);
+    std::unique_ptr<void, void (*)(plist_t)> owner(platform::parsePlistBytes(*bytes).release(), plist_free);
+    plist_t root = owner.get();
     if (!root) return std::nullopt;
     auto name = plistDictionaryString(root, "CFBundleIconFile");
     // A name, never a path: a bundle's Info.plist does not choose files outside its resources.

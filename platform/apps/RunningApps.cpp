@@ -15,6 +15,7 @@
 
 #include "platform/ReadFile.h"
 #include "platform/UniqueFd.h"
+#include "platform/plist/PlistNesting.h"
 #include "platform/plist/PlistValues.h"
 
 namespace platform {
@@ -66,9 +67,8 @@ struct PlistFree {
 std::optional<std::string> identifierInPlist(const std::string& path) {
     auto bytes = readFile(path, {.limit = bundlePlistLimit, .regularOnly = true});
     if (!bytes || bytes->empty()) return std::nullopt;
-    plist_t root = nullptr;
-    plist_from_memory(bytes->data(), static_cast<uint32_t>(bytes->size()), &root);
-    std::unique_ptr<void, PlistFree> owner(root);
+    std::unique_ptr<void, PlistFree> owner(parsePlistBytes(*bytes).release());
+    plist_t root = owner.get();
     if (!root) return std::nullopt;
     auto identifier = plistDictionaryString(root, "CFBundleIdentifier");
     if (!identifier || identifier->empty()) return std::nullopt;

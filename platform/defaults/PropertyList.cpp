@@ -8,13 +8,14 @@
 #include <limits>
 #include <memory>
 
+#include "platform/plist/PlistNesting.h"
 #include "platform/plist/PlistValues.h"
 
 namespace platform {
 
 namespace {
 
-constexpr int maximumDepth = 256;
+constexpr int maximumDepth = static_cast<int>(plistNestingLimit);
 
 struct PlistFree {
     void operator()(plist_t node) const { plist_free(node); }
@@ -123,12 +124,9 @@ plist_t build(const PlistValue& value) {
 }  // namespace
 
 std::optional<PlistValue> parsePropertyList(std::string_view bytes) {
-    if (bytes.empty() || bytes.size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
-    plist_t root = nullptr;
-    plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+    auto root = parsePlistBytes(bytes);
     if (!root) return std::nullopt;
-    PlistPtr owner(root);
-    return convert(root, 0);
+    return convert(root.get(), 0);
 }
 
 std::string xmlPropertyList(const PlistValue& value) {

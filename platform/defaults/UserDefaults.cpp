@@ -18,12 +18,25 @@ namespace {
 
 constexpr std::size_t readLimit = 16 * 1024 * 1024;
 
-PlistDictionary readDictionary(const std::filesystem::path& path) {
-    auto bytes = readFile(path.string(), {.limit = readLimit, .followLinks = false});
-    if (!bytes) return {};
+struct ReadDictionary {
+    PlistDictionary values;
+    /// Something is there that gave no dictionary: it is kept beside before it is replaced.
+    bool damaged = false;
+};
+
+// Never waits on what is there (a pipe, a device) and never follows a link: only a regular file of
+// at most the read limit is read.
+ReadDictionary readFileDictionary(const std::filesystem::path& path) {
+    auto bytes = readFile(path.string(), {.limit = readLimit, .followLinks = false, .regularOnly = true});
+    if (!bytes) return {{}, bytes.error().code != ENOENT};
+    if (bytes->empty()) return {};
     auto value = parsePropertyList(*bytes);
-    if (!value || !value->dictionary()) return {};
-    return *value->dictionary();
+    if (!value || !value->dictionary()) return {{}, true};
+    return {std::move(*value->dictionary()), false};
+}
+
+PlistDictionary readDictionary(const std::filesystem::path& path) {
+    return readFileDictionary(path).values;
 }
 
 bool isValidDomain(std::string_view domain) {
@@ -104,7 +117,8 @@ support::Result<void, DefaultsError> UserDefaults::set(std::string_view key, Pli
 }
 
 support::Result<void, DefaultsError> UserDefaults::setAll(const PlistDictionary& changes) {
-    PlistDictionary values = readDictionary(path_);
+    auto read = readFileDictionary(path_);
+    PlistDictionary values = std::move(read.values);
     // Values the file holds already need no rewrite (a setter called again with its value costs
     // a read, not a synchronised write).
     const bool unchanged = std::all_of(changes.begin(), changes.end(), [&](const auto& change) {
@@ -116,6 +130,7 @@ support::Result<void, DefaultsError> UserDefaults::setAll(const PlistDictionary&
         return {};
     }
     for (const auto& [key, value] : changes) values.insert_or_assign(key, value);
+    if (read.damaged) keepDamaged();
     auto written = write(values);
     if (written) values_ = std::move(values);
     return written;
@@ -132,6 +147,12 @@ support::Result<void, DefaultsError> UserDefaults::remove(std::string_view key) 
     auto written = write(values);
     if (written) values_ = std::move(values);
     return written;
+}
+
+void UserDefaults::keepDamaged() const {
+    std::filesystem::path kept = path_;
+    kept += ".bad";
+    (void)::rename(path_.c_str(), kept.c_str());
 }
 
 support::Result<void, DefaultsError> UserDefaults::write(const PlistDictionary& values) {

@@ -2,8 +2,11 @@
 // User defaults: one property-list file per domain, "<domain>.plist" in $XDG_CONFIG_HOME (else
 // ~/.config), read by every program that opens the domain. Values are typed; asking for a value
 // of another type than the stored one reads as absent. A file that is missing, truncated, not a
-// property list or not a dictionary reads as empty and is left as it is until a value is set;
-// every change rewrites the file atomically (a temporary file, fsync, rename).
+// property list or not a dictionary reads as empty and is left as it is until a value is set, when
+// it is kept beside as "<domain>.plist.bad" (the last damaged one); every change rewrites the file
+// atomically (a temporary file, fsync, rename). Only a regular file of at most 16 MiB is read,
+// never through a link and never waiting on what is there (a pipe reads as damaged); a property
+// list nested deeper than the readers' limit is refused before it is parsed.
 //
 // A UserDefaults object reads the file when it is made (`reload` reads it again); setting a value
 // reads the file afresh first, so that keys another program wrote meanwhile are kept.
@@ -63,6 +66,7 @@ public:
 private:
     explicit UserDefaults(std::filesystem::path path);
     support::Result<void, DefaultsError> write(const PlistDictionary& values);
+    void keepDamaged() const;
 
     std::filesystem::path path_;
     PlistDictionary values_;

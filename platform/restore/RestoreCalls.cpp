@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <string_view>
 
+#include "platform/files/FileCalls.h"
+
 namespace platform {
 
 namespace {
@@ -118,13 +120,14 @@ support::Result<void, SystemError> removeTreeAt(int folder, const char* name) {
         return {};
     }
     std::optional<SystemError> first;
-    if (UniqueFd child = openFolderAt(folder, name); !child.valid()) {
-        first = SystemError::fromErrno("open", name);
-    } else if (auto names = namesInFolder(child.get()); !names) {
+    // Never into another mount, a bind mount of the same file system included (EXDEV).
+    if (auto child = openSubfolder(folder, name); !child) {
+        first = std::move(child).error();
+    } else if (auto names = namesInFolder(child->get()); !names) {
         first = SystemError{names.error().operation, name, names.error().code};
     } else {
         for (const auto& entry : *names) {
-            auto removed = removeTreeAt(child.get(), entry.c_str());
+            auto removed = removeTreeAt(child->get(), entry.c_str());
             if (!removed && !first) first = std::move(removed).error();
         }
     }

@@ -49,8 +49,10 @@ support::Result<UniqueFd, SystemError> openOrCreateFolderChain(const std::string
 support::Result<UniqueFd, SystemError> openOrCreateFolderChainFor(const std::string& path, uid_t user);
 
 /// Removes the entry `name` of the open folder and, for a folder, everything inside it, each
-/// relative to its opened parent and never following a link (a link is removed as itself). The
-/// first failure (the rest of the tree is still attempted), naming the call and the entry's name.
+/// relative to its opened parent, never following a link (a link is removed as itself) and never
+/// entering another mount (a bind mount of the same file system included: EXDEV, and what is
+/// mounted there stays). The first failure (the rest of the tree is still attempted), naming the
+/// call and the entry's name.
 support::Result<void, SystemError> removeTreeAt(int folder, const char* name);
 
 /// The names in an open folder (the descriptor stays open and owned by the caller), without "."

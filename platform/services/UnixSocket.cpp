@@ -158,6 +158,17 @@ support::Result<void, SocketError> UnixStream::skip(std::uint64_t size) {
     return {};
 }
 
+support::Result<std::size_t, SocketError> UnixStream::readAvailable(void* buffer, std::size_t size) {
+    for (;;) {
+        const ssize_t count = ::recv(fd_.get(), buffer, size, MSG_DONTWAIT);
+        if (count > 0) return static_cast<std::size_t>(count);
+        if (count == 0) return support::unexpected(SocketError::closed());
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return std::size_t{0};
+        return support::unexpected(errorOf("read"));
+    }
+}
+
 void UnixStream::shutdown() noexcept {
     if (fd_.valid()) ::shutdown(fd_.get(), SHUT_RDWR);
 }
@@ -266,6 +277,18 @@ support::Result<UnixStream, SocketError> UnixListener::accept() {
         int fd = ::accept4(fd_.get(), nullptr, nullptr, SOCK_CLOEXEC);
         if (fd >= 0) return UnixStream(fd);
         if (errno == EINTR || errno == ECONNABORTED) continue;
+        return support::unexpected(errorOf("accept"));
+    }
+}
+
+support::Result<std::optional<UnixStream>, SocketError> UnixListener::acceptWaiting() {
+    for (;;) {
+        if (!hasPendingConnection()) return std::optional<UnixStream>();
+        // This process is the only one that accepts: a connection seen waiting is still there.
+        const int fd = ::accept4(fd_.get(), nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) return std::optional<UnixStream>(UnixStream(fd));
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return std::optional<UnixStream>();
         return support::unexpected(errorOf("accept"));
     }
 }

@@ -79,6 +79,9 @@ public:
     support::Result<void, SocketError> readExactly(void* buffer, std::size_t size);
     /// Reads and drops exactly size bytes through a small buffer (nothing is kept).
     support::Result<void, SocketError> skip(std::uint64_t size);
+    /// Reads what has arrived, up to size bytes, never waiting: the count (0 when nothing has
+    /// arrived), SocketError::closed() at the end of the stream.
+    support::Result<std::size_t, SocketError> readAvailable(void* buffer, std::size_t size);
 
     /// Shuts down both directions: a blocked read returns the end of the stream. Safe from any thread
     /// while the stream is open; the descriptor stays open until destruction.
@@ -103,6 +106,10 @@ public:
 
     /// Waits for the next connection. After shutdown() it fails (operation "accept").
     support::Result<UnixStream, SocketError> accept();
+    /// The next connection when one waits in the queue, never waiting: none when the queue is
+    /// empty; a failed accept (EMFILE when this process is out of descriptors) as an error, the
+    /// connection then still waiting in the queue.
+    support::Result<std::optional<UnixStream>, SocketError> acceptWaiting();
     /// Wakes a blocked accept() and refuses later ones. Safe from any thread.
     void shutdown() noexcept;
     /// Whether a connection waits in the queue right now (never blocks).

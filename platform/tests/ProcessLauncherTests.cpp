@@ -410,6 +410,40 @@ TEST(ProcessLauncher, AGrandchildThatOutlivesTheChildDoesNotHoldUpTheCaller) {
     ::kill(grandchild, SIGKILL);
 }
 
+TEST(ProcessLauncher, ARunThatEndsItsGroupAlsoEndsWhatLeftTheGroup) {
+    // The child starts a process in a session of its own (setsid), which tells its pid once it
+    // runs; the child then ends by itself, or is stopped.
+    for (bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped" : "ended by itself");
+        TempFolder folder;
+        const std::string told = folder.file("pid");
+        auto request = shell(
+            "setsid sh -c 'echo $$ > \"$1.new\"; mv \"$1.new\" \"$1\"; exec sleep 30' sh \"$1\" </dev/null >/dev/null "
+            "2>&1 & while [ ! -s \"$1\" ]; do :; done; " +
+                std::string(stopped ? "sleep 30" : "exit 0"),
+            {told});
+        request.endsGroupOnExit = true;
+        std::stop_source source;
+        std::optional<support::Result<platform::ProcessResult, platform::LaunchError>> outcome;
+        std::thread runner([&] { outcome.emplace(run(request, source.get_token())); });
+        if (stopped) {
+            // Stopped once the escaped process has told its pid.
+            const auto giveUp = std::chrono::steady_clock::now() + 10s;
+            while (std::chrono::steady_clock::now() < giveUp && !std::ifstream(told).good())
+                std::this_thread::sleep_for(5ms);
+            source.request_stop();
+        }
+        runner.join();
+        ASSERT_TRUE(outcome.has_value());
+        std::ifstream pidFile(told);
+        pid_t escaped = 0;
+        pidFile >> escaped;
+        ASSERT_GT(escaped, 0);
+        EXPECT_TRUE(processEnds(escaped)) << "the process in its own session outlived the run";
+        ::kill(escaped, SIGKILL);
+    }
+}
+
 TEST(ProcessLauncher, StopTokenEndsTheRun) {
     TempFolder folder;
     const auto fifo = folder.file("ready");

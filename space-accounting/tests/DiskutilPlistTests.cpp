@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "space-accounting/DiskutilPlist.h"
@@ -171,6 +172,51 @@ TEST(DiskutilPlist, SingleEntriesAreReadForgivingly) {
     ASSERT_EQ(volumes.size(), 2u);  // the volume without an identifier is dropped
     EXPECT_EQ(volumes[0], (APFSVolume{"disk6s1", "disk6s1", {}, 0}));
     EXPECT_EQ(volumes[1], (APFSVolume{"disk6s2", "disk6s2", {}, 7}));  // one role not a string: no roles
+}
+
+// A binary property list of the given objects (object 0 the top), with one-byte offsets and refs.
+std::string binaryObjects(const std::vector<std::string>& objects) {
+    auto bigEndian = [](std::uint64_t value) {
+        std::string bytes(8, '\0');
+        for (int i = 7; i >= 0; --i, value >>= 8) bytes[static_cast<size_t>(i)] = static_cast<char>(value & 0xFF);
+        return bytes;
+    };
+    std::string bytes = "bplist00";
+    std::string offsets;
+    for (const std::string& object : objects) {
+        offsets.push_back(static_cast<char>(bytes.size()));
+        bytes += object;
+    }
+    const std::size_t table = bytes.size();
+    bytes += offsets;
+    bytes += std::string(6, '\0') + "\x01\x01" + bigEndian(objects.size()) + bigEndian(0) + bigEndian(table);
+    return bytes;
+}
+
+TEST(DiskutilPlist, ARoleHoldingANulCountsAsARoleOfTheWrongType) {
+    using namespace std::string_literals;
+    const std::string output = binaryObjects({
+        "\xD1\x01\x02"s,                         // 0: {1: 2}
+        "\x5A"s + "Containers",                  // 1
+        "\xA1\x03"s,                             // 2: [3]
+        "\xD2\x04\x05\x06\x07"s,                 // 3: {4: 6, 5: 7}
+        "\x5F\x10\x12"s + "ContainerReference",  // 4
+        "\x57"s + "Volumes",                     // 5
+        "\x55"s + "disk6",                       // 6
+        "\xA1\x08"s,                             // 7: [8]
+        "\xD2\x09\x0A\x0B\x0C"s,                 // 8: {9: 11, 10: 12}
+        "\x5F\x10\x10"s + "DeviceIdentifier",    // 9
+        "\x55"s + "Roles",                       // 10
+        "\x57"s + "disk6s1",                     // 11
+        "\xA2\x0D\x0E"s,                         // 12: [13, 14]
+        "\x54"s + "Data",                        // 13
+        "\x63\x00\x41\x00\x00\x00\x42"s,         // 14: "A\0B" in UTF-16
+    });
+    auto containers = DP::containers(output);
+    ASSERT_TRUE(containers);
+    ASSERT_EQ(containers->size(), 1u);
+    ASSERT_EQ((*containers)[0].volumes.size(), 1u);
+    EXPECT_EQ((*containers)[0].volumes[0], (APFSVolume{"disk6s1", "disk6s1", {}, 0}));
 }
 
 TEST(DiskutilPlist, NumbersOfEveryFormBecomeDefinedValues) {

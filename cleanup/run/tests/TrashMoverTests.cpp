@@ -8,6 +8,7 @@
 #include "cleanup/run/TrashMover.h"
 #include "cleanup/run/tests/RunTestSupport.h"
 #include "cleanup/values/CleanupProblem.h"
+#include "platform/trash/tests/ScratchVolume.h"
 #include "support/Paths.h"
 #include "support/Unicode.h"
 
@@ -191,6 +192,33 @@ TEST(SystemTrash, AFailedMoveLeavesNoTrashInfoBehind) {
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(testing::exists(dir / "locked/item"));
     EXPECT_TRUE(testing::exists(dir / "data/Trash/info"));
+}
+
+TEST(SystemTrash, AVolumeTrashFolderAnotherUserMadeIsNamedAsTheReason) {
+    // On a volume anyone may write to, another user made the mover's ".Trash-<uid>" in advance:
+    // the item is left where it is, and the failure says which folder stopped it and why.
+    platform::testing::ScratchVolume volume("1777");
+    if (!volume.mounted()) GTEST_SKIP() << "mounting a scratch volume is not allowed here";
+    const std::string top = volume.path();
+    const std::string planted = top + "/.Trash-65534";
+    ASSERT_EQ(::mkdir(planted.c_str(), 0777), 0);  // root's, open to everyone
+    ::chmod(planted.c_str(), 0777);
+    ::mkdir((top + "/work").c_str(), 0777);
+    ::chmod((top + "/work").c_str(), 0777);
+    TempDir home;
+    ::chmod(home.path().c_str(), 0777);
+    int status = asNobody([&] {
+        ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+        testing::writeFile(top + "/work/item", "x");
+        auto moved = SystemTrash().move(top + "/work/item");
+        if (moved) return 1;
+        if (moved.error().path.rfind(planted, 0) != 0) {
+            std::fprintf(stderr, "got %s\n", moved.error().description().c_str());
+            return 2;
+        }
+        return testing::exists(top + "/work/item") ? 0 : 3;
+    });
+    EXPECT_EQ(status, 0) << "1: moved, 2: the reason does not name the folder, 3: the item was lost";
 }
 
 TEST(SystemTrash, AMissingItemIsReportedAsMissing) {

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <latch>
 #include <sstream>
 #include <thread>
@@ -15,6 +16,9 @@
 #include "helper/core/HelperService.h"
 #include "helper/core/PrivilegedTrash.h"
 #include "helper/core/tests/RootFixture.h"
+#include "rules/Denylist.h"
+#include "rules/PathContext.h"
+#include "support/testing/InMountNamespace.h"
 
 namespace {
 
@@ -400,6 +404,52 @@ TEST(PrivilegedTrash, Erasing) {
     EXPECT_EQ(folder.world.trash().eraseMoved(), (helper::EraseResult{0, {}}));
 }
 
+TEST(PrivilegedTrash, ErasingNeverEntersAMountInsideTheItem) {
+    // A moved folder that holds a bind mount of root's data (same file system, same device number):
+    // the erase removes what is the item's own and leaves the mount and what it shows alone.
+    Moved folder(true);
+    const std::string data = folder.world.root + "/rootdata";
+    fs::create_directories(data + "/deep");
+    writeFile(data + "/secret", "root's");
+    writeFile(data + "/deep/more", "root's");
+    const std::string mountPoint = folder.trashPath + "/inner/mounted";
+    fs::create_directories(mountPoint);
+    const int code = support::testing::exitCodeInMountNamespace([&] {
+        if (!support::testing::bindMount(data.c_str(), mountPoint.c_str())) return 2;
+        const auto erased = folder.world.trash().eraseMoved();
+        if (erased.erasedCount != 0 || erased.failedPaths != std::vector<std::string>{folder.trashPath}) return 3;
+        if (fileContents(data + "/secret") != "root's" || fileContents(data + "/deep/more") != "root's") return 4;
+        if (!exists(folder.trashPath + "/inner/mounted/secret")) return 5;  // what is left went back
+        if (exists(folder.trashPath + "/a")) return 6;                      // the item's own files are gone
+        return 0;
+    });
+    if (code == support::testing::noMountNamespace) GTEST_SKIP() << "no mount namespace here (needs root)";
+    EXPECT_EQ(code, 0) << "2: no bind mount, 3: the erase's result, 4: root's data was removed, "
+                          "5: the rest did not go back, 6: the item's own files stayed";
+    EXPECT_EQ(fileContents(data + "/secret"), "root's");
+    EXPECT_EQ(MovedItems(folder.world.record).outstanding(testUser).size(), 1u) << "still the user's to erase";
+}
+
+TEST(HelperService, AFolderHoldingAMountInTheCallersHomeIsProtectedForThatCaller) {
+    RootWorld world;
+    const std::string data = world.root + "/rootdata";
+    fs::create_directories(data);
+    const std::string holder = world.home + "/.cache/holder";
+    fs::create_directories(holder + "/mounted");
+    fs::create_directories(world.home + "/.cache/other");
+    const int code = support::testing::exitCodeInMountNamespace([&] {
+        if (!support::testing::bindMount(data.c_str(), (holder + "/mounted").c_str())) return 2;
+        // What the helper protects for this caller: "~" is the caller's home, mounts are those of now.
+        const auto denylist = rules::Denylist::forHome(rules::PathContext("/", world.home));
+        if (!denylist.neverRemoves("~/.cache/holder/mounted")) return 3;
+        if (!denylist.neverRemoves("~/.cache/holder")) return 4;
+        if (denylist.neverRemoves("~/.cache/other")) return 5;
+        return 0;
+    });
+    if (code == support::testing::noMountNamespace) GTEST_SKIP() << "no mount namespace here (needs root)";
+    EXPECT_EQ(code, 0) << "2: no bind mount, 3: the mount point, 4: the folder holding it, 5: a plain folder";
+}
+
 TEST(PrivilegedTrash, ErasingATreeTooDeepFailsForThatEntry) {
     RootWorld world;
     const std::string top = world.system + "/cache/deep";
@@ -494,27 +544,66 @@ TEST(PrivilegedTrash, AHelperKilledWhilePuttingBackOrErasingLosesNothing) {
 
 namespace {
 
-TEST(HelperService, MovesFromTwoConnectionsRunOneAtATime) {
+TEST(HelperService, AnItemWhoseNameIsNotUTF8IsMovedAndPutBackByItsBytes) {
     RootWorld world;
     auto configuration = std::make_shared<helper::HelperConfiguration>();
     configuration->catalog = world.matcher->catalog();
     support::ManualClock clock;
     helper::IdleExit idle(clock);
     platform::Logger log("test", "helper");
+    helper::HelperService service(helper::HelperService::Parts{
+        world.caller(), configuration, &idle, [] { return true; },
+        std::make_shared<helper::LocalSnapshotTool>("/nonexistent"), &log, clock.now(), world.record});
+    using helper_protocol::HelperFrame::Frame;
+    using helper_protocol::HelperFrame::Kind;
+    namespace HelperWire = helper_protocol::HelperWire;
+    auto call = [&](const char* selector, std::string body) {
+        return service.handle(Frame{Kind::request, 1, selector, std::string(32, 'a'), std::move(body), false}).body;
+    };
+    const std::string item = world.cacheFile("caf\xE9-latin1", "bytes");
+    auto moved = HelperWire::decode<helper_protocol::HelperReply<helper_protocol::MoveResult>>(
+        call("moveToTrash:authorization:reply:", HelperWire::encode(MoveRequest{item, NodeKind::file, "test.cache"})));
+    ASSERT_TRUE(moved);
+    ASSERT_TRUE(moved->result()) << moved->result().error().detail.value_or("");
+    const std::string trashPath = moved->result()->trashPath;
+    EXPECT_EQ(trashPath, world.files() + "/caf\xE9-latin1");
+    EXPECT_EQ(fileContents(trashPath), "bytes");
+    EXPECT_EQ(MovedItems(world.record).outstanding(testUser).count(trashPath), 1u) << "the journal keeps the bytes";
+
+    auto back = HelperWire::decode<helper_protocol::HelperReply<cleanup::PutBackOutcome>>(
+        call("putBack:authorization:reply:", HelperWire::encode(helper_protocol::PutBackRequest{trashPath, item})));
+    ASSERT_TRUE(back && back->result());
+    EXPECT_EQ(*back->result(), PutBackOutcome::restored);
+    EXPECT_EQ(fileContents(item), "bytes");
+}
+
+TEST(HelperService, ChangesWaitPerCallerAndPerItemNotForEveryone) {
+    // Two users, each with a home and a Trash of their own.
+    RootWorld world;
+    RootWorld otherWorld;
+    ASSERT_EQ(::chown(otherWorld.home.c_str(), otherUser, otherUser), 0);
+    auto configuration = std::make_shared<helper::HelperConfiguration>();
+    configuration->catalog = world.matcher->catalog();
+    auto otherConfiguration = std::make_shared<helper::HelperConfiguration>();
+    otherConfiguration->catalog = otherWorld.matcher->catalog();
+    support::ManualClock clock;
+    helper::IdleExit idle(clock);
+    platform::Logger log("test", "helper");
     std::latch reached(1);
     std::latch release(1);
-    auto serviceWith = [&](PrivilegedTrash::StepHook hook) {
+    auto serviceFor = [&](const RootWorld& where, helper::Caller caller,
+                          std::shared_ptr<helper::HelperConfiguration> with, PrivilegedTrash::StepHook hook) {
         return helper::HelperService(
-            helper::HelperService::Parts{world.caller(), configuration, &idle, [] { return true; },
+            helper::HelperService::Parts{std::move(caller), std::move(with), &idle, [] { return true; },
                                          std::make_shared<helper::LocalSnapshotTool>("/nonexistent"), &log, clock.now(),
-                                         world.record, helper::LaunchdControl::defaultExecutable, std::move(hook)});
+                                         where.record, helper::LaunchdControl::defaultExecutable, std::move(hook)});
     };
-    auto first = serviceWith([&](std::string_view step) {
+    auto paused = serviceFor(world, world.caller(), configuration, [&](std::string_view step) {
         if (step != "announced") return;
         reached.count_down();
         release.wait();
     });
-    auto second = serviceWith(nullptr);
+    auto other = serviceFor(otherWorld, otherWorld.caller(otherUser), otherConfiguration, nullptr);
     auto frame = [](const std::string& path, std::uint64_t id) {
         using helper_protocol::HelperFrame::Frame;
         using helper_protocol::HelperFrame::Kind;
@@ -526,20 +615,30 @@ TEST(HelperService, MovesFromTwoConnectionsRunOneAtATime) {
                      false};
     };
     const std::string a = world.cacheFile("a");
-    const std::string b = world.cacheFile("b");
-    std::thread one([&] { (void)first.handle(frame(a, 1)); });
+    const std::string b = otherWorld.cacheFile("b");
+    std::thread one([&] { (void)paused.handle(frame(a, 1)); });
     reached.wait();
-    // The first move is half done and holds the changes: no other connection may begin one now.
-    const bool free = helper::changesLock().try_lock();
-    if (free) helper::changesLock().unlock();
-    EXPECT_FALSE(free);
-    std::thread two([&] { (void)second.handle(frame(b, 2)); });
+
+    // The first user's move is half done: that user and that item are taken, nobody else.
+    auto& locks = helper::ChangeLocks::shared();
+    EXPECT_FALSE(locks.tryAcquire(testUser, std::nullopt));
+    EXPECT_FALSE(locks.tryAcquire(otherUser, a));
+    EXPECT_TRUE(locks.tryAcquire(otherUser, std::nullopt));
+    EXPECT_TRUE(locks.tryAcquire(otherUser, b));
+    // The other user's move goes through meanwhile (a safety net, never a measure of time).
+    auto second = std::async(std::launch::async, [&] { return other.handle(frame(b, 2)); });
+    ASSERT_EQ(second.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+        << "another user's move waited for the first";
+    (void)second.get();
+    EXPECT_TRUE(exists(otherWorld.files() + "/b"));
+    EXPECT_FALSE(exists(world.files() + "/a"));
+
     release.count_down();
     one.join();
-    two.join();
     EXPECT_TRUE(exists(world.files() + "/a"));
-    EXPECT_TRUE(exists(world.files() + "/b"));
-    EXPECT_EQ(MovedItems(world.record).outstanding(testUser).size(), 2u);
+    EXPECT_EQ(MovedItems(world.record).outstanding(testUser).size(), 1u);
+    EXPECT_EQ(MovedItems(otherWorld.record).outstanding(otherUser).size(), 1u);
+    EXPECT_TRUE(locks.tryAcquire(testUser, a)) << "released after the change";
 }
 
 }  // namespace

@@ -118,6 +118,50 @@ TEST_F(Defaults, DamagedFilesReadAsEmptyAndStayUntilAChange) {
     }
 }
 
+TEST_F(Defaults, ADamagedFileIsKeptBesideWhenAValueIsSet) {
+    std::filesystem::create_directories(temp.path() + "/config");
+    const std::string path = temp.path() + "/config/org.example.app.plist";
+    std::string deep = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+    for (int i = 0; i < 200'000; ++i) deep += "<array>";
+    const std::pair<const char*, std::string> cases[] = {
+        {"not a property list", "flag = false\n"},
+        {"nested 200,000 deep", deep},
+        {"an array", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><true/></array></plist>"},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove(path + ".bad");
+        std::ofstream(path, std::ios::trunc) << text;
+        auto d = suite();
+        EXPECT_EQ(d.boolValue("flag"), std::nullopt);
+        ASSERT_TRUE(d.setBool("other", true));
+        EXPECT_EQ(contents(path + ".bad"), text);
+        EXPECT_EQ(suite().boolValue("other"), true);
+    }
+    // A file that reads whole is not copied.
+    std::filesystem::remove(path + ".bad");
+    ASSERT_TRUE(suite().setBool("more", true));
+    EXPECT_FALSE(std::filesystem::exists(path + ".bad"));
+}
+
+TEST_F(Defaults, APipeOrALinkInPlaceOfTheFileIsNeverWaitedOnOrFollowed) {
+    std::filesystem::create_directories(temp.path() + "/config");
+    const std::string path = temp.path() + "/config/org.example.app.plist";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    auto d = suite();  // returns at once: nothing writes to the pipe
+    EXPECT_EQ(d.boolValue("flag"), std::nullopt);
+    ASSERT_TRUE(d.setBool("flag", true));
+    struct stat kept {};
+    ASSERT_EQ(::lstat((path + ".bad").c_str(), &kept), 0);
+    EXPECT_TRUE(S_ISFIFO(kept.st_mode));
+    EXPECT_EQ(suite().boolValue("flag"), true);
+
+    const std::string elsewhere = temp.path() + "/elsewhere.plist";
+    std::filesystem::rename(path, elsewhere);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), path.c_str()), 0);
+    EXPECT_EQ(suite().boolValue("flag"), std::nullopt);
+}
+
 TEST_F(Defaults, WritesAreAtomicAndPrivate) {
     auto d = suite();
     ASSERT_TRUE(d.setBool("flag", true));

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/plist/PlistNesting.h"
+
+namespace platform {
+namespace {
+
+std::string bigEndian(std::uint64_t value, std::size_t width) {
+    std::string bytes(width, '\0');
+    for (std::size_t i = width; i-- > 0; value >>= 8) bytes[i] = static_cast<char>(value & 0xFF);
+    return bytes;
+}
+
+/// A binary list of the given objects (object 0 the top), with four-byte offsets and references.
+std::string binaryList(const std::vector<std::string>& objects) {
+    std::string bytes = "bplist00";
+    std::string offsets;
+    for (const std::string& object : objects) {
+        offsets += bigEndian(bytes.size(), 4);
+        bytes += object;
+    }
+    const std::size_t table = bytes.size();
+    bytes += offsets;
+    bytes += std::string(6, '\0') + "\x04\x04" + bigEndian(objects.size(), 8) + bigEndian(0, 8) + bigEndian(table, 8);
+    return bytes;
+}
+
+/// An array of the given references (fewer than 15).
+std::string arrayOf(const std::vector<std::uint32_t>& references) {
+    std::string object(1, static_cast<char>(0xA0 | references.size()));
+    for (auto reference : references) object += bigEndian(reference, 4);
+    return object;
+}
+
+/// Arrays nested `depth` deep, the innermost empty.
+std::string binaryNested(std::size_t depth) {
+    std::vector<std::string> objects;
+    for (std::size_t i = 0; i + 1 < depth; ++i) objects.push_back(arrayOf({static_cast<std::uint32_t>(i + 1)}));
+    objects.push_back(arrayOf({}));
+    return binaryList(objects);
+}
+
+std::string xmlNested(std::size_t depth, const std::string& innermost = "<array/>") {
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- <array> -->\n<plist version=\"1.0\">";
+    for (std::size_t i = 1; i < depth; ++i) text += i % 2 ? "<array>" : "<dict><key>k</key>";
+    text += innermost;
+    for (std::size_t i = depth; i-- > 1;) text += i % 2 ? "</array>" : "</dict>";
+    return text + "</plist>\n";
+}
+
+TEST(PlistNesting, ListsDeeperThanTheLimitAreRefusedBeforeParsing) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool within;
+    };
+    const Case cases[] = {
+        {"XML at the limit", xmlNested(plistNestingLimit), true},
+        {"XML one deeper", xmlNested(plistNestingLimit + 1), false},
+        {"XML whose innermost is empty and self-closed", xmlNested(plistNestingLimit, "<dict/>"), true},
+        {"XML with containers in comments and CDATA",
+         "<plist><array><!-- <array><array> --><string><![CDATA[<array><array>]]></string></array></plist>", true},
+        {"binary at the limit", binaryNested(plistNestingLimit), true},
+        {"binary one deeper", binaryNested(plistNestingLimit + 1), false},
+        {"binary that refers to itself", binaryList({arrayOf({0})}), false},
+        // Each level refers twice to the next: few bytes, but 2^40 nodes once copied out.
+        {"binary that shares objects many times over",
+         [] {
+             std::vector<std::string> objects;
+             for (std::uint32_t i = 0; i < 40; ++i) objects.push_back(arrayOf({i + 1, i + 1}));
+             objects.push_back(arrayOf({}));
+             return binaryList(objects);
+         }(),
+         false},
+        {"bytes that are no list", "not a list", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(plistNestingWithin(c.bytes), c.within);
+    }
+    EXPECT_TRUE(plistNestingWithin(xmlNested(10), 10));
+    EXPECT_FALSE(plistNestingWithin(xmlNested(11), 10));
+}
+
+TEST(PlistNesting, ParsingRefusesAVeryDeepListInEitherFormAndReadsAShallowOne) {
+    EXPECT_EQ(parsePlistBytes(xmlNested(200'000)), nullptr);
+    EXPECT_EQ(parsePlistBytes(binaryNested(200'000)), nullptr);
+    EXPECT_EQ(parsePlistBytes(""), nullptr);
+    auto shallow = parsePlistBytes(xmlNested(3));
+    ASSERT_NE(shallow, nullptr);
+    EXPECT_EQ(plist_get_node_type(shallow.get()), PLIST_ARRAY);
+    auto binary = parsePlistBytes(binaryNested(3));
+    ASSERT_NE(binary, nullptr);
+    EXPECT_EQ(plist_get_node_type(binary.get()), PLIST_ARRAY);
+}
+
+}  // namespace
+}  // namespace platform
