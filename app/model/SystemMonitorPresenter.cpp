@@ -335,6 +335,17 @@ double segmentWidth(std::uint64_t bytes, std::uint64_t physical, double width) {
 
 // ---- process table ----
 
+std::vector<ProcessRow> tableRows(const SystemMonitorModel& monitor) {
+    std::vector<ProcessRow> rows = monitor.rows();
+    const auto& order = monitor.sortOrder();
+    std::stable_sort(rows.begin(), rows.end(), [&order](const ProcessRow& a, const ProcessRow& b) {
+        for (const auto& comparator : order)
+            if (const int c = comparator.compare(a, b); c != 0) return c < 0;
+        return a.id < b.id;
+    });
+    return rows;
+}
+
 std::string rowCountText(std::size_t count) {
     return support::countedNoun(static_cast<std::int64_t>(count), "row", "rows");
 }

@@ -135,6 +135,9 @@ double segmentWidth(std::uint64_t bytes, std::uint64_t physical, double width);
 
 // ---- process table ----
 
+/// The monitor's rows in its order, rows that tie on every comparator kept in the order of their
+/// ids, so that they do not trade places from one sample to the next.
+std::vector<ProcessRow> tableRows(const SystemMonitorModel& monitor);
 /// "<n> rows".
 std::string rowCountText(std::size_t count);
 /// A percentage with one fraction digit below 0.1 and none from there; "—" without a reading.
