@@ -41,6 +41,47 @@ QDateTime dateTimeOf(support::Date date) {
     return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(date.unixTime() * 1000.0));
 }
 
+constexpr int labelColumn = 56;
+
+/// The value axis' labels, drawn at their values beside the plot area.
+class AxisLabels final : public QWidget {
+public:
+    explicit AxisLabels(QChartView* view) : QWidget(view), view_(view) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setLabels(std::vector<QString> texts, double top) {
+        texts_ = std::move(texts);
+        top_ = top;
+        update();
+    }
+    const std::vector<QString>& texts() const { return texts_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        setGeometry(view_->rect());
+        if (texts_.empty() || top_ <= 0) return;
+        const QRectF plot = view_->chart()->plotArea();
+        QPainter painter(this);
+        QFont small = font();
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        painter.setFont(small);
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        const QFontMetrics metrics(small);
+        for (std::size_t i = 0; i < texts_.size(); ++i) {
+            const double value = top_ * double(i) / double(texts_.size() - 1);
+            const double y = plot.bottom() - value / top_ * plot.height();
+            const QRectF box(0, y - metrics.height() / 2.0, plot.left() - 6, metrics.height());
+            painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter,
+                             metrics.elidedText(texts_[i], Qt::ElideRight, int(box.width())));
+        }
+    }
+
+private:
+    QChartView* view_;
+    std::vector<QString> texts_;
+    double top_ = 1;
+};
+
 int index(Meter meter) {
     return static_cast<int>(meter);
 }
@@ -249,7 +290,7 @@ void FactsGrid::setFacts(const std::vector<MeterFacts::Fact>& facts) {
             column->addWidget(label);
             column->addWidget(value);
             const int at = static_cast<int>(i);
-            grid_->addWidget(cell, at / 3, at % 3, Qt::AlignTop | Qt::AlignLeft);
+            grid_->addWidget(cell, at / 3, at % 3, Qt::AlignTop);
             cells_.push_back(cell);
         }
     }
@@ -305,8 +346,9 @@ MeterDetailView::MeterDetailView(SystemMonitorModel& monitor, QWidget* parent) :
     facts_ = new FactsGrid(row);
     facts_->setMinimumWidth(240);
     facts_->setMaximumWidth(420);
-    rowLayout->addWidget(charts_, 1, Qt::AlignTop);
-    rowLayout->addWidget(facts_, 0, Qt::AlignTop | Qt::AlignLeft);
+    facts_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    rowLayout->addWidget(charts_, 3, Qt::AlignTop);
+    rowLayout->addWidget(facts_, 2, Qt::AlignTop | Qt::AlignLeft);
     layout->addWidget(row);
     refresh();
 }
@@ -325,12 +367,26 @@ MeterDetailView::ChartParts& MeterDetailView::chartFor(Meter meter) {
     parts.caption->setObjectName(QStringLiteral("chartCaption"));
     makeCaption(parts.caption);
     makeSecondary(parts.caption);
-    column->addWidget(parts.caption);
+    parts.legend = new QLabel(parts.box);
+    parts.legend->setObjectName(QStringLiteral("chartLegend"));
+    parts.legend->setTextFormat(Qt::RichText);
+    parts.legend->setVisible(shape.showsLegend);
+    parts.legend->setAccessibleName(QString());
+    makeCaption(parts.legend);
+    makeSecondary(parts.legend);
+    auto* captionRow = new QHBoxLayout();
+    captionRow->setContentsMargins(0, 0, 0, 0);
+    captionRow->addWidget(parts.caption);
+    captionRow->addStretch(1);
+    captionRow->addWidget(parts.legend);
+    column->addLayout(captionRow);
 
     auto* chart = new QChart();
     chart->setBackgroundVisible(false);
     chart->setPlotAreaBackgroundVisible(false);
-    chart->setMargins(QMargins(0, 0, 0, 0));
+    // Room on the left for the value labels, which the page draws itself so that a chart this
+    // small never elides them.
+    chart->setMargins(QMargins(labelColumn, 6, 0, 6));
     chart->layout()->setContentsMargins(0, 0, 0, 0);
     chart->setAnimationOptions(QChart::NoAnimation);
     parts.time = new QDateTimeAxis();
@@ -338,6 +394,7 @@ MeterDetailView::ChartParts& MeterDetailView::chartFor(Meter meter) {
     parts.values = new QCategoryAxis();
     parts.values->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     parts.values->setLineVisible(false);
+    parts.values->setLabelsVisible(false);
     chart->addAxis(parts.time, Qt::AlignBottom);
     chart->addAxis(parts.values, Qt::AlignLeft);
     for (const auto& series : shape.series) {
@@ -361,14 +418,7 @@ MeterDetailView::ChartParts& MeterDetailView::chartFor(Meter meter) {
             parts.lowers.push_back(lower);
         }
     }
-    chart->legend()->setVisible(shape.showsLegend);
-    if (shape.showsLegend) {
-        chart->legend()->setAlignment(Qt::AlignTop);
-        chart->legend()->setMarkerShape(QLegend::MarkerShapeCircle);
-        // Only named series have a legend entry.
-        for (auto* marker : chart->legend()->markers())
-            if (marker->label().isEmpty()) marker->setVisible(false);
-    }
+    chart->legend()->setVisible(false);
     parts.view = new QChartView(chart, parts.box);
     parts.view->setObjectName(QStringLiteral("chartView"));
     parts.view->setRenderHint(QPainter::Antialiasing);
@@ -377,6 +427,8 @@ MeterDetailView::ChartParts& MeterDetailView::chartFor(Meter meter) {
     parts.view->setStyleSheet(QStringLiteral("background: transparent"));
     parts.view->setAccessibleName(qtext(shape.accessibleName));
     column->addWidget(parts.view);
+    parts.labels = new AxisLabels(parts.view);
+    parts.labels->setObjectName(QStringLiteral("axisLabels"));
     if (meter == Meter::cpu) {
         column->addSpacing(4);
         cores_->setParent(parts.box);
@@ -409,14 +461,17 @@ void MeterDetailView::colour(ChartParts& parts, const MonitorPresenter::Chart& c
             a->setPen(Qt::NoPen);
         }
     }
-    QChart* c = parts.view->chart();
-    c->legend()->setLabelColor(secondary);
-    parts.values->setLabelsColor(secondary);
     parts.values->setGridLineColor(withAlpha(text, 0.12));
-    QFont small = font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    parts.values->setLabelsFont(small);
-    c->legend()->setFont(small);
+    // The legend: a dot in each named series' colour before its name.
+    QString legend;
+    for (const auto& series : chart.series) {
+        if (series.name.empty()) continue;
+        const QColor dot = series.primary ? text : withAlpha(accent, series.opacity);
+        legend += QStringLiteral("<span style=\"color:%1\">\u25CF</span>&nbsp;%2&nbsp;&nbsp;")
+                      .arg(dot.name(QColor::HexArgb), qtext(series.name).toHtmlEscaped());
+    }
+    parts.legend->setText(legend.trimmed());
+    (void)secondary;
 }
 
 void MeterDetailView::refresh() {
@@ -431,17 +486,19 @@ void MeterDetailView::refresh() {
     parts.caption->setText(qtext(chart.caption));
     colour(parts, chart);
     parts.time->setRange(dateTimeOf(chart.start), dateTimeOf(chart.end));
-    // The labels at 0, half and the top of the scale.
-    for (const QString& label : parts.values->categoriesLabels()) parts.values->remove(label);
-    parts.values->setRange(0, chart.yUpperBound);
-    parts.values->setStartValue(0);
-    const double positions[3] = {0, chart.yUpperBound / 2, chart.yUpperBound};
-    for (int i = 0; i < 3; ++i) {
-        // Category labels must be unique; a zero-width space keeps equal texts apart.
-        QString label = qtext(chart.axisLabels[static_cast<std::size_t>(i)]);
-        while (parts.values->categoriesLabels().contains(label)) label += QChar(0x200B);
-        parts.values->append(label, positions[i]);
+    // Grid lines at 0, half and the top of the scale, with their labels beside them.
+    if (parts.top != chart.yUpperBound || parts.values->count() == 0) {
+        for (const QString& label : parts.values->categoriesLabels()) parts.values->remove(label);
+        parts.values->setRange(0, chart.yUpperBound);
+        parts.values->setStartValue(0);
+        parts.values->append(QStringLiteral("a"), 0);
+        parts.values->append(QStringLiteral("b"), chart.yUpperBound / 2);
+        parts.values->append(QStringLiteral("c"), chart.yUpperBound);
+        parts.top = chart.yUpperBound;
     }
+    std::vector<QString> labels;
+    for (const auto& label : chart.axisLabels) labels.push_back(qtext(label));
+    static_cast<AxisLabels*>(parts.labels)->setLabels(labels, chart.yUpperBound);
     std::size_t area = 0;
     std::size_t line = 0;
     for (const auto& series : chart.series) {

@@ -92,6 +92,10 @@ private:
     struct ChartParts {
         QChartView* view = nullptr;
         QLabel* caption = nullptr;
+        QLabel* legend = nullptr;
+        QWidget* labels = nullptr;
+        std::vector<QString> labelTexts;
+        double top = 1;
         QWidget* box = nullptr;
         QDateTimeAxis* time = nullptr;
         QCategoryAxis* values = nullptr;

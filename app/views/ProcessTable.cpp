@@ -246,6 +246,7 @@ ProcessTable::ProcessTable(SystemMonitorModel& monitor, ProcessTableActions acti
     headerLayout->setSpacing(12);
     auto* title = headingLabel(QStringLiteral("Apps and Processes"), 1.08, header);
     title->setObjectName(QStringLiteral("tableTitle"));
+    title->setWordWrap(false);
     count_ = new QLabel(header);
     count_->setObjectName(QStringLiteral("rowCount"));
     count_->setFont(tabular(count_->font()));
