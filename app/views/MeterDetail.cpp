@@ -197,6 +197,7 @@ void MemoryBarView::setBar(std::optional<MonitorPresenter::MemoryBar> bar) {
             line->addWidget(title);
             item->setToolTip(qtext(part.explanation));
             row->insertWidget(at++, item);
+            item->show();
         }
     }
     update();
@@ -291,6 +292,7 @@ void FactsGrid::setFacts(const std::vector<MeterFacts::Fact>& facts) {
             column->addWidget(value);
             const int at = static_cast<int>(i);
             grid_->addWidget(cell, at / 3, at % 3, Qt::AlignTop);
+            cell->show();
             cells_.push_back(cell);
         }
     }
