@@ -40,6 +40,22 @@ QIcon monitorSymbol(std::string_view symbol) {
     return symbolIcon("gearshape");
 }
 
+void markSecondary(QWidget* widget) {
+    widget->setProperty("secondaryText", true);
+    makeSecondary(widget);
+}
+
+void refreshSecondary(QWidget* root) {
+    const QColor secondary = root->palette().color(QPalette::PlaceholderText);
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        if (!widget->property("secondaryText").toBool()) continue;
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::WindowText, secondary);
+        palette.setColor(QPalette::Text, secondary);
+        widget->setPalette(palette);
+    }
+}
+
 QColor accentColor(const QPalette& palette) {
     return palette.color(QPalette::Highlight);
 }

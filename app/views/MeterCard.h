@@ -18,6 +18,11 @@ namespace app {
 /// The icon of a symbol the monitor shows, with this page's fallbacks for the symbols the shared
 /// table lacks.
 QIcon monitorSymbol(std::string_view symbol);
+/// Draws a widget's text in the secondary colour, and again in the new one whenever the page's
+/// palette changes (light and dark).
+void markSecondary(QWidget* widget);
+/// Gives every marked widget under `root` the secondary colour of `root`'s palette.
+void refreshSecondary(QWidget* root);
 /// The accent colour of a palette.
 QColor accentColor(const QPalette& palette);
 

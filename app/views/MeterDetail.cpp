@@ -192,7 +192,7 @@ void MemoryBarView::setBar(std::optional<MonitorPresenter::MemoryBar> bar) {
             swatch->setPixmap(picture);
             auto* title = new QLabel(qtext(part.title), item);
             makeCaption(title);
-            makeSecondary(title);
+            markSecondary(title);
             line->addWidget(swatch);
             line->addWidget(title);
             item->setToolTip(qtext(part.explanation));
@@ -282,7 +282,7 @@ void FactsGrid::setFacts(const std::vector<MeterFacts::Fact>& facts) {
             auto* label = new QLabel(cell);
             label->setObjectName(QStringLiteral("factLabel"));
             makeCaption(label);
-            makeSecondary(label);
+            markSecondary(label);
             auto* value = new QLabel(cell);
             value->setObjectName(QStringLiteral("factValue"));
             value->setWordWrap(true);
@@ -329,7 +329,7 @@ MeterDetailView::MeterDetailView(SystemMonitorModel& monitor, QWidget* parent) :
     detail_->setWordWrap(true);
     detail_->setFixedHeight(detail_->fontMetrics().lineSpacing() * 2 + 2);
     detail_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    makeSecondary(detail_);
+    markSecondary(detail_);
     headerLayout->addWidget(title_);
     headerLayout->addWidget(detail_);
     layout->addWidget(header);
@@ -346,7 +346,7 @@ MeterDetailView::MeterDetailView(SystemMonitorModel& monitor, QWidget* parent) :
     memory_ = new MemoryBarView(this);
     for (Meter meter : SystemMonitorModel::meters()) chartFor(meter);
     facts_ = new FactsGrid(row);
-    facts_->setMinimumWidth(240);
+    facts_->setMinimumWidth(3 * 100 + 2 * 16);
     facts_->setMaximumWidth(420);
     facts_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     rowLayout->addWidget(charts_, 3, Qt::AlignTop);
@@ -368,14 +368,14 @@ MeterDetailView::ChartParts& MeterDetailView::chartFor(Meter meter) {
     parts.caption = new QLabel(parts.box);
     parts.caption->setObjectName(QStringLiteral("chartCaption"));
     makeCaption(parts.caption);
-    makeSecondary(parts.caption);
+    markSecondary(parts.caption);
     parts.legend = new QLabel(parts.box);
     parts.legend->setObjectName(QStringLiteral("chartLegend"));
     parts.legend->setTextFormat(Qt::RichText);
     parts.legend->setVisible(shape.showsLegend);
     parts.legend->setAccessibleName(QString());
     makeCaption(parts.legend);
-    makeSecondary(parts.legend);
+    markSecondary(parts.legend);
     auto* captionRow = new QHBoxLayout();
     captionRow->setContentsMargins(0, 0, 0, 0);
     captionRow->addWidget(parts.caption);

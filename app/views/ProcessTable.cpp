@@ -250,7 +250,7 @@ ProcessTable::ProcessTable(SystemMonitorModel& monitor, ProcessTableActions acti
     count_ = new QLabel(header);
     count_->setObjectName(QStringLiteral("rowCount"));
     count_->setFont(tabular(count_->font()));
-    makeSecondary(count_);
+    markSecondary(count_);
     search_ = new QLineEdit(header);
     search_->setObjectName(QStringLiteral("processSearch"));
     search_->setPlaceholderText(QStringLiteral("Search processes"));
@@ -327,7 +327,7 @@ ProcessTable::ProcessTable(SystemMonitorModel& monitor, ProcessTableActions acti
     overlayText_->setObjectName(QStringLiteral("overlayText"));
     overlayText_->setAlignment(Qt::AlignCenter);
     overlayText_->setWordWrap(true);
-    makeSecondary(overlayText_);
+    markSecondary(overlayText_);
     overlayLayout->addWidget(busy_, 0, Qt::AlignHCenter);
     overlayLayout->addWidget(overlayText_);
     overlayLayout->addStretch(1);
@@ -341,7 +341,7 @@ ProcessTable::ProcessTable(SystemMonitorModel& monitor, ProcessTableActions acti
     footnote_->setObjectName(QStringLiteral("footnote"));
     footnote_->setWordWrap(true);
     makeCaption(footnote_);
-    makeSecondary(footnote_);
+    markSecondary(footnote_);
     footnote_->setContentsMargins(12, 8, 12, 8);
     footnote_->setFixedHeight(footnote_->fontMetrics().lineSpacing() * 2 + 18);
     footnote_->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -82,7 +82,10 @@ void SystemMonitorView::hideEvent(QHideEvent* event) {
 
 void SystemMonitorView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) refresh();
+    if (event->type() == QEvent::PaletteChange) {
+        refreshSecondary(this);
+        refresh();
+    }
 }
 
 void registerSystemMonitorPage() {
