@@ -193,8 +193,9 @@ int main(int argc, char** argv) {
     for (const auto appearance : {app::AppAppearance::light, app::AppAppearance::dark}) {
         app::applyAppearance(appearance);
         settle(appearance == app::AppAppearance::light ? 3600 : 300);
-        written &= save(window->grab(), out,
-                        appearance == app::AppAppearance::light ? "system-monitor-light.png" : "system-monitor-dark.png");
+        written &=
+            save(window->grab(), out,
+                 appearance == app::AppAppearance::light ? "system-monitor-light.png" : "system-monitor-dark.png");
     }
     app::applyAppearance(app::AppAppearance::light);
     model.setSection(app::SidebarItem::overview);

@@ -64,7 +64,8 @@ BusyMachine busyMachine(support::Date start) {
         memory.swapUsed = 512ull << 20;
         memory.pressure = i > 70 ? system_monitor::MemoryPressure::warning : system_monitor::MemoryPressure::normal;
         s.memory = memory;
-        s.network = system_monitor::NetworkRate{1'800'000 + 1'200'000 * std::sin(t / 5), 220'000 + 90'000 * std::cos(t / 3)};
+        s.network =
+            system_monitor::NetworkRate{1'800'000 + 1'200'000 * std::sin(t / 5), 220'000 + 90'000 * std::cos(t / 3)};
         s.interface = system_monitor::NetworkInterface{"wlp2s0", std::string("Wi-Fi")};
         system_monitor::PowerState power;
         power.source = system_monitor::PowerState::Source::battery;
@@ -75,7 +76,8 @@ BusyMachine busyMachine(support::Date start) {
         battery.capacity = 0.91;
         power.battery = battery;
         power.systemWatts = 18 + 8 * std::sin(t / 7);
-        power.thermal = i > 80 ? system_monitor::PowerState::Thermal::serious : system_monitor::PowerState::Thermal::fair;
+        power.thermal =
+            i > 80 ? system_monitor::PowerState::Thermal::serious : system_monitor::PowerState::Thermal::fair;
         s.power = power;
         const double wave = 0.5 + 0.5 * std::sin(t / 4);
         s.processes = std::vector<ProcessUsage>{
@@ -113,7 +115,8 @@ bool writeMonitorScreenshots(const std::filesystem::path& out) {
         environment.clock = clock;
         environment.revealInFileManager = [](const std::string&) {};
         environment.findProcessMonitor = [] {
-            return std::optional<platform::DesktopApp>(platform::DesktopApp{"System Monitor", {"gnome-system-monitor"}});
+            return std::optional<platform::DesktopApp>(
+                platform::DesktopApp{"System Monitor", {"gnome-system-monitor"}});
         };
         environment.launch = [](const platform::DesktopApp&) { return true; };
         environment.loadAverages = [] { return std::optional<std::vector<double>>({2.4, 1.9, 1.6}); };
@@ -134,8 +137,9 @@ bool writeMonitorScreenshots(const std::filesystem::path& out) {
                 busy->setMeter(meter);
                 if (meter == app::SystemMonitorModel::Meter::memory) busy->setSelection("family:ollama");
                 settle(250);
-                written &= save(page.grab(), out,
-                                "monitor-" + std::string(app::SystemMonitorModel::rawValue(meter)) + "-" + look + ".png");
+                written &=
+                    save(page.grab(), out,
+                         "monitor-" + std::string(app::SystemMonitorModel::rawValue(meter)) + "-" + look + ".png");
             }
             busy->setSearch("quantum");
             settle(100);

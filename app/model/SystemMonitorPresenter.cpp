@@ -118,7 +118,8 @@ bool needsAttention(Meter meter, const std::optional<SystemSample>& sample) {
     using Thermal = system_monitor::PowerState::Thermal;
     if (!sample) return false;
     if (meter == Meter::memory && sample->memory)
-        return sample->memory->pressure == MemoryPressure::warning || sample->memory->pressure == MemoryPressure::critical;
+        return sample->memory->pressure == MemoryPressure::warning ||
+               sample->memory->pressure == MemoryPressure::critical;
     if (meter == Meter::power && sample->power)
         return sample->power->thermal == Thermal::serious || sample->power->thermal == Thermal::critical;
     return false;
@@ -281,8 +282,7 @@ Chart chart(const std::vector<Point>& history, Meter meter, support::Date now) {
             Series area{{}, {}, {}, false, 0.22};
             Series line{{}, {}, {}, true, 1};
             for (const Point& p : history) {
-                const std::optional<double> v =
-                    meter == Meter::memory ? p.memoryUsed : (p.watts ? p.watts : p.battery);
+                const std::optional<double> v = meter == Meter::memory ? p.memoryUsed : (p.watts ? p.watts : p.battery);
                 if (!v) continue;
                 area.lower.push_back(at(p, 0));
                 area.upper.push_back(at(p, *v));

@@ -241,7 +241,8 @@ void MeterCard::paintEvent(QPaintEvent*) {
     captionFont.setPointSizeF(captionFont.pointSizeF() * 0.9);
     painter.setFont(captionFont);
     painter.setPen(pal.color(QPalette::PlaceholderText));
-    const QRect captionBox(padding, sparkline_->geometry().bottom() + 1 + gap, inner, QFontMetrics(captionFont).height());
+    const QRect captionBox(padding, sparkline_->geometry().bottom() + 1 + gap, inner,
+                           QFontMetrics(captionFont).height());
     painter.drawText(captionBox, Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetrics(captionFont).elidedText(qtext(card_.caption), Qt::ElideRight, inner));
 }

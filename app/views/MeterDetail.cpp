@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QEvent>
+#include <QGraphicsLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -18,7 +19,6 @@
 #include <QtCharts/QDateTimeAxis>
 #include <QtCharts/QLegend>
 #include <QtCharts/QLegendMarker>
-#include <QGraphicsLayout>
 #include <QtCharts/QLineSeries>
 
 #include "app/views/FormKit.h"
@@ -287,7 +287,7 @@ void FactsGrid::setFacts(const std::vector<MeterFacts::Fact>& facts) {
             value->setObjectName(QStringLiteral("factValue"));
             value->setWordWrap(true);
             QFont font = value->font();
-                    value->setFont(font);
+            value->setFont(font);
             column->addWidget(label);
             column->addWidget(value);
             const int at = static_cast<int>(i);
@@ -361,7 +361,8 @@ MeterDetailView::ChartParts& MeterDetailView::chartFor(Meter meter) {
     ChartParts parts;
     const auto shape = MonitorPresenter::chart({}, meter, support::Date{});
     parts.box = new QWidget(charts_);
-    parts.box->setObjectName(QStringLiteral("chart-") + QString::fromLatin1(SystemMonitorModel::rawValue(meter).data()));
+    parts.box->setObjectName(QStringLiteral("chart-") +
+                             QString::fromLatin1(SystemMonitorModel::rawValue(meter).data()));
     auto* column = new QVBoxLayout(parts.box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);

@@ -1,5 +1,6 @@
 #include "app/views/ProcessTable.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QHBoxLayout>
@@ -12,7 +13,6 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QScrollBar>
-#include <QApplication>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -111,7 +111,8 @@ QVariant ProcessTableModel::data(const QModelIndex& index, int role) const {
             if (column == Column::name || column == Column::kind) return int(Qt::AlignLeft | Qt::AlignVCenter);
             return int(Qt::AlignRight | Qt::AlignVCenter);
         case Qt::ForegroundRole:
-            if (column == Column::processes || column == Column::kind) return QPalette().color(QPalette::PlaceholderText);
+            if (column == Column::processes || column == Column::kind)
+                return QPalette().color(QPalette::PlaceholderText);
             return {};
         case Qt::FontRole:
             if (column == Column::cpu || column == Column::memory || column == Column::processes)
@@ -180,12 +181,13 @@ void ProcessNameDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const QRect iconBox(box.left(), box.center().y() - iconSide / 2 + 1, iconSide, iconSide);
     const bool selected = option.state & QStyle::State_Selected;
     const QPalette& pal = option.palette;
-    const QPixmap picture = iconOf(index.data(ProcessTableModel::BundleRole).toString(), painter->device()->devicePixelRatioF());
+    const QPixmap picture =
+        iconOf(index.data(ProcessTableModel::BundleRole).toString(), painter->device()->devicePixelRatioF());
     if (!picture.isNull()) {
         QSizeF size = picture.deviceIndependentSize();
         size.scale(iconSide, iconSide, Qt::KeepAspectRatio);
-        const QRectF target(iconBox.center().x() - size.width() / 2 + 0.5, iconBox.center().y() - size.height() / 2 + 0.5,
-                            size.width(), size.height());
+        const QRectF target(iconBox.center().x() - size.width() / 2 + 0.5,
+                            iconBox.center().y() - size.height() / 2 + 0.5, size.width(), size.height());
         painter->drawPixmap(target, picture, QRectF(picture.rect()));
     } else {
         QColor plate = pal.color(QPalette::WindowText);
@@ -206,19 +208,22 @@ void ProcessNameDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->setFont(titleFont);
     painter->setPen(primary);
     if (subtitle.isEmpty()) {
-        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, titleMetrics.elidedText(title, Qt::ElideRight, text.width()));
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                          titleMetrics.elidedText(title, Qt::ElideRight, text.width()));
     } else {
         QFont small = option.font;
         small.setPointSizeF(small.pointSizeF() * 0.85);
         const QFontMetrics smallMetrics(small);
         const int total = titleMetrics.height() + 1 + smallMetrics.height();
         const int top = text.center().y() - total / 2 + 1;
-        painter->drawText(QRect(text.left(), top, text.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        painter->drawText(QRect(text.left(), top, text.width(), titleMetrics.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter,
                           titleMetrics.elidedText(title, Qt::ElideRight, text.width()));
         painter->setFont(small);
         painter->setPen(secondary);
         painter->drawText(QRect(text.left(), top + titleMetrics.height() + 1, text.width(), smallMetrics.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter, smallMetrics.elidedText(subtitle, Qt::ElideRight, text.width()));
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          smallMetrics.elidedText(subtitle, Qt::ElideRight, text.width()));
     }
     painter->restore();
 }
@@ -351,7 +356,8 @@ ProcessTable::ProcessTable(SystemMonitorModel& monitor, ProcessTableActions acti
     menu_ = new QMenu(this);
     menu_->setObjectName(QStringLiteral("rowMenu"));
 
-    connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) { monitor_.setSearch(text.toStdString()); });
+    connect(search_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { monitor_.setSearch(text.toStdString()); });
     connect(columns, &QHeaderView::sectionClicked, this, &ProcessTable::sortByColumn);
     connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex&) { revealSelection(); });
     connect(table_, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
@@ -393,8 +399,8 @@ void ProcessTable::showSelection() {
     const int row = monitor_.selection() ? model_->rowOf(*monitor_.selection()) : -1;
     if (row >= 0) {
         const QModelIndex index = model_->index(row, 0);
-        table_->selectionModel()->setCurrentIndex(
-            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        table_->selectionModel()->setCurrentIndex(index,
+                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     } else {
         table_->selectionModel()->clearSelection();
     }
@@ -408,7 +414,8 @@ void ProcessTable::showSortIndicator() {
     for (int c = 0; c < ProcessTableModel::columns; ++c)
         if (ProcessTableModel::keyOf(c) == order.front().key) column = c;
     QSignalBlocker block(table_->horizontalHeader());
-    table_->horizontalHeader()->setSortIndicator(column, order.front().descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    table_->horizontalHeader()->setSortIndicator(column,
+                                                 order.front().descending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 void ProcessTable::sortByColumn(int column) {
@@ -445,9 +452,10 @@ QMenu* ProcessTable::menuFor(const std::string& id) {
     reveal->setObjectName(QStringLiteral("reveal"));
     reveal->setEnabled(state.canReveal);
     if (state.diskSpacePage) {
-        QAction* space = menu_->addAction(QStringLiteral("Show Its Disk Space"), this, [this, page = *state.diskSpacePage] {
-            if (actions_.showPage) actions_.showPage(page);
-        });
+        QAction* space =
+            menu_->addAction(QStringLiteral("Show Its Disk Space"), this, [this, page = *state.diskSpacePage] {
+                if (actions_.showPage) actions_.showPage(page);
+            });
         space->setObjectName(QStringLiteral("showDiskSpace"));
     }
     menu_->addSeparator();
@@ -456,7 +464,8 @@ QMenu* ProcessTable::menuFor(const std::string& id) {
     });
     copy->setObjectName(QStringLiteral("copyName"));
     if (state.openMonitorTitle) {
-        QAction* open = menu_->addAction(qtext(*state.openMonitorTitle), this, [this] { monitor_.openProcessMonitor(); });
+        QAction* open =
+            menu_->addAction(qtext(*state.openMonitorTitle), this, [this] { monitor_.openProcessMonitor(); });
         open->setObjectName(QStringLiteral("openProcessMonitor"));
     }
     return menu_;

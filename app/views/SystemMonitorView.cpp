@@ -65,7 +65,8 @@ void SystemMonitorView::refresh() {
     for (SystemMonitorModel::Meter meter : SystemMonitorModel::meters()) {
         MeterCard* card = cards_[static_cast<std::size_t>(meter)];
         card->setChecked(monitor_.meter() == meter);
-        card->show(MonitorPresenter::card(monitor_, meter), MonitorPresenter::sparkline(monitor_.history(), meter, now));
+        card->show(MonitorPresenter::card(monitor_, meter),
+                   MonitorPresenter::sparkline(monitor_.history(), meter, now));
     }
     detail_->refresh();
 }

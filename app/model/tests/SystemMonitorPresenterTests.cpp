@@ -28,8 +28,8 @@ struct PresenterMonitor {
     }
 };
 
-system_monitor::MemoryUsage memoryOf(std::uint64_t physical, std::uint64_t app, system_monitor::MemoryPressure pressure =
-                                                                                   system_monitor::MemoryPressure::normal) {
+system_monitor::MemoryUsage memoryOf(std::uint64_t physical, std::uint64_t app,
+                                     system_monitor::MemoryPressure pressure = system_monitor::MemoryPressure::normal) {
     system_monitor::MemoryUsage m;
     m.physical = physical;
     m.app = app;
@@ -37,7 +37,8 @@ system_monitor::MemoryUsage memoryOf(std::uint64_t physical, std::uint64_t app, 
     return m;
 }
 
-Point pointAt(double secondsBefore, std::optional<double> received = std::nullopt, std::optional<double> sent = std::nullopt) {
+Point pointAt(double secondsBefore, std::optional<double> received = std::nullopt,
+              std::optional<double> sent = std::nullopt) {
     Point p;
     p.date = sampledAt.adding(-secondsBefore);
     p.received = received;
@@ -53,7 +54,8 @@ using MonitorPresenterTest = EnglishTest;
 
 TEST_F(MonitorPresenterTest, CardsBeforeAndAfterTheFirstSample) {
     PresenterMonitor monitor;
-    for (Meter meter : {Meter::cpu, Meter::memory, Meter::network}) EXPECT_EQ(P::card(*monitor.model, meter).value, "\u2014");
+    for (Meter meter : {Meter::cpu, Meter::memory, Meter::network})
+        EXPECT_EQ(P::card(*monitor.model, meter).value, "\u2014");
     const auto power = P::card(*monitor.model, Meter::power);
     EXPECT_EQ(power.value, monitor.model->status(Meter::power).title);
     EXPECT_EQ(P::card(*monitor.model, Meter::memory).caption, "");
@@ -81,10 +83,10 @@ TEST_F(MonitorPresenterTest, WarningSymbolFollowsPressureAndHeat) {
         bool memoryWarns;
         bool powerWarns;
     };
-    for (const Case& c : {Case{Pressure::normal, Thermal::nominal, false, false},
-                          Case{Pressure::warning, Thermal::fair, true, false},
-                          Case{Pressure::critical, Thermal::serious, true, true},
-                          Case{Pressure::normal, Thermal::critical, false, true}}) {
+    for (const Case& c :
+         {Case{Pressure::normal, Thermal::nominal, false, false}, Case{Pressure::warning, Thermal::fair, true, false},
+          Case{Pressure::critical, Thermal::serious, true, true},
+          Case{Pressure::normal, Thermal::critical, false, true}}) {
         SystemSample s = sampleAt(sampledAt);
         s.memory = memoryOf(gib, gib / 2, c.pressure);
         s.power = system_monitor::PowerState{};
@@ -155,7 +157,8 @@ TEST_F(MonitorPresenterTest, SparklineKeepsTheLast62Seconds) {
     EXPECT_DOUBLE_EQ(line.start.sinceReferenceDate, sampledAt.adding(-60).sinceReferenceDate);
     EXPECT_DOUBLE_EQ(line.end.sinceReferenceDate, sampledAt.sinceReferenceDate);
     // An empty history ends at the given time.
-    EXPECT_DOUBLE_EQ(P::sparkline({}, Meter::cpu, sampledAt.adding(5)).end.sinceReferenceDate, sampledAt.adding(5).sinceReferenceDate);
+    EXPECT_DOUBLE_EQ(P::sparkline({}, Meter::cpu, sampledAt.adding(5)).end.sinceReferenceDate,
+                     sampledAt.adding(5).sinceReferenceDate);
 }
 
 TEST_F(MonitorPresenterTest, ChartScalesCaptionsAndLabels) {
@@ -174,12 +177,12 @@ TEST_F(MonitorPresenterTest, ChartScalesCaptionsAndLabels) {
         std::vector<Point> history;
         std::string caption;
     };
-    for (const Case& c : {Case{Meter::cpu, {}, "Processor, last 3 minutes"},
-                          Case{Meter::memory, {}, "Memory used, last 3 minutes"},
-                          Case{Meter::network, {}, "Traffic, last 3 minutes"},
-                          Case{Meter::power, {}, "This computer doesn't report what it draws."},
-                          Case{Meter::power, {battery}, "Battery, last 3 minutes"},
-                          Case{Meter::power, {battery, watts}, "What this computer draws, last 3 minutes"}})
+    for (const Case& c :
+         {Case{Meter::cpu, {}, "Processor, last 3 minutes"}, Case{Meter::memory, {}, "Memory used, last 3 minutes"},
+          Case{Meter::network, {}, "Traffic, last 3 minutes"},
+          Case{Meter::power, {}, "This computer doesn't report what it draws."},
+          Case{Meter::power, {battery}, "Battery, last 3 minutes"},
+          Case{Meter::power, {battery, watts}, "What this computer draws, last 3 minutes"}})
         EXPECT_EQ(P::caption(c.meter, c.history), c.caption);
 
     struct Label {
@@ -188,10 +191,10 @@ TEST_F(MonitorPresenterTest, ChartScalesCaptionsAndLabels) {
         bool watts;
         std::string text;
     };
-    for (const Label& l : {Label{Meter::cpu, 0.5, false, "50%"}, Label{Meter::cpu, 0, false, "0"},
-                           Label{Meter::network, -1, false, "0"}, Label{Meter::network, 50000, false, "50 KB/s"},
-                           Label{Meter::power, 12, true, "12 W"}, Label{Meter::power, 0.5, false, "50%"},
-                           Label{Meter::memory, std::nan(""), false, ""}})
+    for (const Label& l :
+         {Label{Meter::cpu, 0.5, false, "50%"}, Label{Meter::cpu, 0, false, "0"}, Label{Meter::network, -1, false, "0"},
+          Label{Meter::network, 50000, false, "50 KB/s"}, Label{Meter::power, 12, true, "12 W"},
+          Label{Meter::power, 0.5, false, "50%"}, Label{Meter::memory, std::nan(""), false, ""}})
         EXPECT_EQ(P::axisLabel(l.meter, l.value, l.watts), l.text) << l.value;
 }
 
@@ -245,8 +248,7 @@ TEST_F(MonitorPresenterTest, CoreBarsAndMemoryBar) {
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->parts.size(), 5u);
     EXPECT_EQ(bar->tooltips[0], "App memory: 1 GB. What apps and processes hold for themselves.");
-    EXPECT_EQ(bar->accessibleValue,
-              "App memory 1 GB, Wired 0 MB, Compressed 0 MB, Cached files 0 MB, and Free 3 GB");
+    EXPECT_EQ(bar->accessibleValue, "App memory 1 GB, Wired 0 MB, Compressed 0 MB, Cached files 0 MB, and Free 3 GB");
     EXPECT_DOUBLE_EQ(P::segmentWidth(gib, 4 * gib, 401), 99.25);
     EXPECT_DOUBLE_EQ(P::segmentWidth(0, 4 * gib, 400), 0);
 }
@@ -306,14 +308,16 @@ TEST_F(MonitorPresenterTest, NameCellAndRowMenu) {
         std::optional<Family> family;
         std::optional<SidebarItem> page;
     };
-    for (const Page& p : {Page{Family::timeMachine, SidebarItem::snapshots}, Page{Family::virtualMachine, SidebarItem::docker},
-                          Page{Family::simulator, SidebarItem::xcode}, Page{Family::ollama, SidebarItem::aiModels},
-                          Page{Family::dock, std::nullopt}, Page{std::nullopt, std::nullopt}}) {
+    for (const Page& p :
+         {Page{Family::timeMachine, SidebarItem::snapshots}, Page{Family::virtualMachine, SidebarItem::docker},
+          Page{Family::simulator, SidebarItem::xcode}, Page{Family::ollama, SidebarItem::aiModels},
+          Page{Family::dock, std::nullopt}, Page{std::nullopt, std::nullopt}}) {
         ProcessRow row;
         row.family = p.family;
         EXPECT_EQ(P::diskSpacePage(row), p.page);
     }
-    EXPECT_EQ(P::rowMenu(plain, std::string("System PresenterMonitor")).openMonitorTitle, "Open System PresenterMonitor");
+    EXPECT_EQ(P::rowMenu(plain, std::string("System PresenterMonitor")).openMonitorTitle,
+              "Open System PresenterMonitor");
     EXPECT_FALSE(P::rowMenu(plain, std::nullopt).openMonitorTitle);
 }
 

@@ -166,7 +166,8 @@ TEST_F(SystemMonitorViewTest, HeaderClicksSortAndTheSelectionFollowsItsRow) {
     EXPECT_EQ(page.monitor->sortOrder().front().descending, true);
     page.clickHeader(ProcessTableModel::cpu);
     EXPECT_EQ(page.monitor->sortOrder(), (std::vector<ProcessSort>{{ProcessSort::Key::cpu, true}}));
-    EXPECT_EQ(page.shownIds(), (std::vector<std::string>{"app:firefox", "family:ollama", "family:spotlight", "name:orphan"}));
+    EXPECT_EQ(page.shownIds(),
+              (std::vector<std::string>{"app:firefox", "family:ollama", "family:spotlight", "name:orphan"}));
 
     // Select Ollama; a sample that moves Firefox below it keeps Ollama selected.
     page.clickRow(1);
