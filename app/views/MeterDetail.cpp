@@ -409,9 +409,12 @@ MeterDetailView::ChartParts& MeterDetailView::chartFor(Meter meter) {
             line->attachAxis(parts.values);
             parts.lines.push_back(line);
         } else {
-            auto* upper = new QLineSeries();
-            auto* lower = new QLineSeries();
-            auto* area = new QAreaSeries(upper, lower);
+            // The area does not own its edges: they are its children so that they go with it.
+            auto* area = new QAreaSeries();
+            auto* upper = new QLineSeries(area);
+            auto* lower = new QLineSeries(area);
+            area->setUpperSeries(upper);
+            area->setLowerSeries(lower);
             area->setName(qtext(series.name));
             chart->addSeries(area);
             area->attachAxis(parts.time);
