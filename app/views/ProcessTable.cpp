@@ -316,6 +316,7 @@ ProcessTable::ProcessTable(SystemMonitorModel& monitor, ProcessTableActions acti
         if (bounded != size) columns->resizeSection(column, bounded);
     });
     table_->installEventFilter(this);
+    table_->viewport()->installEventFilter(this);
     layout->addWidget(table_, 1);
 
     overlay_ = new QWidget(table_->viewport());
@@ -486,6 +487,9 @@ void ProcessTable::revealSelection() {
 }
 
 bool ProcessTable::eventFilter(QObject* watched, QEvent* event) {
+    // The overlay covers the rows' area whatever its size.
+    if (watched == table_->viewport() && event->type() == QEvent::Resize)
+        overlay_->setGeometry(table_->viewport()->rect());
     if (watched == table_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
