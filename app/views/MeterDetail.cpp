@@ -160,7 +160,10 @@ MemoryBarView::MemoryBarView(QWidget* parent) : QWidget(parent) {
 }
 
 void MemoryBarView::setBar(std::optional<MonitorPresenter::MemoryBar> bar) {
-    const bool sameParts = bar && bar_ && bar->parts.size() == bar_->parts.size();
+    // The legend is made again for other parts or another palette (its swatches are pictures).
+    const bool sameParts =
+        bar && bar_ && bar->parts.size() == bar_->parts.size() && legendPalette_ == palette().cacheKey();
+    legendPalette_ = palette().cacheKey();
     bar_ = std::move(bar);
     setVisible(bar_.has_value());
     if (!bar_) return;

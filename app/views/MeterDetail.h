@@ -61,6 +61,7 @@ private:
     std::vector<QRectF> segments() const;
     std::optional<MonitorPresenter::MemoryBar> bar_;
     QWidget* legend_ = nullptr;
+    qint64 legendPalette_ = 0;
 };
 
 /// A meter's facts: caption over value, three columns.

@@ -296,6 +296,25 @@ TEST_F(SystemMonitorViewTest, DetailShowsTheMetersChartsBarsAndFacts) {
               "This computer doesn't report what it draws.");
 }
 
+TEST_F(SystemMonitorViewTest, ManyProcessesOddNamesAndTheNarrowestPage) {
+    Page page;
+    page.view->show();
+    auto sample = busySample(start, 0.3);
+    for (int i = 0; i < 5000; ++i)
+        sample.processes->push_back(usage("n:" + std::to_string(i), "p" + std::to_string(i), 0.0, 1));
+    sample.processes->push_back(usage("n:bad", std::string("caf\xE9\xFF"), 0.5, 1));
+    page.monitor->apply(sample);
+    EXPECT_EQ(page.view->findChild<QLabel*>("rowCount")->text(), "5,005 rows");
+    // The name that is not UTF-8 is shown repaired, first by its share of the processor.
+    const QString shown = page.table()->model()->index(0, ProcessTableModel::name).data().toString();
+    EXPECT_TRUE(shown.startsWith("caf")) << shown.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(shown.toUtf8()) == shown);
+    // At its narrowest the page still lays out and draws.
+    page.view->resize(page.view->minimumSizeHint());
+    EXPECT_FALSE(page.view->grab().isNull());
+    EXPECT_LE(page.view->card(Meter::cpu)->width() * 4, page.view->width());
+}
+
 TEST_F(SystemMonitorViewTest, ThePageFactoryMakesThePageOverTheAppModel) {
     std::vector<std::string> copied;
     app::testing::ModelHarness harness([&](AppModelEnvironment& environment) {
