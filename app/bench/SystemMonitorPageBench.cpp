@@ -1,12 +1,19 @@
 // The System Monitor page's GUI-thread work per sample: a sample of 600 process rows applied to a
 // shown page (four sparklines, the detail chart, the table), the same with the page painted, and
-// the table model's reload alone.
+// the table model's reload alone. With "--live=SECONDS" instead: the page shown over this machine's
+// own sampler for that long, and the share of one core the program used meanwhile.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unicode/locid.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPixmap>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
 
 #include "app/bench/MonitorScreenshots.h"
 #include "app/views/SystemMonitorView.h"
@@ -79,11 +86,59 @@ void tableReload(benchmark::State& state) {
 }
 BENCHMARK(tableReload)->Unit(benchmark::kMillisecond);
 
+/// Runs posted work on the GUI thread's event loop.
+class EventLoopExecutor final : public support::Executor {
+public:
+    void post(support::Closure work) override {
+        auto held = std::make_shared<support::Closure>(std::move(work));
+        QMetaObject::invokeMethod(
+            qApp, [held] { (*held)(); }, Qt::QueuedConnection);
+    }
+};
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+int live(int seconds, bool withPage) {
+    SystemMonitorModel monitor(
+        SystemMonitorEnvironment::standard(std::make_shared<EventLoopExecutor>(), [](const std::string&) {}));
+    SystemMonitorView page(monitor, ProcessTableActions{});
+    page.resize(1100, 860);
+    if (withPage)
+        page.show();
+    else
+        monitor.run();
+    QEventLoop settle;
+    QTimer::singleShot(5000, &settle, &QEventLoop::quit);  // the first samples and the page's first layout
+    settle.exec();
+    const double before = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double used = cpuSeconds() - before;
+    std::printf("%s: %.2f s of processor time over %.1f s, %.2f%% of one core (%zu rows)\n",
+                withPage ? "live page" : "sampling alone", used, double(wall.elapsed()) / 1000.0,
+                100.0 * used / (double(wall.elapsed()) / 1000.0), monitor.rows().size());
+    monitor.stop();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--live=", 7) == 0)
+            return live(std::atoi(argv[i] + 7), true);
+        else if (std::strncmp(argv[i], "--sampling=", 11) == 0)
+            return live(std::atoi(argv[i] + 11), false);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
