@@ -23,6 +23,7 @@
 #include "app/bench/InspectorPictures.h"
 #include "app/bench/ItemSheetScreenshots.h"
 #include "app/bench/MapPageScreenshots.h"
+#include "app/bench/MonitorScreenshots.h"
 #include "app/bench/PictureSupport.h"
 #include "app/model/AppModel.h"
 #include "app/model/NodePaint.h"
@@ -179,6 +180,20 @@ int main(int argc, char** argv) {
     written &= save(window->grab(), out, "scan-in-progress.png");
     model.setActivity(app::Activity::idle);
     model.setLive(std::nullopt);
+
+    // The System Monitor page on this machine's own sampler, after three samples.
+    model.setSection(app::SidebarItem::systemMonitor);
+    for (const auto appearance : {app::AppAppearance::light, app::AppAppearance::dark}) {
+        app::applyAppearance(appearance);
+        settle(appearance == app::AppAppearance::light ? 3600 : 300);
+        written &=
+            save(window->grab(), out,
+                 appearance == app::AppAppearance::light ? "system-monitor-light.png" : "system-monitor-dark.png");
+    }
+    app::applyAppearance(app::AppAppearance::light);
+    model.setSection(app::SidebarItem::overview);
+    settleMap(*window);
+    written &= app_bench::writeMonitorScreenshots(out / "system-monitor");
 
     // The alert.
     model.setAlert(app::AppAlert{"Couldn't Scan", "The scan was stopped."});

@@ -13,6 +13,7 @@
 #include "app/views/ItemSheetView.h"
 #include "app/views/MainWindow.h"
 #include "app/views/ShortcutsWindow.h"
+#include "app/views/SystemMonitorView.h"
 #include "app/views/ViewFactories.h"
 
 namespace app {
@@ -31,6 +32,7 @@ AppShell::AppShell(AppModel& model, Announcer& announcer, QObject* parent)
     registerGuidanceViews();
     registerCleanupViews();
     registerItemSheet();
+    registerSystemMonitorPage();
     windows_.add("main", QString::fromStdString(appDisplayName()), QSize(1280, 820), [this]() -> QWidget* {
         auto* window = new MainWindow(model_, actions());
         connect(&announcer_, &Announcer::announced, window, &MainWindow::showAnnouncement);

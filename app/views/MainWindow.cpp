@@ -4,6 +4,7 @@
 #include <QStatusBar>
 
 #include "app/model/MapPagePresenter.h"
+#include "app/model/SystemMonitorModel.h"
 #include "app/views/RootView.h"
 #if __has_include("app/views/MainToolbar.h")
 #include "app/views/MainToolbar.h"
@@ -42,6 +43,9 @@ MainWindow::MainWindow(AppModel& model, WindowActions actions, QWidget* parent)
     for (auto signal : {&AppModel::activityChanged, &AppModel::liveChanged, &AppModel::documentChanged,
                         &AppModel::meterChanged, &AppModel::changesChanged, &AppModel::sectionChanged})
         connect(&model_, signal, this, &MainWindow::refreshStatus);
+    // The System Monitor page's line names the machine once its first sample is in.
+    if (const auto& monitor = model_.systemMonitor())
+        connect(monitor.get(), &SystemMonitorModel::sampleChanged, this, &MainWindow::refreshStatus);
     refreshStatus();
 }
 
