@@ -2,13 +2,13 @@
 // The applications and uninstall feature of the model: the Applications page, the uninstall review
 // and its progress. The uninstall services fill its seams and add its operations.
 
-#include <memory>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "app/model/ObservedModel.h"
 #include "app/model/ModelTypes.h"
+#include "app/model/ObservedModel.h"
 
 namespace app {
 
@@ -48,11 +48,13 @@ public:
     }
     const std::optional<UninstallReview>& uninstallReview() const { return uninstallReview_; }
     void setUninstallReview(std::optional<UninstallReview> value) {
-        assign<false>(Property::uninstallReview, uninstallReview_, std::move(value), &ApplicationsFeature::uninstallReviewChanged);
+        assign<false>(Property::uninstallReview, uninstallReview_, std::move(value),
+                      &ApplicationsFeature::uninstallReviewChanged);
     }
     template <class F>
     void mutateUninstallReview(F&& change) {
-        mutate(Property::uninstallReview, uninstallReview_, std::forward<F>(change), &ApplicationsFeature::uninstallReviewChanged);
+        mutate(Property::uninstallReview, uninstallReview_, std::forward<F>(change),
+               &ApplicationsFeature::uninstallReviewChanged);
     }
     const std::optional<cleanup::CleanupProgress>& uninstallProgress() const { return uninstallProgress_; }
     void setUninstallProgress(std::optional<cleanup::CleanupProgress> value) {

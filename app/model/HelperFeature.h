@@ -1,13 +1,13 @@
 #pragma once
 // The privileged helper's feature of the model: the helper's state as last read.
 
-#include <memory>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "app/model/ObservedModel.h"
 #include "app/model/ModelTypes.h"
+#include "app/model/ObservedModel.h"
 
 namespace app {
 

@@ -2,14 +2,14 @@
 // The hub pages' feature of the model: their pages, live state, selected and chosen rows, and the
 // selected rows of the breakdown pages. The hub pages fill its seams and add its operations.
 
-#include <memory>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "app/model/ObservedModel.h"
 #include "app/model/MapTools.h"
 #include "app/model/ModelTypes.h"
+#include "app/model/ObservedModel.h"
 
 namespace app {
 

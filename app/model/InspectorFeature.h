@@ -2,13 +2,13 @@
 // The inspector's feature of the model: the explanation being asked for. The explainer services fill
 // its seams.
 
-#include <memory>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "app/model/ObservedModel.h"
 #include "app/model/ModelTypes.h"
+#include "app/model/ObservedModel.h"
 
 namespace app {
 

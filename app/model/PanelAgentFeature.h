@@ -2,13 +2,13 @@
 // The panel agent's management feature of the model: the agent's state. The agent services fill its
 // seams and add its operations.
 
-#include <memory>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "app/model/ObservedModel.h"
 #include "app/model/ModelTypes.h"
+#include "app/model/ObservedModel.h"
 
 namespace app {
 

@@ -2,13 +2,13 @@
 // The space history's feature of the model: the history page. The history services fill its seams
 // and add its operations.
 
-#include <memory>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "app/model/ObservedModel.h"
 #include "app/model/ModelTypes.h"
+#include "app/model/ObservedModel.h"
 #include "app/model/ScanDocument.h"
 #include "space-accounting/SpaceReport.h"
 
