@@ -1,5 +1,5 @@
 #pragma once
-// The generated tree of the model's benchmarks: 5 million nodes under "/".
+// The generated tree of the model's benchmarks: 5 million nodes under "/" (or fewer, when asked).
 
 #include <cstdint>
 #include <string>
@@ -9,8 +9,9 @@
 
 namespace app::bench {
 
-// "/" → 1,000 folders → 50 folders each → 99 files each (plus "System" and "usr" at the top).
-inline node_model::NodeTable generatedTree() {
+// "/" → 1,000 folders → 50 folders each → 99 files each (plus "System" and "usr" at the top), until
+// the table holds `limit` nodes.
+inline node_model::NodeTable generatedTree(std::size_t limit = 5'000'000) {
     using node_model::NodeBatch;
     using node_model::NodeID;
     using node_model::NodeKind;
@@ -42,7 +43,7 @@ inline node_model::NodeTable generatedTree() {
                          0);
         }
         table.appendChildren(batch, id);
-        if (table.count() >= 5'000'000) break;
+        if (table.count() >= limit) break;
     }
     table.rollUpSizes();
     return table;

@@ -1,12 +1,15 @@
 // The application model itself: constructing it (the view settings read from the defaults, the
 // seams in place) and installing its first document, a generated tree of 5 million nodes with no
 // rules, made into a document through the model (the node index, the paint) and installed, with the
-// background and main-thread work that starts, drained on manual executors.
-// Measured 2026-12-17 on the shared 8-core machine (load ~11): construction 0.05 ms, first
-// document 60 ms (see docs of the model's split for the before and after figures).
+// background and main-thread work that starts, drained on manual executors; and a search answered
+// while a rescan holds its lane.
+// Measured 2026-12-17 on the shared 8-core machine (load ~11), before the feature models and lanes:
+// construction 0.007 ms, first document 267 ms; after: construction 0.009 ms, first document 275 ms
+// (the same within the machine's noise), a search while rescanning 12.6 ms (bar 50 ms).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <atomic>
 #include <memory>
 
 #include "app/bench/GeneratedTree.h"
@@ -94,6 +97,50 @@ void BM_FirstDocument(benchmark::State& state) {
     state.counters["nodes"] = static_cast<double>(scan.tree.count());
 }
 BENCHMARK(BM_FirstDocument)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A search while the rescans lane is busy: a rescan of 1,000,000 entries (it builds a table of that
+// many entries, again and again until it is stopped) holds its lane; the time from the end of the
+// search pause (a manual clock advanced) to the results on the main thread, over a document of
+// 1,000,000 nodes. Bar: 50 ms.
+void BM_SearchWhileRescanning(benchmark::State& state) {
+    Rig rig;
+    auto env = rig.environment();
+    auto clock = std::make_shared<support::ManualClock>();
+    env.clock = clock;
+    env.lanes = ModelLanes::standard();
+    std::atomic<bool> rescanning{false};
+    env.rescanScannedFolder = [&rescanning](const node_model::DiskScan&, NodeID, const scanner::ScanOptions&,
+                                            std::stop_token stop)
+        -> support::Result<std::pair<node_model::DiskScan, node_model::NodeIDMap>, scanner::ScanError> {
+        rescanning = true;
+        while (!stop.stop_requested()) benchmark::DoNotOptimize(app::bench::generatedTree(1'000'000).count());
+        return support::unexpected(scanner::ScanError::cancelled());
+    };
+    auto model = std::make_unique<AppModel>(SnapshotStore{rig.folder.path() + "/Scans"},
+                                            *platform::UserDefaults::suite("org.example.Pardle", rig.folder.path()),
+                                            std::nullopt, std::move(env));
+    node_model::DiskScan scan{app::bench::generatedTree(1'000'000), {}};
+    scan.info.rootPath = "/";
+    model->installDocument(std::make_shared<const ScanDocument>(ScanDocument::make(
+                               std::move(scan), rules::testing::makeMatcher({}), 1, support::Date{}, makeNodePaint)),
+                           true);
+    rig.drain();
+    model->rescanFolder(NodeID::root);
+    while (!rescanning) rig.main->runAll();
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        model->setSearchText("file" + std::to_string(round++ % 99) + ".dat");
+        state.ResumeTiming();
+        clock->advance(AppModel::searchPause);
+        while (model->isSearching()) rig.main->runAll();
+        benchmark::DoNotOptimize(model->searchResults().size());
+    }
+    state.counters["stillRescanning"] = model->isUpdatingScan() ? 1 : 0;
+    model->stopScan();
+    model.reset();
+}
+BENCHMARK(BM_SearchWhileRescanning)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

@@ -1,19 +1,15 @@
 #pragma once
 // The application's one observable model: its state, the view settings that persist in the user
 // defaults, and the services it is made with. Every window, page, menu command and toolbar item
-// reads this state and writes it back; the model and its state live on the main thread.
-//
-// Observation: each observed property has a getter, a set… setter and a change signal (…Changed),
-// and a mutate… for changes in place. An assignment to a property whose type has equality
-// notifies only when the value changes; one without equality, and every change in place, always
-// notifies. Notifying is: willChange(property), store, didChange(property) and the property's own
-// signal. A property's step after assignment (writing a setting, rerunning the search) runs after
-// every assignment, changed or not.
+// reads this state and writes it back; the model and its state live on the main thread. It owns one
+// feature model per later area (applications, hubs, space history, panel agent, inspector, helper),
+// each observed the same way (ObservedModel.h) and reached through its accessor.
 //
 // Work for the main thread goes to the environment's main executor (queued to the GUI thread in the
-// program, a ManualExecutor in tests), background work to its background executor, time through its
-// clock. What later parts of the application fill (breakdown tables, the name search, the map's
-// paint, usage statistics) comes in through the environment as seams whose default answers nothing.
+// program, a ManualExecutor in tests), background work to its lanes (ModelLanes.h; the background
+// executor where a lane is not given), time through its clock. What later parts of the application
+// fill (breakdown tables, the name search, the map's paint, usage statistics) comes in through the
+// environment as seams whose default answers nothing.
 
 #include <QObject>
 #include <filesystem>
