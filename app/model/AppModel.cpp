@@ -338,7 +338,9 @@ void AppModel::search() {
     const auto mode = sizeMode_;
     auto searchNames = environment_.nameSearch;
     auto main = environment_.mainExecutor;
-    auto searchLane = laneExecutor(Lane::search);
+    // Held weakly: a pause left unrun on an executor must not keep that executor alive (the search
+    // lane may be the very executor the pause waits on).
+    std::weak_ptr<support::Executor> searchLane = laneExecutor(Lane::search);
     // Waiting on a clock does not change its time; its wait calls are simply not marked const.
     auto clock = std::const_pointer_cast<support::Clock>(environment_.clock);
     // Typing restarts the pause: a newer search stops this one while it waits. The pause is a wait
@@ -348,7 +350,9 @@ void AppModel::search() {
     laneExecutor(Lane::searchPause)->post([=] {
         if (stop.stop_requested()) return;
         if (clock->sleepUntil(deadline, stop.get_token()) == support::WaitResult::stopped) return;
-        searchLane->post([=] {
+        auto lane = searchLane.lock();
+        if (!lane) return;
+        lane->post([=] {
             if (stop.stop_requested()) return;
             std::vector<SearchResult> results;
             std::optional<std::string> failure;
