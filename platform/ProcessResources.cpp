@@ -49,6 +49,11 @@ int throttledDiskPriority() noexcept {
     return ioprioClassIdle << ioprioClassShift;
 }
 
+bool lowerThreadPriority() noexcept {
+    // On Linux a thread's nice value is set through its thread id.
+    return ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10) == 0;
+}
+
 void adviseLargePages(const void* start, std::size_t bytes) noexcept {
     constexpr std::uintptr_t large = 2u << 20;
     auto from = (reinterpret_cast<std::uintptr_t>(start) + large - 1) & ~(large - 1);

@@ -21,6 +21,10 @@ bool setThreadDiskPriority(int priority) noexcept;
 /// The raw priority that lets the thread yield its disk reads to other work (the idle class).
 int throttledDiskPriority() noexcept;
 
+/// Lowers the calling thread's processor priority to the background level (a nice value of 10), so
+/// that a watcher thread never competes with the work it watches; false on failure.
+bool lowerThreadPriority() noexcept;
+
 /// Asks for large pages behind a big memory range that will be filled, so that filling it takes
 /// far fewer page faults. A hint only.
 void adviseLargePages(const void* start, std::size_t bytes) noexcept;

@@ -12,6 +12,7 @@
 
 #include "app/bench/PictureSupport.h"
 #include "app/model/AppModel.h"
+#include "app/model/HelperFeature.h"
 #include "app/model/tests/CleanupViewsFixtures.h"
 #include "app/views/Appearance.h"
 #include "app/views/CleanupFlowCalls.h"
@@ -155,9 +156,9 @@ bool shotsIn(const fs::path& out, const std::string& look) {
         CleanupReviewSheet sheet(*world.model);
         written &= app_bench::save(sheetPicture(sheet), out, name("review-checking"));
         review.phase = CleanupReview::Phase::ready();
-        auto helper = world.model->helperState();
+        auto helper = world.model->helper().helperState();
         helper.status = helper_client::HelperDaemon::Status::notRegistered;
-        world.model->setHelperState(helper);
+        world.model->helper().setHelperState(helper);
         world.model->setRunningApps({"org.example.Editor"});
         world.model->setReview(review);
         sheet.resize(640, 1400);
@@ -171,10 +172,10 @@ bool shotsIn(const fs::path& out, const std::string& look) {
     }
     {
         World world;
-        auto helper = world.model->helperState();
+        auto helper = world.model->helper().helperState();
         helper.status = helper_client::HelperDaemon::Status::notRegistered;
         helper.setupError = "The helper couldn't be registered. Try again, or check Startup Applications in Settings.";
-        world.model->setHelperState(helper);
+        world.model->helper().setHelperState(helper);
         world.model->setReview(readyReview(
             {moveStep("item:0", makeSharedRule("apt"), {makeTarget("/var/cache/apt/archives", 510'000'000)}),
              moveStep("item:1", makeSharedRule("journal"), {makeTarget("/var/log/journal", 1'200'000'000)})},

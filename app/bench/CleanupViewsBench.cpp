@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <ctime>
 
+#include "app/model/HelperFeature.h"
 #include "app/model/tests/CleanupViewsFixtures.h"
 #include "app/views/CleanupReviewSheet.h"
 #include "app/views/FormKit.h"
@@ -120,9 +121,9 @@ void redrawAfterHelperChange(benchmark::State& state, SetUp&& setUp, Change&& ch
     double cpu = 0;
     for (auto _ : state) {
         timed(state, cpu, [&] {
-            auto helper = f.model->helperState();
+            auto helper = f.model->helper().helperState();
             change(helper);
-            f.model->setHelperState(helper);
+            f.model->helper().setHelperState(helper);
             QPixmap painted = sheet.grab();
             benchmark::DoNotOptimize(painted.cacheKey());
         });
@@ -145,9 +146,9 @@ void readyWithSystemPaths(app::AppModel& model) {
         if (step.rule->id >= "rule900" && step.rule->id.size() == 7)
             for (const auto& target : step.targets())
                 review.problems[target.path] = cleanup::CleanupProblem::needsAdministrator;
-    auto helper = model.helperState();
+    auto helper = model.helper().helperState();
     helper.status = helper_client::HelperDaemon::Status::notRegistered;
-    model.setHelperState(helper);
+    model.helper().setHelperState(helper);
     model.setReview(std::move(review));
 }
 

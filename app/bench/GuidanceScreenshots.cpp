@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "app/bench/PictureSupport.h"
+#include "app/model/HelperFeature.h"
 #include "app/model/MapTools.h"
 #include "app/model/NodePaint.h"
 #include "app/views/AccessIssuesDialog.h"
@@ -240,7 +241,7 @@ bool writeGuidanceScreenshots(app::AppModel& model, app::MainWindow& window, con
               HelperLook{Status::notRegistered, true, "setup-failed"},
               HelperLook{Status::waitingForApproval, false, "waiting"}, HelperLook{Status::enabled, false, "on"},
               HelperLook{Status::unavailable, false, "unavailable"}}) {
-            model.mutateHelperState([&look](app::HelperState& state) {
+            model.helper().mutateHelperState([&look](app::HelperState& state) {
                 state.status = look.status;
                 state.setupError = look.error
                                        ? std::optional<std::string>("The system didn't register the helper. Try again.")
@@ -249,7 +250,7 @@ bool writeGuidanceScreenshots(app::AppModel& model, app::MainWindow& window, con
             settings.tabs()->setCurrentIndex(2);
             settle(40);
             // The pane reads the status again when shown; show the looked-at one.
-            model.mutateHelperState([&look](app::HelperState& state) { state.status = look.status; });
+            model.helper().mutateHelperState([&look](app::HelperState& state) { state.status = look.status; });
             settle(20);
             written &= save(settings.grab(), out, std::string("settings-helper-") + look.name + suffix);
         }

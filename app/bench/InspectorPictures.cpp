@@ -14,6 +14,7 @@
 
 #include "app/bench/PictureSupport.h"
 #include "app/model/AppModel.h"
+#include "app/model/HubsFeature.h"
 #include "app/views/Appearance.h"
 #include "app/views/InspectorView.h"
 #include "rules/RuleCatalog.h"
@@ -104,7 +105,7 @@ bool writeInspectorPictures(const fs::path& out) {
         {"hub-summary", std::nullopt, false, SidebarItem::caches},
         {"empty", std::nullopt, false},
     };
-    model.setHubSelection({{SidebarItem::caches, {"a", "b", "c"}}});
+    model.hubs().setHubSelection({{SidebarItem::caches, {"a", "b", "c"}}});
 
     int failures = 0;
     for (const bool dark : {false, true}) {

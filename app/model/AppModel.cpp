@@ -22,62 +22,6 @@ namespace app {
 
 namespace {
 
-constexpr std::array<std::string_view, AppModel::propertyCount> propertyNames{"activity",
-                                                                              "live",
-                                                                              "document",
-                                                                              "meter",
-                                                                              "spaceReport",
-                                                                              "access",
-                                                                              "changes",
-                                                                              "alert",
-                                                                              "section",
-                                                                              "selection",
-                                                                              "mapFocus",
-                                                                              "mapStyle",
-                                                                              "mapColoring",
-                                                                              "showsList",
-                                                                              "showsInspector",
-                                                                              "sizeMode",
-                                                                              "systemDataSelection",
-                                                                              "developerSelection",
-                                                                              "appleDataSelection",
-                                                                              "showsOnboarding",
-                                                                              "showsAccessIssues",
-                                                                              "showsFolderPicker",
-                                                                              "quickLookRequest",
-                                                                              "itemSheet",
-                                                                              "searchText",
-                                                                              "searchResults",
-                                                                              "isSearching",
-                                                                              "externalVolumes",
-                                                                              "mapTools",
-                                                                              "review",
-                                                                              "cleanupProgress",
-                                                                              "isPuttingBack",
-                                                                              "isEmptyingTrash",
-                                                                              "quittingApps",
-                                                                              "isSearchFocused",
-                                                                              "isUpdatingScan",
-                                                                              "trashSummary",
-                                                                              "showsEmptyTrashConfirmation",
-                                                                              "emptyTrashResult",
-                                                                              "history",
-                                                                              "runningApps",
-                                                                              "helperState",
-                                                                              "snapshotPage",
-                                                                              "historyPage",
-                                                                              "agent",
-                                                                              "onboardingPages",
-                                                                              "applicationsPage",
-                                                                              "uninstallReview",
-                                                                              "uninstallProgress",
-                                                                              "hubPages",
-                                                                              "hubLive",
-                                                                              "hubSelection",
-                                                                              "hubChosen",
-                                                                              "explaining",
-                                                                              "tables"};
-
 /// Posts closures to the Qt main thread, in order.
 class QtMainExecutor final : public support::Executor {
 public:
@@ -105,10 +49,6 @@ bool readsAsTrue(const platform::PlistValue& value) {
 }
 
 }  // namespace
-
-std::string_view propertyName(AppModel::Property property) {
-    return propertyNames[static_cast<std::size_t>(property)];
-}
 
 std::string_view toString(MapColoring coloring) {
     switch (coloring) {
@@ -183,7 +123,8 @@ ViewSettings ViewSettings::read(const platform::UserDefaults& defaults) {
 AppModelEnvironment AppModelEnvironment::standard() {
     AppModelEnvironment environment;
     environment.mainExecutor = std::make_shared<QtMainExecutor>();
-    environment.backgroundExecutor = std::make_shared<support::SerialQueue>("Model background work");
+    environment.backgroundExecutor = std::make_shared<support::SerialQueue>(std::string(laneName(Lane::general)));
+    environment.lanes = ModelLanes::standard();
     environment.clock =
         std::shared_ptr<const support::Clock>(&support::SystemClock::shared(), [](const support::Clock*) {});
     environment.isRunningTests = app::isRunningTests();
@@ -214,7 +155,13 @@ AppModelEnvironment AppModelEnvironment::standard() {
 
 AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
                    std::optional<PrivilegedHelper> privilegedHelper, AppModelEnvironment environment, QObject* parent)
-    : QObject(parent),
+    : ObservedModel(parent),
+      applications_(std::make_unique<ApplicationsFeature>()),
+      hubs_(std::make_unique<HubsFeature>()),
+      spaceHistory_(std::make_unique<SpaceHistoryFeature>()),
+      panelAgent_(std::make_unique<PanelAgentFeature>()),
+      inspector_(std::make_unique<InspectorFeature>()),
+      helper_(std::make_unique<HelperFeature>()),
       environment_(std::move(environment)),
       store_(std::move(store)),
       defaults_(std::move(defaults)),
@@ -223,6 +170,12 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
       systemMonitor_(std::make_shared<SystemMonitorModel>(
           SystemMonitorEnvironment::standard(environment_.mainExecutor, environment_.revealInFileManager))),
       logger_(environment_.bundleIdentifier.value_or("orlanic"), "scan") {
+    relayChanges(*applications_);
+    relayChanges(*hubs_);
+    relayChanges(*spaceHistory_);
+    relayChanges(*panelAgent_);
+    relayChanges(*inspector_);
+    relayChanges(*helper_);
     // The view settings, assigned without notifications and without the setters' steps.
     const auto settings = ViewSettings::read(defaults_);
     mapStyle_ = settings.mapStyle;
@@ -265,6 +218,15 @@ void AppModel::writeSetting(std::string_view key, platform::PlistValue value) {
         return;
     }
     noteWrite(Kept::settings, std::nullopt);
+}
+
+void AppModel::reportFailure(std::string_view what, const std::string& reason) const {
+    logger_.error("{}: {}", what, reason);
+    statusNotice_ = std::string(what) + ".";
+    QPointer<AppModel> self(const_cast<AppModel*>(this));
+    environment_.mainExecutor->post([self] {
+        if (self) Q_EMIT self->statusChanged();
+    });
 }
 
 void AppModel::noteWrite(Kept kind, const std::optional<std::string>& failure) {
@@ -342,13 +304,18 @@ void AppModel::rebuildTables() {
     environment_.backgroundExecutor->post([=] {
         if (stop.stop_requested()) return;
         BreakdownTables tables;
+        std::optional<std::string> failure;
         try {
             tables = build(*document, mode, meter ? &*meter : nullptr);
-        } catch (const std::exception&) {
-            return;
+        } catch (const std::exception& error) {
+            failure = error.what();
         }
         main->post([=]() mutable {
             if (!self || stop.stop_requested()) return;
+            if (failure) {
+                self->reportFailure("Couldn't build the breakdown tables", *failure);
+                return;
+            }
             if (!self->document_ || self->document_->revision != document->revision) return;
             self->setTables(std::move(tables));
         });
@@ -380,25 +347,36 @@ void AppModel::search() {
     const auto mode = sizeMode_;
     auto searchNames = environment_.nameSearch;
     auto main = environment_.mainExecutor;
+    // Held weakly: a pause left unrun on an executor must not keep that executor alive (the search
+    // lane may be the very executor the pause waits on).
+    std::weak_ptr<support::Executor> searchLane = laneExecutor(Lane::search);
     // Waiting on a clock does not change its time; its wait calls are simply not marked const.
     auto clock = std::const_pointer_cast<support::Clock>(environment_.clock);
-    // Typing restarts the pause: a newer search stops this one while it waits.
+    // Typing restarts the pause: a newer search stops this one while it waits. The pause is a wait
+    // on the model's clock on a lane of its own, so the search lane only ever searches.
     const auto deadline = clock->deadlineAfter(support::durationFromSeconds(searchPause));
     QPointer<AppModel> self(this);
-    environment_.backgroundExecutor->post([=] {
+    laneExecutor(Lane::searchPause)->post([=] {
         if (stop.stop_requested()) return;
         if (clock->sleepUntil(deadline, stop.get_token()) == support::WaitResult::stopped) return;
-        std::vector<SearchResult> results;
-        try {
-            results = searchNames(*document, text, mode, stop.get_token());
-        } catch (const std::exception&) {
-            return;
-        }
-        for (auto& result : results) result.revision = document->revision;
-        main->post([=]() mutable {
-            if (!self || stop.stop_requested() || self->searchGeneration_ != generation) return;
-            self->setSearchResults(std::move(results));
-            self->setIsSearching(false);
+        auto lane = searchLane.lock();
+        if (!lane) return;
+        lane->post([=] {
+            if (stop.stop_requested()) return;
+            std::vector<SearchResult> results;
+            std::optional<std::string> failure;
+            try {
+                results = searchNames(*document, text, mode, stop.get_token());
+            } catch (const std::exception& error) {
+                failure = error.what();
+            }
+            for (auto& result : results) result.revision = document->revision;
+            main->post([=]() mutable {
+                if (!self || stop.stop_requested() || self->searchGeneration_ != generation) return;
+                if (failure) self->reportFailure("Couldn't search the names", *failure);
+                self->setSearchResults(std::move(results));
+                self->setIsSearching(false);
+            });
         });
     });
 }

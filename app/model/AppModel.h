@@ -1,19 +1,15 @@
 #pragma once
 // The application's one observable model: its state, the view settings that persist in the user
 // defaults, and the services it is made with. Every window, page, menu command and toolbar item
-// reads this state and writes it back; the model and its state live on the main thread.
-//
-// Observation: each observed property has a getter, a set… setter and a change signal (…Changed),
-// and a mutate… for changes in place. An assignment to a property whose type has equality
-// notifies only when the value changes; one without equality, and every change in place, always
-// notifies. Notifying is: willChange(property), store, didChange(property) and the property's own
-// signal. A property's step after assignment (writing a setting, rerunning the search) runs after
-// every assignment, changed or not.
+// reads this state and writes it back; the model and its state live on the main thread. It owns one
+// feature model per later area (applications, hubs, space history, panel agent, inspector, helper),
+// each observed the same way (ObservedModel.h) and reached through its accessor.
 //
 // Work for the main thread goes to the environment's main executor (queued to the GUI thread in the
-// program, a ManualExecutor in tests), background work to its background executor, time through its
-// clock. What later parts of the application fill (breakdown tables, the name search, the map's
-// paint, usage statistics) comes in through the environment as seams whose default answers nothing.
+// program, a ManualExecutor in tests), background work to its lanes (ModelLanes.h; the background
+// executor where a lane is not given), time through its clock. What later parts of the application
+// fill (breakdown tables, the name search, the map's paint, usage statistics) comes in through the
+// environment as seams whose default answers nothing.
 
 #include <QObject>
 #include <filesystem>
@@ -28,13 +24,21 @@
 
 #include "app/model/AppAppearance.h"
 #include "app/model/AppPlaces.h"
+#include "app/model/ApplicationsFeature.h"
+#include "app/model/HelperFeature.h"
+#include "app/model/HubsFeature.h"
+#include "app/model/InspectorFeature.h"
 #include "app/model/MapColors.h"
 #include "app/model/MapTools.h"
+#include "app/model/ModelLanes.h"
 #include "app/model/ModelTypes.h"
 #include "app/model/NodeDetails.h"
+#include "app/model/ObservedModel.h"
+#include "app/model/PanelAgentFeature.h"
 #include "app/model/PrivilegedHelper.h"
 #include "app/model/ScanDocument.h"
 #include "app/model/SnapshotStore.h"
+#include "app/model/SpaceHistoryFeature.h"
 #include "app/model/UndoManager.h"
 #include "cleanup/restore/PutBack.h"
 #include "cleanup/run/CleanupRun.h"
@@ -69,6 +73,8 @@ class AppModel;
 struct AppModelEnvironment {
     std::shared_ptr<support::Executor> mainExecutor;
     std::shared_ptr<support::Executor> backgroundExecutor;
+    /// The lanes of the background work; an empty lane runs on `backgroundExecutor`.
+    ModelLanes lanes;
     std::shared_ptr<const support::Clock> clock;
     bool isRunningTests = false;
     AppPlaces places{rules::PathContext("/", "/"), "/", {}, std::nullopt};
@@ -126,11 +132,6 @@ struct AppModelEnvironment {
     std::function<void(const std::string& text)> copyToClipboard;
     /// The system monitor's one-line summary; the system monitor page.
     std::function<std::string()> systemMonitorSummary;
-    /// The id of the selected row of the Applications page's installed and removed tabs; that page.
-    std::function<std::optional<std::string>(const AppModel&)> selectedApplication;
-    std::function<std::optional<std::string>(const AppModel&)> selectedRemovedApp;
-    /// The selected rows of a hub page; the hub pages.
-    std::function<std::vector<HubRow>(const AppModel&, SidebarItem)> selectedHubRows;
     // Launch, scanning and scan locations (the standard environment fills each with this
     // system's own; tests replace them).
     /// Loads the rules catalog of the application's resources.
@@ -178,34 +179,23 @@ struct AppModelEnvironment {
     std::function<cleanup::CleanupReport(const std::vector<cleanup::CleanupStep>&, const cleanup::CleanupEnvironment&,
                                          const std::function<void(const cleanup::CleanupProgress&)>&, std::stop_token)>
         runCleanupSteps;
-    /// The main command of a hub page: its title, the rows it cleans up, and reviewing them; the hub pages.
-    std::function<std::string(const AppModel&, SidebarItem)> hubCleanupTitle;
-    std::function<std::vector<HubRow>(const AppModel&, SidebarItem)> hubRowsForCleanup;
-    std::function<void(AppModel&, SidebarItem, std::vector<HubRow>)> reviewHubRows;
-    /// Refreshes the hub pages' tool rows after commands ran; the hub pages.
-    std::function<void(AppModel&)> refreshHubTools;
-    /// The uninstall pages: whether an uninstall may begin, whether an installed application is
-    /// blocked (the system's own, this program), and opening the uninstall or leftover review.
-    std::function<bool(const AppModel&)> canBeginUninstall;
-    std::function<bool(const AppModel&, const std::string&)> isApplicationBlocked;
-    std::function<void(AppModel&, const std::string&)> beginUninstall;
-    std::function<void(AppModel&, const std::string&)> beginLeftoverReview;
-    /// Reloads the Applications page (forced); the uninstall pages.
-    std::function<void(AppModel&)> reloadApplications;
 
     // Filled by the agent, explainer, history and usage services; each default does nothing.
-    /// Reads the panel agent's state again (filled by the agent services).
-    std::function<void(AppModel&)> refreshAgentState;
-    /// Restarts a running agent once after an update (filled by the agent services).
-    std::function<void(AppModel&)> restartAgentAfterUpdate;
-    /// Asks the explainer for its availability again (filled by the explainer services).
-    std::function<void(AppModel&)> refreshExplainerAvailability;
-    /// Records a finished scan of the scan root in the space history (filled by the history services).
-    std::function<void(const ScanDocument&, const std::optional<space_accounting::SpaceReport>&)> recordScanInHistory;
-    /// Turns the panel agent on or off, then reads its state again (filled by the agent services).
-    std::function<void(AppModel&, bool on)> setAgentEnabled;
-    /// Tells the agent that the history settings changed (filled by the agent services).
-    std::function<void()> historySettingsChanged;
+
+    /// The applications feature's seams.
+    ApplicationsEnvironment applications;
+
+    /// The hubs feature's seams.
+    HubsEnvironment hubs;
+
+    /// The space history feature's seams.
+    SpaceHistoryEnvironment spaceHistory;
+
+    /// The panel agent feature's seams.
+    PanelAgentEnvironment panelAgent;
+
+    /// The inspector feature's seams.
+    InspectorEnvironment inspector;
 
     /// The program's environment: the main executor queued to the GUI thread, one background
     /// queue, the system clock, the process's run mode, places and bundle identifier.
@@ -235,7 +225,7 @@ struct ViewSettings {
     static ViewSettings read(const platform::UserDefaults& defaults);
 };
 
-class AppModel final : public QObject {
+class AppModel final : public ObservedModel {
     Q_OBJECT
 
 public:
@@ -244,66 +234,6 @@ public:
     AppModel(SnapshotStore store, platform::UserDefaults defaults, std::optional<PrivilegedHelper> privilegedHelper,
              AppModelEnvironment environment, QObject* parent = nullptr);
     ~AppModel() override;
-
-    /// The observed properties, in declaration order.
-    enum class Property {
-        activity,
-        live,
-        document,
-        meter,
-        spaceReport,
-        access,
-        changes,
-        alert,
-        section,
-        selection,
-        mapFocus,
-        mapStyle,
-        mapColoring,
-        showsList,
-        showsInspector,
-        sizeMode,
-        systemDataSelection,
-        developerSelection,
-        appleDataSelection,
-        showsOnboarding,
-        showsAccessIssues,
-        showsFolderPicker,
-        quickLookRequest,
-        itemSheet,
-        searchText,
-        searchResults,
-        isSearching,
-        externalVolumes,
-        mapTools,
-        review,
-        cleanupProgress,
-        isPuttingBack,
-        isEmptyingTrash,
-        quittingApps,
-        isSearchFocused,
-        isUpdatingScan,
-        trashSummary,
-        showsEmptyTrashConfirmation,
-        emptyTrashResult,
-        history,
-        runningApps,
-        helperState,
-        snapshotPage,
-        historyPage,
-        agent,
-        onboardingPages,
-        applicationsPage,
-        uninstallReview,
-        uninstallProgress,
-        hubPages,
-        hubLive,
-        hubSelection,
-        hubChosen,
-        explaining,
-        tables,
-    };
-    static constexpr int propertyCount = 55;
 
     // ---- observed properties: getter, set… (with the change test and the step after assignment), mutate… (always notifies) ----
 
@@ -422,36 +352,6 @@ public:
     template <class F>
     void mutateSizeMode(F&& change) {
         mutate(Property::sizeMode, sizeMode_, std::forward<F>(change), &AppModel::sizeModeChanged);
-    }
-    const std::optional<BreakdownRowKey>& systemDataSelection() const { return systemDataSelection_; }
-    void setSystemDataSelection(std::optional<BreakdownRowKey> value) {
-        assign<true>(Property::systemDataSelection, systemDataSelection_, std::move(value),
-                     &AppModel::systemDataSelectionChanged);
-    }
-    template <class F>
-    void mutateSystemDataSelection(F&& change) {
-        mutate(Property::systemDataSelection, systemDataSelection_, std::forward<F>(change),
-               &AppModel::systemDataSelectionChanged);
-    }
-    const std::optional<BreakdownRowKey>& developerSelection() const { return developerSelection_; }
-    void setDeveloperSelection(std::optional<BreakdownRowKey> value) {
-        assign<true>(Property::developerSelection, developerSelection_, std::move(value),
-                     &AppModel::developerSelectionChanged);
-    }
-    template <class F>
-    void mutateDeveloperSelection(F&& change) {
-        mutate(Property::developerSelection, developerSelection_, std::forward<F>(change),
-               &AppModel::developerSelectionChanged);
-    }
-    const std::optional<BreakdownRowKey>& appleDataSelection() const { return appleDataSelection_; }
-    void setAppleDataSelection(std::optional<BreakdownRowKey> value) {
-        assign<true>(Property::appleDataSelection, appleDataSelection_, std::move(value),
-                     &AppModel::appleDataSelectionChanged);
-    }
-    template <class F>
-    void mutateAppleDataSelection(F&& change) {
-        mutate(Property::appleDataSelection, appleDataSelection_, std::forward<F>(change),
-               &AppModel::appleDataSelectionChanged);
     }
     const bool& showsOnboarding() const { return showsOnboarding_; }
     void setShowsOnboarding(bool value) {
@@ -637,14 +537,6 @@ public:
     void mutateRunningApps(F&& change) {
         mutate(Property::runningApps, runningApps_, std::forward<F>(change), &AppModel::runningAppsChanged);
     }
-    const HelperState& helperState() const { return helperState_; }
-    void setHelperState(HelperState value) {
-        assign<true>(Property::helperState, helperState_, std::move(value), &AppModel::helperStateChanged);
-    }
-    template <class F>
-    void mutateHelperState(F&& change) {
-        mutate(Property::helperState, helperState_, std::forward<F>(change), &AppModel::helperStateChanged);
-    }
     const SnapshotPage& snapshotPage() const { return snapshotPage_; }
     void setSnapshotPage(SnapshotPage value) {
         assign<false>(Property::snapshotPage, snapshotPage_, std::move(value), &AppModel::snapshotPageChanged);
@@ -653,22 +545,6 @@ public:
     void mutateSnapshotPage(F&& change) {
         mutate(Property::snapshotPage, snapshotPage_, std::forward<F>(change), &AppModel::snapshotPageChanged);
     }
-    const HistoryPage& historyPage() const { return historyPage_; }
-    void setHistoryPage(HistoryPage value) {
-        assign<false>(Property::historyPage, historyPage_, std::move(value), &AppModel::historyPageChanged);
-    }
-    template <class F>
-    void mutateHistoryPage(F&& change) {
-        mutate(Property::historyPage, historyPage_, std::forward<F>(change), &AppModel::historyPageChanged);
-    }
-    const AgentState& agent() const { return agent_; }
-    void setAgent(AgentState value) {
-        assign<true>(Property::agent, agent_, std::move(value), &AppModel::agentChanged);
-    }
-    template <class F>
-    void mutateAgent(F&& change) {
-        mutate(Property::agent, agent_, std::forward<F>(change), &AppModel::agentChanged);
-    }
     const std::vector<OnboardingPage>& onboardingPages() const { return onboardingPages_; }
     void setOnboardingPages(std::vector<OnboardingPage> value) {
         assign<true>(Property::onboardingPages, onboardingPages_, std::move(value), &AppModel::onboardingPagesChanged);
@@ -676,74 +552,6 @@ public:
     template <class F>
     void mutateOnboardingPages(F&& change) {
         mutate(Property::onboardingPages, onboardingPages_, std::forward<F>(change), &AppModel::onboardingPagesChanged);
-    }
-    const ApplicationsPage& applicationsPage() const { return applicationsPage_; }
-    void setApplicationsPage(ApplicationsPage value) {
-        assign<false>(Property::applicationsPage, applicationsPage_, std::move(value),
-                      &AppModel::applicationsPageChanged);
-    }
-    template <class F>
-    void mutateApplicationsPage(F&& change) {
-        mutate(Property::applicationsPage, applicationsPage_, std::forward<F>(change),
-               &AppModel::applicationsPageChanged);
-    }
-    const std::optional<UninstallReview>& uninstallReview() const { return uninstallReview_; }
-    void setUninstallReview(std::optional<UninstallReview> value) {
-        assign<false>(Property::uninstallReview, uninstallReview_, std::move(value), &AppModel::uninstallReviewChanged);
-    }
-    template <class F>
-    void mutateUninstallReview(F&& change) {
-        mutate(Property::uninstallReview, uninstallReview_, std::forward<F>(change), &AppModel::uninstallReviewChanged);
-    }
-    const std::optional<cleanup::CleanupProgress>& uninstallProgress() const { return uninstallProgress_; }
-    void setUninstallProgress(std::optional<cleanup::CleanupProgress> value) {
-        assign<true>(Property::uninstallProgress, uninstallProgress_, std::move(value),
-                     &AppModel::uninstallProgressChanged);
-    }
-    template <class F>
-    void mutateUninstallProgress(F&& change) {
-        mutate(Property::uninstallProgress, uninstallProgress_, std::forward<F>(change),
-               &AppModel::uninstallProgressChanged);
-    }
-    const std::map<SidebarItem, HubPage>& hubPages() const { return hubPages_; }
-    void setHubPages(std::map<SidebarItem, HubPage> value) {
-        assign<false>(Property::hubPages, hubPages_, std::move(value), &AppModel::hubPagesChanged);
-    }
-    template <class F>
-    void mutateHubPages(F&& change) {
-        mutate(Property::hubPages, hubPages_, std::forward<F>(change), &AppModel::hubPagesChanged);
-    }
-    const HubLive& hubLive() const { return hubLive_; }
-    void setHubLive(HubLive value) {
-        assign<false>(Property::hubLive, hubLive_, std::move(value), &AppModel::hubLiveChanged);
-    }
-    template <class F>
-    void mutateHubLive(F&& change) {
-        mutate(Property::hubLive, hubLive_, std::forward<F>(change), &AppModel::hubLiveChanged);
-    }
-    const std::map<SidebarItem, std::set<std::string>>& hubSelection() const { return hubSelection_; }
-    void setHubSelection(std::map<SidebarItem, std::set<std::string>> value) {
-        assign<true>(Property::hubSelection, hubSelection_, std::move(value), &AppModel::hubSelectionChanged);
-    }
-    template <class F>
-    void mutateHubSelection(F&& change) {
-        mutate(Property::hubSelection, hubSelection_, std::forward<F>(change), &AppModel::hubSelectionChanged);
-    }
-    const std::map<SidebarItem, std::set<std::string>>& hubChosen() const { return hubChosen_; }
-    void setHubChosen(std::map<SidebarItem, std::set<std::string>> value) {
-        assign<true>(Property::hubChosen, hubChosen_, std::move(value), &AppModel::hubChosenChanged);
-    }
-    template <class F>
-    void mutateHubChosen(F&& change) {
-        mutate(Property::hubChosen, hubChosen_, std::forward<F>(change), &AppModel::hubChosenChanged);
-    }
-    const ExplainingState& explaining() const { return explaining_; }
-    void setExplaining(ExplainingState value) {
-        assign<false>(Property::explaining, explaining_, std::move(value), &AppModel::explainingChanged);
-    }
-    template <class F>
-    void mutateExplaining(F&& change) {
-        mutate(Property::explaining, explaining_, std::forward<F>(change), &AppModel::explainingChanged);
     }
     const BreakdownTables& tables() const { return tables_; }
     void setTables(BreakdownTables value) {
@@ -756,6 +564,30 @@ public:
 
     // ---- state that is not observed ----
 
+    /// The privileged helper's state.
+    HelperFeature& helper() { return *helper_; }
+    const HelperFeature& helper() const { return *helper_; }
+
+    /// The inspector's explaining state.
+    InspectorFeature& inspector() { return *inspector_; }
+    const InspectorFeature& inspector() const { return *inspector_; }
+
+    /// The panel agent's state and its services' seams.
+    PanelAgentFeature& panelAgent() { return *panelAgent_; }
+    const PanelAgentFeature& panelAgent() const { return *panelAgent_; }
+
+    /// The space history page.
+    SpaceHistoryFeature& spaceHistory() { return *spaceHistory_; }
+    const SpaceHistoryFeature& spaceHistory() const { return *spaceHistory_; }
+
+    /// The hub pages, their selections and the breakdown pages' selected rows.
+    HubsFeature& hubs() { return *hubs_; }
+    const HubsFeature& hubs() const { return *hubs_; }
+
+    /// The Applications page, the uninstall review and its progress.
+    ApplicationsFeature& applications() { return *applications_; }
+    const ApplicationsFeature& applications() const { return *applications_; }
+
     const std::optional<PrivilegedHelper>& privilegedHelper() const { return privilegedHelper_; }
     const SnapshotStore& store() const { return store_; }
     const platform::UserDefaults& defaults() const { return defaults_; }
@@ -763,6 +595,11 @@ public:
     const std::shared_ptr<SystemMonitorModel>& systemMonitor() const { return systemMonitor_; }
     const platform::Logger& logger() const { return logger_; }
     const AppModelEnvironment& environment() const { return environment_; }
+    /// The executor of a lane: its own, else the background executor.
+    const std::shared_ptr<support::Executor>& laneExecutor(Lane lane) const {
+        const auto& executor = environment_.lanes.executor(lane);
+        return executor ? executor : environment_.backgroundExecutor;
+    }
     std::optional<rules::RuleMatcher> matcher;
     std::int64_t revisionCounter = 0;
     bool hasStarted = false;
@@ -854,6 +691,9 @@ public:
     std::optional<InspectorSubject> inspectorSubject() const;
     /// The status line.
     std::string statusText() const;
+    /// Logs a failure the model caught (a seam that threw) and shows it on the status line until
+    /// the next document; `statusChanged` follows on the main thread.
+    void reportFailure(std::string_view what, const std::string& reason) const;
     /// The folders the current scan could not read.
     std::int64_t scanProblemCount() const;
     /// The search hits of the current document (none while the document they came from is replaced).
@@ -1138,9 +978,8 @@ public:
                              std::optional<cleanup::CleanupPlan::Refusal> refusal = std::nullopt, Done done = {});
 
 Q_SIGNALS:
-    /// Around every notifying assignment or change in place.
-    void willChange(int property);
-    void didChange(int property);
+    /// The status line changed for a reason no observed property shows (a failure caught).
+    void statusChanged();
     void activityChanged();
     void liveChanged();
     void documentChanged();
@@ -1157,9 +996,6 @@ Q_SIGNALS:
     void showsListChanged();
     void showsInspectorChanged();
     void sizeModeChanged();
-    void systemDataSelectionChanged();
-    void developerSelectionChanged();
-    void appleDataSelectionChanged();
     void showsOnboardingChanged();
     void showsAccessIssuesChanged();
     void showsFolderPickerChanged();
@@ -1182,42 +1018,11 @@ Q_SIGNALS:
     void emptyTrashResultChanged();
     void historyChanged();
     void runningAppsChanged();
-    void helperStateChanged();
     void snapshotPageChanged();
-    void historyPageChanged();
-    void agentChanged();
     void onboardingPagesChanged();
-    void applicationsPageChanged();
-    void uninstallReviewChanged();
-    void uninstallProgressChanged();
-    void hubPagesChanged();
-    void hubLiveChanged();
-    void hubSelectionChanged();
-    void hubChosenChanged();
-    void explainingChanged();
     void tablesChanged();
 
 private:
-    template <bool hasChangeTest, class T, class Signal>
-    void assign(Property property, T& storage, T value, Signal signal) {
-        if constexpr (hasChangeTest) {
-            if (storage == value) {
-                storage = std::move(value);
-                return;
-            }
-        }
-        Q_EMIT willChange(static_cast<int>(property));
-        storage = std::move(value);
-        Q_EMIT didChange(static_cast<int>(property));
-        Q_EMIT(this->*signal)();
-    }
-    template <class T, class F, class Signal>
-    void mutate(Property property, T& storage, F&& change, Signal signal) {
-        Q_EMIT willChange(static_cast<int>(property));
-        std::forward<F>(change)(storage);
-        Q_EMIT didChange(static_cast<int>(property));
-        Q_EMIT(this->*signal)();
-    }
     void writeSetting(std::string_view key, platform::PlistValue value);
     /// What the model keeps on disk for the next launch.
     enum class Kept { scan, settings };
@@ -1227,8 +1032,8 @@ private:
     void noteWrite(Kept kind, const std::optional<std::string>& failure);
     std::set<Kept> failingWrites_;
     /// A line the status line carries until the next document is installed (a damaged last scan
-    /// set aside).
-    std::optional<std::string> statusNotice_;
+    /// set aside, a failure the model caught).
+    mutable std::optional<std::string> statusNotice_;
 
     // Launch and scanning (AppModelLaunch.cpp, AppModelScanning.cpp, AppModelLocations.cpp).
     void continueLaunch(std::function<void()> done);
@@ -1252,6 +1057,12 @@ private:
     std::uint64_t volumeRequests_ = 0;
     std::function<void()> stopMountWatch_;
 
+    std::unique_ptr<ApplicationsFeature> applications_;
+    std::unique_ptr<HubsFeature> hubs_;
+    std::unique_ptr<SpaceHistoryFeature> spaceHistory_;
+    std::unique_ptr<PanelAgentFeature> panelAgent_;
+    std::unique_ptr<InspectorFeature> inspector_;
+    std::unique_ptr<HelperFeature> helper_;
     AppModelEnvironment environment_;
     SnapshotStore store_;
     platform::UserDefaults defaults_;
@@ -1297,9 +1108,6 @@ private:
     bool showsList_{false};
     bool showsInspector_{false};
     node_model::SizeMode sizeMode_{node_model::SizeMode::allocated};
-    std::optional<BreakdownRowKey> systemDataSelection_;
-    std::optional<BreakdownRowKey> developerSelection_;
-    std::optional<BreakdownRowKey> appleDataSelection_;
     bool showsOnboarding_{false};
     bool showsAccessIssues_{false};
     bool showsFolderPicker_{false};
@@ -1322,23 +1130,9 @@ private:
     std::optional<cleanup::UserTrash::EmptyResult> emptyTrashResult_;
     std::vector<HistoryRun> history_;
     std::set<std::string> runningApps_;
-    HelperState helperState_;
     SnapshotPage snapshotPage_;
-    HistoryPage historyPage_;
-    AgentState agent_;
     std::vector<OnboardingPage> onboardingPages_;
-    ApplicationsPage applicationsPage_;
-    std::optional<UninstallReview> uninstallReview_;
-    std::optional<cleanup::CleanupProgress> uninstallProgress_;
-    std::map<SidebarItem, HubPage> hubPages_;
-    HubLive hubLive_;
-    std::map<SidebarItem, std::set<std::string>> hubSelection_;
-    std::map<SidebarItem, std::set<std::string>> hubChosen_;
-    ExplainingState explaining_;
     BreakdownTables tables_;
 };
-
-/// The name of a property, as in the model ("sizeMode").
-std::string_view propertyName(AppModel::Property property);
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/model/AppModel.h"
+#include "app/model/InspectorFeature.h"
 #include "app/model/ModelAsync.h"
 
 namespace app {
@@ -29,7 +30,8 @@ void AppModel::watchAppActivation() {
         if (!self) return;
         self->refreshHelperStatus();
         if (!self) return;
-        if (self->environment_.refreshExplainerAvailability) self->environment_.refreshExplainerAvailability(*self);
+        if (self->environment_.inspector.refreshExplainerAvailability)
+            self->environment_.inspector.refreshExplainerAvailability(*self);
     });
 }
 

@@ -4,8 +4,11 @@
 
 #include <QUuid>
 
+#include "app/model/ApplicationsFeature.h"
 #include "app/model/CleanupFlow.h"
 #include "app/model/CleanupServices.h"
+#include "app/model/HelperFeature.h"
+#include "app/model/HubsFeature.h"
 #include "app/model/SnapshotPage.h"
 #include "cleanup/CleanupPlanner.h"
 #include "cleanup/run/CleanupRunner.h"
@@ -66,16 +69,16 @@ std::optional<NodeID> AppModel::selectedNode() const {
     };
     switch (*section_) {
         case SidebarItem::systemData:
-            return itemOf(systemDataSelection_);
+            return itemOf(hubs().systemDataSelection());
         case SidebarItem::developerData:
-            return itemOf(developerSelection_);
+            return itemOf(hubs().developerSelection());
         case SidebarItem::appleData:
-            return itemOf(appleDataSelection_);
+            return itemOf(hubs().appleDataSelection());
         default:
             break;
     }
-    if (isHub(*section_) && environment_.selectedHubRows) {
-        auto rows = environment_.selectedHubRows(*this, *section_);
+    if (isHub(*section_) && environment_.hubs.selectedHubRows) {
+        auto rows = environment_.hubs.selectedHubRows(*this, *section_);
         if (rows.size() == 1) return rows.front().node;
     }
     return std::nullopt;
@@ -104,7 +107,7 @@ CommandPage commandPage(const std::optional<SidebarItem>& section, const Applica
 }  // namespace
 
 std::string AppModel::cleanupCommandTitle() const {
-    switch (commandPage(section_, applicationsPage_)) {
+    switch (commandPage(section_, applications().applicationsPage())) {
         case CommandPage::snapshots:
             return "Delete Snapshots\u2026";
         case CommandPage::installed:
@@ -112,7 +115,8 @@ std::string AppModel::cleanupCommandTitle() const {
         case CommandPage::removed:
             return "Review Files\u2026";
         case CommandPage::hub:
-            return environment_.hubCleanupTitle ? environment_.hubCleanupTitle(*this, *section_) : "Clean Up\u2026";
+            return environment_.hubs.hubCleanupTitle ? environment_.hubs.hubCleanupTitle(*this, *section_)
+                                                     : "Clean Up\u2026";
         case CommandPage::other:
             break;
     }
@@ -122,21 +126,27 @@ std::string AppModel::cleanupCommandTitle() const {
 }
 
 bool AppModel::canPerformCleanupCommand() const {
-    const auto page = commandPage(section_, applicationsPage_);
+    const auto page = commandPage(section_, applications().applicationsPage());
     if (page == CommandPage::snapshots) return !snapshotsToDelete().empty() && canDeleteSnapshots();
     // What moves to the Trash waits while the Trash is emptied, a put back runs or something moves.
     if (isEmptyingTrash_ || isPuttingBack_ || (itemSheet_ && itemSheet_->isMoving)) return false;
     switch (page) {
         case CommandPage::installed: {
-            if (!environment_.canBeginUninstall || !environment_.canBeginUninstall(*this)) return false;
-            auto chosen = environment_.selectedApplication ? environment_.selectedApplication(*this) : std::nullopt;
-            return chosen && !(environment_.isApplicationBlocked && environment_.isApplicationBlocked(*this, *chosen));
+            if (!environment_.applications.canBeginUninstall || !environment_.applications.canBeginUninstall(*this))
+                return false;
+            auto chosen = environment_.applications.selectedApplication
+                              ? environment_.applications.selectedApplication(*this)
+                              : std::nullopt;
+            return chosen && !(environment_.applications.isApplicationBlocked &&
+                               environment_.applications.isApplicationBlocked(*this, *chosen));
         }
         case CommandPage::removed:
-            return environment_.canBeginUninstall && environment_.canBeginUninstall(*this) &&
-                   environment_.selectedRemovedApp && environment_.selectedRemovedApp(*this).has_value();
+            return environment_.applications.canBeginUninstall && environment_.applications.canBeginUninstall(*this) &&
+                   environment_.applications.selectedRemovedApp &&
+                   environment_.applications.selectedRemovedApp(*this).has_value();
         case CommandPage::hub:
-            return environment_.hubRowsForCleanup && !environment_.hubRowsForCleanup(*this, *section_).empty();
+            return environment_.hubs.hubRowsForCleanup &&
+                   !environment_.hubs.hubRowsForCleanup(*this, *section_).empty();
         default: {
             auto node = selectedNode();
             return node && removableMatch(*node).has_value();
@@ -145,24 +155,30 @@ bool AppModel::canPerformCleanupCommand() const {
 }
 
 void AppModel::performCleanupCommand() {
-    switch (commandPage(section_, applicationsPage_)) {
+    switch (commandPage(section_, applications().applicationsPage())) {
         case CommandPage::snapshots:
             if (canPerformCleanupCommand()) askToDeleteSnapshots();
             return;
         case CommandPage::installed: {
-            auto chosen = environment_.selectedApplication ? environment_.selectedApplication(*this) : std::nullopt;
-            if (chosen && environment_.beginUninstall) environment_.beginUninstall(*this, *chosen);
+            auto chosen = environment_.applications.selectedApplication
+                              ? environment_.applications.selectedApplication(*this)
+                              : std::nullopt;
+            if (chosen && environment_.applications.beginUninstall)
+                environment_.applications.beginUninstall(*this, *chosen);
             return;
         }
         case CommandPage::removed: {
-            auto chosen = environment_.selectedRemovedApp ? environment_.selectedRemovedApp(*this) : std::nullopt;
-            if (chosen && environment_.beginLeftoverReview) environment_.beginLeftoverReview(*this, *chosen);
+            auto chosen = environment_.applications.selectedRemovedApp
+                              ? environment_.applications.selectedRemovedApp(*this)
+                              : std::nullopt;
+            if (chosen && environment_.applications.beginLeftoverReview)
+                environment_.applications.beginLeftoverReview(*this, *chosen);
             return;
         }
         case CommandPage::hub: {
-            if (!environment_.hubRowsForCleanup || !environment_.reviewHubRows) return;
-            auto rows = environment_.hubRowsForCleanup(*this, *section_);
-            if (!rows.empty()) environment_.reviewHubRows(*this, *section_, std::move(rows));
+            if (!environment_.hubs.hubRowsForCleanup || !environment_.hubs.reviewHubRows) return;
+            auto rows = environment_.hubs.hubRowsForCleanup(*this, *section_);
+            if (!rows.empty()) environment_.hubs.reviewHubRows(*this, *section_, std::move(rows));
             return;
         }
         case CommandPage::other:
@@ -268,17 +284,18 @@ void AppModel::closeCleanupReview() {
 
 void AppModel::confirmCleanup() {
     if (!review_ || review_->phase.kind != Phase::ready) return;
-    if (helperState_.isAuthorizing) return;
+    if (helper().helperState().isAuthorizing) return;
     // What is moved now could be erased by an emptying, or collide with a put back or another move.
     if (isEmptyingTrash_ || isPuttingBack_ || (itemSheet_ && itemSheet_->isMoving)) return;
     // A review planned against a scan that has since been replaced moves nothing.
     if (!document_ || document_->revision != review_->revision) return;
-    if (privilegedHelper_ && helperState_.status == helper_client::HelperDaemon::Status::enabled &&
+    if (privilegedHelper_ && helper().helperState().status == helper_client::HelperDaemon::Status::enabled &&
         !review_->administratorTargets(runningApps_).empty()) {
         const auto id = review_->id;
         authorizeAdministrator(std::nullopt, [this, id](bool granted) {
             if (!granted || !review_ || review_->id != id) return;
-            if (!privilegedHelper_ || helperState_.status != helper_client::HelperDaemon::Status::enabled) return;
+            if (!privilegedHelper_ || helper().helperState().status != helper_client::HelperDaemon::Status::enabled)
+                return;
             runCleanup();
         });
         return;
@@ -303,7 +320,7 @@ cleanup::CleanupEnvironment AppModel::makeCleanupEnvironment(const std::set<std:
         .isAppRunning =
             [running](const cleanup::AppReference& app) { return app.bundleID && running.count(*app.bundleID) > 0; },
         .administrator = nullptr};
-    if (privilegedHelper_ && helperState_.status == helper_client::HelperDaemon::Status::enabled)
+    if (privilegedHelper_ && helper().helperState().status == helper_client::HelperDaemon::Status::enabled)
         environment.administrator = std::make_shared<helper_client::HelperClient>(privilegedHelper_->client);
     return environment;
 }
@@ -407,7 +424,7 @@ void AppModel::finishCleanup(cleanup::CleanupReport report, std::vector<CleanupS
         refreshSpaceReport([this, ranCommands] {
             startTrashSummaryRefresh();
             reloadCleanupHistory();
-            if (ranCommands && environment_.refreshHubTools) environment_.refreshHubTools(*this);
+            if (ranCommands && environment_.hubs.refreshHubTools) environment_.hubs.refreshHubTools(*this);
         });
     };
     // The tree follows what moved only while it is the scan the run was planned on; the edit

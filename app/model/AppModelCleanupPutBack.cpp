@@ -2,8 +2,10 @@
 // the uninstall pages), the predicates that keep moves apart, and the running applications with
 // the re-check of a ready review.
 
+#include "app/model/ApplicationsFeature.h"
 #include "app/model/CleanupFlow.h"
 #include "app/model/CleanupServices.h"
+#include "app/model/HelperFeature.h"
 #include "app/model/SnapshotPage.h"
 #include "support/Paths.h"
 
@@ -17,7 +19,8 @@ using cleanup::PutBackOutcome;
 // ---- the predicates ----
 
 bool AppModel::isMovingItems() const {
-    return (review_ && review_->phase.kind == Phase::running) || (uninstallReview_ && uninstallReview_->isRunning) ||
+    return (review_ && review_->phase.kind == Phase::running) ||
+           (applications().uninstallReview() && applications().uninstallReview()->isRunning) ||
            (itemSheet_ && itemSheet_->isMoving);
 }
 
@@ -105,7 +108,7 @@ void AppModel::putBackNow(std::vector<cleanup::TrashedItem> items, std::string r
     }
     setIsPuttingBack(true);
     std::shared_ptr<cleanup::AdministratorTrash> administrator;
-    if (privilegedHelper_ && helperState_.status == helper_client::HelperDaemon::Status::enabled)
+    if (privilegedHelper_ && helper().helperState().status == helper_client::HelperDaemon::Status::enabled)
         administrator = std::make_shared<helper_client::HelperClient>(privilegedHelper_->client);
     cleanup::CleanupJournal journal{journalFolder()};
     auto clock = environment_.clock;
@@ -143,9 +146,9 @@ void AppModel::putBackNow(std::vector<cleanup::TrashedItem> items, std::string r
                         startTrashSummaryRefresh();
                         reloadCleanupHistory();
                         if (!results.empty() && appCameBack &&
-                            applicationsPage_.phase != ApplicationsPage::Phase::notLoaded &&
-                            environment_.reloadApplications)
-                            environment_.reloadApplications(*this);
+                            applications().applicationsPage().phase != ApplicationsPage::Phase::notLoaded &&
+                            environment_.applications.reloadApplications)
+                            environment_.applications.reloadApplications(*this);
                         setIsPuttingBack(false);
                         if (answer) answer(PutBackAnswer{false, std::move(results)});
                     });

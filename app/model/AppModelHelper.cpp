@@ -2,6 +2,7 @@
 // administrator's authorization that privileged requests carry.
 
 #include "app/model/CleanupServices.h"
+#include "app/model/HelperFeature.h"
 #include "crash-reports/CrashReporting.h"
 
 namespace app {
@@ -21,22 +22,22 @@ AppModel::CleanupServices& AppModel::cleanupServices() {
 
 void AppModel::refreshHelperStatus() {
     if (!privilegedHelper_) {
-        if (helperState_.status != Status::unavailable)
-            mutateHelperState([](HelperState& state) { state.status = Status::unavailable; });
+        if (helper().helperState().status != Status::unavailable)
+            helper().mutateHelperState([](HelperState& state) { state.status = Status::unavailable; });
         return;
     }
     auto daemon = privilegedHelper_->daemon;
     inBackground(
         this, [daemon] { return daemon.status(); },
         [this](Status status) {
-            if (helperState_.status != status)
-                mutateHelperState([status](HelperState& state) { state.status = status; });
+            if (helper().helperState().status != status)
+                helper().mutateHelperState([status](HelperState& state) { state.status = status; });
         });
 }
 
 void AppModel::setUpHelper() {
-    if (!privilegedHelper_ || helperState_.isSettingUp) return;
-    mutateHelperState([](HelperState& state) {
+    if (!privilegedHelper_ || helper().helperState().isSettingUp) return;
+    helper().mutateHelperState([](HelperState& state) {
         state.setupError.reset();
         state.isSettingUp = true;
     });
@@ -50,15 +51,15 @@ void AppModel::setUpHelper() {
             return daemon.status();
         },
         [this, daemon](Status status) {
-            mutateHelperState([status](HelperState& state) { state.status = status; });
+            helper().mutateHelperState([status](HelperState& state) { state.status = status; });
             if (status == Status::waitingForApproval) {
                 daemon.openSystemSettingsLoginItems();
             } else if (status != Status::enabled) {
-                const bool changes = helperState_.setupError != std::optional<std::string>(setupErrorText);
-                mutateHelperState([](HelperState& state) { state.setupError = setupErrorText; });
+                const bool changes = helper().helperState().setupError != std::optional<std::string>(setupErrorText);
+                helper().mutateHelperState([](HelperState& state) { state.setupError = setupErrorText; });
                 if (changes && environment_.announce) environment_.announce(setupErrorText);
             }
-            mutateHelperState([](HelperState& state) { state.isSettingUp = false; });
+            helper().mutateHelperState([](HelperState& state) { state.isSettingUp = false; });
         });
 }
 
@@ -90,11 +91,12 @@ void AppModel::turnOffHelper(Done done) {
 }
 
 void AppModel::authorizeAdministrator(std::optional<std::string> prompt, std::function<void(bool)> answer) {
-    if (!privilegedHelper_ || helperState_.status != Status::enabled || helperState_.isAuthorizing) {
+    if (!privilegedHelper_ || helper().helperState().status != Status::enabled ||
+        helper().helperState().isAuthorizing) {
         answer(false);
         return;
     }
-    mutateHelperState([](HelperState& state) {
+    helper().mutateHelperState([](HelperState& state) {
         state.isAuthorizing = true;
         state.authorizationError.reset();
     });
@@ -109,7 +111,7 @@ void AppModel::authorizeAdministrator(std::optional<std::string> prompt, std::fu
                 if (!guard) return;
                 auto& model = *guard;
                 if (result) {
-                    model.mutateHelperState([](HelperState& state) { state.isAuthorizing = false; });
+                    model.helper().mutateHelperState([](HelperState& state) { state.isAuthorizing = false; });
                     answer(true);
                     return;
                 }
@@ -120,11 +122,11 @@ void AppModel::authorizeAdministrator(std::optional<std::string> prompt, std::fu
                     cancelled ? std::string("cancelled") : "denied (" + std::to_string(failure.status) + ")");
                 if (!cancelled) {
                     const bool changes =
-                        model.helperState_.authorizationError != std::optional<std::string>(deniedText);
-                    model.mutateHelperState([](HelperState& state) { state.authorizationError = deniedText; });
+                        model.helper().helperState().authorizationError != std::optional<std::string>(deniedText);
+                    model.helper().mutateHelperState([](HelperState& state) { state.authorizationError = deniedText; });
                     if (changes && model.environment_.announce) model.environment_.announce(deniedText);
                 }
-                model.mutateHelperState([](HelperState& state) { state.isAuthorizing = false; });
+                model.helper().mutateHelperState([](HelperState& state) { state.isAuthorizing = false; });
                 answer(false);
             });
         });

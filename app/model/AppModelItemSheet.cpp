@@ -5,7 +5,9 @@
 #include <QPointer>
 #include <QUuid>
 
+#include "app/model/ApplicationsFeature.h"
 #include "app/model/CleanupServices.h"
+#include "app/model/HubsFeature.h"
 #include "app/model/ItemSheetModel.h"
 #include "cleanup/CleanupPlanner.h"
 #include "cleanup/run/CleanupRunner.h"
@@ -56,7 +58,8 @@ std::string withoutLastComponent(const std::string& path) {
 }  // namespace
 
 void AppModel::openItemSheet(NodeID node) {
-    if (!isInsideDocument(node) || itemSheet_ || review_ || uninstallReview_ || showsOnboarding_ || showsAccessIssues_)
+    if (!isInsideDocument(node) || itemSheet_ || review_ || applications().uninstallReview() || showsOnboarding_ ||
+        showsAccessIssues_)
         return;
     setItemSheet(ItemSheet{newIdentifier(), document_->scan.tree.path(node), std::nullopt, false});
 }
@@ -204,7 +207,7 @@ void AppModel::finishItemSheetMove(cleanup::CleanupReport report, std::vector<cl
         refreshSpaceReport([this, done, ranCommands] {
             startTrashSummaryRefresh();
             reloadCleanupHistory();
-            if (ranCommands && environment_.refreshHubTools) environment_.refreshHubTools(*this);
+            if (ranCommands && environment_.hubs.refreshHubTools) environment_.hubs.refreshHubTools(*this);
             run(done);
         });
     };

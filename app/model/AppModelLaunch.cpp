@@ -5,7 +5,10 @@
 #include <system_error>
 
 #include "app/model/AppModel.h"
+#include "app/model/HubsFeature.h"
+#include "app/model/InspectorFeature.h"
 #include "app/model/ModelAsync.h"
+#include "app/model/PanelAgentFeature.h"
 #include "crash-reports/CrashReporting.h"
 
 namespace app {
@@ -49,9 +52,9 @@ void AppModel::start(std::function<void()> done) {
     hasStarted = true;
     refreshAccess();
     refreshHelperStatus();
-    if (environment_.refreshAgentState) environment_.refreshAgentState(*this);
-    if (environment_.restartAgentAfterUpdate) environment_.restartAgentAfterUpdate(*this);
-    if (environment_.refreshExplainerAvailability) environment_.refreshExplainerAvailability(*this);
+    if (environment_.panelAgent.refreshAgentState) environment_.panelAgent.refreshAgentState(*this);
+    if (environment_.panelAgent.restartAgentAfterUpdate) environment_.panelAgent.restartAgentAfterUpdate(*this);
+    if (environment_.inspector.refreshExplainerAvailability) environment_.inspector.refreshExplainerAvailability(*this);
     // Nothing below starts before the moves of interrupted runs are settled.
     QPointer<AppModel> self(this);
     settleInterruptedCleanups([self, done = std::move(done)]() mutable {
@@ -187,8 +190,8 @@ void AppModel::buildMatcher(std::function<void(std::optional<std::string> failur
 void AppModel::installDocument(std::shared_ptr<const ScanDocument> document, bool resetsFocus,
                                std::optional<BreakdownTables> tables) {
     if (!document_ || document_->revision != document->revision) {
-        setHubChosen({});
-        setHubSelection({});
+        hubs().setHubChosen({});
+        hubs().setHubSelection({});
     }
     statusNotice_.reset();
     setDocument(std::move(document));
@@ -203,9 +206,9 @@ void AppModel::installDocument(std::shared_ptr<const ScanDocument> document, boo
     if (resetsFocus) {
         setMapFocus(NodeID::root);
         setSelection(std::nullopt);
-        setSystemDataSelection(std::nullopt);
-        setDeveloperSelection(std::nullopt);
-        setAppleDataSelection(std::nullopt);
+        hubs().setSystemDataSelection(std::nullopt);
+        hubs().setDeveloperSelection(std::nullopt);
+        hubs().setAppleDataSelection(std::nullopt);
         setSearchText("");
     }
 }
@@ -221,8 +224,8 @@ void AppModel::detectChanges(const ScanDocument& document) {
     const auto device = info.volume->deviceID;
     const auto revision = document.revision;
     auto journal = environment_.changeJournal;
-    inBackground(
-        this,
+    inLane(
+        this, Lane::journal,
         [journal, marker, root, device]() -> scanner::ChangeJournal::Changes {
             if (!journal)
                 return scanner::ChangeJournal::FullRescanNeeded{scanner::ChangeJournal::RescanReason::unavailable};

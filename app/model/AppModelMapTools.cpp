@@ -62,7 +62,8 @@ void AppModel::loadHighlightOptions(std::shared_ptr<const ScanDocument> document
                 std::optional<std::int64_t> match;
                 try {
                     if (model.environment_.removableMatch) match = model.environment_.removableMatch(model, *node);
-                } catch (const std::exception&) {
+                } catch (const std::exception& error) {
+                    model.reportFailure("Couldn't check the tray's items", error.what());
                     match.reset();
                 }
                 if (match) tray.push_back(path);
@@ -244,7 +245,8 @@ std::vector<std::int64_t> AppModel::trayItems() const {
             if (auto match = environment_.removableMatch(*this, *node);
                 match && std::find(items.begin(), items.end(), *match) == items.end())
                 items.push_back(*match);
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
+            reportFailure("Couldn't check the tray's items", error.what());
         }
     }
     return items;
@@ -261,7 +263,8 @@ void AppModel::toggleTrayItem(NodeID node) {
     if (!isInsideDocument(node) || !environment_.removableMatch) return;
     try {
         if (!environment_.removableMatch(*this, node)) return;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        reportFailure("Couldn't check the item for the tray", error.what());
         return;
     }
     const auto path = document_->scan.tree.path(node);
@@ -293,17 +296,20 @@ void AppModel::runNextGrowthTask() {
         std::optional<GrowthBaseline> baseline;
         std::map<node_model::SizeMode, visualizer::NodeColorKeys> keys;
         bool failed = false;
+        std::string failure;
         try {
             if (load) baseline = load(document->scan.tree, document->scan.info.startedAt);
             if (baseline && classify)
                 for (auto mode : {node_model::SizeMode::allocated, node_model::SizeMode::logical})
                     keys[mode] = visualizer::NodeColorKeys{classify(document->scan.tree, mode, *baseline)};
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
             failed = true;
+            failure = error.what();
         }
-        main->post([self, document, baseline = std::move(baseline), keys = std::move(keys), failed]() mutable {
+        main->post([self, document, baseline = std::move(baseline), keys = std::move(keys), failed, failure]() mutable {
             if (!self) return;
             AppModel& model = *self;
+            if (failed) model.reportFailure("Couldn't compare the scan with the earlier one", failure);
             model.growthRunning_ = false;
             const bool current = model.document_ && model.document_->revision == document->revision;
             if (current && !failed) {

@@ -15,12 +15,13 @@ namespace app {
 
 namespace {
 
+/// Runs a step that calls a seam; a seam that fails changes nothing but is logged and shown.
 template <class F>
-void guarded(F&& body) {
+void guarded(const AppModel& model, std::string_view what, F&& body) {
     try {
         std::forward<F>(body)();
-    } catch (const std::exception&) {
-        // A seam that fails changes nothing.
+    } catch (const std::exception& error) {
+        model.reportFailure(what, error.what());
     }
 }
 
@@ -156,7 +157,7 @@ std::string urlOf(const node_model::NodeTable& tree, NodeID node) {
 void AppModel::revealInFileManager(NodeID node) {
     if (!isInsideDocument(node) || !environment_.revealInFileManager) return;
     const auto url = urlOf(document_->scan.tree, node);
-    guarded([&] { environment_.revealInFileManager(url); });
+    guarded(*this, "Couldn't show the item in Files", [&] { environment_.revealInFileManager(url); });
 }
 
 void AppModel::revealFailed(const std::string& fileURL) {
@@ -180,7 +181,7 @@ void AppModel::copyPath(NodeID node) {
     const auto& tree = document_->scan.tree;
     const auto path = tree.path(node);
     const auto text = support::isValidUTF8(path) ? path : urlOf(tree, node);
-    guarded([&] { environment_.copyToClipboard(text); });
+    guarded(*this, "Couldn't copy the path", [&] { environment_.copyToClipboard(text); });
 }
 
 MenuSpec AppModel::contextMenu(NodeID node) {
@@ -191,7 +192,7 @@ MenuSpec AppModel::contextMenu(NodeID node) {
     auto action = [&](std::string title, std::function<void(AppModel&)> operation) {
         menu.rows.push_back(MenuRow{MenuRow::Kind::action, std::move(title), [self, revision, operation] {
                                         if (!self || !self->document_ || self->document_->revision != revision) return;
-                                        guarded([&] { operation(*self); });
+                                        guarded(*self, "Couldn't complete the action", [&] { operation(*self); });
                                     }});
     };
     auto separator = [&] { menu.rows.push_back(MenuRow{MenuRow::Kind::separator, {}, {}}); };
@@ -207,19 +208,20 @@ MenuSpec AppModel::contextMenu(NodeID node) {
     if (tree.kind(node) == node_model::NodeKind::directory && node != effectiveFocus())
         action("Show in Map", [node](AppModel& model) { model.focusFolder(node); });
     bool canRescan = false;
-    guarded([&] { canRescan = env.canRescanFolder && env.rescanFolder && env.canRescanFolder(*this, node); });
+    guarded(*this, "Couldn't prepare the item's menu",
+            [&] { canRescan = env.canRescanFolder && env.rescanFolder && env.canRescanFolder(*this, node); });
     if (canRescan)
         action("Rescan This Folder", [node](AppModel& model) { model.environment_.rescanFolder(model, node); });
     separator();
     if (env.copyToClipboard) action("Copy Path", [node](AppModel& model) { model.copyPath(node); });
 
     std::optional<std::int64_t> match;
-    guarded([&] {
+    guarded(*this, "Couldn't prepare the item's menu", [&] {
         if (env.removableMatch) match = env.removableMatch(*this, node);
     });
     if (match) {
         std::optional<std::string> cleanupTitle;
-        guarded([&] {
+        guarded(*this, "Couldn't prepare the item's menu", [&] {
             if (env.cleanupActionTitle && env.beginCleanupReview) cleanupTitle = env.cleanupActionTitle(*this, *match);
         });
         separator();

@@ -12,7 +12,10 @@
 #include <exception>
 
 #include "app/model/AppModel.h"
+#include "app/model/ApplicationsFeature.h"
+#include "app/model/HubsFeature.h"
 #include "app/model/NameSearch.h"
+#include "app/model/SpaceHistoryFeature.h"
 #include "support/Hash.h"
 #include "support/Unicode.h"
 
@@ -126,13 +129,13 @@ std::optional<InspectorSubject> AppModel::inspectorSubject() const {
         }
         switch (*page) {
             case SidebarItem::systemData:
-                return fromBreakdown(systemDataSelection_);
+                return fromBreakdown(hubs().systemDataSelection());
             case SidebarItem::developerData:
-                return fromBreakdown(developerSelection_);
+                return fromBreakdown(hubs().developerSelection());
             case SidebarItem::appleData:
-                return fromBreakdown(appleDataSelection_);
+                return fromBreakdown(hubs().appleDataSelection());
             case SidebarItem::whatChanged: {
-                const auto& key = historyPage_.selection;
+                const auto& key = spaceHistory().historyPage().selection;
                 if (!key) return std::nullopt;
                 switch (key->kind) {
                     case ChangeRowKey::Kind::group:
@@ -147,13 +150,13 @@ std::optional<InspectorSubject> AppModel::inspectorSubject() const {
                 return std::nullopt;
             }
             case SidebarItem::applications: {
-                if (applicationsPage_.tab == ApplicationsPage::Tab::installed) {
-                    if (!environment_.selectedApplication) return std::nullopt;
-                    if (auto id = environment_.selectedApplication(*this)) return S{S::App{*id}};
+                if (applications().applicationsPage().tab == ApplicationsPage::Tab::installed) {
+                    if (!environment_.applications.selectedApplication) return std::nullopt;
+                    if (auto id = environment_.applications.selectedApplication(*this)) return S{S::App{*id}};
                     return std::nullopt;
                 }
-                if (!environment_.selectedRemovedApp) return std::nullopt;
-                if (auto id = environment_.selectedRemovedApp(*this)) return S{S::RemovedApp{*id}};
+                if (!environment_.applications.selectedRemovedApp) return std::nullopt;
+                if (auto id = environment_.applications.selectedRemovedApp(*this)) return S{S::RemovedApp{*id}};
                 return std::nullopt;
             }
             case SidebarItem::systemMonitor:
@@ -162,15 +165,16 @@ std::optional<InspectorSubject> AppModel::inspectorSubject() const {
                 if (document_) return S{S::Snapshots{}};
                 return std::nullopt;
             default: {
-                if (!environment_.selectedHubRows) return std::nullopt;
-                const auto rows = environment_.selectedHubRows(*this, *page);
+                if (!environment_.hubs.selectedHubRows) return std::nullopt;
+                const auto rows = environment_.hubs.selectedHubRows(*this, *page);
                 if (rows.size() != 1) return std::nullopt;
                 if (rows[0].node) return S{S::Node{*rows[0].node}};
                 if (rows[0].ruleID) return S{S::Rule{*rows[0].ruleID}};
                 return std::nullopt;
             }
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        reportFailure("Couldn't describe the selection", error.what());
         return std::nullopt;
     }
 }
@@ -179,8 +183,9 @@ std::string AppModel::statusText() const {
     if (section_ == SidebarItem::systemMonitor) {
         try {
             return environment_.systemMonitorSummary ? environment_.systemMonitorSummary() : std::string();
-        } catch (const std::exception&) {
-            return {};
+        } catch (const std::exception& error) {
+            reportFailure("Couldn't read the system's figures", error.what());
+            return *statusNotice_;
         }
     }
     static const std::string separator = " \u00B7 ";

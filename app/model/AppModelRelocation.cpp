@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "app/model/CleanupServices.h"
+#include "app/model/HubsFeature.h"
 #include "crash-reports/CrashReporting.h"
 #include "support/Paths.h"
 
@@ -218,9 +219,9 @@ void AppModel::adoptUpdatedScan(std::shared_ptr<node_model::DiskScan> scan, node
                     const auto& oldTree = old->scan.tree;
                     const NodeID focus = carriedFocus(oldTree, map, mapFocus_, moved);
                     const auto selection = carried(oldTree, map, selection_, moved);
-                    const auto systemData = carried(oldTree, map, systemDataSelection_, moved);
-                    const auto developer = carried(oldTree, map, developerSelection_, moved);
-                    const auto appleData = carried(oldTree, map, appleDataSelection_, moved);
+                    const auto systemData = carried(oldTree, map, hubs().systemDataSelection(), moved);
+                    const auto developer = carried(oldTree, map, hubs().developerSelection(), moved);
+                    const auto appleData = carried(oldTree, map, hubs().appleDataSelection(), moved);
 
                     // Installed as every document is, without a reset: the map tools (options, marks,
                     // growth, tray) are rebuilt for it, so no mark of the old tree stays drawn.
@@ -234,9 +235,9 @@ void AppModel::adoptUpdatedScan(std::shared_ptr<node_model::DiskScan> scan, node
                     search();
                     setMapFocus(focus);
                     setSelection(selection);
-                    setSystemDataSelection(systemData);
-                    setDeveloperSelection(developer);
-                    setAppleDataSelection(appleData);
+                    hubs().setSystemDataSelection(systemData);
+                    hubs().setDeveloperSelection(developer);
+                    hubs().setAppleDataSelection(appleData);
 
                     saveUpdatedScan(document);
                     run(done);

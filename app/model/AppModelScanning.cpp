@@ -6,8 +6,10 @@
 #include <cmath>
 
 #include "app/model/AppModel.h"
+#include "app/model/ApplicationsFeature.h"
 #include "app/model/Labels.h"
 #include "app/model/ModelAsync.h"
+#include "app/model/SpaceHistoryFeature.h"
 #include "crash-reports/CrashReporting.h"
 #include "scanner/FullDiskAccessProbe.h"
 
@@ -21,7 +23,7 @@ constexpr int passesPerTree = 4;
 }  // namespace
 
 bool AppModel::canScan() const {
-    return activity_ == Activity::idle && !review_ && !uninstallReview_ && !isUpdatingScan_;
+    return activity_ == Activity::idle && !review_ && !applications().uninstallReview() && !isUpdatingScan_;
 }
 
 bool AppModel::canStopScan() const {
@@ -128,9 +130,9 @@ void AppModel::scanFinished(const std::string& path, scanner::ScanOutcome outcom
         readSpaceReport(this, [this, document](std::optional<space_accounting::SpaceReport> report) {
             setSpaceReport(std::move(report));
             updateMeter();
-            if (environment_.recordScanInHistory && !environment_.isRunningTests &&
+            if (environment_.spaceHistory.recordScanInHistory && !environment_.isRunningTests &&
                 document->scan.info.rootPath == environment_.places.scanRoot)
-                environment_.recordScanInHistory(*document, spaceReport_);
+                environment_.spaceHistory.recordScanInHistory(*document, spaceReport_);
             const auto store = store_;
             inBackground(
                 this, [store, document] { return store.save(document->scan); },
@@ -242,7 +244,7 @@ bool AppModel::canRescanFolder(NodeID node) const {
     const auto& tree = document_->scan.tree;
     if (node.value >= tree.count()) return false;
     if (tree.kind(node) != node_model::NodeKind::directory) return false;
-    return activity_ == Activity::idle && !review_ && !uninstallReview_ && !isUpdatingScan_;
+    return activity_ == Activity::idle && !review_ && !applications().uninstallReview() && !isUpdatingScan_;
 }
 
 void AppModel::rescanFolder(NodeID node) {
@@ -257,8 +259,8 @@ void AppModel::rescanFolder(NodeID node) {
     rescanStop_ = stop;
     auto rescan = environment_.rescanScannedFolder;
     using Rescanned = support::Result<std::pair<node_model::DiskScan, node_model::NodeIDMap>, scanner::ScanError>;
-    inBackground(
-        this,
+    inLane(
+        this, Lane::rescans,
         [rescan, document, node, options, stop]() -> Rescanned {
             if (stop.stop_requested()) return support::unexpected(scanner::ScanError::cancelled());
             if (!rescan)

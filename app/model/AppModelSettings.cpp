@@ -2,15 +2,16 @@
 // and its history settings, and the map's palette setting.
 
 #include "app/model/AppModel.h"
+#include "app/model/PanelAgentFeature.h"
 
 namespace app {
 
 void AppModel::setAgentEnabled(bool on) {
-    if (environment_.setAgentEnabled) environment_.setAgentEnabled(*this, on);
+    if (environment_.panelAgent.setAgentEnabled) environment_.panelAgent.setAgentEnabled(*this, on);
 }
 
 void AppModel::updateHistorySettings(history::HistorySettings settings) {
-    mutateAgent([&settings](AgentState& agent) { agent.settings = settings; });
+    panelAgent().mutateAgent([&settings](AgentState& agent) { agent.settings = settings; });
     if (auto saved = history::HistorySettings::save(settings, defaults_); !saved) {
         const auto description = saved.error().description();
         logger_.error("Couldn't store the history settings: {}", description);
@@ -18,7 +19,7 @@ void AppModel::updateHistorySettings(history::HistorySettings settings) {
     } else {
         noteWrite(Kept::settings, std::nullopt);
     }
-    if (environment_.historySettingsChanged) environment_.historySettingsChanged();
+    if (environment_.panelAgent.historySettingsChanged) environment_.panelAgent.historySettingsChanged();
 }
 
 MapPaletteStyle AppModel::paletteStyle() const {

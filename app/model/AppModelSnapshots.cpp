@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/model/CleanupServices.h"
+#include "app/model/HelperFeature.h"
 
 namespace app {
 
@@ -19,8 +20,8 @@ std::vector<SnapshotRow> AppModel::snapshotsToDelete() const {
 }
 
 bool AppModel::canDeleteSnapshots() const {
-    return privilegedHelper_ && helperState_.status == Status::enabled && !snapshotPage_.activity &&
-           !helperState_.isAuthorizing;
+    return privilegedHelper_ && helper().helperState().status == Status::enabled && !snapshotPage_.activity &&
+           !helper().helperState().isAuthorizing;
 }
 
 void AppModel::askToDeleteSnapshots() {

@@ -3,7 +3,9 @@
 
 #include <unordered_set>
 
+#include "app/model/ApplicationsFeature.h"
 #include "app/model/CleanupServices.h"
+#include "app/model/HelperFeature.h"
 #include "cleanup/restore/CleanupRecovery.h"
 #include "cleanup/restore/UserTrash.h"
 #include "platform/bundle/BundleInfo.h"
@@ -57,7 +59,7 @@ void AppModel::startTrashSummaryRefresh() {
 
 bool AppModel::canEmptyTrash() const {
     return trashSummary_ && trashSummary_->summary.itemCount > 0 && activity_ == Activity::idle && !review_ &&
-           !uninstallReview_ && !isEmptyingTrash_ && !isPuttingBack_ && !isUpdatingScan_ &&
+           !applications().uninstallReview() && !isEmptyingTrash_ && !isPuttingBack_ && !isUpdatingScan_ &&
            (!itemSheet_ || !itemSheet_->isMoving);
 }
 
@@ -65,7 +67,7 @@ void AppModel::emptyTrash() {
     if (!canEmptyTrash()) return;
     setIsEmptyingTrash(true);
     const bool needsAdministrator =
-        privilegedHelper_ && helperState_.status == Status::enabled && trashSummary_->administratorItems > 0;
+        privilegedHelper_ && helper().helperState().status == Status::enabled && trashSummary_->administratorItems > 0;
     // The items the confirmation counted are the items erased.
     onMain(this, [this, needsAdministrator, counted = trashSummary_->summary.itemPaths] {
         runEmptyTrash(needsAdministrator, environment_.places, environment_.journalSource, {}, counted);
@@ -79,12 +81,12 @@ void AppModel::runEmptyTrash(bool needsAdministrator, const AppPlaces& places, c
         const auto home = places.context.home();
         cleanup::CleanupJournal journal{(places.supportFolder / "Cleanups").string()};
         std::shared_ptr<cleanup::AdministratorTrash> administrator;
-        if (withAdministrator && privilegedHelper_ && helperState_.status == Status::enabled)
+        if (withAdministrator && privilegedHelper_ && helper().helperState().status == Status::enabled)
             administrator = std::make_shared<helper_client::HelperClient>(privilegedHelper_->client);
         auto clock = environment_.clock;
         const bool isFixture = places.fixtureRoot.has_value();
-        inBackground(
-            this,
+        inLane(
+            this, Lane::trash,
             [folders, home, journal, source, administrator, clock, isFixture, counted] {
                 // A fixture's Trash is not among the user's own Trash folders: accept it as given.
                 if (isFixture)

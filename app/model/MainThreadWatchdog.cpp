@@ -6,6 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ProcessResources.h"
+#include "support/ThreadName.h"
+
 namespace app {
 
 MainThreadWatchdog::MainThreadWatchdog(Poster post, std::shared_ptr<support::Clock> clock, platform::Logger logger,
@@ -90,7 +93,11 @@ bool MainThreadWatchdog::start(const platform::UserDefaults& defaults, const std
         std::move(post), std::shared_ptr<support::Clock>(&support::SystemClock::shared(), [](support::Clock*) {}),
         std::move(logger), std::move(hangs), logsStalls);
     // Runs for the life of the process, like the main thread it watches.
-    std::thread([watchdog] { watchdog->run({}); }).detach();
+    std::thread([watchdog] {
+        support::detail::nameCurrentThread("main.watchdog");
+        platform::lowerThreadPriority();
+        watchdog->run({});
+    }).detach();
     return true;
 }
 

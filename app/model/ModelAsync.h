@@ -1,6 +1,6 @@
 #pragma once
 // How the model's operations hand work to the background and bring the result back to the main
-// thread: the work runs on the environment's background executor, and its result is handed to the
+// thread: the work runs on one of the model's lanes (ModelLanes.h), and its result is handed to the
 // continuation on the main executor, only while the model still exists.
 
 #include <QPointer>
@@ -22,12 +22,12 @@ void onMain(AppModel* model, F&& work) {
     });
 }
 
-/// Runs `work` on the background executor, then `then(result)` on the main thread.
+/// Runs `work` on the lane, then `then(result)` on the main thread.
 template <class Work, class Then>
-void inBackground(AppModel* model, Work&& work, Then&& then) {
+void inLane(AppModel* model, Lane lane, Work&& work, Then&& then) {
     QPointer<AppModel> guard(model);
     auto main = model->environment().mainExecutor;
-    model->environment().backgroundExecutor->post(
+    model->laneExecutor(lane)->post(
         [guard, main, work = std::forward<Work>(work), then = std::forward<Then>(then)]() mutable {
             auto result = std::make_shared<std::decay_t<decltype(work())>>(work());
             main->post([guard, result, then = std::move(then)]() mutable {
@@ -36,13 +36,19 @@ void inBackground(AppModel* model, Work&& work, Then&& then) {
         });
 }
 
-/// Makes the scan a document on the background executor (the model's matcher and paint, the
+/// Runs `work` on the general lane, then `then(result)` on the main thread.
+template <class Work, class Then>
+void inBackground(AppModel* model, Work&& work, Then&& then) {
+    inLane(model, Lane::general, std::forward<Work>(work), std::forward<Then>(then));
+}
+
+/// Makes the scan a document on the documents lane (the model's matcher and paint, the
 /// clock's now, a new revision), then hands it to `then(document)` on the main thread.
 template <class Then>
 void buildDocument(AppModel* model, node_model::DiskScan scan, Then&& then) {
     const std::int64_t revision = model->nextRevision();
-    inBackground(
-        model,
+    inLane(
+        model, Lane::documents,
         [scan = std::move(scan), matcher = *model->matcher, revision, now = model->environment().clock->now(),
          paint = model->environment().paint]() mutable {
             return std::make_shared<const ScanDocument>(

@@ -1,6 +1,7 @@
 #include "app/model/SettingsPanes.h"
 
 #include "app/model/AppModel.h"
+#include "app/model/ApplicationsFeature.h"
 #include "crash-reports/CrashReporting.h"
 #include "helper-protocol/HelperIdentity.h"
 #include "platform/bundle/BundleInfo.h"
@@ -81,7 +82,7 @@ HelperWork HelperWork::of(const AppModel& model) {
     HelperWork work;
     work.isMovingItems = model.isMovingItems();
     // An uninstall review that waits for its confirmation counts as pending too.
-    const auto& uninstall = model.uninstallReview();
+    const auto& uninstall = model.applications().uninstallReview();
     work.hasPendingReview = model.hasPendingReview() || (uninstall && !uninstall->isRunning);
     work.snapshotActivity = model.snapshotPage().activity.has_value();
     return work;

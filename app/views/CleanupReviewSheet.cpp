@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/model/AppAppearance.h"
+#include "app/model/HelperFeature.h"
 #include "app/views/CleanupFlowCalls.h"
 #include "app/views/CleanupResultView.h"
 #include "app/views/FormKit.h"
@@ -131,7 +132,7 @@ CleanupReviewSheet::CleanupReviewSheet(AppModel& model, QWidget* parent) : QDial
         refresh();
     });
     connect(&model_, &AppModel::isPuttingBackChanged, this, &CleanupReviewSheet::refresh);
-    connect(&model_, &AppModel::helperStateChanged, this, &CleanupReviewSheet::helperStateChanged);
+    connect(&model_.helper(), &HelperFeature::helperStateChanged, this, &CleanupReviewSheet::helperStateChanged);
     refresh();
 }
 
@@ -161,7 +162,7 @@ void CleanupReviewSheet::helperStateChanged() {
     // The helper's status is part of the summary (what needs an administrator, the steps' detail);
     // the rest of its state (authorizing, setting up, errors) only reaches the header, the bar and
     // the administrator section.
-    if (model_.helperState().status != summaryHelper_) summary_.reset();
+    if (model_.helper().helperState().status != summaryHelper_) summary_.reset();
     refresh();
 }
 
@@ -169,11 +170,11 @@ void CleanupReviewSheet::refresh() {
     const auto& review = model_.review();
     if (!review) return;
     if (!summary_) {
-        summaryHelper_ = model_.helperState().status;
+        summaryHelper_ = model_.helper().helperState().status;
         summary_.emplace(*review, model_.runningApps(), model_.sizeMode(), summaryHelper_);
         listStale_ = true;
     }
-    shown_ = ReviewSheetPresentation::make(*review, *summary_, model_.helperState(), model_.isPuttingBack(),
+    shown_ = ReviewSheetPresentation::make(*review, *summary_, model_.helper().helperState(), model_.isPuttingBack(),
                                            bool(cleanupFlowCalls().openHelperSettings));
     rebuildContent(*review, *summary_);
     refreshBar();
@@ -181,8 +182,9 @@ void CleanupReviewSheet::refresh() {
 
 ReviewListPresentation CleanupReviewSheet::listPresentation(const CleanupReview& review,
                                                             const ReviewSummary& summary) const {
-    return ReviewListPresentation::make(review, summary, model_.helperState(), model_.quittingApps(), model_.sizeMode(),
-                                        displayNameOfApp(), bool(cleanupFlowCalls().openHelperSettings));
+    return ReviewListPresentation::make(review, summary, model_.helper().helperState(), model_.quittingApps(),
+                                        model_.sizeMode(), displayNameOfApp(),
+                                        bool(cleanupFlowCalls().openHelperSettings));
 }
 
 bool CleanupReviewSheet::updateReadyContent(const CleanupReview& review, const ReviewSummary& summary,
@@ -201,7 +203,7 @@ bool CleanupReviewSheet::updateReadyContent(const CleanupReview& review, const R
         list_->apply(listPresentation(review, summary), administrator);
     else
         list_->applyAdministrator(ReviewListPresentation::administratorSection(
-            summary, model_.helperState(), displayNameOfApp(), bool(cleanupFlowCalls().openHelperSettings)));
+            summary, model_.helper().helperState(), displayNameOfApp(), bool(cleanupFlowCalls().openHelperSettings)));
     listStale_ = false;
     return true;
 }

@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include "app/model/EmptyTrashTexts.h"
+#include "app/model/HelperFeature.h"
 #include "app/views/FormKit.h"
 
 namespace app {
@@ -31,8 +32,9 @@ EmptyTrashConfirmation::EmptyTrashConfirmation(AppModel& model, QWidget* parent)
             if (model_.showsEmptyTrashConfirmation()) model_.setShowsEmptyTrashConfirmation(false);
             if (clickedButton() == empty_) model_.emptyTrash();
         });
-        for (auto signal : {&AppModel::trashSummaryChanged, &AppModel::sizeModeChanged, &AppModel::helperStateChanged})
+        for (auto signal : {&AppModel::trashSummaryChanged, &AppModel::sizeModeChanged})
             connect(&model_, signal, this, &EmptyTrashConfirmation::refresh);
+        connect(&model_.helper(), &HelperFeature::helperStateChanged, this, &EmptyTrashConfirmation::refresh);
     } else {
         ok_ = addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
         ok_->setObjectName(QStringLiteral("ok"));
@@ -50,7 +52,7 @@ EmptyTrashConfirmation::EmptyTrashConfirmation(AppModel& model, QWidget* parent)
 void EmptyTrashConfirmation::refresh() {
     if (kind_ == Kind::confirmation) {
         const bool helperEnabled = model_.privilegedHelper().has_value() &&
-                                   model_.helperState().status == helper_client::HelperDaemon::Status::enabled;
+                                   model_.helper().helperState().status == helper_client::HelperDaemon::Status::enabled;
         const auto text = EmptyTrashConfirmationText::make(model_.trashSummary(), model_.sizeMode(), helperEnabled);
         setWindowTitle(qtext(text.title));
         setText(qtext(text.title));

@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "app/model/HubsFeature.h"
+#include "app/model/InspectorFeature.h"
 #include "app/model/ModelCommands.h"
 #include "app/model/OfferedPages.h"
 #include "app/views/InspectorCards.h"
@@ -110,28 +112,20 @@ InspectorView::InspectorView(AppModel& model, QWidget* parent)
             Qt::QueuedConnection);
     };
     // What the subject and the cards read: a burst of changes redraws once.
-    for (auto signal : {&AppModel::documentChanged,
-                        &AppModel::meterChanged,
-                        &AppModel::sizeModeChanged,
-                        &AppModel::sectionChanged,
-                        &AppModel::hubSelectionChanged,
-                        &AppModel::hubPagesChanged,
-                        &AppModel::accessChanged,
-                        &AppModel::isUpdatingScanChanged,
-                        &AppModel::mapToolsChanged,
-                        &AppModel::selectionChanged,
-                        &AppModel::mapFocusChanged,
-                        &AppModel::systemDataSelectionChanged,
-                        &AppModel::developerSelectionChanged,
-                        &AppModel::appleDataSelectionChanged,
-                        &AppModel::historyPageChanged,
-                        &AppModel::applicationsPageChanged,
-                        &AppModel::activityChanged,
-                        &AppModel::reviewChanged,
-                        &AppModel::uninstallReviewChanged,
-                        &AppModel::itemSheetChanged,
-                        &AppModel::explainingChanged})
+    for (auto signal : {&AppModel::documentChanged, &AppModel::meterChanged, &AppModel::sizeModeChanged,
+                        &AppModel::sectionChanged, &AppModel::accessChanged, &AppModel::isUpdatingScanChanged,
+                        &AppModel::mapToolsChanged, &AppModel::selectionChanged, &AppModel::mapFocusChanged,
+                        &AppModel::activityChanged, &AppModel::reviewChanged, &AppModel::itemSheetChanged})
         connect(&model, signal, this, later);
+    connect(&model.hubs(), &HubsFeature::hubSelectionChanged, this, later);
+    connect(&model.hubs(), &HubsFeature::hubPagesChanged, this, later);
+    connect(&model.hubs(), &HubsFeature::systemDataSelectionChanged, this, later);
+    connect(&model.hubs(), &HubsFeature::developerSelectionChanged, this, later);
+    connect(&model.hubs(), &HubsFeature::appleDataSelectionChanged, this, later);
+    connect(&model.spaceHistory(), &SpaceHistoryFeature::historyPageChanged, this, later);
+    connect(&model.inspector(), &InspectorFeature::explainingChanged, this, later);
+    connect(&model.applications(), &ApplicationsFeature::applicationsPageChanged, this, later);
+    connect(&model.applications(), &ApplicationsFeature::uninstallReviewChanged, this, later);
     refresh();
 }
 
@@ -147,11 +141,12 @@ void InspectorView::cancelEvidence() {
 void InspectorView::startEvidence(const NodeCardID& id) {
     const auto& environment = model_.environment();
     auto document = model_.document();
-    if (!document || !environment.backgroundExecutor || !environment.mainExecutor || !loadEvidence) return;
+    const auto& lane = model_.laneExecutor(Lane::evidence);
+    if (!document || !lane || !environment.mainExecutor || !loadEvidence) return;
     std::stop_source source;
     load_ = source;
     QPointer<InspectorView> self(this);
-    environment.backgroundExecutor->post(
+    lane->post(
         [document, id, loader = loadEvidence, main = environment.mainExecutor, self, token = source.get_token()] {
             auto evidence = loader(*document, id.node, token);
             main->post([self, id, token, evidence = std::move(evidence)]() mutable {
@@ -168,15 +163,15 @@ void InspectorView::refresh() {
     context.section = model_.section();
     context.access = model_.access();
     context.isUpdatingScan = model_.isUpdatingScan();
-    context.explainerAvailability = model_.explaining().availability;
-    context.explainingPath = model_.explaining().explainingPath;
+    context.explainerAvailability = model_.inspector().explaining().availability;
+    context.explainingPath = model_.inspector().explaining().explainingPath;
     context.volumeName.reset();
     if (model_.meter() && !model_.meter()->volumeName.empty()) context.volumeName = model_.meter()->volumeName;
 
     const auto& document = model_.document();
     std::int64_t selected = 0;
     if (const auto& section = model_.section()) {
-        const auto& selection = model_.hubSelection();
+        const auto& selection = model_.hubs().hubSelection();
         if (auto found = selection.find(*section); found != selection.end())
             selected = static_cast<std::int64_t>(found->second.size());
     }

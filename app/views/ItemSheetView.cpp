@@ -85,8 +85,9 @@ ItemSheetView::ItemSheetView(AppModel& model, VolumeLookup volumes, QWidget* par
 
     for (auto signal : {&AppModel::documentChanged, &AppModel::itemSheetChanged, &AppModel::sizeModeChanged,
                         &AppModel::isPuttingBackChanged, &AppModel::isEmptyingTrashChanged, &AppModel::activityChanged,
-                        &AppModel::isUpdatingScanChanged, &AppModel::reviewChanged, &AppModel::uninstallReviewChanged})
+                        &AppModel::isUpdatingScanChanged, &AppModel::reviewChanged})
         connect(&model_, signal, this, &ItemSheetView::refresh);
+    connect(&model_.applications(), &ApplicationsFeature::uninstallReviewChanged, this, &ItemSheetView::refresh);
     shownRevision_ = model_.document() ? model_.document()->revision : -1;
     refresh();
 }

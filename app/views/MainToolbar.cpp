@@ -5,9 +5,11 @@
 #include <QMenu>
 
 #include "app/model/AppAppearance.h"
+#include "app/model/ApplicationsFeature.h"
 #include "app/model/Commands.h"
 #include "app/model/ModelCommands.h"
 #include "app/model/OfferedPages.h"
+#include "app/model/SpaceHistoryFeature.h"
 #include "app/views/FormKit.h"
 #include "app/views/ShortcutsWindow.h"
 #include "app/views/SmallControls.h"
@@ -92,7 +94,7 @@ MainToolbar::MainToolbar(AppModel& model, WindowActions& actions, QWidget* paren
         choice->setData(static_cast<int>(range));
         choice->setToolTip("Compare the daily measurements of a week or a month, or the two newest scans");
         connect(choice, &QAction::triggered, this, [this, range = range] {
-            model_.mutateHistoryPage([range](HistoryPage& page) { page.range = range; });
+            model_.spaceHistory().mutateHistoryPage([range](HistoryPage& page) { page.range = range; });
         });
     }
 
@@ -106,7 +108,7 @@ MainToolbar::MainToolbar(AppModel& model, WindowActions& actions, QWidget* paren
         choice->setData(static_cast<int>(tab));
         choice->setToolTip("Show installed apps, or what apps that are gone left behind");
         connect(choice, &QAction::triggered, this, [this, tab = tab] {
-            model_.mutateApplicationsPage([tab](ApplicationsPage& page) { page.tab = tab; });
+            model_.applications().mutateApplicationsPage([tab](ApplicationsPage& page) { page.tab = tab; });
         });
     }
 
@@ -179,14 +181,14 @@ MainToolbar::MainToolbar(AppModel& model, WindowActions& actions, QWidget* paren
         }
     });
 
-    for (auto signal :
-         {&AppModel::sectionChanged, &AppModel::activityChanged, &AppModel::reviewChanged,
-          &AppModel::uninstallReviewChanged, &AppModel::isUpdatingScanChanged, &AppModel::showsListChanged,
-          &AppModel::mapStyleChanged, &AppModel::mapColoringChanged, &AppModel::showsInspectorChanged,
-          &AppModel::historyPageChanged, &AppModel::applicationsPageChanged, &AppModel::mapToolsChanged,
-          &AppModel::documentChanged, &AppModel::spaceReportChanged}) {
+    for (auto signal : {&AppModel::sectionChanged, &AppModel::activityChanged, &AppModel::reviewChanged,
+                        &AppModel::isUpdatingScanChanged, &AppModel::showsListChanged, &AppModel::mapStyleChanged,
+                        &AppModel::mapColoringChanged, &AppModel::showsInspectorChanged, &AppModel::mapToolsChanged,
+                        &AppModel::documentChanged, &AppModel::spaceReportChanged})
         connect(&model_, signal, this, &MainToolbar::refresh);
-    }
+    connect(&model_.spaceHistory(), &SpaceHistoryFeature::historyPageChanged, this, &MainToolbar::refresh);
+    connect(&model_.applications(), &ApplicationsFeature::uninstallReviewChanged, this, &MainToolbar::refresh);
+    connect(&model_.applications(), &ApplicationsFeature::applicationsPageChanged, this, &MainToolbar::refresh);
     refresh();
 }
 
@@ -279,10 +281,10 @@ void MainToolbar::refresh() {
     scan_->setEnabled(button.enabled);
 
     for (QAction* choice : range_->actions()) {
-        choice->setChecked(choice->data().toInt() == static_cast<int>(model_.historyPage().range));
+        choice->setChecked(choice->data().toInt() == static_cast<int>(model_.spaceHistory().historyPage().range));
     }
     for (QAction* choice : tab_->actions()) {
-        choice->setChecked(choice->data().toInt() == static_cast<int>(model_.applicationsPage().tab));
+        choice->setChecked(choice->data().toInt() == static_cast<int>(model_.applications().applicationsPage().tab));
     }
     const auto display = overviewDisplay(model_.showsList(), model_.mapStyle());
     for (QAction* choice : display_->actions()) choice->setChecked(choice->data().toInt() == static_cast<int>(display));

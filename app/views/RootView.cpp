@@ -23,6 +23,7 @@
 #include "app/views/OverviewView.h"
 #include "app/views/SmallControls.h"
 #if __has_include("app/views/SidebarView.h")
+#include "app/model/ApplicationsFeature.h"
 #include "app/views/SidebarView.h"
 #define PARDLE_HAS_SIDEBAR_VIEW 1
 #endif
@@ -42,7 +43,7 @@ bool isPresented(const AppModel& model, SheetKind kind) {
         case SheetKind::cleanupReview:
             return model.review().has_value();
         case SheetKind::uninstallReview:
-            return model.uninstallReview().has_value();
+            return model.applications().uninstallReview().has_value();
         case SheetKind::itemSheet:
             return model.itemSheet().has_value();
         case SheetKind::emptyTrash:
@@ -65,7 +66,7 @@ void dismiss(AppModel& model, SheetKind kind) {
             model.setReview(std::nullopt);
             return;
         case SheetKind::uninstallReview:
-            model.setUninstallReview(std::nullopt);
+            model.applications().setUninstallReview(std::nullopt);
             return;
         case SheetKind::itemSheet:
             model.setItemSheet(std::nullopt);
@@ -182,13 +183,14 @@ RootView::RootView(AppModel& model, WindowActions& actions, QWidget* parent)
         refreshStatus();
     });
     connect(&model_, &AppModel::showsInspectorChanged, this, &RootView::refreshInspector);
-    for (auto signal :
-         {&AppModel::documentChanged, &AppModel::liveChanged, &AppModel::sizeModeChanged, &AppModel::changesChanged})
+    for (auto signal : {&AppModel::documentChanged, &AppModel::liveChanged, &AppModel::sizeModeChanged,
+                        &AppModel::changesChanged, &AppModel::statusChanged})
         connect(&model_, signal, this, &RootView::refreshStatus);
     for (auto signal : {&AppModel::showsOnboardingChanged, &AppModel::showsAccessIssuesChanged,
-                        &AppModel::reviewChanged, &AppModel::uninstallReviewChanged, &AppModel::itemSheetChanged,
+                        &AppModel::reviewChanged, &AppModel::itemSheetChanged,
                         &AppModel::showsEmptyTrashConfirmationChanged, &AppModel::emptyTrashResultChanged})
         connect(&model_, signal, this, &RootView::refreshSheets);
+    connect(&model_.applications(), &ApplicationsFeature::uninstallReviewChanged, this, &RootView::refreshSheets);
     connect(&model_, &AppModel::showsFolderPickerChanged, this, &RootView::refreshFolderChooser);
     connect(&model_, &AppModel::alertChanged, this, &RootView::refreshAlert);
 

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "app/model/HelperFeature.h"
+#include "app/model/PanelAgentFeature.h"
 #include "app/model/SettingsPanes.h"
 #include "app/views/Appearance.h"
 #include "app/views/GuidanceParts.h"
@@ -178,20 +180,20 @@ MenuBarSettingsView::MenuBarSettingsView(AppModel& model, QWidget* parent) : QWi
     connect(growth_, &QCheckBox::toggled, this, [this](bool on) { change([on](auto& s) { s.growthAlerts = on; }); });
     connect(trash_, &QCheckBox::toggled, this, [this](bool on) { change([on](auto& s) { s.trashWatcher = on; }); });
     connect(update_, &QCheckBox::toggled, this, [this](bool on) { change([on](auto& s) { s.updateCheck = on; }); });
-    connect(&model_, &AppModel::agentChanged, this, &MenuBarSettingsView::refresh);
+    connect(&model_.panelAgent(), &PanelAgentFeature::agentChanged, this, &MenuBarSettingsView::refresh);
     refresh();
 }
 
 void MenuBarSettingsView::change(const std::function<void(history::HistorySettings&)>& edit) {
     if (refreshing_) return;
-    auto settings = model_.agent().settings;
+    auto settings = model_.panelAgent().agent().settings;
     edit(settings);
-    if (settings != model_.agent().settings) model_.updateHistorySettings(settings);
+    if (settings != model_.panelAgent().agent().settings) model_.updateHistorySettings(settings);
 }
 
 void MenuBarSettingsView::refresh() {
     refreshing_ = true;
-    const auto pane = MenuBarSettingsPane::make(model_.agent());
+    const auto pane = MenuBarSettingsPane::make(model_.panelAgent().agent());
     history_->setChecked(pane.historyOn);
     approval_->setVisible(pane.showsApprovalRow);
     problem_->setVisible(pane.problem.has_value());
@@ -210,7 +212,7 @@ void MenuBarSettingsView::refresh() {
 
 void MenuBarSettingsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (model_.environment().refreshAgentState) model_.environment().refreshAgentState(model_);
+    if (model_.environment().panelAgent.refreshAgentState) model_.environment().panelAgent.refreshAgentState(model_);
 }
 
 HelperSettingsView::HelperSettingsView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
@@ -244,7 +246,7 @@ HelperSettingsView::HelperSettingsView(AppModel& model, QWidget* parent) : QWidg
     footer(layout, qs(helperFooter(shownAppName().toStdString())), this);
 
     connect(action_, &QPushButton::clicked, this, [this] {
-        const auto pane = HelperSettingsPane::make(model_.helperState(), isTurningOff_, HelperWork::of(model_),
+        const auto pane = HelperSettingsPane::make(model_.helper().helperState(), isTurningOff_, HelperWork::of(model_),
                                                    HelperSettingsPane::lacksSignature(model_));
         switch (pane.action) {
             case HelperSettingsPane::Action::none:
@@ -269,14 +271,15 @@ HelperSettingsView::HelperSettingsView(AppModel& model, QWidget* parent) : QWidg
             }
         }
     });
-    for (auto signal : {&AppModel::helperStateChanged, &AppModel::reviewChanged, &AppModel::uninstallReviewChanged,
-                        &AppModel::itemSheetChanged, &AppModel::snapshotPageChanged})
+    for (auto signal : {&AppModel::reviewChanged, &AppModel::itemSheetChanged, &AppModel::snapshotPageChanged})
         connect(&model_, signal, this, &HelperSettingsView::refresh);
+    connect(&model_.helper(), &HelperFeature::helperStateChanged, this, &HelperSettingsView::refresh);
+    connect(&model_.applications(), &ApplicationsFeature::uninstallReviewChanged, this, &HelperSettingsView::refresh);
     refresh();
 }
 
 void HelperSettingsView::refresh() {
-    const auto pane = HelperSettingsPane::make(model_.helperState(), isTurningOff_, HelperWork::of(model_),
+    const auto pane = HelperSettingsPane::make(model_.helper().helperState(), isTurningOff_, HelperWork::of(model_),
                                                HelperSettingsPane::lacksSignature(model_));
     statusIcon_->setPixmap(symbolIcon(pane.statusSymbol).pixmap(16, 16));
     status_->setText(qs(pane.statusText));

@@ -246,13 +246,12 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     connect(trashBar_, &TrashBar::openWindowRequested, this, &SidebarView::openWindowRequested);
     outer->addWidget(trashBar_);
 
-    for (auto signal :
-         {&AppModel::activityChanged, &AppModel::meterChanged, &AppModel::documentChanged, &AppModel::sizeModeChanged,
-          &AppModel::trashSummaryChanged, &AppModel::isEmptyingTrashChanged, &AppModel::sectionChanged,
-          &AppModel::externalVolumesChanged, &AppModel::liveChanged, &AppModel::reviewChanged,
-          &AppModel::uninstallReviewChanged, &AppModel::isUpdatingScanChanged, &AppModel::historyChanged}) {
+    for (auto signal : {&AppModel::activityChanged, &AppModel::meterChanged, &AppModel::documentChanged,
+                        &AppModel::sizeModeChanged, &AppModel::trashSummaryChanged, &AppModel::isEmptyingTrashChanged,
+                        &AppModel::sectionChanged, &AppModel::externalVolumesChanged, &AppModel::liveChanged,
+                        &AppModel::reviewChanged, &AppModel::isUpdatingScanChanged, &AppModel::historyChanged})
         connect(&model_, signal, this, &SidebarView::refresh);
-    }
+    connect(&model_.applications(), &ApplicationsFeature::uninstallReviewChanged, this, &SidebarView::refresh);
     refresh();
 }
 

@@ -8,6 +8,11 @@
 #include <fstream>
 
 #include "app/model/AppModel.h"
+#include "app/model/ApplicationsFeature.h"
+#include "app/model/HelperFeature.h"
+#include "app/model/HubsFeature.h"
+#include "app/model/PanelAgentFeature.h"
+#include "app/model/SpaceHistoryFeature.h"
 #include "app/model/tests/TestEnvironment.h"
 #include "platform/services/IdentityManifest.h"
 #include "rules/tests/TestSupport.h"
@@ -86,14 +91,14 @@ TEST(AppModel, FreshModel) {
     EXPECT_EQ(model->access(), FullDiskAccessStatus::unknown);
     EXPECT_EQ(model->changes(), Changes::none());
     EXPECT_EQ(model->activity(), Activity::idle);
-    EXPECT_EQ(model->helperState().status, helper_client::HelperDaemon::Status::unavailable);
-    EXPECT_EQ(model->agent().status, AgentState::Status::off);
-    EXPECT_TRUE(model->agent().settings.showsFreeSpace);
-    EXPECT_FALSE(model->agent().settings.showsLoad);
+    EXPECT_EQ(model->helper().helperState().status, helper_client::HelperDaemon::Status::unavailable);
+    EXPECT_EQ(model->panelAgent().agent().status, AgentState::Status::off);
+    EXPECT_TRUE(model->panelAgent().agent().settings.showsFreeSpace);
+    EXPECT_FALSE(model->panelAgent().agent().settings.showsLoad);
     EXPECT_EQ(model->document(), nullptr);
-    EXPECT_EQ(model->applicationsPage().phase, ApplicationsPage::Phase::notLoaded);
-    EXPECT_TRUE(model->applicationsPage().fullDiskAccess);
-    EXPECT_EQ(model->historyPage().range, HistoryPage::Range::week);
+    EXPECT_EQ(model->applications().applicationsPage().phase, ApplicationsPage::Phase::notLoaded);
+    EXPECT_TRUE(model->applications().applicationsPage().fullDiskAccess);
+    EXPECT_EQ(model->spaceHistory().historyPage().range, HistoryPage::Range::week);
     EXPECT_EQ(model->explainer().generationTimeout, 60);
     EXPECT_EQ(model->explainer().storeLimit, 500);
     EXPECT_EQ(model->explainer().storeURL, harness.environment().places.supportFolder / "Explanations.json");
@@ -189,9 +194,9 @@ TEST(AppModel, EqualityPropertiesNotifyOnlyOnChange) {
     model->setAlert(std::nullopt);
     EXPECT_EQ(alert.count(), 2);
 
-    QSignalSpy hub(model.get(), &AppModel::hubSelectionChanged);
-    model->setHubSelection({{SidebarItem::caches, {"a"}}});
-    model->setHubSelection({{SidebarItem::caches, {"a"}}});
+    QSignalSpy hub(&model.get()->hubs(), &HubsFeature::hubSelectionChanged);
+    model->hubs().setHubSelection({{SidebarItem::caches, {"a"}}});
+    model->hubs().setHubSelection({{SidebarItem::caches, {"a"}}});
     EXPECT_EQ(hub.count(), 1);
     EXPECT_EQ(propertyName(AppModel::Property::hubSelection), "hubSelection");
 }

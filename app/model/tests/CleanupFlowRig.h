@@ -16,6 +16,8 @@
 #include <thread>
 
 #include "app/model/AppModel.h"
+#include "app/model/ApplicationsFeature.h"
+#include "app/model/HubsFeature.h"
 #include "app/model/NodePaint.h"
 #include "app/model/tests/TestEnvironment.h"
 #include "app/model/tests/TestKit.h"
@@ -131,18 +133,24 @@ struct FlowRig : ManualExecutors {
                                                     std::stop_token stop) {
                 return (*runner)(steps, environment, progress, stop);
             };
-        env.hubCleanupTitle = [](const AppModel&, SidebarItem) { return std::string("Remove 2 Caches\u2026"); };
-        env.hubRowsForCleanup = [this](const AppModel&, SidebarItem) { return hubRows; };
-        env.selectedHubRows = [this](const AppModel&, SidebarItem) { return hubSelected; };
-        env.reviewHubRows = [this](AppModel&, SidebarItem, std::vector<HubRow>) { calls.push_back("hub"); };
-        env.refreshHubTools = [this](AppModel&) { calls.push_back("hubTools"); };
-        env.canBeginUninstall = [this](const AppModel&) { return uninstallAllowed; };
-        env.selectedApplication = [this](const AppModel&) { return chosenApp; };
-        env.selectedRemovedApp = [this](const AppModel&) { return chosenRemovedApp; };
-        env.isApplicationBlocked = [this](const AppModel&, const std::string& id) { return blockedApps.count(id) > 0; };
-        env.beginUninstall = [this](AppModel&, const std::string& id) { calls.push_back("uninstall:" + id); };
-        env.beginLeftoverReview = [this](AppModel&, const std::string& id) { calls.push_back("leftovers:" + id); };
-        env.reloadApplications = [this](AppModel&) { calls.push_back("applications"); };
+        env.hubs.hubCleanupTitle = [](const AppModel&, SidebarItem) { return std::string("Remove 2 Caches\u2026"); };
+        env.hubs.hubRowsForCleanup = [this](const AppModel&, SidebarItem) { return hubRows; };
+        env.hubs.selectedHubRows = [this](const AppModel&, SidebarItem) { return hubSelected; };
+        env.hubs.reviewHubRows = [this](AppModel&, SidebarItem, std::vector<HubRow>) { calls.push_back("hub"); };
+        env.hubs.refreshHubTools = [this](AppModel&) { calls.push_back("hubTools"); };
+        env.applications.canBeginUninstall = [this](const AppModel&) { return uninstallAllowed; };
+        env.applications.selectedApplication = [this](const AppModel&) { return chosenApp; };
+        env.applications.selectedRemovedApp = [this](const AppModel&) { return chosenRemovedApp; };
+        env.applications.isApplicationBlocked = [this](const AppModel&, const std::string& id) {
+            return blockedApps.count(id) > 0;
+        };
+        env.applications.beginUninstall = [this](AppModel&, const std::string& id) {
+            calls.push_back("uninstall:" + id);
+        };
+        env.applications.beginLeftoverReview = [this](AppModel&, const std::string& id) {
+            calls.push_back("leftovers:" + id);
+        };
+        env.applications.reloadApplications = [this](AppModel&) { calls.push_back("applications"); };
         if (adjust) adjust(env);
         return env;
     }

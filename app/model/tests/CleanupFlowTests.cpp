@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/ApplicationsFeature.h"
+#include "app/model/HelperFeature.h"
+#include "app/model/HubsFeature.h"
 #include "app/model/tests/CleanupFlowRig.h"
 #include "app/model/tests/CleanupHarness.h"
 #include "helper-client/tests/FakeHelper.h"
@@ -55,11 +58,11 @@ TEST(CleanupCommands, TitleAndEnablingPerPage) {
         {"a breakdown item row",
          [&] {
              model->setSection(SidebarItem::developerData);
-             model->setDeveloperSelection(BreakdownRowKey{BreakdownRowKey::Item{pip}});
+             model->hubs().setDeveloperSelection(BreakdownRowKey{BreakdownRowKey::Item{pip}});
          },
          "Move to Trash\u2026", true},
         {"a breakdown rule row",
-         [&] { model->setDeveloperSelection(BreakdownRowKey{BreakdownRowKey::Rule{"developer.pip.cache"}}); },
+         [&] { model->hubs().setDeveloperSelection(BreakdownRowKey{BreakdownRowKey::Rule{"developer.pip.cache"}}); },
          "Move to Trash\u2026", false},
         {"snapshots, none chosen", on(SidebarItem::snapshots, std::nullopt), "Delete Snapshots\u2026", false},
         {"installed, none chosen", on(SidebarItem::applications, std::nullopt), "Uninstall\u2026", false},
@@ -76,7 +79,8 @@ TEST(CleanupCommands, TitleAndEnablingPerPage) {
              rig.uninstallAllowed = true;
              rig.blockedApps = {"org.example.Old"};
              rig.chosenRemovedApp = "org.example.Old";
-             model->mutateApplicationsPage([](ApplicationsPage& page) { page.tab = ApplicationsPage::Tab::removed; });
+             model->applications().mutateApplicationsPage(
+                 [](ApplicationsPage& page) { page.tab = ApplicationsPage::Tab::removed; });
          },
          "Review Files\u2026", true},
         {"hub page, two rows selected",
@@ -130,7 +134,8 @@ TEST(CleanupCommands, PerformingReachesEachPagesOperation) {
     model->setSection(SidebarItem::applications);
     rig.chosenApp = "org.example.Editor";
     model->performCleanupCommand();
-    model->mutateApplicationsPage([](ApplicationsPage& page) { page.tab = ApplicationsPage::Tab::removed; });
+    model->applications().mutateApplicationsPage(
+        [](ApplicationsPage& page) { page.tab = ApplicationsPage::Tab::removed; });
     rig.chosenRemovedApp = "org.example.Old";
     model->performCleanupCommand();
     EXPECT_EQ(rig.calls,
@@ -474,7 +479,8 @@ TEST(CleanupRun, TheAdministratorIsAskedFirstAndACancelKeepsTheReviewReady) {
     ReadyReview ready({}, helper.privilegedHelper());
     auto& rig = ready.rig;
     auto& model = *ready.model;
-    model.mutateHelperState([](HelperState& state) { state.status = helper_client::HelperDaemon::Status::enabled; });
+    model.helper().mutateHelperState(
+        [](HelperState& state) { state.status = helper_client::HelperDaemon::Status::enabled; });
     // One target only an administrator may move.
     const auto& step = model.review()->plan.steps.at(0);
     const auto target = std::get<cleanup::CleanupStep::Trash>(step.action).targets.at(0).path;
@@ -482,9 +488,9 @@ TEST(CleanupRun, TheAdministratorIsAskedFirstAndACancelKeepsTheReviewReady) {
 
     helper.authority->queueCopyStatuses({Code::canceled});
     model.confirmCleanup();
-    EXPECT_TRUE(model.helperState().isAuthorizing);
+    EXPECT_TRUE(model.helper().helperState().isAuthorizing);
     model.confirmCleanup();  // a second confirmation while the dialog is up does nothing
-    ASSERT_TRUE(rig.runUntil([&] { return !model.helperState().isAuthorizing; }));
+    ASSERT_TRUE(rig.runUntil([&] { return !model.helper().helperState().isAuthorizing; }));
     EXPECT_EQ(phaseOf(model), Phase::ready);
     EXPECT_EQ(rig.runner->calls, 0);
     EXPECT_EQ(helper.authority->copyCalls().size(), 1u);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/model/ApplicationsFeature.h"
 #include "app/model/Commands.h"
 #include "app/model/KeyboardShortcuts.h"
 #include "app/model/tests/WindowModelHarness.h"
@@ -159,9 +160,9 @@ TEST(CommandState, InputsFromTheModel) {
     EXPECT_FALSE(in.selectedNode);
 
     // An uninstall review or a scan update makes the model refuse scans: the items follow it.
-    model->setUninstallReview(UninstallReview{"org.example.App", false});
+    model->applications().setUninstallReview(UninstallReview{"org.example.App", false});
     EXPECT_FALSE(CommandState::make(CommandInputs::of(*model)).scanStartupDisk.enabled);
-    model->setUninstallReview(std::nullopt);
+    model->applications().setUninstallReview(std::nullopt);
     model->setIsUpdatingScan(true);
     auto state = CommandState::make(CommandInputs::of(*model));
     EXPECT_FALSE(state.scanFolder.enabled);

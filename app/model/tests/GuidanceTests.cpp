@@ -6,7 +6,9 @@
 #include <QSignalSpy>
 
 #include "app/model/AccessGuidance.h"
+#include "app/model/ApplicationsFeature.h"
 #include "app/model/MapPagePresenter.h"
+#include "app/model/PanelAgentFeature.h"
 #include "app/model/Preview.h"
 #include "app/model/SettingsPanes.h"
 #include "app/model/tests/WindowModelHarness.h"
@@ -107,7 +109,7 @@ TEST(OnboardingTest, ContinueMarksThePanelPageSeenAndTurnsTheAgentOnOnlyWhenAske
         auto environment_calls = std::make_shared<std::vector<bool>>();
         // The agent services' seam, as the program fills it.
         auto model = modelWith(harness, [environment_calls](AppModelEnvironment& environment) {
-            environment.setAgentEnabled = [environment_calls](AppModel&, bool value) {
+            environment.panelAgent.setAgentEnabled = [environment_calls](AppModel&, bool value) {
                 environment_calls->push_back(value);
             };
         });
@@ -404,15 +406,15 @@ TEST(MenuBarSettingsPaneTest, AChangedSwitchWritesAllSixKeysAndTellsTheAgentOnce
     WindowModelHarness harness;
     int told = 0;
     auto model = modelWith(harness, [&told](AppModelEnvironment& environment) {
-        environment.historySettingsChanged = [&told] { ++told; };
+        environment.panelAgent.historySettingsChanged = [&told] { ++told; };
     });
-    QSignalSpy changed(model.get(), &AppModel::agentChanged);
-    auto settings = model->agent().settings;
+    QSignalSpy changed(&model.get()->panelAgent(), &PanelAgentFeature::agentChanged);
+    auto settings = model->panelAgent().agent().settings;
     settings.growthAlerts = false;
     model->updateHistorySettings(settings);
     EXPECT_EQ(told, 1);
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_FALSE(model->agent().settings.growthAlerts);
+    EXPECT_FALSE(model->panelAgent().agent().settings.growthAlerts);
     const auto defaults = harness.defaults();
     for (const auto key :
          {"menuBarShowsFreeSpace", "menuBarShowsLoad", "lowSpaceAlerts", "growthAlerts", "trashWatcher", "updateCheck"})
@@ -502,11 +504,11 @@ TEST(HelperSettingsPaneTest, WorkIsReadFromTheModel) {
     auto model = harness.model();
     EXPECT_FALSE(HelperWork::of(*model).isMovingItems || HelperWork::of(*model).hasPendingReview ||
                  HelperWork::of(*model).snapshotActivity);
-    model->setUninstallReview(UninstallReview{"org.example.App", false});
+    model->applications().setUninstallReview(UninstallReview{"org.example.App", false});
     EXPECT_TRUE(HelperWork::of(*model).hasPendingReview);
-    model->setUninstallReview(UninstallReview{"org.example.App", true});
+    model->applications().setUninstallReview(UninstallReview{"org.example.App", true});
     EXPECT_TRUE(HelperWork::of(*model).isMovingItems);
-    model->setUninstallReview(std::nullopt);
+    model->applications().setUninstallReview(std::nullopt);
     model->mutateSnapshotPage([](SnapshotPage& page) { page.activity = SnapshotActivity::thinning(); });
     EXPECT_TRUE(HelperWork::of(*model).snapshotActivity);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/model/HelperFeature.h"
 #include "app/model/tests/CleanupHarness.h"
 #include "helper-protocol/HelperWire.h"
 #include "support/SerialQueue.h"
@@ -27,14 +28,14 @@ struct Answer {
 TEST(HelperState, WithoutAHandleNothingChanges) {
     CleanupHarness harness;
     auto model = harness.model();
-    QSignalSpy changed(model.get(), &AppModel::helperStateChanged);
+    QSignalSpy changed(&model.get()->helper(), &HelperFeature::helperStateChanged);
     model->refreshHelperStatus();
     model->setUpHelper();
     Answer answer;
     model->authorizeAdministrator(std::nullopt, answer.receiver());
     harness.runAll();
     EXPECT_EQ(answer.value, std::optional<bool>(false));
-    EXPECT_EQ(model->helperState(), HelperState{});
+    EXPECT_EQ(model->helper().helperState(), HelperState{});
     EXPECT_EQ(changed.count(), 0);
     EXPECT_TRUE(harness.announcements.empty());
 }
@@ -43,10 +44,10 @@ TEST(HelperState, StatusAndSetUp) {
     FakeHelperRig rig;
     CleanupHarness harness;
     auto model = harness.model(rig.privilegedHelper());
-    QSignalSpy changed(model.get(), &AppModel::helperStateChanged);
+    QSignalSpy changed(&model.get()->helper(), &HelperFeature::helperStateChanged);
     model->refreshHelperStatus();
     harness.runAll();
-    EXPECT_EQ(model->helperState().status, Status::enabled);
+    EXPECT_EQ(model->helper().helperState().status, Status::enabled);
     model->refreshHelperStatus();
     harness.runAll();
     EXPECT_EQ(changed.count(), 1) << "an unchanged status notifies nobody";
@@ -73,16 +74,16 @@ TEST(HelperState, StatusAndSetUp) {
         if (c.registrationFails)
             each.manager->setRegisterResult(support::unexpected(platform::ServiceError{"register", 1, "no"}));
         m->setUpHelper();
-        EXPECT_TRUE(m->helperState().isSettingUp);
+        EXPECT_TRUE(m->helper().helperState().isSettingUp);
         m->setUpHelper();  // ignored while one runs
         h.runAll();
-        EXPECT_FALSE(m->helperState().isSettingUp);
-        EXPECT_EQ(m->helperState().status, c.expected);
-        EXPECT_EQ(m->helperState().setupError.has_value(), c.hasError);
+        EXPECT_FALSE(m->helper().helperState().isSettingUp);
+        EXPECT_EQ(m->helper().helperState().status, c.expected);
+        EXPECT_EQ(m->helper().helperState().setupError.has_value(), c.hasError);
         EXPECT_EQ(each.manager->openSettingsCount(), c.settingsOpened);
         EXPECT_EQ(h.announcements.size(), c.hasError ? 1u : 0u);
         if (c.hasError) {
-            EXPECT_EQ(m->helperState().setupError->find("macOS"), std::string::npos);
+            EXPECT_EQ(m->helper().helperState().setupError->find("macOS"), std::string::npos);
         }
     }
 }
@@ -104,13 +105,13 @@ TEST(HelperState, Authorization) {
         rig.authority->queueCopyStatuses({c.status});
         Answer first, second;
         model->authorizeAdministrator(std::nullopt, first.receiver());
-        EXPECT_TRUE(model->helperState().isAuthorizing);
+        EXPECT_TRUE(model->helper().helperState().isAuthorizing);
         model->authorizeAdministrator("again", second.receiver());
         EXPECT_EQ(second.value, std::optional<bool>(false)) << "a second request during the dialog";
         ASSERT_TRUE(harness.runUntil([&] { return first.value.has_value(); }));
         EXPECT_EQ(*first.value, c.granted);
-        EXPECT_FALSE(model->helperState().isAuthorizing);
-        EXPECT_EQ(model->helperState().authorizationError.has_value(), c.hasError);
+        EXPECT_FALSE(model->helper().helperState().isAuthorizing);
+        EXPECT_EQ(model->helper().helperState().authorizationError.has_value(), c.hasError);
         EXPECT_EQ(rig.authority->copyCalls().size(), 1u) << "one dialog";
         EXPECT_EQ(rig.authority->copyCalls()[0].prompt, helper_client::defaultPrompt);
         EXPECT_EQ(harness.announcements.front(), "Waiting for an administrator's name and password");
@@ -124,12 +125,12 @@ TEST(HelperState, Authorization) {
     auto model = harness.model(rig.privilegedHelper());
     model->refreshHelperStatus();
     harness.runAll();
-    model->mutateHelperState([](HelperState& state) { state.authorizationError = "earlier"; });
+    model->helper().mutateHelperState([](HelperState& state) { state.authorizationError = "earlier"; });
     Answer answer;
     model->authorizeAdministrator(std::nullopt, answer.receiver());
     EXPECT_EQ(answer.value, std::optional<bool>(false));
     EXPECT_TRUE(rig.authority->copyCalls().empty());
-    EXPECT_EQ(model->helperState().authorizationError, std::optional<std::string>("earlier"));
+    EXPECT_EQ(model->helper().helperState().authorizationError, std::optional<std::string>("earlier"));
 }
 
 TEST(HelperState, TurningOffForgetsTheAuthorizationAndTheConnection) {
@@ -153,7 +154,7 @@ TEST(HelperState, TurningOffForgetsTheAuthorizationAndTheConnection) {
     model->turnOffHelper([&] { done = true; });
     ASSERT_TRUE(harness.runUntil([&] { return done; }));
     harness.runAll();
-    EXPECT_EQ(model->helperState().status, Status::notRegistered);
+    EXPECT_EQ(model->helper().helperState().status, Status::notRegistered);
     auto frees = rig.authority->freeCalls();
     ASSERT_FALSE(frees.empty());
     EXPECT_TRUE(frees.back().flags & platform::AuthorizationFlags::destroyRights);
@@ -289,7 +290,7 @@ TEST(Snapshots, ThinningAsksForTheCapacity) {
     environment.backgroundExecutor = queue;
     auto model = harness.model(rig.privilegedHelper(), std::move(environment));
     model->refreshHelperStatus();
-    harness.runUntil([&] { return model->helperState().status == Status::enabled; });
+    harness.runUntil([&] { return model->helper().helperState().status == Status::enabled; });
     const auto kept = reportWith({{valid, false}});
     model->setSpaceReport(kept);
     model->thinSnapshots();

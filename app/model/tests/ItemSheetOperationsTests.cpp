@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/model/ApplicationsFeature.h"
+#include "app/model/HubsFeature.h"
 #include "app/model/ItemSheetModel.h"
 #include "app/model/ItemSheetTexts.h"
 #include "app/model/tests/CleanupHarness.h"
@@ -65,7 +67,8 @@ TEST(ItemSheetOperations, OpensOnlyWhenNothingElseIsShown) {
          },
          -1},
         {"a review is open", [](AppModel& m) { m.setReview(CleanupReview{}); }, -1},
-        {"an uninstall review is open", [](AppModel& m) { m.setUninstallReview(UninstallReview{}); }, -1},
+        {"an uninstall review is open", [](AppModel& m) { m.applications().setUninstallReview(UninstallReview{}); },
+         -1},
         {"onboarding", [](AppModel& m) { m.setShowsOnboarding(true); }, -1},
         {"access issues", [](AppModel& m) { m.setShowsAccessIssues(true); }, -1},
     };
@@ -253,7 +256,7 @@ TEST(ItemSheetOperations, PutBackWaitsForEverythingElse) {
         {"a review runs", [&](AppModel& m, bool on) { m.setReview(on ? std::optional(running()) : std::nullopt); }},
         {"an uninstall runs",
          [](AppModel& m, bool on) {
-             m.setUninstallReview(on ? std::optional(UninstallReview{"a.b", true}) : std::nullopt);
+             m.applications().setUninstallReview(on ? std::optional(UninstallReview{"a.b", true}) : std::nullopt);
          }},
     };
     for (const auto& [name, set] : flags) {
@@ -291,7 +294,7 @@ struct HomeRig {
         fs::create_directories(trash + "/files");
         fs::create_directories(trash + "/info");
         auto environment = harness.environment();
-        environment.refreshHubTools = [this](AppModel&) { ++hubRefreshes; };
+        environment.hubs.refreshHubTools = [this](AppModel&) { ++hubRefreshes; };
         model = harness.model(std::nullopt, std::move(environment));
         model->windowUndoManager = undo;
     }

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "app/model/AppModel.h"
+#include "app/model/ApplicationsFeature.h"
 #include "app/model/ScanLocations.h"
 #include "app/model/tests/ScanTestHarness.h"
 
@@ -153,7 +154,7 @@ TEST(ScanLocations, CanScanFollowsTheModelsWork) {
     model->setReview(CleanupReview{});
     EXPECT_FALSE(model->canScan());
     model->setReview(std::nullopt);
-    model->setUninstallReview(UninstallReview{});
+    model->applications().setUninstallReview(UninstallReview{});
     EXPECT_FALSE(model->canScan());
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
 
+#include "app/model/ApplicationsFeature.h"
+#include "app/model/HubsFeature.h"
+#include "app/model/SpaceHistoryFeature.h"
 #include "app/model/tests/ModelFixture.h"
 
 namespace app {
@@ -28,12 +31,12 @@ TEST(Presentation, InspectorSubjectPerPage) {
     auto environment = fixture.environment();
     std::vector<HubRow> hubRows;
     std::optional<std::string> application, removedApp;
-    environment.selectedHubRows = [&](const AppModel&, SidebarItem page) {
+    environment.hubs.selectedHubRows = [&](const AppModel&, SidebarItem page) {
         EXPECT_EQ(page, SidebarItem::caches);
         return hubRows;
     };
-    environment.selectedApplication = [&](const AppModel&) { return application; };
-    environment.selectedRemovedApp = [&](const AppModel&) { return removedApp; };
+    environment.applications.selectedApplication = [&](const AppModel&) { return application; };
+    environment.applications.selectedRemovedApp = [&](const AppModel&) { return removedApp; };
     AppModel model(SnapshotStore{fixture.folder.path() + "/Scans"}, fixture.defaults(), std::nullopt, environment);
 
     // The map page: nothing without a document or while scanning; the selection, else the focus.
@@ -65,9 +68,9 @@ TEST(Presentation, InspectorSubjectPerPage) {
         {std::nullopt, std::nullopt},
     };
     for (const auto& row : rows) {
-        model.setSystemDataSelection(row.key);
-        model.setDeveloperSelection(row.key);
-        model.setAppleDataSelection(row.key);
+        model.hubs().setSystemDataSelection(row.key);
+        model.hubs().setDeveloperSelection(row.key);
+        model.hubs().setAppleDataSelection(row.key);
         for (auto page : {SidebarItem::systemData, SidebarItem::developerData, SidebarItem::appleData}) {
             model.setSection(page);
             EXPECT_EQ(model.inspectorSubject(), row.subject);
@@ -77,7 +80,9 @@ TEST(Presentation, InspectorSubjectPerPage) {
     // What changed: groups and rules even without a document; folders only while in the scan.
     model.setSection(SidebarItem::whatChanged);
     auto changed = [&](ChangeRowKey::Kind kind, std::string id) {
-        model.mutateHistoryPage([&](HistoryPage& page) { page.selection = ChangeRowKey{kind, std::move(id)}; });
+        model.spaceHistory().mutateHistoryPage([&](HistoryPage& page) {
+            page.selection = ChangeRowKey{kind, std::move(id)};
+        });
         return model.inspectorSubject();
     };
     EXPECT_EQ(changed(ChangeRowKey::Kind::folder, "/home/bob/Documents"), (S{S::Node{docs}}));
@@ -101,7 +106,8 @@ TEST(Presentation, InspectorSubjectPerPage) {
     application = "/opt/App.app";
     removedApp = "gone";
     EXPECT_EQ(model.inspectorSubject(), (S{S::App{"/opt/App.app"}}));
-    model.mutateApplicationsPage([](ApplicationsPage& page) { page.tab = ApplicationsPage::Tab::removed; });
+    model.applications().mutateApplicationsPage(
+        [](ApplicationsPage& page) { page.tab = ApplicationsPage::Tab::removed; });
     EXPECT_EQ(model.inspectorSubject(), (S{S::RemovedApp{"gone"}}));
 
     // Hub pages: exactly one selected row, its node before its rule.

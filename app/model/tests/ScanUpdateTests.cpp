@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/model/HubsFeature.h"
 #include "app/model/tests/CleanupHarness.h"
 #include "cleanup/run/CleanupRunner.h"
 #include "platform/Logger.h"
@@ -71,8 +72,8 @@ TEST(ScanUpdate, FocusAndSelectionFollowTheEdit) {
         auto& model = *loaded.model;
         model.setMapFocus(loaded.at(c.focus));
         model.setSelection(loaded.at(c.selection));
-        model.setSystemDataSelection(BreakdownRowKey{BreakdownRowKey::Item{loaded.at(c.breakdownItem)}});
-        model.setDeveloperSelection(BreakdownRowKey{BreakdownRowKey::Group{"g"}});
+        model.hubs().setSystemDataSelection(BreakdownRowKey{BreakdownRowKey::Item{loaded.at(c.breakdownItem)}});
+        model.hubs().setDeveloperSelection(BreakdownRowKey{BreakdownRowKey::Group{"g"}});
         NodeRelocations relocations;
         relocations[loaded.at("Caches/big")] =
             c.moves ? NodeRelocation::move(loaded.at(".Trash"), "big 2") : NodeRelocation::remove();
@@ -85,9 +86,9 @@ TEST(ScanUpdate, FocusAndSelectionFollowTheEdit) {
         EXPECT_FALSE(loaded.has("Caches/big"));
         EXPECT_EQ(loaded.pathOf(model.mapFocus()), c.focusAfter);
         EXPECT_EQ(loaded.pathOf(model.selection()), c.selectionAfter);
-        auto item = model.systemDataSelection();
+        auto item = model.hubs().systemDataSelection();
         EXPECT_EQ(item ? loaded.pathOf(std::get<BreakdownRowKey::Item>(item->value).node) : "none", c.breakdownAfter);
-        EXPECT_EQ(model.developerSelection(), (BreakdownRowKey{BreakdownRowKey::Group{"g"}}));
+        EXPECT_EQ(model.hubs().developerSelection(), (BreakdownRowKey{BreakdownRowKey::Group{"g"}}));
     }
 }
 

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "app/model/AppModel.h"
+#include "app/model/ApplicationsFeature.h"
 #include "app/model/ScanLocations.h"
 #include "app/model/tests/ScanTestHarness.h"
 #include "platform/Logger.h"
@@ -277,7 +278,7 @@ TEST(ModelScan, RefusedWhileBusy) {
         {"loading", [](AppModel& m) { m.setActivity(Activity::loading); }},
         {"analyzing", [](AppModel& m) { m.setActivity(Activity::analyzing); }},
         {"a cleanup review", [](AppModel& m) { m.setReview(CleanupReview{}); }},
-        {"an uninstall review", [](AppModel& m) { m.setUninstallReview(UninstallReview{}); }},
+        {"an uninstall review", [](AppModel& m) { m.applications().setUninstallReview(UninstallReview{}); }},
         {"a scan update", [](AppModel& m) { m.setIsUpdatingScan(true); }},
     };
     for (const auto& c : cases) {
@@ -359,8 +360,8 @@ TEST(ModelRescan, WhenAFolderCanBeRescanned) {
          folder, false},
         {"a cleanup review", [&] { model.setReview(CleanupReview{}); }, [&] { model.setReview(std::nullopt); }, folder,
          false},
-        {"an uninstall review", [&] { model.setUninstallReview(UninstallReview{}); },
-         [&] { model.setUninstallReview(std::nullopt); }, folder, false},
+        {"an uninstall review", [&] { model.applications().setUninstallReview(UninstallReview{}); },
+         [&] { model.applications().setUninstallReview(std::nullopt); }, folder, false},
         {"another rescan", [&] { model.setIsUpdatingScan(true); }, [&] { model.setIsUpdatingScan(false); }, folder,
          false},
     };

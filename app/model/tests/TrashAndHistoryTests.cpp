@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/model/ApplicationsFeature.h"
 #include "app/model/tests/CleanupHarness.h"
 #include "cleanup/restore/UserTrash.h"
 #include "cleanup/run/CleanupRunner.h"
@@ -202,7 +203,9 @@ TEST(EmptyTrash, WhenItIsAllowed) {
         {"scanning", [](AppModel& m, bool on) { m.setActivity(on ? Activity::scanning : Activity::idle); }},
         {"a review", [](AppModel& m, bool on) { m.setReview(on ? std::optional(CleanupReview{}) : std::nullopt); }},
         {"an uninstall review",
-         [](AppModel& m, bool on) { m.setUninstallReview(on ? std::optional(UninstallReview{}) : std::nullopt); }},
+         [](AppModel& m, bool on) {
+             m.applications().setUninstallReview(on ? std::optional(UninstallReview{}) : std::nullopt);
+         }},
         {"emptying", [](AppModel& m, bool on) { m.setIsEmptyingTrash(on); }},
         {"putting back", [](AppModel& m, bool on) { m.setIsPuttingBack(on); }},
         {"updating the scan", [](AppModel& m, bool on) { m.setIsUpdatingScan(on); }},

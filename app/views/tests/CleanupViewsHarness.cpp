@@ -1,5 +1,6 @@
 #include "app/views/tests/CleanupViewsHarness.h"
 
+#include "app/model/HelperFeature.h"
 #include "app/model/tests/CleanupViewsFixtures.h"
 
 namespace app::testing {
@@ -32,9 +33,9 @@ CleanupViewsHarness::~CleanupViewsHarness() {
 }
 
 void CleanupViewsHarness::setHelper(const std::function<void(HelperState&)>& change) {
-    auto helper = model->helperState();
+    auto helper = model->helper().helperState();
     change(helper);
-    model->setHelperState(helper);
+    model->helper().setHelperState(helper);
     processEvents();
 }
 

@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <cstdio>
 
+#include "app/model/HelperFeature.h"
 #include "app/model/tests/CleanupViewsFixtures.h"
 #include "app/views/CleanupFlowCalls.h"
 #include "app/views/CleanupHistoryView.h"
@@ -174,9 +175,9 @@ TEST(CleanupReviewSheet, AdministratorOnlyAndTheQuitRow) {
     EXPECT_FALSE(quit->isEnabled());
 
     harness.model->setRunningApps({});
-    auto helper = harness.model->helperState();
+    auto helper = harness.model->helper().helperState();
     helper.status = helper_client::HelperDaemon::Status::notRegistered;
-    harness.model->setHelperState(helper);
+    harness.model->helper().setHelperState(helper);
     harness.model->setReview(readyReview({moveStep("item:0", makeSharedRule("a"), {makeTarget("/a", 10)})},
                                          {{"/a", CleanupProblem::needsAdministrator}}));
     processEvents();

@@ -21,6 +21,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/model/HelperFeature.h"
+#include "app/model/PanelAgentFeature.h"
 #include "app/model/tests/TestEnvironment.h"
 #include "app/views/AccessIssuesDialog.h"
 #include "app/views/FinderPathBar.h"
@@ -392,7 +394,7 @@ TEST(SettingsWindowView, EveryTabShowsItsLastLineForEachHelperStatus) {
             window.tabs()->setCurrentIndex(tab);
             processEvents();
             // The status arrives after the tab is shown, as the helper's answer does.
-            model.mutateHelperState([&c](HelperState& state) {
+            model.helper().mutateHelperState([&c](HelperState& state) {
                 state.status = c.status;
                 state.setupError = c.failed ? std::optional<std::string>(
                                                   "The system didn't register the helper. "
@@ -414,7 +416,7 @@ TEST(SettingsWindowView, PanelControlsFollowTheAgentAndHelperTextNamesTheCause) 
     ASSERT_TRUE(panel);
     EXPECT_FALSE(panel->historyToggle()->isChecked());
     EXPECT_FALSE(panel->itemPicker()->isEnabled());
-    model.mutateAgent([](AgentState& agent) { agent.status = AgentState::Status::running; });
+    model.panelAgent().mutateAgent([](AgentState& agent) { agent.status = AgentState::Status::running; });
     EXPECT_TRUE(panel->historyToggle()->isChecked());
     EXPECT_TRUE(panel->itemPicker()->isEnabled());
     auto* helper = window.findChild<HelperSettingsView*>();

@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "app/model/AppModel.h"
+#include "app/model/HubsFeature.h"
 #include "app/views/InspectorCards.h"
 #include "app/views/InspectorView.h"
 #include "app/views/tests/PageViewsForTests.h"
@@ -180,7 +181,7 @@ TEST_F(InspectorViewTest, ButtonsCallTheModel) {
 
     // The System Data page's row of an item: the column follows the page's choice, not the map's.
     const NodeID report = at(*doc, "Documents/Report.pdf");
-    model->setSystemDataSelection(BreakdownRowKey{BreakdownRowKey::Item{report}});
+    model->hubs().setSystemDataSelection(BreakdownRowKey{BreakdownRowKey::Item{report}});
     settle();
     EXPECT_EQ(view.content().card.node, report);
     auto* show = button(view, "Show in Overview");
@@ -236,7 +237,7 @@ TEST_F(InspectorViewTest, OwnerFromTheDesktopEntries) {
     settle();
     EXPECT_EQ(view.content().kind, InspectorContent::Kind::empty);
     model->setSection(SidebarItem::caches);
-    model->setHubSelection({{SidebarItem::caches, {"a", "b"}}});
+    model->hubs().setHubSelection({{SidebarItem::caches, {"a", "b"}}});
     settle();
     EXPECT_EQ(view.content().kind, InspectorContent::Kind::summary);
     EXPECT_EQ(view.card().lines().front(), "[checklist] 2 Rows Selected (headline)");
@@ -347,11 +348,11 @@ TEST_F(InspectorViewTest, FollowsTheModelsSubjectPerPage) {
     EXPECT_EQ(view.content().count, 3);
     // A breakdown page's rows: a rule, a group, the unexplained space.
     model->setSection(SidebarItem::systemData);
-    model->setSystemDataSelection(BreakdownRowKey{BreakdownRowKey::Group{"no-such-group"}});
+    model->hubs().setSystemDataSelection(BreakdownRowKey{BreakdownRowKey::Group{"no-such-group"}});
     settle();
     EXPECT_EQ(view.content().kind, InspectorContent::Kind::group);
     EXPECT_EQ(view.card().lines().front(), "# no-such-group");
-    model->setSystemDataSelection(BreakdownRowKey{BreakdownRowKey::Unexplained{}});
+    model->hubs().setSystemDataSelection(BreakdownRowKey{BreakdownRowKey::Unexplained{}});
     settle();
     EXPECT_EQ(view.content().kind, InspectorContent::Kind::unexplained);
     // The system monitor has nothing to inspect.

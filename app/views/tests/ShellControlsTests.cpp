@@ -16,6 +16,8 @@
 #include <QTest>
 #include <fstream>
 
+#include "app/model/ApplicationsFeature.h"
+#include "app/model/SpaceHistoryFeature.h"
 #include "app/model/tests/WindowModelHarness.h"
 #include "app/views/MainMenus.h"
 #include "app/views/MainToolbar.h"
@@ -93,9 +95,9 @@ TEST(MainToolbarView, ScanButtonAndPickers) {
     QAction* scan = toolbar.action(ToolbarItem::scanOrStop);
     EXPECT_EQ(scan->text(), "Scan");
     EXPECT_TRUE(scan->isEnabled());
-    shell.model->setUninstallReview(UninstallReview{"org.example.App", false});
+    shell.model->applications().setUninstallReview(UninstallReview{"org.example.App", false});
     EXPECT_FALSE(scan->isEnabled());  // the model would refuse the scan
-    shell.model->setUninstallReview(std::nullopt);
+    shell.model->applications().setUninstallReview(std::nullopt);
     shell.model->setActivity(Activity::scanning);
     EXPECT_EQ(scan->text(), "Stop");
     EXPECT_TRUE(scan->isEnabled());
@@ -135,7 +137,7 @@ TEST(MainToolbarView, ScanButtonAndPickers) {
     // The range of What Changed.
     const auto ranges = toolbar.action(ToolbarItem::historyRange)->actionGroup()->actions();
     ranges[1]->trigger();
-    EXPECT_EQ(shell.model->historyPage().range, HistoryPage::Range::month);
+    EXPECT_EQ(shell.model->spaceHistory().historyPage().range, HistoryPage::Range::month);
     EXPECT_TRUE(ranges[1]->isChecked());
 }
 

@@ -1,0 +1,220 @@
+// The model's lanes of background work, and failures of its seams reaching the status line.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+#include "app/model/AppModel.h"
+#include "app/model/ModelAsync.h"
+#include "app/model/tests/TestEnvironment.h"
+#include "rules/tests/TestSupport.h"
+#include "support/SerialQueue.h"
+#include "support/testing/TempFolder.h"
+
+namespace app {
+namespace {
+
+using node_model::SizeMode;
+
+std::shared_ptr<const ScanDocument> namesDocument(std::int64_t revision) {
+    using namespace rules::testing;
+    node_model::DiskScan scan{buildTree("/data", {file("notes/a", 1), file("other/b", 2)}), {}};
+    scan.info.rootPath = "/data";
+    return std::make_shared<const ScanDocument>(ScanDocument::make(
+        std::move(scan), makeMatcher({makeRule("unused", {"/nowhere"})}), revision, support::Date{}));
+}
+
+struct LanesHarness {
+    support::testing::TempFolder folder;
+    std::shared_ptr<support::ManualExecutor> main = std::make_shared<support::ManualExecutor>();
+    std::shared_ptr<support::ManualExecutor> background = std::make_shared<support::ManualExecutor>();
+    std::shared_ptr<support::ManualClock> clock = std::make_shared<support::ManualClock>();
+    bool searchThrows = false;
+
+    AppModelEnvironment environment() {
+        AppModelEnvironment env;
+        env.mainExecutor = main;
+        env.backgroundExecutor = background;
+        env.clock = clock;
+        env.places = AppPlaces::make(std::string("org.example.Pardle"), processEnvironment, {});
+        env.bundleIdentifier = "org.example.Pardle";
+        env.nameSearch = [this](const ScanDocument& document, const std::string& text, SizeMode mode,
+                                std::stop_token stop) {
+            if (searchThrows) throw std::runtime_error("the index is damaged");
+            return document.searchNames(text, mode, 500, stop);
+        };
+        return env;
+    }
+
+    std::unique_ptr<AppModel> model(AppModelEnvironment env) {
+        return std::make_unique<AppModel>(SnapshotStore{folder.path() + "/Scans"},
+                                          *platform::UserDefaults::suite("org.example.Pardle", folder.path()),
+                                          std::nullopt, std::move(env));
+    }
+
+    /// Runs the main and background executors until both are idle, the clock past the search pause.
+    void runAll() {
+        clock->advance(AppModel::searchPause);
+        while (main->runAll() + background->runAll() > 0) {
+        }
+    }
+
+    /// Runs the main executor until the condition holds (other lanes run on their own threads); a
+    /// limit of real time guards against a hung test.
+    template <class F>
+    bool runMainUntil(F condition) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > limit) return false;
+            if (main->runAll() == 0) std::this_thread::yield();
+        }
+        return true;
+    }
+};
+
+TEST(ModelLanes, ASearchIsAnsweredWhileARescanHoldsItsLane) {
+    LanesHarness harness;
+    auto env = harness.environment();
+    auto rescans = std::make_shared<support::SerialQueue>(std::string(laneName(Lane::rescans)));
+    env.lanes.rescans = rescans;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    std::atomic<bool> rescanRunning{false};
+    env.rescanScannedFolder = [&, released](const node_model::DiskScan&, NodeID, const scanner::ScanOptions&,
+                                            std::stop_token)
+        -> support::Result<std::pair<node_model::DiskScan, node_model::NodeIDMap>, scanner::ScanError> {
+        rescanRunning = true;
+        released.wait();
+        return support::unexpected(scanner::ScanError::cancelled());
+    };
+    auto model = harness.model(std::move(env));
+    model->installDocument(namesDocument(1), true);
+    harness.runAll();
+
+    model->rescanFolder(NodeID::root);
+    ASSERT_TRUE(model->isUpdatingScan());
+    ASSERT_TRUE(harness.runMainUntil([&] { return rescanRunning.load(); }));
+
+    model->setSearchText("notes");
+    harness.runAll();
+    EXPECT_FALSE(model->isSearching());
+    ASSERT_EQ(model->searchResults().size(), 1u);
+    EXPECT_EQ(model->searchResults()[0].name, "notes");
+    EXPECT_TRUE(model->isUpdatingScan());
+
+    release.set_value();
+    EXPECT_TRUE(harness.runMainUntil([&] { return !model->isUpdatingScan(); }));
+    model.reset();
+    rescans.reset();
+}
+
+TEST(ModelLanes, RescansRunInTheOrderTheyCame) {
+    // A rescan holds the scan (isUpdatingScan) until it is adopted, so the second one starts on the
+    // lane only after the first ended; both go to the rescans lane and nowhere else.
+    LanesHarness harness;
+    auto env = harness.environment();
+    auto rescans = std::make_shared<support::ManualExecutor>();
+    env.lanes.rescans = rescans;
+    std::vector<std::string> order;
+    env.rescanScannedFolder = [&](const node_model::DiskScan& scan, NodeID node, const scanner::ScanOptions&,
+                                  std::stop_token)
+        -> support::Result<std::pair<node_model::DiskScan, node_model::NodeIDMap>, scanner::ScanError> {
+        order.push_back(scan.tree.name(node));
+        return support::unexpected(scanner::ScanError::cancelled());
+    };
+    auto model = harness.model(std::move(env));
+    const auto document = namesDocument(1);
+    model->installDocument(document, true);
+    harness.runAll();
+    const auto notes = *document->scan.tree.nodeAtPath("/data/notes");
+    const auto other = *document->scan.tree.nodeAtPath("/data/other");
+
+    model->rescanFolder(notes);
+    model->rescanFolder(other);  // refused while the first holds the scan
+    harness.runAll();
+    EXPECT_TRUE(order.empty());
+    EXPECT_EQ(rescans->pendingCount(), 1u);
+    rescans->runAll();
+    harness.runAll();
+    EXPECT_FALSE(model->isUpdatingScan());
+    model->rescanFolder(other);
+    rescans->runAll();
+    harness.runAll();
+    EXPECT_EQ(order, (std::vector<std::string>{"notes", "other"}));
+}
+
+TEST(ModelLanes, ATrashEmptyingAndADocumentBuildRunSideBySide) {
+    LanesHarness harness;
+    auto env = harness.environment();
+    auto trash = std::make_shared<support::ManualExecutor>();
+    auto documents = std::make_shared<support::ManualExecutor>();
+    env.lanes.trash = trash;
+    env.lanes.documents = documents;
+    auto model = harness.model(std::move(env));
+    model->matcher = rules::testing::makeMatcher({});
+
+    model->setIsEmptyingTrash(true);
+    model->runEmptyTrash(false, model->environment().places, "test");
+    ASSERT_EQ(trash->pendingCount(), 1u);
+
+    using namespace rules::testing;
+    node_model::DiskScan scan{buildTree("/data", {file("a", 1)}), {}};
+    scan.info.rootPath = "/data";
+    buildDocument(model.get(), std::move(scan), [&](std::shared_ptr<const ScanDocument> document) {
+        model->installDocument(std::move(document), true);
+    });
+    // The document is built and installed while the emptying still waits on its own lane.
+    documents->runAll();
+    harness.main->runAll();
+    ASSERT_TRUE(model->document());
+    EXPECT_EQ(model->document()->scan.info.rootPath, "/data");
+    EXPECT_TRUE(model->isEmptyingTrash());
+    EXPECT_EQ(trash->pendingCount(), 1u);
+
+    while (trash->runAll() + harness.main->runAll() + harness.background->runAll() + documents->runAll() > 0) {
+    }
+    EXPECT_FALSE(model->isEmptyingTrash());
+}
+
+TEST(ModelLanes, LanesHaveThreadNames) {
+    for (auto lane : {Lane::general, Lane::documents, Lane::searchPause, Lane::search, Lane::rescans, Lane::trash,
+                      Lane::journal, Lane::evidence}) {
+        EXPECT_FALSE(laneName(lane).empty());
+        EXPECT_LE(support::shortThreadName(laneName(lane)).size(), 15u);
+    }
+    const auto lanes = ModelLanes::standard();
+    for (auto lane : {Lane::documents, Lane::searchPause, Lane::search, Lane::rescans, Lane::trash, Lane::journal,
+                      Lane::evidence}) {
+        auto* queue = dynamic_cast<support::SerialQueue*>(lanes.executor(lane).get());
+        ASSERT_NE(queue, nullptr);
+        EXPECT_EQ(queue->threadName(), laneName(lane));
+    }
+}
+
+TEST(ModelFailures, AFailingSeamReachesTheStatusLine) {
+    LanesHarness harness;
+    harness.searchThrows = true;
+    auto model = harness.model(harness.environment());
+    model->installDocument(namesDocument(1), true);
+    harness.runAll();
+    int statusChanges = 0;
+    QObject::connect(model.get(), &AppModel::statusChanged, [&] { ++statusChanges; });
+
+    model->setSearchText("notes");
+    harness.runAll();
+    // The search ends (no spinner left turning), with no results, and the status line says why.
+    EXPECT_FALSE(model->isSearching());
+    EXPECT_TRUE(model->searchResults().empty());
+    EXPECT_NE(model->statusText().find("Couldn't search the names."), std::string::npos) << model->statusText();
+    EXPECT_GE(statusChanges, 1);
+
+    // The next document clears the notice.
+    model->installDocument(namesDocument(2), true);
+    EXPECT_EQ(model->statusText().find("Couldn't search the names."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace app
