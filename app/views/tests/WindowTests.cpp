@@ -124,14 +124,14 @@ TEST(AppShell, ComingBackToTheApplicationReadsAccessAndTheHelperAgain) {
     int explainerReads = 0;
     ModelHarness harness([&](AppModelEnvironment& environment) {
         environment.accessProbe = [&access](const std::string&) { return access; };
-        environment.refreshExplainerAvailability = [&explainerReads](AppModel&) { ++explainerReads; };
+        environment.inspector.refreshExplainerAvailability = [&explainerReads](AppModel&) { ++explainerReads; };
         environment.watchAppActivation = watchApplicationActivation;
     });
     auto& model = *harness.model;
     model.watchAppActivation();
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);  // the user leaves
     model.refreshAccess();
-    model.mutateHelperState([](HelperState& state) { state.status = Status::enabled; });
+    model.helper().mutateHelperState([](HelperState& state) { state.status = Status::enabled; });
     access = FullDiskAccessStatus::granted;  // granted in the settings meanwhile
     processEvents();
     EXPECT_EQ(model.access(), FullDiskAccessStatus::denied) << "nothing is read while away";
@@ -139,7 +139,7 @@ TEST(AppShell, ComingBackToTheApplicationReadsAccessAndTheHelperAgain) {
 
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);  // and comes back
     EXPECT_EQ(model.access(), FullDiskAccessStatus::granted);
-    EXPECT_EQ(model.helperState().status, Status::unavailable);  // read again: this model has no helper
+    EXPECT_EQ(model.helper().helperState().status, Status::unavailable);  // read again: this model has no helper
     EXPECT_EQ(explainerReads, 1);
 }
 
