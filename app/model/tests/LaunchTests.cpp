@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "app/model/AppModel.h"
 #include "app/model/ScanLocations.h"
 #include "app/model/tests/ScanTestHarness.h"
 #include "platform/Logger.h"
+#include "platform/events/LinuxEventHistory.h"
 
 namespace app {
 namespace {
@@ -217,6 +221,18 @@ TEST(ModelLaunch, TheRealJournalSeesAFileAddedAfterTheScan) {
                                    std::int32_t device, support::Duration timeout) {
         return scanner::ChangeJournal::changes(marker, root, device, timeout);
     };
+    // Folders made just before a scan may carry change times after its marker on a busy machine
+    // (a fine-grained stamp runs ahead of the coarse clock the marker is read from): the scan
+    // starts once the coarse clock has passed the tree's newest change time, so that only the
+    // folder changed below counts.
+    std::uint64_t newest = 0;
+    for (const char* folder : {"", "/a", "/b", "/cache"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat((tree + folder).c_str(), &st), 0);
+        newest = std::max(newest, static_cast<std::uint64_t>(st.st_ctim.tv_sec) * 1000000000u +
+                                      static_cast<std::uint64_t>(st.st_ctim.tv_nsec));
+    }
+    for (int spin = 0; spin < 10000000 && platform::coarseWallClock() <= newest; ++spin) std::this_thread::yield();
     {
         AppModel model(harness.store(), harness.defaults(), std::nullopt, environment);
         model.scan(tree);

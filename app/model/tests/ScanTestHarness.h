@@ -54,6 +54,12 @@ public:
             ++count;
         }
     }
+    /// Drops what is still queued without running it (a closure may hold what holds the queue).
+    void discard() {
+        std::deque<support::Closure> dropped;
+        std::lock_guard lock(mutex_);
+        dropped.swap(pending_);
+    }
     /// Runs closures until `done` holds; false when it did not within the limit.
     bool runUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30)) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -72,6 +78,8 @@ private:
 };
 
 struct ScanHarness {
+    ~ScanHarness() { executor->discard(); }
+
     support::testing::TempFolder folder{"pardle-model"};
     std::shared_ptr<PumpExecutor> executor = std::make_shared<PumpExecutor>();
     std::shared_ptr<support::ManualClock> clock = std::make_shared<support::ManualClock>();
