@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <cstdio>
 
 #include "app/model/AppModel.h"
 #include "app/model/AppPlaces.h"
 #include "app/model/PrivilegedHelper.h"
 #include "app/views/Announcer.h"
 #include "app/views/AppShell.h"
+#include "app/views/MainWindow.h"
+#include "platform/qt/SingleInstance.h"
 
 int main(int argc, char** argv) {
     app::AppPlaces::setLaunchArguments(argc, argv);
@@ -17,13 +20,40 @@ int main(int argc, char** argv) {
 
     auto environment = app::AppModelEnvironment::standard();
     const std::string subsystem = environment.bundleIdentifier.value_or("orlanic");
+
+    // One copy per session: a second launch brings the first one's window forward and ends (status
+    // 0, what was asked is done); without a session bus to reach the first copy it says so and
+    // ends with status 1, as nothing was shown.
+    const auto instance = platform::SingleInstance::claim(
+        {QString::fromStdString(subsystem), std::nullopt, environment.places.supportFolder.string()});
+    switch (instance->outcome()) {
+        case platform::SingleInstance::Outcome::activatedOther:
+            return 0;
+        case platform::SingleInstance::Outcome::otherRunning:
+            std::fprintf(stderr, "Pardle is already running in this session%s%s.\n",
+                         instance->problem().empty() ? "" : ": ", instance->problem().c_str());
+            return 1;
+        case platform::SingleInstance::Outcome::first:
+            if (!instance->problem().empty())
+                std::fprintf(stderr, "Pardle can't make sure it runs only once: %s.\n", instance->problem().c_str());
+            break;
+    }
+
     app::Announcer announcer(platform::Logger(subsystem, "announcements"));
     environment.announce = [&announcer](const std::string& text) { announcer.announce(text); };
+    // Coming back to the program reads the access, the helper's state and the explainer again.
+    environment.watchAppActivation = app::watchApplicationActivation;
     auto defaults = platform::UserDefaults::suite(subsystem);
     app::SnapshotStore store{environment.places.supportFolder / "Scans"};
     app::AppModel model(store, std::move(*defaults), app::PrivilegedHelper::live(), std::move(environment));
 
     app::AppShell shell(model, announcer);
+    instance->onActivate = [&shell](const QVariantMap&) {
+        if (QWidget* window = shell.openMainWindow()) {
+            window->raise();
+            window->activateWindow();
+        }
+    };
     QTimer::singleShot(0, &shell, [&shell] { shell.startServices(); });
     shell.openMainWindow();
     return application.exec();

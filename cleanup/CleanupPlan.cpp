@@ -206,6 +206,7 @@ std::size_t hashValue(const CleanupStep::Action& action) {
         combineRaw(seed, command.argv.size());
         for (const auto& argument : command.argv) combine(seed, argument);
         combine(seed, command.partial);
+        combine(seed, command.asAdministrator);
     }
     return seed;
 }

@@ -61,6 +61,9 @@ struct CleanupStep {
     struct Command {
         std::vector<std::string> argv;  ///< program first
         bool partial = false;           ///< the command frees only part of what `sizes` describes
+        /// Run with an administrator's rights (through the launcher that asks for them), as the user
+        /// confirmed for a command this user cannot run alone.
+        bool asAdministrator{};
         friend bool operator==(const Command&, const Command&) = default;
     };
     using Action = std::variant<Trash, Command>;

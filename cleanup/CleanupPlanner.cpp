@@ -123,6 +123,68 @@ Outcome planPart(const ScanView& scan, const CleanupPart& part) {
     return step;
 }
 
+/// What makes item command steps one command: the rule, the command and the folder of the items.
+struct CommandKey {
+    std::string_view ruleID;
+    const std::vector<std::string>* argv;
+    std::string_view folder;
+    bool operator==(const CommandKey& other) const {
+        return ruleID == other.ruleID && *argv == *other.argv && folder == other.folder;
+    }
+};
+
+std::string_view folderOf(std::string_view path) {
+    auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+/// A command runs once for all the items it acts on: item command steps of one rule, command and
+/// folder become the first of them, which frees what every item of that kind in the scan holds
+/// (chosen or not: the command empties them all) and is measured at the folder.
+void mergeCommandSteps(const ScanView& scan, std::vector<CleanupStep>& steps) {
+    std::vector<std::size_t> firsts;  // the first step of each key, by index into steps
+    std::vector<CommandKey> keys;
+    std::vector<bool> merged(steps.size(), false);
+    bool any = false;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const auto* command = std::get_if<CleanupStep::Command>(&steps[i].action);
+        if (!command || !steps[i].itemIndex) continue;
+        CommandKey key{steps[i].rule->id, &command->argv, folderOf(steps[i].path)};
+        auto found = std::find(keys.begin(), keys.end(), key);
+        if (found == keys.end()) {
+            keys.push_back(key);
+            firsts.push_back(i);
+        } else {
+            merged[i] = true;
+            any = true;
+        }
+    }
+    if (!any) return;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        auto& step = steps[firsts[k]];
+        bool shared = false;
+        node_model::NodeSizes whole = node_model::NodeSizes::zero;
+        for (const auto& item : scan.items) {
+            const rules::Rule& rule = item.rule;
+            const auto& removal = rule.removal;
+            if (removal.method != RuleRemoval::Method::command || !removal.argv) continue;
+            if (rule.id != keys[k].ruleID || folderOf(item.path) != keys[k].folder || *removal.argv != *keys[k].argv)
+                continue;
+            whole += item.sizes;
+            if (item.path != step.path) shared = true;
+        }
+        if (!shared) continue;
+        step.sizes = whole;
+        step.measurePath = std::string(keys[k].folder);
+    }
+    // The keys view the steps' strings: they are dropped only now.
+    std::vector<CleanupStep> kept;
+    kept.reserve(steps.capacity());  // parts and extra steps are added in place after these
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        if (!merged[i]) kept.push_back(std::move(steps[i]));
+    steps = std::move(kept);
+}
+
 /// Appends the outcome for the index to the steps or the refusals.
 void record(Outcome outcome, std::int64_t index, std::vector<CleanupStep>& steps,
             std::vector<CleanupPlan::Refused>& refused) {
@@ -186,6 +248,7 @@ CleanupPlan plan(std::span<const std::int64_t> items, const std::vector<CleanupP
         if (index < 0 || index >= itemCount) continue;
         record(planItem(scan, index), index, plan.steps, plan.refused);
     }
+    mergeCommandSteps(scan, plan.steps);
     // Item steps have distinct ids by construction; parts and extra steps may repeat any id. The
     // ids are viewed in place: the steps never move, the capacity being reserved above.
     if (parts.empty() && extraSteps.empty()) return plan;

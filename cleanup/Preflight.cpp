@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -128,6 +129,31 @@ std::optional<CleanupProblem> Preflight::checkTarget(const TrashTarget& target, 
     });
 }
 
+bool userCanRunCommandIn(std::string_view tool, const std::string& folder) {
+    // Tools that act through a service, not on the folder: flatpak asks for the rights it needs
+    // itself; docker's engine does the work for whoever may use its socket.
+    if (tool == "flatpak") return true;
+    if (tool == "docker") {
+        constexpr const char* socket = "/var/run/docker.sock";
+        struct stat status {};
+        return ::stat(socket, &status) != 0 || platform::effectiveAccessAt(AT_FDCWD, socket, W_OK, false);
+    }
+    if (folder.empty() || folder.front() != '/') return true;
+    struct stat status {};
+    if (::lstat(folder.c_str(), &status) != 0) return true;
+    return platform::effectiveAccessAt(AT_FDCWD, folder.c_str(), W_OK | X_OK, true);
+}
+
+bool Preflight::userCanRunCommand(const CleanupStep& step) {
+    const auto* command = std::get_if<CleanupStep::Command>(&step.action);
+    const std::string tool = command && !command->argv.empty() ? command->argv.front() : std::string();
+    std::string folder = step.measurePath.value_or(step.path);
+    struct stat status {};
+    if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        folder = support::deletingLastPathComponent(step.path);
+    return userCanRunCommandIn(tool, folder);
+}
+
 ProblemMap Preflight::checkPlan(const std::vector<CleanupStep>& steps, const ToolLocator* tools, support::Date now,
                                 ProblemReasons* reasons) const {
     return IoQueue::run([&] {
@@ -141,6 +167,8 @@ ProblemMap Preflight::checkPlan(const std::vector<CleanupStep>& steps, const Too
                     if (!tools->locate(tool, step.path))
                         problems.insert_or_assign(step.id, CleanupProblem::toolNotFound);
                 }
+                if (!problems.count(step.id) && !(canRunCommand ? canRunCommand(step) : userCanRunCommand(step)))
+                    problems.insert_or_assign(step.id, CleanupProblem::needsAdministrator);
                 continue;
             }
             for (const auto& target : step.targets()) {

@@ -45,9 +45,18 @@ struct Preflight {
     /// Whether a trash target's volume must have a Trash folder this user can use (the system's
     /// Trash); a run into a Trash folder of its own (a fixture's) turns it off.
     bool checksTrashFolder = true;
+    /// Whether this user can run a command step itself; empty: userCanRunCommand. A step this
+    /// user cannot run is `needsAdministrator`.
+    std::function<bool(const CleanupStep&)> canRunCommand{};
+
+    /// The default answer of canRunCommand: userCanRunCommandIn for the step's program and the
+    /// folder the command acts on (its measured path when that is a folder, else the folder of its
+    /// path).
+    static bool userCanRunCommand(const CleanupStep& step);
 
     /// Every step of a plan, on the io queue (waits for it; not to be called from it). Command steps
-    /// are checked against the never-remove lists and, when tools are given, for their tool; trash
+    /// are checked against the never-remove lists, when tools are given for their tool, then
+    /// whether this user can run them (canRunCommand); trash
     /// targets by checkTarget. Never stops early. With `reasons`, the reason of each problem that has one.
     ProblemMap checkPlan(const std::vector<CleanupStep>& steps, const ToolLocator* tools, support::Date now,
                          ProblemReasons* reasons = nullptr) const;
@@ -82,6 +91,12 @@ struct Preflight {
     /// after the cutoff (seconds since 1970). A folder that cannot be read counts as unchanged.
     static bool changedRecently(int folder, const std::string& name, std::int64_t childLimit, double cutoff);
 };
+
+/// Whether this user can run a tool's command acting on a folder (an absolute path): when this
+/// user may write to the folder, except for tools that act through a service (flatpak always;
+/// docker when its socket is writable). A folder that cannot be examined counts as one the user can
+/// act on: the command itself then says what went wrong. The scan's analysis asks the same.
+bool userCanRunCommandIn(std::string_view tool, const std::string& folder);
 
 /// The node kind that an item's status shows.
 node_model::NodeKind nodeKind(const platform::ItemStatus& status);

@@ -7,6 +7,12 @@ include(${CMAKE_CURRENT_LIST_DIR}/PrecompiledHeaders.cmake)
 # CMakeLists.txt (its subfolders inherit it).
 set(PARDLE_STRICT_WARNINGS ON)
 set(PARDLE_STRICT_WARNING_FLAGS -Wconversion -Wshadow)
+# clang's -Wconversion also warns of sign changes, which g++'s does not in C++: the clang build
+# (fuzz) holds the code to what the plain build checks. ("SHELL:" keeps CMake from dropping it as a
+# repeat of the fuzz build's own option, which -Wconversion would then override.)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  list(APPEND PARDLE_STRICT_WARNING_FLAGS "SHELL:-Wno-sign-conversion")
+endif()
 
 # pardle_module(<target> SOURCES ... [PUBLIC ...] [PRIVATE ...])
 #   A library target whose headers are included as "<folder>/<Header>.h" from the project root.

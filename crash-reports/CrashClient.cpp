@@ -6,7 +6,36 @@
 #include <cerrno>
 #include <system_error>
 
+#include "crash-reports/CapturedEvents.h"
+#include "platform/ReadFile.h"
+#include "platform/crash/CrashCapture.h"
+
 namespace crash_reports {
+
+std::optional<CrashEvent> preparedEvent(CrashEvent event, const CrashReportOptions& options) {
+    if (!options.releaseName.empty()) event.release = options.releaseName;
+    if (!options.environment.empty()) event.environment = options.environment;
+    const auto hasFrames = [&] {
+        if (event.stacktrace) return true;
+        for (const auto& exception : event.exceptions)
+            if (exception.stacktrace) return true;
+        for (const auto& thread : event.threads)
+            if (thread.stacktrace) return true;
+        return false;
+    };
+    if (options.attachStacktrace && !hasFrames()) {
+        auto frames = platform::currentBacktrace();
+        // This function's own frame is left out.
+        if (!frames.empty()) frames.erase(frames.begin());
+        event.stacktrace = stacktraceOf(frames);
+    }
+    if (!options.beforeSend) return event;
+    return options.beforeSend(std::move(event));
+}
+
+CrashHandlers CrashHandlers::process() {
+    return {platform::installFatalSignalHandlers, platform::installTerminateHandler};
+}
 
 bool RecordingCrashClient::isRunning() const {
     std::lock_guard lock(mutex_);
@@ -23,14 +52,13 @@ void RecordingCrashClient::start(const std::function<void(CrashReportOptions&)>&
 }
 
 void RecordingCrashClient::capture(CrashEvent event) {
-    std::function<std::optional<CrashEvent>(CrashEvent)> beforeSend;
+    std::optional<CrashReportOptions> options;
     {
         std::lock_guard lock(mutex_);
         if (!options_) return;
-        beforeSend = options_->beforeSend;
+        options = options_;
     }
-    std::optional<CrashEvent> kept =
-        beforeSend ? beforeSend(std::move(event)) : std::optional<CrashEvent>(std::move(event));
+    std::optional<CrashEvent> kept = preparedEvent(std::move(event), *options);
     if (!kept) return;
     std::lock_guard lock(mutex_);
     events_.push_back(std::move(*kept));
@@ -51,17 +79,36 @@ std::vector<CrashEvent> RecordingCrashClient::events() const {
     return events_;
 }
 
+FileCrashClient::FileCrashClient(CrashHandlers handlers) : handlers_(std::move(handlers)) {}
+
 bool FileCrashClient::isRunning() const {
     std::lock_guard lock(mutex_);
     return options_.has_value();
 }
 
-void FileCrashClient::start(const std::function<void(CrashReportOptions&)>& configure) {
+std::optional<CrashReportOptions> FileCrashClient::options() const {
     std::lock_guard lock(mutex_);
-    if (options_) return;
+    return options_;
+}
+
+void FileCrashClient::start(const std::function<void(CrashReportOptions&)>& configure) {
     CrashReportOptions options;
-    configure(options);
-    options_ = std::move(options);
+    {
+        std::lock_guard lock(mutex_);
+        if (options_) return;
+        configure(options);
+        options_ = options;
+    }
+    if (!options.enableCrashHandler && !options.enableUncaughtExceptionReporting) return;
+    const auto pending = pendingReportsFolder(options.cacheFolder);
+    capturePendingReports(pending, *this);
+    auto report = platform::openReportFile(pending);
+    if (!report) return;
+    // Kept open for the life of the process: the handlers write to it when it ends badly.
+    const int fd = report->release();
+    if (options.enableCrashHandler && handlers_.installSignalHandlers) handlers_.installSignalHandlers(fd);
+    if (options.enableUncaughtExceptionReporting && handlers_.installTerminateHandler)
+        handlers_.installTerminateHandler(fd);
 }
 
 namespace {
@@ -93,8 +140,7 @@ void FileCrashClient::capture(CrashEvent event) {
         if (!options_) return;
         options = options_;
     }
-    std::optional<CrashEvent> kept =
-        options->beforeSend ? options->beforeSend(std::move(event)) : std::optional<CrashEvent>(std::move(event));
+    std::optional<CrashEvent> kept = preparedEvent(std::move(event), *options);
     if (!kept || !safeFileName(kept->eventId)) return;
     std::error_code ec;
     std::filesystem::create_directories(options->cacheFolder, ec);
@@ -107,6 +153,30 @@ void FileCrashClient::capture(CrashEvent event) {
     const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
     ::close(fd);
     if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) ::unlink(temporary.c_str());
+}
+
+std::filesystem::path pendingReportsFolder(const std::filesystem::path& cacheFolder) {
+    return cacheFolder / "Pending";
+}
+
+int capturePendingReports(const std::filesystem::path& folder, CrashClient& client) {
+    int made = 0;
+    for (const auto& path : platform::endedReportFiles(folder)) {
+        // A report is a few hundred lines; of anything much larger the start is read.
+        auto text = platform::readFile(path.string(), {.limit = 4 << 20,
+                                                       .overflow = platform::ReadOptions::Overflow::truncate,
+                                                       .followLinks = false,
+                                                       .regularOnly = true});
+        if (text) {
+            if (auto report = platform::parseCrashReport(*text)) {
+                client.capture(crashEvent(*report));
+                ++made;
+            }
+        }
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+    return made;
 }
 
 }  // namespace crash_reports

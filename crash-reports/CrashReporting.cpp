@@ -1,8 +1,9 @@
 #include "crash-reports/CrashReporting.h"
 
+#include <algorithm>
 #include <mutex>
-#include <random>
 
+#include "crash-reports/CapturedEvents.h"
 #include "platform/Logger.h"
 
 namespace crash_reports {
@@ -42,19 +43,6 @@ std::shared_ptr<CrashClient>& sharedClient() {
 const platform::Logger& crashReportsLogger() {
     static const platform::Logger logger(platform::BundleInfo::main().identifierOrFallback(), "crash-reports");
     return logger;
-}
-
-std::string newEventID() {
-    static std::mutex mutex;
-    static std::mt19937_64 generator{std::random_device{}()};
-    std::lock_guard lock(mutex);
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string id;
-    for (int part = 0; part < 2; ++part) {
-        auto value = generator();
-        for (int i = 0; i < 16; ++i, value >>= 4) id += digits[value & 0xF];
-    }
-    return id;
 }
 
 }  // namespace
@@ -139,25 +127,6 @@ void configureCrashReportOptions(CrashReportOptions& options, const std::string&
     options.enableAppHangTracking = true;
     options.appHangTimeoutInterval = 2.0;
     options.attachStacktrace = true;
-    options.enableSwizzling = true;
-    options.enableDataSwizzling = false;
-    options.enableFileManagerSwizzling = false;
-    options.sendDefaultPii = false;
-    options.maxBreadcrumbs = 0;
-    options.enableAutoBreadcrumbTracking = false;
-    options.enableNetworkBreadcrumbs = false;
-    options.beforeBreadcrumb = [](nlohmann::json) -> std::optional<nlohmann::json> { return std::nullopt; };
-    options.enableAutoSessionTracking = false;
-    options.enableAutoPerformanceTracing = false;
-    options.enableNetworkTracking = false;
-    options.enableFileIOTracing = false;
-    options.enableCoreDataTracing = false;
-    options.enableCaptureFailedRequests = false;
-    options.enableMetricKit = false;
-    options.enableLogs = false;
-    options.enableMetrics = false;
-    options.sendClientReports = false;
-    options.enableWatchdogTerminationTracking = false;
     options.beforeSend = [scrubber](CrashEvent event) -> std::optional<CrashEvent> {
         scrubCrashEvent(event, scrubber);
         return event;
@@ -205,6 +174,25 @@ void reportAppError(std::string_view operation, std::string_view description) {
     event.contexts["app error"] =
         nlohmann::json{{"operation", std::string(operation)}, {"description", std::string(description)}};
     client->capture(std::move(event));
+}
+
+std::optional<std::chrono::milliseconds> appHangThreshold() {
+    auto client = crashClient();
+    if (!client || !client->isRunning()) return std::nullopt;
+    const auto options = client->options();
+    if (!options || !options->enableAppHangTracking || !(options->appHangTimeoutInterval > 0)) return std::nullopt;
+    // Whole milliseconds, at most a day, so that no conversion can overflow.
+    const double milliseconds = std::min(options->appHangTimeoutInterval * 1000.0, 86'400'000.0);
+    return std::chrono::milliseconds(static_cast<std::int64_t>(milliseconds));
+}
+
+void reportAppHang(std::chrono::milliseconds blocked,
+                   const std::optional<std::vector<platform::BacktraceFrame>>& mainThread) {
+    auto client = crashClient();
+    if (!client || !client->isRunning()) return;
+    const auto options = client->options();
+    if (!options || !options->enableAppHangTracking) return;
+    client->capture(appHangEvent(blocked, mainThread));
 }
 
 }  // namespace crash_reports

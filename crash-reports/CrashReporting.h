@@ -4,6 +4,7 @@
 // Info.plist ("CrashReportEndpoint", an https address with a host), the run is neither a test run
 // nor a fixture run, and the client was started; every event is scrubbed first.
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "crash-reports/CrashClient.h"
 #include "crash-reports/ReportScrubber.h"
 #include "platform/bundle/BundleInfo.h"
+#include "platform/crash/CrashCapture.h"
 #include "platform/machine/MachineNames.h"
 
 namespace crash_reports {
@@ -38,7 +40,8 @@ ReportScrubber scrubberFor(const platform::MachineNames& names, std::string appP
 ReportScrubber currentScrubber();
 
 /// Fills the client's settings (see CrashReportOptions) with the endpoint, release, environment
-/// "production", cache folder and a before-send callback that scrubs with the scrubber.
+/// "production", cache folder, a before-send callback that scrubs with the scrubber, the crash
+/// handler, uncaught-exception reporting and attached frames on, and hang tracking at 2.0 s.
 void configureCrashReportOptions(CrashReportOptions& options, const std::string& endpoint,
                                  const ReportScrubber& scrubber, const std::string& release,
                                  const std::filesystem::path& cacheFolder);
@@ -65,5 +68,13 @@ bool startCrashReporting(const CrashStartContext& context);
 /// Sends the failure as an event when the client runs: level error, tag "operation", context
 /// "app error" with "operation" and "description". Does nothing otherwise.
 void reportAppError(std::string_view operation, std::string_view description);
+
+/// How long a blocked main thread is let be before it counts as a hang, when the process's client
+/// runs with hang tracking on; none otherwise.
+std::optional<std::chrono::milliseconds> appHangThreshold();
+/// Sends a hang of the main thread, blocked for the time given, with its frames when they could be
+/// taken, when the client runs with hang tracking on. Does nothing otherwise.
+void reportAppHang(std::chrono::milliseconds blocked,
+                   const std::optional<std::vector<platform::BacktraceFrame>>& mainThread);
 
 }  // namespace crash_reports

@@ -4,6 +4,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "support/Paths.h"
 #include "support/Precondition.h"
 
 namespace rules {
@@ -38,10 +39,11 @@ NodeSizes subtractingFloored(NodeSizes a, const NodeSizes& b) {
     return NodeSizes{floored(a.allocated, b.allocated), floored(a.logical, b.logical), floored(a.freeable, b.freeable)};
 }
 
-RuleAnalysis::RuleAnalysis(const NodeTable& table, const RuleMatcher& matcher)
-    : RuleAnalysis(table, matcher.matchTree(table), matcher) {}
+RuleAnalysis::RuleAnalysis(const NodeTable& table, const RuleMatcher& matcher, const CommandAccess& canRunCommand)
+    : RuleAnalysis(table, matcher.matchTree(table), matcher, canRunCommand) {}
 
-RuleAnalysis::RuleAnalysis(const NodeTable& table, const std::vector<RuleMatch>& matches, const RuleMatcher& matcher)
+RuleAnalysis::RuleAnalysis(const NodeTable& table, const std::vector<RuleMatch>& matches, const RuleMatcher& matcher,
+                           const CommandAccess& canRunCommand)
     : catalog_(matcher.catalog()) {
     const std::size_t n = matches.size();
     const auto& rules = catalog_.rules();
@@ -69,6 +71,24 @@ RuleAnalysis::RuleAnalysis(const NodeTable& table, const std::vector<RuleMatch>&
         }
     }
 
+    // Whether this user can run a command item's command, asked once per tool and folder.
+    std::unordered_map<std::string, bool> commandAnswers;
+    auto needsAdministrator = [&](const Rule& rule, NodeID node, const std::string& path) {
+        const auto& argv = rule.removal.argv;
+        if (!canRunCommand || rule.removal.method != RuleRemoval::Method::command || !argv || argv->empty())
+            return false;
+        const std::string& tool = argv->front();
+        std::string folder =
+            table.kind(node) == node_model::NodeKind::directory ? path : support::deletingLastPathComponent(path);
+        std::string key = tool;
+        key += '\0';
+        key += folder;
+        auto found = commandAnswers.find(key);
+        if (found == commandAnswers.end())
+            found = commandAnswers.emplace(std::move(key), canRunCommand(tool, folder)).first;
+        return !found->second;
+    };
+
     // 2-4. Items, removability, pre-selection and tiers.
     items_.reserve(n);
     std::vector<std::shared_ptr<const Rule>> shared(rules.size());
@@ -88,14 +108,17 @@ RuleAnalysis::RuleAnalysis(const NodeTable& table, const std::vector<RuleMatch>&
         item.enclosingItem = enclosing[i];
         const bool neverRemoved = denylist.neverRemoves(item.logicalPath);
         item.isRemovable = rule.removal.isAutomatic() && !neverRemoved;
+        item.needsAdministrator = item.isRemovable && needsAdministrator(rule, item.node, item.path);
         item.isPreselected = rule.safety == Rule::Safety::safe && rule.removal.isAutomatic() &&
                              !rule.match.hasSizeOrAgeCondition() && !neverRemoved &&
-                             !denylist.isInUserFolder(item.logicalPath);
+                             !denylist.isInUserFolder(item.logicalPath) && !item.needsAdministrator;
         matchedSizes_ += item.sizes;
         NodeSizes* tier = &tiers_.explainOnly;
         if (item.isRemovable) {
             if (rule.removal.partial) {
                 tier = &tiers_.upTo;
+            } else if (item.needsAdministrator && rule.safety != Rule::Safety::managed) {
+                tier = &tiers_.needsAdministrator;
             } else {
                 switch (rule.safety) {
                     case Rule::Safety::safe:

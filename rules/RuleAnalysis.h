@@ -2,6 +2,8 @@
 // One scan summed up in terms of the rules catalog: an item per match with its own and total
 // sizes, removability, pre-selection and nearest enclosing item; tiers by safety and
 // removability; the unexplained part of the system-data locations; totals per rule and group.
+// An item whose removal is a tool command this user cannot run is never pre-selected: only an
+// administrator can free it, so it is not counted as safe to remove.
 
 #include <array>
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "node-model/NodeTable.h"
@@ -34,6 +37,10 @@ private:
     std::shared_ptr<const Rule> rule_;
 };
 
+/// Whether this user can run a tool's command (`tool`, the program its removal names) acting on a
+/// folder (an absolute path). The cleanup's last look gives the same answer for the same command.
+using CommandAccess = std::function<bool(std::string_view tool, const std::string& folder)>;
+
 class RuleAnalysis {
 public:
     struct Item {
@@ -45,6 +52,8 @@ public:
         node_model::NodeSizes totalSizes;
         bool isRemovable = false;
         bool isPreselected = false;
+        /// Its removal is a tool command this user cannot run alone.
+        bool needsAdministrator = false;
         std::optional<std::int64_t> enclosingItem;
         friend bool operator==(const Item&, const Item&) = default;
     };
@@ -70,16 +79,23 @@ public:
         node_model::NodeSizes review;
         node_model::NodeSizes explainOnly;
         node_model::NodeSizes upTo;
+        /// Removable whole, but only by a command this user cannot run.
+        node_model::NodeSizes needsAdministrator;
         friend bool operator==(const Tiers&, const Tiers&) = default;
     };
 
     /// The folders whose unexplained space is system data: the Mac's and the Linux desktop's.
     static const std::array<std::string, 8> systemDataLocations;
 
-    /// Builds the analysis from the matches the matcher found in this table.
-    RuleAnalysis(const node_model::NodeTable& table, const std::vector<RuleMatch>& matches, const RuleMatcher& matcher);
+    /// Builds the analysis from the matches the matcher found in this table. `canRunCommand` is
+    /// asked once per tool and folder about the items whose removal is a command (the folder is a
+    /// folder item's own path, else the folder it lies in); without it every command counts as one
+    /// this user can run.
+    RuleAnalysis(const node_model::NodeTable& table, const std::vector<RuleMatch>& matches, const RuleMatcher& matcher,
+                 const CommandAccess& canRunCommand = {});
     /// Matches the table with the matcher first.
-    RuleAnalysis(const node_model::NodeTable& table, const RuleMatcher& matcher);
+    RuleAnalysis(const node_model::NodeTable& table, const RuleMatcher& matcher,
+                 const CommandAccess& canRunCommand = {});
 
     const RuleCatalog& catalog() const noexcept { return catalog_; }
     const std::vector<Item>& items() const noexcept { return items_; }

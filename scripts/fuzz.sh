@@ -14,7 +14,7 @@ esac
 
 jobs=$(nproc)
 build=build-fuzz
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARDLE_FUZZ=ON \
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARDLE_FUZZ=ON -DPARDLE_WERROR=ON \
   -DPARDLE_BENCHMARKS=OFF -DPARDLE_PRECOMPILED_HEADERS=OFF -DPARDLE_LINE_TABLES=ON -DPARDLE_UNITY_BUILD=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target fuzz-targets
 

@@ -31,6 +31,7 @@ enum class MemoryPressure { normal, warning, critical };
 std::string_view toString(MemoryPressure pressure);
 /// JSON: the string value.
 void to_json(nlohmann::json& j, MemoryPressure pressure);
+void from_json(const nlohmann::json& j, MemoryPressure& pressure);
 /// The kernel's level number: 4 critical, 2 warning, anything else normal.
 MemoryPressure pressureFromLevel(std::int64_t level);
 

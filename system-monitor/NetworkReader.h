@@ -73,6 +73,7 @@ NetworkInterface interface(const std::string& bsdName, std::string_view root = "
 }  // namespace NetworkReader
 
 void to_json(nlohmann::json& j, const NetworkInterface& value);
+void from_json(const nlohmann::json& j, NetworkInterface& value);
 
 }  // namespace system_monitor
 

@@ -66,6 +66,8 @@ std::string_view toString(PowerState::Thermal thermal);
 /// JSON: the string values.
 void to_json(nlohmann::json& j, PowerState::Source source);
 void to_json(nlohmann::json& j, PowerState::Thermal thermal);
+void from_json(const nlohmann::json& j, PowerState::Source& source);
+void from_json(const nlohmann::json& j, PowerState::Thermal& thermal);
 
 namespace PowerReader {
 

@@ -101,5 +101,6 @@ struct ProcessTracker {
 };
 
 void to_json(nlohmann::json& j, const ProcessUsage& value);
+void from_json(const nlohmann::json& j, ProcessUsage& value);
 
 }  // namespace system_monitor

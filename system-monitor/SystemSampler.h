@@ -48,6 +48,9 @@ struct SystemSample {
 };
 
 void to_json(nlohmann::json& j, const SystemSample& value);
+/// Reads the form to_json writes (recorded samples replayed in pictures and tests); throws
+/// support::json::DecodeError.
+void from_json(const nlohmann::json& j, SystemSample& value);
 
 class SystemSampler {
 public:

@@ -180,13 +180,6 @@ int main(int argc, char** argv) {
     model.setActivity(app::Activity::idle);
     model.setLive(std::nullopt);
 
-    // A tool page.
-    model.setSection(app::SidebarItem::largeFiles);
-    settle(100);
-    written &= save(window->grab(), out, "tool-page.png");
-    model.setSection(app::SidebarItem::overview);
-    settleMap(*window);
-
     // The alert.
     model.setAlert(app::AppAlert{"Couldn't Scan", "The scan was stopped."});
     settle(100);

@@ -60,8 +60,8 @@ struct World {
     }
 };
 
-/// A review with every section: two rules to move (one a group), a command, an open app, items
-/// that need an administrator, items left alone and refused items.
+/// A review with every section: two rules to move (one a group), a command, a command that needs
+/// an administrator, an open app, items that need an administrator, items left alone and refused items.
 CleanupReview fullReview() {
     auto pip = makeSharedRule("pip", Safety::safe, "pip downloads packages again.");
     auto npm = makeSharedRule("npm", Safety::caveat, "npm fetches packages again on the next install.", true);
@@ -79,8 +79,11 @@ CleanupReview fullReview() {
          moveStep("item:4", system, {makeTarget("/var/cache/apt/archives", 510'000'000)}),
          moveStep("item:5", logs,
                   {makeTarget("/.local/state/app/log", 12'000'000), makeTarget("/.local/state/app/old", 3'000)}),
-         moveStep("item:6", logs, {makeTarget("/.cache/locked", 40'000)})},
+         moveStep("item:6", logs, {makeTarget("/.cache/locked", 40'000)}),
+         toolStep("item:7", makeSharedRule("apt", Safety::safe, "apt downloads them again when needed."),
+                  "Downloaded Debian packages", false, 1'620'000'000)},
         {{"/var/cache/apt/archives", CleanupProblem::needsAdministrator},
+         {"item:7", CleanupProblem::needsAdministrator},
          {"/.cache/locked", CleanupProblem::locked},
          {"/.local/state/app/old", CleanupProblem::inUse}});
     review.plan.refused = {{9, cleanup::CleanupPlan::Refusal::protected_}};

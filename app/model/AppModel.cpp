@@ -11,6 +11,7 @@
 #include "app/model/NodePaint.h"
 #include "app/model/RunMode.h"
 #include "app/model/ScanLocations.h"
+#include "app/model/SystemMonitorModel.h"
 #include "platform/bundle/BundleInfo.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/recent/RecentlyUsed.h"
@@ -192,8 +193,17 @@ AppModelEnvironment AppModelEnvironment::standard() {
     environment.paint = makeNodePaint;
     auto recentlyUsed = std::make_shared<platform::RecentlyUsed>(platform::RecentlyUsed::defaultRecordPath());
     environment.lastOpened = [recentlyUsed](const std::string& path) { return recentlyUsed->lastOpened(path); };
-    auto desktop = std::make_shared<platform::SessionDesktop>();
+    // A reveal that nothing could show is told to whoever watches (the model, once it exists).
+    auto revealFailed = std::make_shared<std::function<void(const std::string&)>>();
+    auto desktop = std::make_shared<platform::SessionDesktop>(
+        platform::SessionDesktop::Opener{},
+        [revealFailed](const std::string& url, platform::SessionDesktop::Outcome outcome) {
+            if (outcome == platform::SessionDesktop::Outcome::failed && *revealFailed) (*revealFailed)(url);
+        });
     environment.revealInFileManager = [desktop](const std::string& url) { desktop->revealItem(url); };
+    environment.watchRevealFailures = [revealFailed](std::function<void(const std::string&)> failed) {
+        *revealFailed = std::move(failed);
+    };
     environment.copyToClipboard = [desktop](const std::string& text) { desktop->copyText(text); };
     fillCleanupServices(environment);
     fillCleanupFlow(environment);
@@ -210,7 +220,8 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
       defaults_(std::move(defaults)),
       privilegedHelper_(std::move(privilegedHelper)),
       explainer_{60, environment_.places.supportFolder / "Explanations.json", 500},
-      systemMonitor_(std::make_shared<SystemMonitorModel>()),
+      systemMonitor_(std::make_shared<SystemMonitorModel>(
+          SystemMonitorEnvironment::standard(environment_.mainExecutor, environment_.revealInFileManager))),
       logger_(environment_.bundleIdentifier.value_or("orlanic"), "scan") {
     // The view settings, assigned without notifications and without the setters' steps.
     const auto settings = ViewSettings::read(defaults_);
@@ -219,6 +230,19 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
     showsList_ = settings.showsList;
     showsInspector_ = settings.showsInspector;
     sizeMode_ = settings.sizeMode;
+    if (environment_.watchRevealFailures) {
+        QPointer<AppModel> self(this);
+        environment_.watchRevealFailures([self](const std::string& url) {
+            if (self) self->revealFailed(url);
+        });
+    }
+    // The window's subtitle on the System Monitor page.
+    if (!environment_.systemMonitorSummary) {
+        environment_.systemMonitorSummary = [monitor = std::weak_ptr<SystemMonitorModel>(systemMonitor_)] {
+            const auto held = monitor.lock();
+            return held ? held->summaryLine() : std::string();
+        };
+    }
 }
 
 AppModel::~AppModel() {
@@ -233,9 +257,28 @@ AppModel::~AppModel() {
 }
 
 void AppModel::writeSetting(std::string_view key, platform::PlistValue value) {
-    // Writing a setting has no error path for the user; a failure is only logged.
     auto written = defaults_.set(key, std::move(value));
-    if (!written) logger_.error("Couldn't store the setting {}: {}", key, written.error().description());
+    if (!written) {
+        const auto description = written.error().description();
+        logger_.error("Couldn't store the setting {}: {}", key, description);
+        noteWrite(Kept::settings, description);
+        return;
+    }
+    noteWrite(Kept::settings, std::nullopt);
+}
+
+void AppModel::noteWrite(Kept kind, const std::optional<std::string>& failure) {
+    if (!failure) {
+        failingWrites_.erase(kind);
+        return;
+    }
+    if (!failingWrites_.insert(kind).second) return;
+    if (kind == Kept::scan)
+        setAlert(AppAlert{"Couldn't Save the Scan",
+                          "The scan stays shown, but the next launch will have to scan again (" + *failure + ")."});
+    else
+        setAlert(AppAlert{"Couldn't Store the Setting",
+                          "The change applies until the app quits, but it couldn't be kept (" + *failure + ")."});
 }
 
 void AppModel::setMapStyle(visualizer::MapStyle value) {

@@ -60,8 +60,8 @@ struct ExplainerServices {
     std::int64_t storeLimit = 500;
 };
 
-/// The System Monitor page's model, kept for the life of the application model.
-struct SystemMonitorModel {};
+/// The System Monitor page's model (SystemMonitorModel.h), kept for the life of the application model.
+class SystemMonitorModel;
 
 class AppModel;
 
@@ -119,6 +119,9 @@ struct AppModelEnvironment {
     std::function<void(AppModel&, NodeID)> rescanFolder;
     /// Shows a file URL selected in the file manager; platform/desktop (standard() fills it).
     std::function<void(const std::string& fileURL)> revealInFileManager;
+    /// Registers what to call, on the main thread, with the file URL of each reveal that neither a
+    /// file manager nor the default handler could show; platform/desktop (standard() fills it).
+    std::function<void(std::function<void(const std::string& fileURL)> failed)> watchRevealFailures;
     /// Puts text on the clipboard; platform/desktop (standard() fills it).
     std::function<void(const std::string& text)> copyToClipboard;
     /// The system monitor's one-line summary; the system monitor page.
@@ -763,6 +766,8 @@ public:
     std::optional<rules::RuleMatcher> matcher;
     std::int64_t revisionCounter = 0;
     bool hasStarted = false;
+    /// Items an interrupted run had moved, found in the Trash at launch, not yet taken out of the scan.
+    std::vector<cleanup::TrashedItem> recoveredMoves_;
     Task cleanupTask;
     Task uninstallTask;
     Task scanTask;
@@ -836,6 +841,8 @@ public:
     NodeID effectiveFocus() const;
     /// Shows the node in the file manager.
     void revealInFileManager(NodeID node);
+    /// The alert of a reveal that nothing could show: the item's name and the folder it is in.
+    void revealFailed(const std::string& fileURL);
     /// Asks the window to preview the node (not for a dataless node).
     void quickLook(NodeID node);
     /// Copies the node's path (its file URL when the name bytes are not UTF-8).
@@ -984,11 +991,17 @@ public:
     bool canEmptyTrash() const;
     /// Starts emptying the Trash when allowed.
     void emptyTrash();
-    void runEmptyTrash(bool needsAdministrator, const AppPlaces& places, const std::string& source, Done done = {});
+    /// `counted`, when given, is what the confirmation counted: only those items are erased.
+    void runEmptyTrash(bool needsAdministrator, const AppPlaces& places, const std::string& source, Done done = {},
+                       std::optional<std::vector<std::string>> counted = std::nullopt);
     /// Reloads `history` in the background.
     void reloadCleanupHistory(Done done = {});
     /// Settles the moves that interrupted runs left without an outcome; `done` on the main thread.
+    /// The items it finds in the Trash are kept for relocateRecoveredMoves.
     void settleInterruptedCleanups(Done done = {});
+    /// Moves the items that settling found in the Trash out of their old places in the scan (the
+    /// scan reloaded from disk was saved before they moved), once; nothing without a document.
+    void relocateRecoveredMoves(Done done = {});
     /// "Chosen by you" for "chosen", else the rule's title, else the identifier.
     std::string ruleTitle(const std::string& ruleID) const;
 
@@ -1117,10 +1130,12 @@ public:
     /// cleanup run, never an administrator.
     cleanup::CleanupEnvironment makeItemCleanupEnvironment(const std::set<std::string>& runningApps) const;
     /// Ends a move: undo action, scan update through the edit gate, the sheet's record (only for the
-    /// sheet the move started from, which then climbs to a folder still in the scan), the
-    /// announcement, the usage event and the refreshes. `done` runs when all of it has.
+    /// sheet the move started from, which then climbs to a folder still in the scan, with the
+    /// planner's refusal when it gave the item no step), the announcement, the usage event and the
+    /// refreshes (the hubs' tool rows when a command step ran). `done` runs when all of it has.
     void finishItemSheetMove(cleanup::CleanupReport report, std::vector<cleanup::CleanupStep> steps, std::string name,
-                             std::string sheetID, std::int64_t revision, Done done = {});
+                             std::string sheetID, std::int64_t revision,
+                             std::optional<cleanup::CleanupPlan::Refusal> refusal = std::nullopt, Done done = {});
 
 Q_SIGNALS:
     /// Around every notifying assignment or change in place.
@@ -1204,6 +1219,16 @@ private:
         Q_EMIT(this->*signal)();
     }
     void writeSetting(std::string_view key, platform::PlistValue value);
+    /// What the model keeps on disk for the next launch.
+    enum class Kept { scan, settings };
+    /// Records how a write of the scan or of a setting went. A failure is shown as an alert with
+    /// its reason when the writes of that kind worked until then, so a home that cannot be written
+    /// gives one alert per kind rather than one per change (every failure is logged by the caller).
+    void noteWrite(Kept kind, const std::optional<std::string>& failure);
+    std::set<Kept> failingWrites_;
+    /// A line the status line carries until the next document is installed (a damaged last scan
+    /// set aside).
+    std::optional<std::string> statusNotice_;
 
     // Launch and scanning (AppModelLaunch.cpp, AppModelScanning.cpp, AppModelLocations.cpp).
     void continueLaunch(std::function<void()> done);

@@ -314,8 +314,13 @@ void AppModel::runCleanup() {
     for (const auto& [app, steps] : review_->appsToQuit(runningApps_))
         for (auto step : steps) waiting.insert(step->id);
     std::vector<CleanupStep> steps;
-    for (const auto& step : review_->plan.steps)
-        if (!waiting.count(step.id)) steps.push_back(step);
+    for (const auto& step : review_->plan.steps) {
+        if (waiting.count(step.id)) continue;
+        steps.push_back(step);
+        // Confirmed for a command this user cannot run alone: it runs with an administrator's rights.
+        if (review_->runsAsAdministrator(step))
+            std::get<CleanupStep::Command>(steps.back().action).asAdministrator = true;
+    }
     const auto id = review_->id;
     const auto revision = review_->revision;
 

@@ -33,6 +33,7 @@ ItemSheetMove moveRecord(const cleanup::CleanupReport& report, std::string name)
     move.name = std::move(name);
     move.runID = report.runID;
     move.trashed = report.trashed;
+    move.journalFailed = report.journalFailed;
     move.ranCommand = std::any_of(report.commands.begin(), report.commands.end(),
                                   [](const cleanup::CommandOutcome& outcome) { return !outcome.problem; });
     if (!report.skipped.empty())
@@ -116,28 +117,35 @@ void AppModel::moveItemSheetItemToTrash(NodeID node, std::int64_t revision) {
     inBackground(
         this,
         [offer, document, environment = std::move(environment), name, target]() {
-            std::pair<cleanup::CleanupReport, std::vector<cleanup::CleanupStep>> outcome;
+            struct Outcome {
+                cleanup::CleanupReport report;
+                std::vector<cleanup::CleanupStep> steps;
+                std::optional<cleanup::CleanupPlan::Refusal> refusal;
+            } outcome;
             auto ignore = [](const cleanup::CleanupProgress&) {};
             if (offer.kind == TrashOffer::Kind::rule) {
                 const std::int64_t items[] = {offer.index};
                 auto plan = cleanup::CleanupPlanner::plan(items, {}, {}, document->analysis, document->scan.tree,
                                                           document->matcher);
-                outcome.first = cleanup::CleanupRunner::run(plan.steps, environment, ignore);
-                outcome.second = std::move(plan.steps);
+                if (!plan.refused.empty()) outcome.refusal = plan.refused.front().reason;
+                outcome.report = cleanup::CleanupRunner::run(plan.steps, environment, ignore);
+                outcome.steps = std::move(plan.steps);
             } else {
-                outcome.first =
+                outcome.report =
                     cleanup::CleanupRunner::runGroups({{"chosen", name, {target}, std::nullopt}},
                                                       cleanup::CleanupKind::cleanup, name, environment, ignore);
             }
             return outcome;
         },
-        [this, name, sheetID, revision](std::pair<cleanup::CleanupReport, std::vector<cleanup::CleanupStep>> outcome) {
-            finishItemSheetMove(std::move(outcome.first), std::move(outcome.second), name, sheetID, revision);
+        [this, name, sheetID, revision](auto outcome) {
+            finishItemSheetMove(std::move(outcome.report), std::move(outcome.steps), name, sheetID, revision,
+                                outcome.refusal);
         });
 }
 
 void AppModel::finishItemSheetMove(cleanup::CleanupReport report, std::vector<cleanup::CleanupStep> steps,
-                                   std::string name, std::string sheetID, std::int64_t revision, Done done) {
+                                   std::string name, std::string sheetID, std::int64_t revision,
+                                   std::optional<cleanup::CleanupPlan::Refusal> refusal, Done done) {
     // The undo action of a run that moved something into the Trash.
     if (report.runID && !report.trashed.empty()) {
         const std::string runID = *report.runID;
@@ -153,9 +161,10 @@ void AppModel::finishItemSheetMove(cleanup::CleanupReport report, std::vector<cl
 
     auto shared = std::make_shared<std::pair<cleanup::CleanupReport, std::vector<cleanup::CleanupStep>>>(
         std::move(report), std::move(steps));
-    auto afterRelocation = [this, shared, name = std::move(name), sheetID = std::move(sheetID), done] {
+    auto afterRelocation = [this, shared, name = std::move(name), sheetID = std::move(sheetID), refusal, done] {
         const auto& report = shared->first;
         auto move = moveRecord(report, name);
+        move.refusal = refusal;
         const bool trashed = !report.trashed.empty();
         const bool made = move.ranCommand || trashed;
 
@@ -188,9 +197,14 @@ void AppModel::finishItemSheetMove(cleanup::CleanupReport report, std::vector<cl
         if (environment_.usageStatisticsOn && environment_.usageStatisticsOn() && environment_.sendUsageEvent)
             environment_.sendUsageEvent("item_moved_to_trash", support::json::Json{{"moved", made}, {"bytes", bytes}});
 
-        refreshSpaceReport([this, done] {
+        // The hubs' tool rows change when a tool's command ran.
+        const auto& steps = shared->second;
+        const bool ranCommands =
+            std::any_of(steps.begin(), steps.end(), [](const cleanup::CleanupStep& step) { return step.isCommand(); });
+        refreshSpaceReport([this, done, ranCommands] {
             startTrashSummaryRefresh();
             reloadCleanupHistory();
+            if (ranCommands && environment_.refreshHubTools) environment_.refreshHubTools(*this);
             run(done);
         });
     };

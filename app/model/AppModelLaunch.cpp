@@ -23,6 +23,13 @@ struct LaunchState {
 
 // Moves a "last.scan" that cannot be read aside as "last.scan.bad" (replacing an older one), so
 // that the next save does not wipe out the evidence. Gives the error text of the move, if any.
+/// What the reload of the last scan gives: the scan, or none with a line for the status line when
+/// the file was there but damaged.
+struct Reloaded {
+    std::optional<node_model::DiskScan> scan;
+    std::optional<std::string> notice;
+};
+
 std::optional<std::string> keepBadSnapshot(const std::filesystem::path& file) {
     std::error_code error;
     std::filesystem::path bad = file;
@@ -106,15 +113,21 @@ void AppModel::continueLaunch(std::function<void()> done) {
         auto logger = logger_;
         inBackground(
             this,
-            [store, logger]() -> std::optional<node_model::DiskScan> {
+            [store, logger]() -> Reloaded {
                 auto loaded = store.load();
-                if (loaded) return std::move(*loaded);
+                if (loaded) return {std::move(*loaded), std::nullopt};
                 logger.error("Couldn't reload the last scan: {}", loaded.error().description());
-                if (auto moveError = keepBadSnapshot(store.fileURL()))
+                if (auto moveError = keepBadSnapshot(store.fileURL())) {
                     logger.error("Couldn't keep the unreadable last scan aside: {}", *moveError);
-                return std::nullopt;
+                    return {std::nullopt, "The last scan couldn't be read"};
+                }
+                return {std::nullopt, "The last scan couldn't be read and was set aside as \u201Clast.scan.bad\u201D"};
             },
-            [this, state, finish = std::move(finish)](std::optional<node_model::DiskScan> scan) mutable {
+            [this, state, finish = std::move(finish)](Reloaded reloaded) mutable {
+                // The user learns why the scan they expected isn't there (the line stays until the
+                // next document).
+                if (reloaded.notice) statusNotice_ = std::move(reloaded.notice);
+                auto& scan = reloaded.scan;
                 if (!scan || document_) {
                     finish();
                     return;
@@ -127,6 +140,7 @@ void AppModel::continueLaunch(std::function<void()> done) {
                             return;
                         }
                         installDocument(document, true);
+                        relocateRecoveredMoves();
                         const double seconds =
                             support::secondsOf(environment_.clock->steadyNow() - state->reloadStarted);
                         logger_.info("Reloaded the last scan ({} items) in {:.2f} s", document->scan.tree.count(),
@@ -176,6 +190,7 @@ void AppModel::installDocument(std::shared_ptr<const ScanDocument> document, boo
         setHubChosen({});
         setHubSelection({});
     }
+    statusNotice_.reset();
     setDocument(std::move(document));
     refreshMapToolsForDocument();
     if (tables) {

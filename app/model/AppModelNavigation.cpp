@@ -7,6 +7,8 @@
 #include <exception>
 
 #include "app/model/AppModel.h"
+#include "app/model/Preview.h"
+#include "support/Paths.h"
 #include "support/Unicode.h"
 
 namespace app {
@@ -155,6 +157,14 @@ void AppModel::revealInFileManager(NodeID node) {
     if (!isInsideDocument(node) || !environment_.revealInFileManager) return;
     const auto url = urlOf(document_->scan.tree, node);
     guarded([&] { environment_.revealInFileManager(url); });
+}
+
+void AppModel::revealFailed(const std::string& fileURL) {
+    const auto path = pathOfFileURL(fileURL).value_or(fileURL);
+    const auto name = support::repairedUTF8(support::lastPathComponent(path));
+    const auto folder = support::repairedUTF8(support::deletingLastPathComponent(path));
+    setAlert(AppAlert{"Couldn't Show in Files",
+                      "No file manager could show \u201C" + name + "\u201D. It is in the folder " + folder + "."});
 }
 
 void AppModel::quickLook(NodeID node) {

@@ -183,24 +183,29 @@ std::string AppModel::statusText() const {
             return {};
         }
     }
+    static const std::string separator = " \u00B7 ";
+    // A notice (a damaged last scan set aside) follows whatever the line shows until the next document.
+    auto withNotice = [this](std::string line) {
+        if (!statusNotice_) return line;
+        return line.empty() ? *statusNotice_ : line + separator + *statusNotice_;
+    };
     switch (activity_) {
         case Activity::loading:
-            return "Opening the last scan\u2026";
+            return withNotice("Opening the last scan\u2026");
         case Activity::scanning:
-            return "Scanning\u2026";
+            return withNotice("Scanning\u2026");
         case Activity::analyzing:
-            return "Sorting items into rules\u2026";
+            return withNotice("Sorting items into rules\u2026");
         case Activity::idle:
             break;
     }
-    if (!document_) return meter_ ? meter_->volumeName : std::string();
+    if (!document_) return withNotice(meter_ ? meter_->volumeName : std::string());
     const auto& info = document_->scan.info;
     std::string place;
     if (info.rootPath == "/")
         place = meter_ ? meter_->volumeName : std::string("/");
     else
         place = support::repairedUTF8(document_->matcher.context().abbreviate(document_->scan.tree.path(NodeID::root)));
-    static const std::string separator = " \u00B7 ";
     std::string line = place + separator + scannedText(info.startedAt, environment_.clock->now());
     switch (changes_.kind) {
         case Changes::Kind::none:
@@ -212,7 +217,7 @@ std::string AppModel::statusText() const {
             line += separator + foldersChangedText(changes_.folders);
             break;
     }
-    return line;
+    return withNotice(std::move(line));
 }
 
 std::int64_t AppModel::scanProblemCount() const {

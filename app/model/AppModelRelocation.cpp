@@ -2,6 +2,7 @@
 // gate, the edited tree is analysed into a new document, focus and selections follow, and the
 // scan is saved in revision order.
 
+#include <QPointer>
 #include <filesystem>
 #include <string_view>
 #include <unordered_map>
@@ -221,12 +222,10 @@ void AppModel::adoptUpdatedScan(std::shared_ptr<node_model::DiskScan> scan, node
                     const auto developer = carried(oldTree, map, developerSelection_, moved);
                     const auto appleData = carried(oldTree, map, appleDataSelection_, moved);
 
-                    // Until the launch's installDocument is in place: the document and its tables.
-                    if (tablesTask) tablesTask->request_stop();
-                    tablesTask.reset();
+                    // Installed as every document is, without a reset: the map tools (options, marks,
+                    // growth, tray) are rebuilt for it, so no mark of the old tree stays drawn.
                     auto previous = document_;
-                    setDocument(document);
-                    setTables(std::move(tables));
+                    installDocument(document, false, std::move(tables));
                     // The old tree and the map are large: free them off the main thread.
                     environment_.backgroundExecutor->post(
                         [previous = std::move(previous), old = std::move(old), map = std::move(map)] {});
@@ -249,18 +248,26 @@ void AppModel::saveUpdatedScan(std::shared_ptr<const ScanDocument> document) {
     auto saves = cleanupServices().saves;
     auto store = store_;
     auto log = cleanupServices().cleanupLog;
-    environment_.backgroundExecutor->post([saves, store, document, log] {
-        std::lock_guard lock(saves->mutex);
-        // An older tree never replaces a newer one.
-        if (document->revision <= saves->lastSaved) return;
-        auto saved = store.save(document->scan);
-        if (!saved) {
-            const auto description = saved.error().description();
-            log.error("Couldn't save the updated scan: {}", description);
-            crash_reports::reportAppError("Couldn't save the updated scan", description);
-            return;
+    QPointer<AppModel> self(this);
+    auto main = environment_.mainExecutor;
+    environment_.backgroundExecutor->post([saves, store, document, log, self, main] {
+        std::optional<std::string> failure;
+        {
+            std::lock_guard lock(saves->mutex);
+            // An older tree never replaces a newer one.
+            if (document->revision <= saves->lastSaved) return;
+            auto saved = store.save(document->scan);
+            if (saved) {
+                saves->lastSaved = document->revision;
+            } else {
+                failure = saved.error().description();
+                log.error("Couldn't save the updated scan: {}", *failure);
+                crash_reports::reportAppError("Couldn't save the updated scan", *failure);
+            }
         }
-        saves->lastSaved = document->revision;
+        main->post([self, failure] {
+            if (self) self->noteWrite(Kept::scan, failure);
+        });
     });
 }
 

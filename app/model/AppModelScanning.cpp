@@ -43,6 +43,8 @@ std::optional<std::int64_t> AppModel::expectedScanBytes(const std::string& path)
     if (path != "/" || !meter_) return std::nullopt;
     std::int64_t bytes = meter_->capacity;
     if (auto free = meter_->bytes(SpaceMeter::Kind::free)) bytes -= *free;
+    // Blocks the file system keeps back hold no files the scan could find.
+    bytes -= meter_->reservedBySystem;
     if (bytes < 1) return std::nullopt;
     return bytes;
 }
@@ -136,6 +138,9 @@ void AppModel::scanFinished(const std::string& path, scanner::ScanOutcome outcom
                     if (!saved) {
                         logger_.error("Couldn't save the scan: {}", saved.error().description());
                         crash_reports::reportAppError("Couldn't save the scan", saved.error().description());
+                        noteWrite(Kept::scan, saved.error().description());
+                    } else {
+                        noteWrite(Kept::scan, std::nullopt);
                     }
                     tearDownScan();
                 });

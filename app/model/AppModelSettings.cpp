@@ -11,8 +11,13 @@ void AppModel::setAgentEnabled(bool on) {
 
 void AppModel::updateHistorySettings(history::HistorySettings settings) {
     mutateAgent([&settings](AgentState& agent) { agent.settings = settings; });
-    if (auto saved = history::HistorySettings::save(settings, defaults_); !saved)
-        logger_.error("Couldn't store the history settings: {}", saved.error().description());
+    if (auto saved = history::HistorySettings::save(settings, defaults_); !saved) {
+        const auto description = saved.error().description();
+        logger_.error("Couldn't store the history settings: {}", description);
+        noteWrite(Kept::settings, description);
+    } else {
+        noteWrite(Kept::settings, std::nullopt);
+    }
     if (environment_.historySettingsChanged) environment_.historySettingsChanged();
 }
 

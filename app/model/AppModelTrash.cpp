@@ -66,13 +66,15 @@ void AppModel::emptyTrash() {
     setIsEmptyingTrash(true);
     const bool needsAdministrator =
         privilegedHelper_ && helperState_.status == Status::enabled && trashSummary_->administratorItems > 0;
-    onMain(this, [this, needsAdministrator] {
-        runEmptyTrash(needsAdministrator, environment_.places, environment_.journalSource);
+    // The items the confirmation counted are the items erased.
+    onMain(this, [this, needsAdministrator, counted = trashSummary_->summary.itemPaths] {
+        runEmptyTrash(needsAdministrator, environment_.places, environment_.journalSource, {}, counted);
     });
 }
 
-void AppModel::runEmptyTrash(bool needsAdministrator, const AppPlaces& places, const std::string& source, Done done) {
-    auto empty = [this, places, source, done](bool withAdministrator) {
+void AppModel::runEmptyTrash(bool needsAdministrator, const AppPlaces& places, const std::string& source, Done done,
+                             std::optional<std::vector<std::string>> counted) {
+    auto empty = [this, places, source, done, counted](bool withAdministrator) {
         auto folders = places.trashFolders();
         const auto home = places.context.home();
         cleanup::CleanupJournal journal{(places.supportFolder / "Cleanups").string()};
@@ -83,14 +85,14 @@ void AppModel::runEmptyTrash(bool needsAdministrator, const AppPlaces& places, c
         const bool isFixture = places.fixtureRoot.has_value();
         inBackground(
             this,
-            [folders, home, journal, source, administrator, clock, isFixture] {
+            [folders, home, journal, source, administrator, clock, isFixture, counted] {
                 // A fixture's Trash is not among the user's own Trash folders: accept it as given.
                 if (isFixture)
                     return cleanup::UserTrash::emptyAmong(folders, folders, home, journal, source, administrator.get(),
-                                                          *clock);
-                return cleanup::UserTrash::empty(folders, home, journal, source, administrator.get(), *clock);
+                                                          *clock, counted);
+                return cleanup::UserTrash::empty(folders, home, journal, source, administrator.get(), *clock, counted);
             },
-            [this, folders, done](cleanup::UserTrash::EmptyResult result) {
+            [this, folders, done, counted](cleanup::UserTrash::EmptyResult result) {
                 auto& services = cleanupServices();
                 services.cleanupLog.info("Emptied the Trash: {} items, {} left", result.removedCount,
                                          result.failedPaths.size());
@@ -115,8 +117,10 @@ void AppModel::runEmptyTrash(bool needsAdministrator, const AppPlaces& places, c
                     return;
                 }
                 std::unordered_set<std::string> failed(result.failedPaths.begin(), result.failedPaths.end());
+                std::optional<std::unordered_set<std::string>> erased;
+                if (counted) erased.emplace(counted->begin(), counted->end());
                 editScan(
-                    [folders, failed](const ScanDocument& document) {
+                    [folders, failed, erased](const ScanDocument& document) {
                         const auto& tree = document.scan.tree;
                         node_model::NodeRelocations relocations;
                         for (const auto& folder : folders) {
@@ -127,6 +131,7 @@ void AppModel::runEmptyTrash(bool needsAdministrator, const AppPlaces& places, c
                             if (!items) continue;
                             for (auto child : tree.children(*items)) {
                                 if (failed.count(tree.path(child))) continue;
+                                if (erased && files && !erased->count(tree.path(child))) continue;
                                 relocations[child] = node_model::NodeRelocation::remove();
                                 if (!files || !info) continue;
                                 auto record = tree.nodeAtPath(support::appendingPathComponent(
@@ -173,8 +178,22 @@ void AppModel::settleInterruptedCleanups(Done done) {
                 cleanupServices().cleanupLog.info(
                     "Settled interrupted moves: {} found in the Trash, {} never moved, {} not found",
                     outcome.recovered.size(), outcome.notMoved.size(), outcome.unresolved.size());
-            run(done);
+            recoveredMoves_.insert(recoveredMoves_.end(), outcome.recovered.begin(), outcome.recovered.end());
+            relocateRecoveredMoves(done);
         });
+}
+
+void AppModel::relocateRecoveredMoves(Done done) {
+    if (!document_ || recoveredMoves_.empty()) {
+        run(done);
+        return;
+    }
+    cleanup::CleanupReport report;
+    report.trashed = std::move(recoveredMoves_);
+    recoveredMoves_.clear();
+    const node_model::NodeID unknown{static_cast<std::uint32_t>(document_->scan.tree.count())};
+    for (const auto& item : report.trashed) report.moved.push_back({unknown, item.trashPath});
+    relocateMovedItems(report, {}, std::move(done));
 }
 
 std::string AppModel::ruleTitle(const std::string& ruleID) const {

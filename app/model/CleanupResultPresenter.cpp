@@ -112,9 +112,12 @@ CleanupResultPresentation CleanupResultPresentation::make(
     const std::optional<std::vector<cleanup::PutBack::Result>>& putBack, const cleanup::CleanupReport& report,
     const std::function<std::string(const std::string&)>& ruleTitle) {
     CleanupResultPresentation out;
-    out.title = report.wasCancelled ? "Cleanup Stopped" : "Cleanup Finished";
     const bool commandSucceeded = std::any_of(report.commands.begin(), report.commands.end(),
                                               [](const CommandOutcome& outcome) { return !outcome.problem; });
+    // A run that removed nothing because everything was refused or failed did not finish a cleanup.
+    const bool refused = report.trashed.empty() && !commandSucceeded &&
+                         (!report.skipped.empty() || !report.commands.empty() || report.journalFailed);
+    out.title = report.wasCancelled ? "Cleanup Stopped" : refused ? "Cleanup Failed" : "Cleanup Finished";
     if (!report.trashed.empty())
         out.moved = HeaderLine{"arrow.uturn.backward.circle",
                                "Moved " + counted(static_cast<std::int64_t>(report.trashed.size()), "item", "items") +

@@ -118,7 +118,8 @@ std::vector<CleanupReview::StepRef> CleanupReview::readySteps(const RunningApps&
     for (const auto& step : plan.steps) {
         if (waits(step, running)) continue;
         if (step.isCommand()) {
-            if (!index.find(step.id)) ready.push_back(&step);
+            const auto* problem = index.find(step.id);
+            if (!problem || *problem == CleanupProblem::needsAdministrator) ready.push_back(&step);
             continue;
         }
         for (const auto& target : step.targets()) {
@@ -130,6 +131,12 @@ std::vector<CleanupReview::StepRef> CleanupReview::readySteps(const RunningApps&
         }
     }
     return ready;
+}
+
+bool CleanupReview::runsAsAdministrator(const cleanup::CleanupStep& step) const {
+    if (!step.isCommand()) return false;
+    auto found = problems.find(step.id);
+    return found != problems.end() && found->second == CleanupProblem::needsAdministrator;
 }
 
 std::vector<const cleanup::TrashTarget*> CleanupReview::administratorTargets(const RunningApps& running) const {
@@ -168,7 +175,7 @@ std::vector<CleanupReview::ProblemGroup> CleanupReview::problemGroups(const Runn
     for (const auto& step : plan.steps) {
         if (waits(step, running)) continue;
         if (step.isCommand()) {
-            if (const auto* problem = index.find(step.id))
+            if (const auto* problem = index.find(step.id); problem && *problem != CleanupProblem::needsAdministrator)
                 add(*problem, step.title ? *step.title + " (" + step.logicalPath + ")" : step.logicalPath);
             continue;
         }
@@ -238,7 +245,13 @@ ReviewSummary::ReviewSummary(const CleanupReview& review, const CleanupReview::R
         }
         if (step.isCommand()) {
             if (const auto* problem = found[next++]) {
-                if (listsAdministrator && *problem == CleanupProblem::needsAdministrator) continue;
+                if (*problem == CleanupProblem::needsAdministrator) {
+                    // One row per command, run with an administrator's rights once confirmed.
+                    ready.push_back(&step);
+                    administratorCommands.push_back(&step);
+                    administratorCommandBytes = saturatingAdd(administratorCommandBytes, sizes[next - 1]);
+                    continue;
+                }
                 list(*problem, step.title ? *step.title + " (" + step.logicalPath + ")" : step.logicalPath);
                 continue;
             }

@@ -61,8 +61,11 @@ struct CleanupReview {
     /// Whether the step waits for a running application (one with a bundle identifier).
     static bool waits(const cleanup::CleanupStep& step, const RunningApps& running);
     /// The steps that run when the user confirms, in plan order; `administratorCounts` lets targets
-    /// that need an administrator make their step ready.
+    /// that need an administrator make their step ready. A command this user cannot run alone is
+    /// ready: it runs with an administrator's rights (see runsAsAdministrator).
     std::vector<StepRef> readySteps(const RunningApps& running, bool administratorCounts) const;
+    /// Whether the command step needs an administrator to run (its problem is needsAdministrator).
+    bool runsAsAdministrator(const cleanup::CleanupStep& step) const;
     /// The Trash targets of steps that do not wait whose problem is needsAdministrator, in order.
     std::vector<const cleanup::TrashTarget*> administratorTargets(const RunningApps& running) const;
     /// The waiting steps grouped by application, by name (code points), equal names by bundle id.
@@ -85,6 +88,10 @@ struct ReviewSummary {
     std::uint64_t upToBytes = 0;
     std::vector<std::string> administratorPaths;
     std::uint64_t administratorBytes = 0;
+    /// Ready commands this user cannot run alone (also in `ready`, never in commandBytes or upToBytes),
+    /// and what they free.
+    std::vector<StepRef> administratorCommands;
+    std::uint64_t administratorCommandBytes = 0;
     helper_client::HelperDaemon::Status helper = helper_client::HelperDaemon::Status::unavailable;
 
     ReviewSummary(const CleanupReview& review, const CleanupReview::RunningApps& running, node_model::SizeMode mode,

@@ -185,6 +185,10 @@ void appendCleanupButtons(std::vector<CardRow>& rows, const InspectorContext& co
                           call(context.toggleTrayItem, node)));
 }
 
+bool offersPageRow(const InspectorContext& context, SidebarItem page) {
+    return context.isPageOffered && context.isPageOffered(page);
+}
+
 CardSection scanSummary(const InspectorContext& context, const ScanDocument& document) {
     const auto mode = context.sizeMode;
     const auto& analysis = document.analysis;
@@ -196,6 +200,7 @@ CardSection scanSummary(const InspectorContext& context, const ScanDocument& doc
     section.rows.push_back(labeled("Safe to remove", formatBytes(analysis.tiers().preselected.value(mode))));
     section.rows.push_back(navigation("Show what's safe on the map", call(context.highlightSafeToRemove)));
     for (auto page : {SidebarItem::systemData, SidebarItem::developerData, SidebarItem::appleData}) {
+        if (!offersPageRow(context, page)) continue;
         std::string title = page == SidebarItem::systemData ? "System Data, explained" : std::string(app::title(page));
         section.rows.push_back(navigation(std::move(title), call(context.setSection, page)));
     }
@@ -552,7 +557,8 @@ CardModel nodeCard(const InspectorContext& context, const ScanDocument& document
         const auto& rule = details.item->rule.get();
         appendRuleSections(card, rule, std::nullopt, false, false);
         const auto& pages = pageForGroup();
-        if (auto page = pages.find(rule.group); page != pages.end() && context.section != page->second) {
+        if (auto page = pages.find(rule.group);
+            page != pages.end() && context.section != page->second && offersPageRow(context, page->second)) {
             auto row = navigation(std::string(title(page->second)), call(context.setSection, page->second));
             row.id = "itsPageRow";
             row.symbol = std::string(symbol(page->second));
@@ -625,7 +631,7 @@ CardModel snapshotsCard(const InspectorContext& context, const ScanDocument& doc
     top.rows.push_back(header(rule != all.end() ? rule->title : std::string("Local snapshots"), {}));
     top.rows.push_back(labeled("Snapshots", countText(count)));
     top.rows.push_back(text("The system doesn't report how much space each snapshot holds.", Style::secondary));
-    if (context.section != SidebarItem::snapshots)
+    if (context.section != SidebarItem::snapshots && offersPageRow(context, SidebarItem::snapshots))
         top.rows.push_back(button("showSnapshotsButton", "Show Local Snapshots", {},
                                   call(context.setSection, SidebarItem::snapshots)));
     card.sections.push_back(std::move(top));

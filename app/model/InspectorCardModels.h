@@ -80,6 +80,8 @@ struct InspectorContext {
     std::function<bool(NodeID)> isInTray;
     std::function<void(NodeID)> toggleTrayItem;
     std::function<void(SidebarItem)> setSection;
+    /// Whether the window offers the page (`isPageOffered`); a row to a page not offered is left out.
+    PageFilter isPageOffered;
     /// Shows a node on the map page: the page, an empty search, the node selected.
     std::function<void(NodeID)> showInOverview;
     std::function<void(NodeID)> revealInFileManager;

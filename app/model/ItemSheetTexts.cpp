@@ -209,10 +209,21 @@ MoveResult moveResult(const ItemSheetMove& move) {
     if (!move.trashed.empty())
         return {MoveResult::Kind::moved, {"Moved " + name + " to the Trash.", "trash"}, "", true};
     if (move.ranCommand) return {MoveResult::Kind::cleanedUp, {"Cleaned up " + name + ".", "trash"}, "", false};
-    const std::string reason = move.problem ? std::string(problemTitle(*move.problem)) : "nothing to move";
+    std::string reason = "nothing to move";
+    std::string help;
+    if (move.problem) {
+        reason = problemTitle(*move.problem);
+        help = problemDetail(*move.problem);
+    } else if (move.refusal) {
+        reason = refusalTitle(*move.refusal);
+        help = refusalDetail(*move.refusal);
+    } else if (move.journalFailed) {
+        reason = "its log couldn't be written";
+        help = "Every move is logged so that it can be put back. The log couldn't be written, so nothing was moved.";
+    }
     return {MoveResult::Kind::notMoved,
             {name + " wasn't moved: " + reason + ".", "exclamationmark.triangle", Tone::orange},
-            move.problem ? std::string(problemDetail(*move.problem)) : std::string()};
+            std::move(help)};
 }
 
 }  // namespace app

@@ -12,13 +12,25 @@ std::string KeyboardShortcutGroup::identifier() const {
 }
 
 std::vector<KeyboardShortcutGroup> keyboardShortcutGroups(
-    const std::function<std::string(std::string_view portable)>& nativeText) {
+    const std::function<std::string(std::string_view portable)>& nativeText, const PageFilter& offered) {
     const auto keys = [&](Command command) { return nativeText(portableShortcut(command)); };
-    const std::size_t pages = primarySidebarItems().size();
+    // The page shortcuts keep their numbers; a run of them reads "first – last".
+    std::vector<std::size_t> positions;
     std::string pageNames;
-    for (auto page : primarySidebarItems()) {
-        if (!pageNames.empty()) pageNames += ", ";
-        pageNames += title(page);
+    for (std::size_t position = 1; auto page : primarySidebarItems()) {
+        if (!offered || offered(page)) {
+            positions.push_back(position);
+            if (!pageNames.empty()) pageNames += ", ";
+            pageNames += title(page);
+        }
+        ++position;
+    }
+    std::string pageKeys;
+    if (positions.size() > 1 && positions.back() - positions.front() + 1 == positions.size()) {
+        pageKeys =
+            nativeText(pageShortcut(positions.front())) + " \u2013 " + nativeText(pageShortcut(positions.back()));
+    } else {
+        for (auto position : positions) pageKeys += (pageKeys.empty() ? "" : ", ") + nativeText(pageShortcut(position));
     }
     return {
         {"On the Map",
@@ -31,7 +43,7 @@ std::vector<KeyboardShortcutGroup> keyboardShortcutGroups(
         {"Moving Around",
          {{keys(Command::enclosingFolder), "Enclosing folder"},
           {keys(Command::showInMap), "Show in Map"},
-          {nativeText(pageShortcut(1)) + " \u2013 " + nativeText(pageShortcut(pages)), pageNames},
+          {pageKeys, pageNames},
           {keys(Command::showAsList), "Show the disk as a list"},
           {nativeText("Ctrl+F"), "Search names"}}},
         {"The Selected Item",

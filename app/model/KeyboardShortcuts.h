@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/model/SidebarItem.h"
+
 namespace app {
 
 struct KeyboardShortcut {
@@ -28,7 +30,8 @@ struct KeyboardShortcutGroup {
 /// The groups in order. Key sequences of the menu commands are shown through `nativeText` (given
 /// a portable key text such as "Ctrl+R", the text this desktop shows for it); plain keys (arrows,
 /// Return, Esc, Space) are shown as they are.
+/// The page shortcuts listed are those of the pages `offered` (every page when it is empty).
 std::vector<KeyboardShortcutGroup> keyboardShortcutGroups(
-    const std::function<std::string(std::string_view portable)>& nativeText);
+    const std::function<std::string(std::string_view portable)>& nativeText, const PageFilter& offered = {});
 
 }  // namespace app

@@ -77,6 +77,36 @@ std::string_view problemTitle(CleanupProblem problem) {
     return "";
 }
 
+std::string_view refusalTitle(cleanup::CleanupPlan::Refusal refusal) {
+    using Refusal = cleanup::CleanupPlan::Refusal;
+    switch (refusal) {
+        case Refusal::notRemovable:
+            return "its rule doesn't remove it";
+        case Refusal::protected_:
+            return "the app never removes it";
+        case Refusal::scanRoot:
+            return "it's the scanned folder itself";
+        case Refusal::notPartOfItem:
+            return "it isn't part of a removable item";
+    }
+    return "";
+}
+
+std::string_view refusalDetail(cleanup::CleanupPlan::Refusal refusal) {
+    using Refusal = cleanup::CleanupPlan::Refusal;
+    switch (refusal) {
+        case Refusal::notRemovable:
+            return "Its rule leaves it where it is or says to remove it by hand.";
+        case Refusal::protected_:
+            return "It is, or holds, a place on the list of places the app never removes.";
+        case Refusal::scanRoot:
+            return "The folder that was scanned can't be moved from its own scan.";
+        case Refusal::notPartOfItem:
+            return "Only what lies inside a removable item can be moved with it.";
+    }
+    return "";
+}
+
 std::string_view problemDetail(CleanupProblem problem) {
     switch (problem) {
         case CleanupProblem::missing:

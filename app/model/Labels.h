@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "cleanup/CleanupPlan.h"
 #include "cleanup/values/CleanupProblem.h"
 #include "cleanup/values/JournalLine.h"
 #include "node-model/ScanInfo.h"
@@ -67,6 +68,10 @@ std::string_view safetyTitle(rules::Rule::Safety safety);
 std::string_view safetyExplanation(rules::Rule::Safety safety);
 std::string_view problemTitle(cleanup::CleanupProblem problem);
 std::string_view problemDetail(cleanup::CleanupProblem problem);
+/// Why the planner gave a chosen item no step, as the reason of a sentence ("… wasn't moved: …"),
+/// and the sentence that explains it.
+std::string_view refusalTitle(cleanup::CleanupPlan::Refusal refusal);
+std::string_view refusalDetail(cleanup::CleanupPlan::Refusal refusal);
 std::string_view putBackTitle(cleanup::PutBackOutcome outcome);
 std::string_view scanIssueTitle(FullDiskAccessStatus access, node_model::ScanIssue::Reason reason);
 std::string_view nodeStatusText(NodeStatus status);

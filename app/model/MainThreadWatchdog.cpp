@@ -1,13 +1,20 @@
 #include "app/model/MainThreadWatchdog.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace app {
 
-MainThreadWatchdog::MainThreadWatchdog(Poster post, std::shared_ptr<support::Clock> clock, platform::Logger logger)
-    : post_(std::move(post)), clock_(std::move(clock)), logger_(std::move(logger)) {}
+MainThreadWatchdog::MainThreadWatchdog(Poster post, std::shared_ptr<support::Clock> clock, platform::Logger logger,
+                                       std::optional<HangTracking> hangs, bool logsStalls)
+    : post_(std::move(post)),
+      clock_(std::move(clock)),
+      logger_(std::move(logger)),
+      hangs_(std::move(hangs)),
+      logsStalls_(logsStalls) {}
 
 std::optional<std::int64_t> MainThreadWatchdog::reportedMilliseconds(support::Duration roundTrip) {
     if (roundTrip <= stallThreshold) return std::nullopt;
@@ -31,17 +38,36 @@ std::optional<support::Duration> MainThreadWatchdog::probe(std::stop_token stop)
         }
         signal->condition.notify_all();
     });
+    // What is due while the main thread is still blocked, earliest first.
+    struct Due {
+        support::Duration after;
+        std::function<void()> act;
+    };
+    std::vector<Due> dues;
+    if (logsStalls_)
+        dues.push_back({blockedThreshold, [this] {
+                            logger_.error("Main thread stalled for more than {} ms", blockedThreshold.count());
+                        }});
+    if (hangs_ && hangs_->record)
+        dues.push_back({hangs_->threshold, [this, &clock, start] { hangs_->record(clock.steadyNow() - start); }});
+    std::stable_sort(dues.begin(), dues.end(), [](const Due& a, const Due& b) { return a.after < b.after; });
     std::unique_lock lock(signal->mutex);
     const auto ready = [&] { return signal->done; };
-    auto waited = clock.waitUntil(lock, signal->condition, start + blockedThreshold, stop, ready);
-    if (waited == support::WaitResult::timedOut) {
-        logger_.error("Main thread stalled for more than {} ms", blockedThreshold.count());
-        waited = clock.waitUntil(lock, signal->condition, support::SteadyTime::max(), stop, ready);
+    auto waited = support::WaitResult::timedOut;
+    for (const auto& due : dues) {
+        waited = clock.waitUntil(lock, signal->condition, start + due.after, stop, ready);
+        if (waited != support::WaitResult::timedOut) break;
+        // Not under the lock: the main thread's call may come meanwhile and must not wait for this.
+        lock.unlock();
+        due.act();
+        lock.lock();
     }
+    if (waited == support::WaitResult::timedOut)
+        waited = clock.waitUntil(lock, signal->condition, support::SteadyTime::max(), stop, ready);
     if (waited != support::WaitResult::ready) return std::nullopt;
     lock.unlock();
     const auto roundTrip = clock.steadyNow() - start;
-    if (auto milliseconds = reportedMilliseconds(roundTrip))
+    if (auto milliseconds = reportedMilliseconds(roundTrip); milliseconds && logsStalls_)
         logger_.error("Main thread stalled for {} ms", *milliseconds);
     return roundTrip;
 }
@@ -54,13 +80,15 @@ void MainThreadWatchdog::run(std::stop_token stop) {
     }
 }
 
-bool MainThreadWatchdog::start(const platform::UserDefaults& defaults, const std::string& subsystem, Poster post) {
-    if (defaults.boolValue("MainThreadWatchdog") != true) return false;
+bool MainThreadWatchdog::start(const platform::UserDefaults& defaults, const std::string& subsystem, Poster post,
+                               std::optional<HangTracking> hangs) {
+    const bool logsStalls = defaults.boolValue("MainThreadWatchdog") == true;
+    if (!logsStalls && !hangs) return false;
     platform::Logger logger(subsystem, "performance");
-    logger.notice("Main thread watchdog on");
+    if (logsStalls) logger.notice("Main thread watchdog on");
     auto watchdog = std::make_shared<MainThreadWatchdog>(
         std::move(post), std::shared_ptr<support::Clock>(&support::SystemClock::shared(), [](support::Clock*) {}),
-        std::move(logger));
+        std::move(logger), std::move(hangs), logsStalls);
     // Runs for the life of the process, like the main thread it watches.
     std::thread([watchdog] { watchdog->run({}); }).detach();
     return true;

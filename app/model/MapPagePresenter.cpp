@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "app/model/Labels.h"
+#include "app/model/OfferedPages.h"
 #include "app/model/SidebarItem.h"
 #include "support/NumberFormat.h"
 
@@ -266,7 +267,7 @@ std::vector<HighlightRowState> highlightRows(const AppModel& model) {
         row.isOn = model.mapTools().active.contains(option.id);
         if (const auto* group = std::get_if<HighlightID::Group>(&option.id.value)) {
             const auto& pages = pageForGroup();
-            if (auto page = pages.find(group->id); page != pages.end()) {
+            if (auto page = pages.find(group->id); page != pages.end() && isPageOffered(model, page->second)) {
                 row.page = page->second;
                 row.openTitle = "Open " + std::string(title(page->second));
             }

@@ -117,7 +117,10 @@ struct ItemSheetMove {
     bool ranCommand = false;                    ///< a tool's cleanup command of the run finished without a problem
     /// The first skipped item's problem; when nothing was skipped, the first command outcome's.
     std::optional<cleanup::CleanupProblem> problem;
-    bool isPutBack = false;  ///< the move was put back from the sheet
+    /// Why the planner gave the item no step (the run then had nothing to do).
+    std::optional<cleanup::CleanupPlan::Refusal> refusal;
+    bool journalFailed = false;  ///< the run's log could not be written (a run that never began moves nothing)
+    bool isPutBack = false;      ///< the move was put back from the sheet
     friend bool operator==(const ItemSheetMove&, const ItemSheetMove&) = default;
 };
 

@@ -166,6 +166,43 @@ bool localizedContains(std::string_view text, std::string_view pattern) {
     return matcher.contains(text);
 }
 
+namespace {
+
+bool isPrintableASCII(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+/// Whether the collator of the localized test orders printable ASCII by its letters alone, with no
+/// tailored contractions or expansions (as Danish "aa" or Czech "ch" have): then, at primary
+/// strength, one printable ASCII text contains another exactly when it does with letter case folded.
+bool collatesASCIIPlainly() {
+    static const bool plain = [] {
+        const auto* collator = localeCollator();
+        if (!collator) return false;
+        UErrorCode status = U_ZERO_ERROR;
+        const std::string_view language = collator->getLocale(ULOC_ACTUAL_LOCALE, status).getLanguage();
+        if (U_FAILURE(status)) return false;
+        for (const char* known : {"", "root", "en", "de", "fr", "it", "pt", "nl", "ru", "uk", "el", "ja", "zh", "ko"}) {
+            if (language == known) return true;
+        }
+        return false;
+    }();
+    return plain;
+}
+
+}  // namespace
+
+std::function<bool(std::string_view)> localizedMatcher(std::string_view pattern) {
+    auto matcher = std::make_shared<LocalizedMatcher>(pattern);
+    if (pattern.empty() || !isPrintableASCII(pattern) || !collatesASCIIPlainly()) {
+        return [matcher](std::string_view text) { return matcher->contains(text); };
+    }
+    std::string needle = support::lowercased(pattern);
+    return [matcher, needle = std::move(needle)](std::string_view text) {
+        return isPrintableASCII(text) ? containsFolded(text, needle) : matcher->contains(text);
+    };
+}
+
 std::vector<SearchResult> ScanDocument::searchNames(std::string_view query, SizeMode mode, std::int64_t limit,
                                                     std::stop_token stop) const {
     if (limit < 1) return {};

@@ -4,6 +4,7 @@
 // on any thread.
 
 #include <cstdint>
+#include <functional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -18,6 +19,10 @@ namespace app {
 /// accent-insensitive under the current locale (collation at primary strength). An empty pattern
 /// or text contains nothing.
 bool localizedContains(std::string_view text, std::string_view pattern);
+
+/// The same test for one pattern made once and applied to many texts: matcher(text) answers
+/// localizedContains(text, pattern). A matcher is used on one thread at a time.
+std::function<bool(std::string_view)> localizedMatcher(std::string_view pattern);
 
 /// The text without whitespace and line breaks at either end.
 std::string trimmedQuery(std::string_view text);

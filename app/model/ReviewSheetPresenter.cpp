@@ -1,5 +1,7 @@
 #include "app/model/ReviewSheetPresenter.h"
 
+#include <set>
+
 #include "app/model/CleanupWording.h"
 #include "app/model/Labels.h"
 
@@ -70,6 +72,12 @@ ReviewSheetPresentation ReviewSheetPresentation::make(const CleanupReview& revie
             out.lines.push_back(
                 {"terminal", fill("The tools' own commands clean up to %@. What a command removes can't be put back.",
                                   {formatBytes(saturatingAdd(summary.commandBytes, summary.upToBytes))})});
+        if (!summary.administratorCommands.empty())
+            out.lines.push_back(
+                {"lock", fill("Running %@ needs an administrator: the system asks for an administrator's password "
+                              "first. What it frees isn't counted in what you can remove alone.",
+                              {counted(static_cast<std::int64_t>(summary.administratorCommands.size()), "command",
+                                       "commands")})});
         if (summary.helper == HelperStatus::enabled && !summary.administratorPaths.empty())
             out.lines.push_back({"lock",
                                  "Some of this belongs to the system or another user, so you'll be asked for an "
@@ -244,6 +252,15 @@ std::optional<AdministratorSectionText> ReviewListPresentation::administratorSec
     return section;
 }
 
+std::string ReviewListPresentation::administratorFooter(bool helperItems, bool commands) {
+    std::string footer;
+    if (commands)
+        footer = "These commands change what belongs to the system. They run only after an administrator allows them.";
+    if (helperItems)
+        footer += std::string(footer.empty() ? "" : " ") + "You can turn the helper off in Settings › Helper.";
+    return footer;
+}
+
 ReviewListPresentation ReviewListPresentation::make(const CleanupReview& review, const ReviewSummary& summary,
                                                     const HelperState& helper,
                                                     const std::set<std::string>& quittingApps,
@@ -275,7 +292,10 @@ ReviewListPresentation ReviewListPresentation::make(const CleanupReview& review,
         out.moves.push_back(std::move(row));
     }
 
-    // The tools' own commands, in the order of the ready steps.
+    // The tools' own commands, in the order of the ready steps; those that need an administrator
+    // in a list of their own.
+    const std::set<CleanupReview::StepRef> asAdministrator(summary.administratorCommands.begin(),
+                                                           summary.administratorCommands.end());
     for (auto step : summary.ready) {
         const auto* command = std::get_if<CleanupStep::Command>(&step->action);
         if (!command) continue;
@@ -289,7 +309,12 @@ ReviewListPresentation ReviewListPresentation::make(const CleanupReview& review,
         row.note = noteOf(review, step->id).value_or(step->rule->sideEffects);
         const std::string size = formatBytes(sizeOf(step->sizes, mode));
         row.value = command->partial ? fill("Up to %@", {size}) : size;
-        out.commands.push_back(std::move(row));
+        if (asAdministrator.count(step)) {
+            row.note = "The system asks for an administrator's password when it runs.";
+            out.administratorCommands.push_back(std::move(row));
+        } else {
+            out.commands.push_back(std::move(row));
+        }
     }
 
     // What waits for an open app.

@@ -135,6 +135,8 @@ struct ProblemGroupText {
 struct ReviewListPresentation {
     std::vector<RuleGroupRow> moves;
     std::vector<CommandRowText> commands;
+    /// The commands this user cannot run alone, run with an administrator's rights once confirmed.
+    std::vector<CommandRowText> administratorCommands;
     std::vector<QuitAppRowText> waiting;
     std::optional<AdministratorSectionText> administrator;
     std::vector<ProblemGroupText> problems;
@@ -144,10 +146,14 @@ struct ReviewListPresentation {
     static ReviewListPresentation make(const CleanupReview& review, const ReviewSummary& summary,
                                        const HelperState& helper, const std::set<std::string>& quittingApps,
                                        node_model::SizeMode mode, const std::string& appName, bool opensSettings);
-    /// The "Needs an Administrator" section alone (what a change of the helper's state changes).
+    /// The helper's part of the "Needs an Administrator" section alone (what a change of the
+    /// helper's state changes).
     static std::optional<AdministratorSectionText> administratorSection(const ReviewSummary& summary,
                                                                         const HelperState& helper,
                                                                         const std::string& appName, bool opensSettings);
+    /// The footer of the one "Needs an Administrator" section, which holds the items the helper
+    /// moves and the commands that run with an administrator's rights: a sentence for each kind shown.
+    static std::string administratorFooter(bool helperItems, bool commands);
     friend bool operator==(const ReviewListPresentation&, const ReviewListPresentation&) = default;
 };
 

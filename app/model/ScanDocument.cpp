@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cleanup/Preflight.h"
 #include "platform/Logger.h"
 #include "scanner/Walker.h"
 #include "visualizer/Sunburst.h"
@@ -201,7 +202,7 @@ ScanDocument ScanDocument::make(node_model::DiskScan scan, const rules::RuleMatc
     rules::RuleMatcher stamped = matcher;
     stamped.setNow(now);
     auto matches = stamped.matchTree(scan.tree);
-    rules::RuleAnalysis analysis(scan.tree, matches, stamped);
+    rules::RuleAnalysis analysis(scan.tree, matches, stamped, cleanup::userCanRunCommandIn);
     NodeIndex index(scan, analysis);
     NodePaint painted = paint ? paint(scan, analysis) : NodePaint{};
     auto byRule = groupItemsByRule(analysis);

@@ -71,9 +71,10 @@ struct ScanDocument {
     /// One entry per size mode (allocated, logical, freeable).
     std::array<ItemsOfRules, 3> itemsByRule;
 
-    /// Analyses the scan with a copy of the matcher stamped `now`. The scan's issues are sorted
-    /// by node (stable) and those of nodes outside the tree are dropped and logged, so that every
-    /// look-up by node can trust them. Pure apart from the log; run it off the main thread.
+    /// Analyses the scan with a copy of the matcher stamped `now`; a command this user cannot run
+    /// is asked about as the cleanup's last look asks. The scan's issues are sorted by node (stable)
+    /// and those of nodes outside the tree are dropped and logged, so that every look-up by node can
+    /// trust them. Pure apart from the log and those questions; run it off the main thread.
     static ScanDocument make(node_model::DiskScan scan, const rules::RuleMatcher& matcher, std::int64_t revision,
                              support::Date now, const NodePaintBuilder& paint = {});
 

@@ -3,6 +3,7 @@
 // values (the case names), titles, symbols and grouping.
 
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -51,6 +52,9 @@ const std::vector<SidebarItem>& primarySidebarItems();
 const std::vector<SidebarItem>& toolSidebarItems();
 /// The pages opened from a breakdown page's menu (empty for other pages).
 const std::vector<SidebarItem>& subpages(SidebarItem item);
+/// Which pages the window offers (`isPageOffered` in OfferedPages.h); an empty filter offers every page.
+using PageFilter = std::function<bool(SidebarItem)>;
+
 /// The page that shows a rule group's items, by group identifier.
 const std::map<std::string, SidebarItem, std::less<>>& pageForGroup();
 

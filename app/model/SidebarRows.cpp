@@ -1,6 +1,7 @@
 #include "app/model/SidebarRows.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/model/AppModel.h"
 #include "app/model/ModelCommands.h"
@@ -41,12 +42,6 @@ void chooseLocation(AppModel& model, const ScanLocation& location) {
     if (location.path != ModelCommands::currentScanPath(model)) ModelCommands::scan(model, location.path);
 }
 
-double usedFraction(std::int64_t capacity, std::int64_t available) {
-    if (capacity < 1) return 0;
-    const double used = std::max(0.0, static_cast<double>(capacity) - static_cast<double>(available));
-    return std::min(1.0, used / static_cast<double>(capacity));
-}
-
 namespace {
 
 std::uint64_t nonNegative(std::int64_t value) {
@@ -55,16 +50,22 @@ std::uint64_t nonNegative(std::int64_t value) {
 
 }  // namespace
 
+double usedFraction(std::int64_t used, std::int64_t available) {
+    const long double inUse = nonNegative(used);
+    const long double whole = inUse + static_cast<long double>(nonNegative(available));
+    if (whole <= 0) return 0;
+    return static_cast<double>(std::min<long double>(100, std::ceil(inUse * 100 / whole)) / 100);
+}
+
 DiskGauge diskGauge(const SpaceMeter& meter, const std::string& locale) {
     DiskGauge gauge;
-    gauge.usedFraction = usedFraction(meter.capacity, meter.availableForImportantUsage);
+    gauge.usedFraction = usedFraction(meter.used, meter.available);
     gauge.percentText = support::formatPercent(gauge.usedFraction, 0, locale);
     gauge.accessibilityLabel = meter.volumeName + " used";
-    const std::int64_t used =
-        meter.capacity > meter.availableForImportantUsage ? meter.capacity - meter.availableForImportantUsage : 0;
     gauge.total = formatBytes(nonNegative(meter.capacity));
-    gauge.used = formatBytes(nonNegative(used));
-    gauge.available = formatBytes(nonNegative(meter.availableForImportantUsage));
+    gauge.used = formatBytes(nonNegative(meter.used));
+    gauge.available = formatBytes(nonNegative(meter.available));
+    if (meter.reservedBySystem > 0) gauge.reserved = formatBytes(nonNegative(meter.reservedBySystem));
     return gauge;
 }
 

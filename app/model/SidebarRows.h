@@ -44,10 +44,13 @@ struct DiskGauge {
     std::string total;
     std::string used;
     std::string available;
+    /// "Reserved by the system": the free blocks only the system may use; empty where there are none.
+    std::string reserved;
     friend bool operator==(const DiskGauge&, const DiskGauge&) = default;
 };
-/// 0 below a capacity of 1; else capacity − available (at least 0) over capacity, at most 1.
-double usedFraction(std::int64_t capacity, std::int64_t available);
+/// The share in use as df counts it: used over used + available, rounded up to a whole percent;
+/// 0 when both are 0, at most 1 (negative figures count as 0).
+double usedFraction(std::int64_t used, std::int64_t available);
 DiskGauge diskGauge(const SpaceMeter& meter, const std::string& locale = {});
 
 /// The "safe to remove" button's size: the document's pre-selected size in the size mode, shown

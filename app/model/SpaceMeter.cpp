@@ -20,6 +20,15 @@ SpaceMeter::SpaceMeter(const space_accounting::SpaceReport& report, const node_m
         std::count_if(report.snapshots.begin(), report.snapshots.end(),
                       [](const auto& snapshot) { return snapshot.name.starts_with("com.apple.TimeMachine."); });
 
+    if (report.container) {
+        available = std::max<std::int64_t>(report.availableForImportantUsage, 0);
+        used = std::max<std::int64_t>(capacity - available, 0);
+    } else {
+        used = breakdown.bytes(PartKind::userData);
+        available = std::max<std::int64_t>(breakdown.bytes(PartKind::free), 0);
+        reservedBySystem = breakdown.bytes(PartKind::reserved);
+    }
+
     std::vector<Segment> all;
     if (coverage) {
         const std::int64_t found = std::min(coverage->foundBytes, coverage->comparedWith);

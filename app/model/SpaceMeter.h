@@ -35,6 +35,12 @@ struct SpaceMeter {
 
     std::string volumeName;
     std::int64_t capacity = 0;
+    /// The volume's figures as df shows them: the blocks in use, the blocks an ordinary user may
+    /// still write, and the free blocks only the system may use (0 where none are kept back).
+    /// Without a figure for the blocks in use, used is the capacity less the available space.
+    std::int64_t used = 0;
+    std::int64_t available = 0;
+    std::int64_t reservedBySystem = 0;
     /// At most one per kind; only those above 0 bytes, except `free`, which is always last.
     std::vector<Segment> segments;
     std::int64_t purgeable = 0;

@@ -24,8 +24,9 @@ std::vector<ToolbarItem> toolbarItems(std::optional<SidebarItem> section, const 
         items.push_back(ToolbarItem::viewPicker);
         items.push_back(ToolbarItem::colorBy);
     }
-    items.push_back(ToolbarItem::tools);
-    if (section != SidebarItem::systemMonitor) items.push_back(ToolbarItem::systemMonitor);
+    if (!toolsMenu(context.offered).empty()) items.push_back(ToolbarItem::tools);
+    if (section != SidebarItem::systemMonitor && (!context.offered || context.offered(SidebarItem::systemMonitor)))
+        items.push_back(ToolbarItem::systemMonitor);
     items.push_back(ToolbarItem::appearanceToggle);
     items.push_back(ToolbarItem::inspector);
     return items;
@@ -97,9 +98,15 @@ std::string inspectorHelp(bool showsInspector) {
     return showsInspector ? "Hide the inspector" : "Show the inspector";
 }
 
-std::vector<ToolsMenuEntry> toolsMenu() {
+std::vector<ToolsMenuEntry> toolsMenu(const PageFilter& offered) {
+    const auto isOffered = [&offered](SidebarItem page) { return !offered || offered(page); };
     std::vector<ToolsMenuEntry> entries;
-    for (auto page : toolSidebarItems()) entries.push_back({page, subpages(page)});
+    for (auto page : toolSidebarItems()) {
+        ToolsMenuEntry entry{page, {}, isOffered(page)};
+        for (auto subpage : subpages(page))
+            if (isOffered(subpage)) entry.subpages.push_back(subpage);
+        if (entry.offersPage || !entry.subpages.empty()) entries.push_back(std::move(entry));
+    }
     return entries;
 }
 

@@ -34,6 +34,8 @@ enum class ToolbarItem {
 struct ToolbarContext {
     /// The desktop has a process monitor to open.
     bool hasProcessMonitor = false;
+    /// The pages offered: the System Monitor button needs its page, Tools at least one tool.
+    PageFilter offered;
 };
 
 /// The items of a page (none: no page selected) in the toolbar's order.
@@ -87,8 +89,12 @@ struct ToolsMenuEntry {
     SidebarItem page;
     /// Empty: a plain button; otherwise a submenu of "All of <title>", a divider, and these pages.
     std::vector<SidebarItem> subpages;
+    /// The page itself is offered: the plain button, or the submenu's "All of <title>" and divider.
+    bool offersPage = true;
     friend bool operator==(const ToolsMenuEntry&, const ToolsMenuEntry&) = default;
 };
-std::vector<ToolsMenuEntry> toolsMenu();
+/// The offered tools only: a submenu keeps its offered pages, and a tool with neither its page nor
+/// a page of its submenu offered is left out.
+std::vector<ToolsMenuEntry> toolsMenu(const PageFilter& offered = {});
 
 }  // namespace app

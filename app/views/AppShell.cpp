@@ -6,6 +6,7 @@
 
 #include "app/model/CrashSetup.h"
 #include "app/model/MainThreadWatchdog.h"
+#include "app/model/OfferedPages.h"
 #include "app/views/Appearance.h"
 #include "app/views/CleanupReviewSheet.h"
 #include "app/views/GuidanceViews.h"
@@ -15,6 +16,15 @@
 #include "app/views/ViewFactories.h"
 
 namespace app {
+
+void watchApplicationActivation(std::function<void()> activated) {
+    QGuiApplication* application = qGuiApp;
+    if (!application || !activated) return;
+    QObject::connect(application, &QGuiApplication::applicationStateChanged, application,
+                     [activated = std::move(activated)](Qt::ApplicationState state) {
+                         if (state == Qt::ApplicationActive) activated();
+                     });
+}
 
 AppShell::AppShell(AppModel& model, Announcer& announcer, QObject* parent)
     : QObject(parent), model_(model), announcer_(announcer) {
@@ -36,10 +46,10 @@ AppShell::AppShell(AppModel& model, Announcer& announcer, QObject* parent)
         return makeOrPlaceholder(viewFactories().cleanupHistoryWindow, model_, QStringLiteral("Cleanup History"),
                                  nullptr);
     });
-    windows_.add("keyboard-shortcuts", QStringLiteral("Keyboard Shortcuts"), QSize(500, 640), []() -> QWidget* {
+    windows_.add("keyboard-shortcuts", QStringLiteral("Keyboard Shortcuts"), QSize(500, 640), [this]() -> QWidget* {
         if (auto& make = viewFactories().keyboardShortcutsWindow)
             if (QWidget* window = make(nullptr)) return window;
-        return new ShortcutsWindow(nullptr);
+        return new ShortcutsWindow(nullptr, offeredPages(model_));
     });
     windows_.add("settings", QStringLiteral("Settings"), QSize(600, 460), [this]() -> QWidget* {
         return makeOrPlaceholder(viewFactories().settingsWindow, model_, QStringLiteral("Settings"), nullptr);
@@ -75,10 +85,12 @@ void AppShell::startServices() {
     startCrashReporting();
     applyAppearance(model_.appearance());
     auto* application = QCoreApplication::instance();
-    MainThreadWatchdog::start(model_.defaults(), model_.environment().bundleIdentifier.value_or("orlanic"),
-                              [application](std::function<void()> call) {
-                                  QMetaObject::invokeMethod(application, std::move(call), Qt::QueuedConnection);
-                              });
+    MainThreadWatchdog::start(
+        model_.defaults(), model_.environment().bundleIdentifier.value_or("orlanic"),
+        [application](std::function<void()> call) {
+            QMetaObject::invokeMethod(application, std::move(call), Qt::QueuedConnection);
+        },
+        appHangTracking());
 }
 
 }  // namespace app

@@ -45,4 +45,9 @@ private:
     bool launched_ = false;
 };
 
+/// Calls `activated` each time the application becomes active (its state turns to active, as when
+/// the user comes back to one of its windows); the program gives it to the model as its activation
+/// watcher. The watch lasts as long as the application object.
+void watchApplicationActivation(std::function<void()> activated);
+
 }  // namespace app

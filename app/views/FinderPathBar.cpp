@@ -5,6 +5,7 @@
 #include <QToolButton>
 
 #include "app/model/Preview.h"
+#include "app/views/SmallControls.h"
 
 namespace app {
 
@@ -24,7 +25,7 @@ void FinderPathBar::setUrl(const std::string& url) {
     url_ = url;
     while (row_->count() > 1) {
         QLayoutItem* item = row_->takeAt(0);
-        delete item->widget();
+        retireWidget(item->widget());
         delete item;
     }
     const auto components = pathBarComponents(url);

@@ -1,8 +1,12 @@
 #include "app/views/HighlightSection.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QVBoxLayout>
+
+#include "app/model/OfferedPages.h"
+#include "app/views/SmallControls.h"
 
 namespace app {
 namespace {
@@ -57,7 +61,7 @@ QMenu* HighlightRow::makeContextMenu() {
     if (state_.page) {
         const SidebarItem page = *state_.page;
         connect(menu->addAction(QString::fromStdString(state_.openTitle)), &QAction::triggered, this,
-                [this, page] { model_.setSection(page); });
+                [this, page] { openPage(model_, page); });
     }
     return menu;
 }
@@ -97,15 +101,18 @@ void HighlightSection::refresh() {
     setVisible(!rows.empty());
     if (hasShown_ && sameRows(rows, shown_)) return;
     hasShown_ = true;
-    for (auto* row : rows_) {
-        list_->removeWidget(row);
-        row->deleteLater();
-    }
+    // The box just ticked is in one of the old rows: its new row takes the focus over.
+    std::optional<HighlightID> focused;
+    for (auto* row : rows_)
+        if (row->isAncestorOf(QApplication::focusWidget())) focused = row->state().id;
+    if (focused) setFocus(Qt::OtherFocusReason);
+    for (auto* row : rows_) retireWidget(row);
     rows_.clear();
     for (const auto& state : rows) {
         auto* row = new HighlightRow(model_, state, this);
         list_->addWidget(row);
         rows_.push_back(row);
+        if (focused && state.id == *focused) row->checkBox()->setFocus(Qt::OtherFocusReason);
     }
     shown_ = std::move(rows);
 }

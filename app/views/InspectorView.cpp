@@ -1,5 +1,6 @@
 #include "app/views/InspectorView.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFrame>
 #include <QMetaObject>
@@ -9,7 +10,9 @@
 #include <memory>
 
 #include "app/model/ModelCommands.h"
+#include "app/model/OfferedPages.h"
 #include "app/views/InspectorCards.h"
+#include "app/views/SmallControls.h"
 #include "platform/desktop/DesktopApplications.h"
 
 namespace app {
@@ -35,7 +38,8 @@ InspectorContext inspectorContext(AppModel& model) {
     };
     context.isInTray = [m](NodeID node) { return m && m->isInTray(node); };
     context.toggleTrayItem = on([](AppModel& model, NodeID node) { model.toggleTrayItem(node); });
-    context.setSection = on([](AppModel& model, SidebarItem page) { model.setSection(page); });
+    context.setSection = on([](AppModel& model, SidebarItem page) { openPage(model, page); });
+    context.isPageOffered = [m](SidebarItem page) { return m && isPageOffered(*m, page); };
     context.showInOverview = on([](AppModel& model, NodeID node) {
         model.setSection(SidebarItem::overview);
         model.setSearchText(std::string());
@@ -222,6 +226,12 @@ void InspectorView::refresh() {
             break;
     }
     const int scrolled = scroll_->verticalScrollBar() ? scroll_->verticalScrollBar()->value() : 0;
+    // The old card may hold the focused control, or the one whose click led here: it leaves view
+    // now, the focus staying in the inspector, and is deleted once the event is done.
+    QWidget* old = scroll_->takeWidget();
+    const bool hadFocus = old && old->isAncestorOf(QApplication::focusWidget());
+    if (hadFocus) scroll_->setFocus(Qt::OtherFocusReason);
+    retireWidget(old);
     scroll_->setWidget(renderCard(card_));
     if (scroll_->verticalScrollBar()) scroll_->verticalScrollBar()->setValue(scrolled);
 }

@@ -18,6 +18,7 @@
 
 #include "app/model/Labels.h"
 #include "app/views/FormKit.h"
+#include "app/views/SmallControls.h"
 
 namespace app {
 
@@ -158,8 +159,9 @@ ItemSheetActions::ItemSheetActions(AppModel& model, AskAction ask, QWidget* pare
 }
 
 void ItemSheetActions::show(const ScanDocument& document, NodeID node) {
+    // A button may be the one whose click led here: the old ones go once the event is done.
     while (auto* item = layout_->takeAt(0)) {
-        delete item->widget();
+        retireWidget(item->widget());
         delete item;
     }
     const auto offer = TrashOffer::of(node, document);

@@ -5,10 +5,13 @@
 #include <QDesktopServices>
 #include <QMenu>
 #include <QMenuBar>
+#include <algorithm>
 
 #include "app/model/Feedback.h"
 #include "app/model/ModelCommands.h"
+#include "app/model/OfferedPages.h"
 #include "app/views/FormKit.h"
+#include "app/views/SmallControls.h"
 #include "app/views/Symbols.h"
 
 namespace app {
@@ -124,23 +127,23 @@ MainMenus::MainMenus(QMainWindow& window, AppModel& model, WindowActions& action
     });
     view->addSeparator();
     state_ = CommandState::make(CommandInputs::of(model_));
-    choiceMenu<visualizer::MapStyle>(view, "Map Style", "mapStyle-", state_.mapStyles, byName_,
-                                     [this](visualizer::MapStyle style) { model_.setMapStyle(style); })
-        ->setObjectName("mapStyleMenu");
+    mapStyles_ = choiceMenu<visualizer::MapStyle>(view, "Map Style", "mapStyle-", state_.mapStyles, byName_,
+                                                  [this](visualizer::MapStyle style) { model_.setMapStyle(style); });
+    mapStyles_->setObjectName("mapStyleMenu");
     colorBy_ = view->addMenu(QStringLiteral("Color By"));
     colorBy_->setObjectName("colorByMenu");
     QAction* list = add(
         view, "showAsList", "Show as List", [this] { model_.setShowsList(!model_.showsList()); },
         portableShortcut(Command::showAsList));
     list->setCheckable(true);
-    choiceMenu<node_model::SizeMode>(view, "Show Sizes As", "sizeMode-", state_.sizeModes, byName_,
-                                     [this](node_model::SizeMode mode) { model_.setSizeMode(mode); })
-        ->setObjectName("sizeModeMenu");
-    choiceMenu<AppAppearance>(view, "Appearance", "appearance-", state_.appearances, byName_,
-                              [this](AppAppearance appearance) {
-                                  if (actions_.setAppearance) actions_.setAppearance(appearance);
-                              })
-        ->setObjectName("appearanceMenu");
+    sizeModes_ = choiceMenu<node_model::SizeMode>(view, "Show Sizes As", "sizeMode-", state_.sizeModes, byName_,
+                                                  [this](node_model::SizeMode mode) { model_.setSizeMode(mode); });
+    sizeModes_->setObjectName("sizeModeMenu");
+    appearances_ = choiceMenu<AppAppearance>(view, "Appearance", "appearance-", state_.appearances, byName_,
+                                             [this](AppAppearance appearance) {
+                                                 if (actions_.setAppearance) actions_.setAppearance(appearance);
+                                             });
+    appearances_->setObjectName("appearanceMenu");
     view->addSeparator();
 
     // Go
@@ -161,15 +164,18 @@ MainMenus::MainMenus(QMainWindow& window, AppModel& model, WindowActions& action
         portableShortcut(Command::showInMap));
     go->addSeparator();
     std::size_t position = 0;
+    // Every page has its item; only the offered ones show (see `refresh`), and only they open.
     for (auto page : primarySidebarItems()) {
         add(
-            go, "page-" + qtext(rawValue(page)), qtext(title(page)), [this, page] { model_.setSection(page); },
+            go, "page-" + qtext(rawValue(page)), qtext(title(page)), [this, page] { openPage(model_, page); },
             pageShortcut(++position));
     }
     for (auto parent : {SidebarItem::systemData, SidebarItem::developerData, SidebarItem::appleData}) {
         QMenu* pages = go->addMenu(QString::fromStdString(pagesMenuTitle(parent)));
+        pages->setObjectName("pages-" + qtext(rawValue(parent)));
+        pageMenus_.push_back(pages);
         for (auto page : subpages(parent)) {
-            add(pages, "page-" + qtext(rawValue(page)), qtext(title(page)), [this, page] { model_.setSection(page); });
+            add(pages, "page-" + qtext(rawValue(page)), qtext(title(page)), [this, page] { openPage(model_, page); });
         }
     }
     go->addSeparator();
@@ -201,7 +207,8 @@ MainMenus::MainMenus(QMainWindow& window, AppModel& model, WindowActions& action
     add(help, "sendFeedback", "Send Feedback…", [this] { sendFeedback(); });
 
     connect(&model_, &AppModel::didChange, this, &MainMenus::refresh);
-    connect(qApp, &QApplication::focusChanged, this, &MainMenus::refresh);
+    // Focus moves while widgets are being replaced or destroyed: the menus follow once it has settled.
+    connect(qApp, &QApplication::focusChanged, this, &MainMenus::scheduleRefresh);
     for (QMenu* menu : {file, view, go, help}) connect(menu, &QMenu::aboutToShow, this, &MainMenus::refresh);
     refresh();
 }
@@ -224,8 +231,20 @@ QAction* MainMenus::action(const QString& name) const {
     return found == byName_.end() ? nullptr : found->second;
 }
 
+void MainMenus::scheduleRefresh() {
+    if (refreshPending_) return;
+    refreshPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            refreshPending_ = false;
+            refresh();
+        },
+        Qt::QueuedConnection);
+}
+
 void MainMenus::rebuildColorings() {
-    colorBy_->clear();
+    clearMenuLater(colorBy_);
     for (auto it = byName_.begin(); it != byName_.end();) {
         it = it->first.startsWith(QStringLiteral("coloring-")) ? byName_.erase(it) : std::next(it);
     }
@@ -275,11 +294,20 @@ void MainMenus::refresh() {
     action("undo")->setText(QString::fromStdString(undoName.empty() ? "Undo" : "Undo " + undoName));
     action("undo")->setEnabled(canUndo);
 
+    // A page not offered has neither its item nor its shortcut (a hidden item takes no shortcut).
+    for (auto page : allSidebarItems)
+        if (QAction* item = action("page-" + qtext(rawValue(page)))) item->setVisible(isPageOffered(model_, page));
+    for (QMenu* pages : pageMenus_) {
+        const auto items = pages->actions();
+        pages->menuAction()->setVisible(
+            std::any_of(items.begin(), items.end(), [](const QAction* item) { return item->isVisible(); }));
+    }
+
     if (colorBy_->isEmpty() || !(previousColorings == state_.colorings)) rebuildColorings();
     checkChoice(colorBy_, state_.checkedColoring);
-    checkChoice(window_.findChild<QMenu*>("mapStyleMenu"), state_.checkedMapStyle);
-    checkChoice(window_.findChild<QMenu*>("sizeModeMenu"), state_.checkedSizeMode);
-    checkChoice(window_.findChild<QMenu*>("appearanceMenu"), std::optional(state_.checkedAppearance));
+    checkChoice(mapStyles_, state_.checkedMapStyle);
+    checkChoice(sizeModes_, state_.checkedSizeMode);
+    checkChoice(appearances_, std::optional(state_.checkedAppearance));
 }
 
 void MainMenus::sendFeedback() {

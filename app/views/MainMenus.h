@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/model/AppModel.h"
 #include "app/model/Commands.h"
@@ -48,6 +49,8 @@ private:
     QAction* add(QMenu* menu, const QString& name, const QString& title, std::function<void()> run,
                  std::string_view shortcut = {});
     void rebuildColorings();
+    /// Refreshes once the current event is done (a burst of focus changes refreshes once).
+    void scheduleRefresh();
 
     QMainWindow& window_;
     AppModel& model_;
@@ -56,6 +59,12 @@ private:
     CommandState state_;
     std::map<QString, QAction*> byName_;
     QMenu* colorBy_ = nullptr;
+    QMenu* mapStyles_ = nullptr;
+    QMenu* sizeModes_ = nullptr;
+    QMenu* appearances_ = nullptr;
+    /// The Go menu's submenus of secondary pages.
+    std::vector<QMenu*> pageMenus_;
+    bool refreshPending_ = false;
 };
 
 /// Builds the main window's menus (owned by the window).

@@ -7,8 +7,10 @@
 #include "app/model/AppAppearance.h"
 #include "app/model/Commands.h"
 #include "app/model/ModelCommands.h"
+#include "app/model/OfferedPages.h"
 #include "app/views/FormKit.h"
 #include "app/views/ShortcutsWindow.h"
+#include "app/views/SmallControls.h"
 #include "app/views/Symbols.h"
 #include "app/views/ViewFactories.h"
 
@@ -46,7 +48,7 @@ const char* itemName(ToolbarItem item) {
 
 QAction* pageAction(AppModel& model, SidebarItem page, const QString& title, QObject* parent) {
     auto* action = new QAction(symbolIcon(symbol(page)), title, parent);
-    QObject::connect(action, &QAction::triggered, &model, [&model, page] { model.setSection(page); });
+    QObject::connect(action, &QAction::triggered, &model, [&model, page] { openPage(model, page); });
     return action;
 }
 
@@ -139,33 +141,20 @@ MainToolbar::MainToolbar(AppModel& model, WindowActions& actions, QWidget* paren
     addItem(ToolbarItem::colorBy, addWidget(colorBy_));
 
     // 8 Tools
-    auto* tools = new QToolButton(this);
-    tools->setIcon(symbolIcon("wrench.and.screwdriver"));
-    tools->setText("Tools");
-    tools->setPopupMode(QToolButton::InstantPopup);
-    tools->setToolTip(
-        "Open a tool: System Data, Developer Data, Apple Data, What Changed, Applications or System Monitor");
-    auto* toolsMenu = new QMenu(tools);
-    for (const auto& entry : app::toolsMenu()) {
-        const QString title = qtext(app::title(entry.page));
-        if (entry.subpages.empty()) {
-            toolsMenu->addAction(pageAction(model_, entry.page, title, toolsMenu));
-            continue;
-        }
-        QMenu* submenu = toolsMenu->addMenu(symbolIcon(symbol(entry.page)), title);
-        submenu->addAction(pageAction(model_, entry.page, "All of " + title, submenu));
-        submenu->addSeparator();
-        for (auto page : entry.subpages) submenu->addAction(pageAction(model_, page, qtext(app::title(page)), submenu));
-    }
-    tools->setMenu(toolsMenu);
-    addItem(ToolbarItem::tools, addWidget(tools));
+    tools_ = new QToolButton(this);
+    tools_->setObjectName(QStringLiteral("toolsButton"));
+    tools_->setIcon(symbolIcon("wrench.and.screwdriver"));
+    tools_->setText("Tools");
+    tools_->setPopupMode(QToolButton::InstantPopup);
+    tools_->setMenu(new QMenu(tools_));
+    addItem(ToolbarItem::tools, addWidget(tools_));
 
     // 9 System Monitor, its title beside its symbol
     auto* monitor = new QToolButton(this);
     auto* monitorAction = new QAction(symbolIcon("waveform.path.ecg"), "System Monitor", monitor);
     monitorAction->setToolTip(qtext("Open the System Monitor (" + nativeKeyText(pageShortcut(7)) +
                                     "): CPU, memory, network, power and what each app uses"));
-    connect(monitorAction, &QAction::triggered, this, [this] { model_.setSection(SidebarItem::systemMonitor); });
+    connect(monitorAction, &QAction::triggered, this, [this] { openPage(model_, SidebarItem::systemMonitor); });
     monitor->setDefaultAction(monitorAction);
     monitor->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     addItem(ToolbarItem::systemMonitor, addWidget(monitor));
@@ -190,11 +179,12 @@ MainToolbar::MainToolbar(AppModel& model, WindowActions& actions, QWidget* paren
         }
     });
 
-    for (auto signal : {&AppModel::sectionChanged, &AppModel::activityChanged, &AppModel::reviewChanged,
-                        &AppModel::uninstallReviewChanged, &AppModel::isUpdatingScanChanged,
-                        &AppModel::showsListChanged, &AppModel::mapStyleChanged, &AppModel::mapColoringChanged,
-                        &AppModel::showsInspectorChanged, &AppModel::historyPageChanged,
-                        &AppModel::applicationsPageChanged, &AppModel::mapToolsChanged, &AppModel::documentChanged}) {
+    for (auto signal :
+         {&AppModel::sectionChanged, &AppModel::activityChanged, &AppModel::reviewChanged,
+          &AppModel::uninstallReviewChanged, &AppModel::isUpdatingScanChanged, &AppModel::showsListChanged,
+          &AppModel::mapStyleChanged, &AppModel::mapColoringChanged, &AppModel::showsInspectorChanged,
+          &AppModel::historyPageChanged, &AppModel::applicationsPageChanged, &AppModel::mapToolsChanged,
+          &AppModel::documentChanged, &AppModel::spaceReportChanged}) {
         connect(&model_, signal, this, &MainToolbar::refresh);
     }
     refresh();
@@ -228,7 +218,7 @@ void MainToolbar::changeEvent(QEvent* event) {
 
 void MainToolbar::rebuildColorByMenu() {
     QMenu* menu = colorBy_->menu();
-    menu->clear();
+    clearMenuLater(menu);
     auto* group = new QActionGroup(menu);
     for (const auto& choice :
          colorByChoices(ModelCommands::hasCurrentGrowth(model_), ModelCommands::growthBaselineDate(model_))) {
@@ -243,10 +233,38 @@ void MainToolbar::rebuildColorByMenu() {
     menu->setToolTipsVisible(true);
 }
 
+void MainToolbar::rebuildToolsMenu(const PageFilter& offered) {
+    auto entries = toolsMenu(offered);
+    if (entries == toolsEntries_ && !tools_->menu()->isEmpty()) return;
+    toolsEntries_ = std::move(entries);
+    QMenu* menu = tools_->menu();
+    clearMenuLater(menu);
+    for (QMenu* submenu : menu->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly)) submenu->deleteLater();
+    QStringList titles;
+    for (const auto& entry : toolsEntries_) {
+        const QString title = qtext(app::title(entry.page));
+        titles << title;
+        if (entry.subpages.empty()) {
+            menu->addAction(pageAction(model_, entry.page, title, menu));
+            continue;
+        }
+        QMenu* submenu = menu->addMenu(symbolIcon(symbol(entry.page)), title);
+        if (entry.offersPage) {
+            submenu->addAction(pageAction(model_, entry.page, "All of " + title, submenu));
+            submenu->addSeparator();
+        }
+        for (auto page : entry.subpages) submenu->addAction(pageAction(model_, page, qtext(app::title(page)), submenu));
+    }
+    const QString last = titles.isEmpty() ? QString() : titles.takeLast();
+    tools_->setToolTip("Open a tool: " + (titles.isEmpty() ? last : titles.join(", ") + " or " + last));
+}
+
 void MainToolbar::refresh() {
     const auto section = model_.section();
     std::set<ToolbarItem> present;
-    for (auto item : toolbarItems(section, {processMonitor_.has_value()})) present.insert(item);
+    const PageFilter offered = offeredPages(model_);
+    rebuildToolsMenu(offered);
+    for (auto item : toolbarItems(section, {processMonitor_.has_value(), offered})) present.insert(item);
     for (const auto& [item, actions] : items_) {
         for (QAction* action : actions) action->setVisible(present.contains(item));
     }

@@ -37,6 +37,8 @@ protected:
 private:
     QAction* addItem(ToolbarItem item, QAction* action);
     void rebuildColorByMenu();
+    /// The Tools menu of the offered tools, rebuilt when they change.
+    void rebuildToolsMenu(const PageFilter& offered);
 
     AppModel& model_;
     WindowActions& actions_;
@@ -47,6 +49,8 @@ private:
     QActionGroup* tab_ = nullptr;
     QActionGroup* display_ = nullptr;
     QToolButton* colorBy_ = nullptr;
+    QToolButton* tools_ = nullptr;
+    std::vector<ToolsMenuEntry> toolsEntries_;
     QAction* processMonitorAction_ = nullptr;
     QAction* appearance_ = nullptr;
     QAction* inspector_ = nullptr;

@@ -82,7 +82,7 @@ void PathBar::setItems(std::vector<PathItem> items) {
     items_ = std::move(items);
     auto* row = static_cast<QHBoxLayout*>(layout());
     while (auto* item = row->takeAt(0)) {
-        if (auto* widget = item->widget()) widget->deleteLater();
+        retireWidget(item->widget());
         delete item;
     }
     segments_.clear();
@@ -130,7 +130,7 @@ void MapLegendView::setEntries(std::vector<MapLegendEntry> entries, Appearance a
     entries_ = std::move(entries);
     appearance_ = appearance;
     while (auto* item = flow_->takeAt(0)) {
-        if (auto* widget = item->widget()) widget->deleteLater();
+        retireWidget(item->widget());
         delete item;
     }
     for (const auto& entry : entries_) {

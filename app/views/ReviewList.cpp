@@ -53,10 +53,8 @@ QWidget* quitAppRow(AppModel& model, const QuitAppRowText& text, QWidget* parent
     return row;
 }
 
-QWidget* needsAdministratorSection(AppModel& model, const AdministratorSectionText& text) {
-    auto* section = new FormSection(QStringLiteral("Needs an Administrator"),
-                                    QStringLiteral("You can turn the helper off in Settings › Helper."));
-    section->setObjectName(QStringLiteral("needsAdministrator"));
+/// The helper's rows of the "Needs an Administrator" section.
+void addHelperRows(FormSection* section, AppModel& model, const AdministratorSectionText& text) {
     auto* label = new LabeledRow();
     label->setTitle(qtext(text.label));
     label->setValueText(qtext(text.value));
@@ -90,6 +88,19 @@ QWidget* needsAdministratorSection(AppModel& model, const AdministratorSectionTe
         QWidget* error = symbolLine("exclamationmark.triangle", qtext(*text.setupError), true, nullptr);
         error->setObjectName(QStringLiteral("setupError"));
         section->addRow(error);
+    }
+}
+
+/// One section for what needs an administrator: the items the helper moves, then the commands.
+QWidget* needsAdministratorSection(AppModel& model, const AdministratorSectionText* helper, ReviewRowsView* commands) {
+    auto* section =
+        new FormSection(QStringLiteral("Needs an Administrator"),
+                        qtext(ReviewListPresentation::administratorFooter(helper != nullptr, commands != nullptr)));
+    section->setObjectName(QStringLiteral("needsAdministrator"));
+    if (helper) addHelperRows(section, model, *helper);
+    if (commands) {
+        section->addRow(commands);
+        commands->show();
     }
     return section;
 }
@@ -126,6 +137,11 @@ ReviewList::ReviewList(AppModel& model, QWidget* parent) : QWidget(parent), mode
                                          QStringLiteral("Each tool cleans its own files, which is safer than "
                                                         "removing them by hand. That part can't be put back."),
                                          "commands", commands_));
+    // Shown in the "Needs an Administrator" section, which is made again when what it holds changes.
+    administratorCommands_ = new ReviewRowsView(this);
+    administratorCommands_->setObjectName(QStringLiteral("administratorCommandsRows"));
+    administratorCommands_->setAccessibleName(QStringLiteral("Commands that need an administrator"));
+    administratorCommands_->hide();
 }
 
 QWidget* ReviewList::section(const char* objectName) const {
@@ -175,6 +191,10 @@ void ReviewList::showCommands(const ReviewListPresentation& list) {
     for (const auto& command : list.commands) rows.push_back({rowText(command), false});
     commands_->setRows(std::move(rows), {});
     slots_[commandsSlot]->setVisible(!list.commands.empty());
+    std::vector<ReviewRowsModel::Top> administratorRows;
+    administratorRows.reserve(list.administratorCommands.size());
+    for (const auto& command : list.administratorCommands) administratorRows.push_back({rowText(command), false});
+    administratorCommands_->setRows(std::move(administratorRows), {});
 }
 
 void ReviewList::apply(const ReviewListPresentation& list, bool administrator) {
@@ -185,7 +205,8 @@ void ReviewList::apply(const ReviewListPresentation& list, bool administrator) {
         mode_ = mode;
         showMoves(list);
     }
-    if (first || shown_->commands != list.commands) showCommands(list);
+    if (first || shown_->commands != list.commands || shown_->administratorCommands != list.administratorCommands)
+        showCommands(list);
     if (first || shown_->waiting != list.waiting) {
         QWidget* section = nullptr;
         if (!list.waiting.empty()) {
@@ -225,12 +246,13 @@ void ReviewList::apply(const ReviewListPresentation& list, bool administrator) {
         setSection(refusedSlot, section);
         slots_[refusedSlot]->setVisible(section);
     }
-    // The administrator section is compared with the one it shows now.
+    // The administrator section is made again when its helper part changes or commands come or go.
     std::optional<AdministratorSectionText> shownAdministrator;
+    const bool commandsChange = first || shown_->administratorCommands.empty() != list.administratorCommands.empty();
     if (!first) shownAdministrator = shown_->administrator;
     shown_ = list;
     shown_->administrator = shownAdministrator;
-    if (first || shownAdministrator != list.administrator) showAdministrator(list.administrator);
+    if (commandsChange || shownAdministrator != list.administrator) showAdministrator(list.administrator);
 }
 
 void ReviewList::applyAdministrator(const std::optional<AdministratorSectionText>& section) {
@@ -238,7 +260,13 @@ void ReviewList::applyAdministrator(const std::optional<AdministratorSectionText
 }
 
 void ReviewList::showAdministrator(const std::optional<AdministratorSectionText>& section) {
-    QWidget* made = section ? needsAdministratorSection(model_, *section) : nullptr;
+    // The command rows leave the section that goes before it is deleted.
+    administratorCommands_->hide();
+    administratorCommands_->setParent(this);
+    const bool commands = shown_ && !shown_->administratorCommands.empty();
+    QWidget* made = section || commands ? needsAdministratorSection(model_, section ? &*section : nullptr,
+                                                                    commands ? administratorCommands_ : nullptr)
+                                        : nullptr;
     setSection(administratorSlot, made);
     slots_[administratorSlot]->setVisible(made);
     if (shown_) shown_->administrator = section;

@@ -24,13 +24,16 @@ public:
 
     /// Shows `list`; `administrator` is whether the helper is on (the steps' detail says what needs it).
     void apply(const ReviewListPresentation& list, bool administrator);
-    /// Shows a new "Needs an Administrator" section and leaves the rest alone.
+    /// Shows a new helper's part of the "Needs an Administrator" section and leaves the rest alone.
     void applyAdministrator(const std::optional<AdministratorSectionText>& section);
 
     FormView* form() const { return form_; }
     /// The rows of the moves and of the commands (hidden when their section is not shown).
     ReviewRowsView* moves() const { return moves_; }
     ReviewRowsView* commands() const { return commands_; }
+    /// The rows of the commands that need an administrator, in the "Needs an Administrator" section
+    /// (hidden when there are none).
+    ReviewRowsView* administratorCommands() const { return administratorCommands_; }
     /// The section shown in a slot, or nullptr.
     QWidget* section(const char* objectName) const;
 
@@ -47,6 +50,7 @@ private:
     std::array<QWidget*, slotCount> sections_{};
     ReviewRowsView* moves_;
     ReviewRowsView* commands_;
+    ReviewRowsView* administratorCommands_;
     std::optional<ReviewListPresentation> shown_;
     bool administrator_ = false;
     node_model::SizeMode mode_ = node_model::SizeMode::allocated;

@@ -17,9 +17,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/model/OfferedPages.h"
 #include "app/model/RunMode.h"
 #include "app/views/InspectorView.h"
 #include "app/views/OverviewView.h"
+#include "app/views/SmallControls.h"
 #if __has_include("app/views/SidebarView.h")
 #include "app/views/SidebarView.h"
 #define PARDLE_HAS_SIDEBAR_VIEW 1
@@ -173,6 +175,8 @@ RootView::RootView(AppModel& model, WindowActions& actions, QWidget* parent)
         showSection();
         refreshInspector();
     });
+    for (auto signal : {&AppModel::documentChanged, &AppModel::spaceReportChanged})
+        connect(&model_, signal, this, &RootView::showSection);
     connect(&model_, &AppModel::activityChanged, this, [this] {
         refreshInspector();
         refreshStatus();
@@ -214,6 +218,11 @@ QDialog* RootView::sheet(SheetKind kind) const {
 
 void RootView::showSection() {
     const SidebarItem section = shownSection(model_);
+    // A page that is not offered (no view, or the scan no longer holds its data) gives way to the Map.
+    if (!isPageOffered(model_, section)) {
+        model_.setSection(SidebarItem::overview);
+        return;
+    }
     title_->setText(QString::fromUtf8(title(section).data(), static_cast<qsizetype>(title(section).size())));
     if (section == SidebarItem::overview) {
         pages_->setCurrentWidget(mapPage_);
@@ -248,7 +257,7 @@ void RootView::refreshInspector() {
     if (!model_.showsInspector()) return;
     const bool progress = showsScanProgress(model_);
     if (inspectorContent_ && inspectorShowsProgress_ == progress) return;
-    if (inspectorContent_) inspectorContent_->deleteLater();
+    if (inspectorContent_) retireWidget(inspectorContent_);
     auto& factories = viewFactories();
     if (progress)
         inspectorContent_ =

@@ -18,7 +18,7 @@ std::string nativeKeyText(std::string_view portable) {
     return sequence.toString(QKeySequence::NativeText).toStdString();
 }
 
-ShortcutsWindow::ShortcutsWindow(QWidget* parent) : QWidget(parent) {
+ShortcutsWindow::ShortcutsWindow(QWidget* parent, const PageFilter& offered) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Keyboard Shortcuts"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -32,7 +32,7 @@ ShortcutsWindow::ShortcutsWindow(QWidget* parent) : QWidget(parent) {
     QFont keysFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     QPalette secondary = palette();
     secondary.setColor(QPalette::WindowText, palette().color(QPalette::PlaceholderText));
-    for (const auto& group : keyboardShortcutGroups(nativeKeyText)) {
+    for (const auto& group : keyboardShortcutGroups(nativeKeyText, offered)) {
         auto* box = new QGroupBox(QString::fromStdString(group.title), content);
         box->setObjectName(QString::fromStdString(group.identifier()));
         auto* form = new QFormLayout(box);

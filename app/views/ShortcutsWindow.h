@@ -1,17 +1,20 @@
 #pragma once
 // The keyboard shortcuts window's content: the shortcuts table in titled groups, each row the action
-// and its keys in a monospaced font. It reads no model and has no actions.
+// and its keys in a monospaced font. It reads no model and has no actions; the page shortcuts it
+// lists are those of the pages offered when it opens.
 
 #include <QWidget>
 #include <string>
 #include <string_view>
+
+#include "app/model/SidebarItem.h"
 
 namespace app {
 
 class ShortcutsWindow final : public QWidget {
     Q_OBJECT
 public:
-    explicit ShortcutsWindow(QWidget* parent = nullptr);
+    explicit ShortcutsWindow(QWidget* parent = nullptr, const PageFilter& offered = {});
 };
 
 /// The text this desktop shows for a key sequence given in Qt's portable text.

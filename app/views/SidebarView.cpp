@@ -84,20 +84,28 @@ DiskGaugeView::DiskGaugeView(AppModel& model, QWidget* parent) : QWidget(parent)
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(2);
     int index = 0;
-    for (const char* title : {"Total", "Used", "Available"}) {
+    for (const char* title : {"Total", "Used", "Available", "Reserved by the system"}) {
         auto* label = new QLabel(title, this);
+        titles_.push_back(label);
         label->setPalette(secondaryPalette(label));
         auto* value = new QLabel(this);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         value->setFont(tabularFont(value->font()));
+        values_.push_back(value);
+        if (index == 3) break;  // the reserved blocks have a line of their own, below
         grid->addWidget(label, index, 0);
         grid->addWidget(value, index, 1);
-        values_.push_back(value);
         ++index;
     }
     grid->setColumnStretch(1, 1);
     row->addLayout(grid, 1);
     column->addLayout(row);
+    // Its title is too long to sit beside the ring: it spans the section's width.
+    auto* reserved = new QHBoxLayout;
+    reserved->setSpacing(8);
+    reserved->addWidget(titles_[3]);
+    reserved->addWidget(values_[3], 1);
+    column->addLayout(reserved);
 
     safeToRemove_ = new QPushButton(symbolIcon("checkmark.circle"), QString(), this);
     safeToRemove_->setFlat(true);
@@ -118,6 +126,10 @@ void DiskGaugeView::refresh() {
     values_[0]->setText(QString::fromStdString(gauge.total));
     values_[1]->setText(QString::fromStdString(gauge.used));
     values_[2]->setText(QString::fromStdString(gauge.available));
+    // Free blocks only the system may use: neither used nor available to the user, as df counts them.
+    values_[3]->setText(QString::fromStdString(gauge.reserved));
+    titles_[3]->setVisible(!gauge.reserved.empty());
+    values_[3]->setVisible(!gauge.reserved.empty());
     const auto safe = safeToRemoveSize(model_.activity(), model_.document().get(), model_.sizeMode());
     safeToRemove_->setVisible(safe.has_value());
     if (safe) safeToRemove_->setText(QString::fromStdString(safeToRemoveTitle(*safe)));

@@ -35,7 +35,8 @@ private:
     QString text_;
 };
 
-/// The "Storage" section: the gauge, Total, Used and Available, and the "safe to remove" button.
+/// The "Storage" section: the gauge, Total, Used and Available as df counts them, "Reserved by the
+/// system" where the file system keeps free blocks back, and the "safe to remove" button.
 class DiskGaugeView final : public QWidget {
     Q_OBJECT
 public:
@@ -43,12 +44,15 @@ public:
     void refresh();
 
     GaugeRing* ring() const { return ring_; }
+    /// Rows: 0 Total, 1 Used, 2 Available, 3 Reserved by the system.
+    QLabel* title(int row) const { return titles_[static_cast<std::size_t>(row)]; }
     QLabel* value(int row) const { return values_[static_cast<std::size_t>(row)]; }
     QPushButton* safeToRemove() const { return safeToRemove_; }
 
 private:
     AppModel& model_;
     GaugeRing* ring_;
+    std::vector<QLabel*> titles_;
     std::vector<QLabel*> values_;
     QPushButton* safeToRemove_;
 };

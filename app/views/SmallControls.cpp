@@ -1,7 +1,9 @@
 #include "app/views/SmallControls.h"
 
+#include <QActionGroup>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <cmath>
@@ -11,6 +13,23 @@
 #include "app/views/Symbols.h"
 
 namespace app {
+
+void retireWidget(QWidget* widget) {
+    if (!widget) return;
+    if (QWidget* parent = widget->parentWidget(); parent && parent->layout()) parent->layout()->removeWidget(widget);
+    widget->hide();
+    widget->deleteLater();
+}
+
+void clearMenuLater(QMenu* menu) {
+    for (QAction* action : menu->actions()) {
+        menu->removeAction(action);
+        if (action->parent() == menu) action->deleteLater();
+    }
+    // Groups made for the old actions go with them.
+    for (QObject* child : menu->children())
+        if (auto* group = qobject_cast<QActionGroup*>(child)) group->deleteLater();
+}
 
 FlowLayout::FlowLayout(QWidget* parent, double spacing, double lineSpacing)
     : QLayout(parent), flow_{spacing, lineSpacing} {

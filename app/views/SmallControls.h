@@ -11,7 +11,16 @@
 #include "app/model/FlowRows.h"
 #include "app/model/PopoverToggle.h"
 
+class QMenu;
+
 namespace app {
+
+/// Takes a replaced widget out of its layout and out of view at once (focus moves on while the
+/// window's tree is whole) and deletes it after the event being handled, which may be its own.
+void retireWidget(QWidget* widget);
+/// Empties a menu at once; its actions are deleted after the event being handled (one of them may
+/// be the action being triggered).
+void clearMenuLater(QMenu* menu);
 
 /// Places its items left to right at their size hints, wrapping into rows, each item centred
 /// vertically in its row.

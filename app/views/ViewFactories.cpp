@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/model/OfferedPages.h"
+
 namespace app {
 
 QString sheetTitle(SheetKind sheet) {
@@ -27,6 +29,18 @@ ViewFactories& viewFactories() {
     static ViewFactories factories;
     return factories;
 }
+
+namespace {
+// The pages offered are those with a registered view: the model side learns it through this look-up.
+[[maybe_unused]] const bool pageViewsDeclared = [] {
+    setPageViewLookup([](SidebarItem page) {
+        const auto& pages = viewFactories().pages;
+        const auto found = pages.find(page);
+        return found != pages.end() && static_cast<bool>(found->second);
+    });
+    return true;
+}();
+}  // namespace
 
 QWidget* makePlaceholder(const QString& title, QWidget* parent) {
     auto* page = new QWidget(parent);

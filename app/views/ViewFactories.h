@@ -1,8 +1,9 @@
 #pragma once
 // The plug-in points of the main window: the pages, the inspector's content, the sidebar's
 // highlight section, the pages' toolbar widgets, the sheets, the previewer and the secondary
-// windows. Each area registers its factory at start-up; until one is registered the window shows
-// a placeholder with the title of what belongs there.
+// windows. Each area registers its factory at start-up. A page without one is not offered at all
+// (`isPageOffered`); the other areas show a placeholder with the title of what belongs there until
+// theirs is registered.
 
 #include <QString>
 #include <QWidget>

@@ -12,6 +12,7 @@
 #include "cleanup/restore/RecordedObject.h"
 #include "cleanup/run/CleanupJournal.h"
 #include "platform/UniqueFd.h"
+#include "platform/trash/TrashCalls.h"
 #include "support/Hash.h"
 #include "support/Paths.h"
 
@@ -132,9 +133,18 @@ CleanupRecovery::Outcome CleanupRecovery::recover(const std::string& journalFold
                                            move.bytes,
                                            present ? CleanupProblem::cancelled : CleanupProblem::missing,
                                            std::string("The run stopped before moving it.")};
-                if (writer->write(line))
+                if (writer->write(line)) {
                     outcome.notMoved.push_back(move);
-                else
+                    // The .trashinfo written for a rename that never happened would list the item in
+                    // the desktop's Trash: it goes, when it is the very file this run wrote.
+                    if (move.trashInfo) {
+                        const FileIdentity infoFile = move.trashInfo->identity.deviceAndInode();
+                        (void)platform::removeUnusedTrashInfo(
+                            move.trashInfo->path, move.trashInfo->text, [&](dev_t device, ino_t inode) {
+                                return FileIdentity::ofStatus(device, inode) == infoFile;
+                            });
+                    }
+                } else
                     outcome.unresolved.push_back(move);
                 continue;
             }

@@ -108,14 +108,29 @@ std::vector<PutBack::Result> PutBack::run(const std::vector<TrashedItem>& items,
                                           AdministratorTrash* administrator, const support::Clock& clock) {
     std::shared_ptr<JournalWriter> writer;
     std::map<std::string, support::Date> trashedDates;
+    bool journalBusy = false;
     if (runID && journal) {
         IoQueue::run([&] {
             if (!RunID::isValid(*runID)) return;
             auto reopened = journal->reopen(*runID);
             if (!reopened) return;
+            // The run's lock, as the run and the recovery hold it: while another holds it, its lines
+            // are being written and nothing is put back, so the two never interleave.
+            if (!(*reopened)->lock()) {
+                journalBusy = true;
+                return;
+            }
             writer = *reopened;
             trashedDates = journalDatesByPath(journal->path(*runID), JournalLine::Event::trashed);
         });
+    }
+    if (journalBusy) {
+        std::vector<Result> results;
+        results.reserve(items.size());
+        for (const auto& item : items)
+            results.push_back(Result{item, PutBackOutcome::failed,
+                                     std::string("Its cleanup's journal is in use right now. Try again in a moment.")});
+        return results;
     }
 
     std::map<std::string, std::pair<PutBackOutcome, std::optional<std::string>>> outcomes;

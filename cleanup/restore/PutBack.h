@@ -31,7 +31,8 @@ struct Result {
 /// whose line cannot be written stays in the Trash) and each attempt is recorded by a "putBack"
 /// line (failures to write that one are ignored; recovery settles the "puttingBack" line),
 /// and the dates of the run's "trashed" lines tell which object at a Trash path can be the trashed
-/// one. Never fails as a whole.
+/// one. The journal's lock is held meanwhile; while another holds it (the run itself, the recovery
+/// or another put back of the run), every item fails and stays in the Trash. Never fails as a whole.
 std::vector<Result> run(const std::vector<TrashedItem>& items, const std::optional<std::string>& runID,
                         const std::optional<CleanupJournal>& journal, AdministratorTrash* administrator,
                         const support::Clock& clock = support::SystemClock::shared());

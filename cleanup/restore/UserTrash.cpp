@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <unordered_set>
 
 #include "cleanup/IoQueue.h"
 #include "node-model/NodeValues.h"
@@ -104,14 +105,19 @@ UserTrash::Summary UserTrash::summary(const std::vector<std::string>& folders) {
             continue;
         }
         summary.folders.push_back(folder);
-        summary.itemCount +=
-            std::count_if(names->begin(), names->end(), [](const std::string& n) { return n != storeName; });
+        const std::string files = support::appendingPathComponent(folder, "files");
+        for (const auto& name : *names) {
+            if (name == storeName) continue;
+            ++summary.itemCount;
+            summary.itemPaths.push_back(support::appendingPathComponent(files, name));
+        }
         if (auto sizes = measure(folder)) summary.sizes += *sizes;
     }
     return summary;
 }
 
-UserTrash::RemovedContents UserTrash::removeContents(const std::string& folder) {
+UserTrash::RemovedContents UserTrash::removeContents(const std::string& folder,
+                                                     const std::optional<std::vector<std::string>>& only) {
     RemovedContents removed;
     platform::UniqueFd trash(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (trash.get() < 0) return removed;
@@ -121,7 +127,10 @@ UserTrash::RemovedContents UserTrash::removeContents(const std::string& folder) 
     if (!names) return removed;
     platform::UniqueFd info(openFolderNoFollow(trash.get(), "info"));
     std::string filesPath = support::appendingPathComponent(folder, "files");
+    std::unordered_set<std::string> chosen;
+    if (only) chosen.insert(only->begin(), only->end());
     for (const auto& name : *names) {
+        if (only && name != storeName && !chosen.count(support::appendingPathComponent(filesPath, name))) continue;
         if (!platform::removeTreeAt(files.get(), name.c_str())) {
             removed.failedPaths.push_back(support::appendingPathComponent(filesPath, name));
             continue;
@@ -148,20 +157,28 @@ UserTrash::RemovedContents UserTrash::removeContents(const std::string& folder) 
 
 UserTrash::EmptyResult UserTrash::empty(const std::vector<std::string>& folders, const std::string& home,
                                         const std::optional<CleanupJournal>& journal, const std::string& source,
-                                        AdministratorTrash* administrator, const support::Clock& clock) {
-    return emptyAmong(folders, UserTrash::folders(home), home, journal, source, administrator, clock);
+                                        AdministratorTrash* administrator, const support::Clock& clock,
+                                        const std::optional<std::vector<std::string>>& counted) {
+    return emptyAmong(folders, UserTrash::folders(home), home, journal, source, administrator, clock, counted);
 }
 
 UserTrash::EmptyResult UserTrash::emptyAmong(const std::vector<std::string>& folders,
                                              const std::vector<std::string>& userFolders, const std::string& home,
                                              const std::optional<CleanupJournal>& journal, const std::string& source,
-                                             AdministratorTrash* administrator, const support::Clock& clock) {
+                                             AdministratorTrash* administrator, const support::Clock& clock,
+                                             const std::optional<std::vector<std::string>>& counted) {
     std::vector<std::string> kept;
     for (const auto& folder : folders) {
         bool known = std::find(userFolders.begin(), userFolders.end(), folder) != userFolders.end();
         if (known && isTrashFolder(folder, home) && isRealFolder(folder)) kept.push_back(folder);
     }
     Summary before = summary(kept);
+    if (counted) {
+        // What is journalled as planned is what was confirmed and is still there.
+        std::unordered_set<std::string> present(before.itemPaths.begin(), before.itemPaths.end());
+        before.itemCount = std::count_if(counted->begin(), counted->end(),
+                                         [&](const std::string& path) { return present.count(path) > 0; });
+    }
 
     EmptyResult result;
     std::shared_ptr<JournalWriter> writer;
@@ -183,7 +200,7 @@ UserTrash::EmptyResult UserTrash::emptyAmong(const std::vector<std::string>& fol
     }
 
     for (const auto& folder : before.folders) {
-        RemovedContents removed = IoQueue::run([&] { return removeContents(folder); });
+        RemovedContents removed = IoQueue::run([&] { return removeContents(folder, counted); });
         result.removedCount += removed.count;
         result.failedPaths.insert(result.failedPaths.end(), removed.failedPaths.begin(), removed.failedPaths.end());
     }

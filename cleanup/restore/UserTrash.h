@@ -25,6 +25,8 @@ struct Summary {
     node_model::NodeSizes sizes;
     std::vector<std::string> folders;            ///< listed, in the order given
     std::vector<std::string> unreadableFolders;  ///< folders that exist but could not be listed
+    /// The entries counted, by full path ("<folder>/files/<name>"), ".DS_Store" not among them.
+    std::vector<std::string> itemPaths;
 
     bool hasItems() const { return itemCount > 0; }
     bool isEmpty() const { return itemCount == 0 && unreadableFolders.empty(); }
@@ -67,19 +69,25 @@ bool isTrashFolder(const std::string& path, const std::string& home);
 Summary summary(const std::vector<std::string>& folders);
 
 /// Removes everything in the folder's "files" (and the records in "info" of what went), relative to
-/// descriptors and never following a link. Failed entries are reported by full path.
-RemovedContents removeContents(const std::string& folder);
+/// descriptors and never following a link; with `only`, just the entries of "files" it names (by
+/// full path) and ".DS_Store". Failed entries are reported by full path.
+RemovedContents removeContents(const std::string& folder,
+                               const std::optional<std::vector<std::string>>& only = std::nullopt);
 
 /// Empties the given folders that are among this user's Trash folders (`folders(home)`), after the
 /// administrator (when given) erased what the privileged helper moved there; journaled as a run of
-/// kind "emptyTrash" when a journal store is given. Blocking; never fails as a whole.
+/// kind "emptyTrash" when a journal store is given. With `counted` (the Summary::itemPaths the user
+/// confirmed), only those entries go: what reached the Trash after the count stays. Blocking; never
+/// fails as a whole.
 EmptyResult empty(const std::vector<std::string>& folders, const std::string& home,
                   const std::optional<CleanupJournal>& journal, const std::string& source,
-                  AdministratorTrash* administrator, const support::Clock& clock = support::SystemClock::shared());
+                  AdministratorTrash* administrator, const support::Clock& clock = support::SystemClock::shared(),
+                  const std::optional<std::vector<std::string>>& counted = std::nullopt);
 /// The same, accepting only the given Trash folders of this user (tests pass a fixed list).
 EmptyResult emptyAmong(const std::vector<std::string>& folders, const std::vector<std::string>& userFolders,
                        const std::string& home, const std::optional<CleanupJournal>& journal, const std::string& source,
-                       AdministratorTrash* administrator, const support::Clock& clock = support::SystemClock::shared());
+                       AdministratorTrash* administrator, const support::Clock& clock = support::SystemClock::shared(),
+                       const std::optional<std::vector<std::string>>& counted = std::nullopt);
 
 }  // namespace UserTrash
 

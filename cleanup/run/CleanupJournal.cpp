@@ -78,6 +78,8 @@ CleanupRecord CleanupRecord::fromLines(std::string id, std::vector<JournalLine> 
             std::erase_if(record.interrupted, [&](const PendingMove& m) { return m.path == path; });
         };
         if (line.moving) {
+            // A second "moving" line of an item (its .trashinfo written) replaces the first.
+            settle(line.moving->path);
             record.interrupted.push_back(std::move(*line.moving));
         } else if (line.trashed) {
             settle(line.trashed->path);

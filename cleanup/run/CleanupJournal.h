@@ -61,7 +61,7 @@ struct CleanupJournal {
     /// be made, the lock is not granted, or the line cannot be written.
     support::Result<std::shared_ptr<JournalWriter>, TrashError> begin(const JournalLine::Start& start,
                                                                       support::Date date) const;
-    /// A writer on an existing run's file, for appending; no lock is taken.
+    /// A writer on an existing run's file, for appending; no lock is taken (the caller asks for it).
     support::Result<std::shared_ptr<JournalWriter>, TrashError> reopen(const std::string& runID) const;
     /// Every run, newest first; what cannot be read is left out.
     std::vector<CleanupRecord> records() const;

@@ -76,6 +76,9 @@ struct CleanupEnvironment {
     support::Duration terminationGrace = std::chrono::seconds(5);
     /// The clock of the command time-out.
     support::Clock* clock = &support::SystemClock::shared();
+    /// The program that runs a command with an administrator's rights after asking for them
+    /// (polkit's pkexec): `<launcher> <tool> <arguments>`.
+    std::string administratorLauncher = "/usr/bin/pkexec";
 };
 
 struct CleanupProgress {

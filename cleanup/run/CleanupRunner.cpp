@@ -58,7 +58,23 @@ TrashAttempt moveAndLog(const TrashTarget& target, const std::string& ruleID, Jo
                 TrashAttempt::NotLogged{skippedFor(target, ruleID, CleanupProblem::failed, logNotWrittenDetail)}};
         }
     }
-    auto moved = trash.moveAt(parent, parentPath, name);
+    // Once the move's .trashinfo exists, it is journalled before the rename, so that recovery can
+    // take back the .trashinfo of a run killed between the two.
+    bool infoLogged = true;
+    auto beforeRename = [&](const TrashInfoRecord& info) {
+        if (!writer) return true;
+        auto line = JournalLine::make(JournalLine::Event::moving, support::SystemClock::shared().now());
+        line.moving = PendingMove{target.path,          target.logicalPath, ruleID,      target.sizes.allocated,
+                                  target.sizes.logical, identity,           std::nullopt};
+        line.moving->trashInfo = info;
+        infoLogged = writer->write(line).has_value();
+        return infoLogged;
+    };
+    auto moved = trash.moveAt(parent, parentPath, name, beforeRename);
+    if (!infoLogged) {
+        return TrashAttempt{
+            TrashAttempt::NotLogged{skippedFor(target, ruleID, CleanupProblem::failed, logNotWrittenDetail)}};
+    }
     if (!moved) {
         const auto& error = moved.error();
         return skip(writer,

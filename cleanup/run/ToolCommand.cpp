@@ -267,10 +267,28 @@ CommandOutcome runCommandStep(const CleanupStep& step, bool partial, const Clean
     outcome.argv = {executable};
     outcome.argv.insert(outcome.argv.end(), arguments.begin(), arguments.end());
 
+    const bool asAdministrator = command && command->asAdministrator;
+    std::string program = executable;
+    int programFile = tool->file.get();
+    if (asAdministrator) {
+        // The launcher asks for the rights, then runs the tool by the path that was found.
+        const std::string& launcher = environment.administratorLauncher;
+        if (launcher.empty() || launcher.front() != '/' || ::access(launcher.c_str(), X_OK) != 0) {
+            outcome.problem = CleanupProblem::needsAdministrator;
+            outcome.outputTail = administratorRightsNeeded;
+            outcome.bytesBefore = step.sizes.allocated;
+            outcome.bytesAfter = step.sizes.allocated;
+            outcome.logicalBytesAfter = step.sizes.logical;
+            return outcome;
+        }
+        arguments.insert(arguments.begin(), executable);
+        program = launcher;
+        programFile = -1;
+    }
+
     const auto before = measure(step.measurePath);
-    ToolRunOptions options{environment.commandTimeout, environment.terminationGrace, environment.clock,
-                           tool->file.get()};
-    auto run = runToolCommand(executable, arguments, environment.tools.searchPath(executable), options, stop);
+    ToolRunOptions options{environment.commandTimeout, environment.terminationGrace, environment.clock, programFile};
+    auto run = runToolCommand(program, arguments, environment.tools.searchPath(executable), options, stop);
     const auto after = measure(step.measurePath);
 
     outcome.bytesBefore = before.allocated;
@@ -285,6 +303,12 @@ CommandOutcome runCommandStep(const CleanupStep& step, bool partial, const Clean
     outcome.outputTail = run->outputTail;
     outcome.exitCode = run->exitCode;
     if (run->timedOut || !run->exitCode || *run->exitCode != 0) outcome.problem = CleanupProblem::commandFailed;
+    // The launcher's own answers: the request was dismissed, or the rights were not given.
+    if (asAdministrator && !run->timedOut && run->exitCode && (*run->exitCode == 126 || *run->exitCode == 127)) {
+        outcome.problem = CleanupProblem::needsAdministrator;
+        const std::string reason = *run->exitCode == 126 ? authorisationRefused : authorisationFailed;
+        outcome.outputTail = outcome.outputTail.empty() ? reason : reason + "\n" + outcome.outputTail;
+    }
     return outcome;
 }
 

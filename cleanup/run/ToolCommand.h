@@ -55,12 +55,21 @@ std::string readOutputTail(const std::string& path);
 
 namespace CleanupRunner {
 
+/// Why a command to run with an administrator's rights did not run, as its outcome's text says:
+/// no launcher to ask for the rights, the request dismissed, the rights not given.
+inline constexpr const char* administratorRightsNeeded =
+    "Administrator rights are needed to run it, and pkexec, which asks for them, isn't installed.";
+inline constexpr const char* authorisationRefused = "The administrator authorisation was refused.";
+inline constexpr const char* authorisationFailed = "Administrator rights weren't given.";
+
 /// The allocated and logical sizes at a path: zero without a path or when it cannot be examined; a
 /// folder is scanned, anything else counts its own blocks and size.
 node_model::NodeSizes measure(const std::optional<std::string>& path);
 
 /// One command step: refused when protected or its tool is not found, else measured, run and
-/// measured again. Never fails: every problem is inside the outcome.
+/// measured again. A command marked to run as administrator runs through the environment's
+/// administrator launcher; `needsAdministrator` with the reason in its text when there is none, or
+/// when the launcher answers that the rights were refused (126) or not given (127). Never fails: every problem is inside the outcome.
 CommandOutcome runCommandStep(const CleanupStep& step, bool partial, const CleanupEnvironment& environment,
                               std::stop_token stop = {});
 

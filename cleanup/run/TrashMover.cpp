@@ -26,8 +26,20 @@ support::Result<std::string, TrashError> Trash::move(const std::string& path) co
 
 support::Result<std::string, TrashError> SystemTrash::moveAt(int parent, const std::string& parentPath,
                                                              const std::string& name) const {
+    return moveAt(parent, parentPath, name, BeforeTrashRename{});
+}
+
+support::Result<std::string, TrashError> SystemTrash::moveAt(int parent, const std::string& parentPath,
+                                                             const std::string& name,
+                                                             const BeforeTrashRename& beforeRename) const {
+    platform::BeforeTrashRename told;
+    if (beforeRename) {
+        told = [&](const platform::TrashInfoWritten& info) {
+            return beforeRename(TrashInfoRecord{info.path, info.text, FileIdentity::ofStatus(info.device, info.inode)});
+        };
+    }
     auto moved = platform::moveToTrash(
-        parent, parentPath, name, [&](int i) { return candidateName(name, i); }, std::time(nullptr));
+        parent, parentPath, name, [&](int i) { return candidateName(name, i); }, std::time(nullptr), told);
     if (!moved) {
         return support::unexpected(
             TrashError::systemCall("trashItem", support::appendingPathComponent(parentPath, name), moved.error().code));

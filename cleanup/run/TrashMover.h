@@ -3,15 +3,20 @@
 // an item-sheet move and of an uninstall). Every move is an exclusive rename relative to the item's
 // open parent folder, so nothing in a Trash is ever replaced and the item moved is the one checked.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cleanup/CleanupPlan.h"
 #include "cleanup/run/TrashError.h"
+#include "cleanup/values/JournalLine.h"
 #include "support/Result.h"
 
 namespace cleanup {
+
+/// Told of the .trashinfo a move wrote, right before the item's rename; false stops the move.
+using BeforeTrashRename = std::function<bool(const TrashInfoRecord&)>;
 
 class Trash {
 public:
@@ -24,6 +29,15 @@ public:
     /// Moves the entry `name` of the open folder `parent`, whose path is `parentPath`.
     virtual support::Result<std::string, TrashError> moveAt(int parent, const std::string& parentPath,
                                                             const std::string& name) const = 0;
+
+    /// The same, telling `beforeRename` of a .trashinfo written for the move before the item is
+    /// renamed (a Trash that writes none never calls it).
+    virtual support::Result<std::string, TrashError> moveAt(int parent, const std::string& parentPath,
+                                                            const std::string& name,
+                                                            const BeforeTrashRename& beforeRename) const {
+        (void)beforeRename;
+        return moveAt(parent, parentPath, name);
+    }
 };
 
 /// The desktop's Trash (freedesktop): the home Trash for items on its volume, the volume's own
@@ -32,6 +46,8 @@ class SystemTrash final : public Trash {
 public:
     support::Result<std::string, TrashError> moveAt(int parent, const std::string& parentPath,
                                                     const std::string& name) const override;
+    support::Result<std::string, TrashError> moveAt(int parent, const std::string& parentPath, const std::string& name,
+                                                    const BeforeTrashRename& beforeRename) const override;
 
     /// The i-th name tried in the Trash for an item called name: FolderTrash::candidateName, of a
     /// shortened name when "<name> <i>.trashinfo" could be longer than a file name may be (255
@@ -47,6 +63,7 @@ public:
     explicit FolderTrash(std::string folder) : folder_(std::move(folder)) {}
     const std::string& folder() const noexcept { return folder_; }
 
+    using Trash::moveAt;
     support::Result<std::string, TrashError> moveAt(int parent, const std::string& parentPath,
                                                     const std::string& name) const override;
 
@@ -54,7 +71,7 @@ public:
     /// "Makefile 2", "archive.tar 2.gz".
     static std::string candidateName(const std::string& name, int i);
 
-    friend bool operator==(const FolderTrash&, const FolderTrash&) = default;
+    friend bool operator==(const FolderTrash& a, const FolderTrash& b) { return a.folder_ == b.folder_; }
 
 private:
     std::string folder_;

@@ -212,6 +212,41 @@ TEST(CleanupPlanner, ItemStepFieldsAndConditions) {
     EXPECT_EQ(command.steps[0].keptNestedItems, 1);
 }
 
+TEST(CleanupPlanner, ACommandRunsOnceForTheItemsOfItsFolderAndFreesThemAll) {
+    // Four downloaded packages under one rule whose command empties their folder, and one elsewhere.
+    Fixture f;
+    f.tree = testing::buildTable({
+        {-1, "/var", D, 1},
+        {0, "archives", D, 1},
+        {0, "other", D, 1},
+        {1, "a.deb", F, 100},
+        {1, "b.deb", F, 200},
+        {1, "c.deb", F, 300},
+        {1, "d.deb", F, 400},
+        {2, "e.deb", F, 500},
+    });
+    f.items.clear();
+    f.nested.clear();
+    auto apt = makeRule("apt", RuleRemoval::Method::command);
+    apt.removal.argv = std::vector<std::string>{"apt-get", "clean"};
+    for (std::uint32_t node : {3u, 4u, 5u, 7u}) f.add(node, apt, {});
+    f.add(6, apt, {}, false);  // not removable on its own, still emptied by the command
+
+    auto plan = f.plan({0, 1, 3});
+    ASSERT_EQ(plan.steps.size(), 2u);
+    const auto& merged = plan.steps[0];
+    EXPECT_EQ(merged.id, itemStepID(0));
+    EXPECT_EQ(merged.path, "/var/archives/a.deb");
+    EXPECT_EQ(merged.measurePath, std::optional<std::string>("/var/archives"));
+    EXPECT_EQ(merged.sizes,
+              f.tree.sizes(NodeID(3)) + f.tree.sizes(NodeID(4)) + f.tree.sizes(NodeID(5)) + f.tree.sizes(NodeID(6)));
+    // Alone in its folder, a command step stays as it was.
+    const auto& alone = plan.steps[1];
+    EXPECT_EQ(alone.path, "/var/other/e.deb");
+    EXPECT_EQ(alone.sizes, f.tree.sizes(NodeID(7)));
+    EXPECT_EQ(alone.measurePath, std::optional<std::string>("/var/other/e.deb"));
+}
+
 TEST(CleanupPlanner, ItemIndexesAreASetAndOutOfRangeIsIgnored) {
     Fixture f;
     auto plan = f.plan({12, 1, 12, -1, static_cast<std::int64_t>(f.items.size()), 1});

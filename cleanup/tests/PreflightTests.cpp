@@ -7,15 +7,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
+#include "cleanup/CleanupPlanner.h"
 #include "cleanup/Preflight.h"
 #include "cleanup/tests/TestTree.h"
 #include "platform/trash/tests/ScratchVolume.h"
+#include "rules/tests/TestSupport.h"
 #include "support/testing/AsNobody.h"
 #include "support/testing/InodeFlags.h"
+#include "support/testing/TempFolder.h"
 
 namespace cleanup {
 namespace {
@@ -323,6 +327,110 @@ TEST_F(PreflightTest, PermissionProblemsForAnotherUser) {
     EXPECT_EQ(asNobody([&] { return check(t); }), P::needsAdministrator);
 }
 
+TEST_F(PreflightTest, ACommandThisUserCannotRunNeedsAnAdministrator) {
+    // A cache folder of root's that nobody may read but not write, and one of nobody's own.
+    support::testing::TempFolder top("preflight-command");
+    ASSERT_EQ(::chmod(top.path().c_str(), 0755), 0);
+    const std::string system = top.path() + "/archives";
+    const std::string own = top.path() + "/own";
+    std::filesystem::create_directories(system);
+    std::filesystem::create_directories(own);
+    ASSERT_EQ(::chmod(system.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(own.c_str(), support::testing::nobody, support::testing::nobody), 0);
+    auto step = [](const std::string& folder, std::vector<std::string> argv = {"tool", "clean"}) {
+        CleanupStep s;
+        s.id = "item:" + folder + argv.front();
+        s.rule = testing::shared(testing::makeRule("c", rules::RuleRemoval::Method::command));
+        s.path = folder + "/a.deb";
+        s.logicalPath = s.path;
+        s.measurePath = folder;
+        s.action = CleanupStep::Command{std::move(argv), false};
+        return s;
+    };
+    EXPECT_EQ(support::testing::exitCodeAsNobody([&] {
+                  // flatpak asks for the rights it needs itself.
+                  return (!Preflight::userCanRunCommand(step(system)) ? 0 : 1) |
+                         (Preflight::userCanRunCommand(step(own)) ? 0 : 2) |
+                         (Preflight::userCanRunCommand(step(system, {"flatpak", "uninstall"})) ? 0 : 4);
+              }),
+              0);
+    EXPECT_TRUE(Preflight::userCanRunCommand(step(system)));  // this process runs as root
+
+    // The answer can be given; a missing tool is the problem that counts first.
+    auto bin = folder("bin");
+    std::ofstream(bin / "tool") << "#!/bin/sh\n";
+    ASSERT_EQ(::chmod((bin / "tool").c_str(), 0755), 0);
+    ToolLocator tools{{bin.string()}};
+    Preflight preflight{rules::Denylist({}, {}, {}, {}), 300, 20000};
+    preflight.canRunCommand = [&](const CleanupStep& s) { return s.measurePath != system; };
+    const auto apt = step(system), absent = step(system, {"absent"}), mine = step(own);
+    EXPECT_EQ(preflight.checkPlan({apt, absent, mine}, &tools, now),
+              (ProblemMap{{apt.id, P::needsAdministrator}, {absent.id, P::toolNotFound}}));
+}
+
+TEST_F(PreflightTest, TheSafeFigureCountsACommandWhereThisUserCanRunIt) {
+    // Packages in a cache folder of root's, a cache folder of nobody's own, and a flatpak command
+    // on a folder of root's; the scan's analysis asks what the last look asks.
+    support::testing::TempFolder top("preflight-figure");
+    ASSERT_EQ(::chmod(top.path().c_str(), 0755), 0);
+    const std::string root = top.path();
+    for (const char* name : {"archives", "own", "flat"}) std::filesystem::create_directories(root + "/" + name);
+    for (const char* name : {"archives/a.deb", "archives/b.deb", "own/f", "flat/f"})
+        std::ofstream(root + "/" + name) << "x";
+    ASSERT_EQ(::chmod((root + "/archives").c_str(), 0755), 0);
+    ASSERT_EQ(::chown((root + "/own").c_str(), nobody, nobody), 0);
+    auto command = [](std::string id, std::string path, std::vector<std::string> argv) {
+        auto rule = rules::testing::makeRule(std::move(id), {std::move(path)}, rules::Rule::Safety::safe,
+                                             rules::RuleRemoval::Method::command);
+        rule.removal.argv = std::move(argv);
+        return rule;
+    };
+    const auto matcher =
+        rules::testing::makeMatcher({command("packages", root + "/archives/*.deb", {"pkg", "clean"}),
+                                     command("own", root + "/own", {"tool", "purge"}),
+                                     command("flat", root + "/flat", {"flatpak", "uninstall", "--unused"})},
+                                    rules::PathContext("/", "/nonexistent-home"));
+    using rules::testing::dir;
+    using rules::testing::file;
+    const auto table =
+        rules::testing::buildTree(root, {file("archives/a.deb", 100), file("archives/b.deb", 200), dir("own", 0, 1),
+                                         file("own/f", 40), dir("flat", 0, 1), file("flat/f", 8)});
+    const auto matches = matcher.matchTree(table);
+    ASSERT_EQ(matches.size(), 4u);
+
+    // The figure, and whether the preflight lets each planned command step run as the analysis
+    // said: a bit per disagreement.
+    auto check = [&](std::uint64_t safe, std::uint64_t administrator) {
+        rules::RuleAnalysis analysis(table, matches, matcher, userCanRunCommandIn);
+        int failures = 0;
+        if (analysis.tiers().preselected.allocated != safe) failures |= 1;
+        if (analysis.tiers().needsAdministrator.allocated != administrator) failures |= 2;
+        std::vector<std::int64_t> all;
+        for (std::size_t i = 0; i < analysis.items().size(); ++i) all.push_back(static_cast<std::int64_t>(i));
+        const auto plan = CleanupPlanner::plan(all, {}, {}, analysis, table, matcher);
+        if (plan.steps.size() != 3) failures |= 4;
+        for (const auto& step : plan.steps) {
+            const auto& item = analysis.items()[static_cast<std::size_t>(*step.itemIndex)];
+            if (Preflight::userCanRunCommand(step) == item.needsAdministrator) failures |= 8;
+        }
+        return failures;
+    };
+    struct Case {
+        const char* name;
+        bool asNobody;
+        std::uint64_t safe;
+        std::uint64_t administrator;
+    };
+    for (const Case& c :
+         {Case{"root runs every command", false, 348, 0}, Case{"nobody cannot clean root's packages", true, 48, 300}}) {
+        SCOPED_TRACE(c.name);
+        const int failures = c.asNobody
+                                 ? support::testing::exitCodeAsNobody([&] { return check(c.safe, c.administrator); })
+                                 : check(c.safe, c.administrator);
+        EXPECT_EQ(failures, 0);
+    }
+}
+
 TEST_F(PreflightTest, CheckPlanAndTargets) {
     auto bin = folder("bin");
     std::ofstream(bin / "tool") << "#!/bin/sh\n";
@@ -437,6 +545,40 @@ TEST_F(PreflightTest, AVolumeWithoutAUsableTrashFolder) {
         EXPECT_FALSE(fs::exists(top + "/.Trash-" + uid));
     }
     ::unsetenv("XDG_DATA_HOME");
+}
+
+// checkTargets gives the reason of each problem that has one, under the target's path, and no
+// entry for a problem without one.
+TEST_F(PreflightTest, ReasonsOfTargetsByPath) {
+    platform::testing::ScratchVolume volume("0755");
+    if (!volume.mounted()) GTEST_SKIP() << "mounting a scratch volume is not allowed here";
+    const char* saved = std::getenv("XDG_DATA_HOME");
+    const std::string savedData = saved ? saved : "";
+    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    // This user's Trash folder on the volume is a plain file: nothing on the volume can be trashed.
+    const std::string own = volume.path() + "/.Trash-" + std::to_string(::getuid());
+    std::ofstream(own) << "x";
+    const fs::path stranded = fs::path(volume.path()) / "item";
+    std::ofstream(stranded) << "x";
+    touch(stranded, -3600);
+    const auto ok = file("items/ok");
+    const auto gone = root / "items/gone";
+
+    Preflight preflight{rules::Denylist({}, {}, {}, {}), 300, 20000};
+    const std::vector<TrashTarget> targets{target(stranded, NodeKind::file), target(ok, NodeKind::file),
+                                           target(gone, NodeKind::file)};
+    ProblemReasons reasons;
+    const auto problems = preflight.checkTargets(targets, now, &reasons);
+    EXPECT_EQ(problems, (ProblemMap{{stranded.string(), P::failed}, {gone.string(), P::missing}}));
+    EXPECT_EQ(reasons,
+              (ProblemReasons{{stranded.string(), "No Trash folder on its volume can take it: open failed for " + own +
+                                                      ": Not a directory."}}));
+    EXPECT_EQ(preflight.checkTargets(targets, now), problems);
+
+    if (saved)
+        ::setenv("XDG_DATA_HOME", savedData.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace

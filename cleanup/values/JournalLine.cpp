@@ -147,6 +147,13 @@ void to_json(Json& j, const PendingMove& v) {
     j["logicalBytes"] = v.logicalBytes;
     putIdentity(j, v.identity);
     json::putOptional(j, "byAdministrator", v.byAdministrator);
+    if (v.trashInfo) {
+        Json info = Json::object();
+        putPath(info, "path", v.trashInfo->path);
+        info["text"] = v.trashInfo->text;
+        info["identity"] = json::toJson(v.trashInfo->identity);
+        j["trashInfo"] = std::move(info);
+    }
 }
 void from_json(const Json& j, PendingMove& v) {
     v.path = readPath(j, "path");
@@ -156,6 +163,12 @@ void from_json(const Json& j, PendingMove& v) {
     v.logicalBytes = json::field<std::uint64_t>(j, "logicalBytes");
     v.identity = json::optionalField<FileIdentity>(j, "identity");
     v.byAdministrator = json::optionalField<bool>(j, "byAdministrator");
+    v.trashInfo.reset();
+    if (auto found = j.find("trashInfo"); found != j.end() && !found->is_null()) {
+        const Json& info = *found;
+        v.trashInfo = TrashInfoRecord{readPath(info, "path"), json::field<std::string>(info, "text"),
+                                      json::field<FileIdentity>(info, "identity")};
+    }
 }
 
 void to_json(Json& j, const TrashedItem& v) {

@@ -30,7 +30,19 @@ enum class PutBackOutcome { restored, goneFromTrash, replacedInTrash, occupied, 
 std::string_view toString(PutBackOutcome outcome) noexcept;
 std::optional<PutBackOutcome> putBackOutcomeFromString(std::string_view text) noexcept;
 
-/// An item about to be moved (a "moving" line), and a move not yet settled.
+/// The .trashinfo a move wrote before renaming its item: its path, its exact text, and the info
+/// file's own device and inode, by which recovery knows it for the one the run wrote.
+struct TrashInfoRecord {
+    std::string path;
+    std::string text;
+    FileIdentity identity;
+
+    friend bool operator==(const TrashInfoRecord&, const TrashInfoRecord&) = default;
+};
+
+/// An item about to be moved (a "moving" line), and a move not yet settled. A move into a desktop
+/// Trash writes a second "moving" line for the same item with `trashInfo` once its .trashinfo is
+/// written, right before the rename; that line replaces the first.
 struct PendingMove {
     std::string path;
     std::string logicalPath;
@@ -39,6 +51,7 @@ struct PendingMove {
     std::uint64_t logicalBytes = 0;
     std::optional<FileIdentity> identity;
     std::optional<bool> byAdministrator;  ///< present and true for a move handed to the helper
+    std::optional<TrashInfoRecord> trashInfo{};
 
     friend bool operator==(const PendingMove&, const PendingMove&) = default;
 };

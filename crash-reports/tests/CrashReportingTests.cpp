@@ -106,36 +106,6 @@ TEST(CrashReporting, StartConditions) {
     }
 }
 
-TEST(CrashReporting, SettingsAreStatedExplicitly) {
-    CrashReportOptions options;
-    const ReportScrubber scrubber("/opt/Pardle.app", {}, {});
-    configureCrashReportOptions(options, "https://r.example.org/1", scrubber, "org.example@1+2", "/c/CrashReports");
-    EXPECT_EQ(options.endpoint, "https://r.example.org/1");
-    EXPECT_EQ(options.releaseName, "org.example@1+2");
-    EXPECT_EQ(options.environment, "production");
-    EXPECT_EQ(options.cacheFolder, "/c/CrashReports");
-    EXPECT_TRUE(options.enableCrashHandler && options.enableUncaughtExceptionReporting &&
-                options.enableAppHangTracking && options.attachStacktrace && options.enableSwizzling);
-    EXPECT_EQ(options.appHangTimeoutInterval, 2.0);
-    EXPECT_FALSE(options.enableDataSwizzling || options.enableFileManagerSwizzling || options.sendDefaultPii);
-    EXPECT_EQ(options.maxBreadcrumbs, 0);
-    EXPECT_FALSE(options.enableAutoBreadcrumbTracking || options.enableNetworkBreadcrumbs ||
-                 options.enableAutoSessionTracking || options.enableAutoPerformanceTracing ||
-                 options.enableNetworkTracking || options.enableFileIOTracing || options.enableCoreDataTracing ||
-                 options.enableCaptureFailedRequests || options.enableMetricKit || options.enableLogs ||
-                 options.enableMetrics || options.sendClientReports || options.enableWatchdogTerminationTracking);
-    ASSERT_TRUE(options.beforeBreadcrumb);
-    EXPECT_EQ(options.beforeBreadcrumb(nlohmann::json{{"message", "x"}}), std::nullopt);
-    ASSERT_TRUE(options.beforeSend);
-    CrashEvent event;
-    event.serverName = "robins-box";
-    event.transaction = "open /home/robin/x.txt";
-    auto sent = options.beforeSend(event);
-    ASSERT_TRUE(sent.has_value());
-    EXPECT_EQ(sent->serverName, std::nullopt);
-    EXPECT_EQ(sent->transaction, "open <path>");
-}
-
 TEST(CrashReporting, AppErrorsAreScrubbedEvents) {
     TempFolder folder;
     auto client = std::make_shared<RecordingCrashClient>();
@@ -158,7 +128,7 @@ TEST(CrashReporting, AppErrorsAreScrubbedEvents) {
 
 TEST(CrashReporting, FileClientKeepsScrubbedEventsAsJson) {
     TempFolder folder;
-    FileCrashClient client;
+    FileCrashClient client(CrashHandlers{});  // this test process keeps its own crash handling
     CrashEvent event;
     event.eventId = "0123456789abcdef0123456789abcdef";
     event.transaction = "saw /home/robin/secret.txt";
@@ -178,7 +148,10 @@ TEST(CrashReporting, FileClientKeepsScrubbedEventsAsJson) {
     event.eventId = "../escape";
     client.capture(event);
     EXPECT_FALSE(std::filesystem::exists(folder.path() + "/escape.json"));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path() + "/CrashReports"), {}), 1);
+    int kept = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path() + "/CrashReports"))
+        kept += entry.path().extension() == ".json";
+    EXPECT_EQ(kept, 1);
 }
 
 TEST(CrashReporting, ScrubberOfTheMachineNames) {

@@ -110,9 +110,8 @@ TEST(HelperProgram, AnswersTheApplicationsClient) {
                   if (deletion || deletion.error().problem != cleanup::CleanupProblem::commandFailed) return 12;
                   auto invalid = client.deleteLocalSnapshots({"2024-1-05-120000"});
                   if (invalid || invalid.error() != HelperFailure::invalidRequest("dates")) return 13;
-                  // Moving is not this helper's work: the failure of an unavailable helper, after the gates.
-                  auto erase = client.eraseItemsInTrash();
-                  (void)erase;
+                  // The helper moved nothing for this user: past the gates, none erased, none failed.
+                  if (client.eraseItemsInTrash() != cleanup::AdministratorErasure{0, {}, std::nullopt}) return 14;
                   return 0;
               }),
               0);

@@ -31,8 +31,8 @@ SessionDesktop::SessionDesktop(Opener opener, Done done) : opener_(std::move(ope
 
 void SessionDesktop::revealItem(const std::string& fileURL) {
     auto fallBack = [opener = opener_, done = done_, fileURL] {
-        opener(parentFolderURL(fileURL));
-        if (done) done(false);
+        const bool opened = opener(parentFolderURL(fileURL));
+        if (done) done(fileURL, opened ? Outcome::openedFolder : Outcome::failed);
     };
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return fallBack();
@@ -41,11 +41,11 @@ void SessionDesktop::revealItem(const std::string& fileURL) {
     call << QStringList{QString::fromLatin1(fileURL.data(), static_cast<qsizetype>(fileURL.size()))} << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, callTimeout));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [watcher, fallBack, done = done_](QDBusPendingCallWatcher*) {
+                     [watcher, fallBack, done = done_, fileURL](QDBusPendingCallWatcher*) {
                          const bool failed = watcher->isError();
                          watcher->deleteLater();
                          if (failed) return fallBack();
-                         if (done) done(true);
+                         if (done) done(fileURL, Outcome::shownByFileManager);
                      });
 }
 

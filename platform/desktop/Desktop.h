@@ -30,8 +30,11 @@ class SessionDesktop final : public Desktop {
 public:
     /// Opens a URL with the desktop's default handler; true when it was handed over.
     using Opener = std::function<bool(const std::string& url)>;
-    /// Told after each reveal whether the file manager showed the item (else the opener was used).
-    using Done = std::function<void(bool shownByFileManager)>;
+    /// How a reveal ended: the file manager showed the item, the parent folder was handed to the
+    /// default handler, or neither could be done.
+    enum class Outcome { shownByFileManager, openedFolder, failed };
+    /// Told after each reveal, with the URL it was given, how it ended.
+    using Done = std::function<void(const std::string& fileURL, Outcome outcome)>;
 
     /// The default opener is QDesktopServices::openUrl (xdg-open on a plain desktop).
     explicit SessionDesktop(Opener opener = {}, Done done = {});

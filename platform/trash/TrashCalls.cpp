@@ -281,7 +281,7 @@ std::vector<std::string> volumeTrashFolders(const std::string& topdir, uid_t uid
 support::Result<std::string, SystemError> moveToTrash(int parent, const std::string& parentPath,
                                                       const std::string& name,
                                                       const std::function<std::string(int)>& candidate,
-                                                      std::time_t deletionTime) {
+                                                      std::time_t deletionTime, const BeforeTrashRename& beforeRename) {
     const std::string path = joined(parentPath, name);
     struct stat item {};
     if (::fstatat(parent, name.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0)
@@ -321,10 +321,17 @@ support::Result<std::string, SystemError> moveToTrash(int parent, const std::str
         } while (written < 0 && errno == EINTR);
         int writeError = written == static_cast<ssize_t>(info.size()) ? 0 : (written < 0 ? errno : EIO);
         if (writeError == 0 && ::fsync(descriptor.get()) != 0) writeError = errno;
+        struct stat infoStatus {};
+        if (writeError == 0 && beforeRename && ::fstat(descriptor.get(), &infoStatus) != 0) writeError = errno;
         descriptor.reset();
         if (writeError != 0) {
             ::unlinkat(infos, infoName.c_str(), 0);
             return done(support::unexpected(SystemError{"write", joined(infoPath, infoName), writeError}));
+        }
+        if (beforeRename &&
+            !beforeRename(TrashInfoWritten{joined(infoPath, infoName), info, infoStatus.st_dev, infoStatus.st_ino})) {
+            ::unlinkat(infos, infoName.c_str(), 0);
+            return done(support::unexpected(SystemError{"trashItem", path, ECANCELED}));
         }
         const int renamed = errorCode(renameNoReplace(parent, name.c_str(), files, entry.c_str()));
         if (renamed == 0) return done(joined(filesPath, entry));
@@ -332,6 +339,44 @@ support::Result<std::string, SystemError> moveToTrash(int parent, const std::str
         if (renamed != EEXIST) return done(support::unexpected(SystemError{"rename", path, renamed}));
     }
     return done(support::unexpected(SystemError{"rename", path, EEXIST}));
+}
+
+bool removeUnusedTrashInfo(const std::string& path, const std::string& text,
+                           const std::function<bool(dev_t, ino_t)>& isWrittenFile) {
+    constexpr std::string_view suffix = ".trashinfo";
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos || path.size() <= slash + 1 + suffix.size() ||
+        path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const std::string infoFolder = path.substr(0, slash);
+    const std::string infoName = path.substr(slash + 1);
+    const std::string entry = infoName.substr(0, infoName.size() - suffix.size());
+    const auto parentSlash = infoFolder.rfind('/');
+    if (parentSlash == std::string::npos || infoFolder.substr(parentSlash + 1) != "info") return false;
+    const std::string trash = infoFolder.substr(0, parentSlash);
+
+    UniqueFd files(::open(joined(trash, "files").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd infos(::open(infoFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!files.valid() || !infos.valid()) return false;
+    struct stat moved {};
+    if (::fstatat(files.get(), entry.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return false;
+
+    UniqueFd descriptor(::openat(infos.get(), infoName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!descriptor.valid()) return false;
+    struct stat status {};
+    if (::fstat(descriptor.get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    if (!isWrittenFile(status.st_dev, status.st_ino)) return false;
+    if (status.st_size != static_cast<off_t>(text.size())) return false;
+    std::string contents(text.size(), '\0');
+    std::size_t got = 0;
+    while (got < contents.size()) {
+        ssize_t n = ::read(descriptor.get(), contents.data() + got, contents.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        got += static_cast<std::size_t>(n);
+    }
+    if (contents != text) return false;
+    return ::unlinkat(infos.get(), infoName.c_str(), 0) == 0;
 }
 
 std::string trashInfoText(const std::string& recordedPath, std::time_t deletionTime) {

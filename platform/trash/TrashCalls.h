@@ -71,16 +71,38 @@ std::optional<SystemError> trashFolderProblem(dev_t device, const std::string& p
 /// The text of a failure: the call's name, " failed for ", the path, ": " and the system's message.
 std::string describe(const SystemError& failure);
 
+/// A .trashinfo just written and synced for a move whose rename has not happened yet: its path,
+/// its exact text, and the info file's own device and inode.
+struct TrashInfoWritten {
+    std::string path;
+    std::string text;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+/// Called between writing an item's .trashinfo and renaming the item; false stops the move (the
+/// .trashinfo is removed and the move fails with ECANCELED, naming "trashItem").
+using BeforeTrashRename = std::function<bool(const TrashInfoWritten&)>;
+
 /// Moves the entry `name` of the open folder `parent` (whose path is `parentPath`) into its
 /// freedesktop Trash. For i = 1, 2, ... up to 10000, `candidate(i)` names the entry in the Trash:
 /// "info/<candidate>.trashinfo" is created exclusively first (original path percent-encoded, the
 /// deletion time in local time), then the entry is renamed into "files/<candidate>" relative to
-/// `parent` without replacing anything; a failed rename removes the .trashinfo. Answers the path
-/// the item now has in the Trash.
+/// `parent` without replacing anything; a failed rename removes the .trashinfo. `beforeRename`,
+/// when given, is told of each .trashinfo before the rename it precedes. Answers the path the item
+/// now has in the Trash.
 support::Result<std::string, SystemError> moveToTrash(int parent, const std::string& parentPath,
                                                       const std::string& name,
                                                       const std::function<std::string(int)>& candidate,
-                                                      std::time_t deletionTime);
+                                                      std::time_t deletionTime,
+                                                      const BeforeTrashRename& beforeRename = {});
+
+/// Removes the .trashinfo at `path` (a file "<trash>/info/<name>.trashinfo") when it is still the
+/// one a move wrote, a regular file that `isWrittenFile` accepts by device and inode, holding exactly
+/// `text`, and the Trash has no entry "<trash>/files/<name>": what a move leaves when it stops
+/// between writing the .trashinfo and renaming the item. True when it was removed.
+bool removeUnusedTrashInfo(const std::string& path, const std::string& text,
+                           const std::function<bool(dev_t, ino_t)>& isWrittenFile);
 
 /// The path as a .trashinfo writes it: bytes other than letters, digits, "-._~/" as %XX.
 std::string percentEncodedPath(const std::string& path);

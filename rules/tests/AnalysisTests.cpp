@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "rules/RuleAnalysis.h"
 #include "rules/tests/TestSupport.h"
 
@@ -23,7 +26,7 @@ const RuleAnalysis::Item& itemAt(const RuleAnalysis& analysis, const std::string
 }
 
 NodeSizes sumOfTiers(const RuleAnalysis::Tiers& t) {
-    return t.preselected + t.safeInUserFolders + t.caveat + t.review + t.explainOnly + t.upTo;
+    return t.preselected + t.safeInUserFolders + t.caveat + t.review + t.explainOnly + t.upTo + t.needsAdministrator;
 }
 
 TEST(Analysis, EmptyMatches) {
@@ -122,6 +125,70 @@ TEST(Analysis, RemovabilityPreselectionAndTiers) {
         EXPECT_EQ(item.isPreselected, c.preselected) << c.name;
         EXPECT_EQ(analysis.tiers().*(c.tier), bytes(42)) << c.name;
         EXPECT_EQ(sumOfTiers(analysis.tiers()), analysis.matchedSizes()) << c.name;
+    }
+}
+
+TEST(Analysis, ACommandThisUserCannotRunIsNotSafeToRemove) {
+    using S = Rule::Safety;
+    using M = RuleRemoval::Method;
+    // Packages a package tool cleans in a folder of the system's, a cache a tool of the user's
+    // purges (a folder item), and logs moved to the Trash from the system's folder.
+    Rule packages = makeRule("packages", {"/var/cache/pkg/*.deb"}, S::safe, M::command);
+    packages.removal.argv = std::vector<std::string>{"pkg", "clean"};
+    Rule partly = makeRule("partly", {"/var/cache/pkg/*.idx"}, S::safe, M::command);
+    partly.removal.argv = std::vector<std::string>{"pkg", "autoclean"};
+    partly.removal.partial = true;
+    Rule own = makeRule("own", {"~/.cache/tool"}, S::safe, M::command);
+    own.removal.argv = std::vector<std::string>{"tool", "purge"};
+    Rule logs = makeRule("logs", {"/var/cache/pkg/*.log"});
+    auto matcher = makeMatcher({packages, partly, own, logs});
+    auto table = buildTree(
+        "/", {file("var/cache/pkg/a.deb", 100), file("var/cache/pkg/b.deb", 200), file("var/cache/pkg/c.idx", 5),
+              file("var/cache/pkg/x.log", 7), dir("Users/bob/.cache/tool", 0, 1), file("Users/bob/.cache/tool/f", 40)});
+
+    const std::string system = "/var/cache/pkg";
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string& folder)> mayWrite;  // none: no answer given
+        NodeSizes preselected;
+        NodeSizes needsAdministrator;
+    };
+    const std::vector<Case> cases{
+        {"no answer given", {}, bytes(347), bytes(0)},
+        {"the user may run every command", [](const std::string&) { return true; }, bytes(347), bytes(0)},
+        {"the package folder is the system's", [&](const std::string& folder) { return folder != system; }, bytes(47),
+         bytes(300)},
+        {"no command runs", [](const std::string&) { return false; }, bytes(7), bytes(340)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> asked;
+        CommandAccess access;
+        if (c.mayWrite) {
+            access = [&](std::string_view tool, const std::string& folder) {
+                asked.push_back(std::string(tool) + " " + folder);
+                return c.mayWrite(folder);
+            };
+        }
+        RuleAnalysis analysis(table, matcher, access);
+        EXPECT_EQ(analysis.tiers().preselected, c.preselected);
+        EXPECT_EQ(analysis.tiers().needsAdministrator, c.needsAdministrator);
+        EXPECT_EQ(analysis.tiers().upTo, bytes(5));
+        EXPECT_EQ(sumOfTiers(analysis.tiers()), analysis.matchedSizes());
+        const bool packagesRun = !c.mayWrite || c.mayWrite(system);
+        for (const char* path : {"/var/cache/pkg/a.deb", "/var/cache/pkg/b.deb", "/var/cache/pkg/c.idx"}) {
+            EXPECT_EQ(itemAt(analysis, path).isPreselected, packagesRun) << path;
+            EXPECT_EQ(itemAt(analysis, path).needsAdministrator, !packagesRun) << path;
+            EXPECT_TRUE(itemAt(analysis, path).isRemovable) << path;
+        }
+        EXPECT_TRUE(itemAt(analysis, "/var/cache/pkg/x.log").isPreselected);
+        EXPECT_FALSE(itemAt(analysis, "/var/cache/pkg/x.log").needsAdministrator);
+        // Once per tool and folder; a folder item is asked about itself.
+        std::sort(asked.begin(), asked.end());
+        if (c.mayWrite)
+            EXPECT_EQ(asked, (std::vector<std::string>{"pkg /var/cache/pkg", "tool /Users/bob/.cache/tool"}));
+        else
+            EXPECT_TRUE(asked.empty());
     }
 }
 

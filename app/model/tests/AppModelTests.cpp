@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QSignalSpy>
+#include <cstdlib>
+#include <fstream>
 
 #include "app/model/AppModel.h"
 #include "app/model/tests/TestEnvironment.h"
+#include "platform/services/IdentityManifest.h"
 #include "rules/tests/TestSupport.h"
 #include "support/testing/TempFolder.h"
 
@@ -241,6 +247,29 @@ TEST(AppModel, PersistedSettingsAreWrittenAfterEveryAssignment) {
     EXPECT_TRUE(next->showsList());
 }
 
+TEST(AppModel, ASettingThatCannotBeStoredIsShownOnce) {
+    Harness harness;
+    // A file where the settings' folder belongs: no user, root included, can write there.
+    std::ofstream(harness.folder.path() + "/blocked") << "a file where the settings' folder belongs";
+    auto defaults = *platform::UserDefaults::suite("org.example.Pardle", harness.folder.path() + "/blocked/config");
+    AppModel model(SnapshotStore{harness.folder.path() + "/Scans"}, defaults, std::nullopt, harness.environment());
+    EXPECT_FALSE(model.alert());
+    model.setMapStyle(visualizer::MapStyle::sunburst);
+    EXPECT_EQ(model.mapStyle(), visualizer::MapStyle::sunburst);  // applies all the same
+    ASSERT_TRUE(model.alert());
+    EXPECT_EQ(model.alert()->title, "Couldn't Store the Setting");
+    EXPECT_TRUE(
+        model.alert()->message.starts_with("The change applies until the app quits, but it couldn't be kept "
+                                           "(couldn't "))
+        << model.alert()->message;
+    // Further settings that fail the same way are not shown again.
+    model.setAlert(std::nullopt);
+    model.setShowsList(true);
+    model.setAppearance(AppAppearance::dark);
+    model.updateHistorySettings(history::HistorySettings{});
+    EXPECT_FALSE(model.alert());
+}
+
 TEST(AppModel, SizeModeStepRebuildsTablesAndSearchesEvenWhenUnchanged) {
     Harness harness;
     auto model = harness.model();
@@ -335,6 +364,50 @@ TEST(PrivilegedHelperHandle, NoneUnderAFixtureRootATestRunOrWithoutIdentifier) {
     EXPECT_FALSE(PrivilegedHelper::live(plain, false, std::string()).has_value());
     // This test program runs as a test and has no bundle.
     EXPECT_FALSE(PrivilegedHelper::live().has_value());
+}
+
+// A program whose identity names its team gets a handle: the daemon and a client for the helper of
+// its identifier, with no rights held yet and the administrator prompt. The identity is read once
+// per process, so the program runs again with it in place.
+TEST(PrivilegedHelperHandle, MadeForAnIdentifierWithoutAFixtureRoot) {
+    constexpr const char* inner = "PARDLE_PRIVILEGED_HELPER_HANDLE_INNER";
+    if (std::getenv(inner)) {
+        const auto plain = AppPlaces::make(std::string("org.example.Pardle"), processEnvironment, {});
+        auto handle = PrivilegedHelper::live(plain, false, "org.example.Pardle");
+        ASSERT_TRUE(handle.has_value());
+        EXPECT_EQ(handle->daemon.appIdentifier(), "org.example.Pardle");
+        ASSERT_TRUE(handle->client.connection());
+        EXPECT_EQ(handle->client.connection()->serviceName(), "org.example.Pardle.helper");
+        EXPECT_NE(handle->client.connection()->requirement().find("\"AB12CD34EF\""), std::string::npos);
+        EXPECT_EQ(handle->client.prompt(),
+                  "Enter an administrator's name and password to change items that belong to the system or another "
+                  "user.");
+        ASSERT_TRUE(handle->client.authorization());
+        EXPECT_FALSE(handle->client.authorization()->externalForm().has_value());
+        // Under a fixture root the same program has none.
+        const auto fixture =
+            AppPlaces::make(std::string("org.example.Pardle"), processEnvironment, {"-FixtureRoot", "/fx"});
+        EXPECT_FALSE(PrivilegedHelper::live(fixture, false, "org.example.Pardle").has_value());
+        return;
+    }
+    if (::geteuid() != 0) GTEST_SKIP() << "the identity must belong to root";
+    const auto manifest = platform::ownIdentityManifestPath();
+    ASSERT_TRUE(manifest.has_value());
+    const std::string program = manifest->substr(0, manifest->size() - std::string(".identity").size());
+    std::ofstream(*manifest) << R"({"identifier":"org.example.Pardle","teamIdentifier":"AB12CD34EF"})";
+    ASSERT_EQ(::chmod(manifest->c_str(), 0644), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv(inner, "1", 1);
+        const std::string filter = "--gtest_filter=PrivilegedHelperHandle.MadeForAnIdentifierWithoutAFixtureRoot";
+        ::execl(program.c_str(), program.c_str(), filter.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    const bool waited = ::waitpid(child, &status, 0) == child;
+    ::unlink(manifest->c_str());
+    ASSERT_TRUE(waited);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 }  // namespace

@@ -112,6 +112,8 @@ TEST(AppPlaces, SharedIsBuiltOnceFromTheLaunch) {
 }  // namespace
 }  // namespace app
 
+#include <thread>
+
 #include "app/model/CrashSetup.h"
 #include "crash-reports/CrashReporting.h"
 
@@ -125,6 +127,47 @@ TEST(CrashSetup, NeverStartsInATestRunOrWithoutEndpoint) {
         // A test program has no bundle, so no endpoint, and it runs as a test.
         return !startCrashReporting() && !client->isRunning() && client->startCount() == 0;
     }));
+}
+
+[[gnu::noinline]] std::optional<MainThreadWatchdog::HangTracking> hangTrackingAskedHere() {
+    auto tracking = appHangTracking();
+    asm volatile("" ::: "memory");
+    return tracking;
+}
+
+TEST(CrashSetup, HangsAreTrackedAsTheClientSaysWithTheMainThreadsFrames) {
+    auto client = std::make_shared<crash_reports::RecordingCrashClient>();
+    crash_reports::installCrashClient(client);
+    EXPECT_FALSE(appHangTracking().has_value());  // not running
+    const crash_reports::ReportScrubber scrubber("/opt/Pardle.app", {}, {});
+    client->start([&](crash_reports::CrashReportOptions& options) {
+        crash_reports::configureCrashReportOptions(options, "https://r.example.org/1", scrubber, "r", "/c");
+    });
+    // Asked on this thread, which plays the main thread: blocked in the test, it answers.
+    const auto tracking = hangTrackingAskedHere();
+    ASSERT_TRUE(tracking.has_value());
+    EXPECT_EQ(tracking->threshold, std::chrono::milliseconds(2000));
+    std::thread watchdog([&] { tracking->record(std::chrono::milliseconds(2003)); });
+    watchdog.join();
+    const auto events = client->events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].exceptions[0].value, "App hanging for at least 2003 ms.");
+    ASSERT_EQ(events[0].threads.size(), 1u);
+    ASSERT_TRUE(events[0].threads[0].stacktrace.has_value());
+    bool blockedInThisTest = false;
+    for (const auto& frame : events[0].threads[0].stacktrace->frames)
+        blockedInThisTest =
+            blockedInThisTest || frame.function.value_or("").find("HangsAreTracked") != std::string::npos;
+    EXPECT_TRUE(blockedInThisTest);
+
+    auto off = std::make_shared<crash_reports::RecordingCrashClient>();
+    crash_reports::installCrashClient(off);
+    off->start([&](crash_reports::CrashReportOptions& options) {
+        crash_reports::configureCrashReportOptions(options, "https://r.example.org/1", scrubber, "r", "/c");
+        options.enableAppHangTracking = false;
+    });
+    EXPECT_FALSE(appHangTracking().has_value());
+    crash_reports::installCrashClient(std::make_shared<crash_reports::FileCrashClient>(crash_reports::CrashHandlers{}));
 }
 
 }  // namespace

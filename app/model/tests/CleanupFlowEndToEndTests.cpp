@@ -202,6 +202,17 @@ TEST(CleanupEndToEnd, KilledRunIsSettledAndPutBack) {
     ASSERT_TRUE(loaded && *loaded);
     EXPECT_EQ(treeShape((*loaded)->tree), treeShape(before->scan.tree));
 
+    // The saved scan, once it is the document again, no longer holds the item that did move.
+    const std::string movedPath = rig.home + (pipMoved ? "/.cache/pip" : "/.npm/_cacache");
+    const std::string keptPath = rig.home + (pipMoved ? "/.npm/_cacache" : "/.cache/pip");
+    model->setDocument(before);
+    ASSERT_TRUE(model->document()->scan.tree.nodeAtPath(movedPath).has_value());
+    bool relocated = false;
+    model->relocateRecoveredMoves([&] { relocated = true; });
+    ASSERT_TRUE(rig.runUntil([&] { return relocated; }));
+    EXPECT_FALSE(model->document()->scan.tree.nodeAtPath(movedPath).has_value());
+    EXPECT_TRUE(model->document()->scan.tree.nodeAtPath(keptPath).has_value());
+
     bool reloaded = false;
     model->reloadCleanupHistory([&] { reloaded = true; });
     ASSERT_TRUE(rig.runUntil([&] { return reloaded; }));

@@ -298,6 +298,76 @@ TEST(ReviewListPresenter, AbsentSectionsAndTheQuitButton) {
     }
 }
 
+TEST(ReviewListPresenter, ACommandThisUserCannotRunIsOneAdministratorRowNotCountedAsSafe) {
+    // "apt-get clean" for the whole package cache, and a tool the user runs alone.
+    const auto apt = makeSharedRule("apt");
+    const auto npm = makeSharedRule("npm");
+    const auto review = readyReview({toolStep("item:0", apt, "Downloaded packages", false, 1'620'000'000),
+                                     toolStep("item:1", npm, std::nullopt, false, 300)},
+                                    {{"item:0", CleanupProblem::needsAdministrator}});
+    for (Status status : {Status::unavailable, Status::notRegistered, Status::enabled}) {
+        SCOPED_TRACE(static_cast<int>(status));
+        const ReviewSummary summary(review, {}, SizeMode::allocated, status);
+        EXPECT_EQ(summary.ready.size(), 2u);  // confirmed, it runs with an administrator's rights
+        EXPECT_EQ(summary.commandBytes, 300u);
+        EXPECT_EQ(summary.administratorCommandBytes, 1'620'000'000u);
+        EXPECT_TRUE(summary.problems.empty());
+        EXPECT_TRUE(review.runsAsAdministrator(review.plan.steps[0]));
+        EXPECT_FALSE(review.runsAsAdministrator(review.plan.steps[1]));
+        EXPECT_EQ(review.readySteps({}, false).size(), 2u);
+
+        const auto list = ReviewListPresentation::make(review, summary, {}, {}, SizeMode::allocated, "Pardle", true);
+        ASSERT_EQ(list.administratorCommands.size(), 1u);
+        EXPECT_EQ(list.administratorCommands[0].title, "Downloaded packages");
+        EXPECT_EQ(list.administratorCommands[0].value, formatBytes(1'620'000'000));
+        ASSERT_EQ(list.commands.size(), 1u);
+        EXPECT_EQ(list.commands[0].value, formatBytes(300));
+        EXPECT_FALSE(list.administrator);  // the helper's section is for items, not commands
+
+        const auto sheet = sheetOf(review, status);
+        EXPECT_EQ(sheet.mainAction, ReviewSheetPresentation::MainAction::cleanUp);
+        bool saysAdministrator = false;
+        for (const auto& line : sheet.lines) {
+            if (line.text.find(formatBytes(1'620'000'000)) != std::string::npos) ADD_FAILURE() << line.text;
+            if (line.text.starts_with("Running 1 command needs an administrator")) saysAdministrator = true;
+        }
+        EXPECT_TRUE(saysAdministrator);
+    }
+}
+
+TEST(ReviewListPresenter, ItemsForTheHelperAndCommandsForAnAdministratorShareOneSection) {
+    // A system path the helper would move, and "apt-get clean" this user cannot run.
+    const auto review =
+        readyReview({moveStep("item:0", makeSharedRule("system"), {makeTarget("/var/x", 10)}),
+                     toolStep("item:1", makeSharedRule("apt"), "Downloaded packages", false, 900)},
+                    {{"/var/x", CleanupProblem::needsAdministrator}, {"item:1", CleanupProblem::needsAdministrator}});
+    const std::string commands =
+        "These commands change what belongs to the system. They run only after an administrator allows them.";
+    const std::string helperOff = "You can turn the helper off in Settings › Helper.";
+    struct Case {
+        Status status;
+        bool helperItems;
+        std::string footer;
+    };
+    for (const Case& c :
+         {Case{Status::notRegistered, true, commands + " " + helperOff},
+          Case{Status::waitingForApproval, true, commands + " " + helperOff}, Case{Status::enabled, false, commands}}) {
+        SCOPED_TRACE(static_cast<int>(c.status));
+        HelperState helper;
+        helper.status = c.status;
+        const ReviewSummary summary(review, {}, SizeMode::allocated, c.status);
+        const auto list =
+            ReviewListPresentation::make(review, summary, helper, {}, SizeMode::allocated, "Pardle", true);
+        EXPECT_EQ(list.administrator.has_value(), c.helperItems);
+        ASSERT_EQ(list.administratorCommands.size(), 1u);
+        EXPECT_EQ(ReviewListPresentation::administratorFooter(list.administrator.has_value(),
+                                                              !list.administratorCommands.empty()),
+                  c.footer);
+    }
+    EXPECT_EQ(ReviewListPresentation::administratorFooter(true, false), helperOff);
+    EXPECT_EQ(ReviewListPresentation::administratorFooter(false, false), "");
+}
+
 TEST(ReviewListPresenter, StepDetail) {
     const auto plain = makeSharedRule("plain");
     const auto emptying = makeSharedRule("emptying", Safety::safe, {}, true);
@@ -370,6 +440,7 @@ TEST(CleanupResultPresenter, HeaderLinesByReport) {
     const auto failed = commandOutcome({"/usr/bin/tool", "gc"}, 100, 100, CleanupProblem::commandFailed);
     const auto missing = commandOutcome({"/usr/bin/gone"}, 100, 100, CleanupProblem::toolNotFound);
     cleanup::SkippedItem cancelled{"/p", "~/p", "r", 1, CleanupProblem::cancelled, std::nullopt};
+    cleanup::SkippedItem inUse{"/q", "~/q", "r", 1, CleanupProblem::inUse, std::nullopt};
     struct Case {
         const char* name;
         cleanup::CleanupReport report;
@@ -392,8 +463,14 @@ TEST(CleanupResultPresenter, HeaderLinesByReport) {
         {"moved and freed", report({trashedItem("a", 1000), trashedItem("b", 24)}, {ok}), "Cleanup Finished",
          "Moved 2 items, " + formatBytes(1024) + ", to the Trash.",
          "The tools' own commands freed " + formatBytes(400) + ".", std::nullopt, true},
-        {"commands failed or never ran", report({}, {failed, missing}), "Cleanup Finished", "Nothing was removed.",
+        {"commands failed or never ran", report({}, {failed, missing}), "Cleanup Failed", "Nothing was removed.",
          std::nullopt, std::nullopt, false},
+        {"every item refused", report({}, {}, {inUse}), "Cleanup Failed", "Nothing was removed.", std::nullopt,
+         std::nullopt, false},
+        {"one moved, one refused", report({trashedItem("a", 1)}, {}, {inUse}), "Cleanup Finished",
+         "Moved 1 item, " + formatBytes(1) + ", to the Trash.", std::nullopt, std::nullopt, true},
+        {"nothing to do", report({}, {}), "Cleanup Finished", "Nothing was removed.", std::nullopt, std::nullopt,
+         false},
         {"one command only", report({}, {ok}), "Cleanup Finished", std::nullopt,
          "The tools' own commands freed " + formatBytes(400) + ".", std::nullopt, false},
         {"command freed nothing", report({}, {nothing}), "Cleanup Finished", std::nullopt,
@@ -419,6 +496,11 @@ TEST(CleanupResultPresenter, HeaderLinesByReport) {
     auto broken = report({trashedItem("a", 1)}, {});
     broken.journalFailed = true;
     EXPECT_TRUE(CleanupResultPresentation::make(std::nullopt, broken, {}).journalNote);
+    EXPECT_EQ(CleanupResultPresentation::make(std::nullopt, broken, {}).title, "Cleanup Finished");
+    // A run whose log could not be opened moved nothing.
+    auto neverStarted = report({}, {});
+    neverStarted.journalFailed = true;
+    EXPECT_EQ(CleanupResultPresentation::make(std::nullopt, neverStarted, {}).title, "Cleanup Failed");
 }
 
 TEST(CleanupResultPresenter, CommandRowsAndTheDockerRule) {

@@ -68,6 +68,7 @@ struct Fixture {
         context.beginCleanupReview = record("review");
         context.canRescanFolder = [](NodeID) { return true; };
         context.setSection = [this](SidebarItem page) { calls.push_back("page " + std::string(rawValue(page))); };
+        context.isPageOffered = [](SidebarItem) { return true; };
         context.highlightSafeToRemove = [this] { calls.push_back("highlight"); };
         context.removableMatchTitle = [this](NodeID node) -> std::optional<std::string> {
             if (!document.index.itemByNode.count(node)) return std::nullopt;
@@ -262,6 +263,54 @@ TEST(InspectorCardModels, UnexplainedNodeAndSevenItemsInside) {
               nullptr);
     EXPECT_THAT(f.card("/Library/Application Support/org.other.Tool").lines(),
                 ::testing::Contains("[Evidence] Owner: org.other.Tool | Not installed on this computer"));
+}
+
+TEST(InspectorCardModels, ProtectedVerdictAndStricterItemsNote) {
+    auto kept = makeRule("kept", {"~/Projects/big/kept"}, Rule::Safety::review);
+    auto listed = makeRule("listed", {"~/Projects/plain/listed"});
+    listed.removal.method = rules::RuleRemoval::Method::none;
+    const auto document =
+        documentOf("/Users/bob",
+                   {file(".ssh/known_hosts", 1), file("Projects/big/kept/a", 1), file("Projects/big/b", 1),
+                    file("Projects/plain/listed/a", 1), file("Projects/same/inner/a", 1), file("Projects/loose/a", 1)},
+                   {makeRule("big", {"~/Projects/big"}), kept, makeRule("plain", {"~/Projects/plain"}), listed,
+                    makeRule("same", {"~/Projects/same"}), makeRule("inner", {"~/Projects/same/inner"})});
+    InspectorContext context;
+    context.openItemSheet = [](NodeID) {};
+    const std::string safe = "[checkmark.circle.fill] Safe (headline)";
+    const std::string safeText = std::string(safetyExplanation(Rule::Safety::safe)) + " (secondary)";
+    const std::string note =
+        "[square.stack.3d.up] Some items inside have stricter rules. Cleanup goes around them. (secondary)";
+    struct Case {
+        std::string path;
+        std::vector<std::string> verdict;  ///< the top section's lines between the header and the sizes
+    };
+    const Case cases[] = {
+        // A protected place no rule explains: its verdict, and no item sheet to move it with.
+        {"/.ssh",
+         {"[lock.fill] Protected (headline)", "Never removed: it's on the list of protected places. (secondary)"}},
+        {"/Projects/loose",
+         {"[questionmark.circle] Not explained yet (headline)",
+          "No rule explains this folder as a whole, so no cleanup offers it. Show Details\u2026 can still move it "
+          "to the Trash. (secondary)",
+          "<Show Details\u2026> ? What it holds, and Move to Trash for it"}},
+        // An item holding a stricter one, or one that is never removed: the note.
+        {"/Projects/big", {safe, safeText, "Pre-selected in the Cleanup checklist.", note}},
+        {"/Projects/plain", {safe, safeText, "Pre-selected in the Cleanup checklist.", note}},
+        // The stricter item itself, and an item holding one of the same rules: no note.
+        {"/Projects/big/kept",
+         {"[hand.raised.fill] Review first (headline)",
+          std::string(safetyExplanation(Rule::Safety::review)) + " (secondary)",
+          "Never pre-selected: it needs your choice."}},
+        {"/Projects/same", {safe, safeText, "Pre-selected in the Cleanup checklist."}},
+    };
+    for (const auto& c : cases) {
+        const auto card = nodeCard(context, document, nodeAt(document, "/Users/bob" + c.path), std::nullopt);
+        std::vector<std::string> verdict;
+        const auto& top = card.sections.at(0).rows;
+        for (std::size_t i = 1; i < top.size() && top[i].title != "On disk"; ++i) verdict.push_back(top[i].describe());
+        EXPECT_EQ(verdict, c.verdict) << c.path;
+    }
 }
 
 TEST(InspectorCardModels, BestGuessAndShowDetails) {

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "app/model/ItemSheetModel.h"
+#include "app/model/ItemSheetTexts.h"
 #include "app/model/tests/CleanupHarness.h"
 #include "cleanup/restore/PutBack.h"
 #include "cleanup/restore/UserTrash.h"
@@ -282,13 +283,16 @@ struct HomeRig {
     std::string trash = cleanup::UserTrash::homeTrashFolder(home);
     std::shared_ptr<UndoManager> undo = std::make_shared<UndoManager>();
     std::unique_ptr<AppModel> model;
+    int hubRefreshes = 0;
 
     HomeRig() {
         fs::remove_all(work);
         fs::remove_all(trash);
         fs::create_directories(trash + "/files");
         fs::create_directories(trash + "/info");
-        model = harness.model();
+        auto environment = harness.environment();
+        environment.refreshHubTools = [this](AppModel&) { ++hubRefreshes; };
+        model = harness.model(std::nullopt, std::move(environment));
         model->windowUndoManager = undo;
     }
     ~HomeRig() {
@@ -367,6 +371,9 @@ TEST(ItemSheetMoves, ChosenFileWithANonUTF8NameGoesAndComesBack) {
     EXPECT_EQ(rig.harness.announcements.back(), "Moved caf\uFFFD.txt to the Trash.");
     EXPECT_EQ(rig.undo->undoActionName(), "Move to Trash");
     EXPECT_EQ(rig.model->undoTargets.count(*sheet.lastMove->runID), 1u);
+    // The map tools follow the edited tree; no tool's command ran, so the hubs are not asked.
+    EXPECT_EQ(rig.model->mapTools().optionsRevision, rig.model->document()->revision);
+    EXPECT_EQ(rig.hubRefreshes, 0);
 
     // Put back: the same bytes come back, and the sheet marks its move.
     ASSERT_TRUE(rig.model->canPutBackItemSheetMove());
@@ -376,6 +383,7 @@ TEST(ItemSheetMoves, ChosenFileWithANonUTF8NameGoesAndComesBack) {
     EXPECT_TRUE(rig.trashInfos().empty());
     EXPECT_TRUE(rig.model->itemSheet()->lastMove->isPutBack);
     EXPECT_FALSE(rig.model->canPutBackItemSheetMove());
+    EXPECT_EQ(rig.model->mapTools().optionsRevision, rig.model->document()->revision);
 }
 
 TEST(ItemSheetMoves, MovingTheSheetsFolderTurnsItToTheParent) {
@@ -471,6 +479,7 @@ TEST(ItemSheetMoves, ACommandRuleIsCleanedUpNotMoved) {
     EXPECT_TRUE(move.trashed.empty());
     EXPECT_FALSE(move.problem);
     EXPECT_EQ(rig.harness.announcements.back(), "Cleaned up \u201Ctoolcache\u201D.");
+    EXPECT_EQ(rig.hubRefreshes, 1);
     EXPECT_FALSE(rig.undo->canUndo());
     EXPECT_FALSE(rig.model->canPutBackItemSheetMove());
     EXPECT_TRUE(rig.trashInfos().empty());
@@ -490,6 +499,45 @@ TEST(ItemSheetMoves, AnItemThatCannotGoIsReported) {
     EXPECT_EQ(move.problem, cleanup::CleanupProblem::missing);
     EXPECT_EQ(rig.harness.announcements.back(), "gone.bin wasn't moved.");
     EXPECT_FALSE(rig.undo->canUndo());
+}
+
+TEST(ItemSheetMoves, AnItemThePlannerRefusesSaysWhy) {
+    HomeRig rig;
+    rig.make({"toolcache/blob"});
+    auto rule = commandRule("tool-cache", "~/work/toolcache");
+    rule.removal.argv = std::vector<std::string>{};  // a command rule without its command
+    rig.scan({rule});
+    rig.model->openItemSheet(rig.node("toolcache"));
+    rig.move("toolcache");
+    rig.harness.runAll();
+    EXPECT_TRUE(fs::exists(rig.work + "/toolcache/blob"));
+    const auto& move = *rig.model->itemSheet()->lastMove;
+    EXPECT_FALSE(move.problem);
+    EXPECT_EQ(move.refusal, cleanup::CleanupPlan::Refusal::notRemovable);
+    const auto result = moveResult(move);
+    EXPECT_EQ(result.label.title, "\u201Ctoolcache\u201D wasn't moved: its rule doesn't remove it.");
+    EXPECT_EQ(result.help, refusalDetail(cleanup::CleanupPlan::Refusal::notRemovable));
+    EXPECT_EQ(rig.harness.announcements.back(), "toolcache wasn't moved.");
+}
+
+TEST(ItemSheetMoves, AMoveWhoseLogCannotBeWrittenSaysSo) {
+    HomeRig rig;
+    rig.make({"f.bin"});
+    rig.scan();
+    // A file where the journals' folder belongs: no user, root included, can log there.
+    const std::string journals = rig.model->journalFolder();
+    fs::remove_all(journals);
+    fs::create_directories(fs::path(journals).parent_path());
+    std::ofstream(journals) << "a file where the folder belongs";
+    rig.model->openItemSheet(rig.node("f.bin"));
+    rig.move("f.bin");
+    rig.harness.runAll();
+    EXPECT_TRUE(fs::exists(rig.work + "/f.bin"));
+    const auto& move = *rig.model->itemSheet()->lastMove;
+    EXPECT_TRUE(move.journalFailed);
+    EXPECT_FALSE(move.runID);
+    EXPECT_EQ(moveResult(move).label.title, "\u201Cf.bin\u201D wasn't moved: its log couldn't be written.");
+    fs::remove(journals);
 }
 
 }  // namespace

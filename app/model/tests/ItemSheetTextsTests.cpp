@@ -108,6 +108,10 @@ TEST(ItemSheetTexts, ResultLine) {
     nothing.name = "x";
     auto failed = nothing;
     failed.problem = cleanup::CleanupProblem::inUse;
+    auto refused = nothing;
+    refused.refusal = cleanup::CleanupPlan::Refusal::protected_;
+    auto unlogged = nothing;
+    unlogged.journalFailed = true;
     using K = MoveResult::Kind;
     const std::pair<ItemSheetMove, MoveResult> cases[] = {
         {putBack, {K::putBack, {"Put \u201Ccaf\uFFFD\u201D back.", "arrow.uturn.backward.circle"}, "", false}},
@@ -123,6 +127,16 @@ TEST(ItemSheetTexts, ResultLine) {
           {"\u201Cx\u201D wasn't moved: " + std::string(problemTitle(cleanup::CleanupProblem::inUse)) + ".",
            "exclamationmark.triangle", Tone::orange},
           std::string(problemDetail(cleanup::CleanupProblem::inUse)),
+          false}},
+        {refused,
+         {K::notMoved,
+          {"\u201Cx\u201D wasn't moved: the app never removes it.", "exclamationmark.triangle", Tone::orange},
+          std::string(refusalDetail(cleanup::CleanupPlan::Refusal::protected_)),
+          false}},
+        {unlogged,
+         {K::notMoved,
+          {"\u201Cx\u201D wasn't moved: its log couldn't be written.", "exclamationmark.triangle", Tone::orange},
+          "Every move is logged so that it can be put back. The log couldn't be written, so nothing was moved.",
           false}},
     };
     for (const auto& [move, expected] : cases) EXPECT_EQ(moveResult(move), expected) << expected.label.title;

@@ -143,9 +143,21 @@ TEST(ModelLaunch, ACorruptSnapshotIsKeptAsideAndTheRootIsScanned) {
         logged = logged || (record.level == platform::LogLevel::error &&
                             record.message.starts_with("Couldn't reload the last scan"));
     EXPECT_TRUE(logged);
-    // The only alert is the failed scan's, not one of the snapshot.
+    // The only alert is the failed scan's; the set-aside snapshot has its line in the status line
+    // until the next document.
     ASSERT_TRUE(model->alert());
     EXPECT_EQ(model->alert()->title, "Couldn't Scan");
+    const std::string notice = "The last scan couldn't be read and was set aside as \u201Clast.scan.bad\u201D";
+    EXPECT_NE(model->statusText().find(notice), std::string::npos) << model->statusText();
+    model->setActivity(Activity::scanning);
+    EXPECT_EQ(model->statusText(), "Scanning\u2026 \u00B7 " + notice);
+    model->setActivity(Activity::idle);
+    using namespace rules::testing;
+    node_model::DiskScan scan{buildTree("/data", {file("x", 1)}), {}};
+    model->installDocument(std::make_shared<const ScanDocument>(ScanDocument::make(
+                               scan, makeMatcher({makeRule("r", {"/nowhere"})}), model->nextRevision(), {})),
+                           true);
+    EXPECT_EQ(model->statusText().find(notice), std::string::npos) << model->statusText();
 }
 
 TEST(ModelLaunch, ChangeJournalAnswers) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/model/MapPagePresenter.h"
+#include "app/model/OfferedPages.h"
 #include "app/model/tests/ModelFixture.h"
 
 namespace app {
@@ -271,8 +272,10 @@ TEST(HighlightSection, RowsShowSafeSizeForSafeToRemoveAndAPageForGroupsThatHaveO
     ModelFixture::install(*model, testing::homeDocument(1));
     EXPECT_TRUE(highlightRows(*model).empty());  // options not built yet
     fixture.runAll();
+    setPageViewLookup([](SidebarItem) { return true; });  // every page offered
     const auto rows = highlightRows(*model);
     ASSERT_FALSE(rows.empty());
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const auto& row) { return row.page.has_value(); }));
     for (const auto& row : rows) {
         const auto& options = model->highlightOptions();
         const auto option = std::find_if(options.begin(), options.end(), [&](auto& o) { return o.id == row.id; });
@@ -284,6 +287,9 @@ TEST(HighlightSection, RowsShowSafeSizeForSafeToRemoveAndAPageForGroupsThatHaveO
             EXPECT_EQ(row.openTitle, "Open " + std::string(title(*row.page)));
         }
     }
+    // Without the pages' views no row leads to a page.
+    setPageViewLookup({});
+    for (const auto& row : highlightRows(*model)) EXPECT_FALSE(row.page) << row.title;
     model->toggleHighlight(rows.front().id);
     EXPECT_TRUE(highlightRows(*model).front().isOn);
     model->setActivity(Activity::scanning);

@@ -2,6 +2,7 @@
 
 #include <QSignalSpy>
 #include <algorithm>
+#include <functional>
 
 #include "app/model/tests/ModelFixture.h"
 
@@ -273,6 +274,74 @@ TEST(GrowthColours, AFailingBaselineStoresNothing) {
     ModelFixture::install(model, testing::homeDocument(2));  // the next task still runs
     fixture.runAll();
     EXPECT_EQ(model.mapTools().optionsRevision, 2);
+}
+
+TEST(MapTools, EveryScanEditRebuildsTheToolsForTheNewTree) {
+    // Each way the scan is edited in place (the npm cache leaves the tree); the lit pip cache must be
+    // marked in the new tree, with options, marks and growth of the new revision.
+    using Edit = std::function<void(AppModel&)>;
+    const std::string npm = "/home/bob/.npm";
+    auto removeNpm = [npm](const ScanDocument& document) {
+        node_model::NodeRelocations relocations;
+        relocations[*document.scan.tree.nodeAtPath(npm)] = node_model::NodeRelocation::remove();
+        return relocations;
+    };
+    auto movedReport = [npm] {
+        cleanup::CleanupReport report;
+        report.runID = "run";
+        report.trashed = {cleanup::TrashedItem{npm, "~/.npm", "/elsewhere/Trash/files/.npm", "npm", 1, 1, std::nullopt,
+                                               std::nullopt}};
+        report.moved = {{NodeID::root, "/elsewhere/Trash/files/.npm"}};
+        return report;
+    };
+    const std::vector<std::pair<const char*, Edit>> edits = {
+        {"a cleanup run's moves", [&](AppModel& model) { model.relocateMovedItems(movedReport(), {}); }},
+        {"a put back or an emptied Trash (the edit gate)", [&](AppModel& model) { model.editScan(removeNpm); }},
+        {"relocations applied directly",
+         [&](AppModel& model) { model.applyRelocations(removeNpm(*model.document())); }},
+        {"an item-sheet move",
+         [&](AppModel& model) {
+             model.finishItemSheetMove(movedReport(), {}, ".npm", "sheet", model.document()->revision);
+         }},
+        {"a folder rescan", [&](AppModel& model) { model.rescanFolder(NodeID::root); }},
+    };
+    for (const auto& [name, edit] : edits) {
+        SCOPED_TRACE(name);
+        ModelFixture fixture;
+        fixture.baseline = GrowthBaseline{"/home/bob", support::Date{}, {}, {}};
+        auto environment = fixture.environment();
+        environment.rescanScannedFolder = [removeNpm](const node_model::DiskScan& scan, NodeID,
+                                                      const scanner::ScanOptions&, std::stop_token)
+            -> support::Result<std::pair<node_model::DiskScan, node_model::NodeIDMap>, scanner::ScanError> {
+            return scan.applyingRelocations(
+                {{*scan.tree.nodeAtPath("/home/bob/.npm"), node_model::NodeRelocation::remove()}});
+        };
+        AppModel model(SnapshotStore{fixture.folder.path() + "/Scans"}, fixture.defaults(), std::nullopt, environment);
+        model.installDocument(testing::homeDocument(model.nextRevision()), true);
+        fixture.runAll();
+        const auto pip = pipGroup(model);
+        model.toggleHighlight(pip);
+        fixture.runAll();
+        const auto before = model.document();
+        ASSERT_TRUE(model.mapTools().emphasis);
+        const auto tokenBefore = model.mapTools().emphasis->revision;
+
+        edit(model);
+        fixture.runAll();
+        const auto& document = *model.document();
+        ASSERT_NE(document.revision, before->revision);
+        ASSERT_FALSE(document.scan.tree.nodeAtPath(npm));
+        const auto& tools = model.mapTools();
+        EXPECT_EQ(tools.optionsRevision, document.revision);
+        EXPECT_FALSE(model.highlightOptions().empty());
+        EXPECT_EQ(tools.active, HighlightSet{pip});
+        EXPECT_FALSE(model.highlightedItems().empty());
+        ASSERT_TRUE(tools.emphasis);
+        EXPECT_GT(tools.emphasis->revision, tokenBefore);
+        EXPECT_EQ(tools.emphasis->keys.size(), document.scan.tree.count());
+        EXPECT_TRUE(tools.emphasis->isEmphasized(nodeAt(model, ".cache/pip")));
+        EXPECT_EQ(tools.growthRevision, document.revision);
+    }
 }
 
 TEST(Search, OneSearchAfterThePauseAndHitsOfTheCurrentDocumentOnly) {

@@ -157,6 +157,27 @@ TEST(Navigation, NodeActionsUseTheFileSystemsBytes) {
     EXPECT_EQ(fixture.copied.size(), 2u);
 }
 
+TEST(Navigation, ARevealNothingCouldShowIsShownAsAnAlert) {
+    ModelFixture fixture;
+    auto environment = fixture.environment();
+    std::function<void(const std::string&)> failed;
+    environment.watchRevealFailures = [&](std::function<void(const std::string&)> watcher) {
+        failed = std::move(watcher);
+    };
+    auto model = std::make_unique<AppModel>(SnapshotStore{fixture.folder.path() + "/Scans"}, fixture.defaults(),
+                                            std::nullopt, environment);
+    ASSERT_TRUE(failed);
+    EXPECT_FALSE(model->alert());
+    failed("file:///home/bob/Documents/caf%E9.txt");
+    ASSERT_TRUE(model->alert());
+    EXPECT_EQ(*model->alert(), (AppAlert{"Couldn't Show in Files",
+                                         "No file manager could show \u201Ccaf\uFFFD.txt\u201D. It is in the folder "
+                                         "/home/bob/Documents."}));
+    // A watcher that outlives the model does nothing.
+    model.reset();
+    failed("file:///home/bob/a");
+}
+
 TEST(Navigation, FileURLsPercentEncodeBytes) {
     const std::vector<std::tuple<std::string, bool, std::string>> cases = {
         {"/", true, "file:///"},

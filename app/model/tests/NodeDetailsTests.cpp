@@ -42,23 +42,15 @@ TEST(NodeDetails, FactsAndStatus) {
     EXPECT_EQ(own.status, inner.status);
     EXPECT_EQ(own.containsStricterItems, inner.containsStricterItems);
 
-    // The status follows the covering item's flags in a fixed order.
-    for (const char* path :
-         {"/Users/bob/Library/Caches", "/Users/bob/Library/Explained/b", "/Users/bob/Documents/Old/c"}) {
-        const NodeDetails details(document, nodeAt(document, path));
-        ASSERT_TRUE(details.item) << path;
-        const auto& item = *details.item;
-        NodeStatus expected = NodeStatus::needsChoice;
-        if (item.isPreselected)
-            expected = NodeStatus::preselected;
-        else if (document.matcher.denylist().neverRemoves(item.logicalPath))
-            expected = NodeStatus::neverRemoved;
-        else if (!item.isRemovable)
-            expected = NodeStatus::explainOnly;
-        else if (document.matcher.denylist().isInUserFolder(item.logicalPath))
-            expected = NodeStatus::insideUserFolder;
-        EXPECT_EQ(details.status, expected) << path;
-    }
+    // Each covered path's status, as it must read.
+    const std::pair<const char*, NodeStatus> statuses[] = {
+        {"/Users/bob/Library/Caches", NodeStatus::neverRemoved},  // a protected folder itself
+        {"/Users/bob/Library/Caches/a", NodeStatus::neverRemoved},
+        {"/Users/bob/Library/Explained/b", NodeStatus::explainOnly},
+        {"/Users/bob/Documents/Old/c", NodeStatus::insideUserFolder},
+    };
+    for (const auto& [path, status] : statuses)
+        EXPECT_EQ(NodeDetails(document, nodeAt(document, path)).status, status) << path;
     EXPECT_EQ(NodeDetails(document, nodeAt(document, "/Users/bob/Library/Explained")).status, NodeStatus::explainOnly);
     EXPECT_FALSE(NodeDetails(document, nodeAt(document, "/Users/bob/Other/d")).status);
 
@@ -66,6 +58,49 @@ TEST(NodeDetails, FactsAndStatus) {
     const auto empty = documentOf("/Users/bob", {file("x", 0)});
     EXPECT_EQ(NodeDetails(empty, NodeID::root).share, 0.0);
     EXPECT_EQ(NodeDetails(empty, nodeAt(empty, "/Users/bob/x")).share, 0.0);
+}
+
+TEST(NodeDetails, StatusOfEachKindOfItem) {
+    auto explainOnly = [](std::string id, std::string path) {
+        auto rule = makeRule(std::move(id), {std::move(path)});
+        rule.removal.method = rules::RuleRemoval::Method::none;
+        return rule;
+    };
+    auto sized = makeRule("sized", {"~/Sized"});
+    sized.match.minSize = 1;
+    const auto document = documentOf(
+        "/Users/bob",
+        {file("Cache/a", 1), file(".ssh/known", 1), file("Notes/a", 1), file("Documents/Kept/a", 1),
+         file("Documents/Safe/a", 1), file("Documents/Review/a", 1), file("Builds/a", 1), file("Sized/a", 5)},
+        {makeRule("cache", {"~/Cache"}),
+         // never removed wins over explain-only (a protected place has no removal)
+         explainOnly("ssh", "~/.ssh"), explainOnly("notes", "~/Notes"),
+         // explain-only wins over the user's folders
+         explainOnly("kept", "~/Documents/Kept"),
+         // safe, but inside a user folder: not preselected
+         makeRule("safe", {"~/Documents/Safe"}), makeRule("review", {"~/Documents/Review"}, Rule::Safety::review),
+         makeRule("builds", {"~/Builds"}, Rule::Safety::review),
+         // safe with a size condition: a choice, not preselected
+         sized});
+    const std::pair<const char*, NodeStatus> cases[] = {
+        {"/Users/bob/Cache", NodeStatus::preselected},
+        {"/Users/bob/Cache/a", NodeStatus::preselected},
+        {"/Users/bob/.ssh", NodeStatus::neverRemoved},
+        {"/Users/bob/Notes", NodeStatus::explainOnly},
+        {"/Users/bob/Documents/Kept", NodeStatus::explainOnly},
+        {"/Users/bob/Documents/Safe", NodeStatus::insideUserFolder},
+        {"/Users/bob/Documents/Review", NodeStatus::insideUserFolder},
+        {"/Users/bob/Builds", NodeStatus::needsChoice},
+        {"/Users/bob/Sized", NodeStatus::needsChoice},
+    };
+    for (const auto& [path, status] : cases) {
+        const NodeDetails details(document, nodeAt(document, path));
+        EXPECT_TRUE(details.item) << path;
+        EXPECT_EQ(details.status, status) << path;
+    }
+    // No item: a protected place is never removed; anything else has no status.
+    EXPECT_EQ(NodeDetails(document, nodeAt(document, "/Users/bob/Documents")).status, NodeStatus::neverRemoved);
+    EXPECT_EQ(NodeDetails(document, NodeID::root).status, NodeStatus::neverRemoved);
 }
 
 TEST(NodeDetails, AnItemAtTheScanRootCoversTheRoot) {

@@ -207,6 +207,21 @@ TEST(ScanUpdate, SavesInRevisionOrder) {
     EXPECT_EQ(failures, 1);
 }
 
+TEST(ScanUpdate, AnUpdatedScanThatCannotBeSavedIsShown) {
+    Loaded loaded(sampleTree);
+    auto& model = *loaded.model;
+    // A file where the store's folder belongs: no user, root included, can save there.
+    fs::create_directories(loaded.harness.folder.path() + "/Support");
+    std::ofstream(loaded.harness.folder.path() + "/Support/Scans") << "a file where the folder belongs";
+    NodeRelocations relocations;
+    relocations[loaded.at("Docs")] = NodeRelocation::remove();
+    model.applyRelocations(relocations);
+    loaded.harness.runAll();
+    EXPECT_FALSE(loaded.has("Docs"));  // the edit stays in memory
+    ASSERT_TRUE(model.alert());
+    EXPECT_EQ(model.alert()->title, "Couldn't Save the Scan");
+}
+
 TEST(ScanUpdate, AMoveIntoTheRealTrashMatchesARescan) {
     // A home with the desktop Trash inside it; an item of that name is in the Trash already, so the
     // moved one gets a numbered name there.

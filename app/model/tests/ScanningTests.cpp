@@ -175,9 +175,10 @@ TEST(ModelScan, FoldersTheUserMayNotOpen) {
     }
 }
 
-TEST(ModelScan, ASaveFailureLogsAndKeepsTheDocument) {
+TEST(ModelScan, ASaveFailureKeepsTheDocumentAndTellsTheUserOnce) {
     ScanHarness harness;
     const auto tree = harness.makeTree();
+    // A file where the store's folder belongs: no user, root included, can save there.
     std::ofstream(harness.store().directory) << "a file where the store's folder belongs";
     auto capture = std::make_shared<platform::CapturingLogSink>();
     platform::ScopedLogSink sink(capture);
@@ -185,8 +186,32 @@ TEST(ModelScan, ASaveFailureLogsAndKeepsTheDocument) {
     model->scan(tree);
     ASSERT_TRUE(harness.pumpUntilIdle(*model));
     EXPECT_TRUE(model->document());
-    EXPECT_FALSE(model->alert());
     EXPECT_TRUE(hasLog(*capture, platform::LogLevel::error, "Couldn't save the scan: "));
+    ASSERT_TRUE(model->alert());
+    EXPECT_EQ(model->alert()->title, "Couldn't Save the Scan");
+    EXPECT_TRUE(
+        model->alert()->message.starts_with("The scan stays shown, but the next launch will have to scan "
+                                            "again (Couldn't create the folder "))
+        << model->alert()->message;
+
+    // The same failure again: logged, not shown again.
+    model->setAlert(std::nullopt);
+    model->scan(tree);
+    ASSERT_TRUE(harness.pumpUntilIdle(*model));
+    EXPECT_FALSE(model->alert());
+
+    // Once a save worked, a new failure is shown again.
+    std::filesystem::remove(harness.store().directory);
+    model->scan(tree);
+    ASSERT_TRUE(harness.pumpUntilIdle(*model));
+    EXPECT_FALSE(model->alert());
+    EXPECT_TRUE(std::filesystem::exists(harness.store().fileURL()));
+    std::filesystem::remove_all(harness.store().directory);
+    std::ofstream(harness.store().directory) << "again";
+    model->scan(tree);
+    ASSERT_TRUE(harness.pumpUntilIdle(*model));
+    ASSERT_TRUE(model->alert());
+    EXPECT_EQ(model->alert()->title, "Couldn't Save the Scan");
 }
 
 TEST(ModelScan, StopAtEveryMomentOfTheScan) {
@@ -273,6 +298,8 @@ TEST(ModelScan, ExpectedBytes) {
     EXPECT_FALSE(model->expectedScanBytes("/"));  // no meter
     auto full = testing::smallReport();
     full.availableCapacity = 1000;
+    auto reserving = testing::smallReport();
+    reserving.usedCapacity = 550;  // 50 of the 600 not available are kept back
     struct Case {
         std::string path;
         space_accounting::SpaceReport report;
@@ -282,6 +309,7 @@ TEST(ModelScan, ExpectedBytes) {
         {"/", testing::smallReport(), 600},
         {"/home", testing::smallReport(), std::nullopt},
         {"/", full, std::nullopt},  // nothing used: below 1
+        {"/", reserving, 550},
     };
     for (const auto& c : cases) {
         model->setSpaceReport(c.report);

@@ -35,7 +35,7 @@ TEST(ToolbarItems, PerPage) {
         {SidebarItem::largeFiles, false, {backToMap, scanOrStop, tools, systemMonitor, appearanceToggle, inspector}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(toolbarItems(c.section, {c.processMonitor}), c.items)
+        EXPECT_EQ(toolbarItems(c.section, {c.processMonitor, {}}), c.items)
             << (c.section ? rawValue(*c.section) : "none") << " " << c.processMonitor;
     }
 }

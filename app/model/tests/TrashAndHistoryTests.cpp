@@ -146,6 +146,7 @@ TEST(EmptyTrash, EndToEndOnTheDesktopTrash) {
     EXPECT_FALSE(tree.nodeAtPath(*trash + "/files/folder"));
     EXPECT_EQ(tree.nodeAtPath(*stuck).has_value(), immutable);
     EXPECT_EQ(tree.nodeAtPath(*trash + "/info/stuck.trashinfo").has_value(), immutable);
+    EXPECT_EQ(model->mapTools().optionsRevision, model->document()->revision);  // the map tools follow
 
     if (immutable) {
         // The desktop's own view of the Trash shows only the entry that stayed.

@@ -88,6 +88,7 @@ TEST(FinderPathBarView, ClicksReportTheComponentsURLs) {
     bar.setUrl("file:///home/bob/caf%E9/notes.txt");
     EXPECT_EQ(components(bar)[4], buttons[4]);
     bar.setUrl("file:///home/");
+    processEvents();  // the old components go once the event that replaced them is done
     EXPECT_EQ(components(bar).size(), 2u);
 }
 

@@ -16,6 +16,7 @@
 #include "app/model/AppModel.h"
 #include "app/views/InspectorCards.h"
 #include "app/views/InspectorView.h"
+#include "app/views/tests/PageViewsForTests.h"
 #include "scanner/DiskScanner.h"
 #include "support/testing/TempFolder.h"
 
@@ -167,6 +168,7 @@ TEST_F(InspectorViewTest, AnotherSelectionNeverShowsTheOldEvidence) {
 }
 
 TEST_F(InspectorViewTest, ButtonsCallTheModel) {
+    testing::RegisteredPageViews views;  // the pages the rows lead to are offered
     auto model = makeModel();
     const auto doc = document(1);
     model->setDocument(doc);

@@ -116,6 +116,69 @@ TEST(MainThreadWatchdog, AMainThreadBlockedForMoreThanTwoSecondsIsReportedOnceWh
                                                                   "Main thread stalled for 7001 ms"}));
 }
 
+TEST(MainThreadWatchdog, AHangIsRecordedOnceWhileTheMainThreadIsStillBlocked) {
+    for (const bool logsStalls : {false, true}) {
+        WatchdogHarness harness;
+        std::mutex mutex;
+        std::condition_variable arrived;
+        std::vector<support::Duration> recorded;
+        MainThreadWatchdog::HangTracking hangs{1500ms, [&](support::Duration blocked) {
+                                                   {
+                                                       std::lock_guard lock(mutex);
+                                                       recorded.push_back(blocked);
+                                                   }
+                                                   arrived.notify_all();
+                                               }};
+        const auto records = [&] {
+            std::lock_guard lock(mutex);
+            return recorded;
+        };
+        MainThreadWatchdog watchdog([&](std::function<void()> call) { harness.pending = std::move(call); },
+                                    harness.clock, platform::Logger("org.example.Pardle", "performance"), hangs,
+                                    logsStalls);
+        std::optional<support::Duration> measured;
+        std::thread probe([&] { measured = watchdog.probe({}); });
+        ASSERT_TRUE(harness.clock->awaitWaiters(1));
+        harness.clock->advance(1499ms);
+        EXPECT_TRUE(records().empty());
+        harness.clock->advance(2ms);
+        {
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(arrived.wait_for(lock, 20s, [&] { return !recorded.empty(); }));  // a hung test's net
+        }
+        EXPECT_EQ(records(), std::vector<support::Duration>{1501ms});
+        harness.clock->advance(600ms);
+        if (logsStalls) {
+            ASSERT_TRUE(harness.sink->awaitCount(1));
+        }
+        harness.clock->advance(5000ms);
+        harness.pending();
+        probe.join();
+        ASSERT_TRUE(measured);
+        EXPECT_EQ(records(), std::vector<support::Duration>{1501ms});
+        const std::vector<std::string> logged =
+            logsStalls ? std::vector<std::string>{"Main thread stalled for more than 2000 ms",
+                                                  "Main thread stalled for 7101 ms"}
+                       : std::vector<std::string>{};
+        EXPECT_EQ(harness.sink->messages(), logged) << logsStalls;
+    }
+}
+
+TEST(MainThreadWatchdog, AMainThreadFreeBeforeTheThresholdIsNoHang) {
+    WatchdogHarness harness;
+    int recorded = 0;
+    MainThreadWatchdog watchdog(
+        [&](std::function<void()> call) {
+            harness.clock->advance(2000ms);
+            call();
+        },
+        harness.clock, platform::Logger("org.example.Pardle", "performance"),
+        MainThreadWatchdog::HangTracking{2000ms, [&](support::Duration) { ++recorded; }}, false);
+    EXPECT_EQ(watchdog.probe({}), support::Duration(2000ms));
+    EXPECT_EQ(recorded, 0);
+    EXPECT_TRUE(harness.sink->messages().empty());
+}
+
 TEST(MainThreadWatchdog, StoppingEndsAProbeThatWaitsAndTheLoop) {
     WatchdogHarness harness;
     auto watchdog = harness.holding();
@@ -183,6 +246,16 @@ TEST(MainThreadWatchdog, StartsOnlyWhenTheDefaultsAskForIt) {
         return records.size() == 1 && records[0].message == "Main thread watchdog on" &&
                records[0].level == platform::LogLevel::notice && records[0].category == "performance" &&
                records[0].subsystem == "org.example.Pardle";
+    }));
+    // Hang tracking starts the thread without the defaults' flag, and without its log entries.
+    EXPECT_TRUE(testing::inChildProcess([&] {
+        auto own = std::make_shared<platform::CapturingLogSink>();
+        platform::installLogSink(own);
+        if (!defaults.setBool("MainThreadWatchdog", false)) return false;
+        if (!MainThreadWatchdog::start(defaults, "org.example.Pardle", runAtOnce,
+                                       MainThreadWatchdog::HangTracking{2000ms, [](support::Duration) {}}))
+            return false;
+        return own->records().empty();
     }));
 }
 

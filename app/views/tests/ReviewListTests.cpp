@@ -3,6 +3,7 @@
 // change of the helper's state leaves the moves and their open groups alone).
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -160,6 +161,55 @@ TEST(ReviewList, AHelperStateChangeRedrawsTheAdministratorSectionAndTheBarOnly) 
     EXPECT_TRUE(list->moves()->isExpanded(rowTitled(rows, "Rule cache")));
     EXPECT_TRUE(main->isEnabled());
     expectAsTallAsItsRows(*list->moves());
+}
+
+TEST(ReviewList, ItemsForTheHelperAndCommandsForAnAdministratorAreOneSection) {
+    CleanupViewsHarness harness;
+    harness.setHelper([](HelperState& helper) { helper.status = HelperStatus::notRegistered; });
+    auto review = groupedReview();
+    review.plan.steps.push_back(toolStep("item:5", makeSharedRule("apt"), "Downloaded packages", false, 900));
+    review.problems.emplace("item:5", CleanupProblem::needsAdministrator);
+    harness.model->setReview(review);
+    CleanupReviewSheet sheet(*harness.model);
+    sheet.show();
+    processEvents();
+    ReviewList* list = sheet.list();
+    ASSERT_NE(list, nullptr);
+    ReviewRowsView* commands = list->administratorCommands();
+    auto headers = [&] {
+        int count = 0;
+        for (auto* label : list->findChildren<QLabel*>(QStringLiteral("sectionHeader")))
+            if (label->isVisibleTo(list) && label->text() == QLatin1String("Needs an Administrator")) ++count;
+        return count;
+    };
+    struct Step {
+        const char* name;
+        HelperStatus status;
+        bool helperRows;
+    };
+    for (const Step& step : {Step{"the helper not set up", HelperStatus::notRegistered, true},
+                             Step{"the helper on", HelperStatus::enabled, false},
+                             Step{"the helper off again", HelperStatus::notRegistered, true}}) {
+        SCOPED_TRACE(step.name);
+        // The command rows have the focus when the section is made again.
+        commands->setFocus();
+        harness.setHelper([&](HelperState& helper) {
+            helper = HelperState{};
+            helper.status = step.status;
+        });
+        processEvents();
+        list = sheet.list();
+        EXPECT_EQ(list->administratorCommands(), commands);
+        QWidget* section = list->section("needsAdministrator");
+        ASSERT_NE(section, nullptr);
+        EXPECT_EQ(headers(), 1);
+        EXPECT_TRUE(section->isAncestorOf(commands));
+        EXPECT_TRUE(commands->isVisibleTo(section));
+        ASSERT_EQ(commands->rowsModel()->rowCount(), 1);
+        EXPECT_EQ(commands->rowsModel()->index(0, 0).data(Qt::DisplayRole).toString(),
+                  QStringLiteral("Downloaded packages"));
+        EXPECT_EQ(section->findChild<QPushButton*>(QStringLiteral("administratorButton")) != nullptr, step.helperRows);
+    }
 }
 
 TEST(ReviewList, TheSizeModeRedrawsTheValuesAndKeepsOpenGroupsOpen) {

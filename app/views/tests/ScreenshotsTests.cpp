@@ -27,8 +27,8 @@ TEST(AppScreenshots, WritesEveryPictureAtItsWindowsSizeWithMoreThanOneColour) {
     for (const auto& picture :
          {Picture{"map-treemap-light.png", mainWindow}, Picture{"map-sunburst-light.png", mainWindow},
           Picture{"map-treemap-dark.png", mainWindow}, Picture{"map-sunburst-dark.png", mainWindow},
-          Picture{"scan-in-progress.png", mainWindow}, Picture{"tool-page.png", mainWindow},
-          Picture{"alert.png", mainWindow}, Picture{"keyboard-shortcuts.png", {500, 640}},
+          Picture{"scan-in-progress.png", mainWindow}, Picture{"alert.png", mainWindow},
+          Picture{"keyboard-shortcuts.png", {500, 640}},
           // The inspector column's cards, light and dark.
           Picture{"inspector-node-item-light.png", inspector},
           Picture{"inspector-node-unexplained-dark.png", inspector}, Picture{"inspector-rule-light.png", inspector},

@@ -23,11 +23,13 @@
 #include "app/views/SidebarView.h"
 #include "app/views/SmallControls.h"
 #include "app/views/Symbols.h"
+#include "app/views/tests/PageViewsForTests.h"
 #include "support/testing/TempFolder.h"
 
 namespace app {
 namespace {
 
+using testing::RegisteredPageViews;
 using testing::WindowModelHarness;
 
 struct Shell {
@@ -54,6 +56,7 @@ std::set<std::string> visibleItems(const MainToolbar& toolbar) {
 }
 
 TEST(MainToolbarView, ItemsFollowThePage) {
+    RegisteredPageViews views;
     Shell shell;
     MainToolbar toolbar(*shell.model, shell.actions);
     toolbar.setProcessMonitor(platform::DesktopApp{"Monitor", {"true"}});
@@ -164,6 +167,7 @@ TEST(MainToolbarView, AppearanceToggleAndInspector) {
 }
 
 TEST(MainToolbarView, ToolsMenu) {
+    RegisteredPageViews views;
     Shell shell;
     MainToolbar toolbar(*shell.model, shell.actions);
     QToolButton* tools = nullptr;
@@ -177,7 +181,9 @@ TEST(MainToolbarView, ToolsMenu) {
     ASSERT_TRUE(developer);
     EXPECT_EQ(developer->actions()[0]->text(), "All of Developer Data");
     EXPECT_TRUE(developer->actions()[1]->isSeparator());
-    developer->actions()[3]->trigger();
+    // Xcode & Simulators waits for a scan that holds Xcode's data.
+    EXPECT_EQ(developer->actions()[2]->text(), "Docker & VMs");
+    developer->actions()[2]->trigger();
     EXPECT_EQ(shell.model->section(), SidebarItem::docker);
     entries[3]->trigger();
     EXPECT_EQ(shell.model->section(), SidebarItem::whatChanged);
@@ -210,14 +216,23 @@ TEST(SidebarViewWidget, LocationsGaugeAndTrash) {
     EXPECT_TRUE(shell.model->showsFolderPicker());
 
     // The gauge of a meter, and the safe-to-remove button with a document.
-    SpaceMeter meter;
-    meter.volumeName = "Disk";
-    meter.capacity = 1000000000;
-    meter.availableForImportantUsage = 250000000;
-    shell.model->setMeter(meter);
+    space_accounting::SpaceReport report;
+    report.volumeName = "Disk";
+    report.totalCapacity = 1000000000;
+    report.availableCapacity = report.availableForImportantUsage = 250000000;
+    report.usedCapacity = 700000000;
+    shell.model->setMeter(SpaceMeter(report, nullptr));
     EXPECT_TRUE(sidebar.storageSection()->isVisibleTo(&sidebar));
-    EXPECT_DOUBLE_EQ(sidebar.gauge()->ring()->value(), 0.75);
-    EXPECT_EQ(sidebar.gauge()->value(1)->text().toStdString(), formatBytes(750000000));
+    EXPECT_DOUBLE_EQ(sidebar.gauge()->ring()->value(), 0.74);
+    EXPECT_EQ(sidebar.gauge()->value(1)->text().toStdString(), formatBytes(700000000));
+    EXPECT_EQ(sidebar.gauge()->value(2)->text().toStdString(), formatBytes(250000000));
+    EXPECT_EQ(sidebar.gauge()->title(3)->text(), "Reserved by the system");
+    EXPECT_TRUE(sidebar.gauge()->value(3)->isVisibleTo(&sidebar));
+    EXPECT_EQ(sidebar.gauge()->value(3)->text().toStdString(), formatBytes(50000000));
+    report.usedCapacity = 750000000;
+    shell.model->setMeter(SpaceMeter(report, nullptr));
+    EXPECT_FALSE(sidebar.gauge()->title(3)->isVisibleTo(&sidebar));
+    EXPECT_FALSE(sidebar.gauge()->value(3)->isVisibleTo(&sidebar));
     EXPECT_FALSE(sidebar.gauge()->safeToRemove()->isVisibleTo(&sidebar));
     shell.model->setDocument(WindowModelHarness::document());
     EXPECT_TRUE(sidebar.gauge()->safeToRemove()->isVisibleTo(&sidebar));
@@ -263,6 +278,7 @@ platform::BundleInfo bundleWith(const std::string& keys) {
 }
 
 TEST(MainMenusView, ItemsFollowTheModel) {
+    RegisteredPageViews views;
     Shell shell;
     QMainWindow window;
     MainMenus menus(window, *shell.model, shell.actions, bundleWith(""));
@@ -371,6 +387,74 @@ TEST(MainMenusView, FeedbackAndHelp) {
     broken.sendFeedback();
     broken.openHelpPage();
     EXPECT_EQ(opened.size(), 2u);
+}
+
+// Pages without a view, and data pages whose data the scan did not find, have no menu item, no
+// shortcut, no tool and no toolbar button; an item left from before opens nothing.
+TEST(OfferedPagesView, MenusShortcutsAndToolsShowOnlyTheOfferedPages) {
+    Shell shell;
+    QMainWindow window;
+    MainMenus menus(window, *shell.model, shell.actions, bundleWith(""));
+    MainToolbar toolbar(*shell.model, shell.actions);
+    window.addToolBar(&toolbar);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto visiblePages = [&] {
+        std::vector<std::string> pages;
+        for (auto page : allSidebarItems)
+            if (QAction* item = menus.action("page-" + QString::fromUtf8(rawValue(page).data())); item->isVisible())
+                pages.emplace_back(rawValue(page));
+        return pages;
+    };
+    const auto pagesMenu = [&](const char* name) { return window.findChild<QMenu*>(name)->menuAction(); };
+
+    // No view registered: the Map alone.
+    shell.model->setSection(std::nullopt);
+    EXPECT_EQ(visiblePages(), std::vector<std::string>{"overview"});
+    EXPECT_FALSE(pagesMenu("pages-developerData")->isVisible());
+    EXPECT_EQ(visibleItems(toolbar).count("tools"), 0u);
+    EXPECT_EQ(visibleItems(toolbar).count("systemMonitor"), 0u);
+    // A stale item or its shortcut does nothing.
+    menus.action("page-whatChanged")->trigger();
+    QTest::keyClick(&window, Qt::Key_5, Qt::ControlModifier);
+    EXPECT_EQ(shell.model->section(), std::nullopt);
+    QTest::keyClick(&window, Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(shell.model->section(), SidebarItem::overview);
+
+    // Views for What Changed, Docker and Messages: Messages waits for a scan that holds messages.
+    RegisteredPageViews views({SidebarItem::whatChanged, SidebarItem::docker, SidebarItem::messages});
+    shell.model->setDocument(WindowModelHarness::document());
+    EXPECT_EQ(visiblePages(), (std::vector<std::string>{"overview", "whatChanged", "docker"}));
+    EXPECT_TRUE(pagesMenu("pages-developerData")->isVisible());
+    EXPECT_FALSE(pagesMenu("pages-appleData")->isVisible());
+    QTest::keyClick(&window, Qt::Key_5, Qt::ControlModifier);
+    EXPECT_EQ(shell.model->section(), SidebarItem::whatChanged);
+    menus.action("page-messages")->trigger();
+    EXPECT_EQ(shell.model->section(), SidebarItem::whatChanged);
+
+    // The Tools menu: the two tools, Developer Data as a submenu of its one offered page.
+    ASSERT_EQ(visibleItems(toolbar).count("tools"), 1u);
+    auto* tools = toolbar.findChild<QToolButton*>("toolsButton");
+    const auto entries = tools->menu()->actions();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0]->text(), "Developer Data");
+    ASSERT_TRUE(entries[0]->menu());
+    ASSERT_EQ(entries[0]->menu()->actions().size(), 1);
+    EXPECT_EQ(entries[0]->menu()->actions()[0]->text(), "Docker & VMs");
+    EXPECT_EQ(entries[1]->text(), "What Changed");
+    EXPECT_EQ(tools->toolTip(), "Open a tool: Developer Data or What Changed");
+    entries[0]->menu()->actions()[0]->trigger();
+    EXPECT_EQ(shell.model->section(), SidebarItem::docker);
+}
+
+TEST(ShortcutsWindowView, ListsTheShortcutsOfTheOfferedPages) {
+    ShortcutsWindow window(
+        nullptr, [](SidebarItem page) { return page == SidebarItem::overview || page == SidebarItem::whatChanged; });
+    EXPECT_TRUE(
+        window.findChild<QLabel*>(QString::fromStdString(nativeKeyText("Ctrl+1") + ", " + nativeKeyText("Ctrl+5"))));
+    const auto labels = window.findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                            [](const QLabel* label) { return label->text() == "Map, What Changed"; }));
 }
 
 TEST(ShortcutsWindowView, ShowsTheTableWithThisDesktopsKeys) {

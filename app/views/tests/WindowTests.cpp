@@ -19,6 +19,7 @@
 #include "app/views/OverviewView.h"
 #include "app/views/RootView.h"
 #include "app/views/ViewFactories.h"
+#include "app/views/tests/PageViewsForTests.h"
 #include "app/views/tests/ViewsHarness.h"
 
 namespace app {
@@ -96,12 +97,13 @@ TEST(RootView, ShowsThePageOfTheSectionWithItsTitleAndGivesOtherPagesFreshStateO
         auto* page = new QLabel(QStringLiteral("docker page"), parent);
         return page;
     };
+    // A page without a view is not offered: never a page with only a title, the Map instead.
     harness.model->setSection(SidebarItem::xcode);
     processEvents();
-    QWidget* xcode = root.currentPage();
-    EXPECT_NE(xcode, root.mapPage());
-    EXPECT_EQ(xcode->accessibleName(), QString::fromUtf8(title(SidebarItem::xcode).data()))
-        << "a placeholder names the page";
+    EXPECT_EQ(root.currentPage(), root.mapPage());
+    EXPECT_EQ(harness.model->section(), SidebarItem::overview);
+    EXPECT_EQ(root.titleLabel()->text(), "Map");
+    EXPECT_EQ(root.findChild<QWidget*>(QStringLiteral("placeholder")), nullptr);
     harness.model->setSection(SidebarItem::docker);
     processEvents();
     EXPECT_EQ(made, 1);
@@ -112,6 +114,33 @@ TEST(RootView, ShowsThePageOfTheSectionWithItsTitleAndGivesOtherPagesFreshStateO
     processEvents();
     EXPECT_EQ(made, 2) << "a page starts afresh when its section is shown again";
     viewFactories().pages.erase(SidebarItem::docker);
+}
+
+// Leaving the program's windows and coming back: the application's state turns inactive, then
+// active, and the model reads the access, the helper's state and the explainer again.
+TEST(AppShell, ComingBackToTheApplicationReadsAccessAndTheHelperAgain) {
+    using Status = helper_client::HelperDaemon::Status;
+    auto access = FullDiskAccessStatus::denied;
+    int explainerReads = 0;
+    ModelHarness harness([&](AppModelEnvironment& environment) {
+        environment.accessProbe = [&access](const std::string&) { return access; };
+        environment.refreshExplainerAvailability = [&explainerReads](AppModel&) { ++explainerReads; };
+        environment.watchAppActivation = watchApplicationActivation;
+    });
+    auto& model = *harness.model;
+    model.watchAppActivation();
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);  // the user leaves
+    model.refreshAccess();
+    model.mutateHelperState([](HelperState& state) { state.status = Status::enabled; });
+    access = FullDiskAccessStatus::granted;  // granted in the settings meanwhile
+    processEvents();
+    EXPECT_EQ(model.access(), FullDiskAccessStatus::denied) << "nothing is read while away";
+    EXPECT_EQ(explainerReads, 0);
+
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);  // and comes back
+    EXPECT_EQ(model.access(), FullDiskAccessStatus::granted);
+    EXPECT_EQ(model.helperState().status, Status::unavailable);  // read again: this model has no helper
+    EXPECT_EQ(explainerReads, 1);
 }
 
 TEST(RootView, TheSidebarCannotBeHiddenAndKeepsItsWidthBounds) {
@@ -126,6 +155,7 @@ TEST(RootView, TheSidebarCannotBeHiddenAndKeepsItsWidthBounds) {
 }
 
 TEST(RootView, TheInspectorFollowsTheModelAndShowsScanProgressOnlyOnTheMapPageWhileScanning) {
+    testing::RegisteredPageViews views;
     WindowHarness harness;
     auto& root = harness.root();
     auto& model = *harness.model;

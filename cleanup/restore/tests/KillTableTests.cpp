@@ -1,7 +1,8 @@
 // A cleanup of 200 items, and the put back of them, each killed with SIGKILL at every journal line
 // (right before the line is written, and right after it reached the disk); recovery at the next
 // launch then settles the run. Every item must be in exactly one place: at its own path, or in the
-// Trash and recorded there. The work runs in forked children (no thread of this process is ever
+// Trash and recorded there. A cleanup killed at a rename (its .trashinfo written and journalled, the
+// item not yet moved) must leave no .trashinfo without its item in the Trash. The work runs in forked children (no thread of this process is ever
 // started, so each child starts its own io queue); this process only recovers and checks.
 
 #include <gtest/gtest.h>
@@ -126,6 +127,23 @@ protected:
         return records.size() == 1 ? records[0].id : std::string();
     }
 
+    /// The .trashinfo files of the Trash without an entry in "files", and the entries without one.
+    std::vector<std::string> unmatchedTrashEntries() const {
+        std::vector<std::string> unmatched;
+        std::error_code ignored;
+        const std::string suffix = ".trashinfo";
+        for (const auto& info : fs::directory_iterator(trash + "/info", ignored)) {
+            std::string name = info.path().filename().string();
+            std::string entry = name.substr(0, name.size() - suffix.size());
+            if (!fs::exists(fs::symlink_status(trash + "/files/" + entry))) unmatched.push_back(info.path().string());
+        }
+        for (const auto& file : fs::directory_iterator(trash + "/files", ignored)) {
+            if (!fs::exists(trash + "/info/" + file.path().filename().string() + suffix))
+                unmatched.push_back(file.path().string());
+        }
+        return unmatched;
+    }
+
     /// Recovers, then checks that every item is in exactly one place and the run has nothing open.
     void recoverAndCheck(const std::string& trace) {
         SCOPED_TRACE(trace);
@@ -147,18 +165,38 @@ protected:
     }
 };
 
+// Per item: "moving", "moving" again with the .trashinfo written, and "trashed".
+constexpr int linesPerItem = 3;
+
 TEST_F(KillTable, ACleanupKilledAtAnyJournalLineLosesNothing) {
-    const int lines = 1 + 2 * itemCount + 1;  // started, moving and trashed per item, finished
+    const int lines = 1 + linesPerItem * itemCount + 1;  // started, the items' lines, finished
     for (bool afterSync : {false, true}) {
         for (int line = 2; line <= lines; ++line) {
-            // Right before a "moving" line is the same state as right after the line before it.
-            if (!afterSync && line % 2 == 0 && line != lines) continue;
+            // Right before an item's first "moving" line is the same state as right after the line before it.
+            if (!afterSync && (line - 2) % linesPerItem == 0 && line != lines) continue;
             if (line % stride(3) != 0 && line > 4 && line < lines - 2) continue;
             freshItems();
             ASSERT_TRUE(inChild([&] { runCleanup(std::make_shared<KillingCalls>(line, afterSync)); }));
             recoverAndCheck((afterSync ? "after line " : "before line ") + std::to_string(line));
             if (HasFailure()) return;
         }
+    }
+}
+
+TEST_F(KillTable, ACleanupKilledAtAnyRenameLeavesNoPhantomTrashEntry) {
+    // Right after the line that journals an item's .trashinfo reached the disk: the next step is the
+    // item's rename.
+    for (int item = 0; item < itemCount; ++item) {
+        if (item % stride(5) != 0 && item > 2 && item < itemCount - 2) continue;
+        const int line = 1 + linesPerItem * item + 2;
+        freshItems();
+        ASSERT_TRUE(inChild([&] { runCleanup(std::make_shared<KillingCalls>(line, true)); }));
+        std::error_code ignored;
+        ASSERT_EQ(std::distance(fs::directory_iterator(trash + "/info", ignored), fs::directory_iterator()),
+                  item + 1);  // the kill came after the item's .trashinfo was written
+        recoverAndCheck("at the rename of item " + std::to_string(item));
+        EXPECT_EQ(unmatchedTrashEntries(), std::vector<std::string>{}) << "item " << item;
+        if (HasFailure()) return;
     }
 }
 

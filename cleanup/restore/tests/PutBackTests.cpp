@@ -1,6 +1,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <latch>
+#include <sstream>
+#include <thread>
+
 #include "cleanup/restore/CleanupRecovery.h"
 #include "cleanup/restore/PutBack.h"
 #include "cleanup/restore/tests/RestoreFixture.h"
@@ -201,6 +206,148 @@ TEST_F(PutBackTest, APutBackStoppedAroundItsRenameIsSettledByRecovery) {
     EXPECT_EQ(PutBack::run(remaining, runID, journal, nullptr)[0].outcome, PutBackOutcome::restored);
 }
 
+/// The journal file calls of a put back that stops after its first "puttingBack" line is written,
+/// until let go.
+class StopAfterPuttingBack : public cleanup::JournalFileCalls {
+public:
+    std::latch stopped{1};
+    std::latch letGo{1};
+
+    ssize_t write(int descriptor, const void* bytes, size_t count) override {
+        const ssize_t written = cleanup::JournalFileCalls::write(descriptor, bytes, count);
+        const std::string_view line(static_cast<const char*>(bytes), count);
+        if (!once_ && line.find("\"puttingBack\"") != std::string_view::npos) {
+            once_ = true;
+            stopped.count_down();
+            letGo.wait();
+        }
+        return written;
+    }
+
+private:
+    bool once_ = false;
+};
+
+/// The real clock, but the first question for the date stops until let go.
+class StopAtFirstDate : public support::Clock {
+public:
+    mutable std::latch stopped{1};
+    mutable std::latch letGo{1};
+
+    support::Date now() const override {
+        if (!once_.exchange(true)) {
+            stopped.count_down();
+            letGo.wait();
+        }
+        return support::SystemClock::shared().now();
+    }
+    support::SteadyTime steadyNow() const override { return support::SystemClock::shared().steadyNow(); }
+    support::WaitResult waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable_any& cv,
+                                  support::SteadyTime deadline, std::stop_token stop,
+                                  const std::function<bool()>& ready) override {
+        return support::SystemClock::shared().waitUntil(lock, cv, deadline, stop, ready);
+    }
+
+private:
+    mutable std::atomic<bool> once_{false};
+};
+
+/// The journal's raw lines after the first `skip`, each as "event trashPath [outcome]"; a line that
+/// does not decode whole is "torn: <bytes>".
+std::vector<std::string> journalTail(const std::string& file, std::size_t skip) {
+    std::ifstream in(file);
+    std::vector<std::string> out;
+    std::string raw;
+    for (std::size_t i = 0; std::getline(in, raw); ++i) {
+        if (i < skip) continue;
+        const auto decoded = cleanup::decodeJournalLines(raw);
+        if (decoded.size() != 1) {
+            out.push_back("torn: " + raw);
+            continue;
+        }
+        const auto& line = decoded.front();
+        if (line.puttingBack)
+            out.push_back("puttingBack " + line.puttingBack->trashPath);
+        else if (line.restore)
+            out.push_back("putBack " + line.restore->trashPath + " " + std::string(toString(line.restore->outcome)));
+        else
+            out.push_back("other");
+    }
+    return out;
+}
+
+TEST_F(PutBackTest, APutBackAndARecoveryOfOneRunTakeTurns) {
+    fs::create_directories(home / "work");
+    for (auto name : {"a", "b"}) writeFile(home / "work" / name);
+    auto [runID, items] = trashItems({home / "work" / "a", home / "work" / "b"});
+    ASSERT_EQ(items.size(), 2u);
+    const std::string file = journal.path(runID);
+    std::size_t before = lines(runID).size();
+
+    {
+        // The put back stops between announcing its first item and moving it; the recovery comes
+        // meanwhile, finds the announcement unsettled and leaves the run to the put back.
+        auto calls = std::make_shared<StopAfterPuttingBack>();
+        auto stopping = journal;
+        stopping.calls = calls;
+        std::vector<PutBack::Result> results;
+        std::thread putBack([&] { results = PutBack::run(items, runID, stopping, nullptr); });
+        calls->stopped.wait();
+        ASSERT_EQ(journal.record(runID)->interruptedPutBacks.size(), 1u);
+        const auto outcome = cleanup::CleanupRecovery::recover(journal.directory, {trash});
+        calls->letGo.count_down();
+        putBack.join();
+        EXPECT_TRUE(outcome.putBack.empty());
+        EXPECT_TRUE(outcome.stillInTrash.empty());
+        EXPECT_TRUE(outcome.unresolvedPutBacks.empty());
+        ASSERT_EQ(results.size(), 2u);
+        EXPECT_EQ(results[0].outcome, PutBackOutcome::restored);
+        EXPECT_EQ(results[1].outcome, PutBackOutcome::restored);
+        EXPECT_EQ(journalTail(file, before),
+                  (std::vector<std::string>{
+                      "puttingBack " + items[0].trashPath, "putBack " + items[0].trashPath + " restored",
+                      "puttingBack " + items[1].trashPath, "putBack " + items[1].trashPath + " restored"}));
+    }
+
+    // Both back in the Trash (as another run would leave them), then a put back stopped before
+    // moving the first one, as a crash leaves it.
+    auto [again, trashedAgain] = trashItems({home / "work" / "a", home / "work" / "b"});
+    ASSERT_EQ(trashedAgain.size(), 2u);
+    const std::string fileAgain = journal.path(again);
+    {
+        auto writer = *journal.reopen(again);
+        auto line = JournalLine::make(JournalLine::Event::puttingBack, support::SystemClock::shared().now());
+        line.puttingBack = JournalLine::PendingPutBack{trashedAgain[0].trashPath, trashedAgain[0].path};
+        ASSERT_TRUE(writer->write(line));
+    }
+    before = lines(again).size();
+    {
+        // The recovery holds the run while it settles that line; a put back meanwhile waits its turn:
+        // nothing moves, nothing is written, and it says why.
+        StopAtFirstDate clock;
+        cleanup::CleanupRecovery::Outcome outcome;
+        std::thread recovery([&] { outcome = cleanup::CleanupRecovery::recover(journal.directory, {trash}, clock); });
+        clock.stopped.wait();
+        const auto results = PutBack::run(trashedAgain, again, journal, nullptr);
+        clock.letGo.count_down();
+        recovery.join();
+        ASSERT_EQ(results.size(), 2u);
+        for (const auto& result : results) {
+            EXPECT_EQ(result.outcome, PutBackOutcome::failed);
+            EXPECT_EQ(result.detail, "Its cleanup's journal is in use right now. Try again in a moment.");
+            EXPECT_TRUE(fs::exists(result.item.trashPath));
+        }
+        ASSERT_EQ(outcome.stillInTrash.size(), 1u);
+        EXPECT_EQ(journalTail(fileAgain, before),
+                  (std::vector<std::string>{"putBack " + trashedAgain[0].trashPath + " failed"}));
+    }
+    // Once the recovery is done, the put back goes through.
+    const auto results = PutBack::run(trashedAgain, again, journal, nullptr);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].outcome, PutBackOutcome::restored);
+    EXPECT_EQ(results[1].outcome, PutBackOutcome::restored);
+}
+
 TEST_F(PutBackTest, ReusedInodeIsNotTakenForTheTrashedItem) {
     // What lies at the Trash path now carries the recorded device and inode. The journal says the
     // item was trashed in 2001: an identity without kind and birth time (an older journal) is judged
@@ -214,7 +361,7 @@ TEST_F(PutBackTest, ReusedInodeIsNotTakenForTheTrashedItem) {
     ASSERT_EQ(current->kind, cleanup::FileKind::file);
     auto begun = journal.begin(JournalLine::Start{cleanup::CleanupKind::cleanup, "test", 2, 0, {}}, support::Date{0});
     ASSERT_TRUE(begun.has_value());
-    auto writer = *begun;
+    auto writer = std::move(*begun);  // the run ends when it is released
     auto itemWith = [&](const char* name, std::optional<cleanup::FileIdentity> identity) {
         return TrashedItem{(home / name).string(), std::string("~/") + name, now.string(), "r", 1, 1, identity, {}};
     };

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "cleanup/restore/CleanupRecovery.h"
@@ -144,6 +145,32 @@ TEST_F(UserTrashTest, EmptyingAcceptsOnlyThisUsersTrashFolders) {
     ASSERT_TRUE(record.has_value() && record->emptied.has_value());
     EXPECT_EQ(*record->emptied, (JournalLine::Emptied{0, 0, 0}));
     EXPECT_TRUE(record->isFinished());
+}
+
+TEST_F(UserTrashTest, EmptyingErasesWhatWasCountedAndKeepsWhatCameLater) {
+    fillTrash(trash);
+    const auto counted = UserTrash::summary({trash});
+    EXPECT_EQ(counted.itemCount, 2);
+    auto paths = counted.itemPaths;
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{trash + "/files/a", trash + "/files/folder"}));
+    // Moved to the Trash after the confirmation counted its contents.
+    writeFile(trash + "/files/later", 700);
+    writeFile(trash + "/info/later.trashinfo");
+
+    auto result = UserTrash::emptyAmong({trash}, {trash}, home.string(), journal, "test", nullptr,
+                                        support::SystemClock::shared(), counted.itemPaths);
+    EXPECT_EQ(result.removedCount, 2);
+    EXPECT_TRUE(result.failedPaths.empty());
+    EXPECT_FALSE(fs::exists(trash + "/files/a"));
+    EXPECT_FALSE(fs::exists(trash + "/files/folder"));
+    EXPECT_FALSE(fs::exists(trash + "/info/a.trashinfo"));
+    EXPECT_TRUE(fs::exists(trash + "/files/later"));
+    EXPECT_TRUE(fs::exists(trash + "/info/later.trashinfo"));
+    auto record = journal.record(*result.runID);
+    ASSERT_TRUE(record.has_value() && record->emptied.has_value());
+    EXPECT_EQ(record->emptied->itemCount, 2);
+    EXPECT_EQ(UserTrash::summary({trash}).itemPaths, std::vector<std::string>{trash + "/files/later"});
 }
 
 TEST_F(UserTrashTest, AnEntryThatCannotBeRemovedIsReported) {

@@ -229,6 +229,19 @@ TEST(CleanupRecord, FoldsTheLinesOfARun) {
              EXPECT_EQ(r.trashed.size(), 2u);
              EXPECT_EQ(r.skipped.size(), 1u);
          }},
+        {"a second moving line of an item, with its .trashinfo, replaces the first",
+         [] {
+             auto withInfo = movingLine("/a");
+             withInfo.moving->trashInfo = TrashInfoRecord{"/t/info/a.trashinfo", "[Trash Info]\n", FileIdentity{1, 2}};
+             return std::vector<JournalLine>{movingLine("/a"), movingLine("/b"), withInfo};
+         }(),
+         [](const CleanupRecord& r) {
+             ASSERT_EQ(r.interrupted.size(), 2u);
+             EXPECT_EQ(r.interrupted[0].path, "/b");
+             EXPECT_EQ(r.interrupted[1].path, "/a");
+             ASSERT_TRUE(r.interrupted[1].trashInfo.has_value());
+             EXPECT_EQ(r.interrupted[1].trashInfo->path, "/t/info/a.trashinfo");
+         }},
         {"latest restore wins",
          {trashedLine("/a", 5), trashedLine("/b", 7), restoreLine("/a", PutBackOutcome::failed),
           restoreLine("/a", PutBackOutcome::restored), restoreLine("/b", PutBackOutcome::restored),

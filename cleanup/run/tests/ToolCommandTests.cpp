@@ -167,6 +167,50 @@ TEST_F(ToolCommandTest, OutcomesOfToolsThatEndByThemselves) {
     }
 }
 
+TEST_F(ToolCommandTest, ACommandConfirmedForAnAdministratorRunsThroughTheLauncher) {
+    // Fake launchers: one that runs what it is given (as a granted request does), one whose
+    // request is dismissed, one whose rights are not given.
+    const std::string launchers = dir / "launchers";
+    ::mkdir(launchers.c_str(), 0755);
+    auto launcher = [&](const std::string& name, const std::string& body) {
+        const std::string path = launchers + "/" + name;
+        testing::writeFile(path, "#!/bin/sh\n" + body + "\n");
+        ::chmod(path.c_str(), 0755);
+        return path;
+    };
+    const std::string granting = launcher("granting", "echo \"launched: $*\"; exec \"$@\"");
+    const std::string dismissed = launcher("dismissed", "exit 126");
+    const std::string refusing = launcher("refusing", "echo 'Not authorized.' >&2; exit 127");
+    struct Case {
+        const char* name;
+        std::string launcher;
+        std::optional<CleanupProblem> problem;
+        std::string textStart;
+    };
+    const Case cases[] = {
+        {"granted", granting, std::nullopt, "launched: " + bin + "/cleaner --all"},
+        {"dismissed", dismissed, CleanupProblem::needsAdministrator, CleanupRunner::authorisationRefused},
+        {"refused", refusing, CleanupProblem::needsAdministrator,
+         std::string(CleanupRunner::authorisationFailed) + "\nNot authorized."},
+        {"no launcher", launchers + "/missing", CleanupProblem::needsAdministrator,
+         CleanupRunner::administratorRightsNeeded},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::writeFile(data + "/big", std::string(64 * 1024, 'x'));
+        auto env = environment();
+        env.administratorLauncher = c.launcher;
+        auto s = step({"cleaner", "--all"}, data);
+        std::get<CleanupStep::Command>(s.action).asAdministrator = true;
+        auto outcome = CleanupRunner::runCommandStep(s, false, env);
+        EXPECT_EQ(outcome.problem, c.problem);
+        EXPECT_TRUE(outcome.outputTail.starts_with(c.textStart)) << outcome.outputTail;
+        EXPECT_EQ(outcome.argv, (std::vector<std::string>{bin + "/cleaner", "--all"}));
+        // Only a command that ran frees anything.
+        EXPECT_EQ(std::filesystem::exists(data + "/big"), c.problem.has_value());
+    }
+}
+
 TEST_F(ToolCommandTest, RefusedStepsRunAndMeasureNothing) {
     auto env = environment();
     env.preflight.denylist = rules::Denylist({"~/data"}, {}, {}, {});

@@ -31,6 +31,14 @@ TEST(CleanupJournalFormat, GoldenLinesHaveSortedKeysPlainSlashesAndZuluDates) {
     moving.expected =
         R"({"date":"2025-06-01T08:30:05Z","event":"moving","moving":{"byAdministrator":true,"bytes":8192,"identity":{"device":66306,"inode":42},"logicalBytes":8000,"logicalPath":"~/.cache/pip","path":"/home/u/.cache/pip","ruleID":"pip.cache"}})";
 
+    // The second "moving" line of a move into a desktop Trash: its .trashinfo, written before the rename.
+    Case movingWithInfo{"moving with its .trashinfo", line(JournalLine::Event::moving), nullptr};
+    movingWithInfo.line.moving = PendingMove{"/h/n", "~/n", "r", 1, 2, FileIdentity{66306, 42}, std::nullopt};
+    movingWithInfo.line.moving->trashInfo =
+        TrashInfoRecord{"/h/.local/share/Trash/info/n.trashinfo", "[Trash Info]\nPath=/h/n\n", FileIdentity{66306, 7}};
+    movingWithInfo.expected =
+        R"({"date":"2025-06-01T08:30:05Z","event":"moving","moving":{"bytes":1,"identity":{"device":66306,"inode":42},"logicalBytes":2,"logicalPath":"~/n","path":"/h/n","ruleID":"r","trashInfo":{"identity":{"device":66306,"inode":7},"path":"/h/.local/share/Trash/info/n.trashinfo","text":"[Trash Info]\nPath=/h/n\n"}}})";
+
     Case trashed{"trashed", line(JournalLine::Event::trashed), nullptr};
     trashed.line.trashed = TrashedItem{"/a/b", "~/b", "/t/files/b", "r", 1, 2, std::nullopt, std::nullopt};
     trashed.expected =
@@ -81,7 +89,8 @@ TEST(CleanupJournalFormat, GoldenLinesHaveSortedKeysPlainSlashesAndZuluDates) {
     emptied.expected =
         R"({"date":"2025-06-01T08:30:05Z","emptied":{"bytes":1048576,"failedCount":1,"itemCount":5},"event":"emptiedTrash"})";
 
-    for (const Case& c : {started, moving, trashed, trashedWithStamps, skipped, command, finished, putBack, emptied}) {
+    for (const Case& c :
+         {started, moving, movingWithInfo, trashed, trashedWithStamps, skipped, command, finished, putBack, emptied}) {
         SCOPED_TRACE(c.name);
         auto encoded = encodeJournalLine(c.line);
         ASSERT_TRUE(encoded);

@@ -36,8 +36,10 @@ public Q_SLOTS:
 
 namespace {
 
+using Outcome = SessionDesktop::Outcome;
+
 /// Runs the event loop until the reveal reported back (the time limit only guards a hung bus).
-std::optional<bool> awaitReveal(std::optional<bool>& result) {
+std::optional<Outcome> awaitReveal(std::optional<Outcome>& result) {
     QDeadlineTimer limit(20000);
     while (!result && !limit.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     return result;
@@ -54,14 +56,29 @@ TEST(Desktop, ParentFolderURLs) {
 TEST(Desktop, RevealAsksTheFileManagerElseOpensTheParentFolder) {
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
     std::vector<std::string> opened;
-    std::optional<bool> result;
-    SessionDesktop desktop([&](const std::string& url) { return opened.push_back(url), true; },
-                           [&](bool byFileManager) { result = byFileManager; });
+    bool opens = true;
+    std::optional<Outcome> result;
+    std::vector<std::string> reported;
+    SessionDesktop desktop([&](const std::string& url) { return opened.push_back(url), opens; },
+                           [&](const std::string& url, Outcome outcome) {
+                               reported.push_back(url);
+                               result = outcome;
+                           });
 
     // No file manager on the bus: the parent folder is opened instead.
     desktop.revealItem("file:///home/bob/caf%E9.txt");
-    ASSERT_EQ(awaitReveal(result), false);
+    ASSERT_EQ(awaitReveal(result), Outcome::openedFolder);
     EXPECT_EQ(opened, std::vector<std::string>{"file:///home/bob/"});
+    EXPECT_EQ(reported, std::vector<std::string>{"file:///home/bob/caf%E9.txt"});
+
+    // Nothing opens the folder either: the reveal failed, and says so.
+    opens = false;
+    result.reset();
+    desktop.revealItem("file:///home/bob/a.txt");
+    ASSERT_EQ(awaitReveal(result), Outcome::failed);
+    EXPECT_EQ(reported.back(), "file:///home/bob/a.txt");
+    opens = true;
+    opened.clear();
 
     // A file manager on the bus is asked with the URL exactly as given.
     QDBusConnection serving = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "file-manager");
@@ -70,9 +87,9 @@ TEST(Desktop, RevealAsksTheFileManagerElseOpensTheParentFolder) {
     ASSERT_TRUE(serving.registerService(SessionDesktop::service));
     result.reset();
     desktop.revealItem("file:///home/bob/caf%E9.txt");
-    ASSERT_EQ(awaitReveal(result), true);
+    ASSERT_EQ(awaitReveal(result), Outcome::shownByFileManager);
     EXPECT_EQ(fileManager.shown, QStringList{"file:///home/bob/caf%E9.txt"});
-    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened.empty());
     serving.unregisterService(SessionDesktop::service);
     QDBusConnection::disconnectFromBus("file-manager");
 }

@@ -321,5 +321,45 @@ TEST(SystemTrashCalls, TrashFolderProblemsOfAVolume) {
     ::unsetenv("XDG_DATA_HOME");
 }
 
+TEST(SystemTrashCalls, OnlyTheTrashInfoAMoveWroteAndNeverUsedIsRemoved) {
+    struct Case {
+        const char* name;
+        bool sameFile;
+        bool sameText;
+        bool itemInTrash;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"the file written, item never moved", true, true, false, true},
+        {"another file of that name", false, true, false, false},
+        {"other contents", true, false, false, false},
+        {"the item is in the Trash", true, true, true, false},
+    };
+    const std::string text = trashInfoText("/home/u/node_modules", 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::testing::TempFolder folder("trash-info");
+        const std::string trash = folder.path() + "/Trash";
+        std::filesystem::create_directories(trash + "/files");
+        std::filesystem::create_directories(trash + "/info");
+        const std::string info = trash + "/info/node_modules.trashinfo";
+        std::ofstream(info) << (c.sameText ? text : text + "x");
+        if (c.itemInTrash) std::ofstream(trash + "/files/node_modules") << "item";
+        struct stat written {};
+        ASSERT_EQ(::stat(info.c_str(), &written), 0);
+        auto isWritten = [&](dev_t device, ino_t inode) {
+            return c.sameFile && device == written.st_dev && inode == written.st_ino;
+        };
+        EXPECT_EQ(removeUnusedTrashInfo(info, text, isWritten), c.removed);
+        EXPECT_EQ(std::filesystem::exists(info), !c.removed);
+    }
+    // Only a ".trashinfo" inside an "info" folder is ever a candidate.
+    support::testing::TempFolder folder("trash-info");
+    const std::string loose = folder.path() + "/notes.trashinfo";
+    std::ofstream(loose) << text;
+    EXPECT_FALSE(removeUnusedTrashInfo(loose, text, [](dev_t, ino_t) { return true; }));
+    EXPECT_TRUE(std::filesystem::exists(loose));
+}
+
 }  // namespace
 }  // namespace platform

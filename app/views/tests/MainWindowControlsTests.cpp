@@ -1,0 +1,360 @@
+// The real main window over a scan of a small home folder, driven control by control as a person
+// would: each button of each inspector card, each Highlight box, the cleanup tray, the item sheet,
+// and the keyboard paths, each followed by a move of the focus. A control replaced by the change it
+// caused must not be used after it is gone (this program also runs under AddressSanitizer).
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+
+#include "app/model/NodePaint.h"
+#include "app/model/tests/ModelFixture.h"
+#include "app/views/AppShell.h"
+#include "app/views/HighlightSection.h"
+#include "app/views/InspectorView.h"
+#include "app/views/ItemSheetView.h"
+#include "app/views/MainWindow.h"
+#include "app/views/OverviewView.h"
+#include "app/views/tests/PageViewsForTests.h"
+#include "app/views/tests/ViewsHarness.h"
+#include "scanner/DiskScanner.h"
+
+// The font library keeps its configuration for the life of the process; the leak checker of the
+// sanitizer build is told so (the hook is read only by that build).
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
+namespace app {
+namespace {
+
+using testing::ModelFixture;
+
+void write(const std::string& path, std::size_t bytes) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << std::string(bytes, 'x');
+}
+
+/// A home folder with caches, a project with its dependencies and documents, scanned for real.
+struct ScannedHome {
+    support::testing::TempFolder folder{"pardle-home"};
+    std::string root;
+    std::shared_ptr<const ScanDocument> document;
+
+    ScannedHome() {
+        root = folder.path() + "/bob";
+        write(root + "/.cache/pip/http/wheel", 600'000);
+        write(root + "/.npm/_cacache/index", 300'000);
+        write(root + "/proj/package.json", 100);
+        write(root + "/proj/node_modules/x/index.js", 900'000);
+        write(root + "/Documents/Report.pdf", 9'000);
+        write(root + "/Documents/notes.txt", 3'000);
+        auto scan = scanner::DiskScanner::scan(root, scanner::ScanOptions{});
+        if (!scan) throw std::runtime_error("the fixture home did not scan");
+        rules::RuleMatcher matcher(testing::realCatalog(), rules::PathContext("/", root), rules::Denylist::builtIn(),
+                                   support::Date::fromUnix(testing::fixtureTime + 86400.0 * 365));
+        document = std::make_shared<const ScanDocument>(ScanDocument::make(
+            std::move(*scan), matcher, 1, support::Date::fromUnix(testing::fixtureTime), makeNodePaint));
+    }
+
+    NodeID node(const std::string& relative) const {
+        if (relative.empty()) return NodeID::root;
+        auto found = document->scan.tree.nodeAtPath(root + "/" + relative);
+        EXPECT_TRUE(found) << relative;
+        return found.value_or(NodeID::root);
+    }
+};
+
+struct Window {
+    ModelFixture fixture;
+    ScannedHome home;
+    std::unique_ptr<AppModel> model;
+    Announcer announcer{platform::Logger("org.example.Pardle", "announcements")};
+    std::unique_ptr<AppShell> shell;
+    MainWindow* window = nullptr;
+    QTimer dialogCloser;
+    std::vector<std::string> openedURLs;
+    int dialogsClosed = 0;
+
+    Window() {
+        testing::application();
+        auto environment = fixture.environment();
+        environment.loadCatalog = [] {
+            return support::Result<rules::RuleCatalog, rules::RuleCatalog::LoadError>(testing::realCatalog());
+        };
+        model = std::make_unique<AppModel>(SnapshotStore{fixture.folder.path() + "/Scans"}, fixture.defaults(),
+                                           std::nullopt, std::move(environment));
+        ModelFixture::install(*model, home.document);
+        model->setShowsInspector(true);
+        shell = std::make_unique<AppShell>(*model, announcer);
+        window = shell->openMainWindow();
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        // A control that asks in a modal alert or file chooser gets "Cancel" as soon as it is up
+        // (the model's sheets are closed through the model).
+        dialogCloser.setInterval(10);
+        QObject::connect(&dialogCloser, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!qobject_cast<QMessageBox*>(modal) && !qobject_cast<QFileDialog*>(modal)) return;
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+                ++dialogsClosed;
+                dialog->reject();
+            }
+        });
+        dialogCloser.start();
+        settle();
+        // The launch's first-run guidance is not what these cases are about.
+        model->setShowsOnboarding(false);
+        model->setShowsAccessIssues(false);
+        settle();
+        EXPECT_FALSE(model->alert().has_value());
+        inspector().context.openURL = [this](const std::string& url) { openedURLs.push_back(url); };
+    }
+    ~Window() {
+        dialogCloser.stop();
+        shell->windows().closeAll();
+        testing::processEvents();
+    }
+
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            fixture.runAll();
+            testing::processEvents();
+        }
+    }
+    InspectorView& inspector() { return *window->findChild<InspectorView*>(); }
+    QLineEdit* searchField() {
+        for (auto* field : window->findChildren<QLineEdit*>())
+            if (field->isVisible() && field->placeholderText().contains("Search")) return field;
+        return nullptr;
+    }
+    /// Moves the focus away from wherever it is (the search field, else the window).
+    void moveFocus() {
+        if (QLineEdit* field = searchField(); field && QApplication::focusWidget() != field) {
+            field->setFocus(Qt::TabFocusReason);
+        } else {
+            window->setFocus(Qt::OtherFocusReason);
+        }
+        settle();
+    }
+    void closeSheets() {
+        model->setItemSheet(std::nullopt);
+        settle();
+    }
+    /// The visible, enabled buttons of the current inspector card, by title.
+    std::vector<QString> cardButtons() {
+        std::vector<QString> titles;
+        for (auto* button : inspector().findChildren<QAbstractButton*>())
+            if (button->isVisibleTo(&inspector()) && button->isEnabled() && !button->text().isEmpty())
+                titles.push_back(button->text());
+        return titles;
+    }
+    QAbstractButton* cardButton(const QString& title) {
+        for (auto* button : inspector().findChildren<QAbstractButton*>())
+            if (button->text() == title && button->isVisibleTo(&inspector()) && button->isEnabled()) return button;
+        return nullptr;
+    }
+    /// Focuses the control and presses it with the space bar, as a keyboard user does.
+    void press(QAbstractButton* button) {
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Space);
+    }
+    void showSubject(const std::string& relative) {
+        model->setSection(SidebarItem::overview);
+        model->setSearchText(std::string());
+        model->select(home.node(relative));
+        settle();
+    }
+};
+
+// Each button of the card of each kind of subject: a folder with "Explained inside", a removable
+// folder ("Move to Trash…", "Add to Cleanup Tray"), a cache, a document ("Copy Path").
+TEST(MainWindowControls, EveryInspectorCardButtonPressedThenTheFocusMoves) {
+    Window w;
+    for (const std::string subject : {"", "proj/node_modules", ".cache/pip", "Documents/Report.pdf", "proj"}) {
+        SCOPED_TRACE(subject);
+        w.showSubject(subject);
+        const auto titles = w.cardButtons();
+        EXPECT_FALSE(titles.empty());
+        for (const auto& title : titles) {
+            SCOPED_TRACE(title.toStdString());
+            w.showSubject(subject);
+            QAbstractButton* button = w.cardButton(title);
+            if (!button) continue;  // the card of this subject changed with an earlier press
+            w.press(button);
+            w.settle();
+            w.moveFocus();
+            w.closeSheets();
+        }
+    }
+}
+
+// Every page's own inspector card (a page's summary, a rule, a group, the snapshots), each of its
+// buttons pressed from the keyboard and the focus moved on.
+TEST(MainWindowControls, EveryPagesInspectorButtonsPressedThenTheFocusMoves) {
+    testing::RegisteredPageViews views;  // every page offered, as far as views go
+    Window w;
+    std::vector<SidebarItem> pages = primarySidebarItems();
+    for (auto parent : {SidebarItem::systemData, SidebarItem::developerData, SidebarItem::appleData})
+        for (auto page : subpages(parent)) pages.push_back(page);
+    int pressed = 0;
+    for (const auto page : pages) {
+        SCOPED_TRACE(std::string(rawValue(page)));
+        w.model->setSection(page);
+        w.settle();
+        for (const auto& title : w.cardButtons()) {
+            SCOPED_TRACE(title.toStdString());
+            w.model->setSection(page);
+            w.settle();
+            if (QAbstractButton* button = w.cardButton(title)) {
+                w.press(button);
+                ++pressed;
+            }
+            w.settle();
+            w.moveFocus();
+            w.closeSheets();
+        }
+    }
+    EXPECT_GT(pressed, 0);
+}
+
+TEST(MainWindowControls, ARowUnderExplainedInsideOpensItsSubjectWhileFocused) {
+    Window w;
+    w.showSubject("");
+    std::vector<QString> rows;
+    for (auto* button : w.inspector().findChildren<QAbstractButton*>())
+        if (button->metaObject()->className() == QByteArray("app::NavigationRowButton")) rows.push_back(button->text());
+    ASSERT_FALSE(rows.empty()) << "the home's card lists what is explained inside it";
+    for (const auto& title : rows) {
+        w.showSubject("");
+        if (QAbstractButton* row = w.cardButton(title)) {
+            QTest::mouseClick(row, Qt::LeftButton);
+            w.settle();
+            w.moveFocus();
+        }
+    }
+}
+
+TEST(MainWindowControls, EveryHighlightBoxTickedTwiceWithTheKeyboardKeepsTheFocusOnItsBox) {
+    Window w;
+    auto* section = w.window->findChild<HighlightSection*>();
+    ASSERT_NE(section, nullptr);
+    w.settle();
+    const std::size_t count = section->rows().size();
+    ASSERT_GT(count, 0u) << "the fixture home has highlight options";
+    for (std::size_t i = 0; i < count; ++i) {
+        for (int turn = 0; turn < 2; ++turn) {
+            QCheckBox* box = section->rows()[i]->checkBox();
+            const HighlightID id = section->rows()[i]->state().id;
+            const bool was = section->rows()[i]->state().isOn;
+            box->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(box, Qt::Key_Space);
+            w.settle();
+            ASSERT_EQ(section->rows().size(), count);
+            EXPECT_EQ(section->rows()[i]->state().id, id);
+            EXPECT_NE(section->rows()[i]->state().isOn, was);
+            EXPECT_EQ(QApplication::focusWidget(), section->rows()[i]->checkBox());
+        }
+        w.moveFocus();
+    }
+}
+
+TEST(MainWindowControls, TheCleanupTrayFillsFromTheCardAndItsButtonsWorkWhileFocused) {
+    Window w;
+    w.showSubject("proj/node_modules");
+    QAbstractButton* add = w.cardButton("Add to Cleanup Tray");
+    ASSERT_NE(add, nullptr);
+    w.press(add);
+    w.settle();
+    EXPECT_TRUE(w.model->isInTray(w.home.node("proj/node_modules")));
+    w.moveFocus();
+    auto* tray = w.window->findChild<TrayBar*>();
+    ASSERT_NE(tray, nullptr);
+    for (const QString& title : {QStringLiteral("Review\u2026"), QStringLiteral("Empty Tray")}) {
+        SCOPED_TRACE(title.toStdString());
+        QAbstractButton* button = nullptr;
+        for (auto* candidate : tray->findChildren<QAbstractButton*>())
+            if (candidate->text() == title) button = candidate;
+        ASSERT_NE(button, nullptr);
+        if (button->isEnabled()) w.press(button);
+        w.settle();
+        w.moveFocus();
+    }
+    EXPECT_FALSE(w.model->isInTray(w.home.node("proj/node_modules")));
+}
+
+TEST(MainWindowControls, TheItemSheetsControlsPressedThenTheFocusMoves) {
+    Window w;
+    w.showSubject("Documents");
+    w.model->openItemSheet(w.home.node("Documents"));
+    w.settle();
+    auto* sheet = w.window->findChild<ItemSheetView*>();
+    ASSERT_NE(sheet, nullptr);
+    std::vector<QString> titles;
+    for (auto* button : sheet->findChildren<QAbstractButton*>())
+        if (button->isVisibleTo(sheet) && button->isEnabled() && !button->text().isEmpty())
+            titles.push_back(button->text());
+    ASSERT_FALSE(titles.empty());
+    for (const auto& title : titles) {
+        SCOPED_TRACE(title.toStdString());
+        if (!w.model->itemSheetNode()) w.model->openItemSheet(w.home.node("Documents"));
+        w.settle();
+        sheet = w.window->findChild<ItemSheetView*>();
+        if (!sheet) continue;
+        for (auto* button : sheet->findChildren<QAbstractButton*>()) {
+            if (button->text() != title || !button->isVisibleTo(sheet) || !button->isEnabled()) continue;
+            w.press(button);
+            break;
+        }
+        w.settle();
+        w.moveFocus();
+    }
+    w.closeSheets();
+}
+
+TEST(MainWindowControls, CopyPathThenShowDetailsFromTheKeyboard) {
+    Window w;
+    w.showSubject("Documents/Report.pdf");
+    QAbstractButton* copy = w.cardButton("Copy Path");
+    ASSERT_NE(copy, nullptr);
+    w.press(copy);
+    w.settle();
+    EXPECT_EQ(w.fixture.copied, std::vector<std::string>{w.home.root + "/Documents/Report.pdf"});
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.window, Qt::Key_I,
+                    Qt::ControlModifier);
+    w.settle();
+    EXPECT_EQ(w.model->itemSheetNode(), w.home.node("Documents/Report.pdf"));
+    w.moveFocus();
+    w.closeSheets();
+}
+
+TEST(MainWindowControls, SearchFieldThenTabThenSpace) {
+    Window w;
+    QLineEdit* field = w.searchField();
+    ASSERT_NE(field, nullptr);
+    field->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(field, "n");
+    w.settle();
+    for (int i = 0; i < 6; ++i) {
+        QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : w.window;
+        QTest::keyClick(focused, Qt::Key_Tab);
+        w.settle();
+        focused = QApplication::focusWidget() ? QApplication::focusWidget() : w.window;
+        QTest::keyClick(focused, Qt::Key_Space);
+        w.settle();
+        w.closeSheets();
+    }
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,136 @@
+#include "platform/qt/SingleInstance.h"
+
+#include <fcntl.h>
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/SystemError.h"
+#include "platform/trash/TrashCalls.h"
+
+namespace platform {
+
+namespace {
+
+constexpr const char* interfaceName = "org.freedesktop.Application";
+
+/// The desktop's startup token of this launch, passed on so that the first copy may take the focus.
+QVariantMap launchPlatformData() {
+    QVariantMap data;
+    if (const char* token = std::getenv("XDG_ACTIVATION_TOKEN"); token && *token)
+        data.insert(QStringLiteral("activation-token"), QString::fromLocal8Bit(token));
+    if (const char* id = std::getenv("DESKTOP_STARTUP_ID"); id && *id)
+        data.insert(QStringLiteral("desktop-startup-id"), QString::fromLocal8Bit(id));
+    return data;
+}
+
+std::string lockFolder(const std::string& fallback) {
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') return runtime;
+    return fallback;
+}
+
+}  // namespace
+
+void ApplicationInterface::Activate(const QVariantMap& platform_data) {
+    if (owner_->onActivate) owner_->onActivate(platform_data);
+}
+
+QString SingleInstance::objectPath(const QString& appId) {
+    QString path = QLatin1Char('/') + appId;
+    path.replace(QLatin1Char('.'), QLatin1Char('/'));
+    path.replace(QLatin1Char('-'), QLatin1Char('_'));
+    return path;
+}
+
+std::string SingleInstance::lockFile(const std::string& folder, const QString& appId) {
+    return (std::filesystem::path(folder) / (appId.toStdString() + ".lock")).string();
+}
+
+std::unique_ptr<SingleInstance> SingleInstance::claim(const Options& options) {
+    static std::atomic<int> connections{0};
+    std::unique_ptr<SingleInstance> self(new SingleInstance);
+    self->appId_ = options.appId;
+
+    std::optional<QDBusConnection> bus;
+    if (!options.busAddress) {
+        bus = QDBusConnection::sessionBus();
+    } else if (!options.busAddress->isEmpty()) {
+        self->connectionName_ = QStringLiteral("single-instance-%1").arg(++connections);
+        bus = QDBusConnection::connectToBus(*options.busAddress, self->connectionName_);
+    }
+    if (bus && bus->isConnected() && bus->interface()) {
+        const QString path = objectPath(options.appId);
+        new ApplicationInterface(self.get());
+        if (!bus->registerObject(path, self.get(), QDBusConnection::ExportAdaptors)) {
+            self->problem_ = "the application interface could not be offered on the session bus";
+        } else {
+            const auto reply =
+                bus->interface()->registerService(options.appId, QDBusConnectionInterface::DontQueueService,
+                                                  QDBusConnectionInterface::DontAllowReplacement);
+            if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
+                self->bus_ = bus;
+                self->ownsName_ = true;
+                // The lock too: a copy started where the bus can't be reached still finds this one.
+                self->outcome_ = self->takeLock(options.fallbackFolder) ? Outcome::first : Outcome::otherRunning;
+                return self;
+            }
+            bus->unregisterObject(path);
+            if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceNotRegistered) {
+                // Another copy owns the name: it comes forward, this one goes.
+                auto call =
+                    QDBusMessage::createMethodCall(options.appId, path, interfaceName, QStringLiteral("Activate"));
+                call << launchPlatformData();
+                const auto answer = bus->call(call, QDBus::BlockWithGui, options.activateTimeoutMs);
+                self->bus_ = bus;
+                if (answer.type() == QDBusMessage::ErrorMessage) {
+                    self->problem_ = "the running copy didn't answer: " + answer.errorMessage().toStdString();
+                    self->outcome_ = Outcome::otherRunning;
+                } else {
+                    self->outcome_ = Outcome::activatedOther;
+                }
+                return self;
+            }
+            self->problem_ = "the name on the session bus could not be taken: " + reply.error().message().toStdString();
+        }
+    }
+
+    // No session bus: the lock file alone keeps a second copy out.
+    self->outcome_ = self->takeLock(options.fallbackFolder) ? Outcome::first : Outcome::otherRunning;
+    return self;
+}
+
+bool SingleInstance::takeLock(const std::string& fallbackFolder) {
+    std::error_code ignored;
+    const std::string folder = lockFolder(fallbackFolder);
+    std::filesystem::create_directories(folder, ignored);
+    lockPath_ = lockFile(folder, appId_);
+    UniqueFd lock(::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (!lock.valid()) {
+        problem_ = "the lock file " + lockPath_ + " could not be opened: " + errnoText(errno);
+        return true;
+    }
+    if (auto locked = lockExclusiveNoWait(lock.get()); !locked) {
+        if (locked.error().code == EWOULDBLOCK) return false;
+        problem_ = "the lock file " + lockPath_ + " could not be locked: " + errnoText(locked.error().code);
+        return true;
+    }
+    lock_ = std::move(lock);
+    return true;
+}
+
+SingleInstance::~SingleInstance() {
+    if (bus_) {
+        if (ownsName_) {
+            bus_->unregisterObject(objectPath(appId_));
+            if (bus_->interface()) bus_->interface()->unregisterService(appId_);
+        }
+        bus_.reset();
+    }
+    if (!connectionName_.isEmpty()) QDBusConnection::disconnectFromBus(connectionName_);
+}
+
+}  // namespace platform

@@ -1,0 +1,98 @@
+#pragma once
+// One copy of a program per user session. The first copy owns the program's name on the session
+// bus and answers the desktop's application interface (org.freedesktop.Application) there; a later
+// copy finds the name taken, asks the first to come forward, and goes. The first copy also holds a
+// lock file in the user's runtime folder (else a folder the caller names), which keeps out a later
+// copy that has no session bus to ask.
+
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/UniqueFd.h"
+
+namespace platform {
+
+class SingleInstance final : public QObject {
+    Q_OBJECT
+public:
+    enum class Outcome {
+        /// This copy is the one: it owns the bus name (or the lock) until it is destroyed.
+        first,
+        /// Another copy runs and was asked to show its window: this copy should end, successfully.
+        activatedOther,
+        /// Another copy holds the lock (no session bus to reach it): this copy should end.
+        otherRunning,
+    };
+
+    struct Options {
+        /// The program's identifier, a valid bus name ("org.example.Pardle").
+        QString appId;
+        /// The session bus to use: the process's own when unset; no bus at all when it is set to an
+        /// empty string; otherwise the bus at that address (tests start their own).
+        std::optional<QString> busAddress;
+        /// The folder for the lock file: "$XDG_RUNTIME_DIR" when that variable holds an absolute
+        /// path, else this one.
+        std::string fallbackFolder;
+        /// How long a later copy waits for the first one's answer, in milliseconds.
+        int activateTimeoutMs = 5000;
+    };
+
+    /// Takes the program's place in the session, or finds the copy that has it.
+    static std::unique_ptr<SingleInstance> claim(const Options& options);
+
+    ~SingleInstance() override;
+
+    Outcome outcome() const { return outcome_; }
+    /// The lock file this copy holds (also on the bus, for copies that can't reach it).
+    const std::string& lockPath() const { return lockPath_; }
+    /// Why the place could not be taken either way (the program then runs on its own).
+    const std::string& problem() const { return problem_; }
+
+    /// Called on the first copy when the desktop or a later copy asks it to come forward; the
+    /// platform data carries the desktop's startup token ("activation-token", "desktop-startup-id").
+    std::function<void(const QVariantMap& platformData)> onActivate;
+
+    /// The object path of the application interface for an identifier ("/org/example/Pardle").
+    static QString objectPath(const QString& appId);
+    /// The lock file of an identifier in a folder.
+    static std::string lockFile(const std::string& folder, const QString& appId);
+
+private:
+    SingleInstance() = default;
+    /// Takes the lock file; false when another copy holds it (a file that can't be used is noted
+    /// as the problem and does not stop this copy).
+    bool takeLock(const std::string& fallbackFolder);
+    Outcome outcome_ = Outcome::first;
+    QString connectionName_;
+    QString appId_;
+    std::string lockPath_;
+    std::string problem_;
+    std::optional<QDBusConnection> bus_;
+    bool ownsName_ = false;
+    UniqueFd lock_;
+};
+
+/// The desktop's application interface of the first copy, on its object path. `Activate` brings
+/// the program forward; `Open` (files and addresses) and `ActivateAction` join it when the program
+/// has routes for them.
+class ApplicationInterface final : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
+public:
+    explicit ApplicationInterface(SingleInstance* owner) : QDBusAbstractAdaptor(owner), owner_(owner) {}
+
+public Q_SLOTS:
+    void Activate(const QVariantMap& platform_data);
+
+private:
+    SingleInstance* owner_;
+};
+
+}  // namespace platform

@@ -1,0 +1,187 @@
+#include "system-monitor/LoadCopy.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "support/ByteCount.h"
+#include "support/Unicode.h"
+#include "system-monitor/LocaleNumbers.h"
+#include "system-monitor/ProcessCatalog.h"
+#include "system-monitor/SystemWording.h"
+
+namespace system_monitor::LoadCopy {
+
+namespace {
+
+std::string words(std::string_view source) {
+    return std::string(SystemWording::text(source));
+}
+
+std::string joined(const std::optional<std::string>& first, const std::optional<std::string>& second) {
+    if (first && second) return *first + " " + *second;
+    if (first) return *first;
+    if (second) return *second;
+    return {};
+}
+
+const char* const measuring = "Measuring\u2026";
+const char* const firstReading = "The first reading takes a moment.";
+
+}  // namespace
+
+Status cpu(const std::optional<CPULoad>& load, const ProcessUsage* busiestProcess) {
+    if (!load) return {measuring, words(firstReading)};
+    const double total = load->total;
+    int level = 3;  // also when the total is not a number
+    if (total < 0.15) {
+        level = 0;
+    } else if (total < 0.5) {
+        level = 1;
+    } else if (total < 0.8) {
+        level = 2;
+    }
+    static const char* const titles[] = {"Mostly idle", "Lightly busy", "Busy", "Working hard"};
+    const std::optional<std::string> busy = busiestProcess ? busiest(*busiestProcess) : std::nullopt;
+    std::string detail;
+    switch (level) {
+        case 0:
+        case 1:
+            detail = joined(words("There's processor time to spare."), busy);
+            break;
+        case 2:
+            detail = joined(busy, words("Apps may respond a little slower while it lasts."));
+            break;
+        default:
+            detail = joined(busy, words("Apps may feel slower, and the Mac may warm up until the work is done."));
+            break;
+    }
+    return {words(titles[level]), std::move(detail)};
+}
+
+std::optional<std::string> busiest(const ProcessUsage& process) {
+    if (!process.cpu || !(*process.cpu >= 0.01)) return std::nullopt;
+    const std::string name =
+        process.family ? std::string(ProcessFamilies::title(*process.family)) : support::repairedUTF8(process.name);
+    return words("Busiest: ") + name + ".";
+}
+
+Status memory(const std::optional<MemoryUsage>& usage) {
+    if (!usage) return {words("Memory couldn't be read"), words("macOS didn't say how memory is used.")};
+    switch (usage->pressure) {
+        case MemoryPressure::warning:
+            return {words("Memory is tight"),
+                    words("macOS is compressing memory to make room. Quitting apps you aren't using would help.")};
+        case MemoryPressure::critical:
+            return {words("Memory is very tight"),
+                    words("macOS is moving memory to the disk, which slows things down. Quitting apps you aren't "
+                          "using would help most.")};
+        case MemoryPressure::normal:
+            break;
+    }
+    return {words("Memory pressure is normal"),
+            words("macOS keeps spare memory busy as a cache, so a high Used number is fine. Pressure is what "
+                  "matters.")};
+}
+
+Status network(const std::optional<NetworkRate>& rateReading, const std::optional<NetworkInterface>& interface) {
+    if (!interface) return {words("Not connected"), words("Your Mac isn't on a network.")};
+    const std::string name = support::repairedUTF8(interface->displayName.value_or(interface->bsdName));
+    if (!rateReading) return {measuring, words("Connected through ") + name + "."};
+    const double received = rateReading->received;
+    const double sent = rateReading->sent;
+    if (received < 20000 && sent < 20000)
+        return {words("Quiet"), words("Little is going in or out, through ") + name + "."};
+    if (received >= sent) return {words("Receiving ") + rate(received), words("Through ") + name + "."};
+    return {words("Sending ") + rate(sent), words("Through ") + name + "."};
+}
+
+Status power(const std::optional<PowerState>& state) {
+    if (!state) return {measuring, words(firstReading)};
+    if (state->thermal == PowerState::Thermal::serious || state->thermal == PowerState::Thermal::critical) {
+        return {words("Running hot"),
+                words("macOS is slowing your Mac down a little to cool it. It speeds up again once it's cooler.")};
+    }
+    if (!state->battery) return {words("On power"), words("This Mac has no battery.")};
+    const auto& battery = *state->battery;
+    const std::string percentage = LocaleNumbers::percent(battery.level, 0);
+    if (state->source == PowerState::Source::battery) {
+        return {words("On battery, ") + percentage, battery.minutesToEmpty
+                                                        ? timeLeft(*battery.minutesToEmpty)
+                                                        : words("macOS is working out the time left.")};
+    }
+    if (battery.isCharging) {
+        return {words("Charging, ") + percentage, battery.minutesToFull
+                                                      ? words("Full in about ") + duration(*battery.minutesToFull) + "."
+                                                      : words("macOS is working out when it'll be full.")};
+    }
+    if (battery.isCharged || battery.level >= 0.995) {
+        const bool named = state->adapter && state->adapter->name;
+        return {words("Charged, ") + percentage,
+                named ? words("On the ") + support::repairedUTF8(*state->adapter->name) + "." : words("On power.")};
+    }
+    return {words("Not charging, ") + percentage,
+            words("On power. macOS may be holding the charge to look after the battery.")};
+}
+
+std::string timeLeft(std::int64_t minutes) {
+    return words("About ") + duration(minutes) + words(" left at this rate.");
+}
+
+std::string bytes(std::uint64_t count) {
+    const double gigabytes = static_cast<double>(count) / 1073741824.0;
+    if (count >= 1073741824ull) return LocaleNumbers::decimal(gigabytes, 0, gigabytes < 100 ? 1 : 0) + " GB";
+    return LocaleNumbers::decimal(static_cast<double>(count) / 1048576.0, 0, 0) + " MB";
+}
+
+std::uint64_t wholeBytes(double value) {
+    if (!(value > 0)) return 0;                      // NaN, zero and negatives
+    constexpr double limit = 9223372036854775807.0;  // rounds to 2^63
+    if (value >= limit) return static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    return static_cast<std::uint64_t>(value);
+}
+
+std::string rate(double bytesPerSecond) {
+    static const support::ByteCountFormat format{support::ByteCountFormat::Zero::digits};
+    return format.format(wholeBytes(bytesPerSecond)) + "/s";
+}
+
+std::string duration(std::int64_t minutes) {
+    const std::int64_t total = minutes < 0 ? 0 : minutes;
+    std::vector<std::string> units;
+    if (total / 60 > 0) units.push_back(LocaleNumbers::hours(total / 60));
+    if (total % 60 > 0 || units.empty()) units.push_back(LocaleNumbers::minutes(total % 60));
+    return LocaleNumbers::narrowList(units);
+}
+
+std::string pressure(MemoryPressure value) {
+    switch (value) {
+        case MemoryPressure::warning:
+            return words("Tight");
+        case MemoryPressure::critical:
+            return words("Very tight");
+        case MemoryPressure::normal:
+            break;
+    }
+    return words("Normal");
+}
+
+std::string thermal(PowerState::Thermal value) {
+    switch (value) {
+        case PowerState::Thermal::fair:
+            return words("Warm");
+        case PowerState::Thermal::serious:
+            return words("Hot: slowed to cool down");
+        case PowerState::Thermal::critical:
+            return words("Very hot: slowed to cool down");
+        case PowerState::Thermal::nominal:
+            break;
+    }
+    return words("Normal");
+}
+
+std::string watts(double value, bool fine) {
+    return LocaleNumbers::watts(value, fine && value < 10 ? 1 : 0);
+}
+
+}  // namespace system_monitor::LoadCopy

@@ -1,0 +1,97 @@
+#include "system-monitor/SystemWording.h"
+
+#include <algorithm>
+
+namespace system_monitor::SystemWording {
+
+namespace {
+
+using Row = std::pair<std::string_view, std::string_view>;
+
+// "macOS" → "the system", "your Mac", "this Mac", "the Mac" → "this computer", "the computer",
+// "Activity Monitor" → "other system monitors", "Low Power Mode" → "Power saver", the startup disk
+// → the system disk; the kind and the processor's share of the system read "System". The sentence
+// on the battery figure of the Mac's settings is dropped. Of the process catalog, the families a
+// Linux process name reaches (building code, JavaScript, Python, Java, Ollama, virtual machines)
+// are worded without the Mac.
+const std::vector<Row> rows = {
+    // Processor, memory, network and power status.
+    {"Apps may feel slower, and the Mac may warm up until the work is done.",
+     "Apps may feel slower, and the computer may warm up until the work is done."},
+    {"macOS keeps spare memory busy as a cache, so a high Used number is fine. Pressure is what matters.",
+     "The system keeps spare memory busy as a cache, so a high Used number is fine. Pressure is what matters."},
+    {"macOS is compressing memory to make room. Quitting apps you aren't using would help.",
+     "The system is compressing memory to make room. Quitting apps you aren't using would help."},
+    {"macOS is moving memory to the disk, which slows things down. Quitting apps you aren't using would help most.",
+     "The system is moving memory to the disk, which slows things down. Quitting apps you aren't using would help "
+     "most."},
+    {"macOS didn't say how memory is used.", "The system didn't say how memory is used."},
+    {"Your Mac isn't on a network.", "This computer isn't on a network."},
+    {"macOS is slowing your Mac down a little to cool it. It speeds up again once it's cooler.",
+     "The system is slowing this computer down a little to cool it. It speeds up again once it's cooler."},
+    {"This Mac has no battery.", "This computer has no battery."},
+    {"macOS is working out the time left.", "The system is working out the time left."},
+    {"macOS is working out when it'll be full.", "The system is working out when it'll be full."},
+    {"On power. macOS may be holding the charge to look after the battery.",
+     "On power. The system may be holding the charge to look after the battery."},
+    // Kinds of process row and the facts of the meters.
+    {"macOS", "System"},
+    {"macOS's kernel working for them: reading files, the network, drawing the screen.",
+     "The system's kernel working for them: reading files, the network, drawing the screen."},
+    {"App memory, wired and compressed together, as Activity Monitor's Memory Used counts it.",
+     "App memory, wired and compressed together, as other system monitors count used memory."},
+    {"What macOS keeps in memory for itself and can't compress or move.",
+     "What the system keeps in memory for itself and can't compress or move."},
+    {"Memory macOS squeezed to make room, instead of moving it to the disk.",
+     "Memory the system squeezed to make room, instead of moving it to the disk."},
+    {"Files kept in memory so they open faster. macOS gives this up as soon as something needs room, so it doesn't "
+     "count as used.",
+     "Files kept in memory so they open faster. The system gives this up as soon as something needs room, so it "
+     "doesn't count as used."},
+    {"Memory macOS moved to the startup disk when it ran short. It's part of System Data, and macOS removes it by "
+     "itself; restarting clears it.",
+     "Memory the system moved to the system disk when it ran short. It's part of System Data, and the system "
+     "removes it by itself; restarting clears it."},
+    {"How hard macOS is working to find memory: macOS's own measure of whether there's enough.",
+     "How hard the system is working to find memory: the system's own measure of whether there's enough."},
+    {"The connection macOS uses first. VPNs' traffic counts once, on the connection it goes out through.",
+     "The connection the system uses first. VPNs' traffic counts once, on the connection it goes out through."},
+    {"What your whole Mac draws right now, from the charger or the battery, as its battery measures it.",
+     "What this whole computer draws right now, from the charger or the battery, as its battery measures it."},
+    {"How much charge the battery holds now, against when it was new. System Settings \u203A Battery shows Apple's "
+     "own figure as Maximum Capacity.",
+     "How much charge the battery holds now, against when it was new."},
+    {"Low Power Mode", "Power saver"},
+    {"macOS's own reading. When it's hot, macOS slows the Mac down a little to cool it.",
+     "The system's own reading. When it's hot, the system slows the computer down a little to cool it."},
+    // The process catalog's families that Linux process names reach.
+    {"A virtual machine, such as Docker's or a Linux or macOS one. It keeps its memory while it runs.",
+     "A virtual machine, such as Docker's or one running another system. It keeps its memory while it runs."},
+    {"Compiles software for Xcode, a package manager or another developer tool.",
+     "Compiles software for a package manager, an editor or another developer tool."},
+};
+
+const std::vector<Row>& sorted() {
+    static const std::vector<Row> byText = [] {
+        auto copy = rows;
+        std::sort(copy.begin(), copy.end());
+        return copy;
+    }();
+    return byText;
+}
+
+}  // namespace
+
+std::string_view text(std::string_view source) {
+    const auto& table = sorted();
+    const auto found = std::lower_bound(table.begin(), table.end(), source,
+                                        [](const Row& row, std::string_view key) { return row.first < key; });
+    if (found != table.end() && found->first == source) return found->second;
+    return source;
+}
+
+const std::vector<std::pair<std::string_view, std::string_view>>& table() {
+    return rows;
+}
+
+}  // namespace system_monitor::SystemWording
