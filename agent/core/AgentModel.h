@@ -75,6 +75,8 @@ struct AgentEnvironment {
     std::function<bool(const std::string& bundleID)> isInstalled;
     /// Runs the leftover child for an identifier; the future resolves on any thread.
     std::function<support::Future<LeftoversResult>(const std::string& bundleID, const AgentPlaces&)> findLeftovers;
+    /// Makes the load sampler on first use; the system's sampler when none.
+    std::function<std::shared_ptr<LoadSampler>()> makeLoadSampler;
 };
 
 /// The startup volume ("/") now: capacity, available for important usage, and the UUID when the
@@ -182,6 +184,19 @@ public:
     /// leftovers alert when it is worth one; `then` runs when the handling is over.
     void handleRemoval(const AgentWatcher::Removal& removal, std::function<void()> then = {});
 
+    // ---- load sampling ----
+    enum class LoadSampling { off, menuBar, window };
+    static constexpr double loadFirstInterval = 1;
+    static constexpr double loadMenuBarInterval = 3;
+    static constexpr double loadWindowInterval = 2;
+    LoadSampling loadSampling() const noexcept { return loadSampling_; }
+    /// Written by the panel while it is on screen; not observed.
+    bool isPanelOpen = false;
+    /// Takes the mode the panel and the settings ask for, and restarts the sampling when it changed.
+    void updateLoadSampling();
+    /// Takes one reading into `load`: a part the sample lacks keeps its previous value.
+    void applySample(const system_monitor::SystemSample& sample);
+
 Q_SIGNALS:
     /// A shown value changed.
     void changed();
@@ -223,6 +238,13 @@ private:
     std::vector<std::unique_ptr<DelayedCall>> removalWaits_;
     void alertLeftovers(const AgentLeftovers::Summary& summary, bool wentToTrash, std::function<void()> then);
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+    struct LoadTask;
+    LoadSampling loadSampling_ = LoadSampling::off;
+    std::shared_ptr<LoadSampler> sampler_;
+    std::shared_ptr<LoadTask> loadTask_;
+    void runLoadPass(const std::shared_ptr<LoadTask>& task);
+    void cancelLoadTask();
 
     std::optional<support::Date> dateValue(std::string_view key) const;
     void setDate(std::string_view key, support::Date date);
