@@ -63,6 +63,7 @@ struct Harness {
     std::function<std::optional<std::string>(const std::string&)> listUpdates;
     bool watchesApplications = false;
     std::function<support::Future<LeftoversResult>(const std::string&, const AgentPlaces&)> findLeftovers;
+    std::function<std::shared_ptr<LoadSampler>()> makeLoadSampler;
     std::unique_ptr<AgentModel> model;
 
     explicit Harness(std::vector<std::string> options = {}) {
@@ -98,6 +99,7 @@ struct Harness {
             opened.push_back(url);
         };
         if (listUpdates) environment.listUpdates = listUpdates;
+        environment.makeLoadSampler = makeLoadSampler;
         environment.defaultsFolder = configFolder();
         model = std::make_unique<AgentModel>(places, environment);
         return *model;
