@@ -155,13 +155,18 @@ WindowVisibilityReader::WindowVisibilityReader(QWidget* window, std::function<vo
 }
 
 bool WindowVisibilityReader::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != window_) return false;
     switch (event->type()) {
         case QEvent::Show:
+            exposed_ = true;  // until the window system says it is covered
+            [[fallthrough]];
         case QEvent::Hide:
         case QEvent::Expose:
         case QEvent::WindowStateChange:
         case QEvent::Close:
-            if (watched == window_) {
+            if (event->type() == QEvent::Expose && window_->windowHandle())
+                exposed_ = window_->windowHandle()->isExposed();
+            {
                 // Reported once the event has been handled.
                 QMetaObject::invokeMethod(this, [this] { report(); }, Qt::QueuedConnection);
             }
@@ -174,9 +179,7 @@ bool WindowVisibilityReader::eventFilter(QObject* watched, QEvent* event) {
 
 void WindowVisibilityReader::report() {
     if (!onChange_) return;
-    bool visible = window_ && window_->isVisible() && !window_->isMinimized();
-    if (visible && window_->windowHandle()) visible = window_->windowHandle()->isExposed() || !window_->isVisible();
-    onChange_(visible);
+    onChange_(window_ && window_->isVisible() && !window_->isMinimized() && exposed_);
 }
 
 AgentPanel::AgentPanel(AgentModel& model, QWidget* parent)

@@ -48,7 +48,8 @@ private:
     double fraction_ = 0;
 };
 
-/// Tells, through an event filter on a window, whether it is shown and exposed.
+/// Tells, through an event filter on a window, whether it is shown and exposed: showing, hiding,
+/// closing, minimising and exposure changes each report once they have been handled.
 class WindowVisibilityReader : public QObject {
 public:
     WindowVisibilityReader(QWidget* window, std::function<void(bool)> onChange);
@@ -60,6 +61,7 @@ private:
     void report();
     QPointer<QWidget> window_;
     std::function<void(bool)> onChange_;
+    bool exposed_ = false;
 };
 
 class AgentPanel : public QFrame {
