@@ -202,6 +202,8 @@ Q_SIGNALS:
     void changed();
 
 private:
+    /// The pictures of the panel set the shown values of each state directly.
+    friend struct AgentModelPreview;
     template <class T>
     void assign(T& field, T value) {
         if (field == value) return;
