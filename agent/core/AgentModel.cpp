@@ -120,8 +120,9 @@ void AgentModel::start() {
     tickers_.push_back(std::make_unique<Ticker>("agent free space", clock, main,
                                                 support::durationFromSeconds(freeSpaceFirstWait),
                                                 support::durationFromSeconds(freeSpacePeriod), [guard, ticks] {
-                                                    if (guard && (*ticks)++ > 0) guard->refreshSpace();
-                                                    // (the panel item's visibility is judged here in its own part)
+                                                    if (!guard) return;
+                                                    if ((*ticks)++ > 0) guard->refreshSpace();
+                                                    guard->judgeMenuBarItem();
                                                 }));
     // The hourly scheduler, and task C: the first pass a minute after start.
     tickers_.push_back(std::make_unique<Ticker>("agent hourly", clock, main, support::durationFromSeconds(hourlyPeriod),

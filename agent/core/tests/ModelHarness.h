@@ -64,6 +64,8 @@ struct Harness {
     bool watchesApplications = false;
     std::function<support::Future<LeftoversResult>(const std::string&, const AgentPlaces&)> findLeftovers;
     std::function<std::shared_ptr<LoadSampler>()> makeLoadSampler;
+    /// The session's sighting of the panel item: shown, unless a test says otherwise.
+    std::function<MenuBarSighting()> readMenuBar = [] { return MenuBarSighting{}; };
     std::unique_ptr<AgentModel> model;
 
     explicit Harness(std::vector<std::string> options = {}) {
@@ -100,6 +102,7 @@ struct Harness {
         };
         if (listUpdates) environment.listUpdates = listUpdates;
         environment.makeLoadSampler = makeLoadSampler;
+        environment.readMenuBar = [this] { return readMenuBar(); };
         environment.defaultsFolder = configFolder();
         model = std::make_unique<AgentModel>(places, environment);
         return *model;
