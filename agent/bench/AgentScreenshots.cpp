@@ -3,10 +3,10 @@
 // Usage: agent_screenshots OUT
 #include <QApplication>
 #include <QDir>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QLocale>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleFactory>
 #include <cstdio>
 
 #include "agent/core/AgentModel.h"

@@ -4,11 +4,11 @@
 #include <memory>
 #include <optional>
 
+#include "support/Future.h"
 #include "system-monitor/CPUReader.h"
 #include "system-monitor/MemoryReader.h"
 #include "system-monitor/ProcessUsage.h"
 #include "system-monitor/SystemSampler.h"
-#include "support/Future.h"
 
 namespace agent {
 

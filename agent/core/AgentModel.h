@@ -50,12 +50,12 @@ using LeftoversResult = support::Result<AgentLeftovers::Summary, AgentLeftovers:
 
 /// What decides whether the panel item is seen, read from the session.
 struct MenuBarSighting {
-    bool menuBarShown = true;                ///< a panel is there at all
-    bool displayAsleep = false;              ///< the screen saver is active
-    std::optional<bool> sessionOnConsole;    ///< the login session is the active one
-    double idleSeconds = 0;                  ///< since the user's last input
-    bool hasItemWindows = true;              ///< the item was placed somewhere
-    bool itemVisible = true;                 ///< a host shows it
+    bool menuBarShown = true;              ///< a panel is there at all
+    bool displayAsleep = false;            ///< the screen saver is active
+    std::optional<bool> sessionOnConsole;  ///< the login session is the active one
+    double idleSeconds = 0;                ///< since the user's last input
+    bool hasItemWindows = true;            ///< the item was placed somewhere
+    bool itemVisible = true;               ///< a host shows it
 };
 
 /// The session's answer: the item shows while a StatusNotifierItem host is registered (the program

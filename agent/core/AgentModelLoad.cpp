@@ -38,7 +38,7 @@ struct AgentModel::LoadTask {
 };
 
 void AgentModel::updateLoadSampling() {
-    const LoadSampling wanted = isPanelOpen         ? LoadSampling::window
+    const LoadSampling wanted = isPanelOpen           ? LoadSampling::window
                                 : settings_.showsLoad ? LoadSampling::menuBar
                                                       : LoadSampling::off;
     if (wanted == loadSampling_) return;

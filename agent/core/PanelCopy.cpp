@@ -132,8 +132,8 @@ WhatChanged whatChanged(const std::optional<history::DailySummary>& daily, bool 
     if (visible.size() > 4) visible.resize(4);
     result.rows = std::move(visible);
     if (daily)
-        result.tooltip = "Measured " + relativeDate(daily->measuredAt, now) +
-                         " in caches, developer tools, AI models and backups.";
+        result.tooltip =
+            "Measured " + relativeDate(daily->measuredAt, now) + " in caches, developer tools, AI models and backups.";
     return result;
 }
 
@@ -153,8 +153,8 @@ UpdateRoom updateRoom(const history::WaitingUpdate& update, const std::optional<
         result.detail = "Needs about " + bytes(*needed) + ". There's room.";
     result.makeRoom = short_;
     if (update.downloadBytes)
-        result.tooltip = "A " + bytes(*update.downloadBytes) +
-                         " download. Installing needs about twice that free (an estimate).";
+        result.tooltip =
+            "A " + bytes(*update.downloadBytes) + " download. Installing needs about twice that free (an estimate).";
     return result;
 }
 

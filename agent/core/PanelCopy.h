@@ -25,21 +25,21 @@ std::int64_t magnitude(std::int64_t value);
 std::int64_t saturatingDifference(std::int64_t a, std::int64_t b);
 
 struct WeeklyComparison {
-    bool up = true;            ///< the difference is 0 or more
-    std::string symbol;        ///< "arrow.up.right" or "arrow.down.right"
-    std::string title;         ///< amount " since " date
-    std::string tooltip;       ///< "On " date ", " amount " was available."
-    std::string accessibility; ///< amount " more|less available than on " date
+    bool up = true;             ///< the difference is 0 or more
+    std::string symbol;         ///< "arrow.up.right" or "arrow.down.right"
+    std::string title;          ///< amount " since " date
+    std::string tooltip;        ///< "On " date ", " amount " was available."
+    std::string accessibility;  ///< amount " more|less available than on " date
 };
 
 struct FreeSpace {
     /// Without a reading only this text shows.
     std::optional<std::string> unreadable;
-    std::string available;   ///< "40 GB available"
-    double gaugeValue = 0;   ///< used bytes
-    double gaugeTop = 1;     ///< the larger of capacity and 1
-    std::string usage;       ///< used " of " capacity " used"
-    bool low = false;        ///< "Space is getting low." shows
+    std::string available;  ///< "40 GB available"
+    double gaugeValue = 0;  ///< used bytes
+    double gaugeTop = 1;    ///< the larger of capacity and 1
+    std::string usage;      ///< used " of " capacity " used"
+    bool low = false;       ///< "Space is getting low." shows
     std::optional<WeeklyComparison> weekly;
 };
 
@@ -53,10 +53,10 @@ struct ChangeRow {
 };
 
 struct WhatChanged {
-    std::string title;                    ///< "Since Yesterday", "Since Monday", "Since 3 Mar"
+    std::string title;  ///< "Since Yesterday", "Since Monday", "Since 3 Mar"
     std::optional<std::string> subtitle;
-    std::vector<ChangeRow> rows;          ///< at most four
-    std::string tooltip;                  ///< empty without a daily summary
+    std::vector<ChangeRow> rows;  ///< at most four
+    std::string tooltip;          ///< empty without a daily summary
 };
 
 WhatChanged whatChanged(const std::optional<history::DailySummary>& daily, bool isMeasuring,
@@ -69,10 +69,10 @@ std::string relativeDate(support::Date date, support::Date now);
 
 struct UpdateRoom {
     std::string name;
-    std::string symbol;    ///< "exclamationmark.triangle.fill" without room, else "arrow.down"
+    std::string symbol;  ///< "exclamationmark.triangle.fill" without room, else "arrow.down"
     std::string detail;
-    bool makeRoom = false; ///< the "Make Room…" button shows
-    std::string tooltip;   ///< empty without a download size
+    bool makeRoom = false;  ///< the "Make Room…" button shows
+    std::string tooltip;    ///< empty without a download size
 };
 
 UpdateRoom updateRoom(const history::WaitingUpdate& update, const std::optional<history::SpaceSample>& space);
@@ -80,7 +80,7 @@ UpdateRoom updateRoom(const history::WaitingUpdate& update, const std::optional<
 struct MeterRow {
     std::string symbol;
     std::string title;
-    std::string value;        ///< "37%", "18 GB of 16 GB", or "—"
+    std::string value;  ///< "37%", "18 GB of 16 GB", or "—"
     std::optional<double> fraction;
     std::string detail;
 };

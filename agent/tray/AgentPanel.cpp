@@ -168,7 +168,8 @@ bool WindowVisibilityReader::eventFilter(QObject* watched, QEvent* event) {
                 exposed_ = window_->windowHandle()->isExposed();
             {
                 // Reported once the event has been handled.
-                QMetaObject::invokeMethod(this, [this] { report(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { report(); }, Qt::QueuedConnection);
             }
             break;
         default:

@@ -203,8 +203,8 @@ TEST(LoadSampling, ApplyingKeepsMissingReadingsAndPicksTheFirstBusyProcess) {
     LoadHarness h;
     h.model->applySample(reading(0.4));
     SystemSample noCpu;
-    noCpu.processes = std::vector{process("idle", std::nullopt), process("zero", 0.0), process("busy", 0.2),
-                                  process("later", 0.1)};
+    noCpu.processes =
+        std::vector{process("idle", std::nullopt), process("zero", 0.0), process("busy", 0.2), process("later", 0.1)};
     h.model->applySample(noCpu);
     ASSERT_TRUE(h.model->load());
     EXPECT_DOUBLE_EQ(h.model->load()->cpu->total, 0.4);

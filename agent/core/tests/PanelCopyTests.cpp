@@ -70,8 +70,10 @@ TEST_F(PanelWording, TheWeeklyComparisonShowsFromAHundredMegabytesEitherWay) {
         bool shown;
         std::string symbol, title, accessibility;
     };
-    const std::string date = QLocale().toString(
-        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(weekAgo.unixTime() * 1000)), "d MMM").toStdString();
+    const std::string date =
+        QLocale()
+            .toString(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(weekAgo.unixTime() * 1000)), "d MMM")
+            .toStdString();
     const Case cases[] = {
         {100'000'000, true, "arrow.up.right", "100 MB since " + date, "100 MB more available than on " + date},
         {-99'999'999, false, "", "", ""},
@@ -118,8 +120,8 @@ history::DailySummary summary(std::optional<double> sinceAge, std::vector<std::i
 }
 
 TEST_F(PanelWording, WhatChangedShowsFourOfTheNotableLinesOrSaysWhyNot) {
-    const auto seven = summary(
-        86'400, {3'000'000'000, 500'000'000, 200'000'000, 150'000'000, -120'000'000, 99'999'999, -99'999'999});
+    const auto seven =
+        summary(86'400, {3'000'000'000, 500'000'000, 200'000'000, 150'000'000, -120'000'000, 99'999'999, -99'999'999});
     const auto copy = PanelCopy::whatChanged(seven, false, std::nullopt, "Pardle", now);
     EXPECT_EQ(copy.title, "Since Yesterday");
     EXPECT_FALSE(copy.subtitle);
@@ -129,9 +131,12 @@ TEST_F(PanelWording, WhatChangedShowsFourOfTheNotableLinesOrSaysWhyNot) {
     EXPECT_EQ(copy.rows[3].id, "g4");
     EXPECT_EQ(copy.tooltip, "Measured 1 hour ago in caches, developer tools, AI models and backups.");
 
-    const auto edges = PanelCopy::whatChanged(summary(86'400, {100'000'000, -100'000'000}), false, std::nullopt, "", now);
+    const auto edges =
+        PanelCopy::whatChanged(summary(86'400, {100'000'000, -100'000'000}), false, std::nullopt, "", now);
     ASSERT_EQ(edges.rows.size(), 2u);
-    EXPECT_EQ(edges.rows[1].change, "\u2212" "100 MB");
+    EXPECT_EQ(edges.rows[1].change,
+              "\u2212"
+              "100 MB");
 
     struct Case {
         std::optional<history::DailySummary> daily;
