@@ -1,10 +1,14 @@
-// The panel item's label (model and image) and one measurement child's launch and decode.
+// The panel item's label (model and image), one measurement child's launch and decode, the panel's
+// wording of its sections, its rebuild after a model change and its showing.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QLocale>
 
 #include "agent/core/AgentMeasurement.h"
+#include "agent/core/AgentModel.h"
+#include "agent/core/PanelCopy.h"
+#include "agent/tray/AgentPanel.h"
 #include "agent/tray/LabelRenderer.h"
 #include "support/testing/TempFolder.h"
 
@@ -41,11 +45,73 @@ void MeasurementLaunchAndDecode(benchmark::State& state) {
 }
 BENCHMARK(MeasurementLaunchAndDecode)->Unit(benchmark::kMillisecond);
 
+void PanelSectionsWording(benchmark::State& state) {
+    const history::SpaceSample space{support::Date{0}, "UUID", 500'000'000'000, 212'000'000'000};
+    const history::SpaceSample weekAgo{support::Date{-6 * 86'400}, "UUID", 500'000'000'000, 198'000'000'000};
+    history::DailySummary daily{support::Date{-3600}, support::Date{-86'400}, {}, {}};
+    for (int i = 0; i < 8; ++i) daily.lines.push_back({"g", "Group", 900'000'000 - i * 100'000'000});
+    agent::AgentLoad load;
+    load.cpu = system_monitor::CPULoad{0.42, 0.3, 0.12, {}};
+    load.memory = system_monitor::MemoryUsage{};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(agent::PanelCopy::freeSpace(space, weekAgo));
+        benchmark::DoNotOptimize(agent::PanelCopy::whatChanged(daily, false, std::nullopt, "Pardle", support::Date{0}));
+        benchmark::DoNotOptimize(agent::PanelCopy::processorRow(load));
+        benchmark::DoNotOptimize(agent::PanelCopy::memoryRow(load));
+    }
+}
+BENCHMARK(PanelSectionsWording)->Unit(benchmark::kMicrosecond);
+
+struct PanelFixture {
+    support::testing::TempFolder temp;
+    support::ManualClock clock;
+    std::unique_ptr<agent::AgentModel> model;
+    PanelFixture() {
+        ::setenv("XDG_DATA_HOME", (temp.path() + "/data").c_str(), 1);
+        agent::AgentEnvironment environment;
+        environment.clock = &clock;
+        environment.main = std::make_shared<support::ManualExecutor>();
+        environment.background = environment.main;
+        environment.readSpace = [](support::Date now) -> std::optional<history::SpaceSample> {
+            return history::SpaceSample{now, "UUID", 500'000'000'000, 212'000'000'000};
+        };
+        auto places = agent::AgentPlaces::make("a.agent", {}, {});
+        places.appURL = temp.path() + "/Pardle.app";
+        model = std::make_unique<agent::AgentModel>(places, environment);
+    }
+};
+
+void PanelRebuildAfterAReading(benchmark::State& state) {
+    PanelFixture fixture;
+    agent::AgentPanel panel(*fixture.model);
+    system_monitor::SystemSample sample;
+    sample.cpu = system_monitor::CPULoad{0.1, 0.1, 0, {}};
+    for (auto _ : state) {
+        sample.cpu->total = sample.cpu->total > 0.5 ? 0.1 : sample.cpu->total + 0.01;
+        fixture.model->applySample(sample);  // the panel rebuilds on the change
+    }
+}
+BENCHMARK(PanelRebuildAfterAReading)->Unit(benchmark::kMicrosecond);
+
+void PanelShownFromActivation(benchmark::State& state) {
+    PanelFixture fixture;
+    for (auto _ : state) {
+        agent::AgentPanel panel(*fixture.model);
+        panel.popUp({});
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(panel.isVisible());
+        state.PauseTiming();
+        panel.hide();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(PanelShownFromActivation)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
+    QApplication application(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

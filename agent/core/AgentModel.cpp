@@ -56,6 +56,7 @@ AgentModel::AgentModel(AgentPlaces places, AgentEnvironment environment, QObject
 
 AgentModel::~AgentModel() {
     *alive_ = false;
+    cancelLoadTask();
     tickers_.clear();  // stops and joins the waits
     settingsObservation_.reset();
 }
@@ -83,7 +84,7 @@ void AgentModel::start() {
     hasStarted_ = true;
     openHistory();
     assign(settings_, history::HistorySettings::loadShared(places_.appBundleID, environment_.defaultsFolder));
-    // (load sampling follows the settings in its own part)
+    updateLoadSampling();
     if (environment_.notices) {
         QPointer<AgentModel> guard(this);
         std::weak_ptr<bool> alive = alive_;
@@ -119,8 +120,9 @@ void AgentModel::start() {
     tickers_.push_back(std::make_unique<Ticker>("agent free space", clock, main,
                                                 support::durationFromSeconds(freeSpaceFirstWait),
                                                 support::durationFromSeconds(freeSpacePeriod), [guard, ticks] {
-                                                    if (guard && (*ticks)++ > 0) guard->refreshSpace();
-                                                    // (the panel item's visibility is judged here in its own part)
+                                                    if (!guard) return;
+                                                    if ((*ticks)++ > 0) guard->refreshSpace();
+                                                    guard->judgeMenuBarItem();
                                                 }));
     // The hourly scheduler, and task C: the first pass a minute after start.
     tickers_.push_back(std::make_unique<Ticker>("agent hourly", clock, main, support::durationFromSeconds(hourlyPeriod),
@@ -149,7 +151,7 @@ void AgentModel::openHistory() {
 void AgentModel::reloadSettings(const history::HistorySettings& settings) {
     assign(settings_, settings);
     updateAppWatcher();
-    // (load sampling follows the settings in its own part)
+    updateLoadSampling();
 }
 
 void AgentModel::refreshSpace(std::function<void()> then) {

@@ -48,6 +48,21 @@ class DelayedCall;
 using MeasurementResult = support::Result<history::DailySummary, AgentMeasurement::Failure>;
 using LeftoversResult = support::Result<AgentLeftovers::Summary, AgentLeftovers::Failure>;
 
+/// What decides whether the panel item is seen, read from the session.
+struct MenuBarSighting {
+    bool menuBarShown = true;              ///< a panel is there at all
+    bool displayAsleep = false;            ///< the screen saver is active
+    std::optional<bool> sessionOnConsole;  ///< the login session is the active one
+    double idleSeconds = 0;                ///< since the user's last input
+    bool hasItemWindows = true;            ///< the item was placed somewhere
+    bool itemVisible = true;               ///< a host shows it
+};
+
+/// The session's answer: the item shows while a StatusNotifierItem host is registered (the program
+/// adds an XEmbed tray, which needs widgets); the screen saver's state and idle time from the session bus, the login session's
+/// activity from logind on the system bus, each only where the bus answers.
+MenuBarSighting readMenuBarSighting();
+
 /// The model's seams.
 struct AgentEnvironment {
     support::Clock* clock = nullptr;                ///< the waits and "now"
@@ -75,6 +90,10 @@ struct AgentEnvironment {
     std::function<bool(const std::string& bundleID)> isInstalled;
     /// Runs the leftover child for an identifier; the future resolves on any thread.
     std::function<support::Future<LeftoversResult>(const std::string& bundleID, const AgentPlaces&)> findLeftovers;
+    /// Makes the load sampler on first use; the system's sampler when none.
+    std::function<std::shared_ptr<LoadSampler>()> makeLoadSampler;
+    /// Whether the panel item is seen; `readMenuBarSighting` when none.
+    std::function<MenuBarSighting()> readMenuBar;
 };
 
 /// The startup volume ("/") now: capacity, available for important usage, and the UUID when the
@@ -182,11 +201,32 @@ public:
     /// leftovers alert when it is worth one; `then` runs when the handling is over.
     void handleRemoval(const AgentWatcher::Removal& removal, std::function<void()> then = {});
 
+    // ---- whether the panel item is seen ----
+    /// Judges the sighting and publishes "menuBarItemHidden" after two hidden sightings in a row;
+    /// nothing is judged while the screen is asleep, the session is not active or the user is idle.
+    void judgeMenuBarItem();
+    int menuBarItemHiddenSightings() const noexcept { return hiddenSightings_; }
+
+    // ---- load sampling ----
+    enum class LoadSampling { off, menuBar, window };
+    static constexpr double loadFirstInterval = 1;
+    static constexpr double loadMenuBarInterval = 3;
+    static constexpr double loadWindowInterval = 2;
+    LoadSampling loadSampling() const noexcept { return loadSampling_; }
+    /// Written by the panel while it is on screen; not observed.
+    bool isPanelOpen = false;
+    /// Takes the mode the panel and the settings ask for, and restarts the sampling when it changed.
+    void updateLoadSampling();
+    /// Takes one reading into `load`: a part the sample lacks keeps its previous value.
+    void applySample(const system_monitor::SystemSample& sample);
+
 Q_SIGNALS:
     /// A shown value changed.
     void changed();
 
 private:
+    /// The pictures of the panel set the shown values of each state directly.
+    friend struct AgentModelPreview;
     template <class T>
     void assign(T& field, T value) {
         if (field == value) return;
@@ -223,6 +263,14 @@ private:
     std::vector<std::unique_ptr<DelayedCall>> removalWaits_;
     void alertLeftovers(const AgentLeftovers::Summary& summary, bool wentToTrash, std::function<void()> then);
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+    int hiddenSightings_ = 0;
+    struct LoadTask;
+    LoadSampling loadSampling_ = LoadSampling::off;
+    std::shared_ptr<LoadSampler> sampler_;
+    std::shared_ptr<LoadTask> loadTask_;
+    void runLoadPass(const std::shared_ptr<LoadTask>& task);
+    void cancelLoadTask();
 
     std::optional<support::Date> dateValue(std::string_view key) const;
     void setDate(std::string_view key, support::Date date);

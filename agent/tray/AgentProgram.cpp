@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMetaObject>
+#include <QSystemTrayIcon>
 #include <memory>
 
 #include "agent/core/AgentArguments.h"
@@ -62,6 +63,11 @@ int runAgent(int argc, char** argv, ProgramParts parts) {
     };
     environment.findLeftovers = [runner](const std::string& bundleID, const AgentPlaces& at) {
         return runner->findLeftovers(bundleID, at);
+    };
+    environment.readMenuBar = [] {
+        auto sighting = readMenuBarSighting();
+        sighting.itemVisible = sighting.itemVisible || QSystemTrayIcon::isSystemTrayAvailable();
+        return sighting;
     };
     int status = 0;
     {

@@ -7,13 +7,17 @@
 
 namespace agent {
 
+TrayItem::~TrayItem() = default;
+
 TrayItem::TrayItem(AgentModel& model, QObject* parent) : QObject(parent), model_(model) {
     connect(&model_, &AgentModel::changed, this, &TrayItem::update);
-    // (the panel comes in its own part; until then a click opens the application)
     connect(&icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
-            model_.openMainApplication(std::nullopt);
-        }
+        if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) return;
+        if (!panel_) panel_ = std::make_unique<AgentPanel>(model_);
+        if (panel_->isVisible())
+            panel_->hide();
+        else
+            panel_->popUp(icon_.geometry());
     });
     update();
     icon_.show();

@@ -63,6 +63,9 @@ struct Harness {
     std::function<std::optional<std::string>(const std::string&)> listUpdates;
     bool watchesApplications = false;
     std::function<support::Future<LeftoversResult>(const std::string&, const AgentPlaces&)> findLeftovers;
+    std::function<std::shared_ptr<LoadSampler>()> makeLoadSampler;
+    /// The session's sighting of the panel item: shown, unless a test says otherwise.
+    std::function<MenuBarSighting()> readMenuBar = [] { return MenuBarSighting{}; };
     std::unique_ptr<AgentModel> model;
 
     explicit Harness(std::vector<std::string> options = {}) {
@@ -98,6 +101,8 @@ struct Harness {
             opened.push_back(url);
         };
         if (listUpdates) environment.listUpdates = listUpdates;
+        environment.makeLoadSampler = makeLoadSampler;
+        environment.readMenuBar = [this] { return readMenuBar(); };
         environment.defaultsFolder = configFolder();
         model = std::make_unique<AgentModel>(places, environment);
         return *model;

@@ -522,7 +522,7 @@ TEST(SmallControlsView, PopoverButtonGuardsItsClosingClick) {
 TEST(Symbols, OnlyTheWarningFallsBackToAWarningSignAndEachNameOfASymbolIsLookedFor) {
     for (const auto& entry : symbolTable()) {
         SCOPED_TRACE(std::string(entry.symbol));
-        if (entry.symbol != "exclamationmark.triangle") {
+        if (!entry.symbol.starts_with("exclamationmark.triangle")) {
             EXPECT_NE(entry.fallback, QStyle::SP_MessageBoxWarning);
         }
         EXPECT_FALSE(symbolIcon(entry.symbol).isNull());

@@ -1,4 +1,4 @@
-#include "app/views/Symbols.h"
+#include "platform/qt/Symbols.h"
 
 #include <QApplication>
 #include <QIconEngine>
@@ -8,7 +8,7 @@
 #include <QPixmap>
 #include <algorithm>
 
-namespace app {
+namespace platform {
 
 namespace {
 
@@ -142,6 +142,12 @@ const std::vector<SymbolIcon>& symbolTable() {
         {"minus.circle", "list-remove", QStyle::SP_DialogNoButton},
         {"gearshape", "preferences-system", QStyle::SP_FileDialogDetailedView},
         {"menubar.rectangle", "preferences-desktop", QStyle::SP_DesktopIcon},
+        // the panel agent
+        {"memorychip", "media-flash", QStyle::SP_DriveFDIcon},
+        {"exclamationmark.triangle.fill", "dialog-warning", QStyle::SP_MessageBoxWarning},
+        {"arrow.down", "go-down", QStyle::SP_ArrowDown},
+        {"arrow.up.right", "go-up", QStyle::SP_ArrowUp},
+        {"arrow.down.right", "go-down", QStyle::SP_ArrowDown},
     };
     return table;
 }
@@ -157,4 +163,4 @@ QIcon symbolIcon(std::string_view symbol) {
     return {};
 }
 
-}  // namespace app
+}  // namespace platform

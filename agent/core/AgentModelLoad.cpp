@@ -1,0 +1,114 @@
+// Load sampling: which mode the model samples in (the panel on screen wins over the setting), the
+// one sampling task of that mode and each reading taken into `load`.
+
+#include <atomic>
+
+#include "agent/core/AgentModel.h"
+#include "agent/core/Ticker.h"
+
+namespace agent {
+
+using system_monitor::SystemSample;
+using system_monitor::SystemSampler;
+
+namespace {
+
+class SystemLoadSampler final : public LoadSampler {
+public:
+    support::Future<SystemSample> sample(SystemSampler::Parts parts) override { return sampler_.sample(parts); }
+
+private:
+    SystemSampler sampler_;
+};
+
+}  // namespace
+
+std::shared_ptr<LoadSampler> makeSystemLoadSampler() {
+    return std::make_shared<SystemLoadSampler>();
+}
+
+/// One run of the sampling: cancelled once, never started again.
+struct AgentModel::LoadTask {
+    std::shared_ptr<LoadSampler> sampler;
+    SystemSampler::Parts parts;
+    double interval = 0;
+    bool first = true;
+    std::atomic<bool> cancelled{false};
+    std::unique_ptr<DelayedCall> wait;
+};
+
+void AgentModel::updateLoadSampling() {
+    const LoadSampling wanted = isPanelOpen           ? LoadSampling::window
+                                : settings_.showsLoad ? LoadSampling::menuBar
+                                                      : LoadSampling::off;
+    if (wanted == loadSampling_) return;
+    loadSampling_ = wanted;
+    cancelLoadTask();
+    if (wanted == LoadSampling::off) return;
+    if (wanted == LoadSampling::window && load_ && load_->busiest) {
+        AgentLoad cleared = *load_;
+        cleared.busiest.reset();
+        assign(load_, std::optional<AgentLoad>(std::move(cleared)));
+    }
+    if (!sampler_) sampler_ = environment_.makeLoadSampler ? environment_.makeLoadSampler() : makeSystemLoadSampler();
+
+    auto task = std::make_shared<LoadTask>();
+    task->sampler = sampler_;
+    task->parts = wanted == LoadSampling::window
+                      ? SystemSampler::Parts::of({SystemSampler::Parts::cpu(), SystemSampler::Parts::memory(),
+                                                  SystemSampler::Parts::processes()})
+                      : SystemSampler::Parts::of({SystemSampler::Parts::cpu(), SystemSampler::Parts::memory()});
+    task->interval = wanted == LoadSampling::window ? loadWindowInterval : loadMenuBarInterval;
+    QPointer<AgentModel> guard(this);
+    std::weak_ptr<LoadTask> weak = task;
+    task->wait = std::make_unique<DelayedCall>("agent load", *environment_.clock, *environment_.main, [guard, weak] {
+        auto running = weak.lock();
+        if (guard && running && !running->cancelled) guard->runLoadPass(running);
+    });
+    loadTask_ = task;
+    runLoadPass(task);
+}
+
+void AgentModel::cancelLoadTask() {
+    if (loadTask_) loadTask_->cancelled = true;
+    loadTask_.reset();
+}
+
+void AgentModel::runLoadPass(const std::shared_ptr<LoadTask>& task) {
+    if (task->cancelled) return;
+    QPointer<AgentModel> guard(this);
+    std::weak_ptr<bool> alive = alive_;
+    std::weak_ptr<LoadTask> weak = task;
+    auto main = environment_.main;
+    task->sampler->sample(task->parts).then([guard, alive, weak, main](const SystemSample& sample) {
+        main->post([guard, alive, weak, sample] {
+            auto living = alive.lock();
+            auto running = weak.lock();
+            // A sample that arrives after its task was cancelled is dropped.
+            if (!guard || !living || !*living || !running || running->cancelled) return;
+            guard->applySample(sample);
+            const double wait = running->first ? loadFirstInterval : running->interval;
+            running->first = false;
+            running->wait->schedule(support::durationFromSeconds(wait));
+        });
+    });
+}
+
+void AgentModel::applySample(const SystemSample& sample) {
+    AgentLoad next;
+    next.cpu = sample.cpu ? sample.cpu : (load_ ? load_->cpu : std::nullopt);
+    next.memory = sample.memory ? sample.memory : (load_ ? load_->memory : std::nullopt);
+    if (!sample.processes) {
+        if (load_) next.busiest = load_->busiest;
+    } else {
+        for (const auto& process : *sample.processes) {
+            if (process.cpu && *process.cpu > 0) {
+                next.busiest = process;
+                break;
+            }
+        }
+    }
+    assign(load_, std::optional<AgentLoad>(std::move(next)));
+}
+
+}  // namespace agent

@@ -1,0 +1,216 @@
+#include "agent/core/PanelCopy.h"
+
+#include <unicode/locid.h>
+#include <unicode/reldatefmt.h>
+#include <unicode/unistr.h>
+
+#include <QDateTime>
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "agent/core/AgentModel.h"
+#include "support/ByteCount.h"
+#include "system-monitor/LoadCopy.h"
+#include "system-monitor/LocaleNumbers.h"
+
+namespace agent::PanelCopy {
+
+namespace {
+
+constexpr std::int64_t notable = 100'000'000;
+constexpr std::int64_t lowSpaceFloor = 20'000'000'000;
+const std::string dash = "\u2014";
+
+std::string dayMonth(support::Date date) {
+    const auto when = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(date.unixTime() * 1000));
+    return QLocale().toString(when, "d MMM").toStdString();
+}
+
+}  // namespace
+
+std::string bytes(std::int64_t count) {
+    return support::formatFileByteCount(count < 0 ? 0 : static_cast<std::uint64_t>(count));
+}
+
+std::int64_t magnitude(std::int64_t value) {
+    if (value == std::numeric_limits<std::int64_t>::min()) return std::numeric_limits<std::int64_t>::max();
+    return value < 0 ? -value : value;
+}
+
+std::int64_t saturatingDifference(std::int64_t a, std::int64_t b) {
+    std::int64_t result = 0;
+    if (!__builtin_sub_overflow(a, b, &result)) return result;
+    return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
+FreeSpace freeSpace(const std::optional<history::SpaceSample>& space,
+                    const std::optional<history::SpaceSample>& weekAgo) {
+    FreeSpace result;
+    if (!space) {
+        result.unreadable = "Available space couldn't be read.";
+        return result;
+    }
+    const std::int64_t used = std::max<std::int64_t>(saturatingDifference(space->capacity, space->available), 0);
+    result.available = bytes(space->available) + " available";
+    result.gaugeTop = static_cast<double>(std::max<std::int64_t>(space->capacity, 1));
+    result.gaugeValue = static_cast<double>(used);
+    result.usage = bytes(used) + " of " + bytes(space->capacity) + " used";
+    result.low = space->available < std::max<std::int64_t>(lowSpaceFloor, space->capacity / 10);
+    if (weekAgo) {
+        const std::int64_t difference = saturatingDifference(space->available, weekAgo->available);
+        const std::int64_t amount = magnitude(difference);
+        if (amount >= notable) {
+            WeeklyComparison weekly;
+            const std::string date = dayMonth(weekAgo->date);
+            weekly.up = difference >= 0;
+            weekly.symbol = weekly.up ? "arrow.up.right" : "arrow.down.right";
+            weekly.title = bytes(amount) + " since " + date;
+            weekly.tooltip = "On " + date + ", " + bytes(weekAgo->available) + " was available.";
+            weekly.accessibility =
+                bytes(amount) + (weekly.up ? " more available than on " : " less available than on ") + date;
+            result.weekly = std::move(weekly);
+        }
+    }
+    return result;
+}
+
+std::string signedChange(std::int64_t change) {
+    return (change >= 0 ? "+" : "\u2212") + bytes(magnitude(change));
+}
+
+std::string relativeDate(support::Date date, support::Date now) {
+    const double age = now.secondsSince(date);
+    double offset = 0;
+    URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
+    const double magnitude = std::abs(age);
+    if (magnitude < 60) {
+        offset = std::round(age);
+    } else if (magnitude < 3600) {
+        offset = std::round(age / 60), unit = UDAT_REL_UNIT_MINUTE;
+    } else if (magnitude < 86'400) {
+        offset = std::round(age / 3600), unit = UDAT_REL_UNIT_HOUR;
+    } else if (magnitude < 7 * 86'400) {
+        offset = std::round(age / 86'400), unit = UDAT_REL_UNIT_DAY;
+    } else if (magnitude < 30 * 86'400) {
+        offset = std::round(age / (7 * 86'400)), unit = UDAT_REL_UNIT_WEEK;
+    } else {
+        offset = std::round(age / (30 * 86'400)), unit = UDAT_REL_UNIT_MONTH;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    icu::RelativeDateTimeFormatter formatter(icu::Locale::getDefault(), nullptr, UDAT_STYLE_LONG,
+                                             UDISPCTX_CAPITALIZATION_NONE, status);
+    if (U_FAILURE(status)) return {};
+    icu::UnicodeString text;
+    formatter.format(-offset, unit, text, status);
+    if (U_FAILURE(status)) return {};
+    std::string result;
+    text.toUTF8String(result);
+    return result;
+}
+
+WhatChanged whatChanged(const std::optional<history::DailySummary>& daily, bool isMeasuring,
+                        const std::optional<std::string>& historyProblem, const std::string& appName,
+                        support::Date now) {
+    WhatChanged result;
+    const bool compared = daily && daily->since;
+    result.title = compared ? AgentModel::sinceLabel(AgentModel::sincePhrase(*daily->since, now)) : "Since Yesterday";
+    std::vector<ChangeRow> visible;
+    if (!historyProblem && compared) {
+        for (const auto& line : daily->lines)
+            if (line.change >= notable || line.change <= -notable)
+                visible.push_back({line.id, line.title, signedChange(line.change)});
+    }
+    if (historyProblem) {
+        result.subtitle = *historyProblem + " Open " + appName + " to try again.";
+    } else if (!compared) {
+        result.subtitle = isMeasuring ? "Measuring for the first time\u2026" : "The first comparison comes tomorrow.";
+    } else if (visible.empty()) {
+        result.subtitle = "Nothing changed by 100 MB or more.";
+    }
+    if (visible.size() > 4) visible.resize(4);
+    result.rows = std::move(visible);
+    if (daily)
+        result.tooltip =
+            "Measured " + relativeDate(daily->measuredAt, now) + " in caches, developer tools, AI models and backups.";
+    return result;
+}
+
+UpdateRoom updateRoom(const history::WaitingUpdate& update, const std::optional<history::SpaceSample>& space) {
+    UpdateRoom result;
+    result.name = update.name;
+    const std::optional<std::int64_t> needed = update.requiredBytes();
+    const bool short_ = needed && space && space->available < *needed;
+    result.symbol = short_ ? "exclamationmark.triangle.fill" : "arrow.down";
+    if (!needed)
+        result.detail = "Its size isn't known yet.";
+    else if (short_)
+        result.detail = "Needs about " + bytes(*needed) + ". Not enough room.";
+    else if (!space)
+        result.detail = "Needs about " + bytes(*needed) + ".";
+    else
+        result.detail = "Needs about " + bytes(*needed) + ". There's room.";
+    result.makeRoom = short_;
+    if (update.downloadBytes)
+        result.tooltip =
+            "A " + bytes(*update.downloadBytes) + " download. Installing needs about twice that free (an estimate).";
+    return result;
+}
+
+MeterRow processorRow(const std::optional<AgentLoad>& load) {
+    MeterRow row;
+    row.symbol = "cpu";
+    row.title = "CPU";
+    const auto cpu = load ? load->cpu : std::nullopt;
+    row.value = cpu ? system_monitor::LocaleNumbers::percent(cpu->total, 0) : dash;
+    if (cpu) row.fraction = cpu->total;
+    const auto* busiest = load && load->busiest ? &*load->busiest : nullptr;
+    row.detail = system_monitor::LoadCopy::cpu(cpu, busiest).detail;
+    return row;
+}
+
+MeterRow memoryRow(const std::optional<AgentLoad>& load) {
+    MeterRow row;
+    row.title = "Memory";
+    const auto memory = load ? load->memory : std::nullopt;
+    const bool pressed = memory && memory->pressure != system_monitor::MemoryPressure::normal;
+    row.symbol = pressed ? "exclamationmark.triangle.fill" : "memorychip";
+    if (memory) {
+        const std::uint64_t used = memory->app + memory->wired + memory->compressed;
+        row.value = system_monitor::LoadCopy::bytes(used) + " of " + system_monitor::LoadCopy::bytes(memory->physical);
+        row.fraction = memory->physical == 0
+                           ? 0.0
+                           : std::min(1.0, static_cast<double>(used) / static_cast<double>(memory->physical));
+    } else {
+        row.value = dash;
+    }
+    row.detail = memorySentence(memory);
+    return row;
+}
+
+std::string memorySentence(const std::optional<system_monitor::MemoryUsage>& memory) {
+    if (!memory) return "The first reading takes a moment.";
+    switch (memory->pressure) {
+        case system_monitor::MemoryPressure::normal:
+            return "Pressure is normal. The system keeps spare memory busy as a cache, so a high number is fine.";
+        case system_monitor::MemoryPressure::warning:
+            return "Memory is tight: the system is compressing memory. Quitting apps you aren't using would help.";
+        case system_monitor::MemoryPressure::critical:
+            return "Memory is very tight: the system is using the disk as memory. Quitting apps you aren't using "
+                   "would help most.";
+    }
+    return {};
+}
+
+std::string systemMonitorTooltip(const std::string& appName) {
+    return "CPU, memory, network, power and what each app uses, in " + appName;
+}
+
+std::string displayName(const std::optional<std::string>& appBundleName, const std::optional<std::string>& ownName) {
+    if (appBundleName) return *appBundleName;
+    if (ownName) return *ownName;
+    return {};
+}
+
+}  // namespace agent::PanelCopy

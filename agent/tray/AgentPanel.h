@@ -1,0 +1,96 @@
+#pragma once
+// The agent's panel: a frameless popup, 320 px wide, under the panel item. Top to bottom: the free
+// space with its weekly comparison, the load, the waiting update (while there is one), what
+// changed since the last measurement, and the buttons that open the main application. Every
+// section draws what `PanelCopy` works out from the model and is rebuilt when the model changes.
+// While the popup is on screen the model samples load in the panel's mode.
+
+#include <QFrame>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "agent/core/AgentModel.h"
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace agent {
+
+/// A theme icon centred on a 26 px circle; the text beside it carries the meaning.
+class PanelSymbol : public QWidget {
+public:
+    explicit PanelSymbol(QWidget* parent = nullptr);
+    void setSymbol(const std::string& name);
+    const std::string& symbol() const noexcept { return name_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::string name_;
+};
+
+/// A painted bar from 0 to `top`, in the palette's colours.
+class PanelGauge : public QWidget {
+public:
+    explicit PanelGauge(QWidget* parent = nullptr);
+    void setValue(double value, double top);
+    double fraction() const noexcept { return fraction_; }
+    QSize sizeHint() const override { return {200, 6}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double fraction_ = 0;
+};
+
+/// Tells, through an event filter on a window, whether it is shown and exposed: showing, hiding,
+/// closing, minimising and exposure changes each report once they have been handled.
+class WindowVisibilityReader : public QObject {
+public:
+    WindowVisibilityReader(QWidget* window, std::function<void(bool)> onChange);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void report();
+    QPointer<QWidget> window_;
+    std::function<void(bool)> onChange_;
+    bool exposed_ = false;
+};
+
+class AgentPanel : public QFrame {
+    Q_OBJECT
+public:
+    static constexpr int panelWidth = 320;
+    explicit AgentPanel(AgentModel& model, QWidget* parent = nullptr);
+
+    /// Opens the panel by the item's area (empty: at the pointer), kept on the screen.
+    void popUp(const QRect& itemArea);
+    /// The application's display name for the buttons and texts.
+    std::string appName() const;
+    /// Draws every section again from the model.
+    void rebuild();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void setPanelOpen(bool open);
+    void open(const std::optional<std::string>& route);
+
+    AgentModel& model_;
+    QVBoxLayout* layout_ = nullptr;
+    QWidget* content_ = nullptr;
+    QPushButton* showChanges_ = nullptr;
+    WindowVisibilityReader* visibility_ = nullptr;
+};
+
+}  // namespace agent

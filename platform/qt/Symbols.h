@@ -1,0 +1,29 @@
+#pragma once
+// Icons by the symbol names the programs' pages and controls use ("trash.fill", "house"): one table from each
+// name to an icon of the desktop's freedesktop icon theme, with one of the style's own icons, or a
+// small picture drawn here, as the fallback where the theme has none (no symbol font is shipped).
+
+#include <QIcon>
+#include <QStyle>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+struct SymbolIcon {
+    std::string_view symbol;
+    /// The freedesktop icon names, separated by spaces: the first the theme has is shown.
+    const char* themeName;
+    QStyle::StandardPixmap fallback;
+    /// A picture drawn by the application, shown instead of `fallback` where the style has none
+    /// that fits.
+    QIcon (*drawn)() = nullptr;
+};
+
+/// Every symbol the programs show.
+const std::vector<SymbolIcon>& symbolTable();
+/// The icon of a symbol: the theme's icon, else the drawn picture or the style's fallback; a blank
+/// icon for a name not in the table.
+QIcon symbolIcon(std::string_view symbol);
+
+}  // namespace platform
