@@ -40,6 +40,7 @@ if [ "$sanitize" = 1 ]; then
   cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARDLE_SANITIZE=ON -DPARDLE_BENCHMARKS=OFF -DPARDLE_LINE_TABLES=ON -DPARDLE_UNITY_BUILD=ON >/dev/null
   cmake --build build-sanitize -j "$jobs" --target sanitize-tests
   (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    LSAN_OPTIONS="suppressions=$top/scripts/lsan-suppressions.txt" \
     ctest --output-on-failure -j "$jobs" --timeout 600 -L sanitize ${ctest_args[@]+"${ctest_args[@]}"}) || status=1
 fi
 

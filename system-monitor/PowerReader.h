@@ -30,20 +30,25 @@
 
 namespace system_monitor {
 
+/// A battery of the power state (`PowerState::Battery`). It stands outside the state so that its
+/// member initializers are known where the state's own members need them (clang takes a nested
+/// type with member initializers for not default-constructible inside its enclosing type).
+struct PowerBattery {
+    double level = 0;
+    bool isCharging = false;
+    bool isCharged = false;
+    std::optional<std::int64_t> minutesToEmpty;
+    std::optional<std::int64_t> minutesToFull;
+    std::optional<std::int64_t> cycleCount;
+    std::optional<double> capacity;
+    friend bool operator==(const PowerBattery&, const PowerBattery&) = default;
+};
+
 struct PowerState {
     enum class Source { adapter, battery };
     enum class Thermal { nominal, fair, serious, critical };
 
-    struct Battery {
-        double level = 0;
-        bool isCharging = false;
-        bool isCharged = false;
-        std::optional<std::int64_t> minutesToEmpty;
-        std::optional<std::int64_t> minutesToFull;
-        std::optional<std::int64_t> cycleCount;
-        std::optional<double> capacity;
-        friend bool operator==(const Battery&, const Battery&) = default;
-    };
+    using Battery = PowerBattery;
 
     struct Adapter {
         std::optional<std::string> name;

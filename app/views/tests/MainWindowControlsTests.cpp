@@ -28,12 +28,6 @@
 #include "app/views/tests/ViewsHarness.h"
 #include "scanner/DiskScanner.h"
 
-// The font library keeps its configuration for the life of the process; the leak checker of the
-// sanitizer build is told so (the hook is read only by that build).
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
-
 namespace app {
 namespace {
 

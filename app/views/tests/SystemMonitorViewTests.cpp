@@ -20,12 +20,6 @@
 #include "app/views/ViewFactories.h"
 #include "app/views/tests/ViewsHarness.h"
 
-// The font library keeps its configuration for the life of the process; the leak checker of the
-// sanitizer build is told so (the hook is read only by that build).
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
-
 using namespace app;
 using namespace app::monitor_tests;
 using Meter = SystemMonitorModel::Meter;
