@@ -192,7 +192,8 @@ bool CleanupReviewSheet::updateReadyContent(const CleanupReview& review, const R
     if (!content_ || !list_ || builtPhase_ != Kind::ready || builtReview_ != review.id) return false;
     if (builtHeader_ != header) {
         auto* made = new ReviewHeader(shown_, false, content_);
-        static_cast<QVBoxLayout*>(content_->layout())->replaceWidget(header_, made);
+        // The layout hands back the old header's item, which is the caller's to delete.
+        delete static_cast<QVBoxLayout*>(content_->layout())->replaceWidget(header_, made);
         header_->hide();
         header_->deleteLater();
         header_ = made;
