@@ -69,7 +69,7 @@ void ParseOneMegabyteOfList(benchmark::State& state) {
     std::string output;
     while (output.size() < 1'000'000) {
         output +=
-            "* Label: macOS Sequoia 15.1-24B83\n\tTitle: macOS Sequoia 15.1, Version: 15.1, Size: 7812500K, "
+            "* Label: System Update 15.1-24B83\n\tTitle: System Update 15.1, Version: 15.1, Size: 7812500K, "
             "Recommended: YES, Action: restart,\n";
     }
     for (auto _ : state) benchmark::DoNotOptimize(history::UpdateCheck::parseList(output));
