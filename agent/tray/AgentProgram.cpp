@@ -10,7 +10,7 @@
 #include "agent/core/AgentMeasurement.h"
 #include "agent/core/AgentModel.h"
 #include "agent/core/AgentPlaces.h"
-#include "agent/core/SingleInstance.h"
+#include "agent/tray/SingleInstance.h"
 #include "agent/tray/TrayItem.h"
 #include "platform/services/BootClock.h"
 #include "support/SerialQueue.h"

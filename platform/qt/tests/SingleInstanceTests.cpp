@@ -149,6 +149,32 @@ TEST(SingleInstance, AnswersTheDesktopsActivateCallOnItsObjectPath) {
     QDBusConnection::disconnectFromBus(QStringLiteral("launcher"));
 }
 
+TEST(SingleInstance, ACopyThatDoesNotActivateTheFirstJustEndsAndOnlyTheFirstOwnsTheBus) {
+    application();
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    support::testing::TempFolder folder{"pardle-instance"};
+    ScopedVariable runtime("XDG_RUNTIME_DIR", folder.path().c_str());
+    SingleInstance::Options options{appId, bus.address(), folder.path()};
+    options.activatesOther = false;
+    auto first = SingleInstance::claim(options);
+    ASSERT_EQ(first->outcome(), Outcome::first);
+    int activations = 0;
+    first->onActivate = [&](const QVariantMap&) { ++activations; };
+    ASSERT_TRUE(first->ownedBus());
+    EXPECT_EQ(first->ownedBus()->interface()->serviceOwner(appId).value(), first->ownedBus()->baseService());
+
+    auto second = SingleInstance::claim(options);
+    EXPECT_EQ(second->outcome(), Outcome::otherRunning);
+    EXPECT_EQ(second->problem(), "");
+    EXPECT_FALSE(second->ownedBus());
+    EXPECT_EQ(activations, 0);
+    // Without a bus the first copy's lock keeps a copy out too; that one owns no bus either.
+    auto unreached = SingleInstance::claim({appId, QString(), folder.path()});
+    EXPECT_EQ(unreached->outcome(), Outcome::otherRunning);
+    EXPECT_FALSE(unreached->ownedBus());
+}
+
 TEST(SingleInstance, WithoutABusTheLockInTheRuntimeFolderKeepsTheSecondCopyOut) {
     application();
     support::testing::TempFolder runtime{"pardle-runtime"};
