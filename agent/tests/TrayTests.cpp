@@ -17,6 +17,7 @@
 #include <functional>
 #include <thread>
 
+#include "agent/core/tests/ServeUntil.h"
 #include "history/HistoryStore.h"
 #include "platform/defaults/UserDefaults.h"
 #include "support/testing/TempFolder.h"
@@ -48,14 +49,8 @@ private:
 
 namespace {
 
-/// Serves the bus until the condition holds (a safety limit against a hung test, not a timing).
 bool serveUntil(const std::function<bool()>& condition) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return agent::testing::serveUntil(condition, std::chrono::seconds(60));
 }
 
 TEST(AgentTray, TheItemRegistersAndTheClockDrivesItsWork) {
