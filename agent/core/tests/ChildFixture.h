@@ -2,12 +2,12 @@
 // The agent's child programs run for real (the built PardleAgent): a temporary fixture root with a
 // home in it, the XDG folders set for this process and its children, and a way to run the child.
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "agent/core/AgentPlaces.h"
 #include "platform/ProcessLauncher.h"
