@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 
@@ -27,6 +28,28 @@ support::Result<std::string, SystemError> readFile(const std::string& path, cons
     if (::fstat(fd.get(), &status) != 0) return support::unexpected(SystemError::fromErrno("open", path));
     if (options.regularOnly && !S_ISREG(status.st_mode))
         return support::unexpected(SystemError{"open", path, S_ISDIR(status.st_mode) ? EISDIR : EINVAL});
+
+    if (options.overflow == ReadOptions::Overflow::keepTail) {
+        // Read from where the last `limit` bytes begin (a file that cannot seek is read whole).
+        const off_t length = ::lseek(fd.get(), 0, SEEK_END);
+        const auto limit = static_cast<off_t>(std::min<std::size_t>(options.limit, INT64_MAX));
+        off_t at = length > limit ? length - limit : 0;
+        if (length < 0 || ::lseek(fd.get(), at, SEEK_SET) < 0) at = 0;
+        std::string bytes;
+        std::array<char, 16384> buffer;
+        for (;;) {
+            const ssize_t count = ::read(fd.get(), buffer.data(), buffer.size());
+            if (count < 0) {
+                if (errno == EINTR) continue;
+                return support::unexpected(SystemError::fromErrno("read", path));
+            }
+            if (count == 0) break;
+            bytes.append(buffer.data(), static_cast<std::size_t>(count));
+            if (bytes.size() > 2 * options.limit) bytes.erase(0, bytes.size() - options.limit);
+        }
+        if (bytes.size() > options.limit) bytes.erase(0, bytes.size() - options.limit);
+        return bytes;
+    }
 
     // One byte past the limit tells a file that is too long from one that fits exactly.
     const bool failsPastLimit = options.overflow == ReadOptions::Overflow::fail;

@@ -16,6 +16,7 @@ struct ReadOptions {
     enum class Overflow {
         fail,      ///< a file longer than the limit fails with EFBIG ("read", the path)
         truncate,  ///< its first `limit` bytes are the answer
+        keepTail,  ///< its last `limit` bytes are the answer
     };
 
     std::size_t limit = 0;  ///< the most bytes read

@@ -128,13 +128,12 @@ support::Result<UninstallValidator::Checked, HelperFailure> UninstallValidator::
         auto parent = RequestPath::openParent(request.path);
         if (!parent) return support::unexpected(changedBecause("not written as the disk names it"));
         platform::UniqueFd folder(parent->descriptor);
-        ObjectFacts facts;
-        if (ObjectFacts::of(folder.get(), parent->name, facts) != 0)
-            return support::unexpected(changedBecause("not written as the disk names it"));
+        auto facts = ObjectFacts::of(folder.get(), parent->name);
+        if (!facts) return support::unexpected(changedBecause("not written as the disk names it"));
         auto jobs = checkLeftover(*app, logical, request.path, throughDescriptor(folder.get(), parent->name));
         if (!jobs) return support::unexpected(jobs.error());
         checked.jobs = std::move(jobs).value();
-        checked.item.identity = facts.identity;
+        checked.item.identity = facts->identity;
         return checked;
     }
     if (request.kind != node_model::NodeKind::directory) return support::unexpected(changedBecause("not a folder"));
