@@ -31,4 +31,9 @@ struct ReadOptions {
 /// The bytes of the file at `path`. A failure names the call ("open", "read") and the path.
 support::Result<std::string, SystemError> readFile(const std::string& path, const ReadOptions& options);
 
+/// The bytes of an open file from where it stands, by the same options (`followLinks` and
+/// `regularOnly` were the opener's to apply). A failure names "read" and `path`.
+support::Result<std::string, SystemError> readOpenFile(int descriptor, const ReadOptions& options,
+                                                       const std::string& path = {});
+
 }  // namespace platform

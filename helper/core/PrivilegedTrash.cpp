@@ -215,7 +215,7 @@ support::Result<MoveResult, HelperFailure> PrivilegedTrash::moveTarget(
     const std::optional<FileIdentity>& expected) const {
     auto parent = RequestPath::openParent(target.path);
     if (!parent) return support::unexpected(changed("not written as the disk names it"));
-    UniqueFd folder(parent->descriptor);
+    UniqueFd folder = std::move(parent->folder);
     cleanup::Preflight preflight = parts_.preflight;
     preflight.recentChangeWindow = window;
     if (auto problem = preflight.checkItem(target, folder.get(), parent->name, parts_.clock->now()))

@@ -88,6 +88,12 @@ support::Result<UniqueFd, SystemError> openFolderAt(int folder, const char* name
     return opened;
 }
 
+support::Result<UniqueFd, SystemError> openFileAt(int folder, const char* name) {
+    UniqueFd opened(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (!opened.valid()) return support::unexpected(SystemError::fromErrno("open", name));
+    return opened;
+}
+
 support::Result<void, SystemError> makeFolderAt(int folder, const char* name, mode_t mode) {
     if (::mkdirat(folder, name, mode) != 0) return support::unexpected(SystemError::fromErrno("mkdir", name));
     return {};

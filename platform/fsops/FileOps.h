@@ -59,6 +59,10 @@ bool effectiveAccessAt(int folder, const char* name, int mode, bool noFollow) no
 /// symbolic link (ENOTDIR or ELOOP for a link). A failure names "open" and `name`.
 support::Result<UniqueFd, SystemError> openFolderAt(int folder, const char* name);
 
+/// Opens the file `name` of the open folder for reading, close-on-exec, not following a final
+/// symbolic link (ELOOP) and without waiting (a pipe opens at once). A failure names "open" and `name`.
+support::Result<UniqueFd, SystemError> openFileAt(int folder, const char* name);
+
 /// Makes the folder `name` in the open folder with `mode` (less the umask). A failure names "mkdir"
 /// and `name` (EEXIST when the name is taken).
 support::Result<void, SystemError> makeFolderAt(int folder, const char* name, mode_t mode);
