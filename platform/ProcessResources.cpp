@@ -61,7 +61,9 @@ void adviseLargePages(const void* start, std::size_t bytes) noexcept {
     if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
-bool populateWritable(const void* start, std::size_t bytes) noexcept {
+// The reads below race, by design, with the threads that fill the range (a read that changes
+// nothing and whose value is thrown away): ThreadSanitizer is told not to watch them.
+__attribute__((no_sanitize_thread)) bool populateWritable(const void* start, std::size_t bytes) noexcept {
 #ifndef MADV_POPULATE_WRITE
     constexpr int MADV_POPULATE_WRITE = 23;  // Linux 5.14
 #endif
