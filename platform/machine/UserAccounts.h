@@ -10,9 +10,9 @@ namespace platform {
 
 struct UserAccount {
     uid_t uid = 0;
-    gid_t gid = 0;              ///< the account's primary group
-    std::string name;           ///< the account name
-    std::string fullName;       ///< the GECOS field, whole (empty when none)
+    gid_t gid = 0;                    ///< the account's primary group
+    std::string name;                 ///< the account name
+    std::string fullName;             ///< the GECOS field, whole (empty when none)
     std::optional<std::string> home;  ///< the home folder as the database writes it
 };
 
