@@ -49,8 +49,8 @@ support::Result<std::string, TrashError> SystemTrash::moveAt(int parent, const s
         struct stat item {};
         if (::fstatat(parent, name.c_str(), &item, AT_SYMLINK_NOFOLLOW) == 0)
             if (auto problem = platform::trashFolderProblem(item.st_dev, parentPath))
-                return support::unexpected(TrashError::systemCall(problem->operation, problem->path, problem->code));
-        return support::unexpected(TrashError::systemCall(failure.operation, failure.path, failure.code));
+                return support::unexpected(TrashError::of(*problem));
+        return support::unexpected(TrashError::of(failure));
     }
     return *moved;
 }

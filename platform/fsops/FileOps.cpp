@@ -94,6 +94,30 @@ support::Result<UniqueFd, SystemError> openFileAt(int folder, const char* name) 
     return opened;
 }
 
+support::Result<UniqueFd, SystemError> openForAppending(int folder, const char* name, mode_t mode) {
+    UniqueFd opened(::openat(folder, name, O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (!opened.valid()) return support::unexpected(SystemError::fromErrno("open", name));
+    return opened;
+}
+
+support::Result<void, SystemError> appendLine(int descriptor, std::string_view line) {
+    std::string bytes;
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) return support::unexpected(SystemError::fromErrno("write"));
+    char last = '\n';
+    if (status.st_size > 0 && ::pread(descriptor, &last, 1, status.st_size - 1) == 1 && last != '\n')
+        bytes.push_back('\n');
+    bytes.append(line);
+    ssize_t written;
+    do {
+        written = ::write(descriptor, bytes.data(), bytes.size());
+    } while (written < 0 && errno == EINTR);
+    if (written < 0) return support::unexpected(SystemError::fromErrno("write"));
+    if (static_cast<std::size_t>(written) != bytes.size()) return support::unexpected(SystemError{"write", {}, EIO});
+    if (::fsync(descriptor) != 0) return support::unexpected(SystemError::fromErrno("fsync"));
+    return {};
+}
+
 support::Result<void, SystemError> makeFolderAt(int folder, const char* name, mode_t mode) {
     if (::mkdirat(folder, name, mode) != 0) return support::unexpected(SystemError::fromErrno("mkdir", name));
     return {};

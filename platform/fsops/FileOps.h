@@ -3,6 +3,7 @@
 // status of an entry without following a link (with its immutable and append-only attributes),
 // access checks for the effective user, and the cloud-item test.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -54,6 +55,20 @@ support::Result<UniqueFd, SystemError> openFolderRefusingLinks(const std::string
 /// Whether the effective user (not the real one) may access `name` inside the folder with `mode`
 /// (R_OK, W_OK, X_OK); `noFollow` checks a final symbolic link itself.
 bool effectiveAccessAt(int folder, const char* name, int mode, bool noFollow) noexcept;
+
+/// The folder that relative names are taken in (the working folder): with it, the calls below that
+/// take an open folder and a name take a path instead.
+inline constexpr int workingFolder = AT_FDCWD;
+
+/// Opens (creating it with `mode` when missing) the file `name` of the open folder for reading and
+/// appending, close-on-exec, never through a final symbolic link (ELOOP). A failure names "open".
+support::Result<UniqueFd, SystemError> openForAppending(int folder, const char* name, mode_t mode);
+
+/// Appends `line` (which ends with a line feed) to a file open for appending in one write and
+/// syncs it; when the file's last byte is not a line feed (a line cut short by a crash) a line
+/// feed goes first, so that the torn piece keeps a line of its own. A failure names "write" (EIO
+/// for a short write) or "fsync".
+support::Result<void, SystemError> appendLine(int descriptor, std::string_view line);
 
 /// Opens the folder `name` of the open folder read-only and close-on-exec, not following a final
 /// symbolic link (ENOTDIR or ELOOP for a link). A failure names "open" and `name`.
