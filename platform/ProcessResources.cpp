@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <thread>
 
 namespace platform {
@@ -24,6 +25,14 @@ void raiseOpenFileLimit(std::uint64_t target) {
     if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted) return;
     limit.rlim_cur = wanted;
     ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+pid_t ownProcessID() noexcept {
+    return ::getpid();
+}
+
+void clearEnvironment() noexcept {
+    ::clearenv();
 }
 
 int activeProcessorCount() noexcept {

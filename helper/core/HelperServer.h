@@ -39,6 +39,7 @@
 
 #include "helper/core/HelperService.h"
 #include "platform/UniqueFd.h"
+#include "platform/services/InputWait.h"
 #include "platform/services/UnixSocket.h"
 
 namespace helper {
@@ -94,8 +95,7 @@ private:
     Options options_;
     IdleExit idle_;
     std::stop_source stop_;
-    platform::UniqueFd wakeReader_;
-    platform::UniqueFd wakeWriter_;
+    platform::WakeSignal wakeSignal_;
 
     std::mutex mutex_;
     std::condition_variable_any workReady_;     ///< a frame waits, or a user's slot came free
