@@ -24,8 +24,6 @@
 // waits in its queue: queued clients stay with the service manager for the next start) or after
 // stop().
 
-#include <sys/types.h>
-
 #include <condition_variable>
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,5 @@
 #include "helper/core/MovedItems.h"
 
-#include <sys/stat.h>
-
 #include <array>
 #include <cerrno>
 #include <mutex>
@@ -98,7 +96,7 @@ support::Result<void, MovedItems::RecordError> MovedItems::prepareFolder() const
     auto status = platform::statusAt(platform::workingFolder, folder_.c_str());
     if (!status) return failure("lstat", status.error().code);
     if (status->type != platform::ItemStatus::Type::directory || status->owner != platform::effectiveUser() ||
-        (status->permissions & (S_IWGRP | S_IWOTH)) != 0)
+        status->isWritableByGroupOrOthers())
         return failure("lstat", EPERM);
     return {};
 }

@@ -1,7 +1,5 @@
 #include "helper/core/TrustedBundle.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <utility>
@@ -25,7 +23,7 @@ std::string failureOf(const std::string& path, const platform::SystemError& erro
 std::optional<std::string> untrusted(const platform::ItemStatus& info, const std::string& path) {
     if (info.owner != 0) return failure(path, "not owned by root");
     const bool sticky = info.type == platform::ItemStatus::Type::directory && info.isSticky();
-    if ((info.permissions & (S_IWGRP | S_IWOTH)) != 0 && !sticky) return failure(path, "writable by others");
+    if (info.isWritableByGroupOrOthers() && !sticky) return failure(path, "writable by others");
     return std::nullopt;
 }
 

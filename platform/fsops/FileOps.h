@@ -37,6 +37,8 @@ struct ItemStatus {
     /// The modification time in seconds since 1970, with its fraction.
     double modified() const { return static_cast<double>(modifiedSeconds) + modifiedNanoseconds / 1e9; }
     bool isSticky() const { return (permissions & S_ISVTX) != 0; }
+    /// Whether its group or others may write to it.
+    bool isWritableByGroupOrOthers() const { return (permissions & (S_IWGRP | S_IWOTH)) != 0; }
 };
 
 /// The status of `name` inside the open folder, not following a final symbolic link. A failure names

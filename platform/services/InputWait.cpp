@@ -28,7 +28,7 @@ void WakeSignal::drain() const noexcept {
 }
 
 support::Result<std::vector<bool>, SystemError> waitForInput(std::span<const int> descriptors,
-                                                            std::optional<std::chrono::milliseconds> timeout) {
+                                                             std::optional<std::chrono::milliseconds> timeout) {
     std::vector<pollfd> polled;
     polled.reserve(descriptors.size());
     for (int descriptor : descriptors) polled.push_back(pollfd{descriptor, POLLIN, 0});
