@@ -31,7 +31,6 @@ exceptions=(
   cleanup/restore/UserTrash.cpp
   cleanup/restore/UserTrash.h
   cleanup/run/CleanupJournal.cpp
-  cleanup/run/CleanupRunner.cpp
   cleanup/run/JournalWriter.cpp
   cleanup/run/JournalWriter.h
   cleanup/run/TrashMover.cpp

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "cleanup/run/Folders.h"
+#include "platform/ReadFile.h"
 #include "platform/trash/TrashCalls.h"
 
 namespace cleanup {
@@ -19,22 +20,10 @@ namespace {
 constexpr int journalFlags = O_RDWR | O_APPEND | O_NOFOLLOW | O_CREAT | O_CLOEXEC;
 
 std::optional<std::string> readWhole(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (got == 0) break;
-        bytes.append(buffer, static_cast<size_t>(got));
-    }
-    ::close(fd);
-    return bytes;
+    auto bytes = platform::readFile(
+        path, {.limit = SIZE_MAX, .overflow = platform::ReadOptions::Overflow::truncate, .followLinks = false});
+    if (!bytes) return std::nullopt;
+    return std::move(bytes).value();
 }
 
 }  // namespace
