@@ -46,7 +46,6 @@ exceptions=(
   rules/RuleMatcher.cpp
   scanner/CloneSelfTest.cpp
   scanner/DiskScanner.cpp
-  scanner/FolderWalk.h
   scanner/Walker.cpp
   scanner/WorkQueue.cpp
   system-monitor/DesktopApps.cpp
