@@ -33,7 +33,6 @@ exceptions=(
   cleanup/run/CleanupJournal.cpp
   cleanup/run/JournalWriter.cpp
   cleanup/run/JournalWriter.h
-  cleanup/run/TrashMover.cpp
   cleanup/values/FileIdentity.cpp
   crash-reports/CapturedEvents.cpp
   crash-reports/CrashClient.cpp

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <limits>
 
-#include "cleanup/run/Folders.h"
 #include "platform/ReadFile.h"
+#include "platform/fsops/FileOps.h"
 #include "platform/trash/TrashCalls.h"
 
 namespace cleanup {
@@ -116,7 +116,8 @@ std::string CleanupJournal::path(const std::string& runID) const {
 
 support::Result<std::shared_ptr<JournalWriter>, TrashError> CleanupJournal::begin(const JournalLine::Start& start,
                                                                                   support::Date date) const {
-    if (int e = makeFolders(directory)) return support::unexpected(TrashError::systemCall("mkdir", directory, e));
+    if (auto made = platform::makeFolders(directory); !made)
+        return support::unexpected(TrashError::systemCall("mkdir", directory, made.error().code));
 
     // Created exclusively: an existing file (a run of the same second with the same draw, or
     // anything planted under that name) is never taken over; a fresh identifier is drawn instead.
@@ -176,19 +177,6 @@ std::optional<CleanupRecord> CleanupJournal::record(const std::string& runID) co
     auto bytes = readWhole(path(runID));
     if (!bytes) return std::nullopt;
     return CleanupRecord::fromLines(runID, decodeJournalLines(*bytes));
-}
-
-int makeFolders(const std::string& path) {
-    if (path.empty()) return ENOENT;
-    for (size_t at = 1; at <= path.size(); ++at) {
-        if (at == path.size() || path[at] == '/') {
-            std::string prefix = path.substr(0, at);
-            if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return errno;
-        }
-    }
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) return errno;
-    return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
 }
 
 }  // namespace cleanup

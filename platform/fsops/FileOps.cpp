@@ -62,6 +62,21 @@ support::Result<ItemStatus, SystemError> statusOf(int descriptor) {
     return statusFrom(sx);
 }
 
+support::Result<void, SystemError> makeFolders(const std::string& path) {
+    if (path.empty()) return support::unexpected(SystemError{"mkdir", path, ENOENT});
+    for (std::size_t at = 1; at <= path.size(); ++at) {
+        if (at == path.size() || path[at] == '/') {
+            const std::string prefix = path.substr(0, at);
+            if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST)
+                return support::unexpected(SystemError::fromErrno("mkdir", path));
+        }
+    }
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return support::unexpected(SystemError::fromErrno("stat", path));
+    if (!S_ISDIR(status.st_mode)) return support::unexpected(SystemError{"stat", path, ENOTDIR});
+    return {};
+}
+
 support::Result<ItemStatus, SystemError> statusAtPath(const std::string& path) {
     return statusAt(AT_FDCWD, path.c_str());
 }
@@ -80,6 +95,12 @@ support::Result<UniqueFd, SystemError> openFolderRefusingLinks(const std::string
 bool effectiveAccessAt(int folder, const char* name, int mode, bool noFollow) noexcept {
     int flags = AT_EACCESS | (noFollow ? AT_SYMLINK_NOFOLLOW : 0);
     return ::faccessat(folder, name, mode, flags) == 0;
+}
+
+support::Result<UniqueFd, SystemError> openFolder(const std::string& path) {
+    UniqueFd opened(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!opened.valid()) return support::unexpected(SystemError::fromErrno("open", path));
+    return opened;
 }
 
 support::Result<UniqueFd, SystemError> openFolderAt(int folder, const char* name) {

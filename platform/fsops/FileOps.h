@@ -46,6 +46,12 @@ struct ItemStatus {
 support::Result<ItemStatus, SystemError> statusAt(int folder, const char* name);
 /// The status of the open descriptor itself. A failure names "statx".
 support::Result<ItemStatus, SystemError> statusOf(int descriptor);
+/// Makes `path` and every missing folder above it (mode 0777 less the umask), following links on
+/// the way as the system does. A failure when the path is not a folder afterwards: the call that
+/// stopped it ("mkdir", or "stat" with ENOTDIR when something else is there; ENOENT for an empty
+/// path) and the path.
+support::Result<void, SystemError> makeFolders(const std::string& path);
+
 /// The status of the item at `path`, not following a final symbolic link. A failure names "statx"
 /// and the path.
 support::Result<ItemStatus, SystemError> statusAtPath(const std::string& path);
@@ -71,6 +77,10 @@ support::Result<UniqueFd, SystemError> openForAppending(int folder, const char* 
 /// feed goes first, so that the torn piece keeps a line of its own. A failure names "write" (EIO
 /// for a short write) or "fsync".
 support::Result<void, SystemError> appendLine(int descriptor, std::string_view line);
+
+/// Opens the folder at `path` read-only and close-on-exec, following symbolic links as the system
+/// does. A failure names "open" and the path.
+support::Result<UniqueFd, SystemError> openFolder(const std::string& path);
 
 /// Opens the folder `name` of the open folder read-only and close-on-exec, not following a final
 /// symbolic link (ENOTDIR or ELOOP for a link). A failure names "open" and `name`.
