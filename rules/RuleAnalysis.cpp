@@ -1,6 +1,8 @@
 #include "rules/RuleAnalysis.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 #include <map>
 #include <unordered_map>
 
@@ -195,6 +197,14 @@ bool RuleAnalysis::nestedNeedsMoreCare(std::int64_t item) const {
     return false;
 }
 
+namespace {
+/// a + b per size, saturating at the largest count instead of wrapping.
+void addSaturating(NodeSizes& a, const NodeSizes& b) {
+    for (auto [x, y] : {std::pair{&a.allocated, b.allocated}, {&a.logical, b.logical}, {&a.freeable, b.freeable}})
+        *x = *x > UINT64_MAX - y ? UINT64_MAX : *x + y;
+}
+}  // namespace
+
 std::vector<RuleAnalysis::GroupTotal> RuleAnalysis::groupTotals(
     const std::function<bool(const Rule&)>& predicate) const {
     struct Sum {
@@ -205,7 +215,7 @@ std::vector<RuleAnalysis::GroupTotal> RuleAnalysis::groupTotals(
     for (const auto& item : items_) {
         if (!predicate(item.rule.get())) continue;
         Sum& sum = byRule[item.rule->id];
-        sum.sizes += item.sizes;
+        addSaturating(sum.sizes, item.sizes);
         ++sum.count;
     }
     std::map<std::string, std::vector<RuleTotal>> byGroup;
@@ -224,7 +234,7 @@ std::vector<RuleAnalysis::GroupTotal> RuleAnalysis::groupTotals(
         });
         GroupTotal total;
         total.group = catalog_.group(groupID).value_or(RuleGroup{groupID, groupID, Rule::Category::other});
-        for (const auto& ruleTotal : totals) total.sizes += ruleTotal.sizes;
+        for (const auto& ruleTotal : totals) addSaturating(total.sizes, ruleTotal.sizes);
         total.rules = std::move(totals);
         result.push_back(std::move(total));
     }

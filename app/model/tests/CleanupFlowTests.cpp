@@ -29,7 +29,7 @@ std::optional<Phase> phaseOf(const AppModel& model) {
 TEST(CleanupCommands, TitleAndEnablingPerPage) {
     FlowRig rig;
     rig.makeHome();
-    rig.hubRows = {HubRow{std::nullopt, "developer.pip.cache"}, HubRow{std::nullopt, "developer.npm.cache"}};
+    rig.hubRows = {HubRow{.node = std::nullopt, .ruleID = "developer.pip.cache"}, HubRow{.node = std::nullopt, .ruleID = "developer.npm.cache"}};
     auto model = rig.model();
     rig.install(*model);
     const auto& tree = model->document()->scan.tree;
@@ -125,7 +125,7 @@ TEST(CleanupCommands, TitleAndEnablingPerPage) {
 TEST(CleanupCommands, PerformingReachesEachPagesOperation) {
     FlowRig rig;
     rig.makeHome();
-    rig.hubRows = {HubRow{std::nullopt, "developer.pip.cache"}};
+    rig.hubRows = {HubRow{.node = std::nullopt, .ruleID = "developer.pip.cache"}};
     auto model = rig.model();
     rig.install(*model);
 

@@ -113,11 +113,11 @@ TEST(Presentation, InspectorSubjectPerPage) {
     // Hub pages: exactly one selected row, its node before its rule.
     model.setSection(SidebarItem::caches);
     EXPECT_EQ(model.inspectorSubject(), std::nullopt);
-    hubRows = {HubRow{NodeID(3), "r"}};
+    hubRows = {HubRow{.node = NodeID(3), .ruleID = "r"}};
     EXPECT_EQ(model.inspectorSubject(), (S{S::Node{NodeID(3)}}));
-    hubRows = {HubRow{std::nullopt, "r"}};
+    hubRows = {HubRow{.node = std::nullopt, .ruleID = "r"}};
     EXPECT_EQ(model.inspectorSubject(), (S{S::Rule{"r"}}));
-    hubRows = {HubRow{NodeID(3), "r"}, HubRow{NodeID(4), std::nullopt}};
+    hubRows = {HubRow{.node = NodeID(3), .ruleID = "r"}, HubRow{.node = NodeID(4), .ruleID = std::nullopt}};
     EXPECT_EQ(model.inspectorSubject(), std::nullopt);
 
     // Equal subjects hash alike; cases apart by their number.

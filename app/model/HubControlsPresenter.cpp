@@ -1,0 +1,128 @@
+#include "app/model/HubControlsPresenter.h"
+
+#include <unordered_set>
+
+#include "app/model/AppModel.h"
+#include "app/model/CleanupWording.h"
+#include "app/model/Labels.h"
+#include "cleanup/run/CleanupRun.h"
+
+namespace app {
+
+namespace {
+
+using cleanup::saturatingAdd;
+
+/// The bytes a chosen row frees: its command's for a tool removal, else its own.
+std::uint64_t chosenBytes(const HubRow& row) {
+    if (row.removal)
+        if (const auto* tool = std::get_if<dev_data::ToolAction>(&row.removal->value)) return tool->bytes;
+    return row.bytes;
+}
+
+void appendChosen(const HubRow& row, const std::set<std::string>& chosen, std::unordered_set<std::string>& seen,
+                  std::vector<HubRow>& into) {
+    if (row.removal && chosen.count(row.id) && seen.insert(row.id).second) into.push_back(row);
+    if (!row.children) return;
+    for (const HubRow& child : *row.children) appendChosen(child, chosen, seen, into);
+}
+
+}  // namespace
+
+std::vector<HubRow> HubControlsPresenter::chosenRows(const std::vector<HubRow>& rows,
+                                                     const std::set<std::string>& chosen) {
+    std::vector<HubRow> result;
+    if (chosen.empty()) return result;
+    std::unordered_set<std::string> seen;
+    for (const HubRow& row : rows) appendChosen(row, chosen, seen, result);
+    return result;
+}
+
+HubBarContent HubControlsPresenter::bar(std::vector<HubRow> chosen, bool busy) {
+    HubBarContent content;
+    for (const HubRow& row : chosen) {
+        if (row.usesCommand)
+            content.commandBytes = saturatingAdd(content.commandBytes, chosenBytes(row));
+        else
+            content.trashBytes = saturatingAdd(content.trashBytes, chosenBytes(row));
+    }
+    content.canReview = !chosen.empty() && !busy;
+    if (chosen.empty()) {
+        content.headline = "Nothing chosen";
+        content.caption = "Check what you no longer need, then review it. Nothing here starts checked.";
+        return content;
+    }
+    const std::string count = counted(static_cast<std::int64_t>(chosen.size()), "item", "items") + " chosen: ";
+    if (content.trashBytes == 0 && content.commandBytes != 0)
+        content.headline = count + "up to " + formatBytes(content.commandBytes);
+    else
+        content.headline = count + formatBytes(content.trashBytes);
+    if (content.commandBytes != 0)
+        content.caption = content.trashBytes != 0
+                              ? "Plus up to " + formatBytes(content.commandBytes) +
+                                    " with the tools' own commands, which can't be put back."
+                              : std::string("The tools' own commands do this, and it can't be put back.");
+    content.chosen = std::move(chosen);
+    return content;
+}
+
+HubBarContent HubControlsPresenter::bar(const AppModel& model, SidebarItem section) {
+    const auto revision = model.document() ? std::optional(model.document()->revision) : std::nullopt;
+    const bool busy = model.activity() != Activity::idle || model.review().has_value() || model.isUpdatingScan();
+    return bar(model.hubs().chosenHubRows(section, revision), busy);
+}
+
+void HubControlsPresenter::review(AppModel& model, SidebarItem section) {
+    auto content = bar(model, section);
+    const auto& reviewRows = model.environment().hubs.reviewHubRows;
+    if (!content.canReview || !reviewRows) return;
+    reviewRows(model, section, std::move(content.chosen));
+}
+
+std::optional<std::string> HubControlsPresenter::noticeButton(const AppModel& model, const HubNotice& notice) {
+    if (!notice.action) return std::nullopt;
+    if (const auto* open = std::get_if<HubNotice::OpenApp>(&*notice.action)) {
+        const auto& can = model.environment().hubs.canOpenApplication;
+        if (!can || !model.environment().hubs.openApplication || !can(open->bundleID)) return std::nullopt;
+        return open->title;
+    }
+    // Access to the privacy-protected folders: only where the system has a settings pane for it.
+    if (!model.environment().openSettingsURL) return std::nullopt;
+    return std::string("Allow Access\u2026");
+}
+
+void HubControlsPresenter::runNotice(AppModel& model, const HubNotice& notice) {
+    if (!noticeButton(model, notice)) return;
+    if (const auto* open = std::get_if<HubNotice::OpenApp>(&*notice.action))
+        model.environment().hubs.openApplication(open->bundleID);
+    else
+        model.openFullDiskAccessSettings();
+}
+
+std::vector<std::string> HubControlsPresenter::sizeChoiceTitles() {
+    std::vector<std::string> titles;
+    for (const auto size : LargeFileLimits::sizeChoices) titles.push_back(formatBytes(size));
+    return titles;
+}
+
+std::vector<std::string> HubControlsPresenter::yearChoiceTitles() {
+    std::vector<std::string> titles;
+    for (const auto years : LargeFileLimits::yearChoices) titles.push_back(counted(years, "Year", "Years"));
+    return titles;
+}
+
+bool HubControlsPresenter::isGroup(const HubRow& row) {
+    return row.id.rfind("group:", 0) == 0;
+}
+
+std::string HubControlsPresenter::nameTooltip(const HubRow& row) {
+    std::string text = row.title;
+    for (const auto* part : {&row.detail, &row.note})
+        if (*part && !(*part)->empty()) {
+            if (!text.empty()) text += '\n';
+            text += **part;
+        }
+    return text;
+}
+
+}  // namespace app
