@@ -1,10 +1,14 @@
 #include "app/bench/BreakdownScreenshots.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <map>
+#include <set>
+#include <tuple>
 
 #include "app/bench/PictureSupport.h"
 #include "app/model/NodePaint.h"
@@ -113,16 +117,30 @@ HubRow row(std::string id, std::string title, std::uint64_t bytes, bool command)
 bool controlsPictures(AppModel& model, const fs::path& out) {
     const auto& document = model.document();
     if (!document) return false;
-    HubPage page;
-    page.revision = document->revision;
     HubRow group;
     group.id = "group:old";
     group.title = "Old Files";
     group.children = std::vector{row("item:1", "Holiday.mp4", 1'000'000'000, false),
                                  row("item:2", "debian.iso", 500'000'000, false),
                                  row("docker:images", "Unused images", 2'000'000'000, true)};
-    page.rows = {group};
-    model.hubs().setHubPages({{SidebarItem::largeFiles, page}});
+    // One page per bar, each with its own choice.
+    const std::vector<std::tuple<SidebarItem, QString, std::set<std::string>>> states = {
+        {SidebarItem::largeFiles, QStringLiteral("Nothing chosen"), {}},
+        {SidebarItem::installers, QStringLiteral("Files to the Trash"), {"item:1", "item:2"}},
+        {SidebarItem::docker, QStringLiteral("A tool's own command"), {"docker:images"}},
+        {SidebarItem::caches, QStringLiteral("Both"), {"item:1", "docker:images"}},
+    };
+    std::map<SidebarItem, HubPage> pages;
+    std::map<SidebarItem, std::set<std::string>> chosen;
+    for (const auto& [section, name, ids] : states) {
+        HubPage page;
+        page.revision = document->revision;
+        page.rows = {group};
+        pages[section] = page;
+        chosen[section] = ids;
+    }
+    model.hubs().setHubPages(pages);
+    model.hubs().setHubChosen(chosen);
 
     QWidget panel;
     panel.setObjectName(QStringLiteral("hubControls"));
@@ -151,37 +169,19 @@ bool controlsPictures(AppModel& model, const fs::path& out) {
         &panel));
     title(QStringLiteral("Limits"));
     layout->addWidget(new LargeFileLimitsPicker(model, &panel));
-    const std::vector<std::pair<QString, std::vector<std::string>>> states = {
-        {QStringLiteral("Nothing chosen"), {}},
-        {QStringLiteral("Files to the Trash"), {"item:1", "item:2"}},
-        {QStringLiteral("A tool's own command"), {"docker:images"}},
-        {QStringLiteral("Both"), {"item:1", "docker:images"}},
-    };
-    std::vector<std::pair<HubBar*, std::set<std::string>>> bars;
-    for (const auto& [name, chosen] : states) {
+    for (const auto& [section, name, ids] : states) {
         title(QStringLiteral("Bar: ") + name);
-        auto* bar = new HubBar(model, SidebarItem::largeFiles, &panel);
-        bar->setAutoFillBackground(true);
-        layout->addWidget(bar);
-        bars.emplace_back(bar, std::set<std::string>(chosen.begin(), chosen.end()));
+        layout->addWidget(new HubBar(model, section, &panel));
     }
     bool written = true;
     for (const auto& [appearance, look] : looks) {
         applyAppearance(appearance);
         panel.setPalette(QApplication::palette());
         panel.setAutoFillBackground(true);
-        // Each bar shows its own choice: the model's set changes, and the bar is drawn after it.
-        QPixmap picture(panel.sizeHint().expandedTo(QSize(760, 0)));
-        panel.resize(picture.size());
+        panel.resize(QSize(760, panel.sizeHint().height()));
         panel.show();
         settle(100);
-        picture = panel.grab();
-        for (auto& [bar, chosen] : bars) {
-            model.hubs().setHubChosen({{SidebarItem::largeFiles, chosen}});
-            settle(20);
-            QPainter painter(&picture);
-            painter.drawPixmap(bar->geometry().topLeft(), bar->grab());
-        }
+        const QPixmap picture = panel.grab();
         written &= save(picture, out, std::string("hub-controls-") + look + ".png");
     }
     panel.hide();

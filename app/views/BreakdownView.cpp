@@ -1,6 +1,7 @@
 #include "app/views/BreakdownView.h"
 
 #include <QAccessible>
+#include <QEvent>
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -362,10 +363,15 @@ BreakdownView::BreakdownView(AppModel& model, SidebarItem section, QWidget* pare
     columns->setSectionsClickable(false);
     columns->setSectionResizeMode(BreakdownModel::name, QHeaderView::Stretch);
     const int unit = fontMetrics().averageCharWidth();
-    for (auto [section, width] : {std::pair{BreakdownModel::safety, 17}, {BreakdownModel::size, 12},
-                                  {BreakdownModel::share, 11}}) {
+    // The safety column fits its longest label.
+    int safetyWidth = 0;
+    for (auto safety : {rules::Rule::Safety::safe, rules::Rule::Safety::caveat, rules::Rule::Safety::review,
+                        rules::Rule::Safety::managed})
+        safetyWidth = std::max(safetyWidth, safetyLabelSize(SafetyLabel{safety}, font()).width());
+    for (auto [section, width] : {std::pair{BreakdownModel::safety, safetyWidth + 2 * unit},
+                                  {BreakdownModel::size, 12 * unit}, {BreakdownModel::share, 11 * unit}}) {
         columns->setSectionResizeMode(section, QHeaderView::Interactive);
-        columns->resizeSection(section, width * unit);
+        columns->resizeSection(section, width);
     }
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     column->addWidget(tree_, 1);
@@ -429,6 +435,11 @@ void BreakdownView::refresh() {
         refreshSelection();
     }
     stack_->setCurrentWidget(content_);
+}
+
+void BreakdownView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) refreshSecondary(this);
 }
 
 void BreakdownView::refreshSelection() {

@@ -95,6 +95,9 @@ public:
     /// Opens the menu of the row at a point of the tree's viewport (none for rows without one).
     void openMenuAt(const QPoint& viewportPoint);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void refresh();
     void refreshSelection();

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -65,8 +66,8 @@ HubBar::HubBar(AppModel& model, SidebarItem section, QWidget* parent)
     texts->addWidget(headline_);
     caption_ = captionLabel(this);
     texts->addWidget(caption_);
-    layout->addLayout(texts);
-    layout->addStretch(1);
+    layout->addLayout(texts, 1);
+    layout->addSpacing(8);
     review_ = new QPushButton(QStringLiteral("Review\u2026"), this);
     review_->setDefault(true);
     review_->setToolTip(QStringLiteral("See exactly what happens before anything changes (Ctrl+Return)"));
@@ -96,6 +97,11 @@ void HubBar::refresh() {
     setAccessibleName(headline_->text());
 }
 
+void HubBar::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) refreshSecondary(this);
+}
+
 // ---- a notice ----
 
 HubNoticeRow::HubNoticeRow(AppModel& model, HubNotice notice, QWidget* parent) : QWidget(parent) {
@@ -119,6 +125,11 @@ HubNoticeRow::HubNoticeRow(AppModel& model, HubNotice notice, QWidget* parent) :
                 [&model, notice] { HubControlsPresenter::runNotice(model, notice); });
     }
     setAccessibleName(text_->text());
+}
+
+void HubNoticeRow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) refreshSecondary(this);
 }
 
 // ---- the large-file limits ----

@@ -31,6 +31,9 @@ public:
     QPushButton* reviewButton() const { return review_; }
     QShortcut* shortcut() const { return shortcut_; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     AppModel& model_;
     SidebarItem section_;
@@ -50,6 +53,9 @@ public:
     QLabel* text() const { return text_; }
     /// None when the notice shows no button.
     QPushButton* button() const { return button_; }
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     QLabel* text_;
