@@ -212,11 +212,22 @@ std::vector<RuleAnalysis::GroupTotal> RuleAnalysis::groupTotals(
         std::int64_t count = 0;
     };
     std::map<std::string, Sum> byRule;
+    // Items of one rule share its object: the predicate and the look-up by identifier run once
+    // per rule object, not once per item.
+    std::unordered_map<const Rule*, Sum*> sumOfRule;
+    const Rule* lastRule = nullptr;
+    Sum* lastSum = nullptr;
     for (const auto& item : items_) {
-        if (!predicate(item.rule.get())) continue;
-        Sum& sum = byRule[item.rule->id];
-        addSaturating(sum.sizes, item.sizes);
-        ++sum.count;
+        const Rule* rule = &item.rule.get();
+        if (rule != lastRule) {
+            lastRule = rule;
+            auto [found, added] = sumOfRule.try_emplace(rule, nullptr);
+            if (added && predicate(*rule)) found->second = &byRule[rule->id];
+            lastSum = found->second;
+        }
+        if (!lastSum) continue;
+        addSaturating(lastSum->sizes, item.sizes);
+        ++lastSum->count;
     }
     std::map<std::string, std::vector<RuleTotal>> byGroup;
     for (const auto& [id, sum] : byRule) {

@@ -34,9 +34,16 @@ BreakdownRow ruleRow(const RuleTotal& total, const ScanDocument& document, SizeM
                                         item.rule->safety, std::nullopt});
     }
     if (indexes.size() > shown) {
-        std::uint64_t rest = 0;
-        for (std::size_t i = shown; i < indexes.size(); ++i)
-            rest = saturatingAdd(rest, items[static_cast<std::size_t>(indexes[i])].sizes.value(mode));
+        // The rule's total less the rows shown, unless the total saturated: then the rest is summed.
+        std::uint64_t shownBytes = 0;
+        for (const BreakdownRow& row : children) shownBytes = saturatingAdd(shownBytes, row.bytes);
+        const std::uint64_t ruleBytes = total.sizes.value(mode);
+        std::uint64_t rest = ruleBytes - std::min(ruleBytes, shownBytes);
+        if (ruleBytes == UINT64_MAX) {
+            rest = 0;
+            for (std::size_t i = shown; i < indexes.size(); ++i)
+                rest = saturatingAdd(rest, items[static_cast<std::size_t>(indexes[i])].sizes.value(mode));
+        }
         const auto more = static_cast<std::int64_t>(indexes.size() - shown);
         children.push_back(BreakdownRow{BreakdownRowKey{BreakdownRowKey::More{total.rule.id}},
                                         counted(more, "more item", "more items"), std::nullopt, rest,

@@ -13,6 +13,7 @@
 #include "app/model/SidebarItem.h"
 #include "node-model/NodeValues.h"
 #include "rules/RuleModel.h"
+#include "support/Hash.h"
 
 namespace app {
 
@@ -73,3 +74,16 @@ struct BreakdownTable {
 using BreakdownTables = std::map<SidebarItem, BreakdownTable>;
 
 }  // namespace app
+
+template <>
+struct std::hash<app::BreakdownRowKey> {
+    std::size_t operator()(const app::BreakdownRowKey& key) const noexcept {
+        using Key = app::BreakdownRowKey;
+        const std::size_t kind = key.value.index();
+        if (const auto* group = std::get_if<Key::Group>(&key.value)) return support::hashValues(kind, group->id);
+        if (const auto* rule = std::get_if<Key::Rule>(&key.value)) return support::hashValues(kind, rule->id);
+        if (const auto* item = std::get_if<Key::Item>(&key.value)) return support::hashValues(kind, item->node);
+        if (const auto* more = std::get_if<Key::More>(&key.value)) return support::hashValues(kind, more->id);
+        return kind;
+    }
+};

@@ -20,31 +20,31 @@ std::uint64_t chosenBytes(const HubRow& row) {
     return row.bytes;
 }
 
-void appendChosen(const HubRow& row, const std::set<std::string>& chosen, std::unordered_set<std::string>& seen,
-                  std::vector<HubRow>& into) {
-    if (row.removal && chosen.count(row.id) && seen.insert(row.id).second) into.push_back(row);
+void appendChosen(const HubRow& row, const std::set<std::string>& chosen,
+                  std::unordered_set<std::string_view>& seen, std::vector<const HubRow*>& into) {
+    if (row.removal && chosen.count(row.id) && seen.insert(row.id).second) into.push_back(&row);
     if (!row.children) return;
     for (const HubRow& child : *row.children) appendChosen(child, chosen, seen, into);
 }
 
 }  // namespace
 
-std::vector<HubRow> HubControlsPresenter::chosenRows(const std::vector<HubRow>& rows,
-                                                     const std::set<std::string>& chosen) {
-    std::vector<HubRow> result;
+std::vector<const HubRow*> HubControlsPresenter::chosenRows(const std::vector<HubRow>& rows,
+                                                            const std::set<std::string>& chosen) {
+    std::vector<const HubRow*> result;
     if (chosen.empty()) return result;
-    std::unordered_set<std::string> seen;
+    std::unordered_set<std::string_view> seen;
     for (const HubRow& row : rows) appendChosen(row, chosen, seen, result);
     return result;
 }
 
-HubBarContent HubControlsPresenter::bar(std::vector<HubRow> chosen, bool busy) {
+HubBarContent HubControlsPresenter::bar(const std::vector<const HubRow*>& chosen, bool busy) {
     HubBarContent content;
-    for (const HubRow& row : chosen) {
-        if (row.usesCommand)
-            content.commandBytes = saturatingAdd(content.commandBytes, chosenBytes(row));
+    for (const HubRow* row : chosen) {
+        if (row->usesCommand)
+            content.commandBytes = saturatingAdd(content.commandBytes, chosenBytes(*row));
         else
-            content.trashBytes = saturatingAdd(content.trashBytes, chosenBytes(row));
+            content.trashBytes = saturatingAdd(content.trashBytes, chosenBytes(*row));
     }
     content.canReview = !chosen.empty() && !busy;
     if (chosen.empty()) {
@@ -62,21 +62,31 @@ HubBarContent HubControlsPresenter::bar(std::vector<HubRow> chosen, bool busy) {
                               ? "Plus up to " + formatBytes(content.commandBytes) +
                                     " with the tools' own commands, which can't be put back."
                               : std::string("The tools' own commands do this, and it can't be put back.");
-    content.chosen = std::move(chosen);
     return content;
 }
 
+namespace {
+bool isBusy(const AppModel& model) {
+    return model.activity() != Activity::idle || model.review().has_value() || model.isUpdatingScan();
+}
+std::optional<std::int64_t> documentRevision(const AppModel& model) {
+    return model.document() ? std::optional(model.document()->revision) : std::nullopt;
+}
+}  // namespace
+
 HubBarContent HubControlsPresenter::bar(const AppModel& model, SidebarItem section) {
-    const auto revision = model.document() ? std::optional(model.document()->revision) : std::nullopt;
-    const bool busy = model.activity() != Activity::idle || model.review().has_value() || model.isUpdatingScan();
-    return bar(model.hubs().chosenHubRows(section, revision), busy);
+    const HubsFeature& hubs = model.hubs();
+    const HubPage* page = hubs.currentPage(section, documentRevision(model));
+    const auto chosen = hubs.hubChosen().find(section);
+    if (!page || chosen == hubs.hubChosen().end()) return bar(std::vector<const HubRow*>{}, isBusy(model));
+    return bar(chosenRows(page->rows, chosen->second), isBusy(model));
 }
 
 void HubControlsPresenter::review(AppModel& model, SidebarItem section) {
-    auto content = bar(model, section);
     const auto& reviewRows = model.environment().hubs.reviewHubRows;
-    if (!content.canReview || !reviewRows) return;
-    reviewRows(model, section, std::move(content.chosen));
+    auto rows = model.hubs().chosenHubRows(section, documentRevision(model));
+    if (rows.empty() || isBusy(model) || !reviewRows) return;
+    reviewRows(model, section, std::move(rows));
 }
 
 std::optional<std::string> HubControlsPresenter::noticeButton(const AppModel& model, const HubNotice& notice) {

@@ -20,8 +20,6 @@ struct HubBarContent {
     /// The hint or the tools' commands line; none when there is nothing to add.
     std::optional<std::string> caption;
     bool canReview = false;
-    /// The chosen rows the button reviews, one per id.
-    std::vector<HubRow> chosen;
     std::uint64_t trashBytes = 0;
     std::uint64_t commandBytes = 0;
 };
@@ -29,9 +27,10 @@ struct HubBarContent {
 struct HubControlsPresenter {
     /// The rows of the page, flattened, whose ids are chosen and that have a removal, in tree
     /// order and each id once (the review keeps only the first row of an id too).
-    static std::vector<HubRow> chosenRows(const std::vector<HubRow>& rows, const std::set<std::string>& chosen);
+    /// The rows are those of `rows`, which must outlive the list.
+    static std::vector<const HubRow*> chosenRows(const std::vector<HubRow>& rows, const std::set<std::string>& chosen);
     /// The bar over the chosen rows; `busy`: the model is scanning, reviewing or updating the scan.
-    static HubBarContent bar(std::vector<HubRow> chosen, bool busy);
+    static HubBarContent bar(const std::vector<const HubRow*>& chosen, bool busy);
     /// The bar of a page of the model.
     static HubBarContent bar(const AppModel& model, SidebarItem section);
     /// Opens the review of the bar's rows (through the hub pages' seam); nothing when it can't run.

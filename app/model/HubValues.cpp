@@ -8,14 +8,14 @@ namespace app {
 
 namespace {
 
-void appendFlattened(const HubRow& row, std::vector<HubRow>& into) {
-    into.push_back(row);
+void appendFlattened(const HubRow& row, std::vector<const HubRow*>& into) {
+    into.push_back(&row);
     if (!row.children) return;
     for (const HubRow& child : *row.children) appendFlattened(child, into);
 }
 
-void appendRemovals(const HubRow& row, std::vector<HubRow>& into) {
-    if (row.removal) into.push_back(row);
+void appendRemovals(const HubRow& row, std::vector<const HubRow*>& into) {
+    if (row.removal) into.push_back(&row);
     if (!row.children) return;
     for (const HubRow& child : *row.children) appendRemovals(child, into);
 }
@@ -34,20 +34,20 @@ std::optional<std::int64_t> wholeNumber(const std::optional<platform::PlistValue
 
 }  // namespace
 
-std::vector<HubRow> HubRow::flattened(const HubRow& row) {
-    std::vector<HubRow> rows;
+std::vector<const HubRow*> HubRow::flattened(const HubRow& row) {
+    std::vector<const HubRow*> rows;
     appendFlattened(row, rows);
     return rows;
 }
 
-std::vector<HubRow> HubRow::flattenAll(const std::vector<HubRow>& rows) {
-    std::vector<HubRow> all;
+std::vector<const HubRow*> HubRow::flattenAll(const std::vector<HubRow>& rows) {
+    std::vector<const HubRow*> all;
     for (const HubRow& row : rows) appendFlattened(row, all);
     return all;
 }
 
-std::vector<HubRow> HubRow::removals(const HubRow& row) {
-    std::vector<HubRow> rows;
+std::vector<const HubRow*> HubRow::removals(const HubRow& row) {
+    std::vector<const HubRow*> rows;
     appendRemovals(row, rows);
     return rows;
 }

@@ -61,12 +61,13 @@ struct HubRow {
     bool usesCommand = false;
     friend bool operator==(const HubRow&, const HubRow&) = default;
 
-    /// The row, then each child's own flattened list, depth first.
-    static std::vector<HubRow> flattened(const HubRow& row);
+    /// The row, then each child's own flattened list, depth first. The rows are those of the tree
+    /// given (which must outlive the list), so that walking a page copies nothing.
+    static std::vector<const HubRow*> flattened(const HubRow& row);
     /// The flattened lists of the rows, one after the other.
-    static std::vector<HubRow> flattenAll(const std::vector<HubRow>& rows);
+    static std::vector<const HubRow*> flattenAll(const std::vector<HubRow>& rows);
     /// The rows of the flattened list that have a removal, in that order; nothing de-duplicated.
-    static std::vector<HubRow> removals(const HubRow& row);
+    static std::vector<const HubRow*> removals(const HubRow& row);
     /// `date`, or the distant past (so that undated rows come first in ascending order).
     static support::Date sortDate(const HubRow& row);
     /// One sort key of a table: negative, zero or positive as `a` goes before, beside or after `b`.

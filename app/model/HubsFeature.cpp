@@ -16,18 +16,20 @@ std::vector<HubRow> HubsFeature::chosenHubRows(SidebarItem section,
     const HubPage* page = currentPage(section, documentRevision);
     const auto chosen = hubChosen_.find(section);
     if (!page || chosen == hubChosen_.end()) return {};
-    return HubControlsPresenter::chosenRows(page->rows, chosen->second);
+    std::vector<HubRow> rows;
+    for (const HubRow* row : HubControlsPresenter::chosenRows(page->rows, chosen->second)) rows.push_back(*row);
+    return rows;
 }
 
 void HubsFeature::setHubRowsChosen(const std::vector<HubRow>& rows, bool chosen, SidebarItem section) {
     mutateHubChosen([&](std::map<SidebarItem, std::set<std::string>>& all) {
         auto& ids = all[section];
         for (const HubRow& row : rows)
-            for (const HubRow& removable : HubRow::removals(row)) {
+            for (const HubRow* removable : HubRow::removals(row)) {
                 if (chosen)
-                    ids.insert(removable.id);
+                    ids.insert(removable->id);
                 else
-                    ids.erase(removable.id);
+                    ids.erase(removable->id);
             }
     });
 }

@@ -80,7 +80,7 @@ void BreakdownModel::add(const BreakdownRow& row, int parent, int position, std:
     const int index = int(nodes_.size());
     nodes_.push_back(Node{&row, parent, position, {}});
     siblings.push_back(index);
-    byKey_.emplace(keyText(row.id), index);
+    byKey_.emplace(row.id, index);
     if (!row.children) return;
     std::vector<int> children;
     children.reserve(row.children->size());
@@ -95,6 +95,21 @@ void BreakdownModel::setRows(std::vector<BreakdownRow> rows) {
     nodes_.clear();
     top_.clear();
     byKey_.clear();
+    std::size_t count = 0;
+    for (std::vector<const BreakdownRow*> pending = [&] {
+             std::vector<const BreakdownRow*> top;
+             for (const auto& row : rows_) top.push_back(&row);
+             return top;
+         }();
+         !pending.empty();) {
+        const BreakdownRow* next = pending.back();
+        pending.pop_back();
+        ++count;
+        if (next->children)
+            for (const auto& child : *next->children) pending.push_back(&child);
+    }
+    nodes_.reserve(count);
+    byKey_.reserve(count);
     int position = 0;
     for (const BreakdownRow& row : rows_) add(row, -1, position++, top_);
     endResetModel();
@@ -107,7 +122,7 @@ const BreakdownRow* BreakdownModel::row(const QModelIndex& index) const {
 }
 
 QModelIndex BreakdownModel::indexOf(const BreakdownRowKey& key) const {
-    const auto found = byKey_.find(keyText(key));
+    const auto found = byKey_.find(key);
     if (found == byKey_.end()) return {};
     return createIndex(nodes_[std::size_t(found->second)].position, 0, quintptr(found->second));
 }

@@ -63,7 +63,7 @@ private:
     std::vector<BreakdownRow> rows_;
     std::vector<Node> nodes_;
     std::vector<int> top_;
-    std::unordered_map<std::string, int> byKey_;
+    std::unordered_map<BreakdownRowKey, int> byKey_;
 };
 
 /// Paints a breakdown row's cells: the two-line name, the safety label, the size and the gauge.

@@ -42,6 +42,16 @@ std::vector<std::string> ids(const std::vector<HubRow>& rows) {
     for (const auto& r : rows) out.push_back(r.id);
     return out;
 }
+std::vector<std::string> ids(const std::vector<const HubRow*>& rows) {
+    std::vector<std::string> out;
+    for (const auto* r : rows) out.push_back(r->id);
+    return out;
+}
+std::vector<const HubRow*> pointers(const std::vector<HubRow>& rows) {
+    std::vector<const HubRow*> out;
+    for (const auto& r : rows) out.push_back(&r);
+    return out;
+}
 
 TEST(HubRows, FlattenRemovalsAndEquality) {
     using V = std::vector<std::string>;
@@ -187,11 +197,11 @@ TEST(HubBarContent, TextsAndWhenReviewCanRun) {
         {{itemRow("item:0", 0, 0)}, "1 item chosen: " + formatBytes(0), std::nullopt},
     };
     for (const Case& c : cases) {
-        const auto content = HubControlsPresenter::bar(c.chosen, false);
+        const auto content = HubControlsPresenter::bar(pointers(c.chosen), false);
         EXPECT_EQ(content.headline, c.headline);
         EXPECT_EQ(content.caption, c.caption) << c.headline;
         EXPECT_EQ(content.canReview, !c.chosen.empty());
-        EXPECT_FALSE(HubControlsPresenter::bar(c.chosen, true).canReview);
+        EXPECT_FALSE(HubControlsPresenter::bar(pointers(c.chosen), true).canReview);
     }
     // The same id twice is one row of the review and of the bar.
     const std::vector<HubRow> rows = {row("group:g", std::vector{itemRow("item:1", 100, 1), itemRow("item:1", 100, 1)})};
