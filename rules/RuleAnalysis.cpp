@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <utility>
 #include <map>
 #include <unordered_map>
+#include <utility>
 
 #include "support/Paths.h"
 #include "support/Precondition.h"

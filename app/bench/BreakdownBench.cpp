@@ -86,10 +86,10 @@ void BM_BreakdownModelReset(benchmark::State& state) {
         for (int r = 0; r < 10; ++r) {
             std::vector<BreakdownRow> items;
             for (int i = 0; i < 98; ++i)
-                items.push_back(BreakdownRow{BreakdownRowKey{BreakdownRowKey::Item{NodeID(std::uint32_t(
-                                                 g * 100'000 + r * 1'000 + i))}},
-                                             "~/Library/Caches/com.example.app" + std::to_string(i), "Rule", 1000, 0.01,
-                                             rules::Rule::Safety::safe, std::nullopt});
+                items.push_back(BreakdownRow{
+                    BreakdownRowKey{BreakdownRowKey::Item{NodeID(std::uint32_t(g * 100'000 + r * 1'000 + i))}},
+                    "~/Library/Caches/com.example.app" + std::to_string(i), "Rule", 1000, 0.01,
+                    rules::Rule::Safety::safe, std::nullopt});
             rules.push_back(BreakdownRow{BreakdownRowKey{BreakdownRowKey::Rule{std::to_string(g * 10 + r)}}, "Rule",
                                          "98 items", 98'000, 0.1, rules::Rule::Safety::safe, std::move(items)});
         }

@@ -77,8 +77,7 @@ void openRows(MainWindow& window, SidebarItem section) {
     settle(100);
 }
 
-const std::pair<AppAppearance, const char*> looks[] = {{AppAppearance::light, "light"},
-                                                       {AppAppearance::dark, "dark"}};
+const std::pair<AppAppearance, const char*> looks[] = {{AppAppearance::light, "light"}, {AppAppearance::dark, "dark"}};
 
 bool pagePictures(AppModel& model, MainWindow& window, SidebarItem section, const std::string& name,
                   const fs::path& out) {
@@ -120,9 +119,9 @@ bool controlsPictures(AppModel& model, const fs::path& out) {
     HubRow group;
     group.id = "group:old";
     group.title = "Old Files";
-    group.children = std::vector{row("item:1", "Holiday.mp4", 1'000'000'000, false),
-                                 row("item:2", "debian.iso", 500'000'000, false),
-                                 row("docker:images", "Unused images", 2'000'000'000, true)};
+    group.children =
+        std::vector{row("item:1", "Holiday.mp4", 1'000'000'000, false), row("item:2", "debian.iso", 500'000'000, false),
+                    row("docker:images", "Unused images", 2'000'000'000, true)};
     // One page per bar, each with its own choice.
     const std::vector<std::tuple<SidebarItem, QString, std::set<std::string>>> states = {
         {SidebarItem::largeFiles, QStringLiteral("Nothing chosen"), {}},
@@ -163,8 +162,7 @@ bool controlsPictures(AppModel& model, const fs::path& out) {
         &panel));
     layout->addWidget(new HubNoticeRow(
         model,
-        HubNotice{"b",
-                  "Docker isn't running, so its images and containers aren't listed. Open Docker, then Refresh.",
+        HubNotice{"b", "Docker isn't running, so its images and containers aren't listed. Open Docker, then Refresh.",
                   HubNotice::OpenApp{"com.docker.docker", "Open Docker"}, "exclamationmark.triangle"},
         &panel));
     title(QStringLiteral("Limits"));

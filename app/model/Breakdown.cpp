@@ -30,8 +30,8 @@ BreakdownRow ruleRow(const RuleTotal& total, const ScanDocument& document, SizeM
         const auto& item = items[static_cast<std::size_t>(indexes[i])];
         const std::uint64_t bytes = item.sizes.value(mode);
         children.push_back(BreakdownRow{BreakdownRowKey{BreakdownRowKey::Item{item.node}}, item.logicalPath,
-                                        item.rule->title, bytes, Breakdown::share(bytes, reference),
-                                        item.rule->safety, std::nullopt});
+                                        item.rule->title, bytes, Breakdown::share(bytes, reference), item.rule->safety,
+                                        std::nullopt});
     }
     if (indexes.size() > shown) {
         // The rule's total less the rows shown, unless the total saturated: then the rest is summed.
@@ -108,10 +108,10 @@ BreakdownTable Breakdown::systemDataTable(const ScanDocument& document, SizeMode
         const auto measured = std::find_if(rules.begin(), rules.end(), [](const rules::Rule& rule) {
             return rule.measure == rules::Rule::Measure::localSnapshots;
         });
-        table.rows.push_back(BreakdownRow{
-            BreakdownRowKey{BreakdownRowKey::Snapshots{}}, "Time Machine local snapshots",
-            counted(*snapshotCount, "snapshot", "snapshots") + ". The system doesn't report their size.", 0, 0,
-            measured != rules.end() ? std::optional(measured->safety) : std::nullopt, std::nullopt});
+        table.rows.push_back(
+            BreakdownRow{BreakdownRowKey{BreakdownRowKey::Snapshots{}}, "Time Machine local snapshots",
+                         counted(*snapshotCount, "snapshot", "snapshots") + ". The system doesn't report their size.",
+                         0, 0, measured != rules.end() ? std::optional(measured->safety) : std::nullopt, std::nullopt});
     }
     table.total = explained;
     table.unexplained = unexplained;

@@ -45,14 +45,12 @@ BreakdownHeader BreakdownPresenter::header(SidebarItem section, const BreakdownT
             break;
         default:
             header.headline = total + " of System Data explained";
-            header.about =
-                "What apps and the system keep for themselves, split into named buckets. It's approximate.";
+            header.about = "What apps and the system keep for themselves, split into named buckets. It's approximate.";
             if (table.unexplained != 0)
                 header.unexplained =
                     formatBytes(table.unexplained) + " in the usual System Data folders isn't explained by a rule yet.";
             if (document.scan.info.rootPath != "/") {
-                const std::string root = document.matcher.context().abbreviate(
-                    document.scan.tree.path(NodeID::root));
+                const std::string root = document.matcher.context().abbreviate(document.scan.tree.path(NodeID::root));
                 header.scanRoot = "This scan covers " + root + " only. Scan the startup disk to include /var and /opt.";
             }
             break;
@@ -73,8 +71,8 @@ MenuSpec BreakdownPresenter::menu(AppModel& model, const BreakdownRowKey& key) {
     const NodeID node = item->node;
     const std::int64_t revision = document->revision;
     const auto separator = MenuRow{MenuRow::Kind::separator, {}, {}};
-    menu.rows.push_back(guardedAction(model, "Show in Overview", revision,
-                                      [node](AppModel& m) { showInOverview(m, node); }));
+    menu.rows.push_back(
+        guardedAction(model, "Show in Overview", revision, [node](AppModel& m) { showInOverview(m, node); }));
     menu.rows.push_back(
         guardedAction(model, "Show in Files", revision, [node](AppModel& m) { m.revealInFileManager(node); }));
     menu.rows.push_back(guardedAction(model, "Preview", revision, [node](AppModel& m) { m.quickLook(node); }));
@@ -82,8 +80,7 @@ MenuSpec BreakdownPresenter::menu(AppModel& model, const BreakdownRowKey& key) {
     menu.rows.push_back(guardedAction(model, "Copy Path", revision, [node](AppModel& m) { m.copyPath(node); }));
     // The cleanup item, through the cleanup workflow's seams as the node menu uses them.
     const auto& environment = model.environment();
-    if (!environment.removableMatch || !environment.cleanupActionTitle || !environment.beginCleanupReview)
-        return menu;
+    if (!environment.removableMatch || !environment.cleanupActionTitle || !environment.beginCleanupReview) return menu;
     if (const auto match = environment.removableMatch(model, node)) {
         const std::int64_t index = *match;
         menu.rows.push_back(separator);

@@ -20,8 +20,8 @@ std::uint64_t chosenBytes(const HubRow& row) {
     return row.bytes;
 }
 
-void appendChosen(const HubRow& row, const std::set<std::string>& chosen,
-                  std::unordered_set<std::string_view>& seen, std::vector<const HubRow*>& into) {
+void appendChosen(const HubRow& row, const std::set<std::string>& chosen, std::unordered_set<std::string_view>& seen,
+                  std::vector<const HubRow*>& into) {
     if (row.removal && chosen.count(row.id) && seen.insert(row.id).second) into.push_back(&row);
     if (!row.children) return;
     for (const HubRow& child : *row.children) appendChosen(child, chosen, seen, into);
@@ -34,6 +34,7 @@ std::vector<const HubRow*> HubControlsPresenter::chosenRows(const std::vector<Hu
     std::vector<const HubRow*> result;
     if (chosen.empty()) return result;
     std::unordered_set<std::string_view> seen;
+    seen.reserve(chosen.size());
     for (const HubRow& row : rows) appendChosen(row, chosen, seen, result);
     return result;
 }

@@ -74,8 +74,8 @@ LargeFileLimits LargeFileLimits::load(const platform::UserDefaults& defaults) {
     LargeFileLimits limits;
     if (const auto size = wholeNumber(defaults.object(minSizeKey)); size && *size > 0) {
         const auto value = static_cast<std::uint64_t>(*size);
-        if (value != sizeChoices[0] && std::find(std::begin(sizeChoices), std::end(sizeChoices), value) !=
-                                           std::end(sizeChoices))
+        if (value != sizeChoices[0] &&
+            std::find(std::begin(sizeChoices), std::end(sizeChoices), value) != std::end(sizeChoices))
             limits.minSize = value;
     }
     if (const auto years = wholeNumber(defaults.object(yearsKey));

@@ -1,8 +1,8 @@
 #include "app/views/BreakdownView.h"
 
 #include <QAccessible>
-#include <QEvent>
 #include <QApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -96,11 +96,12 @@ void BreakdownModel::setRows(std::vector<BreakdownRow> rows) {
     top_.clear();
     byKey_.clear();
     std::size_t count = 0;
-    for (std::vector<const BreakdownRow*> pending = [&] {
-             std::vector<const BreakdownRow*> top;
-             for (const auto& row : rows_) top.push_back(&row);
-             return top;
-         }();
+    for (std::vector<const BreakdownRow*> pending =
+             [&] {
+                 std::vector<const BreakdownRow*> top;
+                 for (const auto& row : rows_) top.push_back(&row);
+                 return top;
+             }();
          !pending.empty();) {
         const BreakdownRow* next = pending.back();
         pending.pop_back();
@@ -169,8 +170,7 @@ QVariant BreakdownModel::data(const QModelIndex& index, int role) const {
                 case name:
                     return breakdownText(shown->title);
                 case safety:
-                    return shown->safety ? QString::fromUtf8(SafetyLabel{*shown->safety}.title().data())
-                                         : QString();
+                    return shown->safety ? QString::fromUtf8(SafetyLabel{*shown->safety}.title().data()) : QString();
                 case size:
                     return breakdownText(BreakdownPresenter::sizeText(*shown));
                 case share:
@@ -180,7 +180,8 @@ QVariant BreakdownModel::data(const QModelIndex& index, int role) const {
         case Qt::AccessibleTextRole:
             switch (index.column()) {
                 case name:
-                    return shown->detail ? breakdownText(shown->title + ", " + *shown->detail) : breakdownText(shown->title);
+                    return shown->detail ? breakdownText(shown->title + ", " + *shown->detail)
+                                         : breakdownText(shown->title);
                 case share:
                     return breakdownText(formatShare(shown->share));
                 default:
@@ -263,8 +264,7 @@ void BreakdownDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
             const QVariant safety = index.data(BreakdownModel::SafetyRole);
             if (safety.isValid()) {
                 painter->setFont(option.font);
-                paintSafetyLabel(*painter, area, SafetyLabel{rules::Rule::Safety(safety.toInt())}, palette,
-                                 textColor);
+                paintSafetyLabel(*painter, area, SafetyLabel{rules::Rule::Safety(safety.toInt())}, palette, textColor);
             }
             break;
         }
@@ -341,7 +341,8 @@ BreakdownView::BreakdownView(AppModel& model, SidebarItem section, QWidget* pare
     scanRootRow_ = symbolRow("info.circle", scanRoot_, header);
     headerLayout->addWidget(scanRootRow_);
     auto* accessNote = secondaryLabel(header);
-    accessNote->setText(QStringLiteral("Without Full Disk Access, Messages, Mail and device backups can't be measured."));
+    accessNote->setText(
+        QStringLiteral("Without Full Disk Access, Messages, Mail and device backups can't be measured."));
     accessRow_ = symbolRow("lock", accessNote, header);
     allowAccess_ = new QPushButton(QStringLiteral("Allow Access\u2026"), accessRow_);
     allowAccess_->setFlat(true);
@@ -384,7 +385,8 @@ BreakdownView::BreakdownView(AppModel& model, SidebarItem section, QWidget* pare
                         rules::Rule::Safety::managed})
         safetyWidth = std::max(safetyWidth, safetyLabelSize(SafetyLabel{safety}, font()).width());
     for (auto [section, width] : {std::pair{BreakdownModel::safety, safetyWidth + 2 * unit},
-                                  {BreakdownModel::size, 12 * unit}, {BreakdownModel::share, 11 * unit}}) {
+                                  {BreakdownModel::size, 12 * unit},
+                                  {BreakdownModel::share, 11 * unit}}) {
         columns->setSectionResizeMode(section, QHeaderView::Interactive);
         columns->resizeSection(section, width);
     }
@@ -399,8 +401,8 @@ BreakdownView::BreakdownView(AppModel& model, SidebarItem section, QWidget* pare
     connect(tree_, &QWidget::customContextMenuRequested, this, &BreakdownView::openMenuAt);
     connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &BreakdownView::storeSelection);
 
-    for (auto signal : {&AppModel::tablesChanged, &AppModel::documentChanged, &AppModel::accessChanged,
-                        &AppModel::activityChanged})
+    for (auto signal :
+         {&AppModel::tablesChanged, &AppModel::documentChanged, &AppModel::accessChanged, &AppModel::activityChanged})
         connect(&model_, signal, this, &BreakdownView::refresh);
     auto& hubs = model_.hubs();
     for (auto signal : {&HubsFeature::systemDataSelectionChanged, &HubsFeature::developerSelectionChanged,
@@ -417,9 +419,8 @@ void BreakdownView::refresh() {
         noScan_->refresh();
         return;
     }
-    const BreakdownHeader header =
-        BreakdownPresenter::header(section_, *table, *document, model_.access(),
-                                   static_cast<bool>(model_.environment().openSettingsURL));
+    const BreakdownHeader header = BreakdownPresenter::header(section_, *table, *document, model_.access(),
+                                                              static_cast<bool>(model_.environment().openSettingsURL));
     headline_->setText(breakdownText(header.headline));
     about_->setText(breakdownText(header.about));
     unexplained_->setText(breakdownText(header.unexplained.value_or(std::string())));
@@ -465,8 +466,8 @@ void BreakdownView::refreshSelection() {
     updatingSelection_ = true;
     if (index.isValid()) {
         for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) tree_->expand(up);
-        tree_->selectionModel()->setCurrentIndex(
-            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        tree_->selectionModel()->setCurrentIndex(index,
+                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         tree_->scrollTo(index);
     } else {
         tree_->selectionModel()->clearSelection();

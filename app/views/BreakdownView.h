@@ -53,7 +53,7 @@ public:
 private:
     struct Node {
         const BreakdownRow* row = nullptr;
-        int parent = -1;  ///< node index, -1 at the top
+        int parent = -1;   ///< node index, -1 at the top
         int position = 0;  ///< row within the parent
         std::vector<int> children;
     };

@@ -170,16 +170,14 @@ LargeFileLimitsPicker::LargeFileLimitsPicker(AppModel& model, QWidget* parent) :
 void LargeFileLimitsPicker::refresh() {
     const LargeFileLimits& limits = model_.hubs().hubLive().largeFiles;
     refreshing_ = true;
-    const auto* size = std::find(std::begin(LargeFileLimits::sizeChoices), std::end(LargeFileLimits::sizeChoices),
-                                 limits.minSize);
-    size_->setCurrentIndex(size == std::end(LargeFileLimits::sizeChoices)
-                               ? -1
-                               : int(size - std::begin(LargeFileLimits::sizeChoices)));
-    const auto* years = std::find(std::begin(LargeFileLimits::yearChoices), std::end(LargeFileLimits::yearChoices),
-                                  limits.years);
-    years_->setCurrentIndex(years == std::end(LargeFileLimits::yearChoices)
-                                ? -1
-                                : int(years - std::begin(LargeFileLimits::yearChoices)));
+    const auto* size =
+        std::find(std::begin(LargeFileLimits::sizeChoices), std::end(LargeFileLimits::sizeChoices), limits.minSize);
+    size_->setCurrentIndex(
+        size == std::end(LargeFileLimits::sizeChoices) ? -1 : int(size - std::begin(LargeFileLimits::sizeChoices)));
+    const auto* years =
+        std::find(std::begin(LargeFileLimits::yearChoices), std::end(LargeFileLimits::yearChoices), limits.years);
+    years_->setCurrentIndex(
+        years == std::end(LargeFileLimits::yearChoices) ? -1 : int(years - std::begin(LargeFileLimits::yearChoices)));
     refreshing_ = false;
 }
 

@@ -11,11 +11,9 @@ namespace app {
 
 NoScanView::NoScanView(AppModel& model, QWidget* parent) : QStackedWidget(parent), model_(model) {
     setObjectName(QStringLiteral("noScan"));
-    invitation_ = new EmptyState("internaldrive", QStringLiteral("No Scan Yet"),
-                                 QStringLiteral("Scan your startup disk to see this."),
-                                 {{"Scan Startup Disk", true,
-                                   [this] { model_.scan(model_.environment().places.scanRoot); }}},
-                                 this);
+    invitation_ = new EmptyState(
+        "internaldrive", QStringLiteral("No Scan Yet"), QStringLiteral("Scan your startup disk to see this."),
+        {{"Scan Startup Disk", true, [this] { model_.scan(model_.environment().places.scanRoot); }}}, this);
     addWidget(invitation_);
 
     progress_ = new QWidget(this);

@@ -97,8 +97,7 @@ TEST(BreakdownTables, AtMostTwoHundredItemRowsThenOneMoreRow) {
 }
 
 TEST(BreakdownTables, EqualSizesGoByIdentifierAndSharesOfAZeroTotalAreZero) {
-    const auto document = documentOf("/Users/bob",
-                                     {file("l/x", 500), file("c/x", 500), file("c/y", 500)},
+    const auto document = documentOf("/Users/bob", {file("l/x", 500), file("c/x", 500), file("c/y", 500)},
                                      {ruleIn("logs.one", {"~/l"}, "logs"), ruleIn("caches.b", {"~/c/y"}, "caches"),
                                       ruleIn("caches.a", {"~/c/x"}, "caches")});
     const auto table = Breakdown::systemDataTable(document, SizeMode::allocated, std::nullopt);
@@ -154,8 +153,8 @@ TEST(BreakdownTables, UnexplainedAndSnapshotsRowsOnlyInSystemData) {
     managed.measure = rules::Rule::Measure::localSnapshots;
     managed.safety = rules::Rule::Safety::managed;
     const auto measured = documentOf("/Users/bob", {file("docs/x", 10)}, {review, managed});
-    for (std::optional<std::int64_t> count : {std::optional<std::int64_t>(), std::optional<std::int64_t>(0),
-                                              std::optional<std::int64_t>(-3)})
+    for (std::optional<std::int64_t> count :
+         {std::optional<std::int64_t>(), std::optional<std::int64_t>(0), std::optional<std::int64_t>(-3)})
         EXPECT_TRUE(Breakdown::systemDataTable(measured, SizeMode::allocated, count).rows.empty());
     const auto one = only(Breakdown::systemDataTable(measured, SizeMode::allocated, 1).rows);
     EXPECT_EQ(one.id, Key{Key::Snapshots{}});
@@ -181,13 +180,13 @@ TEST(BreakdownTables, UnexplainedAndSnapshotsRowsOnlyInSystemData) {
 TEST(BreakdownTables, TablesByCategoryAndKeysThatSurviveASizeModeSwitch) {
     using Category = rules::Rule::Category;
     using Settings = rules::Rule::SettingsCategory;
-    const auto document = documentOf(
-        "/Users/bob",
-        {file(".npm/x", 3000), file("models/m", 9000), file("Library/Mail/V10/box", 4000), file("c/x", 100)},
-        {ruleIn("dev.npm", {"~/.npm"}, "caches", Category::developer, Settings::developer),
-         ruleIn("ai.models", {"~/models"}, "models", Category::aiModels, Settings::developer),
-         ruleIn("apple.mail", {"~/Library/Mail/V*"}, "mail", Category::appleApps, Settings::mail),
-         ruleIn("sys.c", {"~/c"}, "sys")});
+    const auto document =
+        documentOf("/Users/bob",
+                   {file(".npm/x", 3000), file("models/m", 9000), file("Library/Mail/V10/box", 4000), file("c/x", 100)},
+                   {ruleIn("dev.npm", {"~/.npm"}, "caches", Category::developer, Settings::developer),
+                    ruleIn("ai.models", {"~/models"}, "models", Category::aiModels, Settings::developer),
+                    ruleIn("apple.mail", {"~/Library/Mail/V*"}, "mail", Category::appleApps, Settings::mail),
+                    ruleIn("sys.c", {"~/c"}, "sys")});
     auto tables = Breakdown::makeTables(document, SizeMode::allocated, std::nullopt);
     ASSERT_EQ(tables[SidebarItem::developerData].rows.size(), 2u);
     EXPECT_EQ(tables[SidebarItem::developerData].rows[0].id, Key{Key::Group{"models"}});
@@ -205,9 +204,8 @@ TEST(BreakdownTables, TablesByCategoryAndKeysThatSurviveASizeModeSwitch) {
 
 TEST(BreakdownTables, SizesSaturateInsteadOfWrapping) {
     const std::uint64_t half = std::uint64_t(1) << 63;
-    const auto document =
-        documentOf("/Users/bob", {file("a/x", half), file("a/y", half), file("b/z", half)},
-                   {ruleIn("a", {"~/a/*"}, "g"), ruleIn("b", {"~/b/*"}, "g")});
+    const auto document = documentOf("/Users/bob", {file("a/x", half), file("a/y", half), file("b/z", half)},
+                                     {ruleIn("a", {"~/a/*"}, "g"), ruleIn("b", {"~/b/*"}, "g")});
     const auto table = Breakdown::systemDataTable(document, SizeMode::allocated, std::nullopt);
     const auto& group = only(table.rows);
     EXPECT_EQ(group.bytes, UINT64_MAX);
@@ -237,13 +235,14 @@ TEST(BreakdownPresenter, HeadersPerSection) {
         std::string root;
         std::optional<std::string> label;
     };
-    for (const Case& c : {Case{"/", std::nullopt},
-                          Case{"/media/bob/Backup", "This scan covers /media/bob/Backup only. Scan the startup disk "
-                                                    "to include /var and /opt."}}) {
+    for (const Case& c :
+         {Case{"/", std::nullopt}, Case{"/media/bob/Backup",
+                                        "This scan covers /media/bob/Backup only. Scan the startup disk "
+                                        "to include /var and /opt."}}) {
         const auto document = documentOf(c.root, {file("x", 10)});
         const auto table = Breakdown::systemDataTable(document, SizeMode::allocated, std::nullopt);
-        const auto h = BreakdownPresenter::header(SidebarItem::systemData, table, document,
-                                                  FullDiskAccessStatus::granted, false);
+        const auto h =
+            BreakdownPresenter::header(SidebarItem::systemData, table, document, FullDiskAccessStatus::granted, false);
         EXPECT_EQ(h.scanRoot, c.label) << c.root;
         EXPECT_FALSE(h.unexplained) << c.root;
     }
@@ -255,10 +254,9 @@ TEST(BreakdownPresenter, HeadersPerSection) {
     EXPECT_FALSE(header.scanRoot);
 
     // Apple Data: the lock note without access; "Allow Access…" only where settings can open.
-    for (auto [access, settings, note, button] :
-         {std::tuple{FullDiskAccessStatus::granted, true, false, false},
-          std::tuple{FullDiskAccessStatus::unknown, false, true, false},
-          std::tuple{FullDiskAccessStatus::denied, true, true, true}}) {
+    for (auto [access, settings, note, button] : {std::tuple{FullDiskAccessStatus::granted, true, false, false},
+                                                  std::tuple{FullDiskAccessStatus::unknown, false, true, false},
+                                                  std::tuple{FullDiskAccessStatus::denied, true, true, true}}) {
         header = BreakdownPresenter::header(SidebarItem::appleData, homeTables.at(SidebarItem::appleData), home, access,
                                             settings);
         EXPECT_EQ(header.headline, formatBytes(0) + " of Apple Data");
@@ -301,8 +299,8 @@ TEST(BreakdownPresenter, OnlyItemRowsHaveAMenuThatActsOnTheDocumentItWasMadeFor)
     }
 
     auto menu = BreakdownPresenter::menu(*model, Key{Key::Item{pip}});
-    EXPECT_EQ(menu.titles(), (std::vector<std::string>{"Show in Overview", "Show in Files", "Preview", "-",
-                                                       "Copy Path", "-", "Move to Trash\u2026"}));
+    EXPECT_EQ(menu.titles(), (std::vector<std::string>{"Show in Overview", "Show in Files", "Preview", "-", "Copy Path",
+                                                       "-", "Move to Trash\u2026"}));
     menu.rows.back().run();
     EXPECT_EQ(fixture.reviews, (std::vector<std::vector<std::int64_t>>{{document->index.itemByNode.at(pip)}}));
 
@@ -353,7 +351,8 @@ TEST(BreakdownPresenter, AppleDataIsOfferedOnAMacShapedHomeOnly) {
     EXPECT_TRUE(isPageOffered(*model, SidebarItem::systemData));
     EXPECT_TRUE(isPageOffered(*model, SidebarItem::developerData));
     testing::ModelFixture::install(
-        *model, testing::homeDocument(8, {file("Library/Mail/V10/INBOX.mbox/1.emlx", 3'000'000, testing::fixtureTime)}));
+        *model,
+        testing::homeDocument(8, {file("Library/Mail/V10/INBOX.mbox/1.emlx", 3'000'000, testing::fixtureTime)}));
     EXPECT_TRUE(isPageOffered(*model, SidebarItem::appleData));
     setPageViewLookup({});
 }

@@ -29,7 +29,8 @@ std::optional<Phase> phaseOf(const AppModel& model) {
 TEST(CleanupCommands, TitleAndEnablingPerPage) {
     FlowRig rig;
     rig.makeHome();
-    rig.hubRows = {HubRow{.node = std::nullopt, .ruleID = "developer.pip.cache"}, HubRow{.node = std::nullopt, .ruleID = "developer.npm.cache"}};
+    rig.hubRows = {HubRow{.node = std::nullopt, .ruleID = "developer.pip.cache"},
+                   HubRow{.node = std::nullopt, .ruleID = "developer.npm.cache"}};
     auto model = rig.model();
     rig.install(*model);
     const auto& tree = model->document()->scan.tree;

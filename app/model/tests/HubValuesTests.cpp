@@ -63,7 +63,7 @@ TEST(HubRows, FlattenRemovalsAndEquality) {
 
     // Removals: the removable rows in tree order, no group row; a row reached twice is listed twice.
     const HubRow group = row("group:g", std::vector{itemRow("item:1", 1, 1), itemRow("item:2", 2, 2),
-                                                   row("group:tools", std::vector{toolRow("docker:images", 0, 5)})});
+                                                    row("group:tools", std::vector{toolRow("docker:images", 0, 5)})});
     EXPECT_EQ(ids(HubRow::removals(group)), (V{"item:1", "item:2", "docker:images"}));
     const HubRow twice = row("group:t", std::vector{itemRow("item:1", 1, 1), itemRow("item:1", 1, 1)});
     EXPECT_EQ(ids(HubRow::removals(twice)), (V{"item:1", "item:1"}));
@@ -204,7 +204,8 @@ TEST(HubBarContent, TextsAndWhenReviewCanRun) {
         EXPECT_FALSE(HubControlsPresenter::bar(pointers(c.chosen), true).canReview);
     }
     // The same id twice is one row of the review and of the bar.
-    const std::vector<HubRow> rows = {row("group:g", std::vector{itemRow("item:1", 100, 1), itemRow("item:1", 100, 1)})};
+    const std::vector<HubRow> rows = {
+        row("group:g", std::vector{itemRow("item:1", 100, 1), itemRow("item:1", 100, 1)})};
     const auto chosen = HubControlsPresenter::chosenRows(rows, {"item:1"});
     EXPECT_EQ(HubControlsPresenter::bar(chosen, false).headline, "1 item chosen: " + formatBytes(100));
 
@@ -258,8 +259,8 @@ TEST(HubControls, NoticeButtonsPickerTitlesAndNameCells) {
     HubControlsPresenter::runNotice(mac, access);
     EXPECT_FALSE(settings.empty());
 
-    EXPECT_EQ(HubControlsPresenter::yearChoiceTitles(), (std::vector<std::string>{"1 Year", "2 Years", "3 Years",
-                                                                                  "5 Years"}));
+    EXPECT_EQ(HubControlsPresenter::yearChoiceTitles(),
+              (std::vector<std::string>{"1 Year", "2 Years", "3 Years", "5 Years"}));
     EXPECT_EQ(HubControlsPresenter::sizeChoiceTitles().size(), 5u);
 
     HubRow named = row("group:old");

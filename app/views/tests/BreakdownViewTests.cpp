@@ -11,15 +11,15 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QVBoxLayout>
 #include <QMenu>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QTreeView>
+#include <QVBoxLayout>
 #include <filesystem>
 #include <fstream>
 
@@ -161,8 +161,8 @@ TEST(BreakdownPages, RowsOfARealScanAndTheSelectionKeptThroughASizeModeRebuild) 
     // The rule row of the pip cache, clicked: the model's selection, kept through a rebuild for
     // another size mode.
     const auto& items = home.document->analysis.items();
-    const auto pip = std::find_if(items.begin(), items.end(),
-                                  [](const auto& item) { return item.logicalPath == "~/.cache/pip"; });
+    const auto pip =
+        std::find_if(items.begin(), items.end(), [](const auto& item) { return item.logicalPath == "~/.cache/pip"; });
     ASSERT_NE(pip, items.end());
     const Key rule{Key::Rule{pip->rule->id}};
     QModelIndex index = shown(*view, rule);
@@ -366,14 +366,15 @@ TEST(HubControls, NoticesPickersAndNameCells) {
     auto* layout = new QVBoxLayout(&host);
     auto* plain = new HubNoticeRow(model, HubNotice{"a", "Only a note.", std::nullopt, "info.circle"}, &host);
     auto* open = new HubNoticeRow(
-        model, HubNotice{"b", "The tool keeps more.", HubNotice::OpenApp{"org.example.Tool", "Open Tool"}, "info.circle"},
+        model,
+        HubNotice{"b", "The tool keeps more.", HubNotice::OpenApp{"org.example.Tool", "Open Tool"}, "info.circle"},
         &host);
     auto* missing = new HubNoticeRow(
         model, HubNotice{"c", "Messages keeps more.", HubNotice::OpenApp{"com.apple.MobileSMS", "Open Messages"}, "x"},
         &host);
     auto* picker = new LargeFileLimitsPicker(model, &host);
-    for (QWidget* widget : {static_cast<QWidget*>(plain), static_cast<QWidget*>(open),
-                            static_cast<QWidget*>(missing), static_cast<QWidget*>(picker)})
+    for (QWidget* widget : {static_cast<QWidget*>(plain), static_cast<QWidget*>(open), static_cast<QWidget*>(missing),
+                            static_cast<QWidget*>(picker)})
         layout->addWidget(widget);
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
