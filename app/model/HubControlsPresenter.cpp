@@ -1,6 +1,6 @@
 #include "app/model/HubControlsPresenter.h"
 
-#include <unordered_set>
+#include <unordered_map>
 
 #include "app/model/AppModel.h"
 #include "app/model/CleanupWording.h"
@@ -20,11 +20,18 @@ std::uint64_t chosenBytes(const HubRow& row) {
     return row.bytes;
 }
 
-void appendChosen(const HubRow& row, const std::set<std::string>& chosen, std::unordered_set<std::string_view>& seen,
-                  std::vector<const HubRow*>& into) {
-    if (row.removal && chosen.count(row.id) && seen.insert(row.id).second) into.push_back(&row);
+/// The chosen ids, each with whether a row of it was taken already.
+using ChosenIDs = std::unordered_map<std::string_view, bool>;
+
+void appendChosen(const HubRow& row, ChosenIDs& chosen, std::vector<const HubRow*>& into) {
+    if (row.removal) {
+        if (auto found = chosen.find(row.id); found != chosen.end() && !found->second) {
+            found->second = true;
+            into.push_back(&row);
+        }
+    }
     if (!row.children) return;
-    for (const HubRow& child : *row.children) appendChosen(child, chosen, seen, into);
+    for (const HubRow& child : *row.children) appendChosen(child, chosen, into);
 }
 
 }  // namespace
@@ -33,9 +40,10 @@ std::vector<const HubRow*> HubControlsPresenter::chosenRows(const std::vector<Hu
                                                             const std::set<std::string>& chosen) {
     std::vector<const HubRow*> result;
     if (chosen.empty()) return result;
-    std::unordered_set<std::string_view> seen;
-    seen.reserve(chosen.size());
-    for (const HubRow& row : rows) appendChosen(row, chosen, seen, result);
+    ChosenIDs ids;
+    ids.reserve(chosen.size());
+    for (const std::string& id : chosen) ids.emplace(id, false);
+    for (const HubRow& row : rows) appendChosen(row, ids, result);
     return result;
 }
 
