@@ -114,7 +114,7 @@ HubRow row(std::string id, std::string title, std::uint64_t bytes, bool command)
 /// The hub pages' controls in one panel: the bar in each of its states, the limits pickers and
 /// three notices.
 bool controlsPictures(AppModel& model, const fs::path& out) {
-    const auto& document = model.document();
+    const auto& document = model.scan().document();
     if (!document) return false;
     HubRow group;
     group.id = "group:old";
@@ -192,7 +192,7 @@ bool controlsPictures(AppModel& model, const fs::path& out) {
 }  // namespace
 
 bool writeBreakdownScreenshots(AppModel& model, MainWindow& window, const fs::path& scratch, const fs::path& out) {
-    const auto previousDocument = model.document();
+    const auto previousDocument = model.scan().document();
     const auto previousSection = model.section();
     fs::create_directories(out);
     bool written = true;
@@ -207,7 +207,7 @@ bool writeBreakdownScreenshots(AppModel& model, MainWindow& window, const fs::pa
     const fs::path macHome = scratch / "mac/Users/anna";
     layOutMacHome(macHome);
     if (auto mac = scanOf(model, macHome)) {
-        model.setDocument(mac);
+        model.scan().setDocument(mac);
         model.rebuildTables();
         settleTables(model);
         written &= pagePictures(model, window, SidebarItem::systemData, "mac-system-data", out);
@@ -220,23 +220,23 @@ bool writeBreakdownScreenshots(AppModel& model, MainWindow& window, const fs::pa
 
     // The placeholder: no scan yet, then opening the last scan.
     model.setSection(SidebarItem::systemData);
-    model.setDocument(nullptr);
-    model.setActivity(Activity::idle);
+    model.scan().setDocument(nullptr);
+    model.scan().setActivity(Activity::idle);
     settle(150);
     for (const auto& [appearance, look] : looks) {
         applyAppearance(appearance);
         settle(100);
         written &= save(window.grab(), out, std::string("no-scan-") + look + ".png");
     }
-    model.setActivity(Activity::loading);
+    model.scan().setActivity(Activity::loading);
     for (const auto& [appearance, look] : looks) {
         applyAppearance(appearance);
         settle(100);
         written &= save(window.grab(), out, std::string("no-scan-loading-") + look + ".png");
     }
     applyAppearance(AppAppearance::light);
-    model.setActivity(Activity::idle);
-    model.setDocument(previousDocument);
+    model.scan().setActivity(Activity::idle);
+    model.scan().setDocument(previousDocument);
     model.rebuildTables();
     settleTables(model);
     model.setSection(previousSection);

@@ -15,7 +15,7 @@ MenuRow guardedAction(AppModel& model, std::string title, std::int64_t revision,
                       std::function<void(AppModel&)> operation) {
     QPointer<AppModel> self(&model);
     return MenuRow{MenuRow::Kind::action, std::move(title), [self, revision, operation = std::move(operation)] {
-                       if (!self || !self->document() || self->document()->revision != revision) return;
+                       if (!self || !self->scan().document() || self->scan().document()->revision != revision) return;
                        operation(*self);
                    }};
 }
@@ -66,7 +66,7 @@ std::string BreakdownPresenter::sizeText(const BreakdownRow& row) {
 MenuSpec BreakdownPresenter::menu(AppModel& model, const BreakdownRowKey& key) {
     MenuSpec menu;
     const auto* item = std::get_if<BreakdownRowKey::Item>(&key.value);
-    const auto& document = model.document();
+    const auto& document = model.scan().document();
     if (!item || !document || !(item->node.value < document->scan.tree.count())) return menu;
     const NodeID node = item->node;
     const std::int64_t revision = document->revision;
@@ -92,13 +92,13 @@ MenuSpec BreakdownPresenter::menu(AppModel& model, const BreakdownRowKey& key) {
 
 void BreakdownPresenter::primaryAction(AppModel& model, const BreakdownRowKey& key) {
     const auto* item = std::get_if<BreakdownRowKey::Item>(&key.value);
-    if (!item || !model.document() || !(item->node.value < model.document()->scan.tree.count())) return;
+    if (!item || !model.scan().document() || !(item->node.value < model.scan().document()->scan.tree.count())) return;
     showInOverview(model, item->node);
 }
 
 void BreakdownPresenter::showInOverview(AppModel& model, NodeID node) {
     model.setSection(SidebarItem::overview);
-    model.setSearchText(std::string());
+    model.mapTools().setSearchText(std::string());
     model.select(node);
 }
 
@@ -130,7 +130,7 @@ void BreakdownPresenter::setSelection(AppModel& model, SidebarItem section, std:
 }
 
 bool BreakdownPresenter::hasAppleData(const AppModel& model) {
-    const auto& document = model.document();
+    const auto& document = model.scan().document();
     if (!document) return false;
     // A rule of Apple's apps with an item of some size: the table then has a group row.
     const auto& items = document->analysis.items();
@@ -145,8 +145,8 @@ bool BreakdownPresenter::hasAppleData(const AppModel& model) {
 }
 
 NoScanState NoScanState::of(const AppModel& model) {
-    if (model.activity() == Activity::idle && !model.document()) return NoScanState{true, {}};
-    return NoScanState{false, model.activity() == Activity::idle ? std::string() : model.statusText()};
+    if (model.scan().activity() == Activity::idle && !model.scan().document()) return NoScanState{true, {}};
+    return NoScanState{false, model.scan().activity() == Activity::idle ? std::string() : model.statusText()};
 }
 
 }  // namespace app

@@ -76,10 +76,11 @@ HubBarContent HubControlsPresenter::bar(const std::vector<const HubRow*>& chosen
 
 namespace {
 bool isBusy(const AppModel& model) {
-    return model.activity() != Activity::idle || model.review().has_value() || model.isUpdatingScan();
+    return model.scan().activity() != Activity::idle || model.cleanup().review().has_value() ||
+           model.scan().isUpdatingScan();
 }
 std::optional<std::int64_t> documentRevision(const AppModel& model) {
-    return model.document() ? std::optional(model.document()->revision) : std::nullopt;
+    return model.scan().document() ? std::optional(model.scan().document()->revision) : std::nullopt;
 }
 }  // namespace
 

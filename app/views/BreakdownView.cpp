@@ -413,13 +413,13 @@ BreakdownView::BreakdownView(AppModel& model, SidebarItem section, QWidget* pare
 
 void BreakdownView::refresh() {
     const auto table = model_.breakdownTable(section_);
-    const auto& document = model_.document();
+    const auto& document = model_.scan().document();
     if (!document || !table) {
         stack_->setCurrentWidget(noScan_);
         noScan_->refresh();
         return;
     }
-    const BreakdownHeader header = BreakdownPresenter::header(section_, *table, *document, model_.access(),
+    const BreakdownHeader header = BreakdownPresenter::header(section_, *table, *document, model_.settings().access(),
                                                               static_cast<bool>(model_.environment().openSettingsURL));
     headline_->setText(breakdownText(header.headline));
     about_->setText(breakdownText(header.about));

@@ -275,9 +275,9 @@ TEST(BreakdownPresenter, SizeTextsAndTheWaitingPlaceholder) {
     testing::ModelFixture fixture;
     auto model = fixture.model();
     EXPECT_EQ(NoScanState::of(*model), (NoScanState{true, {}}));
-    model->setActivity(Activity::loading);
+    model->scan().setActivity(Activity::loading);
     EXPECT_EQ(NoScanState::of(*model), (NoScanState{false, "Opening the last scan\u2026"}));
-    model->setActivity(Activity::idle);
+    model->scan().setActivity(Activity::idle);
     testing::ModelFixture::install(*model, testing::homeDocument(4));
     EXPECT_EQ(NoScanState::of(*model), (NoScanState{false, {}}));
 }
@@ -305,27 +305,27 @@ TEST(BreakdownPresenter, OnlyItemRowsHaveAMenuThatActsOnTheDocumentItWasMadeFor)
     EXPECT_EQ(fixture.reviews, (std::vector<std::vector<std::int64_t>>{{document->index.itemByNode.at(pip)}}));
 
     // Busy: no removable match, so no cleanup item.
-    model->setActivity(Activity::scanning);
+    model->scan().setActivity(Activity::scanning);
     EXPECT_EQ(BreakdownPresenter::menu(*model, Key{Key::Item{pip}}).titles(),
               (std::vector<std::string>{"Show in Overview", "Show in Files", "Preview", "-", "Copy Path"}));
-    model->setActivity(Activity::idle);
+    model->scan().setActivity(Activity::idle);
 
     // "Show in Overview": the map page, the search cleared, the node selected.
-    model->setSearchText("pip");
+    model->mapTools().setSearchText("pip");
     model->setSection(SidebarItem::systemData);
     menu.rows.front().run();
     EXPECT_EQ(model->section(), SidebarItem::overview);
-    EXPECT_EQ(model->searchText(), "");
-    EXPECT_EQ(model->selection(), pip);
+    EXPECT_EQ(model->mapTools().searchText(), "");
+    EXPECT_EQ(model->mapTools().selection(), pip);
 
     // A menu made for an older document does nothing.
     model->setSection(SidebarItem::systemData);
-    model->setSelection(std::nullopt);
+    model->mapTools().setSelection(std::nullopt);
     testing::ModelFixture::install(*model, testing::homeDocument(6));
     for (auto& row : menu.rows)
         if (row.run) row.run();
     EXPECT_EQ(model->section(), SidebarItem::systemData);
-    EXPECT_FALSE(model->selection());
+    EXPECT_FALSE(model->mapTools().selection());
     EXPECT_EQ(fixture.reviews.size(), 1u);
     EXPECT_TRUE(fixture.copied.empty());
 }

@@ -219,12 +219,12 @@ TEST(HubBarContent, TextsAndWhenReviewCanRun) {
     model->hubs().setHubPages({{SidebarItem::caches, page}});
     model->hubs().setHubRowsChosen(rows, true, SidebarItem::caches);
     EXPECT_TRUE(HubControlsPresenter::bar(*model, SidebarItem::caches).canReview);
-    model->setActivity(Activity::scanning);
+    model->scan().setActivity(Activity::scanning);
     EXPECT_FALSE(HubControlsPresenter::bar(*model, SidebarItem::caches).canReview);
-    model->setActivity(Activity::idle);
-    model->setIsUpdatingScan(true);
+    model->scan().setActivity(Activity::idle);
+    model->scan().setIsUpdatingScan(true);
     EXPECT_FALSE(HubControlsPresenter::bar(*model, SidebarItem::caches).canReview);
-    model->setIsUpdatingScan(false);
+    model->scan().setIsUpdatingScan(false);
     EXPECT_TRUE(HubControlsPresenter::bar(*model, SidebarItem::caches).canReview);
 }
 

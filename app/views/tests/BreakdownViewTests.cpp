@@ -100,8 +100,8 @@ struct Window {
         window->resize(1100, 700);
         window->show();
         settle();
-        model->setShowsOnboarding(false);
-        model->setShowsAccessIssues(false);
+        model->settings().setShowsOnboarding(false);
+        model->settings().setShowsAccessIssues(false);
         settle();
     }
     ~Window() {
@@ -169,7 +169,7 @@ TEST(BreakdownPages, RowsOfARealScanAndTheSelectionKeptThroughASizeModeRebuild) 
     ASSERT_TRUE(index.isValid());
     click(view->tree(), index);
     EXPECT_EQ(w.model->hubs().developerSelection(), rule);
-    w.model->setSizeMode(SizeMode::logical);
+    w.model->mapTools().setSizeMode(SizeMode::logical);
     w.settle();
     EXPECT_EQ(w.model->hubs().developerSelection(), rule);
     const QModelIndexList selected = view->tree()->selectionModel()->selectedRows(0);
@@ -205,18 +205,18 @@ TEST(BreakdownPages, TheRowMenuShowInOverviewAndReturn) {
     ASSERT_TRUE(menu);
     EXPECT_EQ(menuTitles(menu), (QStringList{"Show in Overview", "Show in Files", "Preview", "-", "Copy Path", "-",
                                              "Move to Trash\u2026"}));
-    w.model->setSearchText("pip");
+    w.model->mapTools().setSearchText("pip");
     QAction* show = menu->actions().front();
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(show).center());
     w.settle();
     EXPECT_EQ(w.model->section(), SidebarItem::overview);
-    EXPECT_EQ(w.model->searchText(), "");
-    EXPECT_EQ(w.model->selection(), pip);
+    EXPECT_EQ(w.model->mapTools().searchText(), "");
+    EXPECT_EQ(w.model->mapTools().selection(), pip);
 
     // Return on the item row does the same; on the group row nothing.
     view = w.page(SidebarItem::developerData);
     ASSERT_TRUE(view);
-    w.model->setSelection(std::nullopt);
+    w.model->mapTools().setSelection(std::nullopt);
     view->tree()->setFocus();
     view->tree()->setCurrentIndex(view->tableModel()->index(0, 0));
     QTest::keyClick(view->tree(), Qt::Key_Return);
@@ -226,7 +226,7 @@ TEST(BreakdownPages, TheRowMenuShowInOverviewAndReturn) {
     QTest::keyClick(view->tree(), Qt::Key_Return);
     w.settle();
     EXPECT_EQ(w.model->section(), SidebarItem::overview);
-    EXPECT_EQ(w.model->selection(), pip);
+    EXPECT_EQ(w.model->mapTools().selection(), pip);
 
     // The cleanup item opens a review of the item.
     view = w.page(SidebarItem::developerData);
@@ -267,14 +267,14 @@ TEST(BreakdownPages, ThePlaceholderInvitesAScanThenWaits) {
     QPushButton* scan = placeholder->invitation()->buttons().front();
     EXPECT_EQ(scan->text(), QStringLiteral("Scan Startup Disk"));
     QTest::mouseClick(scan, Qt::LeftButton);
-    EXPECT_EQ(w.model->activity(), Activity::scanning);
+    EXPECT_EQ(w.model->scan().activity(), Activity::scanning);
     EXPECT_FALSE(placeholder->state().invitesScan);
     EXPECT_EQ(placeholder->busyLabel()->text(), QStringLiteral("Scanning\u2026"));
     w.settle();
 
     // A document whose tables are not built yet: the busy indicator without a label.
     ScannedHome home(9);
-    w.model->setActivity(Activity::idle);
+    w.model->scan().setActivity(Activity::idle);
     ModelFixture::install(*w.model, home.document);
     EXPECT_TRUE(placeholder->isVisible());
     EXPECT_FALSE(placeholder->state().invitesScan);
@@ -341,14 +341,14 @@ TEST(HubControls, TheBarChosenRowsReviewAndItsShortcut) {
     EXPECT_EQ(reviewed.size(), 2u);
 
     // Disabled while a scan runs, while a review is open and while the scan is updated.
-    model.setActivity(Activity::scanning);
+    model.scan().setActivity(Activity::scanning);
     EXPECT_FALSE(bar->reviewButton()->isEnabled());
     QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
-    model.setActivity(Activity::idle);
-    model.setIsUpdatingScan(true);
+    model.scan().setActivity(Activity::idle);
+    model.scan().setIsUpdatingScan(true);
     EXPECT_FALSE(bar->reviewButton()->isEnabled());
     QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
-    model.setIsUpdatingScan(false);
+    model.scan().setIsUpdatingScan(false);
     EXPECT_TRUE(bar->reviewButton()->isEnabled());
     EXPECT_EQ(reviewed.size(), 2u);
 }
