@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/bench/BreakdownScreenshots.h"
 #include "app/bench/CleanupViewShots.h"
 #include "app/bench/GuidanceScreenshots.h"
 #include "app/bench/InspectorPictures.h"
@@ -215,6 +216,7 @@ int main(int argc, char** argv) {
     if (shortcuts) written &= save(shortcuts->grab(), out, "keyboard-shortcuts.png");
 
     written &= writeGuidanceScreenshots(model, *window, homePath, out);
+    written &= app::writeBreakdownScreenshots(model, *window, fs::path(world.path()), out / "breakdown");
 
     shell.windows().closeAll();
     written &= app::writeCleanupViewShots(out / "cleanup-views");

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <exception>
 
+#include "app/model/Breakdown.h"
 #include "app/model/NameSearch.h"
 #include "app/model/NodePaint.h"
 #include "app/model/RunMode.h"
@@ -150,6 +151,7 @@ AppModelEnvironment AppModelEnvironment::standard() {
     fillCleanupFlow(environment);
     fillScanServices(environment);
     environment.openItemSheet = [](AppModel& model, NodeID node) { model.openItemSheet(node); };
+    environment.breakdownTables = Breakdown::makeTablesForMeter;
     return environment;
 }
 
@@ -233,6 +235,8 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
     mapTools_->showsList_ = settings.showsList;
     mapTools_->showsInspector_ = settings.showsInspector;
     mapTools_->sizeMode_ = settings.sizeMode;
+    hubs_->setHubLive(HubLive::initial(defaults_));
+    hubs_->setSettingWriter([this](std::string_view key, platform::PlistValue value) { writeSetting(key, value); });
     if (environment_.watchRevealFailures) {
         QPointer<AppModel> self(this);
         environment_.watchRevealFailures([self](const std::string& url) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/model/ItemSheetModel.h"
+#include "app/model/SafetyLabel.h"
 #include "support/NumberFormat.h"
 #include "support/Paths.h"
 #include "support/Unicode.h"
@@ -80,22 +81,8 @@ std::function<void()> call(const F& operation, A... arguments) {
     };
 }
 
-std::string safetySymbol(rules::Rule::Safety safety) {
-    switch (safety) {
-        case rules::Rule::Safety::safe:
-            return "checkmark.circle.fill";
-        case rules::Rule::Safety::caveat:
-            return "info.circle.fill";
-        case rules::Rule::Safety::review:
-            return "hand.raised.fill";
-        case rules::Rule::Safety::managed:
-            return "gearshape.fill";
-    }
-    return {};
-}
-
 CardRow safetyLabel(rules::Rule::Safety safety, Style style) {
-    return symbolText(std::string(safetyTitle(safety)), safetySymbol(safety), style);
+    return symbolText(std::string(safetyTitle(safety)), std::string(SafetyLabel{safety}.symbol()), style);
 }
 
 const char* const stricterItemsNote = "Some items inside have stricter rules. Cleanup goes around them.";
@@ -613,7 +600,7 @@ CardModel groupCard(const InspectorContext& context, const ScanDocument& documen
         });
         for (const auto& total : ruleTotals) {
             auto row = labeled(total.rule.title, formatBytes(total.sizes.value(mode)));
-            row.symbol = safetySymbol(total.rule.safety);
+            row.symbol = std::string(SafetyLabel{total.rule.safety}.symbol());
             row.detail = std::string(safetyTitle(total.rule.safety));
             rules.rows.push_back(std::move(row));
         }

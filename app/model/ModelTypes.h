@@ -13,7 +13,9 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/BreakdownValues.h"
 #include "app/model/CleanupReview.h"
+#include "app/model/HubValues.h"
 #include "app/model/Labels.h"
 #include "app/model/SidebarItem.h"
 #include "app/model/SnapshotPage.h"
@@ -72,34 +74,6 @@ enum class MapColoring { kind, category, safety, growth };
 std::string_view toString(MapColoring coloring);
 /// Exactly one of the four names; none for any other text.
 std::optional<MapColoring> mapColoringFromString(std::string_view text);
-
-/// Identity of a breakdown row.
-struct BreakdownRowKey {
-    struct Group {
-        std::string id;
-        friend bool operator==(const Group&, const Group&) = default;
-    };
-    struct Rule {
-        std::string id;
-        friend bool operator==(const Rule&, const Rule&) = default;
-    };
-    struct Item {
-        NodeID node;
-        friend bool operator==(const Item&, const Item&) = default;
-    };
-    struct More {
-        std::string id;
-        friend bool operator==(const More&, const More&) = default;
-    };
-    struct Unexplained {
-        friend bool operator==(const Unexplained&, const Unexplained&) = default;
-    };
-    struct Snapshots {
-        friend bool operator==(const Snapshots&, const Snapshots&) = default;
-    };
-    std::variant<Group, Rule, Item, More, Unexplained, Snapshots> value;
-    friend bool operator==(const BreakdownRowKey&, const BreakdownRowKey&) = default;
-};
 
 /// A request to preview one file or folder; a fresh `id` for every request.
 struct QuickLookRequest {
@@ -226,24 +200,12 @@ struct ApplicationsPage {
     bool fullDiskAccess = true;
     std::int64_t generation = 0;
 };
-struct HubPage {
-    std::vector<std::string> rows;
-};
-struct HubLive {
-    std::int64_t revision = 0;
-};
 struct ExplainingState {
     std::map<std::string, std::string> explanations;
     std::optional<std::string> explainingPath;
     enum class Availability { available, deviceNotEligible, modelNotReady, unavailable };
     Availability availability = Availability::unavailable;
 };
-struct BreakdownTable {
-    std::int64_t revision = 0;
-    std::uint64_t total = 0;
-    std::uint64_t unexplained = 0;
-};
-using BreakdownTables = std::map<SidebarItem, BreakdownTable>;
 
 }  // namespace app
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/model/AppModel.h"
+#include "app/model/BreakdownPresenter.h"
 #include "app/model/SnapshotPage.h"
 
 namespace app {
@@ -46,6 +47,7 @@ const std::map<SidebarItem, PageDataCondition>& pageDataConditions() {
         {SidebarItem::snapshots,
          [](const AppModel& model) { return !SnapshotPage::rows(model.scan().spaceReport()).empty(); }},
         {SidebarItem::xcode, foundGroups({"xcode", "simulators"})},
+        {SidebarItem::appleData, BreakdownPresenter::hasAppleData},
         {SidebarItem::backups, foundGroups({"iphone-ipad"})},
         {SidebarItem::messages, foundGroups({"messages"})},
         {SidebarItem::mail, foundGroups({"mail"})},

@@ -148,6 +148,11 @@ const std::vector<SymbolIcon>& symbolTable() {
         {"arrow.down", "go-down", QStyle::SP_ArrowDown},
         {"arrow.up.right", "go-up", QStyle::SP_ArrowUp},
         {"arrow.down.right", "go-down", QStyle::SP_ArrowDown},
+        // safety levels and notes of the breakdown and hub pages
+        {"info.circle", "dialog-information", QStyle::SP_MessageBoxInformation},
+        {"info.circle.fill", "dialog-information", QStyle::SP_MessageBoxInformation},
+        {"hand.raised.fill", "dialog-warning", QStyle::SP_BrowserStop},
+        {"gearshape.fill", "preferences-system", QStyle::SP_FileDialogDetailedView},
     };
     return table;
 }
