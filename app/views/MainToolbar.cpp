@@ -94,7 +94,7 @@ MainToolbar::MainToolbar(AppModel& model, WindowActions& actions, QWidget* paren
         choice->setData(static_cast<int>(range));
         choice->setToolTip("Compare the daily measurements of a week or a month, or the two newest scans");
         connect(choice, &QAction::triggered, this, [this, range = range] {
-            model_.spaceHistory().mutateHistoryPage([range](HistoryPage& page) { page.range = range; });
+            model_.spaceHistory().setRange(range);
         });
     }
 
