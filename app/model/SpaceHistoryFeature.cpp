@@ -105,7 +105,8 @@ void SpaceHistoryFeature::load(AppModel& model, std::function<void()> done) {
         },
         [this, &model, range, finish](Loaded loaded) mutable {
             if (loaded.failure) {
-                model.logger().error("Couldn't read the history: {}", *loaded.failure);
+                platform::Logger(model.logger().subsystem(), "history")
+                    .error("Couldn't read the history: {}", *loaded.failure);
                 crash_reports::reportAppError("Couldn't read the history", *loaded.failure);
                 mutateHistoryPage([&](HistoryPage& page) {
                     page.problem = "The history couldn't be read. Quit and reopen " + appDisplayName() + " to try again.";
