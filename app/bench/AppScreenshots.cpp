@@ -25,6 +25,7 @@
 #include "app/bench/MapPageScreenshots.h"
 #include "app/bench/MonitorScreenshots.h"
 #include "app/bench/PictureSupport.h"
+#include "app/bench/WhatChangedScreenshots.h"
 #include "app/model/AppModel.h"
 #include "app/model/NodePaint.h"
 #include "app/views/Announcer.h"
@@ -215,6 +216,7 @@ int main(int argc, char** argv) {
     if (shortcuts) written &= save(shortcuts->grab(), out, "keyboard-shortcuts.png");
 
     written &= writeGuidanceScreenshots(model, *window, homePath, out);
+    written &= app_bench::writeWhatChangedScreenshots(model, *window, homePath, out / "what-changed");
 
     shell.windows().closeAll();
     written &= app::writeCleanupViewShots(out / "cleanup-views");

@@ -1,6 +1,8 @@
 #include "app/views/ChangesTable.h"
 
+#include <QEvent>
 #include <QHeaderView>
+#include <functional>
 #include <QKeyEvent>
 #include <QMenu>
 
@@ -13,6 +15,8 @@ namespace {
 
 constexpr int keyKindRole = Qt::UserRole + 1;
 constexpr int keyIDRole = Qt::UserRole + 2;
+/// Cells drawn in the secondary colour, coloured again when the palette changes.
+constexpr int secondaryRole = Qt::UserRole + 3;
 
 QList<QStandardItem*> itemsOf(const ChangeRow& row, ChangesTable::Thresholds thresholds, const QColor& secondary) {
     auto* name = new QStandardItem(QString::fromStdString(row.title));
@@ -23,7 +27,10 @@ QList<QStandardItem*> itemsOf(const ChangeRow& row, ChangesTable::Thresholds thr
     const auto cell = [&](const whatChanged::Cell& value) {
         auto* item = new QStandardItem(QString::fromStdString(value.text));
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        if (value.secondary) item->setForeground(secondary);
+        if (value.secondary) {
+            item->setForeground(secondary);
+            item->setData(true, secondaryRole);
+        }
         if (!value.tooltip.empty()) item->setToolTip(QString::fromStdString(value.tooltip));
         item->setAccessibleText(QString::fromStdString(value.text));
         return item;
@@ -162,6 +169,22 @@ void ChangesTable::activate(const QModelIndex& index) {
     const auto key = keyAt(index);
     if (!key) return;
     if (const auto node = folderNode({*key})) showInOverview(*node);
+}
+
+void ChangesTable::changeEvent(QEvent* event) {
+    QTreeView::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange) return;
+    const QColor secondary = palette().color(QPalette::PlaceholderText);
+    const std::function<void(const QModelIndex&)> recolour = [&](const QModelIndex& parent) {
+        for (int row = 0; row < rows_->rowCount(parent); ++row) {
+            for (int column = 0; column < rows_->columnCount(); ++column) {
+                const auto index = rows_->index(row, column, parent);
+                if (index.data(secondaryRole).toBool()) rows_->setData(index, QBrush(secondary), Qt::ForegroundRole);
+            }
+            recolour(rows_->index(row, 0, parent));
+        }
+    };
+    recolour({});
 }
 
 void ChangesTable::keyPressEvent(QKeyEvent* event) {

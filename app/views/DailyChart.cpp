@@ -183,6 +183,7 @@ void DailyChart::redraw() {
     }
     days->append(categories);
     days->setGridLineVisible(false);
+    days->setTruncateLabels(false);
     days->setLabelsColor(secondary.rgb());
     days->setLinePenColor(grid);
     chart->addAxis(days, Qt::AlignBottom);
@@ -197,6 +198,7 @@ void DailyChart::redraw() {
     changes->setGridLineColor(grid);
     changes->setLabelsColor(palette().color(QPalette::PlaceholderText).rgb());
     changes->setLineVisible(false);
+    changes->setTruncateLabels(false);
     chart->addAxis(changes, Qt::AlignLeft);
     bars->attachAxis(changes);
 

@@ -122,7 +122,7 @@ WhatChangedView::WhatChangedView(AppModel& model, QWidget* parent) : QWidget(par
     byFolder_->setText(QStringLiteral("By Folder"));
     for (auto* segment : {byKind_, byFolder_}) {
         segment->setCheckable(true);
-        segment->setAutoRaise(false);
+        segment->setAutoRaise(true);
         showGroup_->addButton(segment);
         showLayout->addWidget(segment);
     }
