@@ -8,6 +8,7 @@
 
 #include "platform/ReadFile.h"
 #include "platform/WriteFile.h"
+#include "platform/plist/BinaryPlistWriter.h"
 #include "platform/plist/PlistNesting.h"
 #include "platform/plist/PlistValues.h"
 
@@ -42,12 +43,6 @@ support::Date storedDate(support::Date date) {
     const auto parts = plistDate(date);
     if (!parts) return date;
     return support::Date{static_cast<double>(parts->first) + parts->second / 1e6};
-}
-
-plist_t sizesNode(const std::map<std::string, std::uint64_t>& sizes) {
-    plist_t dictionary = plist_new_dict();
-    for (const auto& [path, size] : sizes) plist_dict_set_item(dictionary, path.c_str(), plist_new_uint(size));
-    return dictionary;
 }
 
 std::optional<std::map<std::string, std::uint64_t>> sizesOf(plist_t node) {
@@ -123,18 +118,39 @@ std::vector<std::uint8_t> classifyGrowth(const node_model::NodeTable& table, Siz
 std::optional<std::string> encodeGrowthBaseline(const GrowthBaseline& baseline) {
     const auto date = plistDate(baseline.date);
     if (!date) return std::nullopt;
-    platform::PlistNode root(plist_new_dict());
-    plist_dict_set_item(root.get(), "rootPath", plist_new_string(baseline.rootPath.c_str()));
-    plist_dict_set_item(root.get(), "date", plist_new_date(date->first, date->second));
-    plist_dict_set_item(root.get(), "allocated", sizesNode(baseline.allocated));
-    plist_dict_set_item(root.get(), "logical", sizesNode(baseline.logical));
-    char* bytes = nullptr;
-    std::uint32_t length = 0;
-    plist_to_bin(root.get(), &bytes, &length);
-    if (!bytes) return std::nullopt;
-    std::string result(bytes, length);
-    plist_to_bin_free(bytes);
-    return result;
+    // Written by our own encoder: libplist's takes quadratic time for dictionaries this large.
+    platform::BinaryPlistWriter writer;
+    using Ref = platform::BinaryPlistWriter::Ref;
+    // The two maps hold the same paths: their keys are written once.
+    std::vector<Ref> keys;
+    const auto sizes = [&](const std::map<std::string, std::uint64_t>& map) {
+        const bool reuse = keys.size() == map.size();
+        std::vector<std::pair<Ref, Ref>> entries;
+        entries.reserve(map.size());
+        std::size_t index = 0;
+        for (const auto& [path, size] : map) {
+            Ref key = 0;
+            if (reuse) {
+                key = keys[index++];
+            } else {
+                key = writer.string(path);
+                keys.push_back(key);
+            }
+            entries.emplace_back(key, writer.unsignedInteger(size));
+        }
+        return writer.dictionary(std::move(entries));
+    };
+    const bool sameKeys = baseline.allocated.size() == baseline.logical.size() &&
+                          std::equal(baseline.allocated.begin(), baseline.allocated.end(), baseline.logical.begin(),
+                                     [](const auto& a, const auto& b) { return a.first == b.first; });
+    std::vector<std::pair<Ref, Ref>> root;
+    root.emplace_back(writer.string("rootPath"), writer.string(baseline.rootPath));
+    root.emplace_back(writer.string("date"), writer.date(static_cast<double>(date->first) + date->second / 1e6));
+    root.emplace_back(writer.string("allocated"), sizes(baseline.allocated));
+    if (!sameKeys) keys.clear();
+    root.emplace_back(writer.string("logical"), sizes(baseline.logical));
+    const auto top = writer.dictionary(std::move(root));
+    return writer.finish(top);
 }
 
 std::optional<GrowthBaseline> decodeGrowthBaseline(std::string_view bytes) {

@@ -162,19 +162,28 @@ std::vector<HistoryPage::Day> HistoryPage::makeDays(Range range, std::span<const
     const int count = range == Range::week ? 7 : 30;
     const auto today = calendar.startOfDay(now);
     if (!today) return result;
+    // The day of each record, found once.
+    std::vector<std::optional<support::Date>> recordDays;
+    recordDays.reserve(daily.size());
+    for (const auto& record : daily) recordDays.push_back(calendar.startOfDay(record.date));
     for (int k = count - 1; k >= 0; --k) {
         const auto start = calendar.addingDays(*today, -k);
         if (!start) continue;
-        auto newest = std::find_if(daily.rbegin(), daily.rend(),
-                                   [&](const SizeRecord& record) { return calendar.isSameDay(record.date, *start); });
-        if (newest == daily.rend()) {
+        const auto startOfThatDay = calendar.startOfDay(*start);
+        std::optional<std::size_t> newest;
+        for (std::size_t i = daily.size(); i-- > 0;)
+            if (recordDays[i] && recordDays[i] == startOfThatDay) {
+                newest = i;
+                break;
+            }
+        if (!newest) {
             result.push_back({*start, std::nullopt});
             continue;
         }
         const auto earlierEnd = std::partition_point(
             daily.begin(), daily.end(), [&](const SizeRecord& record) { return record.date < *start; });
         result.push_back({*start, newestComparable(daily.first(static_cast<std::size_t>(earlierEnd - daily.begin())),
-                                                   *newest)});
+                                                   daily[*newest])});
     }
     return result;
 }
