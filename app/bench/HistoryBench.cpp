@@ -49,7 +49,8 @@ SizeRecord record(support::Date date, int step, SizeRecord::Source source) {
     made.catalog = "sig";
     for (int r = 0; r < 20; ++r)
         made.rules["r" + std::to_string(r)] = {static_cast<std::uint64_t>(1000 + (r % 7) * step * 3) * MB, MB, 1};
-    made.space = SizeRecord::Space{1'000'000 * static_cast<std::int64_t>(MB), 500'000 * static_cast<std::int64_t>(MB) - step * 50 * static_cast<std::int64_t>(MB)};
+    made.space = SizeRecord::Space{1'000'000 * static_cast<std::int64_t>(MB),
+                                   500'000 * static_cast<std::int64_t>(MB) - step * 50 * static_cast<std::int64_t>(MB)};
     return made;
 }
 

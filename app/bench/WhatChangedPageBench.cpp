@@ -61,8 +61,9 @@ void BM_WhatChangedFirstPaint(benchmark::State& state) {
         record.catalog = "sig";
         for (int r = 0; r < 20; ++r)
             record.rules["r" + std::to_string(r)] = {static_cast<std::uint64_t>(1000 + (r % 7) * i * 3) * MB, MB, 1};
-        record.space = SizeRecord::Space{1'000'000 * static_cast<std::int64_t>(MB),
-                                         500'000 * static_cast<std::int64_t>(MB) - (i % 5) * 900 * static_cast<std::int64_t>(MB)};
+        record.space =
+            SizeRecord::Space{1'000'000 * static_cast<std::int64_t>(MB),
+                              500'000 * static_cast<std::int64_t>(MB) - (i % 5) * 900 * static_cast<std::int64_t>(MB)};
         page.daily.push_back(std::move(record));
     }
     page.rebuild(now, HistoryCalendar("America/New_York", "en_US"));

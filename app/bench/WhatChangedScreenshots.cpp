@@ -64,8 +64,8 @@ bool writeWhatChangedScreenshots(app::AppModel& model, app::MainWindow& window, 
         for (const auto appearance : {app::AppAppearance::light, app::AppAppearance::dark}) {
             app::applyAppearance(appearance);
             settle(150);
-            written &= save(window.grab(), out,
-                            name + (appearance == app::AppAppearance::light ? "-light.png" : "-dark.png"));
+            written &=
+                save(window.grab(), out, name + (appearance == app::AppAppearance::light ? "-light.png" : "-dark.png"));
             if (!bothLooks) break;
         }
         app::applyAppearance(app::AppAppearance::light);
@@ -120,11 +120,13 @@ bool writeWhatChangedScreenshots(app::AppModel& model, app::MainWindow& window, 
         available += walk[k % 7] * static_cast<std::int64_t>(MB);
         // Day 3 before today measured the same sizes as the day before.
         const int measured = k == 3 ? step - 1 : step;
-        (void)(*store)->addSizeRecord(record(root, day.adding(9 * 3600), SizeRecord::Source::locations, rules,
-                                             measured, available));
+        (void)(*store)->addSizeRecord(
+            record(root, day.adding(9 * 3600), SizeRecord::Source::locations, rules, measured, available));
     }
-    auto earlier = record(root, now.adding(-2 * 86400), SizeRecord::Source::scan, rules, 0, 380 * static_cast<std::int64_t>(GB));
-    auto later = record(root, now.adding(-3600), SizeRecord::Source::scan, rules, 6, 371 * static_cast<std::int64_t>(GB));
+    auto earlier =
+        record(root, now.adding(-2 * 86400), SizeRecord::Source::scan, rules, 0, 380 * static_cast<std::int64_t>(GB));
+    auto later =
+        record(root, now.adding(-3600), SizeRecord::Source::scan, rules, 6, 371 * static_cast<std::int64_t>(GB));
     earlier.folderThreshold = later.folderThreshold = SizeRecord::defaultFolderThreshold;
     const auto folder = [&](const char* path) { return (home / path).string(); };
     earlier.folders = {{home.string(), 60 * GB},
@@ -171,7 +173,8 @@ bool writeWhatChangedScreenshots(app::AppModel& model, app::MainWindow& window, 
         const auto& tree = document->scan.tree;
         auto baseline = app::makeGrowthBaseline(tree, document->scan.info.startedAt.adding(-86400));
         for (auto* sizes : {&baseline.allocated, &baseline.logical})
-            std::erase_if(*sizes, [&](const auto& entry) { return entry.first.find("/Downloads") != std::string::npos; });
+            std::erase_if(*sizes,
+                          [&](const auto& entry) { return entry.first.find("/Downloads") != std::string::npos; });
         const app::GrowthStore growth(model.environment().places.supportFolder / "Scans");
         (void)growth.save(baseline);
         auto found = model.environment().loadGrowthBaseline(tree, document->scan.info.startedAt);

@@ -36,9 +36,8 @@ std::vector<std::int64_t> changeTicks(std::int64_t low, std::int64_t high) {
     return ticks;
 }
 
-DailyChartModel DailyChartModel::make(const std::vector<HistoryPage::Day>& days,
-                                      std::optional<support::Date> chosenDay, bool increasedContrast,
-                                      const HistoryCalendar& calendar) {
+DailyChartModel DailyChartModel::make(const std::vector<HistoryPage::Day>& days, std::optional<support::Date> chosenDay,
+                                      bool increasedContrast, const HistoryCalendar& calendar) {
     DailyChartModel chart;
     const bool everyDay = days.size() < 11;
     std::int64_t low = 0;

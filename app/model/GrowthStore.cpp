@@ -193,8 +193,8 @@ support::Result<std::optional<GrowthBaseline>, platform::SystemError> GrowthStor
         errno = error.value();
         return support::unexpected(platform::SystemError::fromErrno("mkdir", directory_.string()));
     }
-    const auto write = [this](std::string_view name, const GrowthBaseline& value)
-        -> support::Result<void, platform::SystemError> {
+    const auto write = [this](std::string_view name,
+                              const GrowthBaseline& value) -> support::Result<void, platform::SystemError> {
         const auto path = fileIn(directory_, name);
         const auto bytes = encodeGrowthBaseline(value);
         if (!bytes) {

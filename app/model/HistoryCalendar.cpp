@@ -20,9 +20,9 @@ std::shared_ptr<const HistoryCalendar::Holder> holding(icu::Calendar* calendar, 
         delete calendar;
         return nullptr;
     }
-    return std::make_shared<const HistoryCalendar::Holder>(HistoryCalendar::Holder{std::unique_ptr<icu::Calendar>(calendar)});
+    return std::make_shared<const HistoryCalendar::Holder>(
+        HistoryCalendar::Holder{std::unique_ptr<icu::Calendar>(calendar)});
 }
-
 
 double millis(support::Date date) {
     return date.unixTime() * 1000.0;
@@ -60,7 +60,6 @@ HistoryCalendar::HistoryCalendar(std::string_view timeZone, std::string_view loc
     auto* zone = icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone));
     calendar_ = holding(icu::Calendar::createInstance(zone, icu::Locale(locale_.c_str()), status), status);
 }
-
 
 std::optional<support::Date> HistoryCalendar::startOfDay(support::Date date) const {
     auto calendar = copy(calendar_);

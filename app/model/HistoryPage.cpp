@@ -15,9 +15,12 @@ std::size_t ChangeRowKeyHash::operator()(const ChangeRowKey& key) const noexcept
 
 std::string_view rawValue(HistoryPage::Range range) {
     switch (range) {
-        case HistoryPage::Range::week: return "week";
-        case HistoryPage::Range::month: return "month";
-        case HistoryPage::Range::sinceLastScan: return "sinceLastScan";
+        case HistoryPage::Range::week:
+            return "week";
+        case HistoryPage::Range::month:
+            return "month";
+        case HistoryPage::Range::sinceLastScan:
+            return "sinceLastScan";
     }
     return "week";
 }
@@ -76,8 +79,13 @@ std::vector<ChangeRow> ChangeRow::rowsByKind(const Comparison& comparison, const
             if (auto found = comparison.later().rules.find(rule.id); found != comparison.later().rules.end())
                 after = addClamped(after, sizeIn(found->second, logical));
         }
-        ChangeRow row{{ChangeRowKey::Kind::group, group.group.id}, group.group.title, before, after, groupChange,
-                      false, std::nullopt};
+        ChangeRow row{{ChangeRowKey::Kind::group, group.group.id},
+                      group.group.title,
+                      before,
+                      after,
+                      groupChange,
+                      false,
+                      std::nullopt};
         if (ruleRows.size() >= 2) row.children = std::move(ruleRows);
         result.push_back(std::move(row));
     }
@@ -88,13 +96,9 @@ std::vector<ChangeRow> ChangeRow::rowsByFolder(const Comparison& comparison, con
     auto changes = comparison.folderChanges(folderThreshold);
     if (changes.size() > folderLimit) changes.resize(folderLimit);
     const auto rowOf = [](const Comparison::FolderChange& change, std::string title) {
-        return ChangeRow{{ChangeRowKey::Kind::folder, change.path},
-                         std::move(title),
-                         change.before,
-                         change.after,
-                         change.change,
-                         !change.before || !change.after,
-                         std::nullopt};
+        return ChangeRow{
+            {ChangeRowKey::Kind::folder, change.path}, std::move(title), change.before, change.after, change.change,
+            !change.before || !change.after,           std::nullopt};
     };
     std::vector<ChangeRow> result;
     for (const auto& top : changes) {
@@ -105,7 +109,8 @@ std::vector<ChangeRow> ChangeRow::rowsByFolder(const Comparison& comparison, con
         const std::size_t drop = top.path == "/" ? 1 : top.path.size() + 1;
         std::vector<ChangeRow> children;
         for (const auto& inner : changes)
-            if (&inner != &top && isInside(inner.path, top.path)) children.push_back(rowOf(inner, inner.path.substr(drop)));
+            if (&inner != &top && isInside(inner.path, top.path))
+                children.push_back(rowOf(inner, inner.path.substr(drop)));
         auto row = rowOf(top, context ? context->abbreviate(top.path) : top.path);
         if (!children.empty()) row.children = std::move(children);
         result.push_back(std::move(row));
@@ -146,17 +151,16 @@ void HistoryPage::rebuild(support::Date now, const HistoryCalendar& calendar) {
     comparison = chooseComparison(now, calendar);
     if (comparison && catalog) {
         rows = ChangeRow::rowsByKind(*comparison, *catalog, mode);
-        folderRows = range == Range::sinceLastScan
-                         ? ChangeRow::rowsByFolder(*comparison, context ? &*context : nullptr)
-                         : std::vector<ChangeRow>{};
+        folderRows = range == Range::sinceLastScan ? ChangeRow::rowsByFolder(*comparison, context ? &*context : nullptr)
+                                                   : std::vector<ChangeRow>{};
     } else {
         rows.clear();
         folderRows.clear();
     }
 }
 
-std::vector<HistoryPage::Day> HistoryPage::makeDays(Range range, std::span<const SizeRecord> daily,
-                                                    support::Date now, const HistoryCalendar& calendar) {
+std::vector<HistoryPage::Day> HistoryPage::makeDays(Range range, std::span<const SizeRecord> daily, support::Date now,
+                                                    const HistoryCalendar& calendar) {
     std::vector<Day> result;
     if (range == Range::sinceLastScan) return result;
     const int count = range == Range::week ? 7 : 30;
@@ -180,8 +184,8 @@ std::vector<HistoryPage::Day> HistoryPage::makeDays(Range range, std::span<const
             result.push_back({*start, std::nullopt});
             continue;
         }
-        const auto earlierEnd = std::partition_point(
-            daily.begin(), daily.end(), [&](const SizeRecord& record) { return record.date < *start; });
+        const auto earlierEnd = std::partition_point(daily.begin(), daily.end(),
+                                                     [&](const SizeRecord& record) { return record.date < *start; });
         result.push_back({*start, newestComparable(daily.first(static_cast<std::size_t>(earlierEnd - daily.begin())),
                                                    daily[*newest])});
     }

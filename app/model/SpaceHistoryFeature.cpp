@@ -23,9 +23,10 @@ struct Loaded {
     std::optional<std::string> failure;
 };
 
-Loaded readRecords(const SpaceHistoryEnvironment& environment, std::optional<rules::RuleCatalog> catalog,
-                   const std::function<support::Result<rules::RuleCatalog, rules::RuleCatalog::LoadError>()>& loadCatalog,
-                   const std::string& root, HistoryPage::Range range, support::Date now) {
+Loaded readRecords(
+    const SpaceHistoryEnvironment& environment, std::optional<rules::RuleCatalog> catalog,
+    const std::function<support::Result<rules::RuleCatalog, rules::RuleCatalog::LoadError>()>& loadCatalog,
+    const std::string& root, HistoryPage::Range range, support::Date now) {
     Loaded loaded;
     if (!environment.openHistoryStore) {
         loaded.failure = "The history store isn't available.";
@@ -48,11 +49,11 @@ Loaded readRecords(const SpaceHistoryEnvironment& environment, std::optional<rul
         }
         catalog = std::move(*read);
     }
-    const auto start =
-        now.adding(-(range == HistoryPage::Range::month ? SpaceHistoryFeature::monthWindow : SpaceHistoryFeature::weekWindow));
+    const auto start = now.adding(
+        -(range == HistoryPage::Range::month ? SpaceHistoryFeature::monthWindow : SpaceHistoryFeature::weekWindow));
     const support::Date distantFuture{63'113'904'000.0};
-    auto older = (*store)->recentSizeRecords(SizeRecord::Source::locations, root, start,
-                                             SpaceHistoryFeature::olderRecords);
+    auto older =
+        (*store)->recentSizeRecords(SizeRecord::Source::locations, root, start, SpaceHistoryFeature::olderRecords);
     if (!older) {
         loaded.failure = older.error().description();
         return loaded;
@@ -62,8 +63,8 @@ Loaded readRecords(const SpaceHistoryEnvironment& environment, std::optional<rul
         loaded.failure = window.error().description();
         return loaded;
     }
-    auto scans = (*store)->recentSizeRecords(SizeRecord::Source::scan, root, distantFuture,
-                                             SpaceHistoryFeature::scanRecords);
+    auto scans =
+        (*store)->recentSizeRecords(SizeRecord::Source::scan, root, distantFuture, SpaceHistoryFeature::scanRecords);
     if (!scans) {
         loaded.failure = scans.error().description();
         return loaded;
@@ -100,16 +101,16 @@ void SpaceHistoryFeature::load(AppModel& model, std::function<void()> done) {
     inBackground(
         &model,
         [environment = model.environment().spaceHistory, catalog = std::move(catalog),
-         loadCatalog = model.environment().loadCatalog, root, range, now]() mutable {
-            return readRecords(environment, std::move(catalog), loadCatalog, root, range, now);
-        },
+         loadCatalog = model.environment().loadCatalog, root, range,
+         now]() mutable { return readRecords(environment, std::move(catalog), loadCatalog, root, range, now); },
         [this, &model, range, finish](Loaded loaded) mutable {
             if (loaded.failure) {
                 platform::Logger(model.logger().subsystem(), "history")
                     .error("Couldn't read the history: {}", *loaded.failure);
                 crash_reports::reportAppError("Couldn't read the history", *loaded.failure);
                 mutateHistoryPage([&](HistoryPage& page) {
-                    page.problem = "The history couldn't be read. Quit and reopen " + appDisplayName() + " to try again.";
+                    page.problem =
+                        "The history couldn't be read. Quit and reopen " + appDisplayName() + " to try again.";
                     page.isLoaded = true;
                 });
                 finish();

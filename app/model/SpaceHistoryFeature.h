@@ -45,7 +45,7 @@ public:
     using ObservedModel::ObservedModel;
 
     /// How far back the loader reads "locations" records, and how many it reads before that.
-    static constexpr double weekWindow = 691'200;    ///< 8 days
+    static constexpr double weekWindow = 691'200;     ///< 8 days
     static constexpr double monthWindow = 2'678'400;  ///< 31 days
     static constexpr std::int64_t olderRecords = 7;
     static constexpr std::int64_t scanRecords = 6;

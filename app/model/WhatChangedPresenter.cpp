@@ -91,8 +91,13 @@ WhatChangedState state(const HistoryPage& page, const WhatChangedFacts& facts) {
     if (!page.isLoaded) return {WhatChangedState::Kind::loading, {}};
     if (page.problem) {
         return {WhatChangedState::Kind::unavailable,
-                {"exclamationmark.triangle", "History Isn't Available", *page.problem,
-                 WhatChangedPlaceholder::Action::none, {}, true, std::nullopt}};
+                {"exclamationmark.triangle",
+                 "History Isn't Available",
+                 *page.problem,
+                 WhatChangedPlaceholder::Action::none,
+                 {},
+                 true,
+                 std::nullopt}};
     }
     if (!page.comparison || !page.catalog) return {WhatChangedState::Kind::empty, emptyState(page.range, facts)};
     return {WhatChangedState::Kind::comparison, {}};
@@ -106,8 +111,8 @@ std::string headline(std::optional<std::int64_t> usedChange) {
     return "Used space didn't change";
 }
 
-std::string periodText(HistoryPage::Range range, std::optional<support::Date> selectedDay,
-                       const Comparison& comparison, const HistoryCalendar& calendar) {
+std::string periodText(HistoryPage::Range range, std::optional<support::Date> selectedDay, const Comparison& comparison,
+                       const HistoryCalendar& calendar) {
     const auto a = comparison.earlier().date;
     const auto b = comparison.later().date;
     if (range == HistoryPage::Range::sinceLastScan)
@@ -158,7 +163,8 @@ Cell sizeCell(std::optional<std::uint64_t> size, std::uint64_t threshold) {
 
 Cell changeCell(std::int64_t change, bool isAtLeast) {
     Cell cell{formatByteChange(change) + (isAtLeast ? " or more" : ""), change < 0, {}};
-    if (isAtLeast) cell.tooltip = "It was under a scan's smallest listed size one time, so the change is at least this.";
+    if (isAtLeast)
+        cell.tooltip = "It was under a scan's smallest listed size one time, so the change is at least this.";
     return cell;
 }
 

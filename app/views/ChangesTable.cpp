@@ -2,9 +2,9 @@
 
 #include <QEvent>
 #include <QHeaderView>
-#include <functional>
 #include <QKeyEvent>
 #include <QMenu>
+#include <functional>
 
 #include "app/model/AppModel.h"
 #include "app/model/WhatChangedPresenter.h"
@@ -46,8 +46,8 @@ QList<QStandardItem*> itemsOf(const ChangeRow& row, ChangesTable::Thresholds thr
 
 ChangesTable::ChangesTable(AppModel& model, QWidget* parent)
     : QTreeView(parent), model_(model), rows_(new QStandardItemModel(this)) {
-    rows_->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Before"), QStringLiteral("After"),
-                                      QStringLiteral("Change")});
+    rows_->setHorizontalHeaderLabels(
+        {QStringLiteral("Name"), QStringLiteral("Before"), QStringLiteral("After"), QStringLiteral("Change")});
     setModel(rows_);
     setSortingEnabled(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -105,8 +105,7 @@ void ChangesTable::setRows(const std::vector<ChangeRow>& rows, Thresholds thresh
     }
     const auto selected = selection ? indexOf(*selection) : QModelIndex();
     if (selected.isValid())
-        selectionModel()->setCurrentIndex(selected,
-                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        selectionModel()->setCurrentIndex(selected, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     else
         selectionModel()->clear();
     filling_ = false;

@@ -31,7 +31,8 @@ public:
     ChangesTable(AppModel& model, QWidget* parent = nullptr);
 
     /// Shows the rows, keeping the collapsed groups and selecting the key.
-    void setRows(const std::vector<ChangeRow>& rows, Thresholds thresholds, const std::optional<ChangeRowKey>& selection);
+    void setRows(const std::vector<ChangeRow>& rows, Thresholds thresholds,
+                 const std::optional<ChangeRowKey>& selection);
     /// Forgets the collapsed groups (a table made anew shows every group expanded).
     void expandEverything();
 

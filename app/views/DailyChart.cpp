@@ -122,8 +122,7 @@ DailyChart::DailyChart(QWidget* parent) : QChartView(parent) {
     chart->setMargins(QMargins(0, 4, 0, 0));
     chart->setBackgroundRoundness(0);
     setChart(chart);
-    connect(&platform::AppearanceSettings::shared(), &platform::AppearanceSettings::changed, this,
-            &DailyChart::redraw);
+    connect(&platform::AppearanceSettings::shared(), &platform::AppearanceSettings::changed, this, &DailyChart::redraw);
 }
 
 DailyChart::~DailyChart() = default;
@@ -131,8 +130,8 @@ DailyChart::~DailyChart() = default;
 void DailyChart::setDays(const std::vector<HistoryPage::Day>& days, std::optional<support::Date> chosenDay,
                          const HistoryCalendar& calendar) {
     chosenDay_ = chosenDay;
-    model_ = DailyChartModel::make(days, chosenDay, platform::AppearanceSettings::shared().increaseContrast(),
-                                   calendar);
+    model_ =
+        DailyChartModel::make(days, chosenDay, platform::AppearanceSettings::shared().increaseContrast(), calendar);
     redraw();
 }
 
@@ -158,7 +157,8 @@ void DailyChart::redraw() {
     auto* others = new QBarSet(QStringLiteral("Others"));
     chosen->setColor(textColor);
     chosen->setBorderColor(Qt::transparent);
-    const bool dimmed = std::any_of(model_.bars.begin(), model_.bars.end(), [](const auto& b) { return b.opacity < 1; });
+    const bool dimmed =
+        std::any_of(model_.bars.begin(), model_.bars.end(), [](const auto& b) { return b.opacity < 1; });
     secondary.setAlphaF(dimmed ? static_cast<float>(DailyChartModel::dimmedOpacity) : 1.0f);
     others->setColor(secondary);
     others->setBorderColor(Qt::transparent);

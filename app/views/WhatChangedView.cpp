@@ -203,7 +203,8 @@ void WhatChangedView::rebuildPlaceholder(const WhatChangedPlaceholder& placehold
     }
     std::vector<EmptyState::Button> buttons;
     if (placeholder.action == WhatChangedPlaceholder::Action::scan) {
-        buttons.push_back({placeholder.buttonTitle, true, [this] { model_.scan(model_.environment().places.scanRoot); }});
+        buttons.push_back(
+            {placeholder.buttonTitle, true, [this] { model_.scan(model_.environment().places.scanRoot); }});
     } else if (placeholder.action == WhatChangedPlaceholder::Action::turnOnAgent) {
         buttons.push_back({placeholder.buttonTitle, true, [this] { model_.setAgentEnabled(true); }});
     }
@@ -265,9 +266,8 @@ void WhatChangedView::refreshComparison() {
     all->setChecked(!page.selectedDay);
     menu->addSeparator();
     for (const auto& [start, title] : whatChanged::listedDays(page.days, calendar)) {
-        auto* action = menu->addAction(text(title), this, [this, start = start] {
-            model_.spaceHistory().selectDay(model_, start);
-        });
+        auto* action = menu->addAction(text(title), this,
+                                       [this, start = start] { model_.spaceHistory().selectDay(model_, start); });
         action->setCheckable(true);
         action->setChecked(page.selectedDay == start);
         if (page.selectedDay == start) chosenTitle = text(title);

@@ -36,7 +36,11 @@ void appendMarker(std::string& out, unsigned type, std::size_t count) {
 char32_t nextCodePoint(std::string_view text, std::size_t& at) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char first = byte(at);
-    std::size_t length = first < 0x80 ? 1 : (first >> 5) == 0x6 ? 2 : (first >> 4) == 0xE ? 3 : (first >> 3) == 0x1E ? 4 : 0;
+    std::size_t length = first < 0x80           ? 1
+                         : (first >> 5) == 0x6  ? 2
+                         : (first >> 4) == 0xE  ? 3
+                         : (first >> 3) == 0x1E ? 4
+                                                : 0;
     if (length == 0 || at + length > text.size()) {
         ++at;
         return U'\uFFFD';
@@ -62,7 +66,8 @@ char32_t nextCodePoint(std::string_view text, std::size_t& at) {
 
 BinaryPlistWriter::Ref BinaryPlistWriter::string(std::string_view text) {
     Text made;
-    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii =
+        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii) {
         made.bytes = std::string(text);
         made.length = text.size();

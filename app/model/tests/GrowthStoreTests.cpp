@@ -71,11 +71,11 @@ TEST(GrowthClasses, EachChangeGetsItsClass) {
         GrowthClass expected;
     };
     const Case cases[] = {
-        {2 * GB, 2300 * MB, GrowthClass::grew},     {2 * GB, 2150 * MB, GrowthClass::same},
-        {100 * MB, 160 * MB, GrowthClass::grew},    {100 * MB, 140 * MB, GrowthClass::same},
-        {100 * MB, 40 * MB, GrowthClass::shrank},   {100 * MB, 60 * MB, GrowthClass::same},
+        {2 * GB, 2300 * MB, GrowthClass::grew},       {2 * GB, 2150 * MB, GrowthClass::same},
+        {100 * MB, 160 * MB, GrowthClass::grew},      {100 * MB, 140 * MB, GrowthClass::same},
+        {100 * MB, 40 * MB, GrowthClass::shrank},     {100 * MB, 60 * MB, GrowthClass::same},
         {800 * MB, 1900 * MB, GrowthClass::grewALot}, {500 * MB, 550 * MB, GrowthClass::grew},
-        {500 * MB, 549 * MB, GrowthClass::same},    {499 * MB, 549 * MB, GrowthClass::grew},
+        {500 * MB, 549 * MB, GrowthClass::same},      {499 * MB, 549 * MB, GrowthClass::grew},
     };
     for (const auto& c : cases) {
         GrowthBaseline baseline{"/r", {}, {{"/r/f", c.before}}, {{"/r/f", c.before / 2}}};

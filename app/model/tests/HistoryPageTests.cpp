@@ -40,8 +40,8 @@ TEST(HistoryPageDays, DaysOfARangeAndWhatEachDayComparesWith) {
         EXPECT_TRUE(page.rows.empty());
     }
     {  // Two records three days apart: the newer day spans the three days; the days between have none.
-        const auto page = pageOf(Range::week, {locations(nyDate(-3, 9), {{"c1", 100 * MB}}),
-                                               locations(nyDate(0, 9), {{"c1", 150 * MB}})});
+        const auto page = pageOf(
+            Range::week, {locations(nyDate(-3, 9), {{"c1", 100 * MB}}), locations(nyDate(0, 9), {{"c1", 150 * MB}})});
         EXPECT_EQ(comparedDays(page), (std::vector<bool>{false, false, false, false, false, false, true}));
         EXPECT_EQ(page.days.back().comparison->earlier().date, nyDate(-3, 9));
         ASSERT_TRUE(page.comparison);  // shorter than the range: against the oldest comparable record
@@ -50,10 +50,9 @@ TEST(HistoryPageDays, DaysOfARangeAndWhatEachDayComparesWith) {
         EXPECT_EQ(page.rows[0].change, static_cast<std::int64_t>(50 * MB));
     }
     {  // Three records in a day: the last of them against the newest record of an earlier day.
-        const auto page = pageOf(Range::week, {locations(nyDate(-1, 20), {{"c1", 100 * MB}}),
-                                               locations(nyDate(0, 1), {{"c1", 120 * MB}}),
-                                               locations(nyDate(0, 5), {{"c1", 130 * MB}}),
-                                               locations(nyDate(0, 9), {{"c1", 140 * MB}})});
+        const auto page = pageOf(
+            Range::week, {locations(nyDate(-1, 20), {{"c1", 100 * MB}}), locations(nyDate(0, 1), {{"c1", 120 * MB}}),
+                          locations(nyDate(0, 5), {{"c1", 130 * MB}}), locations(nyDate(0, 9), {{"c1", 140 * MB}})});
         const auto& today = page.days.back().comparison;
         ASSERT_TRUE(today);
         EXPECT_EQ(today->earlier().date, nyDate(-1, 20));
@@ -120,7 +119,7 @@ TEST(HistoryPageRows, RowsByKindKeepChangesFromTheFloorOn) {
         const char* name;
         std::map<std::string, std::uint64_t> before;
         std::map<std::string, std::uint64_t> after;
-        std::vector<std::string> groups;                  // group rows in order
+        std::vector<std::string> groups;                 // group rows in order
         std::vector<std::vector<std::string>> children;  // child rule ids per group row
         std::vector<std::int64_t> changes;
     };
@@ -180,10 +179,11 @@ TEST(HistoryPageRows, GroupSumsCountUnchangedRulesButNotLeftOutOnes) {
 }
 
 TEST(HistoryPageRows, SizeModeChoosesTheSizesOfTheRows) {
-    const auto records = std::vector{locations(nyDate(-8), {{"c1", 100 * MB}}), locations(nyDate(0), {{"c1", 160 * MB}})};
-    for (auto [mode, change] : {std::pair{node_model::SizeMode::allocated, 60 * MB},
-                                std::pair{node_model::SizeMode::freeable, 60 * MB},
-                                std::pair{node_model::SizeMode::logical, 30 * MB}}) {
+    const auto records =
+        std::vector{locations(nyDate(-8), {{"c1", 100 * MB}}), locations(nyDate(0), {{"c1", 160 * MB}})};
+    for (auto [mode, change] :
+         {std::pair{node_model::SizeMode::allocated, 60 * MB}, std::pair{node_model::SizeMode::freeable, 60 * MB},
+          std::pair{node_model::SizeMode::logical, 30 * MB}}) {
         auto page = pageOf(Range::week, records);
         page.setMode(mode, nyDate(0), newYork());
         ASSERT_EQ(page.rows.size(), 1u);
@@ -195,7 +195,8 @@ TEST(HistoryPageRows, RowsByFolderNestUnderTheirTopFolder) {
     const std::string home = "/home/tester";
     {
         auto earlier = scanRecord(nyDate(-1), {{home, 10 * GB}, {home + "/Library/Caches", 2 * GB}});
-        auto later = scanRecord(nyDate(0), {{home, 13 * GB}, {home + "/Library/Caches", 3 * GB}, {"/opt/new", 700 * MB}});
+        auto later =
+            scanRecord(nyDate(0), {{home, 13 * GB}, {home + "/Library/Caches", 3 * GB}, {"/opt/new", 700 * MB}});
         auto comparison = change_tracking::Comparison::make(earlier, later);
         ASSERT_TRUE(comparison);
         const rules::PathContext context("/", home);
@@ -224,7 +225,8 @@ TEST(HistoryPageRows, RowsByFolderNestUnderTheirTopFolder) {
             before[path] = 10 * GB;
             after[path] = 10 * GB + static_cast<std::uint64_t>(i + 1) * 200 * MB;
         }
-        auto comparison = change_tracking::Comparison::make(scanRecord(nyDate(-1), before), scanRecord(nyDate(0), after));
+        auto comparison =
+            change_tracking::Comparison::make(scanRecord(nyDate(-1), before), scanRecord(nyDate(0), after));
         const auto rows = ChangeRow::rowsByFolder(*comparison, nullptr);
         ASSERT_EQ(rows.size(), 50u);
         EXPECT_EQ(rows.front().id.id, "/data/f159");
@@ -234,8 +236,9 @@ TEST(HistoryPageRows, RowsByFolderNestUnderTheirTopFolder) {
 
 TEST(HistoryPageOperations, ChoosingADayRangeAndModeRebuildWhatTheySay) {
     const auto calendar = newYork();
-    auto page = pageOf(Range::week, {locations(nyDate(-8), {{"c1", 100 * MB}}), locations(nyDate(-2, 9), {{"c1", 130 * MB}}),
-                                     locations(nyDate(0, 9), {{"c1", 200 * MB}})});
+    auto page =
+        pageOf(Range::week, {locations(nyDate(-8), {{"c1", 100 * MB}}), locations(nyDate(-2, 9), {{"c1", 130 * MB}}),
+                             locations(nyDate(0, 9), {{"c1", 200 * MB}})});
     page.selection = ChangeRowKey{ChangeRowKey::Kind::group, "caches"};
     EXPECT_TRUE(page.selectDay(nyDate(-2, 0), nyDate(0), calendar));
     EXPECT_FALSE(page.selection);

@@ -83,8 +83,9 @@ TEST(WhatChangedTexts, NotesByRangeAndPlacesNotCompared) {
         "folders are compared under Since Last Scan.";
     EXPECT_EQ(whatChanged::notes(Range::week, 0), std::vector<std::string>{daily});
     EXPECT_EQ(whatChanged::notes(Range::month, 1),
-              (std::vector<std::string>{daily, "Not compared: 1 kind of item in folders that could be read only one "
-                                               "of the two times."}));
+              (std::vector<std::string>{daily,
+                                        "Not compared: 1 kind of item in folders that could be read only one "
+                                        "of the two times."}));
     const auto scans = whatChanged::notes(Range::sinceLastScan, 3);
     ASSERT_EQ(scans.size(), 2u);
     EXPECT_EQ(scans[0],
@@ -238,8 +239,8 @@ TEST(DailyChart, DayLabelsForAWeekAndAMonth) {
 
 TEST(DailyChart, TicksAreRoundSteps) {
     EXPECT_EQ(changeTicks(0, 0), std::vector<std::int64_t>{0});
-    EXPECT_EQ(changeTicks(0, 2'000'000'000), (std::vector<std::int64_t>{0, 500'000'000, 1'000'000'000, 1'500'000'000,
-                                                                         2'000'000'000}));
+    EXPECT_EQ(changeTicks(0, 2'000'000'000),
+              (std::vector<std::int64_t>{0, 500'000'000, 1'000'000'000, 1'500'000'000, 2'000'000'000}));
     EXPECT_EQ(changeTicks(-900, 100), (std::vector<std::int64_t>{-1000, -500, 0, 500}));
 }
 

@@ -53,7 +53,9 @@ struct Page {
         environment.clock = clock;
         environment.places = AppPlaces::make(std::string("org.example.Pardle"), processEnvironment, {});
         environment.bundleIdentifier = "org.example.Pardle";
-        environment.loadCatalog = [] { return support::Result<rules::RuleCatalog, rules::RuleCatalog::LoadError>(smallCatalog()); };
+        environment.loadCatalog = [] {
+            return support::Result<rules::RuleCatalog, rules::RuleCatalog::LoadError>(smallCatalog());
+        };
         environment.spaceHistory.openHistoryStore =
             [this]() -> support::Result<std::shared_ptr<history::HistoryStore>, history::HistoryError> {
             if (storeFails) return history::HistoryStore::open("/proc/no-such-place/History");
@@ -83,17 +85,17 @@ struct Page {
 
     /// A week of daily records: space on every day but Dec 13; caches grow, developer data shrinks.
     void seedWeek() {
-        const std::pair<int, std::optional<std::int64_t>> days[] = {
-            {-8, 500}, {-6, 498}, {-5, 499}, {-4, std::nullopt}, {-3, 497}, {-2, 495}, {-1, 496}, {0, 494}};
+        const std::pair<int, std::optional<std::int64_t>> days[] = {{-8, 500}, {-6, 498}, {-5, 499}, {-4, std::nullopt},
+                                                                    {-3, 497}, {-2, 495}, {-1, 496}, {0, 494}};
         int step = 0;
         for (const auto& [day, available] : days) {
             ++step;
-            add(locations(nyDate(day, 9),
-                          {{"c1", 1 * GB + static_cast<std::uint64_t>(step) * 300 * MB},
-                           {"c2", 2 * GB + static_cast<std::uint64_t>(step) * 50 * MB},
-                           {"d1", 5 * GB - static_cast<std::uint64_t>(step) * 100 * MB}},
-                          available ? std::optional<std::int64_t>(*available * static_cast<std::int64_t>(GB))
-                                    : std::nullopt));
+            add(locations(
+                nyDate(day, 9),
+                {{"c1", 1 * GB + static_cast<std::uint64_t>(step) * 300 * MB},
+                 {"c2", 2 * GB + static_cast<std::uint64_t>(step) * 50 * MB},
+                 {"d1", 5 * GB - static_cast<std::uint64_t>(step) * 100 * MB}},
+                available ? std::optional<std::int64_t>(*available * static_cast<std::int64_t>(GB)) : std::nullopt));
         }
     }
 };
