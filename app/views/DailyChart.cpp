@@ -116,12 +116,12 @@ DailyChart::DailyChart(QWidget* parent) : QChartView(parent) {
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(QStringLiteral("Change in used space each day"));
-    auto* chart = new QChart();
+    // The view's own chart (a chart handed to setChart would leave the view's first one behind).
+    QChart* chart = this->chart();
     chart->legend()->hide();
     chart->setBackgroundVisible(false);
     chart->setMargins(QMargins(0, 4, 0, 0));
     chart->setBackgroundRoundness(0);
-    setChart(chart);
     connect(&platform::AppearanceSettings::shared(), &platform::AppearanceSettings::changed, this, &DailyChart::redraw);
 }
 
