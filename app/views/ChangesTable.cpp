@@ -89,6 +89,21 @@ ChangesTable::ChangesTable(AppModel& model, QWidget* parent)
 void ChangesTable::setRows(const std::vector<ChangeRow>& rows, Thresholds thresholds,
                            const std::optional<ChangeRowKey>& selection) {
     filling_ = true;
+    if (shownRows_ == rows && shownThresholds_ == std::pair(thresholds.earlier, thresholds.later)) {
+        // The same rows: only the selection may have changed.
+        const auto selected = selection ? indexOf(*selection) : QModelIndex();
+        if (selected != currentIndex().siblingAtColumn(0) || !selected.isValid()) {
+            if (selected.isValid())
+                selectionModel()->setCurrentIndex(selected,
+                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            else
+                selectionModel()->clear();
+        }
+        filling_ = false;
+        return;
+    }
+    shownRows_ = rows;
+    shownThresholds_ = {thresholds.earlier, thresholds.later};
     const QColor secondary = palette().color(QPalette::PlaceholderText);
     rows_->removeRows(0, rows_->rowCount());
     for (const auto& row : rows) {
@@ -113,6 +128,7 @@ void ChangesTable::setRows(const std::vector<ChangeRow>& rows, Thresholds thresh
 
 void ChangesTable::expandEverything() {
     closed_.clear();
+    shownRows_.clear();
 }
 
 std::optional<ChangeRowKey> ChangesTable::keyAt(const QModelIndex& index) const {

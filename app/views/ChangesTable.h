@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "app/model/HistoryPage.h"
@@ -61,6 +62,9 @@ private:
     AppModel& model_;
     QStandardItemModel* rows_;
     std::unordered_set<ChangeRowKey, ChangeRowKeyHash> closed_;
+    /// What the table shows, so that the same rows are not filled in again.
+    std::vector<ChangeRow> shownRows_;
+    std::pair<std::uint64_t, std::uint64_t> shownThresholds_;
     bool filling_ = false;
 };
 
