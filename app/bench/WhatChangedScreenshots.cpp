@@ -168,7 +168,7 @@ bool writeWhatChangedScreenshots(app::AppModel& model, app::MainWindow& window, 
 
     // The map coloured by growth after a second scan: the growth store saw the home once without
     // its Downloads folder, and judges the current scan against that.
-    const auto& document = model.document();
+    const auto& document = model.scan().document();
     if (document && model.environment().loadGrowthBaseline && model.environment().classifyGrowth) {
         const auto& tree = document->scan.tree;
         auto baseline = app::makeGrowthBaseline(tree, document->scan.info.startedAt.adding(-86400));
@@ -182,16 +182,16 @@ bool writeWhatChangedScreenshots(app::AppModel& model, app::MainWindow& window, 
             std::map<node_model::SizeMode, visualizer::NodeColorKeys> keys;
             for (auto mode : {node_model::SizeMode::allocated, node_model::SizeMode::logical})
                 keys[mode] = visualizer::NodeColorKeys{model.environment().classifyGrowth(tree, mode, *found)};
-            model.mutateMapTools([&](app::MapToolsState& tools) {
+            model.mapTools().mutateState([&](app::MapToolsState& tools) {
                 tools.growthBaseline = std::move(found);
                 tools.growthKeys = std::move(keys);
                 tools.growthRevision = document->revision;
             });
             model.setSection(app::SidebarItem::overview);
-            model.setMapColoring(app::MapColoring::growth);
+            model.mapTools().setMapColoring(app::MapColoring::growth);
             settleMap(window);
             shoot("map-growth");
-            model.setMapColoring(app::MapColoring::kind);
+            model.mapTools().setMapColoring(app::MapColoring::kind);
         } else {
             std::fprintf(stderr, "The growth store gave no baseline\n");
             written = false;

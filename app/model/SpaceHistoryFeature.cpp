@@ -122,7 +122,7 @@ void SpaceHistoryFeature::load(AppModel& model, std::function<void()> done) {
             }
             const auto calendar = calendarOf(model);
             const auto now = model.environment().clock->now();
-            const auto mode = model.sizeMode();
+            const auto mode = model.mapTools().sizeMode();
             const auto context = model.environment().places.context;
             mutateHistoryPage([&](HistoryPage& page) {
                 page.catalog = std::move(loaded.catalog);

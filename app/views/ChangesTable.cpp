@@ -150,7 +150,7 @@ QModelIndex ChangesTable::indexOf(const ChangeRowKey& key) const {
 
 std::optional<node_model::NodeID> ChangesTable::folderNode(const std::vector<ChangeRowKey>& keys) const {
     if (keys.size() != 1 || keys.front().kind != ChangeRowKey::Kind::folder) return std::nullopt;
-    const auto& document = model_.document();
+    const auto& document = model_.scan().document();
     if (!document) return std::nullopt;
     return document->scan.tree.nodeAtPath(keys.front().id);
 }
@@ -163,7 +163,7 @@ QStringList ChangesTable::menuTitles(const ChangeRowKey& key) const {
 
 void ChangesTable::showInOverview(node_model::NodeID node) {
     model_.setSection(SidebarItem::overview);
-    model_.setSearchText({});
+    model_.mapTools().setSearchText({});
     model_.select(node);
 }
 

@@ -162,20 +162,20 @@ WhatChangedView::WhatChangedView(AppModel& model, QWidget* parent) : QWidget(par
         if (isVisible() && loadedRange_ && *loadedRange_ != model_.spaceHistory().historyPage().range) load();
         refresh();
     });
-    connect(&model_, &AppModel::sizeModeChanged, this, [this] {
+    connect(&model_.mapTools(), &MapToolsFeature::sizeModeChanged, this, [this] {
         if (!isVisible()) return;
-        model_.spaceHistory().setMode(model_, model_.sizeMode());
+        model_.spaceHistory().setMode(model_, model_.mapTools().sizeMode());
     });
     connect(&model_.panelAgent(), &PanelAgentFeature::agentChanged, this, &WhatChangedView::refresh);
-    connect(&model_, &AppModel::activityChanged, this, &WhatChangedView::refresh);
-    connect(&model_, &AppModel::reviewChanged, this, &WhatChangedView::refresh);
-    connect(&model_, &AppModel::documentChanged, this, &WhatChangedView::refresh);
+    connect(&model_.scan(), &ScanFeature::activityChanged, this, &WhatChangedView::refresh);
+    connect(&model_.cleanup(), &CleanupFeature::reviewChanged, this, &WhatChangedView::refresh);
+    connect(&model_.scan(), &ScanFeature::documentChanged, this, &WhatChangedView::refresh);
     refresh();
 }
 
 WhatChangedFacts WhatChangedView::facts() const {
     const auto& agent = model_.panelAgent().agent();
-    return {agent.status, agent.problem, model_.activity() == Activity::idle && !model_.review(),
+    return {agent.status, agent.problem, model_.scan().activity() == Activity::idle && !model_.cleanup().review(),
             static_cast<bool>(model_.environment().panelAgent.setAgentEnabled)};
 }
 
@@ -252,7 +252,7 @@ void WhatChangedView::refreshComparison() {
     const auto used = usedSpaceChange(comparison);
     headline_->setText(text(whatChanged::headline(used)));
     period_->setText(text(whatChanged::periodText(page.range, page.selectedDay, comparison, calendar)));
-    const auto totals = comparison.totals(model_.sizeMode() == node_model::SizeMode::logical);
+    const auto totals = comparison.totals(model_.mapTools().sizeMode() == node_model::SizeMode::logical);
     setLines(summaryLayout_, summary_, whatChanged::measuredSummary(totals, whatChanged::otherChange(used, totals)),
              comparison_);
 

@@ -244,7 +244,7 @@ TEST(WhatChangedPage, SinceLastScanByKindAndByFolderWithTheFolderMenu) {
     auto later = scanRecord(nyDate(0), {{"/data/cache", 2500 * MB}, {"/data/gone", 800 * MB}}, {{"c1", GB}});
     page.add(earlier);
     page.add(later);
-    page.model->setDocument(WindowModelHarness::document());
+    page.model->scan().setDocument(WindowModelHarness::document());
     std::vector<std::string> copied;
     WhatChangedView view(*page.model);
     view.resize(900, 700);
@@ -276,7 +276,7 @@ TEST(WhatChangedPage, SinceLastScanByKindAndByFolderWithTheFolderMenu) {
     // The folder's menu, opened by a right-click, shows it in the overview.
     const auto cache = table->indexOf({ChangeRowKey::Kind::folder, "/data/cache"});
     ASSERT_TRUE(cache.isValid());
-    page.model->setSearchText("blob");
+    page.model->mapTools().setSearchText("blob");
     QStringList shown;
     QTimer::singleShot(0, [&shown] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -292,13 +292,13 @@ TEST(WhatChangedPage, SinceLastScanByKindAndByFolderWithTheFolderMenu) {
     page.settle();
     EXPECT_EQ(shown, (QStringList{"Show in Overview", "Show in Files", "-", "Copy Path"}));
     EXPECT_EQ(page.model->section(), SidebarItem::overview);
-    EXPECT_EQ(page.model->searchText(), "");
-    const auto node = page.model->document()->scan.tree.nodeAtPath("/data/cache");
-    EXPECT_EQ(page.model->selection(), node);
+    EXPECT_EQ(page.model->mapTools().searchText(), "");
+    const auto node = page.model->scan().document()->scan.tree.nodeAtPath("/data/cache");
+    EXPECT_EQ(page.model->mapTools().selection(), node);
 
     // Return on the folder row does the same; a folder the scan lacks does nothing.
     page.model->setSection(SidebarItem::whatChanged);
-    page.model->setSelection(std::nullopt);
+    page.model->mapTools().setSelection(std::nullopt);
     table->setFocus();
     table->setCurrentIndex(table->indexOf({ChangeRowKey::Kind::folder, "/data/gone"}));
     QTest::keyClick(table, Qt::Key_Return);
@@ -353,7 +353,7 @@ TEST(WhatChangedPage, PlaceholdersWithoutHistory) {
         page.settle();
         EXPECT_EQ(view.placeholder()->titleLabel()->text(), "Scan Again to Compare");
         EXPECT_TRUE(view.placeholder()->buttons()[0]->isEnabled());
-        page.model->setActivity(Activity::scanning);
+        page.model->scan().setActivity(Activity::scanning);
         page.settle();
         EXPECT_FALSE(view.placeholder()->buttons()[0]->isEnabled());
     }
