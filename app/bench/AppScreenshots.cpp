@@ -26,6 +26,7 @@
 #include "app/bench/MapPageScreenshots.h"
 #include "app/bench/MonitorScreenshots.h"
 #include "app/bench/PictureSupport.h"
+#include "app/bench/WhatChangedScreenshots.h"
 #include "app/model/AppModel.h"
 #include "app/model/NodePaint.h"
 #include "app/views/Announcer.h"
@@ -217,6 +218,7 @@ int main(int argc, char** argv) {
 
     written &= writeGuidanceScreenshots(model, *window, homePath, out);
     written &= app::writeBreakdownScreenshots(model, *window, fs::path(world.path()), out / "breakdown");
+    written &= app_bench::writeWhatChangedScreenshots(model, *window, homePath, out / "what-changed");
 
     shell.windows().closeAll();
     written &= app::writeCleanupViewShots(out / "cleanup-views");

@@ -150,6 +150,7 @@ AppModelEnvironment AppModelEnvironment::standard() {
     fillCleanupServices(environment);
     fillCleanupFlow(environment);
     fillScanServices(environment);
+    fillSpaceHistoryServices(environment);
     environment.openItemSheet = [](AppModel& model, NodeID node) { model.openItemSheet(node); };
     environment.breakdownTables = Breakdown::makeTablesForMeter;
     return environment;

@@ -16,6 +16,7 @@
 #include "app/model/BreakdownValues.h"
 #include "app/model/CleanupReview.h"
 #include "app/model/HubValues.h"
+#include "app/model/HistoryPage.h"
 #include "app/model/Labels.h"
 #include "app/model/SidebarItem.h"
 #include "app/model/SnapshotPage.h"
@@ -175,21 +176,6 @@ enum class OnboardingPage { fullDiskAccess, menuBar };
 struct UninstallReview {
     std::string bundleIdentifier;
     bool isRunning = false;
-};
-/// Identity of a what-changed row.
-struct ChangeRowKey {
-    enum class Kind { group, rule, folder };
-    Kind kind = Kind::group;
-    std::string id;  ///< the group or rule identifier, or the folder's full path
-    friend bool operator==(const ChangeRowKey&, const ChangeRowKey&) = default;
-};
-
-struct HistoryPage {
-    std::optional<ChangeRowKey> selection;
-    enum class Range { week, month, sinceLastScan };
-    Range range = Range::week;
-    node_model::SizeMode mode = node_model::SizeMode::allocated;
-    bool isLoaded = false;
 };
 struct ApplicationsPage {
     enum class Tab { installed, removed };

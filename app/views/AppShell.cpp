@@ -16,6 +16,7 @@
 #include "app/views/ShortcutsWindow.h"
 #include "app/views/SystemMonitorView.h"
 #include "app/views/ViewFactories.h"
+#include "app/views/WhatChangedView.h"
 
 namespace app {
 
@@ -35,6 +36,7 @@ AppShell::AppShell(AppModel& model, Announcer& announcer, QObject* parent)
     registerItemSheet();
     registerSystemMonitorPage();
     registerBreakdownPages();
+    registerWhatChangedPage();
     windows_.add("main", QString::fromStdString(appDisplayName()), QSize(1280, 820), [this]() -> QWidget* {
         auto* window = new MainWindow(model_, actions());
         connect(&announcer_, &Announcer::announced, window, &MainWindow::showAnnouncement);
