@@ -149,6 +149,7 @@ AppModelEnvironment AppModelEnvironment::standard() {
     fillCleanupServices(environment);
     fillCleanupFlow(environment);
     fillScanServices(environment);
+    fillApplications(environment);
     environment.openItemSheet = [](AppModel& model, NodeID node) { model.openItemSheet(node); };
     return environment;
 }

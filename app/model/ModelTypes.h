@@ -13,11 +13,13 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/ApplicationsPage.h"
 #include "app/model/CleanupReview.h"
 #include "app/model/Labels.h"
 #include "app/model/SidebarItem.h"
 #include "app/model/SnapshotPage.h"
 #include "app/model/SpaceMeter.h"
+#include "app/model/UninstallReview.h"
 #include "cleanup/restore/UserTrash.h"
 #include "cleanup/run/CleanupRun.h"
 #include "helper-client/HelperDaemon.h"
@@ -198,10 +200,6 @@ enum class OnboardingPage { fullDiskAccess, menuBar };
 
 // ---- states that other parts of the application fill (no equality) ----
 
-struct UninstallReview {
-    std::string bundleIdentifier;
-    bool isRunning = false;
-};
 /// Identity of a what-changed row.
 struct ChangeRowKey {
     enum class Kind { group, rule, folder };
@@ -216,15 +214,6 @@ struct HistoryPage {
     Range range = Range::week;
     node_model::SizeMode mode = node_model::SizeMode::allocated;
     bool isLoaded = false;
-};
-struct ApplicationsPage {
-    enum class Tab { installed, removed };
-    enum class Phase { notLoaded, loading, loaded };
-    Tab tab = Tab::installed;
-    Phase phase = Phase::notLoaded;
-    bool isMeasuring = false;
-    bool fullDiskAccess = true;
-    std::int64_t generation = 0;
 };
 struct HubPage {
     std::vector<std::string> rows;
