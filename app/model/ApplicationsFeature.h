@@ -58,14 +58,23 @@ struct ApplicationsEnvironment {
     std::function<std::vector<uninstaller::BackgroundItems::Outcome>(const std::vector<uninstaller::BackgroundItems::UserJob>&)>
         stopJobs;
     std::function<int(const std::vector<uninstaller::BackgroundItems::Outcome>&)> startJobs;
-    /// The engine's run of the groups (the engine's own when empty). Blocking; stops when asked.
+    /// The engine's run of the groups and then the commands (the engine's own when empty).
+    /// Blocking; stops when asked.
     std::function<cleanup::CleanupReport(const std::vector<cleanup::TrashGroup>&, cleanup::CleanupKind,
                                          const std::optional<std::string>& subject, const cleanup::CleanupEnvironment&,
-                                         const cleanup::CleanupRunner::ProgressCallback&, std::stop_token)>
+                                         const cleanup::CleanupRunner::ProgressCallback&, std::stop_token,
+                                         const std::vector<cleanup::CleanupStep>& commands)>
         runGroups;
     /// The space history's folder (the support folder's "History" when empty).
     std::optional<std::string> historyFolder;
 };
+
+/// The command that removes a Flatpak app (`flatpak uninstall --noninteractive --user|--system <id>`,
+/// by the installation it lies in); none for an application of another form or an identifier that
+/// is not a valid Flatpak id.
+std::optional<cleanup::CleanupStep> removalCommand(const app_evidence::AppIdentity& app,
+                                                   const rules::PathContext& context,
+                                                   const std::optional<node_model::NodeSizes>& sizes);
 
 /// Fills the applications feature's seams with this system's own.
 void fillApplications(AppModelEnvironment& environment);

@@ -63,6 +63,29 @@ platform::PlistDictionary readUninstalling(platform::UserDefaults& defaults) {
 
 }  // namespace
 
+std::optional<cleanup::CleanupStep> removalCommand(const app_evidence::AppIdentity& app,
+                                                   const rules::PathContext& context,
+                                                   const std::optional<node_model::NodeSizes>& sizes) {
+    if (app_evidence::formOf(app) != app_evidence::AppForm::flatpak) return std::nullopt;
+    // The identifier goes to the tool as an argument: it must be an identifier, never an option.
+    if (!app_evidence::isValidFlatpakID(app.bundleID) || app.bundleID.starts_with("-")) return std::nullopt;
+    const bool user = app.path.starts_with(context.home() + "/");
+    std::vector<std::string> argv{"flatpak", "uninstall", "--noninteractive", user ? "--user" : "--system",
+                                  app.bundleID};
+    auto rule = std::make_shared<rules::Rule>();
+    rule->id = uninstaller::UninstallPlanner::itemID(app.bundleID);
+    rule->title = app.name;
+    cleanup::CleanupStep step;
+    step.id = "tool:flatpak uninstall " + app.bundleID;
+    step.rule = rules::SharedRule(std::move(rule));
+    step.path = app.path;
+    step.logicalPath = context.abbreviate(app.path);
+    step.sizes = sizes.value_or(node_model::NodeSizes{});
+    step.action = cleanup::CleanupStep::Command{std::move(argv), false, false};
+    step.title = app.name;
+    return step;
+}
+
 bool ApplicationsFeature::helperUsable(const AppModel& model) {
     return model.privilegedHelper().has_value() &&
            model.helper().helperState().status == helper_client::HelperDaemon::Status::enabled;
@@ -220,7 +243,8 @@ void ApplicationsFeature::startUninstall(AppModel& model) {
             review.makeAdministrator(model.privilegedHelper()->client));
 
     const auto id = review.id;
-    const std::int64_t targets = static_cast<std::int64_t>(group.targets.size());
+    std::int64_t targets = static_cast<std::int64_t>(group.targets.size());
+    if (subject.app && app_evidence::formOf(*subject.app) == app_evidence::AppForm::flatpak) ++targets;
     mutateUninstallReview([](std::optional<UninstallReview>& open) { open->phase = UninstallReview::Phase::running(); });
     setUninstallProgress(cleanup::CleanupProgress{0, targets, 0, std::nullopt});
     // The panel agent learns that the bundle leaves on purpose before it moves.
@@ -238,9 +262,13 @@ void ApplicationsFeature::startUninstall(AppModel& model) {
     if (!runGroups)
         runGroups = [](const std::vector<cleanup::TrashGroup>& groups, cleanup::CleanupKind kind,
                        const std::optional<std::string>& name, const cleanup::CleanupEnvironment& e,
-                       const cleanup::CleanupRunner::ProgressCallback& p, std::stop_token stop) {
-            return cleanup::CleanupRunner::runGroups(groups, kind, name, e, p, stop);
+                       const cleanup::CleanupRunner::ProgressCallback& p, std::stop_token stop,
+                       const std::vector<cleanup::CleanupStep>& commands) {
+            return cleanup::CleanupRunner::runGroups(groups, kind, name, e, p, stop, commands);
         };
+    std::vector<cleanup::CleanupStep> commands;
+    if (subject.app)
+        if (auto step = removalCommand(*subject.app, places.context, subject.appSizes)) commands.push_back(*step);
     QPointer<ApplicationsFeature> guard(this);
     AppModel* owner = &model;
     auto main = model.environment().mainExecutor;
@@ -248,7 +276,7 @@ void ApplicationsFeature::startUninstall(AppModel& model) {
     auto log = uninstallLog(model);
     // The previous run's worker has ended (its review finished); joining it returns at once.
     uninstallWorker_ = std::make_unique<std::jthread>(
-        [group = std::move(group), name = subject.name, environment, throttle, jobs = std::move(jobs), stopJobs,
+        [group = std::move(group), commands = std::move(commands), name = subject.name, environment, throttle, jobs = std::move(jobs), stopJobs,
          startJobs, runGroups, guard, owner, main, id, revision, clockKeeper, log,
          capture = std::move(capture)](std::stop_token stop) mutable {
             std::vector<uninstaller::BackgroundItems::Outcome> outcomes;
@@ -264,7 +292,8 @@ void ApplicationsFeature::startUninstall(AppModel& model) {
                     if (guard) guard->publishUninstallProgress(value, id);
                 });
             };
-            auto report = runGroups({group}, cleanup::CleanupKind::uninstall, name, *environment, progress, stop);
+            auto report =
+                runGroups({group}, cleanup::CleanupKind::uninstall, name, *environment, progress, stop, commands);
             if (!outcomes.empty() && startJobs) {
                 const int started = startJobs(outcomes);
                 if (started > 0) log.info("Started {} launch agents again that stayed in place", started);
@@ -305,8 +334,12 @@ void ApplicationsFeature::finishUninstall(AppModel& model, cleanup::CleanupRepor
                                                                           {"bytes", report.trashedBytes()}});
     // An entry for a bundle that did not move would hide a later removal from the panel agent.
     if (capture.markedBundle) {
-        const bool moved = std::any_of(report.trashed.begin(), report.trashed.end(),
-                                       [&](const cleanup::TrashedItem& item) { return item.path == *capture.markedBundle; });
+        const auto& bundle = *capture.markedBundle;
+        const bool moved =
+            std::any_of(report.trashed.begin(), report.trashed.end(),
+                        [&](const cleanup::TrashedItem& item) { return item.path == bundle; }) ||
+            std::any_of(report.commands.begin(), report.commands.end(),
+                        [&](const cleanup::CommandOutcome& outcome) { return outcome.path == bundle && !outcome.problem; });
         if (!moved) {
             auto defaults = model.defaults();
             auto entries = readUninstalling(defaults);

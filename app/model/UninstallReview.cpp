@@ -4,6 +4,7 @@
 
 #include "app-evidence/IdentifierMatch.h"
 #include "app-evidence/LeftoverFolder.h"
+#include "app-evidence/LinuxApps.h"
 #include "helper-client/HelperClient.h"
 #include "support/Unicode.h"
 
@@ -59,6 +60,8 @@ bool UninstallReview::needsAdministrator(const Leftover& leftover) const {
 
 bool UninstallReview::appNeedsAdministrator() const {
     if (!subject.app) return false;
+    // A Flatpak app is removed by its tool, which asks for what it needs itself.
+    if (app_evidence::formOf(*subject.app) == app_evidence::AppForm::flatpak) return false;
     if (subject.app->isOwnedByAnotherUser) return true;
     auto found = problems.find(subject.app->path);
     return found != problems.end() && found->second == CleanupProblem::needsAdministrator;
@@ -161,7 +164,9 @@ std::uint64_t UninstallReview::bytesToMove(node_model::SizeMode mode, bool helpe
     std::uint64_t total = 0;
     for (const auto& leftover : movableLeftovers(helperUsable))
         total = cleanup::saturatingAdd(total, sizeIn(leftover.sizes, mode));
-    if (appWillMove(helperUsable)) total = cleanup::saturatingAdd(total, sizeIn(subject.appSizes, mode));
+    // Only what goes to the Trash: a Flatpak app's installation is removed by its tool.
+    if (appWillMove(helperUsable) && app_evidence::formOf(*subject.app) != app_evidence::AppForm::flatpak)
+        total = cleanup::saturatingAdd(total, sizeIn(subject.appSizes, mode));
     return total;
 }
 

@@ -100,11 +100,12 @@ TEST(UninstallRun, QuitsTheAppMovesItIntoTheTrashAndUndoPutsItBack) {
     bool markedAtFirstMove = false;
     f.adjust = [&](AppModelEnvironment& env) {
         env.applications.runGroups = [&](const auto& groups, auto kind, const auto& subject, const auto& environment,
-                                          const auto& progress, std::stop_token stop) {
+                                          const auto& progress, std::stop_token stop,
+                                          const auto& commands) {
             auto defaults = platform::UserDefaults::suite("org.example.Pardle", f.folder.path());
             auto entries = defaults->object("uninstallingApps");
             markedAtFirstMove = entries && entries->dictionary() && entries->dictionary()->count(editor);
-            return cleanup::CleanupRunner::runGroups(groups, kind, subject, environment, progress, stop);
+            return cleanup::CleanupRunner::runGroups(groups, kind, subject, environment, progress, stop, commands);
         };
     };
     auto model = f.model();
@@ -254,12 +255,13 @@ TEST(UninstallRun, StopBeforeTheFirstItemMovesNothing) {
     RunFixture f;
     f.adjust = [](AppModelEnvironment& env) {
         env.applications.runGroups = [](const auto& groups, auto kind, const auto& subject, const auto& environment,
-                                         const auto& progress, std::stop_token stop) {
+                                         const auto& progress, std::stop_token stop,
+                                          const auto& commands) {
             std::mutex mutex;
             std::condition_variable_any stopped;
             std::unique_lock lock(mutex);
             stopped.wait(lock, stop, [] { return false; });
-            return cleanup::CleanupRunner::runGroups(groups, kind, subject, environment, progress, stop);
+            return cleanup::CleanupRunner::runGroups(groups, kind, subject, environment, progress, stop, commands);
         };
     };
     f.start();
@@ -374,6 +376,106 @@ TEST(UninstallRun, ARefusedPutBackStoresNothing) {
     f.feature().putBackUninstall(*f.model);
     ASSERT_TRUE(f.runUntil([&] { return f.review().putBack.has_value(); }));
     EXPECT_TRUE(afs::exists(f.tool));
+}
+
+/// A user Flatpak app with its container, and a fake "flatpak" tool that records its arguments.
+struct FlatpakFixture : RunFixture {
+    std::string id = "org.example.Player";
+    std::string deploy = home + "/.local/share/flatpak/app/" + id;
+    std::string container = home + "/.var/app/" + id;
+    std::string argvFile = folder.path() + "/flatpak-argv";
+
+    FlatpakFixture() {
+        makeFlatpak(home + "/.local/share/flatpak", id, "Player");
+        writeBytes(container + "/config/settings", 300);
+    }
+    void installTool() {
+        const std::string tool = root + "/usr/local/bin/flatpak";
+        afs::create_directories(afs::path(tool).parent_path());
+        std::ofstream(tool) << "#!/bin/sh\necho \"$@\" > '" << argvFile << "'\n";
+        afs::permissions(tool, afs::perms::owner_all | afs::perms::group_read | afs::perms::group_exec |
+                                   afs::perms::others_read | afs::perms::others_exec);
+    }
+    std::string recorded() const {
+        std::ifstream in(argvFile);
+        std::string line;
+        std::getline(in, line);
+        return line;
+    }
+    const cleanup::CleanupReport& uninstall() {
+        feature().beginUninstall(*model, deploy);
+        waitForReview(*model, Kind::ready);
+        EXPECT_TRUE(review().chosen.count(deploy));
+        // A container may hold the user's own work: it starts unchecked.
+        EXPECT_FALSE(review().chosen.count(container));
+        feature().setUninstallChoice({container}, true);
+        // Only the container goes to the Trash.
+        std::uint64_t bytes = 0;
+        for (const auto& leftover : review().leftovers)
+            if (leftover.path == container) bytes = leftover.sizes->logical;
+        EXPECT_GT(bytes, 0u);
+        EXPECT_EQ(review().bytesToMove(node_model::SizeMode::logical, false), bytes);
+        feature().confirmUninstall(*model);
+        EXPECT_TRUE(finished());
+        return *review().phase.report;
+    }
+};
+
+TEST(UninstallRun, AFlatpakAppIsRemovedByItsToolAndItsDataGoesToTheTrash) {
+    FlatpakFixture f;
+    f.installTool();
+    f.start();
+    const auto& report = f.uninstall();
+    EXPECT_EQ(f.recorded(), "uninstall --noninteractive --user org.example.Player");
+    ASSERT_EQ(report.commands.size(), 1u);
+    EXPECT_FALSE(report.commands[0].problem);
+    ASSERT_EQ(report.trashed.size(), 1u);
+    EXPECT_EQ(report.trashed[0].path, f.container);
+    EXPECT_TRUE(afs::exists(f.deploy));  // never moved: the tool removes it
+    f.feature().putBackUninstall(*f.model);
+    ASSERT_TRUE(f.runUntil([&] { return f.review().putBack.has_value(); }));
+    EXPECT_TRUE(afs::exists(f.container + "/config/settings"));
+}
+
+TEST(UninstallRun, AFlatpakWithoutItsToolOrStillRunningKeepsItsInstallation) {
+    {
+        FlatpakFixture f;
+        f.start();
+        const auto& report = f.uninstall();
+        ASSERT_EQ(report.commands.size(), 1u);
+        EXPECT_EQ(report.commands[0].problem, cleanup::CleanupProblem::toolNotFound);
+        EXPECT_EQ(report.trashed.size(), 1u);  // the data still moves
+    }
+    {
+        FlatpakFixture f;
+        f.installTool();
+        f.instances = {{4242, f.id, {}}};
+        f.start();
+        const auto& report = f.uninstall();
+        EXPECT_TRUE(report.commands.empty());
+        EXPECT_TRUE(report.trashed.empty());
+        bool skipped = false;
+        for (const auto& item : report.skipped) skipped = skipped || (item.path == f.deploy && item.problem == cleanup::CleanupProblem::appRunning);
+        EXPECT_TRUE(skipped);
+        EXPECT_EQ(f.recorded(), "");
+    }
+}
+
+TEST(UninstallRun, OnlyAValidFlatpakIdReachesTheTool) {
+    app_evidence::AppIdentity app;
+    app.path = "/var/lib/flatpak/app/org.example.Player";
+    app.bundleID = "org.example.Player";
+    const rules::PathContext context("/", "/home/u");
+    auto step = removalCommand(app, context, std::nullopt);
+    ASSERT_TRUE(step);
+    EXPECT_EQ(std::get<cleanup::CleanupStep::Command>(step->action).argv,
+              (std::vector<std::string>{"flatpak", "uninstall", "--noninteractive", "--system", "org.example.Player"}));
+    app.bundleID = "--help.example.x";
+    app.path = "/var/lib/flatpak/app/--help.example.x";
+    EXPECT_FALSE(removalCommand(app, context, std::nullopt));
+    app.path = "/Applications/Editor.app";
+    app.bundleID = "com.acme.editor";
+    EXPECT_FALSE(removalCommand(app, context, std::nullopt));
 }
 
 }  // namespace
