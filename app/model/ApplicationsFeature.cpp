@@ -317,7 +317,7 @@ void ApplicationsFeature::checkUninstallReview(AppModel& model, const std::strin
             // The check looks at every item as it stands, without the window of recent changes.
             preflight.recentChangeWindow = 0;
             auto problems = preflight.checkTargets(group.targets, now);
-            copy.problems = std::map<std::string, cleanup::CleanupProblem>(problems.begin(), problems.end());
+            copy.problems = std::move(problems);
             copy.preselect();
             copy.phase = UninstallReview::Phase::ready();
             return copy;

@@ -136,16 +136,17 @@ bool UninstallReview::appWillMove(bool helperUsable) const {
     return helperUsable || !appNeedsAdministrator();
 }
 
+bool UninstallReview::isMovable(const Leftover& leftover, bool helperUsable) const {
+    if (!chosen.count(leftover.path)) return false;
+    const bool administrator = needsAdministrator(leftover);
+    if (administrator && (!helperUsable || !helperCanMove(leftover))) return false;
+    return !hasOtherProblem(leftover.path);
+}
+
 std::vector<Leftover> UninstallReview::movableLeftovers(bool helperUsable) const {
     std::vector<Leftover> result;
-    for (const auto& leftover : leftovers) {
-        if (!chosen.count(leftover.path)) continue;
-        const bool administrator = needsAdministrator(leftover);
-        if (administrator && !helperCanMove(leftover)) continue;
-        if (hasOtherProblem(leftover.path)) continue;
-        if (administrator && !helperUsable) continue;
-        result.push_back(leftover);
-    }
+    for (const auto& leftover : leftovers)
+        if (isMovable(leftover, helperUsable)) result.push_back(leftover);
     return result;
 }
 
@@ -162,8 +163,8 @@ std::vector<std::string> UninstallReview::chosenLeftOutForAdministrator(bool hel
 
 std::uint64_t UninstallReview::bytesToMove(node_model::SizeMode mode, bool helperUsable) const {
     std::uint64_t total = 0;
-    for (const auto& leftover : movableLeftovers(helperUsable))
-        total = cleanup::saturatingAdd(total, sizeIn(leftover.sizes, mode));
+    for (const auto& leftover : leftovers)
+        if (isMovable(leftover, helperUsable)) total = cleanup::saturatingAdd(total, sizeIn(leftover.sizes, mode));
     // Only what goes to the Trash: a Flatpak app's installation is removed by its tool.
     if (appWillMove(helperUsable) && app_evidence::formOf(*subject.app) != app_evidence::AppForm::flatpak)
         total = cleanup::saturatingAdd(total, sizeIn(subject.appSizes, mode));
@@ -222,18 +223,29 @@ UninstallReview::Section UninstallReview::sectionOf(const Leftover& leftover) {
 std::vector<std::pair<UninstallReview::Section, std::vector<Leftover>>> UninstallReview::sections(
     node_model::SizeMode mode) const {
     std::vector<std::pair<Section, std::vector<Leftover>>> result;
-    std::vector<std::vector<Leftover>> grouped(std::size(allSections));
-    for (const auto& leftover : leftovers) grouped[static_cast<std::size_t>(sectionOf(leftover))].push_back(leftover);
+    // The order's keys, taken once per leftover: the higher confidence, then the larger size.
+    struct Keyed {
+        Confidence confidence;
+        std::uint64_t size;
+        const Leftover* leftover;
+    };
+    std::vector<std::vector<Keyed>> grouped(std::size(allSections));
+    for (const auto& leftover : leftovers) {
+        const auto confidence = leftover.confidence();
+        const auto section = confidence == Confidence::weak ? Section::similar : sectionOf(leftover);
+        grouped[static_cast<std::size_t>(section)].push_back({confidence, sizeIn(leftover.sizes, mode), &leftover});
+    }
     for (auto section : allSections) {
         auto& members = grouped[static_cast<std::size_t>(section)];
         if (members.empty()) continue;
-        std::stable_sort(members.begin(), members.end(), [mode](const Leftover& a, const Leftover& b) {
-            const auto ca = a.confidence();
-            const auto cb = b.confidence();
-            if (ca != cb) return ca > cb;
-            return sizeIn(a.sizes, mode) > sizeIn(b.sizes, mode);
+        std::stable_sort(members.begin(), members.end(), [](const Keyed& a, const Keyed& b) {
+            if (a.confidence != b.confidence) return a.confidence > b.confidence;
+            return a.size > b.size;
         });
-        result.emplace_back(section, std::move(members));
+        std::vector<Leftover> ordered;
+        ordered.reserve(members.size());
+        for (const auto& member : members) ordered.push_back(*member.leftover);
+        result.emplace_back(section, std::move(ordered));
     }
     return result;
 }

@@ -5,9 +5,9 @@
 // needs an administrator, what a run moves, and how leftovers are grouped into sections.
 
 #include <cstdint>
-#include <map>
 #include <optional>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -69,9 +69,9 @@ struct UninstallReview {
     bool helperCanVouch = false;
     std::vector<uninstaller::Leftover> leftovers;
     /// The paths to move: the bundle's and leftovers' paths.
-    std::set<std::string> chosen;
+    std::unordered_set<std::string> chosen;
     /// What the check found for each path that would not move as it is.
-    std::map<std::string, cleanup::CleanupProblem> problems;
+    std::unordered_map<std::string, cleanup::CleanupProblem> problems;
     Phase phase = Phase::checking();
     /// The outcome of the last Put Back; absent until one ran (a refused Put Back stores nothing).
     std::optional<std::vector<cleanup::PutBack::Result>> putBack;
@@ -102,6 +102,9 @@ struct UninstallReview {
     std::vector<std::string> chosenNeedingAdministrator() const;
     bool appWillMove(bool helperUsable) const;
     std::vector<uninstaller::Leftover> movableLeftovers(bool helperUsable) const;
+    /// Whether a run moves the leftover: chosen, without another problem, and, when it needs an
+    /// administrator, one the helper can move while it is usable.
+    bool isMovable(const uninstaller::Leftover& leftover, bool helperUsable) const;
     /// Chosen items a run leaves out because they need an administrator and the helper is not usable.
     std::vector<std::string> chosenLeftOutForAdministrator(bool helperUsable) const;
     std::uint64_t bytesToMove(node_model::SizeMode mode, bool helperUsable) const;
