@@ -72,8 +72,8 @@ cleanup::TrashGroup plan(const UninstallSubject& subject, const std::vector<Left
             target.node = nodeOf(lookup, subject.app->path);
             target.path = subject.app->path;
             target.logicalPath = context.abbreviate(subject.app->path);
-            target.kind = form == app_evidence::AppForm::appImage ? node_model::NodeKind::file
-                                                                  : node_model::NodeKind::directory;
+            target.kind =
+                form == app_evidence::AppForm::appImage ? node_model::NodeKind::file : node_model::NodeKind::directory;
             target.sizes = subject.appSizes.value_or(node_model::NodeSizes{});
             result.targets.push_back(std::move(target));
         }

@@ -92,7 +92,8 @@ UninstallReview bigReview() {
         leftover.path = "/home/u/.cache/item" + std::to_string(l);
         leftover.logicalPath = "~/.cache/item" + std::to_string(l);
         leftover.kind = static_cast<app_evidence::LeftoverKind>(l % 16);
-        leftover.evidence = {l % 3 == 0 ? uninstaller::Evidence::similarName("x") : uninstaller::Evidence::bundleID("x")};
+        leftover.evidence = {l % 3 == 0 ? uninstaller::Evidence::similarName("x")
+                                        : uninstaller::Evidence::bundleID("x")};
         leftover.sizes = node_model::NodeSizes{static_cast<std::uint64_t>(l) * 4096, 1, 1};
         if (l % 7 == 0) review.problems[leftover.path] = cleanup::CleanupProblem::inUse;
         review.leftovers.push_back(std::move(leftover));

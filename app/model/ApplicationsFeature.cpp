@@ -10,12 +10,12 @@
 #include "app/model/AppModel.h"
 #include "app/model/ApplicationsInventory.h"
 #include "app/model/CleanupFlow.h"
+#include "app/model/MapTools.h"
 #include "app/model/ModelAsync.h"
 #include "cleanup/Preflight.h"
 #include "platform/Logger.h"
 #include "rules-catalog/RulesCatalog.h"
 #include "rules/Denylist.h"
-#include "app/model/MapTools.h"
 #include "uninstaller/LeftoverFinder.h"
 #include "uninstaller/LibraryIndex.h"
 
@@ -112,8 +112,8 @@ void ApplicationsFeature::loadApplications(AppModel& model, bool force, std::fun
         page.phase = ApplicationsPage::Phase::loading;
     });
     auto places = uninstallPlaces(model);
-    historyStore(model, [this, &model, places, generation, done = std::move(done)](
-                            std::shared_ptr<history::HistoryStore> store) mutable {
+    historyStore(model, [this, &model, places, generation,
+                         done = std::move(done)](std::shared_ptr<history::HistoryStore> store) mutable {
         std::shared_ptr<const node_model::NodeTable> tree;
         if (const auto& document = model.document())
             tree = std::shared_ptr<const node_model::NodeTable>(document, &document->scan.tree);
@@ -172,8 +172,7 @@ void ApplicationsFeature::measureApplications(AppModel& model, std::int64_t gene
         finishMeasuring(generation);
         return;
     }
-    if (!applicationsPage_.isMeasuring)
-        mutateApplicationsPage([](ApplicationsPage& page) { page.isMeasuring = true; });
+    if (!applicationsPage_.isMeasuring) mutateApplicationsPage([](ApplicationsPage& page) { page.isMeasuring = true; });
     auto next = std::make_shared<std::function<void(std::size_t)>>();
     *next = [this, &model, list, generation, weakNext = std::weak_ptr(next)](std::size_t from) {
         const auto end = std::min(list->size(), from + measuringBatch);
@@ -246,8 +245,8 @@ void ApplicationsFeature::beginUninstall(AppModel& model, const std::string& row
     review.subject = uninstaller::UninstallSubject::of(row->app, row->appSizes);
     review.identity = row->app;
     review.preselects = true;
-    review.helperCanVouch = UninstallReview::canHelperVouch(
-        row->app, model.environment().places.context.abbreviate(row->app.path));
+    review.helperCanVouch =
+        UninstallReview::canHelperVouch(row->app, model.environment().places.context.abbreviate(row->app.path));
     review.leftovers = row->leftovers;
     openUninstallReview(model, std::move(review));
 }
@@ -308,7 +307,8 @@ void ApplicationsFeature::checkUninstallReview(AppModel& model, const std::strin
             auto measured = ApplicationsInventory::measure(list);
             for (auto& leftover : copy.leftovers)
                 if (!leftover.sizes)
-                    if (auto found = measured.find(leftover.path); found != measured.end()) leftover.sizes = found->second;
+                    if (auto found = measured.find(leftover.path); found != measured.end())
+                        leftover.sizes = found->second;
             if (copy.subject.app && !copy.subject.appSizes)
                 if (auto found = measured.find(app_evidence::measuredPath(*copy.subject.app)); found != measured.end())
                     copy.subject.appSizes = found->second;

@@ -55,7 +55,8 @@ struct ApplicationsEnvironment {
     /// Asks one process to quit (SIGTERM), or ends it (SIGKILL) when `force`.
     std::function<void(const RunningInstance&, bool force)> terminateInstance;
     /// Stops and starts the user's background jobs around a run (none with a fixture root).
-    std::function<std::vector<uninstaller::BackgroundItems::Outcome>(const std::vector<uninstaller::BackgroundItems::UserJob>&)>
+    std::function<std::vector<uninstaller::BackgroundItems::Outcome>(
+        const std::vector<uninstaller::BackgroundItems::UserJob>&)>
         stopJobs;
     std::function<int(const std::vector<uninstaller::BackgroundItems::Outcome>&)> startJobs;
     /// The engine's run of the groups and then the commands (the engine's own when empty).

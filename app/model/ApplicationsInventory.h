@@ -36,7 +36,8 @@ Loaded load(const uninstaller::UninstallPlaces& places, const std::vector<uninst
 
 /// The sizes of each entry (a folder walked when its kind is a directory); an item that cannot be
 /// measured gets zero sizes. A later entry for the same path replaces an earlier one.
-std::map<std::string, node_model::NodeSizes> measure(const std::vector<std::pair<std::string, node_model::NodeKind>>& list);
+std::map<std::string, node_model::NodeSizes> measure(
+    const std::vector<std::pair<std::string, node_model::NodeKind>>& list);
 
 /// Whether an application with the identifier is installed elsewhere (never with a fixture root).
 bool isInstalledElsewhere(const uninstaller::UninstallPlaces& places, const std::string& bundleID);

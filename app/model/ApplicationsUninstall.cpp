@@ -206,7 +206,8 @@ void ApplicationsFeature::startUninstall(AppModel& model) {
         item.problem = cleanup::CleanupProblem::needsAdministrator;
         for (const auto& leftover : review.leftovers)
             if (leftover.path == path) item.bytes = sizeIn(leftover.sizes, model.sizeMode());
-        if (review.subject.app && review.subject.app->path == path) item.bytes = sizeIn(review.subject.appSizes, model.sizeMode());
+        if (review.subject.app && review.subject.app->path == path)
+            item.bytes = sizeIn(review.subject.appSizes, model.sizeMode());
         capture.leftOut.push_back(std::move(item));
     }
 
@@ -218,20 +219,19 @@ void ApplicationsFeature::startUninstall(AppModel& model) {
         trash = std::make_shared<cleanup::SystemTrash>();
     auto preflight = applicationPreflight(places);
     preflight.recentChangeWindow = 0;
-    auto environment = std::make_shared<cleanup::CleanupEnvironment>(cleanup::CleanupEnvironment{
-        .trash = std::move(trash),
-        .tools = applicationTools(places),
-        .preflight = std::move(preflight),
-        .journal = cleanup::CleanupJournal{model.journalFolder()},
-        .source = model.environment().journalSource,
-        .commandTimeout = std::chrono::seconds(1800),
-        .isAppRunning = nullptr,
-        .administrator = nullptr});
+    auto environment = std::make_shared<cleanup::CleanupEnvironment>(
+        cleanup::CleanupEnvironment{.trash = std::move(trash),
+                                    .tools = applicationTools(places),
+                                    .preflight = std::move(preflight),
+                                    .journal = cleanup::CleanupJournal{model.journalFolder()},
+                                    .source = model.environment().journalSource,
+                                    .commandTimeout = std::chrono::seconds(1800),
+                                    .isAppRunning = nullptr,
+                                    .administrator = nullptr});
     if (review.subject.app) {
         auto identifiers = review.subject.app->allBundleIDs();
         auto read = model.environment().applications.runningInstances;
-        environment->isAppRunning = [identifiers, path = review.subject.app->path,
-                                     read](const cleanup::AppReference&) {
+        environment->isAppRunning = [identifiers, path = review.subject.app->path, read](const cleanup::AppReference&) {
             if (!read) return false;
             for (const auto& instance : read())
                 if (belongsTo(instance, identifiers, path)) return true;
@@ -245,7 +245,8 @@ void ApplicationsFeature::startUninstall(AppModel& model) {
     const auto id = review.id;
     std::int64_t targets = static_cast<std::int64_t>(group.targets.size());
     if (subject.app && app_evidence::formOf(*subject.app) == app_evidence::AppForm::flatpak) ++targets;
-    mutateUninstallReview([](std::optional<UninstallReview>& open) { open->phase = UninstallReview::Phase::running(); });
+    mutateUninstallReview(
+        [](std::optional<UninstallReview>& open) { open->phase = UninstallReview::Phase::running(); });
     setUninstallProgress(cleanup::CleanupProgress{0, targets, 0, std::nullopt});
     // The panel agent learns that the bundle leaves on purpose before it moves.
     if (subject.app) markUninstalling(model, subject.app->path);
@@ -275,33 +276,33 @@ void ApplicationsFeature::startUninstall(AppModel& model) {
     auto clockKeeper = model.environment().clock;  // the throttle reads it from the worker
     auto log = uninstallLog(model);
     // The previous run's worker has ended (its review finished); joining it returns at once.
-    uninstallWorker_ = std::make_unique<std::jthread>(
-        [group = std::move(group), commands = std::move(commands), name = subject.name, environment, throttle, jobs = std::move(jobs), stopJobs,
-         startJobs, runGroups, guard, owner, main, id, revision, clockKeeper, log,
-         capture = std::move(capture)](std::stop_token stop) mutable {
-            std::vector<uninstaller::BackgroundItems::Outcome> outcomes;
-            if (!jobs.empty() && stopJobs) {
-                outcomes = stopJobs(jobs);
-                const auto stopped = std::count_if(outcomes.begin(), outcomes.end(),
-                                                   [](const auto& outcome) { return outcome.stopped; });
-                log.info("Stopped {} of {} launch agents", stopped, jobs.size());
-            }
-            auto progress = [throttle, guard, main, id](const cleanup::CleanupProgress& value) {
-                if (!throttle->shouldPublish(value)) return;
-                main->post([guard, value, id] {
-                    if (guard) guard->publishUninstallProgress(value, id);
-                });
-            };
-            auto report =
-                runGroups({group}, cleanup::CleanupKind::uninstall, name, *environment, progress, stop, commands);
-            if (!outcomes.empty() && startJobs) {
-                const int started = startJobs(outcomes);
-                if (started > 0) log.info("Started {} launch agents again that stayed in place", started);
-            }
-            main->post([guard, owner, report = std::move(report), id, revision, capture = std::move(capture)]() mutable {
-                if (guard) guard->finishUninstall(*owner, std::move(report), id, revision, std::move(capture));
+    uninstallWorker_ = std::make_unique<std::jthread>([group = std::move(group), commands = std::move(commands),
+                                                       name = subject.name, environment, throttle,
+                                                       jobs = std::move(jobs), stopJobs, startJobs, runGroups, guard,
+                                                       owner, main, id, revision, clockKeeper, log,
+                                                       capture = std::move(capture)](std::stop_token stop) mutable {
+        std::vector<uninstaller::BackgroundItems::Outcome> outcomes;
+        if (!jobs.empty() && stopJobs) {
+            outcomes = stopJobs(jobs);
+            const auto stopped =
+                std::count_if(outcomes.begin(), outcomes.end(), [](const auto& outcome) { return outcome.stopped; });
+            log.info("Stopped {} of {} launch agents", stopped, jobs.size());
+        }
+        auto progress = [throttle, guard, main, id](const cleanup::CleanupProgress& value) {
+            if (!throttle->shouldPublish(value)) return;
+            main->post([guard, value, id] {
+                if (guard) guard->publishUninstallProgress(value, id);
             });
+        };
+        auto report = runGroups({group}, cleanup::CleanupKind::uninstall, name, *environment, progress, stop, commands);
+        if (!outcomes.empty() && startJobs) {
+            const int started = startJobs(outcomes);
+            if (started > 0) log.info("Started {} launch agents again that stayed in place", started);
+        }
+        main->post([guard, owner, report = std::move(report), id, revision, capture = std::move(capture)]() mutable {
+            if (guard) guard->finishUninstall(*owner, std::move(report), id, revision, std::move(capture));
         });
+    });
     model.uninstallTask = uninstallWorker_->get_stop_source();
 }
 
@@ -338,12 +339,14 @@ void ApplicationsFeature::finishUninstall(AppModel& model, cleanup::CleanupRepor
         const bool moved =
             std::any_of(report.trashed.begin(), report.trashed.end(),
                         [&](const cleanup::TrashedItem& item) { return item.path == bundle; }) ||
-            std::any_of(report.commands.begin(), report.commands.end(),
-                        [&](const cleanup::CommandOutcome& outcome) { return outcome.path == bundle && !outcome.problem; });
+            std::any_of(report.commands.begin(), report.commands.end(), [&](const cleanup::CommandOutcome& outcome) {
+                return outcome.path == bundle && !outcome.problem;
+            });
         if (!moved) {
             auto defaults = model.defaults();
             auto entries = readUninstalling(defaults);
-            if (entries.erase(*capture.markedBundle)) (void)defaults.set(uninstallingKey, platform::PlistValue{entries});
+            if (entries.erase(*capture.markedBundle))
+                (void)defaults.set(uninstallingKey, platform::PlistValue{entries});
         }
     }
 
@@ -446,7 +449,9 @@ void fillApplications(AppModelEnvironment& environment) {
         const auto* row = model.applications().applicationsPage().row(id);
         return row && row->blocked.has_value();
     };
-    seams.beginUninstall = [](AppModel& model, const std::string& id) { model.applications().beginUninstall(model, id); };
+    seams.beginUninstall = [](AppModel& model, const std::string& id) {
+        model.applications().beginUninstall(model, id);
+    };
     seams.beginLeftoverReview = [](AppModel& model, const std::string& id) {
         model.applications().beginLeftoverReview(model, id);
     };

@@ -255,7 +255,8 @@ struct Execution {
 
     /// Skips a command step with the problem (one unit of work).
     void skipCommand(const CleanupStep& step, CleanupProblem problem) {
-        skipItems({SkippedItem{step.path, step.logicalPath, step.rule->id, step.sizes.allocated, problem, std::nullopt}});
+        skipItems(
+            {SkippedItem{step.path, step.logicalPath, step.rule->id, step.sizes.allocated, problem, std::nullopt}});
         if (problem != CleanupProblem::cancelled) {
             state.completed += 1;
             recomputeBytes();

@@ -70,7 +70,7 @@ int forceTerminateApplications(const std::string& identifier, uid_t user);
 bool signalApplication(pid_t pid, const std::string& identifier, uid_t user, bool force);
 /// Every process of the user that has an identifier, with where it was found, by pid.
 std::vector<std::pair<pid_t, ApplicationOrigin>> runningApplicationOrigins(uid_t user,
-                                                                          const std::string& procRoot = "/proc");
+                                                                           const std::string& procRoot = "/proc");
 
 /// The same two for the user this program runs as.
 std::set<std::string> runningApplicationIDsOfThisUser();

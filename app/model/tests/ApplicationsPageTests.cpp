@@ -78,7 +78,8 @@ TEST(ApplicationsPage, LoadsBundlesAnAppImageAFlatpakAndRemovedApps) {
     ASSERT_TRUE(flatpak->appSizes);
     EXPECT_GE(flatpak->appSizes->logical, 3000u);
     bool container = false;
-    for (const auto& leftover : flatpak->leftovers) container = container || leftover.path == f.home + "/.var/app/" + f.player;
+    for (const auto& leftover : flatpak->leftovers)
+        container = container || leftover.path == f.home + "/.var/app/" + f.player;
     EXPECT_TRUE(container);
 
     // The recorded removal, read from the history database, lists its leftover.
@@ -124,7 +125,8 @@ TEST(ApplicationsPage, TheLaterLoadWinsAndSelectionsFollowTheRows) {
 
 TEST(ApplicationsPage, MeasuresThirteenEntriesTwelveThenOne) {
     ApplicationsRig f;
-    for (int i = 1; i <= 13; ++i) makeApp(f.root + "/Applications/App " + std::to_string(i) + ".app", "com.x.a" + std::to_string(i));
+    for (int i = 1; i <= 13; ++i)
+        makeApp(f.root + "/Applications/App " + std::to_string(i) + ".app", "com.x.a" + std::to_string(i));
     auto model = f.model();
     auto& feature = model->applications();
     std::vector<std::size_t> measured;
@@ -263,7 +265,8 @@ TEST(UninstallCheck, ClosedLeftoversStayUnmeasuredAndUnrecordedRemovalsChooseNot
     open.isClosed = false;
     writeBytes(open.path + "/data", 10);
     feature.mutateApplicationsPage([&](ApplicationsPage& page) {
-        page.removed.push_back(uninstaller::RemovedApp{"com.other.app", "Other", std::nullopt, std::nullopt, {closed, open}});
+        page.removed.push_back(
+            uninstaller::RemovedApp{"com.other.app", "Other", std::nullopt, std::nullopt, {closed, open}});
     });
     feature.beginLeftoverReview(*model, "com.other.app");
     EXPECT_FALSE(feature.uninstallReview()->preselects);

@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 
 #include <ctime>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -136,8 +135,9 @@ struct ApplicationsRig : ManualExecutors {
     void recordRemoval(const app_evidence::AppIdentity& identity) {
         auto store = history::HistoryStore::open(support + "/History").value();
         uninstaller::RemovedAppRecord record{identity, support::Date{100}, true};
-        ASSERT_TRUE(store->recordRemovedApp(identity.bundleID, places().context.root(), support::Date{100},
-                                            record.encode().value())
+        ASSERT_TRUE(store
+                        ->recordRemovedApp(identity.bundleID, places().context.root(), support::Date{100},
+                                           record.encode().value())
                         .has_value());
     }
 };

@@ -256,7 +256,8 @@ TEST(ItemSheetOperations, PutBackWaitsForEverythingElse) {
         {"a review runs", [&](AppModel& m, bool on) { m.setReview(on ? std::optional(running()) : std::nullopt); }},
         {"an uninstall runs",
          [](AppModel& m, bool on) {
-             m.applications().setUninstallReview(on ? std::optional(UninstallReview::of("a.b", UninstallReview::Phase::running())) : std::nullopt);
+             m.applications().setUninstallReview(
+                 on ? std::optional(UninstallReview::of("a.b", UninstallReview::Phase::running())) : std::nullopt);
          }},
     };
     for (const auto& [name, set] : flags) {

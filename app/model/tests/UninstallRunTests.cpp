@@ -100,8 +100,7 @@ TEST(UninstallRun, QuitsTheAppMovesItIntoTheTrashAndUndoPutsItBack) {
     bool markedAtFirstMove = false;
     f.adjust = [&](AppModelEnvironment& env) {
         env.applications.runGroups = [&](const auto& groups, auto kind, const auto& subject, const auto& environment,
-                                          const auto& progress, std::stop_token stop,
-                                          const auto& commands) {
+                                         const auto& progress, std::stop_token stop, const auto& commands) {
             auto defaults = platform::UserDefaults::suite("org.example.Pardle", f.folder.path());
             auto entries = defaults->object("uninstallingApps");
             markedAtFirstMove = entries && entries->dictionary() && entries->dictionary()->count(editor);
@@ -118,8 +117,9 @@ TEST(UninstallRun, QuitsTheAppMovesItIntoTheTrashAndUndoPutsItBack) {
     Child app(editor + "/Contents/MacOS/Editor", {"1000"});
     feature.beginUninstall(*model, editor);
     ASSERT_TRUE(f.waitForReview(*model, Kind::ready));
-    ASSERT_TRUE(f.runUntil([&] { return !feature.reviewedAppInstances(*model).empty() || (f.clock->advance(1), false); },
-                           std::chrono::seconds(10)));
+    ASSERT_TRUE(
+        f.runUntil([&] { return !feature.reviewedAppInstances(*model).empty() || (f.clock->advance(1), false); },
+                   std::chrono::seconds(10)));
     EXPECT_TRUE(feature.uninstallReview()->chosen.count(editor));
     EXPECT_TRUE(feature.uninstallReview()->chosen.count(cache));
     EXPECT_EQ(feature.reviewedAppInstances(*model).size(), 1u);
@@ -180,8 +180,9 @@ TEST(UninstallRun, ForceQuitIsOfferedAfterTheWaitForAnAppThatIgnoresQuit) {
     Child app(editor + "/Contents/MacOS/Editor", {"-c", "trap '' TERM; while :; do sleep 0.05; done"});
     feature.beginUninstall(*model, editor);
     ASSERT_TRUE(f.waitForReview(*model, Kind::ready));
-    ASSERT_TRUE(f.runUntil([&] { return !feature.reviewedAppInstances(*model).empty() || (f.clock->advance(1), false); },
-                           std::chrono::seconds(10)));
+    ASSERT_TRUE(
+        f.runUntil([&] { return !feature.reviewedAppInstances(*model).empty() || (f.clock->advance(1), false); },
+                   std::chrono::seconds(10)));
     feature.quitReviewedApp(*model);
     f.clock->advance(9);
     f.runAll();
@@ -255,8 +256,7 @@ TEST(UninstallRun, StopBeforeTheFirstItemMovesNothing) {
     RunFixture f;
     f.adjust = [](AppModelEnvironment& env) {
         env.applications.runGroups = [](const auto& groups, auto kind, const auto& subject, const auto& environment,
-                                         const auto& progress, std::stop_token stop,
-                                          const auto& commands) {
+                                        const auto& progress, std::stop_token stop, const auto& commands) {
             std::mutex mutex;
             std::condition_variable_any stopped;
             std::unique_lock lock(mutex);
@@ -455,7 +455,8 @@ TEST(UninstallRun, AFlatpakWithoutItsToolOrStillRunningKeepsItsInstallation) {
         EXPECT_TRUE(report.commands.empty());
         EXPECT_TRUE(report.trashed.empty());
         bool skipped = false;
-        for (const auto& item : report.skipped) skipped = skipped || (item.path == f.deploy && item.problem == cleanup::CleanupProblem::appRunning);
+        for (const auto& item : report.skipped)
+            skipped = skipped || (item.path == f.deploy && item.problem == cleanup::CleanupProblem::appRunning);
         EXPECT_TRUE(skipped);
         EXPECT_EQ(f.recorded(), "");
     }
