@@ -32,7 +32,8 @@ std::string newIdentifier() {
 
 UninstallPlaces uninstallPlaces(const AppModel& model) {
     const auto& places = model.environment().places;
-    const bool fullDiskAccess = model.access() == FullDiskAccessStatus::granted || places.fixtureRoot.has_value();
+    const bool fullDiskAccess =
+        model.settings().access() == FullDiskAccessStatus::granted || places.fixtureRoot.has_value();
     return UninstallPlaces(places.context, fullDiskAccess);
 }
 
@@ -115,7 +116,7 @@ void ApplicationsFeature::loadApplications(AppModel& model, bool force, std::fun
     historyStore(model, [this, &model, places, generation,
                          done = std::move(done)](std::shared_ptr<history::HistoryStore> store) mutable {
         std::shared_ptr<const node_model::NodeTable> tree;
-        if (const auto& document = model.document())
+        if (const auto& document = model.scan().document())
             tree = std::shared_ptr<const node_model::NodeTable>(document, &document->scan.tree);
         inBackground(
             &model,
@@ -232,8 +233,8 @@ void ApplicationsFeature::revealPaths(AppModel& model, const std::vector<std::st
 // ---- opening and checking a review ----
 
 bool ApplicationsFeature::canBeginUninstall(const AppModel& model) const {
-    return !uninstallReview_ && !model.review() && !model.isUpdatingScan() && !model.isPuttingBack() &&
-           !model.isEmptyingTrash();
+    return !uninstallReview_ && !model.cleanup().review() && !model.scan().isUpdatingScan() &&
+           !model.cleanup().isPuttingBack() && !model.cleanup().isEmptyingTrash();
 }
 
 void ApplicationsFeature::beginUninstall(AppModel& model, const std::string& rowID) {

@@ -112,7 +112,7 @@ void ApplicationsFeature::quitReviewedApp(AppModel& model) {
     instances_.reset();
     const auto terminate = model.environment().applications.terminateInstance;
     for (const auto& instance : reviewedAppInstances(model)) {
-        model.mutateQuittingApps([&](std::set<std::string>& apps) { apps.insert(instance.identifier); });
+        model.cleanup().mutateQuittingApps([&](std::set<std::string>& apps) { apps.insert(instance.identifier); });
         if (terminate) terminate(instance, false);
     }
     const auto now = model.environment().clock->now();
@@ -185,7 +185,7 @@ void ApplicationsFeature::startUninstall(AppModel& model) {
     auto subject = review.subject;
     if (!review.appWillMove(helper)) subject.app.reset();
     auto leftovers = review.movableLeftovers(helper);
-    std::shared_ptr<const ScanDocument> document = model.document();
+    std::shared_ptr<const ScanDocument> document = model.scan().document();
     auto group = uninstaller::UninstallPlanner::plan(
         subject, leftovers, places.context, [document](const std::string& path) -> std::optional<node_model::NodeID> {
             if (!document) return std::nullopt;
@@ -205,9 +205,9 @@ void ApplicationsFeature::startUninstall(AppModel& model) {
         item.ruleID = group.id;
         item.problem = cleanup::CleanupProblem::needsAdministrator;
         for (const auto& leftover : review.leftovers)
-            if (leftover.path == path) item.bytes = sizeIn(leftover.sizes, model.sizeMode());
+            if (leftover.path == path) item.bytes = sizeIn(leftover.sizes, model.mapTools().sizeMode());
         if (review.subject.app && review.subject.app->path == path)
-            item.bytes = sizeIn(review.subject.appSizes, model.sizeMode());
+            item.bytes = sizeIn(review.subject.appSizes, model.mapTools().sizeMode());
         capture.leftOut.push_back(std::move(item));
     }
 
@@ -400,7 +400,7 @@ void ApplicationsFeature::finishUninstall(AppModel& model, cleanup::CleanupRepor
             });
         });
     };
-    if (revision && model.document() && model.document()->revision == *revision)
+    if (revision && model.scan().document() && model.scan().document()->revision == *revision)
         model.relocateMovedItems(report, {}, std::move(refresh));
     else
         refresh();
@@ -409,7 +409,7 @@ void ApplicationsFeature::finishUninstall(AppModel& model, cleanup::CleanupRepor
 void ApplicationsFeature::putBackUninstall(AppModel& model) {
     if (!uninstallReview_ || uninstallReview_->phase.kind != PhaseKind::finished) return;
     const auto& report = uninstallReview_->phase.report;
-    if (!report || !report->runID || model.isPuttingBack()) return;
+    if (!report || !report->runID || model.cleanup().isPuttingBack()) return;
     const auto id = uninstallReview_->id;
     QPointer<ApplicationsFeature> guard(this);
     model.putBackRun(report->trashed, *report->runID, [guard, id](AppModel::PutBackAnswer answer) {

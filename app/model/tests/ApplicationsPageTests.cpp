@@ -163,12 +163,14 @@ TEST(UninstallCheck, RefusalsOpenNothing) {
         std::string id;
     };
     const Case cases[] = {
-        {"a scan update", [&] { model->setIsUpdatingScan(true); }, [&] { model->setIsUpdatingScan(false); }, f.editor},
-        {"a put back", [&] { model->setIsPuttingBack(true); }, [&] { model->setIsPuttingBack(false); }, f.editor},
-        {"an emptying Trash", [&] { model->setIsEmptyingTrash(true); }, [&] { model->setIsEmptyingTrash(false); },
-         f.editor},
-        {"a cleanup review", [&] { model->setReview(CleanupReview{}); }, [&] { model->setReview(std::nullopt); },
-         f.editor},
+        {"a scan update", [&] { model->scan().setIsUpdatingScan(true); },
+         [&] { model->scan().setIsUpdatingScan(false); }, f.editor},
+        {"a put back", [&] { model->cleanup().setIsPuttingBack(true); },
+         [&] { model->cleanup().setIsPuttingBack(false); }, f.editor},
+        {"an emptying Trash", [&] { model->cleanup().setIsEmptyingTrash(true); },
+         [&] { model->cleanup().setIsEmptyingTrash(false); }, f.editor},
+        {"a cleanup review", [&] { model->cleanup().setReview(CleanupReview{}); },
+         [&] { model->cleanup().setReview(std::nullopt); }, f.editor},
         {"an unknown row", [] {}, [] {}, f.root + "/Applications/None.app"},
         {"this program's row", [] {}, [] {}, f.pardle},
     };

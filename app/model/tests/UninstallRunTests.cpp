@@ -108,8 +108,8 @@ TEST(UninstallRun, QuitsTheAppMovesItIntoTheTrashAndUndoPutsItBack) {
         };
     };
     auto model = f.model();
-    model->setDocument(scanOf(f.home, *model, model->nextRevision()));
-    model->matcher = model->document()->matcher;
+    model->scan().setDocument(scanOf(f.home, *model, model->nextRevision()));
+    model->matcher = model->scan().document()->matcher;
     f.load(*model);
     auto& feature = model->applications();
     ASSERT_TRUE(feature.applicationsPage().row(editor));
@@ -125,7 +125,7 @@ TEST(UninstallRun, QuitsTheAppMovesItIntoTheTrashAndUndoPutsItBack) {
     EXPECT_EQ(feature.reviewedAppInstances(*model).size(), 1u);
 
     feature.quitReviewedApp(*model);
-    EXPECT_TRUE(model->quittingApps().count("com.acme.editor"));
+    EXPECT_TRUE(model->cleanup().quittingApps().count("com.acme.editor"));
     ASSERT_TRUE(waitForChild(app, f));
     f.clock->advance(1);  // the next read of the processes
     EXPECT_TRUE(feature.reviewedAppInstances(*model).empty());
@@ -135,7 +135,7 @@ TEST(UninstallRun, QuitsTheAppMovesItIntoTheTrashAndUndoPutsItBack) {
     EXPECT_EQ(feature.uninstallReview()->phase.kind, Kind::running);
     feature.confirmUninstall(*model);  // a second press starts nothing more
     ASSERT_TRUE(f.runUntil([&] {
-        return feature.uninstallReview()->phase.kind == Kind::finished && !model->isUpdatingScan() &&
+        return feature.uninstallReview()->phase.kind == Kind::finished && !model->scan().isUpdatingScan() &&
                feature.applicationsPage().phase == ApplicationsPage::Phase::loaded &&
                !feature.applicationsPage().row(editor);
     }));
@@ -159,11 +159,12 @@ TEST(UninstallRun, QuitsTheAppMovesItIntoTheTrashAndUndoPutsItBack) {
     EXPECT_EQ(f.events.back().first, "app_uninstalled");
     EXPECT_NE(f.events.back().second.find("\"moved\":2"), std::string::npos);
     EXPECT_EQ(f.announcements.back(), "Moved 2 items to the Trash.");
-    EXPECT_EQ(contents(model->document()->scan.tree), contents(scanOf(f.home, *model, 99)->scan.tree));
+    EXPECT_EQ(contents(model->scan().document()->scan.tree), contents(scanOf(f.home, *model, 99)->scan.tree));
 
     ASSERT_EQ(f.undo->undoActionName(), "Uninstall");
     f.undo->undo();
-    ASSERT_TRUE(f.runUntil([&] { return afs::exists(editor) && afs::exists(cache) && !model->isPuttingBack(); }));
+    ASSERT_TRUE(
+        f.runUntil([&] { return afs::exists(editor) && afs::exists(cache) && !model->cleanup().isPuttingBack(); }));
     EXPECT_TRUE(afs::exists(editor + "/Contents/Info.plist"));
     EXPECT_TRUE(afs::exists(cache + "/blob"));
 }
@@ -227,7 +228,8 @@ struct RunFixture : ApplicationsRig {
         return runUntil([&] {
             return feature().uninstallReview() && review().phase.kind == Kind::finished &&
                    feature().applicationsPage().generation > before &&
-                   feature().applicationsPage().phase == ApplicationsPage::Phase::loaded && !model->isUpdatingScan();
+                   feature().applicationsPage().phase == ApplicationsPage::Phase::loaded &&
+                   !model->scan().isUpdatingScan();
         });
     }
     std::string trash(const std::string& name) const { return root + "/Users/tester/.Trash/files/" + name; }
@@ -367,12 +369,12 @@ TEST(UninstallRun, ARefusedPutBackStoresNothing) {
     ASSERT_TRUE(f.finished());
     CleanupReview waiting;
     waiting.phase = CleanupReview::Phase::checking();
-    f.model->setReview(waiting);  // a cleanup review waits: Put Back is refused
+    f.model->cleanup().setReview(waiting);  // a cleanup review waits: Put Back is refused
     f.feature().putBackUninstall(*f.model);
     f.runAll();
     EXPECT_FALSE(f.review().putBack.has_value());
     EXPECT_FALSE(afs::exists(f.tool));
-    f.model->setReview(std::nullopt);
+    f.model->cleanup().setReview(std::nullopt);
     f.feature().putBackUninstall(*f.model);
     ASSERT_TRUE(f.runUntil([&] { return f.review().putBack.has_value(); }));
     EXPECT_TRUE(afs::exists(f.tool));
