@@ -151,6 +151,7 @@ AppModelEnvironment AppModelEnvironment::standard() {
     fillCleanupFlow(environment);
     fillScanServices(environment);
     fillSpaceHistoryServices(environment);
+    fillApplications(environment);
     environment.openItemSheet = [](AppModel& model, NodeID node) { model.openItemSheet(node); };
     environment.breakdownTables = Breakdown::makeTablesForMeter;
     return environment;

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/ApplicationsPage.h"
 #include "app/model/BreakdownValues.h"
 #include "app/model/CleanupReview.h"
 #include "app/model/HubValues.h"
@@ -21,6 +22,7 @@
 #include "app/model/SidebarItem.h"
 #include "app/model/SnapshotPage.h"
 #include "app/model/SpaceMeter.h"
+#include "app/model/UninstallReview.h"
 #include "cleanup/restore/UserTrash.h"
 #include "cleanup/run/CleanupRun.h"
 #include "helper-client/HelperDaemon.h"
@@ -173,19 +175,6 @@ enum class OnboardingPage { fullDiskAccess, menuBar };
 
 // ---- states that other parts of the application fill (no equality) ----
 
-struct UninstallReview {
-    std::string bundleIdentifier;
-    bool isRunning = false;
-};
-struct ApplicationsPage {
-    enum class Tab { installed, removed };
-    enum class Phase { notLoaded, loading, loaded };
-    Tab tab = Tab::installed;
-    Phase phase = Phase::notLoaded;
-    bool isMeasuring = false;
-    bool fullDiskAccess = true;
-    std::int64_t generation = 0;
-};
 struct ExplainingState {
     std::map<std::string, std::string> explanations;
     std::optional<std::string> explainingPath;

@@ -442,6 +442,27 @@ TEST(CleanupRun, StopFinishesWithWhatWasMovedAndRegistersItsUndo) {
     EXPECT_TRUE(rig.undo->canUndo());
 }
 
+TEST(CleanupRun, MovingAnApplicationReloadsTheApplicationsPageOnceItWasLoaded) {
+    for (const bool loaded : {false, true}) {
+        ReadyReview ready;
+        auto& rig = ready.rig;
+        auto& model = *ready.model;
+        cleanup::TrashedItem app;
+        app.path = rig.home + "/Applications/Editor.app";
+        app.trashPath = rig.folder.path() + "/Trash/files/Editor.app";
+        app.ruleID = "app:org.example.Editor";
+        rig.runner->report.runID = "run-3";
+        rig.runner->report.trashed = {app};
+        if (loaded)
+            model.applications().mutateApplicationsPage(
+                [](ApplicationsPage& page) { page.phase = ApplicationsPage::Phase::loaded; });
+        model.confirmCleanup();
+        ASSERT_TRUE(rig.runUntil([&] { return phaseOf(model) == Phase::finished && !model.scan().isUpdatingScan(); }));
+        rig.runAll();
+        EXPECT_EQ(std::count(rig.calls.begin(), rig.calls.end(), "applications"), loaded ? 1 : 0) << loaded;
+    }
+}
+
 TEST(CleanupPutBack, WaitsForTheScansEditGateAndARefusalLeavesTheReviewWithoutResults) {
     ReadyReview ready;
     auto& rig = ready.rig;
