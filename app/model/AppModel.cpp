@@ -7,6 +7,7 @@
 #include <cctype>
 #include <exception>
 
+#include "app/model/ExplainRequests.h"
 #include "app/model/NameSearch.h"
 #include "app/model/NodePaint.h"
 #include "app/model/RunMode.h"
@@ -149,6 +150,7 @@ AppModelEnvironment AppModelEnvironment::standard() {
     fillCleanupServices(environment);
     fillCleanupFlow(environment);
     fillScanServices(environment);
+    fillExplainerServices(environment);
     environment.openItemSheet = [](AppModel& model, NodeID node) { model.openItemSheet(node); };
     return environment;
 }
@@ -171,7 +173,7 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
       store_(std::move(store)),
       defaults_(std::move(defaults)),
       privilegedHelper_(std::move(privilegedHelper)),
-      explainer_{60, environment_.places.supportFolder / "Explanations.json", 500},
+      explainer_{makeExplainerServices(environment_)},
       systemMonitor_(std::make_shared<SystemMonitorModel>(
           SystemMonitorEnvironment::standard(environment_.mainExecutor, environment_.revealInFileManager))),
       logger_(environment_.bundleIdentifier.value_or("orlanic"), "scan") {

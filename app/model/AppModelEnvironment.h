@@ -34,6 +34,7 @@
 #include "app/model/ScanFeature.h"
 #include "app/model/SettingsFeature.h"
 #include "app/model/SnapshotStore.h"
+#include "explainer/ExplanationStore.h"
 #include "app/model/SpaceHistoryFeature.h"
 #include "app/model/UndoManager.h"
 #include "cleanup/restore/PutBack.h"
@@ -53,11 +54,15 @@
 
 namespace app {
 
-/// The explanation model's settings and its store's place; the explainer builds on them.
+/// The explanation model, the explanation cache and the queue on which requests are written, kept
+/// for the life of the application model (ExplainRequests.h makes them).
 struct ExplainerServices {
     double generationTimeout = 60;
     std::filesystem::path storeURL;
     std::int64_t storeLimit = 500;
+    std::shared_ptr<const explainer::ExplainerModel> model;
+    std::shared_ptr<explainer::ExplanationStore> store;
+    std::shared_ptr<support::Executor> writer;
 };
 
 /// The System Monitor page's model (SystemMonitorModel.h), kept for the life of the application model.

@@ -490,6 +490,7 @@ std::optional<CardSection> bestGuessSection(const InspectorContext& context, boo
         case Availability::deviceNotEligible:
         case Availability::unavailable:
             return std::nullopt;
+        case Availability::appleIntelligenceOff:
         case Availability::modelNotReady:
             section.rows.push_back(text(
                 "The local model is still getting ready on this computer. Try again in a while.", Style::secondary));
