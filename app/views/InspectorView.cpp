@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "app/model/ExplainRequests.h"
 #include "app/model/HubsFeature.h"
 #include "app/model/InspectorFeature.h"
 #include "app/model/ModelCommands.h"
@@ -72,8 +73,11 @@ InspectorContext inspectorContext(AppModel& model) {
     context.cleanupCommandTitle = [m] { return m ? ModelCommands::cleanupCommandTitle(*m) : std::string(); };
     context.performCleanupCommand = on([](AppModel& model) { ModelCommands::performCleanupCommand(model); });
     context.openItemSheet = on([](AppModel& model, NodeID node) { ModelCommands::openItemSheet(model, node); });
-    // The Best guess section shows only while the local model answers; its button asks it once
-    // the explainer services give the model its explain operation.
+    // The Best guess section shows only while the local model answers; its buttons ask it.
+    context.explain = on([](AppModel& model, NodeID node) { explain(model, node); });
+    context.loadStoredExplanation = on([](AppModel& model, const std::string& path) {
+        loadStoredExplanation(model, path);
+    });
     context.installedApplication = installedApplicationName;
     context.openURL = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
     return context;
@@ -165,6 +169,7 @@ void InspectorView::refresh() {
     context.isUpdatingScan = model_.scan().isUpdatingScan();
     context.explainerAvailability = model_.inspector().explaining().availability;
     context.explainingPath = model_.inspector().explaining().explainingPath;
+    context.explanations = model_.inspector().explaining().explanations;
     context.volumeName.reset();
     if (model_.scan().meter() && !model_.scan().meter()->volumeName.empty())
         context.volumeName = model_.scan().meter()->volumeName;
