@@ -45,16 +45,16 @@ void onMainWhileAlive(const std::shared_ptr<support::Executor>& main, const QPoi
 ExplainerServices makeExplainerServices(const AppModelEnvironment& environment) {
     ExplainerServices services;
     services.storeURL = environment.places.supportFolder / "Explanations.json";
-    services.model = environment.inspector.explainerModel
-                         ? environment.inspector.explainerModel
-                         : std::make_shared<const explainer::OnDeviceExplainer>(
-                               std::chrono::duration_cast<support::Duration>(
-                               std::chrono::duration<double>(services.generationTimeout)));
+    services.model =
+        environment.inspector.explainerModel
+            ? environment.inspector.explainerModel
+            : std::make_shared<const explainer::OnDeviceExplainer>(std::chrono::duration_cast<support::Duration>(
+                  std::chrono::duration<double>(services.generationTimeout)));
     services.store = std::make_shared<explainer::ExplanationStore>(services.storeURL, services.storeLimit);
-    services.writer = environment.inspector.explainerWriter
-                          ? environment.inspector.explainerWriter
-                          : std::make_shared<support::SerialQueue>("explainer.requests",
-                                                                   support::SerialQueue::Shutdown::cancel);
+    services.writer =
+        environment.inspector.explainerWriter
+            ? environment.inspector.explainerWriter
+            : std::make_shared<support::SerialQueue>("explainer.requests", support::SerialQueue::Shutdown::cancel);
     return services;
 }
 
@@ -167,12 +167,10 @@ void explain(AppModel& model, NodeID node) {
     auto writer = services.writer;
     writer->post([guard, main, document, node, path, limits, app = std::move(app), services = std::move(services),
                   logger]() mutable {
-        explainer::ItemFacts facts =
-            explainer::ItemFacts::gather(node, document->scan.tree, path, limits, std::move(app),
-                                         explainedTitlesInside(*document, node));
+        explainer::ItemFacts facts = explainer::ItemFacts::gather(
+            node, document->scan.tree, path, limits, std::move(app), explainedTitlesInside(*document, node));
         auto result = services.model->writeExplanation(facts, [&](const explainer::ExplanationDraft& draft) {
-            onMainWhileAlive(main, guard,
-                             [draft, path](AppModel& model) { showExplanationDraft(model, draft, path); });
+            onMainWhileAlive(main, guard, [draft, path](AppModel& model) { showExplanationDraft(model, draft, path); });
         });
         if (!result) {
             explainer::ExplainerFailure failure = result.error();
@@ -185,8 +183,7 @@ void explain(AppModel& model, NodeID node) {
             return;
         }
         explainer::Explanation explanation = std::move(result).value();
-        onMainWhileAlive(main, guard,
-                         [explanation, path](AppModel& model) { setEntry(model, path, explanation); });
+        onMainWhileAlive(main, guard, [explanation, path](AppModel& model) { setEntry(model, path, explanation); });
         services.store->store(explanation, path).wait();
         onMainWhileAlive(main, guard, [](AppModel& model) { endExplaining(model); });
     });
@@ -198,14 +195,15 @@ void loadStoredExplanation(AppModel& model, const std::string& pathKey) {
     if (!services.store) return;
     QPointer<AppModel> guard(&model);
     auto main = model.environment().mainExecutor;
-    services.store->explanation(pathKey).then([guard, main, pathKey](const std::optional<explainer::Explanation>& found) {
-        if (!found) return;
-        onMainWhileAlive(main, guard, [explanation = *found, pathKey](AppModel& model) {
-            // A request started meanwhile keeps its own state.
-            if (model.inspector().explaining().explanations.contains(pathKey)) return;
-            setEntry(model, pathKey, explanation.checkingRecreation(pathKey));
+    services.store->explanation(pathKey).then(
+        [guard, main, pathKey](const std::optional<explainer::Explanation>& found) {
+            if (!found) return;
+            onMainWhileAlive(main, guard, [explanation = *found, pathKey](AppModel& model) {
+                // A request started meanwhile keeps its own state.
+                if (model.inspector().explaining().explanations.contains(pathKey)) return;
+                setEntry(model, pathKey, explanation.checkingRecreation(pathKey));
+            });
         });
-    });
 }
 
 void showExplanationDraft(AppModel& model, explainer::ExplanationDraft draft, const std::string& pathKey) {

@@ -1,7 +1,5 @@
 #include "app/model/InspectorCardModels.h"
 
-#include "app/model/ExplainRequests.h"
-
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
@@ -488,19 +486,32 @@ CardRow ownerRow(const InspectorContext& context, const std::optional<rules::Rul
 std::string explanationKindLabel(explainer::Explanation::Kind kind) {
     using K = explainer::Explanation::Kind;
     switch (kind) {
-        case K::cache: return "Cache";
-        case K::logs: return "Logs";
-        case K::appData: return "App data";
-        case K::settings: return "Settings";
-        case K::documents: return "Documents";
-        case K::media: return "Media";
-        case K::download: return "Download";
-        case K::installer: return "Installer";
-        case K::backup: return "Backup";
-        case K::developerFiles: return "Developer files";
-        case K::virtualMachine: return "Virtual machine";
-        case K::systemFiles: return "System files";
-        case K::unknown: break;
+        case K::cache:
+            return "Cache";
+        case K::logs:
+            return "Logs";
+        case K::appData:
+            return "App data";
+        case K::settings:
+            return "Settings";
+        case K::documents:
+            return "Documents";
+        case K::media:
+            return "Media";
+        case K::download:
+            return "Download";
+        case K::installer:
+            return "Installer";
+        case K::backup:
+            return "Backup";
+        case K::developerFiles:
+            return "Developer files";
+        case K::virtualMachine:
+            return "Virtual machine";
+        case K::systemFiles:
+            return "System files";
+        case K::unknown:
+            break;
     }
     return "Can't tell";
 }
@@ -508,9 +519,12 @@ std::string explanationKindLabel(explainer::Explanation::Kind kind) {
 std::string recreationLabel(explainer::Explanation::Recreation recreation) {
     using R = explainer::Explanation::Recreation;
     switch (recreation) {
-        case R::likely: return "Probably";
-        case R::unlikely: return "Probably not";
-        case R::unclear: break;
+        case R::likely:
+            return "Probably";
+        case R::unlikely:
+            return "Probably not";
+        case R::unclear:
+            break;
     }
     return "Can't tell";
 }
@@ -544,23 +558,25 @@ std::optional<CardSection> bestGuessSection(const InspectorContext& context, boo
     if (found == context.explanations.end()) {
         switch (context.explainerAvailability) {
             case Availability::appleIntelligenceOff:
-                section.rows.push_back(text("Turn on the local model in Settings to get a guess at what this is, "
-                                            "written on this computer.",
-                                            Style::secondary));
+                section.rows.push_back(
+                    text("Turn on the local model in Settings to get a guess at what this is, "
+                         "written on this computer.",
+                         Style::secondary));
                 return section;
             case Availability::modelNotReady:
-                section.rows.push_back(text(
-                    "The local model is still getting ready on this computer. Try again in a while.", Style::secondary));
+                section.rows.push_back(
+                    text("The local model is still getting ready on this computer. Try again in a while.",
+                         Style::secondary));
                 return section;
             default:
                 break;
         }
-        section.rows.push_back(
-            text(isFolder ? "The local model can guess what this folder is from its name, the names of "
-                            "what's inside and its dates. Nothing leaves this computer."
-                          : "The local model can guess what this file is from its name, type and "
-                            "dates. Nothing leaves this computer.",
-                 Style::secondary));
+        section.rows.push_back(text(isFolder
+                                        ? "The local model can guess what this folder is from its name, the names of "
+                                          "what's inside and its dates. Nothing leaves this computer."
+                                        : "The local model can guess what this file is from its name, type and "
+                                          "dates. Nothing leaves this computer.",
+                                    Style::secondary));
         section.rows.push_back(ask("Explain"));
         return section;
     }
@@ -656,9 +672,9 @@ CardModel nodeCard(const InspectorContext& context, const ScanDocument& document
     if (!details.item) {
         if (auto section = explainedInside(context, document, evidence)) card.sections.push_back(std::move(*section));
         if (!isRoot)
-            if (auto section = bestGuessSection(context, true, node, details.kind == node_model::NodeKind::directory,
-                                                explanationPathKey(document, node),
-                                                document.scan.tree.sizes(node).allocated))
+            if (auto section =
+                    bestGuessSection(context, true, node, details.kind == node_model::NodeKind::directory,
+                                     explanationPathKey(document, node), document.scan.tree.sizes(node).allocated))
                 card.sections.push_back(std::move(*section));
     }
     card.sections.push_back(CardSection{"Evidence", {}, evidenceRows(context, details, evidence)});

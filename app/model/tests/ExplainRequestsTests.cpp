@@ -12,6 +12,7 @@
 #include "app/model/ExplainRequests.h"
 #include "app/model/InspectorFeature.h"
 #include "app/model/tests/ModelFixture.h"
+#include "app/model/tests/ScriptedExplainerModel.h"
 #include "explainer/ExplanationStore.h"
 
 namespace app {
@@ -21,51 +22,9 @@ using explainer::ExplainerAvailability;
 using explainer::ExplainerFailure;
 using explainer::Explanation;
 using explainer::ExplanationDraft;
+using testing::draft;
 using testing::ModelFixture;
-
-/// A model that answers from a script: its availability, context size and, per request, drafts
-/// and an end (normal or a failure). It records the facts it was asked about.
-class ScriptedModel final : public explainer::ExplainerModel {
-public:
-    ExplainerAvailability answer = ExplainerAvailability::available;
-    std::int64_t context = 4096;
-    std::vector<ExplanationDraft> drafts;
-    std::optional<ExplainerFailure> failure;
-    mutable std::vector<explainer::ItemFacts> asked;
-    mutable std::atomic<int> availabilityReads{0};
-
-    ExplainerAvailability availability() const override {
-        ++availabilityReads;
-        return answer;
-    }
-    std::int64_t contextSize() const override { return context; }
-    explainer::DraftStream explain(const explainer::ItemFacts& facts) const override {
-        asked.push_back(facts);
-        if (failure) return explainer::DraftStream::failing(*failure);
-        auto channel = std::make_shared<explainer::DraftChannel>();
-        auto script = drafts;
-        std::vector<std::jthread> tasks;
-        tasks.emplace_back([channel, script] {
-            for (const auto& draft : script) {
-                while (!channel->wantsDraft() && !channel->stopToken().stop_requested()) std::this_thread::yield();
-                channel->yield(draft);
-            }
-            channel->finish();
-        });
-        return explainer::DraftStream(channel, std::move(tasks));
-    }
-};
-
-ExplanationDraft draft(std::optional<std::string> summary, bool complete = false) {
-    ExplanationDraft d;
-    d.summary = std::move(summary);
-    if (complete) {
-        d.kind = Explanation::Kind::cache;
-        d.recreation = Explanation::Recreation::likely;
-        d.details = "";
-    }
-    return d;
-}
+using testing::ScriptedModel;
 
 struct ExplainRig {
     ModelFixture fixture;
@@ -147,8 +106,7 @@ TEST(ExplainRequests, SuccessShowsDraftsThenStoresAndEnds) {
     });
     rig.finish();
     ASSERT_TRUE(std::holds_alternative<Explanation>(rig.state().explanations.at(path)));
-    EXPECT_EQ(std::get<Explanation>(rig.state().explanations.at(path)).summary,
-              "Cached downloads of Python packages.");
+    EXPECT_EQ(std::get<Explanation>(rig.state().explanations.at(path)).summary, "Cached downloads of Python packages.");
     EXPECT_FALSE(rig.state().explainingPath);
     EXPECT_TRUE(rig.announced.empty());
     ASSERT_FALSE(seen.empty());
