@@ -63,6 +63,8 @@ struct ExplainerServices {
     std::shared_ptr<const explainer::ExplainerModel> model;
     std::shared_ptr<explainer::ExplanationStore> store;
     std::shared_ptr<support::Executor> writer;
+    /// Stopped when the writer's own queue shuts down: the request being written ends at once.
+    std::stop_token writerStopped;
 };
 
 /// The System Monitor page's model (SystemMonitorModel.h), kept for the life of the application model.

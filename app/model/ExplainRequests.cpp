@@ -51,10 +51,14 @@ ExplainerServices makeExplainerServices(const AppModelEnvironment& environment) 
             : std::make_shared<const explainer::OnDeviceExplainer>(std::chrono::duration_cast<support::Duration>(
                   std::chrono::duration<double>(services.generationTimeout)));
     services.store = std::make_shared<explainer::ExplanationStore>(services.storeURL, services.storeLimit);
-    services.writer =
-        environment.inspector.explainerWriter
-            ? environment.inspector.explainerWriter
-            : std::make_shared<support::SerialQueue>("explainer.requests", support::SerialQueue::Shutdown::cancel);
+    if (environment.inspector.explainerWriter) {
+        services.writer = environment.inspector.explainerWriter;
+    } else {
+        auto queue =
+            std::make_shared<support::SerialQueue>("explainer.requests", support::SerialQueue::Shutdown::cancel);
+        services.writerStopped = queue->stopToken();
+        services.writer = std::move(queue);
+    }
     return services;
 }
 
@@ -165,13 +169,18 @@ void explain(AppModel& model, NodeID node) {
     auto main = environment.mainExecutor;
     platform::Logger logger(environment.bundleIdentifier.value_or("orlanic"), "explainer");
     auto writer = services.writer;
+    services.writer.reset();  // the request must not keep its own queue alive: it would end on it
     writer->post([guard, main, document, node, path, limits, app = std::move(app), services = std::move(services),
                   logger]() mutable {
         explainer::ItemFacts facts = explainer::ItemFacts::gather(
             node, document->scan.tree, path, limits, std::move(app), explainedTitlesInside(*document, node));
-        auto result = services.model->writeExplanation(facts, [&](const explainer::ExplanationDraft& draft) {
-            onMainWhileAlive(main, guard, [draft, path](AppModel& model) { showExplanationDraft(model, draft, path); });
-        });
+        auto result = services.model->writeExplanation(
+            facts,
+            [&](const explainer::ExplanationDraft& draft) {
+                onMainWhileAlive(main, guard,
+                                 [draft, path](AppModel& model) { showExplanationDraft(model, draft, path); });
+            },
+            services.writerStopped);
         if (!result) {
             explainer::ExplainerFailure failure = result.error();
             logger.info("No explanation: {}", describe(failure));
