@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "app/model/Breakdown.h"
+#include "app/model/ExplainRequests.h"
 #include "app/model/NameSearch.h"
 #include "app/model/NodePaint.h"
 #include "app/model/RunMode.h"
@@ -152,6 +153,7 @@ AppModelEnvironment AppModelEnvironment::standard() {
     fillScanServices(environment);
     fillSpaceHistoryServices(environment);
     fillApplications(environment);
+    fillExplainerServices(environment);
     environment.openItemSheet = [](AppModel& model, NodeID node) { model.openItemSheet(node); };
     environment.breakdownTables = Breakdown::makeTablesForMeter;
     return environment;
@@ -175,7 +177,7 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
       store_(std::move(store)),
       defaults_(std::move(defaults)),
       privilegedHelper_(std::move(privilegedHelper)),
-      explainer_{60, environment_.places.supportFolder / "Explanations.json", 500},
+      explainer_{makeExplainerServices(environment_)},
       systemMonitor_(std::make_shared<SystemMonitorModel>(
           SystemMonitorEnvironment::standard(environment_.mainExecutor, environment_.revealInFileManager))),
       logger_(environment_.bundleIdentifier.value_or("orlanic"), "scan") {

@@ -25,6 +25,8 @@
 #include "app/model/UninstallReview.h"
 #include "cleanup/restore/UserTrash.h"
 #include "cleanup/run/CleanupRun.h"
+#include "explainer/ExplainerModel.h"
+#include "explainer/Explanation.h"
 #include "helper-client/HelperDaemon.h"
 #include "history/HistorySettings.h"
 #include "node-model/NodeTable.h"
@@ -175,11 +177,21 @@ enum class OnboardingPage { fullDiskAccess, menuBar };
 
 // ---- states that other parts of the application fill (no equality) ----
 
+/// An explanation being written: the partial answer so far.
+struct ExplanationWriting {
+    explainer::ExplanationDraft draft;
+    friend bool operator==(const ExplanationWriting&, const ExplanationWriting&) = default;
+};
+/// One item's explanation for this run: being written, written, or failed.
+using ExplanationState = std::variant<ExplanationWriting, explainer::Explanation, explainer::ExplainerFailure>;
 struct ExplainingState {
-    std::map<std::string, std::string> explanations;
+    /// By path key (the catalog form of the item's path); entries are replaced, never removed.
+    std::map<std::string, ExplanationState> explanations;
+    /// The path key of the one item being explained now.
     std::optional<std::string> explainingPath;
-    enum class Availability { available, deviceNotEligible, modelNotReady, unavailable };
+    using Availability = explainer::ExplainerAvailability;
     Availability availability = Availability::unavailable;
+    friend bool operator==(const ExplainingState&, const ExplainingState&) = default;
 };
 
 }  // namespace app
