@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "app/model/AppModel.h"
-#include "app/model/SnapshotPage.h"
 
 namespace app {
 
@@ -42,9 +41,12 @@ bool hasPageView(SidebarItem page) {
 
 const std::map<SidebarItem, PageDataCondition>& pageDataConditions() {
     static const std::map<SidebarItem, PageDataCondition> conditions = {
-        // The local snapshots the space report lists.
+        // The local snapshots the space report lists, or its error listing them (a Mac's report only).
         {SidebarItem::snapshots,
-         [](const AppModel& model) { return !SnapshotPage::rows(model.spaceReport()).empty(); }},
+         [](const AppModel& model) {
+             const auto& report = model.spaceReport();
+             return report && (!report->snapshots.empty() || report->snapshotError.has_value());
+         }},
         {SidebarItem::xcode, foundGroups({"xcode", "simulators"})},
         {SidebarItem::backups, foundGroups({"iphone-ipad"})},
         {SidebarItem::messages, foundGroups({"messages"})},

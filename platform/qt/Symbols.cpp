@@ -123,6 +123,7 @@ const std::vector<SymbolIcon>& symbolTable() {
         {"terminal", "utilities-terminal", QStyle::SP_ComputerIcon},
         {"lock", "changes-prevent system-lock-screen", QStyle::SP_FileDialogInfoView, drawnPadlock},
         {"exclamationmark.triangle", "dialog-warning", QStyle::SP_MessageBoxWarning},
+        {"info.circle", "dialog-information", QStyle::SP_MessageBoxInformation},
         {"app", "application-x-executable", QStyle::SP_DesktopIcon},
         {"clock", "appointment-soon", QStyle::SP_BrowserReload},
         // the Map page
