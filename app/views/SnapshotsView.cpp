@@ -46,7 +46,7 @@ QProgressBar* snapshotsBusyIndicator(QWidget* parent) {
 }
 
 /// The application's display name; "the app" where the bundle names none (a bare build).
-std::string shownAppName() {
+std::string snapshotsAppName() {
     const auto name = appDisplayName();
     return name.empty() ? std::string("the app") : name;
 }
@@ -252,7 +252,7 @@ QWidget* SnapshotsView::makeHeader() {
     noticeButton_->setObjectName(QStringLiteral("helperNoticeButton"));
     noticeRow->addWidget(noticeButton_, 0, Qt::AlignVCenter);
     connect(noticeButton_, &QPushButton::clicked, this, [this] {
-        const auto notice = P::helperNotice(model_.helper().helperState(), shownAppName(),
+        const auto notice = P::helperNotice(model_.helper().helperState(), snapshotsAppName(),
                                             HelperSettingsPane::lacksSignature(model_));
         if (notice.action == P::Notice::Action::setUp) {
             model_.setUpHelper();
@@ -332,7 +332,7 @@ void SnapshotsView::refreshHeader() {
     title_->setText(qtext(P::title(rows_.size(), meter ? std::optional(meter->volumeName) : std::nullopt)));
     title_->setAccessibleName(title_->text());
     const auto& helper = model_.helper().helperState();
-    const auto notice = P::helperNotice(helper, shownAppName(), HelperSettingsPane::lacksSignature(model_));
+    const auto notice = P::helperNotice(helper, snapshotsAppName(), HelperSettingsPane::lacksSignature(model_));
     notice_->setVisible(!notice.text.empty());
     noticeText_->setText(qtext(notice.text));
     if (!notice.symbol.empty()) noticeSymbol_->setPixmap(symbolIcon(notice.symbol).pixmap(16, 16));
