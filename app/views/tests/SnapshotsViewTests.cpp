@@ -98,7 +98,7 @@ struct Page {
         view->resize(900, 560);
         view->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-        runUntil([&] { return listings > 0 && harness.main->pendingCount() == 0 && !view->isRefreshing(); });
+        runUntil([&] { return model->spaceReport().has_value(); });
         settle();
     }
     ~Page() {
@@ -127,6 +127,10 @@ struct Page {
     T* find(const char* name) const {
         return view->findChild<T*>(QString::fromLatin1(name));
     }
+    int listingCount() {
+        std::lock_guard lock(mutex);
+        return listings;
+    }
     QPushButton* button(const char* name) const { return find<QPushButton>(name); }
     QString status() const { return find<QLabel>("snapshotsStatus")->text(); }
     QTableView* table() const { return view->table(); }
@@ -147,7 +151,7 @@ TEST(SnapshotsView, TheTableAndTheHeader) {
     Page page;
     EXPECT_EQ(page.view->content()->currentWidget(), page.table());
     EXPECT_EQ(page.find<QLabel>("snapshotsTitle")->text(), "3 Local Snapshots on Macintosh HD");
-    EXPECT_GE(page.listings, 1) << "one listing when shown";
+    EXPECT_GE(page.listingCount(), 1) << "one listing when shown";
     // Newest first, the undated update snapshot last.
     ASSERT_EQ(page.table()->model()->rowCount(), 3);
     EXPECT_EQ(page.rowNamed(tmNew), 0);
@@ -176,7 +180,7 @@ TEST(SnapshotsView, TheTableAndTheHeader) {
     EXPECT_EQ(page.rowNamed(tmNew), 0);
 
     // "Refresh": its own listing with its busy indicator, then enabled again.
-    const int before = page.listings;
+    const int before = page.listingCount();
     auto* refresh = page.button("refreshSnapshots");
     ASSERT_TRUE(refresh->isEnabled());
     QTest::mouseClick(refresh, Qt::LeftButton);
@@ -185,7 +189,7 @@ TEST(SnapshotsView, TheTableAndTheHeader) {
     EXPECT_TRUE(page.find<QProgressBar>("listingSnapshots")->isVisible());
     EXPECT_EQ(page.find<QProgressBar>("listingSnapshots")->accessibleName(), "Listing snapshots");
     ASSERT_TRUE(page.runUntil([&] { return !page.view->isRefreshing(); }));
-    EXPECT_EQ(page.listings, before + 1);
+    EXPECT_EQ(page.listingCount(), before + 1);
     EXPECT_TRUE(refresh->isEnabled());
     EXPECT_FALSE(page.find<QProgressBar>("listingSnapshots")->isVisible());
 }
@@ -342,13 +346,14 @@ TEST(SnapshotsView, FailureAndTryAgain) {
     page.settle();
     auto* failure = page.view->content()->currentWidget();
     EXPECT_EQ(failure->objectName(), "snapshotsFailure");
-    const int before = page.listings;
+    const int before = page.listingCount();
     auto* tryAgain = failure->findChild<QPushButton*>();
     ASSERT_NE(tryAgain, nullptr);
     EXPECT_EQ(tryAgain->text(), "Try Again");
     QTest::mouseClick(tryAgain, Qt::LeftButton);
+    EXPECT_TRUE(page.runUntil([&] { return page.listingCount() == before + 1; }));
     page.settle();
-    EXPECT_EQ(page.listings, before + 1);
+    EXPECT_EQ(page.view->content()->currentWidget(), failure) << "a failed listing keeps the report held";
     {
         std::lock_guard lock(page.mutex);
         page.reportFails = false;
