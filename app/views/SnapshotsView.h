@@ -6,6 +6,7 @@
 // shows comes from the model and every action goes back to it (SnapshotsPresenter.h).
 
 #include <QAbstractTableModel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 #include <vector>
@@ -13,7 +14,6 @@
 #include "app/model/SnapshotPage.h"
 
 class QLabel;
-class QMessageBox;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
