@@ -37,7 +37,8 @@ space_accounting::SpaceReport report500() {
             std::snprintf(stamp, sizeof stamp, "2026-%02d-%02d-%02d15%02d", 1 + (i / 672) % 12, day, hour, second);
             name = std::string("com.apple.TimeMachine.") + stamp + ".local";
         }
-        report.snapshots.push_back({name, std::nullopt, i % 3 == 0 ? std::optional<bool>() : std::optional(i % 2 == 0)});
+        report.snapshots.push_back(
+            {name, std::nullopt, i % 3 == 0 ? std::optional<bool>() : std::optional(i % 2 == 0)});
     }
     return report;
 }

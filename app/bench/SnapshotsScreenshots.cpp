@@ -77,7 +77,8 @@ struct Stage {
         };
         helper_client::HelperConnection::Options options;
         options.socketPath = folder.path() + "/no-helper.sock";
-        auto connection = helper_client::HelperConnection::make("org.example.Pardle", std::string("AB12CD34EF"), options);
+        auto connection =
+            helper_client::HelperConnection::make("org.example.Pardle", std::string("AB12CD34EF"), options);
         auto authorization = std::make_shared<helper_client::AdministratorAuthorization>(authority);
         PrivilegedHelper helper{helper_client::HelperDaemon("org.example.Pardle", manager, std::string("AB12CD34EF")),
                                 helper_client::HelperClient(connection, authorization)};
@@ -162,9 +163,8 @@ bool writeSnapshotsScreenshots(const std::filesystem::path& out) {
         {"not-registered",
          [](Stage& s) {
              s.setStatus(Status::notRegistered);
-             s.model->helper().mutateHelperState([](HelperState& state) {
-                 state.setupError = "The system didn't register the helper. Try again.";
-             });
+             s.model->helper().mutateHelperState(
+                 [](HelperState& state) { state.setupError = "The system didn't register the helper. Try again."; });
          }},
         {"waiting-for-approval", [](Stage& s) { s.setStatus(Status::waitingForApproval); }},
         {"unavailable", [](Stage& s) { s.setStatus(Status::unavailable); }},

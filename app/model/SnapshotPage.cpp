@@ -97,15 +97,14 @@ SnapshotResult SnapshotPage::deletionMessage(const DeletionReply& reply, std::in
     if (!reply) return failureResult(reply.error().notAuthorized);
     const auto& result = *reply;
     SnapshotResult shown;
-    shown.title = result.deleted.empty()
-                      ? "Snapshots Weren't Deleted"
-                      : "Deleted " + counted(static_cast<std::int64_t>(result.deleted.size()), "Local Snapshot",
-                                             "Local Snapshots");
+    shown.title = result.deleted.empty() ? "Snapshots Weren't Deleted"
+                                         : "Deleted " + counted(static_cast<std::int64_t>(result.deleted.size()),
+                                                                "Local Snapshot", "Local Snapshots");
     shown.message = availableSpaceSentence(freedBytes, allPurgeable);
     if (!result.failed.empty())
-        shown.message += "\n\nNot deleted: " +
-                         counted(static_cast<std::int64_t>(result.failed.size()), "snapshot", "snapshots") +
-                         ", already removed by macOS or in use by Time Machine.";
+        shown.message +=
+            "\n\nNot deleted: " + counted(static_cast<std::int64_t>(result.failed.size()), "snapshot", "snapshots") +
+            ", already removed by macOS or in use by Time Machine.";
     return shown;
 }
 

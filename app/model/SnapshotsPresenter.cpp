@@ -53,7 +53,8 @@ DateFormats& dateFormats() {
     };
     formats.minutes = make(u"EEEdMMMjmm");
     formats.seconds = make(u"EEEdMMMjmmss");
-    formats.help.reset(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kFull, icu::DateFormat::kMedium, locale));
+    formats.help.reset(
+        icu::DateFormat::createDateTimeInstance(icu::DateFormat::kFull, icu::DateFormat::kMedium, locale));
     return made.emplace(std::move(key), std::move(formats)).first->second;
 }
 
@@ -114,10 +115,10 @@ SnapshotsPresenter::Notice SnapshotsPresenter::helperNotice(const HelperState& h
             break;
         case Status::unavailable:
             notice.symbol = "info.circle";
-            notice.text = fill("%@ Disk Utility can delete snapshots: choose View › Show APFS Snapshots.",
-                               {lacksSignature
-                                    ? "This copy of the app isn't signed by its developer, so it can't use the helper."
-                                    : "The helper isn't available in this build."});
+            notice.text =
+                fill("%@ Disk Utility can delete snapshots: choose View › Show APFS Snapshots.",
+                     {lacksSignature ? "This copy of the app isn't signed by its developer, so it can't use the helper."
+                                     : "The helper isn't available in this build."});
             break;
     }
     return notice;
@@ -182,7 +183,7 @@ std::string SnapshotsPresenter::purgeableText(std::optional<bool> isPurgeable) {
 }
 
 std::optional<std::string> SnapshotsPresenter::activityText(const HelperState& helper,
-                                                           const std::optional<SnapshotActivity>& activity) {
+                                                            const std::optional<SnapshotActivity>& activity) {
     if (helper.isAuthorizing) return "Waiting for an administrator's name and password…";
     if (!activity) return std::nullopt;
     switch (activity->kind) {

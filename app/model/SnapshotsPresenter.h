@@ -30,8 +30,8 @@ struct SnapshotsPresenter {
     /// The helper's notice under the header's text; no text when the helper is enabled.
     struct Notice {
         std::string text;
-        std::string symbol;          ///< "lock" or "info.circle"
-        std::string buttonTitle;     ///< empty: no button
+        std::string symbol;       ///< "lock" or "info.circle"
+        std::string buttonTitle;  ///< empty: no button
         bool buttonEnabled = true;
         enum class Action { none, setUp, openSettings };
         Action action = Action::none;

@@ -86,8 +86,7 @@ QVariant SnapshotsTableModel::data(const QModelIndex& index, int role) const {
     const SnapshotRow& row = rows_[static_cast<std::size_t>(index.row())];
     switch (index.column()) {
         case taken:
-            if (role == Qt::DisplayRole)
-                return row.date ? qtext(P::takenText(*row.date, seconds_)) : qtext(row.name);
+            if (role == Qt::DisplayRole) return row.date ? qtext(P::takenText(*row.date, seconds_)) : qtext(row.name);
             if (role == Qt::ToolTipRole) return row.date ? qtext(P::takenHelp(*row.date)) : qtext(row.name);
             if (role == Qt::FontRole && !row.date) {
                 QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -347,8 +346,7 @@ void SnapshotsView::refreshHeader() {
 }
 
 void SnapshotsView::refreshContent() {
-    const auto state =
-        P::content(model_.spaceReport(), model_.activity() == Activity::loading, rows_);
+    const auto state = P::content(model_.spaceReport(), model_.activity() == Activity::loading, rows_);
     QWidget* shown = nullptr;
     switch (state) {
         case P::Content::listing:
@@ -413,8 +411,7 @@ void SnapshotsView::writeSelection() {
 
 void SnapshotsView::refreshBar() {
     const auto deletable = model_.snapshotsToDelete();
-    const auto status =
-        P::barStatus(model_.helper().helperState(), model_.snapshotPage(), rows_, deletable.size());
+    const auto status = P::barStatus(model_.helper().helperState(), model_.snapshotPage(), rows_, deletable.size());
     barBusy_->setVisible(status.kind == P::BarStatus::Kind::activity);
     barSymbol_->setVisible(status.kind == P::BarStatus::Kind::authorizationError);
     barText_->setText(qtext(status.text));

@@ -153,11 +153,13 @@ TEST_F(SnapshotsTest, DateStampsAndDeletableRows) {
     };
     const std::vector<Case> stamps = {
         {"2026-03-04-050607", true},
-        {"2026-13-04-990607", true},  // the shape only: the helper checks the ranges again
-        {"2026-03-04-05060", false},  // 16 bytes
+        {"2026-13-04-990607", true},    // the shape only: the helper checks the ranges again
+        {"2026-03-04-05060", false},    // 16 bytes
         {"2026-03-04-0506070", false},  // 18 bytes
-        {"2026-03-04x050607", false},  // a letter for the third dash
-        {"\xD9\xA2" "026-03-04-050607", false},  // 17 characters with an Arabic-Indic digit: 18 bytes
+        {"2026-03-04x050607", false},   // a letter for the third dash
+        {"\xD9\xA2"
+         "026-03-04-050607",
+         false},  // 17 characters with an Arabic-Indic digit: 18 bytes
         {"", false},
     };
     for (const auto& c : stamps) EXPECT_EQ(SnapshotPage::isSnapshotDate(c.text), c.isDate) << c.text;
@@ -169,8 +171,8 @@ TEST_F(SnapshotsTest, DateStampsAndDeletableRows) {
     const std::vector<Row> rows = {
         {tmA, true},
         {"com.apple.TimeMachine.2026-03-04-050607", true},
-        {"com.apple", false},                                          // shorter than the prefix
-        {"com.apple.TimeMachine.", false},                             // the prefix alone
+        {"com.apple", false},                                                  // shorter than the prefix
+        {"com.apple.TimeMachine.", false},                                     // the prefix alone
         {"com.apple.TimeMachine.2026-03-04-\xFF\xFE\xFD\xFC\xFB\xFA", false},  // not UTF-8
         {"com.apple.timemachine.2026-03-04-050607", false},
         {update, false},
@@ -412,7 +414,13 @@ TEST_F(SnapshotsTest, BarTexts) {
          {},
          {K::activity, "Waiting for an administrator's name and password…"}},
         {"deleting", {tmA, tmB}, 2, SnapshotActivity::deleting(2), false, {}, {K::activity, "Deleting 2 snapshots…"}},
-        {"thinning", {}, 0, SnapshotActivity::thinning(), false, {}, {K::activity, "Asking Time Machine to remove old snapshots…"}},
+        {"thinning",
+         {},
+         0,
+         SnapshotActivity::thinning(),
+         false,
+         {},
+         {K::activity, "Asking Time Machine to remove old snapshots…"}},
         {"measuring", {}, 0, SnapshotActivity::measuring(), false, {}, {K::activity, "Measuring available space…"}},
         {"an authorization error until an activity replaces it",
          {tmA},
@@ -493,9 +501,8 @@ struct SnapshotRun {
     std::vector<std::int64_t> readings;
     std::size_t nextReading = 0;
     std::mutex readingsMutex;
-    std::vector<space_accounting::LocalSnapshot> listed = {snapshot(tmA), snapshot(tmB),
-                                                           snapshot("com.apple.TimeMachine.2026-03-06-080000.local"),
-                                                           snapshot(update)};
+    std::vector<space_accounting::LocalSnapshot> listed = {
+        snapshot(tmA), snapshot(tmB), snapshot("com.apple.TimeMachine.2026-03-06-080000.local"), snapshot(update)};
     std::unique_ptr<AppModel> model;
     std::vector<std::string> barTexts;
 
@@ -564,10 +571,10 @@ TEST_F(SnapshotsTest, DeletingTwoSnapshotsEndToEnd) {
     run.model->deleteSnapshots();
     ASSERT_TRUE(run.runToResult());
     EXPECT_EQ(run.sent, (std::vector<std::string>{"2026-03-05-101500", "2026-03-04-050607"}));
-    EXPECT_EQ(run.barTexts,
-              (std::vector<std::string>{"2 snapshots selected", "Deleting 2 snapshots…",
-                                        "Waiting for an administrator's name and password…", "Deleting 2 snapshots…",
-                                        "Measuring available space…", "Select Time Machine snapshots to delete them."}));
+    EXPECT_EQ(run.barTexts, (std::vector<std::string>{"2 snapshots selected", "Deleting 2 snapshots…",
+                                                      "Waiting for an administrator's name and password…",
+                                                      "Deleting 2 snapshots…", "Measuring available space…",
+                                                      "Select Time Machine snapshots to delete them."}));
     EXPECT_EQ(run.model->snapshotPage().result->title, "Deleted 2 Local Snapshots");
     EXPECT_EQ(run.model->snapshotPage().result->message,
               "Available space went up by about 3 KB. macOS may still be handing some of it back.");
@@ -588,10 +595,10 @@ TEST_F(SnapshotsTest, ThinningEndToEnd) {
     ASSERT_TRUE(run.runToResult());
     EXPECT_EQ(run.sent, std::vector<std::string>{"thin"});
     EXPECT_EQ(run.barTexts,
-              (std::vector<std::string>{"Select Time Machine snapshots to delete them.", "Asking Time Machine to remove old snapshots…",
-                                        "Waiting for an administrator's name and password…",
-                                        "Asking Time Machine to remove old snapshots…", "Measuring available space…",
-                                        "Select Time Machine snapshots to delete them."}));
+              (std::vector<std::string>{
+                  "Select Time Machine snapshots to delete them.", "Asking Time Machine to remove old snapshots…",
+                  "Waiting for an administrator's name and password…", "Asking Time Machine to remove old snapshots…",
+                  "Measuring available space…", "Select Time Machine snapshots to delete them."}));
     EXPECT_EQ(run.model->snapshotPage().result->title, "Time Machine Removed 3 Snapshots");
     EXPECT_EQ(run.model->snapshotPage().result->message,
               "Available space hasn't changed yet. macOS hands the space back in the background, and a snapshot only "

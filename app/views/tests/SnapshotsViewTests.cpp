@@ -49,7 +49,8 @@ space_accounting::SpaceReport macReport() {
     report.totalCapacity = 500'000'000'000;
     report.availableCapacity = 100'000'000'000;
     report.availableForImportantUsage = 120'000'000'000;
-    report.snapshots = {{tmOld, std::nullopt, false}, {update, std::nullopt, std::nullopt}, {tmNew, std::nullopt, true}};
+    report.snapshots = {
+        {tmOld, std::nullopt, false}, {update, std::nullopt, std::nullopt}, {tmNew, std::nullopt, true}};
     return report;
 }
 
@@ -134,9 +135,7 @@ struct Page {
     QPushButton* button(const char* name) const { return find<QPushButton>(name); }
     QString status() const { return find<QLabel>("snapshotsStatus")->text(); }
     QTableView* table() const { return view->table(); }
-    QPoint rowCentre(int row) const {
-        return table()->visualRect(table()->model()->index(row, 1)).center();
-    }
+    QPoint rowCentre(int row) const { return table()->visualRect(table()->model()->index(row, 1)).center(); }
     void clickRow(int row, Qt::KeyboardModifiers modifiers = {}) const {
         QTest::mouseClick(table()->viewport(), Qt::LeftButton, modifiers, rowCentre(row));
     }
@@ -315,7 +314,8 @@ TEST(SnapshotsView, HelperNotices) {
         Page page(platform::ServiceStatusCode::notRegistered);
         auto* notice = page.find<QWidget>("helperNotice");
         ASSERT_TRUE(notice->isVisible());
-        EXPECT_TRUE(page.find<QLabel>("helperNoticeText")->text().startsWith("Deleting snapshots needs the app's helper"));
+        EXPECT_TRUE(
+            page.find<QLabel>("helperNoticeText")->text().startsWith("Deleting snapshots needs the app's helper"));
         EXPECT_FALSE(page.button("thinSnapshots")->isEnabled()) << "no helper, no removal";
         auto* setUp = page.button("helperNoticeButton");
         EXPECT_EQ(setUp->text(), "Set Up Helper…");
