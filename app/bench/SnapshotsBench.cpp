@@ -78,7 +78,7 @@ void firstPaint(benchmark::State& state) {
     AppModel model(SnapshotStore{folder.path() + "/Scans"},
                    *platform::UserDefaults::suite("org.example.Pardle", folder.path()), std::nullopt,
                    std::move(environment));
-    model.setSpaceReport(report500());
+    model.scan().setSpaceReport(report500());
     model.updateMeter();
     for (auto _ : state) {
         SnapshotsView page(model);

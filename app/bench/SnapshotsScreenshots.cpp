@@ -135,27 +135,27 @@ bool writeSnapshotsScreenshots(const std::filesystem::path& out) {
         {"listing",
          [](Stage& s) {
              s.onDisk.reset();
-             s.model->setSpaceReport(std::nullopt);
-             s.model->setActivity(Activity::loading);
+             s.model->scan().setSpaceReport(std::nullopt);
+             s.model->scan().setActivity(Activity::loading);
          }},
         {"failure",
          [](Stage& s) {
              auto report = macReport();
              report.snapshotError = "diskutil: the snapshots couldn't be listed";
              s.onDisk = report;
-             s.model->setSpaceReport(report);
+             s.model->scan().setSpaceReport(report);
          }},
         {"empty",
          [](Stage& s) {
              auto report = macReport();
              report.snapshots.clear();
              s.onDisk = report;
-             s.model->setSpaceReport(report);
+             s.model->scan().setSpaceReport(report);
              s.model->updateMeter();
          }},
         {"table",
          [](Stage& s) {
-             s.model->mutateSnapshotPage([](SnapshotPage& page) {
+             s.model->cleanup().mutateSnapshotPage([](SnapshotPage& page) {
                  page.selection = {"com.apple.TimeMachine.2026-12-16-101507.local",
                                    "com.apple.TimeMachine.2026-12-16-101533.local"};
              });
@@ -170,7 +170,7 @@ bool writeSnapshotsScreenshots(const std::filesystem::path& out) {
         {"unavailable", [](Stage& s) { s.setStatus(Status::unavailable); }},
         {"deletion-confirmation",
          [](Stage& s) {
-             s.model->mutateSnapshotPage([](SnapshotPage& page) {
+             s.model->cleanup().mutateSnapshotPage([](SnapshotPage& page) {
                  page.selection = {"com.apple.TimeMachine.2026-12-16-101507.local",
                                    "com.apple.TimeMachine.2026-12-16-091502.local"};
                  page.showsDeletion = true;
@@ -178,10 +178,11 @@ bool writeSnapshotsScreenshots(const std::filesystem::path& out) {
          },
          true},
         {"thinning-confirmation",
-         [](Stage& s) { s.model->mutateSnapshotPage([](SnapshotPage& page) { page.showsThinning = true; }); }, true},
+         [](Stage& s) { s.model->cleanup().mutateSnapshotPage([](SnapshotPage& page) { page.showsThinning = true; }); },
+         true},
         {"outcome",
          [](Stage& s) {
-             s.model->mutateSnapshotPage([](SnapshotPage& page) {
+             s.model->cleanup().mutateSnapshotPage([](SnapshotPage& page) {
                  page.result = SnapshotPage::deletionMessage(
                      helper_protocol::SnapshotDeletionResult{{"2026-12-16-101507", "2026-12-16-091502"}, {"x"}, ""},
                      4'200'000'000, false);
@@ -190,7 +191,7 @@ bool writeSnapshotsScreenshots(const std::filesystem::path& out) {
          true},
         {"deleting",
          [](Stage& s) {
-             s.model->mutateSnapshotPage([](SnapshotPage& page) {
+             s.model->cleanup().mutateSnapshotPage([](SnapshotPage& page) {
                  page.selection = {"com.apple.TimeMachine.2026-12-16-101507.local",
                                    "com.apple.TimeMachine.2026-12-16-091502.local"};
                  page.activity = SnapshotActivity::deleting(2);

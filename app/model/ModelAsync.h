@@ -74,7 +74,7 @@ void readSpaceReport(AppModel* model, Then&& then) {
             return std::move(report).value();
         },
         [model, read, then = std::forward<Then>(then)](std::optional<space_accounting::SpaceReport> report) mutable {
-            if (!model->snapshots().isNewestSpaceReportRead(read)) report = model->spaceReport();
+            if (!model->snapshots().isNewestSpaceReportRead(read)) report = model->scan().spaceReport();
             then(std::move(report));
         });
 }

@@ -17,7 +17,7 @@ PageViewLookup& lookup() {
 /// Whether the scan found an item of a rule in one of the groups.
 PageDataCondition foundGroups(std::initializer_list<std::string_view> groups) {
     return [groups = std::vector<std::string_view>(groups)](const AppModel& model) {
-        const auto& document = model.document();
+        const auto& document = model.scan().document();
         if (!document) return false;
         const auto& rules = document->analysis.catalog().rules();
         return std::any_of(rules.begin(), rules.end(), [&](const rules::Rule& rule) {
@@ -44,7 +44,7 @@ const std::map<SidebarItem, PageDataCondition>& pageDataConditions() {
         // The local snapshots the space report lists, or its error listing them (a Mac's report only).
         {SidebarItem::snapshots,
          [](const AppModel& model) {
-             const auto& report = model.spaceReport();
+             const auto& report = model.scan().spaceReport();
              return report && (!report->snapshots.empty() || report->snapshotError.has_value());
          }},
         {SidebarItem::xcode, foundGroups({"xcode", "simulators"})},

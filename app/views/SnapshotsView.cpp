@@ -319,7 +319,7 @@ QWidget* SnapshotsView::makeBar() {
 }
 
 void SnapshotsView::refresh() {
-    rows_ = SnapshotPage::rows(model_.spaceReport());
+    rows_ = SnapshotPage::rows(model_.scan().spaceReport());
     refreshHeader();
     refreshContent();
     refreshBar();
@@ -327,7 +327,7 @@ void SnapshotsView::refresh() {
 }
 
 void SnapshotsView::refreshHeader() {
-    const auto& meter = model_.meter();
+    const auto& meter = model_.scan().meter();
     title_->setText(qtext(P::title(rows_.size(), meter ? std::optional(meter->volumeName) : std::nullopt)));
     title_->setAccessibleName(title_->text());
     const auto& helper = model_.helper().helperState();
@@ -341,12 +341,12 @@ void SnapshotsView::refreshHeader() {
     setupError_->setVisible(helper.setupError.has_value());
     setupErrorText_->setText(qtext(helper.setupError.value_or("")));
     thin_->setEnabled(P::canThin(model_.canDeleteSnapshots(), rows_));
-    refresh_->setEnabled(P::canRefresh(model_.snapshotPage(), isRefreshing_));
+    refresh_->setEnabled(P::canRefresh(model_.cleanup().snapshotPage(), isRefreshing_));
     refreshing_->setVisible(isRefreshing_);
 }
 
 void SnapshotsView::refreshContent() {
-    const auto state = P::content(model_.spaceReport(), model_.activity() == Activity::loading, rows_);
+    const auto state = P::content(model_.scan().spaceReport(), model_.scan().activity() == Activity::loading, rows_);
     QWidget* shown = nullptr;
     switch (state) {
         case P::Content::listing:
@@ -382,7 +382,7 @@ void SnapshotsView::refreshContent() {
 
 void SnapshotsView::readSelection() {
     std::set<int> wanted;
-    for (const auto& name : model_.snapshotPage().selection)
+    for (const auto& name : model_.cleanup().snapshotPage().selection)
         if (const int row = tableModel_->rowOf(name); row >= 0) wanted.insert(row);
     std::set<int> shown;
     for (const QModelIndex& index : table_->selectionModel()->selectedRows()) shown.insert(index.row());
@@ -401,17 +401,18 @@ void SnapshotsView::writeSelection() {
     for (const QModelIndex& index : table_->selectionModel()->selectedRows())
         names.insert(tableModel_->rows()[static_cast<std::size_t>(index.row())].name);
     // Names no longer listed stay chosen; they count for nothing until listed again.
-    for (const auto& name : model_.snapshotPage().selection)
+    for (const auto& name : model_.cleanup().snapshotPage().selection)
         if (tableModel_->rowOf(name) < 0) names.insert(name);
-    if (names == model_.snapshotPage().selection) return;
+    if (names == model_.cleanup().snapshotPage().selection) return;
     syncing_ = true;
-    model_.mutateSnapshotPage([&](SnapshotPage& page) { page.selection = std::move(names); });
+    model_.cleanup().mutateSnapshotPage([&](SnapshotPage& page) { page.selection = std::move(names); });
     syncing_ = false;
 }
 
 void SnapshotsView::refreshBar() {
     const auto deletable = model_.snapshotsToDelete();
-    const auto status = P::barStatus(model_.helper().helperState(), model_.snapshotPage(), rows_, deletable.size());
+    const auto status =
+        P::barStatus(model_.helper().helperState(), model_.cleanup().snapshotPage(), rows_, deletable.size());
     barBusy_->setVisible(status.kind == P::BarStatus::Kind::activity);
     barSymbol_->setVisible(status.kind == P::BarStatus::Kind::authorizationError);
     barText_->setText(qtext(status.text));
@@ -424,7 +425,7 @@ void SnapshotsView::refreshBar() {
 }
 
 void SnapshotsView::refreshAlert() {
-    const auto& page = model_.snapshotPage();
+    const auto& page = model_.cleanup().snapshotPage();
     const Alert wanted = page.showsDeletion   ? Alert::deletion
                          : page.showsThinning ? Alert::thinning
                          : page.result        ? Alert::outcome
@@ -448,7 +449,7 @@ void SnapshotsView::openAlert(Alert kind) {
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QAbstractButton* act = nullptr;
-    const auto& page = model_.snapshotPage();
+    const auto& page = model_.cleanup().snapshotPage();
     if (kind == Alert::outcome) {
         box->setIcon(QMessageBox::Information);
         box->setText(qtext(page.result ? page.result->title : ""));
@@ -486,15 +487,15 @@ void SnapshotsView::openAlert(Alert kind) {
         alertKind_ = Alert::none;
         switch (kind) {
             case Alert::deletion:
-                model_.mutateSnapshotPage([](SnapshotPage& page) { page.showsDeletion = false; });
+                model_.cleanup().mutateSnapshotPage([](SnapshotPage& page) { page.showsDeletion = false; });
                 if (acted) model_.deleteSnapshots();
                 break;
             case Alert::thinning:
-                model_.mutateSnapshotPage([](SnapshotPage& page) { page.showsThinning = false; });
+                model_.cleanup().mutateSnapshotPage([](SnapshotPage& page) { page.showsThinning = false; });
                 if (acted) model_.thinSnapshots();
                 break;
             case Alert::outcome:
-                model_.mutateSnapshotPage([](SnapshotPage& page) { page.result.reset(); });
+                model_.cleanup().mutateSnapshotPage([](SnapshotPage& page) { page.result.reset(); });
                 break;
             case Alert::none:
                 break;
@@ -526,14 +527,14 @@ void SnapshotsView::showContextMenu(const QPoint& position) {
     connect(remove, &QAction::triggered, this, [this, clicked] {
         std::set<std::string> names;
         for (const auto& row : clicked) names.insert(row.name);
-        model_.mutateSnapshotPage([&](SnapshotPage& page) { page.selection = std::move(names); });
+        model_.cleanup().mutateSnapshotPage([&](SnapshotPage& page) { page.selection = std::move(names); });
         model_.askToDeleteSnapshots();
     });
     menu->popup(table_->viewport()->mapToGlobal(position));
 }
 
 void SnapshotsView::pressRefresh() {
-    if (!P::canRefresh(model_.snapshotPage(), isRefreshing_)) return;
+    if (!P::canRefresh(model_.cleanup().snapshotPage(), isRefreshing_)) return;
     isRefreshing_ = true;
     refreshHeader();
     QPointer<SnapshotsView> self(this);

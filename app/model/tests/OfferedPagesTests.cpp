@@ -65,7 +65,7 @@ TEST(OfferedPages, AViewAndForTheDataPagesTheirItems) {
         {SidebarItem::snapshots, "snapshots", false},  // the space report lists them, not the scan
     };
     for (const auto& c : cases) {
-        model->setDocument(c.group.empty() ? nullptr : documentWithGroup(c.group));
+        model->scan().setDocument(c.group.empty() ? nullptr : documentWithGroup(c.group));
         EXPECT_EQ(isPageOffered(*model, c.page), c.offered) << rawValue(c.page) << " with " << c.group;
     }
 
@@ -80,7 +80,7 @@ TEST(OfferedPages, AViewAndForTheDataPagesTheirItems) {
     const std::vector<std::pair<std::optional<space_accounting::SpaceReport>, bool>> reports = {
         {std::nullopt, false}, {none, false}, {one, true}, {failed, true}};
     for (const auto& [report, offered] : reports) {
-        model->setSpaceReport(report);
+        model->scan().setSpaceReport(report);
         EXPECT_EQ(isPageOffered(*model, SidebarItem::snapshots), offered);
     }
 
@@ -119,7 +119,7 @@ TEST(OfferedPages, ToolsToolbarAndShortcutsFollow) {
     // Submenus keep their offered pages; "All of" only with the page itself.
     views.pages = {SidebarItem::developerData, SidebarItem::docker, SidebarItem::backups, SidebarItem::whatChanged,
                    SidebarItem::systemMonitor};
-    model->setDocument(documentWithGroup("iphone-ipad"));
+    model->scan().setDocument(documentWithGroup("iphone-ipad"));
     EXPECT_EQ(toolsMenu(offered), (std::vector<ToolsMenuEntry>{
                                       {SidebarItem::developerData, {SidebarItem::docker}, true},
                                       {SidebarItem::appleData, {SidebarItem::backups}, false},
@@ -139,7 +139,7 @@ TEST(OfferedPages, InspectorPageRowsFollow) {
     auto model = harness.model();
     PageViews views({SidebarItem::developerData});
     const auto document = WindowModelHarness::document();
-    model->setDocument(document);
+    model->scan().setDocument(document);
 
     InspectorContext context;
     context.setSection = [](SidebarItem) {};

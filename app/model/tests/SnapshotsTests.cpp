@@ -479,15 +479,15 @@ TEST_F(SnapshotsTest, OverlappingListingsStoreOnlyTheNewerReport) {
     auto newer = std::move(held->held[1]);
     newer();
     harness.runAll();
-    ASSERT_TRUE(model->spaceReport().has_value());
-    EXPECT_EQ(model->spaceReport()->snapshots.size(), 1u);
+    ASSERT_TRUE(model->scan().spaceReport().has_value());
+    EXPECT_EQ(model->scan().spaceReport()->snapshots.size(), 1u);
     onDisk = reportOf({snapshot(tmA), snapshot(tmB)});  // what the older listing saw, earlier
     older();
     harness.runAll();
     EXPECT_EQ(firstDone, 1) << "the older listing still ends";
     EXPECT_EQ(secondDone, 1);
-    EXPECT_EQ(model->spaceReport()->snapshots.size(), 1u) << "the older report does not replace the newer";
-    EXPECT_EQ(model->meter()->snapshotCount, 1);
+    EXPECT_EQ(model->scan().spaceReport()->snapshots.size(), 1u) << "the older report does not replace the newer";
+    EXPECT_EQ(model->scan().meter()->snapshotCount, 1);
 }
 
 /// A model over a fixture report of three Time Machine snapshots and an update snapshot, with the
@@ -540,10 +540,10 @@ struct SnapshotRun {
         model->refreshHelperStatus();
         harness.runUntil([&] { return model->helper().helperState().status == Status::enabled; });
         model->refreshSpaceReport();
-        harness.runUntil([&] { return model->spaceReport().has_value(); });
+        harness.runUntil([&] { return model->scan().spaceReport().has_value(); });
         auto record = [this] {
-            const auto rows = SnapshotPage::rows(model->spaceReport());
-            const auto text = P::barStatus(model->helper().helperState(), model->snapshotPage(), rows,
+            const auto rows = SnapshotPage::rows(model->scan().spaceReport());
+            const auto text = P::barStatus(model->helper().helperState(), model->cleanup().snapshotPage(), rows,
                                            model->snapshotsToDelete().size())
                                   .text;
             if (barTexts.empty() || barTexts.back() != text) barTexts.push_back(text);
@@ -556,18 +556,18 @@ struct SnapshotRun {
     bool runToResult() {
         return harness.runUntil([&] {
             if (harness.clock->waiterCount() > 0) harness.clock->advance(1.0);
-            return model->snapshotPage().result.has_value();
+            return model->cleanup().snapshotPage().result.has_value();
         });
     }
 };
 
 TEST_F(SnapshotsTest, DeletingTwoSnapshotsEndToEnd) {
     SnapshotRun run({1000, 1000, 4000, 4000});
-    run.model->mutateSnapshotPage([&](SnapshotPage& page) { page.selection = {tmA, tmB}; });
+    run.model->cleanup().mutateSnapshotPage([&](SnapshotPage& page) { page.selection = {tmA, tmB}; });
     ASSERT_EQ(run.model->snapshotsToDelete().size(), 2u);
     run.model->askToDeleteSnapshots();
-    EXPECT_TRUE(run.model->snapshotPage().showsDeletion);
-    run.model->mutateSnapshotPage([](SnapshotPage& page) { page.showsDeletion = false; });
+    EXPECT_TRUE(run.model->cleanup().snapshotPage().showsDeletion);
+    run.model->cleanup().mutateSnapshotPage([](SnapshotPage& page) { page.showsDeletion = false; });
     run.model->deleteSnapshots();
     ASSERT_TRUE(run.runToResult());
     EXPECT_EQ(run.sent, (std::vector<std::string>{"2026-03-05-101500", "2026-03-04-050607"}));
@@ -575,22 +575,22 @@ TEST_F(SnapshotsTest, DeletingTwoSnapshotsEndToEnd) {
                                                       "Waiting for an administrator's name and password…",
                                                       "Deleting 2 snapshots…", "Measuring available space…",
                                                       "Select Time Machine snapshots to delete them."}));
-    EXPECT_EQ(run.model->snapshotPage().result->title, "Deleted 2 Local Snapshots");
-    EXPECT_EQ(run.model->snapshotPage().result->message,
+    EXPECT_EQ(run.model->cleanup().snapshotPage().result->title, "Deleted 2 Local Snapshots");
+    EXPECT_EQ(run.model->cleanup().snapshotPage().result->message,
               "Available space went up by about 3 KB. macOS may still be handing some of it back.");
-    EXPECT_FALSE(run.model->snapshotPage().activity.has_value());
-    EXPECT_TRUE(run.model->snapshotPage().selection.empty());
+    EXPECT_FALSE(run.model->cleanup().snapshotPage().activity.has_value());
+    EXPECT_TRUE(run.model->cleanup().snapshotPage().selection.empty());
     // The outcome's "OK" clears it for good.
-    run.model->mutateSnapshotPage([](SnapshotPage& page) { page.result.reset(); });
+    run.model->cleanup().mutateSnapshotPage([](SnapshotPage& page) { page.result.reset(); });
     run.harness.runAll();
-    EXPECT_FALSE(run.model->snapshotPage().result.has_value());
+    EXPECT_FALSE(run.model->cleanup().snapshotPage().result.has_value());
 }
 
 TEST_F(SnapshotsTest, ThinningEndToEnd) {
     SnapshotRun run({1000, 1000, 1000, 1000, 1000});
     run.model->askToThinSnapshots();
-    EXPECT_TRUE(run.model->snapshotPage().showsThinning);
-    run.model->mutateSnapshotPage([](SnapshotPage& page) { page.showsThinning = false; });
+    EXPECT_TRUE(run.model->cleanup().snapshotPage().showsThinning);
+    run.model->cleanup().mutateSnapshotPage([](SnapshotPage& page) { page.showsThinning = false; });
     run.model->thinSnapshots();
     ASSERT_TRUE(run.runToResult());
     EXPECT_EQ(run.sent, std::vector<std::string>{"thin"});
@@ -599,8 +599,8 @@ TEST_F(SnapshotsTest, ThinningEndToEnd) {
                   "Select Time Machine snapshots to delete them.", "Asking Time Machine to remove old snapshots…",
                   "Waiting for an administrator's name and password…", "Asking Time Machine to remove old snapshots…",
                   "Measuring available space…", "Select Time Machine snapshots to delete them."}));
-    EXPECT_EQ(run.model->snapshotPage().result->title, "Time Machine Removed 3 Snapshots");
-    EXPECT_EQ(run.model->snapshotPage().result->message,
+    EXPECT_EQ(run.model->cleanup().snapshotPage().result->title, "Time Machine Removed 3 Snapshots");
+    EXPECT_EQ(run.model->cleanup().snapshotPage().result->message,
               "Available space hasn't changed yet. macOS hands the space back in the background, and a snapshot only "
               "holds what changed after it was taken.");
 }
@@ -608,13 +608,13 @@ TEST_F(SnapshotsTest, ThinningEndToEnd) {
 TEST_F(SnapshotsTest, ARefusedAuthorizationLeavesNoResult) {
     SnapshotRun run({1000});
     run.rig.authority->queueCopyStatuses({platform::AuthorizationStatusCode::canceled});
-    run.model->mutateSnapshotPage([&](SnapshotPage& page) { page.selection = {tmA}; });
+    run.model->cleanup().mutateSnapshotPage([&](SnapshotPage& page) { page.selection = {tmA}; });
     run.model->deleteSnapshots();
-    ASSERT_TRUE(run.harness.runUntil([&] { return !run.model->snapshotPage().activity; }));
+    ASSERT_TRUE(run.harness.runUntil([&] { return !run.model->cleanup().snapshotPage().activity; }));
     run.harness.runAll();
-    EXPECT_FALSE(run.model->snapshotPage().result.has_value());
+    EXPECT_FALSE(run.model->cleanup().snapshotPage().result.has_value());
     EXPECT_TRUE(run.sent.empty());
-    EXPECT_EQ(run.model->snapshotPage().selection, std::set<std::string>{tmA});
+    EXPECT_EQ(run.model->cleanup().snapshotPage().selection, std::set<std::string>{tmA});
 }
 
 }  // namespace snapshots_tests

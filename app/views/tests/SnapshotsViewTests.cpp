@@ -99,7 +99,7 @@ struct Page {
         view->resize(900, 560);
         view->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-        runUntil([&] { return model->spaceReport().has_value(); });
+        runUntil([&] { return model->scan().spaceReport().has_value(); });
         settle();
     }
     ~Page() {
@@ -199,28 +199,28 @@ TEST(SnapshotsView, ChoosingAndDeleting) {
     EXPECT_FALSE(page.button("deleteSnapshots")->isEnabled());
     // The update snapshot alone: nothing deletable.
     page.clickRow(page.rowNamed(update));
-    EXPECT_EQ(page.model->snapshotPage().selection, std::set<std::string>{update});
+    EXPECT_EQ(page.model->cleanup().snapshotPage().selection, std::set<std::string>{update});
     EXPECT_EQ(page.status(), "Can be deleted: 0 of 1 snapshot. macOS and other apps remove their own.");
     EXPECT_FALSE(page.button("deleteSnapshots")->isEnabled());
     // Both Time Machine snapshots, the second with Ctrl.
     page.clickRow(page.rowNamed(tmNew));
     page.clickRow(page.rowNamed(tmOld), Qt::ControlModifier);
-    EXPECT_EQ(page.model->snapshotPage().selection, (std::set<std::string>{tmNew, tmOld}));
+    EXPECT_EQ(page.model->cleanup().snapshotPage().selection, (std::set<std::string>{tmNew, tmOld}));
     EXPECT_EQ(page.status(), "2 snapshots selected");
     ASSERT_TRUE(page.button("deleteSnapshots")->isEnabled());
 
     // "Delete…" opens the confirmation; Return cancels it.
     QTest::mouseClick(page.button("deleteSnapshots"), Qt::LeftButton);
     page.settle();
-    EXPECT_TRUE(page.model->snapshotPage().showsDeletion);
+    EXPECT_TRUE(page.model->cleanup().snapshotPage().showsDeletion);
     ASSERT_NE(page.alert(), nullptr);
     EXPECT_EQ(page.alert()->text(), "Delete 2 Local Snapshots?");
     EXPECT_EQ(page.alert()->defaultButton(), page.alertButton("cancel"));
     QTest::keyClick(page.alert(), Qt::Key_Return);
     page.settle();
     EXPECT_EQ(page.alert(), nullptr);
-    EXPECT_FALSE(page.model->snapshotPage().showsDeletion);
-    EXPECT_FALSE(page.model->snapshotPage().activity.has_value());
+    EXPECT_FALSE(page.model->cleanup().snapshotPage().showsDeletion);
+    EXPECT_FALSE(page.model->cleanup().snapshotPage().activity.has_value());
     EXPECT_TRUE(page.sent.empty());
 
     // "Delete" deletes; the outcome alert follows; its "OK" clears the result for good.
@@ -228,7 +228,7 @@ TEST(SnapshotsView, ChoosingAndDeleting) {
     page.settle();
     ASSERT_NE(page.alertButton("delete"), nullptr);
     QTest::mouseClick(page.alertButton("delete"), Qt::LeftButton);
-    EXPECT_TRUE(page.model->snapshotPage().activity.has_value());
+    EXPECT_TRUE(page.model->cleanup().snapshotPage().activity.has_value());
     EXPECT_FALSE(page.button("deleteSnapshots")->isEnabled());
     EXPECT_FALSE(page.button("refreshSnapshots")->isEnabled());
     ASSERT_TRUE(page.runUntil([&] { return page.alertButton("ok") != nullptr; }));
@@ -237,7 +237,7 @@ TEST(SnapshotsView, ChoosingAndDeleting) {
     EXPECT_EQ(page.status(), "Select Time Machine snapshots to delete them.");
     QTest::mouseClick(page.alertButton("ok"), Qt::LeftButton);
     page.settle();
-    EXPECT_FALSE(page.model->snapshotPage().result.has_value());
+    EXPECT_FALSE(page.model->cleanup().snapshotPage().result.has_value());
     EXPECT_EQ(page.alert(), nullptr);
     // Leaving and coming back shows no alert again.
     page.view->hide();
@@ -256,7 +256,7 @@ TEST(SnapshotsView, ThinningConfirmation) {
     EXPECT_EQ(page.alert()->text(), "Let Time Machine Remove Its Snapshots?");
     QTest::keyClick(page.alert(), Qt::Key_Return);
     page.settle();
-    EXPECT_FALSE(page.model->snapshotPage().showsThinning);
+    EXPECT_FALSE(page.model->cleanup().snapshotPage().showsThinning);
     EXPECT_TRUE(page.sent.empty());
 
     QTest::mouseClick(thin, Qt::LeftButton);
@@ -270,7 +270,7 @@ TEST(SnapshotsView, ThinningConfirmation) {
     EXPECT_EQ(page.alert()->text(), "Time Machine Removed 2 Snapshots");
     QTest::keyClick(page.alert(), Qt::Key_Return);
     page.settle();
-    EXPECT_FALSE(page.model->snapshotPage().result.has_value());
+    EXPECT_FALSE(page.model->cleanup().snapshotPage().result.has_value());
 }
 
 TEST(SnapshotsView, TheContextMenuActsOnTheClickedRows) {
@@ -296,13 +296,13 @@ TEST(SnapshotsView, TheContextMenuActsOnTheClickedRows) {
     QTest::keyClick(menu, Qt::Key_Down);
     QTest::keyClick(menu, Qt::Key_Return);
     page.settle();
-    EXPECT_EQ(page.model->snapshotPage().selection, std::set<std::string>{tmOld});
-    EXPECT_TRUE(page.model->snapshotPage().showsDeletion);
+    EXPECT_EQ(page.model->cleanup().snapshotPage().selection, std::set<std::string>{tmOld});
+    EXPECT_TRUE(page.model->cleanup().snapshotPage().showsDeletion);
     ASSERT_NE(page.alert(), nullptr);
     EXPECT_EQ(page.alert()->text(), "Delete 1 Local Snapshot?");
     QTest::keyClick(page.alert(), Qt::Key_Escape);
     page.settle();
-    EXPECT_FALSE(page.model->snapshotPage().showsDeletion);
+    EXPECT_FALSE(page.model->cleanup().snapshotPage().showsDeletion);
     // Double-clicking a row does nothing.
     QTest::mouseDClick(page.table()->viewport(), Qt::LeftButton, {}, page.rowCentre(0));
     page.settle();
@@ -342,7 +342,7 @@ TEST(SnapshotsView, FailureAndTryAgain) {
     }
     auto report = macReport();
     report.snapshotError = "diskutil: no answer";
-    page.model->setSpaceReport(report);
+    page.model->scan().setSpaceReport(report);
     page.settle();
     auto* failure = page.view->content()->currentWidget();
     EXPECT_EQ(failure->objectName(), "snapshotsFailure");
@@ -385,9 +385,9 @@ TEST(SnapshotsView, OfferedInTheMenusOnlyForAReportWithSnapshots) {
     // This computer's own report lists no local snapshots.
     auto own = space_accounting::SpaceReport::load("/");
     ASSERT_TRUE(own.has_value());
-    model->setSpaceReport(*own);
+    model->scan().setSpaceReport(*own);
     EXPECT_FALSE(offered());
-    model->setSpaceReport(macReport());
+    model->scan().setSpaceReport(macReport());
     EXPECT_TRUE(offered());
     viewFactories().pages.erase(SidebarItem::snapshots);
 }
