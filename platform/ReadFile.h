@@ -16,6 +16,7 @@ struct ReadOptions {
     enum class Overflow {
         fail,      ///< a file longer than the limit fails with EFBIG ("read", the path)
         truncate,  ///< its first `limit` bytes are the answer
+        keepTail,  ///< its last `limit` bytes are the answer
     };
 
     std::size_t limit = 0;  ///< the most bytes read
@@ -29,5 +30,10 @@ struct ReadOptions {
 
 /// The bytes of the file at `path`. A failure names the call ("open", "read") and the path.
 support::Result<std::string, SystemError> readFile(const std::string& path, const ReadOptions& options);
+
+/// The bytes of an open file from where it stands, by the same options (`followLinks` and
+/// `regularOnly` were the opener's to apply). A failure names "read" and `path`.
+support::Result<std::string, SystemError> readOpenFile(int descriptor, const ReadOptions& options,
+                                                       const std::string& path = {});
 
 }  // namespace platform

@@ -1,9 +1,5 @@
 #include "cleanup/run/CleanupRunner.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "cleanup/IoQueue.h"
@@ -77,8 +73,7 @@ TrashAttempt moveAndLog(const TrashTarget& target, const std::string& ruleID, Jo
     }
     if (!moved) {
         const auto& error = moved.error();
-        return skip(writer,
-                    skippedFor(target, ruleID, cleanupProblemFromErrno(error.errorNumber), error.description()));
+        return skip(writer, skippedFor(target, ruleID, cleanupProblemFromErrno(error.code), error.description()));
     }
     return settleTrashed(writer, TrashedItem{target.path, target.logicalPath, *moved, ruleID, target.sizes.allocated,
                                              target.sizes.logical, identity, std::nullopt});
@@ -98,20 +93,13 @@ TrashAttempt trashItem(const Preflight& preflight, const TrashTarget& target, co
     // even when a folder of the path is swapped meanwhile.
     auto opened = platform::openFolderNoSymlinks(parentPath);
     if (!opened) return skip(writer, skippedFor(target, ruleID, cleanupProblemFromErrno(opened.error().code)));
-    int parent = opened->release();
+    const platform::UniqueFd parent = std::move(opened).value();
     auto problem =
-        Preflight::checkInFolder(target, parent, name, now, preflight.childLimit, preflight.recentChangeWindow);
-    if (problem == CleanupProblem::needsAdministrator && hasAdministrator) {
-        ::close(parent);
+        Preflight::checkInFolder(target, parent.get(), name, now, preflight.childLimit, preflight.recentChangeWindow);
+    if (problem == CleanupProblem::needsAdministrator && hasAdministrator)
         return TrashAttempt{TrashAttempt::NeedsAdministrator{}};
-    }
-    if (problem) {
-        ::close(parent);
-        return skip(writer, skippedFor(target, ruleID, *problem));
-    }
-    auto attempt = moveAndLog(target, ruleID, writer, trash, parent, parentPath, name);
-    ::close(parent);
-    return attempt;
+    if (problem) return skip(writer, skippedFor(target, ruleID, *problem));
+    return moveAndLog(target, ruleID, writer, trash, parent.get(), parentPath, name);
 }
 
 TrashAttempt moveByAdministrator(const TrashTarget& target, const std::string& ruleID,

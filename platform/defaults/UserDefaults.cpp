@@ -47,7 +47,7 @@ bool isValidDomain(std::string_view domain) {
 }  // namespace
 
 std::string DefaultsError::description() const {
-    return "couldn't " + operation + " " + path + ": " + std::strerror(code);
+    return "couldn't " + operation + " " + path + ": " + errnoText(code);
 }
 
 std::filesystem::path UserDefaults::folder() {
@@ -157,12 +157,12 @@ void UserDefaults::keepDamaged() const {
 
 support::Result<void, DefaultsError> UserDefaults::write(const PlistDictionary& values) {
     auto fail = [&](std::string operation, const std::filesystem::path& p) {
-        return support::unexpected(DefaultsError{p.string(), errno, std::move(operation)});
+        return support::unexpected(DefaultsError{{std::move(operation), p.string(), errno}});
     };
     const auto parent = path_.parent_path();
     std::error_code ec;
     std::filesystem::create_directories(parent, ec);
-    if (ec) return support::unexpected(DefaultsError{parent.string(), ec.value(), "make the folder"});
+    if (ec) return support::unexpected(DefaultsError{{"make the folder", parent.string(), ec.value()}});
     const std::string xml = xmlPropertyList(PlistValue{values});
     std::string temporary = (parent / ("." + path_.filename().string() + ".XXXXXX")).string();
     UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
