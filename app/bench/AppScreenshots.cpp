@@ -26,6 +26,7 @@
 #include "app/bench/MapPageScreenshots.h"
 #include "app/bench/MonitorScreenshots.h"
 #include "app/bench/PictureSupport.h"
+#include "app/bench/SnapshotsScreenshots.h"
 #include "app/bench/WhatChangedScreenshots.h"
 #include "app/model/AppModel.h"
 #include "app/model/NodePaint.h"
@@ -223,5 +224,6 @@ int main(int argc, char** argv) {
     shell.windows().closeAll();
     written &= app::writeCleanupViewShots(out / "cleanup-views");
     written &= app::writeInspectorPictures(out);
+    written &= app_bench::writeSnapshotsScreenshots(out);
     return written ? 0 : 1;
 }

@@ -173,6 +173,7 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
       panelAgent_(std::make_unique<PanelAgentFeature>()),
       inspector_(std::make_unique<InspectorFeature>()),
       helper_(std::make_unique<HelperFeature>()),
+      snapshots_(std::make_unique<SnapshotsFeature>()),
       environment_(std::move(environment)),
       store_(std::move(store)),
       defaults_(std::move(defaults)),
@@ -232,6 +233,7 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
     relayChanges(*panelAgent_);
     relayChanges(*inspector_);
     relayChanges(*helper_);
+    relayChanges(*snapshots_);
     // The view settings, assigned without notifications and without the setters' steps.
     const auto settings = ViewSettings::read(defaults_);
     mapTools_->mapStyle_ = settings.mapStyle;

@@ -14,6 +14,7 @@
 #include "app/views/ItemSheetView.h"
 #include "app/views/MainWindow.h"
 #include "app/views/ShortcutsWindow.h"
+#include "app/views/SnapshotsView.h"
 #include "app/views/SystemMonitorView.h"
 #include "app/views/ViewFactories.h"
 #include "app/views/WhatChangedView.h"
@@ -37,6 +38,7 @@ AppShell::AppShell(AppModel& model, Announcer& announcer, QObject* parent)
     registerSystemMonitorPage();
     registerBreakdownPages();
     registerWhatChangedPage();
+    registerSnapshotsPage();
     windows_.add("main", QString::fromStdString(appDisplayName()), QSize(1280, 820), [this]() -> QWidget* {
         auto* window = new MainWindow(model_, actions());
         connect(&announcer_, &Announcer::announced, window, &MainWindow::showAnnouncement);
