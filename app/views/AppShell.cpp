@@ -8,6 +8,7 @@
 #include "app/model/MainThreadWatchdog.h"
 #include "app/model/OfferedPages.h"
 #include "app/views/Appearance.h"
+#include "app/views/ApplicationsView.h"
 #include "app/views/BreakdownView.h"
 #include "app/views/CleanupReviewSheet.h"
 #include "app/views/GuidanceViews.h"
@@ -39,6 +40,7 @@ AppShell::AppShell(AppModel& model, Announcer& announcer, QObject* parent)
     registerBreakdownPages();
     registerWhatChangedPage();
     registerSnapshotsPage();
+    registerApplicationsViews();
     windows_.add("main", QString::fromStdString(appDisplayName()), QSize(1280, 820), [this]() -> QWidget* {
         auto* window = new MainWindow(model_, actions());
         connect(&announcer_, &Announcer::announced, window, &MainWindow::showAnnouncement);
