@@ -26,6 +26,7 @@
 #include "app/views/Symbols.h"
 #include "app/views/ViewFactories.h"
 #include "platform/apps/AppIcons.h"
+#include "support/Paths.h"
 
 namespace app {
 
@@ -138,6 +139,7 @@ QIcon pathIcon(const std::string& path) {
     QIcon icon;
     app_evidence::AppIdentity identity;
     identity.path = path;
+    identity.bundleID = support::lastPathComponent(path);  // a Flatpak's deploy folder is named by its id
     const auto form = app_evidence::formOf(identity);
     if (form == app_evidence::AppForm::flatpak) {
         if (auto name = app_evidence::flatpakIconName(path))
