@@ -24,6 +24,7 @@
 #include "app/views/EmptyState.h"
 #include "app/views/FormKit.h"
 #include "app/views/Symbols.h"
+#include "app/views/UninstallReviewSheet.h"
 #include "app/views/ViewFactories.h"
 #include "platform/apps/AppIcons.h"
 #include "support/Paths.h"
@@ -546,6 +547,9 @@ void ApplicationsView::showMenu(bool installed, const QPoint& position) {
 void registerApplicationsViews() {
     viewFactories().pages[SidebarItem::applications] = [](AppModel& model, QWidget* parent) -> QWidget* {
         return new ApplicationsView(model, parent);
+    };
+    viewFactories().sheets[SheetKind::uninstallReview] = [](AppModel& model, QWidget* parent) -> QWidget* {
+        return new UninstallReviewSheet(model, parent);
     };
 }
 
