@@ -171,6 +171,7 @@ ApplicationsTableModel::ApplicationsTableModel(std::vector<QString> titles, QObj
     : QAbstractTableModel(parent), titles_(std::move(titles)) {}
 
 void ApplicationsTableModel::setRows(std::vector<Row> rows) {
+    if (rows == rows_) return;
     beginResetModel();
     rows_ = std::move(rows);
     endResetModel();

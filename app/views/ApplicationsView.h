@@ -53,13 +53,16 @@ public:
         QString accessible;
         bool secondary = false;
         bool rightAligned = false;
+        friend bool operator==(const Cell&, const Cell&) = default;
     };
     struct Row {
         std::string id;
         std::string iconPath;  ///< empty: the "app.dashed" symbol
         std::vector<Cell> cells;
+        friend bool operator==(const Row&, const Row&) = default;
     };
     ApplicationsTableModel(std::vector<QString> titles, QObject* parent = nullptr);
+    /// Replaces the rows (nothing happens when they are the same, so a selection change keeps the view's state).
     void setRows(std::vector<Row> rows);
     const std::vector<Row>& rows() const { return rows_; }
     int rowOf(const std::string& id) const;

@@ -496,8 +496,10 @@ void UninstallReviewSheet::rebuild(const UninstallReview& review, const Uninstal
     }
     built_ = key;
     if (content_) {
+        // Out of the sheet at once (a control inside may be sending the signal that got here).
         contentLayout_->removeWidget(content_);
         content_->hide();
+        content_->setParent(nullptr);
         content_->deleteLater();
     }
     rows_.clear();

@@ -1,0 +1,289 @@
+// The Applications page and the uninstall review sheet on the offscreen platform, driven by real
+// clicks and keys: over the real model on a fixture root with a bundle, a user Flatpak and an
+// AppImage (uninstall, result, Put Back), and over hand-made reviews for the open application,
+// the force quit confirmation, a blocked row and Escape while the run goes on.
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <condition_variable>
+#include <mutex>
+
+#include "app/model/CleanupFeature.h"
+#include "app/model/tests/ApplicationsRig.h"
+#include "app/views/ApplicationsView.h"
+#include "app/views/UninstallReviewSheet.h"
+#include "app/views/tests/ViewsHarness.h"
+#include "cleanup/run/CleanupRunner.h"
+
+namespace app {
+namespace {
+
+using namespace app::testing;
+using Kind = UninstallReview::Phase::Kind;
+
+struct PageRig : ApplicationsRig {
+    std::string editor = root + "/Applications/Editor.app";
+    std::string tool = home + "/Applications/Tool-1.0-x86_64.AppImage";
+    std::string player = "org.example.Player";
+    std::unique_ptr<AppModel> made;
+
+    PageRig() {
+        application();
+        makeApp(editor, "com.acme.editor", 50'000);
+        writeBytes(tool, 7000);
+        makeFlatpak(home + "/.local/share/flatpak", player, "Player");
+        writeBytes(home + "/.cache/com.acme.editor/blob", 2000);
+    }
+    AppModel& start() {
+        made = model();
+        load(*made);
+        return *made;
+    }
+};
+
+std::vector<QString> column(QTableView* table, int column) {
+    std::vector<QString> out;
+    for (int row = 0; row < table->model()->rowCount(); ++row)
+        out.push_back(table->model()->index(row, column).data().toString());
+    return out;
+}
+
+void clickRow(QTableView* table, int row) {
+    const QRect rect = table->visualRect(table->model()->index(row, 1));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+void contextMenu(QWidget* widget, QPoint position) {
+    QContextMenuEvent event(QContextMenuEvent::Mouse, position, widget->mapToGlobal(position));
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+QString accessibleName(QWidget* widget) {
+    return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+}
+
+TEST(ApplicationsViews, ThePageListsTheFixtureAppsAndUninstallsOneFromTheSheet) {
+    PageRig rig;
+    AppModel& model = rig.start();
+    ApplicationsView page(model);
+    page.resize(900, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_EQ(page.content(), ApplicationsContent::installedTable);
+    QTableView* table = page.installedTable();
+    const auto names = column(table, 0);
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[0], QStringLiteral("Editor")) << "the largest first";
+    EXPECT_NE(std::find(names.begin(), names.end(), QStringLiteral("Player")), names.end());
+    EXPECT_EQ(table->model()->index(0, 0).data(Qt::UserRole + 1).toString(), QString()) << "no version";
+    EXPECT_FALSE(page.mainButton()->isEnabled());
+
+    // A click on "Name" sorts by name; the sort starts again at the size when the table is shown anew.
+    QHeaderView* header = table->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(0) + 10, header->height() / 2));
+    EXPECT_EQ(page.installedSort().front(), (SortDescriptor{ApplicationsPresenter::name, true}));
+    EXPECT_EQ(column(table, 0).front(), QStringLiteral("Editor"));
+
+    const int editor = [&] {
+        const auto shown = column(table, 0);
+        return static_cast<int>(std::find(shown.begin(), shown.end(), QStringLiteral("Editor")) - shown.begin());
+    }();
+    clickRow(table, editor);
+    EXPECT_EQ(model.applications().applicationsPage().selection, rig.editor);
+    EXPECT_TRUE(page.mainButton()->isEnabled());
+
+    // The context menu of the row, then Ctrl+Return opens the review.
+    contextMenu(table->viewport(), table->visualRect(table->model()->index(editor, 1)).center());
+    ASSERT_TRUE(page.lastMenu());
+    ASSERT_EQ(page.lastMenu()->actions().size(), 2);
+    EXPECT_EQ(page.lastMenu()->actions()[0]->text(), QStringLiteral("Uninstall…"));
+    EXPECT_EQ(page.lastMenu()->actions()[1]->text(), QStringLiteral("Show in Files"));
+    page.lastMenu()->close();
+    QTest::keyClick(table, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(model.applications().uninstallReview());
+
+    UninstallReviewSheet sheet(model);
+    sheet.show();
+    processEvents();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    EXPECT_EQ(sheet.findChild<QLabel*>(QStringLiteral("sheetTitle"))->text(), QStringLiteral("Checking Editor…"));
+    EXPECT_FALSE(sheet.moveButton()->isEnabled());
+    ASSERT_TRUE(rig.waitForReview(model, Kind::ready));
+    processEvents();
+    EXPECT_EQ(sheet.findChild<QLabel*>(QStringLiteral("sheetTitle"))->text(), QStringLiteral("Uninstall Editor?"));
+    ASSERT_TRUE(sheet.rows().count(rig.editor));
+    CheckRow* app = sheet.rows().at(rig.editor);
+    EXPECT_TRUE(accessibleName(app->checkBox()).startsWith(QStringLiteral("Editor, "))) << "name and size";
+    EXPECT_TRUE(app->checkBox()->text().isEmpty());
+
+    // Unchecking the bundle changes the title at once; checking it again restores it.
+    QTest::mouseClick(app->checkBox(), Qt::LeftButton);
+    processEvents();
+    EXPECT_EQ(sheet.findChild<QLabel*>(QStringLiteral("sheetTitle"))->text(),
+              QStringLiteral("Move Editor's Files to the Trash?"));
+    QTest::mouseClick(sheet.rows().at(rig.editor)->checkBox(), Qt::LeftButton);
+    EXPECT_TRUE(model.applications().uninstallReview()->chosen.count(rig.editor));
+
+    ASSERT_TRUE(sheet.moveButton()->isEnabled());
+    EXPECT_TRUE(sheet.moveButton()->isDefault());
+    QTest::mouseClick(sheet.moveButton(), Qt::LeftButton);
+    ASSERT_TRUE(rig.runUntil([&] {
+        const auto& review = model.applications().uninstallReview();
+        return review && review->phase.kind == Kind::finished;
+    }));
+    rig.runAll();
+    EXPECT_EQ(sheet.findChild<QLabel*>(QStringLiteral("resultTitle"))->text(), QStringLiteral("Editor Is in the Trash"));
+    EXPECT_FALSE(std::filesystem::exists(rig.editor));
+    EXPECT_TRUE(sheet.putBackButton()->isVisible());
+    EXPECT_TRUE(sheet.doneButton()->isDefault());
+    QTest::mouseClick(sheet.putBackButton(), Qt::LeftButton);
+    ASSERT_TRUE(rig.runUntil([&] { return model.applications().uninstallReview()->putBack.has_value(); }));
+    rig.runAll();
+    EXPECT_TRUE(std::filesystem::exists(rig.editor));
+    EXPECT_FALSE(sheet.putBackButton()->isVisible());
+    QTest::mouseClick(sheet.doneButton(), Qt::LeftButton);
+    EXPECT_FALSE(model.applications().uninstallReview());
+    EXPECT_FALSE(sheet.isVisible()) << "the review dropped closes the sheet";
+}
+
+TEST(ApplicationsViews, EmptySpaceDoubleClickAndTheRemovedTab) {
+    PageRig rig;
+    AppModel& model = rig.start();
+    ApplicationsView page(model);
+    page.resize(900, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QTableView* table = page.installedTable();
+    // Empty space: nothing to show, so no menu.
+    contextMenu(table->viewport(), QPoint(10, table->viewport()->height() - 5));
+    EXPECT_FALSE(page.lastMenu());
+    // A double-click (after the row's first click) opens the review of the row.
+    const QRect rect = table->visualRect(table->model()->index(0, 1));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, rect.center());
+    ASSERT_TRUE(model.applications().uninstallReview());
+    model.applications().closeUninstallReview();
+    rig.runAll();
+
+    model.applications().mutateApplicationsPage([](ApplicationsPage& p) { p.tab = ApplicationsPage::Tab::removed; });
+    EXPECT_EQ(page.content(), ApplicationsContent::nothingLeftBehind);
+    EXPECT_EQ(page.mainButton()->text(), QStringLiteral("Review…"));
+    EXPECT_FALSE(page.mainButton()->isEnabled());
+}
+
+/// A ready review of an installed application, set straight into the model.
+UninstallReview readyReview(const std::string& appPath) {
+    UninstallReview review = UninstallReview::of("com.acme.editor", UninstallReview::Phase::ready());
+    review.id = "review";
+    app_evidence::AppIdentity app;
+    app.path = appPath;
+    app.bundleID = "com.acme.editor";
+    app.name = "Editor";
+    review.subject = uninstaller::UninstallSubject::of(app, node_model::NodeSizes{5000, 5000, 5000});
+    review.identity = app;
+    uninstaller::Leftover locked;
+    locked.path = "/home/u/.cache/com.acme.editor";
+    locked.logicalPath = "~/.cache/com.acme.editor";
+    locked.kind = app_evidence::LeftoverKind::caches;
+    locked.evidence = {uninstaller::Evidence::bundleID("com.acme.editor")};
+    locked.sizes = node_model::NodeSizes{2000, 2000, 2000};
+    review.leftovers = {locked};
+    review.problems[locked.path] = cleanup::CleanupProblem::locked;
+    review.chosen = {appPath};
+    return review;
+}
+
+TEST(ApplicationsViews, TheOpenAppRowForceQuitConfirmationAndABlockedRowsMenu) {
+    PageRig rig;
+    AppModel& model = rig.start();
+    rig.instances = {{4242, "com.acme.editor", rig.editor}};
+    auto review = readyReview(rig.editor);
+    review.quitAskedAt = rig.clock->now();
+    model.cleanup().setRunningApps({"com.acme.editor"});
+    model.applications().setUninstallReview(review);
+    UninstallReviewSheet sheet(model);
+    sheet.show();
+    processEvents();
+    // Less than the wait after "Quit": "Quitting…", disabled, no force quit.
+    auto* quit = sheet.findChild<QPushButton*>(QStringLiteral("quitApp"));
+    ASSERT_TRUE(quit);
+    EXPECT_EQ(quit->text(), QStringLiteral("Quitting…"));
+    EXPECT_FALSE(quit->isEnabled());
+    EXPECT_FALSE(sheet.findChild<QPushButton*>(QStringLiteral("forceQuit")));
+    EXPECT_FALSE(sheet.moveButton()->isEnabled()) << "the app is open";
+    EXPECT_EQ(sheet.findChild<QLabel*>(QStringLiteral("status"))->text(), QStringLiteral("Quit Editor to continue."));
+
+    // After the wait, force quit is offered; Return in its confirmation cancels.
+    rig.clock->advance(support::durationFromSeconds(ApplicationsFeature::quitWait));
+    model.applications().mutateUninstallReview([](auto&) {});
+    auto* force = sheet.findChild<QPushButton*>(QStringLiteral("forceQuit"));
+    ASSERT_TRUE(force);
+    EXPECT_TRUE(sheet.findChild<QPushButton*>(QStringLiteral("quitApp"))->isEnabled());
+    QTest::mouseClick(force, Qt::LeftButton);
+    QMessageBox* box = sheet.forceQuitConfirmation();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), QStringLiteral("Force Quit Editor?"));
+    QTest::keyClick(box, Qt::Key_Return);
+    processEvents();
+    EXPECT_TRUE(rig.signalled.empty()) << "Cancel is the default";
+
+    // The locked leftover: its checkbox is disabled, its menu still opens.
+    ASSERT_TRUE(sheet.rows().count("/home/u/.cache/com.acme.editor"));
+    CheckRow* row = sheet.rows().at("/home/u/.cache/com.acme.editor");
+    EXPECT_FALSE(row->checkBox()->isEnabled());
+    EXPECT_TRUE(row->isEnabled());
+    EXPECT_TRUE(row->text().detail.ends_with("Left alone: Locked"));
+    EXPECT_EQ(accessibleName(row->checkBox()), QStringLiteral("Cache, com.acme.editor, 2 KB"));
+    contextMenu(row, QPoint(20, 5));
+    auto* menu = row->findChild<QMenu*>(QStringLiteral("checkRowMenu"));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("Show in Files"));
+    menu->close();
+}
+
+TEST(ApplicationsViews, EscapeWhileRunningStopsAndTheSheetStays) {
+    PageRig rig;
+    rig.adjust = [](AppModelEnvironment& env) {
+        env.applications.runGroups = [](const auto& groups, auto kind, const auto& subject, const auto& environment,
+                                        const auto& progress, std::stop_token stop, const auto& commands) {
+            std::mutex mutex;
+            std::condition_variable_any stopped;
+            std::unique_lock lock(mutex);
+            stopped.wait(lock, stop, [] { return false; });
+            return cleanup::CleanupRunner::runGroups(groups, kind, subject, environment, progress, stop, commands);
+        };
+    };
+    AppModel& model = rig.start();
+    model.applications().beginUninstall(model, rig.tool);
+    ASSERT_TRUE(rig.waitForReview(model, Kind::ready));
+    UninstallReviewSheet sheet(model);
+    sheet.show();
+    processEvents();
+    QTest::mouseClick(sheet.moveButton(), Qt::LeftButton);
+    ASSERT_TRUE(model.applications().uninstallReview()->isRunning());
+    EXPECT_TRUE(sheet.stopButton()->isVisible());
+    EXPECT_FALSE(sheet.cancelButton()->isVisible());
+    EXPECT_TRUE(sheet.findChild<UninstallRunningView*>());
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    EXPECT_TRUE(sheet.isVisible());
+    sheet.close();
+    EXPECT_TRUE(sheet.isVisible()) << "no closing while it runs";
+    ASSERT_TRUE(rig.runUntil([&] { return model.applications().uninstallReview()->phase.kind == Kind::finished; }));
+    rig.runAll();
+    EXPECT_EQ(sheet.findChild<QLabel*>(QStringLiteral("resultTitle"))->text(), QStringLiteral("Nothing Was Moved"));
+    EXPECT_TRUE(std::filesystem::exists(rig.tool));
+}
+
+}  // namespace
+}  // namespace app
