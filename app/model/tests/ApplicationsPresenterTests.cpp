@@ -23,7 +23,7 @@ struct EnglishLocale : ::testing::Test {
     }
 };
 
-Leftover leftover(std::string path, std::optional<std::uint64_t> bytes) {
+Leftover pageLeftover(std::string path, std::optional<std::uint64_t> bytes) {
     Leftover item;
     item.path = path;
     item.logicalPath = std::move(path);
@@ -31,7 +31,7 @@ Leftover leftover(std::string path, std::optional<std::uint64_t> bytes) {
     return item;
 }
 
-AppRow row(std::string name, std::optional<std::uint64_t> bytes, std::string path = {}) {
+AppRow pageRow(std::string name, std::optional<std::uint64_t> bytes, std::string path = {}) {
     AppRow row;
     row.app.name = name;
     row.app.path = path.empty() ? "/Applications/" + name + ".app" : std::move(path);
@@ -40,7 +40,7 @@ AppRow row(std::string name, std::optional<std::uint64_t> bytes, std::string pat
     return row;
 }
 
-RemovedApp removed(std::string name, std::vector<Leftover> leftovers, bool recorded = true,
+RemovedApp pageRemoved(std::string name, std::vector<Leftover> leftovers, bool recorded = true,
                    std::optional<double> removedAt = std::nullopt) {
     RemovedApp app;
     app.id = "com.example." + name;
@@ -56,14 +56,14 @@ using ApplicationsPresenterTest = EnglishLocale;
 TEST_F(ApplicationsPresenterTest, HeaderTitlesTotalsAndAccessNote) {
     ApplicationsPage page;
     EXPECT_FALSE(P::header(page, SizeMode::allocated)) << "no header over an empty list";
-    page.rows = {row("One", 1000)};
-    page.rows[0].leftovers = {leftover("/a", 500), leftover("/b", std::nullopt)};
+    page.rows = {pageRow("One", 1000)};
+    page.rows[0].leftovers = {pageLeftover("/a", 500), pageLeftover("/b", std::nullopt)};
     auto header = P::header(page, SizeMode::allocated);
     ASSERT_TRUE(header);
     EXPECT_EQ(header->title, "1 App");
     EXPECT_EQ(header->subtitle, "1 KB in the apps, and 500 bytes in their files in the Library folders.");
     EXPECT_FALSE(header->showsAccessNote);
-    page.rows.push_back(row("Two", std::nullopt));
+    page.rows.push_back(pageRow("Two", std::nullopt));
     page.fullDiskAccess = false;
     header = P::header(page, SizeMode::logical);
     EXPECT_EQ(header->title, "2 Apps");
@@ -72,7 +72,7 @@ TEST_F(ApplicationsPresenterTest, HeaderTitlesTotalsAndAccessNote) {
 
     page.tab = ApplicationsPage::Tab::removed;
     EXPECT_FALSE(P::header(page, SizeMode::allocated)) << "the removed tab's list is empty";
-    page.removed = {removed("Gone", {leftover("/x", 2000), leftover("/y", std::nullopt)})};
+    page.removed = {pageRemoved("Gone", {pageLeftover("/x", 2000), pageLeftover("/y", std::nullopt)})};
     header = P::header(page, SizeMode::allocated);
     EXPECT_EQ(header->title, "Left Behind by 1 App");
     EXPECT_EQ(header->subtitle, "2 KB in files of apps that aren't on this computer any more.");
@@ -100,8 +100,8 @@ TEST_F(ApplicationsPresenterTest, ContentStatesInOrder) {
         ApplicationsPage page;
         page.tab = c.tab;
         page.phase = c.phase;
-        if (c.rows) page.rows = {row("A", 1)};
-        if (c.removed) page.removed = {removed("B", {})};
+        if (c.rows) page.rows = {pageRow("A", 1)};
+        if (c.removed) page.removed = {pageRemoved("B", {})};
         EXPECT_EQ(P::content(page), c.expected) << static_cast<int>(c.expected);
     }
 }
@@ -124,7 +124,7 @@ TEST_F(ApplicationsPresenterTest, DetailLines) {
         {"system", std::nullopt, "/Applications/Sys.app", AppRow::Blocked::macOS, "Part of the system"},
     };
     for (const auto& c : cases) {
-        AppRow r = row("A", 1, c.path);
+        AppRow r = pageRow("A", 1, c.path);
         r.app.bundleID = c.path.substr(c.path.rfind('/') + 1);  // a Flatpak's folder is named by its id
         r.app.version = c.version;
         r.blocked = c.blocked;
@@ -143,7 +143,7 @@ TEST_F(ApplicationsPresenterTest, BarProgressRefreshAndMainButtonPerSelection) {
     page.phase = ApplicationsPage::Phase::loading;
     EXPECT_FALSE(P::bar(page, true).showsProgress) << "the first load has no rows: the content shows the search";
     EXPECT_FALSE(P::bar(page, true).refreshEnabled);
-    page.rows = {row("Open", 10), row("Self", 10), row("Sys", 10)};
+    page.rows = {pageRow("Open", 10), pageRow("Self", 10), pageRow("Sys", 10)};
     page.rows[1].blocked = AppRow::Blocked::thisApp;
     page.rows[2].blocked = AppRow::Blocked::macOS;
     bar = P::bar(page, true);
@@ -174,7 +174,7 @@ TEST_F(ApplicationsPresenterTest, BarProgressRefreshAndMainButtonPerSelection) {
     }
 
     page.tab = ApplicationsPage::Tab::removed;
-    page.removed = {removed("Gone", {})};
+    page.removed = {pageRemoved("Gone", {})};
     bar = P::bar(page, true);
     EXPECT_EQ(bar.mainTitle, "Review\u2026");
     EXPECT_FALSE(bar.mainEnabled);
@@ -193,14 +193,14 @@ TEST_F(ApplicationsPresenterTest, SizeTextStates) {
 
 TEST_F(ApplicationsPresenterTest, InstalledAndRemovedRowTexts) {
     const support::Date now{1'000'000};
-    AppRow r = row("Bad\xff" "Name", std::nullopt);
+    AppRow r = pageRow("Bad\xff" "Name", std::nullopt);
     auto text = P::installedRow(r, SizeMode::allocated, true, now);
     EXPECT_EQ(text.name, "Bad\ufffdName") << "names that are not UTF-8 show repaired";
     EXPECT_EQ(text.appSize.text, "Measuring\u2026");
     EXPECT_FALSE(text.libraryFiles) << "no leftovers: \"None\"";
     EXPECT_EQ(text.lastOpened, "\u2014");
     EXPECT_EQ(text.lastOpenedAccessible, "Not known");
-    r.leftovers = {leftover("/a", std::nullopt)};
+    r.leftovers = {pageLeftover("/a", std::nullopt)};
     r.lastOpened = support::Date{now.sinceReferenceDate - 86400};
     text = P::installedRow(r, SizeMode::allocated, false, now);
     EXPECT_EQ(text.appSize.text, "\u2014") << "measuring ended without a size";
@@ -209,13 +209,13 @@ TEST_F(ApplicationsPresenterTest, InstalledAndRemovedRowTexts) {
     EXPECT_EQ(text.libraryHelp, "1 item in the Library folders");
     EXPECT_EQ(text.lastOpened, "yesterday");
 
-    auto gone = P::removedRow(removed("Gone", {leftover("/a", 10), leftover("/b", 20)}, false), SizeMode::allocated, now);
+    auto gone = P::removedRow(pageRemoved("Gone", {pageLeftover("/a", 10), pageLeftover("/b", 20)}, false), SizeMode::allocated, now);
     EXPECT_EQ(gone.detail, "Matched by name only");
     EXPECT_EQ(gone.items, "2");
     EXPECT_EQ(gone.removed, "Not recorded");
     EXPECT_EQ(gone.removedHelp,
               "Its removal wasn't recorded: its files are named after an app that isn't on this computer.");
-    gone = P::removedRow(removed("Gone", {}, true, now.sinceReferenceDate - 3 * 86400), SizeMode::allocated, now);
+    gone = P::removedRow(pageRemoved("Gone", {}, true, now.sinceReferenceDate - 3 * 86400), SizeMode::allocated, now);
     EXPECT_EQ(gone.detail, "com.example.Gone");
     EXPECT_EQ(gone.removed, "3 days ago");
     EXPECT_EQ(gone.removedHelp, "The panel app recorded it when it was removed.");
@@ -228,7 +228,7 @@ std::vector<std::string> names(const std::vector<AppRow>& rows, const std::vecto
 }
 
 TEST_F(ApplicationsPresenterTest, InstalledSortIsStableMultiKeyCaseBlindWithAbsentDatesFirst) {
-    std::vector<AppRow> rows = {row("beta", 10), row("Alpha", 30), row("alpha", 30), row("Gamma", std::nullopt)};
+    std::vector<AppRow> rows = {pageRow("beta", 10), pageRow("Alpha", 30), pageRow("alpha", 30), pageRow("Gamma", std::nullopt)};
     rows[0].lastOpened = support::Date{50};
     rows[1].lastOpened = support::Date{10};
     using N = std::vector<std::string>;
@@ -256,7 +256,7 @@ TEST_F(ApplicationsPresenterTest, InstalledSortIsStableMultiKeyCaseBlindWithAbse
 
 TEST_F(ApplicationsPresenterTest, RemovedSizeSortsByAllocatedWhateverTheMode) {
     // Allocated 100 vs 60; logical (twice) would not change the order, so make the modes disagree.
-    std::vector<RemovedApp> list = {removed("Small", {leftover("/a", 60)}), removed("Big", {leftover("/b", 100)})};
+    std::vector<RemovedApp> list = {pageRemoved("Small", {pageLeftover("/a", 60)}), pageRemoved("Big", {pageLeftover("/b", 100)})};
     list[0].leftovers[0].sizes->logical = 10'000;
     const auto order = P::sortRemoved(list, P::defaultSort());
     EXPECT_EQ(list[order[0]].name, "Big");
@@ -266,7 +266,7 @@ TEST_F(ApplicationsPresenterTest, RemovedSizeSortsByAllocatedWhateverTheMode) {
 }
 
 TEST_F(ApplicationsPresenterTest, ContextMenus) {
-    std::vector<AppRow> rows = {row("Open", 1), row("Self", 1)};
+    std::vector<AppRow> rows = {pageRow("Open", 1), pageRow("Self", 1)};
     rows[1].blocked = AppRow::Blocked::thisApp;
     using A = ApplicationsMenuItem::Action;
     EXPECT_TRUE(P::installedMenu(rows, {}, true).empty()) << "empty space offers no Show in Files of nothing";
@@ -279,7 +279,7 @@ TEST_F(ApplicationsPresenterTest, ContextMenus) {
     menu = P::installedMenu(rows, {"/gone.app"}, true);
     ASSERT_EQ(menu.size(), 1u) << "a row gone after a reload: only Show in Files";
 
-    std::vector<RemovedApp> list = {removed("A", {leftover("/a1", 1), leftover("/a2", 1)}), removed("B", {})};
+    std::vector<RemovedApp> list = {pageRemoved("A", {pageLeftover("/a1", 1), pageLeftover("/a2", 1)}), pageRemoved("B", {})};
     menu = P::removedMenu(list, {"com.example.A"}, true);
     ASSERT_EQ(menu.size(), 2u);
     EXPECT_EQ(menu[0].action, A::review);
