@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/bench/ApplicationsShots.h"
 #include "app/bench/BreakdownScreenshots.h"
 #include "app/bench/CleanupViewShots.h"
 #include "app/bench/GuidanceScreenshots.h"
@@ -225,5 +226,6 @@ int main(int argc, char** argv) {
     written &= app::writeCleanupViewShots(out / "cleanup-views");
     written &= app::writeInspectorPictures(out);
     written &= app_bench::writeSnapshotsScreenshots(out);
+    written &= app::writeApplicationsShots(out / "applications");
     return written ? 0 : 1;
 }

@@ -125,6 +125,7 @@ const std::vector<SymbolIcon>& symbolTable() {
         {"exclamationmark.triangle", "dialog-warning", QStyle::SP_MessageBoxWarning},
         {"equal.circle", "format-justify-fill", QStyle::SP_FileDialogListView},
         {"app", "application-x-executable", QStyle::SP_DesktopIcon},
+        {"app.dashed", "application-x-executable", QStyle::SP_DesktopIcon},
         {"clock", "appointment-soon", QStyle::SP_BrowserReload},
         // the Map page
         {"chevron.right", "go-next", QStyle::SP_ArrowRight},
