@@ -356,6 +356,12 @@ InspectorContent inspectorContent(const std::optional<CardSubject>& subject, con
                                   std::optional<SidebarItem> section, std::int64_t hubSelectionCount,
                                   std::optional<std::int64_t> snapshotCount, SizeMode mode) {
     InspectorContent content;
+    if (subject && (subject->kind == CardSubject::Kind::app || subject->kind == CardSubject::Kind::removedApp)) {
+        content.kind = subject->kind == CardSubject::Kind::app ? InspectorContent::Kind::app
+                                                               : InspectorContent::Kind::removedApp;
+        content.id = subject->id;
+        return content;
+    }
     if (document && subject) {
         switch (subject->kind) {
             case CardSubject::Kind::node:
@@ -382,8 +388,7 @@ InspectorContent inspectorContent(const std::optional<CardSubject>& subject, con
                 return content;
             case CardSubject::Kind::app:
             case CardSubject::Kind::removedApp:
-                content.kind = InspectorContent::Kind::blank;
-                return content;
+                return content;  // answered above
         }
     }
     if (section && isHub(*section) && hubSelectionCount > 1) {

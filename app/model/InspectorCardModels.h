@@ -133,17 +133,17 @@ CardSubject cardSubject(const InspectorSubject& subject);
 
 /// What the column shows.
 struct InspectorContent {
-    enum class Kind { empty, summary, blank, node, rule, group, snapshots, unexplained };
+    enum class Kind { empty, summary, blank, node, rule, group, snapshots, unexplained, app, removedApp };
     Kind kind = Kind::empty;
     NodeCardID card;          ///< node
-    std::string id;           ///< rule, group
+    std::string id;           ///< rule, group, app (its path), removedApp
     std::int64_t count = 0;   ///< summary: selected rows; snapshots: local snapshots
     std::uint64_t bytes = 0;  ///< unexplained
     friend bool operator==(const InspectorContent&, const InspectorContent&) = default;
 };
 
 /// The column's choice. `hubSelectionCount` is the count of rows selected on the current page.
-/// Applications have no rows here yet, so an application subject finds none. A node outside the
+/// An application subject gives its card whether or not there is a scan. A node outside the
 /// document's table gives the empty state; a rule the catalog lacks a blank column.
 InspectorContent inspectorContent(const std::optional<CardSubject>& subject, const ScanDocument* document,
                                   std::optional<SidebarItem> section, std::int64_t hubSelectionCount,

@@ -14,6 +14,7 @@
 #include "app/model/InspectorFeature.h"
 #include "app/model/ModelCommands.h"
 #include "app/model/OfferedPages.h"
+#include "app/views/AppCards.h"
 #include "app/views/InspectorCards.h"
 #include "app/views/SmallControls.h"
 #include "platform/desktop/DesktopApplications.h"
@@ -236,6 +237,18 @@ void InspectorView::refresh() {
         case Kind::unexplained:
             card_ = unexplainedCard(content_.bytes);
             break;
+        case Kind::app:
+        case Kind::removedApp:
+            break;
+    }
+    // The application cards are the applications page's own; a row gone after a reload leaves the
+    // column empty.
+    QWidget* appCard = nullptr;
+    const auto& page = model_.applications().applicationsPage();
+    if (content_.kind == Kind::app) {
+        if (const auto* row = page.row(content_.id)) appCard = new AppCard(model_, *row);
+    } else if (content_.kind == Kind::removedApp) {
+        if (const auto* removed = page.removedApp(content_.id)) appCard = new RemovedAppCard(model_, *removed);
     }
     const int scrolled = scroll_->verticalScrollBar() ? scroll_->verticalScrollBar()->value() : 0;
     // The old card may hold the focused control, or the one whose click led here: it leaves view
@@ -244,7 +257,7 @@ void InspectorView::refresh() {
     const bool hadFocus = old && old->isAncestorOf(QApplication::focusWidget());
     if (hadFocus) scroll_->setFocus(Qt::OtherFocusReason);
     retireWidget(old);
-    scroll_->setWidget(renderCard(card_));
+    scroll_->setWidget(appCard ? appCard : renderCard(card_));
     if (scroll_->verticalScrollBar()) scroll_->verticalScrollBar()->setValue(scrolled);
 }
 

@@ -4,6 +4,7 @@
 
 #include <unicode/locid.h>
 
+#include "app/model/AppCardPresenter.h"
 #include "app/model/ApplicationsPresenter.h"
 #include "app/model/Labels.h"
 
@@ -288,6 +289,80 @@ TEST_F(ApplicationsPresenterTest, ContextMenus) {
     ASSERT_EQ(menu.size(), 1u) << "no files: no Show in Files";
     EXPECT_FALSE(menu[0].enabled);
     EXPECT_TRUE(P::removedMenu(list, {}, true).empty());
+}
+
+TEST_F(ApplicationsPresenterTest, AppCardRows) {
+    const rules::PathContext context("/", "/home/u");
+    AppRow r = pageRow("Bare", std::nullopt, "/home/u/Applications/Bare.app");
+    auto card = AppCardPresenter::appCard(r, SizeMode::allocated, true, true, &context);
+    EXPECT_EQ(card.where, "~/Applications/Bare.app");
+    EXPECT_FALSE(card.version);
+    EXPECT_FALSE(card.lastOpened);
+    EXPECT_EQ(card.signer, "Not signed");
+    EXPECT_EQ(card.signerTooltip, "") << "no team, no tooltip";
+    EXPECT_EQ(card.appSize.text, "Measuring\u2026");
+    EXPECT_EQ(card.files.text, formatBytes(0)) << "never measuring";
+    ASSERT_EQ(card.leftovers.size(), 1u);
+    EXPECT_EQ(card.leftovers[0].title, "Its Files");
+    EXPECT_TRUE(card.leftovers[0].rows.empty());
+    EXPECT_TRUE(card.uninstallEnabled);
+
+    r.app.teamID = "ABCDE12345";
+    r.app.signer = app_evidence::AppIdentity::Signer::developer("Acme Ltd");
+    r.blocked = AppRow::Blocked::macOS;
+    card = AppCardPresenter::appCard(r, SizeMode::allocated, false, true, &context);
+    EXPECT_EQ(card.signer, "Acme Ltd");
+    EXPECT_EQ(card.signerTooltip, "Team ID ABCDE12345");
+    EXPECT_EQ(card.blockedNote, "The system protects its own apps; they can't be removed.");
+    EXPECT_FALSE(card.uninstallEnabled);
+    r.blocked = AppRow::Blocked::thisApp;
+    EXPECT_EQ(AppCardPresenter::appCard(r, SizeMode::allocated, false, true, &context).blockedNote,
+              "To remove this app, quit it, then drag it to the Trash in Files.");
+
+    // A Flatpak has no signer row (no code signing here).
+    AppRow flatpak = pageRow("Player", 10, "/home/u/.local/share/flatpak/app/org.example.Player");
+    flatpak.app.bundleID = "org.example.Player";
+    EXPECT_FALSE(AppCardPresenter::appCard(flatpak, SizeMode::allocated, false, true, &context).signer);
+
+    // Files by section, in the sections' order; closed ones are not measured; weak-only ones are
+    // "Similar Names"; data may hold the user's work.
+    auto cache = pageLeftover("~/.cache/x", 100);
+    cache.kind = app_evidence::LeftoverKind::caches;
+    cache.evidence = {uninstaller::Evidence::bundleID("x")};
+    auto data = pageLeftover("~/.local/share/x", std::nullopt);
+    data.kind = app_evidence::LeftoverKind::appData;
+    data.evidence = {uninstaller::Evidence::bundleID("x")};
+    auto closed = pageLeftover("~/.var/app/x", 100);
+    closed.kind = app_evidence::LeftoverKind::container;
+    closed.isClosed = true;
+    closed.evidence = {uninstaller::Evidence::bundleID("x")};
+    auto weak = pageLeftover("~/.cache/xy", 5);
+    weak.kind = app_evidence::LeftoverKind::caches;
+    weak.evidence = {uninstaller::Evidence::similarName("x")};
+    const auto sections = AppCardPresenter::leftoverList({data, weak, cache, closed}, SizeMode::allocated);
+    std::vector<std::string> titles;
+    for (const auto& s : sections) titles.push_back(s.title);
+    ASSERT_GE(sections.size(), 3u);
+    EXPECT_EQ(sections.front().rows.front().logicalPath, "~/.cache/x");
+    EXPECT_EQ(sections.back().title, "Similar Names");
+    bool sawClosed = false, sawData = false;
+    for (const auto& s : sections)
+        for (const auto& row : s.rows) {
+            if (row.logicalPath == "~/.var/app/x") sawClosed = row.size.text == "Not measured";
+            if (row.logicalPath == "~/.local/share/x") sawData = s.footer == "May hold your own work.";
+        }
+    EXPECT_TRUE(sawClosed);
+    EXPECT_TRUE(sawData);
+    const auto onlyWeak = AppCardPresenter::leftoverList({weak}, SizeMode::allocated);
+    ASSERT_EQ(onlyWeak.size(), 1u);
+    EXPECT_EQ(onlyWeak[0].title, "Similar Names");
+    EXPECT_EQ(onlyWeak[0].rows[0].reason.empty(), false);
+
+    const auto gone = AppCardPresenter::removedCard(pageRemoved("Gone", {}, false), SizeMode::allocated, true);
+    EXPECT_EQ(gone.total.text, formatBytes(0));
+    EXPECT_EQ(gone.note, "Its removal wasn't recorded, so its files are matched by name only. Look at each one.");
+    EXPECT_TRUE(gone.reviewEnabled);
+    EXPECT_EQ(gone.leftovers[0].title, "Its Files");
 }
 
 }  // namespace

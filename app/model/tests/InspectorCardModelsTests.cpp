@@ -128,8 +128,9 @@ TEST(InspectorCardModels, ContentForSubjects) {
         {subject(S::group, {}, "nope"), true, std::nullopt, 0, content(C::group, {}, "nope")},
         {subject(S::snapshots), true, std::nullopt, 0, content(C::snapshots)},
         {subject(S::unexplained), true, std::nullopt, 0, content(C::unexplained, {}, {}, 0, 50)},
-        {subject(S::app, {}, "/Applications/X.app"), true, SidebarItem::applications, 0, content(C::blank)},
-        {subject(S::removedApp, {}, "x"), false, SidebarItem::applications, 0, content(C::empty)},
+        {subject(S::app, {}, "/Applications/X.app"), true, SidebarItem::applications, 0,
+         content(C::app, {}, "/Applications/X.app")},
+        {subject(S::removedApp, {}, "x"), false, SidebarItem::applications, 0, content(C::removedApp, {}, "x")},
         // Without a document or a subject: the summary of a hub page's selection, else the empty state.
         {std::nullopt, false, SidebarItem::caches, 3, content(C::summary, {}, {}, 3)},
         {subject(S::rule, {}, "pkg"), false, SidebarItem::caches, 2, content(C::summary, {}, {}, 2)},

@@ -20,7 +20,9 @@
 
 #include "app/model/CleanupFeature.h"
 #include "app/model/tests/ApplicationsRig.h"
+#include "app/views/AppCards.h"
 #include "app/views/ApplicationsView.h"
+#include "app/views/InspectorView.h"
 #include "app/views/UninstallReviewSheet.h"
 #include "app/views/tests/ViewsHarness.h"
 #include "cleanup/run/CleanupRunner.h"
@@ -180,6 +182,58 @@ TEST(ApplicationsViews, EmptySpaceDoubleClickAndTheRemovedTab) {
     EXPECT_EQ(page.content(), ApplicationsContent::nothingLeftBehind);
     EXPECT_EQ(page.mainButton()->text(), QStringLiteral("Review…"));
     EXPECT_FALSE(page.mainButton()->isEnabled());
+}
+
+TEST(ApplicationsViews, TheInspectorShowsBothCardsAndStartsTheirReviews) {
+    PageRig rig;
+    writeBytes(rig.home + "/.cache/com.gone.app/blob", 900);
+    app_evidence::AppIdentity gone;
+    gone.path = rig.root + "/Applications/Gone.app";
+    gone.bundleID = "com.gone.app";
+    gone.name = "Gone";
+    rig.recordRemoval(gone);
+    AppModel& model = rig.start();
+    model.setSection(SidebarItem::applications);
+    model.applications().mutateApplicationsPage([&](ApplicationsPage& p) { p.selection = rig.editor; });
+    InspectorView view(model);
+    view.resize(360, 700);
+    view.show();
+    view.refresh();
+    processEvents();
+    EXPECT_EQ(view.content().kind, InspectorContent::Kind::app);
+    auto* card = view.findChild<AppCard*>();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("appName"))->text(), QStringLiteral("Editor"));
+    EXPECT_TRUE(card->findChild<QLabel*>(QStringLiteral("Where"))->text().startsWith(QStringLiteral("/")));
+    EXPECT_FALSE(card->findChild<QLabel*>(QStringLiteral("Version"))) << "no version: no row";
+    auto* uninstall = card->findChild<QPushButton*>(QStringLiteral("uninstallApp"));
+    ASSERT_TRUE(uninstall && uninstall->isEnabled());
+    QTest::mouseClick(uninstall, Qt::LeftButton);
+    ASSERT_TRUE(model.applications().uninstallReview());
+    model.applications().closeUninstallReview();
+    rig.runAll();
+
+    // A row gone after a reload leaves the column empty.
+    model.applications().mutateApplicationsPage([](ApplicationsPage& p) { p.selection = "/gone/Old.app"; });
+    view.refresh();
+    processEvents();
+    EXPECT_FALSE(view.findChild<AppCard*>());
+
+    model.applications().mutateApplicationsPage([](ApplicationsPage& p) {
+        p.tab = ApplicationsPage::Tab::removed;
+        p.removedSelection = "com.gone.app";
+    });
+    view.refresh();
+    processEvents();
+    auto* removed = view.findChild<RemovedAppCard*>();
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(removed->findChild<QLabel*>(QStringLiteral("removedNote"))->text(),
+              QStringLiteral("The panel app recorded it when it was removed."));
+    auto* review = removed->findChild<QPushButton*>(QStringLiteral("reviewRemoved"));
+    ASSERT_TRUE(review && review->isEnabled());
+    QTest::mouseClick(review, Qt::LeftButton);
+    ASSERT_TRUE(model.applications().uninstallReview());
+    EXPECT_FALSE(model.applications().uninstallReview()->subject.app);
 }
 
 /// A ready review of an installed application, set straight into the model.
