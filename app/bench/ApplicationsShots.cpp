@@ -14,6 +14,7 @@
 #include "app/model/HelperFeature.h"
 #include "app/model/tests/CleanupViewsFixtures.h"
 #include "app/views/Appearance.h"
+#include "app/views/AppCards.h"
 #include "app/views/ApplicationsView.h"
 #include "app/views/UninstallReviewSheet.h"
 #include "support/Executor.h"
@@ -86,6 +87,8 @@ ApplicationsPage appsLoadedPage(support::Date now) {
     page.phase = ApplicationsPage::Phase::loaded;
     page.isMeasuring = true;
     auto editor = appsRow("/opt/Applications/Editor.app", "org.example.Editor", "Editor", 412'000'000, "4.2");
+    editor.app.teamID = "ABCDE12345";
+    editor.app.signer = app_evidence::AppIdentity::Signer::developer("Example Software Ltd");
     editor.leftovers = {appsLeftover("~/.cache/org.example.Editor", LeftoverKind::caches, 96'000'000),
                         appsLeftover("~/.config/org.example.Editor", LeftoverKind::preferences, 80'000)};
     editor.lastOpened = now.adding(-86400);
@@ -162,6 +165,19 @@ bool appsShotsIn(const fs::path& out, const std::string& suffix) {
             [](ApplicationsPage& p) { p.tab = ApplicationsPage::Tab::removed; });
         appsFlush();
         written &= app_bench::save(page.grab(), out, name("applications-left-behind"));
+        {
+            const auto& loaded = world.model->applications().applicationsPage();
+            AppCard card(*world.model, loaded.rows[0]);
+            card.resize(360, 760);
+            card.show();
+            appsFlush();
+            written &= app_bench::save(card.grab(), out, name("app-card"));
+            RemovedAppCard removed(*world.model, loaded.removed[0]);
+            removed.resize(360, 520);
+            removed.show();
+            appsFlush();
+            written &= app_bench::save(removed.grab(), out, name("removed-app-card"));
+        }
         world.model->applications().mutateApplicationsPage([](ApplicationsPage& p) {
             p.tab = ApplicationsPage::Tab::installed;
             p.fullDiskAccess = false;
