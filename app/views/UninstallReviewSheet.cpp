@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/model/AppAppearance.h"
@@ -81,13 +82,25 @@ CheckRow::CheckRow(const CheckRowText& text, QWidget* parent) : QWidget(parent) 
     layout->addWidget(check_, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
+    // The styles are made once: a review can list thousands of rows.
+    static const QFont pathFont = [this] {
+        QLabel probe;
+        makeMonospaced(&probe);
+        return probe.font();
+    }();
+    static const QPalette secondary = [] {
+        QLabel probe;
+        makeSecondary(&probe);
+        return probe.palette();
+    }();
     title_ = new QLabel(this);
     path_ = new ElidedLabel(QString(), this);
     path_->setObjectName(QStringLiteral("path"));
-    makeMonospaced(path_);
-    detail_ = new QLabel(this);
+    path_->setFont(pathFont);
+    path_->setPalette(secondary);
+    detail_ = new ElidedLabel(QString(), this);
     detail_->setObjectName(QStringLiteral("detail"));
-    detail_->setWordWrap(true);
+    detail_->setPalette(secondary);
     texts->addWidget(title_);
     texts->addWidget(path_);
     texts->addWidget(detail_);
@@ -124,7 +137,7 @@ void CheckRow::setText(const CheckRowText& text) {
         const QSignalBlocker blocker(check_);
         check_->setChecked(text.isOn);
     }
-    if (all || text.enabled != text_.enabled) {
+    if ((all && !text.enabled) || (!all && text.enabled != text_.enabled)) {
         check_->setEnabled(text.enabled);
         greyed(title_, !text.enabled, false);
         greyed(path_, !text.enabled, true);
@@ -133,7 +146,7 @@ void CheckRow::setText(const CheckRowText& text) {
     if (all || text.title != text_.title) title_->setText(qtext(text.title));
     if (all || text.path != text_.path) path_->setFullText(qtext(text.path));
     if (all || text.detail != text_.detail) {
-        detail_->setText(qtext(text.detail));
+        detail_->setFullText(qtext(text.detail));
         detail_->setVisible(!text.detail.empty());
     }
     if (all || text.value != text_.value) value_->setSize(text.value);
@@ -375,16 +388,17 @@ QWidget* UninstallReviewSheet::makeList(const UninstallListText& list, QWidget* 
     form->setObjectName(QStringLiteral("uninstallList"));
     rows_.clear();
     openApp_ = nullptr;
-    auto addRow = [this](FormSection* section, const CheckRowText& text) {
-        auto* row = new CheckRow(text, section);
-        connect(row, &CheckRow::choiceChanged, this, [this](const std::string& path, bool on) {
-            model_.applications().setUninstallChoice({path}, on);
-        });
-        connect(row, &CheckRow::showRequested, this,
-                [this](const std::string& path) { model_.applications().revealPaths(model_, {path}); });
-        rows_[text.id] = row;
-        section->addRow(row);
+    // The first rows are made now; the rest follow in batches once the sheet has been drawn, so
+    // that a review of thousands of files opens at once.
+    std::vector<std::pair<QPointer<FormSection>, CheckRowText>> later;
+    auto addRow = [this, &later](FormSection* section, const CheckRowText& text) {
+        if (rows_.size() + later.size() >= firstRows) {
+            later.emplace_back(section, text);
+            return;
+        }
+        makeRow(section, text);
     };
+
     if (list.app) {
         auto* section = new FormSection(QStringLiteral("The App"), QString(), form->body());
         section->setObjectName(QStringLiteral("appSection"));
@@ -450,7 +464,32 @@ QWidget* UninstallReviewSheet::makeList(const UninstallListText& list, QWidget* 
         section->addRow(label);
         form->addSection(section);
     }
+    if (!later.empty()) {
+        const int generation = ++generation_;
+        auto pending = std::make_shared<std::vector<std::pair<QPointer<FormSection>, CheckRowText>>>(std::move(later));
+        auto next = std::make_shared<std::function<void(std::size_t)>>();
+        *next = [this, generation, pending, next](std::size_t from) {
+            if (generation != generation_) return;
+            const std::size_t to = std::min(pending->size(), from + batchRows);
+            for (std::size_t i = from; i < to; ++i)
+                if ((*pending)[i].first) makeRow((*pending)[i].first, (*pending)[i].second);
+            // Rows made later show the model's current review.
+            refresh();
+            if (to < pending->size()) QTimer::singleShot(0, this, [next, to] { (*next)(to); });
+        };
+        QTimer::singleShot(0, this, [next] { (*next)(0); });
+    }
     return form;
+}
+
+void UninstallReviewSheet::makeRow(FormSection* section, const CheckRowText& text) {
+    auto* row = new CheckRow(text, section);
+    connect(row, &CheckRow::choiceChanged, this,
+            [this](const std::string& path, bool on) { model_.applications().setUninstallChoice({path}, on); });
+    connect(row, &CheckRow::showRequested, this,
+            [this](const std::string& path) { model_.applications().revealPaths(model_, {path}); });
+    rows_[text.id] = row;
+    section->addRow(row);
 }
 
 void UninstallReviewSheet::rebuild(const UninstallReview& review, const UninstallSheetContext& context) {
@@ -461,7 +500,8 @@ void UninstallReviewSheet::rebuild(const UninstallReview& review, const Uninstal
     std::optional<UninstallResultText> result;
     if (phase == PhaseKind::checking || phase == PhaseKind::ready) {
         header = S::header(review, context);
-        key += '\n' + headerKey(*header);
+        // A ready review's header is replaced by itself when only its texts change.
+        if (phase == PhaseKind::checking) key += '\n' + headerKey(*header);
     }
     if (phase == PhaseKind::ready) {
         list = S::list(review, context, model_.environment().clock->now());
@@ -485,6 +525,17 @@ void UninstallReviewSheet::rebuild(const UninstallReview& review, const Uninstal
         if (result->putBack) key += result->putBack->summary;
     }
     if (key == built_ && content_) {
+        if (header && header_ && headerKey(*header) != builtHeader_) {
+            auto* made = makeHeader(*header, content_);
+            // The layout hands back the old header's item, which is ours to delete.
+            delete static_cast<QVBoxLayout*>(content_->layout())->replaceWidget(header_, made);
+            header_->hide();
+            header_->setParent(nullptr);
+            header_->deleteLater();
+            header_ = made;
+            builtHeader_ = headerKey(*header);
+        }
+        // Only the rows made so far are updated; rows made later read the review then.
         if (list) {
             if (list->app)
                 if (auto found = rows_.find(list->app->id); found != rows_.end()) found->second->setText(*list->app);
@@ -495,6 +546,9 @@ void UninstallReviewSheet::rebuild(const UninstallReview& review, const Uninstal
         return;
     }
     built_ = key;
+    builtHeader_ = header ? headerKey(*header) : std::string();
+    header_ = nullptr;
+    ++generation_;
     if (content_) {
         // Out of the sheet at once (a control inside may be sending the signal that got here).
         contentLayout_->removeWidget(content_);
@@ -510,7 +564,8 @@ void UninstallReviewSheet::rebuild(const UninstallReview& review, const Uninstal
     layout->setSpacing(0);
     switch (phase) {
         case PhaseKind::checking: {
-            layout->addWidget(makeHeader(*header, content_));
+            header_ = makeHeader(*header, content_);
+            layout->addWidget(header_);
             layout->addWidget(sheetDivider(content_));
             auto* box = new QWidget(content_);
             auto* boxLayout = new QVBoxLayout(box);
@@ -529,7 +584,8 @@ void UninstallReviewSheet::rebuild(const UninstallReview& review, const Uninstal
             break;
         }
         case PhaseKind::ready:
-            layout->addWidget(makeHeader(*header, content_));
+            header_ = makeHeader(*header, content_);
+            layout->addWidget(header_);
             layout->addWidget(sheetDivider(content_));
             layout->addWidget(makeList(*list, content_), 1);
             break;

@@ -6,6 +6,7 @@
 // under way the sheet cannot be closed, and Escape is Stop.
 
 #include <QDialog>
+#include <QMessageBox>
 #include <QPointer>
 #include <map>
 #include <optional>
@@ -16,7 +17,6 @@
 
 class QCheckBox;
 class QLabel;
-class QMessageBox;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
@@ -25,6 +25,7 @@ class QVBoxLayout;
 namespace app {
 
 class ElidedLabel;
+class FormSection;
 class FormView;
 class SizeText;
 
@@ -48,7 +49,7 @@ private:
     QCheckBox* check_;
     QLabel* title_;
     ElidedLabel* path_;
-    QLabel* detail_;
+    ElidedLabel* detail_;
     SizeText* value_;
 };
 
@@ -106,6 +107,7 @@ private:
     QWidget* makeHeader(const UninstallHeaderText& header, QWidget* parent);
     QWidget* makeList(const UninstallListText& list, QWidget* parent);
     void refreshBar(const UninstallReview& review, const UninstallSheetContext& context);
+    void makeRow(FormSection* section, const CheckRowText& text);
     void confirmForceQuit();
     bool isRunning() const;
 
@@ -126,6 +128,13 @@ private:
     QPointer<QMessageBox> confirmation_;
     // What the content was built from: it is built again only when this changes.
     std::string built_;
+    std::string builtHeader_;
+    QWidget* header_ = nullptr;
+    /// Counts the contents built; rows made later belong to the content of their count.
+    int generation_ = 0;
+    /// Rows made with the list, and per batch after it.
+    static constexpr std::size_t firstRows = 60;
+    static constexpr std::size_t batchRows = 200;
 };
 
 }  // namespace app
