@@ -154,7 +154,7 @@ AppModelEnvironment AppModelEnvironment::standard() {
     fillSpaceHistoryServices(environment);
     fillApplications(environment);
     fillExplainerServices(environment);
-    environment.openItemSheet = [](AppModel& model, NodeID node) { model.openItemSheet(node); };
+    environment.openItemSheet = [](AppModel& model, NodeID node) { model.itemSheet().openItemSheet(node); };
     environment.breakdownTables = Breakdown::makeTablesForMeter;
     return environment;
 }
