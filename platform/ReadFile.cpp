@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdint>
 
 #include "platform/UniqueFd.h"
@@ -50,6 +51,39 @@ support::Result<std::string, SystemError> readFile(const std::string& path, cons
     if (filled > options.limit) return support::unexpected(SystemError{"read", path, EFBIG});
     bytes.resize(filled);
     return bytes;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+support::Result<void, SystemError> writeFileAtomically(const std::string& path, std::string_view bytes,
+                                                       unsigned mode) {
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temporary = folder + "/." + name + ".XXXXXX";
+    UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!fd.valid()) return support::unexpected(SystemError::fromErrno("open", temporary));
+    auto fail = [&](const char* operation, const std::string& about) {
+        auto error = SystemError::fromErrno(operation, about);
+        ::unlink(temporary.c_str());
+        return support::unexpected(std::move(error));
+    };
+    if (::fchmod(fd.get(), static_cast<mode_t>(mode)) != 0) return fail("chmod", temporary);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail("write", temporary);
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd.get()) != 0) return fail("write", temporary);
+    fd.reset();
+    if (::rename(temporary.c_str(), path.c_str()) != 0) return fail("rename", path);
+    UniqueFd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folderFd.valid()) (void)::fsync(folderFd.get());
+    return {};
 }
 
 }  // namespace platform

@@ -1,11 +1,12 @@
 #pragma once
-// Reading a whole file into memory, up to a byte limit.
+// Reading a whole file into memory, up to a byte limit, and replacing one atomically.
 //
 //     auto text = platform::readFile(path, {.limit = 1 << 20, .regularOnly = true});
 //     if (!text) log(text.error().description());  // "open /x failed: No such file or directory."
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "platform/SystemError.h"
 #include "support/Result.h"
@@ -29,5 +30,16 @@ struct ReadOptions {
 
 /// The bytes of the file at `path`. A failure names the call ("open", "read") and the path.
 support::Result<std::string, SystemError> readFile(const std::string& path, const ReadOptions& options);
+
+}  // namespace platform
+
+namespace platform {
+
+/// Replaces the file at `path` with `bytes` atomically: a temporary file beside it with the
+/// permissions `mode`, written and synced, renamed over the path, then the folder synced. The
+/// folder must exist. A failure names the call ("open", "write", "rename") and the path; nothing
+/// is left behind then.
+support::Result<void, SystemError> writeFileAtomically(const std::string& path, std::string_view bytes,
+                                                       unsigned mode = 0644);
 
 }  // namespace platform

@@ -156,42 +156,15 @@ void UserDefaults::keepDamaged() const {
 }
 
 support::Result<void, DefaultsError> UserDefaults::write(const PlistDictionary& values) {
-    auto fail = [&](std::string operation, const std::filesystem::path& p) {
-        return support::unexpected(DefaultsError{p.string(), errno, std::move(operation)});
-    };
     const auto parent = path_.parent_path();
     std::error_code ec;
     std::filesystem::create_directories(parent, ec);
     if (ec) return support::unexpected(DefaultsError{parent.string(), ec.value(), "make the folder"});
-    const std::string xml = xmlPropertyList(PlistValue{values});
-    std::string temporary = (parent / ("." + path_.filename().string() + ".XXXXXX")).string();
-    UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!fd.valid()) return fail("make a temporary file beside", path_);
-    ::fchmod(fd.get(), 0600);
-    std::size_t done = 0;
-    while (done < xml.size()) {
-        ssize_t n = ::write(fd.get(), xml.data() + done, xml.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            auto error = fail("write", temporary);
-            ::unlink(temporary.c_str());
-            return error;
-        }
-        done += static_cast<std::size_t>(n);
+    if (auto written = writeFileAtomically(path_.string(), xmlPropertyList(PlistValue{values}), 0600); !written) {
+        const auto& error = written.error();
+        const std::string operation = error.operation == "rename" ? "replace" : error.operation;
+        return support::unexpected(DefaultsError{error.path, error.code, operation});
     }
-    if (::fsync(fd.get()) != 0) {
-        auto error = fail("write", temporary);
-        ::unlink(temporary.c_str());
-        return error;
-    }
-    fd.reset();
-    if (::rename(temporary.c_str(), path_.c_str()) != 0) {
-        auto error = fail("replace", path_);
-        ::unlink(temporary.c_str());
-        return error;
-    }
-    UniqueFd folderFd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folderFd.valid()) ::fsync(folderFd.get());
     return {};
 }
 
