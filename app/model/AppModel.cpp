@@ -7,6 +7,8 @@
 #include <cctype>
 #include <exception>
 
+#include "app/model/AgentServices.h"
+#include "app/model/HistoryServices.h"
 #include "app/model/NameSearch.h"
 #include "app/model/NodePaint.h"
 #include "app/model/RunMode.h"
@@ -150,6 +152,8 @@ AppModelEnvironment AppModelEnvironment::standard() {
     fillCleanupFlow(environment);
     fillScanServices(environment);
     environment.openItemSheet = [](AppModel& model, NodeID node) { model.openItemSheet(node); };
+    fillAgentServices(environment);
+    useHistoryServices(environment);
     return environment;
 }
 

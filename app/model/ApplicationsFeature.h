@@ -27,6 +27,9 @@ struct ApplicationsEnvironment {
     std::function<void(AppModel&, const std::string&)> beginLeftoverReview;
     /// Reloads the Applications page (forced); the uninstall pages.
     std::function<void(AppModel&)> reloadApplications;
+    /// Loads the Applications page (again when forced, else only when not loaded or loading),
+    /// then calls `done` on the main thread; the uninstall pages.
+    std::function<void(AppModel&, bool force, std::function<void()> done)> loadApplications;
 };
 
 /// The Applications page and the uninstall review, observed.

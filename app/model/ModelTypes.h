@@ -19,12 +19,16 @@
 #include "app/model/SnapshotPage.h"
 #include "app/model/SpaceMeter.h"
 #include "cleanup/restore/UserTrash.h"
+#include "change-tracking/SizeRecord.h"
 #include "cleanup/run/CleanupRun.h"
 #include "helper-client/HelperDaemon.h"
 #include "history/HistorySettings.h"
 #include "node-model/NodeTable.h"
+#include "rules/PathContext.h"
+#include "rules/RuleCatalog.h"
 #include "scanner/DiskScanner.h"
 #include "support/Hash.h"
+#include "uninstaller/RemovedApps.h"
 
 namespace app {
 
@@ -216,11 +220,23 @@ struct HistoryPage {
     Range range = Range::week;
     node_model::SizeMode mode = node_model::SizeMode::allocated;
     bool isLoaded = false;
+    /// The catalog's "locations" records of the look-back window, preceded by up to 7 older ones,
+    /// oldest first; the newest 6 "scan" records, oldest first (the history loader fills them).
+    std::vector<change_tracking::SizeRecord> daily;
+    std::vector<change_tracking::SizeRecord> scans;
+    /// The catalog of the application's rule matcher and the places the records are read against.
+    std::shared_ptr<const rules::RuleCatalog> catalog;
+    std::optional<rules::PathContext> context;
+    /// Why the history could not be read, none after a load that could.
+    std::optional<std::string> problem;
 };
 struct ApplicationsPage {
     enum class Tab { installed, removed };
     enum class Phase { notLoaded, loading, loaded };
     Tab tab = Tab::installed;
+    /// The removed applications, in the page's order, and the id of the one selected.
+    std::vector<uninstaller::RemovedApp> removed;
+    std::optional<std::string> removedSelection;
     Phase phase = Phase::notLoaded;
     bool isMeasuring = false;
     bool fullDiskAccess = true;

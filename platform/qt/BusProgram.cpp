@@ -35,9 +35,10 @@ std::vector<QString> BusProgram::owners() const {
     return {owner.value()};
 }
 
-bool BusProgram::quit() const {
+bool BusProgram::quit(const QString& copy) const {
     if (!bus_.isConnected()) return false;
-    auto call = QDBusMessage::createMethodCall(options_.name, options_.path, options_.interface, QStringLiteral("Quit"));
+    auto call = QDBusMessage::createMethodCall(copy.isEmpty() ? options_.name : copy, options_.path, options_.interface,
+                                               QStringLiteral("Quit"));
     call.setAutoStartService(false);
     return bus_.send(call);
 }

@@ -34,9 +34,9 @@ public:
     /// bus answers.
     std::vector<QString> owners() const;
     bool isRunning() const { return !owners().empty(); }
-    /// Asks the running copy to quit (without waiting for its answer); false when it could not be
-    /// asked.
-    bool quit() const;
+    /// Asks the running copy to quit (without waiting for its answer): the copy with that unique
+    /// name, else the name's owner; false when it could not be asked.
+    bool quit(const QString& copy = {}) const;
     /// Waits until the name has no owner, at most `timeout` on the clock, running the calling
     /// thread's events meanwhile; true when it has gone.
     bool waitUntilGone(support::Duration timeout, const support::Clock& clock) const;
