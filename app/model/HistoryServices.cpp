@@ -94,7 +94,7 @@ void recordScanInHistory(AppModel& model, const ScanDocument& document,
                 &model,
                 [store, held, fullDiskAccess, space, now]() -> history::Result<void> {
                     const auto record = SizeRecord::initFromScan(held->scan, held->analysis, held->matcher,
-                                                                 fullDiskAccess, space, recordedFolderThreshold);
+                                                                 fullDiskAccess, space, SizeRecord::defaultFolderThreshold);
                     if (auto added = store->addSizeRecord(record); !added) return added;
                     return store->prune(now);
                 },

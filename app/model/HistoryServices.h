@@ -11,13 +11,10 @@
 
 namespace app {
 
-/// The largest folders a recorded scan keeps: those of at least 500,000,000 bytes.
-inline constexpr std::uint64_t recordedFolderThreshold = 500'000'000;
-
 /// Records a finished scan: nothing under a test run or when its root is not exactly the scan root
 /// ("/"). The record (built off the main thread) takes Full Disk Access as missing when a folder
 /// was skipped for lack of it, and the space report's capacity and space available for important
-/// use, when there is a report. After the write and the prune, reloads the What Changed page when
+/// use, when there is a report; its large folders are those of at least 500,000,000 bytes. After the write and the prune, reloads the What Changed page when
 /// it is shown. Failures are logged ("Couldn't record the scan: …") and reported, never shown.
 /// `done` (tests) runs on the main thread when the recording has ended, however it ended.
 void recordScanInHistory(AppModel& model, const ScanDocument& document,
