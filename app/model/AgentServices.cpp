@@ -192,20 +192,30 @@ void useAgentServices(AppModelEnvironment& environment, std::shared_ptr<platform
     };
 }
 
-void fillAgentServices(AppModelEnvironment& environment) {
-    useAgentServices(environment, platform::makeSessionBusNoticeCenter());
-    auto& seams = environment.panelAgent;
-    const std::string identifier = agentIdentifier(environment.bundleIdentifier);
-
-    // The embedded agent: "<bundle>/Contents/Library/LoginItems/<executable>Agent.app".
+std::string embeddedAgentExecutable() {
+    // "<bundle>/Contents/Library/LoginItems/<executable>Agent.app/Contents/MacOS/<executable>Agent".
     const std::string executableName = QCoreApplication::instance()
                                            ? QCoreApplication::applicationFilePath().section('/', -1).toStdString()
                                            : std::string();
     const std::string agentName = executableName + "Agent";
     const auto agentBundle =
         platform::BundleInfo::main().bundlePath() / "Contents" / "Library" / "LoginItems" / (agentName + ".app");
-    const std::string agentExecutable = (agentBundle / "Contents" / "MacOS" / agentName).string();
+    return (agentBundle / "Contents" / "MacOS" / agentName).string();
+}
+
+void fillAgentServices(AppModelEnvironment& environment) {
+    fillAgentServices(environment, embeddedAgentExecutable(), platform::makeSessionBusNoticeCenter());
+}
+
+void fillAgentServices(AppModelEnvironment& environment, const std::string& agentExecutable,
+                       std::shared_ptr<platform::NoticeCenter> notices) {
+    useAgentServices(environment, std::move(notices));
+    auto& seams = environment.panelAgent;
+    const std::string identifier = agentIdentifier(environment.bundleIdentifier);
+    // The name the entry shows: the agent bundle's own.
+    const auto agentBundle = std::filesystem::path(agentExecutable).parent_path().parent_path().parent_path();
     const auto agentInfo = platform::BundleInfo::read(agentBundle / "Contents" / "Info.plist", agentBundle);
+    const std::string agentName = std::filesystem::path(agentExecutable).filename().string();
     const std::string shownName =
         agentInfo.string("CFBundleDisplayName").value_or(agentInfo.string("CFBundleName").value_or(agentName));
 

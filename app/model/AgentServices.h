@@ -60,5 +60,11 @@ void useAgentServices(AppModelEnvironment& environment, std::shared_ptr<platform
 /// bundle, the agent's defaults domain, the bundle's build number, and whether the bundle holds
 /// the agent (its onboarding page is offered only then).
 void fillAgentServices(AppModelEnvironment& environment);
+/// The same with the agent program and the notice center given (tests).
+void fillAgentServices(AppModelEnvironment& environment, const std::string& agentExecutable,
+                       std::shared_ptr<platform::NoticeCenter> notices);
+/// The embedded agent of the running program's bundle:
+/// "<bundle>/Contents/Library/LoginItems/<executable>Agent.app/Contents/MacOS/<executable>Agent".
+std::string embeddedAgentExecutable();
 
 }  // namespace app
