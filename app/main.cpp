@@ -11,6 +11,7 @@
 #include "app/views/Announcer.h"
 #include "app/views/AppShell.h"
 #include "app/views/MainWindow.h"
+#include "platform/bundle/BundleInfo.h"
 #include "platform/qt/SingleInstance.h"
 
 int main(int argc, char** argv) {
@@ -19,12 +20,12 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Pardle"));
     QApplication::setQuitOnLastWindowClosed(true);
 
-    auto environment = app::AppModelEnvironment::standard();
-    const std::string subsystem = environment.bundleIdentifier.value_or("orlanic");
+    const std::string subsystem = platform::BundleInfo::main().identifierOrFallback();
 
-    // One copy per session: a second launch brings the first one's window forward, hands it its
-    // addresses and ends (status 0, what was asked is done); without a session bus to reach the first copy it says so and
-    // ends with status 1, as nothing was shown.
+    // One copy per session, settled before the model's services are made: a second launch brings
+    // the first one's window forward, hands it its addresses and ends (status 0, what was asked is
+    // done); without a session bus to reach the first copy it says so and ends with status 1, as
+    // nothing was shown.
     // The addresses this launch was asked to open (the desktop passes one to the entry's "%u"): every
     // argument that is not an option nor the fixture root's value.
     QStringList addresses;
@@ -37,7 +38,7 @@ int main(int argc, char** argv) {
         }
     }
     platform::SingleInstance::Options options{QString::fromStdString(subsystem), std::nullopt,
-                                              environment.places.supportFolder.string()};
+                                              app::AppPlaces::shared().supportFolder.string()};
     options.uris = addresses;
     const auto instance = platform::SingleInstance::claim(options);
     switch (instance->outcome()) {
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
             break;
     }
 
+    auto environment = app::AppModelEnvironment::standard();
     app::Announcer announcer(platform::Logger(subsystem, "announcements"));
     environment.announce = [&announcer](const std::string& text) { announcer.announce(text); };
     // Coming back to the program reads the access, the helper's state and the explainer again.
