@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 
 #include "platform/UniqueFd.h"
 
@@ -57,8 +57,7 @@ support::Result<std::string, SystemError> readFile(const std::string& path, cons
 
 namespace platform {
 
-support::Result<void, SystemError> writeFileAtomically(const std::string& path, std::string_view bytes,
-                                                       unsigned mode) {
+support::Result<void, SystemError> writeFileAtomically(const std::string& path, std::string_view bytes, unsigned mode) {
     const auto slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);

@@ -66,18 +66,18 @@ struct Fixture {
         environment.backgroundExecutor = std::make_shared<support::SerialQueue>("bench background");
         environment.places.scanRoot = tree;
         app::useAgentServices(environment, nullptr);
-        environment.panelAgent.loginItem = std::make_shared<platform::AutostartLoginItem>(
-            platform::AutostartLoginItem::Options{"org.example.Pardle.agent", harness.folder.path() + "/autostart",
-                                                  "/opt/PardleAgent", "Pardle Agent", [] { return false; },
-                                                  [] { return true; }, [] {}});
+        environment.panelAgent.loginItem =
+            std::make_shared<platform::AutostartLoginItem>(platform::AutostartLoginItem::Options{
+                "org.example.Pardle.agent", harness.folder.path() + "/autostart", "/opt/PardleAgent", "Pardle Agent",
+                [] { return false; }, [] { return true; }, [] {}});
         (void)environment.panelAgent.loginItem->registerItem();
         const std::string agentDomain = harness.folder.path() + "/defaults";
         environment.panelAgent.isMenuBarItemHidden = [agentDomain] {
             const auto domain = platform::UserDefaults::suite("org.example.Pardle.agent", agentDomain);
             return domain && domain->boolValue("menuBarItemHidden").value_or(false);
         };
-        model = std::make_unique<app::AppModel>(harness.store(), harness.defaults(), std::nullopt,
-                                                std::move(environment));
+        model =
+            std::make_unique<app::AppModel>(harness.store(), harness.defaults(), std::nullopt, std::move(environment));
         model->scan(tree);
         harness.executor->runUntil([&] { return model->activity() == app::Activity::idle; });
         harness.executor->runUntil([&] { return !model->panelAgent().historyStore().isOpening(); });

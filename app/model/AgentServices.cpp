@@ -32,7 +32,8 @@ platform::UserDefaults freshDefaults(const AppModel& model) {
 }
 
 void logDefaultsFailure(const AppModel& model, const support::Result<void, platform::DefaultsError>& written) {
-    if (!written) agentHistoryLog(model).error("Couldn't store the agent's restart state: {}", written.error().description());
+    if (!written)
+        agentHistoryLog(model).error("Couldn't store the agent's restart state: {}", written.error().description());
 }
 
 std::optional<std::int64_t> wholeInteger(std::string_view text) {
@@ -98,7 +99,8 @@ void refreshAgentState(AppModel& model) {
         const bool running = system.runningAgentApps && !system.runningAgentApps().empty();
         agent.status = running ? AgentState::Status::running : AgentState::Status::off;
     } else {
-        const std::int64_t status = system.loginItem ? system.loginItem->status() : platform::LoginItemStatusCode::notFound;
+        const std::int64_t status =
+            system.loginItem ? system.loginItem->status() : platform::LoginItemStatusCode::notFound;
         agent.status = status == platform::LoginItemStatusCode::enabled            ? AgentState::Status::running
                        : status == platform::LoginItemStatusCode::requiresApproval ? AgentState::Status::needsApproval
                                                                                    : AgentState::Status::off;
@@ -116,8 +118,9 @@ void setAgentEnabled(AppModel& model, bool on) {
 
     if (const auto& root = environment.places.fixtureRoot) {
         if (on) {
-            std::optional<std::string> failure =
-                system.launchAgent ? system.launchAgent(*root) : std::optional<std::string>("The agent isn't available.");
+            std::optional<std::string> failure = system.launchAgent
+                                                     ? system.launchAgent(*root)
+                                                     : std::optional<std::string>("The agent isn't available.");
             setStatus(model, AgentState::Status::running);
             onMain(&model, [&model, failure = std::move(failure)] {
                 setProblem(model, failure);
@@ -186,10 +189,10 @@ void useAgentServices(AppModelEnvironment& environment, std::shared_ptr<platform
     seams.refreshAgentState = [](AppModel& model) { refreshAgentState(model); };
     seams.setAgentEnabled = [](AppModel& model, bool on) { setAgentEnabled(model, on); };
     seams.restartAgentAfterUpdate = [](AppModel& model) { restartAgentAfterUpdate(model); };
-    seams.historySettingsChanged = [notices, name = history::HistorySettings::changedNotificationName(
-                                                 environment.bundleIdentifier.value_or(""))] {
-        if (notices) (void)notices->post(name);
-    };
+    seams.historySettingsChanged =
+        [notices, name = history::HistorySettings::changedNotificationName(environment.bundleIdentifier.value_or(""))] {
+            if (notices) (void)notices->post(name);
+        };
 }
 
 std::string embeddedAgentExecutable() {
@@ -219,9 +222,8 @@ void fillAgentServices(AppModelEnvironment& environment, const std::string& agen
     const std::string shownName =
         agentInfo.string("CFBundleDisplayName").value_or(agentInfo.string("CFBundleName").value_or(agentName));
 
-    auto program = std::make_shared<platform::BusProgram>(
-        platform::BusProgram::Options{QString::fromStdString(identifier), QStringLiteral("/"),
-                                      QStringLiteral("org.pardle.Agent")});
+    auto program = std::make_shared<platform::BusProgram>(platform::BusProgram::Options{
+        QString::fromStdString(identifier), QStringLiteral("/"), QStringLiteral("org.pardle.Agent")});
     seams.runningAgentApps = [program] {
         std::vector<std::string> copies;
         for (const auto& owner : program->owners()) copies.push_back(owner.toStdString());

@@ -71,9 +71,8 @@ void recordScanInHistory(AppModel& model, const ScanDocument& document,
         return;
     }
     const bool fullDiskAccess =
-        std::none_of(document.scan.info.issues.begin(), document.scan.info.issues.end(), [](const auto& issue) {
-            return issue.reason == node_model::ScanIssue::Reason::needsPermission;
-        });
+        std::none_of(document.scan.info.issues.begin(), document.scan.info.issues.end(),
+                     [](const auto& issue) { return issue.reason == node_model::ScanIssue::Reason::needsPermission; });
     std::optional<SizeRecord::Space> space;
     if (spaceReport) space = SizeRecord::Space{spaceReport->totalCapacity, spaceReport->availableForImportantUsage};
     // The document is shared, not copied: the record is built from it off the main thread.
@@ -93,8 +92,9 @@ void recordScanInHistory(AppModel& model, const ScanDocument& document,
             inBackground(
                 &model,
                 [store, held, fullDiskAccess, space, now]() -> history::Result<void> {
-                    const auto record = SizeRecord::initFromScan(held->scan, held->analysis, held->matcher,
-                                                                 fullDiskAccess, space, SizeRecord::defaultFolderThreshold);
+                    const auto record =
+                        SizeRecord::initFromScan(held->scan, held->analysis, held->matcher, fullDiskAccess, space,
+                                                 SizeRecord::defaultFolderThreshold);
                     if (auto added = store->addSizeRecord(record); !added) return added;
                     return store->prune(now);
                 },
@@ -162,10 +162,10 @@ void loadHistoryPage(AppModel& model, std::function<void()> done) {
 }
 
 void useHistoryServices(AppModelEnvironment& environment) {
-    environment.spaceHistory.recordScanInHistory =
-        [](AppModel& model, const ScanDocument& document, const std::optional<space_accounting::SpaceReport>& report) {
-            recordScanInHistory(model, document, report);
-        };
+    environment.spaceHistory.recordScanInHistory = [](AppModel& model, const ScanDocument& document,
+                                                      const std::optional<space_accounting::SpaceReport>& report) {
+        recordScanInHistory(model, document, report);
+    };
 }
 
 }  // namespace app

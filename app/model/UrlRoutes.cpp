@@ -97,7 +97,8 @@ void handleOpenURL(AppModel& model, std::string_view url) {
 
 void openLeftovers(AppModel& model, std::optional<std::string> identifier, std::function<void()> done) {
     model.setSection(SidebarItem::applications);
-    model.applications().mutateApplicationsPage([](ApplicationsPage& page) { page.tab = ApplicationsPage::Tab::removed; });
+    model.applications().mutateApplicationsPage(
+        [](ApplicationsPage& page) { page.tab = ApplicationsPage::Tab::removed; });
     QPointer<AppModel> guard(&model);
     auto lookUp = [guard, identifier = std::move(identifier), done = std::move(done)] {
         if (guard && identifier) {
@@ -109,7 +110,8 @@ void openLeftovers(AppModel& model, std::optional<std::string> identifier, std::
             });
             if (match != removed.end()) {
                 const std::string id = match->id;
-                model.applications().mutateApplicationsPage([&](ApplicationsPage& page) { page.removedSelection = id; });
+                model.applications().mutateApplicationsPage(
+                    [&](ApplicationsPage& page) { page.removedSelection = id; });
                 if (model.environment().applications.beginLeftoverReview)
                     model.environment().applications.beginLeftoverReview(model, id);
             }

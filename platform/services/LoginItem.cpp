@@ -1,10 +1,10 @@
 #include "platform/services/LoginItem.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
-
-#include <unistd.h>
 
 #include "platform/ReadFile.h"
 #include "platform/desktop-entry/DesktopEntryText.h"

@@ -131,8 +131,8 @@ TEST(AgentSwitch, OnAndOffClearTheProblemAndThePendingRestartAndAFailureIsLogged
         const std::string description = std::string(on ? "register" : "unregister") + " failed: refused";
         EXPECT_EQ(model->panelAgent().agent().problem, description);
         EXPECT_EQ(model->panelAgent().agent().status, Status::needsApproval);
-        EXPECT_EQ(sink->messages(),
-                  std::vector<std::string>{"Couldn't turn the agent " + std::string(on ? "on" : "off") + ": " + description});
+        EXPECT_EQ(sink->messages(), std::vector<std::string>{"Couldn't turn the agent " +
+                                                             std::string(on ? "on" : "off") + ": " + description});
     }
 }
 
@@ -292,8 +292,8 @@ TEST(Onboarding, FinishingThePanelPageTurnsTheAgentOnWhenChosenAndAnAccessPageSt
         EXPECT_TRUE(model->showsOnboarding());
         EXPECT_EQ(harness.defaults().boolValue("menuBarOnboardingSeen"), true);
         EXPECT_EQ(model->panelAgent().agent().status, on ? Status::running : Status::off);
-        const std::vector<std::string> calls = on ? std::vector<std::string>{"register", "status"}
-                                                  : std::vector<std::string>{};
+        const std::vector<std::string> calls =
+            on ? std::vector<std::string>{"register", "status"} : std::vector<std::string>{};
         EXPECT_EQ(harness.fakes.loginItem->calls(), calls);
     }
 }
@@ -306,8 +306,9 @@ TEST(SharedHistoryStore, RequestsWhileOpeningShareOneOpeningAndAFailedOpeningIsT
     environment.panelAgent.openHistoryStore = [&](const std::filesystem::path& folder) {
         ++openings;
         EXPECT_EQ(folder, std::filesystem::path(harness.scan.folder.path()) / "support" / "History");
-        if (fails) return history::Result<std::shared_ptr<history::HistoryStore>>(support::unexpected(
-            history::HistoryError{history::HistoryError::Kind::notADatabase, 26, "not a database"}));
+        if (fails)
+            return history::Result<std::shared_ptr<history::HistoryStore>>(support::unexpected(
+                history::HistoryError{history::HistoryError::Kind::notADatabase, 26, "not a database"}));
         return history::HistoryStore::open(folder);
     };
     AppModel model(harness.scan.store(), harness.defaults(), std::nullopt, std::move(environment));

@@ -10,8 +10,8 @@
 #include "app/model/AppAppearance.h"
 #include "app/model/HistoryServices.h"
 #include "app/model/PanelAgentFeature.h"
-#include "app/model/SpaceHistoryFeature.h"
 #include "app/model/ScanLocations.h"
+#include "app/model/SpaceHistoryFeature.h"
 #include "app/model/tests/ScanTestHarness.h"
 
 namespace app::testing {
@@ -121,7 +121,10 @@ TEST(RecordScanInHistory, FullDiskAccessAndSpaceAsTheScanAndTheReportGiveThem) {
     using Reason = node_model::ScanIssue::Reason;
     const Case cases[] = {
         {"no issues, no report", {}, std::nullopt, true, std::nullopt},
-        {"a folder needing access", {Reason::readError, Reason::needsPermission}, report, false,
+        {"a folder needing access",
+         {Reason::readError, Reason::needsPermission},
+         report,
+         false,
          SizeRecord::Space{1000, 300}},
         {"other reasons", {Reason::permissionDenied, Reason::readError}, report, true, SizeRecord::Space{1000, 300}},
     };
@@ -177,7 +180,8 @@ TEST(LoadHistoryPage, TenOlderAndThreeInsideGiveTen) {
     harness.seed(SizeRecord::Source::locations, "/", {1, 2, 3, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18});
     model->spaceHistory().mutateHistoryPage([](HistoryPage& p) { p.range = HistoryPage::Range::sinceLastScan; });
     ASSERT_TRUE(harness.loaded(*model));
-    EXPECT_EQ(ages(model->spaceHistory().historyPage().daily), (std::vector<double>{15, 14, 13, 12, 11, 10, 9, 3, 2, 1}));
+    EXPECT_EQ(ages(model->spaceHistory().historyPage().daily),
+              (std::vector<double>{15, 14, 13, 12, 11, 10, 9, 3, 2, 1}));
 }
 
 TEST(LoadHistoryPage, ARangeChangedDuringTheLoadLeavesThePageToTheNextLoad) {

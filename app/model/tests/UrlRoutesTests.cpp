@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "app/model/ApplicationsFeature.h"
-#include "app/model/UrlRoutes.h"
 #include "app/model/ScanLocations.h"
+#include "app/model/UrlRoutes.h"
 #include "app/model/tests/ScanTestHarness.h"
 
 namespace app::testing {
@@ -56,7 +56,7 @@ struct RoutesHarness {
     int loads = 0;
     std::vector<std::string> reviews;
     std::vector<uninstaller::RemovedApp> removed{{"com.Example.App", "App", std::nullopt, std::nullopt, {}},
-                                                {"com.example.app", "Other", std::nullopt, std::nullopt, {}}};
+                                                 {"com.example.app", "Other", std::nullopt, std::nullopt, {}}};
 
     std::unique_ptr<AppModel> model() {
         auto environment = scan.environment();
@@ -131,8 +131,7 @@ TEST(HandleOpenURL, LeftoversReloadsThePageAndSelectsTheFirstCaseInsensitiveMatc
         EXPECT_EQ(model->applications().applicationsPage().removedSelection, std::nullopt);
         harness.scan.pump();
         EXPECT_EQ(model->applications().applicationsPage().removedSelection, c.selection);
-        EXPECT_EQ(harness.reviews,
-                  c.selection ? std::vector<std::string>{*c.selection} : std::vector<std::string>{});
+        EXPECT_EQ(harness.reviews, c.selection ? std::vector<std::string>{*c.selection} : std::vector<std::string>{});
     }
 }
 

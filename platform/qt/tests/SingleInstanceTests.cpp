@@ -172,9 +172,9 @@ TEST(SingleInstance, ASecondCopyWithAddressesHandsThemToTheFirstAndActionsDoNoth
 
     events.clear();
     auto launcher = QDBusConnection::connectToBus(bus.address(), QStringLiteral("launcher"));
-    auto call = QDBusMessage::createMethodCall(appId, QStringLiteral("/org/example/Pardle"),
-                                               QStringLiteral("org.freedesktop.Application"),
-                                               QStringLiteral("ActivateAction"));
+    auto call =
+        QDBusMessage::createMethodCall(appId, QStringLiteral("/org/example/Pardle"),
+                                       QStringLiteral("org.freedesktop.Application"), QStringLiteral("ActivateAction"));
     call << QStringLiteral("quit") << QVariantList{} << QVariantMap{};
     const auto answer = launcher.call(call, QDBus::BlockWithGui, 5000);
     EXPECT_NE(answer.type(), QDBusMessage::ErrorMessage) << answer.errorMessage().toStdString();
