@@ -48,6 +48,13 @@ history::Result<LoadedRecords> readRecords(history::HistoryStore& store, const s
     return loaded;
 }
 
+void failRecording(const AppModel& model, const history::HistoryError& error, const std::function<void()>& done) {
+    const auto description = error.description();
+    agentHistoryLog(model).error("Couldn't record the scan: {}", description);
+    crash_reports::reportAppError("Couldn't record the scan", description);
+    if (done) done();
+}
+
 void failLoad(AppModel& model, const std::string& description) {
     agentHistoryLog(model).error("Couldn't read the history: {}", description);
     crash_reports::reportAppError("Couldn't read the history", description);
@@ -81,10 +88,7 @@ void recordScanInHistory(AppModel& model, const ScanDocument& document,
     model.panelAgent().historyStore().request(
         model, [&model, held, fullDiskAccess, space, done = std::move(done)](const SharedHistoryStore::Opened& opened) {
             if (!opened) {
-                const auto description = opened.error().description();
-                agentHistoryLog(model).error("Couldn't record the scan: {}", description);
-                crash_reports::reportAppError("Couldn't record the scan", description);
-                if (done) done();
+                failRecording(model, opened.error(), done);
                 return;
             }
             auto store = *opened;
@@ -100,10 +104,7 @@ void recordScanInHistory(AppModel& model, const ScanDocument& document,
                 },
                 [&model, done](history::Result<void> written) {
                     if (!written) {
-                        const auto description = written.error().description();
-                        agentHistoryLog(model).error("Couldn't record the scan: {}", description);
-                        crash_reports::reportAppError("Couldn't record the scan", description);
-                        if (done) done();
+                        failRecording(model, written.error(), done);
                         return;
                     }
                     if (model.section() == SidebarItem::whatChanged) {

@@ -4,18 +4,12 @@
 #include <algorithm>
 
 #include "app/model/ApplicationsFeature.h"
+#include "support/Paths.h"
 #include "support/Unicode.h"
 
 namespace app {
 
 namespace {
-
-int routeHexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 /// The text with its "%XX" escapes undone; none when an escape is malformed.
 std::optional<std::string> percentDecoded(std::string_view text) {
@@ -27,7 +21,7 @@ std::optional<std::string> percentDecoded(std::string_view text) {
             continue;
         }
         if (i + 2 >= text.size()) return std::nullopt;
-        const int high = routeHexDigit(text[i + 1]), low = routeHexDigit(text[i + 2]);
+        const int high = support::hexDigitValue(text[i + 1]), low = support::hexDigitValue(text[i + 2]);
         if (high < 0 || low < 0) return std::nullopt;
         out += static_cast<char>(high * 16 + low);
         i += 2;
