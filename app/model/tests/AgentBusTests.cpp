@@ -1,7 +1,7 @@
 // The agent services on a private session bus (the test runs under dbus-run-session) with the real
 // PardleAgent and a temporary home: the notice of changed settings as another program receives it,
 // the agent started under a fixture root and asked to quit, the login item over XDG autostart,
-// and a later Pardle handing an address to the running one.
+// and a later Pardle handing an address to the running one, which shows the page it names.
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,10 @@
 #include "app/model/AgentServices.h"
 #include "app/model/PanelAgentFeature.h"
 #include "app/model/ScanLocations.h"
+#include "app/model/UrlRoutes.h"
 #include "app/model/tests/ScanTestHarness.h"
 #include "platform/notices/NoticeCenter.h"
+#include "platform/qt/SingleInstance.h"
 
 namespace app::testing {
 namespace {
@@ -156,6 +158,28 @@ TEST(AppAddresses, ALaterPardleHandsItsAddressToTheRunningOneAndEnds) {
     EXPECT_EQ(first.state(), QProcess::Running);
     first.kill();
     first.waitForFinished(30'000);
+}
+
+TEST(AppAddresses, TheAddressOfALaterPardleReachesTheRoutesOfTheFirst) {
+    application();
+    TemporaryHome home;
+    auto model = home.model(appIdentifier, std::nullopt);
+    model->setSection(SidebarItem::overview);
+    // The first copy as the program makes it: its place in the session, the addresses to the routes.
+    auto first = platform::SingleInstance::claim(
+        {QString::fromStdString(appIdentifier), std::nullopt, home.harness.folder.path() + "/support"});
+    ASSERT_EQ(first->outcome(), platform::SingleInstance::Outcome::first);
+    first->onOpen = [&](const QStringList& uris) {
+        for (const auto& uri : uris) handleOpenURL(*model, uri.toStdString());
+    };
+
+    QProcess second;
+    second.setProgram(PARDLE_APP_EXECUTABLE);
+    second.setArguments({QString::fromStdString(appIdentifier) + QStringLiteral("://what-changed")});
+    second.start();
+    ASSERT_TRUE(await([&] { return second.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_EQ(model->section(), SidebarItem::whatChanged);
 }
 
 }  // namespace
