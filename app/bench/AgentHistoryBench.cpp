@@ -113,7 +113,7 @@ void BM_RecordScanInHistory_MainThread(benchmark::State& state) {
     const auto document = f.model->document();
     for (auto _ : state) {
         const auto spent = f.mainThreadTime(
-            [&](std::function<void()> done) { app::recordScanInHistory(*f.model, *document, std::nullopt, done); });
+            [&](std::function<void()> done) { app::recordScanInHistory(*f.model, document, std::nullopt, done); });
         state.SetIterationTime(std::chrono::duration<double>(spent).count());
     }
 }

@@ -70,21 +70,20 @@ std::string historyReadProblem(const std::string& appName) {
     return "The history couldn't be read. Quit and reopen " + appName + " to try again.";
 }
 
-void recordScanInHistory(AppModel& model, const ScanDocument& document,
+void recordScanInHistory(AppModel& model, std::shared_ptr<const ScanDocument> document,
                          const std::optional<space_accounting::SpaceReport>& spaceReport, std::function<void()> done) {
     const auto& environment = model.environment();
-    if (environment.isRunningTests || document.scan.info.rootPath != environment.places.scanRoot) {
+    if (!document || environment.isRunningTests || document->scan.info.rootPath != environment.places.scanRoot) {
         if (done) done();
         return;
     }
     const bool fullDiskAccess =
-        std::none_of(document.scan.info.issues.begin(), document.scan.info.issues.end(),
+        std::none_of(document->scan.info.issues.begin(), document->scan.info.issues.end(),
                      [](const auto& issue) { return issue.reason == node_model::ScanIssue::Reason::needsPermission; });
     std::optional<SizeRecord::Space> space;
     if (spaceReport) space = SizeRecord::Space{spaceReport->totalCapacity, spaceReport->availableForImportantUsage};
     // The document is shared, not copied: the record is built from it off the main thread.
-    auto held = model.document();
-    if (!held || held.get() != &document) held = std::make_shared<const ScanDocument>(document);
+    auto held = std::move(document);
     model.panelAgent().historyStore().request(
         model, [&model, held, fullDiskAccess, space, done = std::move(done)](const SharedHistoryStore::Opened& opened) {
             if (!opened) {
@@ -163,9 +162,9 @@ void loadHistoryPage(AppModel& model, std::function<void()> done) {
 }
 
 void useHistoryServices(AppModelEnvironment& environment) {
-    environment.spaceHistory.recordScanInHistory = [](AppModel& model, const ScanDocument& document,
+    environment.spaceHistory.recordScanInHistory = [](AppModel& model, std::shared_ptr<const ScanDocument> document,
                                                       const std::optional<space_accounting::SpaceReport>& report) {
-        recordScanInHistory(model, document, report);
+        recordScanInHistory(model, std::move(document), report);
     };
 }
 

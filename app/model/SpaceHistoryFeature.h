@@ -19,7 +19,8 @@ class AppModel;
 /// What the space history feature takes from its surroundings (each default answers nothing).
 struct SpaceHistoryEnvironment {
     /// Records a finished scan of the scan root in the space history (filled by the history services).
-    std::function<void(AppModel&, const ScanDocument&, const std::optional<space_accounting::SpaceReport>&)>
+    std::function<void(AppModel&, std::shared_ptr<const ScanDocument>,
+                       const std::optional<space_accounting::SpaceReport>&)>
         recordScanInHistory;
 };
 

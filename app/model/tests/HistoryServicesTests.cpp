@@ -59,10 +59,10 @@ struct HistoryHarness {
             ASSERT_TRUE(opened->addSizeRecord(record));
         }
     }
-    bool recorded(AppModel& model, const ScanDocument& document,
+    bool recorded(AppModel& model, std::shared_ptr<const ScanDocument> document,
                   const std::optional<space_accounting::SpaceReport>& report) {
         bool done = false;
-        recordScanInHistory(model, document, report, [&] { done = true; });
+        recordScanInHistory(model, std::move(document), report, [&] { done = true; });
         return scan.executor->runUntil([&] { return done; });
     }
     bool loaded(AppModel& model) {
@@ -96,7 +96,7 @@ TEST(RecordScanInHistory, OnlyAScanOfExactlyTheScanRootIsRecordedAndNothingUnder
     auto quiet = testRun.model(testRun.tree);
     testRun.scanFolder(*quiet, testRun.tree);
     ASSERT_TRUE(quiet->document());
-    EXPECT_TRUE(testRun.recorded(*quiet, *quiet->document(), std::nullopt));
+    EXPECT_TRUE(testRun.recorded(*quiet, quiet->document(), std::nullopt));
     EXPECT_FALSE(std::filesystem::exists(testRun.historyFolder()));
     EXPECT_TRUE(testRun.loaded(*quiet));
     EXPECT_FALSE(quiet->spaceHistory().historyPage().isLoaded);
@@ -134,7 +134,7 @@ TEST(RecordScanInHistory, FullDiskAccessAndSpaceAsTheScanAndTheReportGiveThem) {
         auto changed = std::make_shared<ScanDocument>(document);
         changed->scan.info.issues.clear();
         for (const auto reason : c.reasons) changed->scan.info.issues.push_back({NodeID::root, reason, std::nullopt});
-        ASSERT_TRUE(harness.recorded(*model, *changed, c.report));
+        ASSERT_TRUE(harness.recorded(*model, changed, c.report));
         const auto records = harness.recordedScans(harness.tree);
         ASSERT_EQ(records.size(), ++count + 1);  // and the scan's own record
         EXPECT_EQ(records[0].fullDiskAccess, c.fullDiskAccess);
