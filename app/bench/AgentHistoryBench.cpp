@@ -79,7 +79,7 @@ struct Fixture {
         model =
             std::make_unique<app::AppModel>(harness.store(), harness.defaults(), std::nullopt, std::move(environment));
         model->scan(tree);
-        harness.executor->runUntil([&] { return model->activity() == app::Activity::idle; });
+        harness.executor->runUntil([&] { return model->scan().activity() == app::Activity::idle; });
         harness.executor->runUntil([&] { return !model->panelAgent().historyStore().isOpening(); });
         harness.executor->runAll();
     }
@@ -110,7 +110,7 @@ BENCHMARK(BM_RefreshAgentState)->Unit(benchmark::kMicrosecond);
 
 void BM_RecordScanInHistory_MainThread(benchmark::State& state) {
     auto& f = fixture();
-    const auto document = f.model->document();
+    const auto document = f.model->scan().document();
     for (auto _ : state) {
         const auto spent = f.mainThreadTime(
             [&](std::function<void()> done) { app::recordScanInHistory(*f.model, document, std::nullopt, done); });

@@ -137,13 +137,13 @@ int main(int argc, char** argv) {
     const std::int64_t entries = scanned.value().info.counts.entries;
     auto document = std::make_shared<const app::ScanDocument>(
         app::ScanDocument::make(std::move(scanned).value(), matcher, model.nextRevision(), now, app::makeNodePaint));
-    model.setDocument(document);
-    model.setActivity(app::Activity::idle);
-    model.setShowsInspector(true);
+    model.scan().setDocument(document);
+    model.scan().setActivity(app::Activity::idle);
+    model.mapTools().setShowsInspector(true);
     model.setSection(app::SidebarItem::overview);
     // The inspector describes a selected folder.
     if (auto selected = document->scan.tree.nodeAtPath((homePath / "Projects/site/node_modules").string()))
-        model.setSelection(*selected);
+        model.mapTools().setSelection(*selected);
 
     auto* window = shell.openMainWindow();
     if (!window) return 1;
@@ -160,12 +160,12 @@ int main(int argc, char** argv) {
                              Look{app::AppAppearance::dark, visualizer::MapStyle::treemap, "map-treemap-dark.png"},
                              Look{app::AppAppearance::dark, visualizer::MapStyle::sunburst, "map-sunburst-dark.png"}}) {
         app::applyAppearance(look.appearance);
-        model.setMapStyle(look.style);
+        model.mapTools().setMapStyle(look.style);
         settleMap(*window);
         written &= save(window->grab(), out, look.name);
     }
     app::applyAppearance(app::AppAppearance::light);
-    model.setMapStyle(visualizer::MapStyle::treemap);
+    model.mapTools().setMapStyle(visualizer::MapStyle::treemap);
     written &= writeMapPageScreenshots(model, *window, homePath, out);
 
     // A scan in progress: the live tree on the map and the progress in the inspector.
@@ -174,12 +174,12 @@ int main(int argc, char** argv) {
     live.progress = scanner::ScanProgress{entries / 2, 12, 18'000'000, 1.4, false};
     live.tree = std::shared_ptr<const node_model::NodeTable>(document, &document->scan.tree);
     live.revision = model.nextRevision();
-    model.setLive(live);
-    model.setActivity(app::Activity::scanning);
+    model.scan().setLive(live);
+    model.scan().setActivity(app::Activity::scanning);
     settleMap(*window);
     written &= save(window->grab(), out, "scan-in-progress.png");
-    model.setActivity(app::Activity::idle);
-    model.setLive(std::nullopt);
+    model.scan().setActivity(app::Activity::idle);
+    model.scan().setLive(std::nullopt);
 
     // The System Monitor page on this machine's own sampler, after three samples.
     model.setSection(app::SidebarItem::systemMonitor);

@@ -79,7 +79,7 @@ struct BenchHome {
         auto model = std::make_unique<app::AppModel>(app::SnapshotStore{root + "/Support/Scans"},
                                                      *platform::UserDefaults::suite("org.example.Bench", root),
                                                      std::nullopt, environment);
-        model->setDocument(document);
+        model->scan().setDocument(document);
         return model;
     }
 
@@ -115,8 +115,8 @@ void BM_CheckChosenItems(benchmark::State& state) {
         auto model = home.model();
         model->beginCleanupReview(home.allItems());
         stall = std::max(stall, loopUntil([&] {
-                             return model->review() &&
-                                    model->review()->phase.kind == app::CleanupReview::Phase::Kind::ready;
+                             return model->cleanup().review() &&
+                                    model->cleanup().review()->phase.kind == app::CleanupReview::Phase::Kind::ready;
                          }));
     }
     state.counters["longest_gui_stall_ms"] = stall;
@@ -132,8 +132,10 @@ void BM_RunThroughTheModel(benchmark::State& state) {
         BenchHome home(count);
         auto model = home.model();
         model->beginCleanupReview(home.allItems());
-        loopUntil(
-            [&] { return model->review() && model->review()->phase.kind == app::CleanupReview::Phase::Kind::ready; });
+        loopUntil([&] {
+            return model->cleanup().review() &&
+                   model->cleanup().review()->phase.kind == app::CleanupReview::Phase::Kind::ready;
+        });
         int deliveries = 0;
         auto connection = QObject::connect(model.get(), &app::AppModel::cleanupProgressChanged, [&] { ++deliveries; });
         QElapsedTimer elapsed;
@@ -141,18 +143,19 @@ void BM_RunThroughTheModel(benchmark::State& state) {
         state.ResumeTiming();
 
         model->confirmCleanup();
-        stall = std::max(
-            stall, loopUntil([&] { return model->review()->phase.kind == app::CleanupReview::Phase::Kind::finished; }));
+        stall = std::max(stall, loopUntil([&] {
+                             return model->cleanup().review()->phase.kind == app::CleanupReview::Phase::Kind::finished;
+                         }));
 
         state.PauseTiming();
         const double seconds = static_cast<double>(elapsed.elapsed()) / 1000.0;
         QObject::disconnect(connection);
         // The start and the end set the progress too; the rest came from the run.
         deliveriesPerSecond = std::max(0, deliveries - 2) / std::max(seconds, 1e-3);
-        if (model->review()->phase.report->trashed.size() != static_cast<std::size_t>(count))
+        if (model->cleanup().review()->phase.report->trashed.size() != static_cast<std::size_t>(count))
             state.SkipWithError("not every item was moved");
         // Let the finish (the tree's update, the history) end before the home goes.
-        loopUntil([&] { return !model->isUpdatingScan(); });
+        loopUntil([&] { return !model->scan().isUpdatingScan(); });
         state.ResumeTiming();
     }
     state.counters["longest_gui_stall_ms"] = stall;

@@ -104,7 +104,7 @@ std::vector<app::HistoryRun> runs(int count, int itemsInSecond) {
 
 void BM_HistoryOpensWithAThousandRuns(benchmark::State& state) {
     Window w;
-    w.model->setHistory(runs(1000, 3));
+    w.model->cleanup().setHistory(runs(1000, 3));
     double cpu = 0;
     for (auto _ : state) {
         timed(state, cpu, [&] {
@@ -121,7 +121,7 @@ BENCHMARK(BM_HistoryOpensWithAThousandRuns)->UseManualTime()->Unit(benchmark::kM
 
 void BM_HistoryShowsARunOfTenThousandItems(benchmark::State& state) {
     Window w;
-    w.model->setHistory(runs(1000, 10'000));
+    w.model->cleanup().setHistory(runs(1000, 10'000));
     app::CleanupHistoryView view(*w.model);
     view.resize(820, 520);
     view.show();
@@ -143,7 +143,7 @@ BENCHMARK(BM_HistoryShowsARunOfTenThousandItems)->UseManualTime()->Unit(benchmar
 void BM_HistoryReloadedWhileShowingTenThousandItems(benchmark::State& state) {
     Window w;
     const auto history = runs(1000, 10'000);
-    w.model->setHistory(history);
+    w.model->cleanup().setHistory(history);
     app::CleanupHistoryView view(*w.model);
     view.resize(820, 520);
     view.show();
@@ -153,7 +153,7 @@ void BM_HistoryReloadedWhileShowingTenThousandItems(benchmark::State& state) {
     for (auto _ : state) {
         auto reloaded = history;
         timed(state, cpu, [&] {
-            w.model->setHistory(std::move(reloaded));
+            w.model->cleanup().setHistory(std::move(reloaded));
             QPixmap painted = view.grab();
             benchmark::DoNotOptimize(painted.cacheKey());
         });

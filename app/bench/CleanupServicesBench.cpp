@@ -200,7 +200,7 @@ void BM_ScanUpdateAfterMoves(benchmark::State& state) {
         auto model = std::make_unique<app::AppModel>(
             app::SnapshotStore{folder.path() + "/Scans"},
             *platform::UserDefaults::suite("org.example.Pardle.bench", folder.path()), std::nullopt, environment);
-        model->setDocument(std::make_shared<const app::ScanDocument>(
+        model->scan().setDocument(std::make_shared<const app::ScanDocument>(
             app::ScanDocument::make(base, matcher, model->nextRevision(), support::Date{})));
         // 1,000 items moved into the Trash: the first file of every 40th middle folder and more.
         cleanup::CleanupReport report;

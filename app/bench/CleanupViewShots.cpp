@@ -152,15 +152,15 @@ bool shotsIn(const fs::path& out, const std::string& look) {
         World world;
         auto review = fullReview();
         review.phase = CleanupReview::Phase::checking();
-        world.model->setReview(review);
+        world.model->cleanup().setReview(review);
         CleanupReviewSheet sheet(*world.model);
         written &= app_bench::save(sheetPicture(sheet), out, name("review-checking"));
         review.phase = CleanupReview::Phase::ready();
         auto helper = world.model->helper().helperState();
         helper.status = helper_client::HelperDaemon::Status::notRegistered;
         world.model->helper().setHelperState(helper);
-        world.model->setRunningApps({"org.example.Editor"});
-        world.model->setReview(review);
+        world.model->cleanup().setRunningApps({"org.example.Editor"});
+        world.model->cleanup().setReview(review);
         sheet.resize(640, 1400);
         flushEvents();
         // The first group of moves and the administrator's items open, so their rows show too.
@@ -176,7 +176,7 @@ bool shotsIn(const fs::path& out, const std::string& look) {
         helper.status = helper_client::HelperDaemon::Status::notRegistered;
         helper.setupError = "The helper couldn't be registered. Try again, or check Startup Applications in Settings.";
         world.model->helper().setHelperState(helper);
-        world.model->setReview(readyReview(
+        world.model->cleanup().setReview(readyReview(
             {moveStep("item:0", makeSharedRule("apt"), {makeTarget("/var/cache/apt/archives", 510'000'000)}),
              moveStep("item:1", makeSharedRule("journal"), {makeTarget("/var/log/journal", 1'200'000'000)})},
             {{"/var/cache/apt/archives", CleanupProblem::needsAdministrator},
@@ -190,8 +190,8 @@ bool shotsIn(const fs::path& out, const std::string& look) {
         World world;
         auto review = fullReview();
         review.phase = CleanupReview::Phase::running();
-        world.model->setReview(review);
-        world.model->setCleanupProgress(
+        world.model->cleanup().setReview(review);
+        world.model->cleanup().setCleanupProgress(
             cleanup::CleanupProgress{3, 7, 2'600'000'000, "/home/u/.cache/pip/http/wheels/a1/numpy-2.1-cp312.whl"});
         CleanupReviewSheet sheet(*world.model);
         written &= app_bench::save(sheetPicture(sheet), out, name("review-running"));
@@ -229,7 +229,7 @@ bool shotsIn(const fs::path& out, const std::string& look) {
                                                   {report.trashed[1], cleanup::PutBackOutcome::occupied, {}},
                                                   {report.trashed[2], cleanup::PutBackOutcome::restored, {}}};
         world.model->cleanupTask.reset();
-        world.model->setReview(review);
+        world.model->cleanup().setReview(review);
         sheet.resize(640, 900);
         flushEvents();
         expandAll(sheet);
@@ -242,17 +242,17 @@ bool shotsIn(const fs::path& out, const std::string& look) {
         summary.summary.sizes = node_model::NodeSizes{6'300'000'000, 6'100'000'000, 6'300'000'000};
         summary.ownItems = 12;
         summary.administratorItems = 2;
-        world.model->setTrashSummary(summary);
-        world.model->setShowsEmptyTrashConfirmation(true);
+        world.model->cleanup().setTrashSummary(summary);
+        world.model->cleanup().setShowsEmptyTrashConfirmation(true);
         EmptyTrashConfirmation confirmation(*world.model);
         confirmation.show();
         flushEvents();
         written &= app_bench::save(confirmation.grab(), out, name("empty-trash-confirmation"));
         confirmation.hide();
-        world.model->setShowsEmptyTrashConfirmation(false);
+        world.model->cleanup().setShowsEmptyTrashConfirmation(false);
         cleanup::UserTrash::EmptyResult result;
         result.failedPaths = {"/a", "/b", "/c"};
-        world.model->setEmptyTrashResult(result);
+        world.model->cleanup().setEmptyTrashResult(result);
         EmptyTrashConfirmation report(*world.model);
         report.show();
         flushEvents();
@@ -260,7 +260,7 @@ bool shotsIn(const fs::path& out, const std::string& look) {
     }
     {
         World world;
-        world.model->setHistory(historyRuns());
+        world.model->cleanup().setHistory(historyRuns());
         CleanupHistoryView view(*world.model);
         view.resize(820, 520);
         view.show();

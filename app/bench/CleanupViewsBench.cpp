@@ -91,7 +91,7 @@ app::CleanupReview largeReview() {
 
 void BM_ReadySheetFirstPaint(benchmark::State& state) {
     Fixture f;
-    f.model->setReview(largeReview());
+    f.model->cleanup().setReview(largeReview());
     double cpu = 0;
     for (auto _ : state) {
         std::optional<app::CleanupReviewSheet> sheet;
@@ -133,7 +133,7 @@ void redrawAfterHelperChange(benchmark::State& state, SetUp&& setUp, Change&& ch
 
 void BM_ReadySheetRedrawAfterModelChange(benchmark::State& state) {
     redrawAfterHelperChange(
-        state, [](app::AppModel& model) { model.setReview(largeReview()); },
+        state, [](app::AppModel& model) { model.cleanup().setReview(largeReview()); },
         // An administrator prompt comes up or goes: the header and the bar follow.
         [](app::HelperState& helper) { helper.isAuthorizing = !helper.isAuthorizing; });
 }
@@ -149,7 +149,7 @@ void readyWithSystemPaths(app::AppModel& model) {
     auto helper = model.helper().helperState();
     helper.status = helper_client::HelperDaemon::Status::notRegistered;
     model.helper().setHelperState(helper);
-    model.setReview(std::move(review));
+    model.cleanup().setReview(std::move(review));
 }
 
 void BM_ReadySheetRedrawAfterHelperSetUpStarts(benchmark::State& state) {
@@ -184,7 +184,7 @@ BENCHMARK(BM_ReadySheetOpensTheAdministratorPaths)->UseManualTime()->Unit(benchm
 
 void BM_ReadySheetOpensAGroup(benchmark::State& state) {
     Fixture f;
-    f.model->setReview(largeReview());
+    f.model->cleanup().setReview(largeReview());
     app::CleanupReviewSheet sheet(*f.model);
     sheet.resize(640, 600);
     sheet.show();

@@ -114,7 +114,8 @@ void BM_PreviewLargeJpeg(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        harness.model->setQuickLookRequest(app::QuickLookRequest{app::fileURL(path, false), std::to_string(++id)});
+        harness.model->mapTools().setQuickLookRequest(
+            app::QuickLookRequest{app::fileURL(path, false), std::to_string(++id)});
         const QPixmap painted = panel.grab();
         state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
         benchmark::DoNotOptimize(painted.width());

@@ -97,8 +97,8 @@ bool writeGuidanceScreenshots(app::AppModel& model, app::MainWindow& window, con
                               const fs::path& out) {
     bool written = true;
     auto* root = window.rootView();
-    const auto document = model.document();
-    const auto access = model.access();
+    const auto document = model.scan().document();
+    const auto access = model.settings().access();
 
     // The access page in each state, and the panel page, as sheets of the main window.
     struct AccessLook {
@@ -117,13 +117,13 @@ bool writeGuidanceScreenshots(app::AppModel& model, app::MainWindow& window, con
     };
     for (const auto& look : looks) {
         app::applyAppearance(look.appearance);
-        model.setDocument(look.withDocument ? document : nullptr);
-        model.setAccess(look.access);
-        model.setOnboardingPages({app::OnboardingPage::fullDiskAccess, app::OnboardingPage::menuBar});
-        model.setShowsOnboarding(true);
+        model.scan().setDocument(look.withDocument ? document : nullptr);
+        model.settings().setAccess(look.access);
+        model.settings().setOnboardingPages({app::OnboardingPage::fullDiskAccess, app::OnboardingPage::menuBar});
+        model.settings().setShowsOnboarding(true);
         settle(80);
         // The page refreshes the access when shown; the probe of this machine answers "granted".
-        model.setAccess(look.access);
+        model.settings().setAccess(look.access);
         settle(40);
         if (auto* sheet = root->sheet(app::SheetKind::onboarding)) {
             written &= save(withSheet(window, *sheet), out, look.name);
@@ -131,33 +131,33 @@ bool writeGuidanceScreenshots(app::AppModel& model, app::MainWindow& window, con
             std::fprintf(stderr, "The onboarding sheet didn't show\n");
             written = false;
         }
-        model.setShowsOnboarding(false);
+        model.settings().setShowsOnboarding(false);
         settle(40);
     }
     for (const auto appearance : {app::AppAppearance::light, app::AppAppearance::dark}) {
         app::applyAppearance(appearance);
-        model.setOnboardingPages({app::OnboardingPage::menuBar});
-        model.setShowsOnboarding(true);
+        model.settings().setOnboardingPages({app::OnboardingPage::menuBar});
+        model.settings().setShowsOnboarding(true);
         settle(80);
         if (auto* sheet = root->sheet(app::SheetKind::onboarding))
             written &= save(withSheet(window, *sheet), out,
                             appearance == app::AppAppearance::light ? "panel-page-light.png" : "panel-page-dark.png");
-        model.setShowsOnboarding(false);
-        model.setOnboardingPages({});
+        model.settings().setShowsOnboarding(false);
+        model.settings().setOnboardingPages({});
         settle(40);
     }
-    model.setDocument(document);
-    model.setAccess(access);
+    model.scan().setDocument(document);
+    model.settings().setAccess(access);
 
     // The access issues sheet over a scan made as another user.
     if (auto scanned = scanAsAnotherUser(model, home)) {
-        model.setDocument(scanned);
+        model.scan().setDocument(scanned);
         // This system has no app-level privacy gate: access counts as granted.
-        model.setAccess(app::FullDiskAccessStatus::granted);
+        model.settings().setAccess(app::FullDiskAccessStatus::granted);
         for (const auto appearance : {app::AppAppearance::light, app::AppAppearance::dark}) {
             app::applyAppearance(appearance);
             for (const bool skipped : {false, true}) {
-                model.setShowsAccessIssues(true);
+                model.settings().setShowsAccessIssues(true);
                 settle(80);
                 auto* sheet = qobject_cast<app::AccessIssuesDialog*>(root->sheet(app::SheetKind::accessIssues));
                 if (!sheet) {
@@ -170,12 +170,12 @@ bool writeGuidanceScreenshots(app::AppModel& model, app::MainWindow& window, con
                 const std::string name = std::string("access-issues-") + (skipped ? "skipped" : "unreadable") +
                                          (appearance == app::AppAppearance::light ? "-light.png" : "-dark.png");
                 written &= save(withSheet(window, *sheet), out, name);
-                model.setShowsAccessIssues(false);
+                model.settings().setShowsAccessIssues(false);
                 settle(40);
             }
         }
-        model.setDocument(document);
-        model.setAccess(access);
+        model.scan().setDocument(document);
+        model.settings().setAccess(access);
     } else {
         written = false;
     }
@@ -206,7 +206,7 @@ bool writeGuidanceScreenshots(app::AppModel& model, app::MainWindow& window, con
     auto& panel = app::PreviewPanel::shared();
     int id = 0;
     for (const auto& [path, name] : {std::pair{picture, "preview-image.png"}, std::pair{text, "preview-text.png"}}) {
-        model.setQuickLookRequest(
+        model.mapTools().setQuickLookRequest(
             app::QuickLookRequest{app::fileURL(path.string(), false), "shot" + std::to_string(++id)});
         settle(60);
         if (!panel.isVisible()) {

@@ -69,7 +69,7 @@ bool writeInspectorPictures(const fs::path& out) {
     AppModel model(SnapshotStore{folder.path() + "/Scans"},
                    *platform::UserDefaults::suite("org.example.Pardle", folder.path()), std::nullopt,
                    std::move(environment));
-    model.setDocument(document);
+    model.scan().setDocument(document);
     model.setSection(SidebarItem::overview);
 
     auto nodeAt = [&](const std::string& relative) {

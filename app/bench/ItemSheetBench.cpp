@@ -78,11 +78,11 @@ struct Fixture {
         install();
     }
     void install() {
-        model->setDocument(std::make_shared<const app::ScanDocument>(
+        model->scan().setDocument(std::make_shared<const app::ScanDocument>(
             app::ScanDocument::make(*scan, matcher, model->nextRevision(), {})));
     }
     app::NodeID at(const std::string& relative) const {
-        return *model->document()->scan.tree.nodeAtPath("/home/bench/" + relative);
+        return *model->scan().document()->scan.tree.nodeAtPath("/home/bench/" + relative);
     }
 };
 
@@ -97,7 +97,7 @@ const app::VolumeLookup volumes{[](const std::string&) { return std::optional<st
 void BM_OpenSheetOnAMillionChildren(benchmark::State& state) {
     auto& f = fixture();
     for (auto _ : state) {
-        f.model->setItemSheet(std::nullopt);
+        f.model->itemSheet().setSheet(std::nullopt);
         QElapsedTimer timer;
         timer.start();
         f.model->openItemSheet(f.at("huge"));
@@ -114,7 +114,7 @@ BENCHMARK(BM_OpenSheetOnAMillionChildren)->UseManualTime()->Unit(benchmark::kMil
 
 void BM_RedrawTwoThousandRowsAfterARevision(benchmark::State& state) {
     auto& f = fixture();
-    f.model->setItemSheet(std::nullopt);
+    f.model->itemSheet().setSheet(std::nullopt);
     f.model->openItemSheet(f.at("mid"));
     app::ItemSheetView view(*f.model, volumes);
     view.resize(1040, 760);
@@ -122,14 +122,14 @@ void BM_RedrawTwoThousandRowsAfterARevision(benchmark::State& state) {
     view.grab();
     for (auto _ : state) {
         state.PauseTiming();
-        auto copy = std::make_shared<app::ScanDocument>(*f.model->document());
+        auto copy = std::make_shared<app::ScanDocument>(*f.model->scan().document());
         copy->revision = f.model->nextRevision();
         std::shared_ptr<const app::ScanDocument> document = std::move(copy);
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
         // A new revision of the same tree, as a scan update gives it.
-        f.model->setDocument(std::move(document));
+        f.model->scan().setDocument(std::move(document));
         QPixmap painted = view.grab();
         benchmark::DoNotOptimize(painted.cacheKey());
         state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
@@ -143,7 +143,7 @@ void BM_PathSteps(benchmark::State& state) {
     const auto item = f.at("deep/d0/d1/d2/d3/d4/d5/d6/d7/d8/d9/d10/item.txt");  // 15 steps
     const auto system = app::VolumeLookup::system();
     for (auto _ : state) {
-        auto steps = app::itemPathSteps(item, *f.model->document(), node_model::SizeMode::allocated, system);
+        auto steps = app::itemPathSteps(item, *f.model->scan().document(), node_model::SizeMode::allocated, system);
         benchmark::DoNotOptimize(steps.data());
     }
 }

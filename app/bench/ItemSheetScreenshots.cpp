@@ -32,7 +32,7 @@ QPixmap withAlert(QWidget& sheet, QWidget& alert) {
 }  // namespace
 
 bool saveItemSheetPictures(AppModel& model, const fs::path& home, const fs::path& out) {
-    const auto& document = model.document();
+    const auto& document = model.scan().document();
     if (!document) return false;
     const auto& tree = document->scan.tree;
     auto nodeAt = [&](const std::string& relative) { return tree.nodeAtPath((home / relative).string()); };
@@ -47,7 +47,7 @@ bool saveItemSheetPictures(AppModel& model, const fs::path& home, const fs::path
         applyAppearance(appearance);
         const std::string look = appearance == AppAppearance::light ? "light" : "dark";
         auto shoot = [&](NodeID node, const std::string& name, const std::function<void(ItemSheetView&)>& arrange) {
-            model.setItemSheet(std::nullopt);
+            model.itemSheet().setSheet(std::nullopt);
             model.openItemSheet(node);
             ItemSheetView view(model, volumes);
             view.resize(1040, 760);
@@ -74,19 +74,19 @@ bool saveItemSheetPictures(AppModel& model, const fs::path& home, const fs::path
             cleanup::TrashedItem item;
             item.path = (home / "Projects/site/node_modules").string();
             move.trashed = {item};
-            model.mutateItemSheet([&](std::optional<ItemSheet>& sheet) { sheet->lastMove = move; });
+            model.itemSheet().mutateSheet([&](std::optional<ItemSheet>& sheet) { sheet->lastMove = move; });
         });
         shoot(*file, "no-longer-in-the-scan", [&](ItemSheetView&) {
             ItemSheetMove move;
             move.id = "picture";
             move.name = "Old Notes.txt";
             move.problem = cleanup::CleanupProblem::inUse;
-            model.mutateItemSheet([&](std::optional<ItemSheet>& sheet) {
+            model.itemSheet().mutateSheet([&](std::optional<ItemSheet>& sheet) {
                 sheet->path = (home / "Documents/Old Notes.txt").string();
                 sheet->lastMove = move;
             });
         });
-        model.setItemSheet(std::nullopt);
+        model.itemSheet().setSheet(std::nullopt);
     }
     applyAppearance(AppAppearance::light);
     return written;

@@ -125,7 +125,7 @@ struct PageFixture {
         model = std::make_unique<app::AppModel>(app::SnapshotStore{folder.path() + "/Scans"},
                                                 *platform::UserDefaults::suite("org.example.Pardle", folder.path()),
                                                 std::nullopt, std::move(environment));
-        model->setDocument(wideDocument());
+        model->scan().setDocument(wideDocument());
     }
 };
 

@@ -19,9 +19,9 @@ using app_bench::settleMap;
 
 bool writeMapPageScreenshots(app::AppModel& model, app::MainWindow& window, const fs::path& home, const fs::path& out) {
     bool written = true;
-    const auto document = model.document();
+    const auto document = model.scan().document();
     if (!document) return false;
-    const auto selection = model.selection();
+    const auto selection = model.mapTools().selection();
     auto nodeAt = [&](const std::string& relative) {
         return document->scan.tree.nodeAtPath((home / relative).string());
     };
@@ -36,10 +36,10 @@ bool writeMapPageScreenshots(app::AppModel& model, app::MainWindow& window, cons
         model.setSection(app::SidebarItem::overview);
 
         // Empty and loading.
-        model.setDocument(nullptr);
-        model.setActivity(app::Activity::idle);
+        model.scan().setDocument(nullptr);
+        model.scan().setActivity(app::Activity::idle);
         shoot("empty");
-        model.setActivity(app::Activity::loading);
+        model.scan().setActivity(app::Activity::loading);
         shoot("loading");
 
         // A scan with progress towards an expected size.
@@ -49,54 +49,54 @@ bool writeMapPageScreenshots(app::AppModel& model, app::MainWindow& window, cons
         live.tree = std::shared_ptr<const node_model::NodeTable>(document, &document->scan.tree);
         live.revision = model.nextRevision();
         live.expectedBytes = 30'000'000;
-        model.setLive(live);
-        model.setActivity(app::Activity::scanning);
+        model.scan().setLive(live);
+        model.scan().setActivity(app::Activity::scanning);
         shoot("scanning");
-        model.setActivity(app::Activity::idle);
-        model.setLive(std::nullopt);
-        model.setDocument(document);
+        model.scan().setActivity(app::Activity::idle);
+        model.scan().setLive(std::nullopt);
+        model.scan().setDocument(document);
         model.rebuildMapTools();
 
         // The map inside a folder, with its path bar and legend, in each colouring.
         if (auto site = nodeAt("Projects/site")) model.focusFolder(*site);
         for (auto coloring :
              {app::MapColoring::kind, app::MapColoring::category, app::MapColoring::safety, app::MapColoring::growth}) {
-            model.setMapColoring(coloring);
+            model.mapTools().setMapColoring(coloring);
             shoot(std::string("coloring-") + std::string(app::toString(coloring)));
         }
-        model.setMapColoring(app::MapColoring::kind);
+        model.mapTools().setMapColoring(app::MapColoring::kind);
         model.focusParent();
         model.focusParent();
 
         // The banner, and both bars with the highlight section lit in the sidebar.
-        model.setAccess(app::FullDiskAccessStatus::denied);
+        model.settings().setAccess(app::FullDiskAccessStatus::denied);
         model.highlightSafeToRemove();
         if (auto pip = nodeAt(".cache/pip")) model.toggleTrayItem(*pip);
         settle(300);
         shoot("banner-and-bars");
-        model.setAccess(app::FullDiskAccessStatus::granted);
+        model.settings().setAccess(app::FullDiskAccessStatus::granted);
         settle(100);
         written &= save(window.rootView()->sidebar()->grab(), out, "map-page-highlight-section" + suffix);
         model.clearHighlights();
         model.emptyTray();
 
         // The list.
-        model.setShowsList(true);
+        model.mapTools().setShowsList(true);
         if (auto letters = nodeAt("Documents/Letters/Letter.odt")) model.select(*letters);
         shoot("list");
-        model.setShowsList(false);
+        model.mapTools().setShowsList(false);
 
         // Search results: hits, busy and none.
-        model.setSearchText("i");
+        model.mapTools().setSearchText("i");
         settle(500);
         shoot("search-hits");
-        model.setSearchResults({});
-        model.setIsSearching(true);
+        model.mapTools().setSearchResults({});
+        model.mapTools().setIsSearching(true);
         shoot("search-busy");
-        model.setSearchText("no such name");
+        model.mapTools().setSearchText("no such name");
         settle(500);
         shoot("search-none");
-        model.setSearchText("");
+        model.mapTools().setSearchText("");
         model.select(selection);
     }
     app::applyAppearance(app::AppAppearance::light);

@@ -83,9 +83,9 @@ struct LitModel {
         model = std::make_unique<AppModel>(SnapshotStore{folder.path() + "/Scans"},
                                            *platform::UserDefaults::suite("org.example.Pardle", folder.path()),
                                            std::nullopt, std::move(env));
-        model->setDocument(cachesDocument());
-        model->setMapFocus(NodeID::root);
-        model->setSelection(std::nullopt);
+        model->scan().setDocument(cachesDocument());
+        model->mapTools().setMapFocus(NodeID::root);
+        model->mapTools().setSelection(std::nullopt);
         model->rebuildMapTools();
         drain();
         model->toggleHighlight(HighlightID::group("g"));
@@ -142,7 +142,7 @@ BENCHMARK(BM_MapModel)->Unit(benchmark::kMicrosecond);
 
 void BM_ContextMenu(benchmark::State& state) {
     auto& lit = litModel();
-    const auto node = *lit.model->document()->scan.tree.nodeAtPath("/Users/bob/Library/Caches/com.example.App7");
+    const auto node = *lit.model->scan().document()->scan.tree.nodeAtPath("/Users/bob/Library/Caches/com.example.App7");
     for (auto _ : state) benchmark::DoNotOptimize(lit.model->contextMenu(node));
     state.counters["rows"] = static_cast<double>(lit.model->contextMenu(node).rows.size());
 }

@@ -88,7 +88,7 @@ void BM_FirstDocument(benchmark::State& state) {
             model->installDocument(std::move(document), true);
         });
         rig.drain();
-        if (!model->document()) state.SkipWithError("no document was installed");
+        if (!model->scan().document()) state.SkipWithError("no document was installed");
         state.PauseTiming();
         model.reset();
         rig.drain();
@@ -130,13 +130,13 @@ void BM_SearchWhileRescanning(benchmark::State& state) {
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        model->setSearchText("file" + std::to_string(round++ % 99) + ".dat");
+        model->mapTools().setSearchText("file" + std::to_string(round++ % 99) + ".dat");
         state.ResumeTiming();
         clock->advance(AppModel::searchPause);
-        while (model->isSearching()) rig.main->runAll();
-        benchmark::DoNotOptimize(model->searchResults().size());
+        while (model->mapTools().isSearching()) rig.main->runAll();
+        benchmark::DoNotOptimize(model->mapTools().searchResults().size());
     }
-    state.counters["stillRescanning"] = model->isUpdatingScan() ? 1 : 0;
+    state.counters["stillRescanning"] = model->scan().isUpdatingScan() ? 1 : 0;
     model->stopScan();
     model.reset();
 }

@@ -160,9 +160,9 @@ int main(int argc, char** argv) {
         double walk = 0;
         QEventLoop loop;
         auto watching = QObject::connect(&model, &app::AppModel::activityChanged, &loop, [&] {
-            if (model.activity() == app::Activity::analyzing && walk == 0)
+            if (model.scan().activity() == app::Activity::analyzing && walk == 0)
                 walk = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-            if (model.activity() == app::Activity::idle) loop.quit();
+            if (model.scan().activity() == app::Activity::idle) loop.quit();
         });
         timed->recording = run > 0;
         probing = run > 0;
@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
         const double whole = static_cast<double>(timer.nsecsElapsed()) / 1e9;
         probing = false;
         timed->recording = false;
-        if (!model.document() || model.document()->scan.tree.count() < 2) {
+        if (!model.scan().document() || model.scan().document()->scan.tree.count() < 2) {
             std::fprintf(stderr, "model_scan_bench: the model's scan did not install a document\n");
             return 1;
         }
@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
     prober.request_stop();
     prober.join();
 
-    std::printf("nodes %lld\n", static_cast<long long>(model.document()->scan.tree.count()));
+    std::printf("nodes %lld\n", static_cast<long long>(model.scan().document()->scan.tree.count()));
     std::printf("median: model walk %.3f s, installed %.3f s, pardle_scan %.3f s, walk / pardle_scan %.3f\n",
                 median(walks), median(wholes), median(programs), median(walks) / median(programs));
     std::printf("main-thread calls during the scans: %zu, median %.3f ms, 99th %.3f ms, longest %.3f ms\n",

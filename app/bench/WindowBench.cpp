@@ -75,7 +75,7 @@ struct Fixture {
         auto loaded = store.load();
         if (!loaded || !*loaded) std::abort();
         const auto matcher = rules::testing::makeMatcher({});
-        model->setDocument(std::make_shared<const app::ScanDocument>(
+        model->scan().setDocument(std::make_shared<const app::ScanDocument>(
             app::ScanDocument::make(std::move(**loaded), matcher, model->nextRevision(), {})));
     }
 };
@@ -107,7 +107,7 @@ void BM_FirstPaintWithReloadedDocument(benchmark::State& state) {
         benchmark::DoNotOptimize(painted.cacheKey());
         state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
     }
-    state.counters["nodes"] = static_cast<double>(f.model->document()->scan.tree.count());
+    state.counters["nodes"] = static_cast<double>(f.model->scan().document()->scan.tree.count());
 }
 BENCHMARK(BM_FirstPaintWithReloadedDocument)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -19,7 +19,8 @@ FullDiskAccessPage FullDiskAccessPage::make(FullDiskAccessStatus access, bool ha
 }
 
 FullDiskAccessPage FullDiskAccessPage::of(const AppModel& model) {
-    return make(model.access(), model.document() != nullptr, static_cast<bool>(model.environment().openSettingsURL));
+    return make(model.settings().access(), model.scan().document() != nullptr,
+                static_cast<bool>(model.environment().openSettingsURL));
 }
 
 void FullDiskAccessPage::perform(AppModel& model, Action action) {
@@ -69,7 +70,7 @@ std::vector<AccessIssuesView::Row> AccessIssuesView::rows(const ScanDocument* do
 }
 
 std::vector<AccessIssuesView::Row> AccessIssuesView::rows(const AppModel& model, Kind kind) {
-    return rows(model.document().get(), model.access(), kind);
+    return rows(model.scan().document().get(), model.settings().access(), kind);
 }
 
 std::string AccessIssuesView::segmentTitle(Kind kind, std::size_t count) {

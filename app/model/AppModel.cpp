@@ -160,6 +160,11 @@ AppModelEnvironment AppModelEnvironment::standard() {
 AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
                    std::optional<PrivilegedHelper> privilegedHelper, AppModelEnvironment environment, QObject* parent)
     : ObservedModel(parent),
+      scan_(std::make_unique<ScanFeature>(*this)),
+      mapTools_(std::make_unique<MapToolsFeature>(*this)),
+      cleanup_(std::make_unique<CleanupFeature>(*this)),
+      itemSheet_(std::make_unique<ItemSheetFeature>(*this)),
+      settings_(std::make_unique<SettingsFeature>(*this)),
       applications_(std::make_unique<ApplicationsFeature>()),
       hubs_(std::make_unique<HubsFeature>()),
       spaceHistory_(std::make_unique<SpaceHistoryFeature>()),
@@ -174,6 +179,51 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
       systemMonitor_(std::make_shared<SystemMonitorModel>(
           SystemMonitorEnvironment::standard(environment_.mainExecutor, environment_.revealInFileManager))),
       logger_(environment_.bundleIdentifier.value_or("orlanic"), "scan") {
+    relayChanges(*scan_);
+    connect(scan_.get(), &ScanFeature::activityChanged, this, &AppModel::activityChanged);
+    connect(scan_.get(), &ScanFeature::liveChanged, this, &AppModel::liveChanged);
+    connect(scan_.get(), &ScanFeature::documentChanged, this, &AppModel::documentChanged);
+    connect(scan_.get(), &ScanFeature::meterChanged, this, &AppModel::meterChanged);
+    connect(scan_.get(), &ScanFeature::spaceReportChanged, this, &AppModel::spaceReportChanged);
+    connect(scan_.get(), &ScanFeature::changesChanged, this, &AppModel::changesChanged);
+    connect(scan_.get(), &ScanFeature::externalVolumesChanged, this, &AppModel::externalVolumesChanged);
+    connect(scan_.get(), &ScanFeature::isUpdatingScanChanged, this, &AppModel::isUpdatingScanChanged);
+    connect(scan_.get(), &ScanFeature::tablesChanged, this, &AppModel::tablesChanged);
+    relayChanges(*mapTools_);
+    connect(mapTools_.get(), &MapToolsFeature::selectionChanged, this, &AppModel::selectionChanged);
+    connect(mapTools_.get(), &MapToolsFeature::mapFocusChanged, this, &AppModel::mapFocusChanged);
+    connect(mapTools_.get(), &MapToolsFeature::mapStyleChanged, this, &AppModel::mapStyleChanged);
+    connect(mapTools_.get(), &MapToolsFeature::mapColoringChanged, this, &AppModel::mapColoringChanged);
+    connect(mapTools_.get(), &MapToolsFeature::showsListChanged, this, &AppModel::showsListChanged);
+    connect(mapTools_.get(), &MapToolsFeature::showsInspectorChanged, this, &AppModel::showsInspectorChanged);
+    connect(mapTools_.get(), &MapToolsFeature::sizeModeChanged, this, &AppModel::sizeModeChanged);
+    connect(mapTools_.get(), &MapToolsFeature::quickLookRequestChanged, this, &AppModel::quickLookRequestChanged);
+    connect(mapTools_.get(), &MapToolsFeature::searchTextChanged, this, &AppModel::searchTextChanged);
+    connect(mapTools_.get(), &MapToolsFeature::searchResultsChanged, this, &AppModel::searchResultsChanged);
+    connect(mapTools_.get(), &MapToolsFeature::isSearchingChanged, this, &AppModel::isSearchingChanged);
+    connect(mapTools_.get(), &MapToolsFeature::stateChanged, this, &AppModel::mapToolsChanged);
+    connect(mapTools_.get(), &MapToolsFeature::isSearchFocusedChanged, this, &AppModel::isSearchFocusedChanged);
+    relayChanges(*cleanup_);
+    connect(cleanup_.get(), &CleanupFeature::reviewChanged, this, &AppModel::reviewChanged);
+    connect(cleanup_.get(), &CleanupFeature::cleanupProgressChanged, this, &AppModel::cleanupProgressChanged);
+    connect(cleanup_.get(), &CleanupFeature::isPuttingBackChanged, this, &AppModel::isPuttingBackChanged);
+    connect(cleanup_.get(), &CleanupFeature::isEmptyingTrashChanged, this, &AppModel::isEmptyingTrashChanged);
+    connect(cleanup_.get(), &CleanupFeature::quittingAppsChanged, this, &AppModel::quittingAppsChanged);
+    connect(cleanup_.get(), &CleanupFeature::trashSummaryChanged, this, &AppModel::trashSummaryChanged);
+    connect(cleanup_.get(), &CleanupFeature::showsEmptyTrashConfirmationChanged, this,
+            &AppModel::showsEmptyTrashConfirmationChanged);
+    connect(cleanup_.get(), &CleanupFeature::emptyTrashResultChanged, this, &AppModel::emptyTrashResultChanged);
+    connect(cleanup_.get(), &CleanupFeature::historyChanged, this, &AppModel::historyChanged);
+    connect(cleanup_.get(), &CleanupFeature::runningAppsChanged, this, &AppModel::runningAppsChanged);
+    connect(cleanup_.get(), &CleanupFeature::snapshotPageChanged, this, &AppModel::snapshotPageChanged);
+    relayChanges(*itemSheet_);
+    connect(itemSheet_.get(), &ItemSheetFeature::sheetChanged, this, &AppModel::itemSheetChanged);
+    relayChanges(*settings_);
+    connect(settings_.get(), &SettingsFeature::accessChanged, this, &AppModel::accessChanged);
+    connect(settings_.get(), &SettingsFeature::showsOnboardingChanged, this, &AppModel::showsOnboardingChanged);
+    connect(settings_.get(), &SettingsFeature::showsAccessIssuesChanged, this, &AppModel::showsAccessIssuesChanged);
+    connect(settings_.get(), &SettingsFeature::showsFolderPickerChanged, this, &AppModel::showsFolderPickerChanged);
+    connect(settings_.get(), &SettingsFeature::onboardingPagesChanged, this, &AppModel::onboardingPagesChanged);
     relayChanges(*applications_);
     relayChanges(*hubs_);
     relayChanges(*spaceHistory_);
@@ -182,11 +232,11 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
     relayChanges(*helper_);
     // The view settings, assigned without notifications and without the setters' steps.
     const auto settings = ViewSettings::read(defaults_);
-    mapStyle_ = settings.mapStyle;
-    mapColoring_ = settings.mapColoring;
-    showsList_ = settings.showsList;
-    showsInspector_ = settings.showsInspector;
-    sizeMode_ = settings.sizeMode;
+    mapTools_->mapStyle_ = settings.mapStyle;
+    mapTools_->mapColoring_ = settings.mapColoring;
+    mapTools_->showsList_ = settings.showsList;
+    mapTools_->showsInspector_ = settings.showsInspector;
+    mapTools_->sizeMode_ = settings.sizeMode;
     if (environment_.watchRevealFailures) {
         QPointer<AppModel> self(this);
         environment_.watchRevealFailures([self](const std::string& url) {
@@ -247,39 +297,6 @@ void AppModel::noteWrite(Kept kind, const std::optional<std::string>& failure) {
                           "The change applies until the app quits, but it couldn't be kept (" + *failure + ")."});
 }
 
-void AppModel::setMapStyle(visualizer::MapStyle value) {
-    assign<true>(Property::mapStyle, mapStyle_, value, &AppModel::mapStyleChanged);
-    writeSetting("mapStyle", platform::PlistValue{std::string(visualizer::toString(mapStyle_))});
-}
-
-void AppModel::setMapColoring(MapColoring value) {
-    assign<true>(Property::mapColoring, mapColoring_, value, &AppModel::mapColoringChanged);
-    writeSetting("mapColoring", platform::PlistValue{std::string(toString(mapColoring_))});
-}
-
-void AppModel::setShowsList(bool value) {
-    assign<true>(Property::showsList, showsList_, value, &AppModel::showsListChanged);
-    writeSetting("overviewShowsList", platform::PlistValue{showsList_});
-}
-
-void AppModel::setShowsInspector(bool value) {
-    assign<true>(Property::showsInspector, showsInspector_, value, &AppModel::showsInspectorChanged);
-    writeSetting("showsInspector", platform::PlistValue{showsInspector_});
-}
-
-void AppModel::setSizeMode(node_model::SizeMode value) {
-    assign<true>(Property::sizeMode, sizeMode_, value, &AppModel::sizeModeChanged);
-    writeSetting("sizeMode", platform::PlistValue{std::string(node_model::toString(sizeMode_))});
-    rebuildTables();
-    search();
-}
-
-void AppModel::setSearchText(std::string value) {
-    const std::string previous = searchText_;
-    assign<true>(Property::searchText, searchText_, std::move(value), &AppModel::searchTextChanged);
-    if (searchText_ != previous) search();
-}
-
 void AppModel::setSection(std::optional<SidebarItem> value) {
     const auto previous = section_;
     assign<true>(Property::section, section_, value, &AppModel::sectionChanged);
@@ -291,17 +308,17 @@ void AppModel::setSection(std::optional<SidebarItem> value) {
 void AppModel::rebuildTables() {
     if (tablesTask) tablesTask->request_stop();
     tablesTask.reset();
-    if (!document_ || !environment_.breakdownTables) {
-        setTables({});
+    if (!scan_->document_ || !environment_.breakdownTables) {
+        scan_->setTables({});
         return;
     }
     // Built in the background from the document and the meter as they are now; stored only while
     // the document is still the current one.
     std::stop_source stop;
     tablesTask = stop;
-    auto document = document_;
-    const auto mode = sizeMode_;
-    auto meter = meter_;
+    auto document = scan_->document_;
+    const auto mode = mapTools_->sizeMode_;
+    auto meter = scan_->meter_;
     auto build = environment_.breakdownTables;
     auto main = environment_.mainExecutor;
     QPointer<AppModel> self(this);
@@ -320,8 +337,8 @@ void AppModel::rebuildTables() {
                 self->reportFailure("Couldn't build the breakdown tables", *failure);
                 return;
             }
-            if (!self->document_ || self->document_->revision != document->revision) return;
-            self->setTables(std::move(tables));
+            if (!self->scan().document_ || self->scan().document_->revision != document->revision) return;
+            self->scan().setTables(std::move(tables));
         });
     });
 }
@@ -338,17 +355,17 @@ void AppModel::search() {
     if (searchTask) searchTask->request_stop();
     searchTask.reset();
     const std::uint64_t generation = ++searchGeneration_;
-    if (isBlank(searchText_) || !document_ || !environment_.nameSearch) {
-        setSearchResults({});
-        setIsSearching(false);
+    if (isBlank(mapTools_->searchText_) || !scan_->document_ || !environment_.nameSearch) {
+        mapTools_->setSearchResults({});
+        mapTools_->setIsSearching(false);
         return;
     }
-    setIsSearching(true);
+    mapTools_->setIsSearching(true);
     std::stop_source stop;
     searchTask = stop;
-    auto document = document_;
-    const auto text = searchText_;
-    const auto mode = sizeMode_;
+    auto document = scan_->document_;
+    const auto text = mapTools_->searchText_;
+    const auto mode = mapTools_->sizeMode_;
     auto searchNames = environment_.nameSearch;
     auto main = environment_.mainExecutor;
     // Held weakly: a pause left unrun on an executor must not keep that executor alive (the search
@@ -378,8 +395,8 @@ void AppModel::search() {
             main->post([=]() mutable {
                 if (!self || stop.stop_requested() || self->searchGeneration_ != generation) return;
                 if (failure) self->reportFailure("Couldn't search the names", *failure);
-                self->setSearchResults(std::move(results));
-                self->setIsSearching(false);
+                self->mapTools().setSearchResults(std::move(results));
+                self->mapTools().setIsSearching(false);
             });
         });
     });

@@ -1,9 +1,12 @@
 #pragma once
-// The application's one observable model: its state, the view settings that persist in the user
-// defaults, and the services it is made with. Every window, page, menu command and toolbar item
-// reads this state and writes it back; the model and its state live on the main thread. It owns one
-// feature model per later area (applications, hubs, space history, panel agent, inspector, helper),
-// each observed the same way (ObservedModel.h) and reached through its accessor.
+// The application's one observable model: what is app-wide (the alert, the section, the status
+// line, the logger, the clock, the lanes, the places, the defaults) and the operations that act
+// across areas. It owns one feature model per area, each observed the same way (ObservedModel.h),
+// reached through its accessor and relayed as the model's own change signals: the scan and
+// document (`scan()`), the map tools (`mapTools()`), the cleanup (`cleanup()`), the item sheet
+// (`itemSheet()`), settings and access (`settings()`), and the applications, hubs, space history,
+// panel agent, inspector and helper features. What it takes from its surroundings is
+// AppModelEnvironment.h.
 //
 // Work for the main thread goes to the environment's main executor (queued to the GUI thread in the
 // program, a ManualExecutor in tests), background work to its lanes (ModelLanes.h; the background
@@ -23,13 +26,17 @@
 #include <vector>
 
 #include "app/model/AppAppearance.h"
+#include "app/model/AppModelEnvironment.h"
 #include "app/model/AppPlaces.h"
 #include "app/model/ApplicationsFeature.h"
+#include "app/model/CleanupFeature.h"
 #include "app/model/HelperFeature.h"
 #include "app/model/HubsFeature.h"
 #include "app/model/InspectorFeature.h"
+#include "app/model/ItemSheetFeature.h"
 #include "app/model/MapColors.h"
 #include "app/model/MapTools.h"
+#include "app/model/MapToolsFeature.h"
 #include "app/model/ModelLanes.h"
 #include "app/model/ModelTypes.h"
 #include "app/model/NodeDetails.h"
@@ -37,6 +44,8 @@
 #include "app/model/PanelAgentFeature.h"
 #include "app/model/PrivilegedHelper.h"
 #include "app/model/ScanDocument.h"
+#include "app/model/ScanFeature.h"
+#include "app/model/SettingsFeature.h"
 #include "app/model/SnapshotStore.h"
 #include "app/model/SpaceHistoryFeature.h"
 #include "app/model/UndoManager.h"
@@ -57,174 +66,6 @@
 
 namespace app {
 
-/// The explanation model's settings and its store's place; the explainer builds on them.
-struct ExplainerServices {
-    double generationTimeout = 60;
-    std::filesystem::path storeURL;
-    std::int64_t storeLimit = 500;
-};
-
-/// The System Monitor page's model (SystemMonitorModel.h), kept for the life of the application model.
-class SystemMonitorModel;
-
-class AppModel;
-
-/// What the model takes from its surroundings.
-struct AppModelEnvironment {
-    std::shared_ptr<support::Executor> mainExecutor;
-    std::shared_ptr<support::Executor> backgroundExecutor;
-    /// The lanes of the background work; an empty lane runs on `backgroundExecutor`.
-    ModelLanes lanes;
-    std::shared_ptr<const support::Clock> clock;
-    bool isRunningTests = false;
-    AppPlaces places{rules::PathContext("/", "/"), "/", {}, std::nullopt};
-    std::optional<std::string> bundleIdentifier;
-
-    // Seams filled by later parts of the application; each default answers nothing.
-    NodePaintBuilder paint;
-    std::function<BreakdownTables(const ScanDocument&, node_model::SizeMode, const SpaceMeter*)> breakdownTables;
-    std::function<std::vector<SearchResult>(const ScanDocument&, const std::string&, node_model::SizeMode,
-                                            std::stop_token)>
-        nameSearch;
-    std::function<bool()> usageStatisticsOn;
-    std::function<void(const std::string&)> recordScreenView;
-    /// When a file was last opened (the node evidence's last-opened date).
-    LastOpenedLookup lastOpened;
-    /// Speaks a short announcement (the shell shows it in the status bar and logs it).
-    std::function<void(const std::string&)> announce;
-    /// The available capacity of "/" for important use; none when it cannot be read (the cleanup
-    /// services fill it in `standard`).
-    std::function<std::optional<std::int64_t>()> availableSpace;
-    /// The space report of the volume of a path (the cleanup services fill it in `standard`).
-    std::function<support::Result<space_accounting::SpaceReport, space_accounting::SpaceReportError>(
-        const std::string&)>
-        loadSpaceReport;
-    /// Sends a usage event with its properties; called only when usage statistics are on (the
-    /// usage-statistics glue fills it).
-    std::function<void(const std::string&, const support::json::Json&)> sendUsageEvent;
-    /// The program's name and version as journals record them (the cleanup services fill it).
-    std::string journalSource;
-
-    // Seams of the map tools, navigation and presentation; each names who fills it.
-    /// The growth baseline a scan compares with (reads and may rotate the growth files); the history pages.
-    std::function<std::optional<GrowthBaseline>(const node_model::NodeTable&, support::Date startedAt)>
-        loadGrowthBaseline;
-    /// One growth class byte per node; the history pages.
-    std::function<std::vector<std::uint8_t>(const node_model::NodeTable&, node_model::SizeMode, const GrowthBaseline&)>
-        classifyGrowth;
-    /// The index of the removable item at a node, or none; the cleanup workflow.
-    std::function<std::optional<std::int64_t>(const AppModel&, NodeID)> removableMatch;
-    /// "Clean Up…" or "Move to Trash…" for an item; the cleanup workflow.
-    std::function<std::string(const AppModel&, std::int64_t item)> cleanupActionTitle;
-    /// Opens the cleanup review of the items; the cleanup workflow.
-    std::function<void(AppModel&, std::vector<std::int64_t> items)> beginCleanupReview;
-    /// Opens the item sheet of a node; the cleanup workflow.
-    std::function<void(AppModel&, NodeID)> openItemSheet;
-    /// Whether a folder can be rescanned now, and the rescan itself; the scanning operations.
-    std::function<bool(const AppModel&, NodeID)> canRescanFolder;
-    std::function<void(AppModel&, NodeID)> rescanFolder;
-    /// Shows a file URL selected in the file manager; platform/desktop (standard() fills it).
-    std::function<void(const std::string& fileURL)> revealInFileManager;
-    /// Registers what to call, on the main thread, with the file URL of each reveal that neither a
-    /// file manager nor the default handler could show; platform/desktop (standard() fills it).
-    std::function<void(std::function<void(const std::string& fileURL)> failed)> watchRevealFailures;
-    /// Puts text on the clipboard; platform/desktop (standard() fills it).
-    std::function<void(const std::string& text)> copyToClipboard;
-    /// The system monitor's one-line summary; the system monitor page.
-    std::function<std::string()> systemMonitorSummary;
-    // Launch, scanning and scan locations (the standard environment fills each with this
-    // system's own; tests replace them).
-    /// Loads the rules catalog of the application's resources.
-    std::function<support::Result<rules::RuleCatalog, rules::RuleCatalog::LoadError>()> loadCatalog;
-    /// Which folders changed under a root since a marker (marker, root, device, time-out). Blocking.
-    std::function<scanner::ChangeJournal::Changes(const node_model::JournalMarker&, const std::string&, std::int32_t,
-                                                  support::Duration)>
-        changeJournal;
-    /// Starts a scanner session of a folder.
-    std::function<support::Result<std::shared_ptr<scanner::ScanSession>, scanner::ScanError>(
-        const std::string&, const scanner::ScanOptions&)>
-        startScan;
-    /// Rescans one folder of a scan and splices it in. Blocking; a stop request cancels it.
-    std::function<support::Result<std::pair<node_model::DiskScan, node_model::NodeIDMap>, scanner::ScanError>(
-        const node_model::DiskScan&, NodeID, const scanner::ScanOptions&, std::stop_token)>
-        rescanScannedFolder;
-    /// Whether this program may read the home's privacy-protected folders (granted where the
-    /// system has no such gate).
-    std::function<FullDiskAccessStatus(const std::string& home)> accessProbe;
-    /// Opens a system settings address; false when it could not. None where the system has no
-    /// such settings (the controls that would open them are left out).
-    std::function<bool(const std::string&)> openSettingsURL;
-    /// Whether the build carries the panel agent program (its onboarding page is offered only then).
-    bool offersMenuBarPage = false;
-    /// The mounted volumes offered as scan locations, sorted by name. Blocking.
-    std::function<std::vector<ScanLocation>()> mountedVolumes;
-    /// Calls `changed` on the main thread after each change of the mount table; the result stops
-    /// the watch. Started on the main thread.
-    std::function<std::function<void()>(std::function<void()> changed)> watchMountTable;
-    /// Calls `activated` on the main thread each time the application becomes active (filled by the
-    /// shell: the application state changing to active).
-    std::function<void(std::function<void()> activated)> watchAppActivation;
-
-    /// Follows applications starting and ending (filled by the cleanup services).
-    std::function<void(AppModel&)> observeWorkspaceApps;
-
-    // The cleanup flow: running applications, the engine's run, and what the applications and hub
-    // pages add to the main command. Each names who fills it.
-    /// The identifiers of the user's running applications (platform/apps; the cleanup flow fills it).
-    std::function<std::set<std::string>()> runningApplications;
-    /// Asks every running application with the identifier to quit (platform/apps; the cleanup flow).
-    std::function<void(const std::string&)> terminateApplications;
-    /// Runs a cleanup's steps; blocking, stops when asked (the cleanup flow fills it with the engine's
-    /// runner; tests replace it).
-    std::function<cleanup::CleanupReport(const std::vector<cleanup::CleanupStep>&, const cleanup::CleanupEnvironment&,
-                                         const std::function<void(const cleanup::CleanupProgress&)>&, std::stop_token)>
-        runCleanupSteps;
-
-    // Filled by the agent, explainer, history and usage services; each default does nothing.
-
-    /// The applications feature's seams.
-    ApplicationsEnvironment applications;
-
-    /// The hubs feature's seams.
-    HubsEnvironment hubs;
-
-    /// The space history feature's seams.
-    SpaceHistoryEnvironment spaceHistory;
-
-    /// The panel agent feature's seams.
-    PanelAgentEnvironment panelAgent;
-
-    /// The inspector feature's seams.
-    InspectorEnvironment inspector;
-
-    /// The program's environment: the main executor queued to the GUI thread, one background
-    /// queue, the system clock, the process's run mode, places and bundle identifier.
-    static AppModelEnvironment standard();
-};
-
-/// The cleanup services' part of the program's environment: the available space of "/" (statvfs),
-/// the space report loader and the journal source ("Pardle <version>").
-void fillCleanupServices(AppModelEnvironment& environment);
-/// The cleanup flow's part of the program's environment: the running applications from the
-/// system, the engine's runner, and the map tools' seams (removable item, title, review) routed to
-/// the model's own operations.
-void fillCleanupFlow(AppModelEnvironment& environment);
-
-/// The read table of the persisted view settings.
-struct ViewSettings {
-    visualizer::MapStyle mapStyle = visualizer::MapStyle::treemap;
-    MapColoring mapColoring = MapColoring::kind;
-    bool showsList = false;
-    bool showsInspector = false;
-    node_model::SizeMode sizeMode = node_model::SizeMode::allocated;
-
-    /// "mapStyle": exactly "sunburst" gives sunburst. "mapColoring": one of the four names, but
-    /// "growth" gives kind. "overviewShowsList": read as a Boolean (numbers and "YES"/"true"-like
-    /// texts count, as the defaults' Boolean reading does). "showsInspector": a Boolean only.
-    /// "sizeMode": "allocated" or "logical"; "freeable" gives allocated. Anything else: the default.
-    static ViewSettings read(const platform::UserDefaults& defaults);
-};
-
 class AppModel final : public ObservedModel {
     Q_OBJECT
 
@@ -237,62 +78,6 @@ public:
 
     // ---- observed properties: getter, set… (with the change test and the step after assignment), mutate… (always notifies) ----
 
-    const Activity& activity() const { return activity_; }
-    void setActivity(Activity value) {
-        assign<true>(Property::activity, activity_, std::move(value), &AppModel::activityChanged);
-    }
-    template <class F>
-    void mutateActivity(F&& change) {
-        mutate(Property::activity, activity_, std::forward<F>(change), &AppModel::activityChanged);
-    }
-    const std::optional<LiveScan>& live() const { return live_; }
-    void setLive(std::optional<LiveScan> value) {
-        assign<false>(Property::live, live_, std::move(value), &AppModel::liveChanged);
-    }
-    template <class F>
-    void mutateLive(F&& change) {
-        mutate(Property::live, live_, std::forward<F>(change), &AppModel::liveChanged);
-    }
-    const std::shared_ptr<const ScanDocument>& document() const { return document_; }
-    void setDocument(std::shared_ptr<const ScanDocument> value) {
-        assign<false>(Property::document, document_, std::move(value), &AppModel::documentChanged);
-    }
-    template <class F>
-    void mutateDocument(F&& change) {
-        mutate(Property::document, document_, std::forward<F>(change), &AppModel::documentChanged);
-    }
-    const std::optional<SpaceMeter>& meter() const { return meter_; }
-    void setMeter(std::optional<SpaceMeter> value) {
-        assign<false>(Property::meter, meter_, std::move(value), &AppModel::meterChanged);
-    }
-    template <class F>
-    void mutateMeter(F&& change) {
-        mutate(Property::meter, meter_, std::forward<F>(change), &AppModel::meterChanged);
-    }
-    const std::optional<space_accounting::SpaceReport>& spaceReport() const { return spaceReport_; }
-    void setSpaceReport(std::optional<space_accounting::SpaceReport> value) {
-        assign<true>(Property::spaceReport, spaceReport_, std::move(value), &AppModel::spaceReportChanged);
-    }
-    template <class F>
-    void mutateSpaceReport(F&& change) {
-        mutate(Property::spaceReport, spaceReport_, std::forward<F>(change), &AppModel::spaceReportChanged);
-    }
-    const FullDiskAccessStatus& access() const { return access_; }
-    void setAccess(FullDiskAccessStatus value) {
-        assign<true>(Property::access, access_, std::move(value), &AppModel::accessChanged);
-    }
-    template <class F>
-    void mutateAccess(F&& change) {
-        mutate(Property::access, access_, std::forward<F>(change), &AppModel::accessChanged);
-    }
-    const Changes& changes() const { return changes_; }
-    void setChanges(Changes value) {
-        assign<true>(Property::changes, changes_, std::move(value), &AppModel::changesChanged);
-    }
-    template <class F>
-    void mutateChanges(F&& change) {
-        mutate(Property::changes, changes_, std::forward<F>(change), &AppModel::changesChanged);
-    }
     const std::optional<AppAlert>& alert() const { return alert_; }
     void setAlert(std::optional<AppAlert> value) {
         assign<true>(Property::alert, alert_, std::move(value), &AppModel::alertChanged);
@@ -307,262 +92,28 @@ public:
     void mutateSection(F&& change) {
         mutate(Property::section, section_, std::forward<F>(change), &AppModel::sectionChanged);
     }
-    const std::optional<NodeID>& selection() const { return selection_; }
-    void setSelection(std::optional<NodeID> value) {
-        assign<true>(Property::selection, selection_, std::move(value), &AppModel::selectionChanged);
-    }
-    template <class F>
-    void mutateSelection(F&& change) {
-        mutate(Property::selection, selection_, std::forward<F>(change), &AppModel::selectionChanged);
-    }
-    const NodeID& mapFocus() const { return mapFocus_; }
-    void setMapFocus(NodeID value) {
-        assign<true>(Property::mapFocus, mapFocus_, std::move(value), &AppModel::mapFocusChanged);
-    }
-    template <class F>
-    void mutateMapFocus(F&& change) {
-        mutate(Property::mapFocus, mapFocus_, std::forward<F>(change), &AppModel::mapFocusChanged);
-    }
-    const visualizer::MapStyle& mapStyle() const { return mapStyle_; }
-    void setMapStyle(visualizer::MapStyle value);
-    template <class F>
-    void mutateMapStyle(F&& change) {
-        mutate(Property::mapStyle, mapStyle_, std::forward<F>(change), &AppModel::mapStyleChanged);
-    }
-    const MapColoring& mapColoring() const { return mapColoring_; }
-    void setMapColoring(MapColoring value);
-    template <class F>
-    void mutateMapColoring(F&& change) {
-        mutate(Property::mapColoring, mapColoring_, std::forward<F>(change), &AppModel::mapColoringChanged);
-    }
-    const bool& showsList() const { return showsList_; }
-    void setShowsList(bool value);
-    template <class F>
-    void mutateShowsList(F&& change) {
-        mutate(Property::showsList, showsList_, std::forward<F>(change), &AppModel::showsListChanged);
-    }
-    const bool& showsInspector() const { return showsInspector_; }
-    void setShowsInspector(bool value);
-    template <class F>
-    void mutateShowsInspector(F&& change) {
-        mutate(Property::showsInspector, showsInspector_, std::forward<F>(change), &AppModel::showsInspectorChanged);
-    }
-    const node_model::SizeMode& sizeMode() const { return sizeMode_; }
-    void setSizeMode(node_model::SizeMode value);
-    template <class F>
-    void mutateSizeMode(F&& change) {
-        mutate(Property::sizeMode, sizeMode_, std::forward<F>(change), &AppModel::sizeModeChanged);
-    }
-    const bool& showsOnboarding() const { return showsOnboarding_; }
-    void setShowsOnboarding(bool value) {
-        assign<true>(Property::showsOnboarding, showsOnboarding_, std::move(value), &AppModel::showsOnboardingChanged);
-    }
-    template <class F>
-    void mutateShowsOnboarding(F&& change) {
-        mutate(Property::showsOnboarding, showsOnboarding_, std::forward<F>(change), &AppModel::showsOnboardingChanged);
-    }
-    const bool& showsAccessIssues() const { return showsAccessIssues_; }
-    void setShowsAccessIssues(bool value) {
-        assign<true>(Property::showsAccessIssues, showsAccessIssues_, std::move(value),
-                     &AppModel::showsAccessIssuesChanged);
-    }
-    template <class F>
-    void mutateShowsAccessIssues(F&& change) {
-        mutate(Property::showsAccessIssues, showsAccessIssues_, std::forward<F>(change),
-               &AppModel::showsAccessIssuesChanged);
-    }
-    const bool& showsFolderPicker() const { return showsFolderPicker_; }
-    void setShowsFolderPicker(bool value) {
-        assign<true>(Property::showsFolderPicker, showsFolderPicker_, std::move(value),
-                     &AppModel::showsFolderPickerChanged);
-    }
-    template <class F>
-    void mutateShowsFolderPicker(F&& change) {
-        mutate(Property::showsFolderPicker, showsFolderPicker_, std::forward<F>(change),
-               &AppModel::showsFolderPickerChanged);
-    }
-    const std::optional<QuickLookRequest>& quickLookRequest() const { return quickLookRequest_; }
-    void setQuickLookRequest(std::optional<QuickLookRequest> value) {
-        assign<true>(Property::quickLookRequest, quickLookRequest_, std::move(value),
-                     &AppModel::quickLookRequestChanged);
-    }
-    template <class F>
-    void mutateQuickLookRequest(F&& change) {
-        mutate(Property::quickLookRequest, quickLookRequest_, std::forward<F>(change),
-               &AppModel::quickLookRequestChanged);
-    }
-    const std::optional<ItemSheet>& itemSheet() const { return itemSheet_; }
-    void setItemSheet(std::optional<ItemSheet> value) {
-        assign<true>(Property::itemSheet, itemSheet_, std::move(value), &AppModel::itemSheetChanged);
-    }
-    template <class F>
-    void mutateItemSheet(F&& change) {
-        mutate(Property::itemSheet, itemSheet_, std::forward<F>(change), &AppModel::itemSheetChanged);
-    }
-    const std::string& searchText() const { return searchText_; }
-    void setSearchText(std::string value);
-    template <class F>
-    void mutateSearchText(F&& change) {
-        mutate(Property::searchText, searchText_, std::forward<F>(change), &AppModel::searchTextChanged);
-    }
-    const std::vector<SearchResult>& searchResults() const { return searchResults_; }
-    void setSearchResults(std::vector<SearchResult> value) {
-        assign<true>(Property::searchResults, searchResults_, std::move(value), &AppModel::searchResultsChanged);
-    }
-    template <class F>
-    void mutateSearchResults(F&& change) {
-        mutate(Property::searchResults, searchResults_, std::forward<F>(change), &AppModel::searchResultsChanged);
-    }
-    const bool& isSearching() const { return isSearching_; }
-    void setIsSearching(bool value) {
-        assign<true>(Property::isSearching, isSearching_, std::move(value), &AppModel::isSearchingChanged);
-    }
-    template <class F>
-    void mutateIsSearching(F&& change) {
-        mutate(Property::isSearching, isSearching_, std::forward<F>(change), &AppModel::isSearchingChanged);
-    }
-    const std::vector<ScanLocation>& externalVolumes() const { return externalVolumes_; }
-    void setExternalVolumes(std::vector<ScanLocation> value) {
-        assign<true>(Property::externalVolumes, externalVolumes_, std::move(value), &AppModel::externalVolumesChanged);
-    }
-    template <class F>
-    void mutateExternalVolumes(F&& change) {
-        mutate(Property::externalVolumes, externalVolumes_, std::forward<F>(change), &AppModel::externalVolumesChanged);
-    }
-    const MapToolsState& mapTools() const { return mapTools_; }
-    void setMapTools(MapToolsState value) {
-        assign<false>(Property::mapTools, mapTools_, std::move(value), &AppModel::mapToolsChanged);
-    }
-    template <class F>
-    void mutateMapTools(F&& change) {
-        mutate(Property::mapTools, mapTools_, std::forward<F>(change), &AppModel::mapToolsChanged);
-    }
-    const std::optional<CleanupReview>& review() const { return review_; }
-    void setReview(std::optional<CleanupReview> value) {
-        assign<false>(Property::review, review_, std::move(value), &AppModel::reviewChanged);
-    }
-    template <class F>
-    void mutateReview(F&& change) {
-        mutate(Property::review, review_, std::forward<F>(change), &AppModel::reviewChanged);
-    }
-    const std::optional<cleanup::CleanupProgress>& cleanupProgress() const { return cleanupProgress_; }
-    void setCleanupProgress(std::optional<cleanup::CleanupProgress> value) {
-        assign<true>(Property::cleanupProgress, cleanupProgress_, std::move(value), &AppModel::cleanupProgressChanged);
-    }
-    template <class F>
-    void mutateCleanupProgress(F&& change) {
-        mutate(Property::cleanupProgress, cleanupProgress_, std::forward<F>(change), &AppModel::cleanupProgressChanged);
-    }
-    const bool& isPuttingBack() const { return isPuttingBack_; }
-    void setIsPuttingBack(bool value) {
-        assign<true>(Property::isPuttingBack, isPuttingBack_, std::move(value), &AppModel::isPuttingBackChanged);
-    }
-    template <class F>
-    void mutateIsPuttingBack(F&& change) {
-        mutate(Property::isPuttingBack, isPuttingBack_, std::forward<F>(change), &AppModel::isPuttingBackChanged);
-    }
-    const bool& isEmptyingTrash() const { return isEmptyingTrash_; }
-    void setIsEmptyingTrash(bool value) {
-        assign<true>(Property::isEmptyingTrash, isEmptyingTrash_, std::move(value), &AppModel::isEmptyingTrashChanged);
-    }
-    template <class F>
-    void mutateIsEmptyingTrash(F&& change) {
-        mutate(Property::isEmptyingTrash, isEmptyingTrash_, std::forward<F>(change), &AppModel::isEmptyingTrashChanged);
-    }
-    const std::set<std::string>& quittingApps() const { return quittingApps_; }
-    void setQuittingApps(std::set<std::string> value) {
-        assign<true>(Property::quittingApps, quittingApps_, std::move(value), &AppModel::quittingAppsChanged);
-    }
-    template <class F>
-    void mutateQuittingApps(F&& change) {
-        mutate(Property::quittingApps, quittingApps_, std::forward<F>(change), &AppModel::quittingAppsChanged);
-    }
-    const bool& isSearchFocused() const { return isSearchFocused_; }
-    void setIsSearchFocused(bool value) {
-        assign<true>(Property::isSearchFocused, isSearchFocused_, std::move(value), &AppModel::isSearchFocusedChanged);
-    }
-    template <class F>
-    void mutateIsSearchFocused(F&& change) {
-        mutate(Property::isSearchFocused, isSearchFocused_, std::forward<F>(change), &AppModel::isSearchFocusedChanged);
-    }
-    const bool& isUpdatingScan() const { return isUpdatingScan_; }
-    void setIsUpdatingScan(bool value) {
-        assign<true>(Property::isUpdatingScan, isUpdatingScan_, std::move(value), &AppModel::isUpdatingScanChanged);
-    }
-    template <class F>
-    void mutateIsUpdatingScan(F&& change) {
-        mutate(Property::isUpdatingScan, isUpdatingScan_, std::forward<F>(change), &AppModel::isUpdatingScanChanged);
-    }
-    const std::optional<TrashSummary>& trashSummary() const { return trashSummary_; }
-    void setTrashSummary(std::optional<TrashSummary> value) {
-        assign<true>(Property::trashSummary, trashSummary_, std::move(value), &AppModel::trashSummaryChanged);
-    }
-    template <class F>
-    void mutateTrashSummary(F&& change) {
-        mutate(Property::trashSummary, trashSummary_, std::forward<F>(change), &AppModel::trashSummaryChanged);
-    }
-    const bool& showsEmptyTrashConfirmation() const { return showsEmptyTrashConfirmation_; }
-    void setShowsEmptyTrashConfirmation(bool value) {
-        assign<true>(Property::showsEmptyTrashConfirmation, showsEmptyTrashConfirmation_, std::move(value),
-                     &AppModel::showsEmptyTrashConfirmationChanged);
-    }
-    template <class F>
-    void mutateShowsEmptyTrashConfirmation(F&& change) {
-        mutate(Property::showsEmptyTrashConfirmation, showsEmptyTrashConfirmation_, std::forward<F>(change),
-               &AppModel::showsEmptyTrashConfirmationChanged);
-    }
-    const std::optional<cleanup::UserTrash::EmptyResult>& emptyTrashResult() const { return emptyTrashResult_; }
-    void setEmptyTrashResult(std::optional<cleanup::UserTrash::EmptyResult> value) {
-        assign<true>(Property::emptyTrashResult, emptyTrashResult_, std::move(value),
-                     &AppModel::emptyTrashResultChanged);
-    }
-    template <class F>
-    void mutateEmptyTrashResult(F&& change) {
-        mutate(Property::emptyTrashResult, emptyTrashResult_, std::forward<F>(change),
-               &AppModel::emptyTrashResultChanged);
-    }
-    const std::vector<HistoryRun>& history() const { return history_; }
-    void setHistory(std::vector<HistoryRun> value) {
-        assign<false>(Property::history, history_, std::move(value), &AppModel::historyChanged);
-    }
-    template <class F>
-    void mutateHistory(F&& change) {
-        mutate(Property::history, history_, std::forward<F>(change), &AppModel::historyChanged);
-    }
-    const std::set<std::string>& runningApps() const { return runningApps_; }
-    void setRunningApps(std::set<std::string> value) {
-        assign<true>(Property::runningApps, runningApps_, std::move(value), &AppModel::runningAppsChanged);
-    }
-    template <class F>
-    void mutateRunningApps(F&& change) {
-        mutate(Property::runningApps, runningApps_, std::forward<F>(change), &AppModel::runningAppsChanged);
-    }
-    const SnapshotPage& snapshotPage() const { return snapshotPage_; }
-    void setSnapshotPage(SnapshotPage value) {
-        assign<false>(Property::snapshotPage, snapshotPage_, std::move(value), &AppModel::snapshotPageChanged);
-    }
-    template <class F>
-    void mutateSnapshotPage(F&& change) {
-        mutate(Property::snapshotPage, snapshotPage_, std::forward<F>(change), &AppModel::snapshotPageChanged);
-    }
-    const std::vector<OnboardingPage>& onboardingPages() const { return onboardingPages_; }
-    void setOnboardingPages(std::vector<OnboardingPage> value) {
-        assign<true>(Property::onboardingPages, onboardingPages_, std::move(value), &AppModel::onboardingPagesChanged);
-    }
-    template <class F>
-    void mutateOnboardingPages(F&& change) {
-        mutate(Property::onboardingPages, onboardingPages_, std::forward<F>(change), &AppModel::onboardingPagesChanged);
-    }
-    const BreakdownTables& tables() const { return tables_; }
-    void setTables(BreakdownTables value) {
-        assign<false>(Property::tables, tables_, std::move(value), &AppModel::tablesChanged);
-    }
-    template <class F>
-    void mutateTables(F&& change) {
-        mutate(Property::tables, tables_, std::forward<F>(change), &AppModel::tablesChanged);
-    }
 
-    // ---- state that is not observed ----
+    // ---- the feature models ----
+
+    /// The scan and the document: activity, live scan, document, meter, space report, changes, volumes, scan updates, tables.
+    ScanFeature& scan() { return *scan_; }
+    const ScanFeature& scan() const { return *scan_; }
+
+    /// The map tools: selection, focus, map style and colouring, panes, size mode, preview, search and the map tools' state.
+    MapToolsFeature& mapTools() { return *mapTools_; }
+    const MapToolsFeature& mapTools() const { return *mapTools_; }
+
+    /// The cleanup: review, run, put back, Trash, history, running and quitting applications, snapshots page.
+    CleanupFeature& cleanup() { return *cleanup_; }
+    const CleanupFeature& cleanup() const { return *cleanup_; }
+
+    /// The item sheet shown.
+    ItemSheetFeature& itemSheet() { return *itemSheet_; }
+    const ItemSheetFeature& itemSheet() const { return *itemSheet_; }
+
+    /// Access and onboarding: access, the onboarding and its pages, the access issues, the folder picker.
+    SettingsFeature& settings() { return *settings_; }
+    const SettingsFeature& settings() const { return *settings_; }
 
     /// The privileged helper's state.
     HelperFeature& helper() { return *helper_; }
@@ -1023,6 +574,11 @@ Q_SIGNALS:
     void tablesChanged();
 
 private:
+    friend class ScanFeature;
+    friend class MapToolsFeature;
+    friend class CleanupFeature;
+    friend class ItemSheetFeature;
+    friend class SettingsFeature;
     void writeSetting(std::string_view key, platform::PlistValue value);
     /// What the model keeps on disk for the next launch.
     enum class Kept { scan, settings };
@@ -1057,6 +613,11 @@ private:
     std::uint64_t volumeRequests_ = 0;
     std::function<void()> stopMountWatch_;
 
+    std::unique_ptr<ScanFeature> scan_;
+    std::unique_ptr<MapToolsFeature> mapTools_;
+    std::unique_ptr<CleanupFeature> cleanup_;
+    std::unique_ptr<ItemSheetFeature> itemSheet_;
+    std::unique_ptr<SettingsFeature> settings_;
     std::unique_ptr<ApplicationsFeature> applications_;
     std::unique_ptr<HubsFeature> hubs_;
     std::unique_ptr<SpaceHistoryFeature> spaceHistory_;
@@ -1092,47 +653,8 @@ private:
     void runNextGrowthTask();
     bool isInsideDocument(NodeID node) const;
 
-    Activity activity_{Activity::idle};
-    std::optional<LiveScan> live_;
-    std::shared_ptr<const ScanDocument> document_;
-    std::optional<SpaceMeter> meter_;
-    std::optional<space_accounting::SpaceReport> spaceReport_;
-    FullDiskAccessStatus access_{FullDiskAccessStatus::unknown};
-    Changes changes_{Changes::none()};
     std::optional<AppAlert> alert_;
     std::optional<SidebarItem> section_{SidebarItem::overview};
-    std::optional<NodeID> selection_;
-    NodeID mapFocus_{NodeID::root};
-    visualizer::MapStyle mapStyle_{visualizer::MapStyle::treemap};
-    MapColoring mapColoring_{MapColoring::kind};
-    bool showsList_{false};
-    bool showsInspector_{false};
-    node_model::SizeMode sizeMode_{node_model::SizeMode::allocated};
-    bool showsOnboarding_{false};
-    bool showsAccessIssues_{false};
-    bool showsFolderPicker_{false};
-    std::optional<QuickLookRequest> quickLookRequest_;
-    std::optional<ItemSheet> itemSheet_;
-    std::string searchText_;
-    std::vector<SearchResult> searchResults_;
-    bool isSearching_{false};
-    std::vector<ScanLocation> externalVolumes_;
-    MapToolsState mapTools_;
-    std::optional<CleanupReview> review_;
-    std::optional<cleanup::CleanupProgress> cleanupProgress_;
-    bool isPuttingBack_{false};
-    bool isEmptyingTrash_{false};
-    std::set<std::string> quittingApps_;
-    bool isSearchFocused_{false};
-    bool isUpdatingScan_{false};
-    std::optional<TrashSummary> trashSummary_;
-    bool showsEmptyTrashConfirmation_{false};
-    std::optional<cleanup::UserTrash::EmptyResult> emptyTrashResult_;
-    std::vector<HistoryRun> history_;
-    std::set<std::string> runningApps_;
-    SnapshotPage snapshotPage_;
-    std::vector<OnboardingPage> onboardingPages_;
-    BreakdownTables tables_;
 };
 
 }  // namespace app

@@ -18,7 +18,7 @@ constexpr std::string_view privacySettingsURL = "x-apple.systempreferences:com.a
 
 void AppModel::refreshAccess() {
     if (!environment_.accessProbe) return;
-    setAccess(environment_.accessProbe(environment_.places.context.home()));
+    settings_->setAccess(environment_.accessProbe(environment_.places.context.home()));
 }
 
 void AppModel::watchAppActivation() {
@@ -36,31 +36,31 @@ void AppModel::watchAppActivation() {
 }
 
 void AppModel::prepareOnboarding() {
-    auto pages = onboardingPages_;
-    if (!document_ && access_ != FullDiskAccessStatus::granted &&
+    auto pages = settings_->onboardingPages_;
+    if (!scan_->document_ && settings_->access_ != FullDiskAccessStatus::granted &&
         !defaults_.boolValue("onboardingSeen").value_or(false))
         pages.push_back(OnboardingPage::fullDiskAccess);
     if (environment_.offersMenuBarPage && !defaults_.boolValue("menuBarOnboardingSeen").value_or(false))
         pages.push_back(OnboardingPage::menuBar);
-    setOnboardingPages(std::move(pages));
-    setShowsOnboarding(!onboardingPages_.empty());
+    settings_->setOnboardingPages(std::move(pages));
+    settings_->setShowsOnboarding(!settings_->onboardingPages_.empty());
 }
 
 void AppModel::completeAccessOnboarding(bool startScan) {
     writeSetting("onboardingSeen", platform::PlistValue{true});
-    auto pages = onboardingPages_;
+    auto pages = settings_->onboardingPages_;
     std::erase(pages, OnboardingPage::fullDiskAccess);
-    mutateOnboardingPages([&](std::vector<OnboardingPage>& stored) { stored = std::move(pages); });
-    setShowsOnboarding(!onboardingPages_.empty());
+    settings_->mutateOnboardingPages([&](std::vector<OnboardingPage>& stored) { stored = std::move(pages); });
+    settings_->setShowsOnboarding(!settings_->onboardingPages_.empty());
     if (startScan) scan(environment_.places.scanRoot);
 }
 
 void AppModel::finishMenuBarOnboarding() {
     writeSetting("menuBarOnboardingSeen", platform::PlistValue{true});
-    auto pages = onboardingPages_;
+    auto pages = settings_->onboardingPages_;
     std::erase(pages, OnboardingPage::menuBar);
-    setOnboardingPages(std::move(pages));
-    setShowsOnboarding(!onboardingPages_.empty());
+    settings_->setOnboardingPages(std::move(pages));
+    settings_->setShowsOnboarding(!settings_->onboardingPages_.empty());
 }
 
 void AppModel::openFullDiskAccessSettings() {

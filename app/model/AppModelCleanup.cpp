@@ -50,18 +50,18 @@ AppModel::CleanupFlow& AppModel::cleanupFlow() {
 // ---- the main command of each page ----
 
 std::optional<std::int64_t> AppModel::removableMatch(NodeID node) const {
-    if (activity_ != Activity::idle || !document_) return std::nullopt;
-    if (node.value >= document_->scan.tree.count()) return std::nullopt;
-    auto found = document_->index.itemByNode.find(node);
-    if (found == document_->index.itemByNode.end() || node == NodeID::root) return std::nullopt;
-    const auto& items = document_->analysis.items();
+    if (scan_->activity_ != Activity::idle || !scan_->document_) return std::nullopt;
+    if (node.value >= scan_->document_->scan.tree.count()) return std::nullopt;
+    auto found = scan_->document_->index.itemByNode.find(node);
+    if (found == scan_->document_->index.itemByNode.end() || node == NodeID::root) return std::nullopt;
+    const auto& items = scan_->document_->analysis.items();
     if (found->second < 0 || static_cast<std::size_t>(found->second) >= items.size()) return std::nullopt;
     if (!items[static_cast<std::size_t>(found->second)].isRemovable) return std::nullopt;
     return found->second;
 }
 
 std::optional<NodeID> AppModel::selectedNode() const {
-    if (!section_ || *section_ == SidebarItem::overview) return selection_;
+    if (!section_ || *section_ == SidebarItem::overview) return mapTools_->selection_;
     auto itemOf = [](const std::optional<BreakdownRowKey>& key) -> std::optional<NodeID> {
         if (!key) return std::nullopt;
         if (const auto* item = std::get_if<BreakdownRowKey::Item>(&key->value)) return item->node;
@@ -85,8 +85,8 @@ std::optional<NodeID> AppModel::selectedNode() const {
 }
 
 std::string AppModel::cleanupActionTitle(std::int64_t item) const {
-    if (document_ && item >= 0 && static_cast<std::size_t>(item) < document_->analysis.items().size() &&
-        document_->analysis.items()[static_cast<std::size_t>(item)].rule->removal.method ==
+    if (scan_->document_ && item >= 0 && static_cast<std::size_t>(item) < scan_->document_->analysis.items().size() &&
+        scan_->document_->analysis.items()[static_cast<std::size_t>(item)].rule->removal.method ==
             rules::RuleRemoval::Method::command)
         return "Clean Up\u2026";
     return "Move to Trash\u2026";
@@ -129,7 +129,8 @@ bool AppModel::canPerformCleanupCommand() const {
     const auto page = commandPage(section_, applications().applicationsPage());
     if (page == CommandPage::snapshots) return !snapshotsToDelete().empty() && canDeleteSnapshots();
     // What moves to the Trash waits while the Trash is emptied, a put back runs or something moves.
-    if (isEmptyingTrash_ || isPuttingBack_ || (itemSheet_ && itemSheet_->isMoving)) return false;
+    if (cleanup_->isEmptyingTrash_ || cleanup_->isPuttingBack_ || (itemSheet_->sheet_ && itemSheet_->sheet_->isMoving))
+        return false;
     switch (page) {
         case CommandPage::installed: {
             if (!environment_.applications.canBeginUninstall || !environment_.applications.canBeginUninstall(*this))
@@ -192,25 +193,26 @@ void AppModel::performCleanupCommand() {
 // ---- opening and checking a review ----
 
 bool AppModel::canBeginCleanupReview() const {
-    return document_ && !review_ && activity_ == Activity::idle && !isUpdatingScan_ && !isEmptyingTrash_ &&
-           !isPuttingBack_ && !(itemSheet_ && itemSheet_->isMoving);
+    return scan_->document_ && !cleanup_->review_ && scan_->activity_ == Activity::idle && !scan_->isUpdatingScan_ &&
+           !cleanup_->isEmptyingTrash_ && !cleanup_->isPuttingBack_ &&
+           !(itemSheet_->sheet_ && itemSheet_->sheet_->isMoving);
 }
 
 void AppModel::beginCleanupReview(std::vector<std::int64_t> items, std::vector<cleanup::CleanupPart> parts,
                                   std::vector<dev_data::ToolAction> tools) {
     if (!canBeginCleanupReview()) return;
-    const auto itemCount = static_cast<std::int64_t>(document_->analysis.items().size());
+    const auto itemCount = static_cast<std::int64_t>(scan_->document_->analysis.items().size());
     if (items.empty() && parts.empty() && tools.empty()) return;
     for (auto item : items)
         if (item < 0 || item >= itemCount) return;
     for (const auto& part : parts)
-        if (part.node.value >= document_->scan.tree.count()) return;
+        if (part.node.value >= scan_->document_->scan.tree.count()) return;
 
     CleanupReview review;
     review.id = newIdentifier();
-    review.revision = document_->revision;
+    review.revision = scan_->document_->revision;
     review.phase = CleanupReview::Phase::checking();
-    setReview(review);
+    cleanup_->setReview(review);
     refreshRunningApps();
 
     // Plan off the main thread over the document as it is now. The preflight reads its own copy of
@@ -226,7 +228,7 @@ void AppModel::beginCleanupReview(std::vector<std::int64_t> items, std::vector<c
         std::int64_t ready = 0;
     };
     const auto id = review.id;
-    auto document = document_;
+    auto document = scan_->document_;
     const auto places = environment_.places;
     inBackground(
         this,
@@ -242,12 +244,12 @@ void AppModel::beginCleanupReview(std::vector<std::int64_t> items, std::vector<c
             return Planned{std::move(plan), std::move(steps)};
         },
         [this, id, places](Planned planned) {
-            if (!review_ || review_->id != id) return;
-            mutateReview([&](std::optional<CleanupReview>& open) { open->plan = std::move(planned.plan); });
+            if (!cleanup_->review_ || cleanup_->review_->id != id) return;
+            cleanup_->mutateReview([&](std::optional<CleanupReview>& open) { open->plan = std::move(planned.plan); });
             auto clock = environment_.clock;
             inBackground(
                 this,
-                [steps = std::move(planned.steps), places, clock, running = runningApps_]() mutable {
+                [steps = std::move(planned.steps), places, clock, running = cleanup_->runningApps_]() mutable {
                     auto tools = applicationTools(places);
                     auto found = applicationPreflight(places).checkPlan(steps, &tools, clock->now());
                     Checked checked{std::map<std::string, CleanupProblem>(found.begin(), found.end()), running, 0};
@@ -261,14 +263,15 @@ void AppModel::beginCleanupReview(std::vector<std::int64_t> items, std::vector<c
                     return checked;
                 },
                 [this, id](Checked checked) {
-                    if (!review_ || review_->id != id) return;
-                    mutateReview([&](std::optional<CleanupReview>& open) {
+                    if (!cleanup_->review_ || cleanup_->review_->id != id) return;
+                    cleanup_->mutateReview([&](std::optional<CleanupReview>& open) {
                         open->problems = std::move(checked.problems);
                         open->phase = CleanupReview::Phase::ready();
                     });
-                    const auto ready = checked.running == runningApps_
+                    const auto ready = checked.running == cleanup_->runningApps_
                                            ? checked.ready
-                                           : static_cast<std::int64_t>(review_->readySteps(runningApps_, false).size());
+                                           : static_cast<std::int64_t>(
+                                                 cleanup_->review_->readySteps(cleanup_->runningApps_, false).size());
                     if (environment_.announce)
                         environment_.announce("Checked. " + countedNoun(ready, "item", "items") + " ready.");
                 });
@@ -276,24 +279,25 @@ void AppModel::beginCleanupReview(std::vector<std::int64_t> items, std::vector<c
 }
 
 void AppModel::closeCleanupReview() {
-    if (review_ && review_->phase.kind == Phase::running) return;
-    setReview(std::nullopt);
+    if (cleanup_->review_ && cleanup_->review_->phase.kind == Phase::running) return;
+    cleanup_->setReview(std::nullopt);
 }
 
 // ---- running a review ----
 
 void AppModel::confirmCleanup() {
-    if (!review_ || review_->phase.kind != Phase::ready) return;
+    if (!cleanup_->review_ || cleanup_->review_->phase.kind != Phase::ready) return;
     if (helper().helperState().isAuthorizing) return;
     // What is moved now could be erased by an emptying, or collide with a put back or another move.
-    if (isEmptyingTrash_ || isPuttingBack_ || (itemSheet_ && itemSheet_->isMoving)) return;
+    if (cleanup_->isEmptyingTrash_ || cleanup_->isPuttingBack_ || (itemSheet_->sheet_ && itemSheet_->sheet_->isMoving))
+        return;
     // A review planned against a scan that has since been replaced moves nothing.
-    if (!document_ || document_->revision != review_->revision) return;
+    if (!scan_->document_ || scan_->document_->revision != cleanup_->review_->revision) return;
     if (privilegedHelper_ && helper().helperState().status == helper_client::HelperDaemon::Status::enabled &&
-        !review_->administratorTargets(runningApps_).empty()) {
-        const auto id = review_->id;
+        !cleanup_->review_->administratorTargets(cleanup_->runningApps_).empty()) {
+        const auto id = cleanup_->review_->id;
         authorizeAdministrator(std::nullopt, [this, id](bool granted) {
-            if (!granted || !review_ || review_->id != id) return;
+            if (!granted || !cleanup_->review_ || cleanup_->review_->id != id) return;
             if (!privilegedHelper_ || helper().helperState().status != helper_client::HelperDaemon::Status::enabled)
                 return;
             runCleanup();
@@ -326,25 +330,25 @@ cleanup::CleanupEnvironment AppModel::makeCleanupEnvironment(const std::set<std:
 }
 
 void AppModel::runCleanup() {
-    if (!review_ || review_->phase.kind != Phase::ready) return;
+    if (!cleanup_->review_ || cleanup_->review_->phase.kind != Phase::ready) return;
     std::set<std::string> waiting;
-    for (const auto& [app, steps] : review_->appsToQuit(runningApps_))
+    for (const auto& [app, steps] : cleanup_->review_->appsToQuit(cleanup_->runningApps_))
         for (auto step : steps) waiting.insert(step->id);
     std::vector<CleanupStep> steps;
-    for (const auto& step : review_->plan.steps) {
+    for (const auto& step : cleanup_->review_->plan.steps) {
         if (waiting.count(step.id)) continue;
         steps.push_back(step);
         // Confirmed for a command this user cannot run alone: it runs with an administrator's rights.
-        if (review_->runsAsAdministrator(step))
+        if (cleanup_->review_->runsAsAdministrator(step))
             std::get<CleanupStep::Command>(steps.back().action).asAdministrator = true;
     }
-    const auto id = review_->id;
-    const auto revision = review_->revision;
+    const auto id = cleanup_->review_->id;
+    const auto revision = cleanup_->review_->revision;
 
-    mutateReview([](std::optional<CleanupReview>& open) { open->phase = CleanupReview::Phase::running(); });
-    setCleanupProgress(cleanup::CleanupProgress{0, cleanup::itemCount(steps), 0, std::nullopt});
+    cleanup_->mutateReview([](std::optional<CleanupReview>& open) { open->phase = CleanupReview::Phase::running(); });
+    cleanup_->setCleanupProgress(cleanup::CleanupProgress{0, cleanup::itemCount(steps), 0, std::nullopt});
 
-    auto environment = std::make_shared<cleanup::CleanupEnvironment>(makeCleanupEnvironment(runningApps_));
+    auto environment = std::make_shared<cleanup::CleanupEnvironment>(makeCleanupEnvironment(cleanup_->runningApps_));
     auto throttle = std::make_shared<ProgressThrottle>(*environment_.clock);
     auto runner = environment_.runCleanupSteps;
     if (!runner)
@@ -375,21 +379,23 @@ void AppModel::runCleanup() {
 }
 
 void AppModel::stopCleanup() {
-    if (!review_ || review_->phase.kind != Phase::running || !cleanupTask) return;
+    if (!cleanup_->review_ || cleanup_->review_->phase.kind != Phase::running || !cleanupTask) return;
     cleanupTask->request_stop();
 }
 
 void AppModel::applyCleanupProgress(const cleanup::CleanupProgress& progress, const std::string& reviewID) {
-    if (!review_ || review_->id != reviewID || review_->phase.kind != Phase::running) return;
+    if (!cleanup_->review_ || cleanup_->review_->id != reviewID || cleanup_->review_->phase.kind != Phase::running)
+        return;
     ++cleanupFlow().progressDeliveries;
-    setCleanupProgress(progress);
+    cleanup_->setCleanupProgress(progress);
 }
 
 void AppModel::finishCleanup(cleanup::CleanupReport report, std::vector<CleanupStep> steps, std::string reviewID,
                              std::int64_t revision) {
-    if (review_ && review_->id == reviewID)
-        mutateReview([&](std::optional<CleanupReview>& open) { open->phase = CleanupReview::Phase::finished(report); });
-    setCleanupProgress(std::nullopt);
+    if (cleanup_->review_ && cleanup_->review_->id == reviewID)
+        cleanup_->mutateReview(
+            [&](std::optional<CleanupReview>& open) { open->phase = CleanupReview::Phase::finished(report); });
+    cleanup_->setCleanupProgress(std::nullopt);
     auto& services = cleanupServices();
     services.cleanupLog.info("Cleanup moved {} items, skipped {}, ran {} commands", report.trashed.size(),
                              report.skipped.size(), report.commands.size());
@@ -429,7 +435,7 @@ void AppModel::finishCleanup(cleanup::CleanupReport report, std::vector<CleanupS
     };
     // The tree follows what moved only while it is the scan the run was planned on; the edit
     // passes the scan's edit gate.
-    if (document_ && document_->revision == revision)
+    if (scan_->document_ && scan_->document_->revision == revision)
         relocateMovedItems(report, steps, refresh);
     else
         refresh();
@@ -437,7 +443,7 @@ void AppModel::finishCleanup(cleanup::CleanupReport report, std::vector<CleanupS
 
 void AppModel::quitApps(const std::optional<std::string>& bundleID) {
     if (!bundleID) return;
-    mutateQuittingApps([&](std::set<std::string>& apps) { apps.insert(*bundleID); });
+    cleanup_->mutateQuittingApps([&](std::set<std::string>& apps) { apps.insert(*bundleID); });
     auto terminate = environment_.terminateApplications;
     if (!terminate) return;
     // Listing the processes is file work: off the GUI thread, nothing waited for.

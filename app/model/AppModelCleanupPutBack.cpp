@@ -19,13 +19,14 @@ using cleanup::PutBackOutcome;
 // ---- the predicates ----
 
 bool AppModel::isMovingItems() const {
-    return (review_ && review_->phase.kind == Phase::running) ||
+    return (cleanup_->review_ && cleanup_->review_->phase.kind == Phase::running) ||
            (applications().uninstallReview() && applications().uninstallReview()->isRunning) ||
-           (itemSheet_ && itemSheet_->isMoving);
+           (itemSheet_->sheet_ && itemSheet_->sheet_->isMoving);
 }
 
 bool AppModel::hasPendingReview() const {
-    return review_ && (review_->phase.kind == Phase::checking || review_->phase.kind == Phase::ready);
+    return cleanup_->review_ &&
+           (cleanup_->review_->phase.kind == Phase::checking || cleanup_->review_->phase.kind == Phase::ready);
 }
 
 // ---- putting back ----
@@ -38,7 +39,7 @@ void whenScanIsFree(AppModel& model, std::function<void()> work) {
     auto connection = std::make_shared<QMetaObject::Connection>();
     auto shared = std::make_shared<std::function<void()>>(std::move(work));
     *connection = QObject::connect(&model, &AppModel::isUpdatingScanChanged, &model, [&model, connection, shared] {
-        if (model.isUpdatingScan()) return;
+        if (model.scan().isUpdatingScan()) return;
         QObject::disconnect(*connection);
         (*shared)();
     });
@@ -48,11 +49,11 @@ void whenScanIsFree(AppModel& model, std::function<void()> work) {
 void rescanFormerFolders(AppModel& model, scanner::ScanOptions options, std::vector<std::string> folders,
                          AppModel::Done done) {
     const auto& rescan = model.environment().rescanScannedFolder;
-    if (folders.empty() || !model.document() || !rescan) {
+    if (folders.empty() || !model.scan().document() || !rescan) {
         run(done);
         return;
     }
-    if (model.isUpdatingScan()) {
+    if (model.scan().isUpdatingScan()) {
         whenScanIsFree(model, [&model, options, folders = std::move(folders), done = std::move(done)]() mutable {
             rescanFormerFolders(model, options, std::move(folders), std::move(done));
         });
@@ -60,20 +61,20 @@ void rescanFormerFolders(AppModel& model, scanner::ScanOptions options, std::vec
     }
     const auto folder = folders.back();
     folders.pop_back();
-    auto document = model.document();
+    auto document = model.scan().document();
     auto node = document->scan.tree.nodeAtPath(folder);
     if (!node || document->scan.tree.kind(*node) != node_model::NodeKind::directory) {
         rescanFormerFolders(model, options, std::move(folders), std::move(done));
         return;
     }
-    model.setIsUpdatingScan(true);
+    model.scan().setIsUpdatingScan(true);
     using Rescanned = support::Result<std::pair<node_model::DiskScan, node_model::NodeIDMap>, scanner::ScanError>;
     inBackground(
         &model,
         [rescan, document, node = *node, options]() -> Rescanned { return rescan(document->scan, node, options, {}); },
         [&model, document, options, folders = std::move(folders), done = std::move(done)](Rescanned rescanned) mutable {
             auto next = [&model, options, folders = std::move(folders), done = std::move(done)]() mutable {
-                model.setIsUpdatingScan(false);
+                model.scan().setIsUpdatingScan(false);
                 rescanFormerFolders(model, options, std::move(folders), std::move(done));
             };
             if (!rescanned) {
@@ -89,7 +90,7 @@ void rescanFormerFolders(AppModel& model, scanner::ScanOptions options, std::vec
 
 void AppModel::putBackRun(std::vector<cleanup::TrashedItem> items, std::string runID,
                           std::function<void(PutBackAnswer)> answer) {
-    if (isUpdatingScan_) {
+    if (scan_->isUpdatingScan_) {
         // Wait for the scan's edit gate: the next time nothing holds isUpdatingScan.
         whenScanIsFree(
             *this, [this, items = std::move(items), runID = std::move(runID), answer = std::move(answer)]() mutable {
@@ -102,11 +103,11 @@ void AppModel::putBackRun(std::vector<cleanup::TrashedItem> items, std::string r
 
 void AppModel::putBackNow(std::vector<cleanup::TrashedItem> items, std::string runID,
                           std::function<void(PutBackAnswer)> answer) {
-    if (isMovingItems() || isPuttingBack_ || isEmptyingTrash_ || hasPendingReview()) {
+    if (isMovingItems() || cleanup_->isPuttingBack_ || cleanup_->isEmptyingTrash_ || hasPendingReview()) {
         if (answer) answer(PutBackAnswer{});
         return;
     }
-    setIsPuttingBack(true);
+    cleanup_->setIsPuttingBack(true);
     std::shared_ptr<cleanup::AdministratorTrash> administrator;
     if (privilegedHelper_ && helper().helperState().status == helper_client::HelperDaemon::Status::enabled)
         administrator = std::make_shared<helper_client::HelperClient>(privilegedHelper_->client);
@@ -149,11 +150,11 @@ void AppModel::putBackNow(std::vector<cleanup::TrashedItem> items, std::string r
                             applications().applicationsPage().phase != ApplicationsPage::Phase::notLoaded &&
                             environment_.applications.reloadApplications)
                             environment_.applications.reloadApplications(*this);
-                        setIsPuttingBack(false);
+                        cleanup_->setIsPuttingBack(false);
                         if (answer) answer(PutBackAnswer{false, std::move(results)});
                     });
             };
-            if (!document_ || back.empty()) {
+            if (!scan_->document_ || back.empty()) {
                 finish();
                 return;
             }
@@ -195,15 +196,16 @@ void AppModel::putBackNow(std::vector<cleanup::TrashedItem> items, std::string r
 }
 
 void AppModel::putBackReview() {
-    if (!review_ || review_->phase.kind != Phase::finished || !review_->phase.report || !review_->phase.report->runID)
+    if (!cleanup_->review_ || cleanup_->review_->phase.kind != Phase::finished || !cleanup_->review_->phase.report ||
+        !cleanup_->review_->phase.report->runID)
         return;
-    if (isPuttingBack_) return;
-    const auto report = review_->phase.report;
-    const auto id = review_->id;
+    if (cleanup_->isPuttingBack_) return;
+    const auto report = cleanup_->review_->phase.report;
+    const auto id = cleanup_->review_->id;
     putBackRun(report->trashed, *report->runID, [this, id](PutBackAnswer answer) {
         // A refused put back leaves the review without results, so its Put Back stays offered.
-        if (answer.refused || !review_ || review_->id != id) return;
-        mutateReview([&](std::optional<CleanupReview>& open) { open->putBack = std::move(answer.results); });
+        if (answer.refused || !cleanup_->review_ || cleanup_->review_->id != id) return;
+        cleanup_->mutateReview([&](std::optional<CleanupReview>& open) { open->putBack = std::move(answer.results); });
     });
 }
 
@@ -215,13 +217,13 @@ namespace {
 /// `quittingApps` and have the ready review's steps that waited for them checked again.
 void applyRunningApps(AppModel& model, std::set<std::string> now) {
     std::set<std::string> stopped;
-    std::set_difference(model.runningApps().begin(), model.runningApps().end(), now.begin(), now.end(),
-                        std::inserter(stopped, stopped.end()));
+    std::set_difference(model.cleanup().runningApps().begin(), model.cleanup().runningApps().end(), now.begin(),
+                        now.end(), std::inserter(stopped, stopped.end()));
     std::set<std::string> quitting;
-    std::set_intersection(model.quittingApps().begin(), model.quittingApps().end(), now.begin(), now.end(),
-                          std::inserter(quitting, quitting.end()));
-    model.setRunningApps(std::move(now));
-    model.setQuittingApps(std::move(quitting));
+    std::set_intersection(model.cleanup().quittingApps().begin(), model.cleanup().quittingApps().end(), now.begin(),
+                          now.end(), std::inserter(quitting, quitting.end()));
+    model.cleanup().setRunningApps(std::move(now));
+    model.cleanup().setQuittingApps(std::move(quitting));
     model.recheckReview(stopped);
 }
 
@@ -254,14 +256,14 @@ void AppModel::startObservingApps() {
 }
 
 void AppModel::recheckReview(const std::set<std::string>& stopped) {
-    if (!review_ || review_->phase.kind != Phase::ready || stopped.empty()) return;
+    if (!cleanup_->review_ || cleanup_->review_->phase.kind != Phase::ready || stopped.empty()) return;
     std::vector<CleanupStep> selected;
-    for (const auto& step : review_->plan.steps) {
+    for (const auto& step : cleanup_->review_->plan.steps) {
         const auto& app = step.appToQuit();
         if (app && app->bundleID && stopped.count(*app->bundleID)) selected.push_back(step);
     }
     if (selected.empty()) return;
-    const auto id = review_->id;
+    const auto id = cleanup_->review_->id;
     const auto places = environment_.places;
     auto clock = environment_.clock;
     inBackground(
@@ -272,8 +274,8 @@ void AppModel::recheckReview(const std::set<std::string>& stopped) {
             return std::map<std::string, CleanupProblem>(found.begin(), found.end());
         },
         [this, id, selected](std::map<std::string, CleanupProblem> found) {
-            if (!review_ || review_->id != id) return;
-            mutateReview([&](std::optional<CleanupReview>& open) {
+            if (!cleanup_->review_ || cleanup_->review_->id != id) return;
+            cleanup_->mutateReview([&](std::optional<CleanupReview>& open) {
                 auto& problems = open->problems;
                 for (const auto& step : selected) {
                     problems.erase(step.path);

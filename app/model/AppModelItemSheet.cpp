@@ -58,30 +58,31 @@ std::string withoutLastComponent(const std::string& path) {
 }  // namespace
 
 void AppModel::openItemSheet(NodeID node) {
-    if (!isInsideDocument(node) || itemSheet_ || review_ || applications().uninstallReview() || showsOnboarding_ ||
-        showsAccessIssues_)
+    if (!isInsideDocument(node) || itemSheet_->sheet_ || cleanup_->review_ || applications().uninstallReview() ||
+        settings_->showsOnboarding_ || settings_->showsAccessIssues_)
         return;
-    setItemSheet(ItemSheet{newIdentifier(), document_->scan.tree.path(node), std::nullopt, false});
+    itemSheet().setSheet(ItemSheet{newIdentifier(), scan_->document_->scan.tree.path(node), std::nullopt, false});
 }
 
 std::optional<NodeID> AppModel::itemSheetNode() const {
-    if (!itemSheet_ || !document_) return std::nullopt;
-    return document_->scan.tree.nodeAtPath(itemSheet_->path);
+    if (!itemSheet_->sheet_ || !scan_->document_) return std::nullopt;
+    return scan_->document_->scan.tree.nodeAtPath(itemSheet_->sheet_->path);
 }
 
 void AppModel::showInItemSheet(NodeID node) {
-    if (!isInsideDocument(node) || !itemSheet_ || itemSheet_->isMoving) return;
-    const auto path = document_->scan.tree.path(node);
-    mutateItemSheet([&](std::optional<ItemSheet>& sheet) { sheet->path = path; });
+    if (!isInsideDocument(node) || !itemSheet_->sheet_ || itemSheet_->sheet_->isMoving) return;
+    const auto path = scan_->document_->scan.tree.path(node);
+    itemSheet().mutateSheet([&](std::optional<ItemSheet>& sheet) { sheet->path = path; });
 }
 
 bool AppModel::isItemSheetBusy() const {
-    return (itemSheet_ && itemSheet_->isMoving) || activity_ != Activity::idle || isUpdatingScan_;
+    return (itemSheet_->sheet_ && itemSheet_->sheet_->isMoving) || scan_->activity_ != Activity::idle ||
+           scan_->isUpdatingScan_;
 }
 
 bool AppModel::itemSheetRunsCommand(NodeID node) const {
     if (!isInsideDocument(node)) return false;
-    return isCommandItem(*document_, TrashOffer::of(node, *document_));
+    return isCommandItem(*scan_->document_, TrashOffer::of(node, *scan_->document_));
 }
 
 cleanup::CleanupEnvironment AppModel::makeItemCleanupEnvironment(const std::set<std::string>& runningApps) const {
@@ -92,10 +93,11 @@ cleanup::CleanupEnvironment AppModel::makeItemCleanupEnvironment(const std::set<
 }
 
 void AppModel::moveItemSheetItemToTrash(NodeID node, std::int64_t revision) {
-    if (!document_ || document_->revision != revision || !isInsideDocument(node) || !itemSheet_ ||
-        itemSheet_->isMoving || activity_ != Activity::idle || isUpdatingScan_ || isPuttingBack_ || isEmptyingTrash_)
+    if (!scan_->document_ || scan_->document_->revision != revision || !isInsideDocument(node) || !itemSheet_->sheet_ ||
+        itemSheet_->sheet_->isMoving || scan_->activity_ != Activity::idle || scan_->isUpdatingScan_ ||
+        cleanup_->isPuttingBack_ || cleanup_->isEmptyingTrash_)
         return;
-    auto document = document_;
+    auto document = scan_->document_;
     const auto offer = TrashOffer::of(node, *document);
     if (offer.kind != TrashOffer::Kind::rule && offer.kind != TrashOffer::Kind::chosen) return;
 
@@ -108,13 +110,13 @@ void AppModel::moveItemSheetItemToTrash(NodeID node, std::int64_t revision) {
     target.sizes = tree.sizes(node);
     std::string name = tree.name(node);
 
-    mutateItemSheet([](std::optional<ItemSheet>& sheet) {
+    itemSheet().mutateSheet([](std::optional<ItemSheet>& sheet) {
         sheet->isMoving = true;
         sheet->lastMove.reset();
     });
     refreshRunningApps();
-    auto environment = makeItemCleanupEnvironment(runningApps_);
-    const std::string sheetID = itemSheet_->id;
+    auto environment = makeItemCleanupEnvironment(cleanup_->runningApps_);
+    const std::string sheetID = itemSheet_->sheet_->id;
 
     // The engine works on the background executor; the finish comes back to the main thread.
     inBackground(
@@ -171,14 +173,14 @@ void AppModel::finishItemSheetMove(cleanup::CleanupReport report, std::vector<cl
         const bool trashed = !report.trashed.empty();
         const bool made = move.ranCommand || trashed;
 
-        if (itemSheet_ && itemSheet_->id == sheetID) {
-            mutateItemSheet([&](std::optional<ItemSheet>& sheet) {
+        if (itemSheet_->sheet_ && itemSheet_->sheet_->id == sheetID) {
+            itemSheet().mutateSheet([&](std::optional<ItemSheet>& sheet) {
                 sheet->isMoving = false;
                 sheet->lastMove = move;
                 // A sheet whose item left the scan shows the nearest folder still in it.
                 std::string path = sheet->path;
                 for (std::size_t guard = path.size() + 1; guard > 0 && path.size() >= 2; --guard) {
-                    if (document_ && document_->scan.tree.nodeAtPath(path)) break;
+                    if (scan_->document_ && scan_->document_->scan.tree.nodeAtPath(path)) break;
                     auto parent = withoutLastComponent(path);
                     if (parent == path) break;
                     path = std::move(parent);
@@ -213,29 +215,29 @@ void AppModel::finishItemSheetMove(cleanup::CleanupReport report, std::vector<cl
     };
 
     // The scan follows the move through the edit gate, unless the document was replaced meanwhile.
-    if (document_ && document_->revision == revision)
+    if (scan_->document_ && scan_->document_->revision == revision)
         relocateMovedItems(shared->first, shared->second, std::move(afterRelocation));
     else
         afterRelocation();
 }
 
 bool AppModel::canPutBackItemSheetMove() const {
-    if (!itemSheet_ || !itemSheet_->lastMove) return false;
-    const auto& move = *itemSheet_->lastMove;
-    return move.runID && !move.trashed.empty() && !move.isPutBack && !isMovingItems() && !isPuttingBack_ &&
-           !isEmptyingTrash_ && !hasPendingReview();
+    if (!itemSheet_->sheet_ || !itemSheet_->sheet_->lastMove) return false;
+    const auto& move = *itemSheet_->sheet_->lastMove;
+    return move.runID && !move.trashed.empty() && !move.isPutBack && !isMovingItems() && !cleanup_->isPuttingBack_ &&
+           !cleanup_->isEmptyingTrash_ && !hasPendingReview();
 }
 
 void AppModel::putBackItemSheetMove() {
     if (!canPutBackItemSheetMove()) return;
-    const auto move = *itemSheet_->lastMove;
+    const auto move = *itemSheet_->sheet_->lastMove;
     QPointer<AppModel> weak(this);
     putBackRun(move.trashed, *move.runID, [weak, moveID = move.id](PutBackAnswer answer) {
         // A refused put back leaves the move as it was.
         if (!weak || answer.refused) return;
-        const auto& sheet = weak->itemSheet();
+        const auto& sheet = weak->itemSheet().sheet();
         if (!sheet || !sheet->lastMove || sheet->lastMove->id != moveID) return;
-        weak->mutateItemSheet([](std::optional<ItemSheet>& sheet) { sheet->lastMove->isPutBack = true; });
+        weak->itemSheet().mutateSheet([](std::optional<ItemSheet>& sheet) { sheet->lastMove->isPutBack = true; });
     });
 }
 

@@ -71,9 +71,9 @@ void AppModel::continueLaunch(std::function<void()> done) {
     auto state = std::make_shared<LaunchState>();
     // A scan the user started while the cleanups were settling owns `activity`; the launch then
     // neither sets nor clears it, and does not reload an older scan over a newer one.
-    const bool reloads = activity_ == Activity::idle && !document_;
+    const bool reloads = scan_->activity_ == Activity::idle && !scan_->document_;
     if (reloads) {
-        setActivity(Activity::loading);
+        scan_->setActivity(Activity::loading);
         state->setLoading = true;
     }
 
@@ -84,11 +84,12 @@ void AppModel::continueLaunch(std::function<void()> done) {
 
     auto finish = [this, state, done = std::move(done)]() mutable {
         auto afterReport = [this, state, done = std::move(done)]() mutable {
-            setSpaceReport(state->report ? *state->report : std::nullopt);
+            scan_->setSpaceReport(state->report ? *state->report : std::nullopt);
             updateMeter();
             onMain(this, [this] { refreshTrashSummary(environment_.places); });
-            if (state->setLoading && activity_ == Activity::loading) setActivity(Activity::idle);
-            if (!document_ && access_ == FullDiskAccessStatus::granted) scan(environment_.places.scanRoot);
+            if (state->setLoading && scan_->activity_ == Activity::loading) scan_->setActivity(Activity::idle);
+            if (!scan_->document_ && settings_->access_ == FullDiskAccessStatus::granted)
+                scan(environment_.places.scanRoot);
             prepareOnboarding();
             if (done) done();
         };
@@ -131,14 +132,14 @@ void AppModel::continueLaunch(std::function<void()> done) {
                 // next document).
                 if (reloaded.notice) statusNotice_ = std::move(reloaded.notice);
                 auto& scan = reloaded.scan;
-                if (!scan || document_) {
+                if (!scan || scan_->document_) {
                     finish();
                     return;
                 }
                 buildDocument(
                     this, std::move(*scan),
                     [this, state, finish = std::move(finish)](std::shared_ptr<const ScanDocument> document) mutable {
-                        if (document_) {  // a scan installed a newer one meanwhile
+                        if (scan_->document_) {  // a scan installed a newer one meanwhile
                             finish();
                             return;
                         }
@@ -189,34 +190,34 @@ void AppModel::buildMatcher(std::function<void(std::optional<std::string> failur
 
 void AppModel::installDocument(std::shared_ptr<const ScanDocument> document, bool resetsFocus,
                                std::optional<BreakdownTables> tables) {
-    if (!document_ || document_->revision != document->revision) {
+    if (!scan_->document_ || scan_->document_->revision != document->revision) {
         hubs().setHubChosen({});
         hubs().setHubSelection({});
     }
     statusNotice_.reset();
-    setDocument(std::move(document));
+    scan_->setDocument(std::move(document));
     refreshMapToolsForDocument();
     if (tables) {
         if (tablesTask) tablesTask->request_stop();
         tablesTask.reset();
-        setTables(std::move(*tables));
+        scan_->setTables(std::move(*tables));
     } else {
         rebuildTables();
     }
     if (resetsFocus) {
-        setMapFocus(NodeID::root);
-        setSelection(std::nullopt);
+        mapTools_->setMapFocus(NodeID::root);
+        mapTools_->setSelection(std::nullopt);
         hubs().setSystemDataSelection(std::nullopt);
         hubs().setDeveloperSelection(std::nullopt);
         hubs().setAppleDataSelection(std::nullopt);
-        setSearchText("");
+        mapTools_->setSearchText("");
     }
 }
 
 void AppModel::detectChanges(const ScanDocument& document) {
     const auto& info = document.scan.info;
     if (!info.journal || !info.volume) {
-        setChanges(Changes::unknown());
+        scan_->setChanges(Changes::unknown());
         return;
     }
     const auto marker = *info.journal;
@@ -232,21 +233,21 @@ void AppModel::detectChanges(const ScanDocument& document) {
             return journal(marker, root, device, support::durationFromSeconds(10));
         },
         [this, revision](scanner::ChangeJournal::Changes answer) {
-            if (!document_ || document_->revision != revision) return;
+            if (!scan_->document_ || scan_->document_->revision != revision) return;
             if (auto* changed = std::get_if<scanner::ChangeJournal::Changed>(&answer)) {
                 const auto count = static_cast<std::int64_t>(changed->directories.size());
-                setChanges(count == 0 ? Changes::none() : Changes::changed(count));
+                scan_->setChanges(count == 0 ? Changes::none() : Changes::changed(count));
             } else {
-                setChanges(Changes::unknown());
+                scan_->setChanges(Changes::unknown());
             }
         });
 }
 
 void AppModel::updateMeter() {
-    if (!spaceReport_) {
-        setMeter(std::nullopt);
+    if (!scan_->spaceReport_) {
+        scan_->setMeter(std::nullopt);
     } else {
-        setMeter(SpaceMeter(*spaceReport_, document_ ? &document_->scan : nullptr));
+        scan_->setMeter(SpaceMeter(*scan_->spaceReport_, scan_->document_ ? &scan_->document_->scan : nullptr));
     }
     rebuildTables();
 }

@@ -18,10 +18,12 @@ namespace app {
 std::vector<ScanLocation> AppModel::baseScanLocations() const {
     const auto& places = environment_.places;
     std::vector<ScanLocation> locations;
-    locations.push_back({ScanLocation::StartupDisk{}, places.scanRoot, meter_ ? meter_->volumeName : "Startup Disk"});
+    locations.push_back(
+        {ScanLocation::StartupDisk{}, places.scanRoot, scan_->meter_ ? scan_->meter_->volumeName : "Startup Disk"});
     locations.push_back(
         {ScanLocation::Home{}, places.context.home(), support::lastPathComponent(places.context.home())});
-    if (!places.fixtureRoot) locations.insert(locations.end(), externalVolumes_.begin(), externalVolumes_.end());
+    if (!places.fixtureRoot)
+        locations.insert(locations.end(), scan_->externalVolumes_.begin(), scan_->externalVolumes_.end());
     return locations;
 }
 
@@ -35,8 +37,8 @@ std::vector<ScanLocation> AppModel::scanLocations() const {
 }
 
 std::string AppModel::currentScanPath() const {
-    if (live_) return live_->path;
-    if (document_) return document_->scan.info.rootPath;
+    if (scan_->live_) return scan_->live_->path;
+    if (scan_->document_) return scan_->document_->scan.info.rootPath;
     return environment_.places.scanRoot;
 }
 
@@ -57,7 +59,7 @@ void AppModel::refreshExternalVolumes() {
         this, [read] { return read(); },
         [this, request](std::vector<ScanLocation> volumes) {
             if (request != volumeRequests_) return;  // a newer refresh is under way
-            setExternalVolumes(std::move(volumes));
+            scan_->setExternalVolumes(std::move(volumes));
         });
 }
 

@@ -28,21 +28,21 @@ std::uint64_t sizeIn(const node_model::NodeSizes& sizes, node_model::SizeMode mo
 }  // namespace
 
 bool AppModel::isInsideDocument(NodeID node) const {
-    return document_ && node.value < document_->scan.tree.count();
+    return scan_->document_ && node.value < scan_->document_->scan.tree.count();
 }
 
 void AppModel::rebuildMapTools() {
-    if (!document_) {
-        mutateMapTools([](MapToolsState& tools) {
+    if (!scan_->document_) {
+        mapTools().mutateState([](MapToolsState& tools) {
             tools.options.clear();
             tools.optionsRevision.reset();
             tools.emphasis.reset();
         });
         return;
     }
-    growthQueue_.push_back(document_);
+    growthQueue_.push_back(scan_->document_);
     runNextGrowthTask();
-    loadHighlightOptions(document_);
+    loadHighlightOptions(scan_->document_);
 }
 
 void AppModel::loadHighlightOptions(std::shared_ptr<const ScanDocument> document) {
@@ -52,11 +52,11 @@ void AppModel::loadHighlightOptions(std::shared_ptr<const ScanDocument> document
     environment_.backgroundExecutor->post([self, main, clock, document] {
         auto options = makeOptions(*document, clock->now());
         main->post([self, document, options = std::move(options)]() mutable {
-            if (!self || !self->document_ || self->document_->revision != document->revision) return;
+            if (!self || !self->scan().document_ || self->scan().document_->revision != document->revision) return;
             AppModel& model = *self;
             // The tray keeps the paths that still lead to a removable item.
             std::vector<std::string> tray;
-            for (const auto& path : model.mapTools_.trayPaths) {
+            for (const auto& path : model.mapTools_->state_.trayPaths) {
                 auto node = document->scan.tree.nodeAtPath(path);
                 if (!node) continue;
                 std::optional<std::int64_t> match;
@@ -68,7 +68,7 @@ void AppModel::loadHighlightOptions(std::shared_ptr<const ScanDocument> document
                 }
                 if (match) tray.push_back(path);
             }
-            model.mutateMapTools([&](MapToolsState& tools) {
+            model.mapTools().mutateState([&](MapToolsState& tools) {
                 tools.options = std::move(options);
                 tools.optionsRevision = document->revision;
                 HighlightSet kept;
@@ -85,9 +85,9 @@ void AppModel::loadHighlightOptions(std::shared_ptr<const ScanDocument> document
 }
 
 std::vector<HighlightOption> AppModel::highlightOptions() const {
-    const auto& tools = mapTools_;
-    if (document_) {
-        if (tools.optionsRevision && *tools.optionsRevision == document_->revision) return tools.options;
+    const auto& tools = mapTools_->state_;
+    if (scan_->document_) {
+        if (tools.optionsRevision && *tools.optionsRevision == scan_->document_->revision) return tools.options;
         return {};
     }
     if (!tools.optionsRevision) return tools.options;
@@ -95,12 +95,12 @@ std::vector<HighlightOption> AppModel::highlightOptions() const {
 }
 
 void AppModel::toggleHighlight(const HighlightID& id) {
-    const bool isOn = mapTools_.active.count(id) > 0;
+    const bool isOn = mapTools_->state_.active.count(id) > 0;
     if (!isOn) {
         if (section_ != SidebarItem::overview) setSection(SidebarItem::overview);
-        setShowsList(false);
+        mapTools_->setShowsList(false);
     }
-    mutateMapTools([&](MapToolsState& tools) {
+    mapTools().mutateState([&](MapToolsState& tools) {
         if (isOn)
             tools.active.erase(id);
         else
@@ -111,44 +111,46 @@ void AppModel::toggleHighlight(const HighlightID& id) {
 
 void AppModel::highlightSafeToRemove() {
     setSection(SidebarItem::overview);
-    setShowsList(false);
-    if (!mapTools_.active.count(HighlightID::safeToRemove()))
-        mutateMapTools([](MapToolsState& tools) { tools.active.insert(HighlightID::safeToRemove()); });
+    mapTools_->setShowsList(false);
+    if (!mapTools_->state_.active.count(HighlightID::safeToRemove()))
+        mapTools().mutateState([](MapToolsState& tools) { tools.active.insert(HighlightID::safeToRemove()); });
     refreshEmphasis();
 }
 
 void AppModel::clearHighlights() {
-    mutateMapTools([](MapToolsState& tools) { tools.active.clear(); });
+    mapTools().mutateState([](MapToolsState& tools) { tools.active.clear(); });
     refreshEmphasis();
 }
 
 void AppModel::fillHighlightCache() const {
     auto& cache = highlightCache_;
     const std::optional<std::int64_t> documentRevision =
-        document_ ? std::optional<std::int64_t>(document_->revision) : std::nullopt;
+        scan_->document_ ? std::optional<std::int64_t>(scan_->document_->revision) : std::nullopt;
     if (cache.valid && cache.documentRevision == documentRevision &&
-        cache.optionsRevision == mapTools_.optionsRevision && cache.optionCount == mapTools_.options.size() &&
-        cache.mode == sizeMode_ && cache.active == mapTools_.active)
+        cache.optionsRevision == mapTools_->state_.optionsRevision &&
+        cache.optionCount == mapTools_->state_.options.size() && cache.mode == mapTools_->sizeMode_ &&
+        cache.active == mapTools_->state_.active)
         return;
     cache.valid = true;
     cache.documentRevision = documentRevision;
-    cache.optionsRevision = mapTools_.optionsRevision;
-    cache.optionCount = mapTools_.options.size();
-    cache.mode = sizeMode_;
-    cache.active = mapTools_.active;
+    cache.optionsRevision = mapTools_->state_.optionsRevision;
+    cache.optionCount = mapTools_->state_.options.size();
+    cache.mode = mapTools_->sizeMode_;
+    cache.active = mapTools_->state_.active;
     cache.items.clear();
     cache.sizes = {0, 0};
-    if (mapTools_.active.empty() || !document_) return;
-    const bool current = mapTools_.optionsRevision && *mapTools_.optionsRevision == document_->revision;
+    if (mapTools_->state_.active.empty() || !scan_->document_) return;
+    const bool current =
+        mapTools_->state_.optionsRevision && *mapTools_->state_.optionsRevision == scan_->document_->revision;
     if (!current) return;
-    const auto& items = document_->analysis.items();
-    const auto mode = sizeMode_;
+    const auto& items = scan_->document_->analysis.items();
+    const auto mode = mapTools_->sizeMode_;
     std::vector<bool> seen(items.size(), false);
     const HighlightOption* only = nullptr;
     std::size_t litOptions = 0;
     bool repeated = false;
-    for (const auto& option : mapTools_.options) {
-        if (!mapTools_.active.count(option.id)) continue;
+    for (const auto& option : mapTools_->state_.options) {
+        if (!mapTools_->state_.active.count(option.id)) continue;
         only = &option;
         ++litOptions;
         for (auto index : option.items) {
@@ -201,24 +203,24 @@ std::pair<std::uint64_t, std::uint64_t> AppModel::highlightedSizes() const {
 
 std::vector<std::int64_t> AppModel::highlightedSafeItems() const {
     std::vector<std::int64_t> safe;
-    if (!document_) return safe;
-    const auto& items = document_->analysis.items();
+    if (!scan_->document_) return safe;
+    const auto& items = scan_->document_->analysis.items();
     for (auto index : highlightedItems())
         if (items[static_cast<std::size_t>(index)].isPreselected) safe.push_back(index);
     return safe;
 }
 
 void AppModel::refreshEmphasis() {
-    if (mapTools_.emphasisTask) mapTools_.emphasisTask->request_stop();
+    if (mapTools_->state_.emphasisTask) mapTools_->state_.emphasisTask->request_stop();
     auto items = highlightedItems();
-    if (!document_ || items.empty()) {
-        if (mapTools_.emphasis) mutateMapTools([](MapToolsState& tools) { tools.emphasis.reset(); });
+    if (!scan_->document_ || items.empty()) {
+        if (mapTools_->state_.emphasis) mapTools().mutateState([](MapToolsState& tools) { tools.emphasis.reset(); });
         return;
     }
     const std::int64_t token = nextRevision();
     std::stop_source stop;
-    mapTools_.emphasisTask = stop;
-    auto document = document_;
+    mapTools_->state_.emphasisTask = stop;
+    auto document = scan_->document_;
     QPointer<AppModel> self(this);
     auto main = environment_.mainExecutor;
     environment_.backgroundExecutor->post([self, main, document, items = std::move(items), token, stop] {
@@ -226,8 +228,8 @@ void AppModel::refreshEmphasis() {
         auto marks = document->highlightMarks(items, token);
         main->post([self, document, marks = std::move(marks), stop]() mutable {
             if (!self || stop.stop_requested()) return;
-            if (!self->document_ || self->document_->revision != document->revision) return;
-            self->mutateMapTools([&](MapToolsState& tools) { tools.emphasis = std::move(marks); });
+            if (!self->scan().document_ || self->scan().document_->revision != document->revision) return;
+            self->mapTools().mutateState([&](MapToolsState& tools) { tools.emphasis = std::move(marks); });
         });
     });
 }
@@ -236,9 +238,9 @@ void AppModel::refreshEmphasis() {
 
 std::vector<std::int64_t> AppModel::trayItems() const {
     std::vector<std::int64_t> items;
-    if (mapTools_.trayPaths.empty() || !document_ || !environment_.removableMatch) return items;
-    for (const auto& path : mapTools_.trayPaths) {
-        auto node = document_->scan.tree.nodeAtPath(path);
+    if (mapTools_->state_.trayPaths.empty() || !scan_->document_ || !environment_.removableMatch) return items;
+    for (const auto& path : mapTools_->state_.trayPaths) {
+        auto node = scan_->document_->scan.tree.nodeAtPath(path);
         if (!node) continue;
         try {
             // Two tray paths can resolve to one item: it is listed once.
@@ -254,8 +256,8 @@ std::vector<std::int64_t> AppModel::trayItems() const {
 
 bool AppModel::isInTray(NodeID node) const {
     if (!isInsideDocument(node)) return false;
-    const auto path = document_->scan.tree.path(node);
-    const auto& tray = mapTools_.trayPaths;
+    const auto path = scan_->document_->scan.tree.path(node);
+    const auto& tray = mapTools_->state_.trayPaths;
     return std::find(tray.begin(), tray.end(), path) != tray.end();
 }
 
@@ -267,8 +269,8 @@ void AppModel::toggleTrayItem(NodeID node) {
         reportFailure("Couldn't check the item for the tray", error.what());
         return;
     }
-    const auto path = document_->scan.tree.path(node);
-    mutateMapTools([&](MapToolsState& tools) {
+    const auto path = scan_->document_->scan.tree.path(node);
+    mapTools().mutateState([&](MapToolsState& tools) {
         auto found = std::find(tools.trayPaths.begin(), tools.trayPaths.end(), path);
         if (found != tools.trayPaths.end())
             tools.trayPaths.erase(found);
@@ -278,7 +280,7 @@ void AppModel::toggleTrayItem(NodeID node) {
 }
 
 void AppModel::emptyTray() {
-    mutateMapTools([](MapToolsState& tools) { tools.trayPaths.clear(); });
+    mapTools().mutateState([](MapToolsState& tools) { tools.trayPaths.clear(); });
 }
 
 // ---- growth colours ----
@@ -311,15 +313,16 @@ void AppModel::runNextGrowthTask() {
             AppModel& model = *self;
             if (failed) model.reportFailure("Couldn't compare the scan with the earlier one", failure);
             model.growthRunning_ = false;
-            const bool current = model.document_ && model.document_->revision == document->revision;
+            const bool current = model.scan().document_ && model.scan().document_->revision == document->revision;
             if (current && !failed) {
                 const bool hasBaseline = baseline.has_value();
-                model.mutateMapTools([&](MapToolsState& tools) {
+                model.mapTools().mutateState([&](MapToolsState& tools) {
                     tools.growthBaseline = std::move(baseline);
                     tools.growthKeys = std::move(keys);
                     tools.growthRevision = document->revision;
                 });
-                if (!hasBaseline && model.mapColoring_ == MapColoring::growth) model.setMapColoring(MapColoring::kind);
+                if (!hasBaseline && model.mapTools().mapColoring_ == MapColoring::growth)
+                    model.mapTools().setMapColoring(MapColoring::kind);
             }
             model.runNextGrowthTask();
         });

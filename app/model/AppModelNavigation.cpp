@@ -34,11 +34,11 @@ std::vector<std::string> MenuSpec::titles() const {
 }
 
 NodeID AppModel::effectiveFocus() const {
-    return isInsideDocument(mapFocus_) ? mapFocus_ : NodeID::root;
+    return isInsideDocument(mapTools_->mapFocus_) ? mapTools_->mapFocus_ : NodeID::root;
 }
 
 std::int64_t AppModel::mapColoringKey() const {
-    switch (mapColoring_) {
+    switch (mapTools_->mapColoring_) {
         case MapColoring::kind:
             return 0;
         case MapColoring::category:
@@ -46,33 +46,35 @@ std::int64_t AppModel::mapColoringKey() const {
         case MapColoring::safety:
             return 2;
         case MapColoring::growth:
-            if (mapTools_.growthKeys.empty()) return 3;
-            return 4 * mapTools_.growthRevision.value_or(0) + 3;
+            if (mapTools_->state_.growthKeys.empty()) return 3;
+            return 4 * mapTools_->state_.growthRevision.value_or(0) + 3;
     }
     return 0;
 }
 
 std::optional<visualizer::NodeColorKeys> AppModel::currentGrowth(const ScanDocument& document) const {
-    if (!mapTools_.growthRevision || *mapTools_.growthRevision != document.revision) return std::nullopt;
-    const auto mode =
-        sizeMode_ == node_model::SizeMode::logical ? node_model::SizeMode::logical : node_model::SizeMode::allocated;
-    auto found = mapTools_.growthKeys.find(mode);
-    if (found == mapTools_.growthKeys.end()) return std::nullopt;
+    if (!mapTools_->state_.growthRevision || *mapTools_->state_.growthRevision != document.revision)
+        return std::nullopt;
+    const auto mode = mapTools_->sizeMode_ == node_model::SizeMode::logical ? node_model::SizeMode::logical
+                                                                            : node_model::SizeMode::allocated;
+    auto found = mapTools_->state_.growthKeys.find(mode);
+    if (found == mapTools_->state_.growthKeys.end()) return std::nullopt;
     return found->second;
 }
 
 std::optional<visualizer::MapInput> AppModel::mapModel() const {
     using visualizer::MapInput;
-    if (activity_ == Activity::scanning) {
-        if (!live_ || !live_->tree) return std::nullopt;
-        return MapInput{live_->tree, visualizer::NodeColorKeys{},
-                        MapInput::Key{live_->revision, NodeID::root, mapStyle_, sizeMode_, 0}};
+    if (scan_->activity_ == Activity::scanning) {
+        if (!scan_->live_ || !scan_->live_->tree) return std::nullopt;
+        return MapInput{
+            scan_->live_->tree, visualizer::NodeColorKeys{},
+            MapInput::Key{scan_->live_->revision, NodeID::root, mapTools_->mapStyle_, mapTools_->sizeMode_, 0}};
     }
-    if (!document_) return std::nullopt;
-    const auto& document = *document_;
+    if (!scan_->document_) return std::nullopt;
+    const auto& document = *scan_->document_;
     MapInput input;
-    input.tree = std::shared_ptr<const node_model::NodeTable>(document_, &document.scan.tree);
-    switch (mapColoring_) {
+    input.tree = std::shared_ptr<const node_model::NodeTable>(scan_->document_, &document.scan.tree);
+    switch (mapTools_->mapColoring_) {
         case MapColoring::kind:
             input.colors = document.paint.kinds;
             break;
@@ -89,18 +91,19 @@ std::optional<visualizer::MapInput> AppModel::mapModel() const {
                 input.colors = document.paint.kinds;
             break;
     }
-    input.key = MapInput::Key{document.revision, effectiveFocus(), mapStyle_, sizeMode_, mapColoringKey()};
+    input.key = MapInput::Key{document.revision, effectiveFocus(), mapTools_->mapStyle_, mapTools_->sizeMode_,
+                              mapColoringKey()};
     return input;
 }
 
 void AppModel::select(std::optional<NodeID> node) {
     if (!node) {
-        if (selection_) setSelection(std::nullopt);
+        if (mapTools_->selection_) mapTools_->setSelection(std::nullopt);
         return;
     }
     if (!isInsideDocument(*node)) return;
-    setSelection(*node);
-    const auto& tree = document_->scan.tree;
+    mapTools_->setSelection(*node);
+    const auto& tree = scan_->document_->scan.tree;
     const NodeID focus = effectiveFocus();
     std::optional<NodeID> current = *node;
     while (current) {
@@ -109,40 +112,41 @@ void AppModel::select(std::optional<NodeID> node) {
         current = tree.parent(*current);
     }
     const NodeID newFocus = tree.parent(*node).value_or(NodeID::root);
-    if (newFocus != mapFocus_) setMapFocus(newFocus);
+    if (newFocus != mapTools_->mapFocus_) mapTools_->setMapFocus(newFocus);
 }
 
 void AppModel::focusFolder(NodeID node) {
-    if (!isInsideDocument(node) || document_->scan.tree.kind(node) != node_model::NodeKind::directory) return;
-    setMapFocus(node);
-    setSelection(node);
+    if (!isInsideDocument(node) || scan_->document_->scan.tree.kind(node) != node_model::NodeKind::directory) return;
+    mapTools_->setMapFocus(node);
+    mapTools_->setSelection(node);
 }
 
 bool AppModel::canFocusSelection() const {
-    return selection_ && document_ && activity_ != Activity::scanning && *selection_ != mapFocus_ &&
-           isInsideDocument(*selection_) && document_->scan.tree.kind(*selection_) == node_model::NodeKind::directory;
+    return mapTools_->selection_ && scan_->document_ && scan_->activity_ != Activity::scanning &&
+           *mapTools_->selection_ != mapTools_->mapFocus_ && isInsideDocument(*mapTools_->selection_) &&
+           scan_->document_->scan.tree.kind(*mapTools_->selection_) == node_model::NodeKind::directory;
 }
 
 void AppModel::focusParent() {
-    if (!document_) return;
+    if (!scan_->document_) return;
     const NodeID focus = effectiveFocus();
-    auto parent = document_->scan.tree.parent(focus);
+    auto parent = scan_->document_->scan.tree.parent(focus);
     if (!parent) return;
-    setSelection(focus);
-    setMapFocus(*parent);
+    mapTools_->setSelection(focus);
+    mapTools_->setMapFocus(*parent);
 }
 
 bool AppModel::canFocusParent() const {
-    return activity_ != Activity::scanning && document_ && effectiveFocus() != NodeID::root;
+    return scan_->activity_ != Activity::scanning && scan_->document_ && effectiveFocus() != NodeID::root;
 }
 
 std::vector<NodeID> AppModel::focusPath() const {
     std::vector<NodeID> path;
-    if (!document_) return path;
+    if (!scan_->document_) return path;
     std::optional<NodeID> current = effectiveFocus();
     while (current) {
         path.push_back(*current);
-        current = document_->scan.tree.parent(*current);
+        current = scan_->document_->scan.tree.parent(*current);
     }
     std::reverse(path.begin(), path.end());
     return path;
@@ -156,7 +160,7 @@ std::string urlOf(const node_model::NodeTable& tree, NodeID node) {
 
 void AppModel::revealInFileManager(NodeID node) {
     if (!isInsideDocument(node) || !environment_.revealInFileManager) return;
-    const auto url = urlOf(document_->scan.tree, node);
+    const auto url = urlOf(scan_->document_->scan.tree, node);
     guarded(*this, "Couldn't show the item in Files", [&] { environment_.revealInFileManager(url); });
 }
 
@@ -170,15 +174,15 @@ void AppModel::revealFailed(const std::string& fileURL) {
 
 void AppModel::quickLook(NodeID node) {
     if (!isInsideDocument(node)) return;
-    const auto& tree = document_->scan.tree;
+    const auto& tree = scan_->document_->scan.tree;
     if (tree.flags(node).contains(node_model::NodeFlags::dataless)) return;
-    setQuickLookRequest(
+    mapTools_->setQuickLookRequest(
         QuickLookRequest{urlOf(tree, node), QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()});
 }
 
 void AppModel::copyPath(NodeID node) {
     if (!isInsideDocument(node) || !environment_.copyToClipboard) return;
-    const auto& tree = document_->scan.tree;
+    const auto& tree = scan_->document_->scan.tree;
     const auto path = tree.path(node);
     const auto text = support::isValidUTF8(path) ? path : urlOf(tree, node);
     guarded(*this, "Couldn't copy the path", [&] { environment_.copyToClipboard(text); });
@@ -187,16 +191,18 @@ void AppModel::copyPath(NodeID node) {
 MenuSpec AppModel::contextMenu(NodeID node) {
     MenuSpec menu;
     if (!isInsideDocument(node)) return menu;
-    const std::int64_t revision = document_->revision;
+    const std::int64_t revision = scan_->document_->revision;
     QPointer<AppModel> self(this);
     auto action = [&](std::string title, std::function<void(AppModel&)> operation) {
         menu.rows.push_back(MenuRow{MenuRow::Kind::action, std::move(title), [self, revision, operation] {
-                                        if (!self || !self->document_ || self->document_->revision != revision) return;
+                                        if (!self || !self->scan().document_ ||
+                                            self->scan().document_->revision != revision)
+                                            return;
                                         guarded(*self, "Couldn't complete the action", [&] { operation(*self); });
                                     }});
     };
     auto separator = [&] { menu.rows.push_back(MenuRow{MenuRow::Kind::separator, {}, {}}); };
-    const auto& tree = document_->scan.tree;
+    const auto& tree = scan_->document_->scan.tree;
     const auto& env = environment_;
 
     if (node != NodeID::root && env.openItemSheet) {

@@ -124,8 +124,8 @@ std::optional<InspectorSubject> AppModel::inspectorSubject() const {
     };
     try {
         if (!page || *page == SidebarItem::overview) {
-            if (!document_ || activity_ == Activity::scanning) return std::nullopt;
-            return S{S::Node{selection_.value_or(mapFocus_)}};
+            if (!scan_->document_ || scan_->activity_ == Activity::scanning) return std::nullopt;
+            return S{S::Node{mapTools_->selection_.value_or(mapTools_->mapFocus_)}};
         }
         switch (*page) {
             case SidebarItem::systemData:
@@ -143,8 +143,8 @@ std::optional<InspectorSubject> AppModel::inspectorSubject() const {
                     case ChangeRowKey::Kind::rule:
                         return S{S::Rule{key->id}};
                     case ChangeRowKey::Kind::folder:
-                        if (!document_) return std::nullopt;
-                        if (auto node = document_->scan.tree.nodeAtPath(key->id)) return S{S::Node{*node}};
+                        if (!scan_->document_) return std::nullopt;
+                        if (auto node = scan_->document_->scan.tree.nodeAtPath(key->id)) return S{S::Node{*node}};
                         return std::nullopt;
                 }
                 return std::nullopt;
@@ -162,7 +162,7 @@ std::optional<InspectorSubject> AppModel::inspectorSubject() const {
             case SidebarItem::systemMonitor:
                 return std::nullopt;
             case SidebarItem::snapshots:
-                if (document_) return S{S::Snapshots{}};
+                if (scan_->document_) return S{S::Snapshots{}};
                 return std::nullopt;
             default: {
                 if (!environment_.hubs.selectedHubRows) return std::nullopt;
@@ -194,7 +194,7 @@ std::string AppModel::statusText() const {
         if (!statusNotice_) return line;
         return line.empty() ? *statusNotice_ : line + separator + *statusNotice_;
     };
-    switch (activity_) {
+    switch (scan_->activity_) {
         case Activity::loading:
             return withNotice("Opening the last scan\u2026");
         case Activity::scanning:
@@ -204,32 +204,33 @@ std::string AppModel::statusText() const {
         case Activity::idle:
             break;
     }
-    if (!document_) return withNotice(meter_ ? meter_->volumeName : std::string());
-    const auto& info = document_->scan.info;
+    if (!scan_->document_) return withNotice(scan_->meter_ ? scan_->meter_->volumeName : std::string());
+    const auto& info = scan_->document_->scan.info;
     std::string place;
     if (info.rootPath == "/")
-        place = meter_ ? meter_->volumeName : std::string("/");
+        place = scan_->meter_ ? scan_->meter_->volumeName : std::string("/");
     else
-        place = support::repairedUTF8(document_->matcher.context().abbreviate(document_->scan.tree.path(NodeID::root)));
+        place = support::repairedUTF8(
+            scan_->document_->matcher.context().abbreviate(scan_->document_->scan.tree.path(NodeID::root)));
     std::string line = place + separator + scannedText(info.startedAt, environment_.clock->now());
-    switch (changes_.kind) {
+    switch (scan_->changes_.kind) {
         case Changes::Kind::none:
             break;
         case Changes::Kind::unknown:
             line += separator + "Changes since then unknown";
             break;
         case Changes::Kind::changed:
-            line += separator + foldersChangedText(changes_.folders);
+            line += separator + foldersChangedText(scan_->changes_.folders);
             break;
     }
     return withNotice(std::move(line));
 }
 
 std::int64_t AppModel::scanProblemCount() const {
-    if (!document_) return 0;
+    if (!scan_->document_) return 0;
     using Reason = node_model::ScanIssue::Reason;
     std::int64_t count = 0;
-    for (const auto& issue : document_->scan.info.issues)
+    for (const auto& issue : scan_->document_->scan.info.issues)
         if (issue.reason == Reason::permissionDenied || issue.reason == Reason::hiddenOrRemoved ||
             issue.reason == Reason::readError || issue.reason == Reason::needsPermission)
             ++count;
@@ -239,18 +240,21 @@ std::int64_t AppModel::scanProblemCount() const {
 // ---- search and tables ----
 
 std::vector<SearchResult> AppModel::currentSearchResults() const {
-    if (!document_ || searchResults_.empty() || searchResults_.front().revision != document_->revision) return {};
-    return searchResults_;
+    if (!scan_->document_ || mapTools_->searchResults_.empty() ||
+        mapTools_->searchResults_.front().revision != scan_->document_->revision)
+        return {};
+    return mapTools_->searchResults_;
 }
 
 void AppModel::selectSearchResult(const SearchResult& result) {
-    if (!document_ || result.revision != document_->revision) return;
+    if (!scan_->document_ || result.revision != scan_->document_->revision) return;
     select(result.node);
 }
 
 std::optional<BreakdownTable> AppModel::breakdownTable(SidebarItem page) const {
-    auto found = tables_.find(page);
-    if (found == tables_.end() || !document_ || found->second.revision != document_->revision) return std::nullopt;
+    auto found = scan_->tables_.find(page);
+    if (found == scan_->tables_.end() || !scan_->document_ || found->second.revision != scan_->document_->revision)
+        return std::nullopt;
     return found->second;
 }
 

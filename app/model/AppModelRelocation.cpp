@@ -24,19 +24,19 @@ void AppModel::editScan(RelocationBuilder build, Done done) {
         services.gateConnected = true;
         // Whoever releases isUpdatingScan (an edit, a folder rescan) lets the next edit in.
         connect(this, &AppModel::isUpdatingScanChanged, this, [this] {
-            if (!isUpdatingScan_) editScan({}, {});
+            if (!scan_->isUpdatingScan_) editScan({}, {});
         });
     }
     // An empty builder only pumps the queue.
     if (!services.pendingEdits.back().build) services.pendingEdits.pop_back();
-    if (isUpdatingScan_ || services.pendingEdits.empty()) return;
+    if (scan_->isUpdatingScan_ || services.pendingEdits.empty()) return;
     auto edit = std::move(services.pendingEdits.front());
     services.pendingEdits.pop_front();
-    setIsUpdatingScan(true);
+    scan_->setIsUpdatingScan(true);
     NodeRelocations relocations;
-    if (document_) relocations = edit.build(*document_);
+    if (scan_->document_) relocations = edit.build(*scan_->document_);
     applyRelocations(std::move(relocations), [this, done = std::move(edit.done)] {
-        setIsUpdatingScan(false);
+        scan_->setIsUpdatingScan(false);
         run(done);
     });
 }
@@ -53,7 +53,7 @@ struct MovedPath {
 
 void AppModel::relocateMovedItems(const cleanup::CleanupReport& report, const std::vector<cleanup::CleanupStep>& steps,
                                   Done done) {
-    if (!document_) {
+    if (!scan_->document_) {
         run(done);
         return;
     }
@@ -67,7 +67,8 @@ void AppModel::relocateMovedItems(const cleanup::CleanupReport& report, const st
     for (const auto& entry : report.moved) {
         std::optional<std::string> path;
         if (auto found = fromTrashPath.find(entry.trashPath); found != fromTrashPath.end()) path = *found->second;
-        if (!path && entry.node.value < document_->scan.tree.count()) path = document_->scan.tree.path(entry.node);
+        if (!path && entry.node.value < scan_->document_->scan.tree.count())
+            path = scan_->document_->scan.tree.path(entry.node);
         if (path) moved.push_back({*path, entry.trashPath});
     }
     struct Measured {
@@ -127,11 +128,11 @@ void AppModel::relocateMovedItems(const cleanup::CleanupReport& report, const st
 }
 
 void AppModel::applyRelocations(NodeRelocations relocations, Done done) {
-    if (!document_ || relocations.empty()) {
+    if (!scan_->document_ || relocations.empty()) {
         run(done);
         return;
     }
-    auto old = document_;
+    auto old = scan_->document_;
     std::set<NodeID> moved;
     for (const auto& [node, relocation] : relocations)
         if (std::holds_alternative<NodeRelocation::Move>(relocation.value)) moved.insert(node);
@@ -202,8 +203,8 @@ void AppModel::adoptUpdatedScan(std::shared_ptr<node_model::DiskScan> scan, node
         },
         [this, map = std::move(map), old, moved = std::move(moved),
          done = std::move(done)](std::shared_ptr<const ScanDocument> document) mutable {
-            const auto mode = sizeMode_;
-            auto meter = meter_;
+            const auto mode = mapTools_->sizeMode_;
+            auto meter = scan_->meter_;
             auto builder = environment_.breakdownTables;
             inBackground(
                 this,
@@ -212,29 +213,29 @@ void AppModel::adoptUpdatedScan(std::shared_ptr<node_model::DiskScan> scan, node
                 },
                 [this, document, map = std::move(map), old, moved = std::move(moved),
                  done = std::move(done)](BreakdownTables tables) mutable {
-                    if (!document_ || document_->revision != old->revision) {
+                    if (!scan_->document_ || scan_->document_->revision != old->revision) {
                         run(done);
                         return;
                     }
                     const auto& oldTree = old->scan.tree;
-                    const NodeID focus = carriedFocus(oldTree, map, mapFocus_, moved);
-                    const auto selection = carried(oldTree, map, selection_, moved);
+                    const NodeID focus = carriedFocus(oldTree, map, mapTools_->mapFocus_, moved);
+                    const auto selection = carried(oldTree, map, mapTools_->selection_, moved);
                     const auto systemData = carried(oldTree, map, hubs().systemDataSelection(), moved);
                     const auto developer = carried(oldTree, map, hubs().developerSelection(), moved);
                     const auto appleData = carried(oldTree, map, hubs().appleDataSelection(), moved);
 
                     // Installed as every document is, without a reset: the map tools (options, marks,
                     // growth, tray) are rebuilt for it, so no mark of the old tree stays drawn.
-                    auto previous = document_;
+                    auto previous = scan_->document_;
                     installDocument(document, false, std::move(tables));
                     // The old tree and the map are large: free them off the main thread.
                     environment_.backgroundExecutor->post(
                         [previous = std::move(previous), old = std::move(old), map = std::move(map)] {});
 
-                    setSearchResults({});
+                    mapTools_->setSearchResults({});
                     search();
-                    setMapFocus(focus);
-                    setSelection(selection);
+                    mapTools_->setMapFocus(focus);
+                    mapTools_->setSelection(selection);
                     hubs().setSystemDataSelection(systemData);
                     hubs().setDeveloperSelection(developer);
                     hubs().setAppleDataSelection(appleData);

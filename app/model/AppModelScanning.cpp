@@ -23,11 +23,12 @@ constexpr int passesPerTree = 4;
 }  // namespace
 
 bool AppModel::canScan() const {
-    return activity_ == Activity::idle && !review_ && !applications().uninstallReview() && !isUpdatingScan_;
+    return scan_->activity_ == Activity::idle && !cleanup_->review_ && !applications().uninstallReview() &&
+           !scan_->isUpdatingScan_;
 }
 
 bool AppModel::canStopScan() const {
-    return activity_ == Activity::scanning || isUpdatingScan_;
+    return scan_->activity_ == Activity::scanning || scan_->isUpdatingScan_;
 }
 
 scanner::ScanOptions AppModel::scanOptions() const {
@@ -36,17 +37,17 @@ scanner::ScanOptions AppModel::scanOptions() const {
     options.threadCount = std::nullopt;
     options.allowsNetworkVolumes = false;
     options.countsClonesOnce = true;
-    if (access_ != FullDiskAccessStatus::granted)
+    if (settings_->access_ != FullDiskAccessStatus::granted)
         options.skippedFolders = scanner::FullDiskAccessProbe::protectedFolders(environment_.places.context.home());
     return options;
 }
 
 std::optional<std::int64_t> AppModel::expectedScanBytes(const std::string& path) const {
-    if (path != "/" || !meter_) return std::nullopt;
-    std::int64_t bytes = meter_->capacity;
-    if (auto free = meter_->bytes(SpaceMeter::Kind::free)) bytes -= *free;
+    if (path != "/" || !scan_->meter_) return std::nullopt;
+    std::int64_t bytes = scan_->meter_->capacity;
+    if (auto free = scan_->meter_->bytes(SpaceMeter::Kind::free)) bytes -= *free;
     // Blocks the file system keeps back hold no files the scan could find.
-    bytes -= meter_->reservedBySystem;
+    bytes -= scan_->meter_->reservedBySystem;
     if (bytes < 1) return std::nullopt;
     return bytes;
 }
@@ -57,10 +58,10 @@ void AppModel::scan(const std::string& path) {
 }
 
 void AppModel::runScan(const std::string& path) {
-    setActivity(Activity::scanning);
+    scan_->setActivity(Activity::scanning);
     cancelRequested_ = false;
     const std::int64_t revision = nextRevision();
-    setLive(LiveScan{path, std::nullopt, nullptr, revision, expectedScanBytes(path)});
+    scan_->setLive(LiveScan{path, std::nullopt, nullptr, revision, expectedScanBytes(path)});
     buildMatcher([this, path](std::optional<std::string> failure) {
         if (failure) {
             scanFailed(*failure, std::nullopt);
@@ -122,17 +123,17 @@ void AppModel::scanFinished(const std::string& path, scanner::ScanOutcome outcom
     }
     stopProgressTask();
     logger_.info("Scanned {} items in {:.1f} s", outcome->info.counts.entries, outcome->info.duration);
-    setActivity(Activity::analyzing);
+    scan_->setActivity(Activity::analyzing);
     buildDocument(this, std::move(*outcome), [this, path](std::shared_ptr<const ScanDocument> document) {
         installDocument(document, true);
         reportScanFinished(*document, path);
-        setChanges(Changes::none());
+        scan_->setChanges(Changes::none());
         readSpaceReport(this, [this, document](std::optional<space_accounting::SpaceReport> report) {
-            setSpaceReport(std::move(report));
+            scan_->setSpaceReport(std::move(report));
             updateMeter();
             if (environment_.spaceHistory.recordScanInHistory && !environment_.isRunningTests &&
                 document->scan.info.rootPath == environment_.places.scanRoot)
-                environment_.spaceHistory.recordScanInHistory(*this, document, spaceReport_);
+                environment_.spaceHistory.recordScanInHistory(*this, document, scan_->spaceReport_);
             const auto store = store_;
             inBackground(
                 this, [store, document] { return store.save(document->scan); },
@@ -183,9 +184,9 @@ void AppModel::startProgressTask(std::shared_ptr<scanner::ScanSession> session) 
                 });
             }
             main->post([self, stop, progress, tree] {
-                if (!self || stop->stop_requested() || !self->live_) return;
+                if (!self || stop->stop_requested() || !self->scan().live_) return;
                 const std::int64_t revision = tree ? self->nextRevision() : 0;
-                self->mutateLive([&](std::optional<LiveScan>& live) {
+                self->scan().mutateLive([&](std::optional<LiveScan>& live) {
                     live->progress = progress;
                     if (tree) {
                         live->tree = tree;
@@ -212,21 +213,21 @@ void AppModel::tearDownScan() {
     stopProgressTask();
     session_.reset();
     cancelRequested_ = false;
-    setLive(std::nullopt);
-    if (activity_ != Activity::idle) setActivity(Activity::idle);
+    scan_->setLive(std::nullopt);
+    if (scan_->activity_ != Activity::idle) scan_->setActivity(Activity::idle);
 }
 
 void AppModel::stopScan() {
     if (session_) {
         session_->cancel();
-    } else if (activity_ == Activity::scanning) {
+    } else if (scan_->activity_ == Activity::scanning) {
         cancelRequested_ = true;
     }
     if (rescanStop_) rescanStop_->request_stop();
 }
 
 void AppModel::reportScanFinished(const ScanDocument& document, const std::string& path) {
-    const auto safe = document.analysis.tiers().preselected.value(sizeMode_);
+    const auto safe = document.analysis.tiers().preselected.value(mapTools_->sizeMode_);
     if (environment_.announce) environment_.announce("Scan finished. " + formatBytes(safe) + " safe to remove.");
     if (environment_.usageStatisticsOn && environment_.usageStatisticsOn() && environment_.sendUsageEvent) {
         const auto& info = document.scan.info;
@@ -234,27 +235,28 @@ void AppModel::reportScanFinished(const ScanDocument& document, const std::strin
         properties["items"] = info.counts.entries;
         properties["seconds"] = info.duration;
         properties["whole_disk"] = path == environment_.places.scanRoot;
-        properties["full_disk_access"] = access_ == FullDiskAccessStatus::granted;
+        properties["full_disk_access"] = settings_->access_ == FullDiskAccessStatus::granted;
         environment_.sendUsageEvent("scan_finished", properties);
     }
 }
 
 bool AppModel::canRescanFolder(NodeID node) const {
-    if (!document_) return false;
-    const auto& tree = document_->scan.tree;
+    if (!scan_->document_) return false;
+    const auto& tree = scan_->document_->scan.tree;
     if (node.value >= tree.count()) return false;
     if (tree.kind(node) != node_model::NodeKind::directory) return false;
-    return activity_ == Activity::idle && !review_ && !applications().uninstallReview() && !isUpdatingScan_;
+    return scan_->activity_ == Activity::idle && !cleanup_->review_ && !applications().uninstallReview() &&
+           !scan_->isUpdatingScan_;
 }
 
 void AppModel::rescanFolder(NodeID node) {
     if (!canRescanFolder(node)) return;
-    auto document = document_;
+    auto document = scan_->document_;
     const auto options = scanOptions();
     const auto& tree = document->scan.tree;
     const std::string label =
         node == NodeID::root ? document->matcher.context().abbreviate(tree.rootPath()) : tree.name(node);
-    setIsUpdatingScan(true);
+    scan_->setIsUpdatingScan(true);
     std::stop_source stop;
     rescanStop_ = stop;
     auto rescan = environment_.rescanScannedFolder;
@@ -270,7 +272,7 @@ void AppModel::rescanFolder(NodeID node) {
         [this, document, label](Rescanned rescanned) {
             auto finished = [this] {
                 rescanStop_.reset();
-                setIsUpdatingScan(false);
+                scan_->setIsUpdatingScan(false);
             };
             if (!rescanned) {
                 const auto& error = rescanned.error();
@@ -289,7 +291,7 @@ void AppModel::rescanFolder(NodeID node) {
                                  if (self->environment_.announce)
                                      self->environment_.announce("Scanned " + label + " again.");
                                  self->rescanStop_.reset();
-                                 self->setIsUpdatingScan(false);
+                                 self->scan().setIsUpdatingScan(false);
                              });
         });
 }

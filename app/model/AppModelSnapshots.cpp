@@ -12,24 +12,24 @@ using Status = helper_client::HelperDaemon::Status;
 
 std::vector<SnapshotRow> AppModel::snapshotsToDelete() const {
     std::vector<SnapshotRow> rows;
-    for (auto& row : SnapshotPage::rows(spaceReport_))
-        if (snapshotPage_.selection.count(row.name) && row.maker == SnapshotRow::Maker::timeMachine &&
+    for (auto& row : SnapshotPage::rows(scan_->spaceReport_))
+        if (cleanup_->snapshotPage_.selection.count(row.name) && row.maker == SnapshotRow::Maker::timeMachine &&
             SnapshotPage::dateStamp(row.name))
             rows.push_back(std::move(row));
     return rows;
 }
 
 bool AppModel::canDeleteSnapshots() const {
-    return privilegedHelper_ && helper().helperState().status == Status::enabled && !snapshotPage_.activity &&
+    return privilegedHelper_ && helper().helperState().status == Status::enabled && !cleanup_->snapshotPage_.activity &&
            !helper().helperState().isAuthorizing;
 }
 
 void AppModel::askToDeleteSnapshots() {
-    mutateSnapshotPage([](SnapshotPage& page) { page.showsDeletion = true; });
+    cleanup_->mutateSnapshotPage([](SnapshotPage& page) { page.showsDeletion = true; });
 }
 
 void AppModel::askToThinSnapshots() {
-    mutateSnapshotPage([](SnapshotPage& page) { page.showsThinning = true; });
+    cleanup_->mutateSnapshotPage([](SnapshotPage& page) { page.showsThinning = true; });
 }
 
 namespace {
@@ -50,10 +50,10 @@ void AppModel::deleteSnapshots() {
     }
     if (dates.empty()) return;
     const auto count = static_cast<std::int64_t>(dates.size());
-    mutateSnapshotPage([count](SnapshotPage& page) { page.activity = SnapshotActivity::deleting(count); });
+    cleanup_->mutateSnapshotPage([count](SnapshotPage& page) { page.activity = SnapshotActivity::deleting(count); });
     authorizeAdministrator(deletionPrompt, [this, dates, allPurgeable](bool granted) {
         if (!granted) {
-            mutateSnapshotPage([](SnapshotPage& page) { page.activity.reset(); });
+            cleanup_->mutateSnapshotPage([](SnapshotPage& page) { page.activity.reset(); });
             return;
         }
         auto read = environment_.availableSpace;
@@ -72,9 +72,9 @@ void AppModel::deleteSnapshots() {
                         reply ? std::to_string(reply->deleted.size())
                               : "failed: " + reply.error().detail.value_or(
                                                  std::string(cleanup::toString(reply.error().problem))));
-                    mutateSnapshotPage([](SnapshotPage& page) { page.selection.clear(); });
+                    cleanup_->mutateSnapshotPage([](SnapshotPage& page) { page.selection.clear(); });
                     refreshSpaceReport([this, reply, freed, allPurgeable] {
-                        mutateSnapshotPage([&](SnapshotPage& page) {
+                        cleanup_->mutateSnapshotPage([&](SnapshotPage& page) {
                             page.result = SnapshotPage::deletionMessage(reply, freed, allPurgeable);
                             page.activity.reset();
                         });
@@ -86,14 +86,14 @@ void AppModel::deleteSnapshots() {
 
 void AppModel::thinSnapshots() {
     if (!canDeleteSnapshots()) return;
-    const std::int64_t bytes = std::max<std::int64_t>(meter_ ? meter_->capacity : 0, 1000000000);
+    const std::int64_t bytes = std::max<std::int64_t>(scan_->meter_ ? scan_->meter_->capacity : 0, 1000000000);
     bool allPurgeable = true;
-    for (const auto& row : SnapshotPage::rows(spaceReport_))
+    for (const auto& row : SnapshotPage::rows(scan_->spaceReport_))
         if (row.maker == SnapshotRow::Maker::timeMachine) allPurgeable = allPurgeable && row.isPurgeable;
-    mutateSnapshotPage([](SnapshotPage& page) { page.activity = SnapshotActivity::thinning(); });
+    cleanup_->mutateSnapshotPage([](SnapshotPage& page) { page.activity = SnapshotActivity::thinning(); });
     authorizeAdministrator(thinningPrompt, [this, bytes, allPurgeable](bool granted) {
         if (!granted) {
-            mutateSnapshotPage([](SnapshotPage& page) { page.activity.reset(); });
+            cleanup_->mutateSnapshotPage([](SnapshotPage& page) { page.activity.reset(); });
             return;
         }
         auto read = environment_.availableSpace;
@@ -107,9 +107,9 @@ void AppModel::thinSnapshots() {
             [this, allPurgeable](auto answered) {
                 auto [before, reply] = std::move(answered);
                 measureFreedSpace(before, allPurgeable, [this, reply, allPurgeable](std::int64_t freed) {
-                    mutateSnapshotPage([](SnapshotPage& page) { page.selection.clear(); });
+                    cleanup_->mutateSnapshotPage([](SnapshotPage& page) { page.selection.clear(); });
                     refreshSpaceReport([this, reply, freed, allPurgeable] {
-                        mutateSnapshotPage([&](SnapshotPage& page) {
+                        cleanup_->mutateSnapshotPage([&](SnapshotPage& page) {
                             page.result = SnapshotPage::thinningMessage(reply, freed, allPurgeable);
                             page.activity.reset();
                         });
@@ -124,7 +124,7 @@ void AppModel::measureFreedSpace(std::int64_t before, bool allPurgeable, std::fu
         answer(0);
         return;
     }
-    mutateSnapshotPage([](SnapshotPage& page) { page.activity = SnapshotActivity::measuring(); });
+    cleanup_->mutateSnapshotPage([](SnapshotPage& page) { page.activity = SnapshotActivity::measuring(); });
     auto read = environment_.availableSpace;
     auto clock = environment_.clock;
     inBackground(
@@ -158,7 +158,7 @@ std::int64_t AppModel::settledAvailableSpace(std::int64_t start, const std::func
 void AppModel::refreshSpaceReport(Done done) {
     readSpaceReport(this, [this, done](std::optional<space_accounting::SpaceReport> report) {
         // A failed load keeps the report held.
-        if (report) setSpaceReport(std::move(report));
+        if (report) scan_->setSpaceReport(std::move(report));
         updateMeter();
         run(done);
     });

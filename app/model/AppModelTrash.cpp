@@ -48,7 +48,7 @@ void AppModel::refreshTrashSummary(const AppPlaces& places, Done done) {
             return summary;
         },
         [this, done](TrashSummary summary) {
-            setTrashSummary(std::move(summary));
+            cleanup_->setTrashSummary(std::move(summary));
             run(done);
         });
 }
@@ -58,18 +58,19 @@ void AppModel::startTrashSummaryRefresh() {
 }
 
 bool AppModel::canEmptyTrash() const {
-    return trashSummary_ && trashSummary_->summary.itemCount > 0 && activity_ == Activity::idle && !review_ &&
-           !applications().uninstallReview() && !isEmptyingTrash_ && !isPuttingBack_ && !isUpdatingScan_ &&
-           (!itemSheet_ || !itemSheet_->isMoving);
+    return cleanup_->trashSummary_ && cleanup_->trashSummary_->summary.itemCount > 0 &&
+           scan_->activity_ == Activity::idle && !cleanup_->review_ && !applications().uninstallReview() &&
+           !cleanup_->isEmptyingTrash_ && !cleanup_->isPuttingBack_ && !scan_->isUpdatingScan_ &&
+           (!itemSheet_->sheet_ || !itemSheet_->sheet_->isMoving);
 }
 
 void AppModel::emptyTrash() {
     if (!canEmptyTrash()) return;
-    setIsEmptyingTrash(true);
-    const bool needsAdministrator =
-        privilegedHelper_ && helper().helperState().status == Status::enabled && trashSummary_->administratorItems > 0;
+    cleanup_->setIsEmptyingTrash(true);
+    const bool needsAdministrator = privilegedHelper_ && helper().helperState().status == Status::enabled &&
+                                    cleanup_->trashSummary_->administratorItems > 0;
     // The items the confirmation counted are the items erased.
-    onMain(this, [this, needsAdministrator, counted = trashSummary_->summary.itemPaths] {
+    onMain(this, [this, needsAdministrator, counted = cleanup_->trashSummary_->summary.itemPaths] {
         runEmptyTrash(needsAdministrator, environment_.places, environment_.journalSource, {}, counted);
     });
 }
@@ -98,7 +99,7 @@ void AppModel::runEmptyTrash(bool needsAdministrator, const AppPlaces& places, c
                 auto& services = cleanupServices();
                 services.cleanupLog.info("Emptied the Trash: {} items, {} left", result.removedCount,
                                          result.failedPaths.size());
-                setEmptyTrashResult(result);
+                cleanup_->setEmptyTrashResult(result);
                 if (environment_.announce)
                     environment_.announce("Emptied the Trash: " + countedNoun(result.removedCount, "item", "items") +
                                           ".");
@@ -110,11 +111,11 @@ void AppModel::runEmptyTrash(bool needsAdministrator, const AppPlaces& places, c
                     refreshSpaceReport([this, done] {
                         startTrashSummaryRefresh();
                         reloadCleanupHistory();
-                        setIsEmptyingTrash(false);
+                        cleanup_->setIsEmptyingTrash(false);
                         run(done);
                     });
                 };
-                if (!document_) {
+                if (!scan_->document_) {
                     finish();
                     return;
                 }
@@ -152,7 +153,7 @@ void AppModel::runEmptyTrash(bool needsAdministrator, const AppPlaces& places, c
     }
     authorizeAdministrator(std::nullopt, [this, empty, done](bool granted) {
         if (!granted) {
-            setIsEmptyingTrash(false);
+            cleanup_->setIsEmptyingTrash(false);
             run(done);
             return;
         }
@@ -164,7 +165,7 @@ void AppModel::reloadCleanupHistory(Done done) {
     inBackground(
         this, [folder = journalFolder()] { return HistoryRun::loadAll(folder); },
         [this, done](std::vector<HistoryRun> runs) {
-            setHistory(std::move(runs));
+            cleanup_->setHistory(std::move(runs));
             run(done);
         });
 }
@@ -186,14 +187,14 @@ void AppModel::settleInterruptedCleanups(Done done) {
 }
 
 void AppModel::relocateRecoveredMoves(Done done) {
-    if (!document_ || recoveredMoves_.empty()) {
+    if (!scan_->document_ || recoveredMoves_.empty()) {
         run(done);
         return;
     }
     cleanup::CleanupReport report;
     report.trashed = std::move(recoveredMoves_);
     recoveredMoves_.clear();
-    const node_model::NodeID unknown{static_cast<std::uint32_t>(document_->scan.tree.count())};
+    const node_model::NodeID unknown{static_cast<std::uint32_t>(scan_->document_->scan.tree.count())};
     for (const auto& item : report.trashed) report.moved.push_back({unknown, item.trashPath});
     relocateMovedItems(report, {}, std::move(done));
 }
@@ -201,8 +202,8 @@ void AppModel::relocateRecoveredMoves(Done done) {
 std::string AppModel::ruleTitle(const std::string& ruleID) const {
     if (ruleID == "chosen") return "Chosen by you";
     const rules::RuleCatalog* catalog = nullptr;
-    if (document_) {
-        catalog = &document_->analysis.catalog();
+    if (scan_->document_) {
+        catalog = &scan_->document_->analysis.catalog();
     } else {
         // One try per process, shared by every model.
         static const std::optional<rules::RuleCatalog> bundled = []() -> std::optional<rules::RuleCatalog> {

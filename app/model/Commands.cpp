@@ -49,25 +49,25 @@ std::string pageShortcut(std::size_t position) {
 
 CommandInputs CommandInputs::of(const AppModel& model) {
     CommandInputs inputs;
-    inputs.activity = model.activity();
+    inputs.activity = model.scan().activity();
     inputs.canScan = ModelCommands::canScan(model);
-    inputs.isUpdatingScan = model.isUpdatingScan();
-    inputs.reviewOpen = model.review().has_value();
-    inputs.hasDocument = model.document() != nullptr;
+    inputs.isUpdatingScan = model.scan().isUpdatingScan();
+    inputs.reviewOpen = model.cleanup().review().has_value();
+    inputs.hasDocument = model.scan().document() != nullptr;
     inputs.selectedNode = ModelCommands::selectedNode(model);
     inputs.canRescanSelected = inputs.selectedNode && ModelCommands::canRescanFolder(model, *inputs.selectedNode);
-    inputs.itemSheetOpen = model.itemSheet().has_value();
-    inputs.isSearchFocused = model.isSearchFocused();
+    inputs.itemSheetOpen = model.itemSheet().sheet().has_value();
+    inputs.isSearchFocused = model.mapTools().isSearchFocused();
     inputs.cleanupTitle = ModelCommands::cleanupCommandTitle(model);
     inputs.canPerformCleanup = ModelCommands::canPerformCleanupCommand(model);
     inputs.canEmptyTrash = ModelCommands::canEmptyTrash(model);
     inputs.canFocusParent = ModelCommands::canFocusParent(model);
     inputs.canFocusSelection = ModelCommands::canFocusSelection(model);
     inputs.hasGrowth = inputs.hasDocument && ModelCommands::hasCurrentGrowth(model);
-    inputs.mapStyle = model.mapStyle();
-    inputs.mapColoring = model.mapColoring();
-    inputs.showsList = model.showsList();
-    inputs.sizeMode = model.sizeMode();
+    inputs.mapStyle = model.mapTools().mapStyle();
+    inputs.mapColoring = model.mapTools().mapColoring();
+    inputs.showsList = model.mapTools().showsList();
+    inputs.sizeMode = model.mapTools().sizeMode();
     return inputs;
 }
 

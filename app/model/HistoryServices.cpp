@@ -144,7 +144,7 @@ void loadHistoryPage(AppModel& model, std::function<void()> done) {
                     if (!loaded) {
                         failLoad(model, loaded.error().description());
                     } else if (model.spaceHistory().historyPage().range == range) {
-                        const auto mode = model.sizeMode();
+                        const auto mode = model.mapTools().sizeMode();
                         auto context = model.environment().places.context;
                         model.spaceHistory().mutateHistoryPage([&](HistoryPage& page) {
                             page.catalog = std::shared_ptr<const rules::RuleCatalog>(matcher, &matcher->catalog());

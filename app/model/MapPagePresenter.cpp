@@ -58,7 +58,8 @@ MapPageArea mapPageArea(bool hasDocument, Activity activity, std::string_view se
 }
 
 MapPageArea mapPageArea(const AppModel& model) {
-    return mapPageArea(model.document() != nullptr, model.activity(), model.searchText(), model.showsList());
+    return mapPageArea(model.scan().document() != nullptr, model.scan().activity(), model.mapTools().searchText(),
+                       model.mapTools().showsList());
 }
 
 std::optional<AccessBannerState> accessBanner(bool hasDocument, Activity activity, FullDiskAccessStatus access,
@@ -79,13 +80,14 @@ std::optional<AccessBannerState> accessBanner(bool hasDocument, Activity activit
 }
 
 std::optional<AccessBannerState> accessBanner(const AppModel& model) {
-    return accessBanner(model.document() != nullptr, model.activity(), model.access(), model.scanProblemCount());
+    return accessBanner(model.scan().document() != nullptr, model.scan().activity(), model.settings().access(),
+                        model.scanProblemCount());
 }
 
 MapPageBars mapPageBars(const AppModel& model) {
     MapPageBars bars;
-    if (!model.document() || model.activity() == Activity::scanning) return bars;
-    bars.highlightBar = !model.mapTools().active.empty();
+    if (!model.scan().document() || model.scan().activity() == Activity::scanning) return bars;
+    bars.highlightBar = !model.mapTools().state().active.empty();
     bars.trayBar = !model.trayItems().empty();
     return bars;
 }
@@ -96,7 +98,7 @@ HighlightBarState highlightBar(const AppModel& model) {
     const auto [total, safe] = model.highlightedSizes();
     bar.summary = support::countedNoun(count, "item", "items") + " lit up \u00B7 " + formatBytes(total);
     bar.safeLine = safe != 0 ? formatBytes(safe) + " of it safe to remove" : "None of it is pre-selected as safe.";
-    bar.reviewEnabled = !model.highlightedSafeItems().empty() && !model.review();
+    bar.reviewEnabled = !model.highlightedSafeItems().empty() && !model.cleanup().review();
     return bar;
 }
 
@@ -106,27 +108,27 @@ TrayBarState trayBar(const AppModel& model) {
     // Two tray paths can lead to one item: count and sum it once.
     std::unordered_set<std::int64_t> seen;
     std::erase_if(bar.items, [&seen](std::int64_t item) { return !seen.insert(item).second; });
-    if (const auto& document = model.document()) {
+    if (const auto& document = model.scan().document()) {
         const auto& items = document->analysis.items();
         for (auto index : bar.items)
             if (index >= 0 && static_cast<std::size_t>(index) < items.size())
-                bar.size += items[static_cast<std::size_t>(index)].sizes.value(model.sizeMode());
+                bar.size += items[static_cast<std::size_t>(index)].sizes.value(model.mapTools().sizeMode());
     }
     bar.line = "Cleanup tray: " + support::countedNoun(static_cast<std::int64_t>(bar.items.size()), "item", "items") +
                " \u00B7 " + formatBytes(bar.size);
-    bar.reviewEnabled = !bar.items.empty() && !model.review();
+    bar.reviewEnabled = !bar.items.empty() && !model.cleanup().review();
     return bar;
 }
 
 void reviewHighlightedSafeItems(AppModel& model) {
     auto items = model.highlightedSafeItems();
-    if (items.empty() || model.review() || !model.environment().beginCleanupReview) return;
+    if (items.empty() || model.cleanup().review() || !model.environment().beginCleanupReview) return;
     model.environment().beginCleanupReview(model, std::move(items));
 }
 
 void reviewTray(AppModel& model) {
     auto items = trayBar(model).items;
-    if (items.empty() || model.review() || !model.environment().beginCleanupReview) return;
+    if (items.empty() || model.cleanup().review() || !model.environment().beginCleanupReview) return;
     model.environment().beginCleanupReview(model, std::move(items));
 }
 
@@ -156,7 +158,7 @@ ScanProgressState scanProgress(Activity activity, const std::optional<LiveScan>&
 }
 
 ScanProgressState scanProgress(const AppModel& model) {
-    return scanProgress(model.activity(), model.live());
+    return scanProgress(model.scan().activity(), model.scan().live());
 }
 
 // ---- the map pane ----
@@ -172,27 +174,27 @@ std::string rootSegmentTitle(const ScanDocument& document, const std::optional<S
 
 std::vector<PathItem> pathItems(const AppModel& model) {
     std::vector<PathItem> items;
-    const auto& document = model.document();
+    const auto& document = model.scan().document();
     if (!document) return items;
     for (NodeID node : model.focusPath()) {
         if (!inTree(*document, node)) continue;
-        items.push_back(
-            {node, node == NodeID::root ? rootSegmentTitle(*document, model.meter()) : document->scan.tree.name(node)});
+        items.push_back({node, node == NodeID::root ? rootSegmentTitle(*document, model.scan().meter())
+                                                    : document->scan.tree.name(node)});
     }
     return items;
 }
 
 std::string liveTitle(const AppModel& model) {
-    const auto& live = model.live();
+    const auto& live = model.scan().live();
     if (!live) return {};
-    if (live->path == "/" && model.meter()) return model.meter()->volumeName;
+    if (live->path == "/" && model.scan().meter()) return model.scan().meter()->volumeName;
     return live->path;
 }
 
 std::optional<std::string> rootTitle(const AppModel& model) {
-    const auto& document = model.document();
-    if (!document || model.activity() == Activity::scanning || document->scan.info.rootPath == "/")
-        return meterVolume(model.meter());
+    const auto& document = model.scan().document();
+    if (!document || model.scan().activity() == Activity::scanning || document->scan.info.rootPath == "/")
+        return meterVolume(model.scan().meter());
     return folderTitle(abbreviatedRoot(*document));
 }
 
@@ -202,17 +204,17 @@ MapPaletteStyle storedPaletteStyle(const AppModel& model) {
 }
 
 MapColoring shownColoring(const AppModel& model) {
-    const auto coloring = model.mapColoring();
+    const auto coloring = model.mapTools().mapColoring();
     if (coloring != MapColoring::growth) return coloring;
-    const auto& document = model.document();
+    const auto& document = model.scan().document();
     if (!document || !model.currentGrowth(*document)) return MapColoring::kind;
     return coloring;
 }
 
 std::string cellDescription(const AppModel& model, const visualizer::MapHit& hit) {
     const std::string size = formatBytes(hit.size);
-    const auto& document = model.document();
-    if (!document || model.activity() == Activity::scanning || !inTree(*document, hit.node))
+    const auto& document = model.scan().document();
+    if (!document || model.scan().activity() == Activity::scanning || !inTree(*document, hit.node))
         return hit.kind == visualizer::MapCellKind::smallerItems ? "Smaller items, " + size : size;
     const auto& tree = document->scan.tree;
     const std::string name = hit.node == NodeID::root ? abbreviatedRoot(*document) : tree.name(hit.node);
@@ -235,7 +237,7 @@ std::string cellDescription(const AppModel& model, const visualizer::MapHit& hit
 std::vector<MapLegendEntry> mapLegend(const AppModel& model, MapPaletteStyle style,
                                       const std::set<std::uint8_t>& colorKeys) {
     std::vector<MapLegendEntry> entries;
-    if (model.activity() == Activity::scanning || !model.document()) return entries;
+    if (model.scan().activity() == Activity::scanning || !model.scan().document()) return entries;
     for (auto& entry : legend(shownColoring(model), style))
         if (colorKeys.contains(entry.key)) entries.push_back(std::move(entry));
     return entries;
@@ -255,8 +257,8 @@ std::string highlightHelpText(const HighlightOption& option, SizeMode mode) {
 
 std::vector<HighlightRowState> highlightRows(const AppModel& model) {
     std::vector<HighlightRowState> rows;
-    if (model.activity() == Activity::scanning) return rows;
-    const auto mode = model.sizeMode();
+    if (model.scan().activity() == Activity::scanning) return rows;
+    const auto mode = model.mapTools().sizeMode();
     for (const auto& option : model.highlightOptions()) {
         HighlightRowState row;
         row.id = option.id;
@@ -264,7 +266,7 @@ std::vector<HighlightRowState> highlightRows(const AppModel& model) {
         const bool isSafe = std::holds_alternative<HighlightID::SafeToRemove>(option.id.value);
         row.size = formatBytes((isSafe ? option.safeSizes : option.sizes).value(mode));
         row.help = highlightHelpText(option, mode);
-        row.isOn = model.mapTools().active.contains(option.id);
+        row.isOn = model.mapTools().state().active.contains(option.id);
         if (const auto* group = std::get_if<HighlightID::Group>(&option.id.value)) {
             const auto& pages = pageForGroup();
             if (auto page = pages.find(group->id); page != pages.end() && isPageOffered(model, page->second)) {
@@ -321,13 +323,14 @@ std::optional<OutlineColumnFit> fitOutlineColumns(int clipWidth, int sizeWidth, 
 
 MenuSpec searchResultMenu(AppModel& model, NodeID node) {
     MenuSpec menu;
-    const auto& document = model.document();
+    const auto& document = model.scan().document();
     if (!document || !inTree(*document, node)) return menu;
     const std::int64_t revision = document->revision;
     QPointer<AppModel> self(&model);
     auto action = [&](std::string title, std::function<void(AppModel&)> operation) {
         menu.rows.push_back(MenuRow{MenuRow::Kind::action, std::move(title), [self, revision, operation] {
-                                        if (!self || !self->document() || self->document()->revision != revision)
+                                        if (!self || !self->scan().document() ||
+                                            self->scan().document()->revision != revision)
                                             return;
                                         operation(*self);
                                     }});
@@ -342,7 +345,7 @@ MenuSpec searchResultMenu(AppModel& model, NodeID node) {
 }
 
 void openSearchResult(AppModel& model, NodeID node) {
-    const auto& document = model.document();
+    const auto& document = model.scan().document();
     if (document && inTree(*document, node) && document->scan.tree.kind(node) == NodeKind::directory)
         model.focusFolder(node);
     else

@@ -81,11 +81,11 @@ bool ModelCommands::canEmptyTrash(const AppModel& model) {
 }
 
 bool ModelCommands::hasCurrentGrowth(const AppModel& model) {
-    return model.document() && model.currentGrowth(*model.document()).has_value();
+    return model.scan().document() && model.currentGrowth(*model.scan().document()).has_value();
 }
 
 std::optional<support::Date> ModelCommands::growthBaselineDate(const AppModel& model) {
-    const auto& baseline = model.mapTools().growthBaseline;
+    const auto& baseline = model.mapTools().state().growthBaseline;
     if (!baseline) return std::nullopt;
     return baseline->date;
 }

@@ -18,7 +18,7 @@ PageViewLookup& lookup() {
 /// Whether the scan found an item of a rule in one of the groups.
 PageDataCondition foundGroups(std::initializer_list<std::string_view> groups) {
     return [groups = std::vector<std::string_view>(groups)](const AppModel& model) {
-        const auto& document = model.document();
+        const auto& document = model.scan().document();
         if (!document) return false;
         const auto& rules = document->analysis.catalog().rules();
         return std::any_of(rules.begin(), rules.end(), [&](const rules::Rule& rule) {
@@ -44,7 +44,7 @@ const std::map<SidebarItem, PageDataCondition>& pageDataConditions() {
     static const std::map<SidebarItem, PageDataCondition> conditions = {
         // The local snapshots the space report lists.
         {SidebarItem::snapshots,
-         [](const AppModel& model) { return !SnapshotPage::rows(model.spaceReport()).empty(); }},
+         [](const AppModel& model) { return !SnapshotPage::rows(model.scan().spaceReport()).empty(); }},
         {SidebarItem::xcode, foundGroups({"xcode", "simulators"})},
         {SidebarItem::backups, foundGroups({"iphone-ipad"})},
         {SidebarItem::messages, foundGroups({"messages"})},

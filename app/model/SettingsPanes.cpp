@@ -84,7 +84,7 @@ HelperWork HelperWork::of(const AppModel& model) {
     // An uninstall review that waits for its confirmation counts as pending too.
     const auto& uninstall = model.applications().uninstallReview();
     work.hasPendingReview = model.hasPendingReview() || (uninstall && !uninstall->isRunning);
-    work.snapshotActivity = model.snapshotPage().activity.has_value();
+    work.snapshotActivity = model.cleanup().snapshotPage().activity.has_value();
     return work;
 }
 

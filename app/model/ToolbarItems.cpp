@@ -46,12 +46,12 @@ OverviewDisplay overviewDisplay(bool showsList, visualizer::MapStyle mapStyle) {
 
 void setOverviewDisplay(AppModel& model, OverviewDisplay display) {
     if (display == OverviewDisplay::list) {
-        model.setShowsList(true);
+        model.mapTools().setShowsList(true);
         return;
     }
-    model.setShowsList(false);
-    model.setMapStyle(display == OverviewDisplay::sunburst ? visualizer::MapStyle::sunburst
-                                                           : visualizer::MapStyle::treemap);
+    model.mapTools().setShowsList(false);
+    model.mapTools().setMapStyle(display == OverviewDisplay::sunburst ? visualizer::MapStyle::sunburst
+                                                                      : visualizer::MapStyle::treemap);
 }
 
 namespace {

@@ -125,7 +125,7 @@ AccessIssuesDialog::AccessIssuesDialog(AppModel& model, QWidget* parent) : QDial
     });
     connect(done_, &QPushButton::clicked, this, &QDialog::accept);
     connect(&model_, &AppModel::accessChanged, this, [this] {
-        explanation_->setText(qs(AccessIssuesView::explanation(kind_, model_.access())));
+        explanation_->setText(qs(AccessIssuesView::explanation(kind_, model_.settings().access())));
         refreshButtons();
     });
     showKind();
@@ -139,7 +139,7 @@ void AccessIssuesDialog::setKind(Kind kind) {
 }
 
 void AccessIssuesDialog::showKind() {
-    explanation_->setText(qs(AccessIssuesView::explanation(kind_, model_.access())));
+    explanation_->setText(qs(AccessIssuesView::explanation(kind_, model_.settings().access())));
     rows_->setRows(kind_ == Kind::unreadable ? unreadable_ : skipped_);
     // The shared selection shows in the list that holds it.
     const auto& shown = rows_->rows();
@@ -154,7 +154,7 @@ void AccessIssuesDialog::showKind() {
 
 void AccessIssuesDialog::refreshButtons() {
     // "Open Settings" follows the access live, where the system has such a page.
-    settings_->setVisible(model_.access() != FullDiskAccessStatus::granted &&
+    settings_->setVisible(model_.settings().access() != FullDiskAccessStatus::granted &&
                           static_cast<bool>(model_.environment().openSettingsURL));
     reveal_->setEnabled(selection_.has_value());
 }

@@ -72,7 +72,7 @@ WindowActions AppShell::actions() {
     WindowActions actions;
     actions.openWindow = [this](std::string id) { windows_.open(id); };
     actions.openSettings = [this] { windows_.open("settings"); };
-    actions.chooseFolder = [this] { model_.setShowsFolderPicker(true); };
+    actions.chooseFolder = [this] { model_.settings().setShowsFolderPicker(true); };
     actions.quit = [] { QApplication::closeAllWindows(); };
     actions.appearance = [this] { return model_.appearance(); };
     actions.setAppearance = [this](AppAppearance appearance) {

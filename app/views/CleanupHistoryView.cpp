@@ -113,9 +113,9 @@ void setLine(QLabel* label, const std::optional<std::string>& text) {
 
 HistoryBusy busyOf(const AppModel& model) {
     auto& calls = cleanupFlowCalls();
-    return HistoryBusy{calls.isMovingItems && calls.isMovingItems(model), model.isPuttingBack(),
-                       model.isEmptyingTrash(), calls.hasPendingReview && calls.hasPendingReview(model),
-                       model.isUpdatingScan()};
+    return HistoryBusy{calls.isMovingItems && calls.isMovingItems(model), model.cleanup().isPuttingBack(),
+                       model.cleanup().isEmptyingTrash(), calls.hasPendingReview && calls.hasPendingReview(model),
+                       model.scan().isUpdatingScan()};
 }
 
 }  // namespace
@@ -551,7 +551,7 @@ void CleanupHistoryView::selectRun(const std::optional<std::string>& id) {
 }
 
 void CleanupHistoryView::historyChanged() {
-    const auto& history = model_.history();
+    const auto& history = model_.cleanup().history();
     runs_->setRuns(history);
     static_cast<QStackedWidget*>(list_->parentWidget())->setCurrentIndex(history.empty() ? 1 : 0);
     // Keep the selected run while it is listed, else the newest.
@@ -562,7 +562,7 @@ void CleanupHistoryView::historyChanged() {
 void CleanupHistoryView::showSelected() {
     const HistoryRun* shown = nullptr;
     if (selected_)
-        for (const auto& run : model_.history())
+        for (const auto& run : model_.cleanup().history())
             if (run.id() == *selected_) shown = &run;
     if (!shown) {
         detailStack_->setCurrentWidget(noSelection_);

@@ -42,8 +42,9 @@ CleanupRunningView::CleanupRunningView(AppModel& model, QWidget* parent) : QWidg
 }
 
 void CleanupRunningView::refresh() {
-    const auto& document = model_.document();
-    shown_ = RunningPresentation::make(model_.cleanupProgress(), document ? &document->matcher.context() : nullptr);
+    const auto& document = model_.scan().document();
+    shown_ = RunningPresentation::make(model_.cleanup().cleanupProgress(),
+                                       document ? &document->matcher.context() : nullptr);
     bar_->setValue(static_cast<int>(shown_.fraction * 1000.0 + 0.5));
     label_->setText(qtext(shown_.label));
     value_->setText(qtext(shown_.valueLabel));

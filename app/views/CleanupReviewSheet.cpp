@@ -137,7 +137,7 @@ CleanupReviewSheet::CleanupReviewSheet(AppModel& model, QWidget* parent) : QDial
 }
 
 bool CleanupReviewSheet::isRunning() const {
-    return model_.review() && model_.review()->phase.kind == Kind::running;
+    return model_.cleanup().review() && model_.cleanup().review()->phase.kind == Kind::running;
 }
 
 void CleanupReviewSheet::mainAction() {
@@ -167,23 +167,24 @@ void CleanupReviewSheet::helperStateChanged() {
 }
 
 void CleanupReviewSheet::refresh() {
-    const auto& review = model_.review();
+    const auto& review = model_.cleanup().review();
     if (!review) return;
     if (!summary_) {
         summaryHelper_ = model_.helper().helperState().status;
-        summary_.emplace(*review, model_.runningApps(), model_.sizeMode(), summaryHelper_);
+        summary_.emplace(*review, model_.cleanup().runningApps(), model_.mapTools().sizeMode(), summaryHelper_);
         listStale_ = true;
     }
-    shown_ = ReviewSheetPresentation::make(*review, *summary_, model_.helper().helperState(), model_.isPuttingBack(),
-                                           bool(cleanupFlowCalls().openHelperSettings));
+    shown_ =
+        ReviewSheetPresentation::make(*review, *summary_, model_.helper().helperState(),
+                                      model_.cleanup().isPuttingBack(), bool(cleanupFlowCalls().openHelperSettings));
     rebuildContent(*review, *summary_);
     refreshBar();
 }
 
 ReviewListPresentation CleanupReviewSheet::listPresentation(const CleanupReview& review,
                                                             const ReviewSummary& summary) const {
-    return ReviewListPresentation::make(review, summary, model_.helper().helperState(), model_.quittingApps(),
-                                        model_.sizeMode(), displayNameOfApp(),
+    return ReviewListPresentation::make(review, summary, model_.helper().helperState(), model_.cleanup().quittingApps(),
+                                        model_.mapTools().sizeMode(), displayNameOfApp(),
                                         bool(cleanupFlowCalls().openHelperSettings));
 }
 
@@ -315,7 +316,7 @@ void CleanupReviewSheet::reject() {
         return;
     }
     cleanupFlowCalls().closeCleanupReview(model_);
-    if (!model_.review()) QDialog::reject();
+    if (!model_.cleanup().review()) QDialog::reject();
 }
 
 void CleanupReviewSheet::closeEvent(QCloseEvent* event) {

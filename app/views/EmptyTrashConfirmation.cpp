@@ -9,13 +9,14 @@
 namespace app {
 
 bool EmptyTrashConfirmation::isAskedFor(const AppModel& model) {
-    return model.showsEmptyTrashConfirmation() || EmptyTrashResultText::isShown(model.emptyTrashResult());
+    return model.cleanup().showsEmptyTrashConfirmation() ||
+           EmptyTrashResultText::isShown(model.cleanup().emptyTrashResult());
 }
 
 EmptyTrashConfirmation::EmptyTrashConfirmation(AppModel& model, QWidget* parent)
     : QMessageBox(parent),
       model_(model),
-      kind_(model.showsEmptyTrashConfirmation() ? Kind::confirmation : Kind::result) {
+      kind_(model.cleanup().showsEmptyTrashConfirmation() ? Kind::confirmation : Kind::result) {
     setObjectName(QStringLiteral("emptyTrashAlert"));
     setWindowModality(Qt::WindowModal);
     setIcon(QMessageBox::Warning);
@@ -29,7 +30,7 @@ EmptyTrashConfirmation::EmptyTrashConfirmation(AppModel& model, QWidget* parent)
         setEscapeButton(cancel_);
         // Closing in any way hides the confirmation; "Empty Trash" then empties.
         connect(this, &QMessageBox::finished, this, [this] {
-            if (model_.showsEmptyTrashConfirmation()) model_.setShowsEmptyTrashConfirmation(false);
+            if (model_.cleanup().showsEmptyTrashConfirmation()) model_.cleanup().setShowsEmptyTrashConfirmation(false);
             if (clickedButton() == empty_) model_.emptyTrash();
         });
         for (auto signal : {&AppModel::trashSummaryChanged, &AppModel::sizeModeChanged})
@@ -41,7 +42,7 @@ EmptyTrashConfirmation::EmptyTrashConfirmation(AppModel& model, QWidget* parent)
         setDefaultButton(ok_);
         setEscapeButton(ok_);
         connect(this, &QMessageBox::finished, this, [this] {
-            if (model_.emptyTrashResult()) model_.setEmptyTrashResult(std::nullopt);
+            if (model_.cleanup().emptyTrashResult()) model_.cleanup().setEmptyTrashResult(std::nullopt);
         });
     }
     for (QAbstractButton* button : buttons())
@@ -53,14 +54,15 @@ void EmptyTrashConfirmation::refresh() {
     if (kind_ == Kind::confirmation) {
         const bool helperEnabled = model_.privilegedHelper().has_value() &&
                                    model_.helper().helperState().status == helper_client::HelperDaemon::Status::enabled;
-        const auto text = EmptyTrashConfirmationText::make(model_.trashSummary(), model_.sizeMode(), helperEnabled);
+        const auto text = EmptyTrashConfirmationText::make(model_.cleanup().trashSummary(),
+                                                           model_.mapTools().sizeMode(), helperEnabled);
         setWindowTitle(qtext(text.title));
         setText(qtext(text.title));
         setInformativeText(qtext(text.message));
     } else {
         setWindowTitle(QString::fromLatin1(EmptyTrashResultText::title));
         setText(QString::fromLatin1(EmptyTrashResultText::title));
-        setInformativeText(qtext(EmptyTrashResultText::message(model_.emptyTrashResult())));
+        setInformativeText(qtext(EmptyTrashResultText::message(model_.cleanup().emptyTrashResult())));
     }
 }
 

@@ -44,7 +44,7 @@ InspectorContext inspectorContext(AppModel& model) {
     context.isPageOffered = [m](SidebarItem page) { return m && isPageOffered(*m, page); };
     context.showInOverview = on([](AppModel& model, NodeID node) {
         model.setSection(SidebarItem::overview);
-        model.setSearchText(std::string());
+        model.mapTools().setSearchText(std::string());
         model.select(node);
     });
     context.revealInFileManager = on([](AppModel& model, NodeID node) { ModelCommands::revealInFiles(model, node); });
@@ -140,7 +140,7 @@ void InspectorView::cancelEvidence() {
 
 void InspectorView::startEvidence(const NodeCardID& id) {
     const auto& environment = model_.environment();
-    auto document = model_.document();
+    auto document = model_.scan().document();
     const auto& lane = model_.laneExecutor(Lane::evidence);
     if (!document || !lane || !environment.mainExecutor || !loadEvidence) return;
     std::stop_source source;
@@ -159,16 +159,17 @@ void InspectorView::startEvidence(const NodeCardID& id) {
 }
 
 void InspectorView::refresh() {
-    context.sizeMode = model_.sizeMode();
+    context.sizeMode = model_.mapTools().sizeMode();
     context.section = model_.section();
-    context.access = model_.access();
-    context.isUpdatingScan = model_.isUpdatingScan();
+    context.access = model_.settings().access();
+    context.isUpdatingScan = model_.scan().isUpdatingScan();
     context.explainerAvailability = model_.inspector().explaining().availability;
     context.explainingPath = model_.inspector().explaining().explainingPath;
     context.volumeName.reset();
-    if (model_.meter() && !model_.meter()->volumeName.empty()) context.volumeName = model_.meter()->volumeName;
+    if (model_.scan().meter() && !model_.scan().meter()->volumeName.empty())
+        context.volumeName = model_.scan().meter()->volumeName;
 
-    const auto& document = model_.document();
+    const auto& document = model_.scan().document();
     std::int64_t selected = 0;
     if (const auto& section = model_.section()) {
         const auto& selection = model_.hubs().hubSelection();
@@ -176,7 +177,7 @@ void InspectorView::refresh() {
             selected = static_cast<std::int64_t>(found->second.size());
     }
     const std::optional<std::int64_t> snapshots =
-        model_.meter() ? std::optional<std::int64_t>(model_.meter()->snapshotCount) : std::nullopt;
+        model_.scan().meter() ? std::optional<std::int64_t>(model_.scan().meter()->snapshotCount) : std::nullopt;
     content_ = inspectorContent(subject ? subject() : std::nullopt, document.get(), model_.section(), selected,
                                 snapshots, context.sizeMode);
 

@@ -128,7 +128,7 @@ ItemPathList::ItemPathList(AppModel& model, VolumeLookup volumes, QWidget* paren
 }
 
 void ItemPathList::show(const ScanDocument& document, NodeID node) {
-    model_->show(itemPathSteps(node, document, appModel_.sizeMode(), volumes_), node);
+    model_->show(itemPathSteps(node, document, appModel_.mapTools().sizeMode(), volumes_), node);
     // The item's own row is selected when the item is new.
     const auto path = document.scan.tree.path(node);
     if (shownItem_ != path && model_->rowCount() > 0) selectRow(model_->rowCount() - 1);

@@ -194,7 +194,8 @@ void ItemSheetActions::show(const ScanDocument& document, NodeID node) {
                 button->setObjectName(QStringLiteral("showInMapButton"));
                 connect(button, &QPushButton::clicked, this, [this, target] {
                     model_.focusFolder(target);
-                    if (!model_.itemSheet() || !model_.itemSheet()->isMoving) model_.setItemSheet(std::nullopt);
+                    if (!model_.itemSheet().sheet() || !model_.itemSheet().sheet()->isMoving)
+                        model_.itemSheet().setSheet(std::nullopt);
                 });
                 break;
         }
@@ -427,7 +428,7 @@ void ItemContentsTable::show(std::shared_ptr<const ScanDocument> document, NodeI
     const bool changed = document->revision != revision_ || node_ != node;
     revision_ = document->revision;
     node_ = node;
-    model_->show(std::move(document), node, appModel_.sizeMode(), appModel_.isItemSheetBusy());
+    model_->show(std::move(document), node, appModel_.mapTools().sizeMode(), appModel_.isItemSheetBusy());
     if (changed) table_->clearSelection();
     empty_->setVisible(model_->rowCount() == 0);
     empty_->setGeometry(table_->viewport()->rect());

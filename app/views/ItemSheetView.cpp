@@ -88,31 +88,31 @@ ItemSheetView::ItemSheetView(AppModel& model, VolumeLookup volumes, QWidget* par
                         &AppModel::isUpdatingScanChanged, &AppModel::reviewChanged})
         connect(&model_, signal, this, &ItemSheetView::refresh);
     connect(&model_.applications(), &ApplicationsFeature::uninstallReviewChanged, this, &ItemSheetView::refresh);
-    shownRevision_ = model_.document() ? model_.document()->revision : -1;
+    shownRevision_ = model_.scan().document() ? model_.scan().document()->revision : -1;
     refresh();
 }
 
 ItemSheetView::~ItemSheetView() = default;
 
 void ItemSheetView::ask(NodeID node) {
-    const auto& document = model_.document();
+    const auto& document = model_.scan().document();
     if (!document || node.value >= document->scan.tree.count()) return;
     confirming_ = ItemSheetConfirming{node, document->revision};
     presentConfirmation();
 }
 
 void ItemSheetView::close() {
-    const auto& sheet = model_.itemSheet();
+    const auto& sheet = model_.itemSheet().sheet();
     if (sheet && sheet->isMoving) return;
-    model_.setItemSheet(std::nullopt);
+    model_.itemSheet().setSheet(std::nullopt);
 }
 
 std::optional<ConfirmationTexts> ItemSheetView::pendingConfirmation() const {
-    return app::pendingConfirmation(confirming_, model_.document().get(), model_.sizeMode());
+    return app::pendingConfirmation(confirming_, model_.scan().document().get(), model_.mapTools().sizeMode());
 }
 
 void ItemSheetView::selectPathItem(const std::string& path) {
-    const auto& document = model_.document();
+    const auto& document = model_.scan().document();
     if (!document) return;
     if (auto node = document->scan.tree.nodeAtPath(path)) model_.showInItemSheet(*node);
 }
@@ -180,7 +180,7 @@ QWidget* ItemSheetView::makeHeader(const ScanDocument& document, NodeID node, QW
     name->setWordWrap(true);
     name->setMaximumHeight(QFontMetrics(title).lineSpacing() * 2 + 4);
     name->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* subtitle = new QLabel(qtext(itemSheetSubtitle(document, node, model_.sizeMode())), header);
+    auto* subtitle = new QLabel(qtext(itemSheetSubtitle(document, node, model_.mapTools().sizeMode())), header);
     subtitle->setObjectName(QStringLiteral("itemSubtitle"));
     setSecondary(subtitle);
     texts->addWidget(name);
@@ -196,9 +196,9 @@ QWidget* ItemSheetView::makeHeader(const ScanDocument& document, NodeID node, QW
 }
 
 void ItemSheetView::rebuildItemArea() {
-    const auto& document = model_.document();
+    const auto& document = model_.scan().document();
     const auto node = model_.itemSheetNode();
-    Shown now{document.get(), node, model_.sizeMode()};
+    Shown now{document.get(), node, model_.mapTools().sizeMode()};
     if (shown_ == now && item_) return;
     shown_ = now;
     if (item_) {
@@ -291,7 +291,7 @@ void ItemSheetView::rebuildItemArea() {
 }
 
 void ItemSheetView::refreshFooter() {
-    const auto& sheet = model_.itemSheet();
+    const auto& sheet = model_.itemSheet().sheet();
     const bool moving = sheet && sheet->isMoving;
     progress_->setVisible(moving);
     putBack_->setVisible(false);
@@ -323,21 +323,21 @@ void ItemSheetView::refreshFooter() {
 
 void ItemSheetView::refresh() {
     // A confirmation belongs to the scan it was asked under.
-    const std::int64_t revision = model_.document() ? model_.document()->revision : -1;
+    const std::int64_t revision = model_.scan().document() ? model_.scan().document()->revision : -1;
     if (revision != shownRevision_) {
         shownRevision_ = revision;
         dropConfirmation();
     }
-    if (!model_.itemSheet()) return;
+    if (!model_.itemSheet().sheet()) return;
     // Another opening starts afresh.
-    if (model_.itemSheet()->id != sheetID_) {
-        sheetID_ = model_.itemSheet()->id;
+    if (model_.itemSheet().sheet()->id != sheetID_) {
+        sheetID_ = model_.itemSheet().sheet()->id;
         dropConfirmation();
         shown_.reset();
     }
     rebuildItemArea();
-    if (actions_ && model_.document() && model_.itemSheetNode())
-        actions_->show(*model_.document(), *model_.itemSheetNode());
+    if (actions_ && model_.scan().document() && model_.itemSheetNode())
+        actions_->show(*model_.scan().document(), *model_.itemSheetNode());
     refreshFooter();
 }
 
@@ -358,18 +358,18 @@ ItemSheetDialog::ItemSheetDialog(AppModel& model, VolumeLookup volumes, QWidget*
     view_->doneButton()->setFocus();
     // The sheet goes when its request is cleared.
     connect(&model_, &AppModel::itemSheetChanged, this, [this] {
-        if (!model_.itemSheet() && isVisible()) QDialog::done(QDialog::Accepted);
+        if (!model_.itemSheet().sheet() && isVisible()) QDialog::done(QDialog::Accepted);
     });
 }
 
 void ItemSheetDialog::reject() {
     view_->close();
-    if (!model_.itemSheet() && isVisible()) QDialog::done(QDialog::Rejected);
+    if (!model_.itemSheet().sheet() && isVisible()) QDialog::done(QDialog::Rejected);
 }
 
 void ItemSheetDialog::closeEvent(QCloseEvent* event) {
-    if (model_.itemSheet()) view_->close();
-    if (model_.itemSheet()) {
+    if (model_.itemSheet().sheet()) view_->close();
+    if (model_.itemSheet().sheet()) {
         event->ignore();
         return;
     }

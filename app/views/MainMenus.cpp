@@ -70,7 +70,7 @@ MainMenus::MainMenus(QMainWindow& window, AppModel& model, WindowActions& action
     add(
         file, "scanFolder", "Scan Folder…",
         [this] {
-            if (ModelCommands::canScan(model_)) model_.setShowsFolderPicker(true);
+            if (ModelCommands::canScan(model_)) model_.settings().setShowsFolderPicker(true);
         },
         portableShortcut(Command::scanFolder));
     add(
@@ -93,7 +93,7 @@ MainMenus::MainMenus(QMainWindow& window, AppModel& model, WindowActions& action
         },
         portableShortcut(Command::cleanup));
     add(file, "emptyTrash", "Empty Trash…", [this] {
-        if (ModelCommands::canEmptyTrash(model_)) model_.setShowsEmptyTrashConfirmation(true);
+        if (ModelCommands::canEmptyTrash(model_)) model_.cleanup().setShowsEmptyTrashConfirmation(true);
     });
     file->addSeparator();
     QAction* settings = add(file, "settings", "Settings…", [this] {
@@ -122,22 +122,24 @@ MainMenus::MainMenus(QMainWindow& window, AppModel& model, WindowActions& action
         if (actions_.toggleInspector) {
             actions_.toggleInspector();
         } else {
-            model_.setShowsInspector(!model_.showsInspector());
+            model_.mapTools().setShowsInspector(!model_.mapTools().showsInspector());
         }
     });
     view->addSeparator();
     state_ = CommandState::make(CommandInputs::of(model_));
-    mapStyles_ = choiceMenu<visualizer::MapStyle>(view, "Map Style", "mapStyle-", state_.mapStyles, byName_,
-                                                  [this](visualizer::MapStyle style) { model_.setMapStyle(style); });
+    mapStyles_ =
+        choiceMenu<visualizer::MapStyle>(view, "Map Style", "mapStyle-", state_.mapStyles, byName_,
+                                         [this](visualizer::MapStyle style) { model_.mapTools().setMapStyle(style); });
     mapStyles_->setObjectName("mapStyleMenu");
     colorBy_ = view->addMenu(QStringLiteral("Color By"));
     colorBy_->setObjectName("colorByMenu");
     QAction* list = add(
-        view, "showAsList", "Show as List", [this] { model_.setShowsList(!model_.showsList()); },
+        view, "showAsList", "Show as List", [this] { model_.mapTools().setShowsList(!model_.mapTools().showsList()); },
         portableShortcut(Command::showAsList));
     list->setCheckable(true);
-    sizeModes_ = choiceMenu<node_model::SizeMode>(view, "Show Sizes As", "sizeMode-", state_.sizeModes, byName_,
-                                                  [this](node_model::SizeMode mode) { model_.setSizeMode(mode); });
+    sizeModes_ =
+        choiceMenu<node_model::SizeMode>(view, "Show Sizes As", "sizeMode-", state_.sizeModes, byName_,
+                                         [this](node_model::SizeMode mode) { model_.mapTools().setSizeMode(mode); });
     sizeModes_->setObjectName("sizeModeMenu");
     appearances_ = choiceMenu<AppAppearance>(view, "Appearance", "appearance-", state_.appearances, byName_,
                                              [this](AppAppearance appearance) {
@@ -157,8 +159,8 @@ MainMenus::MainMenus(QMainWindow& window, AppModel& model, WindowActions& action
     add(
         go, "showInMap", "Show in Map",
         [this] {
-            if (model_.selection() && ModelCommands::canFocusSelection(model_)) {
-                ModelCommands::focusFolder(model_, *model_.selection());
+            if (model_.mapTools().selection() && ModelCommands::canFocusSelection(model_)) {
+                ModelCommands::focusFolder(model_, *model_.mapTools().selection());
             }
         },
         portableShortcut(Command::showInMap));
@@ -258,7 +260,7 @@ void MainMenus::rebuildColorings() {
         option->setObjectName("coloring-" + qtext(toString(choice.value)));
         byName_[option->objectName()] = option;
         connect(option, &QAction::triggered, this,
-                [this, coloring = choice.value] { model_.setMapColoring(coloring); });
+                [this, coloring = choice.value] { model_.mapTools().setMapColoring(coloring); });
     }
 }
 
@@ -287,7 +289,7 @@ void MainMenus::refresh() {
     applyItem(action("preview"), state_.preview);
     applyItem(action("showDetails"), state_.showDetails);
     action("showAsList")->setChecked(state_.showsList);
-    action("toggleInspector")->setText(model_.showsInspector() ? "Hide Inspector" : "Show Inspector");
+    action("toggleInspector")->setText(model_.mapTools().showsInspector() ? "Hide Inspector" : "Show Inspector");
 
     const bool canUndo = actions_.undo && (!actions_.canUndo || actions_.canUndo());
     const std::string undoName = actions_.undoName ? actions_.undoName() : std::string();
@@ -311,8 +313,8 @@ void MainMenus::refresh() {
 }
 
 void MainMenus::sendFeedback() {
-    const auto url =
-        feedbackMailURL(Feedback::supportAddress(bundle_), Feedback::Facts::current(model_.access(), bundle_));
+    const auto url = feedbackMailURL(Feedback::supportAddress(bundle_),
+                                     Feedback::Facts::current(model_.settings().access(), bundle_));
     if (!url || !openUrl) return;
     openUrl(QUrl::fromEncoded(QByteArray::fromStdString(*url), QUrl::StrictMode));
 }

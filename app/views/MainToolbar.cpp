@@ -74,7 +74,7 @@ MainToolbar::MainToolbar(AppModel& model, WindowActions& actions, QWidget* paren
     // 2 Scan / Stop
     scan_ = addItem(ToolbarItem::scanOrStop, new QAction(this));
     connect(scan_, &QAction::triggered, this, [this] {
-        const bool isStop = model_.activity() == Activity::scanning || model_.isUpdatingScan();
+        const bool isStop = model_.scan().activity() == Activity::scanning || model_.scan().isUpdatingScan();
         if (isStop) {
             ModelCommands::stopScan(model_);
         } else if (ModelCommands::canScan(model_)) {
@@ -177,7 +177,7 @@ MainToolbar::MainToolbar(AppModel& model, WindowActions& actions, QWidget* paren
         if (actions_.toggleInspector) {
             actions_.toggleInspector();
         } else {
-            model_.setShowsInspector(!model_.showsInspector());
+            model_.mapTools().setShowsInspector(!model_.mapTools().showsInspector());
         }
     });
 
@@ -227,10 +227,10 @@ void MainToolbar::rebuildColorByMenu() {
         auto* option = menu->addAction(QString::fromStdString(choice.title));
         option->setToolTip(QString::fromStdString(choice.help));
         option->setCheckable(true);
-        option->setChecked(choice.coloring == model_.mapColoring());
+        option->setChecked(choice.coloring == model_.mapTools().mapColoring());
         option->setActionGroup(group);
         connect(option, &QAction::triggered, this,
-                [this, coloring = choice.coloring] { model_.setMapColoring(coloring); });
+                [this, coloring = choice.coloring] { model_.mapTools().setMapColoring(coloring); });
     }
     menu->setToolTipsVisible(true);
 }
@@ -274,7 +274,8 @@ void MainToolbar::refresh() {
     const auto shown = section.value_or(SidebarItem::overview);
     for (const auto& [page, action] : pageWidgets_) action->setVisible(page == shown);
 
-    const auto button = scanButton(model_.activity(), model_.isUpdatingScan(), ModelCommands::canScan(model_));
+    const auto button =
+        scanButton(model_.scan().activity(), model_.scan().isUpdatingScan(), ModelCommands::canScan(model_));
     scan_->setText(QString::fromStdString(button.title));
     scan_->setIcon(symbolIcon(button.symbol));
     scan_->setToolTip(QString::fromStdString(button.help));
@@ -286,11 +287,11 @@ void MainToolbar::refresh() {
     for (QAction* choice : tab_->actions()) {
         choice->setChecked(choice->data().toInt() == static_cast<int>(model_.applications().applicationsPage().tab));
     }
-    const auto display = overviewDisplay(model_.showsList(), model_.mapStyle());
+    const auto display = overviewDisplay(model_.mapTools().showsList(), model_.mapTools().mapStyle());
     for (QAction* choice : display_->actions()) choice->setChecked(choice->data().toInt() == static_cast<int>(display));
 
-    colorBy_->setText(QString::fromStdString(colorByTitle(model_.mapColoring())));
-    colorBy_->setEnabled(!model_.showsList());
+    colorBy_->setText(QString::fromStdString(colorByTitle(model_.mapTools().mapColoring())));
+    colorBy_->setEnabled(!model_.mapTools().showsList());
     rebuildColorByMenu();
 
     if (processMonitor_) {
@@ -303,7 +304,7 @@ void MainToolbar::refresh() {
     appearance_->setText(QString::fromStdString(toggle.title));
     appearance_->setIcon(symbolIcon(toggle.symbol));
     appearance_->setToolTip(QString::fromStdString(toggle.help));
-    inspector_->setToolTip(QString::fromStdString(inspectorHelp(model_.showsInspector())));
+    inspector_->setToolTip(QString::fromStdString(inspectorHelp(model_.mapTools().showsInspector())));
 }
 
 }  // namespace app

@@ -24,7 +24,7 @@ MainWindow::MainWindow(AppModel& model, WindowActions actions, QWidget* parent)
     actions_.undo = [this] { undo_->undo(); };
     actions_.canUndo = [this] { return undo_->canUndo(); };
     actions_.undoName = [this] { return undo_->undoActionName(); };
-    actions_.toggleInspector = [this] { model_.setShowsInspector(!model_.showsInspector()); };
+    actions_.toggleInspector = [this] { model_.mapTools().setShowsInspector(!model_.mapTools().showsInspector()); };
     actions_.isMainWindow = [this] { return isActiveWindow(); };
 
     root_ = new RootView(model_, actions_, this);
@@ -58,7 +58,7 @@ void MainWindow::showAnnouncement(const QString& text) {
 
 QString MainWindow::statusLine(const AppModel& model) {
     std::string line = model.statusText();
-    if (model.activity() == Activity::scanning)
+    if (model.scan().activity() == Activity::scanning)
         if (const auto count = scanProgress(model).countLine) line += " \u00B7 " + *count;
     return QString::fromStdString(line);
 }

@@ -221,7 +221,7 @@ Appearance MapPane::appearance() const {
 
 void MapPane::refresh() {
     refreshTimer_.stop();
-    const bool scanning = model_.activity() == Activity::scanning;
+    const bool scanning = model_.scan().activity() == Activity::scanning;
     const auto style = storedPaletteStyle(model_);
     const auto coloring = shownColoring(model_);
     const auto look = appearance();
@@ -236,24 +236,24 @@ void MapPane::refresh() {
     }
 
     // 2. The actions, guarded by the revision of the document the map is built from.
-    const auto& document = model_.document();
+    const auto& document = model_.scan().document();
     const std::optional<std::int64_t> built = document ? std::optional(document->revision) : std::nullopt;
     QPointer<MapPane> self(this);
     auto& controller = map_->controller();
     controller.onSelect = [self, built](NodeID node) {
         if (!self) return;
-        const auto& current = self->model_.document();
+        const auto& current = self->model_.scan().document();
         if ((current ? std::optional(current->revision) : std::nullopt) == built) self->model_.select(node);
     };
     controller.onClick = [self, built](NodeID node) {
         if (!self) return;
-        const auto& current = self->model_.document();
+        const auto& current = self->model_.scan().document();
         if ((current ? std::optional(current->revision) : std::nullopt) != built) return;
         if (const auto& open = self->model_.environment().openItemSheet) open(self->model_, node);
     };
     controller.onOpen = [self, built](NodeID node) {
         if (!self) return;
-        const auto& current = self->model_.document();
+        const auto& current = self->model_.scan().document();
         if ((current ? std::optional(current->revision) : std::nullopt) == built) self->model_.focusFolder(node);
     };
     controller.onZoomOut = [self] {
@@ -261,12 +261,12 @@ void MapPane::refresh() {
     };
     controller.onQuickLook = [self, built](NodeID node) {
         if (!self) return;
-        const auto& current = self->model_.document();
+        const auto& current = self->model_.scan().document();
         if ((current ? std::optional(current->revision) : std::nullopt) == built) self->model_.quickLook(node);
     };
     map_->menuProvider = [self, built](NodeID node) -> QMenu* {
         if (!self) return new QMenu();
-        const auto& current = self->model_.document();
+        const auto& current = self->model_.scan().document();
         if ((current ? std::optional(current->revision) : std::nullopt) != built) return new QMenu();
         return makeMenu(self->model_.contextMenu(node));
     };
@@ -285,11 +285,11 @@ void MapPane::refresh() {
     map_->setRootTitle(rootTitle(model_));
     map_->setSelectable(!scanning);
     map_->setInput(model_.mapModel());
-    map_->setEmphasis(scanning ? std::nullopt : model_.mapTools().emphasis);
-    map_->setSelectedNode(scanning ? std::nullopt : model_.selection());
+    map_->setEmphasis(scanning ? std::nullopt : model_.mapTools().state().emphasis);
+    map_->setSelectedNode(scanning ? std::nullopt : model_.mapTools().selection());
 
     // The location row and the legend.
-    if (model_.activity() == Activity::idle) {
+    if (model_.scan().activity() == Activity::idle) {
         pathBar_->setItems(pathItems(model_));
         location_->setCurrentWidget(pathBar_);
     } else {

@@ -279,8 +279,8 @@ QWidget* OnboardingDialog::currentPage() const {
 
 void OnboardingDialog::followPages() {
     // Once the sheet is being closed it keeps the page it showed.
-    if (!model_.showsOnboarding() && isVisible()) return;
-    page_ = shownOnboardingPage(model_.onboardingPages());
+    if (!model_.settings().showsOnboarding() && isVisible()) return;
+    page_ = shownOnboardingPage(model_.settings().onboardingPages());
     if (page_ == OnboardingPage::menuBar) {
         if (!menuBar_) {
             menuBar_ = new MenuBarOnboardingView(model_, stack_);
@@ -305,7 +305,7 @@ void OnboardingDialog::followPages() {
 }
 
 bool OnboardingDialog::mayDismiss() const {
-    return !model_.showsOnboarding() || isOnboardingDismissable(page_);
+    return !model_.settings().showsOnboarding() || isOnboardingDismissable(page_);
 }
 
 void OnboardingDialog::reject() {
@@ -315,7 +315,8 @@ void OnboardingDialog::reject() {
 void OnboardingDialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         // Escape is the access page's cancel button; the panel page ignores it.
-        if (page_ == OnboardingPage::fullDiskAccess && model_.showsOnboarding()) access_->cancelButton()->click();
+        if (page_ == OnboardingPage::fullDiskAccess && model_.settings().showsOnboarding())
+            access_->cancelButton()->click();
         event->accept();
         return;
     }

@@ -78,8 +78,8 @@ AccessBanner::AccessBanner(AppModel& model, QWidget* parent) : QWidget(parent), 
     show_ = new QPushButton(QStringLiteral("Show Folders"), this);
     row->addWidget(allow_);
     row->addWidget(show_);
-    connect(allow_, &QPushButton::clicked, this, [this] { model_.setShowsOnboarding(true); });
-    connect(show_, &QPushButton::clicked, this, [this] { model_.setShowsAccessIssues(true); });
+    connect(allow_, &QPushButton::clicked, this, [this] { model_.settings().setShowsOnboarding(true); });
+    connect(show_, &QPushButton::clicked, this, [this] { model_.settings().setShowsAccessIssues(true); });
     setAccessibleName(QStringLiteral("Access"));
     refresh();
 }
@@ -231,21 +231,21 @@ SearchField::SearchField(AppModel& model, QWidget* parent) : QLineEdit(parent), 
     setClearButtonEnabled(true);
     setMinimumWidth(160);
     setMaximumWidth(260);
-    setText(QString::fromStdString(model_.searchText()));
+    setText(QString::fromStdString(model_.mapTools().searchText()));
     connect(this, &QLineEdit::textEdited, this,
-            [this](const QString& text) { model_.setSearchText(text.toStdString()); });
+            [this](const QString& text) { model_.mapTools().setSearchText(text.toStdString()); });
     // The clear button changes the text without an edit.
     connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (text.isEmpty() && !model_.searchText().empty()) model_.setSearchText(std::string());
+        if (text.isEmpty() && !model_.mapTools().searchText().empty()) model_.mapTools().setSearchText(std::string());
     });
     connect(&model_, &AppModel::searchTextChanged, this, [this] {
-        const auto text = QString::fromStdString(model_.searchText());
+        const auto text = QString::fromStdString(model_.mapTools().searchText());
         if (text != this->text()) setText(text);
     });
 }
 
 void SearchField::writeFocus(bool focused) {
-    if (model_.isSearchFocused() != focused) model_.setIsSearchFocused(focused);
+    if (model_.mapTools().isSearchFocused() != focused) model_.mapTools().setIsSearchFocused(focused);
 }
 
 void SearchField::focusInEvent(QFocusEvent* event) {
@@ -284,7 +284,7 @@ OverviewView::OverviewView(AppModel& model, QWidget* parent)
         QStringLiteral("See what\u2019s using space on your startup disk, with an explanation for every item. The scan "
                        "reads names and sizes only, never what\u2019s inside your files."),
         {{"Scan Startup Disk", true, [this] { model_.scan(model_.environment().places.scanRoot); }},
-         {"Scan Folder\u2026", false, [this] { model_.setShowsFolderPicker(true); }}},
+         {"Scan Folder\u2026", false, [this] { model_.settings().setShowsFolderPicker(true); }}},
         stack_);
     stack_->addWidget(empty_);
 
@@ -372,7 +372,8 @@ void OverviewView::refresh() {
             break;
     }
     // The list follows the model whenever there is a document (an empty list without one).
-    if (area_ == MapPageArea::list) outline_->update(model_.document(), model_.sizeMode(), model_.selection());
+    if (area_ == MapPageArea::list)
+        outline_->update(model_.scan().document(), model_.mapTools().sizeMode(), model_.mapTools().selection());
 }
 
 // ---- registration ----

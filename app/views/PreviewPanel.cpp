@@ -228,7 +228,7 @@ void PreviewPanel::closeEvent(QCloseEvent* event) {
 }
 
 PreviewHost::PreviewHost(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), controller_(model.quickLookRequest()) {
+    : QWidget(parent), model_(model), controller_(model.mapTools().quickLookRequest()) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(0, 0);
     connect(&model_, &AppModel::quickLookRequestChanged, this, &PreviewHost::present);
@@ -245,7 +245,7 @@ bool PreviewHost::windowHasSheet() const {
 void PreviewHost::present() {
     auto& panel = PreviewPanel::shared();
     const PreviewController::Panel state{panel.isVisible(), panel.isVisible() && panel.controller() == this};
-    switch (controller_.present(model_.quickLookRequest(), windowHasSheet(), state)) {
+    switch (controller_.present(model_.mapTools().quickLookRequest(), windowHasSheet(), state)) {
         case PreviewController::Step::none:
             return;
         case PreviewController::Step::close:

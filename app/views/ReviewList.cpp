@@ -176,7 +176,7 @@ void ReviewList::showMoves(const ReviewListPresentation& list) {
     moves_->setRows(std::move(rows), [this, groups = std::move(groups), administrator = administrator_,
                                       mode = mode_](int row) {
         std::vector<ReviewRowText> children;
-        const auto& review = model_.review();
+        const auto& review = model_.cleanup().review();
         if (!review || row < 0 || static_cast<std::size_t>(row) >= groups.size()) return children;
         for (const auto& child : ruleGroupChildren(groups[static_cast<std::size_t>(row)], *review, administrator, mode))
             children.push_back(rowText(child));
@@ -199,7 +199,7 @@ void ReviewList::showCommands(const ReviewListPresentation& list) {
 
 void ReviewList::apply(const ReviewListPresentation& list, bool administrator) {
     const bool first = !shown_;
-    const node_model::SizeMode mode = model_.sizeMode();
+    const node_model::SizeMode mode = model_.mapTools().sizeMode();
     if (first || shown_->moves != list.moves || administrator != administrator_ || mode != mode_) {
         administrator_ = administrator;
         mode_ = mode;

@@ -37,19 +37,19 @@ constexpr int inspectorMinimum = 280, inspectorIdeal = 400, inspectorMaximum = 6
 bool isPresented(const AppModel& model, SheetKind kind) {
     switch (kind) {
         case SheetKind::onboarding:
-            return model.showsOnboarding();
+            return model.settings().showsOnboarding();
         case SheetKind::accessIssues:
-            return model.showsAccessIssues();
+            return model.settings().showsAccessIssues();
         case SheetKind::cleanupReview:
-            return model.review().has_value();
+            return model.cleanup().review().has_value();
         case SheetKind::uninstallReview:
             return model.applications().uninstallReview().has_value();
         case SheetKind::itemSheet:
-            return model.itemSheet().has_value();
+            return model.itemSheet().sheet().has_value();
         case SheetKind::emptyTrash:
             // The confirmation, or the report of items that stayed in the Trash.
-            return model.showsEmptyTrashConfirmation() ||
-                   (model.emptyTrashResult() && !model.emptyTrashResult()->failedPaths.empty());
+            return model.cleanup().showsEmptyTrashConfirmation() ||
+                   (model.cleanup().emptyTrashResult() && !model.cleanup().emptyTrashResult()->failedPaths.empty());
     }
     return false;
 }
@@ -57,23 +57,23 @@ bool isPresented(const AppModel& model, SheetKind kind) {
 void dismiss(AppModel& model, SheetKind kind) {
     switch (kind) {
         case SheetKind::onboarding:
-            model.setShowsOnboarding(false);
+            model.settings().setShowsOnboarding(false);
             return;
         case SheetKind::accessIssues:
-            model.setShowsAccessIssues(false);
+            model.settings().setShowsAccessIssues(false);
             return;
         case SheetKind::cleanupReview:
-            model.setReview(std::nullopt);
+            model.cleanup().setReview(std::nullopt);
             return;
         case SheetKind::uninstallReview:
             model.applications().setUninstallReview(std::nullopt);
             return;
         case SheetKind::itemSheet:
-            model.setItemSheet(std::nullopt);
+            model.itemSheet().setSheet(std::nullopt);
             return;
         case SheetKind::emptyTrash:
-            model.setShowsEmptyTrashConfirmation(false);
-            model.setEmptyTrashResult(std::nullopt);
+            model.cleanup().setShowsEmptyTrashConfirmation(false);
+            model.cleanup().setEmptyTrashResult(std::nullopt);
             return;
     }
 }
@@ -89,7 +89,7 @@ SidebarItem RootView::shownSection(const AppModel& model) {
 
 bool RootView::showsScanProgress(const AppModel& model) {
     return shownSection(model) == SidebarItem::overview &&
-           (model.activity() == Activity::scanning || model.activity() == Activity::analyzing);
+           (model.scan().activity() == Activity::scanning || model.scan().activity() == Activity::analyzing);
 }
 
 RootView::RootView(AppModel& model, WindowActions& actions, QWidget* parent)
@@ -163,7 +163,7 @@ RootView::RootView(AppModel& model, WindowActions& actions, QWidget* parent)
     close->setAutoRaise(true);
     close->setToolTip(QStringLiteral("Hide the inspector"));
     close->setAccessibleName(QStringLiteral("Hide the inspector"));
-    connect(close, &QToolButton::clicked, this, [this] { model_.setShowsInspector(false); });
+    connect(close, &QToolButton::clicked, this, [this] { model_.mapTools().setShowsInspector(false); });
     closeRow->addWidget(close);
     inspectorLayout->addLayout(closeRow);
     splitter_->addWidget(inspector_);
@@ -255,8 +255,8 @@ void RootView::refreshStatus() {
 }
 
 void RootView::refreshInspector() {
-    inspector_->setVisible(model_.showsInspector());
-    if (!model_.showsInspector()) return;
+    inspector_->setVisible(model_.mapTools().showsInspector());
+    if (!model_.mapTools().showsInspector()) return;
     const bool progress = showsScanProgress(model_);
     if (inspectorContent_ && inspectorShowsProgress_ == progress) return;
     if (inspectorContent_) retireWidget(inspectorContent_);
@@ -314,7 +314,7 @@ void RootView::refreshSheets() {
 }
 
 void RootView::refreshFolderChooser() {
-    if (model_.showsFolderPicker() && !chooser_) {
+    if (model_.settings().showsFolderPicker() && !chooser_) {
         auto* chooser = new QFileDialog(window(), QStringLiteral("Choose a Folder to Scan"));
         chooser->setAttribute(Qt::WA_DeleteOnClose);
         chooser->setWindowModality(Qt::WindowModal);
@@ -325,11 +325,11 @@ void RootView::refreshFolderChooser() {
         if (model_.environment().isRunningTests) chooser->setOption(QFileDialog::DontUseNativeDialog);
         connect(chooser, &QFileDialog::fileSelected, this, &RootView::scanChosenFolder);
         connect(chooser, &QFileDialog::finished, this, [this] {
-            if (model_.showsFolderPicker()) model_.setShowsFolderPicker(false);
+            if (model_.settings().showsFolderPicker()) model_.settings().setShowsFolderPicker(false);
         });
         chooser_ = chooser;
         chooser->open();
-    } else if (!model_.showsFolderPicker() && chooser_) {
+    } else if (!model_.settings().showsFolderPicker() && chooser_) {
         QPointer<QFileDialog> closing = chooser_;
         chooser_ = nullptr;
         closing->close();

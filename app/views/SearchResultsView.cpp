@@ -162,7 +162,7 @@ void SearchResultsView::refresh() {
     isApplyingSelection_ = true;
     results_->setResults(model_.currentSearchResults());
     // The model's selection, when it is one of the hits.
-    const auto selection = model_.selection();
+    const auto selection = model_.mapTools().selection();
     int row = -1;
     const auto& results = results_->results();
     for (std::size_t i = 0; selection && i < results.size(); ++i)
@@ -175,9 +175,10 @@ void SearchResultsView::refresh() {
     isApplyingSelection_ = false;
 
     const bool empty = results.empty();
-    busy_->setVisible(empty && model_.isSearching());
-    none_->setVisible(empty && !model_.isSearching());
-    none_->setTitle(QStringLiteral("No Results for \u201C%1\u201D").arg(QString::fromStdString(model_.searchText())));
+    busy_->setVisible(empty && model_.mapTools().isSearching());
+    none_->setVisible(empty && !model_.mapTools().isSearching());
+    none_->setTitle(
+        QStringLiteral("No Results for \u201C%1\u201D").arg(QString::fromStdString(model_.mapTools().searchText())));
     placeOverlay();
 }
 

@@ -118,8 +118,8 @@ DiskGaugeView::DiskGaugeView(AppModel& model, QWidget* parent) : QWidget(parent)
 }
 
 void DiskGaugeView::refresh() {
-    if (!model_.meter()) return;
-    const auto gauge = diskGauge(*model_.meter());
+    if (!model_.scan().meter()) return;
+    const auto gauge = diskGauge(*model_.scan().meter());
     ring_->setValue(gauge.usedFraction, QString::fromStdString(gauge.percentText));
     ring_->setAccessibleDescription(QString::fromStdString(gauge.percentText));
     ring_->setAccessibleName(QString::fromStdString(gauge.accessibilityLabel));
@@ -130,7 +130,8 @@ void DiskGaugeView::refresh() {
     values_[3]->setText(QString::fromStdString(gauge.reserved));
     titles_[3]->setVisible(!gauge.reserved.empty());
     values_[3]->setVisible(!gauge.reserved.empty());
-    const auto safe = safeToRemoveSize(model_.activity(), model_.document().get(), model_.sizeMode());
+    const auto safe =
+        safeToRemoveSize(model_.scan().activity(), model_.scan().document().get(), model_.mapTools().sizeMode());
     safeToRemove_->setVisible(safe.has_value());
     if (safe) safeToRemove_->setText(QString::fromStdString(safeToRemoveTitle(*safe)));
 }
@@ -179,7 +180,7 @@ TrashBar::TrashBar(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
     empty_ = new QPushButton(bar);
     empty_->setToolTip("Erase what's in the Trash for good, after a confirmation");
     connect(empty_, &QPushButton::clicked, this, [this] {
-        if (ModelCommands::canEmptyTrash(model_)) model_.setShowsEmptyTrashConfirmation(true);
+        if (ModelCommands::canEmptyTrash(model_)) model_.cleanup().setShowsEmptyTrashConfirmation(true);
     });
     row->addWidget(empty_);
     column->addWidget(bar);
@@ -188,11 +189,12 @@ TrashBar::TrashBar(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
 }
 
 void TrashBar::refresh() {
-    const auto symbolName = trashSymbol(model_.trashSummary());
+    const auto symbolName = trashSymbol(model_.cleanup().trashSummary());
     symbol_->setPixmap(symbolIcon(symbolName).pixmap(20, 20));
     symbol_->setObjectName(QString::fromStdString(symbolName));
-    summary_->setText(QString::fromStdString(trashSummaryText(model_.trashSummary(), model_.sizeMode())));
-    empty_->setText(QString::fromStdString(emptyTrashTitle(model_.isEmptyingTrash())));
+    summary_->setText(
+        QString::fromStdString(trashSummaryText(model_.cleanup().trashSummary(), model_.mapTools().sizeMode())));
+    empty_->setText(QString::fromStdString(emptyTrashTitle(model_.cleanup().isEmptyingTrash())));
     empty_->setEnabled(ModelCommands::canEmptyTrash(model_));
 }
 
@@ -227,7 +229,7 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     chooseFolder_ = new QPushButton(symbolIcon("folder.badge.plus"), QStringLiteral("Choose Folder…"), content);
     chooseFolder_->setFlat(true);
     connect(chooseFolder_, &QPushButton::clicked, this, [this] {
-        if (ModelCommands::canScan(model_)) model_.setShowsFolderPicker(true);
+        if (ModelCommands::canScan(model_)) model_.settings().setShowsFolderPicker(true);
     });
     column_->addWidget(chooseFolder_, 0, Qt::AlignLeft);
 
@@ -296,7 +298,7 @@ void SidebarView::fillRow(int index) {
 void SidebarView::refresh() {
     const bool canScan = ModelCommands::canScan(model_);
     auto rows = locationRows(ModelCommands::scanLocations(model_), ModelCommands::currentScanPath(model_),
-                             model_.activity(), canScan);
+                             model_.scan().activity(), canScan);
     bool samePlaces = rows.size() == rows_.size();
     for (std::size_t i = 0; samePlaces && i < rows.size(); ++i) samePlaces = rows[i].location == rows_[i].location;
     rows_ = std::move(rows);
@@ -310,7 +312,7 @@ void SidebarView::refresh() {
     locations_->setFixedHeight(rowHeight * static_cast<int>(rows_.size()) + 4);
 
     chooseFolder_->setEnabled(canScan);
-    storage_->setVisible(model_.meter().has_value());
+    storage_->setVisible(model_.scan().meter().has_value());
     gauge_->refresh();
     trashBar_->refresh();
 }

@@ -285,11 +285,11 @@ TEST(Onboarding, FinishingThePanelPageTurnsTheAgentOnWhenChosenAndAnAccessPageSt
         SCOPED_TRACE(on);
         AgentHarness harness;
         auto model = harness.model();
-        model->setOnboardingPages({OnboardingPage::fullDiskAccess, OnboardingPage::menuBar});
-        model->setShowsOnboarding(true);
+        model->settings().setOnboardingPages({OnboardingPage::fullDiskAccess, OnboardingPage::menuBar});
+        model->settings().setShowsOnboarding(true);
         continueMenuBarOnboarding(*model, on);
-        EXPECT_EQ(model->onboardingPages(), std::vector{OnboardingPage::fullDiskAccess});
-        EXPECT_TRUE(model->showsOnboarding());
+        EXPECT_EQ(model->settings().onboardingPages(), std::vector{OnboardingPage::fullDiskAccess});
+        EXPECT_TRUE(model->settings().showsOnboarding());
         EXPECT_EQ(harness.defaults().boolValue("menuBarOnboardingSeen"), true);
         EXPECT_EQ(model->panelAgent().agent().status, on ? Status::running : Status::off);
         const std::vector<std::string> calls =

@@ -87,15 +87,15 @@ TEST(AppModel, FreshModel) {
     Harness harness;
     auto model = harness.model();
     EXPECT_EQ(model->section(), SidebarItem::overview);
-    EXPECT_EQ(model->mapFocus(), NodeID::root);
-    EXPECT_EQ(model->access(), FullDiskAccessStatus::unknown);
-    EXPECT_EQ(model->changes(), Changes::none());
-    EXPECT_EQ(model->activity(), Activity::idle);
+    EXPECT_EQ(model->mapTools().mapFocus(), NodeID::root);
+    EXPECT_EQ(model->settings().access(), FullDiskAccessStatus::unknown);
+    EXPECT_EQ(model->scan().changes(), Changes::none());
+    EXPECT_EQ(model->scan().activity(), Activity::idle);
     EXPECT_EQ(model->helper().helperState().status, helper_client::HelperDaemon::Status::unavailable);
     EXPECT_EQ(model->panelAgent().agent().status, AgentState::Status::off);
     EXPECT_TRUE(model->panelAgent().agent().settings.showsFreeSpace);
     EXPECT_FALSE(model->panelAgent().agent().settings.showsLoad);
-    EXPECT_EQ(model->document(), nullptr);
+    EXPECT_EQ(model->scan().document(), nullptr);
     EXPECT_EQ(model->applications().applicationsPage().phase, ApplicationsPage::Phase::notLoaded);
     EXPECT_TRUE(model->applications().applicationsPage().fullDiskAccess);
     EXPECT_EQ(model->spaceHistory().historyPage().range, HistoryPage::Range::week);
@@ -161,8 +161,8 @@ TEST(AppModel, SettingsReadTable) {
     harness.set("showsInspector", PlistValue{true});
     harness.set("sizeMode", PlistValue{std::string("logical")});
     auto model = harness.model();
-    EXPECT_TRUE(model->showsInspector());
-    EXPECT_EQ(model->sizeMode(), SizeMode::logical);
+    EXPECT_TRUE(model->mapTools().showsInspector());
+    EXPECT_EQ(model->mapTools().sizeMode(), SizeMode::logical);
     EXPECT_EQ(harness.tableBuilds, 0);
 }
 
@@ -172,20 +172,20 @@ TEST(AppModel, EqualityPropertiesNotifyOnlyOnChange) {
     QSignalSpy access(model.get(), &AppModel::accessChanged);
     QSignalSpy will(model.get(), &AppModel::willChange);
     QSignalSpy did(model.get(), &AppModel::didChange);
-    model->setAccess(FullDiskAccessStatus::unknown);
+    model->settings().setAccess(FullDiskAccessStatus::unknown);
     EXPECT_EQ(access.count(), 0);
     EXPECT_EQ(will.count(), 0);
-    model->setAccess(FullDiskAccessStatus::granted);
+    model->settings().setAccess(FullDiskAccessStatus::granted);
     EXPECT_EQ(access.count(), 1);
     ASSERT_EQ(will.count(), 1);
     EXPECT_EQ(will.at(0).at(0).toInt(), static_cast<int>(AppModel::Property::access));
     EXPECT_EQ(did.count(), 1);
 
     QSignalSpy changes(model.get(), &AppModel::changesChanged);
-    model->setChanges(Changes::changed(3));
-    model->setChanges(Changes::changed(3));
-    model->setChanges(Changes::changed(4));
-    model->setChanges(Changes::unknown());
+    model->scan().setChanges(Changes::changed(3));
+    model->scan().setChanges(Changes::changed(3));
+    model->scan().setChanges(Changes::changed(4));
+    model->scan().setChanges(Changes::unknown());
     EXPECT_EQ(changes.count(), 3);
 
     QSignalSpy alert(model.get(), &AppModel::alertChanged);
@@ -205,21 +205,21 @@ TEST(AppModel, PropertiesWithoutEqualityAndChangesInPlaceAlwaysNotify) {
     Harness harness;
     auto model = harness.model();
     QSignalSpy document(model.get(), &AppModel::documentChanged);
-    model->setDocument(nullptr);
-    model->setDocument(nullptr);
+    model->scan().setDocument(nullptr);
+    model->scan().setDocument(nullptr);
     EXPECT_EQ(document.count(), 2);
 
     QSignalSpy review(model.get(), &AppModel::reviewChanged);
-    model->setReview(CleanupReview{});
-    model->mutateReview([](std::optional<CleanupReview>& r) { r->revision = r->revision; });
+    model->cleanup().setReview(CleanupReview{});
+    model->cleanup().mutateReview([](std::optional<CleanupReview>& r) { r->revision = r->revision; });
     EXPECT_EQ(review.count(), 2);
 
     QSignalSpy sheet(model.get(), &AppModel::itemSheetChanged);
-    model->mutateItemSheet([](std::optional<ItemSheet>&) {});
+    model->itemSheet().mutateSheet([](std::optional<ItemSheet>&) {});
     EXPECT_EQ(sheet.count(), 1);
 
     QSignalSpy live(model.get(), &AppModel::liveChanged);
-    model->setLive(std::nullopt);
+    model->scan().setLive(std::nullopt);
     EXPECT_EQ(live.count(), 1);
 }
 
@@ -227,17 +227,17 @@ TEST(AppModel, PersistedSettingsAreWrittenAfterEveryAssignment) {
     Harness harness;
     auto model = harness.model();
     QSignalSpy inspector(model.get(), &AppModel::showsInspectorChanged);
-    model->setShowsInspector(false);  // unchanged: written, nobody notified
+    model->mapTools().setShowsInspector(false);  // unchanged: written, nobody notified
     EXPECT_EQ(inspector.count(), 0);
     EXPECT_EQ(harness.defaults().boolValue("showsInspector"), false);
-    model->setShowsInspector(true);
+    model->mapTools().setShowsInspector(true);
     EXPECT_EQ(inspector.count(), 1);
     EXPECT_EQ(harness.defaults().boolValue("showsInspector"), true);
 
-    model->setMapStyle(visualizer::MapStyle::sunburst);
-    model->setShowsList(true);
-    model->setMapColoring(MapColoring::growth);
-    model->setSizeMode(SizeMode::freeable);
+    model->mapTools().setMapStyle(visualizer::MapStyle::sunburst);
+    model->mapTools().setShowsList(true);
+    model->mapTools().setMapColoring(MapColoring::growth);
+    model->mapTools().setSizeMode(SizeMode::freeable);
     const auto stored = harness.defaults();
     EXPECT_EQ(stored.stringValue("mapStyle"), "sunburst");
     EXPECT_EQ(stored.boolValue("overviewShowsList"), true);
@@ -246,10 +246,10 @@ TEST(AppModel, PersistedSettingsAreWrittenAfterEveryAssignment) {
 
     // Growth colouring and the freeable size are written but never restored.
     auto next = harness.model();
-    EXPECT_EQ(next->mapColoring(), MapColoring::kind);
-    EXPECT_EQ(next->sizeMode(), SizeMode::allocated);
-    EXPECT_EQ(next->mapStyle(), visualizer::MapStyle::sunburst);
-    EXPECT_TRUE(next->showsList());
+    EXPECT_EQ(next->mapTools().mapColoring(), MapColoring::kind);
+    EXPECT_EQ(next->mapTools().sizeMode(), SizeMode::allocated);
+    EXPECT_EQ(next->mapTools().mapStyle(), visualizer::MapStyle::sunburst);
+    EXPECT_TRUE(next->mapTools().showsList());
 }
 
 TEST(AppModel, ASettingThatCannotBeStoredIsShownOnce) {
@@ -259,8 +259,8 @@ TEST(AppModel, ASettingThatCannotBeStoredIsShownOnce) {
     auto defaults = *platform::UserDefaults::suite("org.example.Pardle", harness.folder.path() + "/blocked/config");
     AppModel model(SnapshotStore{harness.folder.path() + "/Scans"}, defaults, std::nullopt, harness.environment());
     EXPECT_FALSE(model.alert());
-    model.setMapStyle(visualizer::MapStyle::sunburst);
-    EXPECT_EQ(model.mapStyle(), visualizer::MapStyle::sunburst);  // applies all the same
+    model.mapTools().setMapStyle(visualizer::MapStyle::sunburst);
+    EXPECT_EQ(model.mapTools().mapStyle(), visualizer::MapStyle::sunburst);  // applies all the same
     ASSERT_TRUE(model.alert());
     EXPECT_EQ(model.alert()->title, "Couldn't Store the Setting");
     EXPECT_TRUE(
@@ -269,7 +269,7 @@ TEST(AppModel, ASettingThatCannotBeStoredIsShownOnce) {
         << model.alert()->message;
     // Further settings that fail the same way are not shown again.
     model.setAlert(std::nullopt);
-    model.setShowsList(true);
+    model.mapTools().setShowsList(true);
     model.setAppearance(AppAppearance::dark);
     model.updateHistorySettings(history::HistorySettings{});
     EXPECT_FALSE(model.alert());
@@ -278,54 +278,54 @@ TEST(AppModel, ASettingThatCannotBeStoredIsShownOnce) {
 TEST(AppModel, SizeModeStepRebuildsTablesAndSearchesEvenWhenUnchanged) {
     Harness harness;
     auto model = harness.model();
-    model->setDocument(smallDocument(1));
-    model->setSearchText("report");
+    model->scan().setDocument(smallDocument(1));
+    model->mapTools().setSearchText("report");
     harness.runAll();
     const int searchesBefore = harness.searches;
     QSignalSpy mode(model.get(), &AppModel::sizeModeChanged);
     QSignalSpy tables(model.get(), &AppModel::tablesChanged);
-    model->setSizeMode(SizeMode::allocated);
+    model->mapTools().setSizeMode(SizeMode::allocated);
     harness.runAll();
     EXPECT_EQ(mode.count(), 0);
     EXPECT_EQ(harness.tableBuilds, 1);
     EXPECT_EQ(tables.count(), 1);
     EXPECT_EQ(harness.searches, searchesBefore + 1);
-    EXPECT_EQ(model->tables().at(SidebarItem::systemData).total, 2u);
+    EXPECT_EQ(model->scan().tables().at(SidebarItem::systemData).total, 2u);
 
     // Without a document the tables are emptied at once.
-    model->setDocument(nullptr);
+    model->scan().setDocument(nullptr);
     model->rebuildTables();
-    EXPECT_TRUE(model->tables().empty());
+    EXPECT_TRUE(model->scan().tables().empty());
 }
 
 TEST(AppModel, SearchTextStepSearchesOnlyChangedText) {
     Harness harness;
     auto model = harness.model();
-    model->setDocument(smallDocument(1));
-    model->setSearchText("");
+    model->scan().setDocument(smallDocument(1));
+    model->mapTools().setSearchText("");
     harness.runAll();
     EXPECT_EQ(harness.searches, 0);
-    model->setSearchText("notes");
-    EXPECT_TRUE(model->isSearching());
+    model->mapTools().setSearchText("notes");
+    EXPECT_TRUE(model->mapTools().isSearching());
     harness.runAll();
     EXPECT_EQ(harness.searches, 1);
-    EXPECT_FALSE(model->isSearching());
-    ASSERT_EQ(model->searchResults().size(), 1u);
-    EXPECT_EQ(model->searchResults()[0].name, "notes");
-    model->setSearchText("notes");
+    EXPECT_FALSE(model->mapTools().isSearching());
+    ASSERT_EQ(model->mapTools().searchResults().size(), 1u);
+    EXPECT_EQ(model->mapTools().searchResults()[0].name, "notes");
+    model->mapTools().setSearchText("notes");
     harness.runAll();
     EXPECT_EQ(harness.searches, 1);
 
     // A newer search wins over one still running; blank text clears at once.
-    model->setSearchText("first");
+    model->mapTools().setSearchText("first");
     harness.clock->advance(AppModel::searchPause);
     harness.background->runOne();
-    model->setSearchText("second");
+    model->mapTools().setSearchText("second");
     harness.runAll();
-    EXPECT_EQ(model->searchResults()[0].name, "second");
-    model->setSearchText("  \n");
-    EXPECT_TRUE(model->searchResults().empty());
-    EXPECT_FALSE(model->isSearching());
+    EXPECT_EQ(model->mapTools().searchResults()[0].name, "second");
+    model->mapTools().setSearchText("  \n");
+    EXPECT_TRUE(model->mapTools().searchResults().empty());
+    EXPECT_FALSE(model->mapTools().isSearching());
 }
 
 TEST(AppModel, SectionStepRecordsScreenViews) {

@@ -45,7 +45,7 @@ std::string trashList() {
 }
 
 bool settled(const AppModel& model) {
-    return !model.isUpdatingScan() && !model.isPuttingBack() && !model.cleanupProgress();
+    return !model.scan().isUpdatingScan() && !model.cleanup().isPuttingBack() && !model.cleanup().cleanupProgress();
 }
 
 TEST(CleanupEndToEnd, RunIntoTheDesktopTrashThenUndo) {
@@ -59,13 +59,14 @@ TEST(CleanupEndToEnd, RunIntoTheDesktopTrashThenUndo) {
     model->beginCleanupReview(
         {rig.item(*model, ".cache/pip"), rig.item(*model, ".npm/_cacache"), rig.item(*model, ".pnpm-store")});
     rig.runAll();
-    ASSERT_EQ(model->review()->phase.kind, Phase::ready);
+    ASSERT_EQ(model->cleanup().review()->phase.kind, Phase::ready);
     EXPECT_EQ(rig.announcements.back(), "Checked. 3 items ready.");
 
     model->confirmCleanup();
-    ASSERT_TRUE(rig.runUntil([&] { return model->review()->phase.kind == Phase::finished && settled(*model); }));
+    ASSERT_TRUE(
+        rig.runUntil([&] { return model->cleanup().review()->phase.kind == Phase::finished && settled(*model); }));
     rig.runAll();
-    const auto& report = *model->review()->phase.report;
+    const auto& report = *model->cleanup().review()->phase.report;
     ASSERT_EQ(report.trashed.size(), 2u) << "skipped: " << report.skipped.size();
     ASSERT_EQ(report.commands.size(), 1u);
     EXPECT_FALSE(report.commands[0].problem.has_value());
@@ -82,10 +83,10 @@ TEST(CleanupEndToEnd, RunIntoTheDesktopTrashThenUndo) {
     EXPECT_NE(listed.find(rig.home + "/.npm/_cacache"), std::string::npos) << listed;
     // The tool emptied its store; the tree collapsed it.
     EXPECT_FALSE(fs::exists(rig.home + "/.pnpm-store/v3"));
-    EXPECT_EQ(treeShape(model->document()->scan.tree, trash + "/info"),
+    EXPECT_EQ(treeShape(model->scan().document()->scan.tree, trash + "/info"),
               treeShape(rig.scanHome(0)->scan.tree, trash + "/info"));
     EXPECT_EQ(rig.calls, std::vector<std::string>{"hubTools"});
-    EXPECT_EQ(model->history().size(), 1u);
+    EXPECT_EQ(model->cleanup().history().size(), 1u);
     ASSERT_EQ(rig.undo->undoActionName(), "Move to Trash");
 
     // Undo puts both back; the records go, the tree follows, and no undo is left.
@@ -97,7 +98,7 @@ TEST(CleanupEndToEnd, RunIntoTheDesktopTrashThenUndo) {
     EXPECT_TRUE(fs::exists(rig.home + "/.npm/_cacache/b"));
     EXPECT_FALSE(fs::exists(trash + "/info/pip.trashinfo"));
     EXPECT_FALSE(fs::exists(trash + "/info/_cacache.trashinfo"));
-    EXPECT_EQ(treeShape(model->document()->scan.tree), treeShape(rig.scanHome(0)->scan.tree));
+    EXPECT_EQ(treeShape(model->scan().document()->scan.tree), treeShape(rig.scanHome(0)->scan.tree));
     EXPECT_FALSE(rig.undo->canUndo());
     EXPECT_EQ(rig.announcements.back(), "Put back 2 items.");
 }
@@ -115,15 +116,16 @@ TEST(CleanupEndToEnd, PutBackOfTheReviewedRunStoresItsResults) {
     model->beginCleanupReview({rig.item(*model, ".cache/pip")});
     rig.runAll();
     model->confirmCleanup();
-    ASSERT_TRUE(rig.runUntil([&] { return model->review()->phase.kind == Phase::finished && settled(*model); }));
+    ASSERT_TRUE(
+        rig.runUntil([&] { return model->cleanup().review()->phase.kind == Phase::finished && settled(*model); }));
     ASSERT_FALSE(fs::exists(odd));
 
     model->putBackReview();
-    ASSERT_TRUE(rig.runUntil([&] { return model->review()->putBack.has_value() && settled(*model); }));
-    ASSERT_EQ(model->review()->putBack->size(), 1u);
-    EXPECT_EQ(model->review()->putBack->at(0).outcome, cleanup::PutBackOutcome::restored);
+    ASSERT_TRUE(rig.runUntil([&] { return model->cleanup().review()->putBack.has_value() && settled(*model); }));
+    ASSERT_EQ(model->cleanup().review()->putBack->size(), 1u);
+    EXPECT_EQ(model->cleanup().review()->putBack->at(0).outcome, cleanup::PutBackOutcome::restored);
     EXPECT_TRUE(fs::exists(odd));
-    EXPECT_TRUE(model->document()->scan.tree.nodeAtPath(odd).has_value());
+    EXPECT_TRUE(model->scan().document()->scan.tree.nodeAtPath(odd).has_value());
     EXPECT_FALSE(rig.undo->canUndo());
 }
 
@@ -144,15 +146,16 @@ TEST(CleanupEndToEnd, ItemsPutBackFromATrashOutsideTheScanReturnToTheTree) {
     model->beginCleanupReview({rig.item(*model, ".cache/pip")});
     rig.runAll();
     model->confirmCleanup();
-    ASSERT_TRUE(rig.runUntil([&] { return model->review()->phase.kind == Phase::finished && settled(*model); }));
-    ASSERT_EQ(model->review()->phase.report->trashed.size(), 1u);
-    EXPECT_FALSE(model->document()->scan.tree.nodeAtPath(rig.home + "/.cache/pip").has_value());
+    ASSERT_TRUE(
+        rig.runUntil([&] { return model->cleanup().review()->phase.kind == Phase::finished && settled(*model); }));
+    ASSERT_EQ(model->cleanup().review()->phase.report->trashed.size(), 1u);
+    EXPECT_FALSE(model->scan().document()->scan.tree.nodeAtPath(rig.home + "/.cache/pip").has_value());
 
     model->putBackReview();
-    ASSERT_TRUE(rig.runUntil([&] { return model->review()->putBack.has_value() && settled(*model); }));
+    ASSERT_TRUE(rig.runUntil([&] { return model->cleanup().review()->putBack.has_value() && settled(*model); }));
     rig.runAll();
-    EXPECT_TRUE(model->document()->scan.tree.nodeAtPath(rig.home + "/.cache/pip/http/a").has_value());
-    EXPECT_EQ(treeShape(model->document()->scan.tree), treeShape(rig.scanHome(0)->scan.tree));
+    EXPECT_TRUE(model->scan().document()->scan.tree.nodeAtPath(rig.home + "/.cache/pip/http/a").has_value());
+    EXPECT_EQ(treeShape(model->scan().document()->scan.tree), treeShape(rig.scanHome(0)->scan.tree));
 }
 
 TEST(CleanupEndToEnd, AJournalThatCannotBeOpenedMovesNothing) {
@@ -165,9 +168,10 @@ TEST(CleanupEndToEnd, AJournalThatCannotBeOpenedMovesNothing) {
     model->beginCleanupReview({rig.item(*model, ".cache/pip")});
     rig.runAll();
     model->confirmCleanup();
-    ASSERT_TRUE(rig.runUntil([&] { return model->review()->phase.kind == Phase::finished && settled(*model); }));
-    EXPECT_TRUE(model->review()->phase.report->trashed.empty());
-    EXPECT_FALSE(model->review()->phase.report->runID.has_value());
+    ASSERT_TRUE(
+        rig.runUntil([&] { return model->cleanup().review()->phase.kind == Phase::finished && settled(*model); }));
+    EXPECT_TRUE(model->cleanup().review()->phase.report->trashed.empty());
+    EXPECT_FALSE(model->cleanup().review()->phase.report->runID.has_value());
     EXPECT_TRUE(fs::exists(rig.home + "/.cache/pip/http/a"));
     EXPECT_FALSE(rig.undo->canUndo());
     EXPECT_TRUE(model->undoTargets.empty());
@@ -205,19 +209,19 @@ TEST(CleanupEndToEnd, KilledRunIsSettledAndPutBack) {
     // The saved scan, once it is the document again, no longer holds the item that did move.
     const std::string movedPath = rig.home + (pipMoved ? "/.cache/pip" : "/.npm/_cacache");
     const std::string keptPath = rig.home + (pipMoved ? "/.npm/_cacache" : "/.cache/pip");
-    model->setDocument(before);
-    ASSERT_TRUE(model->document()->scan.tree.nodeAtPath(movedPath).has_value());
+    model->scan().setDocument(before);
+    ASSERT_TRUE(model->scan().document()->scan.tree.nodeAtPath(movedPath).has_value());
     bool relocated = false;
     model->relocateRecoveredMoves([&] { relocated = true; });
     ASSERT_TRUE(rig.runUntil([&] { return relocated; }));
-    EXPECT_FALSE(model->document()->scan.tree.nodeAtPath(movedPath).has_value());
-    EXPECT_TRUE(model->document()->scan.tree.nodeAtPath(keptPath).has_value());
+    EXPECT_FALSE(model->scan().document()->scan.tree.nodeAtPath(movedPath).has_value());
+    EXPECT_TRUE(model->scan().document()->scan.tree.nodeAtPath(keptPath).has_value());
 
     bool reloaded = false;
     model->reloadCleanupHistory([&] { reloaded = true; });
     ASSERT_TRUE(rig.runUntil([&] { return reloaded; }));
-    ASSERT_EQ(model->history().size(), 1u);
-    const auto& run = model->history()[0];
+    ASSERT_EQ(model->cleanup().history().size(), 1u);
+    const auto& run = model->cleanup().history()[0];
     const auto items = run.itemsStillInTrash();
     ASSERT_EQ(items.size(), 1u);
     std::optional<AppModel::PutBackAnswer> answer;

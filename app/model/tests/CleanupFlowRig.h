@@ -184,16 +184,16 @@ struct FlowRig : ManualExecutors {
 
     /// Installs a fresh scan of the home as the model's document.
     void install(AppModel& model) {
-        model.setDocument(scanHome(model.nextRevision()));
-        model.matcher = model.document()->matcher;
+        model.scan().setDocument(scanHome(model.nextRevision()));
+        model.matcher = model.scan().document()->matcher;
     }
 
     /// The analysis item of a path below the home; -1 when there is none.
     static std::int64_t itemAt(const AppModel& model, const std::string& path) {
-        auto node = model.document()->scan.tree.nodeAtPath(path);
+        auto node = model.scan().document()->scan.tree.nodeAtPath(path);
         if (!node) return -1;
-        auto found = model.document()->index.itemByNode.find(*node);
-        return found == model.document()->index.itemByNode.end() ? -1 : found->second;
+        auto found = model.scan().document()->index.itemByNode.find(*node);
+        return found == model.scan().document()->index.itemByNode.end() ? -1 : found->second;
     }
     std::int64_t item(const AppModel& model, const std::string& relative) const {
         return itemAt(model, home + "/" + relative);

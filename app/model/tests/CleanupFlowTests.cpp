@@ -22,8 +22,8 @@ using Phase = CleanupReview::Phase::Kind;
 namespace Code = platform::AuthorizationStatusCode;
 
 std::optional<Phase> phaseOf(const AppModel& model) {
-    if (!model.review()) return std::nullopt;
-    return model.review()->phase.kind;
+    if (!model.cleanup().review()) return std::nullopt;
+    return model.cleanup().review()->phase.kind;
 }
 
 TEST(CleanupCommands, TitleAndEnablingPerPage) {
@@ -32,7 +32,7 @@ TEST(CleanupCommands, TitleAndEnablingPerPage) {
     rig.hubRows = {HubRow{std::nullopt, "developer.pip.cache"}, HubRow{std::nullopt, "developer.npm.cache"}};
     auto model = rig.model();
     rig.install(*model);
-    const auto& tree = model->document()->scan.tree;
+    const auto& tree = model->scan().document()->scan.tree;
     const auto pip = *tree.nodeAtPath(rig.home + "/.cache/pip");
     const auto pnpm = *tree.nodeAtPath(rig.home + "/.pnpm-store");
     const auto document = *tree.nodeAtPath(rig.home + "/Documents/report.pdf");
@@ -46,7 +46,7 @@ TEST(CleanupCommands, TitleAndEnablingPerPage) {
     auto on = [&](SidebarItem page, std::optional<NodeID> selected) {
         return [&, page, selected] {
             model->setSection(page);
-            model->setSelection(selected);
+            model->mapTools().setSelection(selected);
         };
     };
     const std::vector<Case> cases = {
@@ -93,25 +93,25 @@ TEST(CleanupCommands, TitleAndEnablingPerPage) {
         {"while the Trash is emptied",
          [&] {
              on(SidebarItem::overview, pip)();
-             model->setIsEmptyingTrash(true);
+             model->cleanup().setIsEmptyingTrash(true);
          },
          "Move to Trash\u2026", false},
         {"while a put back runs",
          [&] {
-             model->setIsEmptyingTrash(false);
-             model->setIsPuttingBack(true);
+             model->cleanup().setIsEmptyingTrash(false);
+             model->cleanup().setIsPuttingBack(true);
          },
          "Move to Trash\u2026", false},
         {"while the item sheet moves",
          [&] {
-             model->setIsPuttingBack(false);
-             model->setItemSheet(ItemSheet{"sheet", rig.home, std::nullopt, true});
+             model->cleanup().setIsPuttingBack(false);
+             model->itemSheet().setSheet(ItemSheet{"sheet", rig.home, std::nullopt, true});
          },
          "Move to Trash\u2026", false},
         {"while scanning",
          [&] {
-             model->setItemSheet(std::nullopt);
-             model->setActivity(Activity::scanning);
+             model->itemSheet().setSheet(std::nullopt);
+             model->scan().setActivity(Activity::scanning);
          },
          "Move to Trash\u2026", false},
     };
@@ -140,11 +140,11 @@ TEST(CleanupCommands, PerformingReachesEachPagesOperation) {
     model->performCleanupCommand();
     EXPECT_EQ(rig.calls,
               (std::vector<std::string>{"hub", "uninstall:org.example.Editor", "leftovers:org.example.Old"}));
-    EXPECT_FALSE(model->review());
+    EXPECT_FALSE(model->cleanup().review());
 
     // The Map page opens the review of the selected item, and so does the map tools' seam.
     model->setSection(SidebarItem::overview);
-    model->setSelection(model->document()->scan.tree.nodeAtPath(rig.home + "/.npm/_cacache"));
+    model->mapTools().setSelection(model->scan().document()->scan.tree.nodeAtPath(rig.home + "/.npm/_cacache"));
     model->performCleanupCommand();
     ASSERT_EQ(phaseOf(*model), Phase::checking);
     model->closeCleanupReview();
@@ -152,7 +152,8 @@ TEST(CleanupCommands, PerformingReachesEachPagesOperation) {
     fillCleanupFlow(environment);
     environment.beginCleanupReview(*model, {rig.item(*model, ".npm/_cacache")});
     EXPECT_EQ(phaseOf(*model), Phase::checking);
-    EXPECT_EQ(environment.removableMatch(*model, *model->document()->scan.tree.nodeAtPath(rig.home + "/.npm/_cacache")),
+    EXPECT_EQ(environment.removableMatch(*model,
+                                         *model->scan().document()->scan.tree.nodeAtPath(rig.home + "/.npm/_cacache")),
               rig.item(*model, ".npm/_cacache"));
 }
 
@@ -174,22 +175,24 @@ TEST(CleanupReviewOpening, RefusalsChangeNothing) {
     auto nothing = [] {};
     std::vector<Case> cases = {
         {"no document", nothing, [&] { model->beginCleanupReview({0}); }, [&] { rig.install(*model); }},
-        {"scanning", [&] { model->setActivity(Activity::scanning); }, [&] { begin({pip()})(); },
-         [&] { model->setActivity(Activity::idle); }},
-        {"the scan being updated", [&] { model->setIsUpdatingScan(true); }, [&] { begin({pip()})(); },
-         [&] { model->setIsUpdatingScan(false); }},
-        {"the Trash being emptied", [&] { model->setIsEmptyingTrash(true); }, [&] { begin({pip()})(); },
-         [&] { model->setIsEmptyingTrash(false); }},
-        {"a put back running", [&] { model->setIsPuttingBack(true); }, [&] { begin({pip()})(); },
-         [&] { model->setIsPuttingBack(false); }},
+        {"scanning", [&] { model->scan().setActivity(Activity::scanning); }, [&] { begin({pip()})(); },
+         [&] { model->scan().setActivity(Activity::idle); }},
+        {"the scan being updated", [&] { model->scan().setIsUpdatingScan(true); }, [&] { begin({pip()})(); },
+         [&] { model->scan().setIsUpdatingScan(false); }},
+        {"the Trash being emptied", [&] { model->cleanup().setIsEmptyingTrash(true); }, [&] { begin({pip()})(); },
+         [&] { model->cleanup().setIsEmptyingTrash(false); }},
+        {"a put back running", [&] { model->cleanup().setIsPuttingBack(true); }, [&] { begin({pip()})(); },
+         [&] { model->cleanup().setIsPuttingBack(false); }},
         {"an item-sheet move running",
          [&] {
-             model->setItemSheet(ItemSheet{"s", rig.home, std::nullopt, true});
+             model->itemSheet().setSheet(ItemSheet{"s", rig.home, std::nullopt, true});
          },
-         [&] { begin({pip()})(); }, [&] { model->setItemSheet(std::nullopt); }},
+         [&] { begin({pip()})(); }, [&] { model->itemSheet().setSheet(std::nullopt); }},
         {"a negative index", nothing, [&] { model->beginCleanupReview({-1}); }, nothing},
         {"an index past the items", nothing,
-         [&] { model->beginCleanupReview({static_cast<std::int64_t>(model->document()->analysis.items().size())}); },
+         [&] {
+             model->beginCleanupReview({static_cast<std::int64_t>(model->scan().document()->analysis.items().size())});
+         },
          nothing},
         {"one bad index among good ones", nothing,
          [&] {
@@ -206,20 +209,20 @@ TEST(CleanupReviewOpening, RefusalsChangeNothing) {
     for (auto& c : cases) {
         c.arrange();
         c.request();
-        EXPECT_FALSE(model->review()) << c.name;
+        EXPECT_FALSE(model->cleanup().review()) << c.name;
         c.undo();
     }
 
     // A review that is open, in any phase, refuses the next; a finished one too.
     model->beginCleanupReview({pip()});
     ASSERT_EQ(phaseOf(*model), Phase::checking);
-    const auto first = model->review()->id;
-    EXPECT_EQ(model->review()->revision, model->document()->revision);
+    const auto first = model->cleanup().review()->id;
+    EXPECT_EQ(model->cleanup().review()->revision, model->scan().document()->revision);
     model->beginCleanupReview({rig.item(*model, ".npm/_cacache")});
-    EXPECT_EQ(model->review()->id, first);
-    model->mutateReview([](auto& review) { review->phase = CleanupReview::Phase::finished({}); });
+    EXPECT_EQ(model->cleanup().review()->id, first);
+    model->cleanup().mutateReview([](auto& review) { review->phase = CleanupReview::Phase::finished({}); });
     model->beginCleanupReview({rig.item(*model, ".npm/_cacache")});
-    EXPECT_EQ(model->review()->id, first);
+    EXPECT_EQ(model->cleanup().review()->id, first);
 }
 
 TEST(CleanupChecking, AnnouncesTheReadyCount) {
@@ -289,11 +292,11 @@ TEST(CleanupChecking, AnnouncesTheCountForTheApplicationsRunningAtTheEnd) {
         ASSERT_GE(browser, 0);
         rig.running = c.atStart;
         model->beginCleanupReview({rig.item(*model, ".cache/pip"), browser});
-        ASSERT_EQ(model->runningApps(), c.atStart) << c.name;
+        ASSERT_EQ(model->cleanup().runningApps(), c.atStart) << c.name;
         // Plan, and stop while the preflight is under way.
-        while (model->review()->plan.steps.empty() && (rig.background->runAll() + rig.main->runOne()) > 0) {
+        while (model->cleanup().review()->plan.steps.empty() && (rig.background->runAll() + rig.main->runOne()) > 0) {
         }
-        ASSERT_EQ(model->review()->plan.steps.size(), 2u) << c.name;
+        ASSERT_EQ(model->cleanup().review()->plan.steps.size(), 2u) << c.name;
         ASSERT_EQ(phaseOf(*model), Phase::checking) << c.name;
         rig.running = c.atEnd;
         model->refreshRunningApps();
@@ -314,23 +317,23 @@ TEST(CleanupChecking, ClosingAndReopeningDropsTheFirstCheck) {
     // The first check has planned; its preflight is held back in the background queue.
     while (rig.background->pendingCount() > 0 || rig.main->pendingCount() > 0) {
         rig.background->runAll();
-        if (model->review()->plan.steps.empty())
+        if (model->cleanup().review()->plan.steps.empty())
             rig.main->runOne();
         else
             break;
     }
-    ASSERT_EQ(model->review()->plan.steps.size(), 1u);
+    ASSERT_EQ(model->cleanup().review()->plan.steps.size(), 1u);
     model->closeCleanupReview();
-    EXPECT_FALSE(model->review());
+    EXPECT_FALSE(model->cleanup().review());
 
     model->beginCleanupReview({rig.item(*model, ".npm/_cacache")});
-    const auto second = model->review()->id;
+    const auto second = model->cleanup().review()->id;
     rig.runAll();
-    ASSERT_EQ(model->review()->id, second);
+    ASSERT_EQ(model->cleanup().review()->id, second);
     ASSERT_EQ(phaseOf(*model), Phase::ready);
-    ASSERT_EQ(model->review()->plan.steps.size(), 1u);
-    EXPECT_EQ(model->review()->plan.steps[0].path, rig.home + "/.npm/_cacache");
-    EXPECT_TRUE(model->review()->problems.empty());
+    ASSERT_EQ(model->cleanup().review()->plan.steps.size(), 1u);
+    EXPECT_EQ(model->cleanup().review()->plan.steps[0].path, rig.home + "/.npm/_cacache");
+    EXPECT_TRUE(model->cleanup().review()->problems.empty());
     EXPECT_EQ(rig.announcements, std::vector<std::string>{"Checked. 1 item ready."});
 }
 
@@ -370,22 +373,22 @@ TEST(CleanupRun, ProgressIsThrottledOnTheClockAndLateValuesAreDropped) {
     rig.runner->report.runID = "run-1";
     std::vector<std::int64_t> seen;
     QObject::connect(&model, &AppModel::cleanupProgressChanged, [&] {
-        if (model.cleanupProgress())
-            seen.push_back(model.cleanupProgress()->completed * 100 +
-                           static_cast<std::int64_t>(model.cleanupProgress()->trashedBytes));
+        if (model.cleanup().cleanupProgress())
+            seen.push_back(model.cleanup().cleanupProgress()->completed * 100 +
+                           static_cast<std::int64_t>(model.cleanup().cleanupProgress()->trashedBytes));
     });
     model.confirmCleanup();
     EXPECT_EQ(phaseOf(model), Phase::running);
-    EXPECT_EQ(model.cleanupProgress(), (CleanupProgress{0, 2, 0, std::nullopt}));
+    EXPECT_EQ(model.cleanup().cleanupProgress(), (CleanupProgress{0, 2, 0, std::nullopt}));
     model.confirmCleanup();      // a second confirmation is ignored
     model.closeCleanupReview();  // and so is closing a running review
     ASSERT_TRUE(rig.runUntil([&] { return phaseOf(model) == Phase::finished; }));
     EXPECT_EQ(rig.runner->calls, 1);
     EXPECT_EQ(seen, (std::vector<std::int64_t>{0, 110, 335, 440}));
-    EXPECT_FALSE(model.cleanupProgress());
+    EXPECT_FALSE(model.cleanup().cleanupProgress());
 
-    model.applyCleanupProgress(CleanupProgress{1, 2, 1, "late"}, model.review()->id);
-    EXPECT_FALSE(model.cleanupProgress());
+    model.applyCleanupProgress(CleanupProgress{1, 2, 1, "late"}, model.cleanup().review()->id);
+    EXPECT_FALSE(model.cleanup().cleanupProgress());
     EXPECT_EQ(rig.announcements, std::vector<std::string>{"Cleanup finished. Moved 0 items to the Trash."});
     ASSERT_EQ(rig.events.size(), 1u);
     EXPECT_EQ(rig.events[0].first, "cleanup_finished");
@@ -414,7 +417,7 @@ TEST(CleanupRun, StopFinishesWithWhatWasMovedAndRegistersItsUndo) {
     }));
     model.stopCleanup();
     ASSERT_TRUE(rig.runUntil([&] { return phaseOf(model) == Phase::finished; }));
-    EXPECT_TRUE(model.review()->phase.report->wasCancelled);
+    EXPECT_TRUE(model.cleanup().review()->phase.report->wasCancelled);
     EXPECT_EQ(rig.announcements, std::vector<std::string>{"Cleanup stopped. Moved 1 item to the Trash."});
     EXPECT_NE(rig.events.at(0).second.find("\"cancelled\":true"), std::string::npos);
     EXPECT_EQ(rig.undo->undoActionName(), "Move to Trash");
@@ -427,7 +430,7 @@ TEST(CleanupRun, StopFinishesWithWhatWasMovedAndRegistersItsUndo) {
     model.putBackRun({moved}, "run-2", [&](AppModel::PutBackAnswer a) { answer = std::move(a); });
     ASSERT_TRUE(answer.has_value());
     EXPECT_TRUE(answer->refused);
-    EXPECT_FALSE(model.isPuttingBack());
+    EXPECT_FALSE(model.cleanup().isPuttingBack());
     EXPECT_TRUE(rig.undo->canUndo());
 }
 
@@ -441,27 +444,27 @@ TEST(CleanupPutBack, WaitsForTheScansEditGateAndARefusalLeavesTheReviewWithoutRe
     rig.runner->report.runID = "run-3";
     rig.runner->report.trashed = {gone};
     model.confirmCleanup();
-    ASSERT_TRUE(rig.runUntil([&] { return phaseOf(model) == Phase::finished && !model.isUpdatingScan(); }));
+    ASSERT_TRUE(rig.runUntil([&] { return phaseOf(model) == Phase::finished && !model.scan().isUpdatingScan(); }));
     rig.runAll();
 
     // While the Trash is emptied the review's put back is refused: no results, Put Back stays.
-    model.setIsEmptyingTrash(true);
+    model.cleanup().setIsEmptyingTrash(true);
     model.putBackReview();
     rig.runAll();
-    EXPECT_FALSE(model.review()->putBack.has_value());
-    model.setIsEmptyingTrash(false);
+    EXPECT_FALSE(model.cleanup().review()->putBack.has_value());
+    model.cleanup().setIsEmptyingTrash(false);
 
     // While the scan is being updated the put back waits, then runs.
-    model.setIsUpdatingScan(true);
+    model.scan().setIsUpdatingScan(true);
     model.putBackReview();
     rig.runAll();
-    EXPECT_FALSE(model.isPuttingBack());
-    EXPECT_FALSE(model.review()->putBack.has_value());
-    model.setIsUpdatingScan(false);
-    ASSERT_TRUE(rig.runUntil([&] { return model.review()->putBack.has_value(); }));
-    ASSERT_EQ(model.review()->putBack->size(), 1u);
-    EXPECT_EQ(model.review()->putBack->at(0).outcome, cleanup::PutBackOutcome::goneFromTrash);
-    EXPECT_FALSE(model.isPuttingBack());
+    EXPECT_FALSE(model.cleanup().isPuttingBack());
+    EXPECT_FALSE(model.cleanup().review()->putBack.has_value());
+    model.scan().setIsUpdatingScan(false);
+    ASSERT_TRUE(rig.runUntil([&] { return model.cleanup().review()->putBack.has_value(); }));
+    ASSERT_EQ(model.cleanup().review()->putBack->size(), 1u);
+    EXPECT_EQ(model.cleanup().review()->putBack->at(0).outcome, cleanup::PutBackOutcome::goneFromTrash);
+    EXPECT_FALSE(model.cleanup().isPuttingBack());
     EXPECT_EQ(rig.announcements.back(), "Put back 0 items.");
     EXPECT_FALSE(rig.undo->canUndo()) << "the run's undo action went with its put back";
 
@@ -471,7 +474,7 @@ TEST(CleanupPutBack, WaitsForTheScansEditGateAndARefusalLeavesTheReviewWithoutRe
     model.putBackRun({gone}, "run-3", [&](AppModel::PutBackAnswer a) { answer = std::move(a); });
     ASSERT_TRUE(rig.runUntil([&] { return answer.has_value(); }));
     EXPECT_FALSE(answer->refused);
-    EXPECT_FALSE(model.review());
+    EXPECT_FALSE(model.cleanup().review());
 }
 
 TEST(CleanupRun, TheAdministratorIsAskedFirstAndACancelKeepsTheReviewReady) {
@@ -482,9 +485,9 @@ TEST(CleanupRun, TheAdministratorIsAskedFirstAndACancelKeepsTheReviewReady) {
     model.helper().mutateHelperState(
         [](HelperState& state) { state.status = helper_client::HelperDaemon::Status::enabled; });
     // One target only an administrator may move.
-    const auto& step = model.review()->plan.steps.at(0);
+    const auto& step = model.cleanup().review()->plan.steps.at(0);
     const auto target = std::get<cleanup::CleanupStep::Trash>(step.action).targets.at(0).path;
-    model.mutateReview([&](auto& review) { review->problems[target] = CleanupProblem::needsAdministrator; });
+    model.cleanup().mutateReview([&](auto& review) { review->problems[target] = CleanupProblem::needsAdministrator; });
 
     helper.authority->queueCopyStatuses({Code::canceled});
     model.confirmCleanup();
@@ -505,11 +508,11 @@ TEST(CleanupRun, AStaleRevisionOrABusyTrashMovesNothing) {
     ReadyReview ready;
     auto& rig = ready.rig;
     auto& model = *ready.model;
-    for (auto busy : {&AppModel::setIsEmptyingTrash, &AppModel::setIsPuttingBack}) {
-        (model.*busy)(true);
+    for (auto busy : {&CleanupFeature::setIsEmptyingTrash, &CleanupFeature::setIsPuttingBack}) {
+        (model.cleanup().*busy)(true);
         model.confirmCleanup();
         EXPECT_EQ(phaseOf(model), Phase::ready);
-        (model.*busy)(false);
+        (model.cleanup().*busy)(false);
     }
     rig.install(model);  // a new scan replaced the one the review was planned on
     model.confirmCleanup();
@@ -523,7 +526,7 @@ TEST(CleanupRun, StepsWaitingForARunningApplicationAreLeftOut) {
     auto& rig = ready.rig;
     auto& model = *ready.model;
     // The npm step waits for a running application.
-    model.mutateReview([](auto& review) {
+    model.cleanup().mutateReview([](auto& review) {
         auto& step = review->plan.steps.at(1);
         rules::Rule rule = step.rule.get();
         rule.removal.quitApp = true;
@@ -536,7 +539,7 @@ TEST(CleanupRun, StepsWaitingForARunningApplicationAreLeftOut) {
     model.confirmCleanup();
     ASSERT_TRUE(rig.runUntil([&] { return phaseOf(model) == Phase::finished; }));
     ASSERT_EQ(rig.runner->stepIDs.size(), 1u);
-    EXPECT_EQ(rig.runner->stepIDs[0], std::vector<std::string>{model.review()->plan.steps.at(0).id});
+    EXPECT_EQ(rig.runner->stepIDs[0], std::vector<std::string>{model.cleanup().review()->plan.steps.at(0).id});
 }
 
 }  // namespace

@@ -163,14 +163,14 @@ TEST(CommandState, InputsFromTheModel) {
     model->applications().setUninstallReview(UninstallReview{"org.example.App", false});
     EXPECT_FALSE(CommandState::make(CommandInputs::of(*model)).scanStartupDisk.enabled);
     model->applications().setUninstallReview(std::nullopt);
-    model->setIsUpdatingScan(true);
+    model->scan().setIsUpdatingScan(true);
     auto state = CommandState::make(CommandInputs::of(*model));
     EXPECT_FALSE(state.scanFolder.enabled);
     EXPECT_TRUE(state.stopScan.enabled);
-    model->setIsUpdatingScan(false);
+    model->scan().setIsUpdatingScan(false);
 
-    model->setDocument(testing::WindowModelHarness::document());
-    model->setSelection(NodeID::root);
+    model->scan().setDocument(testing::WindowModelHarness::document());
+    model->mapTools().setSelection(NodeID::root);
     state = CommandState::make(CommandInputs::of(*model));
     EXPECT_TRUE(state.revealInFiles.enabled);
     EXPECT_TRUE(state.preview.enabled);

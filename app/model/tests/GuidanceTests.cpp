@@ -73,20 +73,20 @@ TEST(FullDiskAccessPageTest, ButtonsFollowAccessAndDocument) {
 TEST(FullDiskAccessPageTest, ActionsEndThePageOrOpenTheSettings) {
     WindowModelHarness harness;
     auto model = harness.model();
-    model->setOnboardingPages({OnboardingPage::fullDiskAccess, OnboardingPage::menuBar});
-    model->setShowsOnboarding(true);
-    model->setDocument(WindowModelHarness::document());
+    model->settings().setOnboardingPages({OnboardingPage::fullDiskAccess, OnboardingPage::menuBar});
+    model->settings().setShowsOnboarding(true);
+    model->scan().setDocument(WindowModelHarness::document());
 
     // Without an opener the model has nothing to open, and the page says so by leaving the button out.
     EXPECT_FALSE(FullDiskAccessPage::of(*model).defaultButton);
     FullDiskAccessPage::perform(*model, Action::openSettings);
-    EXPECT_EQ(model->onboardingPages().size(), 2u);
+    EXPECT_EQ(model->settings().onboardingPages().size(), 2u);
 
     FullDiskAccessPage::perform(*model, Action::finishWithoutScan);
-    EXPECT_EQ(model->onboardingPages(), std::vector<OnboardingPage>{OnboardingPage::menuBar});
-    EXPECT_TRUE(model->showsOnboarding());
+    EXPECT_EQ(model->settings().onboardingPages(), std::vector<OnboardingPage>{OnboardingPage::menuBar});
+    EXPECT_TRUE(model->settings().showsOnboarding());
     EXPECT_EQ(harness.defaults().boolValue("onboardingSeen"), true);
-    EXPECT_EQ(model->activity(), Activity::idle);
+    EXPECT_EQ(model->scan().activity(), Activity::idle);
 }
 
 TEST(OnboardingTest, ThePageShownIsTheFirstListedAndOnlyTheAccessPageMayBeDismissed) {
@@ -113,11 +113,11 @@ TEST(OnboardingTest, ContinueMarksThePanelPageSeenAndTurnsTheAgentOnOnlyWhenAske
                 environment_calls->push_back(value);
             };
         });
-        model->setOnboardingPages({OnboardingPage::menuBar});
-        model->setShowsOnboarding(true);
+        model->settings().setOnboardingPages({OnboardingPage::menuBar});
+        model->settings().setShowsOnboarding(true);
         continueMenuBarOnboarding(*model, on);
-        EXPECT_TRUE(model->onboardingPages().empty());
-        EXPECT_FALSE(model->showsOnboarding());
+        EXPECT_TRUE(model->settings().onboardingPages().empty());
+        EXPECT_FALSE(model->settings().showsOnboarding());
         EXPECT_EQ(harness.defaults().boolValue("menuBarOnboardingSeen"), true);
         EXPECT_EQ(*environment_calls, on ? std::vector<bool>{true} : std::vector<bool>{});
     }
@@ -509,7 +509,7 @@ TEST(HelperSettingsPaneTest, WorkIsReadFromTheModel) {
     model->applications().setUninstallReview(UninstallReview{"org.example.App", true});
     EXPECT_TRUE(HelperWork::of(*model).isMovingItems);
     model->applications().setUninstallReview(std::nullopt);
-    model->mutateSnapshotPage([](SnapshotPage& page) { page.activity = SnapshotActivity::thinning(); });
+    model->cleanup().mutateSnapshotPage([](SnapshotPage& page) { page.activity = SnapshotActivity::thinning(); });
     EXPECT_TRUE(HelperWork::of(*model).snapshotActivity);
 }
 

@@ -223,49 +223,49 @@ TEST(Snapshots, DeletingTheChosenSnapshots) {
     auto model = harness.model(rig.privilegedHelper(), std::move(environment));
     model->refreshHelperStatus();
     harness.runAll();
-    model->setSpaceReport(reportWith({{valid, true}, {badStamp, true}, {update, true}, {other, true}}));
+    model->scan().setSpaceReport(reportWith({{valid, true}, {badStamp, true}, {update, true}, {other, true}}));
 
     // Only Time Machine snapshots with a valid date stamp are ever chosen.
-    model->mutateSnapshotPage([&](SnapshotPage& page) { page.selection = {badStamp, update, other}; });
+    model->cleanup().mutateSnapshotPage([&](SnapshotPage& page) { page.selection = {badStamp, update, other}; });
     EXPECT_TRUE(model->snapshotsToDelete().empty());
     model->deleteSnapshots();
-    EXPECT_FALSE(model->snapshotPage().activity.has_value());
+    EXPECT_FALSE(model->cleanup().snapshotPage().activity.has_value());
 
-    model->mutateSnapshotPage([&](SnapshotPage& page) { page.selection = {valid, badStamp, update, other}; });
+    model->cleanup().mutateSnapshotPage([&](SnapshotPage& page) { page.selection = {valid, badStamp, update, other}; });
     ASSERT_EQ(model->snapshotsToDelete().size(), 1u);
     EXPECT_TRUE(model->canDeleteSnapshots());
 
     // A cancelled dialog: back to idle, selection kept, no result.
     rig.authority->queueCopyStatuses({Code::canceled});
     model->deleteSnapshots();
-    EXPECT_EQ(model->snapshotPage().activity, std::optional(SnapshotActivity::deleting(1)));
+    EXPECT_EQ(model->cleanup().snapshotPage().activity, std::optional(SnapshotActivity::deleting(1)));
     EXPECT_FALSE(model->canDeleteSnapshots());
-    ASSERT_TRUE(harness.runUntil([&] { return !model->snapshotPage().activity; }));
-    EXPECT_EQ(model->snapshotPage().selection.size(), 4u);
-    EXPECT_FALSE(model->snapshotPage().result.has_value());
+    ASSERT_TRUE(harness.runUntil([&] { return !model->cleanup().snapshotPage().activity; }));
+    EXPECT_EQ(model->cleanup().snapshotPage().selection.size(), 4u);
+    EXPECT_FALSE(model->cleanup().snapshotPage().result.has_value());
     EXPECT_EQ(loads, 0);
 
     // Granted, all purgeable: no measuring, the report is read again, the result shown.
     model->deleteSnapshots();
-    ASSERT_TRUE(harness.runUntil([&] { return model->snapshotPage().result.has_value(); }));
+    ASSERT_TRUE(harness.runUntil([&] { return model->cleanup().snapshotPage().result.has_value(); }));
     EXPECT_EQ(sent, std::vector<std::string>{"2026-03-04-050607"});
-    EXPECT_EQ(model->snapshotPage().result->title, "Deleted 1 Local Snapshot");
-    EXPECT_TRUE(model->snapshotPage().selection.empty());
-    EXPECT_FALSE(model->snapshotPage().activity.has_value());
+    EXPECT_EQ(model->cleanup().snapshotPage().result->title, "Deleted 1 Local Snapshot");
+    EXPECT_TRUE(model->cleanup().snapshotPage().selection.empty());
+    EXPECT_FALSE(model->cleanup().snapshotPage().activity.has_value());
     EXPECT_EQ(loads, 1);
-    EXPECT_EQ(model->spaceReport()->snapshots.size(), 1u);
+    EXPECT_EQ(model->scan().spaceReport()->snapshots.size(), 1u);
 
     // A garbage reply still ends the request with a result.
     garbage = true;
-    model->setSpaceReport(reportWith({{valid, true}}));
-    model->mutateSnapshotPage([&](SnapshotPage& p) {
+    model->scan().setSpaceReport(reportWith({{valid, true}}));
+    model->cleanup().mutateSnapshotPage([&](SnapshotPage& p) {
         p.selection = {valid};
         p.result.reset();
     });
     model->deleteSnapshots();
-    ASSERT_TRUE(harness.runUntil([&] { return model->snapshotPage().result.has_value(); }));
-    EXPECT_EQ(model->snapshotPage().result->title, "Snapshots Weren't Changed");
-    EXPECT_TRUE(model->snapshotPage().selection.empty());
+    ASSERT_TRUE(harness.runUntil([&] { return model->cleanup().snapshotPage().result.has_value(); }));
+    EXPECT_EQ(model->cleanup().snapshotPage().result->title, "Snapshots Weren't Changed");
+    EXPECT_TRUE(model->cleanup().snapshotPage().selection.empty());
 }
 
 TEST(Snapshots, ThinningAsksForTheCapacity) {
@@ -292,25 +292,26 @@ TEST(Snapshots, ThinningAsksForTheCapacity) {
     model->refreshHelperStatus();
     harness.runUntil([&] { return model->helper().helperState().status == Status::enabled; });
     const auto kept = reportWith({{valid, false}});
-    model->setSpaceReport(kept);
+    model->scan().setSpaceReport(kept);
     model->thinSnapshots();
-    EXPECT_EQ(model->snapshotPage().activity, std::optional(SnapshotActivity::thinning()));
+    EXPECT_EQ(model->cleanup().snapshotPage().activity, std::optional(SnapshotActivity::thinning()));
     // Not purgeable: it measures, one second per reading on the manual clock.
-    ASSERT_TRUE(harness.runUntil([&] { return model->snapshotPage().activity == SnapshotActivity::measuring(); }));
+    ASSERT_TRUE(
+        harness.runUntil([&] { return model->cleanup().snapshotPage().activity == SnapshotActivity::measuring(); }));
     ASSERT_TRUE(harness.runUntil([&] {
         if (harness.clock->waiterCount() > 0) {
             harness.clock->advance(1.0);
         }
-        return model->snapshotPage().result.has_value();
+        return model->cleanup().snapshotPage().result.has_value();
     }));
     EXPECT_EQ(next, readings.size()) << "one reading before, three while measuring";
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].bytes, 1000000000);  // no meter
     EXPECT_EQ(requests[0].urgency, 4);
-    EXPECT_EQ(model->snapshotPage().result->title, "Time Machine Removed 1 Snapshot");
-    EXPECT_NE(model->snapshotPage().result->message.find("went up by about"), std::string::npos);
-    EXPECT_EQ(model->spaceReport(), kept) << "a failed report keeps the one held";
-    EXPECT_FALSE(model->snapshotPage().activity.has_value());
+    EXPECT_EQ(model->cleanup().snapshotPage().result->title, "Time Machine Removed 1 Snapshot");
+    EXPECT_NE(model->cleanup().snapshotPage().result->message.find("went up by about"), std::string::npos);
+    EXPECT_EQ(model->scan().spaceReport(), kept) << "a failed report keeps the one held";
+    EXPECT_FALSE(model->cleanup().snapshotPage().activity.has_value());
 }
 
 }  // namespace

@@ -95,8 +95,8 @@ TEST(RecordScanInHistory, OnlyAScanOfExactlyTheScanRootIsRecordedAndNothingUnder
     testRun.runningTests = true;
     auto quiet = testRun.model(testRun.tree);
     testRun.scanFolder(*quiet, testRun.tree);
-    ASSERT_TRUE(quiet->document());
-    EXPECT_TRUE(testRun.recorded(*quiet, quiet->document(), std::nullopt));
+    ASSERT_TRUE(quiet->scan().document());
+    EXPECT_TRUE(testRun.recorded(*quiet, quiet->scan().document(), std::nullopt));
     EXPECT_FALSE(std::filesystem::exists(testRun.historyFolder()));
     EXPECT_TRUE(testRun.loaded(*quiet));
     EXPECT_FALSE(quiet->spaceHistory().historyPage().isLoaded);
@@ -106,7 +106,7 @@ TEST(RecordScanInHistory, FullDiskAccessAndSpaceAsTheScanAndTheReportGiveThem) {
     HistoryHarness harness;
     auto model = harness.model(harness.tree);
     harness.scanFolder(*model, harness.tree);
-    const auto& document = *model->document();
+    const auto& document = *model->scan().document();
     space_accounting::SpaceReport report;
     report.totalCapacity = 1000;
     report.availableCapacity = 200;

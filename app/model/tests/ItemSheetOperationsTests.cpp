@@ -47,7 +47,7 @@ std::shared_ptr<const ScanDocument> builtDocument(std::int64_t revision) {
 }
 
 NodeID at(const AppModel& model, const std::string& relative) {
-    auto node = model.document()->scan.tree.nodeAtPath("/Users/bob" + (relative.empty() ? "" : "/" + relative));
+    auto node = model.scan().document()->scan.tree.nodeAtPath("/Users/bob" + (relative.empty() ? "" : "/" + relative));
     EXPECT_TRUE(node) << relative;
     return node.value_or(NodeID::root);
 }
@@ -59,91 +59,91 @@ TEST(ItemSheetOperations, OpensOnlyWhenNothingElseIsShown) {
         std::int64_t node;  // -1: the node "free.txt"
     };
     const Case cases[] = {
-        {"no document", [](AppModel& m) { m.setDocument(nullptr); }, 1},
+        {"no document", [](AppModel& m) { m.scan().setDocument(nullptr); }, 1},
         {"node beyond the tree", [](AppModel&) {}, 10'000},
         {"a sheet is open",
          [](AppModel& m) {
-             m.setItemSheet(ItemSheet{"other", "/Users/bob", {}, false});
+             m.itemSheet().setSheet(ItemSheet{"other", "/Users/bob", {}, false});
          },
          -1},
-        {"a review is open", [](AppModel& m) { m.setReview(CleanupReview{}); }, -1},
+        {"a review is open", [](AppModel& m) { m.cleanup().setReview(CleanupReview{}); }, -1},
         {"an uninstall review is open", [](AppModel& m) { m.applications().setUninstallReview(UninstallReview{}); },
          -1},
-        {"onboarding", [](AppModel& m) { m.setShowsOnboarding(true); }, -1},
-        {"access issues", [](AppModel& m) { m.setShowsAccessIssues(true); }, -1},
+        {"onboarding", [](AppModel& m) { m.settings().setShowsOnboarding(true); }, -1},
+        {"access issues", [](AppModel& m) { m.settings().setShowsAccessIssues(true); }, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CleanupHarness harness;
         auto model = harness.model();
-        model->setDocument(builtDocument(1));
+        model->scan().setDocument(builtDocument(1));
         const NodeID node = c.node < 0 ? at(*model, "free.txt") : NodeID(static_cast<std::uint32_t>(c.node));
         c.arrange(*model);
-        const auto before = model->itemSheet();
+        const auto before = model->itemSheet().sheet();
         model->openItemSheet(node);
-        EXPECT_EQ(model->itemSheet(), before);
+        EXPECT_EQ(model->itemSheet().sheet(), before);
     }
 
     CleanupHarness harness;
     auto model = harness.model();
-    model->setDocument(builtDocument(1));
+    model->scan().setDocument(builtDocument(1));
     model->openItemSheet(at(*model, "free.txt"));
-    ASSERT_TRUE(model->itemSheet());
-    EXPECT_EQ(model->itemSheet()->path, "/Users/bob/free.txt");
-    EXPECT_FALSE(model->itemSheet()->id.empty());
-    EXPECT_FALSE(model->itemSheet()->lastMove);
-    EXPECT_FALSE(model->itemSheet()->isMoving);
+    ASSERT_TRUE(model->itemSheet().sheet());
+    EXPECT_EQ(model->itemSheet().sheet()->path, "/Users/bob/free.txt");
+    EXPECT_FALSE(model->itemSheet().sheet()->id.empty());
+    EXPECT_FALSE(model->itemSheet().sheet()->lastMove);
+    EXPECT_FALSE(model->itemSheet().sheet()->isMoving);
     EXPECT_EQ(model->itemSheetNode(), at(*model, "free.txt"));
 
     // A second opening gets a new identity.
-    const auto first = model->itemSheet()->id;
-    model->setItemSheet(std::nullopt);
+    const auto first = model->itemSheet().sheet()->id;
+    model->itemSheet().setSheet(std::nullopt);
     model->openItemSheet(at(*model, "free.txt"));
-    EXPECT_NE(model->itemSheet()->id, first);
+    EXPECT_NE(model->itemSheet().sheet()->id, first);
 }
 
 TEST(ItemSheetOperations, FollowingAnotherNodeKeepsTheSheet) {
     CleanupHarness harness;
     auto model = harness.model();
-    model->setDocument(builtDocument(1));
+    model->scan().setDocument(builtDocument(1));
     model->openItemSheet(at(*model, "free.txt"));
     ItemSheetMove move;
     move.id = "m";
     move.name = "earlier";
-    model->mutateItemSheet([&](std::optional<ItemSheet>& sheet) { sheet->lastMove = move; });
-    const auto id = model->itemSheet()->id;
+    model->itemSheet().mutateSheet([&](std::optional<ItemSheet>& sheet) { sheet->lastMove = move; });
+    const auto id = model->itemSheet().sheet()->id;
 
     model->showInItemSheet(at(*model, "box"));
-    EXPECT_EQ(model->itemSheet()->path, "/Users/bob/box");
-    EXPECT_EQ(model->itemSheet()->id, id);
-    EXPECT_EQ(model->itemSheet()->lastMove, move);
+    EXPECT_EQ(model->itemSheet().sheet()->path, "/Users/bob/box");
+    EXPECT_EQ(model->itemSheet().sheet()->id, id);
+    EXPECT_EQ(model->itemSheet().sheet()->lastMove, move);
 
     model->showInItemSheet(NodeID(10'000));  // beyond the tree
-    EXPECT_EQ(model->itemSheet()->path, "/Users/bob/box");
-    model->mutateItemSheet([](std::optional<ItemSheet>& sheet) { sheet->isMoving = true; });
+    EXPECT_EQ(model->itemSheet().sheet()->path, "/Users/bob/box");
+    model->itemSheet().mutateSheet([](std::optional<ItemSheet>& sheet) { sheet->isMoving = true; });
     model->showInItemSheet(at(*model, "tr"));
-    EXPECT_EQ(model->itemSheet()->path, "/Users/bob/box");
+    EXPECT_EQ(model->itemSheet().sheet()->path, "/Users/bob/box");
 
     // A path the scan no longer holds has no node; without a document neither.
-    model->mutateItemSheet([](std::optional<ItemSheet>& sheet) { sheet->path = "/Users/bob/gone"; });
+    model->itemSheet().mutateSheet([](std::optional<ItemSheet>& sheet) { sheet->path = "/Users/bob/gone"; });
     EXPECT_FALSE(model->itemSheetNode());
-    model->setDocument(nullptr);
+    model->scan().setDocument(nullptr);
     EXPECT_FALSE(model->itemSheetNode());
 }
 
 TEST(ItemSheetOperations, BusyAndCommandTitles) {
     CleanupHarness harness;
     auto model = harness.model();
-    model->setDocument(builtDocument(1));
+    model->scan().setDocument(builtDocument(1));
     EXPECT_FALSE(model->isItemSheetBusy());
     model->openItemSheet(at(*model, "free.txt"));
     EXPECT_FALSE(model->isItemSheetBusy());
 
     const std::pair<const char*, std::function<void(AppModel&, bool)>> flags[] = {
-        {"moving", [](AppModel& m, bool on) { m.mutateItemSheet([&](auto& sheet) { sheet->isMoving = on; }); }},
-        {"scanning", [](AppModel& m, bool on) { m.setActivity(on ? Activity::scanning : Activity::idle); }},
-        {"analyzing", [](AppModel& m, bool on) { m.setActivity(on ? Activity::analyzing : Activity::idle); }},
-        {"updating the scan", [](AppModel& m, bool on) { m.setIsUpdatingScan(on); }},
+        {"moving", [](AppModel& m, bool on) { m.itemSheet().mutateSheet([&](auto& sheet) { sheet->isMoving = on; }); }},
+        {"scanning", [](AppModel& m, bool on) { m.scan().setActivity(on ? Activity::scanning : Activity::idle); }},
+        {"analyzing", [](AppModel& m, bool on) { m.scan().setActivity(on ? Activity::analyzing : Activity::idle); }},
+        {"updating the scan", [](AppModel& m, bool on) { m.scan().setIsUpdatingScan(on); }},
     };
     for (const auto& [name, set] : flags) {
         SCOPED_TRACE(name);
@@ -153,8 +153,8 @@ TEST(ItemSheetOperations, BusyAndCommandTitles) {
         EXPECT_FALSE(model->isItemSheetBusy());
     }
     // A put back or the emptying of the Trash do not make the buttons wait (the move refuses).
-    model->setIsPuttingBack(true);
-    model->setIsEmptyingTrash(true);
+    model->cleanup().setIsPuttingBack(true);
+    model->cleanup().setIsEmptyingTrash(true);
     EXPECT_FALSE(model->isItemSheetBusy());
 
     const std::pair<const char*, bool> commands[] = {{"cmd", true},   {"cmd/x", false},    {"tr", false},
@@ -162,7 +162,7 @@ TEST(ItemSheetOperations, BusyAndCommandTitles) {
     for (const auto& [path, expected] : commands)
         EXPECT_EQ(model->itemSheetRunsCommand(at(*model, path)), expected) << path;
     EXPECT_FALSE(model->itemSheetRunsCommand(NodeID(10'000)));
-    model->setDocument(nullptr);
+    model->scan().setDocument(nullptr);
     EXPECT_FALSE(model->itemSheetRunsCommand(NodeID(1)));
 }
 
@@ -175,12 +175,12 @@ TEST(ItemSheetOperations, MovesAreRefusedSilently) {
     };
     const Case cases[] = {
         {"an older revision", [](AppModel&) {}, "free.txt", 0},
-        {"no sheet", [](AppModel& m) { m.setItemSheet(std::nullopt); }},
-        {"already moving", [](AppModel& m) { m.mutateItemSheet([](auto& s) { s->isMoving = true; }); }},
-        {"scanning", [](AppModel& m) { m.setActivity(Activity::scanning); }},
-        {"updating the scan", [](AppModel& m) { m.setIsUpdatingScan(true); }},
-        {"putting back", [](AppModel& m) { m.setIsPuttingBack(true); }},
-        {"emptying the Trash", [](AppModel& m) { m.setIsEmptyingTrash(true); }},
+        {"no sheet", [](AppModel& m) { m.itemSheet().setSheet(std::nullopt); }},
+        {"already moving", [](AppModel& m) { m.itemSheet().mutateSheet([](auto& s) { s->isMoving = true; }); }},
+        {"scanning", [](AppModel& m) { m.scan().setActivity(Activity::scanning); }},
+        {"updating the scan", [](AppModel& m) { m.scan().setIsUpdatingScan(true); }},
+        {"putting back", [](AppModel& m) { m.cleanup().setIsPuttingBack(true); }},
+        {"emptying the Trash", [](AppModel& m) { m.cleanup().setIsEmptyingTrash(true); }},
         {"whole item only", [](AppModel&) {}, "cmd/x"},
         {"managed", [](AppModel&) {}, "man"},
         {"protected key folder", [](AppModel&) {}, ".ssh"},
@@ -190,29 +190,29 @@ TEST(ItemSheetOperations, MovesAreRefusedSilently) {
         SCOPED_TRACE(c.name);
         CleanupHarness harness;
         auto model = harness.model();
-        model->setDocument(builtDocument(1));
+        model->scan().setDocument(builtDocument(1));
         model->openItemSheet(at(*model, "free.txt"));
         c.arrange(*model);
-        const auto before = model->itemSheet();
+        const auto before = model->itemSheet().sheet();
         model->moveItemSheetItemToTrash(at(*model, c.node), c.revision);
-        EXPECT_EQ(model->itemSheet(), before);
+        EXPECT_EQ(model->itemSheet().sheet(), before);
         EXPECT_EQ(harness.background->runAll() + harness.main->runAll(), 0u);
     }
     // Without a document, or for a node beyond the tree, nothing either.
     CleanupHarness harness;
     auto model = harness.model();
-    model->setDocument(builtDocument(1));
+    model->scan().setDocument(builtDocument(1));
     model->openItemSheet(at(*model, "free.txt"));
     model->moveItemSheetItemToTrash(NodeID(10'000), 1);
-    model->setDocument(nullptr);
+    model->scan().setDocument(nullptr);
     model->moveItemSheetItemToTrash(NodeID(1), 1);
-    EXPECT_FALSE(model->itemSheet()->isMoving);
+    EXPECT_FALSE(model->itemSheet().sheet()->isMoving);
 }
 
 TEST(ItemSheetOperations, PutBackWaitsForEverythingElse) {
     CleanupHarness harness;
     auto model = harness.model();
-    model->setDocument(builtDocument(1));
+    model->scan().setDocument(builtDocument(1));
     model->openItemSheet(at(*model, "free.txt"));
     ItemSheetMove move;
     move.id = "m";
@@ -223,7 +223,7 @@ TEST(ItemSheetOperations, PutBackWaitsForEverythingElse) {
     item.trashPath = "/t/free.txt";
     move.trashed = {item};
     auto withMove = [&](auto change) {
-        model->mutateItemSheet([&](std::optional<ItemSheet>& sheet) {
+        model->itemSheet().mutateSheet([&](std::optional<ItemSheet>& sheet) {
             sheet->lastMove = move;
             change(*sheet->lastMove);
         });
@@ -248,12 +248,13 @@ TEST(ItemSheetOperations, PutBackWaitsForEverythingElse) {
         return review;
     };
     const std::pair<const char*, std::function<void(AppModel&, bool)>> flags[] = {
-        {"moving", [](AppModel& m, bool on) { m.mutateItemSheet([&](auto& sheet) { sheet->isMoving = on; }); }},
-        {"putting back", [](AppModel& m, bool on) { m.setIsPuttingBack(on); }},
-        {"emptying the Trash", [](AppModel& m, bool on) { m.setIsEmptyingTrash(on); }},
+        {"moving", [](AppModel& m, bool on) { m.itemSheet().mutateSheet([&](auto& sheet) { sheet->isMoving = on; }); }},
+        {"putting back", [](AppModel& m, bool on) { m.cleanup().setIsPuttingBack(on); }},
+        {"emptying the Trash", [](AppModel& m, bool on) { m.cleanup().setIsEmptyingTrash(on); }},
         {"a review checks",
-         [](AppModel& m, bool on) { m.setReview(on ? std::optional(CleanupReview{}) : std::nullopt); }},
-        {"a review runs", [&](AppModel& m, bool on) { m.setReview(on ? std::optional(running()) : std::nullopt); }},
+         [](AppModel& m, bool on) { m.cleanup().setReview(on ? std::optional(CleanupReview{}) : std::nullopt); }},
+        {"a review runs",
+         [&](AppModel& m, bool on) { m.cleanup().setReview(on ? std::optional(running()) : std::nullopt); }},
         {"an uninstall runs",
          [](AppModel& m, bool on) {
              m.applications().setUninstallReview(on ? std::optional(UninstallReview{"a.b", true}) : std::nullopt);
@@ -268,7 +269,7 @@ TEST(ItemSheetOperations, PutBackWaitsForEverythingElse) {
     // A finished review does not hold it back.
     CleanupReview finished;
     finished.phase = CleanupReview::Phase::finished({});
-    model->setReview(finished);
+    model->cleanup().setReview(finished);
     EXPECT_TRUE(model->canPutBackItemSheetMove());
 }
 
@@ -320,18 +321,18 @@ struct HomeRig {
         if (rules.empty()) rules.push_back(rules::testing::makeRule("unused", {"/nowhere"}));
         rules::RuleMatcher matcher(rules::testing::makeCatalog(std::move(rules)), rules::PathContext("/", home),
                                    rules::Denylist::builtIn(), nowDate());
-        model->setDocument(std::make_shared<const ScanDocument>(
+        model->scan().setDocument(std::make_shared<const ScanDocument>(
             ScanDocument::make(std::move(scanned).value(), std::move(matcher), model->nextRevision(), nowDate())));
     }
 
     NodeID node(const std::string& relative) {
-        auto found = model->document()->scan.tree.nodeAtPath(work + "/" + relative);
+        auto found = model->scan().document()->scan.tree.nodeAtPath(work + "/" + relative);
         EXPECT_TRUE(found) << relative;
         return found.value_or(NodeID::root);
     }
 
     void move(const std::string& relative) {
-        model->moveItemSheetItemToTrash(node(relative), model->document()->revision);
+        model->moveItemSheetItemToTrash(node(relative), model->scan().document()->revision);
     }
 
     std::vector<std::string> trashInfos() const {
@@ -347,9 +348,9 @@ TEST(ItemSheetMoves, ChosenFileWithANonUTF8NameGoesAndComesBack) {
     rig.make({"docs/" + name, "docs/other.txt"});
     rig.scan();
     rig.model->openItemSheet(rig.node("docs/" + name));
-    const auto sheetID = rig.model->itemSheet()->id;
+    const auto sheetID = rig.model->itemSheet().sheet()->id;
     rig.move("docs/" + name);
-    EXPECT_TRUE(rig.model->itemSheet()->isMoving);
+    EXPECT_TRUE(rig.model->itemSheet().sheet()->isMoving);
     EXPECT_TRUE(rig.model->isItemSheetBusy());
     rig.harness.runAll();
 
@@ -358,7 +359,7 @@ TEST(ItemSheetMoves, ChosenFileWithANonUTF8NameGoesAndComesBack) {
     ASSERT_EQ(rig.trashInfos().size(), 1u);
     EXPECT_TRUE(fs::exists(rig.trash + "/files/" + name));
 
-    const auto& sheet = *rig.model->itemSheet();
+    const auto& sheet = *rig.model->itemSheet().sheet();
     EXPECT_EQ(sheet.id, sheetID);
     EXPECT_FALSE(sheet.isMoving);
     ASSERT_TRUE(sheet.lastMove);
@@ -369,13 +370,13 @@ TEST(ItemSheetMoves, ChosenFileWithANonUTF8NameGoesAndComesBack) {
     EXPECT_FALSE(sheet.lastMove->problem);
     // The file left the scan: the sheet shows its folder; the scan was updated without it.
     EXPECT_EQ(sheet.path, rig.work + "/docs");
-    EXPECT_FALSE(rig.model->document()->scan.tree.nodeAtPath(rig.work + "/docs/" + name));
-    EXPECT_FALSE(rig.model->isUpdatingScan());
+    EXPECT_FALSE(rig.model->scan().document()->scan.tree.nodeAtPath(rig.work + "/docs/" + name));
+    EXPECT_FALSE(rig.model->scan().isUpdatingScan());
     EXPECT_EQ(rig.harness.announcements.back(), "Moved caf\uFFFD.txt to the Trash.");
     EXPECT_EQ(rig.undo->undoActionName(), "Move to Trash");
     EXPECT_EQ(rig.model->undoTargets.count(*sheet.lastMove->runID), 1u);
     // The map tools follow the edited tree; no tool's command ran, so the hubs are not asked.
-    EXPECT_EQ(rig.model->mapTools().optionsRevision, rig.model->document()->revision);
+    EXPECT_EQ(rig.model->mapTools().state().optionsRevision, rig.model->scan().document()->revision);
     EXPECT_EQ(rig.hubRefreshes, 0);
 
     // Put back: the same bytes come back, and the sheet marks its move.
@@ -384,9 +385,9 @@ TEST(ItemSheetMoves, ChosenFileWithANonUTF8NameGoesAndComesBack) {
     rig.harness.runAll();
     EXPECT_TRUE(fs::exists(rig.work + "/docs/" + name));
     EXPECT_TRUE(rig.trashInfos().empty());
-    EXPECT_TRUE(rig.model->itemSheet()->lastMove->isPutBack);
+    EXPECT_TRUE(rig.model->itemSheet().sheet()->lastMove->isPutBack);
     EXPECT_FALSE(rig.model->canPutBackItemSheetMove());
-    EXPECT_EQ(rig.model->mapTools().optionsRevision, rig.model->document()->revision);
+    EXPECT_EQ(rig.model->mapTools().state().optionsRevision, rig.model->scan().document()->revision);
 }
 
 TEST(ItemSheetMoves, MovingTheSheetsFolderTurnsItToTheParent) {
@@ -396,9 +397,9 @@ TEST(ItemSheetMoves, MovingTheSheetsFolderTurnsItToTheParent) {
     rig.model->openItemSheet(rig.node("outer/inner"));
     rig.move("outer/inner");
     rig.harness.runAll();
-    const auto& sheet = *rig.model->itemSheet();
+    const auto& sheet = *rig.model->itemSheet().sheet();
     EXPECT_EQ(sheet.path, rig.work + "/outer");
-    EXPECT_EQ(rig.model->itemSheetNode(), rig.model->document()->scan.tree.nodeAtPath(rig.work + "/outer"));
+    EXPECT_EQ(rig.model->itemSheetNode(), rig.model->scan().document()->scan.tree.nodeAtPath(rig.work + "/outer"));
     ASSERT_TRUE(sheet.lastMove);
     EXPECT_EQ(sheet.lastMove->name, "inner");
     EXPECT_EQ(sheet.lastMove->trashed.size(), 1u);
@@ -408,7 +409,7 @@ TEST(ItemSheetMoves, MovingTheSheetsFolderTurnsItToTheParent) {
     rig.undo->undo();
     rig.harness.runAll();
     EXPECT_TRUE(fs::exists(rig.work + "/outer/inner/deep/b.bin"));
-    EXPECT_FALSE(rig.model->itemSheet()->lastMove->isPutBack);
+    EXPECT_FALSE(rig.model->itemSheet().sheet()->lastMove->isPutBack);
 }
 
 TEST(ItemSheetMoves, ARefusedPutBackLeavesTheMoveAsItWas) {
@@ -419,14 +420,14 @@ TEST(ItemSheetMoves, ARefusedPutBackLeavesTheMoveAsItWas) {
     rig.move("f.bin");
     rig.harness.runAll();
     // The put back waits for a scan update; another put back starts meanwhile, so it is refused.
-    rig.model->setIsUpdatingScan(true);
+    rig.model->scan().setIsUpdatingScan(true);
     rig.model->putBackItemSheetMove();
-    rig.model->setIsPuttingBack(true);
-    rig.model->setIsUpdatingScan(false);
+    rig.model->cleanup().setIsPuttingBack(true);
+    rig.model->scan().setIsUpdatingScan(false);
     rig.harness.runAll();
     EXPECT_FALSE(fs::exists(rig.work + "/f.bin"));
-    EXPECT_FALSE(rig.model->itemSheet()->lastMove->isPutBack);
-    rig.model->setIsPuttingBack(false);
+    EXPECT_FALSE(rig.model->itemSheet().sheet()->lastMove->isPutBack);
+    rig.model->cleanup().setIsPuttingBack(false);
     EXPECT_TRUE(rig.model->canPutBackItemSheetMove());
 }
 
@@ -436,15 +437,15 @@ TEST(ItemSheetMoves, ASheetClosedOrReplacedDuringTheMoveIsLeftAlone) {
     rig.scan();
     rig.model->openItemSheet(rig.node("a.bin"));
     rig.move("a.bin");
-    rig.model->setItemSheet(std::nullopt);
+    rig.model->itemSheet().setSheet(std::nullopt);
     rig.model->openItemSheet(rig.node("b.bin"));
-    const auto second = rig.model->itemSheet();
+    const auto second = rig.model->itemSheet().sheet();
     rig.harness.runAll();
     // The run finished: journaled, undoable, the scan updated; the new sheet is untouched.
     EXPECT_FALSE(fs::exists(rig.work + "/a.bin"));
-    EXPECT_EQ(rig.model->itemSheet(), second);
+    EXPECT_EQ(rig.model->itemSheet().sheet(), second);
     EXPECT_TRUE(rig.undo->canUndo());
-    EXPECT_FALSE(rig.model->document()->scan.tree.nodeAtPath(rig.work + "/a.bin"));
+    EXPECT_FALSE(rig.model->scan().document()->scan.tree.nodeAtPath(rig.work + "/a.bin"));
 }
 
 TEST(ItemSheetMoves, ADocumentReplacedDuringTheMoveIsNotEdited) {
@@ -455,11 +456,11 @@ TEST(ItemSheetMoves, ADocumentReplacedDuringTheMoveIsNotEdited) {
     rig.move("a.bin");
     rig.harness.background->runAll();  // the run, not yet its finish
     rig.scan();                        // a rescan put a newer document in place (without a.bin)
-    const auto rescanned = rig.model->document();
+    const auto rescanned = rig.model->scan().document();
     rig.harness.runAll();
-    EXPECT_EQ(rig.model->document(), rescanned);
-    EXPECT_EQ(rig.model->itemSheet()->path, rig.work);
-    EXPECT_EQ(rig.model->itemSheet()->lastMove->trashed.size(), 1u);
+    EXPECT_EQ(rig.model->scan().document(), rescanned);
+    EXPECT_EQ(rig.model->itemSheet().sheet()->path, rig.work);
+    EXPECT_EQ(rig.model->itemSheet().sheet()->lastMove->trashed.size(), 1u);
 }
 
 TEST(ItemSheetMoves, ACommandRuleIsCleanedUpNotMoved) {
@@ -477,7 +478,7 @@ TEST(ItemSheetMoves, ACommandRuleIsCleanedUpNotMoved) {
     fs::remove(tool);
 
     EXPECT_FALSE(fs::exists(rig.work + "/toolcache/blob"));
-    const auto& move = *rig.model->itemSheet()->lastMove;
+    const auto& move = *rig.model->itemSheet().sheet()->lastMove;
     EXPECT_TRUE(move.ranCommand);
     EXPECT_TRUE(move.trashed.empty());
     EXPECT_FALSE(move.problem);
@@ -496,7 +497,7 @@ TEST(ItemSheetMoves, AnItemThatCannotGoIsReported) {
     fs::remove(rig.work + "/gone.bin");  // removed behind the scan's back
     rig.move("gone.bin");
     rig.harness.runAll();
-    const auto& move = *rig.model->itemSheet()->lastMove;
+    const auto& move = *rig.model->itemSheet().sheet()->lastMove;
     EXPECT_TRUE(move.trashed.empty());
     EXPECT_FALSE(move.ranCommand);
     EXPECT_EQ(move.problem, cleanup::CleanupProblem::missing);
@@ -514,7 +515,7 @@ TEST(ItemSheetMoves, AnItemThePlannerRefusesSaysWhy) {
     rig.move("toolcache");
     rig.harness.runAll();
     EXPECT_TRUE(fs::exists(rig.work + "/toolcache/blob"));
-    const auto& move = *rig.model->itemSheet()->lastMove;
+    const auto& move = *rig.model->itemSheet().sheet()->lastMove;
     EXPECT_FALSE(move.problem);
     EXPECT_EQ(move.refusal, cleanup::CleanupPlan::Refusal::notRemovable);
     const auto result = moveResult(move);
@@ -536,7 +537,7 @@ TEST(ItemSheetMoves, AMoveWhoseLogCannotBeWrittenSaysSo) {
     rig.move("f.bin");
     rig.harness.runAll();
     EXPECT_TRUE(fs::exists(rig.work + "/f.bin"));
-    const auto& move = *rig.model->itemSheet()->lastMove;
+    const auto& move = *rig.model->itemSheet().sheet()->lastMove;
     EXPECT_TRUE(move.journalFailed);
     EXPECT_FALSE(move.runID);
     EXPECT_EQ(moveResult(move).label.title, "\u201Cf.bin\u201D wasn't moved: its log couldn't be written.");

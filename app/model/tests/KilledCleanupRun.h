@@ -79,7 +79,7 @@ inline void runCleanupUntilKilled() {
     rig.install(*model);
     model->beginCleanupReview({rig.item(*model, ".cache/pip"), rig.item(*model, ".npm/_cacache")});
     rig.runAll();
-    ASSERT_EQ(model->review()->phase.kind, CleanupReview::Phase::Kind::ready);
+    ASSERT_EQ(model->cleanup().review()->phase.kind, CleanupReview::Phase::Kind::ready);
     model->confirmCleanup();
     rig.runUntil([] { return false; });
     FAIL() << "the run was not killed";

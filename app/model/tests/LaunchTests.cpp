@@ -39,7 +39,7 @@ TEST(ModelLaunch, RunsOnceAndNeverUnderATestRun) {
         harness.pump();
         EXPECT_TRUE(done);
         EXPECT_FALSE(model.hasStarted);
-        EXPECT_EQ(model.activity(), Activity::idle);
+        EXPECT_EQ(model.scan().activity(), Activity::idle);
         EXPECT_TRUE(harness.calls.empty());
     }
     ScanHarness harness;
@@ -63,14 +63,14 @@ TEST(ModelLaunch, WatchersStartOnlyOnceTheCleanupsAreSettled) {
     model->start([&] { done = true; });
     // The settling runs in the background; until it is done nothing else of the launch happens.
     EXPECT_TRUE(harness.calls.empty());
-    EXPECT_EQ(model->activity(), Activity::idle);
+    EXPECT_EQ(model->scan().activity(), Activity::idle);
     ASSERT_TRUE(harness.executor->runOne());  // the settling
     harness.pump();
     EXPECT_TRUE(done);
     EXPECT_EQ(harness.calls,
               (std::vector<std::string>{"watchAppActivation", "observeWorkspaceApps", "watchMountTable"}));
-    EXPECT_EQ(model->activity(), Activity::idle);
-    EXPECT_TRUE(model->trashSummary());  // measured once the launch was done
+    EXPECT_EQ(model->scan().activity(), Activity::idle);
+    EXPECT_TRUE(model->cleanup().trashSummary());  // measured once the launch was done
 }
 
 TEST(ModelLaunch, AScanStartedWhileSettlingKeepsItsState) {
@@ -79,18 +79,18 @@ TEST(ModelLaunch, AScanStartedWhileSettlingKeepsItsState) {
     storeLastScan(harness, false);
     auto model = harness.model();
     std::vector<Activity> activities;
-    QObject::connect(model.get(), &AppModel::activityChanged, [&] { activities.push_back(model->activity()); });
+    QObject::connect(model.get(), &AppModel::activityChanged, [&] { activities.push_back(model->scan().activity()); });
     model->start();
     model->scan(tree);  // while the settling waits in the background
-    EXPECT_EQ(model->activity(), Activity::scanning);
-    ASSERT_TRUE(harness.executor->runOne());           // the settling; the launch goes on meanwhile
-    EXPECT_EQ(model->activity(), Activity::scanning);  // the launch does not overwrite it
-    EXPECT_FALSE(model->canScan());                    // and no second scan may start
+    EXPECT_EQ(model->scan().activity(), Activity::scanning);
+    ASSERT_TRUE(harness.executor->runOne());                  // the settling; the launch goes on meanwhile
+    EXPECT_EQ(model->scan().activity(), Activity::scanning);  // the launch does not overwrite it
+    EXPECT_FALSE(model->canScan());                           // and no second scan may start
     ASSERT_TRUE(harness.pumpUntilIdle(*model));
     harness.pump();
     EXPECT_EQ(activities, (std::vector{Activity::scanning, Activity::analyzing, Activity::idle}));
-    ASSERT_TRUE(model->document());
-    EXPECT_EQ(model->document()->scan.info.rootPath, tree);  // the old scan was not reloaded over it
+    ASSERT_TRUE(model->scan().document());
+    EXPECT_EQ(model->scan().document()->scan.info.rootPath, tree);  // the old scan was not reloaded over it
     EXPECT_EQ(harness.scanOptions.size(), 1u);
 }
 
@@ -112,8 +112,8 @@ TEST(ModelLaunch, AFailingCatalogGivesOneAlertAndNoReload) {
     EXPECT_EQ(model->alert()->message,
               "The app's list of what files are couldn't be read. Reinstalling the app should fix this.");
     EXPECT_FALSE(model->matcher);
-    EXPECT_FALSE(model->document());
-    EXPECT_EQ(model->activity(), Activity::idle);
+    EXPECT_FALSE(model->scan().document());
+    EXPECT_EQ(model->scan().activity(), Activity::idle);
     const auto messages = capture->messages();
     EXPECT_NE(std::find(messages.begin(), messages.end(), "Couldn't load the rules catalog: no catalog here"),
               messages.end());
@@ -133,7 +133,7 @@ TEST(ModelLaunch, ACorruptSnapshotIsKeptAsideAndTheRootIsScanned) {
     platform::ScopedLogSink sink(capture);
     auto model = harness.model();
     std::vector<Activity> activities;
-    QObject::connect(model.get(), &AppModel::activityChanged, [&] { activities.push_back(model->activity()); });
+    QObject::connect(model.get(), &AppModel::activityChanged, [&] { activities.push_back(model->scan().activity()); });
     std::optional<std::string> alertBeforeScan;
     model->start();
     harness.pump();
@@ -153,9 +153,9 @@ TEST(ModelLaunch, ACorruptSnapshotIsKeptAsideAndTheRootIsScanned) {
     EXPECT_EQ(model->alert()->title, "Couldn't Scan");
     const std::string notice = "The last scan couldn't be read and was set aside as \u201Clast.scan.bad\u201D";
     EXPECT_NE(model->statusText().find(notice), std::string::npos) << model->statusText();
-    model->setActivity(Activity::scanning);
+    model->scan().setActivity(Activity::scanning);
     EXPECT_EQ(model->statusText(), "Scanning\u2026 \u00B7 " + notice);
-    model->setActivity(Activity::idle);
+    model->scan().setActivity(Activity::idle);
     using namespace rules::testing;
     node_model::DiskScan scan{buildTree("/data", {file("x", 1)}), {}};
     model->installDocument(std::make_shared<const ScanDocument>(ScanDocument::make(
@@ -188,8 +188,8 @@ TEST(ModelLaunch, ChangeJournalAnswers) {
         auto model = harness.model();
         model->start();
         harness.pump();
-        ASSERT_TRUE(model->document());
-        EXPECT_EQ(model->changes(), c.expected);
+        ASSERT_TRUE(model->scan().document());
+        EXPECT_EQ(model->scan().changes(), c.expected);
         EXPECT_EQ(harness.journalQuestions, c.questions);
     }
 }
@@ -210,7 +210,7 @@ TEST(ModelLaunch, ALateJournalAnswerIsDropped) {
     model->installDocument(second, true);  // a new scan arrived before the answer
     harness.pump();
     EXPECT_EQ(harness.journalQuestions, 1);
-    EXPECT_EQ(model->changes(), Changes::none());
+    EXPECT_EQ(model->scan().changes(), Changes::none());
 }
 
 TEST(ModelLaunch, TheRealJournalSeesAFileAddedAfterTheScan) {
@@ -237,8 +237,8 @@ TEST(ModelLaunch, TheRealJournalSeesAFileAddedAfterTheScan) {
         AppModel model(harness.store(), harness.defaults(), std::nullopt, environment);
         model.scan(tree);
         ASSERT_TRUE(harness.pumpUntilIdle(model));
-        ASSERT_TRUE(model.document());
-        const auto& info = model.document()->scan.info;
+        ASSERT_TRUE(model.scan().document());
+        const auto& info = model.scan().document()->scan.info;
         if (!info.journal || !info.journal->deviceUUID) GTEST_SKIP() << "this volume has no identifier";
         // A file added to one folder; its folder's change time must pass the scan's marker (the
         // file system's time stamps may lag the clock by a tick, so it is touched until it does).
@@ -253,8 +253,8 @@ TEST(ModelLaunch, TheRealJournalSeesAFileAddedAfterTheScan) {
     }
     AppModel model(harness.store(), harness.defaults(), std::nullopt, environment);
     model.start();
-    ASSERT_TRUE(harness.executor->runUntil([&] { return model.changes() != Changes::none(); }));
-    EXPECT_EQ(model.changes(), Changes::changed(1));
+    ASSERT_TRUE(harness.executor->runUntil([&] { return model.scan().changes() != Changes::none(); }));
+    EXPECT_EQ(model.scan().changes(), Changes::changed(1));
 }
 
 TEST(ModelLaunch, OnboardingPages) {
@@ -299,8 +299,8 @@ TEST(ModelLaunch, OnboardingPages) {
         auto model = harness.model();
         model->start();
         harness.pump();
-        EXPECT_EQ(model->onboardingPages(), c.pages);
-        EXPECT_EQ(model->showsOnboarding(), !c.pages.empty());
+        EXPECT_EQ(model->settings().onboardingPages(), c.pages);
+        EXPECT_EQ(model->settings().showsOnboarding(), !c.pages.empty());
         // With access and no scan the root scan started on its own.
         EXPECT_EQ(harness.scanOptions.size(), !c.lastScan && c.access == granted ? 1u : 0u);
     }
@@ -313,21 +313,22 @@ TEST(ModelLaunch, CompletingTheOnboardingPages) {
     auto model = harness.model();
     model->start();
     harness.pump();
-    ASSERT_EQ(model->onboardingPages(), (std::vector{OnboardingPage::fullDiskAccess, OnboardingPage::menuBar}));
+    ASSERT_EQ(model->settings().onboardingPages(),
+              (std::vector{OnboardingPage::fullDiskAccess, OnboardingPage::menuBar}));
     model->completeAccessOnboarding(false);
-    EXPECT_EQ(model->onboardingPages(), std::vector{OnboardingPage::menuBar});
-    EXPECT_TRUE(model->showsOnboarding());
+    EXPECT_EQ(model->settings().onboardingPages(), std::vector{OnboardingPage::menuBar});
+    EXPECT_TRUE(model->settings().showsOnboarding());
     EXPECT_EQ(harness.defaults().boolValue("onboardingSeen"), std::optional<bool>(true));
     model->finishMenuBarOnboarding();
-    EXPECT_TRUE(model->onboardingPages().empty());
-    EXPECT_FALSE(model->showsOnboarding());
+    EXPECT_TRUE(model->settings().onboardingPages().empty());
+    EXPECT_FALSE(model->settings().showsOnboarding());
     EXPECT_EQ(harness.defaults().boolValue("menuBarOnboardingSeen"), std::optional<bool>(true));
 
     // A later launch shows no sheet.
     auto again = harness.model();
     again->start();
     harness.pump();
-    EXPECT_FALSE(again->showsOnboarding());
+    EXPECT_FALSE(again->settings().showsOnboarding());
 }
 
 TEST(ModelLaunch, AccessFollowsActivationsAndTheSettingsLinkFallsBack) {
@@ -337,7 +338,7 @@ TEST(ModelLaunch, AccessFollowsActivationsAndTheSettingsLinkFallsBack) {
     auto model = harness.model();
     model->start();
     harness.pump();
-    EXPECT_EQ(model->access(), FullDiskAccessStatus::denied);
+    EXPECT_EQ(model->settings().access(), FullDiskAccessStatus::denied);
     int accessChanges = 0;
     QObject::connect(model.get(), &AppModel::accessChanged, [&] { ++accessChanges; });
     ASSERT_TRUE(harness.activated);
@@ -345,7 +346,7 @@ TEST(ModelLaunch, AccessFollowsActivationsAndTheSettingsLinkFallsBack) {
     EXPECT_EQ(accessChanges, 0);  // unchanged: nobody is told
     harness.access = FullDiskAccessStatus::granted;
     harness.activated();
-    EXPECT_EQ(model->access(), FullDiskAccessStatus::granted);
+    EXPECT_EQ(model->settings().access(), FullDiskAccessStatus::granted);
     EXPECT_EQ(accessChanges, 1);
 
     model->openFullDiskAccessSettings();

@@ -50,7 +50,7 @@ TEST(ScanLocations, ThePickersList) {
                                                                  {ScanLocation::Home{}, harness.home, homeName}}));
     model->watchMountedVolumes();
     harness.pump();
-    model->setSpaceReport(testing::smallReport("System Disk"));
+    model->scan().setSpaceReport(testing::smallReport("System Disk"));
     model->updateMeter();
     auto locations = model->scanLocations();
     ASSERT_EQ(locations.size(), 5u);
@@ -82,7 +82,7 @@ TEST(ScanLocations, FixtureModeOffersTwoEntries) {
     AppModel model(harness.store(), harness.defaults(), std::nullopt, environment);
     model.watchMountedVolumes();
     harness.pump();
-    EXPECT_EQ(model.externalVolumes().size(), 3u);
+    EXPECT_EQ(model.scan().externalVolumes().size(), 3u);
     EXPECT_EQ(model.baseScanLocations().size(), 2u);
 }
 
@@ -103,7 +103,7 @@ TEST(ScanLocations, OneRefreshForAMountTableChangeAndTheNewestAnswerWins) {
     harness.pump();
     EXPECT_EQ(harness.volumeReads, 2);
     EXPECT_EQ(changes, 2);
-    EXPECT_EQ(model->externalVolumes().size(), 4u);
+    EXPECT_EQ(model->scan().externalVolumes().size(), 4u);
 }
 
 // Runs the newest closure first, so that an older refresh answers after a newer one.
@@ -139,7 +139,7 @@ TEST(ScanLocations, AnOlderVolumeListDoesNotWin) {
     model.refreshExternalVolumes();
     background->runAll();  // the newer request reads first (1 volume), the older one later (2)
     harness.pump();
-    EXPECT_EQ(model.externalVolumes().size(), 1u);
+    EXPECT_EQ(model.scan().externalVolumes().size(), 1u);
 }
 
 TEST(ScanLocations, CanScanFollowsTheModelsWork) {
@@ -147,13 +147,13 @@ TEST(ScanLocations, CanScanFollowsTheModelsWork) {
     auto model = harness.model();
     EXPECT_TRUE(model->canScan());
     for (auto activity : {Activity::loading, Activity::scanning, Activity::analyzing}) {
-        model->setActivity(activity);
+        model->scan().setActivity(activity);
         EXPECT_FALSE(model->canScan());
     }
-    model->setActivity(Activity::idle);
-    model->setReview(CleanupReview{});
+    model->scan().setActivity(Activity::idle);
+    model->cleanup().setReview(CleanupReview{});
     EXPECT_FALSE(model->canScan());
-    model->setReview(std::nullopt);
+    model->cleanup().setReview(std::nullopt);
     model->applications().setUninstallReview(UninstallReview{});
     EXPECT_FALSE(model->canScan());
 }

@@ -142,7 +142,7 @@ TEST(MapPane, RootTitlesOfTheStartupDiskTheHomeFolderAndAFolderInIt) {
     };
     std::int64_t revision = 1;
     for (const auto& c : cases) {
-        model->setMeter(c.meter ? std::optional(meterNamed("Main Disk")) : std::nullopt);
+        model->scan().setMeter(c.meter ? std::optional(meterNamed("Main Disk")) : std::nullopt);
         ModelFixture::install(*model, documentAt(c.root, revision++));
         const auto items = pathItems(*model);
         ASSERT_EQ(items.size(), 1u) << c.root;
@@ -151,14 +151,14 @@ TEST(MapPane, RootTitlesOfTheStartupDiskTheHomeFolderAndAFolderInIt) {
         // The root cell names the scanned folder itself ("/" stays "/").
         const auto described = cellDescription(*model, MapHit{NodeID::root, MapCellKind::root, 4'000, 0, 0, 0});
         EXPECT_EQ(described.substr(0, described.find(',')),
-                  std::string(c.root) == "/" ? "/" : abbreviatedRoot(*model->document()));
+                  std::string(c.root) == "/" ? "/" : abbreviatedRoot(*model->scan().document()));
     }
     // While scanning the title is the volume's, and without a document too.
-    model->setMeter(meterNamed("Main Disk"));
-    model->setActivity(Activity::scanning);
+    model->scan().setMeter(meterNamed("Main Disk"));
+    model->scan().setActivity(Activity::scanning);
     EXPECT_EQ(rootTitle(*model), "Main Disk");
-    model->setActivity(Activity::idle);
-    model->setDocument(nullptr);
+    model->scan().setActivity(Activity::idle);
+    model->scan().setDocument(nullptr);
     EXPECT_EQ(rootTitle(*model), "Main Disk");
     EXPECT_TRUE(pathItems(*model).empty());
 
@@ -172,12 +172,12 @@ TEST(MapPane, RootTitlesOfTheStartupDiskTheHomeFolderAndAFolderInIt) {
     // The live title names the volume for "/".
     LiveScan live;
     live.path = "/";
-    model->setLive(live);
+    model->scan().setLive(live);
     EXPECT_EQ(liveTitle(*model), "Main Disk");
     live.path = "/home/bob";
-    model->setLive(live);
+    model->scan().setLive(live);
     EXPECT_EQ(liveTitle(*model), "/home/bob");
-    model->setLive(std::nullopt);
+    model->scan().setLive(std::nullopt);
     EXPECT_EQ(liveTitle(*model), "");
 }
 
@@ -198,9 +198,9 @@ TEST(MapPane, CellDescriptionStepByStep) {
     const auto pip = nodeAt(*model, ".cache/pip");
     // A node outside the tree, and any node while scanning: the size alone.
     EXPECT_EQ(cellDescription(*model, hit(NodeID{100'000}, MapCellKind::file)), size);
-    model->setActivity(Activity::scanning);
+    model->scan().setActivity(Activity::scanning);
     EXPECT_EQ(cellDescription(*model, hit(report, MapCellKind::file)), size);
-    model->setActivity(Activity::idle);
+    model->scan().setActivity(Activity::idle);
 
     // Smaller items agree with their count.
     EXPECT_EQ(cellDescription(*model, hit(documents, MapCellKind::smallerItems, 12)),
@@ -237,15 +237,15 @@ TEST(MapPane, LegendKeepsThePreviousLayoutsKeysAndGrowthWithoutClassesShowsKinds
     EXPECT_EQ(keysOf(mapLegend(*model, MapPaletteStyle::standard, kindKeys)),
               (std::vector<int>{0, static_cast<int>(FileKind::document)}));
     // A new colouring filters its own entries by the keys the last layout reported.
-    model->setMapColoring(MapColoring::safety);
+    model->mapTools().setMapColoring(MapColoring::safety);
     EXPECT_EQ(keysOf(mapLegend(*model, MapPaletteStyle::standard, kindKeys)), (std::vector<int>{0, 4}));
     // Growth before its classes exist: the kinds, as the map's input.
-    model->setMapColoring(MapColoring::growth);
+    model->mapTools().setMapColoring(MapColoring::growth);
     EXPECT_EQ(shownColoring(*model), MapColoring::kind);
     EXPECT_EQ(keysOf(mapLegend(*model, MapPaletteStyle::standard, kindKeys)),
               (std::vector<int>{0, static_cast<int>(FileKind::document)}));
     // Nothing while scanning.
-    model->setActivity(Activity::scanning);
+    model->scan().setActivity(Activity::scanning);
     EXPECT_TRUE(mapLegend(*model, MapPaletteStyle::standard, kindKeys).empty());
 }
 
@@ -292,7 +292,7 @@ TEST(HighlightSection, RowsShowSafeSizeForSafeToRemoveAndAPageForGroupsThatHaveO
     for (const auto& row : highlightRows(*model)) EXPECT_FALSE(row.page) << row.title;
     model->toggleHighlight(rows.front().id);
     EXPECT_TRUE(highlightRows(*model).front().isOn);
-    model->setActivity(Activity::scanning);
+    model->scan().setActivity(Activity::scanning);
     EXPECT_TRUE(highlightRows(*model).empty());
 }
 
@@ -316,22 +316,22 @@ TEST(MapPageBars, BarsAndTheirReviewsWhileAReviewIsOpen) {
     EXPECT_TRUE(tray.reviewEnabled);
 
     // A review open: both review buttons off and their actions do nothing.
-    model->setReview(CleanupReview{});
+    model->cleanup().setReview(CleanupReview{});
     EXPECT_FALSE(highlightBar(*model).reviewEnabled);
     EXPECT_FALSE(trayBar(*model).reviewEnabled);
     reviewHighlightedSafeItems(*model);
     reviewTray(*model);
     EXPECT_TRUE(fixture.reviews.empty());
-    model->setReview(std::nullopt);
+    model->cleanup().setReview(std::nullopt);
     reviewTray(*model);
     ASSERT_EQ(fixture.reviews.size(), 1u);
     EXPECT_EQ(fixture.reviews[0], tray.items);
 
     // While scanning there are no bars.
-    model->setActivity(Activity::scanning);
+    model->scan().setActivity(Activity::scanning);
     EXPECT_EQ(mapPageBars(*model), MapPageBars{});
     // Without lit items the highlight bar says none is safe and cannot review.
-    model->setActivity(Activity::idle);
+    model->scan().setActivity(Activity::idle);
     model->clearHighlights();
     fixture.runAll();
     EXPECT_EQ(highlightBar(*model).safeLine, "None of it is pre-selected as safe.");
@@ -343,20 +343,20 @@ TEST(MapPageBars, TwoTrayPathsOfOneItemCountOnceAndReviewOnce) {
     auto environment = fixture.environment();
     // A matcher that answers the covering item, so a folder and a file inside it share one item.
     environment.removableMatch = [](const AppModel& model, NodeID node) -> std::optional<std::int64_t> {
-        if (!model.document() || node == NodeID::root) return std::nullopt;
-        return model.document()->itemContaining(node);
+        if (!model.scan().document() || node == NodeID::root) return std::nullopt;
+        return model.scan().document()->itemContaining(node);
     };
     AppModel model(SnapshotStore{fixture.folder.path() + "/Scans"}, fixture.defaults(), std::nullopt,
                    std::move(environment));
     ModelFixture::install(model, testing::homeDocument(1));
     model.toggleTrayItem(nodeAt(model, ".cache/pip"));
     model.toggleTrayItem(nodeAt(model, ".cache/pip/http/a"));
-    ASSERT_EQ(model.mapTools().trayPaths.size(), 2u);
-    const auto item = model.document()->itemContaining(nodeAt(model, ".cache/pip"));
+    ASSERT_EQ(model.mapTools().state().trayPaths.size(), 2u);
+    const auto item = model.scan().document()->itemContaining(nodeAt(model, ".cache/pip"));
     ASSERT_TRUE(item);
     EXPECT_EQ(model.trayItems(), std::vector<std::int64_t>{*item});
     const auto tray = trayBar(model);
-    EXPECT_EQ(tray.size, model.document()->analysis.items()[static_cast<std::size_t>(*item)].sizes.allocated);
+    EXPECT_EQ(tray.size, model.scan().document()->analysis.items()[static_cast<std::size_t>(*item)].sizes.allocated);
     EXPECT_EQ(tray.line.find("Cleanup tray: 1 item \u00B7 "), 0u) << tray.line;
     reviewTray(model);
     ASSERT_EQ(fixture.reviews.size(), 1u);
@@ -367,7 +367,7 @@ TEST(FileOutline, ExplanationsSharesAndColumnFits) {
     ModelFixture fixture;
     auto model = fixture.model();
     ModelFixture::install(*model, testing::homeDocument(1));
-    const auto& document = *model->document();
+    const auto& document = *model->scan().document();
     const auto pip = nodeAt(*model, ".cache/pip");
     const auto inside = nodeAt(*model, ".cache/pip/http/a");
     const auto report = nodeAt(*model, "Documents/report.pdf");
@@ -403,10 +403,10 @@ TEST(SearchResults, MenuAndPrimaryActionByKind) {
     EXPECT_TRUE(searchResultMenu(*model, NodeID{999'999}).rows.empty());
 
     openSearchResult(*model, folder);
-    EXPECT_EQ(model->mapFocus(), folder);
-    EXPECT_EQ(model->selection(), folder);
+    EXPECT_EQ(model->mapTools().mapFocus(), folder);
+    EXPECT_EQ(model->mapTools().selection(), folder);
     openSearchResult(*model, file);
-    ASSERT_TRUE(model->quickLookRequest());
+    ASSERT_TRUE(model->mapTools().quickLookRequest());
 
     // A menu made for a replaced document does nothing.
     auto menu = searchResultMenu(*model, file);

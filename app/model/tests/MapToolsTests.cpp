@@ -15,7 +15,7 @@ using testing::nodeAt;
 
 /// The first option of the group the pip cache belongs to.
 HighlightID pipGroup(const AppModel& model) {
-    const auto& items = model.document()->analysis.items();
+    const auto& items = model.scan().document()->analysis.items();
     const auto pip = nodeAt(model, ".cache/pip");
     for (const auto& item : items)
         if (item.node == pip) return HighlightID::group(item.rule->group);
@@ -32,9 +32,9 @@ TEST(MapTools, OptionsAndActiveChoicesFollowTheDocument) {
     // The options of a document replaced before they arrive are dropped.
     ModelFixture::install(*model, testing::homeDocument(1));
     fixture.background->runAll();
-    model->setDocument(testing::homeDocument(2));
+    model->scan().setDocument(testing::homeDocument(2));
     fixture.main->runAll();
-    EXPECT_FALSE(model->mapTools().optionsRevision.has_value());
+    EXPECT_FALSE(model->mapTools().state().optionsRevision.has_value());
 
     // Choices made before the options arrive light up once they do; vanished ones are dropped.
     const auto pip = pipGroup(*model);
@@ -43,25 +43,25 @@ TEST(MapTools, OptionsAndActiveChoicesFollowTheDocument) {
     EXPECT_TRUE(model->highlightedItems().empty());
     model->rebuildMapTools();
     fixture.runAll();
-    EXPECT_EQ(model->mapTools().optionsRevision, 2);
+    EXPECT_EQ(model->mapTools().state().optionsRevision, 2);
     ASSERT_FALSE(model->highlightOptions().empty());
-    EXPECT_EQ(model->mapTools().active, HighlightSet{pip});
+    EXPECT_EQ(model->mapTools().state().active, HighlightSet{pip});
     EXPECT_FALSE(model->highlightedItems().empty());
-    ASSERT_TRUE(model->mapTools().emphasis.has_value());
+    ASSERT_TRUE(model->mapTools().state().emphasis.has_value());
 
     // A new document serves no options until its own are built, and keeps the choices.
     ModelFixture::install(*model, testing::homeDocument(3));
     EXPECT_TRUE(model->highlightOptions().empty());
     EXPECT_TRUE(model->highlightedItems().empty());
     fixture.runAll();
-    EXPECT_EQ(model->mapTools().active, HighlightSet{pip});
+    EXPECT_EQ(model->mapTools().state().active, HighlightSet{pip});
 
     // Without a document the options are cleared; the choices stay.
-    model->setDocument(nullptr);
+    model->scan().setDocument(nullptr);
     model->rebuildMapTools();
-    EXPECT_TRUE(model->mapTools().options.empty());
-    EXPECT_FALSE(model->mapTools().emphasis.has_value());
-    EXPECT_EQ(model->mapTools().active, HighlightSet{pip});
+    EXPECT_TRUE(model->mapTools().state().options.empty());
+    EXPECT_FALSE(model->mapTools().state().emphasis.has_value());
+    EXPECT_EQ(model->mapTools().state().active, HighlightSet{pip});
     EXPECT_EQ(model->highlightedSizes(), (std::pair<std::uint64_t, std::uint64_t>{0, 0}));
 }
 
@@ -80,23 +80,23 @@ TEST(MapTools, EmphasisKeepsOnlyTheNewestComputationOfTheCurrentDocument) {
     const auto second = model->revisionCounter;
     EXPECT_GT(second, first);
     fixture.runAll();
-    ASSERT_TRUE(model->mapTools().emphasis.has_value());
-    EXPECT_EQ(model->mapTools().emphasis->revision, second);
-    const auto marks = model->document()->highlightMarks(model->highlightedItems(), second);
-    EXPECT_EQ(model->mapTools().emphasis->keys, marks.keys);
+    ASSERT_TRUE(model->mapTools().state().emphasis.has_value());
+    EXPECT_EQ(model->mapTools().state().emphasis->revision, second);
+    const auto marks = model->scan().document()->highlightMarks(model->highlightedItems(), second);
+    EXPECT_EQ(model->mapTools().state().emphasis->keys, marks.keys);
 
     // A computation that finishes after a new document was put in place stores nothing.
     model->toggleHighlight(options[0].id);
     fixture.background->runAll();
-    model->setDocument(testing::homeDocument(2));
+    model->scan().setDocument(testing::homeDocument(2));
     fixture.main->runAll();
-    EXPECT_EQ(model->mapTools().emphasis->revision, second);
+    EXPECT_EQ(model->mapTools().state().emphasis->revision, second);
 
     // Switching the last option off removes the emphasis at once.
     ModelFixture::install(*model, testing::homeDocument(3));
     fixture.runAll();
     model->clearHighlights();
-    EXPECT_FALSE(model->mapTools().emphasis.has_value());
+    EXPECT_FALSE(model->mapTools().state().emphasis.has_value());
     EXPECT_EQ(fixture.background->pendingCount(), 0u);
 }
 
@@ -106,12 +106,12 @@ TEST(MapTools, LitItemsAndTheirSizes) {
     ModelFixture::install(*model, testing::homeDocument(1));
     fixture.runAll();
     const auto options = model->highlightOptions();
-    const auto& items = model->document()->analysis.items();
+    const auto& items = model->scan().document()->analysis.items();
 
     // Every option on: each item once, largest first, both sums per size mode.
     for (const auto& option : options) model->toggleHighlight(option.id);
     for (auto mode : {SizeMode::allocated, SizeMode::logical}) {
-        model->setSizeMode(mode);
+        model->mapTools().setSizeMode(mode);
         std::vector<std::int64_t> expected;
         for (const auto& option : options)
             for (auto index : option.items)
@@ -148,16 +148,16 @@ TEST(MapTools, HighlightSafeToRemoveShowsTheMapAndRecomputes) {
     ModelFixture::install(*model, testing::homeDocument(1));
     fixture.runAll();
     model->setSection(SidebarItem::caches);
-    model->setShowsList(true);
+    model->mapTools().setShowsList(true);
     model->highlightSafeToRemove();
     EXPECT_EQ(model->section(), SidebarItem::overview);
-    EXPECT_FALSE(model->showsList());
+    EXPECT_FALSE(model->mapTools().showsList());
     fixture.runAll();
     const auto token = model->revisionCounter;
-    model->setShowsList(true);
+    model->mapTools().setShowsList(true);
     model->highlightSafeToRemove();
-    EXPECT_FALSE(model->showsList());
-    EXPECT_EQ(model->mapTools().active, HighlightSet{HighlightID::safeToRemove()});
+    EXPECT_FALSE(model->mapTools().showsList());
+    EXPECT_EQ(model->mapTools().state().active, HighlightSet{HighlightID::safeToRemove()});
     EXPECT_GT(model->revisionCounter, token);
     // Turning an option off never changes the page.
     model->setSection(SidebarItem::caches);
@@ -178,7 +178,7 @@ TEST(CleanupTray, AddRemoveAndFilter) {
     model->toggleTrayItem(report);  // not a removable item
     model->toggleTrayItem(NodeID::root);
     model->toggleTrayItem(NodeID(1u << 30));
-    EXPECT_TRUE(model->mapTools().trayPaths.empty());
+    EXPECT_TRUE(model->mapTools().state().trayPaths.empty());
     model->toggleTrayItem(pip);
     model->toggleTrayItem(npm);
     EXPECT_EQ(model->trayItems(), (std::vector<std::int64_t>{itemOf(pip), itemOf(npm)}));
@@ -190,14 +190,14 @@ TEST(CleanupTray, AddRemoveAndFilter) {
     model->toggleTrayItem(pip);
     EXPECT_FALSE(model->isInTray(pip));
     model->toggleTrayItem(pip);
-    EXPECT_EQ(model->mapTools().trayPaths,
+    EXPECT_EQ(model->mapTools().state().trayPaths,
               (std::vector<std::string>{"/home/bob/.npm/_cacache", "/home/bob/.cache/pip"}));
 
     // Not idle: no items, the paths stay.
-    model->setActivity(Activity::scanning);
+    model->scan().setActivity(Activity::scanning);
     EXPECT_TRUE(model->trayItems().empty());
-    EXPECT_EQ(model->mapTools().trayPaths.size(), 2u);
-    model->setActivity(Activity::idle);
+    EXPECT_EQ(model->mapTools().state().trayPaths.size(), 2u);
+    model->scan().setActivity(Activity::idle);
 
     // A new document without the npm cache: its path leaves when the options are installed.
     auto without = *testing::homeDocument(2);
@@ -210,9 +210,9 @@ TEST(CleanupTray, AddRemoveAndFilter) {
         without = ScanDocument::make(std::move(scan), matcher, 2, support::Date{}, makeNodePaint);
     }
     ModelFixture::install(*model, std::make_shared<const ScanDocument>(without));
-    EXPECT_EQ(model->mapTools().trayPaths.size(), 2u);
+    EXPECT_EQ(model->mapTools().state().trayPaths.size(), 2u);
     fixture.runAll();
-    EXPECT_EQ(model->mapTools().trayPaths, std::vector<std::string>{"/home/bob/.cache/pip"});
+    EXPECT_EQ(model->mapTools().state().trayPaths, std::vector<std::string>{"/home/bob/.cache/pip"});
     model->emptyTray();
     EXPECT_TRUE(model->trayItems().empty());
 }
@@ -221,7 +221,7 @@ TEST(GrowthColours, StoredForTheCurrentRevisionOneTaskAtATime) {
     ModelFixture fixture;
     fixture.baseline = GrowthBaseline{"/home/bob", support::Date{}, {}, {}};
     auto model = fixture.model();
-    model->setMapColoring(MapColoring::growth);
+    model->mapTools().setMapColoring(MapColoring::growth);
 
     // Two installs in quick succession: one growth task at a time; only the current one stores.
     ModelFixture::install(*model, testing::homeDocument(1));
@@ -231,33 +231,33 @@ TEST(GrowthColours, StoredForTheCurrentRevisionOneTaskAtATime) {
     EXPECT_EQ(fixture.baselineLoads, 1);
     fixture.runAll();
     EXPECT_EQ(fixture.baselineLoads, 2);
-    EXPECT_EQ(model->mapTools().growthRevision, 2);
-    EXPECT_EQ(model->mapTools().growthBaseline, fixture.baseline);
+    EXPECT_EQ(model->mapTools().state().growthRevision, 2);
+    EXPECT_EQ(model->mapTools().state().growthBaseline, fixture.baseline);
     EXPECT_EQ(model->mapColoringKey(), 4 * 2 + 3);
-    EXPECT_EQ(model->mapColoring(), MapColoring::growth);
+    EXPECT_EQ(model->mapTools().mapColoring(), MapColoring::growth);
 
     // The keys for the size mode; freeable uses the allocated ones.
-    const auto count = model->document()->scan.tree.count();
+    const auto count = model->scan().document()->scan.tree.count();
     for (auto [mode, key] :
          {std::pair{SizeMode::allocated, 1}, std::pair{SizeMode::logical, 2}, std::pair{SizeMode::freeable, 1}}) {
-        model->setSizeMode(mode);
+        model->mapTools().setSizeMode(mode);
         auto input = model->mapModel();
         ASSERT_TRUE(input.has_value());
         EXPECT_EQ(input->colors.keys, std::vector<std::uint8_t>(count, static_cast<std::uint8_t>(key)));
     }
-    EXPECT_FALSE(model->mapTools().growthKeys.count(SizeMode::freeable));
+    EXPECT_FALSE(model->mapTools().state().growthKeys.count(SizeMode::freeable));
 
     // A new document without a baseline: kind colours until then, key 3 once the keys are gone,
     // and the colouring falls back to kind, stored in the settings.
     fixture.baseline.reset();
     ModelFixture::install(*model, testing::homeDocument(3));
-    EXPECT_FALSE(model->currentGrowth(*model->document()).has_value());
-    EXPECT_EQ(model->mapModel()->colors.keys, model->document()->paint.kinds.keys);
+    EXPECT_FALSE(model->currentGrowth(*model->scan().document()).has_value());
+    EXPECT_EQ(model->mapModel()->colors.keys, model->scan().document()->paint.kinds.keys);
     fixture.runAll();
-    EXPECT_TRUE(model->mapTools().growthKeys.empty());
-    EXPECT_EQ(model->mapColoring(), MapColoring::kind);
+    EXPECT_TRUE(model->mapTools().state().growthKeys.empty());
+    EXPECT_EQ(model->mapTools().mapColoring(), MapColoring::kind);
     EXPECT_EQ(fixture.defaults().stringValue("mapColoring"), std::optional<std::string>("kind"));
-    model->setMapColoring(MapColoring::growth);
+    model->mapTools().setMapColoring(MapColoring::growth);
     EXPECT_EQ(model->mapColoringKey(), 3);
 }
 
@@ -270,10 +270,10 @@ TEST(GrowthColours, AFailingBaselineStoresNothing) {
     AppModel model(SnapshotStore{fixture.folder.path() + "/Scans"}, fixture.defaults(), std::nullopt, environment);
     ModelFixture::install(model, testing::homeDocument(1));
     fixture.runAll();
-    EXPECT_FALSE(model.mapTools().growthRevision.has_value());
+    EXPECT_FALSE(model.mapTools().state().growthRevision.has_value());
     ModelFixture::install(model, testing::homeDocument(2));  // the next task still runs
     fixture.runAll();
-    EXPECT_EQ(model.mapTools().optionsRevision, 2);
+    EXPECT_EQ(model.mapTools().state().optionsRevision, 2);
 }
 
 TEST(MapTools, EveryScanEditRebuildsTheToolsForTheNewTree) {
@@ -298,10 +298,10 @@ TEST(MapTools, EveryScanEditRebuildsTheToolsForTheNewTree) {
         {"a cleanup run's moves", [&](AppModel& model) { model.relocateMovedItems(movedReport(), {}); }},
         {"a put back or an emptied Trash (the edit gate)", [&](AppModel& model) { model.editScan(removeNpm); }},
         {"relocations applied directly",
-         [&](AppModel& model) { model.applyRelocations(removeNpm(*model.document())); }},
+         [&](AppModel& model) { model.applyRelocations(removeNpm(*model.scan().document())); }},
         {"an item-sheet move",
          [&](AppModel& model) {
-             model.finishItemSheetMove(movedReport(), {}, ".npm", "sheet", model.document()->revision);
+             model.finishItemSheetMove(movedReport(), {}, ".npm", "sheet", model.scan().document()->revision);
          }},
         {"a folder rescan", [&](AppModel& model) { model.rescanFolder(NodeID::root); }},
     };
@@ -322,16 +322,16 @@ TEST(MapTools, EveryScanEditRebuildsTheToolsForTheNewTree) {
         const auto pip = pipGroup(model);
         model.toggleHighlight(pip);
         fixture.runAll();
-        const auto before = model.document();
-        ASSERT_TRUE(model.mapTools().emphasis);
-        const auto tokenBefore = model.mapTools().emphasis->revision;
+        const auto before = model.scan().document();
+        ASSERT_TRUE(model.mapTools().state().emphasis);
+        const auto tokenBefore = model.mapTools().state().emphasis->revision;
 
         edit(model);
         fixture.runAll();
-        const auto& document = *model.document();
+        const auto& document = *model.scan().document();
         ASSERT_NE(document.revision, before->revision);
         ASSERT_FALSE(document.scan.tree.nodeAtPath(npm));
-        const auto& tools = model.mapTools();
+        const auto& tools = model.mapTools().state();
         EXPECT_EQ(tools.optionsRevision, document.revision);
         EXPECT_FALSE(model.highlightOptions().empty());
         EXPECT_EQ(tools.active, HighlightSet{pip});
@@ -351,37 +351,37 @@ TEST(Search, OneSearchAfterThePauseAndHitsOfTheCurrentDocumentOnly) {
     fixture.runAll();
 
     // Three keystrokes within 0.2 s: one search, of the last text.
-    model->setSearchText("r");
+    model->mapTools().setSearchText("r");
     fixture.clock->advance(0.05);
-    model->setSearchText("re");
+    model->mapTools().setSearchText("re");
     fixture.clock->advance(0.05);
-    model->setSearchText("report");
-    EXPECT_TRUE(model->isSearching());
+    model->mapTools().setSearchText("report");
+    EXPECT_TRUE(model->mapTools().isSearching());
     fixture.runAll();
     EXPECT_EQ(fixture.searches, 1);
-    EXPECT_FALSE(model->isSearching());
+    EXPECT_FALSE(model->mapTools().isSearching());
     ASSERT_FALSE(model->currentSearchResults().empty());
     const auto hit = model->currentSearchResults().front();
     EXPECT_EQ(hit.node, nodeAt(*model, "Documents/report.pdf"));
     EXPECT_EQ(hit.revision, 1);
 
     // After a swap the hits are not served and a click on an old one selects nothing.
-    model->setDocument(testing::homeDocument(2));
+    model->scan().setDocument(testing::homeDocument(2));
     EXPECT_TRUE(model->currentSearchResults().empty());
     model->selectSearchResult(hit);
-    EXPECT_FALSE(model->selection().has_value());
+    EXPECT_FALSE(model->mapTools().selection().has_value());
 
     // Spaces and line breaks clear at once, without a task.
-    model->setSearchText(" \n\t");
-    EXPECT_TRUE(model->searchResults().empty());
-    EXPECT_FALSE(model->isSearching());
+    model->mapTools().setSearchText(" \n\t");
+    EXPECT_TRUE(model->mapTools().searchResults().empty());
+    EXPECT_FALSE(model->mapTools().isSearching());
     EXPECT_EQ(fixture.background->pendingCount(), 0u);
 }
 
 TEST(BreakdownTables, ServedOnlyWhenBuiltForTheCurrentDocument) {
     ModelFixture fixture;
     auto model = fixture.model();
-    model->setDocument(testing::homeDocument(1));
+    model->scan().setDocument(testing::homeDocument(1));
     model->rebuildTables();
     EXPECT_FALSE(model->breakdownTable(SidebarItem::systemData).has_value());
     fixture.runAll();
@@ -389,16 +389,16 @@ TEST(BreakdownTables, ServedOnlyWhenBuiltForTheCurrentDocument) {
     EXPECT_FALSE(model->breakdownTable(SidebarItem::appleData).has_value());
 
     // A new document: absent until its own build; a build that ends after a swap stores nothing.
-    model->setDocument(testing::homeDocument(2));
+    model->scan().setDocument(testing::homeDocument(2));
     EXPECT_FALSE(model->breakdownTable(SidebarItem::systemData).has_value());
     model->rebuildTables();
     fixture.background->runAll();
-    model->setDocument(testing::homeDocument(3));
+    model->scan().setDocument(testing::homeDocument(3));
     fixture.main->runAll();
-    EXPECT_EQ(model->tables().at(SidebarItem::systemData).revision, 1);
-    model->setDocument(nullptr);
+    EXPECT_EQ(model->scan().tables().at(SidebarItem::systemData).revision, 1);
+    model->scan().setDocument(nullptr);
     model->rebuildTables();
-    EXPECT_TRUE(model->tables().empty());
+    EXPECT_TRUE(model->scan().tables().empty());
 }
 
 }  // namespace

@@ -83,8 +83,8 @@ struct ModelFixture : ManualExecutors {
         };
         env.removableMatch = [this](const AppModel& model, NodeID node) -> std::optional<std::int64_t> {
             if (seamsThrow) throw std::runtime_error("removableMatch");
-            const auto& document = model.document();
-            if (!document || node == NodeID::root || model.activity() != Activity::idle) return std::nullopt;
+            const auto& document = model.scan().document();
+            if (!document || node == NodeID::root || model.scan().activity() != Activity::idle) return std::nullopt;
             auto found = document->index.itemByNode.find(node);
             if (found == document->index.itemByNode.end()) return std::nullopt;
             if (!document->analysis.items()[static_cast<std::size_t>(found->second)].isRemovable) return std::nullopt;
@@ -96,8 +96,9 @@ struct ModelFixture : ManualExecutors {
         };
         env.openItemSheet = [this](AppModel&, NodeID node) { sheets.push_back(node); };
         env.canRescanFolder = [](const AppModel& model, NodeID node) {
-            return model.document() && model.document()->scan.tree.kind(node) == node_model::NodeKind::directory &&
-                   model.activity() == Activity::idle;
+            return model.scan().document() &&
+                   model.scan().document()->scan.tree.kind(node) == node_model::NodeKind::directory &&
+                   model.scan().activity() == Activity::idle;
         };
         env.rescanFolder = [this](AppModel&, NodeID node) { rescans.push_back(node); };
         env.revealInFileManager = [this](const std::string& url) {
@@ -126,9 +127,9 @@ struct ModelFixture : ManualExecutors {
 
     /// Puts the document in place as an install does (focus and selection reset, tools rebuilt).
     static void install(AppModel& model, std::shared_ptr<const ScanDocument> document) {
-        model.setDocument(std::move(document));
-        model.setMapFocus(NodeID::root);
-        model.setSelection(std::nullopt);
+        model.scan().setDocument(std::move(document));
+        model.mapTools().setMapFocus(NodeID::root);
+        model.mapTools().setSelection(std::nullopt);
         model.rebuildMapTools();
     }
 
@@ -141,7 +142,7 @@ struct ModelFixture : ManualExecutors {
 
 /// The node at a path below "/home/bob".
 inline NodeID nodeAt(const AppModel& model, const std::string& relative) {
-    auto node = model.document()->scan.tree.nodeAtPath("/home/bob/" + relative);
+    auto node = model.scan().document()->scan.tree.nodeAtPath("/home/bob/" + relative);
     EXPECT_TRUE(node.has_value()) << relative;
     return node.value_or(NodeID::root);
 }

@@ -95,18 +95,18 @@ TEST(ModelLanes, ASearchIsAnsweredWhileARescanHoldsItsLane) {
     harness.runAll();
 
     model->rescanFolder(NodeID::root);
-    ASSERT_TRUE(model->isUpdatingScan());
+    ASSERT_TRUE(model->scan().isUpdatingScan());
     ASSERT_TRUE(harness.runMainUntil([&] { return rescanRunning.load(); }));
 
-    model->setSearchText("notes");
+    model->mapTools().setSearchText("notes");
     harness.runAll();
-    EXPECT_FALSE(model->isSearching());
-    ASSERT_EQ(model->searchResults().size(), 1u);
-    EXPECT_EQ(model->searchResults()[0].name, "notes");
-    EXPECT_TRUE(model->isUpdatingScan());
+    EXPECT_FALSE(model->mapTools().isSearching());
+    ASSERT_EQ(model->mapTools().searchResults().size(), 1u);
+    EXPECT_EQ(model->mapTools().searchResults()[0].name, "notes");
+    EXPECT_TRUE(model->scan().isUpdatingScan());
 
     release.set_value();
-    EXPECT_TRUE(harness.runMainUntil([&] { return !model->isUpdatingScan(); }));
+    EXPECT_TRUE(harness.runMainUntil([&] { return !model->scan().isUpdatingScan(); }));
     model.reset();
     rescans.reset();
 }
@@ -139,7 +139,7 @@ TEST(ModelLanes, RescansRunInTheOrderTheyCame) {
     EXPECT_EQ(rescans->pendingCount(), 1u);
     rescans->runAll();
     harness.runAll();
-    EXPECT_FALSE(model->isUpdatingScan());
+    EXPECT_FALSE(model->scan().isUpdatingScan());
     model->rescanFolder(other);
     rescans->runAll();
     harness.runAll();
@@ -156,7 +156,7 @@ TEST(ModelLanes, ATrashEmptyingAndADocumentBuildRunSideBySide) {
     auto model = harness.model(std::move(env));
     model->matcher = rules::testing::makeMatcher({});
 
-    model->setIsEmptyingTrash(true);
+    model->cleanup().setIsEmptyingTrash(true);
     model->runEmptyTrash(false, model->environment().places, "test");
     ASSERT_EQ(trash->pendingCount(), 1u);
 
@@ -169,14 +169,14 @@ TEST(ModelLanes, ATrashEmptyingAndADocumentBuildRunSideBySide) {
     // The document is built and installed while the emptying still waits on its own lane.
     documents->runAll();
     harness.main->runAll();
-    ASSERT_TRUE(model->document());
-    EXPECT_EQ(model->document()->scan.info.rootPath, "/data");
-    EXPECT_TRUE(model->isEmptyingTrash());
+    ASSERT_TRUE(model->scan().document());
+    EXPECT_EQ(model->scan().document()->scan.info.rootPath, "/data");
+    EXPECT_TRUE(model->cleanup().isEmptyingTrash());
     EXPECT_EQ(trash->pendingCount(), 1u);
 
     while (trash->runAll() + harness.main->runAll() + harness.background->runAll() + documents->runAll() > 0) {
     }
-    EXPECT_FALSE(model->isEmptyingTrash());
+    EXPECT_FALSE(model->cleanup().isEmptyingTrash());
 }
 
 TEST(ModelLanes, LanesHaveThreadNames) {
@@ -203,11 +203,11 @@ TEST(ModelFailures, AFailingSeamReachesTheStatusLine) {
     int statusChanges = 0;
     QObject::connect(model.get(), &AppModel::statusChanged, [&] { ++statusChanges; });
 
-    model->setSearchText("notes");
+    model->mapTools().setSearchText("notes");
     harness.runAll();
     // The search ends (no spinner left turning), with no results, and the status line says why.
-    EXPECT_FALSE(model->isSearching());
-    EXPECT_TRUE(model->searchResults().empty());
+    EXPECT_FALSE(model->mapTools().isSearching());
+    EXPECT_TRUE(model->mapTools().searchResults().empty());
     EXPECT_NE(model->statusText().find("Couldn't search the names."), std::string::npos) << model->statusText();
     EXPECT_GE(statusChanges, 1);
 

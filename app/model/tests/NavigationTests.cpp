@@ -17,14 +17,14 @@ TEST(Navigation, MapModelWhileScanningAndIdle) {
     EXPECT_FALSE(model->mapModel().has_value());  // idle, no document
 
     // Scanning: no live tree yet gives no map; the live tree is drawn from its root with key 0.
-    model->setActivity(Activity::scanning);
-    model->setLive(LiveScan{"/home/bob", std::nullopt, nullptr, 7, std::nullopt});
+    model->scan().setActivity(Activity::scanning);
+    model->scan().setLive(LiveScan{"/home/bob", std::nullopt, nullptr, 7, std::nullopt});
     EXPECT_FALSE(model->mapModel().has_value());
     auto live = std::make_shared<const node_model::NodeTable>(rules::testing::buildTree("/home/bob", {}));
-    model->setLive(LiveScan{"/home/bob", std::nullopt, live, 7, std::nullopt});
+    model->scan().setLive(LiveScan{"/home/bob", std::nullopt, live, 7, std::nullopt});
     ModelFixture::install(*model, testing::homeDocument(3));
-    model->setMapFocus(NodeID(2));
-    model->setMapColoring(MapColoring::safety);
+    model->mapTools().setMapFocus(NodeID(2));
+    model->mapTools().setMapColoring(MapColoring::safety);
     auto scanning = model->mapModel();
     ASSERT_TRUE(scanning.has_value());
     EXPECT_EQ(scanning->tree, live);
@@ -33,8 +33,8 @@ TEST(Navigation, MapModelWhileScanningAndIdle) {
               (MapInput::Key{7, NodeID::root, visualizer::MapStyle::treemap, node_model::SizeMode::allocated, 0}));
 
     // Idle: the document's tree from the focus, the colours of the colouring.
-    model->setActivity(Activity::idle);
-    const auto& document = *model->document();
+    model->scan().setActivity(Activity::idle);
+    const auto& document = *model->scan().document();
     struct Case {
         MapColoring coloring;
         const visualizer::NodeColorKeys* colors;
@@ -43,7 +43,7 @@ TEST(Navigation, MapModelWhileScanningAndIdle) {
     for (const auto& c :
          {Case{MapColoring::kind, &document.paint.kinds, 0}, Case{MapColoring::category, &document.index.colors, 1},
           Case{MapColoring::safety, &document.paint.safety, 2}, Case{MapColoring::growth, &document.paint.kinds, 3}}) {
-        model->setMapColoring(c.coloring);
+        model->mapTools().setMapColoring(c.coloring);
         auto input = model->mapModel();
         ASSERT_TRUE(input.has_value());
         EXPECT_EQ(input->tree.get(), &document.scan.tree);
@@ -52,7 +52,7 @@ TEST(Navigation, MapModelWhileScanningAndIdle) {
                   (MapInput::Key{3, NodeID(2), visualizer::MapStyle::treemap, node_model::SizeMode::allocated, c.key}));
     }
     // A stored focus outside the document is the root.
-    model->setMapFocus(NodeID(100000));
+    model->mapTools().setMapFocus(NodeID(100000));
     EXPECT_EQ(model->mapModel()->key.root, NodeID::root);
     EXPECT_EQ(model->focusPath(), std::vector<NodeID>{NodeID::root});
 }
@@ -69,42 +69,42 @@ TEST(Navigation, SelectAndFocus) {
 
     // Inside the focused folder the focus stays; outside it moves to the node's parent.
     model->select(index);
-    EXPECT_EQ(model->selection(), index);
-    EXPECT_EQ(model->mapFocus(), NodeID::root);
+    EXPECT_EQ(model->mapTools().selection(), index);
+    EXPECT_EQ(model->mapTools().mapFocus(), NodeID::root);
     model->focusFolder(modules);
-    EXPECT_EQ(model->mapFocus(), modules);
-    EXPECT_EQ(model->selection(), modules);
+    EXPECT_EQ(model->mapTools().mapFocus(), modules);
+    EXPECT_EQ(model->mapTools().selection(), modules);
     EXPECT_EQ(model->focusPath(), (std::vector<NodeID>{NodeID::root, proj, modules}));
     model->select(report);
-    EXPECT_EQ(model->mapFocus(), docs);
+    EXPECT_EQ(model->mapTools().mapFocus(), docs);
     model->select(NodeID::root);
-    EXPECT_EQ(model->mapFocus(), NodeID::root);
+    EXPECT_EQ(model->mapTools().mapFocus(), NodeID::root);
 
     // Ids beyond the tree, files and no node.
-    const auto count = static_cast<std::uint32_t>(model->document()->scan.tree.count());
+    const auto count = static_cast<std::uint32_t>(model->scan().document()->scan.tree.count());
     model->select(NodeID(count));
-    EXPECT_EQ(model->selection(), NodeID::root);
+    EXPECT_EQ(model->mapTools().selection(), NodeID::root);
     model->focusFolder(report);
-    EXPECT_EQ(model->mapFocus(), NodeID::root);
+    EXPECT_EQ(model->mapTools().mapFocus(), NodeID::root);
     model->focusFolder(NodeID(count + 5));
-    EXPECT_EQ(model->mapFocus(), NodeID::root);
+    EXPECT_EQ(model->mapTools().mapFocus(), NodeID::root);
     QSignalSpy focusChanges(model.get(), &AppModel::mapFocusChanged);
     model->select(std::nullopt);
-    EXPECT_FALSE(model->selection().has_value());
+    EXPECT_FALSE(model->mapTools().selection().has_value());
     EXPECT_EQ(focusChanges.count(), 0);
 
     // Zooming out selects the folder left; at the root nothing happens.
     model->focusFolder(modules);
     EXPECT_TRUE(model->canFocusParent());
     model->focusParent();
-    EXPECT_EQ(model->mapFocus(), proj);
-    EXPECT_EQ(model->selection(), modules);
+    EXPECT_EQ(model->mapTools().mapFocus(), proj);
+    EXPECT_EQ(model->mapTools().selection(), modules);
     model->zoomOut();
-    EXPECT_EQ(model->mapFocus(), NodeID::root);
-    EXPECT_EQ(model->selection(), proj);
+    EXPECT_EQ(model->mapTools().mapFocus(), NodeID::root);
+    EXPECT_EQ(model->mapTools().selection(), proj);
     EXPECT_FALSE(model->canFocusParent());
     model->focusParent();
-    EXPECT_EQ(model->selection(), proj);
+    EXPECT_EQ(model->mapTools().selection(), proj);
 
     // Enabling.
     EXPECT_TRUE(model->canFocusSelection());
@@ -113,7 +113,7 @@ TEST(Navigation, SelectAndFocus) {
     model->focusFolder(docs);
     EXPECT_FALSE(model->canFocusSelection());  // already the focus
     model->select(proj);
-    model->setActivity(Activity::scanning);
+    model->scan().setActivity(Activity::scanning);
     EXPECT_FALSE(model->canFocusSelection());
     EXPECT_FALSE(model->canFocusParent());
 }
@@ -137,14 +137,14 @@ TEST(Navigation, NodeActionsUseTheFileSystemsBytes) {
 
     // Preview: a fresh request every time, none for a dataless file.
     model->quickLook(latin1);
-    ASSERT_TRUE(model->quickLookRequest().has_value());
-    const auto first = *model->quickLookRequest();
+    ASSERT_TRUE(model->mapTools().quickLookRequest().has_value());
+    const auto first = *model->mapTools().quickLookRequest();
     EXPECT_EQ(first.url, "file:///home/bob/Documents/caf%E9.txt");
     model->quickLook(latin1);
-    EXPECT_NE(model->quickLookRequest()->id, first.id);
-    const auto before = model->quickLookRequest();
+    EXPECT_NE(model->mapTools().quickLookRequest()->id, first.id);
+    const auto before = model->mapTools().quickLookRequest();
     model->quickLook(cloud);
-    EXPECT_EQ(model->quickLookRequest(), before);
+    EXPECT_EQ(model->mapTools().quickLookRequest(), before);
     model->revealInFileManager(cloud);
     EXPECT_EQ(fixture.revealed.size(), 3u);
 
@@ -234,7 +234,7 @@ TEST(Navigation, ContextMenuRowsPerNode) {
     EXPECT_EQ(fixture.reviews[0], std::vector<std::int64_t>{*fixture.environment().removableMatch(*model, pip)});
     EXPECT_EQ(fixture.sheets, std::vector<NodeID>{pip});
     EXPECT_EQ(fixture.rescans, std::vector<NodeID>{pip});
-    EXPECT_EQ(model->mapFocus(), pip);
+    EXPECT_EQ(model->mapTools().mapFocus(), pip);
 
     // A menu built before a new document does nothing; so does one whose model is gone.
     auto stale = model->contextMenu(report);

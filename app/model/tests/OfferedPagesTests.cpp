@@ -65,17 +65,17 @@ TEST(OfferedPages, AViewAndForTheDataPagesTheirItems) {
         {SidebarItem::snapshots, "snapshots", false},  // the space report lists them, not the scan
     };
     for (const auto& c : cases) {
-        model->setDocument(c.group.empty() ? nullptr : documentWithGroup(c.group));
+        model->scan().setDocument(c.group.empty() ? nullptr : documentWithGroup(c.group));
         EXPECT_EQ(isPageOffered(*model, c.page), c.offered) << rawValue(c.page) << " with " << c.group;
     }
 
     // Local snapshots: offered while the space report lists one.
     space_accounting::SpaceReport report;
-    model->setSpaceReport(report);
+    model->scan().setSpaceReport(report);
     EXPECT_FALSE(isPageOffered(*model, SidebarItem::snapshots));
     report.snapshots.push_back({});
     report.snapshots.back().name = "com.apple.TimeMachine.2026-01-01-120000.local";
-    model->setSpaceReport(report);
+    model->scan().setSpaceReport(report);
     EXPECT_TRUE(isPageOffered(*model, SidebarItem::snapshots));
 
     // A view is still needed with the data.
@@ -113,7 +113,7 @@ TEST(OfferedPages, ToolsToolbarAndShortcutsFollow) {
     // Submenus keep their offered pages; "All of" only with the page itself.
     views.pages = {SidebarItem::developerData, SidebarItem::docker, SidebarItem::backups, SidebarItem::whatChanged,
                    SidebarItem::systemMonitor};
-    model->setDocument(documentWithGroup("iphone-ipad"));
+    model->scan().setDocument(documentWithGroup("iphone-ipad"));
     EXPECT_EQ(toolsMenu(offered), (std::vector<ToolsMenuEntry>{
                                       {SidebarItem::developerData, {SidebarItem::docker}, true},
                                       {SidebarItem::appleData, {SidebarItem::backups}, false},
@@ -133,7 +133,7 @@ TEST(OfferedPages, InspectorPageRowsFollow) {
     auto model = harness.model();
     PageViews views({SidebarItem::developerData});
     const auto document = WindowModelHarness::document();
-    model->setDocument(document);
+    model->scan().setDocument(document);
 
     InspectorContext context;
     context.setSection = [](SidebarItem) {};

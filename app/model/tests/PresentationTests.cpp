@@ -48,9 +48,9 @@ TEST(Presentation, InspectorSubjectPerPage) {
     model.select(std::nullopt);
     EXPECT_EQ(model.inspectorSubject(), (S{S::Node{docs}}));
     model.select(nodeAt(model, "Documents/report.pdf"));
-    model.setActivity(Activity::scanning);
+    model.scan().setActivity(Activity::scanning);
     EXPECT_EQ(model.inspectorSubject(), std::nullopt);
-    model.setActivity(Activity::idle);
+    model.scan().setActivity(Activity::idle);
     EXPECT_EQ(model.inspectorSubject(), (S{S::Node{nodeAt(model, "Documents/report.pdf")}}));
 
     // Breakdown pages, each with its own selection.
@@ -87,7 +87,7 @@ TEST(Presentation, InspectorSubjectPerPage) {
     };
     EXPECT_EQ(changed(ChangeRowKey::Kind::folder, "/home/bob/Documents"), (S{S::Node{docs}}));
     EXPECT_EQ(changed(ChangeRowKey::Kind::folder, "/home/bob/gone"), std::nullopt);
-    model.setDocument(nullptr);
+    model.scan().setDocument(nullptr);
     EXPECT_EQ(changed(ChangeRowKey::Kind::group, "g"), (S{S::Group{"g"}}));
     EXPECT_EQ(changed(ChangeRowKey::Kind::rule, "r"), (S{S::Rule{"r"}}));
     EXPECT_EQ(changed(ChangeRowKey::Kind::folder, "/home/bob/Documents"), std::nullopt);
@@ -95,7 +95,7 @@ TEST(Presentation, InspectorSubjectPerPage) {
     // Snapshots only with a document; the system monitor never.
     model.setSection(SidebarItem::snapshots);
     EXPECT_EQ(model.inspectorSubject(), std::nullopt);
-    model.setDocument(testing::homeDocument(2));
+    model.scan().setDocument(testing::homeDocument(2));
     EXPECT_EQ(model.inspectorSubject(), (S{S::Snapshots{}}));
     model.setSection(SidebarItem::systemMonitor);
     EXPECT_EQ(model.inspectorSubject(), std::nullopt);
@@ -135,26 +135,26 @@ TEST(Presentation, StatusLine) {
     EXPECT_EQ(model.statusText(), "");
     SpaceMeter meter;
     meter.volumeName = "Data Disk";
-    model.setMeter(meter);
+    model.scan().setMeter(meter);
     EXPECT_EQ(model.statusText(), "Data Disk");
     for (auto [activity, text] :
          {std::pair{Activity::loading, "Opening the last scan\u2026"}, std::pair{Activity::scanning, "Scanning\u2026"},
           std::pair{Activity::analyzing, "Sorting items into rules\u2026"}}) {
-        model.setActivity(activity);
+        model.scan().setActivity(activity);
         EXPECT_EQ(model.statusText(), text);
     }
-    model.setActivity(Activity::idle);
+    model.scan().setActivity(Activity::idle);
 
     // The home folder is "~"; the scan began three hours before the clock's now.
-    model.setDocument(testing::homeDocument(1));
+    model.scan().setDocument(testing::homeDocument(1));
     EXPECT_EQ(model.statusText(), "~ \u00B7 Scanned 3 hours ago");
     fixture.clock->advance(21 * 3600.0);
     EXPECT_EQ(model.statusText(), "~ \u00B7 Scanned yesterday");
-    model.setChanges(Changes::unknown());
+    model.scan().setChanges(Changes::unknown());
     EXPECT_EQ(model.statusText(), "~ \u00B7 Scanned yesterday \u00B7 Changes since then unknown");
-    model.setChanges(Changes::changed(1));
+    model.scan().setChanges(Changes::changed(1));
     EXPECT_EQ(model.statusText(), "~ \u00B7 Scanned yesterday \u00B7 1 folder changed since");
-    model.setChanges(Changes::changed(12));
+    model.scan().setChanges(Changes::changed(12));
     EXPECT_EQ(model.statusText(), "~ \u00B7 Scanned yesterday \u00B7 12 folders changed since");
     model.setSection(SidebarItem::systemMonitor);
     EXPECT_EQ(model.statusText(), "CPU \u00B7 8 cores");
@@ -163,10 +163,10 @@ TEST(Presentation, StatusLine) {
     // A whole-disk scan shows the volume's name, or "/" without a meter.
     auto disk = *testing::homeDocument(2);
     disk.scan.info.rootPath = "/";
-    model.setDocument(std::make_shared<const ScanDocument>(disk));
-    model.setChanges(Changes::none());
+    model.scan().setDocument(std::make_shared<const ScanDocument>(disk));
+    model.scan().setChanges(Changes::none());
     EXPECT_EQ(model.statusText(), "Data Disk \u00B7 Scanned yesterday");
-    model.setMeter(std::nullopt);
+    model.scan().setMeter(std::nullopt);
     EXPECT_EQ(model.statusText(), "/ \u00B7 Scanned yesterday");
 }
 
@@ -194,11 +194,11 @@ TEST(Presentation, ScanProblemCount) {
     auto document = *testing::homeDocument(1);
     for (auto reason : {Reason::mountPoint, Reason::firmlinkDuplicate, Reason::managedByMacOS})
         document.scan.info.issues.push_back(node_model::ScanIssue{NodeID(1), reason, 0});
-    model->setDocument(std::make_shared<const ScanDocument>(document));
+    model->scan().setDocument(std::make_shared<const ScanDocument>(document));
     EXPECT_EQ(model->scanProblemCount(), 0);
     for (auto reason : {Reason::permissionDenied, Reason::hiddenOrRemoved, Reason::readError, Reason::needsPermission})
         document.scan.info.issues.push_back(node_model::ScanIssue{NodeID(2), reason, 13});
-    model->setDocument(std::make_shared<const ScanDocument>(document));
+    model->scan().setDocument(std::make_shared<const ScanDocument>(document));
     EXPECT_EQ(model->scanProblemCount(), 4);
 }
 

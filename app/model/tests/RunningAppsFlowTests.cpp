@@ -69,41 +69,41 @@ TEST(RunningAppsFlow, QuittingEndsTheApplicationAndItsStepsAreCheckedAgain) {
     rig.install(*model);
     model->beginCleanupReview({rig.item(*model, ".cache/pip"), rig.item(*model, ".npm/_cacache")});
     rig.runAll();
-    ASSERT_EQ(model->review()->phase.kind, Phase::ready);
+    ASSERT_EQ(model->cleanup().review()->phase.kind, Phase::ready);
     const std::string pipTarget =
-        std::get<cleanup::CleanupStep::Trash>(model->review()->plan.steps.at(0).action).targets.at(0).path;
-    model->mutateReview([&](std::optional<CleanupReview>& review) {
+        std::get<cleanup::CleanupStep::Trash>(model->cleanup().review()->plan.steps.at(0).action).targets.at(0).path;
+    model->cleanup().mutateReview([&](std::optional<CleanupReview>& review) {
         waitFor(*review, 0, editorID);
         waitFor(*review, 1, stubbornID);
         review->problems[pipTarget] = CleanupProblem::inUse;  // found while the editor ran
     });
 
     model->startObservingApps();
-    EXPECT_TRUE(model->runningApps().count(editorID));
-    EXPECT_TRUE(model->runningApps().count(stubbornID));
-    EXPECT_EQ(model->review()->appsToQuit(model->runningApps()).size(), 2u);
+    EXPECT_TRUE(model->cleanup().runningApps().count(editorID));
+    EXPECT_TRUE(model->cleanup().runningApps().count(stubbornID));
+    EXPECT_EQ(model->cleanup().review()->appsToQuit(model->cleanup().runningApps()).size(), 2u);
 
     model->quitApps(editorID);
     model->quitApps(stubbornID);
     model->quitApps(std::nullopt);
-    EXPECT_EQ(model->quittingApps(), (std::set<std::string>{editorID, stubbornID}));
+    EXPECT_EQ(model->cleanup().quittingApps(), (std::set<std::string>{editorID, stubbornID}));
     rig.runAll();
     EXPECT_EQ(editor.waitForEnd(), SIGTERM);
 
     // The next refresh, a second later on the model's clock, sees it gone.
     rig.clock->advance(1.0);
-    ASSERT_TRUE(rig.runUntil([&] { return !model->runningApps().count(editorID); }));
-    ASSERT_TRUE(rig.runUntil([&] { return !model->review()->problems.count(pipTarget); }));
-    EXPECT_EQ(model->quittingApps(), std::set<std::string>{stubbornID});
-    EXPECT_EQ(model->review()->appsToQuit(model->runningApps()).size(), 1u);
-    EXPECT_EQ(model->review()->phase.kind, Phase::ready);
+    ASSERT_TRUE(rig.runUntil([&] { return !model->cleanup().runningApps().count(editorID); }));
+    ASSERT_TRUE(rig.runUntil([&] { return !model->cleanup().review()->problems.count(pipTarget); }));
+    EXPECT_EQ(model->cleanup().quittingApps(), std::set<std::string>{stubbornID});
+    EXPECT_EQ(model->cleanup().review()->appsToQuit(model->cleanup().runningApps()).size(), 1u);
+    EXPECT_EQ(model->cleanup().review()->phase.kind, Phase::ready);
 
     // The one that ignores the request keeps running and stays among those being quit.
     rig.clock->advance(1.0);
     rig.runUntil([&] { return rig.main->pendingCount() == 0; });
     rig.runAll();
-    EXPECT_TRUE(model->runningApps().count(stubbornID));
-    EXPECT_EQ(model->quittingApps(), std::set<std::string>{stubbornID});
+    EXPECT_TRUE(model->cleanup().runningApps().count(stubbornID));
+    EXPECT_EQ(model->cleanup().quittingApps(), std::set<std::string>{stubbornID});
 }
 
 TEST(RunningAppsFlow, RefreshesComputeWhatStopped) {
@@ -117,8 +117,8 @@ TEST(RunningAppsFlow, RefreshesComputeWhatStopped) {
     model->beginCleanupReview({rig.item(*model, ".cache/pip")});
     rig.runAll();
     const std::string target =
-        std::get<cleanup::CleanupStep::Trash>(model->review()->plan.steps.at(0).action).targets.at(0).path;
-    model->mutateReview([&](std::optional<CleanupReview>& review) {
+        std::get<cleanup::CleanupStep::Trash>(model->cleanup().review()->plan.steps.at(0).action).targets.at(0).path;
+    model->cleanup().mutateReview([&](std::optional<CleanupReview>& review) {
         waitFor(*review, 0, "b");
         review->problems[target] = CleanupProblem::inUse;
     });
@@ -126,12 +126,12 @@ TEST(RunningAppsFlow, RefreshesComputeWhatStopped) {
     rig.running = {"a", "b", "c"};
     model->refreshRunningApps();
     rig.runAll();
-    EXPECT_TRUE(model->review()->problems.count(target)) << "nothing stopped: no re-check";
-    EXPECT_TRUE(model->quittingApps().empty());
+    EXPECT_TRUE(model->cleanup().review()->problems.count(target)) << "nothing stopped: no re-check";
+    EXPECT_TRUE(model->cleanup().quittingApps().empty());
     rig.running = {"a"};
     model->refreshRunningApps();
     rig.runAll();
-    EXPECT_FALSE(model->review()->problems.count(target));
+    EXPECT_FALSE(model->cleanup().review()->problems.count(target));
     EXPECT_EQ(rig.terminated, std::vector<std::string>{"never-ran"});
 }
 

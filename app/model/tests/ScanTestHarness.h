@@ -195,7 +195,7 @@ struct ScanHarness {
     }
 
     bool pumpUntilIdle(AppModel& model) {
-        return executor->runUntil([&] { return model.activity() == Activity::idle; });
+        return executor->runUntil([&] { return model.scan().activity() == Activity::idle; });
     }
     void pump() { executor->runAll(); }
 };

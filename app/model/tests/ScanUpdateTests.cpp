@@ -33,20 +33,21 @@ struct Loaded {
     std::string root = harness.folder.path() + "/data";
 
     explicit Loaded(const std::vector<rules::testing::Entry>& entries) {
-        model->setDocument(sharedDocumentOf({rules::testing::buildTree(root, entries), {}}, model->nextRevision()));
+        model->scan().setDocument(
+            sharedDocumentOf({rules::testing::buildTree(root, entries), {}}, model->nextRevision()));
     }
     NodeID at(const std::string& relative) const {
-        auto node = model->document()->scan.tree.nodeAtPath(relative.empty() ? root : root + "/" + relative);
+        auto node = model->scan().document()->scan.tree.nodeAtPath(relative.empty() ? root : root + "/" + relative);
         EXPECT_TRUE(node.has_value()) << relative;
         return node.value_or(NodeID::root);
     }
     std::string pathOf(std::optional<NodeID> node) const {
         if (!node) return "none";
-        auto path = model->document()->scan.tree.path(*node);
+        auto path = model->scan().document()->scan.tree.path(*node);
         return path == root ? "" : path.substr(root.size() + 1);
     }
     bool has(const std::string& relative) const {
-        return model->document()->scan.tree.nodeAtPath(root + "/" + relative).has_value();
+        return model->scan().document()->scan.tree.nodeAtPath(root + "/" + relative).has_value();
     }
 };
 
@@ -70,8 +71,8 @@ TEST(ScanUpdate, FocusAndSelectionFollowTheEdit) {
         SCOPED_TRACE(c.focus + " / " + c.selection + (c.moves ? " (moved)" : " (removed)"));
         Loaded loaded(sampleTree);
         auto& model = *loaded.model;
-        model.setMapFocus(loaded.at(c.focus));
-        model.setSelection(loaded.at(c.selection));
+        model.mapTools().setMapFocus(loaded.at(c.focus));
+        model.mapTools().setSelection(loaded.at(c.selection));
         model.hubs().setSystemDataSelection(BreakdownRowKey{BreakdownRowKey::Item{loaded.at(c.breakdownItem)}});
         model.hubs().setDeveloperSelection(BreakdownRowKey{BreakdownRowKey::Group{"g"}});
         NodeRelocations relocations;
@@ -81,11 +82,11 @@ TEST(ScanUpdate, FocusAndSelectionFollowTheEdit) {
         model.applyRelocations(relocations, [&] { done = true; });
         loaded.harness.runAll();
         ASSERT_TRUE(done);
-        EXPECT_EQ(model.document()->revision, 2);
+        EXPECT_EQ(model.scan().document()->revision, 2);
         EXPECT_EQ(loaded.has(".Trash/big 2/inner/f"), c.moves);
         EXPECT_FALSE(loaded.has("Caches/big"));
-        EXPECT_EQ(loaded.pathOf(model.mapFocus()), c.focusAfter);
-        EXPECT_EQ(loaded.pathOf(model.selection()), c.selectionAfter);
+        EXPECT_EQ(loaded.pathOf(model.mapTools().mapFocus()), c.focusAfter);
+        EXPECT_EQ(loaded.pathOf(model.mapTools().selection()), c.selectionAfter);
         auto item = model.hubs().systemDataSelection();
         EXPECT_EQ(item ? loaded.pathOf(std::get<BreakdownRowKey::Item>(item->value).node) : "none", c.breakdownAfter);
         EXPECT_EQ(model.hubs().developerSelection(), (BreakdownRowKey{BreakdownRowKey::Group{"g"}}));
@@ -131,10 +132,10 @@ TEST(ScanUpdate, CommandsCollapseTheirMeasuredFolders) {
         report.commands = {outcome};
         loaded.model->relocateMovedItems(report, {step});
         loaded.harness.runAll();
-        EXPECT_FALSE(loaded.model->isUpdatingScan());
-        const auto& tree = loaded.model->document()->scan.tree;
+        EXPECT_FALSE(loaded.model->scan().isUpdatingScan());
+        const auto& tree = loaded.model->scan().document()->scan.tree;
         if (c.expected == "unchanged") {
-            EXPECT_EQ(loaded.model->document()->revision, 1);
+            EXPECT_EQ(loaded.model->scan().document()->revision, 1);
         } else if (c.expected == "removed") {
             EXPECT_FALSE(loaded.has("Caches/big"));
         } else {
@@ -150,7 +151,7 @@ TEST(ScanUpdate, CommandsCollapseTheirMeasuredFolders) {
 TEST(ScanUpdate, EditsWaitForTheGateAndAllApply) {
     Loaded loaded(sampleTree);
     auto& model = *loaded.model;
-    model.setIsUpdatingScan(true);  // a folder rescan holds the tree
+    model.scan().setIsUpdatingScan(true);  // a folder rescan holds the tree
     auto removing = [&](std::string relative) {
         return [root = loaded.root, relative](const ScanDocument& document) {
             NodeRelocations relocations;
@@ -164,18 +165,18 @@ TEST(ScanUpdate, EditsWaitForTheGateAndAllApply) {
     model.editScan(removing("Caches/other"), [&] { ++done; });
     loaded.harness.runAll();
     EXPECT_EQ(done, 0);
-    EXPECT_EQ(model.document()->revision, 1);
+    EXPECT_EQ(model.scan().document()->revision, 1);
 
     // The rescan ends with a document of its own; both edits then apply to it, in order.
-    model.setDocument(sharedDocumentOf(model.document()->scan, model.nextRevision()));
+    model.scan().setDocument(sharedDocumentOf(model.scan().document()->scan, model.nextRevision()));
     QSignalSpy updating(&model, &AppModel::isUpdatingScanChanged);
-    model.setIsUpdatingScan(false);
+    model.scan().setIsUpdatingScan(false);
     loaded.harness.runAll();
     EXPECT_EQ(done, 2);
     EXPECT_FALSE(loaded.has("Docs"));
     EXPECT_FALSE(loaded.has("Caches/other"));
     EXPECT_TRUE(loaded.has("Caches/big/inner/f"));
-    EXPECT_FALSE(model.isUpdatingScan());
+    EXPECT_FALSE(model.scan().isUpdatingScan());
     EXPECT_EQ(updating.count(), 5) << "released, then held and released by each edit";
 }
 
@@ -196,13 +197,13 @@ TEST(ScanUpdate, SavesInRevisionOrder) {
     auto model = std::make_unique<AppModel>(SnapshotStore{harness.folder.path() + "/taken/Scans"},
                                             *platform::UserDefaults::suite("org.example.Pardle", harness.folder.path()),
                                             std::nullopt, harness.environment());
-    model->setDocument(older);
+    model->scan().setDocument(older);
     auto sink = std::make_shared<platform::CapturingLogSink>();
     platform::ScopedLogSink scoped(sink);
     NodeRelocations relocations{{*older->scan.tree.nodeAtPath(loaded.root + "/old"), NodeRelocation::remove()}};
     model->applyRelocations(relocations);
     harness.runAll();
-    EXPECT_NE(model->document(), older);
+    EXPECT_NE(model->scan().document(), older);
     int failures = 0;
     for (const auto& message : sink->messages()) failures += message.starts_with("Couldn't save the updated scan: ");
     EXPECT_EQ(failures, 1);
@@ -241,9 +242,9 @@ TEST(ScanUpdate, AMoveIntoTheRealTrashMatchesARescan) {
     auto model = harness.model();
     auto scan = scanner::DiskScanner::scan(home, {});
     ASSERT_TRUE(scan.has_value());
-    model->setDocument(sharedDocumentOf(std::move(scan).value(), model->nextRevision()));
-    const auto& tree = model->document()->scan.tree;
-    model->setMapFocus(*tree.nodeAtPath(home + "/Cache/app/sub"));
+    model->scan().setDocument(sharedDocumentOf(std::move(scan).value(), model->nextRevision()));
+    const auto& tree = model->scan().document()->scan.tree;
+    model->mapTools().setMapFocus(*tree.nodeAtPath(home + "/Cache/app/sub"));
 
     cleanup::TrashTarget target;
     target.node = *tree.nodeAtPath(home + "/Cache/app");
@@ -269,8 +270,9 @@ TEST(ScanUpdate, AMoveIntoTheRealTrashMatchesARescan) {
     auto rescan = scanner::DiskScanner::scan(home, {});
     ASSERT_TRUE(rescan.has_value());
     // The Trash's records ("info") are written by the move and are not part of the edit.
-    EXPECT_EQ(treeShape(model->document()->scan.tree, trash + "/info"), treeShape(rescan->tree, trash + "/info"));
-    EXPECT_EQ(model->document()->scan.tree.path(model->mapFocus()), home + "/Cache");
+    EXPECT_EQ(treeShape(model->scan().document()->scan.tree, trash + "/info"),
+              treeShape(rescan->tree, trash + "/info"));
+    EXPECT_EQ(model->scan().document()->scan.tree.path(model->mapTools().mapFocus()), home + "/Cache");
 
     ::setenv("XDG_DATA_HOME", previous.c_str(), 1);
     fs::remove_all(home);

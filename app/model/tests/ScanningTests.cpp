@@ -27,27 +27,27 @@ TEST(ModelScan, AFolderScanFromStartToSave) {
     auto model = harness.model();
     std::vector<Activity> activities;
     bool savedBeforeInstall = true;
-    QObject::connect(model.get(), &AppModel::activityChanged, [&] { activities.push_back(model->activity()); });
+    QObject::connect(model.get(), &AppModel::activityChanged, [&] { activities.push_back(model->scan().activity()); });
     QObject::connect(model.get(), &AppModel::documentChanged,
                      [&] { savedBeforeInstall = std::filesystem::exists(harness.store().fileURL()); });
-    model->setChanges(Changes::unknown());
+    model->scan().setChanges(Changes::unknown());
     model->scan(tree);
-    ASSERT_TRUE(model->live());
-    EXPECT_EQ(model->live()->path, tree);
-    EXPECT_FALSE(model->live()->expectedBytes);  // not "/"
+    ASSERT_TRUE(model->scan().live());
+    EXPECT_EQ(model->scan().live()->path, tree);
+    EXPECT_FALSE(model->scan().live()->expectedBytes);  // not "/"
     EXPECT_EQ(model->currentScanPath(), tree);
     ASSERT_TRUE(harness.pumpUntilIdle(*model));
 
     EXPECT_EQ(activities, (std::vector{Activity::scanning, Activity::analyzing, Activity::idle}));
-    ASSERT_TRUE(model->document());
+    ASSERT_TRUE(model->scan().document());
     EXPECT_FALSE(savedBeforeInstall);  // the document was installed before the save
-    EXPECT_EQ(model->document()->scan.info.rootPath, tree);
-    EXPECT_EQ(model->document()->scan.tree.size(NodeID::root, SizeMode::logical), 60u);
-    EXPECT_EQ(model->changes(), Changes::none());
-    EXPECT_FALSE(model->live());
+    EXPECT_EQ(model->scan().document()->scan.info.rootPath, tree);
+    EXPECT_EQ(model->scan().document()->scan.tree.size(NodeID::root, SizeMode::logical), 60u);
+    EXPECT_EQ(model->scan().changes(), Changes::none());
+    EXPECT_FALSE(model->scan().live());
     EXPECT_TRUE(std::filesystem::exists(harness.store().fileURL()));
-    ASSERT_TRUE(model->meter());
-    EXPECT_EQ(model->meter()->volumeName, "Data");
+    ASSERT_TRUE(model->scan().meter());
+    EXPECT_EQ(model->scan().meter()->volumeName, "Data");
     ASSERT_EQ(harness.announcements.size(), 1u);
     EXPECT_TRUE(harness.announcements[0].starts_with("Scan finished. "));
     EXPECT_TRUE(harness.announcements[0].ends_with(" safe to remove."));
@@ -87,15 +87,15 @@ TEST(ModelScan, LiveTreesOnPassesZeroFourAndEight) {
     std::shared_ptr<const node_model::NodeTable> lastTree;
     int passes = 0;  // each pass changes the live scan once
     QObject::connect(model.get(), &AppModel::liveChanged, [&] {
-        if (!model->live() || !model->live()->progress) return;
+        if (!model->scan().live() || !model->scan().live()->progress) return;
         ++passes;
-        if (model->live()->tree != lastTree) {
-            lastTree = model->live()->tree;
-            treeRevisions.push_back(model->live()->revision);
+        if (model->scan().live()->tree != lastTree) {
+            lastTree = model->scan().live()->tree;
+            treeRevisions.push_back(model->scan().live()->revision);
         }
     });
     model->scan(tree);
-    const std::int64_t startRevision = model->live()->revision;
+    const std::int64_t startRevision = model->scan().live()->revision;
     for (int pass = 0; pass <= 8; ++pass) {
         ASSERT_TRUE(harness.executor->runUntil([&] { return passes == pass + 1; }));
         ASSERT_TRUE(harness.clock->awaitWaiters(1));  // the pass is done and sleeps
@@ -109,8 +109,8 @@ TEST(ModelScan, LiveTreesOnPassesZeroFourAndEight) {
     ASSERT_TRUE(session);
     session->startWorkers(1);
     ASSERT_TRUE(harness.pumpUntilIdle(*model));
-    ASSERT_TRUE(model->document());
-    EXPECT_GT(model->document()->revision, treeRevisions.back());
+    ASSERT_TRUE(model->scan().document());
+    EXPECT_GT(model->scan().document()->revision, treeRevisions.back());
 }
 
 TEST(ModelScan, FailuresGiveTheirAlertsAndKeepTheDocument) {
@@ -122,7 +122,7 @@ TEST(ModelScan, FailuresGiveTheirAlertsAndKeepTheDocument) {
     auto model = harness.model();
     model->scan(tree);
     ASSERT_TRUE(harness.pumpUntilIdle(*model));
-    const auto document = model->document();
+    const auto document = model->scan().document();
     ASSERT_TRUE(document);
     struct Case {
         std::string path;
@@ -141,8 +141,8 @@ TEST(ModelScan, FailuresGiveTheirAlertsAndKeepTheDocument) {
         ASSERT_TRUE(model->alert());
         EXPECT_EQ(model->alert()->title, "Couldn't Scan");
         EXPECT_EQ(model->alert()->message, c.message);
-        EXPECT_EQ(model->document(), document);
-        EXPECT_FALSE(model->live());
+        EXPECT_EQ(model->scan().document(), document);
+        EXPECT_FALSE(model->scan().live());
     }
     EXPECT_TRUE(hasLog(*capture, platform::LogLevel::error, "Scan failed: <private>"));
 
@@ -168,7 +168,7 @@ TEST(ModelScan, FoldersTheUserMayNotOpen) {
         const int code = support::testing::exitCodeAsNobody([&] {
             auto model = harness.model();
             model->scan(path);
-            if (!harness.pumpUntilIdle(*model) || !model->alert() || model->document()) return 2;
+            if (!harness.pumpUntilIdle(*model) || !model->alert() || model->scan().document()) return 2;
             return model->alert()->message == "The system didn't allow the app to open \u201C" + name + "\u201D." ? 0
                                                                                                                   : 3;
         });
@@ -186,7 +186,7 @@ TEST(ModelScan, ASaveFailureKeepsTheDocumentAndTellsTheUserOnce) {
     auto model = harness.model();
     model->scan(tree);
     ASSERT_TRUE(harness.pumpUntilIdle(*model));
-    EXPECT_TRUE(model->document());
+    EXPECT_TRUE(model->scan().document());
     EXPECT_TRUE(hasLog(*capture, platform::LogLevel::error, "Couldn't save the scan: "));
     ASSERT_TRUE(model->alert());
     EXPECT_EQ(model->alert()->title, "Couldn't Save the Scan");
@@ -232,7 +232,7 @@ TEST(ModelScan, StopAtEveryMomentOfTheScan) {
         };
         auto model = harness.model();
         model->scan(tree);
-        const auto old = model->document();
+        const auto old = model->scan().document();
         EXPECT_TRUE(model->canStopScan());
         switch (moment) {
             case Moment::beforeTheMatcher:
@@ -260,8 +260,8 @@ TEST(ModelScan, StopAtEveryMomentOfTheScan) {
         }
         ASSERT_TRUE(harness.pumpUntilIdle(*model));
         EXPECT_FALSE(model->alert());
-        EXPECT_EQ(model->document(), old);
-        EXPECT_FALSE(model->live());
+        EXPECT_EQ(model->scan().document(), old);
+        EXPECT_FALSE(model->scan().live());
         EXPECT_TRUE(hasLog(*capture, platform::LogLevel::info, "Scan cancelled"));
         EXPECT_FALSE(model->canStopScan());
     }
@@ -275,11 +275,11 @@ TEST(ModelScan, RefusedWhileBusy) {
         std::function<void(AppModel&)> busy;
     };
     const std::vector<Case> cases{
-        {"loading", [](AppModel& m) { m.setActivity(Activity::loading); }},
-        {"analyzing", [](AppModel& m) { m.setActivity(Activity::analyzing); }},
-        {"a cleanup review", [](AppModel& m) { m.setReview(CleanupReview{}); }},
+        {"loading", [](AppModel& m) { m.scan().setActivity(Activity::loading); }},
+        {"analyzing", [](AppModel& m) { m.scan().setActivity(Activity::analyzing); }},
+        {"a cleanup review", [](AppModel& m) { m.cleanup().setReview(CleanupReview{}); }},
         {"an uninstall review", [](AppModel& m) { m.applications().setUninstallReview(UninstallReview{}); }},
-        {"a scan update", [](AppModel& m) { m.setIsUpdatingScan(true); }},
+        {"a scan update", [](AppModel& m) { m.scan().setIsUpdatingScan(true); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -288,7 +288,7 @@ TEST(ModelScan, RefusedWhileBusy) {
         EXPECT_FALSE(model->canScan());
         model->scan(tree);
         harness.pump();
-        EXPECT_FALSE(model->live());
+        EXPECT_FALSE(model->scan().live());
         EXPECT_TRUE(harness.scanOptions.empty());
     }
 }
@@ -313,7 +313,7 @@ TEST(ModelScan, ExpectedBytes) {
         {"/", reserving, 550},
     };
     for (const auto& c : cases) {
-        model->setSpaceReport(c.report);
+        model->scan().setSpaceReport(c.report);
         model->updateMeter();
         EXPECT_EQ(model->expectedScanBytes(c.path), c.expected) << c.path;
     }
@@ -333,14 +333,14 @@ struct RescanFixture {
         harness.pumpUntilIdle(*model);
     }
     NodeID node(const std::string& relative) const {
-        return *model->document()->scan.tree.nodeAtPath(relative.empty() ? tree : tree + "/" + relative);
+        return *model->scan().document()->scan.tree.nodeAtPath(relative.empty() ? tree : tree + "/" + relative);
     }
 };
 
 TEST(ModelRescan, WhenAFolderCanBeRescanned) {
     RescanFixture fixture;
     auto& model = *fixture.model;
-    ASSERT_TRUE(model.document());
+    ASSERT_TRUE(model.scan().document());
     const NodeID folder = fixture.node("a");
     struct Case {
         const char* name;
@@ -354,16 +354,16 @@ TEST(ModelRescan, WhenAFolderCanBeRescanned) {
         {"the root", [] {}, [] {}, NodeID::root, true},
         {"a file", [] {}, [] {}, fixture.node("a/one"), false},
         {"beyond the tree", [] {}, [] {}, NodeID(100000), false},
-        {"while scanning", [&] { model.setActivity(Activity::scanning); }, [&] { model.setActivity(Activity::idle); },
-         folder, false},
-        {"while loading", [&] { model.setActivity(Activity::loading); }, [&] { model.setActivity(Activity::idle); },
-         folder, false},
-        {"a cleanup review", [&] { model.setReview(CleanupReview{}); }, [&] { model.setReview(std::nullopt); }, folder,
-         false},
+        {"while scanning", [&] { model.scan().setActivity(Activity::scanning); },
+         [&] { model.scan().setActivity(Activity::idle); }, folder, false},
+        {"while loading", [&] { model.scan().setActivity(Activity::loading); },
+         [&] { model.scan().setActivity(Activity::idle); }, folder, false},
+        {"a cleanup review", [&] { model.cleanup().setReview(CleanupReview{}); },
+         [&] { model.cleanup().setReview(std::nullopt); }, folder, false},
         {"an uninstall review", [&] { model.applications().setUninstallReview(UninstallReview{}); },
          [&] { model.applications().setUninstallReview(std::nullopt); }, folder, false},
-        {"another rescan", [&] { model.setIsUpdatingScan(true); }, [&] { model.setIsUpdatingScan(false); }, folder,
-         false},
+        {"another rescan", [&] { model.scan().setIsUpdatingScan(true); },
+         [&] { model.scan().setIsUpdatingScan(false); }, folder, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -378,14 +378,14 @@ TEST(ModelRescan, AChangedSubfolderIsSplicedIn) {
     auto& model = *fixture.model;
     std::ofstream(fixture.tree + "/b/more") << std::string(40, 'y');
     model.rescanFolder(fixture.node("b"));
-    EXPECT_TRUE(model.isUpdatingScan());
+    EXPECT_TRUE(model.scan().isUpdatingScan());
     EXPECT_FALSE(model.canScan());
-    ASSERT_TRUE(fixture.harness.executor->runUntil([&] { return !model.isUpdatingScan(); }));
-    EXPECT_EQ(model.document()->scan.tree.size(NodeID::root, SizeMode::logical), 100u);
+    ASSERT_TRUE(fixture.harness.executor->runUntil([&] { return !model.scan().isUpdatingScan(); }));
+    EXPECT_EQ(model.scan().document()->scan.tree.size(NodeID::root, SizeMode::logical), 100u);
     EXPECT_EQ(fixture.harness.announcements.back(), "Scanned b again.");
     // The root of a home scan reads "~".
     model.rescanFolder(NodeID::root);
-    ASSERT_TRUE(fixture.harness.executor->runUntil([&] { return !model.isUpdatingScan(); }));
+    ASSERT_TRUE(fixture.harness.executor->runUntil([&] { return !model.scan().isUpdatingScan(); }));
     EXPECT_EQ(fixture.harness.announcements.back(), "Scanned ~ again.");
 }
 
@@ -394,23 +394,23 @@ TEST(ModelRescan, CancelIsSilentAndFailureAlerts) {
     auto& model = *fixture.model;
     auto capture = std::make_shared<platform::CapturingLogSink>();
     platform::ScopedLogSink sink(capture);
-    const auto document = model.document();
+    const auto document = model.scan().document();
     const auto announced = fixture.harness.announcements.size();
     model.rescanFolder(fixture.node("a"));
     EXPECT_TRUE(model.canStopScan());
     model.stopScan();
-    ASSERT_TRUE(fixture.harness.executor->runUntil([&] { return !model.isUpdatingScan(); }));
+    ASSERT_TRUE(fixture.harness.executor->runUntil([&] { return !model.scan().isUpdatingScan(); }));
     EXPECT_FALSE(model.alert());
-    EXPECT_EQ(model.document(), document);
+    EXPECT_EQ(model.scan().document(), document);
     EXPECT_EQ(fixture.harness.announcements.size(), announced);
     EXPECT_TRUE(capture->records().empty());
 
     std::filesystem::remove_all(fixture.tree + "/a");
     model.rescanFolder(fixture.node("a"));
-    ASSERT_TRUE(fixture.harness.executor->runUntil([&] { return !model.isUpdatingScan(); }));
+    ASSERT_TRUE(fixture.harness.executor->runUntil([&] { return !model.scan().isUpdatingScan(); }));
     ASSERT_TRUE(model.alert());
     EXPECT_EQ(model.alert()->title, "Couldn't Scan");
-    EXPECT_EQ(model.document(), document);
+    EXPECT_EQ(model.scan().document(), document);
     EXPECT_TRUE(hasLog(*capture, platform::LogLevel::error, "Couldn't rescan a folder: <private>"));
 }
 

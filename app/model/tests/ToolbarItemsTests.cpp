@@ -57,19 +57,19 @@ TEST(ToolbarItems, ScanButton) {
 TEST(ToolbarItems, ViewPickerBinding) {
     testing::WindowModelHarness harness;
     auto model = harness.model();
-    const auto display = [&] { return overviewDisplay(model->showsList(), model->mapStyle()); };
+    const auto display = [&] { return overviewDisplay(model->mapTools().showsList(), model->mapTools().mapStyle()); };
     EXPECT_EQ(display(), OverviewDisplay::treemap);
 
     setOverviewDisplay(*model, OverviewDisplay::list);
     EXPECT_EQ(display(), OverviewDisplay::list);
-    EXPECT_EQ(model->mapStyle(), visualizer::MapStyle::treemap);  // the style waits under the list
+    EXPECT_EQ(model->mapTools().mapStyle(), visualizer::MapStyle::treemap);  // the style waits under the list
     setOverviewDisplay(*model, OverviewDisplay::sunburst);
     EXPECT_EQ(display(), OverviewDisplay::sunburst);
     setOverviewDisplay(*model, OverviewDisplay::list);
-    EXPECT_EQ(model->mapStyle(), visualizer::MapStyle::sunburst);
+    EXPECT_EQ(model->mapTools().mapStyle(), visualizer::MapStyle::sunburst);
     setOverviewDisplay(*model, OverviewDisplay::treemap);
     EXPECT_EQ(display(), OverviewDisplay::treemap);
-    EXPECT_FALSE(model->showsList());
+    EXPECT_FALSE(model->mapTools().showsList());
 
     // Both settings are persisted.
     setOverviewDisplay(*model, OverviewDisplay::sunburst);

@@ -107,21 +107,21 @@ TEST(EmptyTrash, EndToEndOnTheDesktopTrash) {
     bool done = false;
     model->refreshTrashSummary(harness.places, [&] { done = true; });
     harness.runAll();
-    ASSERT_TRUE(done && model->trashSummary());
-    EXPECT_EQ(model->trashSummary()->summary.itemCount, 4);
-    EXPECT_EQ(model->trashSummary()->ownItems, 2);
-    EXPECT_EQ(model->trashSummary()->administratorItems, 0);
+    ASSERT_TRUE(done && model->cleanup().trashSummary());
+    EXPECT_EQ(model->cleanup().trashSummary()->summary.itemCount, 4);
+    EXPECT_EQ(model->cleanup().trashSummary()->ownItems, 2);
+    EXPECT_EQ(model->cleanup().trashSummary()->administratorItems, 0);
 
-    model->setDocument(scanOf(home, model->nextRevision()));
+    model->scan().setDocument(scanOf(home, model->nextRevision()));
     ASSERT_TRUE(model->canEmptyTrash());
     model->emptyTrash();
-    EXPECT_TRUE(model->isEmptyingTrash());
+    EXPECT_TRUE(model->cleanup().isEmptyingTrash());
     EXPECT_FALSE(model->canEmptyTrash());
     harness.runAll();
-    EXPECT_FALSE(model->isEmptyingTrash());
+    EXPECT_FALSE(model->cleanup().isEmptyingTrash());
 
-    ASSERT_TRUE(model->emptyTrashResult());
-    const auto& result = *model->emptyTrashResult();
+    ASSERT_TRUE(model->cleanup().emptyTrashResult());
+    const auto& result = *model->cleanup().emptyTrashResult();
     EXPECT_EQ(result.removedCount, immutable ? 3 : 4);
     EXPECT_EQ(result.failedPaths, immutable ? std::vector<std::string>{*stuck} : std::vector<std::string>{});
     ASSERT_TRUE(result.runID);
@@ -133,21 +133,22 @@ TEST(EmptyTrash, EndToEndOnTheDesktopTrash) {
     for (const char* event : {"\"started\"", "\"emptiedTrash\"", "\"finished\""})
         EXPECT_NE(lines.find(event), std::string::npos) << event;
     // The history lists the emptying; the summary counts what is left.
-    ASSERT_FALSE(model->history().empty());
-    EXPECT_TRUE(std::any_of(model->history().begin(), model->history().end(), [&](const HistoryRun& run) {
-        return run.id() == *result.runID && run.record.kind == cleanup::CleanupKind::emptyTrash;
-    }));
-    EXPECT_EQ(model->trashSummary()->summary.itemCount, immutable ? 1 : 0);
-    EXPECT_EQ(model->trashSummary()->ownItems, 0);
+    ASSERT_FALSE(model->cleanup().history().empty());
+    EXPECT_TRUE(
+        std::any_of(model->cleanup().history().begin(), model->cleanup().history().end(), [&](const HistoryRun& run) {
+            return run.id() == *result.runID && run.record.kind == cleanup::CleanupKind::emptyTrash;
+        }));
+    EXPECT_EQ(model->cleanup().trashSummary()->summary.itemCount, immutable ? 1 : 0);
+    EXPECT_EQ(model->cleanup().trashSummary()->ownItems, 0);
 
     // The tree forgets what went, with its records; what stayed is still there.
-    const auto& tree = model->document()->scan.tree;
+    const auto& tree = model->scan().document()->scan.tree;
     EXPECT_FALSE(tree.nodeAtPath(*trash + "/files/a.log"));
     EXPECT_FALSE(tree.nodeAtPath(*trash + "/info/a.log.trashinfo"));
     EXPECT_FALSE(tree.nodeAtPath(*trash + "/files/folder"));
     EXPECT_EQ(tree.nodeAtPath(*stuck).has_value(), immutable);
     EXPECT_EQ(tree.nodeAtPath(*trash + "/info/stuck.trashinfo").has_value(), immutable);
-    EXPECT_EQ(model->mapTools().optionsRevision, model->document()->revision);  // the map tools follow
+    EXPECT_EQ(model->mapTools().state().optionsRevision, model->scan().document()->revision);  // the map tools follow
 
     if (immutable) {
         // The desktop's own view of the Trash shows only the entry that stayed.
@@ -179,12 +180,12 @@ TEST(EmptyTrash, ARefusedAuthorizationRemovesNothing) {
     model->refreshHelperStatus();
     model->refreshTrashSummary(harness.places);
     harness.runAll();
-    ASSERT_EQ(model->trashSummary()->administratorItems, 1);
+    ASSERT_EQ(model->cleanup().trashSummary()->administratorItems, 1);
     rig.authority->queueCopyStatuses({platform::AuthorizationStatusCode::canceled});
     model->emptyTrash();
-    ASSERT_TRUE(harness.runUntil([&] { return !model->isEmptyingTrash(); }));
+    ASSERT_TRUE(harness.runUntil([&] { return !model->cleanup().isEmptyingTrash(); }));
     EXPECT_TRUE(fs::exists(item));
-    EXPECT_FALSE(model->emptyTrashResult());
+    EXPECT_FALSE(model->cleanup().emptyTrashResult());
     EXPECT_EQ(rig.authority->copyCalls().size(), 1u);
     fs::remove_all(*trash);
 }
@@ -193,25 +194,26 @@ TEST(EmptyTrash, WhenItIsAllowed) {
     CleanupHarness harness;
     auto model = harness.model();
     EXPECT_FALSE(model->canEmptyTrash()) << "before the first summary";
-    model->setTrashSummary(TrashSummary{});
+    model->cleanup().setTrashSummary(TrashSummary{});
     EXPECT_FALSE(model->canEmptyTrash()) << "an empty Trash";
     TrashSummary full;
     full.summary.itemCount = 1;
-    model->setTrashSummary(full);
+    model->cleanup().setTrashSummary(full);
     EXPECT_TRUE(model->canEmptyTrash());
     const std::vector<std::pair<const char*, std::function<void(AppModel&, bool)>>> blockers = {
-        {"scanning", [](AppModel& m, bool on) { m.setActivity(on ? Activity::scanning : Activity::idle); }},
-        {"a review", [](AppModel& m, bool on) { m.setReview(on ? std::optional(CleanupReview{}) : std::nullopt); }},
+        {"scanning", [](AppModel& m, bool on) { m.scan().setActivity(on ? Activity::scanning : Activity::idle); }},
+        {"a review",
+         [](AppModel& m, bool on) { m.cleanup().setReview(on ? std::optional(CleanupReview{}) : std::nullopt); }},
         {"an uninstall review",
          [](AppModel& m, bool on) {
              m.applications().setUninstallReview(on ? std::optional(UninstallReview{}) : std::nullopt);
          }},
-        {"emptying", [](AppModel& m, bool on) { m.setIsEmptyingTrash(on); }},
-        {"putting back", [](AppModel& m, bool on) { m.setIsPuttingBack(on); }},
-        {"updating the scan", [](AppModel& m, bool on) { m.setIsUpdatingScan(on); }},
+        {"emptying", [](AppModel& m, bool on) { m.cleanup().setIsEmptyingTrash(on); }},
+        {"putting back", [](AppModel& m, bool on) { m.cleanup().setIsPuttingBack(on); }},
+        {"updating the scan", [](AppModel& m, bool on) { m.scan().setIsUpdatingScan(on); }},
         {"a moving item sheet",
          [](AppModel& m, bool on) {
-             m.setItemSheet(on ? std::optional(ItemSheet{"id", "/x", std::nullopt, true}) : std::nullopt);
+             m.itemSheet().setSheet(on ? std::optional(ItemSheet{"id", "/x", std::nullopt, true}) : std::nullopt);
          }},
     };
     for (const auto& [what, set] : blockers) {
@@ -315,8 +317,8 @@ TEST(Recovery, SettlesWhatAKilledRunLeft) {
         model->reloadCleanupHistory();
         harness.runAll();
         ASSERT_TRUE(settled);
-        ASSERT_EQ(model->history().size(), 1u);
-        EXPECT_FALSE(model->history()[0].record.isFinished());
+        ASSERT_EQ(model->cleanup().history().size(), 1u);
+        EXPECT_FALSE(model->cleanup().history()[0].record.isFinished());
         if (c.locked) {
             EXPECT_TRUE(sink->messages().empty()) << "left alone while its journal is held";
             ::kill(holder, SIGKILL);
@@ -337,25 +339,25 @@ TEST(History, EmptyWithoutJournalsAndRuleTitles) {
     auto sink = std::make_shared<platform::CapturingLogSink>();
     platform::ScopedLogSink scoped(sink);
     auto model = harness.model();
-    model->setHistory({HistoryRun{}});
+    model->cleanup().setHistory({HistoryRun{}});
     model->reloadCleanupHistory();
     model->settleInterruptedCleanups();
     harness.runAll();
-    EXPECT_TRUE(model->history().empty());
+    EXPECT_TRUE(model->cleanup().history().empty());
     EXPECT_TRUE(sink->messages().empty());
 
     using namespace rules::testing;
     auto rule = makeRule("caches", {"/nowhere"});
     rule.title = "App Caches";
     node_model::DiskScan scan{buildTree("/data", {file("a", 1)}), {}};
-    model->setDocument(std::make_shared<const ScanDocument>(
+    model->scan().setDocument(std::make_shared<const ScanDocument>(
         ScanDocument::make(std::move(scan), makeMatcher({rule}), 1, support::Date{})));
     struct Case {
         std::string id, title;
     };
     for (const auto& c : std::vector<Case>{{"chosen", "Chosen by you"}, {"caches", "App Caches"}, {"other", "other"}})
         EXPECT_EQ(model->ruleTitle(c.id), c.title);
-    model->setDocument(nullptr);
+    model->scan().setDocument(nullptr);
     EXPECT_EQ(model->ruleTitle("chosen"), "Chosen by you");
     EXPECT_EQ(model->ruleTitle("no.such.rule"), "no.such.rule");
 }

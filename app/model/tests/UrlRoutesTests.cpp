@@ -139,12 +139,12 @@ TEST(HandleOpenURL, UpdateRoomShowsTheMapWithTheSafeToRemoveHighlightOn) {
     RoutesHarness harness;
     auto model = harness.model();
     model->setSection(SidebarItem::largeFiles);
-    model->setShowsList(true);
+    model->mapTools().setShowsList(true);
     for (int time = 0; time < 2; ++time) {
         handleOpenURL(*model, "org.example.Pardle://update-room");
         EXPECT_EQ(model->section(), SidebarItem::overview);
-        EXPECT_FALSE(model->showsList());
-        EXPECT_EQ(model->mapTools().active.count(HighlightID::safeToRemove()), 1u);
+        EXPECT_FALSE(model->mapTools().showsList());
+        EXPECT_EQ(model->mapTools().state().active.count(HighlightID::safeToRemove()), 1u);
     }
 }
 

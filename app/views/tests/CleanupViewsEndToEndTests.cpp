@@ -32,7 +32,8 @@ TEST(CleanupViewsEndToEnd, MoveToTrashThenPutBackAndTheHistoryListsTheRun) {
     const std::int64_t pip = rig.item(*model, ".cache/pip");
     ASSERT_GE(pip, 0);
     model->beginCleanupReview({pip});
-    ASSERT_TRUE(rig.runUntil([&] { return model->review() && model->review()->phase.kind == Kind::ready; }));
+    ASSERT_TRUE(rig.runUntil(
+        [&] { return model->cleanup().review() && model->cleanup().review()->phase.kind == Kind::ready; }));
 
     CleanupReviewSheet sheet(*model);
     sheet.show();
@@ -42,7 +43,8 @@ TEST(CleanupViewsEndToEnd, MoveToTrashThenPutBackAndTheHistoryListsTheRun) {
     ASSERT_EQ(main->text(), "Move to Trash");
     ASSERT_TRUE(main->isEnabled());
     main->click();
-    ASSERT_TRUE(rig.runUntil([&] { return model->review() && model->review()->phase.kind == Kind::finished; }));
+    ASSERT_TRUE(rig.runUntil(
+        [&] { return model->cleanup().review() && model->cleanup().review()->phase.kind == Kind::finished; }));
     rig.runAll();
     processEvents();
     EXPECT_FALSE(fs::exists(rig.home + "/.cache/pip"));
@@ -51,7 +53,8 @@ TEST(CleanupViewsEndToEnd, MoveToTrashThenPutBackAndTheHistoryListsTheRun) {
     auto* putBack = sheet.findChild<QPushButton*>(QStringLiteral("putBack"));
     ASSERT_TRUE(putBack->isVisible());
     putBack->click();
-    ASSERT_TRUE(rig.runUntil([&] { return model->review() && model->review()->putBack.has_value(); }));
+    ASSERT_TRUE(
+        rig.runUntil([&] { return model->cleanup().review() && model->cleanup().review()->putBack.has_value(); }));
     rig.runAll();
     processEvents();
     EXPECT_TRUE(fs::exists(rig.home + "/.cache/pip/http/a"));
@@ -59,15 +62,15 @@ TEST(CleanupViewsEndToEnd, MoveToTrashThenPutBackAndTheHistoryListsTheRun) {
     ASSERT_NE(sheet.findChild<QLabel*>(QStringLiteral("putBackSummary")), nullptr);
     EXPECT_EQ(sheet.findChild<QLabel*>(QStringLiteral("putBackSummary"))->text(), "Put back 1 item of 1.");
     sheet.findChild<QPushButton*>(QStringLiteral("done"))->click();
-    EXPECT_FALSE(model->review());
+    EXPECT_FALSE(model->cleanup().review());
 
     CleanupHistoryView history(*model);
     history.show();
-    ASSERT_TRUE(rig.runUntil([&] { return !model->history().empty(); }));
+    ASSERT_TRUE(rig.runUntil([&] { return !model->cleanup().history().empty(); }));
     rig.runAll();
     processEvents();
     EXPECT_EQ(history.list()->model()->rowCount(), 1);
-    EXPECT_EQ(history.selectedRun(), model->history().front().id());
+    EXPECT_EQ(history.selectedRun(), model->cleanup().history().front().id());
     EXPECT_EQ(history.detail()->presentation().stillInTrash, "0 items still in the Trash.");
     EXPECT_FALSE(history.detail()->putBackButton()->isEnabled());
 }
@@ -100,7 +103,7 @@ TEST(CleanupViewsEndToEnd, AKilledRunReadsStoppedAndPutBackAllBringsItBack) {
     CleanupHistoryView history(*model);
     history.resize(820, 520);
     history.show();
-    ASSERT_TRUE(rig.runUntil([&] { return !model->history().empty(); }));
+    ASSERT_TRUE(rig.runUntil([&] { return !model->cleanup().history().empty(); }));
     rig.runAll();
     processEvents();
     ASSERT_EQ(history.list()->model()->rowCount(), 1);

@@ -47,7 +47,7 @@ CleanupReview reviewOf(Safety safety) {
 TEST(CleanupReviewSheet, ReturnStartsOnlyAReviewWithAStepThatIsNotReviewFirst) {
     for (Safety safety : {Safety::safe, Safety::review}) {
         CleanupViewsHarness harness;
-        harness.model->setReview(reviewOf(safety));
+        harness.model->cleanup().setReview(reviewOf(safety));
         CleanupReviewSheet sheet(*harness.model);
         sheet.show();
         processEvents();
@@ -67,7 +67,7 @@ TEST(CleanupReviewSheet, ReturnStartsOnlyAReviewWithAStepThatIsNotReviewFirst) {
         EXPECT_EQ(harness.calls.back(), "confirm");
         // Escape cancels: the review closes.
         QTest::keyClick(&sheet, Qt::Key_Escape);
-        EXPECT_FALSE(harness.model->review());
+        EXPECT_FALSE(harness.model->cleanup().review());
     }
 }
 
@@ -75,7 +75,7 @@ TEST(CleanupReviewSheet, CleanUpIsNeverTheDefaultAndCheckingWaits) {
     CleanupViewsHarness harness;
     auto review = readyReview({moveStep("item:0", makeSharedRule("a"), {makeTarget("/a", 10)}),
                                toolStep("tool:x", makeSharedRule("t"), "Tool", false, 10)});
-    harness.model->setReview(review);
+    harness.model->cleanup().setReview(review);
     CleanupReviewSheet sheet(*harness.model);
     sheet.show();
     processEvents();
@@ -86,7 +86,8 @@ TEST(CleanupReviewSheet, CleanUpIsNeverTheDefaultAndCheckingWaits) {
     EXPECT_TRUE(harness.calls.empty());
     ASSERT_NE(child<QWidget>(&sheet, "commands"), nullptr);
 
-    harness.model->mutateReview([](std::optional<CleanupReview>& r) { r->phase = CleanupReview::Phase::checking(); });
+    harness.model->cleanup().mutateReview(
+        [](std::optional<CleanupReview>& r) { r->phase = CleanupReview::Phase::checking(); });
     processEvents();
     EXPECT_FALSE(main->isEnabled());
     ASSERT_NE(child<QLabel>(&sheet, "checkingLabel"), nullptr);
@@ -97,9 +98,9 @@ TEST(CleanupReviewSheet, EscapeWhileRunningStopsAndTheSheetStays) {
     CleanupViewsHarness harness;
     auto review = reviewOf(Safety::safe);
     review.phase = CleanupReview::Phase::running();
-    harness.model->setReview(review);
+    harness.model->cleanup().setReview(review);
     harness.model->cleanupTask.emplace();
-    harness.model->setCleanupProgress(cleanup::CleanupProgress{3, 7, 1 << 20, std::nullopt});
+    harness.model->cleanup().setCleanupProgress(cleanup::CleanupProgress{3, 7, 1 << 20, std::nullopt});
     CleanupReviewSheet sheet(*harness.model);
     sheet.show();
     processEvents();
@@ -112,7 +113,7 @@ TEST(CleanupReviewSheet, EscapeWhileRunningStopsAndTheSheetStays) {
     sheet.close();
     processEvents();
     EXPECT_TRUE(sheet.isVisible());
-    EXPECT_TRUE(harness.model->review());
+    EXPECT_TRUE(harness.model->cleanup().review());
 }
 
 TEST(CleanupReviewSheet, FinishedOffersPutBackAndDone) {
@@ -124,7 +125,7 @@ TEST(CleanupReviewSheet, FinishedOffersPutBackAndDone) {
     report.skipped = {{"/p", "~/p", "r", 1, CleanupProblem::cancelled, std::nullopt}};
     report.wasCancelled = true;
     review.phase = CleanupReview::Phase::finished(report);
-    harness.model->setReview(review);
+    harness.model->cleanup().setReview(review);
     CleanupReviewSheet sheet(*harness.model);
     sheet.show();
     processEvents();
@@ -137,13 +138,13 @@ TEST(CleanupReviewSheet, FinishedOffersPutBackAndDone) {
               "1 item wasn't reached before you stopped. They stay where they are.");
     putBack->click();
     EXPECT_EQ(harness.calls, std::vector<std::string>{"putBackReview"});
-    harness.model->setIsPuttingBack(true);
+    harness.model->cleanup().setIsPuttingBack(true);
     processEvents();
     EXPECT_EQ(putBack->text(), "Putting Back…");
     EXPECT_FALSE(putBack->isEnabled());
     // Once the results are stored the button goes and the section shows them.
-    harness.model->setIsPuttingBack(false);
-    harness.model->mutateReview([](std::optional<CleanupReview>& r) {
+    harness.model->cleanup().setIsPuttingBack(false);
+    harness.model->cleanup().mutateReview([](std::optional<CleanupReview>& r) {
         r->putBack =
             std::vector<cleanup::PutBack::Result>{{trashedItem("a", 1), cleanup::PutBackOutcome::restored, {}}};
     });
@@ -152,15 +153,15 @@ TEST(CleanupReviewSheet, FinishedOffersPutBackAndDone) {
     ASSERT_NE(child<QLabel>(&sheet, "putBackSummary"), nullptr);
     EXPECT_EQ(child<QLabel>(&sheet, "putBackSummary")->text(), "Put back 1 item of 1.");
     QTest::keyClick(&sheet, Qt::Key_Return);
-    EXPECT_FALSE(harness.model->review());
+    EXPECT_FALSE(harness.model->cleanup().review());
 }
 
 TEST(CleanupReviewSheet, AdministratorOnlyAndTheQuitRow) {
     CleanupViewsHarness harness;
     auto editor = appRule("editor", "Editor", "org.example.Editor");
-    harness.model->setRunningApps({"org.example.Editor"});
-    harness.model->setReview(readyReview({moveStep("item:0", editor, {makeTarget("/e", 10)}),
-                                          moveStep("item:1", makeSharedRule("a"), {makeTarget("/a", 10)})}));
+    harness.model->cleanup().setRunningApps({"org.example.Editor"});
+    harness.model->cleanup().setReview(readyReview({moveStep("item:0", editor, {makeTarget("/e", 10)}),
+                                                    moveStep("item:1", makeSharedRule("a"), {makeTarget("/a", 10)})}));
     CleanupReviewSheet sheet(*harness.model);
     sheet.show();
     processEvents();
@@ -174,12 +175,12 @@ TEST(CleanupReviewSheet, AdministratorOnlyAndTheQuitRow) {
     EXPECT_EQ(quit->text(), "Quitting…");
     EXPECT_FALSE(quit->isEnabled());
 
-    harness.model->setRunningApps({});
+    harness.model->cleanup().setRunningApps({});
     auto helper = harness.model->helper().helperState();
     helper.status = helper_client::HelperDaemon::Status::notRegistered;
     harness.model->helper().setHelperState(helper);
-    harness.model->setReview(readyReview({moveStep("item:0", makeSharedRule("a"), {makeTarget("/a", 10)})},
-                                         {{"/a", CleanupProblem::needsAdministrator}}));
+    harness.model->cleanup().setReview(readyReview({moveStep("item:0", makeSharedRule("a"), {makeTarget("/a", 10)})},
+                                                   {{"/a", CleanupProblem::needsAdministrator}}));
     processEvents();
     auto* main = child<QPushButton>(&sheet, "mainAction");
     EXPECT_EQ(main->text(), "Set Up Helper…");
@@ -237,9 +238,9 @@ TEST(CleanupPathLists, TenThousandPathsAreOneScrollingListThatShowsAndTipsTheFir
     std::map<std::string, CleanupProblem> problems;
     for (const auto& target : system) problems[target.path] = CleanupProblem::needsAdministrator;
     for (const auto& target : locked) problems[target.path] = CleanupProblem::locked;
-    harness.model->setReview(readyReview({moveStep("item:0", makeSharedRule("system"), std::move(system)),
-                                          moveStep("item:1", makeSharedRule("locked"), std::move(locked))},
-                                         std::move(problems)));
+    harness.model->cleanup().setReview(readyReview({moveStep("item:0", makeSharedRule("system"), std::move(system)),
+                                                    moveStep("item:1", makeSharedRule("locked"), std::move(locked))},
+                                                   std::move(problems)));
     CleanupReviewSheet sheet(*harness.model);
     sheet.resize(640, 600);
     sheet.show();
@@ -291,8 +292,8 @@ TEST(EmptyTrashConfirmation, ReturnCancelsAndEmptyTrashEmpties) {
         TrashSummary summary;
         summary.summary.itemCount = 2;
         summary.summary.sizes = node_model::NodeSizes{2048, 2048, 2048};
-        harness.model->setTrashSummary(summary);
-        harness.model->setShowsEmptyTrashConfirmation(true);
+        harness.model->cleanup().setTrashSummary(summary);
+        harness.model->cleanup().setShowsEmptyTrashConfirmation(true);
         auto* alert = new EmptyTrashConfirmation(*harness.model);
         alert->setAttribute(Qt::WA_DeleteOnClose);
         alert->open();
@@ -304,8 +305,8 @@ TEST(EmptyTrashConfirmation, ReturnCancelsAndEmptyTrashEmpties) {
         else
             QTest::keyClick(alert, Qt::Key_Return);
         processEvents();
-        EXPECT_FALSE(harness.model->showsEmptyTrashConfirmation());
-        EXPECT_EQ(harness.model->isEmptyingTrash(), confirm);
+        EXPECT_FALSE(harness.model->cleanup().showsEmptyTrashConfirmation());
+        EXPECT_EQ(harness.model->cleanup().isEmptyingTrash(), confirm);
     }
 }
 
@@ -313,7 +314,7 @@ TEST(EmptyTrashConfirmation, OkClearsTheResult) {
     CleanupViewsHarness harness;
     cleanup::UserTrash::EmptyResult result;
     result.failedPaths = {"/a", "/b", "/c"};
-    harness.model->setEmptyTrashResult(result);
+    harness.model->cleanup().setEmptyTrashResult(result);
     ASSERT_TRUE(EmptyTrashConfirmation::isAskedFor(*harness.model));
     auto* alert = new EmptyTrashConfirmation(*harness.model);
     alert->setAttribute(Qt::WA_DeleteOnClose);
@@ -323,7 +324,7 @@ TEST(EmptyTrashConfirmation, OkClearsTheResult) {
     EXPECT_EQ(alert->informativeText(), "3 items couldn't be erased. They may be locked, or belong to another user.");
     QTest::keyClick(alert, Qt::Key_Return);
     processEvents();
-    EXPECT_FALSE(harness.model->emptyTrashResult());
+    EXPECT_FALSE(harness.model->cleanup().emptyTrashResult());
     EXPECT_FALSE(EmptyTrashConfirmation::isAskedFor(*harness.model));
 }
 
@@ -343,7 +344,7 @@ TEST(CleanupHistoryView, PutBackSelectedOrAllRevealAndTheSelectionAcrossReloads)
     newer.record.restores[newer.record.trashed[2].trashPath] = cleanup::PutBackOutcome::restored;
     newer.stillInTrash.erase(newer.record.trashed[2].trashPath);
     const auto older = runOf("old", 1781784000, {trashedItem("z", 1)});
-    harness.model->setHistory({newer, older});
+    harness.model->cleanup().setHistory({newer, older});
     CleanupHistoryView view(*harness.model);
     view.resize(820, 520);
     view.show();
@@ -389,20 +390,20 @@ TEST(CleanupHistoryView, PutBackSelectedOrAllRevealAndTheSelectionAcrossReloads)
     delete goneOnly;
 
     // A busy model disables the header's button.
-    harness.model->setIsEmptyingTrash(true);
+    harness.model->cleanup().setIsEmptyingTrash(true);
     processEvents();
     EXPECT_FALSE(button->isEnabled());
-    harness.model->setIsEmptyingTrash(false);
+    harness.model->cleanup().setIsEmptyingTrash(false);
 
     // Reloads: the selected run stays while listed, else the newest is shown.
     view.selectRun("old");
-    harness.model->setHistory({newer, older});
+    harness.model->cleanup().setHistory({newer, older});
     processEvents();
     EXPECT_EQ(view.selectedRun(), "old");
-    harness.model->setHistory({newer});
+    harness.model->cleanup().setHistory({newer});
     processEvents();
     EXPECT_EQ(view.selectedRun(), "new");
-    harness.model->setHistory({});
+    harness.model->cleanup().setHistory({});
     processEvents();
     EXPECT_FALSE(view.selectedRun());
     EXPECT_TRUE(child<QWidget>(&view, "noCleanups")->isVisible());
@@ -414,7 +415,7 @@ TEST(CleanupHistoryView, TheCommandsPopoverWaitsHalfASecondAfterClosing) {
     auto run = runOf("run", 1781870400, {trashedItem("a", 10)});
     run.record.commands = {commandOutcome({"/usr/bin/docker", "image", "prune"}, 100, 10),
                            commandOutcome({"/usr/bin/gone"}, 1, 1, CleanupProblem::toolNotFound)};
-    harness.model->setHistory({run});
+    harness.model->cleanup().setHistory({run});
     CleanupHistoryView view(*harness.model);
     view.show();
     processEvents();

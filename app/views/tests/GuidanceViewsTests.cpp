@@ -108,35 +108,35 @@ TEST(PreviewPanelView, RequestsOpenSwitchAndClose) {
     window.show();
     auto& panel = PreviewPanel::shared();
 
-    harness.model->setQuickLookRequest(QuickLookRequest{urlOf(text), "1"});
+    harness.model->mapTools().setQuickLookRequest(QuickLookRequest{urlOf(text), "1"});
     ASSERT_TRUE(panel.isVisible());
     EXPECT_EQ(panel.controller(), host);
     EXPECT_EQ(panel.content().kind, PreviewKind::text);
     EXPECT_EQ(panel.findChild<QPlainTextEdit*>(QStringLiteral("previewText"))->toPlainText(),
               QStringLiteral("first line\nsecond line\n"));
 
-    harness.model->setQuickLookRequest(QuickLookRequest{urlOf(other), "2"});
+    harness.model->mapTools().setQuickLookRequest(QuickLookRequest{urlOf(other), "2"});
     EXPECT_TRUE(panel.isVisible());
     EXPECT_EQ(panel.url(), urlOf(other));
 
-    harness.model->setQuickLookRequest(QuickLookRequest{urlOf(other), "3"});
+    harness.model->mapTools().setQuickLookRequest(QuickLookRequest{urlOf(other), "3"});
     EXPECT_FALSE(panel.isVisible());
 
     // A window with a sheet leaves the request to the sheet's own host.
     QDialog sheet(&window);
     sheet.setWindowModality(Qt::WindowModal);
     sheet.show();
-    harness.model->setQuickLookRequest(QuickLookRequest{urlOf(text), "4"});
+    harness.model->mapTools().setQuickLookRequest(QuickLookRequest{urlOf(text), "4"});
     EXPECT_FALSE(panel.isVisible());
     auto* sheetHost = new PreviewHost(*harness.model, &sheet);
-    harness.model->setQuickLookRequest(QuickLookRequest{urlOf(text), "5"});
+    harness.model->mapTools().setQuickLookRequest(QuickLookRequest{urlOf(text), "5"});
     EXPECT_TRUE(panel.isVisible());
     EXPECT_EQ(panel.controller(), sheetHost);
     sheet.hide();
 
     // Space and Escape close it.
     for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Escape}) {
-        harness.model->setQuickLookRequest(QuickLookRequest{urlOf(text), "k" + std::to_string(key)});
+        harness.model->mapTools().setQuickLookRequest(QuickLookRequest{urlOf(text), "k" + std::to_string(key)});
         ASSERT_TRUE(panel.isVisible());
         QTest::keyClick(panel.findChild<QPlainTextEdit*>(QStringLiteral("previewText")), key);
         EXPECT_FALSE(panel.isVisible());
@@ -196,8 +196,8 @@ TEST(PreviewPanelView, OnlyRegularFilesAreReadAndOnlyWhatIsShown) {
 TEST(OnboardingDialogView, ThePanelPageEndsOnlyWithContinue) {
     Harness harness;
     auto& model = *harness.model;
-    model.setOnboardingPages({OnboardingPage::menuBar});
-    model.setShowsOnboarding(true);
+    model.settings().setOnboardingPages({OnboardingPage::menuBar});
+    model.settings().setShowsOnboarding(true);
     QWidget window;
     window.show();
     OnboardingDialog dialog(model, &window);
@@ -208,15 +208,15 @@ TEST(OnboardingDialogView, ThePanelPageEndsOnlyWithContinue) {
     dialog.reject();
     processEvents();
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_TRUE(model.showsOnboarding());
+    EXPECT_TRUE(model.settings().showsOnboarding());
 
     auto* page = dialog.findChild<MenuBarOnboardingView*>();
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->toggle()->isChecked());
     page->toggle()->setChecked(false);
     QTest::keyClick(page->toggle(), Qt::Key_Return);
-    EXPECT_FALSE(model.showsOnboarding());
-    EXPECT_TRUE(model.onboardingPages().empty());
+    EXPECT_FALSE(model.settings().showsOnboarding());
+    EXPECT_TRUE(model.settings().onboardingPages().empty());
     EXPECT_EQ(harness.defaults().boolValue("menuBarOnboardingSeen"), true);
     // Once the model let it go, the sheet may close.
     dialog.close();
@@ -232,10 +232,10 @@ TEST(OnboardingDialogView, TheAccessPageFollowsAccessAndItsKeys) {
         };
     });
     auto& model = *harness.model;
-    model.setDocument(testing::WindowModelHarnessDocument());
-    model.setAccess(FullDiskAccessStatus::denied);
-    model.setOnboardingPages({OnboardingPage::fullDiskAccess, OnboardingPage::menuBar});
-    model.setShowsOnboarding(true);
+    model.scan().setDocument(testing::WindowModelHarnessDocument());
+    model.settings().setAccess(FullDiskAccessStatus::denied);
+    model.settings().setOnboardingPages({OnboardingPage::fullDiskAccess, OnboardingPage::menuBar});
+    model.settings().setShowsOnboarding(true);
     QWidget window;
     window.show();
     OnboardingDialog dialog(model, &window);
@@ -252,17 +252,17 @@ TEST(OnboardingDialogView, TheAccessPageFollowsAccessAndItsKeys) {
     EXPECT_EQ(dialog.page(), OnboardingPage::fullDiskAccess);
 
     // Access granted while the page shows.
-    model.setAccess(FullDiskAccessStatus::granted);
+    model.settings().setAccess(FullDiskAccessStatus::granted);
     EXPECT_EQ(page->defaultButton()->text(), QStringLiteral("Scan Startup Disk"));
     EXPECT_TRUE(page->findChild<QWidget*>(QStringLiteral("accessOn"))->isVisible());
     EXPECT_FALSE(page->findChild<QWidget*>(QStringLiteral("accessSteps"))->isVisible());
 
     // Escape is "Not Now": the page ends without a scan and the panel page follows in the same sheet.
     QTest::keyClick(&dialog, Qt::Key_Escape);
-    EXPECT_EQ(model.onboardingPages(), std::vector<OnboardingPage>{OnboardingPage::menuBar});
+    EXPECT_EQ(model.settings().onboardingPages(), std::vector<OnboardingPage>{OnboardingPage::menuBar});
     EXPECT_EQ(dialog.page(), OnboardingPage::menuBar);
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(model.activity(), Activity::idle);
+    EXPECT_EQ(model.scan().activity(), Activity::idle);
 }
 
 /// A scan of "/data" with one unreadable folder and one skipped one.
@@ -283,8 +283,8 @@ TEST(AccessIssuesDialogView, ListsShareTheSelectionAndDoneIsTheDefault) {
         environment.revealInFileManager = [&revealed](const std::string& url) { revealed.push_back(url); };
     });
     auto& model = *harness.model;
-    model.setAccess(FullDiskAccessStatus::granted);
-    model.setDocument(issuesDocument());
+    model.settings().setAccess(FullDiskAccessStatus::granted);
+    model.scan().setDocument(issuesDocument());
     QWidget window;
     window.show();
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
@@ -305,9 +305,9 @@ TEST(AccessIssuesDialogView, ListsShareTheSelectionAndDoneIsTheDefault) {
         EXPECT_EQ(explanation(), QString::fromStdString(AccessIssuesView::explanation(
                                      AccessIssuesView::Kind::unreadable, FullDiskAccessStatus::granted)));
         EXPECT_FALSE(explanation().contains(QStringLiteral("Full Disk Access")));
-        model.setAccess(FullDiskAccessStatus::denied);
+        model.settings().setAccess(FullDiskAccessStatus::denied);
         EXPECT_TRUE(explanation().contains(QStringLiteral("Full Disk Access")));
-        model.setAccess(FullDiskAccessStatus::granted);
+        model.settings().setAccess(FullDiskAccessStatus::granted);
         dialog.table()->selectRow(0);
         ASSERT_TRUE(dialog.revealButton()->isEnabled());
         QTest::mouseClick(dialog.revealButton(), Qt::LeftButton);

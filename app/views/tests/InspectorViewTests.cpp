@@ -126,16 +126,16 @@ node_model::DiskScan* InspectorViewTest::scan_ = nullptr;
 TEST_F(InspectorViewTest, AnotherSelectionNeverShowsTheOldEvidence) {
     auto model = makeModel();
     const auto doc = document(1);
-    model->setDocument(doc);
+    model->scan().setDocument(doc);
     const NodeID first = at(*doc, "Documents/Report.pdf");
     const NodeID second = at(*doc, "Projects");
-    model->setSelection(first);
+    model->mapTools().setSelection(first);
     InspectorView view(*model);
     view.resize(320, 700);
     settle();
     ASSERT_EQ(view.content().kind, InspectorContent::Kind::node);
     EXPECT_EQ(background->pendingCount(), 1u);  // the first load waits
-    model->setSelection(second);
+    model->mapTools().setSelection(second);
     settle();
     EXPECT_EQ(view.content().card, (NodeCardID{1, second}));
 
@@ -159,10 +159,10 @@ TEST_F(InspectorViewTest, AnotherSelectionNeverShowsTheOldEvidence) {
     EXPECT_THAT(view.card().lines(), ::testing::Contains(::testing::StartsWith("[Explained inside]")));
 
     // Redraws keep the evidence; a new revision of the same node loads again.
-    model->setSizeMode(node_model::SizeMode::logical);
+    model->mapTools().setSizeMode(node_model::SizeMode::logical);
     settle();
     EXPECT_TRUE(view.evidence());
-    model->setDocument(document(2));
+    model->scan().setDocument(document(2));
     settle();
     EXPECT_FALSE(view.evidence());
     EXPECT_EQ(background->pendingCount(), 1u);
@@ -172,9 +172,9 @@ TEST_F(InspectorViewTest, ButtonsCallTheModel) {
     testing::RegisteredPageViews views;  // the pages the rows lead to are offered
     auto model = makeModel();
     const auto doc = document(1);
-    model->setDocument(doc);
+    model->scan().setDocument(doc);
     model->setSection(SidebarItem::systemData);
-    model->setSearchText("left");
+    model->mapTools().setSearchText("left");
     InspectorView view(*model);
     view.resize(320, 900);
     view.show();
@@ -189,12 +189,12 @@ TEST_F(InspectorViewTest, ButtonsCallTheModel) {
     QTest::mouseClick(show, Qt::LeftButton);
     settle();
     EXPECT_EQ(model->section(), SidebarItem::overview);
-    EXPECT_EQ(model->searchText(), "");
-    EXPECT_EQ(model->selection(), report);
+    EXPECT_EQ(model->mapTools().searchText(), "");
+    EXPECT_EQ(model->mapTools().selection(), report);
     EXPECT_EQ(button(view, "Show in Overview"), nullptr);  // gone on the map page
 
     // The root: the scan summary's rows lead to the pages.
-    model->setSelection(NodeID::root);
+    model->mapTools().setSelection(NodeID::root);
     settle();
     NavigationRowButton* developer = nullptr;
     for (auto* row : view.findChildren<NavigationRowButton*>())
@@ -220,12 +220,12 @@ TEST_F(InspectorViewTest, ButtonsCallTheModel) {
 TEST_F(InspectorViewTest, OwnerFromTheDesktopEntries) {
     auto model = makeModel();
     const auto doc = document(1);
-    model->setDocument(doc);
+    model->scan().setDocument(doc);
     InspectorView view(*model);
-    model->setSelection(at(*doc, "Library/Application Support/org.example.Tool"));
+    model->mapTools().setSelection(at(*doc, "Library/Application Support/org.example.Tool"));
     settle();
     EXPECT_EQ(view.card().find(CardRow::Kind::labeled, "Owner")->describe(), "Owner: Example Tool | Installed");
-    model->setSelection(at(*doc, "Library/Caches/com.example.Notes"));
+    model->mapTools().setSelection(at(*doc, "Library/Caches/com.example.Notes"));
     settle();
     const auto lines = view.card().lines();
     EXPECT_NE(
@@ -233,7 +233,7 @@ TEST_F(InspectorViewTest, OwnerFromTheDesktopEntries) {
         lines.end());
 
     // No document: the empty state; a hub page with two rows selected: the summary.
-    model->setDocument(nullptr);
+    model->scan().setDocument(nullptr);
     settle();
     EXPECT_EQ(view.content().kind, InspectorContent::Kind::empty);
     model->setSection(SidebarItem::caches);
@@ -251,8 +251,8 @@ TEST_F(InspectorViewTest, EveryButtonCallsTheModel) {
     // one removable item.
     auto model = makeModel([&](AppModelEnvironment& environment) {
         environment.removableMatch = [cache](const AppModel& model, NodeID node) -> std::optional<std::int64_t> {
-            if (node != cache || !model.document()) return std::nullopt;
-            return model.document()->index.itemByNode.at(node);
+            if (node != cache || !model.scan().document()) return std::nullopt;
+            return model.scan().document()->index.itemByNode.at(node);
         };
         environment.cleanupActionTitle = [](const AppModel&, std::int64_t) { return std::string("Move to Trash…"); };
         environment.beginCleanupReview = [&](AppModel&, std::vector<std::int64_t> items) {
@@ -267,59 +267,60 @@ TEST_F(InspectorViewTest, EveryButtonCallsTheModel) {
             return support::unexpected(scanner::ScanError::cancelled());
         };
     });
-    model->setDocument(doc);
+    model->scan().setDocument(doc);
     InspectorView view(*model);
     view.resize(340, 1000);
     view.show();
     const std::string home = places->path() + "/home";
 
     // The removable item: review, tray, and the item actions.
-    model->setSelection(cache);
+    model->mapTools().setSelection(cache);
     settle();
     EXPECT_EQ(titleOf(view, "reviewButton"), "Move to Trash…");
     EXPECT_TRUE(click(view, "reviewButton"));
     EXPECT_EQ(titleOf(view, "trayButton"), "Add to Cleanup Tray");
     EXPECT_TRUE(click(view, "trayButton"));
-    EXPECT_EQ(model->mapTools().trayPaths, std::vector<std::string>{home + "/Library/Caches/com.example.Notes"});
+    EXPECT_EQ(model->mapTools().state().trayPaths,
+              std::vector<std::string>{home + "/Library/Caches/com.example.Notes"});
     EXPECT_EQ(titleOf(view, "trayButton"), "Remove from Cleanup Tray");  // at once
     EXPECT_TRUE(click(view, "revealButton"));
     EXPECT_TRUE(click(view, "copyPathButton"));
     EXPECT_TRUE(click(view, "previewButton"));
-    ASSERT_TRUE(model->quickLookRequest());
-    EXPECT_EQ(model->quickLookRequest()->url, "file://" + home + "/Library/Caches/com.example.Notes/");
+    ASSERT_TRUE(model->mapTools().quickLookRequest());
+    EXPECT_EQ(model->mapTools().quickLookRequest()->url, "file://" + home + "/Library/Caches/com.example.Notes/");
     EXPECT_EQ(view.findChild<QAbstractButton*>("showDetailsButton"), nullptr);  // explained: no sheet offer here
 
     // An unexplained file offers the item sheet; a folder the rescan, whose title follows the model.
-    model->setSelection(at(*doc, "Documents/Report.pdf"));
+    model->mapTools().setSelection(at(*doc, "Documents/Report.pdf"));
     settle();
     EXPECT_EQ(view.findChild<QAbstractButton*>("reviewButton"), nullptr);
     EXPECT_EQ(view.findChild<QAbstractButton*>("rescanButton"), nullptr);  // a file
     EXPECT_TRUE(click(view, "showDetailsButton"));
-    ASSERT_TRUE(model->itemSheet());
-    EXPECT_EQ(model->itemSheet()->path, home + "/Documents/Report.pdf");
-    model->setItemSheet(std::nullopt);
-    model->setSelection(at(*doc, "Documents"));
+    ASSERT_TRUE(model->itemSheet().sheet());
+    EXPECT_EQ(model->itemSheet().sheet()->path, home + "/Documents/Report.pdf");
+    model->itemSheet().setSheet(std::nullopt);
+    model->mapTools().setSelection(at(*doc, "Documents"));
     settle();
     EXPECT_EQ(titleOf(view, "rescanButton"), "Rescan This Folder");
     EXPECT_TRUE(click(view, "rescanButton"));
-    EXPECT_TRUE(model->isUpdatingScan());
+    EXPECT_TRUE(model->scan().isUpdatingScan());
     EXPECT_EQ(titleOf(view, "rescanButton"), "Scanning…");
     EXPECT_FALSE(click(view, "rescanButton"));  // disabled while it runs
     background->runAll();
     main->runAll();
     settle();
-    EXPECT_FALSE(model->isUpdatingScan());
+    EXPECT_FALSE(model->scan().isUpdatingScan());
     EXPECT_EQ(titleOf(view, "rescanButton"), "Rescan This Folder");
 
     // The root's summary lights what is safe on the map.
     model->setSection(SidebarItem::developerData);
-    model->setSelection(NodeID::root);
+    model->mapTools().setSelection(NodeID::root);
     model->setSection(SidebarItem::overview);
     settle();
     for (auto* row : view.findChildren<NavigationRowButton*>())
         if (row->text() == "Show what's safe on the map") QTest::mouseClick(row, Qt::LeftButton);
     settle();
-    EXPECT_TRUE(model->mapTools().active.contains(HighlightID::safeToRemove()));
+    EXPECT_TRUE(model->mapTools().state().active.contains(HighlightID::safeToRemove()));
 
     const auto item = doc->index.itemByNode.at(cache);
     EXPECT_THAT(calls, ::testing::ElementsAre("review 1 item " + std::to_string(item),
@@ -331,7 +332,7 @@ TEST_F(InspectorViewTest, EveryButtonCallsTheModel) {
 TEST_F(InspectorViewTest, FollowsTheModelsSubjectPerPage) {
     auto model = makeModel();
     const auto doc = document(1);
-    model->setDocument(doc);
+    model->scan().setDocument(doc);
     InspectorView view(*model);
     settle();
     // The map page without a selection: the map's focus (the root).
@@ -343,7 +344,7 @@ TEST_F(InspectorViewTest, FollowsTheModelsSubjectPerPage) {
     EXPECT_EQ(view.content(), (InspectorContent{InspectorContent::Kind::snapshots, {}, {}, 0, 0}));
     SpaceMeter meter;
     meter.snapshotCount = 3;
-    model->setMeter(meter);
+    model->scan().setMeter(meter);
     settle();
     EXPECT_EQ(view.content().count, 3);
     // A breakdown page's rows: a rule, a group, the unexplained space.

@@ -86,12 +86,12 @@ struct SheetRig {
         ASSERT_TRUE(scanned.has_value());
         rules::RuleMatcher matcher(rules::testing::makeCatalog({rules::testing::makeRule("unused", {"/nowhere"})}),
                                    rules::PathContext("/", home), rules::Denylist::builtIn(), nowDate());
-        model->setDocument(std::make_shared<const ScanDocument>(
+        model->scan().setDocument(std::make_shared<const ScanDocument>(
             ScanDocument::make(std::move(scanned).value(), std::move(matcher), model->nextRevision(), nowDate())));
     }
 
     NodeID node(const std::string& relative) {
-        auto found = model->document()->scan.tree.nodeAtPath(relative.empty() ? work : work + "/" + relative);
+        auto found = model->scan().document()->scan.tree.nodeAtPath(relative.empty() ? work : work + "/" + relative);
         EXPECT_TRUE(found) << relative;
         return found.value_or(NodeID::root);
     }
@@ -190,8 +190,8 @@ TEST(ItemSheetView, ARescanWhileTheAlertIsUpClosesItAndNothingMoves) {
     EXPECT_FALSE(view.confirmation());
     rig.runAll();
     EXPECT_TRUE(fs::exists(rig.work + "/a.bin"));
-    EXPECT_FALSE(rig.model->itemSheet()->isMoving);
-    EXPECT_FALSE(rig.model->itemSheet()->lastMove);
+    EXPECT_FALSE(rig.model->itemSheet().sheet()->isMoving);
+    EXPECT_FALSE(rig.model->itemSheet().sheet()->lastMove);
 
     // Asking without a document, or for a node beyond the tree, shows nothing.
     view.ask(NodeID(100'000));
@@ -206,18 +206,18 @@ TEST(ItemSheetView, EscapeAndReturnWaitWhileTheItemMoves) {
     ItemSheetDialog dialog(*rig.model, rootVolume());
     dialog.show();
     QApplication::setActiveWindow(&dialog);
-    rig.model->mutateItemSheet([](std::optional<ItemSheet>& sheet) { sheet->isMoving = true; });
+    rig.model->itemSheet().mutateSheet([](std::optional<ItemSheet>& sheet) { sheet->isMoving = true; });
     for (auto key : {Qt::Key_Escape, Qt::Key_Return}) {
         QTest::keyClick(&dialog, key);
-        EXPECT_TRUE(rig.model->itemSheet()) << key;
+        EXPECT_TRUE(rig.model->itemSheet().sheet()) << key;
     }
     dialog.close();
-    EXPECT_TRUE(rig.model->itemSheet());
+    EXPECT_TRUE(rig.model->itemSheet().sheet());
     EXPECT_TRUE(dialog.isVisible());
 
-    rig.model->mutateItemSheet([](std::optional<ItemSheet>& sheet) { sheet->isMoving = false; });
+    rig.model->itemSheet().mutateSheet([](std::optional<ItemSheet>& sheet) { sheet->isMoving = false; });
     QTest::keyClick(&dialog, Qt::Key_Return);
-    EXPECT_FALSE(rig.model->itemSheet());
+    EXPECT_FALSE(rig.model->itemSheet().sheet());
     EXPECT_FALSE(dialog.isVisible());
 
     // Escape closes it too when nothing moves.
@@ -225,7 +225,7 @@ TEST(ItemSheetView, EscapeAndReturnWaitWhileTheItemMoves) {
     ItemSheetDialog again(*rig.model, rootVolume());
     again.show();
     QTest::keyClick(&again, Qt::Key_Escape);
-    EXPECT_FALSE(rig.model->itemSheet());
+    EXPECT_FALSE(rig.model->itemSheet().sheet());
 }
 
 // ---- the contents table over built documents ----
@@ -253,12 +253,12 @@ struct BuiltRig {
         model = std::make_unique<AppModel>(SnapshotStore{folder.path() + "/Scans"},
                                            *platform::UserDefaults::suite("org.example.Pardle", folder.path()),
                                            std::nullopt, std::move(environment));
-        model->setDocument(folderDocument(1, children));
+        model->scan().setDocument(folderDocument(1, children));
     }
     NodeID at(const std::string& relative) {
-        return *model->document()->scan.tree.nodeAtPath("/Users/bob/" + relative);
+        return *model->scan().document()->scan.tree.nodeAtPath("/Users/bob/" + relative);
     }
-    std::string sheetPath() const { return model->itemSheet()->path; }
+    std::string sheetPath() const { return model->itemSheet().sheet()->path; }
 };
 
 TEST(ItemSheetView, ContentsRowsOpenFoldersAndPreviewFiles) {
@@ -278,19 +278,19 @@ TEST(ItemSheetView, ContentsRowsOpenFoldersAndPreviewFiles) {
     // Double-click on a file previews it; on a folder shows it in the sheet.
     auto doubleClick = [&](int row) { Q_EMIT table->doubleClicked(table->model()->index(row, 0)); };
     doubleClick(rowOf("a.txt"));
-    ASSERT_TRUE(rig.model->quickLookRequest());
-    EXPECT_NE(rig.model->quickLookRequest()->url.find("a.txt"), std::string::npos);
+    ASSERT_TRUE(rig.model->mapTools().quickLookRequest());
+    EXPECT_NE(rig.model->mapTools().quickLookRequest()->url.find("a.txt"), std::string::npos);
     doubleClick(rowOf("sub"));
     EXPECT_EQ(rig.sheetPath(), "/Users/bob/box/sub");
 
     // Return on a selected row: a file previews, a folder opens.
     rig.model->showInItemSheet(rig.at("box"));
     table = view.contents()->table();
-    rig.model->setQuickLookRequest(std::nullopt);
+    rig.model->mapTools().setQuickLookRequest(std::nullopt);
     table->setFocus();
     table->selectRow(rowOf("a.txt"));
     QTest::keyClick(table, Qt::Key_Return);
-    EXPECT_TRUE(rig.model->quickLookRequest());
+    EXPECT_TRUE(rig.model->mapTools().quickLookRequest());
     EXPECT_EQ(rig.sheetPath(), "/Users/bob/box");
     table->selectRow(rowOf("sub"));
     QTest::keyClick(table, Qt::Key_Return);
@@ -319,7 +319,7 @@ TEST(ItemSheetView, TheSelectionIsClearedWhenTheScanChanges) {
     auto* table = view.contents()->table();
     table->selectRow(0);
     ASSERT_TRUE(table->selectionModel()->hasSelection());
-    rig.model->setDocument(folderDocument(2, 3));
+    rig.model->scan().setDocument(folderDocument(2, 3));
     EXPECT_FALSE(view.contents()->table()->selectionModel()->hasSelection());
 }
 
@@ -342,7 +342,7 @@ TEST(ItemSheetView, TwoThousandRowsAtMostAndAnEmptyFolder) {
     EXPECT_TRUE(view.contents()->footer()->isHidden());
 
     // A path that left the scan shows "No Longer in the Scan" and keeps the footer.
-    rig.model->mutateItemSheet([](std::optional<ItemSheet>& sheet) { sheet->path = "/Users/bob/gone"; });
+    rig.model->itemSheet().mutateSheet([](std::optional<ItemSheet>& sheet) { sheet->path = "/Users/bob/gone"; });
     ASSERT_TRUE(view.unavailableLabel());
     EXPECT_EQ(view.unavailableLabel()->text(), "No Longer in the Scan");
     EXPECT_TRUE(view.doneButton()->isVisibleTo(&view));
@@ -364,10 +364,10 @@ TEST(ItemSheetView, RowButtonsAskAndWaitWhileBusy) {
     EXPECT_EQ(title, "Move to Trash");
     const QPoint button = ItemContentsDelegate::buttonRect(cell, title, table->fontMetrics()).center();
 
-    rig.model->setIsUpdatingScan(true);  // busy: the row buttons wait
+    rig.model->scan().setIsUpdatingScan(true);  // busy: the row buttons wait
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, button);
     EXPECT_FALSE(view.confirmation());
-    rig.model->setIsUpdatingScan(false);
+    rig.model->scan().setIsUpdatingScan(false);
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, button);
     ASSERT_TRUE(view.confirmation());
     const NodeID asked = NodeID(table->model()->index(0, 0).data(ItemContentsModel::nodeRole).value<quint32>());

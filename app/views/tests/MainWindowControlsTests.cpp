@@ -88,7 +88,7 @@ struct Window {
         model = std::make_unique<AppModel>(SnapshotStore{fixture.folder.path() + "/Scans"}, fixture.defaults(),
                                            std::nullopt, std::move(environment));
         ModelFixture::install(*model, home.document);
-        model->setShowsInspector(true);
+        model->mapTools().setShowsInspector(true);
         shell = std::make_unique<AppShell>(*model, announcer);
         window = shell->openMainWindow();
         window->show();
@@ -108,8 +108,8 @@ struct Window {
         dialogCloser.start();
         settle();
         // The launch's first-run guidance is not what these cases are about.
-        model->setShowsOnboarding(false);
-        model->setShowsAccessIssues(false);
+        model->settings().setShowsOnboarding(false);
+        model->settings().setShowsAccessIssues(false);
         settle();
         EXPECT_FALSE(model->alert().has_value());
         inspector().context.openURL = [this](const std::string& url) { openedURLs.push_back(url); };
@@ -142,7 +142,7 @@ struct Window {
         settle();
     }
     void closeSheets() {
-        model->setItemSheet(std::nullopt);
+        model->itemSheet().setSheet(std::nullopt);
         settle();
     }
     /// The visible, enabled buttons of the current inspector card, by title.
@@ -165,7 +165,7 @@ struct Window {
     }
     void showSubject(const std::string& relative) {
         model->setSection(SidebarItem::overview);
-        model->setSearchText(std::string());
+        model->mapTools().setSearchText(std::string());
         model->select(home.node(relative));
         settle();
     }

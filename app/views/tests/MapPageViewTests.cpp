@@ -118,10 +118,10 @@ TEST(MapPaneView, PalettesArePushedOnlyWhenColouringStyleOrAppearanceChange) {
     MapPane pane(*page.model);
     EXPECT_EQ(pane.palettePushes(), 1);
     pane.refresh();
-    page.model->setSelection(home().node("Documents"));
+    page.model->mapTools().setSelection(home().node("Documents"));
     pane.refresh();
     EXPECT_EQ(pane.palettePushes(), 1);
-    page.model->setMapColoring(MapColoring::safety);
+    page.model->mapTools().setMapColoring(MapColoring::safety);
     pane.refresh();
     EXPECT_EQ(pane.palettePushes(), 2);
     EXPECT_FALSE(pane.map()->controller().isVivid());
@@ -140,10 +140,10 @@ TEST(MapPaneView, PalettesArePushedOnlyWhenColouringStyleOrAppearanceChange) {
     EXPECT_FALSE(pane.map()->controller().isVivid());
 
     // Growth without classes draws with the kinds' palette; switching to it pushes nothing new.
-    page.model->setMapColoring(MapColoring::kind);
+    page.model->mapTools().setMapColoring(MapColoring::kind);
     pane.refresh();
     const int pushes = pane.palettePushes();
-    page.model->setMapColoring(MapColoring::growth);
+    page.model->mapTools().setMapColoring(MapColoring::growth);
     pane.refresh();
     EXPECT_EQ(pane.palettePushes(), pushes);
 }
@@ -161,7 +161,7 @@ TEST(MapPaneView, AnEqualInputKeyLaysNothingOutAndTheLegendShowsTheLayoutsColour
 
     QSignalSpy installed(pane.map(), &visualizer::DiskMapView::layoutInstalled);
     for (int i = 0; i < 3; ++i) pane.refresh();
-    page.model->setSelection(home().node("Documents/Report.pdf"));  // selection: a redraw, no layout
+    page.model->mapTools().setSelection(home().node("Documents/Report.pdf"));  // selection: a redraw, no layout
     testing::processEvents();
     EXPECT_FALSE(pane.map()->isLayoutRunning());
     EXPECT_EQ(installed.count(), 0);
@@ -182,21 +182,21 @@ TEST(MapPaneView, AfterADocumentSwapClicksAndMenusDoNothing) {
     const NodeID report = home().node("Documents/Report.pdf");
     const NodeID documents = home().node("Documents");
     // A new document arrives; the pane has not been refreshed since.
-    page.model->setDocument(home().revised(2));
+    page.model->scan().setDocument(home().revised(2));
     controller.onSelect(report);
     controller.onClick(report);
     controller.onOpen(documents);
     controller.onQuickLook(report);
-    EXPECT_EQ(page.model->selection(), std::nullopt);
-    EXPECT_EQ(page.model->mapFocus(), NodeID::root);
+    EXPECT_EQ(page.model->mapTools().selection(), std::nullopt);
+    EXPECT_EQ(page.model->mapTools().mapFocus(), NodeID::root);
     EXPECT_TRUE(page.fixture.sheets.empty());
-    EXPECT_FALSE(page.model->quickLookRequest());
+    EXPECT_FALSE(page.model->mapTools().quickLookRequest());
     std::unique_ptr<QMenu> menu(pane.map()->menuProvider(report));
     EXPECT_TRUE(menu->isEmpty());
     // Once refreshed the actions reach the model again.
     pane.refresh();
     controller.onSelect(report);
-    EXPECT_EQ(page.model->selection(), report);
+    EXPECT_EQ(page.model->mapTools().selection(), report);
     menu.reset(pane.map()->menuProvider(report));
     EXPECT_FALSE(menu->isEmpty());
 }
@@ -217,7 +217,7 @@ TEST(MapPaneView, ASingleClickSelectsAndThenOpensTheItemSheet) {
     const visualizer::Point centre{rect.x + rect.width / 2, rect.y + rect.height / 2};
     const NodeID node = layout.hitAt(*layout.hit(centre)).node;
     controller.mouseDown(centre, 1);
-    EXPECT_EQ(page.model->selection(), node);
+    EXPECT_EQ(page.model->mapTools().selection(), node);
     EXPECT_TRUE(page.fixture.sheets.empty());  // not before the double-click interval
     controller.clickedOnce();
     EXPECT_EQ(page.fixture.sheets, std::vector<NodeID>{node});
@@ -429,7 +429,7 @@ TEST(SearchResultsViewTest, OverlayMenuAndPrimaryAction) {
     SearchResultsView results(*page.model);
     results.resize(500, 300);
     results.show();
-    page.model->setSearchText("nothing-like-this");
+    page.model->mapTools().setSearchText("nothing-like-this");
     results.refresh();
     EXPECT_TRUE(results.busyIndicator()->isVisible());
     EXPECT_FALSE(results.noResults()->isVisible());
@@ -439,7 +439,7 @@ TEST(SearchResultsViewTest, OverlayMenuAndPrimaryAction) {
     EXPECT_TRUE(results.noResults()->isVisible());
     EXPECT_TRUE(results.noResults()->titleLabel()->text().contains("nothing-like-this"));
 
-    page.model->setSearchText("file");
+    page.model->mapTools().setSearchText("file");
     page.fixture.runAll();
     results.refresh();
     EXPECT_FALSE(results.noResults()->isVisible());
@@ -453,17 +453,17 @@ TEST(SearchResultsViewTest, OverlayMenuAndPrimaryAction) {
 
     // A row chosen selects it in the model; its primary action previews a file.
     results.table()->selectRow(0);
-    EXPECT_EQ(page.model->selection(), results.nodeAt(0));
+    EXPECT_EQ(page.model->mapTools().selection(), results.nodeAt(0));
     results.activate(0);
-    EXPECT_TRUE(page.model->quickLookRequest());
+    EXPECT_TRUE(page.model->mapTools().quickLookRequest());
 
     // A folder hit shows the folder in the map.
-    page.model->setSearchText("Documents");
+    page.model->mapTools().setSearchText("Documents");
     page.fixture.runAll();
     results.refresh();
     ASSERT_GE(results.resultsModel()->rowCount(), 1);
     results.activate(0);
-    EXPECT_EQ(page.model->mapFocus(), home().node("Documents"));
+    EXPECT_EQ(page.model->mapTools().mapFocus(), home().node("Documents"));
 }
 
 TEST(OverviewViewTest, MainAreaBannerBarsAndTheSearchField) {
@@ -476,9 +476,9 @@ TEST(OverviewViewTest, MainAreaBannerBarsAndTheSearchField) {
     EXPECT_TRUE(overview.banner()->isVisible());
     EXPECT_EQ(overview.banner()->textLabel()->text(), "1 folder couldn\u2019t be read.");
     overview.banner()->showFolders()->click();
-    EXPECT_TRUE(page.model->showsAccessIssues());
+    EXPECT_TRUE(page.model->settings().showsAccessIssues());
 
-    page.model->setShowsList(true);
+    page.model->mapTools().setShowsList(true);
     overview.refresh();
     EXPECT_EQ(overview.shownArea(), MapPageArea::list);
     EXPECT_GT(overview.outline()->outlineModel()->rowCount(), 0);
@@ -486,16 +486,16 @@ TEST(OverviewViewTest, MainAreaBannerBarsAndTheSearchField) {
     SearchField field(*page.model);
     field.setText("pip");
     QTest::keyClick(&field, Qt::Key_Space);
-    EXPECT_EQ(page.model->searchText(), "pip ");
+    EXPECT_EQ(page.model->mapTools().searchText(), "pip ");
     overview.refresh();
     EXPECT_EQ(overview.shownArea(), MapPageArea::searchResults);
-    page.model->setActivity(Activity::scanning);
+    page.model->scan().setActivity(Activity::scanning);
     overview.refresh();
     EXPECT_EQ(overview.shownArea(), MapPageArea::map);
     EXPECT_FALSE(overview.highlightBar()->isVisibleTo(&overview));
 
     // The highlight bar while an option is on.
-    page.model->setActivity(Activity::idle);
+    page.model->scan().setActivity(Activity::idle);
     page.fixture.runAll();
     page.model->highlightSafeToRemove();
     page.fixture.runAll();
@@ -512,8 +512,8 @@ TEST(OverviewViewTest, NoDocumentShowsTheEmptyStateWhoseButtonsCallTheModel) {
     EXPECT_EQ(overview.shownArea(), MapPageArea::empty);
     ASSERT_EQ(overview.emptyState()->buttons().size(), 2u);
     overview.emptyState()->buttons()[1]->click();
-    EXPECT_TRUE(model->showsFolderPicker());
-    model->setActivity(Activity::loading);
+    EXPECT_TRUE(model->settings().showsFolderPicker());
+    model->scan().setActivity(Activity::loading);
     overview.refresh();
     EXPECT_EQ(overview.shownArea(), MapPageArea::loading);
 }

@@ -50,7 +50,7 @@ void expectAsTallAsItsRows(ReviewRowsView& view) {
 
 TEST(ReviewList, MovesAreRowsWhoseGroupsMakeTheirRowsWhenOpenedAndOpenWithTheKeyboard) {
     CleanupViewsHarness harness;
-    harness.model->setReview(groupedReview());
+    harness.model->cleanup().setReview(groupedReview());
     CleanupReviewSheet sheet(*harness.model);
     sheet.show();
     processEvents();
@@ -103,7 +103,7 @@ TEST(ReviewList, MovesAreRowsWhoseGroupsMakeTheirRowsWhenOpenedAndOpenWithTheKey
 TEST(ReviewList, AHelperStateChangeRedrawsTheAdministratorSectionAndTheBarOnly) {
     CleanupViewsHarness harness;
     harness.setHelper([](HelperState& helper) { helper.status = HelperStatus::notRegistered; });
-    harness.model->setReview(groupedReview());
+    harness.model->cleanup().setReview(groupedReview());
     CleanupReviewSheet sheet(*harness.model);
     sheet.show();
     processEvents();
@@ -169,7 +169,7 @@ TEST(ReviewList, ItemsForTheHelperAndCommandsForAnAdministratorAreOneSection) {
     auto review = groupedReview();
     review.plan.steps.push_back(toolStep("item:5", makeSharedRule("apt"), "Downloaded packages", false, 900));
     review.problems.emplace("item:5", CleanupProblem::needsAdministrator);
-    harness.model->setReview(review);
+    harness.model->cleanup().setReview(review);
     CleanupReviewSheet sheet(*harness.model);
     sheet.show();
     processEvents();
@@ -214,13 +214,13 @@ TEST(ReviewList, ItemsForTheHelperAndCommandsForAnAdministratorAreOneSection) {
 
 TEST(ReviewList, TheSizeModeRedrawsTheValuesAndKeepsOpenGroupsOpen) {
     CleanupViewsHarness harness;
-    harness.model->setReview(groupedReview());
+    harness.model->cleanup().setReview(groupedReview());
     CleanupReviewSheet sheet(*harness.model);
     sheet.show();
     processEvents();
     ReviewRowsView* moves = sheet.list()->moves();
     moves->setExpanded(rowTitled(*moves->rowsModel(), "Rule cache"), true);
-    harness.model->setSizeMode(node_model::SizeMode::logical);
+    harness.model->mapTools().setSizeMode(node_model::SizeMode::logical);
     processEvents();
     const ReviewRowsModel& rows = *sheet.list()->moves()->rowsModel();
     const QModelIndex group = rowTitled(rows, "Rule cache");

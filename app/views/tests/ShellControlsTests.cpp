@@ -98,10 +98,10 @@ TEST(MainToolbarView, ScanButtonAndPickers) {
     shell.model->applications().setUninstallReview(UninstallReview{"org.example.App", false});
     EXPECT_FALSE(scan->isEnabled());  // the model would refuse the scan
     shell.model->applications().setUninstallReview(std::nullopt);
-    shell.model->setActivity(Activity::scanning);
+    shell.model->scan().setActivity(Activity::scanning);
     EXPECT_EQ(scan->text(), "Stop");
     EXPECT_TRUE(scan->isEnabled());
-    shell.model->setActivity(Activity::idle);
+    shell.model->scan().setActivity(Activity::idle);
 
     // The View picker's three choices write the two settings.
     QAction* treemap = toolbar.action(ToolbarItem::viewPicker);
@@ -111,7 +111,7 @@ TEST(MainToolbarView, ScanButtonAndPickers) {
     EXPECT_EQ(choices[1]->text(), "Sunburst");
     EXPECT_TRUE(choices[0]->isChecked());
     choices[2]->trigger();
-    EXPECT_TRUE(shell.model->showsList());
+    EXPECT_TRUE(shell.model->mapTools().showsList());
     EXPECT_TRUE(choices[2]->isChecked());
     QToolButton* colorByButton = nullptr;
     for (auto* button : toolbar.findChildren<QToolButton*>()) {
@@ -121,8 +121,8 @@ TEST(MainToolbarView, ScanButtonAndPickers) {
     (void)colorBy;
     EXPECT_FALSE(colorByButton->isEnabled());  // no colours on the list
     choices[1]->trigger();
-    EXPECT_FALSE(shell.model->showsList());
-    EXPECT_EQ(shell.model->mapStyle(), visualizer::MapStyle::sunburst);
+    EXPECT_FALSE(shell.model->mapTools().showsList());
+    EXPECT_EQ(shell.model->mapTools().mapStyle(), visualizer::MapStyle::sunburst);
     EXPECT_TRUE(colorByButton->isEnabled());
 
     // Color By: three choices without growth data, the current one checked.
@@ -130,7 +130,7 @@ TEST(MainToolbarView, ScanButtonAndPickers) {
     const auto colorings = colorByButton->menu()->actions();
     ASSERT_EQ(colorings.size(), 3);
     colorings[2]->trigger();
-    EXPECT_EQ(shell.model->mapColoring(), MapColoring::safety);
+    EXPECT_EQ(shell.model->mapTools().mapColoring(), MapColoring::safety);
     EXPECT_EQ(colorByButton->text(), "Color By Safety");
     EXPECT_TRUE(colorByButton->menu()->actions()[2]->isChecked());
 
@@ -163,7 +163,7 @@ TEST(MainToolbarView, AppearanceToggleAndInspector) {
     QAction* inspector = toolbar.action(ToolbarItem::inspector);
     EXPECT_EQ(inspector->toolTip(), "Show the inspector");
     inspector->trigger();
-    EXPECT_TRUE(shell.model->showsInspector());
+    EXPECT_TRUE(shell.model->mapTools().showsInspector());
     EXPECT_EQ(inspector->toolTip(), "Hide the inspector");
     EXPECT_EQ(shell.harness.defaults().boolValue("showsInspector"), true);
 }
@@ -208,14 +208,14 @@ TEST(SidebarViewWidget, LocationsGaugeAndTrash) {
               QString::fromStdString("Scan " + rows[1].location.name + ". The map shows one scan at a time."));
 
     // During a scan the current place shows progress; the others and Choose Folder are off.
-    shell.model->setActivity(Activity::scanning);
+    shell.model->scan().setActivity(Activity::scanning);
     EXPECT_TRUE(list->itemWidget(list->item(0)));
     EXPECT_FALSE(list->item(1)->flags() & Qt::ItemIsEnabled);
     EXPECT_FALSE(sidebar.chooseFolder()->isEnabled());
-    shell.model->setActivity(Activity::idle);
+    shell.model->scan().setActivity(Activity::idle);
     EXPECT_FALSE(list->itemWidget(list->item(0)));
     sidebar.chooseFolder()->click();
-    EXPECT_TRUE(shell.model->showsFolderPicker());
+    EXPECT_TRUE(shell.model->settings().showsFolderPicker());
 
     // The gauge of a meter, and the safe-to-remove button with a document.
     space_accounting::SpaceReport report;
@@ -223,7 +223,7 @@ TEST(SidebarViewWidget, LocationsGaugeAndTrash) {
     report.totalCapacity = 1000000000;
     report.availableCapacity = report.availableForImportantUsage = 250000000;
     report.usedCapacity = 700000000;
-    shell.model->setMeter(SpaceMeter(report, nullptr));
+    shell.model->scan().setMeter(SpaceMeter(report, nullptr));
     EXPECT_TRUE(sidebar.storageSection()->isVisibleTo(&sidebar));
     EXPECT_DOUBLE_EQ(sidebar.gauge()->ring()->value(), 0.74);
     EXPECT_EQ(sidebar.gauge()->value(1)->text().toStdString(), formatBytes(700000000));
@@ -232,11 +232,11 @@ TEST(SidebarViewWidget, LocationsGaugeAndTrash) {
     EXPECT_TRUE(sidebar.gauge()->value(3)->isVisibleTo(&sidebar));
     EXPECT_EQ(sidebar.gauge()->value(3)->text().toStdString(), formatBytes(50000000));
     report.usedCapacity = 750000000;
-    shell.model->setMeter(SpaceMeter(report, nullptr));
+    shell.model->scan().setMeter(SpaceMeter(report, nullptr));
     EXPECT_FALSE(sidebar.gauge()->title(3)->isVisibleTo(&sidebar));
     EXPECT_FALSE(sidebar.gauge()->value(3)->isVisibleTo(&sidebar));
     EXPECT_FALSE(sidebar.gauge()->safeToRemove()->isVisibleTo(&sidebar));
-    shell.model->setDocument(WindowModelHarness::document());
+    shell.model->scan().setDocument(WindowModelHarness::document());
     EXPECT_TRUE(sidebar.gauge()->safeToRemove()->isVisibleTo(&sidebar));
     EXPECT_TRUE(sidebar.gauge()->safeToRemove()->text().endsWith(" safe to remove"));
 
@@ -248,7 +248,7 @@ TEST(SidebarViewWidget, LocationsGaugeAndTrash) {
     TrashSummary summary;
     summary.summary.itemCount = 1;
     summary.summary.sizes = {4096, 4000, 0};
-    shell.model->setTrashSummary(summary);
+    shell.model->cleanup().setTrashSummary(summary);
     EXPECT_TRUE(trash->summary()->text().startsWith("1 item"));
     EXPECT_EQ(trash->symbol()->objectName(), "trash.fill");
     EXPECT_EQ(trash->empty()->text(), "Empty…");
@@ -256,7 +256,7 @@ TEST(SidebarViewWidget, LocationsGaugeAndTrash) {
     shell.model->setSection(SidebarItem::whatChanged);
     Q_EMIT list->itemClicked(list->item(1));
     EXPECT_EQ(shell.model->section(), SidebarItem::overview);
-    EXPECT_EQ(shell.model->activity(), Activity::scanning);
+    EXPECT_EQ(shell.model->scan().activity(), Activity::scanning);
     EXPECT_EQ(shell.model->currentScanPath(), rows[1].location.path);
     shell.model->stopScan();
 
@@ -266,7 +266,7 @@ TEST(SidebarViewWidget, LocationsGaugeAndTrash) {
     EXPECT_EQ(open.front().front().toString(), "cleanup-history");
     if (trash->empty()->isEnabled()) {
         trash->empty()->click();
-        EXPECT_TRUE(shell.model->showsEmptyTrashConfirmation());
+        EXPECT_TRUE(shell.model->cleanup().showsEmptyTrashConfirmation());
     }
 }
 
@@ -294,18 +294,18 @@ TEST(MainMenusView, ItemsFollowTheModel) {
     EXPECT_EQ(menus.action("scanStartupDisk")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
     EXPECT_EQ(menus.action("help")->shortcut(), QKeySequence(QKeySequence::HelpContents));
 
-    shell.model->setActivity(Activity::scanning);
+    shell.model->scan().setActivity(Activity::scanning);
     EXPECT_FALSE(enabled("scanStartupDisk"));
     EXPECT_FALSE(enabled("scanFolder"));
     EXPECT_TRUE(enabled("stopScan"));
-    shell.model->setActivity(Activity::idle);
-    shell.model->setIsUpdatingScan(true);
+    shell.model->scan().setActivity(Activity::idle);
+    shell.model->scan().setIsUpdatingScan(true);
     EXPECT_FALSE(enabled("scanFolder"));
     EXPECT_TRUE(enabled("stopScan"));
-    shell.model->setIsUpdatingScan(false);
+    shell.model->scan().setIsUpdatingScan(false);
 
-    shell.model->setDocument(WindowModelHarness::document());
-    shell.model->setSelection(NodeID::root);
+    shell.model->scan().setDocument(WindowModelHarness::document());
+    shell.model->mapTools().setSelection(NodeID::root);
     EXPECT_TRUE(enabled("revealInFiles"));
     EXPECT_TRUE(enabled("preview"));
     EXPECT_FALSE(enabled("showDetails"));
@@ -320,23 +320,23 @@ TEST(MainMenusView, ItemsFollowTheModel) {
     EXPECT_EQ(shell.model->section(), SidebarItem::aiModels);
 
     // View choices: Color By without growth, Show Sizes As with freeable, Appearance.
-    shell.model->setMapColoring(MapColoring::growth);
+    shell.model->mapTools().setMapColoring(MapColoring::growth);
     EXPECT_FALSE(menus.action("coloring-growth"));
     for (const char* name : {"coloring-kind", "coloring-category", "coloring-safety"}) {
         EXPECT_FALSE(menus.action(name)->isChecked()) << name;
     }
     menus.action("coloring-category")->trigger();
-    EXPECT_EQ(shell.model->mapColoring(), MapColoring::category);
+    EXPECT_EQ(shell.model->mapTools().mapColoring(), MapColoring::category);
     EXPECT_TRUE(menus.action("coloring-category")->isChecked());
-    shell.model->setSizeMode(node_model::SizeMode::freeable);
+    shell.model->mapTools().setSizeMode(node_model::SizeMode::freeable);
     EXPECT_FALSE(menus.action("sizeMode-0")->isChecked());
     EXPECT_FALSE(menus.action("sizeMode-1")->isChecked());
     menus.action("sizeMode-1")->trigger();
-    EXPECT_EQ(shell.model->sizeMode(), node_model::SizeMode::logical);
+    EXPECT_EQ(shell.model->mapTools().sizeMode(), node_model::SizeMode::logical);
     menus.action("appearance-2")->trigger();
     EXPECT_EQ(shell.appearance, AppAppearance::dark);
     menus.action("showAsList")->trigger();
-    EXPECT_TRUE(shell.model->showsList());
+    EXPECT_TRUE(shell.model->mapTools().showsList());
     EXPECT_TRUE(menus.action("showAsList")->isChecked());
 
     menus.action("keyboardShortcuts")->trigger();
@@ -359,7 +359,7 @@ TEST(MainMenusView, CleanupCommandAskForTheMainWindowAndSearch) {
     menus.refresh();
     EXPECT_FALSE(menus.state().cleanup.enabled);
     mainInFront = true;
-    shell.model->setIsSearchFocused(true);
+    shell.model->mapTools().setIsSearchFocused(true);
     EXPECT_FALSE(menus.state().cleanup.enabled);
 }
 
@@ -425,7 +425,7 @@ TEST(OfferedPagesView, MenusShortcutsAndToolsShowOnlyTheOfferedPages) {
 
     // Views for What Changed, Docker and Messages: Messages waits for a scan that holds messages.
     RegisteredPageViews views({SidebarItem::whatChanged, SidebarItem::docker, SidebarItem::messages});
-    shell.model->setDocument(WindowModelHarness::document());
+    shell.model->scan().setDocument(WindowModelHarness::document());
     EXPECT_EQ(visiblePages(), (std::vector<std::string>{"overview", "whatChanged", "docker"}));
     EXPECT_TRUE(pagesMenu("pages-developerData")->isVisible());
     EXPECT_FALSE(pagesMenu("pages-appleData")->isVisible());

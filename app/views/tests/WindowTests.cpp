@@ -80,7 +80,7 @@ TEST(WindowRegistry, TheActionsOpenTheWindowsByIdentifier) {
     EXPECT_NE(harness.shell.windows().window("keyboard-shortcuts"), nullptr);
     EXPECT_NE(harness.shell.windows().window("settings"), nullptr);
     harness.window->actions().chooseFolder();
-    EXPECT_TRUE(harness.model->showsFolderPicker());
+    EXPECT_TRUE(harness.model->settings().showsFolderPicker());
 }
 
 TEST(RootView, ShowsThePageOfTheSectionWithItsTitleAndGivesOtherPagesFreshStateOnEveryChange) {
@@ -134,11 +134,11 @@ TEST(AppShell, ComingBackToTheApplicationReadsAccessAndTheHelperAgain) {
     model.helper().mutateHelperState([](HelperState& state) { state.status = Status::enabled; });
     access = FullDiskAccessStatus::granted;  // granted in the settings meanwhile
     processEvents();
-    EXPECT_EQ(model.access(), FullDiskAccessStatus::denied) << "nothing is read while away";
+    EXPECT_EQ(model.settings().access(), FullDiskAccessStatus::denied) << "nothing is read while away";
     EXPECT_EQ(explainerReads, 0);
 
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);  // and comes back
-    EXPECT_EQ(model.access(), FullDiskAccessStatus::granted);
+    EXPECT_EQ(model.settings().access(), FullDiskAccessStatus::granted);
     EXPECT_EQ(model.helper().helperState().status, Status::unavailable);  // read again: this model has no helper
     EXPECT_EQ(explainerReads, 1);
 }
@@ -159,7 +159,7 @@ TEST(RootView, TheInspectorFollowsTheModelAndShowsScanProgressOnlyOnTheMapPageWh
     WindowHarness harness;
     auto& root = harness.root();
     auto& model = *harness.model;
-    model.setShowsInspector(true);
+    model.mapTools().setShowsInspector(true);
     processEvents();
     ASSERT_TRUE(root.inspector()->isVisible());
     EXPECT_EQ(root.inspector()->minimumWidth(), 280);
@@ -184,7 +184,7 @@ TEST(RootView, TheInspectorFollowsTheModelAndShowsScanProgressOnlyOnTheMapPageWh
                           Case{SidebarItem::overview, Activity::idle, "Inspector"},
                           Case{SidebarItem::largeFiles, Activity::scanning, "Inspector"}}) {
         model.setSection(c.section);
-        model.setActivity(c.activity);
+        model.scan().setActivity(c.activity);
         processEvents();
         EXPECT_EQ(content(), c.shows) << (c.section ? rawValue(*c.section) : "none");
     }
@@ -194,7 +194,7 @@ TEST(RootView, TheInspectorFollowsTheModelAndShowsScanProgressOnlyOnTheMapPageWh
     EXPECT_EQ(close->toolTip(), "Hide the inspector");
     close->click();
     processEvents();
-    EXPECT_FALSE(model.showsInspector());
+    EXPECT_FALSE(model.mapTools().showsInspector());
     EXPECT_FALSE(root.inspector()->isVisible());
     EXPECT_EQ(harness.defaults().boolValue("showsInspector"), false) << "the next launch starts without it";
 }
@@ -249,15 +249,17 @@ TEST(RootView, EachSheetShowsWhileItsPropertyIsSetAndClosingItClearsTheProperty)
         std::function<bool()> presented;
     };
     const std::vector<Case> cases{
-        {SheetKind::onboarding, [&] { model.setShowsOnboarding(true); }, [&] { return model.showsOnboarding(); }},
-        {SheetKind::accessIssues, [&] { model.setShowsAccessIssues(true); }, [&] { return model.showsAccessIssues(); }},
+        {SheetKind::onboarding, [&] { model.settings().setShowsOnboarding(true); },
+         [&] { return model.settings().showsOnboarding(); }},
+        {SheetKind::accessIssues, [&] { model.settings().setShowsAccessIssues(true); },
+         [&] { return model.settings().showsAccessIssues(); }},
         {SheetKind::itemSheet,
          [&] {
-             model.setItemSheet(ItemSheet{"id", "/tmp/x", std::nullopt, false});
+             model.itemSheet().setSheet(ItemSheet{"id", "/tmp/x", std::nullopt, false});
          },
-         [&] { return model.itemSheet().has_value(); }},
-        {SheetKind::emptyTrash, [&] { model.setShowsEmptyTrashConfirmation(true); },
-         [&] { return model.showsEmptyTrashConfirmation(); }},
+         [&] { return model.itemSheet().sheet().has_value(); }},
+        {SheetKind::emptyTrash, [&] { model.cleanup().setShowsEmptyTrashConfirmation(true); },
+         [&] { return model.cleanup().showsEmptyTrashConfirmation(); }},
     };
     for (const auto& c : cases) {
         const auto name = sheetTitle(c.kind).toStdString();
@@ -272,10 +274,10 @@ TEST(RootView, EachSheetShowsWhileItsPropertyIsSetAndClosingItClearsTheProperty)
         EXPECT_FALSE(c.presented()) << name;
         EXPECT_EQ(harness.root().sheet(c.kind), nullptr) << name;
     }
-    model.setShowsAccessIssues(true);
+    model.settings().setShowsAccessIssues(true);
     processEvents();
     ASSERT_NE(harness.root().sheet(SheetKind::accessIssues), nullptr);
-    model.setShowsAccessIssues(false);
+    model.settings().setShowsAccessIssues(false);
     processEvents();
     EXPECT_EQ(harness.root().sheet(SheetKind::accessIssues), nullptr) << "clearing the property closes it";
 }
@@ -283,7 +285,7 @@ TEST(RootView, EachSheetShowsWhileItsPropertyIsSetAndClosingItClearsTheProperty)
 TEST(RootView, TheFolderChooserAsksForAFolderAndCancellingStartsNothing) {
     WindowHarness harness;
     auto& model = *harness.model;
-    model.setShowsFolderPicker(true);
+    model.settings().setShowsFolderPicker(true);
     processEvents();
     QFileDialog* chooser = harness.root().folderChooser();
     ASSERT_NE(chooser, nullptr);
@@ -291,8 +293,8 @@ TEST(RootView, TheFolderChooserAsksForAFolderAndCancellingStartsNothing) {
     EXPECT_TRUE(chooser->testOption(QFileDialog::DontUseNativeDialog));
     chooser->reject();
     processEvents();
-    EXPECT_FALSE(model.showsFolderPicker());
-    EXPECT_EQ(model.activity(), Activity::idle);
+    EXPECT_FALSE(model.settings().showsFolderPicker());
+    EXPECT_EQ(model.scan().activity(), Activity::idle);
 }
 
 TEST(Appearance, TheToggleStoresTheSettingAndDrawsLightOrDarkAndSystemRestoresThePlatformLook) {
@@ -400,9 +402,9 @@ TEST(MainWindow, ShowsAndLogsAnnouncementsAndTogglesTheInspector) {
     EXPECT_EQ(records.back().message, "Scan finished");
     EXPECT_EQ(records.back().category, "announcements");
 
-    const bool before = harness.model->showsInspector();
+    const bool before = harness.model->mapTools().showsInspector();
     harness.window->actions().toggleInspector();
-    EXPECT_EQ(harness.model->showsInspector(), !before);
+    EXPECT_EQ(harness.model->mapTools().showsInspector(), !before);
 }
 
 TEST(MainWindow, TheStatusBarShowsARunningScansProgressInPlaceOfAnEarlierAnnouncement) {
@@ -421,32 +423,33 @@ TEST(MainWindow, TheStatusBarShowsARunningScansProgressInPlaceOfAnEarlierAnnounc
          "Scan finished. 2 GB safe to remove."},
         {"a scan starts",
          [&] {
-             model.setLive(live);
-             model.setActivity(Activity::scanning);
+             model.scan().setLive(live);
+             model.scan().setActivity(Activity::scanning);
          },
          "Scanning\u2026 \u00B7 123 items found \u00B7 18 MB"},
         {"it finds more",
          [&] {
              live.progress->entriesFound = 456;
-             model.setLive(live);
+             model.scan().setLive(live);
          },
          "Scanning\u2026 \u00B7 456 items found \u00B7 18 MB"},
         {"an announcement while it runs", [&] { harness.announcer.announce("Put back 1 item."); }, "Put back 1 item."},
-        {"a signal that leaves the line as it is", [&] { model.setActivity(Activity::scanning); }, "Put back 1 item."},
-        {"the same progress again", [&] { model.setLive(live); }, "Put back 1 item."},
+        {"a signal that leaves the line as it is", [&] { model.scan().setActivity(Activity::scanning); },
+         "Put back 1 item."},
+        {"the same progress again", [&] { model.scan().setLive(live); }, "Put back 1 item."},
         {"the next progress",
          [&] {
              live.progress->entriesFound = 789;
-             model.setLive(live);
+             model.scan().setLive(live);
          },
          "Scanning\u2026 \u00B7 789 items found \u00B7 18 MB"},
         {"sorting into rules",
          [&] {
-             model.setLive(std::nullopt);
-             model.setActivity(Activity::analyzing);
+             model.scan().setLive(std::nullopt);
+             model.scan().setActivity(Activity::analyzing);
          },
          "Sorting items into rules\u2026"},
-        {"stopped without a document", [&] { model.setActivity(Activity::idle); }, ""},
+        {"stopped without a document", [&] { model.scan().setActivity(Activity::idle); }, ""},
     };
     for (const auto& step : steps) {
         step.run();

@@ -1,0 +1,224 @@
+#pragma once
+// What the application model takes from its surroundings: the app-wide services (executors,
+// lanes, clock, places), the seams later parts of the application fill, and the environments of
+// the feature models; the program's `standard()` and the tests' environments fill it in one place.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "app/model/AppAppearance.h"
+#include "app/model/AppPlaces.h"
+#include "app/model/ApplicationsFeature.h"
+#include "app/model/CleanupFeature.h"
+#include "app/model/HelperFeature.h"
+#include "app/model/HubsFeature.h"
+#include "app/model/InspectorFeature.h"
+#include "app/model/ItemSheetFeature.h"
+#include "app/model/MapColors.h"
+#include "app/model/MapTools.h"
+#include "app/model/MapToolsFeature.h"
+#include "app/model/ModelLanes.h"
+#include "app/model/ModelTypes.h"
+#include "app/model/NodeDetails.h"
+#include "app/model/ObservedModel.h"
+#include "app/model/PanelAgentFeature.h"
+#include "app/model/PrivilegedHelper.h"
+#include "app/model/ScanDocument.h"
+#include "app/model/ScanFeature.h"
+#include "app/model/SettingsFeature.h"
+#include "app/model/SnapshotStore.h"
+#include "app/model/SpaceHistoryFeature.h"
+#include "app/model/UndoManager.h"
+#include "cleanup/restore/PutBack.h"
+#include "cleanup/run/CleanupRun.h"
+#include "dev-data/ToolAction.h"
+#include "platform/Logger.h"
+#include "platform/defaults/UserDefaults.h"
+#include "rules/RuleCatalog.h"
+#include "scanner/DiskScanner.h"
+#include "scanner/change-journal/ChangeJournal.h"
+#include "space-accounting/SpaceReport.h"
+#include "support/Clock.h"
+#include "support/Executor.h"
+#include "support/Json.h"
+#include "support/Result.h"
+#include "visualizer/MapModel.h"
+
+namespace app {
+
+/// The explanation model's settings and its store's place; the explainer builds on them.
+struct ExplainerServices {
+    double generationTimeout = 60;
+    std::filesystem::path storeURL;
+    std::int64_t storeLimit = 500;
+};
+
+/// The System Monitor page's model (SystemMonitorModel.h), kept for the life of the application model.
+class SystemMonitorModel;
+
+class AppModel;
+
+/// What the model takes from its surroundings.
+struct AppModelEnvironment {
+    std::shared_ptr<support::Executor> mainExecutor;
+    std::shared_ptr<support::Executor> backgroundExecutor;
+    /// The lanes of the background work; an empty lane runs on `backgroundExecutor`.
+    ModelLanes lanes;
+    std::shared_ptr<const support::Clock> clock;
+    bool isRunningTests = false;
+    AppPlaces places{rules::PathContext("/", "/"), "/", {}, std::nullopt};
+    std::optional<std::string> bundleIdentifier;
+
+    // Seams filled by later parts of the application; each default answers nothing.
+    NodePaintBuilder paint;
+    std::function<BreakdownTables(const ScanDocument&, node_model::SizeMode, const SpaceMeter*)> breakdownTables;
+    std::function<std::vector<SearchResult>(const ScanDocument&, const std::string&, node_model::SizeMode,
+                                            std::stop_token)>
+        nameSearch;
+    std::function<bool()> usageStatisticsOn;
+    std::function<void(const std::string&)> recordScreenView;
+    /// When a file was last opened (the node evidence's last-opened date).
+    LastOpenedLookup lastOpened;
+    /// Speaks a short announcement (the shell shows it in the status bar and logs it).
+    std::function<void(const std::string&)> announce;
+    /// The available capacity of "/" for important use; none when it cannot be read (the cleanup
+    /// services fill it in `standard`).
+    std::function<std::optional<std::int64_t>()> availableSpace;
+    /// The space report of the volume of a path (the cleanup services fill it in `standard`).
+    std::function<support::Result<space_accounting::SpaceReport, space_accounting::SpaceReportError>(
+        const std::string&)>
+        loadSpaceReport;
+    /// Sends a usage event with its properties; called only when usage statistics are on (the
+    /// usage-statistics glue fills it).
+    std::function<void(const std::string&, const support::json::Json&)> sendUsageEvent;
+    /// The program's name and version as journals record them (the cleanup services fill it).
+    std::string journalSource;
+
+    // Seams of the map tools, navigation and presentation; each names who fills it.
+    /// The growth baseline a scan compares with (reads and may rotate the growth files); the history pages.
+    std::function<std::optional<GrowthBaseline>(const node_model::NodeTable&, support::Date startedAt)>
+        loadGrowthBaseline;
+    /// One growth class byte per node; the history pages.
+    std::function<std::vector<std::uint8_t>(const node_model::NodeTable&, node_model::SizeMode, const GrowthBaseline&)>
+        classifyGrowth;
+    /// The index of the removable item at a node, or none; the cleanup workflow.
+    std::function<std::optional<std::int64_t>(const AppModel&, NodeID)> removableMatch;
+    /// "Clean Up…" or "Move to Trash…" for an item; the cleanup workflow.
+    std::function<std::string(const AppModel&, std::int64_t item)> cleanupActionTitle;
+    /// Opens the cleanup review of the items; the cleanup workflow.
+    std::function<void(AppModel&, std::vector<std::int64_t> items)> beginCleanupReview;
+    /// Opens the item sheet of a node; the cleanup workflow.
+    std::function<void(AppModel&, NodeID)> openItemSheet;
+    /// Whether a folder can be rescanned now, and the rescan itself; the scanning operations.
+    std::function<bool(const AppModel&, NodeID)> canRescanFolder;
+    std::function<void(AppModel&, NodeID)> rescanFolder;
+    /// Shows a file URL selected in the file manager; platform/desktop (standard() fills it).
+    std::function<void(const std::string& fileURL)> revealInFileManager;
+    /// Registers what to call, on the main thread, with the file URL of each reveal that neither a
+    /// file manager nor the default handler could show; platform/desktop (standard() fills it).
+    std::function<void(std::function<void(const std::string& fileURL)> failed)> watchRevealFailures;
+    /// Puts text on the clipboard; platform/desktop (standard() fills it).
+    std::function<void(const std::string& text)> copyToClipboard;
+    /// The system monitor's one-line summary; the system monitor page.
+    std::function<std::string()> systemMonitorSummary;
+    // Launch, scanning and scan locations (the standard environment fills each with this
+    // system's own; tests replace them).
+    /// Loads the rules catalog of the application's resources.
+    std::function<support::Result<rules::RuleCatalog, rules::RuleCatalog::LoadError>()> loadCatalog;
+    /// Which folders changed under a root since a marker (marker, root, device, time-out). Blocking.
+    std::function<scanner::ChangeJournal::Changes(const node_model::JournalMarker&, const std::string&, std::int32_t,
+                                                  support::Duration)>
+        changeJournal;
+    /// Starts a scanner session of a folder.
+    std::function<support::Result<std::shared_ptr<scanner::ScanSession>, scanner::ScanError>(
+        const std::string&, const scanner::ScanOptions&)>
+        startScan;
+    /// Rescans one folder of a scan and splices it in. Blocking; a stop request cancels it.
+    std::function<support::Result<std::pair<node_model::DiskScan, node_model::NodeIDMap>, scanner::ScanError>(
+        const node_model::DiskScan&, NodeID, const scanner::ScanOptions&, std::stop_token)>
+        rescanScannedFolder;
+    /// Whether this program may read the home's privacy-protected folders (granted where the
+    /// system has no such gate).
+    std::function<FullDiskAccessStatus(const std::string& home)> accessProbe;
+    /// Opens a system settings address; false when it could not. None where the system has no
+    /// such settings (the controls that would open them are left out).
+    std::function<bool(const std::string&)> openSettingsURL;
+    /// Whether the build carries the panel agent program (its onboarding page is offered only then).
+    bool offersMenuBarPage = false;
+    /// The mounted volumes offered as scan locations, sorted by name. Blocking.
+    std::function<std::vector<ScanLocation>()> mountedVolumes;
+    /// Calls `changed` on the main thread after each change of the mount table; the result stops
+    /// the watch. Started on the main thread.
+    std::function<std::function<void()>(std::function<void()> changed)> watchMountTable;
+    /// Calls `activated` on the main thread each time the application becomes active (filled by the
+    /// shell: the application state changing to active).
+    std::function<void(std::function<void()> activated)> watchAppActivation;
+
+    /// Follows applications starting and ending (filled by the cleanup services).
+    std::function<void(AppModel&)> observeWorkspaceApps;
+
+    // The cleanup flow: running applications, the engine's run, and what the applications and hub
+    // pages add to the main command. Each names who fills it.
+    /// The identifiers of the user's running applications (platform/apps; the cleanup flow fills it).
+    std::function<std::set<std::string>()> runningApplications;
+    /// Asks every running application with the identifier to quit (platform/apps; the cleanup flow).
+    std::function<void(const std::string&)> terminateApplications;
+    /// Runs a cleanup's steps; blocking, stops when asked (the cleanup flow fills it with the engine's
+    /// runner; tests replace it).
+    std::function<cleanup::CleanupReport(const std::vector<cleanup::CleanupStep>&, const cleanup::CleanupEnvironment&,
+                                         const std::function<void(const cleanup::CleanupProgress&)>&, std::stop_token)>
+        runCleanupSteps;
+
+    // Filled by the agent, explainer, history and usage services; each default does nothing.
+
+    /// The applications feature's seams.
+    ApplicationsEnvironment applications;
+
+    /// The hubs feature's seams.
+    HubsEnvironment hubs;
+
+    /// The space history feature's seams.
+    SpaceHistoryEnvironment spaceHistory;
+
+    /// The panel agent feature's seams.
+    PanelAgentEnvironment panelAgent;
+
+    /// The inspector feature's seams.
+    InspectorEnvironment inspector;
+
+    /// The program's environment: the main executor queued to the GUI thread, one background
+    /// queue, the system clock, the process's run mode, places and bundle identifier.
+    static AppModelEnvironment standard();
+};
+
+/// The cleanup services' part of the program's environment: the available space of "/" (statvfs),
+/// the space report loader and the journal source ("Pardle <version>").
+void fillCleanupServices(AppModelEnvironment& environment);
+/// The cleanup flow's part of the program's environment: the running applications from the
+/// system, the engine's runner, and the map tools' seams (removable item, title, review) routed to
+/// the model's own operations.
+void fillCleanupFlow(AppModelEnvironment& environment);
+
+/// The read table of the persisted view settings.
+struct ViewSettings {
+    visualizer::MapStyle mapStyle = visualizer::MapStyle::treemap;
+    MapColoring mapColoring = MapColoring::kind;
+    bool showsList = false;
+    bool showsInspector = false;
+    node_model::SizeMode sizeMode = node_model::SizeMode::allocated;
+
+    /// "mapStyle": exactly "sunburst" gives sunburst. "mapColoring": one of the four names, but
+    /// "growth" gives kind. "overviewShowsList": read as a Boolean (numbers and "YES"/"true"-like
+    /// texts count, as the defaults' Boolean reading does). "showsInspector": a Boolean only.
+    /// "sizeMode": "allocated" or "logical"; "freeable" gives allocated. Anything else: the default.
+    static ViewSettings read(const platform::UserDefaults& defaults);
+};
+
+}  // namespace app

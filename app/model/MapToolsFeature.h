@@ -1,0 +1,160 @@
+#pragma once
+// The map tools' feature of the model: the selection and focus, how the map is drawn and coloured,
+// the list and inspector panes, the size mode, the preview request, the search and the map tools'
+// state (highlights, tray), which this feature calls `state()` (the model's `mapTools` property).
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/model/MapColors.h"
+#include "app/model/MapTools.h"
+#include "app/model/ModelTypes.h"
+#include "app/model/ObservedModel.h"
+#include "app/model/ScanDocument.h"
+#include "visualizer/MapModel.h"
+
+namespace app {
+
+class AppModel;
+
+class MapToolsFeature final : public ObservedModel {
+    Q_OBJECT
+
+public:
+    explicit MapToolsFeature(AppModel& model) : model_(model) {}
+
+    const std::optional<NodeID>& selection() const { return selection_; }
+    void setSelection(std::optional<NodeID> value) {
+        assign<true>(Property::selection, selection_, std::move(value), &MapToolsFeature::selectionChanged);
+    }
+    template <class F>
+    void mutateSelection(F&& change) {
+        mutate(Property::selection, selection_, std::forward<F>(change), &MapToolsFeature::selectionChanged);
+    }
+    const NodeID& mapFocus() const { return mapFocus_; }
+    void setMapFocus(NodeID value) {
+        assign<true>(Property::mapFocus, mapFocus_, std::move(value), &MapToolsFeature::mapFocusChanged);
+    }
+    template <class F>
+    void mutateMapFocus(F&& change) {
+        mutate(Property::mapFocus, mapFocus_, std::forward<F>(change), &MapToolsFeature::mapFocusChanged);
+    }
+    const visualizer::MapStyle& mapStyle() const { return mapStyle_; }
+    void setMapStyle(visualizer::MapStyle value);
+    template <class F>
+    void mutateMapStyle(F&& change) {
+        mutate(Property::mapStyle, mapStyle_, std::forward<F>(change), &MapToolsFeature::mapStyleChanged);
+    }
+    const MapColoring& mapColoring() const { return mapColoring_; }
+    void setMapColoring(MapColoring value);
+    template <class F>
+    void mutateMapColoring(F&& change) {
+        mutate(Property::mapColoring, mapColoring_, std::forward<F>(change), &MapToolsFeature::mapColoringChanged);
+    }
+    const bool& showsList() const { return showsList_; }
+    void setShowsList(bool value);
+    template <class F>
+    void mutateShowsList(F&& change) {
+        mutate(Property::showsList, showsList_, std::forward<F>(change), &MapToolsFeature::showsListChanged);
+    }
+    const bool& showsInspector() const { return showsInspector_; }
+    void setShowsInspector(bool value);
+    template <class F>
+    void mutateShowsInspector(F&& change) {
+        mutate(Property::showsInspector, showsInspector_, std::forward<F>(change),
+               &MapToolsFeature::showsInspectorChanged);
+    }
+    const node_model::SizeMode& sizeMode() const { return sizeMode_; }
+    void setSizeMode(node_model::SizeMode value);
+    template <class F>
+    void mutateSizeMode(F&& change) {
+        mutate(Property::sizeMode, sizeMode_, std::forward<F>(change), &MapToolsFeature::sizeModeChanged);
+    }
+    const std::optional<QuickLookRequest>& quickLookRequest() const { return quickLookRequest_; }
+    void setQuickLookRequest(std::optional<QuickLookRequest> value) {
+        assign<true>(Property::quickLookRequest, quickLookRequest_, std::move(value),
+                     &MapToolsFeature::quickLookRequestChanged);
+    }
+    template <class F>
+    void mutateQuickLookRequest(F&& change) {
+        mutate(Property::quickLookRequest, quickLookRequest_, std::forward<F>(change),
+               &MapToolsFeature::quickLookRequestChanged);
+    }
+    const std::string& searchText() const { return searchText_; }
+    void setSearchText(std::string value);
+    template <class F>
+    void mutateSearchText(F&& change) {
+        mutate(Property::searchText, searchText_, std::forward<F>(change), &MapToolsFeature::searchTextChanged);
+    }
+    const std::vector<SearchResult>& searchResults() const { return searchResults_; }
+    void setSearchResults(std::vector<SearchResult> value) {
+        assign<true>(Property::searchResults, searchResults_, std::move(value), &MapToolsFeature::searchResultsChanged);
+    }
+    template <class F>
+    void mutateSearchResults(F&& change) {
+        mutate(Property::searchResults, searchResults_, std::forward<F>(change),
+               &MapToolsFeature::searchResultsChanged);
+    }
+    const bool& isSearching() const { return isSearching_; }
+    void setIsSearching(bool value) {
+        assign<true>(Property::isSearching, isSearching_, std::move(value), &MapToolsFeature::isSearchingChanged);
+    }
+    template <class F>
+    void mutateIsSearching(F&& change) {
+        mutate(Property::isSearching, isSearching_, std::forward<F>(change), &MapToolsFeature::isSearchingChanged);
+    }
+    const MapToolsState& state() const { return state_; }
+    void setState(MapToolsState value) {
+        assign<false>(Property::mapTools, state_, std::move(value), &MapToolsFeature::stateChanged);
+    }
+    template <class F>
+    void mutateState(F&& change) {
+        mutate(Property::mapTools, state_, std::forward<F>(change), &MapToolsFeature::stateChanged);
+    }
+    const bool& isSearchFocused() const { return isSearchFocused_; }
+    void setIsSearchFocused(bool value) {
+        assign<true>(Property::isSearchFocused, isSearchFocused_, std::move(value),
+                     &MapToolsFeature::isSearchFocusedChanged);
+    }
+    template <class F>
+    void mutateIsSearchFocused(F&& change) {
+        mutate(Property::isSearchFocused, isSearchFocused_, std::forward<F>(change),
+               &MapToolsFeature::isSearchFocusedChanged);
+    }
+
+Q_SIGNALS:
+    void selectionChanged();
+    void mapFocusChanged();
+    void mapStyleChanged();
+    void mapColoringChanged();
+    void showsListChanged();
+    void showsInspectorChanged();
+    void sizeModeChanged();
+    void quickLookRequestChanged();
+    void searchTextChanged();
+    void searchResultsChanged();
+    void isSearchingChanged();
+    void stateChanged();
+    void isSearchFocusedChanged();
+
+private:
+    friend class AppModel;
+    AppModel& model_;
+    std::optional<NodeID> selection_;
+    NodeID mapFocus_{NodeID::root};
+    visualizer::MapStyle mapStyle_{visualizer::MapStyle::treemap};
+    MapColoring mapColoring_{MapColoring::kind};
+    bool showsList_{false};
+    bool showsInspector_{false};
+    node_model::SizeMode sizeMode_{node_model::SizeMode::allocated};
+    std::optional<QuickLookRequest> quickLookRequest_;
+    std::string searchText_;
+    std::vector<SearchResult> searchResults_;
+    bool isSearching_{false};
+    MapToolsState state_;
+    bool isSearchFocused_{false};
+};
+
+}  // namespace app
