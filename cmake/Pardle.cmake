@@ -64,10 +64,11 @@ function(pardle_subdirectories)
   endforeach()
 endfunction()
 
-# pardle_tests(<name> SOURCES ... DEPS ... [SANITIZE])
-#   A GoogleTest program; SANITIZE also runs it in the sanitizer pass of the test command.
+# pardle_tests(<name> SOURCES ... DEPS ... [SANITIZE] [THREADS])
+#   A GoogleTest program; SANITIZE also runs it in the sanitizer pass of the test command, THREADS
+#   in its ThreadSanitizer pass (scripts/tsan.sh; in that build its tests are labelled "tsan").
 function(pardle_tests name)
-  cmake_parse_arguments(ARG "SANITIZE" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SANITIZE;THREADS" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   pardle_uses_qt(uses_qt ${ARG_DEPS})
@@ -77,6 +78,12 @@ function(pardle_tests name)
   if(ARG_SANITIZE)
     set(labels sanitize)
     set_property(GLOBAL APPEND PROPERTY PARDLE_SANITIZE_TESTS ${name})
+  endif()
+  if(ARG_THREADS)
+    set_property(GLOBAL APPEND PROPERTY PARDLE_TSAN_TESTS ${name})
+    if(PARDLE_TSAN)
+      set(labels tsan)
+    endif()
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

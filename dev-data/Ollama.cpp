@@ -1,22 +1,16 @@
 #include "dev-data/Ollama.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
 #include <unicode/uchar.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
 #include "dev-data/Text.h"
 #include "dev-data/ToolQuery.h"
+#include "platform/fsops/FileOps.h"
+#include "platform/services/LoopbackPort.h"
 
 namespace dev_data {
 
@@ -107,8 +101,8 @@ bool isValidDigest(std::string_view digest) {
 }
 
 std::optional<ModelDetails> readDetails(const std::string& blobPath) {
-    struct stat status {};
-    if (::lstat(blobPath.c_str(), &status) != 0 || status.st_size > 999'999) return std::nullopt;
+    auto status = platform::statusAtPath(blobPath);
+    if (!status || status->size > 999'999) return std::nullopt;
     auto bytes = readFile(blobPath);
     if (!bytes) return std::nullopt;
     json object = json::parse(*bytes, nullptr, false);
@@ -207,32 +201,7 @@ support::Future<std::vector<OllamaModel>> models(std::string modelsFolder) {
 }
 
 bool probe(std::uint16_t port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    bool running = false;
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-            running = true;
-        } else if (errno == EINPROGRESS) {
-            pollfd waiting{fd, POLLOUT, 0};
-            int ready;
-            do {
-                ready = ::poll(&waiting, 1, 300);
-            } while (ready < 0 && errno == EINTR);
-            if (ready == 1) {
-                int pending = 0;
-                socklen_t length = sizeof pending;
-                running = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &length) == 0 && pending == 0;
-            }
-        }
-    }
-    ::close(fd);
-    return running;
+    return platform::loopbackPortAccepts(port, std::chrono::milliseconds(300));
 }
 
 support::Future<bool> isServerRunning(std::uint16_t port) {

@@ -1,13 +1,12 @@
 #include "dev-data/ToolQuery.h"
 
-#include <sys/stat.h>
-
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include "dev-data/Text.h"
 #include "platform/ProcessOnClock.h"
+#include "platform/fsops/FileOps.h"
 #include "support/Unicode.h"
 
 namespace dev_data {
@@ -65,9 +64,9 @@ support::SerialQueue& queue() {
 }
 
 std::optional<support::Date> modificationDate(const std::string& path) {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0) return std::nullopt;
-    return support::Date::fromUnix(static_cast<double>(status.st_mtim.tv_sec));
+    auto status = platform::statusAtPath(path);
+    if (!status) return std::nullopt;
+    return support::Date::fromUnix(static_cast<double>(status->modifiedSeconds));
 }
 
 }  // namespace DevKitIO

@@ -1,7 +1,6 @@
 #include "dev-data/Xcode.h"
 
 #include <plist/plist.h>
-#include <sys/stat.h>
 #include <unicode/uchar.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 
 #include "dev-data/Text.h"
 #include "dev-data/ToolQuery.h"
+#include "platform/fsops/FileOps.h"
 #include "platform/plist/PlistNesting.h"
 #include "platform/plist/PlistValues.h"
 #include "support/Paths.h"
@@ -95,8 +95,7 @@ DerivedDataFolder derivedDataFolder(node_model::NodeID node, const std::string& 
     if (auto workspace = textItem(dictionary, "WorkspacePath")) {
         folder.workspacePath = *workspace;
         folder.name = support::deletingPathExtension(support::lastPathComponent(*workspace));
-        struct stat status {};
-        folder.workspaceExists = ::lstat(workspace->c_str(), &status) == 0;
+        folder.workspaceExists = platform::statusAtPath(*workspace).has_value();
     } else {
         folder.name = projectName(tree.name(node));
     }

@@ -1,21 +1,20 @@
 // PardleHelper: the privileged helper, started as root by the service manager.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "helper/core/HelperProgram.h"
+#include "platform/ProcessResources.h"
 #include "platform/services/AdminAuthority.h"
 #include "platform/services/BootClock.h"
 #include "platform/services/UnixSocket.h"
 
 int main(int argc, char** argv) {
     helper::ProgramParts parts;
-    parts.activatedDescriptor =
-        platform::socketActivationDescriptor(std::getenv("LISTEN_PID"), std::getenv("LISTEN_FDS"), ::getpid());
+    parts.activatedDescriptor = platform::socketActivationDescriptor(
+        std::getenv("LISTEN_PID"), std::getenv("LISTEN_FDS"), platform::ownProcessID());
     // Nothing a caller's environment says reaches the helper or its children.
-    ::clearenv();
+    platform::clearEnvironment();
     parts.clock = &platform::BootClock::shared();
     parts.authorityFor = [](pid_t process, const std::string& actionID) -> std::unique_ptr<platform::AdminAuthority> {
         platform::PolkitAuthority::Options options;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <thread>
 
 namespace platform {
@@ -24,6 +25,14 @@ void raiseOpenFileLimit(std::uint64_t target) {
     if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted) return;
     limit.rlim_cur = wanted;
     ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+pid_t ownProcessID() noexcept {
+    return ::getpid();
+}
+
+void clearEnvironment() noexcept {
+    ::clearenv();
 }
 
 int activeProcessorCount() noexcept {
@@ -61,7 +70,9 @@ void adviseLargePages(const void* start, std::size_t bytes) noexcept {
     if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
-bool populateWritable(const void* start, std::size_t bytes) noexcept {
+// The reads below race, by design, with the threads that fill the range (a read that changes
+// nothing and whose value is thrown away): ThreadSanitizer is told not to watch them.
+__attribute__((no_sanitize_thread)) bool populateWritable(const void* start, std::size_t bytes) noexcept {
 #ifndef MADV_POPULATE_WRITE
     constexpr int MADV_POPULATE_WRITE = 23;  // Linux 5.14
 #endif

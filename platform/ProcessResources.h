@@ -3,6 +3,8 @@
 // on, the disk I/O priority of the calling thread, and large or faulted-in pages behind big
 // memory ranges.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -10,6 +12,12 @@ namespace platform {
 
 /// Raises the soft open-file limit to min(hard limit, target) when it is below; failures ignored.
 void raiseOpenFileLimit(std::uint64_t target);
+
+/// This process's id.
+pid_t ownProcessID() noexcept;
+
+/// Removes every variable from this process's environment.
+void clearEnvironment() noexcept;
 
 /// The processors this process may run on.
 int activeProcessorCount() noexcept;

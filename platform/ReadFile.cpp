@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 
 #include "platform/UniqueFd.h"
 
@@ -28,6 +28,35 @@ support::Result<std::string, SystemError> readFile(const std::string& path, cons
     if (::fstat(fd.get(), &status) != 0) return support::unexpected(SystemError::fromErrno("open", path));
     if (options.regularOnly && !S_ISREG(status.st_mode))
         return support::unexpected(SystemError{"open", path, S_ISDIR(status.st_mode) ? EISDIR : EINVAL});
+    return readOpenFile(fd.get(), options, path);
+}
+
+support::Result<std::string, SystemError> readOpenFile(int descriptor, const ReadOptions& options,
+                                                       const std::string& path) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) return support::unexpected(SystemError::fromErrno("read", path));
+
+    if (options.overflow == ReadOptions::Overflow::keepTail) {
+        // Read from where the last `limit` bytes begin (a file that cannot seek is read whole).
+        const off_t length = ::lseek(descriptor, 0, SEEK_END);
+        const auto limit = static_cast<off_t>(std::min<std::size_t>(options.limit, INT64_MAX));
+        off_t at = length > limit ? length - limit : 0;
+        if (length < 0 || ::lseek(descriptor, at, SEEK_SET) < 0) at = 0;
+        std::string bytes;
+        std::array<char, 16384> buffer;
+        for (;;) {
+            const ssize_t count = ::read(descriptor, buffer.data(), buffer.size());
+            if (count < 0) {
+                if (errno == EINTR) continue;
+                return support::unexpected(SystemError::fromErrno("read", path));
+            }
+            if (count == 0) break;
+            bytes.append(buffer.data(), static_cast<std::size_t>(count));
+            if (bytes.size() > 2 * options.limit) bytes.erase(0, bytes.size() - options.limit);
+        }
+        if (bytes.size() > options.limit) bytes.erase(0, bytes.size() - options.limit);
+        return bytes;
+    }
 
     // One byte past the limit tells a file that is too long from one that fits exactly.
     const bool failsPastLimit = options.overflow == ReadOptions::Overflow::fail;
@@ -40,7 +69,7 @@ support::Result<std::string, SystemError> readFile(const std::string& path, cons
     std::size_t filled = 0;
     while (filled < wanted) {
         if (filled == bytes.size()) bytes.resize(std::min(wanted, bytes.size() * 2));
-        const ssize_t count = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+        const ssize_t count = ::read(descriptor, bytes.data() + filled, bytes.size() - filled);
         if (count < 0) {
             if (errno == EINTR) continue;
             return support::unexpected(SystemError::fromErrno("read", path));
@@ -51,38 +80,6 @@ support::Result<std::string, SystemError> readFile(const std::string& path, cons
     if (filled > options.limit) return support::unexpected(SystemError{"read", path, EFBIG});
     bytes.resize(filled);
     return bytes;
-}
-
-}  // namespace platform
-
-namespace platform {
-
-support::Result<void, SystemError> writeFileAtomically(const std::string& path, std::string_view bytes, unsigned mode) {
-    const auto slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temporary = folder + "/." + name + ".XXXXXX";
-    UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!fd.valid()) return support::unexpected(SystemError::fromErrno("open", temporary));
-    auto fail = [&](const char* operation, const std::string& about) {
-        auto error = SystemError::fromErrno(operation, about);
-        ::unlink(temporary.c_str());
-        return support::unexpected(std::move(error));
-    };
-    if (::fchmod(fd.get(), static_cast<mode_t>(mode)) != 0) return fail("chmod", temporary);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail("write", temporary);
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd.get()) != 0) return fail("write", temporary);
-    fd.reset();
-    if (::rename(temporary.c_str(), path.c_str()) != 0) return fail("rename", path);
-    UniqueFd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folderFd.valid()) (void)::fsync(folderFd.get());
-    return {};
 }
 
 }  // namespace platform

@@ -1,12 +1,11 @@
 #pragma once
-// Reading a whole file into memory, up to a byte limit, and replacing one atomically.
+// Reading a whole file into memory, up to a byte limit.
 //
 //     auto text = platform::readFile(path, {.limit = 1 << 20, .regularOnly = true});
 //     if (!text) log(text.error().description());  // "open /x failed: No such file or directory."
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 
 #include "platform/SystemError.h"
 #include "support/Result.h"
@@ -17,6 +16,7 @@ struct ReadOptions {
     enum class Overflow {
         fail,      ///< a file longer than the limit fails with EFBIG ("read", the path)
         truncate,  ///< its first `limit` bytes are the answer
+        keepTail,  ///< its last `limit` bytes are the answer
     };
 
     std::size_t limit = 0;  ///< the most bytes read
@@ -31,15 +31,9 @@ struct ReadOptions {
 /// The bytes of the file at `path`. A failure names the call ("open", "read") and the path.
 support::Result<std::string, SystemError> readFile(const std::string& path, const ReadOptions& options);
 
-}  // namespace platform
-
-namespace platform {
-
-/// Replaces the file at `path` with `bytes` atomically: a temporary file beside it with the
-/// permissions `mode`, written and synced, renamed over the path, then the folder synced. The
-/// folder must exist. A failure names the call ("open", "write", "rename") and the path; nothing
-/// is left behind then.
-support::Result<void, SystemError> writeFileAtomically(const std::string& path, std::string_view bytes,
-                                                       unsigned mode = 0644);
+/// The bytes of an open file from where it stands, by the same options (`followLinks` and
+/// `regularOnly` were the opener's to apply). A failure names "read" and `path`.
+support::Result<std::string, SystemError> readOpenFile(int descriptor, const ReadOptions& options,
+                                                       const std::string& path = {});
 
 }  // namespace platform

@@ -1,8 +1,10 @@
 #include "rules/RuleAnalysis.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <unordered_map>
+#include <utility>
 
 #include "support/Paths.h"
 #include "support/Precondition.h"
@@ -195,6 +197,14 @@ bool RuleAnalysis::nestedNeedsMoreCare(std::int64_t item) const {
     return false;
 }
 
+namespace {
+/// a + b per size, saturating at the largest count instead of wrapping.
+void addSaturating(NodeSizes& a, const NodeSizes& b) {
+    for (auto [x, y] : {std::pair{&a.allocated, b.allocated}, {&a.logical, b.logical}, {&a.freeable, b.freeable}})
+        *x = *x > UINT64_MAX - y ? UINT64_MAX : *x + y;
+}
+}  // namespace
+
 std::vector<RuleAnalysis::GroupTotal> RuleAnalysis::groupTotals(
     const std::function<bool(const Rule&)>& predicate) const {
     struct Sum {
@@ -202,11 +212,22 @@ std::vector<RuleAnalysis::GroupTotal> RuleAnalysis::groupTotals(
         std::int64_t count = 0;
     };
     std::map<std::string, Sum> byRule;
+    // Items of one rule share its object: the predicate and the look-up by identifier run once
+    // per rule object, not once per item.
+    std::unordered_map<const Rule*, Sum*> sumOfRule;
+    const Rule* lastRule = nullptr;
+    Sum* lastSum = nullptr;
     for (const auto& item : items_) {
-        if (!predicate(item.rule.get())) continue;
-        Sum& sum = byRule[item.rule->id];
-        sum.sizes += item.sizes;
-        ++sum.count;
+        const Rule* rule = &item.rule.get();
+        if (rule != lastRule) {
+            lastRule = rule;
+            auto [found, added] = sumOfRule.try_emplace(rule, nullptr);
+            if (added && predicate(*rule)) found->second = &byRule[rule->id];
+            lastSum = found->second;
+        }
+        if (!lastSum) continue;
+        addSaturating(lastSum->sizes, item.sizes);
+        ++lastSum->count;
     }
     std::map<std::string, std::vector<RuleTotal>> byGroup;
     for (const auto& [id, sum] : byRule) {
@@ -224,7 +245,7 @@ std::vector<RuleAnalysis::GroupTotal> RuleAnalysis::groupTotals(
         });
         GroupTotal total;
         total.group = catalog_.group(groupID).value_or(RuleGroup{groupID, groupID, Rule::Category::other});
-        for (const auto& ruleTotal : totals) total.sizes += ruleTotal.sizes;
+        for (const auto& ruleTotal : totals) addSaturating(total.sizes, ruleTotal.sizes);
         total.rules = std::move(totals);
         result.push_back(std::move(total));
     }

@@ -34,7 +34,7 @@ support::Result<FolderWalk::Prepared, ScanError> FolderWalk::prepare(const std::
         restorePolicies();
         return support::unexpected(ScanError::cannotOpen(*resolved, folder.error().code));
     }
-    return Prepared{*resolved, folder->release()};
+    return Prepared{*resolved, std::move(folder).value()};
 }
 
 void FolderWalk::restorePolicies() {

@@ -9,10 +9,6 @@
 //   std::optional<Folder> visit(const FolderWalkEntry&, const Folder& parent, const std::string& parentPath);
 //   void unreadableFolder(const Folder&, const std::string& path, node_model::ScanIssue::Reason, int error);
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <functional>
@@ -25,7 +21,9 @@
 
 #include "node-model/NodeValues.h"
 #include "node-model/ScanInfo.h"
+#include "platform/UniqueFd.h"
 #include "platform/files/FileCalls.h"
+#include "platform/fsops/FileOps.h"
 #include "scanner/DirectoryReader.h"
 #include "scanner/ScanOptions.h"
 #include "scanner/WorkQueue.h"
@@ -67,7 +65,7 @@ public:
 private:
     struct Prepared {
         std::string root;
-        int rootDescriptor = -1;
+        platform::UniqueFd rootDescriptor;
     };
     support::Result<Prepared, ScanError> prepare(const std::string& rootPath);
     void restorePolicies();
@@ -96,25 +94,18 @@ support::Result<void, ScanError> FolderWalk::walk(const std::string& rootPath, t
     if (!prepared) return support::unexpected(prepared.error());
 
     struct Frame {
-        int descriptor;
+        platform::UniqueFd descriptor;  // closed with the frame, also when a visitor throws
         std::string path;
         Folder value;
         std::vector<std::pair<std::string, Folder>> pending;  // raw name, value
         std::size_t next = 0;
     };
     std::vector<Frame> stack;
-    auto closeAll = [&] {
-        for (auto& f : stack) ::close(f.descriptor);
-        stack.clear();
-    };
     // Reads one open folder into a new frame; false when the walk must stop.
-    auto readInto = [&](int descriptor, std::string path, Folder value) -> bool {
-        if (shouldStop && shouldStop()) {
-            ::close(descriptor);
-            return false;
-        }
-        Frame frame{descriptor, std::move(path), std::move(value), {}, 0};
-        int error = reader_.readFolder(descriptor, [&](const DirectoryReader::Entry& e) {
+    auto readInto = [&](platform::UniqueFd descriptor, std::string path, Folder value) -> bool {
+        if (shouldStop && shouldStop()) return false;
+        Frame frame{std::move(descriptor), std::move(path), std::move(value), {}, 0};
+        int error = reader_.readFolder(frame.descriptor.get(), [&](const DirectoryReader::Entry& e) {
             ++entriesRead_;
             FolderWalkEntry entry = describe(e, frame.path);
             std::optional<Folder> result = visitor.visit(static_cast<const FolderWalkEntry&>(entry),
@@ -128,17 +119,16 @@ support::Result<void, ScanError> FolderWalk::walk(const std::string& rootPath, t
         return true;
     };
 
-    bool stopped = !readInto(prepared->rootDescriptor, prepared->root, std::move(rootValue));
+    bool stopped = !readInto(std::move(prepared->rootDescriptor), prepared->root, std::move(rootValue));
     while (!stopped && !stack.empty()) {
         Frame& top = stack.back();
         if (top.next >= top.pending.size()) {
-            ::close(top.descriptor);
             stack.pop_back();
             continue;
         }
         auto& [rawName, value] = top.pending[top.next++];
         std::string path = childPath(top.path, support::repairedUTF8(rawName));
-        auto opened = platform::openSubfolder(top.descriptor, rawName.c_str());
+        auto opened = platform::openSubfolder(top.descriptor.get(), rawName.c_str());
         if (!opened) {
             int e = opened.error().code;
             IssueReason reason = IssueReason::readError;
@@ -147,18 +137,17 @@ support::Result<void, ScanError> FolderWalk::walk(const std::string& rootPath, t
             } else if (e == EPERM || e == EACCES) {
                 reason = IssueReason::permissionDenied;
             } else if (e == ENOENT) {
-                struct stat st;
-                if (::fstatat(top.descriptor, rawName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
-                    continue;  // vanished since it was listed
+                auto status = platform::statusAt(top.descriptor.get(), rawName.c_str());
+                if (!status && status.error().code == ENOENT) continue;  // vanished since it was listed
                 reason = IssueReason::hiddenOrRemoved;
             }
             visitor.unreadableFolder(value, path, reason, e);
             continue;
         }
         Folder childValue = std::move(value);
-        stopped = !readInto(opened->release(), std::move(path), std::move(childValue));
+        stopped = !readInto(std::move(opened).value(), std::move(path), std::move(childValue));
     }
-    closeAll();
+    stack.clear();
     restorePolicies();
     if (stopped) return support::unexpected(ScanError::cancelled());
     return {};

@@ -1,6 +1,7 @@
 #include "scanner/ScanOptions.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -22,6 +23,10 @@ int ScanOptions::defaultThreadCount() {
 int ScanOptions::effectiveThreadCount() const {
     if (!threadCount) return defaultThreadCount();
     return std::clamp(*threadCount, 1, maximumThreadCount);
+}
+
+bool ScanError::permissionDenied() const noexcept {
+    return kind == Case::cannotOpen && (errorNumber == EPERM || errorNumber == EACCES);
 }
 
 std::string ScanError::message() const {

@@ -53,6 +53,9 @@ struct ScanError {
 
     /// The text users see.
     std::string message() const;
+    /// Whether the system did not allow the folder to be opened (EPERM, EACCES): a reason a user
+    /// can act on, told apart from a folder that is gone or unreadable.
+    bool permissionDenied() const noexcept;
 
     friend bool operator==(const ScanError&, const ScanError&) = default;
 };

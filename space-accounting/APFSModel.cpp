@@ -30,6 +30,20 @@ int daysInMonth(int year, int month) {
     static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
 }
+
+/// The instant of a valid wall-clock time in the current zone. mktime would answer too, but the C
+/// library's mktime reads the zone again at every call (a file system look-up per snapshot); the
+/// offset found with localtime_r, which uses the zone as last set, answers the same: the offset at
+/// the wall time read as UTC, then the offset at that first guess.
+std::optional<std::time_t> localInstant(const std::tm& wall) {
+    std::tm asUTC = wall;
+    const std::time_t naive = ::timegm(&asUTC);
+    std::tm seen{};
+    if (!::localtime_r(&naive, &seen)) return std::nullopt;
+    const std::time_t guess = naive - seen.tm_gmtoff;
+    if (!::localtime_r(&guess, &seen)) return std::nullopt;
+    return naive - seen.tm_gmtoff;
+}
 }  // namespace
 
 bool APFSVolume::hasRole(std::string_view role) const {
@@ -74,10 +88,9 @@ std::optional<support::Date> LocalSnapshot::date() const {
     local.tm_hour = hour;
     local.tm_min = minute;
     local.tm_sec = second;
-    local.tm_isdst = -1;  // the zone's own rule for that day
-    const std::time_t instant = std::mktime(&local);
-    if (instant == static_cast<std::time_t>(-1)) return std::nullopt;
-    return support::Date::fromUnix(static_cast<double>(instant));
+    const auto instant = localInstant(local);
+    if (!instant) return std::nullopt;
+    return support::Date::fromUnix(static_cast<double>(*instant));
 }
 
 // ---- JSON ----

@@ -160,7 +160,8 @@ std::optional<std::string> controlGroupOf(std::string_view cgroup) {
     return systemd;
 }
 
-void fillFromProc(std::vector<ProcessReading>& readings, std::string_view root, std::uint32_t ownUser) {
+void fillFromProc(std::vector<ProcessReading>& readings, std::string_view root,
+                  std::optional<std::uint32_t> footprintUser) {
     const std::string proc = files::rooted(root, "/proc/");
     for (auto& reading : readings) {
         const std::string folder = proc + std::to_string(reading.pid);
@@ -178,7 +179,7 @@ void fillFromProc(std::vector<ProcessReading>& readings, std::string_view root, 
             reading.isKernelThread = isKernelThreadStat(*stat);
         if (const auto cgroup = files::readText(folder + "/cgroup", 65536))
             reading.controlGroup = controlGroupOf(*cgroup);
-        if (reading.uid == ownUser) {
+        if (reading.uid == footprintUser) {
             if (const auto text = files::readText(folder + "/smaps_rollup", 65536)) {
                 if (const auto footprint = footprintFromSmapsRollup(*text)) reading.memory = *footprint;
             }
@@ -217,7 +218,11 @@ std::optional<std::vector<ProcessReading>> read(const Options& options, std::sto
     if (!output) return std::nullopt;
 
     auto readings = parseOutput(*output);
-    if (options.fillFromProc) fillFromProc(readings, options.root, options.ownUser.value_or(::getuid()));
+    if (options.fillFromProc) {
+        const auto footprintUser =
+            options.readsFootprints ? std::optional(options.ownUser.value_or(::getuid())) : std::nullopt;
+        fillFromProc(readings, options.root, footprintUser);
+    }
     return readings;
 }
 

@@ -61,6 +61,10 @@ struct Options {
     support::Clock* clock = nullptr;
     /// The user whose processes get their footprint; the program's own user (getuid) when absent.
     std::optional<std::uint32_t> ownUser;
+    /// Whether those footprints are read at all (else every reading keeps ps's resident size): each
+    /// makes the kernel walk all of the process's memory mappings, the most costly part of a
+    /// listing by far, so a caller that shows no memory of processes leaves them out.
+    bool readsFootprints = true;
 };
 
 /// One listing; nothing when ps cannot be started, fails, ends by a signal or with a non-zero
@@ -76,9 +80,10 @@ std::optional<ProcessReading> parseLine(std::string_view line);
 std::optional<double> parseCPUTime(std::string_view text);
 
 /// Fills paths from <root>/proc/<pid>/exe, kernel threads from <root>/proc/<pid>/stat, control
-/// groups from <root>/proc/<pid>/cgroup and, for `ownUser`'s readings, memory from
-/// <root>/proc/<pid>/smaps_rollup.
-void fillFromProc(std::vector<ProcessReading>& readings, std::string_view root, std::uint32_t ownUser);
+/// groups from <root>/proc/<pid>/cgroup and, for `footprintUser`'s readings (none: no one's), memory
+/// from <root>/proc/<pid>/smaps_rollup.
+void fillFromProc(std::vector<ProcessReading>& readings, std::string_view root,
+                  std::optional<std::uint32_t> footprintUser);
 /// Whether a /proc/<pid>/stat text is a kernel thread's (the PF_KTHREAD flag).
 bool isKernelThreadStat(std::string_view stat);
 /// The control group of a /proc/<pid>/cgroup text: the unified hierarchy's ("0::"), else the

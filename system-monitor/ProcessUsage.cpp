@@ -12,8 +12,8 @@ std::string_view toString(ProcessUsage::Kind kind) {
     switch (kind) {
         case ProcessUsage::Kind::app:
             return "app";
-        case ProcessUsage::Kind::macOS:
-            return "macOS";
+        case ProcessUsage::Kind::system:
+            return "macOS";  // the stored form, as samples already written hold it
         case ProcessUsage::Kind::other:
             return "other";
     }
@@ -70,20 +70,22 @@ ProcessUsage::Identity ProcessUsage::identify(std::string_view path, bool belong
     if (!bundle || system) {
         if (const auto family = nameFamily()) {
             return Identity{"family:" + std::string(ProcessFamilies::value(*family)),
-                            ProcessFamilies::belongsToMacOS(*family) ? Kind::macOS : Kind::other, family, std::nullopt};
+                            ProcessFamilies::belongsToMacOS(*family) ? Kind::system : Kind::other, family,
+                            std::nullopt};
         }
         if (!bundle)
-            return Identity{"exe:" + std::string(path), system ? Kind::macOS : Kind::other, std::nullopt, std::nullopt};
+            return Identity{"exe:" + std::string(path), system ? Kind::system : Kind::other, std::nullopt,
+                            std::nullopt};
     }
     const bool appKind =
         !system || bundle->starts_with("/System/Applications/") || *bundle == "/System/Library/CoreServices/Finder.app";
-    return Identity{"app:" + *bundle, appKind ? Kind::app : Kind::macOS, std::nullopt, bundle};
+    return Identity{"app:" + *bundle, appKind ? Kind::app : Kind::system, std::nullopt, bundle};
 }
 
 ProcessUsage::Identity ProcessUsage::identify(const ProcessReading& reading, bool belongsToCurrentUser,
                                               const DesktopApps& apps) {
     if (reading.isKernelThread) {
-        return Identity{std::string(kernelId), Kind::macOS, std::nullopt, std::nullopt, std::string(kernelName)};
+        return Identity{std::string(kernelId), Kind::system, std::nullopt, std::nullopt, std::string(kernelName)};
     }
     const auto appIdentity = [](const DesktopEntry& entry) {
         return Identity{"app:" + entry.file, Kind::app, std::nullopt, entry.file, entry.name, entry.icon};
@@ -105,7 +107,7 @@ ProcessUsage::Identity ProcessUsage::identify(const ProcessReading& reading, boo
     if (path.starts_with("/") && isSystemPath(path) && belongsToCurrentUser &&
         !(reading.controlGroup && isServiceControlGroup(*reading.controlGroup))) {
         Identity identity = identify(path, true);
-        if (identity.kind == Kind::macOS && !identity.family) identity.kind = Kind::other;
+        if (identity.kind == Kind::system && !identity.family) identity.kind = Kind::other;
         return identity;
     }
     return identify(path, belongsToCurrentUser);

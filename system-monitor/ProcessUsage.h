@@ -7,7 +7,7 @@
 // it expects: the kernel's threads are one row, "Kernel"; a process running in an application's
 // own scope (started from its desktop entry, a Flatpak sandbox) or a process of the user running
 // the program an entry starts is that application's row ("app:" and the entry's file), named and
-// iconned by the entry; programs of the system folders are the system's (kind `macOS`, shown as
+// iconned by the entry; programs of the system folders are the system's (kind `system`, shown as
 // System) when they are services or belong to another user, and the user's own otherwise.
 
 #include <cstdint>
@@ -31,7 +31,7 @@ namespace system_monitor {
 using DisplayNameFunction = std::function<std::string(const std::string&)>;
 
 struct ProcessUsage {
-    enum class Kind { app, macOS, other };
+    enum class Kind { app, system, other };
 
     struct Identity {
         std::string id;

@@ -61,8 +61,8 @@ void from_json(const nlohmann::json& j, NetworkInterface& value) {
 
 void from_json(const nlohmann::json& j, ProcessUsage& value) {
     value.id = json::field<std::string>(j, "id");
-    value.kind =
-        caseField(j, "kind", std::array{ProcessUsage::Kind::app, ProcessUsage::Kind::macOS, ProcessUsage::Kind::other});
+    value.kind = caseField(j, "kind",
+                           std::array{ProcessUsage::Kind::app, ProcessUsage::Kind::system, ProcessUsage::Kind::other});
     value.family.reset();
     if (const auto family = json::optionalField<std::string>(j, "family")) {
         value.family = ProcessFamilies::fromRawValue(*family);

@@ -4,6 +4,7 @@
 
 #include "app-evidence/Hashing.h"
 #include "app-evidence/LaunchdJob.h"
+#include "app-evidence/LinuxApps.h"
 #include "support/Paths.h"
 
 namespace uninstaller {
@@ -64,13 +65,18 @@ cleanup::TrashGroup plan(const UninstallSubject& subject, const std::vector<Left
         result.targets.push_back(std::move(target));
     }
     if (subject.app) {
-        cleanup::TrashTarget target;
-        target.node = nodeOf(lookup, subject.app->path);
-        target.path = subject.app->path;
-        target.logicalPath = context.abbreviate(subject.app->path);
-        target.kind = node_model::NodeKind::directory;
-        target.sizes = subject.appSizes.value_or(node_model::NodeSizes{});
-        result.targets.push_back(std::move(target));
+        // A Flatpak app's installation is never moved (its tool removes it); an AppImage is a file.
+        const auto form = app_evidence::formOf(*subject.app);
+        if (form != app_evidence::AppForm::flatpak) {
+            cleanup::TrashTarget target;
+            target.node = nodeOf(lookup, subject.app->path);
+            target.path = subject.app->path;
+            target.logicalPath = context.abbreviate(subject.app->path);
+            target.kind =
+                form == app_evidence::AppForm::appImage ? node_model::NodeKind::file : node_model::NodeKind::directory;
+            target.sizes = subject.appSizes.value_or(node_model::NodeSizes{});
+            result.targets.push_back(std::move(target));
+        }
         result.appToQuit = cleanup::AppReference{subject.app->name, subject.app->bundleID};
     }
     return result;

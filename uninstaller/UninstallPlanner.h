@@ -62,7 +62,8 @@ std::string itemID(std::string_view bundleID);
 std::optional<std::string> bundleIDFromItemID(std::string_view itemID);
 
 /// Helper tools first, then launch agents and daemons, then the rest (each by logical path), then
-/// the application itself when the subject has it.
+/// the application itself when the subject has it (an AppImage as a file; a Flatpak app's
+/// installation never, though the group still names the app to quit).
 cleanup::TrashGroup plan(const UninstallSubject& subject, const std::vector<Leftover>& leftovers,
                          const rules::PathContext& context, const NodeLookup& lookup);
 

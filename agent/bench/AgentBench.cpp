@@ -1,9 +1,11 @@
 // The panel item's label (model and image), one measurement child's launch and decode, the panel's
-// wording of its sections, its rebuild after a model change and its showing.
+// wording of its sections, its rebuild after a model change and its showing, and one reading of the
+// load while the panel is open.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QLocale>
+#include <ctime>
 
 #include "agent/core/AgentMeasurement.h"
 #include "agent/core/AgentModel.h"
@@ -106,6 +108,28 @@ void PanelShownFromActivation(benchmark::State& state) {
     }
 }
 BENCHMARK(PanelShownFromActivation)->Unit(benchmark::kMillisecond);
+
+// One reading of the open panel (processor, memory and processes) by the agent's sampler (with the
+// processes' footprints, as the System Monitor page reads them, or without, as the agent does), in
+// processor time of this process, the sampler's thread included (ps's own time not counted). At one
+// reading every 2 s, "coreShare" is the percentage of one core that costs.
+void OpenPanelReading(benchmark::State& state) {
+    using Parts = system_monitor::SystemSampler::Parts;
+    system_monitor::SystemSampler::Environment environment;
+    environment.processReader.readsFootprints = state.range(0) != 0;
+    system_monitor::SystemSampler sampler(environment);
+    const auto parts = Parts::of({Parts::cpu(), Parts::memory(), Parts::processes()});
+    (void)sampler.sample(parts).get();
+    double processorSeconds = 0;
+    for (auto _ : state) {
+        const std::clock_t before = std::clock();
+        benchmark::DoNotOptimize(sampler.sample(parts).get());
+        processorSeconds += static_cast<double>(std::clock() - before) / CLOCKS_PER_SEC;
+    }
+    state.counters["coreShare"] =
+        100 * processorSeconds / static_cast<double>(state.iterations()) / agent::AgentModel::loadWindowInterval;
+}
+BENCHMARK(OpenPanelReading)->ArgName("footprints")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

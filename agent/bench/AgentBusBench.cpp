@@ -10,8 +10,10 @@
 
 #include "agent/core/AgentAlerts.h"
 #include "agent/core/AppOpener.h"
+#include "agent/core/QtMainExecutor.h"
 #include "history/UpdateCheck.h"
 #include "platform/notifications/testing/FakeNotificationServer.h"
+#include "support/testing/PrivateSessionBus.h"
 
 class BenchApplication : public QObject {
     Q_OBJECT
@@ -25,19 +27,10 @@ public Q_SLOTS:
 
 namespace {
 
-class QtExecutor final : public support::Executor {
-public:
-    void post(support::Closure work) override {
-        auto shared = std::make_shared<support::Closure>(std::move(work));
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [shared] { (*shared)(); }, Qt::QueuedConnection);
-    }
-};
-
 void AlertRoundTrip(benchmark::State& state) {
     platform::testing::FakeNotificationServer server;
     server.serve();
-    QtExecutor main;
+    agent::QtMainExecutor main;
     agent::AgentAlerts alerts(platform::makeSessionNotificationService(), main, "org.example.App.agent", "Pardle",
                               "org.example.App");
     for (auto _ : state) {
@@ -69,7 +62,7 @@ void ParseOneMegabyteOfList(benchmark::State& state) {
     std::string output;
     while (output.size() < 1'000'000) {
         output +=
-            "* Label: macOS Sequoia 15.1-24B83\n\tTitle: macOS Sequoia 15.1, Version: 15.1, Size: 7812500K, "
+            "* Label: System Update 15.1-24B83\n\tTitle: System Update 15.1, Version: 15.1, Size: 7812500K, "
             "Recommended: YES, Action: restart,\n";
     }
     for (auto _ : state) benchmark::DoNotOptimize(history::UpdateCheck::parseList(output));
@@ -79,14 +72,7 @@ BENCHMARK(ParseOneMegabyteOfList)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("PARDLE_AGENT_BENCH_BUS")) {
-        ::setenv("PARDLE_AGENT_BENCH_BUS", "1", 1);
-        std::vector<char*> arguments = {const_cast<char*>("dbus-run-session"), const_cast<char*>("--")};
-        for (int i = 0; i < argc; ++i) arguments.push_back(argv[i]);
-        arguments.push_back(nullptr);
-        ::execvp("dbus-run-session", arguments.data());
-        return 1;
-    }
+    if (auto status = support::testing::runAgainOnPrivateSessionBus(argc, argv)) return *status;
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,11 +1,10 @@
 #include "agent/core/AgentLeftovers.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <limits>
 
 #include "history/HistoryStore.h"
+#include "platform/ChildStreams.h"
 #include "platform/ProcessOnClock.h"
 #include "rules-catalog/RulesCatalog.h"
 #include "rules/Denylist.h"
@@ -135,13 +134,7 @@ int childMain(const AgentPlaces& places, const std::optional<std::string>& bundl
                    }).get();
     auto bytes = json::encode(summary);
     if (!bytes) return 1;
-    std::size_t done = 0;
-    while (done < bytes->size()) {
-        const auto written = ::write(STDOUT_FILENO, bytes->data() + done, bytes->size() - done);
-        if (written <= 0) return 1;
-        done += static_cast<std::size_t>(written);
-    }
-    return 0;
+    return platform::writeStandardOutput(*bytes) ? 0 : 1;
 }
 
 }  // namespace agent::AgentLeftovers

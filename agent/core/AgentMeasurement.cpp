@@ -1,14 +1,11 @@
 #include "agent/core/AgentMeasurement.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <csignal>
-#include <cstdio>
 #include <memory>
 
 #include "change-tracking/LocationMeasurer.h"
 #include "history/HistoryStore.h"
+#include "platform/ChildStreams.h"
 #include "platform/ProcessOnClock.h"
 #include "platform/ProcessResources.h"
 #include "rules-catalog/RulesCatalog.h"
@@ -21,35 +18,6 @@
 
 namespace agent::AgentMeasurement {
 namespace {
-
-/// The child's standard error in a file of our own, so that it is kept when the child is ended.
-struct ErrorFile {
-    std::FILE* file = std::tmpfile();
-    ~ErrorFile() {
-        if (file != nullptr) std::fclose(file);
-    }
-    std::string read() const {
-        std::string text;
-        if (file == nullptr) return text;
-        std::rewind(file);
-        char buffer[65536];
-        while (text.size() < outputLimit) {
-            const auto count = std::fread(buffer, 1, sizeof buffer, file);
-            if (count == 0) break;
-            text.append(buffer, std::min(count, outputLimit - text.size()));
-        }
-        return text;
-    }
-};
-
-void writeAll(int descriptor, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const auto written = ::write(descriptor, bytes.data() + done, bytes.size() - done);
-        if (written <= 0) return;
-        done += static_cast<std::size_t>(written);
-    }
-}
 
 /// The catalog of the bundle beside the program, else of the application the agent sits in.
 support::Result<rules::RuleCatalog, rules::RuleCatalog::LoadError> loadCatalog(const AgentPlaces& places) {
@@ -85,22 +53,23 @@ support::Result<history::DailySummary, Failure> run(const std::filesystem::path&
     if (executable.empty()) {
         return support::unexpected(Failure{Failure::Kind::notLoadable, 0, "The agent's program couldn't be found."});
     }
-    ErrorFile errors;
-    if (errors.file == nullptr) {
+    // The child's standard error in a file of our own, so that it is kept when the child is ended.
+    platform::ScratchFile errors;
+    if (!errors.valid()) {
         return support::unexpected(Failure{Failure::Kind::launchFailed, 0, "The measurement couldn't be started."});
     }
     platform::ProcessRequest request;
     request.executable = executable.string();
     request.arguments = childArguments(places, space);
     request.standardOutput = platform::OutputTarget::captured(outputLimit, platform::OutputTarget::Overflow::fail);
-    request.standardError = platform::OutputTarget::toDescriptor(::fileno(errors.file));
+    request.standardError = platform::OutputTarget::toDescriptor(errors.descriptor());
     request.terminationGrace = std::chrono::seconds(10);
     request.endsGroupOnExit = true;
 
     auto outcome = platform::ProcessLauncher::runOnClock(request, clock, support::durationFromSeconds(timeout), stop);
     if (outcome.waited != support::WaitResult::ready) {
         // Ended by the time-out or the caller: the child was sent SIGTERM.
-        return support::unexpected(Failure{Failure::Kind::exited, SIGTERM, errors.read()});
+        return support::unexpected(Failure{Failure::Kind::exited, SIGTERM, errors.read(outputLimit)});
     }
     if (!outcome.result) {
         const auto& error = outcome.result.error();
@@ -111,7 +80,7 @@ support::Result<history::DailySummary, Failure> run(const std::filesystem::path&
     }
     const auto& result = *outcome.result;
     if (!result.termination.succeeded()) {
-        return support::unexpected(Failure{Failure::Kind::exited, result.termination.value, errors.read()});
+        return support::unexpected(Failure{Failure::Kind::exited, result.termination.value, errors.read(outputLimit)});
     }
     auto summary = support::json::decode<history::DailySummary>(result.standardOutput);
     if (!summary) return support::unexpected(Failure{Failure::Kind::undecodable, 0, summary.error().message});
@@ -153,11 +122,11 @@ support::Future<support::Result<AgentLeftovers::Summary, AgentLeftovers::Failure
 
 int childMain(const AgentPlaces& places, const std::vector<std::string>& options) {
     // The measurement yields to everything else on the machine.
-    (void)::setpriority(PRIO_PROCESS, 0, 10);
+    (void)platform::lowerThreadPriority();
     (void)platform::setThreadDiskPriority(platform::throttledDiskPriority());
 
     auto fail = [](const std::string& description) {
-        writeAll(STDERR_FILENO, description);
+        platform::writeStandardError(description);
         return 1;
     };
     auto catalog = loadCatalog(places);
@@ -194,7 +163,7 @@ int childMain(const AgentPlaces& places, const std::vector<std::string>& options
     history::DailySummary daily = summary->value_or(history::DailySummary{record->date, std::nullopt, {}, {}});
     auto bytes = support::json::encode(daily);
     if (!bytes) return fail(bytes.error().message);
-    writeAll(STDOUT_FILENO, *bytes);
+    platform::writeStandardOutput(*bytes);
     return 0;
 }
 

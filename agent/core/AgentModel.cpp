@@ -1,7 +1,5 @@
 #include "agent/core/AgentModel.h"
 
-#include <sys/stat.h>
-
 #include <QDateTime>
 #include <QLocale>
 #include <QPointer>
@@ -11,6 +9,7 @@
 #include "history/AlertPolicy.h"
 #include "platform/Logger.h"
 #include "platform/volumes/VolumeFacts.h"
+#include "platform/volumes/VolumeOfPath.h"
 #include "support/Json.h"
 
 namespace agent {
@@ -29,8 +28,7 @@ std::optional<history::SpaceSample> readStartupVolume(support::Date now) {
     sample.date = now;
     sample.capacity = *values->totalCapacity;
     sample.available = *values->availableForImportantUsage;
-    struct stat info {};
-    if (::stat("/", &info) == 0) sample.volumeUUID = platform::volumeUUID(info.st_dev);
+    sample.volumeUUID = platform::volumeUUIDOfPath("/");
     return sample;
 }
 

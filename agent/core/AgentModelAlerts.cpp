@@ -214,7 +214,7 @@ void AgentModel::refreshWaitingUpdate(std::function<void()> then) {
                         kept.downloadBytes =
                             history::WaitingUpdate::listedSize(kept, history::UpdateCheck::parseList(*output));
                     platform::Logger{places_.agentIdentifier, "agent"}.info(
-                        "Asked how big the waiting macOS update is: {}",
+                        "Asked how big the waiting system update is: {}",
                         kept.downloadBytes ? std::to_string(*kept.downloadBytes) : std::string("unknown"));
                     assign(waitingUpdate_, std::optional(kept));
                     saveWaitingUpdate();

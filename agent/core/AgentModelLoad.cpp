@@ -13,11 +13,19 @@ using system_monitor::SystemSampler;
 
 namespace {
 
+/// The machine's sampler. The panel names the busiest process by its processor share alone, so the
+/// processes' memory footprints, by far the costliest part of a listing, are not read.
 class SystemLoadSampler final : public LoadSampler {
 public:
+    SystemLoadSampler() : sampler_(environment()) {}
     support::Future<SystemSample> sample(SystemSampler::Parts parts) override { return sampler_.sample(parts); }
 
 private:
+    static SystemSampler::Environment environment() {
+        SystemSampler::Environment environment;
+        environment.processReader.readsFootprints = false;
+        return environment;
+    }
     SystemSampler sampler_;
 };
 

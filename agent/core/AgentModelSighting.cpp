@@ -77,8 +77,7 @@ void AgentModel::judgeMenuBarItem() {
     ownDefaults_->reload();
     if (ownDefaults_->boolValue(key).value_or(false) == hidden) return;
     if (ownDefaults_->setBool(key, hidden))
-        platform::Logger{places_.agentIdentifier, "agent"}.info("The menu bar item is {}",
-                                                                hidden ? "hidden" : "showing");
+        platform::Logger{places_.agentIdentifier, "agent"}.info("The panel item is {}", hidden ? "hidden" : "showing");
 }
 
 }  // namespace agent

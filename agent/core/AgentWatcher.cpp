@@ -1,9 +1,8 @@
 #include "agent/core/AgentWatcher.h"
 
-#include <sys/stat.h>
-
 #include <QPointer>
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "agent/core/Ticker.h"
@@ -22,14 +21,18 @@ std::string lowered(std::string text) {
     return text;
 }
 
+/// The path itself, a symbolic link not followed.
+std::filesystem::file_status statusOf(const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::symlink_status(path, ignored);
+}
+
 bool isFolder(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return std::filesystem::is_directory(statusOf(path));
 }
 
 bool exists(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
+    return std::filesystem::exists(statusOf(path));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCursor>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -129,6 +130,56 @@ TEST(AgentPanel, SectionsFollowTheModelWithTheirAccessibleTexts) {
     h.settle();
     EXPECT_TRUE(h.find<QWidget>("meter:CPU")->accessibleName().startsWith("CPU, 37%."));
     panel.hide();
+}
+
+TEST(AgentPanel, ThePanelIs320PixelsWideAndStaysOnTheScreenWhenItGrowsWhileOpen) {
+    int empty = 0;
+    QRect area;
+    {
+        PanelHarness h;
+        auto& panel = h.makePanel();
+        panel.popUp(QRect(10, 10, 20, 20));
+        h.settle();
+        EXPECT_EQ(panel.frameGeometry().width(), AgentPanel::panelWidth);
+        empty = panel.height();
+        area = panel.screen()->availableGeometry();
+    }
+    // Opened at the pointer so that it just fits, or above an item at the bottom; then a reading of
+    // the load fills it in.
+    const struct {
+        const char* name;
+        QRect item;
+    } cases[] = {
+        {"at the pointer", QRect()},
+        {"above the item", QRect(10, area.bottom() - 20, 20, 20)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelHarness h;
+        auto& panel = h.makePanel();
+        QCursor::setPos(10, area.bottom() - empty + 1);
+        panel.popUp(c.item);
+        h.settle();
+        ASSERT_TRUE(area.contains(panel.frameGeometry()));
+        if (c.item.isEmpty()) {
+            ASSERT_EQ(panel.frameGeometry().bottom(), area.bottom());
+        }
+        system_monitor::SystemSample sample;
+        sample.cpu = system_monitor::CPULoad{0.972, 0.9, 0.072, {}};
+        system_monitor::MemoryUsage memory;
+        memory.physical = 16 * GB;
+        memory.app = 12 * GB;
+        memory.pressure = system_monitor::MemoryPressure::critical;
+        sample.memory = memory;
+        h.model->applySample(sample);
+        h.settle();
+        ASSERT_GT(panel.height(), empty);
+        EXPECT_TRUE(area.contains(panel.frameGeometry()))
+            << panel.frameGeometry().y() << "+" << panel.frameGeometry().height();
+        if (c.item.center().y() > area.center().y()) {
+            EXPECT_EQ(panel.frameGeometry().bottom() + 1, c.item.top());
+        }
+    }
 }
 
 TEST(AgentPanel, TheHeadlineStacksWhenTheRowDoesNotFit) {

@@ -13,6 +13,7 @@
 
 #include "agent/tray/LabelRenderer.h"
 #include "platform/ProcessLauncher.h"
+#include "support/testing/PrivateSessionBus.h"
 #include "support/testing/TempFolder.h"
 
 namespace agent {
@@ -105,18 +106,5 @@ TEST(LabelImage, TwiceThePointsInPixelsAndOneColour) {
 }  // namespace agent
 
 int main(int argc, char** argv) {
-    // Once under a private session bus of our own, then the tests.
-    if (!std::getenv("PARDLE_AGENT_TEST_BUS")) {
-        ::setenv("PARDLE_AGENT_TEST_BUS", "1", 1);
-        std::vector<char*> arguments = {const_cast<char*>("dbus-run-session"), const_cast<char*>("--")};
-        for (int i = 0; i < argc; ++i) arguments.push_back(argv[i]);
-        arguments.push_back(nullptr);
-        ::execvp("dbus-run-session", arguments.data());
-        std::perror("dbus-run-session");
-        return 1;
-    }
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return support::testing::runTestsOnPrivateSessionBus<QGuiApplication>(argc, argv);
 }

@@ -1,24 +1,35 @@
 // The agent on a display (Xvfb) and a private session bus, with a fake StatusNotifierWatcher: its
 // panel item registers, and with the testing build's clock moved by the test it records an hourly
-// sample and runs a daily measurement. The test runs under "xvfb-run -a dbus-run-session".
+// sample and runs a daily measurement; the real program, over a seeded history, shows its panel when
+// the item is activated, and the screen is photographed. The test runs under
+// "xvfb-run -a dbus-run-session".
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <thread>
 
+#include "agent/core/tests/ServeUntil.h"
+#include "history/DailySummary.h"
 #include "history/HistoryStore.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/notifications/testing/FakeNotificationServer.h"
+#include "platform/volumes/VolumeFacts.h"
+#include "platform/volumes/VolumeOfPath.h"
+#include "support/Json.h"
 #include "support/testing/TempFolder.h"
 
 /// The panel host's registry of items, as a desktop panel serves it.
@@ -48,23 +59,70 @@ private:
 
 namespace {
 
-/// Serves the bus until the condition holds (a safety limit against a hung test, not a timing).
 bool serveUntil(const std::function<bool()>& condition) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > limit) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return agent::testing::serveUntil(condition, std::chrono::seconds(60));
 }
 
-TEST(AgentTray, TheItemRegistersAndTheClockDrivesItsWork) {
+/// The session's panel host, served by the test on its bus.
+struct PanelHost {
     FakeWatcher watcher;
-    auto bus = QDBusConnection::sessionBus();
-    ASSERT_TRUE(bus.registerObject(
-        "/StatusNotifierWatcher", &watcher,
-        QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals | QDBusConnection::ExportAllProperties));
-    ASSERT_TRUE(bus.registerService("org.kde.StatusNotifierWatcher"));
+    bool served = false;
+    PanelHost() {
+        auto bus = QDBusConnection::sessionBus();
+        served = bus.registerObject("/StatusNotifierWatcher", &watcher,
+                                    QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
+                                        QDBusConnection::ExportAllProperties) &&
+                 bus.registerService("org.kde.StatusNotifierWatcher");
+    }
+    ~PanelHost() {
+        auto bus = QDBusConnection::sessionBus();
+        bus.unregisterService("org.kde.StatusNotifierWatcher");
+        bus.unregisterObject("/StatusNotifierWatcher");
+    }
+};
+
+/// An agent program started with a temporary home and XDG folders and "-FixtureRoot <root>"; a
+/// descriptor given becomes its descriptor 3. Whatever happens in the test, it ends and is reaped.
+struct RunningAgent {
+    pid_t child = -1;
+    int status = -1;
+    std::thread running;
+
+    RunningAgent(const std::string& executable, const std::string& home, const std::string& root, int descriptor = -1) {
+        child = ::fork();
+        if (child == 0) {
+            if (descriptor >= 0) ::dup2(descriptor, 3);
+            ::setenv("HOME", home.c_str(), 1);
+            ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+            ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+            ::setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
+            if (descriptor >= 0) ::setenv("PARDLE_AGENT_CLOCK_FD", "3", 1);
+            ::execl(executable.c_str(), executable.c_str(), "-FixtureRoot", root.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        if (child > 0) running = std::thread([this] { ::waitpid(child, &status, 0); });
+    }
+    ~RunningAgent() {
+        if (running.joinable()) {
+            ::kill(child, SIGKILL);
+            running.join();
+        }
+    }
+
+    /// Asks it to quit over the bus; its exit status.
+    int quit() {
+        auto call = QDBusMessage::createMethodCall(
+            QString::fromStdString(std::string(PARDLE_APP_IDENTIFIER) + ".agent"), "/", "org.pardle.Agent", "Quit");
+        QDBusConnection::sessionBus().call(call);
+        running.join();
+        return status;
+    }
+};
+
+TEST(AgentTray, TheItemRegistersAndTheClockDrivesItsWork) {
+    PanelHost host;
+    ASSERT_TRUE(host.served);
+    FakeWatcher& watcher = host.watcher;
 
     support::testing::TempFolder temp;
     const std::string root = temp.path() + "/root";
@@ -73,33 +131,9 @@ TEST(AgentTray, TheItemRegistersAndTheClockDrivesItsWork) {
     ASSERT_EQ(::pipe(clockPipe), 0);
 
     // The testing build, with the clock's pipe as its descriptor 3.
-    const std::string executable = PARDLE_AGENT_TESTING_EXECUTABLE;
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::dup2(clockPipe[0], 3);
-        ::setenv("HOME", temp.path().c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (temp.path() + "/data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (temp.path() + "/config").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", temp.path().c_str(), 1);
-        ::setenv("PARDLE_AGENT_CLOCK_FD", "3", 1);
-        ::execl(executable.c_str(), executable.c_str(), "-FixtureRoot", root.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    RunningAgent agent(PARDLE_AGENT_TESTING_EXECUTABLE, temp.path(), root, clockPipe[0]);
+    ASSERT_GE(agent.child, 0);
     ::close(clockPipe[0]);
-    int status = -1;
-    std::thread running([&] { ::waitpid(child, &status, 0); });
-    // Whatever happens below, the agent ends and is reaped.
-    struct Ending {
-        pid_t child;
-        std::thread& running;
-        ~Ending() {
-            if (running.joinable()) {
-                ::kill(child, SIGKILL);
-                running.join();
-            }
-        }
-    } ending{child, running};
 
     ASSERT_TRUE(serveUntil([&] { return !watcher.items().isEmpty(); })) << "the item never registered";
     EXPECT_FALSE(watcher.items().front().isEmpty());
@@ -129,12 +163,129 @@ TEST(AgentTray, TheItemRegistersAndTheClockDrivesItsWork) {
     move("3540 4\n");
     ASSERT_TRUE(serveUntil([&] { return samples() == 2; })) << "no hourly sample";
 
-    auto quit =
-        QDBusMessage::createMethodCall(QString::fromStdString(identifier + ".agent"), "/", "org.pardle.Agent", "Quit");
-    bus.call(quit);
-    running.join();
+    const int status = agent.quit();
     ::close(clockPipe[1]);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+/// The item's tooltip text: the title of its ToolTip property, (sa(iiay)ss).
+QString toolTipOf(const QString& service) {
+    auto call =
+        QDBusMessage::createMethodCall(service, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get");
+    call << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("ToolTip");
+    const auto reply = QDBusConnection::sessionBus().call(call);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+    const auto argument = reply.arguments().front().value<QDBusVariant>().variant().value<QDBusArgument>();
+    QString icon;
+    QString title;
+    QString text;
+    argument.beginStructure();
+    argument >> icon;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        int width = 0;
+        int height = 0;
+        QByteArray pixels;
+        argument.beginStructure();
+        argument >> width >> height >> pixels;
+        argument.endStructure();
+    }
+    argument.endArray();
+    argument >> title >> text;
+    argument.endStructure();
+    return title;
+}
+
+/// The screen as the grabber wrote it.
+QImage grabScreen(const std::string& path) {
+    QProcess grabber;
+    grabber.start(QString::fromStdString(PARDLE_SCREEN_GRAB_EXECUTABLE), {QString::fromStdString(path)});
+    if (!grabber.waitForFinished(30'000) || grabber.exitCode() != 0) return {};
+    return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
+}
+
+/// The smallest rectangle holding every pixel that differs between two pictures of the screen.
+QRect changedArea(const QImage& before, const QImage& after) {
+    QRect area;
+    if (before.size() != after.size()) return area;
+    for (int y = 0; y < after.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(after.constScanLine(y));
+        for (int x = 0; x < after.width(); ++x)
+            if (a[x] != b[x]) area |= QRect(x, y, 1, 1);
+    }
+    return area;
+}
+
+TEST(AgentTray, TheRealAgentShowsItsPanelWhenTheItemIsActivated) {
+    PanelHost host;
+    ASSERT_TRUE(host.served);
+    platform::testing::FakeNotificationServer notifications;
+    ASSERT_TRUE(notifications.serve());
+
+    support::testing::TempFolder temp;
+    const std::string root = temp.path() + "/root";
+    std::filesystem::create_directories(root + "/Users/tester");
+    const std::string identifier = PARDLE_APP_IDENTIFIER;
+
+    // A history of this volume a week back, with more space free then, and a measurement of today.
+    const auto now = support::SystemClock::shared().now();
+    const auto volume = platform::volumeResourceValues("/");
+    ASSERT_TRUE(volume && volume->totalCapacity && volume->availableForImportantUsage);
+    {
+        auto store = history::HistoryStore::open(std::filesystem::path(temp.path()) / "data" / identifier / "History");
+        ASSERT_TRUE(store) << store.error().description();
+        for (const double daysAgo : {8.0, 7.0, 6.5}) {
+            history::SpaceSample sample{
+                now.adding(-daysAgo * 86'400), platform::volumeUUIDOfPath("/"), *volume->totalCapacity,
+                std::min(*volume->totalCapacity, *volume->availableForImportantUsage + 3'200'000'000)};
+            ASSERT_TRUE((*store)->addSample(sample));
+        }
+    }
+    {
+        history::DailySummary summary{now.adding(-3'600),
+                                      now.adding(-90'000),
+                                      {{"caches", "Caches", 1'500'000'000},
+                                       {"downloads", "Downloads", 700'000'000},
+                                       {"trash", "Trash", -400'000'000}},
+                                      {}};
+        auto defaults = platform::UserDefaults::suite(identifier + ".agent", temp.path() + "/config");
+        ASSERT_TRUE(defaults);
+        ASSERT_TRUE(defaults->setData("dailySummary:" + root, *support::json::encode(summary)));
+    }
+
+    const std::string before = temp.path() + "/before.png";
+    const QImage empty = grabScreen(before);
+    ASSERT_FALSE(empty.isNull()) << "the screen could not be grabbed";
+
+    RunningAgent agent(PARDLE_AGENT_EXECUTABLE, temp.path(), root);
+    ASSERT_GE(agent.child, 0);
+    ASSERT_TRUE(serveUntil([&] { return !host.watcher.items().isEmpty(); })) << "the item never registered";
+    const QString item = host.watcher.items().front();
+
+    // The tooltip says the free space once the volume is read.
+    QString toolTip;
+    EXPECT_TRUE(serveUntil([&] {
+        toolTip = toolTipOf(item);
+        return toolTip.endsWith(QStringLiteral(" available"));
+    })) << toolTip.toStdString();
+
+    // A click on the item: its Activate. The panel, 320 px wide, appears on the screen.
+    auto activate =
+        QDBusMessage::createMethodCall(item, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate");
+    activate << 640 << 0;
+    const auto answer = QDBusConnection::sessionBus().call(activate);
+    EXPECT_NE(answer.type(), QDBusMessage::ErrorMessage) << answer.errorMessage().toStdString();
+    const std::string picture = PARDLE_PANEL_PICTURE;
+    QRect panel;
+    EXPECT_TRUE(serveUntil([&] {
+        panel = changedArea(empty, grabScreen(picture));
+        return panel.width() == 320 && panel.height() > 200;
+    })) << "the panel did not appear: changed "
+        << panel.width() << "x" << panel.height();
+
+    EXPECT_EQ(agent.quit(), 0);
+    notifications.stop();
 }
 
 }  // namespace

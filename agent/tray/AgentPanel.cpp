@@ -213,7 +213,8 @@ void AgentPanel::rebuild() {
     const bool hadFocus = showChanges_ && showChanges_->hasFocus();
     delete content_;
     content_ = new QWidget(this);
-    content_->setFixedWidth(panelWidth - 32);
+    // The panel is 320 px wide with its frame: the content is what the margins and frame leave.
+    content_->setFixedWidth(panelWidth - 32 - 2 * frameWidth());
     auto* stack = column(content_, 12);
     const bool canOpen = model_.places().appURL.has_value();
     const std::string name = appName();
@@ -400,6 +401,27 @@ void AgentPanel::hideEvent(QHideEvent* event) {
     if (model_.isPanelOpen) setPanelOpen(false);
 }
 
+void AgentPanel::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    // Sections that fill in while the panel is open make it taller: it stays on the screen.
+    if (!isVisible()) return;
+    QPoint at = pos();
+    if (bottomEdge_) at.setY(*bottomEdge_ - height());
+    placeInside(at);
+}
+
+void AgentPanel::placeInside(QPoint at) {
+    QScreen* screen = QGuiApplication::screenAt(at);
+    if (!screen) screen = this->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - width() + 1)));
+        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - height() + 1)));
+    }
+    if (at != pos()) move(at);
+}
+
 void AgentPanel::setPanelOpen(bool open) {
     model_.isPanelOpen = open;
     model_.updateLoadSampling();
@@ -410,12 +432,14 @@ void AgentPanel::popUp(const QRect& itemArea) {
     const QPoint anchor = itemArea.isEmpty() ? QCursor::pos() : itemArea.bottomLeft();
     QScreen* screen = QGuiApplication::screenAt(anchor);
     if (!screen) screen = QGuiApplication::primaryScreen();
-    QRect area = screen ? screen->availableGeometry() : QRect(anchor, size());
+    const QRect area = screen ? screen->availableGeometry() : QRect(anchor, size());
     QPoint at = anchor;
-    if (!itemArea.isEmpty() && itemArea.center().y() > area.center().y()) at = itemArea.topLeft() - QPoint(0, height());
-    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - width() + 1)));
-    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - height() + 1)));
-    move(at);
+    bottomEdge_.reset();
+    if (!itemArea.isEmpty() && itemArea.center().y() > area.center().y()) {
+        bottomEdge_ = itemArea.top();
+        at = itemArea.topLeft() - QPoint(0, height());
+    }
+    placeInside(at);
     show();
     activateWindow();
     if (showChanges_ && showChanges_->isEnabled()) showChanges_->setFocus();

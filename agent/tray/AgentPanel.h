@@ -70,7 +70,8 @@ public:
     static constexpr int panelWidth = 320;
     explicit AgentPanel(AgentModel& model, QWidget* parent = nullptr);
 
-    /// Opens the panel by the item's area (empty: at the pointer), kept on the screen.
+    /// Opens the panel by the item's area (empty: at the pointer), kept on the screen, also when
+    /// it grows while open.
     void popUp(const QRect& itemArea);
     /// The application's display name for the buttons and texts.
     std::string appName() const;
@@ -81,9 +82,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void setPanelOpen(bool open);
+    /// Moves the panel to `at`, or as near as keeps it inside its screen's available area.
+    void placeInside(QPoint at);
     void open(const std::optional<std::string>& route);
 
     AgentModel& model_;
@@ -91,6 +95,8 @@ private:
     QWidget* content_ = nullptr;
     QPushButton* showChanges_ = nullptr;
     WindowVisibilityReader* visibility_ = nullptr;
+    /// Where the panel's bottom edge stays when it opened above the item; none when it hangs below.
+    std::optional<int> bottomEdge_;
 };
 
 }  // namespace agent

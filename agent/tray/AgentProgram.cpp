@@ -10,25 +10,13 @@
 #include "agent/core/AgentMeasurement.h"
 #include "agent/core/AgentModel.h"
 #include "agent/core/AgentPlaces.h"
-#include "agent/core/SingleInstance.h"
+#include "agent/core/QtMainExecutor.h"
+#include "agent/tray/SingleInstance.h"
 #include "agent/tray/TrayItem.h"
 #include "platform/services/BootClock.h"
 #include "support/SerialQueue.h"
 
 namespace agent {
-namespace {
-
-/// Posts closures to the Qt main thread, in order.
-class QtMainExecutor final : public support::Executor {
-public:
-    void post(support::Closure work) override {
-        auto shared = std::make_shared<support::Closure>(std::move(work));
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [shared] { (*shared)(); }, Qt::QueuedConnection);
-    }
-};
-
-}  // namespace
 
 int runAgent(int argc, char** argv, ProgramParts parts) {
     const auto launch = LaunchMode::of(std::vector<std::string>(argv, argv + argc));

@@ -3,7 +3,7 @@
 // - refreshAgentState with the autostart login item in a temporary folder and the agent's domain;
 // - recordScanInHistory of a scan of 20,000 files (the call and every step it posts to the main
 //   thread; building and writing the record run on a background queue and are not counted);
-// - loadHistoryPage over 40 daily records and 6 scans (the same way).
+// - the history page's load over 40 daily records and 6 scans (the same way).
 // Bars: refreshAgentState at most 2 ms; each of the other two at most 1 ms of main-thread work.
 //   agent_history_bench --handoff PARDLE
 // (under dbus-run-session): starts PARDLE, then times a second PARDLE with an address from its
@@ -135,8 +135,8 @@ void BM_LoadHistoryPage_MainThread(benchmark::State& state) {
     (void)seeded;
     f.model->matcher = rules::testing::makeMatcher({});
     for (auto _ : state) {
-        const auto spent =
-            f.mainThreadTime([&](std::function<void()> done) { app::loadHistoryPage(*f.model, std::move(done)); });
+        const auto spent = f.mainThreadTime(
+            [&](std::function<void()> done) { f.model->spaceHistory().load(*f.model, std::move(done)); });
         state.SetIterationTime(std::chrono::duration<double>(spent).count());
     }
     state.counters["daily"] = static_cast<double>(f.model->spaceHistory().historyPage().daily.size());

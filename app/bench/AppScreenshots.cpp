@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/bench/BreakdownScreenshots.h"
 #include "app/bench/CleanupViewShots.h"
 #include "app/bench/GuidanceScreenshots.h"
 #include "app/bench/InspectorPictures.h"
@@ -25,6 +26,8 @@
 #include "app/bench/MapPageScreenshots.h"
 #include "app/bench/MonitorScreenshots.h"
 #include "app/bench/PictureSupport.h"
+#include "app/bench/SnapshotsScreenshots.h"
+#include "app/bench/WhatChangedScreenshots.h"
 #include "app/model/AppModel.h"
 #include "app/model/NodePaint.h"
 #include "app/views/Announcer.h"
@@ -215,9 +218,12 @@ int main(int argc, char** argv) {
     if (shortcuts) written &= save(shortcuts->grab(), out, "keyboard-shortcuts.png");
 
     written &= writeGuidanceScreenshots(model, *window, homePath, out);
+    written &= app::writeBreakdownScreenshots(model, *window, fs::path(world.path()), out / "breakdown");
+    written &= app_bench::writeWhatChangedScreenshots(model, *window, homePath, out / "what-changed");
 
     shell.windows().closeAll();
     written &= app::writeCleanupViewShots(out / "cleanup-views");
     written &= app::writeInspectorPictures(out);
+    written &= app_bench::writeSnapshotsScreenshots(out);
     return written ? 0 : 1;
 }

@@ -90,12 +90,13 @@ BusyMachine busyMachine(support::Date start) {
             process("family:compiler", "Compilers", 0.09 * (1 - wave), 860, Kind::other, ProcessFamily::compiler,
                     {"cc1plus", "ld", "ninja"}),
             process("app:terminal", "Terminal", 0.012, 180, Kind::app, std::nullopt, {"gnome-terminal-server"}),
-            process("family:windowServer", "Display server", 0.03, 420, Kind::macOS, ProcessFamily::windowServer,
+            process("family:windowServer", "Display server", 0.03, 420, Kind::system, ProcessFamily::windowServer,
                     {"gnome-shell", "Xwayland"}),
-            process("system:kernel", "Kernel", 0.021, 0, Kind::macOS, std::nullopt, {"kworker/0:1", "ksoftirqd/0"}),
-            process("family:audio", "Audio", 0.004, 64, Kind::macOS, ProcessFamily::audio, {"pipewire", "wireplumber"}),
+            process("system:kernel", "Kernel", 0.021, 0, Kind::system, std::nullopt, {"kworker/0:1", "ksoftirqd/0"}),
+            process("family:audio", "Audio", 0.004, 64, Kind::system, ProcessFamily::audio,
+                    {"pipewire", "wireplumber"}),
             process("name:syncthing", "syncthing", 0.0008, 96, Kind::other, std::nullopt, {"syncthing"}),
-            process("family:launchd", "Service manager", 0.0, 48, Kind::macOS, ProcessFamily::launchd, {"systemd"}),
+            process("family:launchd", "Service manager", 0.0, 48, Kind::system, ProcessFamily::launchd, {"systemd"}),
             process("name:backup", "backup.sh", 0, 12, Kind::other, std::nullopt, {"backup.sh"}),
         };
         s.processes->back().cpu = std::nullopt;

@@ -8,6 +8,8 @@
 #include <exception>
 
 #include "app/model/AgentServices.h"
+#include "app/model/Breakdown.h"
+#include "app/model/ExplainRequests.h"
 #include "app/model/HistoryServices.h"
 #include "app/model/NameSearch.h"
 #include "app/model/NodePaint.h"
@@ -151,7 +153,11 @@ AppModelEnvironment AppModelEnvironment::standard() {
     fillCleanupServices(environment);
     fillCleanupFlow(environment);
     fillScanServices(environment);
+    fillSpaceHistoryServices(environment);
+    fillApplications(environment);
+    fillExplainerServices(environment);
     environment.openItemSheet = [](AppModel& model, NodeID node) { model.openItemSheet(node); };
+    environment.breakdownTables = Breakdown::makeTablesForMeter;
     fillAgentServices(environment);
     useHistoryServices(environment);
     return environment;
@@ -171,11 +177,12 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
       panelAgent_(std::make_unique<PanelAgentFeature>()),
       inspector_(std::make_unique<InspectorFeature>()),
       helper_(std::make_unique<HelperFeature>()),
+      snapshots_(std::make_unique<SnapshotsFeature>()),
       environment_(std::move(environment)),
       store_(std::move(store)),
       defaults_(std::move(defaults)),
       privilegedHelper_(std::move(privilegedHelper)),
-      explainer_{60, environment_.places.supportFolder / "Explanations.json", 500},
+      explainer_{makeExplainerServices(environment_)},
       systemMonitor_(std::make_shared<SystemMonitorModel>(
           SystemMonitorEnvironment::standard(environment_.mainExecutor, environment_.revealInFileManager))),
       logger_(environment_.bundleIdentifier.value_or("orlanic"), "scan") {
@@ -230,6 +237,7 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
     relayChanges(*panelAgent_);
     relayChanges(*inspector_);
     relayChanges(*helper_);
+    relayChanges(*snapshots_);
     // The view settings, assigned without notifications and without the setters' steps.
     const auto settings = ViewSettings::read(defaults_);
     mapTools_->mapStyle_ = settings.mapStyle;
@@ -237,6 +245,8 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
     mapTools_->showsList_ = settings.showsList;
     mapTools_->showsInspector_ = settings.showsInspector;
     mapTools_->sizeMode_ = settings.sizeMode;
+    hubs_->setHubLive(HubLive::initial(defaults_));
+    hubs_->setSettingWriter([this](std::string_view key, platform::PlistValue value) { writeSetting(key, value); });
     if (environment_.watchRevealFailures) {
         QPointer<AppModel> self(this);
         environment_.watchRevealFailures([self](const std::string& url) {

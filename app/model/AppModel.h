@@ -47,6 +47,7 @@
 #include "app/model/ScanFeature.h"
 #include "app/model/SettingsFeature.h"
 #include "app/model/SnapshotStore.h"
+#include "app/model/SnapshotsFeature.h"
 #include "app/model/SpaceHistoryFeature.h"
 #include "app/model/UndoManager.h"
 #include "cleanup/restore/PutBack.h"
@@ -138,6 +139,10 @@ public:
     /// The Applications page, the uninstall review and its progress.
     ApplicationsFeature& applications() { return *applications_; }
     const ApplicationsFeature& applications() const { return *applications_; }
+
+    /// The reads of the space report, numbered so that only the newest is stored.
+    SnapshotsFeature& snapshots() { return *snapshots_; }
+    const SnapshotsFeature& snapshots() const { return *snapshots_; }
 
     const std::optional<PrivilegedHelper>& privilegedHelper() const { return privilegedHelper_; }
     const SnapshotStore& store() const { return store_; }
@@ -624,6 +629,7 @@ private:
     std::unique_ptr<PanelAgentFeature> panelAgent_;
     std::unique_ptr<InspectorFeature> inspector_;
     std::unique_ptr<HelperFeature> helper_;
+    std::unique_ptr<SnapshotsFeature> snapshots_;
     AppModelEnvironment environment_;
     SnapshotStore store_;
     platform::UserDefaults defaults_;

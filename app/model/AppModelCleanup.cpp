@@ -426,11 +426,16 @@ void AppModel::finishCleanup(cleanup::CleanupReport report, std::vector<CleanupS
     }
 
     const bool ranCommands = std::any_of(steps.begin(), steps.end(), isCommand);
-    auto refresh = [this, ranCommands] {
-        refreshSpaceReport([this, ranCommands] {
+    const bool movedApp = std::any_of(report.trashed.begin(), report.trashed.end(),
+                                      [](const cleanup::TrashedItem& item) { return item.ruleID.starts_with("app:"); });
+    auto refresh = [this, ranCommands, movedApp] {
+        refreshSpaceReport([this, ranCommands, movedApp] {
             startTrashSummaryRefresh();
             reloadCleanupHistory();
             if (ranCommands && environment_.hubs.refreshHubTools) environment_.hubs.refreshHubTools(*this);
+            if (movedApp && applications().applicationsPage().phase != ApplicationsPage::Phase::notLoaded &&
+                environment_.applications.reloadApplications)
+                environment_.applications.reloadApplications(*this);
         });
     };
     // The tree follows what moved only while it is the scan the run was planned on; the edit

@@ -20,7 +20,7 @@ using cleanup::PutBackOutcome;
 
 bool AppModel::isMovingItems() const {
     return (cleanup_->review_ && cleanup_->review_->phase.kind == Phase::running) ||
-           (applications().uninstallReview() && applications().uninstallReview()->isRunning) ||
+           (applications().uninstallReview() && applications().uninstallReview()->isRunning()) ||
            (itemSheet_->sheet_ && itemSheet_->sheet_->isMoving);
 }
 

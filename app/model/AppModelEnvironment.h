@@ -39,6 +39,7 @@
 #include "cleanup/restore/PutBack.h"
 #include "cleanup/run/CleanupRun.h"
 #include "dev-data/ToolAction.h"
+#include "explainer/ExplanationStore.h"
 #include "platform/Logger.h"
 #include "platform/defaults/UserDefaults.h"
 #include "rules/RuleCatalog.h"
@@ -53,11 +54,17 @@
 
 namespace app {
 
-/// The explanation model's settings and its store's place; the explainer builds on them.
+/// The explanation model, the explanation cache and the queue on which requests are written, kept
+/// for the life of the application model (ExplainRequests.h makes them).
 struct ExplainerServices {
     double generationTimeout = 60;
     std::filesystem::path storeURL;
     std::int64_t storeLimit = 500;
+    std::shared_ptr<const explainer::ExplainerModel> model;
+    std::shared_ptr<explainer::ExplanationStore> store;
+    std::shared_ptr<support::Executor> writer;
+    /// Stopped when the writer's own queue shuts down: the request being written ends at once.
+    std::stop_token writerStopped;
 };
 
 /// The System Monitor page's model (SystemMonitorModel.h), kept for the life of the application model.

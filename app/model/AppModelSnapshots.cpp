@@ -46,7 +46,7 @@ void AppModel::deleteSnapshots() {
     for (const auto& row : snapshotsToDelete()) {
         // Only a valid date stamp is ever sent.
         if (auto stamp = SnapshotPage::dateStamp(row.name)) dates.push_back(*stamp);
-        allPurgeable = allPurgeable && row.isPurgeable;
+        allPurgeable = allPurgeable && row.purgeable();
     }
     if (dates.empty()) return;
     const auto count = static_cast<std::int64_t>(dates.size());
@@ -89,7 +89,7 @@ void AppModel::thinSnapshots() {
     const std::int64_t bytes = std::max<std::int64_t>(scan_->meter_ ? scan_->meter_->capacity : 0, 1000000000);
     bool allPurgeable = true;
     for (const auto& row : SnapshotPage::rows(scan_->spaceReport_))
-        if (row.maker == SnapshotRow::Maker::timeMachine) allPurgeable = allPurgeable && row.isPurgeable;
+        if (row.maker == SnapshotRow::Maker::timeMachine) allPurgeable = allPurgeable && row.purgeable();
     cleanup_->mutateSnapshotPage([](SnapshotPage& page) { page.activity = SnapshotActivity::thinning(); });
     authorizeAdministrator(thinningPrompt, [this, bytes, allPurgeable](bool granted) {
         if (!granted) {

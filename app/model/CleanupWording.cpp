@@ -43,7 +43,9 @@ bool isOne(std::int64_t count, const LocaleRules& rules) {
     return rules.plurals->select(static_cast<double>(count)) == icu::UnicodeString(u"one");
 }
 
-std::string_view kindName(app_evidence::LeftoverKind kind) {
+}  // namespace
+
+std::string_view leftoverKindName(app_evidence::LeftoverKind kind) {
     using K = app_evidence::LeftoverKind;
     switch (kind) {
         case K::app:
@@ -82,8 +84,6 @@ std::string_view kindName(app_evidence::LeftoverKind kind) {
     return "Other File";
 }
 
-}  // namespace
-
 std::string counted(std::int64_t count, std::string_view one, std::string_view other) {
     const LocaleRules& rules = rulesForDefaultLocale();
     std::string number;
@@ -116,7 +116,7 @@ std::string commandLine(const std::vector<std::string>& argv) {
 std::string leftoverTitle(std::string_view logicalPath) {
     const auto kind = app_evidence::LeftoverFolder::kindOfPath(logicalPath);
     if (kind == app_evidence::LeftoverKind::other && logicalPath.ends_with(".app")) return "App";
-    return std::string(kindName(kind));
+    return std::string(leftoverKindName(kind));
 }
 
 std::string fill(std::string_view format, std::initializer_list<std::string_view> arguments) {

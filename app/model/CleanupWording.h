@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app-evidence/LeftoverFolder.h"
+
 namespace app {
 
 /// The count in the locale's digits, a space and the words for its plural category: `one` for the
@@ -21,6 +23,8 @@ std::string_view agreeing(std::int64_t count, std::string_view one, std::string_
 /// with single spaces; empty without arguments.
 std::string commandLine(const std::vector<std::string>& argv);
 
+/// The name of a kind of leftover place ("Cache", "Launch Agent", "Other File"); never empty.
+std::string_view leftoverKindName(app_evidence::LeftoverKind kind);
 /// "App" for a path ending in ".app" outside every known leftover folder, else the name of the kind
 /// of the innermost known folder holding it ("Cache", "Settings", …), "Other File" outside them.
 std::string leftoverTitle(std::string_view logicalPath);

@@ -1,8 +1,8 @@
 #pragma once
 // The application's scans in the space history, and the What Changed page's records: every
 // finished scan of the whole system disk becomes a size record of source "scan" in the shared
-// history store (then the store is pruned), and the page loads the daily "locations" records of
-// its look-back window and the last recorded scans.
+// history store (then the store is pruned), and the What Changed page is loaded again when it is
+// shown (`SpaceHistoryFeature::load`).
 
 #include <functional>
 #include <optional>
@@ -14,23 +14,12 @@ namespace app {
 /// Records a finished scan: nothing under a test run or when its root is not exactly the scan root
 /// ("/"). The record (built off the main thread) takes Full Disk Access as missing when a folder
 /// was skipped for lack of it, and the space report's capacity and space available for important
-/// use, when there is a report; its large folders are those of at least 500,000,000 bytes. After the write and the prune, reloads the What Changed page when
-/// it is shown. Failures are logged ("Couldn't record the scan: …") and reported, never shown.
-/// `done` (tests) runs on the main thread when the recording has ended, however it ended.
+/// use, when there is a report; its large folders are those of at least 500,000,000 bytes. After
+/// the write and the prune, reloads the What Changed page when it is shown. Failures are logged
+/// ("Couldn't record the scan: …") and reported, never shown. `done` (tests) runs on the main thread when the recording has ended, however it ended.
 void recordScanInHistory(AppModel& model, std::shared_ptr<const ScanDocument> document,
                          const std::optional<space_accounting::SpaceReport>& spaceReport,
                          std::function<void()> done = {});
-
-/// Loads the What Changed page: reads the agent's state, then, off the main thread, the
-/// "locations" records from the window's start (31 days back for a month, else 8) with up to 7
-/// older ones before them, and the newest 6 "scan" records. The page takes them only when its
-/// range is still the one the load began with. A failure sets the page's problem ("The history
-/// couldn't be read. Quit and reopen <name> to try again."); either way the page is loaded.
-/// Nothing under a test run. `done` runs on the main thread when the load has ended.
-void loadHistoryPage(AppModel& model, std::function<void()> done = {});
-
-/// The problem text of a failed load, with the application's name.
-std::string historyReadProblem(const std::string& appName);
 
 /// Fills the space history's seam with `recordScanInHistory`.
 void useHistoryServices(AppModelEnvironment& environment);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/model/MapTools.h"
 #include "app/model/ModelTypes.h"
@@ -25,6 +26,9 @@ struct HubsEnvironment {
     std::function<void(AppModel&, SidebarItem, std::vector<HubRow>)> reviewHubRows;
     /// Refreshes the hub pages' tool rows after commands ran; the hub pages.
     std::function<void(AppModel&)> refreshHubTools;
+    /// Whether an application with the identifier can be opened here, and opening it; platform/apps.
+    std::function<bool(const std::string& bundleID)> canOpenApplication;
+    std::function<void(const std::string& bundleID)> openApplication;
 };
 
 /// The hub pages and the breakdown pages' selections, observed.
@@ -33,6 +37,20 @@ class HubsFeature final : public ObservedModel {
 
 public:
     using ObservedModel::ObservedModel;
+    /// Stores one setting in the application's defaults (the model installs it).
+    using SettingWriter = std::function<void(std::string_view key, platform::PlistValue value)>;
+    void setSettingWriter(SettingWriter writer) { writeSetting_ = std::move(writer); }
+
+    /// The page of the section when it was built from the document of the revision; none otherwise.
+    const HubPage* currentPage(SidebarItem section, std::optional<std::int64_t> documentRevision) const;
+    /// The rows of the current page, flattened, whose ids are chosen and that have a removal, in
+    /// tree order, each id once.
+    std::vector<HubRow> chosenHubRows(SidebarItem section, std::optional<std::int64_t> documentRevision) const;
+    /// Puts the ids of the rows' removable rows into the page's chosen set, or takes them out.
+    void setHubRowsChosen(const std::vector<HubRow>& rows, bool chosen, SidebarItem section);
+    /// New limits for the large and old files page: stored, and the live revision raised; nothing
+    /// when they are the current ones.
+    void setLargeFileLimits(std::uint64_t minSize, std::int64_t years);
 
     const std::map<SidebarItem, HubPage>& hubPages() const { return hubPages_; }
     void setHubPages(std::map<SidebarItem, HubPage> value) {
@@ -107,6 +125,7 @@ Q_SIGNALS:
     void appleDataSelectionChanged();
 
 private:
+    SettingWriter writeSetting_;
     std::map<SidebarItem, HubPage> hubPages_;
     HubLive hubLive_;
     std::map<SidebarItem, std::set<std::string>> hubSelection_;

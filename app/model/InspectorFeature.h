@@ -9,6 +9,11 @@
 
 #include "app/model/ModelTypes.h"
 #include "app/model/ObservedModel.h"
+#include "support/Executor.h"
+
+namespace explainer {
+class ExplainerModel;
+}
 
 namespace app {
 
@@ -18,6 +23,12 @@ class AppModel;
 struct InspectorEnvironment {
     /// Asks the explainer for its availability again (filled by the explainer services).
     std::function<void(AppModel&)> refreshExplainerAvailability;
+    /// The explanation model; none: the local model server (with a 60-second time-out).
+    std::shared_ptr<const explainer::ExplainerModel> explainerModel;
+    /// Where requests are written (blocking work); none: a queue of their own.
+    std::shared_ptr<support::Executor> explainerWriter;
+    /// The display name of the installed application with an identifier, none when none is installed.
+    std::function<std::optional<std::string>(const std::string& identifier)> installedApplication;
 };
 
 /// What the inspector explains, observed.

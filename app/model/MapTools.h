@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/model/HighlightOptions.h"
+#include "app/model/HubValues.h"
 #include "node-model/NodeTable.h"
 #include "support/Date.h"
 #include "visualizer/MapModel.h"
@@ -101,12 +102,6 @@ struct InspectorSubject {
 
 struct InspectorSubjectHash {
     std::size_t operator()(const InspectorSubject& subject) const noexcept;
-};
-
-/// What the inspector reads of a selected row of a hub page.
-struct HubRow {
-    std::optional<NodeID> node;
-    std::optional<std::string> ruleID;
 };
 
 /// The file URL of a path given as the file system's bytes: every byte outside the unreserved

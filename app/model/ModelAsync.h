@@ -59,8 +59,12 @@ void buildDocument(AppModel* model, node_model::DiskScan scan, Then&& then) {
 
 /// Reads the space report of "/" with the environment's reader on the background executor, then
 /// hands it to `then(report)` on the main thread: none without a reader or when the read failed.
+/// Reads may overlap and finish in any order: a read that a newer one started after hands on the
+/// report the model holds instead of its own, so that storing it changes nothing and an older
+/// report never replaces a newer one.
 template <class Then>
 void readSpaceReport(AppModel* model, Then&& then) {
+    const std::uint64_t read = model->snapshots().beginSpaceReportRead();
     inBackground(
         model,
         [load = model->environment().loadSpaceReport]() -> std::optional<space_accounting::SpaceReport> {
@@ -69,7 +73,10 @@ void readSpaceReport(AppModel* model, Then&& then) {
             if (!report) return std::nullopt;
             return std::move(report).value();
         },
-        std::forward<Then>(then));
+        [model, read, then = std::forward<Then>(then)](std::optional<space_accounting::SpaceReport> report) mutable {
+            if (!model->snapshots().isNewestSpaceReportRead(read)) report = model->scan().spaceReport();
+            then(std::move(report));
+        });
 }
 
 }  // namespace app

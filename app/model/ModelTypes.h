@@ -13,22 +13,25 @@
 #include <variant>
 #include <vector>
 
+#include "app/model/ApplicationsPage.h"
+#include "app/model/BreakdownValues.h"
 #include "app/model/CleanupReview.h"
+#include "app/model/HistoryPage.h"
+#include "app/model/HubValues.h"
 #include "app/model/Labels.h"
 #include "app/model/SidebarItem.h"
 #include "app/model/SnapshotPage.h"
 #include "app/model/SpaceMeter.h"
-#include "change-tracking/SizeRecord.h"
+#include "app/model/UninstallReview.h"
 #include "cleanup/restore/UserTrash.h"
 #include "cleanup/run/CleanupRun.h"
+#include "explainer/ExplainerModel.h"
+#include "explainer/Explanation.h"
 #include "helper-client/HelperDaemon.h"
 #include "history/HistorySettings.h"
 #include "node-model/NodeTable.h"
-#include "rules/PathContext.h"
-#include "rules/RuleCatalog.h"
 #include "scanner/DiskScanner.h"
 #include "support/Hash.h"
-#include "uninstaller/RemovedApps.h"
 
 namespace app {
 
@@ -76,34 +79,6 @@ enum class MapColoring { kind, category, safety, growth };
 std::string_view toString(MapColoring coloring);
 /// Exactly one of the four names; none for any other text.
 std::optional<MapColoring> mapColoringFromString(std::string_view text);
-
-/// Identity of a breakdown row.
-struct BreakdownRowKey {
-    struct Group {
-        std::string id;
-        friend bool operator==(const Group&, const Group&) = default;
-    };
-    struct Rule {
-        std::string id;
-        friend bool operator==(const Rule&, const Rule&) = default;
-    };
-    struct Item {
-        NodeID node;
-        friend bool operator==(const Item&, const Item&) = default;
-    };
-    struct More {
-        std::string id;
-        friend bool operator==(const More&, const More&) = default;
-    };
-    struct Unexplained {
-        friend bool operator==(const Unexplained&, const Unexplained&) = default;
-    };
-    struct Snapshots {
-        friend bool operator==(const Snapshots&, const Snapshots&) = default;
-    };
-    std::variant<Group, Rule, Item, More, Unexplained, Snapshots> value;
-    friend bool operator==(const BreakdownRowKey&, const BreakdownRowKey&) = default;
-};
 
 /// A request to preview one file or folder; a fresh `id` for every request.
 struct QuickLookRequest {
@@ -202,64 +177,22 @@ enum class OnboardingPage { fullDiskAccess, menuBar };
 
 // ---- states that other parts of the application fill (no equality) ----
 
-struct UninstallReview {
-    std::string bundleIdentifier;
-    bool isRunning = false;
+/// An explanation being written: the partial answer so far.
+struct ExplanationWriting {
+    explainer::ExplanationDraft draft;
+    friend bool operator==(const ExplanationWriting&, const ExplanationWriting&) = default;
 };
-/// Identity of a what-changed row.
-struct ChangeRowKey {
-    enum class Kind { group, rule, folder };
-    Kind kind = Kind::group;
-    std::string id;  ///< the group or rule identifier, or the folder's full path
-    friend bool operator==(const ChangeRowKey&, const ChangeRowKey&) = default;
-};
-
-struct HistoryPage {
-    std::optional<ChangeRowKey> selection;
-    enum class Range { week, month, sinceLastScan };
-    Range range = Range::week;
-    node_model::SizeMode mode = node_model::SizeMode::allocated;
-    bool isLoaded = false;
-    /// The catalog's "locations" records of the look-back window, preceded by up to 7 older ones,
-    /// oldest first; the newest 6 "scan" records, oldest first (the history loader fills them).
-    std::vector<change_tracking::SizeRecord> daily;
-    std::vector<change_tracking::SizeRecord> scans;
-    /// The catalog of the application's rule matcher and the places the records are read against.
-    std::shared_ptr<const rules::RuleCatalog> catalog;
-    std::optional<rules::PathContext> context;
-    /// Why the history could not be read, none after a load that could.
-    std::optional<std::string> problem;
-};
-struct ApplicationsPage {
-    enum class Tab { installed, removed };
-    enum class Phase { notLoaded, loading, loaded };
-    Tab tab = Tab::installed;
-    /// The removed applications, in the page's order, and the id of the one selected.
-    std::vector<uninstaller::RemovedApp> removed;
-    std::optional<std::string> removedSelection;
-    Phase phase = Phase::notLoaded;
-    bool isMeasuring = false;
-    bool fullDiskAccess = true;
-    std::int64_t generation = 0;
-};
-struct HubPage {
-    std::vector<std::string> rows;
-};
-struct HubLive {
-    std::int64_t revision = 0;
-};
+/// One item's explanation for this run: being written, written, or failed.
+using ExplanationState = std::variant<ExplanationWriting, explainer::Explanation, explainer::ExplainerFailure>;
 struct ExplainingState {
-    std::map<std::string, std::string> explanations;
+    /// By path key (the catalog form of the item's path); entries are replaced, never removed.
+    std::map<std::string, ExplanationState> explanations;
+    /// The path key of the one item being explained now.
     std::optional<std::string> explainingPath;
-    enum class Availability { available, deviceNotEligible, modelNotReady, unavailable };
+    using Availability = explainer::ExplainerAvailability;
     Availability availability = Availability::unavailable;
+    friend bool operator==(const ExplainingState&, const ExplainingState&) = default;
 };
-struct BreakdownTable {
-    std::int64_t revision = 0;
-    std::uint64_t total = 0;
-    std::uint64_t unexplained = 0;
-};
-using BreakdownTables = std::map<SidebarItem, BreakdownTable>;
 
 }  // namespace app
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/model/AppModel.h"
+#include "app/model/BreakdownPresenter.h"
 #include "app/model/SnapshotPage.h"
 
 namespace app {
@@ -42,10 +43,14 @@ bool hasPageView(SidebarItem page) {
 
 const std::map<SidebarItem, PageDataCondition>& pageDataConditions() {
     static const std::map<SidebarItem, PageDataCondition> conditions = {
-        // The local snapshots the space report lists.
+        // The local snapshots the space report lists, or its error listing them (a Mac's report only).
         {SidebarItem::snapshots,
-         [](const AppModel& model) { return !SnapshotPage::rows(model.scan().spaceReport()).empty(); }},
+         [](const AppModel& model) {
+             const auto& report = model.scan().spaceReport();
+             return report && (!report->snapshots.empty() || report->snapshotError.has_value());
+         }},
         {SidebarItem::xcode, foundGroups({"xcode", "simulators"})},
+        {SidebarItem::appleData, BreakdownPresenter::hasAppleData},
         {SidebarItem::backups, foundGroups({"iphone-ipad"})},
         {SidebarItem::messages, foundGroups({"messages"})},
         {SidebarItem::mail, foundGroups({"mail"})},

@@ -83,7 +83,7 @@ HelperWork HelperWork::of(const AppModel& model) {
     work.isMovingItems = model.isMovingItems();
     // An uninstall review that waits for its confirmation counts as pending too.
     const auto& uninstall = model.applications().uninstallReview();
-    work.hasPendingReview = model.hasPendingReview() || (uninstall && !uninstall->isRunning);
+    work.hasPendingReview = model.hasPendingReview() || (uninstall && !uninstall->isRunning());
     work.snapshotActivity = model.cleanup().snapshotPage().activity.has_value();
     return work;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/model/CleanupWording.h"
 #include "app/model/Labels.h"
 
 namespace app {
@@ -14,17 +15,31 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-const char* const failureTitle = "Snapshots Weren't Changed";
+}  // namespace
 
-SnapshotResult failureResult(const helper_protocol::HelperFailure& failure) {
-    if (failure.notAuthorized)
-        return {failureTitle, "An administrator's name and password are needed. Nothing was deleted."};
-    return {failureTitle,
+SnapshotResult SnapshotPage::failureResult(bool notAuthorized) {
+    const char* const title = "Snapshots Weren't Changed";
+    if (notAuthorized) return {title, "An administrator's name and password are needed. Nothing was deleted."};
+    return {title,
             "Time Machine couldn't change its snapshots, so nothing was deleted. If a backup is running, try again "
             "when it finishes."};
 }
 
-}  // namespace
+bool SnapshotRow::isDeletable() const {
+    return maker == Maker::timeMachine && SnapshotPage::dateStamp(name).has_value();
+}
+
+std::string_view makerTitle(SnapshotRow::Maker maker) {
+    switch (maker) {
+        case SnapshotRow::Maker::timeMachine:
+            return "Time Machine";
+        case SnapshotRow::Maker::macOSUpdate:
+            return "macOS update";
+        case SnapshotRow::Maker::otherApp:
+            return "Another app";
+    }
+    return {};
+}
 
 std::string countedNoun(std::int64_t count, std::string_view one, std::string_view other) {
     return fmt::format("{} {}", count, count == 1 ? one : other);
@@ -57,47 +72,53 @@ std::vector<SnapshotRow> SnapshotPage::rows(const std::optional<space_accounting
             row.maker = SnapshotRow::Maker::timeMachine;
         else if (snapshot.name.starts_with("com.apple.os.update-"))
             row.maker = SnapshotRow::Maker::macOSUpdate;
-        row.isPurgeable = snapshot.isPurgeable.value_or(false);
+        row.isPurgeable = snapshot.isPurgeable;
         rows.push_back(std::move(row));
     }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const SnapshotRow& a, const SnapshotRow& b) { return a.sortDate() > b.sortDate(); });
     return rows;
 }
 
-std::string SnapshotPage::freedSpaceSentence(std::int64_t freedBytes, bool allPurgeable) {
+// The page lists a Mac's Time Machine snapshots (only a space report of a Mac has any), so its texts
+// name the Mac's parts.
+std::string SnapshotPage::availableSpaceSentence(std::int64_t freedBytes, bool allPurgeable) {
     if (freedBytes >= 1)
         return "Available space went up by about " + formatBytes(static_cast<std::uint64_t>(freedBytes)) +
-               ". The system may still be handing some of it back.";
+               ". macOS may still be handing some of it back.";
     if (allPurgeable)
-        return "Available space didn't change: the system already counted this space as available, because it "
-               "removes these snapshots by itself when it needs room.";
-    return "Available space hasn't changed yet. The system hands the space back in the background, and a snapshot "
-           "only holds what changed after it was taken.";
+        return "Available space didn't change: macOS already counted this space as available, because it removes "
+               "these snapshots by itself when it needs room.";
+    return "Available space hasn't changed yet. macOS hands the space back in the background, and a snapshot only "
+           "holds what changed after it was taken.";
 }
 
 SnapshotResult SnapshotPage::deletionMessage(const DeletionReply& reply, std::int64_t freedBytes, bool allPurgeable) {
-    if (!reply) return failureResult(reply.error());
+    if (!reply) return failureResult(reply.error().notAuthorized);
     const auto& result = *reply;
     SnapshotResult shown;
-    shown.title = result.deleted.empty()       ? "Snapshots Weren't Deleted"
-                  : result.deleted.size() == 1 ? "Deleted 1 Local Snapshot"
-                                               : fmt::format("Deleted {} Local Snapshots", result.deleted.size());
-    shown.message = freedSpaceSentence(freedBytes, allPurgeable);
+    shown.title = result.deleted.empty() ? "Snapshots Weren't Deleted"
+                                         : "Deleted " + counted(static_cast<std::int64_t>(result.deleted.size()),
+                                                                "Local Snapshot", "Local Snapshots");
+    shown.message = availableSpaceSentence(freedBytes, allPurgeable);
     if (!result.failed.empty())
-        shown.message += "\n\nNot deleted: " +
-                         countedNoun(static_cast<std::int64_t>(result.failed.size()), "snapshot", "snapshots") +
-                         ", already removed by the system or in use by Time Machine.";
+        shown.message +=
+            "\n\nNot deleted: " + counted(static_cast<std::int64_t>(result.failed.size()), "snapshot", "snapshots") +
+            ", already removed by macOS or in use by Time Machine.";
     return shown;
 }
 
 SnapshotResult SnapshotPage::thinningMessage(const ThinningReply& reply, std::int64_t freedBytes, bool allPurgeable) {
-    if (!reply) return failureResult(reply.error());
+    if (!reply) return failureResult(reply.error().notAuthorized);
     const auto& result = *reply;
-    std::int64_t removed = 0;
+    // Distinct names of before that are gone after; names only after are ignored.
+    const std::set<std::string> after(result.after.begin(), result.after.end());
+    std::set<std::string> removed;
     for (const auto& name : result.before)
-        if (std::find(result.after.begin(), result.after.end(), name) == result.after.end()) ++removed;
-    if (removed == 0) return {"Time Machine Kept Its Snapshots", "It still needs the ones it has."};
-    return {"Time Machine Removed " + countedNoun(removed, "Snapshot", "Snapshots"),
-            freedSpaceSentence(freedBytes, allPurgeable)};
+        if (!after.count(name)) removed.insert(name);
+    if (removed.empty()) return {"Time Machine Kept Its Snapshots", "It still needs the ones it has."};
+    return {"Time Machine Removed " + counted(static_cast<std::int64_t>(removed.size()), "Snapshot", "Snapshots"),
+            availableSpaceSentence(freedBytes, allPurgeable)};
 }
 
 }  // namespace app

@@ -34,14 +34,28 @@ struct SnapshotResult {
     friend bool operator==(const SnapshotResult&, const SnapshotResult&) = default;
 };
 
+/// One local snapshot of the space report, as the snapshot page lists it; its name is its identity.
 struct SnapshotRow {
     enum class Maker { timeMachine, macOSUpdate, otherApp };
     std::string name;
+    /// When it was taken: Time Machine's names only, from the stamp in the name.
     std::optional<support::Date> date;
     Maker maker = Maker::otherApp;
-    bool isPurgeable = false;
+    /// Whether the system marked it as removed by itself when space is needed; absent when it didn't say.
+    std::optional<bool> isPurgeable;
+
+    /// Swift's distant past, the sort date of a row without a date.
+    static constexpr support::Date distantPast{-63114076800.0};
+    support::Date sortDate() const { return date.value_or(distantPast); }
+    /// Marked purgeable; an unknown mark counts as not.
+    bool purgeable() const { return isPurgeable.value_or(false); }
+    /// A Time Machine snapshot whose name carries a valid date stamp: what the page can delete.
+    bool isDeletable() const;
     friend bool operator==(const SnapshotRow&, const SnapshotRow&) = default;
 };
+
+/// "Time Machine", "macOS update", "Another app".
+std::string_view makerTitle(SnapshotRow::Maker maker);
 
 /// The prefix of a Time Machine local snapshot's name.
 inline constexpr std::string_view timeMachineSnapshotPrefix = "com.apple.TimeMachine.";
@@ -57,15 +71,18 @@ struct SnapshotPage {
     static bool isSnapshotDate(std::string_view text);
     /// The date stamp of a Time Machine snapshot's name (the 17 bytes after the prefix), when valid.
     static std::optional<std::string> dateStamp(std::string_view name);
-    /// The rows of the report's local snapshots, in the report's order; none without a report.
+    /// The rows of the report's local snapshots, newest first; undated rows last, and rows of equal
+    /// dates in the report's order. None without a report.
     static std::vector<SnapshotRow> rows(const std::optional<space_accounting::SpaceReport>& report);
 
     using DeletionReply = support::Result<helper_protocol::SnapshotDeletionResult, helper_protocol::HelperFailure>;
     using ThinningReply = support::Result<helper_protocol::ThinningResult, helper_protocol::HelperFailure>;
     static SnapshotResult deletionMessage(const DeletionReply& reply, std::int64_t freedBytes, bool allPurgeable);
     static SnapshotResult thinningMessage(const ThinningReply& reply, std::int64_t freedBytes, bool allPurgeable);
-    /// The sentence on how the available space changed.
-    static std::string freedSpaceSentence(std::int64_t freedBytes, bool allPurgeable);
+    /// The sentence on how the available space changed; a loss reads like no change.
+    static std::string availableSpaceSentence(std::int64_t freedBytes, bool allPurgeable);
+    /// "Snapshots Weren't Changed", with the administrator's message when the request carried no authorization.
+    static SnapshotResult failureResult(bool notAuthorized);
 };
 
 /// "1 <one>" or "<n> <other>".

@@ -97,7 +97,7 @@ std::string ProcessRow::kindTitle() const {
     switch (kind) {
         case ProcessUsage::Kind::app:
             return "App";
-        case ProcessUsage::Kind::macOS:
+        case ProcessUsage::Kind::system:
             return std::string(system_monitor::SystemWording::text("macOS"));
         case ProcessUsage::Kind::other:
             break;

@@ -392,7 +392,7 @@ std::string nameTooltip(const ProcessRow& row) {
 
 std::string rowSymbol(const ProcessRow& row) {
     if (row.family) return std::string(system_monitor::ProcessFamilies::symbol(*row.family));
-    return row.kind == system_monitor::ProcessUsage::Kind::macOS ? "gearshape" : "terminal";
+    return row.kind == system_monitor::ProcessUsage::Kind::system ? "gearshape" : "terminal";
 }
 
 bool canReveal(const ProcessRow& row) {

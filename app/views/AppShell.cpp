@@ -8,13 +8,16 @@
 #include "app/model/MainThreadWatchdog.h"
 #include "app/model/OfferedPages.h"
 #include "app/views/Appearance.h"
+#include "app/views/BreakdownView.h"
 #include "app/views/CleanupReviewSheet.h"
 #include "app/views/GuidanceViews.h"
 #include "app/views/ItemSheetView.h"
 #include "app/views/MainWindow.h"
 #include "app/views/ShortcutsWindow.h"
+#include "app/views/SnapshotsView.h"
 #include "app/views/SystemMonitorView.h"
 #include "app/views/ViewFactories.h"
+#include "app/views/WhatChangedView.h"
 
 namespace app {
 
@@ -33,6 +36,9 @@ AppShell::AppShell(AppModel& model, Announcer& announcer, QObject* parent)
     registerCleanupViews();
     registerItemSheet();
     registerSystemMonitorPage();
+    registerBreakdownPages();
+    registerWhatChangedPage();
+    registerSnapshotsPage();
     windows_.add("main", QString::fromStdString(appDisplayName()), QSize(1280, 820), [this]() -> QWidget* {
         auto* window = new MainWindow(model_, actions());
         connect(&announcer_, &Announcer::announced, window, &MainWindow::showAnnouncement);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "app/model/ExplainRequests.h"
 #include "app/model/HubsFeature.h"
 #include "app/model/InspectorFeature.h"
 #include "app/model/ModelCommands.h"
@@ -72,8 +73,10 @@ InspectorContext inspectorContext(AppModel& model) {
     context.cleanupCommandTitle = [m] { return m ? ModelCommands::cleanupCommandTitle(*m) : std::string(); };
     context.performCleanupCommand = on([](AppModel& model) { ModelCommands::performCleanupCommand(model); });
     context.openItemSheet = on([](AppModel& model, NodeID node) { ModelCommands::openItemSheet(model, node); });
-    // The Best guess section shows only while the local model answers; its button asks it once
-    // the explainer services give the model its explain operation.
+    // The Best guess section shows only while the local model answers; its buttons ask it.
+    context.explain = on([](AppModel& model, NodeID node) { explain(model, node); });
+    context.loadStoredExplanation =
+        on([](AppModel& model, const std::string& path) { loadStoredExplanation(model, path); });
     context.installedApplication = installedApplicationName;
     context.openURL = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
     return context;
@@ -158,6 +161,17 @@ void InspectorView::startEvidence(const NodeCardID& id) {
         });
 }
 
+void InspectorView::announceWrittenGuess(const ScanDocument& document) {
+    const auto found = context.explanations.find(explanationPathKey(document, content_.card.node));
+    const bool written = found != context.explanations.end() &&
+                         std::holds_alternative<explainer::Explanation>(found->second) &&
+                         card_.find(CardRow::Kind::button, "Explain Again") != nullptr;
+    // Only a change seen on the same card: coming back to a written guess stays silent.
+    const bool announce = guessWritten_ && guessWritten_->first == content_.card && !guessWritten_->second && written;
+    guessWritten_ = std::pair(content_.card, written);
+    if (announce && model_.environment().announce) model_.environment().announce("Best guess written");
+}
+
 void InspectorView::refresh() {
     context.sizeMode = model_.mapTools().sizeMode();
     context.section = model_.section();
@@ -165,6 +179,7 @@ void InspectorView::refresh() {
     context.isUpdatingScan = model_.scan().isUpdatingScan();
     context.explainerAvailability = model_.inspector().explaining().availability;
     context.explainingPath = model_.inspector().explaining().explainingPath;
+    context.explanations = model_.inspector().explaining().explanations;
     context.volumeName.reset();
     if (model_.scan().meter() && !model_.scan().meter()->volumeName.empty())
         context.volumeName = model_.scan().meter()->volumeName;
@@ -207,6 +222,7 @@ void InspectorView::refresh() {
             break;
         case Kind::node:
             card_ = nodeCard(context, *document, content_.card.node, evidence_);
+            announceWrittenGuess(*document);
             break;
         case Kind::rule:
             if (auto rule = document->analysis.catalog().rule(content_.id)) card_ = ruleCard(context, *document, *rule);

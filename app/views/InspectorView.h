@@ -32,6 +32,8 @@ public:
 
     /// Reads the model and redraws the column.
     void refresh();
+    /// Announces a best guess that became written on the card shown.
+    void announceWrittenGuess(const ScanDocument& document);
 
     const InspectorContent& content() const { return content_; }
     const CardModel& card() const { return card_; }
@@ -47,6 +49,8 @@ private:
     InspectorContent content_;
     CardModel card_;
     std::optional<NodeCardID> cardID_;
+    /// The card whose best guess was last seen, and whether it was written then (a change to written is announced).
+    std::optional<std::pair<NodeCardID, bool>> guessWritten_;
     std::optional<NodeEvidence> evidence_;
     std::optional<std::stop_source> load_;
     bool pending_ = false;

@@ -93,9 +93,7 @@ MainToolbar::MainToolbar(AppModel& model, WindowActions& actions, QWidget* paren
         choice->setCheckable(true);
         choice->setData(static_cast<int>(range));
         choice->setToolTip("Compare the daily measurements of a week or a month, or the two newest scans");
-        connect(choice, &QAction::triggered, this, [this, range = range] {
-            model_.spaceHistory().mutateHistoryPage([range](HistoryPage& page) { page.range = range; });
-        });
+        connect(choice, &QAction::triggered, this, [this, range = range] { model_.spaceHistory().setRange(range); });
     }
 
     // 4 Tab of Applications

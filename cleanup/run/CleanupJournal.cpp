@@ -9,7 +9,8 @@
 #include <cerrno>
 #include <limits>
 
-#include "cleanup/run/Folders.h"
+#include "platform/ReadFile.h"
+#include "platform/fsops/FileOps.h"
 #include "platform/trash/TrashCalls.h"
 
 namespace cleanup {
@@ -19,22 +20,10 @@ namespace {
 constexpr int journalFlags = O_RDWR | O_APPEND | O_NOFOLLOW | O_CREAT | O_CLOEXEC;
 
 std::optional<std::string> readWhole(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (got == 0) break;
-        bytes.append(buffer, static_cast<size_t>(got));
-    }
-    ::close(fd);
-    return bytes;
+    auto bytes = platform::readFile(
+        path, {.limit = SIZE_MAX, .overflow = platform::ReadOptions::Overflow::truncate, .followLinks = false});
+    if (!bytes) return std::nullopt;
+    return std::move(bytes).value();
 }
 
 }  // namespace
@@ -127,7 +116,8 @@ std::string CleanupJournal::path(const std::string& runID) const {
 
 support::Result<std::shared_ptr<JournalWriter>, TrashError> CleanupJournal::begin(const JournalLine::Start& start,
                                                                                   support::Date date) const {
-    if (int e = makeFolders(directory)) return support::unexpected(TrashError::systemCall("mkdir", directory, e));
+    if (auto made = platform::makeFolders(directory); !made)
+        return support::unexpected(TrashError::systemCall("mkdir", directory, made.error().code));
 
     // Created exclusively: an existing file (a run of the same second with the same draw, or
     // anything planted under that name) is never taken over; a fresh identifier is drawn instead.
@@ -187,19 +177,6 @@ std::optional<CleanupRecord> CleanupJournal::record(const std::string& runID) co
     auto bytes = readWhole(path(runID));
     if (!bytes) return std::nullopt;
     return CleanupRecord::fromLines(runID, decodeJournalLines(*bytes));
-}
-
-int makeFolders(const std::string& path) {
-    if (path.empty()) return ENOENT;
-    for (size_t at = 1; at <= path.size(); ++at) {
-        if (at == path.size() || path[at] == '/') {
-            std::string prefix = path.substr(0, at);
-            if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return errno;
-        }
-    }
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) return errno;
-    return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
 }
 
 }  // namespace cleanup

@@ -1,9 +1,5 @@
 #include "cleanup/run/CleanupRunner.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "cleanup/IoQueue.h"
@@ -77,8 +73,7 @@ TrashAttempt moveAndLog(const TrashTarget& target, const std::string& ruleID, Jo
     }
     if (!moved) {
         const auto& error = moved.error();
-        return skip(writer,
-                    skippedFor(target, ruleID, cleanupProblemFromErrno(error.errorNumber), error.description()));
+        return skip(writer, skippedFor(target, ruleID, cleanupProblemFromErrno(error.code), error.description()));
     }
     return settleTrashed(writer, TrashedItem{target.path, target.logicalPath, *moved, ruleID, target.sizes.allocated,
                                              target.sizes.logical, identity, std::nullopt});
@@ -98,20 +93,13 @@ TrashAttempt trashItem(const Preflight& preflight, const TrashTarget& target, co
     // even when a folder of the path is swapped meanwhile.
     auto opened = platform::openFolderNoSymlinks(parentPath);
     if (!opened) return skip(writer, skippedFor(target, ruleID, cleanupProblemFromErrno(opened.error().code)));
-    int parent = opened->release();
+    const platform::UniqueFd parent = std::move(opened).value();
     auto problem =
-        Preflight::checkInFolder(target, parent, name, now, preflight.childLimit, preflight.recentChangeWindow);
-    if (problem == CleanupProblem::needsAdministrator && hasAdministrator) {
-        ::close(parent);
+        Preflight::checkInFolder(target, parent.get(), name, now, preflight.childLimit, preflight.recentChangeWindow);
+    if (problem == CleanupProblem::needsAdministrator && hasAdministrator)
         return TrashAttempt{TrashAttempt::NeedsAdministrator{}};
-    }
-    if (problem) {
-        ::close(parent);
-        return skip(writer, skippedFor(target, ruleID, *problem));
-    }
-    auto attempt = moveAndLog(target, ruleID, writer, trash, parent, parentPath, name);
-    ::close(parent);
-    return attempt;
+    if (problem) return skip(writer, skippedFor(target, ruleID, *problem));
+    return moveAndLog(target, ruleID, writer, trash, parent.get(), parentPath, name);
 }
 
 TrashAttempt moveByAdministrator(const TrashTarget& target, const std::string& ruleID,
@@ -236,6 +224,34 @@ struct Execution {
         return true;
     }
 
+    /// Runs one command step, records its outcome and writes its line.
+    void runCommand(const CleanupStep& step) {
+        state.currentPath = step.path;
+        publish();
+        auto outcome = runCommandStep(step, step.isPartial(), environment, stop);
+        report.commands.push_back(outcome);
+        if (writer) {
+            auto line = JournalLine::make(JournalLine::Event::command, environment.clock->now());
+            line.command = outcome;
+            bool written = IoQueue::run([&] { return writer->write(line).has_value(); });
+            if (!written) report.journalFailed = true;
+        }
+        state.completed += 1;
+        recomputeBytes();
+        publish();
+    }
+
+    /// Skips a command step with the problem (one unit of work).
+    void skipCommand(const CleanupStep& step, CleanupProblem problem) {
+        skipItems(
+            {SkippedItem{step.path, step.logicalPath, step.rule->id, step.sizes.allocated, problem, std::nullopt}});
+        if (problem != CleanupProblem::cancelled) {
+            state.completed += 1;
+            recomputeBytes();
+            publish();
+        }
+    }
+
     CleanupReport finish() {
         if (writer) {
             auto line = JournalLine::make(JournalLine::Event::finished, environment.clock->now());
@@ -263,8 +279,7 @@ CleanupReport run(const std::vector<CleanupStep>& steps, const CleanupEnvironmen
         if (exec.stopping()) {
             exec.report.wasCancelled = true;
             if (isCommand) {
-                exec.skipItems({SkippedItem{step.path, step.logicalPath, step.rule->id, step.sizes.allocated,
-                                            CleanupProblem::cancelled, std::nullopt}});
+                exec.skipCommand(step, CleanupProblem::cancelled);
             } else {
                 exec.skipItems(Execution::itemsOf(step.targets(), step.rule->id, CleanupProblem::cancelled));
             }
@@ -272,31 +287,17 @@ CleanupReport run(const std::vector<CleanupStep>& steps, const CleanupEnvironmen
         }
         if (auto app = step.appToQuit(); app && environment.isAppRunning && environment.isAppRunning(*app)) {
             if (isCommand) {
-                exec.skipItems({SkippedItem{step.path, step.logicalPath, step.rule->id, step.sizes.allocated,
-                                            CleanupProblem::appRunning, std::nullopt}});
-                exec.state.completed += 1;
+                exec.skipCommand(step, CleanupProblem::appRunning);
             } else {
                 exec.skipItems(Execution::itemsOf(step.targets(), step.rule->id, CleanupProblem::appRunning));
                 exec.state.completed += static_cast<std::int64_t>(step.targets().size());
+                exec.recomputeBytes();
+                exec.publish();
             }
-            exec.recomputeBytes();
-            exec.publish();
             continue;
         }
         if (isCommand) {
-            exec.state.currentPath = step.path;
-            exec.publish();
-            auto outcome = runCommandStep(step, step.isPartial(), environment, stop);
-            exec.report.commands.push_back(outcome);
-            if (exec.writer) {
-                auto line = JournalLine::make(JournalLine::Event::command, environment.clock->now());
-                line.command = outcome;
-                bool written = IoQueue::run([&] { return exec.writer->write(line).has_value(); });
-                if (!written) exec.report.journalFailed = true;
-            }
-            exec.state.completed += 1;
-            exec.recomputeBytes();
-            exec.publish();
+            exec.runCommand(step);
             continue;
         }
         exec.targetLoop(step.targets(), step.rule->id);
@@ -307,13 +308,21 @@ CleanupReport run(const std::vector<CleanupStep>& steps, const CleanupEnvironmen
 CleanupReport runGroups(const std::vector<TrashGroup>& groups, CleanupKind kind,
                         const std::optional<std::string>& subject, const CleanupEnvironment& environment,
                         const ProgressCallback& progress, std::stop_token stop) {
+    return runGroups(groups, kind, subject, environment, progress, stop, {});
+}
+
+CleanupReport runGroups(const std::vector<TrashGroup>& groups, CleanupKind kind,
+                        const std::optional<std::string>& subject, const CleanupEnvironment& environment,
+                        const ProgressCallback& progress, std::stop_token stop,
+                        const std::vector<CleanupStep>& commands) {
     Execution exec{environment, nullptr, progress, stop, {}, {}};
-    std::int64_t total = 0;
+    std::int64_t total = static_cast<std::int64_t>(commands.size());
     std::uint64_t planned = 0;
     for (const auto& group : groups) {
         total += static_cast<std::int64_t>(group.targets.size());
         for (const auto& target : group.targets) planned += target.sizes.allocated;
     }
+    bool appWasRunning = false;
     if (!exec.open(JournalLine::Start{kind, environment.source, total, planned, subject}, total)) {
         return std::move(exec.report);
     }
@@ -324,6 +333,7 @@ CleanupReport runGroups(const std::vector<TrashGroup>& groups, CleanupKind kind,
             continue;
         }
         if (group.appToQuit && environment.isAppRunning && environment.isAppRunning(*group.appToQuit)) {
+            appWasRunning = true;
             exec.skipItems(Execution::itemsOf(group.targets, group.id, CleanupProblem::appRunning));
             exec.state.completed += static_cast<std::int64_t>(group.targets.size());
             exec.recomputeBytes();
@@ -331,6 +341,18 @@ CleanupReport runGroups(const std::vector<TrashGroup>& groups, CleanupKind kind,
             continue;
         }
         exec.targetLoop(group.targets, group.id);
+    }
+    // The commands follow in the same journal: not after a stop or a failed journal, nor while the
+    // application they remove still runs.
+    for (const auto& step : commands) {
+        if (exec.stopping()) {
+            exec.report.wasCancelled = true;
+            exec.skipCommand(step, CleanupProblem::cancelled);
+        } else if (appWasRunning) {
+            exec.skipCommand(step, CleanupProblem::appRunning);
+        } else {
+            exec.runCommand(step);
+        }
     }
     return exec.finish();
 }

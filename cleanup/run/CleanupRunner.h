@@ -66,5 +66,12 @@ CleanupReport run(const std::vector<CleanupStep>& steps, const CleanupEnvironmen
 CleanupReport runGroups(const std::vector<TrashGroup>& groups, CleanupKind kind,
                         const std::optional<std::string>& subject, const CleanupEnvironment& environment,
                         const ProgressCallback& progress, std::stop_token stop = {});
+/// The same, then command steps in the same journal (an uninstall's package tool); a command is
+/// skipped as `cancelled` after a stop or a failed journal, and as `appRunning` when a group was
+/// skipped because its application runs.
+CleanupReport runGroups(const std::vector<TrashGroup>& groups, CleanupKind kind,
+                        const std::optional<std::string>& subject, const CleanupEnvironment& environment,
+                        const ProgressCallback& progress, std::stop_token stop,
+                        const std::vector<CleanupStep>& commands);
 
 }  // namespace cleanup::CleanupRunner

@@ -1,19 +1,11 @@
 #include "cleanup/run/ToolCommand.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <condition_variable>
-#include <cstdlib>
-#include <cstring>
-#include <mutex>
-#include <random>
-#include <thread>
+#include <cstdint>
 
 #include "platform/ProcessOnClock.h"
+#include "platform/ProcessOutputTail.h"
+#include "platform/ReadFile.h"
+#include "platform/fsops/FileOps.h"
 #include "scanner/DiskScanner.h"
 #include "support/Unicode.h"
 
@@ -22,11 +14,6 @@ namespace cleanup {
 namespace {
 
 constexpr std::size_t tailBytes = 4096;
-
-std::string errnoText(int error) {
-    char buffer[256];
-    return ::strerror_r(error, buffer, sizeof buffer);
-}
 
 /// Decoded code point at `i` and its length; length 0 when not a whitespace code point we trim.
 bool isTrimmedSpace(std::uint32_t cp) {
@@ -73,103 +60,11 @@ std::string trimmed(const std::string& text) {
 }  // namespace
 
 std::string readOutputTail(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return {};
-    off_t length = ::lseek(fd, 0, SEEK_END);
-    if (length < 0) length = 0;
-    off_t start = length < static_cast<off_t>(tailBytes) ? 0 : length - static_cast<off_t>(tailBytes);
-    std::string bytes;
-    char buffer[tailBytes];
-    off_t at = start;
-    for (;;) {
-        ssize_t got = ::pread(fd, buffer, sizeof buffer, at);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        bytes.append(buffer, static_cast<size_t>(got));
-        at += got;
-        if (bytes.size() >= tailBytes) break;
-    }
-    ::close(fd);
-    return trimmed(support::repairedUTF8(bytes));
+    auto bytes = platform::readFile(
+        path, {.limit = tailBytes, .overflow = platform::ReadOptions::Overflow::keepTail, .followLinks = false});
+    if (!bytes) return {};
+    return trimmed(support::repairedUTF8(*bytes));
 }
-
-namespace {
-
-/// The last bytes written into a pipe, read on a thread of its own: nothing but the tail is ever
-/// kept, however much the tool writes.
-class TailReader {
-public:
-    TailReader() {
-        int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) != 0) return;
-        readEnd_ = ends[0];
-        writeEnd_ = ends[1];
-        if (::pipe2(ends, O_CLOEXEC) != 0) return;
-        stopRead_ = ends[0];
-        stopWrite_ = ends[1];
-        thread_ = std::thread([this] { loop(); });
-    }
-    ~TailReader() {
-        stop();
-        for (int fd : {readEnd_, writeEnd_, stopRead_, stopWrite_})
-            if (fd >= 0) ::close(fd);
-    }
-    bool valid() const { return thread_.joinable(); }
-    int writeEnd() const { return writeEnd_; }
-
-    /// Stops reading once what is in the pipe now has been read; answers the tail.
-    std::string finish() {
-        if (writeEnd_ >= 0) {
-            ::close(writeEnd_);
-            writeEnd_ = -1;
-        }
-        stop();
-        return tail_;
-    }
-
-private:
-    void stop() {
-        if (!thread_.joinable()) return;
-        char byte = 1;
-        (void)::write(stopWrite_, &byte, 1);
-        thread_.join();
-    }
-    void keep(const char* bytes, std::size_t count) {
-        tail_.append(bytes, count);
-        if (tail_.size() > 2 * tailBytes) tail_.erase(0, tail_.size() - tailBytes);
-    }
-    void loop() {
-        char buffer[16384];
-        bool stopping = false;
-        for (;;) {
-            pollfd waits[2] = {{readEnd_, POLLIN, 0}, {stopRead_, POLLIN, 0}};
-            // Once asked to stop, only what is already in the pipe is read: a process that escaped
-            // the tool's group and still holds the pipe open cannot hold the run up.
-            int ready = ::poll(waits, stopping ? 1 : 2, stopping ? 0 : -1);
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready <= 0) break;
-            if (!stopping && (waits[1].revents & POLLIN) != 0) stopping = true;
-            if ((waits[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
-                if (stopping) continue;
-                continue;
-            }
-            ssize_t got = ::read(readEnd_, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) break;
-            keep(buffer, static_cast<std::size_t>(got));
-        }
-        if (tail_.size() > tailBytes) tail_.erase(0, tail_.size() - tailBytes);
-    }
-
-    int readEnd_ = -1;
-    int writeEnd_ = -1;
-    int stopRead_ = -1;
-    int stopWrite_ = -1;
-    std::string tail_;
-    std::thread thread_;
-};
-
-}  // namespace
 
 support::Result<ToolRun, ToolRunError> runToolCommand(const std::string& executable,
                                                       const std::vector<std::string>& arguments,
@@ -177,11 +72,11 @@ support::Result<ToolRun, ToolRunError> runToolCommand(const std::string& executa
                                                       std::stop_token stop) {
     // The output goes into a pipe read by this process, which keeps only its last bytes: no file
     // grows with what the tool writes, and nobody else can read or redirect it.
-    TailReader output;
+    platform::ProcessOutputTail output(tailBytes);
     if (!output.valid()) {
-        int e = errno;
         return support::unexpected(ToolRunError{ToolRunError::Kind::logNotCreated,
-                                                "The command's output couldn't be collected: " + errnoText(e)});
+                                                "The command's output couldn't be collected: " +
+                                                    platform::errnoText(output.error() ? output.error()->code : 0)});
     }
 
     platform::ProcessRequest request;
@@ -220,17 +115,17 @@ namespace CleanupRunner {
 
 node_model::NodeSizes measure(const std::optional<std::string>& path) {
     if (!path) return node_model::NodeSizes::zero;
-    struct stat status {};
-    if (::lstat(path->c_str(), &status) != 0) return node_model::NodeSizes::zero;
-    if (S_ISDIR(status.st_mode)) {
+    auto status = platform::statusAtPath(*path);
+    if (!status) return node_model::NodeSizes::zero;
+    if (status->type == platform::ItemStatus::Type::directory) {
         const scanner::ScanOptions options{.countsClonesOnce = true};
         auto scan = scanner::DiskScanner::scan(*path, options);
         if (!scan) return node_model::NodeSizes::zero;
         return scan->tree.sizes(node_model::NodeID::root);
     }
     node_model::NodeSizes sizes;
-    sizes.allocated = static_cast<std::uint64_t>(status.st_blocks) * 512u;
-    sizes.logical = status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+    sizes.allocated = status->allocated;
+    sizes.logical = status->size > 0 ? static_cast<std::uint64_t>(status->size) : 0;
     return sizes;
 }
 
@@ -273,7 +168,7 @@ CommandOutcome runCommandStep(const CleanupStep& step, bool partial, const Clean
     if (asAdministrator) {
         // The launcher asks for the rights, then runs the tool by the path that was found.
         const std::string& launcher = environment.administratorLauncher;
-        if (launcher.empty() || launcher.front() != '/' || ::access(launcher.c_str(), X_OK) != 0) {
+        if (launcher.empty() || launcher.front() != '/' || !platform::isExecutableFile(launcher)) {
             outcome.problem = CleanupProblem::needsAdministrator;
             outcome.outputTail = administratorRightsNeeded;
             outcome.bytesBefore = step.sizes.allocated;

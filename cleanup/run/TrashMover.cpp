@@ -1,15 +1,11 @@
 #include "cleanup/run/TrashMover.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <ctime>
 
-#include "cleanup/run/Folders.h"
 #include "platform/UniqueFd.h"
 #include "platform/files/FileCalls.h"
+#include "platform/fsops/FileOps.h"
 #include "platform/trash/TrashCalls.h"
 #include "support/Hash.h"
 #include "support/Paths.h"
@@ -46,21 +42,22 @@ support::Result<std::string, TrashError> SystemTrash::moveAt(int parent, const s
         if (failure.path == path) return support::unexpected(TrashError::systemCall("trashItem", path, failure.code));
         // The Trash failed, not the item (which stays where it is): the failure names the Trash
         // folder that stopped it, such as one another user made in advance on a shared volume.
-        struct stat item {};
-        if (::fstatat(parent, name.c_str(), &item, AT_SYMLINK_NOFOLLOW) == 0)
-            if (auto problem = platform::trashFolderProblem(item.st_dev, parentPath))
-                return support::unexpected(TrashError::systemCall(problem->operation, problem->path, problem->code));
-        return support::unexpected(TrashError::systemCall(failure.operation, failure.path, failure.code));
+        if (auto item = platform::statusAt(parent, name.c_str()))
+            if (auto problem = platform::trashFolderProblem(static_cast<dev_t>(item->device), parentPath))
+                return support::unexpected(TrashError::of(*problem));
+        return support::unexpected(TrashError::of(failure));
     }
     return *moved;
 }
 
 support::Result<std::string, TrashError> FolderTrash::moveAt(int parent, const std::string& parentPath,
                                                              const std::string& name) const {
-    if (int e = makeFolders(folder_)) return support::unexpected(TrashError::systemCall("mkdir", folder_, e));
+    if (auto made = platform::makeFolders(folder_); !made)
+        return support::unexpected(TrashError::systemCall("mkdir", folder_, made.error().code));
     const std::string path = support::appendingPathComponent(parentPath, name);
-    const platform::UniqueFd into(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!into.valid()) return support::unexpected(TrashError::systemCall("open", folder_, errno));
+    auto opened = platform::openFolder(folder_);
+    if (!opened) return support::unexpected(TrashError::of(opened.error()));
+    const platform::UniqueFd into = std::move(opened).value();
     for (int i = 1; i <= 10000; ++i) {
         const std::string candidate = candidateName(name, i);
         const int e =

@@ -1,28 +1,23 @@
 #include "helper/core/Caller.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstring>
+#include <algorithm>
 #include <vector>
 
+#include "platform/fsops/FileOps.h"
+#include "platform/machine/UserAccounts.h"
+#include "platform/restore/RestoreCalls.h"
 #include "support/Paths.h"
 
 namespace helper {
 
 std::optional<Caller> Caller::make(std::uint32_t uid) {
     if (uid == 0) return std::nullopt;
-    std::vector<char> buffer(16384, '\0');
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(static_cast<uid_t>(uid), &entry, buffer.data(), buffer.size(), &found) != 0) return std::nullopt;
-    if (found == nullptr || entry.pw_dir == nullptr) return std::nullopt;
-    std::string home(entry.pw_dir);
+    const auto account = platform::userAccount(static_cast<uid_t>(uid));
+    if (!account || !account->home) return std::nullopt;
+    std::string home = *account->home;
     if (home == "/" || !RequestPath::isValid(home)) return std::nullopt;
     // Ill-formed UTF-8 makes a path that names nothing on disk; such a home cannot be acted in.
-    return Caller{uid, static_cast<std::uint32_t>(entry.pw_gid), std::move(home)};
+    return Caller{uid, static_cast<std::uint32_t>(account->gid), std::move(home)};
 }
 
 namespace RequestPath {
@@ -48,24 +43,8 @@ Split split(std::string_view path) {
 }
 
 bool entryExists(int folder, std::string_view name) {
-    const int copy = ::dup(folder);
-    if (copy < 0) return false;
-    DIR* stream = ::fdopendir(copy);
-    if (stream == nullptr) {
-        ::close(copy);
-        return false;
-    }
-    ::rewinddir(stream);
-    bool found = false;
-    while (dirent* entry = ::readdir(stream)) {
-        const std::size_t length = ::strnlen(entry->d_name, 1024);
-        if (length == name.size() && std::memcmp(entry->d_name, name.data(), length) == 0) {
-            found = true;
-            break;
-        }
-    }
-    ::closedir(stream);
-    return found;
+    const auto names = platform::namesInFolder(folder);
+    return names && std::find(names->begin(), names->end(), name) != names->end();
 }
 
 std::optional<OpenParent> openParent(std::string_view path) {
@@ -78,20 +57,16 @@ std::optional<OpenParent> openParent(std::string_view path) {
         if (slash == std::string_view::npos) break;
         rest = rest.substr(slash + 1);
     }
-    int folder = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return std::nullopt;
+    auto root = platform::openFolderRefusingLinks("/");
+    if (!root) return std::nullopt;
+    platform::UniqueFd folder = std::move(root).value();
     for (std::size_t i = 0; i < components.size(); ++i) {
-        if (!entryExists(folder, components[i])) {
-            ::close(folder);
-            return std::nullopt;
-        }
-        if (i + 1 == components.size()) return OpenParent{folder, components[i]};
-        const int next = ::openat(folder, components[i].c_str(), O_RDONLY | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
-        ::close(folder);
-        if (next < 0) return std::nullopt;
-        folder = next;
+        if (!entryExists(folder.get(), components[i])) return std::nullopt;
+        if (i + 1 == components.size()) return OpenParent{std::move(folder), components[i]};
+        auto next = platform::openFolderAt(folder.get(), components[i].c_str());
+        if (!next) return std::nullopt;
+        folder = std::move(next).value();
     }
-    ::close(folder);
     return std::nullopt;
 }
 

@@ -10,12 +10,12 @@
 //
 // None of these keeps state, logs or throws: a failure is none or false.
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/UniqueFd.h"
 
 namespace helper {
 
@@ -42,7 +42,7 @@ struct Split {
 Split split(std::string_view path);
 
 struct OpenParent {
-    int descriptor = -1;  ///< the caller owns it and closes it
+    platform::UniqueFd folder;
     std::string name;
 };
 /// The path's parent folder opened without following links, and the last name as the disk spells

@@ -1,8 +1,5 @@
 #include "helper/core/HelperProgram.h"
 
-#include <sys/resource.h>
-#include <sys/stat.h>
-
 #include <cstdio>
 
 #include "helper-protocol/HelperIdentity.h"
@@ -11,6 +8,8 @@
 #include "helper/core/HelperServer.h"
 #include "helper/core/PrivilegedTrash.h"
 #include "platform/Logger.h"
+#include "platform/ProcessResources.h"
+#include "platform/fsops/FileOps.h"
 #include "platform/services/IdentityManifest.h"
 #include "platform/services/UnixSocket.h"
 
@@ -23,12 +22,7 @@ FileLimit raisedFileLimit(FileLimit limit) {
 }
 
 void raiseOpenFileLimit() {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
-    const auto raised = raisedFileLimit(FileLimit{limit.rlim_cur, limit.rlim_max});
-    if (raised.current == limit.rlim_cur) return;
-    limit.rlim_cur = static_cast<rlim_t>(raised.current);
-    (void)::setrlimit(RLIMIT_NOFILE, &limit);
+    platform::raiseOpenFileLimit(4096);
 }
 
 namespace {
@@ -45,7 +39,7 @@ std::string executablePath() {
 support::Result<platform::UnixListener, platform::SocketError> ownListener(const std::string& ownIdentifier) {
     const std::string path = platform::serviceSocketPath(ownIdentifier);
     const std::string folder = path.substr(0, path.rfind('/'));
-    ::mkdir(folder.c_str(), 0755);
+    (void)platform::makeFolderAt(platform::workingFolder, folder.c_str(), 0755);
     return platform::UnixListener::listen(path, 0666);
 }
 

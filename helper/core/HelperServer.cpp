@@ -1,9 +1,5 @@
 #include "helper/core/HelperServer.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -40,11 +36,6 @@ struct HelperServer::Connection {
 
 HelperServer::HelperServer(platform::UnixListener listener, Options options)
     : listener_(std::move(listener)), options_(std::move(options)), idle_(*options_.clock) {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
-        wakeReader_.reset(ends[0]);
-        wakeWriter_.reset(ends[1]);
-    }
     options_.workers = std::max<std::size_t>(options_.workers, 1);
     options_.busyPerUser = std::max<std::size_t>(options_.busyPerUser, 1);
     options_.connectionsPerUser = std::max<std::size_t>(options_.connectionsPerUser, 1);
@@ -56,8 +47,7 @@ HelperServer::~HelperServer() {
 }
 
 void HelperServer::wake() {
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(wakeWriter_.get(), &byte, 1);
+    wakeSignal_.wake();
 }
 
 void HelperServer::stop() {
@@ -93,12 +83,12 @@ bool HelperServer::run() {
 // ---- the event loop ----
 
 void HelperServer::eventLoop() {
-    std::vector<pollfd> polled;
+    std::vector<int> polled;
     std::vector<ConnectionPointer> watched;
     while (!stop_.stop_requested()) {
         polled.clear();
         watched.clear();
-        polled.push_back(pollfd{wakeReader_.get(), POLLIN, 0});
+        polled.push_back(wakeSignal_.descriptor());
         int listenerSlot = -1;
         {
             std::lock_guard lock(mutex_);
@@ -110,30 +100,26 @@ void HelperServer::eventLoop() {
             if (waitingForDescriptors_ && dropOldestIdle(std::nullopt)) waitingForDescriptors_ = false;
             if (!waitingForDescriptors_) {
                 listenerSlot = static_cast<int>(polled.size());
-                polled.push_back(pollfd{listener_.descriptor(), POLLIN, 0});
+                polled.push_back(listener_.descriptor());
             }
             for (auto& connection : connections_) {
                 if (connection->busy || connection->closing || !connection->frames.empty()) continue;
-                polled.push_back(pollfd{connection->stream.descriptor(), POLLIN, 0});
+                polled.push_back(connection->stream.descriptor());
                 watched.push_back(connection);
             }
         }
-        if (::poll(polled.data(), polled.size(), -1) < 0) {
-            if (errno == EINTR) continue;
-            options_.logger->error("The helper's event loop failed: {}", std::strerror(errno));
+        const auto ready = platform::waitForInput(polled);
+        if (!ready) {
+            options_.logger->error("The helper's event loop failed: {}", platform::errnoText(ready.error().code));
             stop();
             return;
         }
-        if (polled[0].revents != 0) {
-            char drained[64];
-            while (::read(wakeReader_.get(), drained, sizeof drained) > 0) {
-            }
-        }
+        if ((*ready)[0]) wakeSignal_.drain();
         if (stop_.stop_requested()) return;
-        if (listenerSlot >= 0 && polled[static_cast<std::size_t>(listenerSlot)].revents != 0) acceptWaiting();
+        if (listenerSlot >= 0 && (*ready)[static_cast<std::size_t>(listenerSlot)]) acceptWaiting();
         const std::size_t first = listenerSlot >= 0 ? 2 : 1;
         for (std::size_t i = 0; i < watched.size(); ++i)
-            if (polled[first + i].revents != 0) readFrom(watched[i]);
+            if ((*ready)[first + i]) readFrom(watched[i]);
     }
 }
 

@@ -24,8 +24,6 @@
 // waits in its queue: queued clients stay with the service manager for the next start) or after
 // stop().
 
-#include <sys/types.h>
-
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -39,6 +37,7 @@
 
 #include "helper/core/HelperService.h"
 #include "platform/UniqueFd.h"
+#include "platform/services/InputWait.h"
 #include "platform/services/UnixSocket.h"
 
 namespace helper {
@@ -94,8 +93,7 @@ private:
     Options options_;
     IdleExit idle_;
     std::stop_source stop_;
-    platform::UniqueFd wakeReader_;
-    platform::UniqueFd wakeWriter_;
+    platform::WakeSignal wakeSignal_;
 
     std::mutex mutex_;
     std::condition_variable_any workReady_;     ///< a frame waits, or a user's slot came free

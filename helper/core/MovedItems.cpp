@@ -1,16 +1,14 @@
 #include "helper/core/MovedItems.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <mutex>
 #include <set>
 #include <utility>
 
+#include "platform/ReadFile.h"
 #include "platform/UniqueFd.h"
+#include "platform/fsops/FileOps.h"
 #include "support/Paths.h"
 
 namespace helper {
@@ -32,13 +30,13 @@ constexpr std::array<std::pair<Event, std::string_view>, 7> eventNames{{
 }};
 
 support::Result<void, MovedItems::RecordError> failure(const char* step, int error) {
-    return support::unexpected(MovedItems::RecordError{step, error});
+    return support::unexpected(MovedItems::RecordError{{step, {}, error}});
 }
 
 /// Forces the folder's entries (a new name in it) to the disk.
 void syncFolder(const std::string& path) {
-    platform::UniqueFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.valid()) (void)::fsync(folder.get());
+    if (auto folder = platform::openFolderAt(platform::workingFolder, path.c_str()))
+        (void)platform::syncToDisk(folder->get());
 }
 
 }  // namespace
@@ -85,19 +83,20 @@ void from_json(const sj::Json& json, Entry& entry) {
 }
 
 std::string MovedItems::RecordError::description() const {
-    return "systemCall(\"" + step + "\", errno: " + std::to_string(error) + ")";
+    return "systemCall(\"" + operation + "\", errno: " + std::to_string(code) + ")";
 }
 
 support::Result<void, MovedItems::RecordError> MovedItems::prepareFolder() const {
-    if (::mkdir(folder_.c_str(), 0700) == 0) {
+    if (auto made = platform::makeFolderAt(platform::workingFolder, folder_.c_str(), 0700)) {
         syncFolder(support::deletingLastPathComponent(folder_).empty() ? "/"
                                                                        : support::deletingLastPathComponent(folder_));
-    } else if (errno != EEXIST) {
-        return failure("mkdir", errno);
+    } else if (made.error().code != EEXIST) {
+        return failure("mkdir", made.error().code);
     }
-    struct stat status {};
-    if (::lstat(folder_.c_str(), &status) != 0) return failure("lstat", errno);
-    if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid() || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    auto status = platform::statusAt(platform::workingFolder, folder_.c_str());
+    if (!status) return failure("lstat", status.error().code);
+    if (status->type != platform::ItemStatus::Type::directory || status->owner != platform::effectiveUser() ||
+        status->isWritableByGroupOrOthers())
         return failure("lstat", EPERM);
     return {};
 }
@@ -109,50 +108,31 @@ support::Result<void, MovedItems::RecordError> MovedItems::append(const Entry& e
     std::lock_guard lock(appending);
     if (auto prepared = prepareFolder(); !prepared) return prepared;
     const std::string path = file();
-    platform::UniqueFd journal(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!journal.valid()) return failure("open", errno);
+    auto journal = platform::openForAppending(platform::workingFolder, path.c_str(), 0600);
+    if (!journal) return failure("open", journal.error().code);
     std::string line;
     try {
         line = sj::toJson(entry).dump(-1, ' ', false, sj::Json::error_handler_t::strict);
     } catch (const std::exception&) {
         return failure("encode", EINVAL);
     }
-    struct stat status {};
-    if (::fstat(journal.get(), &status) != 0) return failure("write", errno);
-    if (status.st_size == 0) {
-        // A new file: its name reaches the disk with it.
-        syncFolder(folder_);
-    } else {
-        // A last line cut short by a crash is ended first, so that it cannot swallow this one.
-        char last = '\n';
-        if (::pread(journal.get(), &last, 1, status.st_size - 1) == 1 && last != '\n') line.insert(line.begin(), '\n');
-    }
+    auto status = platform::statusOf(journal->get());
+    if (!status) return failure("write", status.error().code);
+    // A new file: its name reaches the disk with it.
+    if (status->size == 0) syncFolder(folder_);
+    // A last line cut short by a crash is ended first, so that it cannot swallow this one.
     line.push_back('\n');
-    ssize_t written;
-    do {
-        written = ::write(journal.get(), line.data(), line.size());
-    } while (written < 0 && errno == EINTR);
-    if (written < 0) return failure("write", errno);
-    if (static_cast<std::size_t>(written) != line.size()) return failure("write", EIO);
-    if (::fsync(journal.get()) != 0) return failure("fsync", errno);
+    if (auto appended = platform::appendLine(journal->get(), line); !appended)
+        return failure(appended.error().operation == "fsync" ? "fsync" : "write", appended.error().code);
     return {};
 }
 
 std::vector<Entry> MovedItems::read() const {
     std::vector<Entry> entries;
-    platform::UniqueFd journal(::open(file().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!journal.valid()) return entries;
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(journal.get(), buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return {};
-        }
-        if (count == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(count));
-    }
+    const auto read = platform::readFile(
+        file(), {.limit = SIZE_MAX, .overflow = platform::ReadOptions::Overflow::truncate, .followLinks = false});
+    if (!read) return entries;
+    const std::string& bytes = *read;
     std::size_t start = 0;
     while (start < bytes.size()) {
         std::size_t end = bytes.find('\n', start);

@@ -14,8 +14,6 @@
 // Identities carry device and inode, and where known the object's kind and birth time; `owner`
 // holds the object's owner: a new object that reuses an inode is not the recorded one.
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -25,6 +23,7 @@
 #include <vector>
 
 #include "cleanup/values/FileIdentity.h"
+#include "platform/SystemError.h"
 #include "support/Date.h"
 #include "support/Json.h"
 #include "support/Result.h"
@@ -49,9 +48,8 @@ public:
     };
 
     /// A failed step of the journal: "mkdir", "lstat", "open", "encode", "write", "fsync".
-    struct RecordError {
-        std::string step;
-        int error = 0;
+    /// The platform's error, its operation the step, its path empty.
+    struct RecordError : platform::SystemError {
         /// systemCall("write", errno: 28)
         std::string description() const;
         friend bool operator==(const RecordError&, const RecordError&) = default;

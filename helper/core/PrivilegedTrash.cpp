@@ -1,12 +1,7 @@
 #include "helper/core/PrivilegedTrash.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 
 #include "cleanup/run/TrashMover.h"
@@ -23,13 +18,13 @@ using cleanup::FileIdentity;
 using cleanup::PutBackOutcome;
 using Event = MovedItems::Event;
 using Entry = MovedItems::Entry;
+using platform::SystemError;
 using platform::UniqueFd;
 
 namespace {
 
 std::string systemMessage(int error) {
-    char buffer[256];
-    return ::strerror_r(error, buffer, sizeof buffer);
+    return platform::errnoText(error);
 }
 
 HelperFailure failed(std::string detail) {
@@ -57,76 +52,76 @@ std::string trashInfoName(const std::string& name) {
 /// the caller; any folder used must be the caller's.
 support::Result<UniqueFd, HelperFailure> openCallerFolder(int parent, const char* name, mode_t mode,
                                                           const Caller& caller, bool create) {
-    UniqueFd folder(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!folder.valid()) {
-        int error = errno;
-        struct stat link {};
-        if (error == ENOTDIR && ::fstatat(parent, name, &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode))
-            error = ELOOP;  // a link where a folder belongs
+    auto opened = platform::openFolderAt(parent, name);
+    if (!opened) {
+        int error = opened.error().code;
+        if (error == ENOTDIR) {
+            auto link = platform::statusAt(parent, name);
+            if (link && link->type == platform::ItemStatus::Type::symlink)
+                error = ELOOP;  // a link where a folder belongs
+        }
         if (error != ENOENT || !create) return support::unexpected(callFailed("open the Trash", error));
-        if (::mkdirat(parent, name, mode) != 0) return support::unexpected(callFailed("make the Trash", errno));
-        folder.reset(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!folder.valid()) return support::unexpected(callFailed("open the Trash", errno));
-        struct stat made {};
-        if (::fstat(folder.get(), &made) == 0 && made.st_uid == ::geteuid() && caller.uid != ::geteuid()) {
+        if (auto made = platform::makeFolderAt(parent, name, mode); !made)
+            return support::unexpected(callFailed("make the Trash", made.error().code));
+        opened = platform::openFolderAt(parent, name);
+        if (!opened) return support::unexpected(callFailed("open the Trash", opened.error().code));
+        const uid_t self = platform::effectiveUser();
+        auto made = platform::statusOf(opened->get());
+        if (made && made->owner == self && caller.uid != self) {
             // Emptiness and ownership show that it is the folder made here (a link count says
             // nothing on file systems that do not count subfolders).
-            const auto names = platform::namesInFolder(folder.get());
-            if ((made.st_mode & 07777) != mode || !names || !names->empty())
+            const auto names = platform::namesInFolder(opened->get());
+            if (made->permissions != mode || !names || !names->empty())
                 return support::unexpected(failed("the Trash changed as it was made"));
-            (void)::fchown(folder.get(), caller.uid, caller.gid);
+            (void)platform::changeOwner(opened->get(), caller.uid, caller.gid);
         }
-        (void)::fsync(parent);
+        (void)platform::syncToDisk(parent);
     }
-    struct stat status {};
-    if (::fstat(folder.get(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != caller.uid)
+    UniqueFd folder = std::move(opened).value();
+    auto status = platform::statusOf(folder.get());
+    if (!status || status->type != platform::ItemStatus::Type::directory || status->owner != caller.uid)
         return support::unexpected(failed("the Trash isn't the caller's own folder"));
     return folder;
 }
 
 /// The staging folder in the open Trash: root's alone, on the Trash's device.
 support::Result<UniqueFd, HelperFailure> openStaging(int trash, std::uint64_t device) {
-    if (::mkdirat(trash, PrivilegedTrash::stagingName, 0700) != 0 && errno != EEXIST)
-        return support::unexpected(callFailed("make the Trash", errno));
-    UniqueFd staging(::openat(trash, PrivilegedTrash::stagingName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!staging.valid()) return support::unexpected(callFailed("open the Trash", errno));
-    struct stat status {};
-    if (::fstat(staging.get(), &status) != 0 || status.st_uid != ::geteuid() || (status.st_mode & 07777) != 0700 ||
-        status.st_dev != device)
+    if (auto made = platform::makeFolderAt(trash, PrivilegedTrash::stagingName, 0700);
+        !made && made.error().code != EEXIST)
+        return support::unexpected(callFailed("make the Trash", made.error().code));
+    auto staging = platform::openFolderAt(trash, PrivilegedTrash::stagingName);
+    if (!staging) return support::unexpected(callFailed("open the Trash", staging.error().code));
+    auto status = platform::statusOf(staging->get());
+    if (!status || status->owner != platform::effectiveUser() || status->permissions != 0700 ||
+        status->device != device)
         return support::unexpected(failed("the Trash changed as it was made"));
-    return staging;
+    return std::move(staging).value();
 }
 
 }  // namespace
 
 // ---- objects ----
 
-namespace {
-void fill(const platform::ObjectStamp& stamp, uid_t owner, ObjectFacts& facts) {
-    facts.identity = FileIdentity::ofStamp(stamp);
-    facts.owner = owner;
-    facts.device = stamp.device;
-}
-}  // namespace
-
-int ObjectFacts::of(int folder, const std::string& name, ObjectFacts& facts) {
+support::Result<ObjectFacts, SystemError> ObjectFacts::of(int folder, const std::string& name) {
+    // One look gives the identity and the owner together.
     auto stamp = platform::stampAt(folder, name.c_str());
-    if (!stamp) return stamp.error().code;
-    struct stat status {};
-    if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-    if (status.st_ino != stamp->inode) return EAGAIN;  // replaced between the two looks
-    fill(*stamp, status.st_uid, facts);
-    return 0;
+    if (!stamp) return support::unexpected(std::move(stamp).error());
+    ObjectFacts facts;
+    facts.identity = FileIdentity::ofStamp(*stamp);
+    facts.owner = stamp->owner;
+    facts.device = stamp->device;
+    return facts;
 }
 
-int ObjectFacts::ofDescriptor(int descriptor, ObjectFacts& facts) {
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0) return errno;
-    facts.identity = FileIdentity(platform::deviceNumber32(status.st_dev), status.st_ino,
-                                  cleanup::fileKindOfType(status.st_mode & S_IFMT));
-    facts.owner = status.st_uid;
-    facts.device = status.st_dev;
-    return 0;
+support::Result<ObjectFacts, SystemError> ObjectFacts::ofDescriptor(int descriptor) {
+    auto stamp = platform::stampOf(descriptor);
+    if (!stamp) return support::unexpected(std::move(stamp).error());
+    ObjectFacts facts;
+    facts.identity =
+        FileIdentity(platform::deviceNumber32(stamp->device), stamp->inode, cleanup::fileKindOfType(stamp->type));
+    facts.owner = stamp->owner;
+    facts.device = stamp->device;
+    return facts;
 }
 
 bool isSameObject(const ObjectFacts& now, const FileIdentity& recorded, std::optional<std::uint32_t> owner) {
@@ -136,6 +131,22 @@ bool isSameObject(const ObjectFacts& now, const FileIdentity& recorded, std::opt
     if (owner && now.owner != *owner) return false;
     return true;
 }
+
+namespace {
+
+/// Whether `name` in the open folder is the recorded object now.
+bool holds(int folder, const std::string& name, const FileIdentity& recorded, std::optional<std::uint32_t> owner) {
+    auto now = ObjectFacts::of(folder, name);
+    return now && isSameObject(*now, recorded, owner);
+}
+
+/// Whether the open folder is the recorded one (device and inode).
+bool isFolder(int descriptor, const FileIdentity& recorded) {
+    auto now = ObjectFacts::ofDescriptor(descriptor);
+    return now && now->identity.device == recorded.device && now->identity.inode == recorded.inode;
+}
+
+}  // namespace
 
 // ---- the Trash ----
 
@@ -154,8 +165,7 @@ support::Result<PrivilegedTrash::OpenTrash, HelperFailure> PrivilegedTrash::open
     auto opened = platform::openFolderRefusingLinks(caller.home);
     if (!opened) return support::unexpected(callFailed("open the home folder", opened.error().code));
     const UniqueFd home = std::move(*opened);
-    struct stat status {};
-    if (::fstat(home.get(), &status) != 0 || status.st_uid != caller.uid)
+    if (auto status = platform::statusOf(home.get()); !status || status->owner != caller.uid)
         return support::unexpected(failed("the home folder isn't the caller's"));
     auto local = openCallerFolder(home.get(), ".local", 0755, caller, true);
     if (!local) return support::unexpected(local.error());
@@ -167,11 +177,12 @@ support::Result<PrivilegedTrash::OpenTrash, HelperFailure> PrivilegedTrash::open
     if (!files) return support::unexpected(files.error());
     auto info = openCallerFolder(trash->get(), "info", 0700, caller, true);
     if (!info) return support::unexpected(info.error());
-    if (::fstat(files->get(), &status) != 0) return support::unexpected(callFailed("look at the Trash", errno));
-    auto staging = openStaging(trash->get(), status.st_dev);
+    auto status = platform::statusOf(files->get());
+    if (!status) return support::unexpected(callFailed("look at the Trash", status.error().code));
+    auto staging = openStaging(trash->get(), status->device);
     if (!staging) return support::unexpected(staging.error());
     OpenTrash open;
-    open.device = status.st_dev;
+    open.device = status->device;
     open.trash = std::move(trash).value();
     open.files = std::move(files).value();
     open.info = std::move(info).value();
@@ -204,7 +215,7 @@ support::Result<MoveResult, HelperFailure> PrivilegedTrash::moveTarget(
     const std::optional<FileIdentity>& expected) const {
     auto parent = RequestPath::openParent(target.path);
     if (!parent) return support::unexpected(changed("not written as the disk names it"));
-    UniqueFd folder(parent->descriptor);
+    UniqueFd folder = std::move(parent->folder);
     cleanup::Preflight preflight = parts_.preflight;
     preflight.recentChangeWindow = window;
     if (auto problem = preflight.checkItem(target, folder.get(), parent->name, parts_.clock->now()))
@@ -219,19 +230,19 @@ support::Result<MoveResult, HelperFailure> PrivilegedTrash::moveIntoTrash(
     auto opened = openTrash();
     if (!opened) return support::unexpected(opened.error());
     OpenTrash& trash = *opened;
-    ObjectFacts item;
-    if (int error = ObjectFacts::of(folder, name, item)) return support::unexpected(callFailed("look at it", error));
+    auto facts = ObjectFacts::of(folder, name);
+    if (!facts) return support::unexpected(callFailed("look at it", facts.error().code));
+    const ObjectFacts item = *facts;
     auto found = platform::statusAt(folder, name.c_str());
     if (!found) return support::unexpected(callFailed("look at it", found.error().code));
     const platform::ItemStatus& status = *found;
     if (cleanup::nodeKind(status) != target.kind) return support::unexpected(changed("another kind of item"));
-    ObjectFacts parentFacts;
-    if (int error = ObjectFacts::ofDescriptor(folder, parentFacts))
-        return support::unexpected(callFailed("look at the folder that holds it", error));
-    struct stat trashStatus {};
-    if (::fstat(trash.files.get(), &trashStatus) != 0)
-        return support::unexpected(callFailed("look at the Trash", errno));
-    if (item.device != trashStatus.st_dev) return support::unexpected(failed("it's on another volume than the Trash"));
+    auto parentFacts = ObjectFacts::ofDescriptor(folder);
+    if (!parentFacts)
+        return support::unexpected(callFailed("look at the folder that holds it", parentFacts.error().code));
+    auto trashStatus = platform::statusOf(trash.files.get());
+    if (!trashStatus) return support::unexpected(callFailed("look at the Trash", trashStatus.error().code));
+    if (item.device != trashStatus->device) return support::unexpected(failed("it's on another volume than the Trash"));
     if (expected && !isSameObject(item, *expected, std::nullopt))
         return support::unexpected(changed("it isn't the one that was checked"));
 
@@ -240,36 +251,28 @@ support::Result<MoveResult, HelperFailure> PrivilegedTrash::moveIntoTrash(
     const std::string info =
         platform::trashInfoText(target.path, static_cast<std::time_t>(parts_.clock->now().unixTime()));
     std::string chosen;
-    Entry intent{Event::moving, caller.uid,          target.path,          "",        item.identity,
-                 ruleID,        parts_.clock->now(), parentFacts.identity, item.owner};
+    Entry intent{Event::moving, caller.uid,          target.path,           "",        item.identity,
+                 ruleID,        parts_.clock->now(), parentFacts->identity, item.owner};
     int nameError = EEXIST;
     for (int i = 1; i <= 1000 && chosen.empty(); ++i) {
         const std::string candidate = cleanup::SystemTrash::candidateName(name, i);
         const std::string infoName = trashInfoName(candidate);
-        struct stat existing {};
-        if (::fstatat(trash.info.get(), infoName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 ||
-            ::fstatat(trash.files.get(), candidate.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 ||
-            ::fstatat(trash.staging.get(), candidate.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
+        if (platform::statusAt(trash.info.get(), infoName.c_str()) ||
+            platform::statusAt(trash.files.get(), candidate.c_str()) ||
+            platform::statusAt(trash.staging.get(), candidate.c_str()))
             continue;
         intent.trashPath = joined(filesFolder(), candidate);
         intent.date = parts_.clock->now();
         if (auto written = parts_.record.append(intent); !written)
             return support::unexpected(failed("couldn't record the move: " + written.error().description()));
         step("announced");
-        UniqueFd record(
-            ::openat(trash.info.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!record.valid()) {
-            nameError = errno;
+        // Made exclusively as the caller's; a file that could not be written whole is removed again.
+        auto record = platform::writeNewFileAt(trash.info.get(), infoName.c_str(), info, 0600,
+                                               platform::FileOwner{caller.uid, caller.gid});
+        if (!record) {
+            nameError = record.error().code;
             (void)parts_.record.append(closing(intent, Event::abandoned));
-            if (nameError == EEXIST) continue;
-            break;
-        }
-        const ssize_t written = ::write(record.get(), info.data(), info.size());
-        if (written != static_cast<ssize_t>(info.size()) || ::fchown(record.get(), caller.uid, caller.gid) != 0 ||
-            ::fsync(record.get()) != 0) {
-            nameError = written < 0 ? errno : EIO;
-            ::unlinkat(trash.info.get(), infoName.c_str(), 0);
-            (void)parts_.record.append(closing(intent, Event::abandoned));
+            if (nameError == EEXIST && record.error().operation == "open") continue;
             break;
         }
         chosen = candidate;
@@ -277,7 +280,7 @@ support::Result<MoveResult, HelperFailure> PrivilegedTrash::moveIntoTrash(
     if (chosen.empty()) return support::unexpected(callFailed("move it to the Trash", nameError));
     const std::string infoName = trashInfoName(chosen);
     const std::string trashPath = intent.trashPath;
-    auto dropInfo = [&] { ::unlinkat(trash.info.get(), infoName.c_str(), 0); };
+    auto dropInfo = [&] { (void)platform::removeEntryAt(trash.info.get(), infoName.c_str()); };
     step("reserved");
 
     auto abandon = [&] {
@@ -293,8 +296,7 @@ support::Result<MoveResult, HelperFailure> PrivilegedTrash::moveIntoTrash(
     }
     step("staged");
     const std::string stagedPath = joined(trashFolder(), stagingName) + "/" + chosen;
-    ObjectFacts staged;
-    if (ObjectFacts::of(trash.staging.get(), chosen, staged) != 0 || !isSameObject(staged, item.identity, item.owner)) {
+    if (!holds(trash.staging.get(), chosen, item.identity, item.owner)) {
         if (platform::errorCode(platform::renameNoReplace(trash.staging.get(), chosen.c_str(), folder, name.c_str())) ==
             0) {
             abandon();
@@ -320,9 +322,7 @@ support::Result<MoveResult, HelperFailure> PrivilegedTrash::moveIntoTrash(
         int undo = platform::errorCode(
             platform::renameNoReplace(trash.files.get(), chosen.c_str(), trash.staging.get(), chosen.c_str()));
         if (undo == 0) {
-            ObjectFacts back;
-            if (ObjectFacts::of(trash.staging.get(), chosen, back) != 0 ||
-                !isSameObject(back, item.identity, item.owner)) {
+            if (!holds(trash.staging.get(), chosen, item.identity, item.owner)) {
                 (void)platform::renameNoReplace(trash.staging.get(), chosen.c_str(), trash.files.get(), chosen.c_str());
                 undo = EBUSY;
             } else {
@@ -369,22 +369,19 @@ PutBackOutcome PrivilegedTrash::putBack(const std::string& trashPath, const std:
     if (!opened) return PutBackOutcome::failed;
     OpenTrash& trash = *opened;
     const std::string& name = inTrash.name;
-    ObjectFacts now;
-    if (int error = ObjectFacts::of(trash.files.get(), name, now)) {
-        if (error != ENOENT) return PutBackOutcome::failed;
+    auto now = ObjectFacts::of(trash.files.get(), name);
+    if (!now) {
+        if (now.error().code != ENOENT) return PutBackOutcome::failed;
         (void)parts_.record.append(closing(entry, Event::erased));
         return PutBackOutcome::goneFromTrash;
     }
-    if (!isSameObject(now, *entry.identity, entry.owner)) return PutBackOutcome::replacedInTrash;
+    if (!isSameObject(*now, *entry.identity, entry.owner)) return PutBackOutcome::replacedInTrash;
 
     const auto old = RequestPath::split(entry.path);
     auto openedFolder = platform::openFolderRefusingLinks(old.parent);
     if (!openedFolder) return PutBackOutcome::failed;
     const UniqueFd folder = std::move(*openedFolder);
-    ObjectFacts folderFacts;
-    if (ObjectFacts::ofDescriptor(folder.get(), folderFacts) != 0 ||
-        folderFacts.identity.device != entry.parent->device || folderFacts.identity.inode != entry.parent->inode)
-        return PutBackOutcome::failed;
+    if (!isFolder(folder.get(), *entry.parent)) return PutBackOutcome::failed;
 
     Entry intent = closing(entry, Event::puttingBack);
     if (!parts_.record.append(intent)) return PutBackOutcome::failed;
@@ -400,9 +397,7 @@ PutBackOutcome PrivilegedTrash::putBack(const std::string& trashPath, const std:
         return PutBackOutcome::failed;
     }
     step("staged");
-    ObjectFacts staged;
-    if (ObjectFacts::of(trash.staging.get(), name, staged) != 0 ||
-        !isSameObject(staged, *entry.identity, entry.owner)) {
+    if (!holds(trash.staging.get(), name, *entry.identity, entry.owner)) {
         // Someone swapped the name: what came is given back, untouched.
         (void)platform::renameNoReplace(trash.staging.get(), name.c_str(), trash.files.get(), name.c_str());
         abandon();
@@ -415,7 +410,7 @@ PutBackOutcome PrivilegedTrash::putBack(const std::string& trashPath, const std:
         return error == EEXIST ? PutBackOutcome::occupied : PutBackOutcome::failed;
     }
     step("placed");
-    ::unlinkat(trash.info.get(), trashInfoName(name).c_str(), 0);
+    (void)platform::removeEntryAt(trash.info.get(), trashInfoName(name).c_str());
     (void)parts_.record.append(closing(entry, Event::restored));
     return PutBackOutcome::restored;
 }
@@ -437,13 +432,13 @@ EraseResult PrivilegedTrash::eraseMoved() const {
         const auto split = RequestPath::split(entry.trashPath);
         if (split.parent != files || !RequestPath::isValid(entry.trashPath)) continue;
         const std::string& name = split.name;
-        ObjectFacts now;
-        if (int error = ObjectFacts::of(trash.files.get(), name, now)) {
-            if (error == ENOENT) (void)parts_.record.append(closing(entry, Event::erased));
+        auto now = ObjectFacts::of(trash.files.get(), name);
+        if (!now) {
+            if (now.error().code == ENOENT) (void)parts_.record.append(closing(entry, Event::erased));
             continue;
         }
         if (!entry.identity) continue;
-        if (!isSameObject(now, *entry.identity, entry.owner)) {
+        if (!isSameObject(*now, *entry.identity, entry.owner)) {
             (void)parts_.record.append(closing(entry, Event::erased));
             continue;
         }
@@ -463,15 +458,13 @@ EraseResult PrivilegedTrash::eraseMoved() const {
             continue;
         }
         step("staged");
-        ObjectFacts staged;
-        if (ObjectFacts::of(trash.staging.get(), name, staged) != 0 ||
-            !isSameObject(staged, *entry.identity, entry.owner)) {
+        if (!holds(trash.staging.get(), name, *entry.identity, entry.owner)) {
             (void)platform::renameNoReplace(trash.staging.get(), name.c_str(), trash.files.get(), name.c_str());
             abandon();
             result.failedPaths.push_back(entry.trashPath);
             continue;
         }
-        if (removeTree(trash.staging.get(), name, 0) != 0) {
+        if (!removeTree(trash.staging.get(), name, 0)) {
             // What is left goes back under its name, still the recorded folder, still outstanding.
             (void)platform::renameNoReplace(trash.staging.get(), name.c_str(), trash.files.get(), name.c_str());
             abandon();
@@ -479,43 +472,43 @@ EraseResult PrivilegedTrash::eraseMoved() const {
             continue;
         }
         step("removed");
-        ::unlinkat(trash.info.get(), trashInfoName(name).c_str(), 0);
+        (void)platform::removeEntryAt(trash.info.get(), trashInfoName(name).c_str());
         (void)parts_.record.append(closing(entry, Event::erased));
         ++result.erasedCount;
     }
     return result;
 }
 
-int PrivilegedTrash::removeTree(int folder, const std::string& name, int depth) {
-    struct stat status {};
-    if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-    if (S_ISDIR(status.st_mode)) {
-        if (depth >= 512) return ELOOP;
-        // Never into another mount, a bind mount of the same file system included (EXDEV).
-        auto opened = platform::openSubfolder(folder, name.c_str());
-        if (!opened) return opened.error().code;
-        UniqueFd child = std::move(opened).value();
-        struct stat inside {};
-        if (::fstat(child.get(), &inside) != 0 || inside.st_dev != status.st_dev || inside.st_ino != status.st_ino)
-            return EBUSY;
-        const auto names = platform::namesInFolder(child.get());
-        if (!names) return names.error().code ? names.error().code : EIO;
-        int kept = 0;
-        for (const auto& entry : *names) {
-            struct stat inner {};
-            int result;
-            if (::fstatat(child.get(), entry.c_str(), &inner, AT_SYMLINK_NOFOLLOW) == 0 &&
-                inner.st_dev != inside.st_dev)
-                result = EXDEV;
-            else
-                result = removeTree(child.get(), entry, depth + 1);
-            if (result != 0 && kept == 0) kept = result;
-        }
-        child.reset();
-        if (kept != 0) return kept;
-        return ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
+support::Result<void, SystemError> PrivilegedTrash::removeTree(int folder, const std::string& name, int depth) {
+    auto status = platform::statusAt(folder, name.c_str());
+    if (!status) return support::unexpected(std::move(status).error());
+    if (status->type != platform::ItemStatus::Type::directory) return platform::removeEntryAt(folder, name.c_str());
+    if (depth >= 512) return support::unexpected(SystemError{"open", name, ELOOP});
+    // Never into another mount, a bind mount of the same file system included (EXDEV).
+    auto opened = platform::openSubfolder(folder, name.c_str());
+    if (!opened) return support::unexpected(std::move(opened).error());
+    UniqueFd child = std::move(opened).value();
+    auto inside = platform::statusOf(child.get());
+    if (!inside || inside->device != status->device || inside->inode != status->inode)
+        return support::unexpected(SystemError{"open", name, EBUSY});
+    auto names = platform::namesInFolder(child.get());
+    if (!names) {
+        SystemError error = std::move(names).error();
+        if (error.code == 0) error.code = EIO;
+        return support::unexpected(std::move(error));
     }
-    return ::unlinkat(folder, name.c_str(), 0) == 0 ? 0 : errno;
+    std::optional<SystemError> kept;
+    for (const auto& entry : *names) {
+        support::Result<void, SystemError> result;
+        if (auto inner = platform::statusAt(child.get(), entry.c_str()); inner && inner->device != inside->device)
+            result = support::unexpected(SystemError{"open", entry, EXDEV});
+        else
+            result = removeTree(child.get(), entry, depth + 1);
+        if (!result && !kept) kept = std::move(result).error();
+    }
+    child.reset();
+    if (kept) return support::unexpected(std::move(*kept));
+    return platform::removeEntryAt(folder, name.c_str(), true);
 }
 
 // ---- settling ----
@@ -536,20 +529,15 @@ void PrivilegedTrash::settle(const Entry& intent) const {
     const std::string& name = inTrash.name;
     const auto old = RequestPath::split(intent.path);
     auto here = [&](int folder, const std::string& entry) {
-        ObjectFacts facts;
-        return ObjectFacts::of(folder, entry, facts) == 0 && isSameObject(facts, *intent.identity, intent.owner);
+        return holds(folder, entry, *intent.identity, intent.owner);
     };
     auto openOldFolder = [&]() -> UniqueFd {
         auto oldFolder = platform::openFolderRefusingLinks(old.parent);
         UniqueFd folder = oldFolder ? std::move(*oldFolder) : UniqueFd();
-        ObjectFacts facts;
-        if (folder.valid() && intent.parent &&
-            (ObjectFacts::ofDescriptor(folder.get(), facts) != 0 || facts.identity.device != intent.parent->device ||
-             facts.identity.inode != intent.parent->inode))
-            folder.reset();
+        if (folder.valid() && intent.parent && !isFolder(folder.get(), *intent.parent)) folder.reset();
         return folder;
     };
-    auto dropInfo = [&] { ::unlinkat(trash.info.get(), trashInfoName(name).c_str(), 0); };
+    auto dropInfo = [&] { (void)platform::removeEntryAt(trash.info.get(), trashInfoName(name).c_str()); };
     const bool staged = here(trash.staging.get(), name);
     switch (intent.event) {
         case Event::moving: {
@@ -597,7 +585,7 @@ void PrivilegedTrash::settle(const Entry& intent) const {
         }
         case Event::erasing: {
             if (staged) {
-                if (removeTree(trash.staging.get(), name, 0) == 0) {
+                if (removeTree(trash.staging.get(), name, 0)) {
                     dropInfo();
                     (void)parts_.record.append(closing(intent, Event::erased));
                 } else if (platform::errorCode(platform::renameNoReplace(trash.staging.get(), name.c_str(),

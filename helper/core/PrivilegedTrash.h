@@ -19,8 +19,6 @@
 // in its place or in the Trash, and recorded. Answers are HelperFailure values whose detail is a
 // short lower-case phrase; failed calls read "couldn't <step>: <the system's message>".
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -35,6 +33,7 @@
 #include "helper/core/Caller.h"
 #include "helper/core/MoveValidator.h"
 #include "helper/core/MovedItems.h"
+#include "platform/SystemError.h"
 #include "platform/UniqueFd.h"
 #include "support/Clock.h"
 #include "support/Result.h"
@@ -51,10 +50,10 @@ struct ObjectFacts {
     std::uint32_t owner = 0;
     std::uint64_t device = 0;  ///< the full device number
 
-    /// The facts of `name` in the open folder (not following a link): 0, or the errno.
-    static int of(int folder, const std::string& name, ObjectFacts& facts);
-    /// The facts of an open descriptor: 0, or the errno.
-    static int ofDescriptor(int descriptor, ObjectFacts& facts);
+    /// The facts of `name` in the open folder (not following a link).
+    static support::Result<ObjectFacts, platform::SystemError> of(int folder, const std::string& name);
+    /// The facts of an open descriptor (its birth time left out).
+    static support::Result<ObjectFacts, platform::SystemError> ofDescriptor(int descriptor);
 };
 
 /// Whether the object now is the recorded one: same device and inode, and the same kind, birth
@@ -114,8 +113,9 @@ public:
 
     /// Removes `name` in the open folder and everything under it, never following a link, never
     /// entering another device or mount (EXDEV; a bind mount of the same file system included),
-    /// never deeper than 512 levels (ELOOP): 0, or the first errno.
-    static int removeTree(int folder, const std::string& name, int depth);
+    /// never deeper than 512 levels (ELOOP); a folder that is not the one looked at when it is
+    /// opened is left (EBUSY). The first failure; the rest of the tree is still attempted.
+    static support::Result<void, platform::SystemError> removeTree(int folder, const std::string& name, int depth);
 
     /// Finishes or undoes every change the journal announced but did not record (a helper that
     /// died part-way): an item found in the staging folder goes back where it came from (or on to

@@ -1,14 +1,12 @@
 #include "helper/core/TrustedBundle.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <utility>
+
+#include "platform/ReadFile.h"
+#include "platform/fsops/FileOps.h"
+#include "platform/restore/RestoreCalls.h"
 
 namespace helper {
 
@@ -17,16 +15,23 @@ namespace {
 std::string failure(const std::string& path, const char* what) {
     return path + ": " + what;
 }
-std::string failureOfErrno(const std::string& path) {
-    return path + ": " + std::strerror(errno);
+std::string failureOf(const std::string& path, const platform::SystemError& error) {
+    return path + ": " + platform::errnoText(error.code);
 }
 
 /// Root's, and closed to group and others unless it is a sticky folder.
-std::optional<std::string> untrusted(const struct stat& info, const std::string& path) {
-    if (info.st_uid != 0) return failure(path, "not owned by root");
-    const bool sticky = S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX) != 0;
-    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !sticky) return failure(path, "writable by others");
+std::optional<std::string> untrusted(const platform::ItemStatus& info, const std::string& path) {
+    if (info.owner != 0) return failure(path, "not owned by root");
+    const bool sticky = info.type == platform::ItemStatus::Type::directory && info.isSticky();
+    if (info.isWritableByGroupOrOthers() && !sticky) return failure(path, "writable by others");
     return std::nullopt;
+}
+
+/// The folder's status, when it can be trusted; else the reason.
+std::optional<std::string> untrustedFolder(int folder, const std::string& path) {
+    auto info = platform::statusOf(folder);
+    if (!info) return failureOf(path, info.error());
+    return untrusted(*info, path);
 }
 
 std::vector<std::string> componentsOf(std::string_view path) {
@@ -47,30 +52,15 @@ std::string joinedUnder(const std::string& base, const std::string& name) {
 
 }  // namespace
 
-TrustedFolder::~TrustedFolder() {
-    if (fd_ >= 0) ::close(fd_);
-}
-TrustedFolder::TrustedFolder(TrustedFolder&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
-TrustedFolder& TrustedFolder::operator=(TrustedFolder&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-        path_ = std::move(other.path_);
-    }
-    return *this;
-}
-
 support::Result<TrustedFolder, std::string> TrustedFolder::open(std::string_view absolutePath) {
     if (absolutePath.empty() || absolutePath.front() != '/')
         return support::unexpected(failure(std::string(absolutePath), "not an absolute path"));
     TrustedFolder root;
     root.path_ = "/";
-    root.fd_ = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (root.fd_ < 0) return support::unexpected(failureOfErrno("/"));
-    struct stat info {};
-    if (::fstat(root.fd_, &info) != 0) return support::unexpected(failureOfErrno("/"));
-    if (auto reason = untrusted(info, "/")) return support::unexpected(*reason);
+    auto opened = platform::openFolderRefusingLinks("/");
+    if (!opened) return support::unexpected(failureOf("/", opened.error()));
+    root.fd_ = std::move(opened).value();
+    if (auto reason = untrustedFolder(root.fd_.get(), "/")) return support::unexpected(*reason);
     return root.folder(absolutePath.substr(1));
 }
 
@@ -78,20 +68,19 @@ support::Result<TrustedFolder, std::string> TrustedFolder::folder(std::string_vi
     const auto parts = componentsOf(relativePath);
     TrustedFolder current;
     current.path_ = path_;
-    current.fd_ = ::dup(fd_);
-    if (current.fd_ < 0) return support::unexpected(failureOfErrno(path_));
+    auto again = platform::openFolderAt(fd_.get(), ".");
+    if (!again) return support::unexpected(failureOf(path_, again.error()));
+    current.fd_ = std::move(again).value();
     for (const auto& part : parts) {
         if (part == "." || part == "..")
             return support::unexpected(failure(joinedUnder(current.path_, part), "not a plain name"));
         const std::string path = joinedUnder(current.path_, part);
-        const int next = ::openat(current.fd_, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0) return support::unexpected(failureOfErrno(path));
+        auto next = platform::openFolderAt(current.fd_.get(), part.c_str());
+        if (!next) return support::unexpected(failureOf(path, next.error()));
         TrustedFolder child;
-        child.fd_ = next;
+        child.fd_ = std::move(next).value();
         child.path_ = path;
-        struct stat info {};
-        if (::fstat(next, &info) != 0) return support::unexpected(failureOfErrno(path));
-        if (auto reason = untrusted(info, path)) return support::unexpected(*reason);
+        if (auto reason = untrustedFolder(child.fd_.get(), path)) return support::unexpected(*reason);
         current = std::move(child);
     }
     return current;
@@ -101,55 +90,31 @@ support::Result<std::string, std::string> TrustedFolder::read(std::string_view n
     const std::string path = joinedUnder(path_, std::string(name));
     if (name.empty() || name.find('/') != std::string_view::npos || name == "." || name == "..")
         return support::unexpected(failure(path, "not a plain name"));
-    const int fd = ::openat(fd_, std::string(name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return support::unexpected(failureOfErrno(path));
-    struct stat info {};
-    std::string bytes;
-    auto finish = [&](support::Result<std::string, std::string> result) {
-        ::close(fd);
-        return result;
-    };
-    if (::fstat(fd, &info) != 0) return finish(support::unexpected(failureOfErrno(path)));
-    if (!S_ISREG(info.st_mode)) return finish(support::unexpected(failure(path, "not a regular file")));
-    if (auto reason = untrusted(info, path)) return finish(support::unexpected(*reason));
-    if (static_cast<std::uint64_t>(info.st_size) > limit)
-        return finish(support::unexpected(failure(path, "too large")));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return finish(support::unexpected(failureOfErrno(path)));
-        }
-        if (count == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(count));
-        if (bytes.size() > limit) return finish(support::unexpected(failure(path, "too large")));
+    auto file = platform::openFileAt(fd_.get(), std::string(name).c_str());
+    if (!file) return support::unexpected(failureOf(path, file.error()));
+    auto info = platform::statusOf(file->get());
+    if (!info) return support::unexpected(failureOf(path, info.error()));
+    if (info->type != platform::ItemStatus::Type::regular)
+        return support::unexpected(failure(path, "not a regular file"));
+    if (auto reason = untrusted(*info, path)) return support::unexpected(*reason);
+    if (static_cast<std::uint64_t>(info->size) > limit) return support::unexpected(failure(path, "too large"));
+    auto bytes = platform::readOpenFile(file->get(), {.limit = limit}, path);
+    if (!bytes) {
+        if (bytes.error().code == EFBIG) return support::unexpected(failure(path, "too large"));
+        return support::unexpected(failureOf(path, bytes.error()));
     }
-    return finish(std::move(bytes));
+    return std::move(bytes).value();
 }
 
 support::Result<std::vector<std::string>, std::string> TrustedFolder::names() const {
-    const int copy = ::dup(fd_);
-    if (copy < 0) return support::unexpected(failureOfErrno(path_));
-    DIR* stream = ::fdopendir(copy);
-    if (stream == nullptr) {
-        ::close(copy);
-        return support::unexpected(failureOfErrno(path_));
-    }
-    ::rewinddir(stream);
-    std::vector<std::string> result;
-    while (dirent* entry = ::readdir(stream)) {
-        std::string name(entry->d_name);
-        if (name != "." && name != "..") result.push_back(std::move(name));
-    }
-    ::closedir(stream);
-    std::sort(result.begin(), result.end());
-    return result;
+    auto result = platform::namesInFolder(fd_.get());
+    if (!result) return support::unexpected(failureOf(path_, result.error()));
+    std::sort(result->begin(), result->end());
+    return std::move(result).value();
 }
 
 bool TrustedFolder::contains(std::string_view name) const {
-    struct stat info {};
-    return ::fstatat(fd_, std::string(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    return platform::statusAt(fd_.get(), std::string(name).c_str()).has_value();
 }
 
 }  // namespace helper

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/UniqueFd.h"
 #include "support/Result.h"
 
 namespace helper {
@@ -18,11 +19,6 @@ namespace helper {
 class TrustedFolder {
 public:
     TrustedFolder() = default;
-    ~TrustedFolder();
-    TrustedFolder(TrustedFolder&& other) noexcept;
-    TrustedFolder& operator=(TrustedFolder&& other) noexcept;
-    TrustedFolder(const TrustedFolder&) = delete;
-    TrustedFolder& operator=(const TrustedFolder&) = delete;
 
     /// The folder at an absolute path, when it and every folder above it can be trusted; else the
     /// reason ("<path>: not owned by root", "...: writable by others", a failed call).
@@ -40,7 +36,7 @@ public:
     const std::string& path() const { return path_; }
 
 private:
-    int fd_ = -1;
+    platform::UniqueFd fd_;
     std::string path_;
 };
 

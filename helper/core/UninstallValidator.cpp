@@ -127,14 +127,13 @@ support::Result<UninstallValidator::Checked, HelperFailure> UninstallValidator::
         // opened without links, and its contents are read through that same folder.
         auto parent = RequestPath::openParent(request.path);
         if (!parent) return support::unexpected(changedBecause("not written as the disk names it"));
-        platform::UniqueFd folder(parent->descriptor);
-        ObjectFacts facts;
-        if (ObjectFacts::of(folder.get(), parent->name, facts) != 0)
-            return support::unexpected(changedBecause("not written as the disk names it"));
+        platform::UniqueFd folder = std::move(parent->folder);
+        auto facts = ObjectFacts::of(folder.get(), parent->name);
+        if (!facts) return support::unexpected(changedBecause("not written as the disk names it"));
         auto jobs = checkLeftover(*app, logical, request.path, throughDescriptor(folder.get(), parent->name));
         if (!jobs) return support::unexpected(jobs.error());
         checked.jobs = std::move(jobs).value();
-        checked.item.identity = facts.identity;
+        checked.item.identity = facts->identity;
         return checked;
     }
     if (request.kind != node_model::NodeKind::directory) return support::unexpected(changedBecause("not a folder"));
@@ -239,7 +238,7 @@ UninstallValidator::Parts UninstallValidator::systemParts(rules::PathContext con
         // Read through the bundle's parent folder opened without links, named as the disk names it.
         auto parent = RequestPath::openParent(path);
         if (!parent) return std::nullopt;
-        platform::UniqueFd folder(parent->descriptor);
+        platform::UniqueFd folder = std::move(parent->folder);
         auto app = AppIdentity::read(throughDescriptor(folder.get(), parent->name), true);
         if (app) app->path = path;
         return app;

@@ -129,15 +129,20 @@ std::optional<std::string> bundleIdentifierOf(const std::string& executable) {
 std::optional<ApplicationOrigin> applicationOrigin(pid_t pid, const std::string& procRoot) {
     if (auto executable = executableOf(procRoot, pid))
         if (auto bundle = bundleOf(*executable))
-            return ApplicationOrigin{std::move(bundle->second), std::move(bundle->first), false, {}};
+            return ApplicationOrigin{std::move(bundle->second), std::move(bundle->first), false, {}, {}};
     auto environment = readFile(procRoot + "/" + std::to_string(pid) + "/environ",
                                 {.limit = environmentLimit, .overflow = ReadOptions::Overflow::truncate});
     if (!environment) return std::nullopt;
     if (auto flatpak = environmentValue(*environment, "FLATPAK_ID"); flatpak && !flatpak->empty())
-        return ApplicationOrigin{std::move(*flatpak), {}, true, {}};
+        return ApplicationOrigin{std::move(*flatpak), {}, true, {}, {}};
+    if (auto image = environmentValue(*environment, "APPIMAGE"); image && image->starts_with("/")) {
+        auto slash = image->rfind('/');
+        std::string name = image->substr(slash + 1);
+        if (!name.empty()) return ApplicationOrigin{std::move(name), {}, false, {}, std::move(*image)};
+    }
     if (auto desktop = environmentValue(*environment, "GIO_LAUNCHED_DESKTOP_FILE"))
         if (auto identifier = desktopFileID(*desktop))
-            return ApplicationOrigin{std::move(*identifier), {}, false, std::move(*desktop)};
+            return ApplicationOrigin{std::move(*identifier), {}, false, std::move(*desktop), {}};
     return std::nullopt;
 }
 
@@ -175,18 +180,46 @@ std::set<std::string> runningApplicationIDs(uid_t user, const std::string& procR
     return identifiers;
 }
 
-int terminateApplications(const std::string& identifier, uid_t user) {
+bool signalApplication(pid_t pid, const std::string& identifier, uid_t user, bool force) {
+    UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    if (!pidfd.valid()) return false;
+    // The pid now names the process the pidfd holds (or a gone one, which the signal misses):
+    // read it again so that a pid taken over since the listing is left alone.
+    if (realUser("/proc", pid) != user || applicationIdentifier(pid) != identifier) return false;
+    return ::syscall(SYS_pidfd_send_signal, pidfd.get(), force ? SIGKILL : SIGTERM, nullptr, 0) == 0;
+}
+
+namespace {
+
+int signalApplications(const std::string& identifier, uid_t user, bool force) {
     int asked = 0;
-    for (const auto& app : runningApplications(user)) {
-        if (app.identifier != identifier) continue;
-        UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, app.pid, 0)));
-        if (!pidfd.valid()) continue;
-        // The pid now names the process the pidfd holds (or a gone one, which the signal misses):
-        // read it again so that a pid taken over since the listing is left alone.
-        if (realUser("/proc", app.pid) != user || applicationIdentifier(app.pid) != identifier) continue;
-        if (::syscall(SYS_pidfd_send_signal, pidfd.get(), SIGTERM, nullptr, 0) == 0) ++asked;
-    }
+    for (const auto& app : runningApplications(user))
+        if (app.identifier == identifier && signalApplication(app.pid, identifier, user, force)) ++asked;
     return asked;
+}
+
+}  // namespace
+
+int terminateApplications(const std::string& identifier, uid_t user) {
+    return signalApplications(identifier, user, false);
+}
+
+int forceTerminateApplications(const std::string& identifier, uid_t user) {
+    return signalApplications(identifier, user, true);
+}
+
+std::vector<std::pair<pid_t, ApplicationOrigin>> runningApplicationOrigins(uid_t user, const std::string& procRoot) {
+    std::vector<std::pair<pid_t, ApplicationOrigin>> origins;
+    std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(procRoot.c_str()), ::closedir);
+    if (!folder) return origins;
+    while (auto* entry = ::readdir(folder.get())) {
+        auto pid = pidOf(entry->d_name);
+        if (!pid) continue;
+        if (realUser(procRoot, *pid) != user) continue;
+        if (auto origin = applicationOrigin(*pid, procRoot)) origins.emplace_back(*pid, std::move(*origin));
+    }
+    std::sort(origins.begin(), origins.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return origins;
 }
 
 std::set<std::string> runningApplicationIDsOfThisUser() {

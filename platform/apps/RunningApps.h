@@ -4,8 +4,9 @@
 // request to quit them.
 //
 // A process's identifier is the "CFBundleIdentifier" of the ".app" folder that holds its executable
-// (its "Contents/Info.plist" or "Info.plist"), else its FLATPAK_ID, else the desktop-file id of its
-// GIO_LAUNCHED_DESKTOP_FILE ("org.gnome.TextEditor" for ".../org.gnome.TextEditor.desktop").
+// (its "Contents/Info.plist" or "Info.plist"), else its FLATPAK_ID, else the file name of the AppImage
+// its APPIMAGE names (an absolute path), else the desktop-file id of its GIO_LAUNCHED_DESKTOP_FILE
+// ("org.gnome.TextEditor" for ".../org.gnome.TextEditor.desktop").
 // Processes without one are left out. Everything here is blocking file work; call it off the GUI
 // thread when the process count may be large.
 
@@ -14,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -24,12 +26,13 @@ struct RunningApp {
     friend bool operator==(const RunningApp&, const RunningApp&) = default;
 };
 
-/// Where a process's identifier was found: exactly one of the three places is set.
+/// Where a process's identifier was found: exactly one of the four places is set.
 struct ApplicationOrigin {
     std::string identifier;
     std::string bundle;       ///< the ".app" folder whose Info.plist names it
     bool flatpak = false;     ///< FLATPAK_ID names it
     std::string desktopFile;  ///< the GIO_LAUNCHED_DESKTOP_FILE it was launched from
+    std::string appImage;     ///< the AppImage file APPIMAGE names (the identifier is its file name)
     friend bool operator==(const ApplicationOrigin&, const ApplicationOrigin&) = default;
 };
 
@@ -60,6 +63,14 @@ std::optional<std::string> desktopFileID(const std::string& path);
 /// each through a pidfd opened before its identifier is read again, so that a pid reused by
 /// another process is never signalled. Answers how many were asked.
 int terminateApplications(const std::string& identifier, uid_t user);
+/// The same with SIGKILL (force quit).
+int forceTerminateApplications(const std::string& identifier, uid_t user);
+/// Sends SIGTERM (SIGKILL when `force`) to one process through a pidfd, when it is still the user's
+/// and still has the identifier; whether the signal was sent.
+bool signalApplication(pid_t pid, const std::string& identifier, uid_t user, bool force);
+/// Every process of the user that has an identifier, with where it was found, by pid.
+std::vector<std::pair<pid_t, ApplicationOrigin>> runningApplicationOrigins(uid_t user,
+                                                                           const std::string& procRoot = "/proc");
 
 /// The same two for the user this program runs as.
 std::set<std::string> runningApplicationIDsOfThisUser();

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "platform/ReadFile.h"
-#include "platform/UniqueFd.h"
+#include "platform/WriteFile.h"
 
 namespace platform {
 
@@ -47,7 +47,7 @@ bool isValidDomain(std::string_view domain) {
 }  // namespace
 
 std::string DefaultsError::description() const {
-    return "couldn't " + operation + " " + path + ": " + std::strerror(code);
+    return "couldn't " + operation + " " + path + ": " + errnoText(code);
 }
 
 std::filesystem::path UserDefaults::folder() {
@@ -159,11 +159,17 @@ support::Result<void, DefaultsError> UserDefaults::write(const PlistDictionary& 
     const auto parent = path_.parent_path();
     std::error_code ec;
     std::filesystem::create_directories(parent, ec);
-    if (ec) return support::unexpected(DefaultsError{parent.string(), ec.value(), "make the folder"});
-    if (auto written = writeFileAtomically(path_.string(), xmlPropertyList(PlistValue{values}), 0600); !written) {
+    if (ec) return support::unexpected(DefaultsError{{"make the folder", parent.string(), ec.value()}});
+    if (auto written = writeFileDurably(path_.string(), xmlPropertyList(PlistValue{values}),
+                                        {.permissions = 0600, .beforeReplacing = {}});
+        !written) {
+        // Told in the words of the defaults: the temporary file, its contents, then the replacing.
         const auto& error = written.error();
-        const std::string operation = error.operation == "rename" ? "replace" : error.operation;
-        return support::unexpected(DefaultsError{error.path, error.code, operation});
+        if (error.operation == "open") {
+            return support::unexpected(DefaultsError{{"make a temporary file beside", path_.string(), error.code}});
+        }
+        if (error.operation == "rename") return support::unexpected(DefaultsError{{"replace", error.path, error.code}});
+        return support::unexpected(DefaultsError{{"write", error.path, error.code}});
     }
     return {};
 }

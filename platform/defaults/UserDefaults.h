@@ -17,15 +17,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/SystemError.h"
 #include "platform/defaults/PropertyList.h"
 #include "support/Result.h"
 
 namespace platform {
 
-struct DefaultsError {
-    std::string path;
-    int code = 0;  ///< errno
-    std::string operation;
+/// The platform's error; its operation a phrase ("make the folder").
+struct DefaultsError : SystemError {
+    /// "couldn't <operation> <path>: <the system's message>"
     std::string description() const;
     friend bool operator==(const DefaultsError&, const DefaultsError&) = default;
 };

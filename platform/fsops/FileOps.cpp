@@ -13,7 +13,8 @@ namespace platform {
 
 namespace {
 
-constexpr unsigned wantedMask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_SIZE | STATX_MTIME | STATX_INO;
+constexpr unsigned wantedMask =
+    STATX_TYPE | STATX_MODE | STATX_UID | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_INO;
 
 ItemStatus statusFrom(const struct statx& sx) {
     ItemStatus status;
@@ -34,6 +35,7 @@ ItemStatus statusFrom(const struct statx& sx) {
     status.permissions = sx.stx_mode & 07777;
     status.owner = sx.stx_uid;
     status.size = static_cast<std::int64_t>(sx.stx_size > INT64_MAX ? INT64_MAX : sx.stx_size);
+    status.allocated = sx.stx_blocks * 512u;
     status.modifiedSeconds = sx.stx_mtime.tv_sec;
     status.modifiedNanoseconds = sx.stx_mtime.tv_nsec;
     status.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
@@ -60,6 +62,25 @@ support::Result<ItemStatus, SystemError> statusOf(int descriptor) {
     return statusFrom(sx);
 }
 
+support::Result<void, SystemError> makeFolders(const std::string& path) {
+    if (path.empty()) return support::unexpected(SystemError{"mkdir", path, ENOENT});
+    for (std::size_t at = 1; at <= path.size(); ++at) {
+        if (at == path.size() || path[at] == '/') {
+            const std::string prefix = path.substr(0, at);
+            if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST)
+                return support::unexpected(SystemError::fromErrno("mkdir", path));
+        }
+    }
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return support::unexpected(SystemError::fromErrno("stat", path));
+    if (!S_ISDIR(status.st_mode)) return support::unexpected(SystemError{"stat", path, ENOTDIR});
+    return {};
+}
+
+support::Result<ItemStatus, SystemError> statusAtPath(const std::string& path) {
+    return statusAt(AT_FDCWD, path.c_str());
+}
+
 support::Result<UniqueFd, SystemError> openFolderRefusingLinks(const std::string& path) {
     auto folder = openFolderNoSymlinks(path);
     if (!folder && folder.error().code == ENOTDIR) {
@@ -74,6 +95,94 @@ support::Result<UniqueFd, SystemError> openFolderRefusingLinks(const std::string
 bool effectiveAccessAt(int folder, const char* name, int mode, bool noFollow) noexcept {
     int flags = AT_EACCESS | (noFollow ? AT_SYMLINK_NOFOLLOW : 0);
     return ::faccessat(folder, name, mode, flags) == 0;
+}
+
+support::Result<UniqueFd, SystemError> openFolder(const std::string& path) {
+    UniqueFd opened(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!opened.valid()) return support::unexpected(SystemError::fromErrno("open", path));
+    return opened;
+}
+
+support::Result<UniqueFd, SystemError> openFolderAt(int folder, const char* name) {
+    UniqueFd opened(::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!opened.valid()) return support::unexpected(SystemError::fromErrno("open", name));
+    return opened;
+}
+
+support::Result<UniqueFd, SystemError> openFileAt(int folder, const char* name) {
+    UniqueFd opened(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (!opened.valid()) return support::unexpected(SystemError::fromErrno("open", name));
+    return opened;
+}
+
+support::Result<UniqueFd, SystemError> openForAppending(int folder, const char* name, mode_t mode) {
+    UniqueFd opened(::openat(folder, name, O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (!opened.valid()) return support::unexpected(SystemError::fromErrno("open", name));
+    return opened;
+}
+
+support::Result<void, SystemError> appendLine(int descriptor, std::string_view line) {
+    std::string bytes;
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) return support::unexpected(SystemError::fromErrno("write"));
+    char last = '\n';
+    if (status.st_size > 0 && ::pread(descriptor, &last, 1, status.st_size - 1) == 1 && last != '\n')
+        bytes.push_back('\n');
+    bytes.append(line);
+    ssize_t written;
+    do {
+        written = ::write(descriptor, bytes.data(), bytes.size());
+    } while (written < 0 && errno == EINTR);
+    if (written < 0) return support::unexpected(SystemError::fromErrno("write"));
+    if (static_cast<std::size_t>(written) != bytes.size()) return support::unexpected(SystemError{"write", {}, EIO});
+    if (::fsync(descriptor) != 0) return support::unexpected(SystemError::fromErrno("fsync"));
+    return {};
+}
+
+support::Result<void, SystemError> makeFolderAt(int folder, const char* name, mode_t mode) {
+    if (::mkdirat(folder, name, mode) != 0) return support::unexpected(SystemError::fromErrno("mkdir", name));
+    return {};
+}
+
+support::Result<void, SystemError> removeEntryAt(int folder, const char* name, bool isFolder) {
+    if (::unlinkat(folder, name, isFolder ? AT_REMOVEDIR : 0) != 0)
+        return support::unexpected(SystemError::fromErrno(isFolder ? "rmdir" : "unlink", name));
+    return {};
+}
+
+support::Result<void, SystemError> changeOwner(int descriptor, uid_t owner, gid_t group) {
+    if (::fchown(descriptor, owner, group) != 0) return support::unexpected(SystemError::fromErrno("chown"));
+    return {};
+}
+
+support::Result<void, SystemError> syncToDisk(int descriptor) {
+    if (::fsync(descriptor) != 0) return support::unexpected(SystemError::fromErrno("fsync"));
+    return {};
+}
+
+support::Result<UniqueFd, SystemError> writeNewFileAt(int folder, const char* name, std::string_view bytes, mode_t mode,
+                                                      std::optional<FileOwner> owner) {
+    UniqueFd file(::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (!file.valid()) return support::unexpected(SystemError::fromErrno("open", name));
+    auto failed = [&](const char* operation, int code) {
+        ::unlinkat(folder, name, 0);
+        return support::unexpected(SystemError{operation, name, code});
+    };
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(file.get(), bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return failed("write", errno);
+        if (written == 0) return failed("write", EIO);
+        done += static_cast<std::size_t>(written);
+    }
+    if (owner && ::fchown(file.get(), owner->user, owner->group) != 0) return failed("chown", errno);
+    if (::fsync(file.get()) != 0) return failed("fsync", errno);
+    return file;
+}
+
+uid_t effectiveUser() noexcept {
+    return ::geteuid();
 }
 
 bool isUbiquitousItem(const std::string&) noexcept {

@@ -1,11 +1,12 @@
 #include "platform/machine/MachineNames.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <iterator>
 #include <vector>
+
+#include "platform/machine/UserAccounts.h"
 
 namespace platform {
 namespace {
@@ -84,13 +85,9 @@ MachineNames MachineNames::current() {
 
     std::optional<std::string> gecos;
     std::optional<std::string> account;
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 16384));
-    passwd entry{};
-    passwd* result = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result != nullptr) {
-        if (entry.pw_gecos) gecos = std::string(entry.pw_gecos);
-        if (entry.pw_name) account = std::string(entry.pw_name);
+    if (auto entry = userAccount(realUser())) {
+        gecos = std::move(entry->fullName);
+        account = std::move(entry->name);
     }
     auto view = [](const std::optional<std::string>& s) -> std::optional<std::string_view> {
         if (!s) return std::nullopt;

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/desktop-entry/DesktopEntryText.h"
+
 namespace platform {
 
 const std::vector<std::string>& processMonitorEntries() {
@@ -73,35 +75,12 @@ std::optional<std::vector<std::string>> parseExec(std::string_view exec) {
 }
 
 std::optional<DesktopApp> parseDesktopEntry(std::string_view text) {
-    bool inEntry = false;
-    std::string type;
-    std::string name;
-    std::string exec;
-    bool hidden = false;
-    std::istringstream lines{std::string(text)};
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line.front() == '#') continue;
-        if (line.front() == '[') {
-            inEntry = line == "[Desktop Entry]";
-            continue;
-        }
-        if (!inEntry) continue;
-        const auto equals = line.find('=');
-        if (equals == std::string::npos) continue;
-        std::string key = line.substr(0, equals);
-        while (!key.empty() && key.back() == ' ') key.pop_back();
-        std::string value = line.substr(equals + 1);
-        while (!value.empty() && value.front() == ' ') value.erase(value.begin());
-        if (key == "Type") type = value;
-        if (key == "Name") name = value;
-        if (key == "Exec") exec = value;
-        if (key == "Hidden" && value == "true") hidden = true;
-    }
-    if (type != "Application" || hidden || name.empty()) return std::nullopt;
-    auto command = parseExec(exec);
+    // The entries are read as every other reader of desktop entries reads them.
+    const auto keys = readDesktopEntryKeys(text);
+    if (!keys.isVisibleApplication()) return std::nullopt;
+    auto command = parseExec(desktopEntryString(keys.exec));
     if (!command || command->empty()) return std::nullopt;
-    return DesktopApp{name, std::move(*command)};
+    return DesktopApp{desktopEntryString(keys.name), std::move(*command)};
 }
 
 std::optional<DesktopApp> findProcessMonitor(const std::vector<std::string>& dataFolders) {

@@ -87,6 +87,11 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const Options& options) {
             }
             bus->unregisterObject(path);
             if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceNotRegistered) {
+                self->bus_ = bus;
+                if (!options.activatesOther) {
+                    self->outcome_ = Outcome::otherRunning;
+                    return self;
+                }
                 // Another copy owns the name: it comes forward (and opens the addresses), this one goes.
                 auto call = QDBusMessage::createMethodCall(
                     options.appId, path, interfaceName,
@@ -94,7 +99,6 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const Options& options) {
                 if (!options.uris.isEmpty()) call << options.uris;
                 call << launchPlatformData();
                 const auto answer = bus->call(call, QDBus::BlockWithGui, options.activateTimeoutMs);
-                self->bus_ = bus;
                 if (answer.type() == QDBusMessage::ErrorMessage) {
                     self->problem_ = "the running copy didn't answer: " + answer.errorMessage().toStdString();
                     self->outcome_ = Outcome::otherRunning;
@@ -117,7 +121,7 @@ bool SingleInstance::takeLock(const std::string& fallbackFolder) {
     const std::string folder = lockFolder(fallbackFolder);
     std::filesystem::create_directories(folder, ignored);
     lockPath_ = lockFile(folder, appId_);
-    UniqueFd lock(::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    UniqueFd lock(::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!lock.valid()) {
         problem_ = "the lock file " + lockPath_ + " could not be opened: " + errnoText(errno);
         return true;

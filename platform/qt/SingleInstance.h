@@ -47,6 +47,9 @@ public:
         /// The addresses this launch was asked to open: a later copy hands them to the first one
         /// (`Open`) instead of only asking it to come forward (`Activate`).
         QStringList uris = {};
+        /// Whether a later copy asks the first to come forward; one that doesn't (a program with no
+        /// window to raise) just ends as `otherRunning`.
+        bool activatesOther = true;
     };
 
     /// Takes the program's place in the session, or finds the copy that has it.
@@ -59,6 +62,9 @@ public:
     const std::string& lockPath() const { return lockPath_; }
     /// Why the place could not be taken either way (the program then runs on its own).
     const std::string& problem() const { return problem_; }
+    /// The session bus on which this copy owns the program's name, where it may serve more; none
+    /// when it holds the lock alone or is not the first copy.
+    std::optional<QDBusConnection> ownedBus() const { return ownsName_ ? bus_ : std::nullopt; }
 
     /// Called on the first copy when the desktop or a later copy asks it to come forward; the
     /// platform data carries the desktop's startup token ("activation-token", "desktop-startup-id").

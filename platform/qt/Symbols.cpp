@@ -123,6 +123,7 @@ const std::vector<SymbolIcon>& symbolTable() {
         {"terminal", "utilities-terminal", QStyle::SP_ComputerIcon},
         {"lock", "changes-prevent system-lock-screen", QStyle::SP_FileDialogInfoView, drawnPadlock},
         {"exclamationmark.triangle", "dialog-warning", QStyle::SP_MessageBoxWarning},
+        {"equal.circle", "format-justify-fill", QStyle::SP_FileDialogListView},
         {"app", "application-x-executable", QStyle::SP_DesktopIcon},
         {"clock", "appointment-soon", QStyle::SP_BrowserReload},
         // the Map page
@@ -148,6 +149,11 @@ const std::vector<SymbolIcon>& symbolTable() {
         {"arrow.down", "go-down", QStyle::SP_ArrowDown},
         {"arrow.up.right", "go-up", QStyle::SP_ArrowUp},
         {"arrow.down.right", "go-down", QStyle::SP_ArrowDown},
+        // safety levels and notes of the breakdown and hub pages
+        {"info.circle", "dialog-information", QStyle::SP_MessageBoxInformation},
+        {"info.circle.fill", "dialog-information", QStyle::SP_MessageBoxInformation},
+        {"hand.raised.fill", "dialog-warning", QStyle::SP_BrowserStop},
+        {"gearshape.fill", "preferences-system", QStyle::SP_FileDialogDetailedView},
     };
     return table;
 }

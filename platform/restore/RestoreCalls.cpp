@@ -68,10 +68,9 @@ support::Result<UniqueFd, SystemError> openChain(const std::string& path, std::o
 
 }  // namespace
 
-support::Result<ObjectStamp, SystemError> stampAt(int folder, const char* name) {
-    struct statx status {};
-    if (::statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME, &status) != 0)
-        return failure("statx", name);
+namespace {
+
+ObjectStamp stampFrom(const struct statx& status) {
     ObjectStamp stamp;
     stamp.type = status.stx_mode & S_IFMT;
     stamp.device = makedev(status.stx_dev_major, status.stx_dev_minor);
@@ -81,7 +80,24 @@ support::Result<ObjectStamp, SystemError> stampAt(int folder, const char* name) 
         stamp.birthSeconds = status.stx_btime.tv_sec;
     }
     stamp.changeTime = seconds(status.stx_ctime);
+    stamp.owner = status.stx_uid;
     return stamp;
+}
+
+}  // namespace
+
+support::Result<ObjectStamp, SystemError> stampAt(int folder, const char* name) {
+    struct statx status {};
+    if (::statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME, &status) != 0)
+        return failure("statx", name);
+    return stampFrom(status);
+}
+
+support::Result<ObjectStamp, SystemError> stampOf(int descriptor) {
+    struct statx status {};
+    if (::statx(descriptor, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &status) != 0)
+        return failure("statx", "");
+    return stampFrom(status);
 }
 
 support::Result<UniqueFd, SystemError> openOrCreateFolderChain(const std::string& path) {

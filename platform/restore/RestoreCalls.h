@@ -28,6 +28,8 @@ struct ObjectStamp {
     std::optional<std::int64_t> birthSeconds;
     /// Seconds since 1970 of the last change of the object's status.
     double changeTime = 0;
+    /// The user who owns the object.
+    uid_t owner = 0;
 
     /// The birth time, or the change time where the file system has none.
     double createdNoLaterThan() const { return birthTime.value_or(changeTime); }
@@ -36,6 +38,8 @@ struct ObjectStamp {
 /// The stamp of `name` inside the open folder (AT_FDCWD: a path), not following a final link. A
 /// failure names "statx" and `name`.
 support::Result<ObjectStamp, SystemError> stampAt(int folder, const char* name);
+/// The stamp of the open descriptor itself. A failure names "statx".
+support::Result<ObjectStamp, SystemError> stampOf(int descriptor);
 
 /// Opens the absolute folder `path` read-only, creating every missing component with mode 0777
 /// (less the umask), each relative to its opened parent. No symbolic link is followed anywhere:

@@ -37,6 +37,10 @@ TEST(ReadFile, ReadsUpToItsLimitAndFailsOrCutsPastIt) {
         {"large", large.size(), Overflow::fail, large},
         {"large", large.size() - 1, Overflow::fail, std::nullopt},
         {"large", 100001, Overflow::truncate, large.substr(0, 100001)},
+        {"ten", 4, Overflow::keepTail, "6789"},
+        {"ten", 100, Overflow::keepTail, "0123456789"},
+        {"empty", 4, Overflow::keepTail, ""},
+        {"large", 70000, Overflow::keepTail, large.substr(0, 70000)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " limit " + std::to_string(c.limit));

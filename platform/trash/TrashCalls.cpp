@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/UniqueFd.h"
+#include "platform/fsops/FileOps.h"
 
 namespace platform {
 
@@ -309,24 +310,19 @@ support::Result<std::string, SystemError> moveToTrash(int parent, const std::str
     for (int i = 1; i <= 10000; ++i) {
         const std::string entry = candidate(i);
         const std::string infoName = entry + ".trashinfo";
-        UniqueFd descriptor(
-            ::openat(infos, infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!descriptor.valid()) {
-            if (errno == EEXIST) continue;
-            return done(support::unexpected(SystemError{"open", joined(infoPath, infoName), errno}));
+        auto descriptor = writeNewFileAt(infos, infoName.c_str(), info, 0600);
+        if (!descriptor) {
+            const SystemError& error = descriptor.error();
+            if (error.operation == "open" && error.code == EEXIST) continue;
+            const char* operation = error.operation == "open" ? "open" : "write";
+            return done(support::unexpected(SystemError{operation, joined(infoPath, infoName), error.code}));
         }
-        ssize_t written;
-        do {
-            written = ::write(descriptor.get(), info.data(), info.size());
-        } while (written < 0 && errno == EINTR);
-        int writeError = written == static_cast<ssize_t>(info.size()) ? 0 : (written < 0 ? errno : EIO);
-        if (writeError == 0 && ::fsync(descriptor.get()) != 0) writeError = errno;
         struct stat infoStatus {};
-        if (writeError == 0 && beforeRename && ::fstat(descriptor.get(), &infoStatus) != 0) writeError = errno;
-        descriptor.reset();
-        if (writeError != 0) {
+        const int statusError = beforeRename && ::fstat(descriptor->get(), &infoStatus) != 0 ? errno : 0;
+        descriptor->reset();
+        if (statusError != 0) {
             ::unlinkat(infos, infoName.c_str(), 0);
-            return done(support::unexpected(SystemError{"write", joined(infoPath, infoName), writeError}));
+            return done(support::unexpected(SystemError{"write", joined(infoPath, infoName), statusError}));
         }
         if (beforeRename &&
             !beforeRename(TrashInfoWritten{joined(infoPath, infoName), info, infoStatus.st_dev, infoStatus.st_ino})) {

@@ -48,6 +48,10 @@ TEST(ScanError, TextsAndEquality) {
     EXPECT_EQ(ScanError::cancelled().message(), "The scan was cancelled.");
     EXPECT_NE(ScanError::cannotOpen("/x", ENOENT), ScanError::cannotOpen("/x", EACCES));
     EXPECT_EQ(ScanError::cannotOpen("/x", EACCES), ScanError::cannotOpen("/x", EACCES));
+    EXPECT_TRUE(ScanError::cannotOpen("/x", EACCES).permissionDenied());
+    EXPECT_TRUE(ScanError::cannotOpen("/x", EPERM).permissionDenied());
+    EXPECT_FALSE(ScanError::cannotOpen("/x", ENOENT).permissionDenied());
+    EXPECT_FALSE(ScanError::notADirectory("/x").permissionDenied());
 }
 
 TEST(ScanOptions, FirmlinkListParsing) {

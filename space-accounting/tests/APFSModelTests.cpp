@@ -51,6 +51,13 @@ TEST(APFSModel, TimeMachineDateIsReadInTheCurrentTimeZone) {
     {
         ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");  // UTC+1 in March
         EXPECT_EQ(snapshot.date(), support::parseISO8601("2025-03-14T09:15:30Z"));
+        // Either side of the change to summer time (02:00 became 03:00 on 30 March), and summer.
+        for (const auto& [stamp, instant] :
+             std::vector<std::pair<std::string, std::string>>{{"2025-03-30-013000", "2025-03-30T00:30:00Z"},
+                                                              {"2025-03-30-033000", "2025-03-30T01:30:00Z"},
+                                                              {"2025-07-01-120000", "2025-07-01T10:00:00Z"}})
+            EXPECT_EQ((LocalSnapshot{"com.apple.TimeMachine." + stamp, {}, {}}.date()), support::parseISO8601(instant))
+                << stamp;
     }
     {
         ScopedTimeZone zone("UTC0");

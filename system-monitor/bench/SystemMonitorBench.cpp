@@ -74,11 +74,12 @@ void FullSampleWith500Processes(benchmark::State& state) {
 }
 BENCHMARK(FullSampleWith500Processes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
-// The listing alone, with and without the paths and footprints read from /proc afterwards.
+// The listing alone, without and with the paths read from /proc afterwards, and with the footprints.
 void ListingWith500Processes(benchmark::State& state) {
     Sleepers sleepers(500);
     ProcessReader::Options options;
     options.fillFromProc = state.range(0) != 0;
+    options.readsFootprints = state.range(1) != 0;
     std::size_t count = 0;
     for (auto _ : state) {
         const auto readings = ProcessReader::read(options);
@@ -88,9 +89,10 @@ void ListingWith500Processes(benchmark::State& state) {
     state.counters["processes"] = static_cast<double>(count);
 }
 BENCHMARK(ListingWith500Processes)
-    ->ArgName("fillFromProc")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"fillFromProc", "footprints"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -162,13 +162,13 @@ TEST(DesktopApps, RowsOfALinuxDesktop) {
         {"app:/var/lib/flatpak/exports/share/applications/org.gnome.Calculator.desktop", K::app, "Calculator",
          "org.gnome.Calculator", 2},
         {"app:org.example.Gone", K::app, "org.example.Gone", std::nullopt, 1},
-        {"exe:/usr/sbin/cupsd", K::macOS, "cupsd", std::nullopt, 1},
-        {"exe:/usr/bin/pipewire", K::macOS, "pipewire", std::nullopt, 1},
+        {"exe:/usr/sbin/cupsd", K::system, "cupsd", std::nullopt, 1},
+        {"exe:/usr/bin/pipewire", K::system, "pipewire", std::nullopt, 1},
         {"exe:/usr/bin/bash", K::other, "bash", std::nullopt, 1},
         {"family:javaScript", K::other, "node", std::nullopt, 1},
         {"exe:/home/ada/bin/tool", K::other, "tool", std::nullopt, 1},
-        {"exe:/usr/libexec/colord", K::macOS, "colord", std::nullopt, 1},
-        {"system:kernel", K::macOS, "Kernel", std::nullopt, 3},
+        {"exe:/usr/libexec/colord", K::system, "colord", std::nullopt, 1},
+        {"system:kernel", K::system, "Kernel", std::nullopt, 3},
     };
     ASSERT_EQ(rows.size(), expected.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -183,7 +183,7 @@ TEST(DesktopApps, RowsOfALinuxDesktop) {
     // Another user running Firefox's program is not this user's Firefox: a program of the system.
     const auto other = ProcessUsage::identify(reading(30, 2000, 1, "/usr/lib/firefox-esr/firefox-esr"), false, apps);
     EXPECT_EQ(other.id, "exe:/usr/lib/firefox-esr/firefox-esr");
-    EXPECT_EQ(other.kind, K::macOS);
+    EXPECT_EQ(other.kind, K::system);
     // Without the desktop's applications the rules stay those of bundles and families alone.
     const auto plain = ProcessUsage::group(readings, std::nullopt, nullptr, 1000);
     EXPECT_EQ(plain.size(), 13u);

@@ -117,6 +117,11 @@ TEST(ProcessReader, FillsPathsAndFootprintsFromProc) {
     EXPECT_EQ(readings[1], (ProcessReading{11, 2000, 1, 2048, "/opt/tool/run"}));
     EXPECT_EQ(readings[2], (ProcessReading{12, 1000, 1, 4096, "kthread"}));
     EXPECT_EQ(readings[3], (ProcessReading{13, 1000, 1, 8192, "gone"}));
+
+    // Without a footprint user, every reading keeps its resident size; paths are still filled.
+    std::vector<ProcessReading> resident = {{10, 1000, 1, 1024, "firefox-bin"}};
+    ProcessReader::fillFromProc(resident, root.path(), std::nullopt);
+    EXPECT_EQ(resident[0], (ProcessReading{10, 1000, 1, 1024, "/usr/lib/firefox/firefox-bin"}));
 }
 
 // Kernel threads and control groups, for grouping the rows of a Linux desktop.
@@ -188,6 +193,23 @@ TEST(ProcessReader, ReadsAListingFromTheTool) {
     }
     options.executable = root.path() + "/missing";
     EXPECT_FALSE(ProcessReader::read(options)) << "a tool that cannot be started";
+}
+
+TEST(ProcessReader, AListingReadsTheOwnUsersFootprintsUnlessToldNot) {
+    FixtureRoot root;
+    root.write("/proc/40/smaps_rollup", "Private_Dirty: 3000 kB\n");
+    ProcessReader::Options options;
+    options.root = root.path();
+    options.ownUser = 1000;
+    options.executable = root.script("/ps", "echo '40 1000 0:01 100 tool'");
+    for (const bool footprints : {true, false}) {
+        SCOPED_TRACE(footprints);
+        options.readsFootprints = footprints;
+        const auto readings = ProcessReader::read(options);
+        ASSERT_TRUE(readings);
+        ASSERT_EQ(readings->size(), 1u);
+        EXPECT_EQ(readings->front().memory, footprints ? 3000u * 1024 : 100u * 1024);
+    }
 }
 
 TEST(ProcessReader, StopsAListingThatOutlastsItsTimeOut) {

@@ -34,7 +34,7 @@ TEST(SampleCoding, ASampleReadsBackAsWritten) {
     row.icon = "x";
     ProcessUsage kernel;
     kernel.id = "system:kernel";
-    kernel.kind = ProcessUsage::Kind::macOS;
+    kernel.kind = ProcessUsage::Kind::system;
     kernel.name = "Kernel";
     sample.processes = std::vector{row, kernel};
 

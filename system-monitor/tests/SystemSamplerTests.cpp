@@ -119,7 +119,7 @@ TEST(SystemSampler, FirstAndSecondSample) {
     const auto* cron = row(second.processes, "exe:/usr/sbin/cron");
     ASSERT_TRUE(cron);
     EXPECT_EQ(cron->cpu, 0.0);
-    EXPECT_EQ(cron->kind, ProcessUsage::Kind::macOS);
+    EXPECT_EQ(cron->kind, ProcessUsage::Kind::system);
 
     // The sample has a JSON form.
     const auto json = support::json::encode(second);

@@ -17,8 +17,11 @@
 
 #include "agent/core/AgentAlerts.h"
 #include "agent/core/AppOpener.h"
+#include "agent/core/QtMainExecutor.h"
+#include "agent/core/tests/ServeUntil.h"
 #include "platform/Logger.h"
 #include "platform/notifications/testing/FakeNotificationServer.h"
+#include "support/testing/PrivateSessionBus.h"
 #include "support/testing/TempFolder.h"
 
 /// The application's side of org.freedesktop.Application, recording what it is asked.
@@ -38,27 +41,12 @@ public Q_SLOTS:
 namespace agent {
 namespace {
 
+using testing::serveUntil;
+
 using Kind = AgentAlerts::Kind;
 
-class QtExecutor final : public support::Executor {
-public:
-    void post(support::Closure work) override {
-        auto shared = std::make_shared<support::Closure>(std::move(work));
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [shared] { (*shared)(); }, Qt::QueuedConnection);
-    }
-};
-
-bool serveUntil(const std::function<bool()>& condition) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition() && std::chrono::steady_clock::now() < limit) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return condition();
-}
-
 struct AgentBus : ::testing::Test {
-    QtExecutor main;
+    QtMainExecutor main;
     platform::testing::FakeNotificationServer server;
     std::shared_ptr<platform::CapturingLogSink> log = std::make_shared<platform::CapturingLogSink>();
     platform::ScopedLogSink scoped{log};
@@ -212,18 +200,7 @@ TEST_F(AgentBus, WithoutTheApplicationRunningItsProgramIsStarted) {
 }  // namespace agent
 
 int main(int argc, char** argv) {
-    if (!std::getenv("PARDLE_AGENT_TEST_BUS")) {
-        ::setenv("PARDLE_AGENT_TEST_BUS", "1", 1);
-        std::vector<char*> arguments = {const_cast<char*>("dbus-run-session"), const_cast<char*>("--")};
-        for (int i = 0; i < argc; ++i) arguments.push_back(argv[i]);
-        arguments.push_back(nullptr);
-        ::execvp("dbus-run-session", arguments.data());
-        std::perror("dbus-run-session");
-        return 1;
-    }
-    QCoreApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return support::testing::runTestsOnPrivateSessionBus<QCoreApplication>(argc, argv);
 }
 
 #include "AlertsBusTests.moc"

@@ -7,6 +7,7 @@
 
 #include "agent/core/AgentLeftovers.h"
 #include "agent/core/tests/AppFixtures.h"
+#include "agent/core/tests/ChildFixture.h"
 #include "history/HistoryStore.h"
 #include "platform/ProcessLauncher.h"
 #include "support/testing/TempFolder.h"
@@ -21,18 +22,10 @@ using testing::writeFile;
 
 /// A fixture home where "Gone" (com.example.Gone) was removed and left caches, preferences, a
 /// container, an autostart entry and a user service behind.
-struct Fixture {
-    support::testing::TempFolder temp{"agent-leftovers"};
-    std::string root = temp.path() + "/root";
-    std::string home = root + "/Users/tester";
+struct Fixture : testing::ChildFixture {
     std::string bundle = root + "/Applications/Gone.app";
-    AgentPlaces places;
 
-    Fixture() {
-        fs::create_directories(home);
-        ::setenv("XDG_DATA_HOME", (temp.path() + "/data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (temp.path() + "/config").c_str(), 1);
-        places = AgentPlaces::make("org.pardle.Pardle.agent", {}, {"-FixtureRoot", root});
+    Fixture() : ChildFixture("agent-leftovers") {
         writeFile(home + "/Library/Caches/com.example.Gone/cache.db", std::string(2'000'000, 'c'));
         writeFile(home + "/Library/Preferences/com.example.Gone.plist", "<plist/>");
         writeFile(home + "/Library/Containers/com.example.Gone/Data/file", std::string(100'000, 'd'));
@@ -55,23 +48,11 @@ struct Fixture {
         ASSERT_TRUE(store);
         ASSERT_TRUE((*store)->recordRemovedApp(bundleID, root, record.removedAt, *record.encode()));
     }
-
-    platform::ProcessResult child(std::vector<std::string> arguments,
-                                  const std::string& executable = PARDLE_AGENT_EXECUTABLE) {
-        platform::ProcessRequest request;
-        request.executable = executable;
-        request.arguments = std::move(arguments);
-        request.standardOutput = platform::OutputTarget::captured(1 << 20);
-        request.standardError = platform::OutputTarget::captured(1 << 20);
-        auto result = platform::ProcessLauncher::run(request);
-        EXPECT_TRUE(result) << result.error().description();
-        return result ? *result : platform::ProcessResult{};
-    }
 };
 
 TEST(LeftoverChild, TheSummaryOfARecordedRemoval) {
     Fixture f;
-    auto result = f.child({"--leftovers", "com.example.Gone", "-FixtureRoot", f.root});
+    auto result = f.runChild({"--leftovers", "com.example.Gone", "-FixtureRoot", f.root});
     ASSERT_TRUE(result.termination.succeeded()) << result.standardError;
     EXPECT_EQ(result.standardError, "");
     ASSERT_FALSE(result.standardOutput.empty());
@@ -105,7 +86,7 @@ TEST(LeftoverChild, StatusesOfTheChild) {
         {{"--leftovers", "--measure", "-FixtureRoot", f.root}, 1},
     };
     for (const auto& c : cases) {
-        auto result = f.child(c.arguments);
+        auto result = f.runChild(c.arguments);
         EXPECT_EQ(result.termination, platform::Termination::exited(c.status)) << c.arguments.back();
         EXPECT_EQ(result.standardOutput, "") << c.arguments.back();
     }
@@ -123,7 +104,7 @@ TEST(LeftoverChild, StatusesOfTheChild) {
 TEST(LeftoverChild, AnApplicationInstalledAgainLeftNothing) {
     Fixture f;
     testing::makeBundle(f.root + "/Applications", "Gone", "com.example.Gone");
-    auto result = f.child({"--leftovers", "com.example.Gone", "-FixtureRoot", f.root});
+    auto result = f.runChild({"--leftovers", "com.example.Gone", "-FixtureRoot", f.root});
     ASSERT_TRUE(result.termination.succeeded());
     EXPECT_EQ(support::json::decode<Summary>(result.standardOutput).value(),
               (Summary{"com.example.Gone", "Gone", 0, 0, 0}));

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "agent/core/AgentMeasurement.h"
+#include "agent/core/tests/ChildFixture.h"
 #include "history/HistoryStore.h"
 #include "platform/ProcessLauncher.h"
 #include "support/Json.h"
@@ -21,32 +22,8 @@ namespace fs = std::filesystem;
 using AgentMeasurement::Failure;
 
 /// A temporary home with its XDG folders and a fixture root, set for this process and its children.
-struct Fixture {
-    support::testing::TempFolder temp{"agent-measure"};
-    std::string root = temp.path() + "/root";
-    std::string home = root + "/Users/tester";
-    AgentPlaces places;
-
-    Fixture() {
-        fs::create_directories(home);
-        fs::create_directories(temp.path() + "/home");
-        ::setenv("HOME", (temp.path() + "/home").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (temp.path() + "/data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (temp.path() + "/config").c_str(), 1);
-        places = AgentPlaces::make("org.pardle.Pardle.agent", {}, {"-FixtureRoot", root});
-    }
-
-    platform::ProcessResult runChild(std::vector<std::string> arguments,
-                                     const std::string& executable = PARDLE_AGENT_EXECUTABLE) {
-        platform::ProcessRequest request;
-        request.executable = executable;
-        request.arguments = std::move(arguments);
-        request.standardOutput = platform::OutputTarget::captured(1 << 20);
-        request.standardError = platform::OutputTarget::captured(1 << 20);
-        auto result = platform::ProcessLauncher::run(request);
-        EXPECT_TRUE(result) << result.error().description();
-        return result ? *result : platform::ProcessResult{};
-    }
+struct Fixture : testing::ChildFixture {
+    Fixture() : ChildFixture("agent-measure", true) {}
 
     std::shared_ptr<history::HistoryStore> store() {
         auto opened = history::HistoryStore::open(fs::path(temp.path()) / "data/org.pardle.Pardle/History");

@@ -9,34 +9,21 @@
 #include <functional>
 
 #include "agent/core/AgentWatcher.h"
+#include "agent/core/QtMainExecutor.h"
 #include "agent/core/tests/AppFixtures.h"
+#include "agent/core/tests/ServeUntil.h"
 #include "platform/defaults/UserDefaults.h"
 #include "support/testing/TempFolder.h"
 
 namespace agent {
 namespace {
 
+using testing::serveUntil;
+
 namespace fs = std::filesystem;
 using testing::makeAppImage;
 using testing::makeBundle;
 using testing::makeFlatpak;
-
-class QtExecutor final : public support::Executor {
-public:
-    void post(support::Closure work) override {
-        auto shared = std::make_shared<support::Closure>(std::move(work));
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [shared] { (*shared)(); }, Qt::QueuedConnection);
-    }
-};
-
-bool serveUntil(const std::function<bool()>& condition) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition() && std::chrono::steady_clock::now() < limit) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return condition();
-}
 
 struct WatcherFixture {
     support::testing::TempFolder temp{"agent-watcher"};
@@ -47,7 +34,7 @@ struct WatcherFixture {
     std::string trash = home + "/.Trash/files";
     std::string flatpaks = root + "/var/lib/flatpak/app";
     support::ManualClock clock;
-    QtExecutor main;
+    QtMainExecutor main;
     std::vector<AgentWatcher::Removal> removals;
     int installedQuestions = 0;
     std::unique_ptr<AgentWatcher> watcher;

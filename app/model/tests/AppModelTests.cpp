@@ -49,7 +49,7 @@ struct Harness {
         environment.bundleIdentifier = "org.example.Pardle";
         environment.breakdownTables = [this](const ScanDocument&, SizeMode, const SpaceMeter*) {
             ++tableBuilds;
-            return BreakdownTables{{SidebarItem::systemData, BreakdownTable{1, 2, 3}}};
+            return BreakdownTables{{SidebarItem::systemData, BreakdownTable{1, 2, 3, {}}}};
         };
         environment.nameSearch = [this](const ScanDocument& document, const std::string& text, SizeMode,
                                         std::stop_token) {

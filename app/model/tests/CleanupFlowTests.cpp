@@ -14,6 +14,14 @@
 namespace app {
 namespace {
 
+/// A hub row that stands for a node and a rule.
+HubRow hubRow(std::optional<NodeID> node, std::optional<std::string> ruleID) {
+    HubRow row;
+    row.node = node;
+    row.ruleID = std::move(ruleID);
+    return row;
+}
+
 namespace fs = std::filesystem;
 using cleanup::CleanupProblem;
 using cleanup::CleanupProgress;
@@ -29,7 +37,7 @@ std::optional<Phase> phaseOf(const AppModel& model) {
 TEST(CleanupCommands, TitleAndEnablingPerPage) {
     FlowRig rig;
     rig.makeHome();
-    rig.hubRows = {HubRow{std::nullopt, "developer.pip.cache"}, HubRow{std::nullopt, "developer.npm.cache"}};
+    rig.hubRows = {hubRow(std::nullopt, "developer.pip.cache"), hubRow(std::nullopt, "developer.npm.cache")};
     auto model = rig.model();
     rig.install(*model);
     const auto& tree = model->scan().document()->scan.tree;
@@ -125,7 +133,7 @@ TEST(CleanupCommands, TitleAndEnablingPerPage) {
 TEST(CleanupCommands, PerformingReachesEachPagesOperation) {
     FlowRig rig;
     rig.makeHome();
-    rig.hubRows = {HubRow{std::nullopt, "developer.pip.cache"}};
+    rig.hubRows = {hubRow(std::nullopt, "developer.pip.cache")};
     auto model = rig.model();
     rig.install(*model);
 
@@ -432,6 +440,27 @@ TEST(CleanupRun, StopFinishesWithWhatWasMovedAndRegistersItsUndo) {
     EXPECT_TRUE(answer->refused);
     EXPECT_FALSE(model.cleanup().isPuttingBack());
     EXPECT_TRUE(rig.undo->canUndo());
+}
+
+TEST(CleanupRun, MovingAnApplicationReloadsTheApplicationsPageOnceItWasLoaded) {
+    for (const bool loaded : {false, true}) {
+        ReadyReview ready;
+        auto& rig = ready.rig;
+        auto& model = *ready.model;
+        cleanup::TrashedItem app;
+        app.path = rig.home + "/Applications/Editor.app";
+        app.trashPath = rig.folder.path() + "/Trash/files/Editor.app";
+        app.ruleID = "app:org.example.Editor";
+        rig.runner->report.runID = "run-3";
+        rig.runner->report.trashed = {app};
+        if (loaded)
+            model.applications().mutateApplicationsPage(
+                [](ApplicationsPage& page) { page.phase = ApplicationsPage::Phase::loaded; });
+        model.confirmCleanup();
+        ASSERT_TRUE(rig.runUntil([&] { return phaseOf(model) == Phase::finished && !model.scan().isUpdatingScan(); }));
+        rig.runAll();
+        EXPECT_EQ(std::count(rig.calls.begin(), rig.calls.end(), "applications"), loaded ? 1 : 0) << loaded;
+    }
 }
 
 TEST(CleanupPutBack, WaitsForTheScansEditGateAndARefusalLeavesTheReviewWithoutResults) {

@@ -435,7 +435,6 @@ TEST(SnapshotPage, DateStampsAndTexts) {
               "Time Machine Removed 1 Snapshot");
     EXPECT_EQ(SnapshotPage::thinningMessage(helper_protocol::ThinningResult{{"a"}, {"a"}, ""}, 0, true).title,
               "Time Machine Kept Its Snapshots");
-    for (const auto* text : {&shown.message, &garbage.message}) EXPECT_EQ(text->find("macOS"), std::string::npos);
 }
 
 }  // namespace

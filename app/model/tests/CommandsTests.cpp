@@ -160,7 +160,7 @@ TEST(CommandState, InputsFromTheModel) {
     EXPECT_FALSE(in.selectedNode);
 
     // An uninstall review or a scan update makes the model refuse scans: the items follow it.
-    model->applications().setUninstallReview(UninstallReview{"org.example.App", false});
+    model->applications().setUninstallReview(UninstallReview::of("org.example.App"));
     EXPECT_FALSE(CommandState::make(CommandInputs::of(*model)).scanStartupDisk.enabled);
     model->applications().setUninstallReview(std::nullopt);
     model->scan().setIsUpdatingScan(true);

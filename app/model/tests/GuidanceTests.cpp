@@ -504,9 +504,9 @@ TEST(HelperSettingsPaneTest, WorkIsReadFromTheModel) {
     auto model = harness.model();
     EXPECT_FALSE(HelperWork::of(*model).isMovingItems || HelperWork::of(*model).hasPendingReview ||
                  HelperWork::of(*model).snapshotActivity);
-    model->applications().setUninstallReview(UninstallReview{"org.example.App", false});
+    model->applications().setUninstallReview(UninstallReview::of("org.example.App"));
     EXPECT_TRUE(HelperWork::of(*model).hasPendingReview);
-    model->applications().setUninstallReview(UninstallReview{"org.example.App", true});
+    model->applications().setUninstallReview(UninstallReview::of("org.example.App", UninstallReview::Phase::running()));
     EXPECT_TRUE(HelperWork::of(*model).isMovingItems);
     model->applications().setUninstallReview(std::nullopt);
     model->cleanup().mutateSnapshotPage([](SnapshotPage& page) { page.activity = SnapshotActivity::thinning(); });

@@ -67,7 +67,7 @@ struct HistoryHarness {
     }
     bool loaded(AppModel& model) {
         bool done = false;
-        loadHistoryPage(model, [&] { done = true; });
+        model.spaceHistory().load(model, [&] { done = true; });
         return scan.executor->runUntil([&] { return done; });
     }
 };
@@ -190,7 +190,7 @@ TEST(LoadHistoryPage, ARangeChangedDuringTheLoadLeavesThePageToTheNextLoad) {
     model->matcher = rules::testing::makeMatcher({});
     harness.seed(SizeRecord::Source::locations, "/", {1, 20});
     bool done = false;
-    loadHistoryPage(*model, [&] { done = true; });
+    model->spaceHistory().load(*model, [&] { done = true; });
     model->spaceHistory().mutateHistoryPage([](HistoryPage& p) { p.range = HistoryPage::Range::month; });
     ASSERT_TRUE(harness.scan.executor->runUntil([&] { return done; }));
     EXPECT_FALSE(model->spaceHistory().historyPage().isLoaded);

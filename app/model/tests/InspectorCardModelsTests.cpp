@@ -371,6 +371,87 @@ TEST(InspectorCardModels, BestGuessAndShowDetails) {
     EXPECT_THAT(f.calls, ElementsAre("explain /Users/bob/Projects", "sheet /Users/bob/notes.txt"));
 }
 
+TEST(InspectorCardModels, BestGuessStates) {
+    using A = ExplainingState::Availability;
+    using explainer::ExplainerFailure;
+    using explainer::Explanation;
+    Fixture f;
+    std::vector<std::string> loads;
+    f.context.explain = [&f](NodeID node) { f.calls.push_back("explain " + f.document.scan.tree.path(node)); };
+    f.context.loadStoredExplanation = [&loads](const std::string& path) { loads.push_back(path); };
+    Explanation written;
+    written.summary = "Notes kept by hand.";
+    written.kind = Explanation::Kind::documents;
+    written.recreation = Explanation::Recreation::unlikely;
+    written.bytes = 10;
+    Explanation owned = written;
+    owned.owner = "Editor";
+    owned.details = "Plain text.";
+    ExplanationWriting empty;
+    ExplanationWriting partial{explainer::ExplanationDraft{"Notes", std::nullopt, std::nullopt, std::nullopt, {}}};
+    const std::string footer = "[Best guess] footer: Written on this computer by the local model. It can be wrong.";
+    struct Case {
+        A availability;
+        std::optional<ExplanationState> state;
+        std::optional<std::string> writingAbout;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        // Absent whatever is held while the model cannot be used.
+        {A::deviceNotEligible, ExplanationState(written), std::nullopt, {}},
+        {A::unavailable, ExplanationState(written), std::nullopt, {}},
+        {A::appleIntelligenceOff,
+         std::nullopt,
+         std::nullopt,
+         {"[Best guess] Turn on the local model in Settings to get a guess at what this is, written on this "
+          "computer. (secondary)"}},
+        {A::appleIntelligenceOff,
+         ExplanationState(written),
+         std::nullopt,
+         {"[Best guess] Notes kept by hand. (medium)", "[Best guess] Looks like: Documents",
+          "[Best guess] <Explain Again> ? Ask the local model on this computer what this probably is", footer}},
+        {A::available, ExplanationState(empty), std::nullopt, {"[Best guess] Writing…: …progress"}},
+        {A::available,
+         ExplanationState(partial),
+         std::string("~/notes.txt"),
+         {"[Best guess] Writing…: …progress", "[Best guess] Notes (medium)"}},
+        {A::available,
+         ExplanationState(owned),
+         std::string("~/other"),
+         {"[Best guess] Notes kept by hand. (medium)", "[Best guess] Plain text. (secondary)",
+          "[Best guess] Looks like: Documents", "[Best guess] Probably made by: Editor",
+          "[Best guess] Made again by its app: Probably not",
+          "[Best guess] <Explain Again> disabled ? The local model is writing about another item", footer}},
+        {A::available,
+         ExplanationState(ExplainerFailure::unavailable(A::available)),
+         std::nullopt,
+         {"[Best guess] The local model isn't available on this computer. (secondary)",
+          "[Best guess] <Try Again> ? Ask the local model on this computer what this probably is"}},
+    };
+    for (const auto& c : cases) {
+        f.context.explainerAvailability = c.availability;
+        f.context.explainingPath = c.writingAbout;
+        f.context.explanations.clear();
+        if (c.state) f.context.explanations.emplace("~/notes.txt", *c.state);
+        std::vector<std::string> lines;
+        for (const auto& line : f.card("/notes.txt").lines())
+            if (line.starts_with("[Best guess]")) lines.push_back(line);
+        EXPECT_EQ(lines, c.expected);
+    }
+    EXPECT_FALSE(loads.empty());
+    EXPECT_EQ(loads.back(), "~/notes.txt");
+
+    // Labels and the great change of size.
+    EXPECT_EQ(explanationKindLabel(Explanation::Kind::developerFiles), "Developer files");
+    EXPECT_EQ(explanationKindLabel(Explanation::Kind::unknown), "Can't tell");
+    EXPECT_EQ(recreationLabel(Explanation::Recreation::likely), "Probably");
+    for (auto [now, changed] : std::vector<std::pair<std::uint64_t, bool>>{
+             {1500, false}, {500, false}, {1000, false}, {1501, true}, {499, true}, {0, true}})
+        EXPECT_EQ(hasChangedGreatly(1000, now), changed) << now;
+    EXPECT_FALSE(hasChangedGreatly(0, 5000));
+    EXPECT_FALSE(hasChangedGreatly(1000, std::nullopt));
+}
+
 TEST(InspectorCardModels, NotesInOrder) {
     const Fixture f;
     NodeDetails details(f.document, f.node("/notes.txt"));

@@ -257,7 +257,8 @@ TEST(ItemSheetOperations, PutBackWaitsForEverythingElse) {
          [&](AppModel& m, bool on) { m.cleanup().setReview(on ? std::optional(running()) : std::nullopt); }},
         {"an uninstall runs",
          [](AppModel& m, bool on) {
-             m.applications().setUninstallReview(on ? std::optional(UninstallReview{"a.b", true}) : std::nullopt);
+             m.applications().setUninstallReview(
+                 on ? std::optional(UninstallReview::of("a.b", UninstallReview::Phase::running())) : std::nullopt);
          }},
     };
     for (const auto& [name, set] : flags) {

@@ -383,7 +383,7 @@ TEST_F(MeterFactsTest, NoTextNamesTheMac) {
             }
         }
     }
-    for (const auto kind : {system_monitor::ProcessUsage::Kind::app, system_monitor::ProcessUsage::Kind::macOS,
+    for (const auto kind : {system_monitor::ProcessUsage::Kind::app, system_monitor::ProcessUsage::Kind::system,
                             system_monitor::ProcessUsage::Kind::other}) {
         ProcessRow row;
         row.kind = kind;

@@ -79,7 +79,7 @@ struct ModelFixture : ManualExecutors {
         };
         env.breakdownTables = [this](const ScanDocument& document, node_model::SizeMode, const SpaceMeter*) {
             ++tableBuilds;
-            return BreakdownTables{{SidebarItem::systemData, BreakdownTable{document.revision, 1, 0}}};
+            return BreakdownTables{{SidebarItem::systemData, BreakdownTable{document.revision, 1, 0, {}}}};
         };
         env.removableMatch = [this](const AppModel& model, NodeID node) -> std::optional<std::int64_t> {
             if (seamsThrow) throw std::runtime_error("removableMatch");

@@ -69,14 +69,20 @@ TEST(OfferedPages, AViewAndForTheDataPagesTheirItems) {
         EXPECT_EQ(isPageOffered(*model, c.page), c.offered) << rawValue(c.page) << " with " << c.group;
     }
 
-    // Local snapshots: offered while the space report lists one.
-    space_accounting::SpaceReport report;
-    model->scan().setSpaceReport(report);
-    EXPECT_FALSE(isPageOffered(*model, SidebarItem::snapshots));
-    report.snapshots.push_back({});
-    report.snapshots.back().name = "com.apple.TimeMachine.2026-01-01-120000.local";
-    model->scan().setSpaceReport(report);
-    EXPECT_TRUE(isPageOffered(*model, SidebarItem::snapshots));
+    // Local snapshots: offered while the space report lists one or an error listing them (only a
+    // Mac's report does; this computer's lists none).
+    space_accounting::SpaceReport none;
+    space_accounting::SpaceReport one;
+    one.snapshots.push_back({});
+    one.snapshots.back().name = "com.apple.TimeMachine.2026-01-01-120000.local";
+    space_accounting::SpaceReport failed;
+    failed.snapshotError = "diskutil: no answer";
+    const std::vector<std::pair<std::optional<space_accounting::SpaceReport>, bool>> reports = {
+        {std::nullopt, false}, {none, false}, {one, true}, {failed, true}};
+    for (const auto& [report, offered] : reports) {
+        model->scan().setSpaceReport(report);
+        EXPECT_EQ(isPageOffered(*model, SidebarItem::snapshots), offered);
+    }
 
     // A view is still needed with the data.
     views.pages.erase(SidebarItem::snapshots);

@@ -9,6 +9,14 @@
 namespace app {
 namespace {
 
+/// A hub row that stands for a node and a rule.
+HubRow hubRow(std::optional<NodeID> node, std::optional<std::string> ruleID) {
+    HubRow row;
+    row.node = node;
+    row.ruleID = std::move(ruleID);
+    return row;
+}
+
 using testing::ModelFixture;
 using testing::nodeAt;
 using S = InspectorSubject;
@@ -113,11 +121,11 @@ TEST(Presentation, InspectorSubjectPerPage) {
     // Hub pages: exactly one selected row, its node before its rule.
     model.setSection(SidebarItem::caches);
     EXPECT_EQ(model.inspectorSubject(), std::nullopt);
-    hubRows = {HubRow{NodeID(3), "r"}};
+    hubRows = {hubRow(NodeID(3), "r")};
     EXPECT_EQ(model.inspectorSubject(), (S{S::Node{NodeID(3)}}));
-    hubRows = {HubRow{std::nullopt, "r"}};
+    hubRows = {hubRow(std::nullopt, "r")};
     EXPECT_EQ(model.inspectorSubject(), (S{S::Rule{"r"}}));
-    hubRows = {HubRow{NodeID(3), "r"}, HubRow{NodeID(4), std::nullopt}};
+    hubRows = {hubRow(NodeID(3), "r"), hubRow(NodeID(4), std::nullopt)};
     EXPECT_EQ(model.inspectorSubject(), std::nullopt);
 
     // Equal subjects hash alike; cases apart by their number.

@@ -296,7 +296,7 @@ TEST_F(SystemMonitorRows, RowsFromProcesses) {
     app.kind = system_monitor::ProcessUsage::Kind::app;
     app.bundlePath = "/usr/share/applications/org.gnome.Calculator.desktop";
     auto kernel = usage("system:kernel", "Kernel", std::nullopt, 0);
-    kernel.kind = system_monitor::ProcessUsage::Kind::macOS;
+    kernel.kind = system_monitor::ProcessUsage::Kind::system;
     auto broken = usage("exe:/opt/x", "caf\xE9", 0.0, 1, std::nullopt, {"caf\xE9"});
     load({app, usage("family:compiler", "cc1plus", 0.5, 100, ProcessFamily::compiler, {"cc1plus", "ld"}), kernel,
           broken});

@@ -292,7 +292,7 @@ TEST_F(MonitorPresenterTest, NameCellAndRowMenu) {
     EXPECT_EQ(P::nameTooltip(plain), "cron");
     EXPECT_FALSE(P::canReveal(plain));
     EXPECT_EQ(P::rowSymbol(plain), "terminal");
-    plain.kind = Kind::macOS;
+    plain.kind = Kind::system;
     EXPECT_EQ(P::rowSymbol(plain), "gearshape");
     plain.processNames = {"cron", "crond"};
     EXPECT_EQ(P::subtitle(plain), "crond");

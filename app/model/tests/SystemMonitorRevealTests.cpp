@@ -17,6 +17,7 @@
 
 #include "app/model/SystemMonitorModel.h"
 #include "platform/desktop/Desktop.h"
+#include "support/testing/PrivateSessionBus.h"
 
 namespace app {
 
@@ -76,20 +77,7 @@ TEST(SystemMonitorReveal, BundlePathIsShownByTheFileManagerAndARowWithoutPathsIs
 }  // namespace app
 
 int main(int argc, char** argv) {
-    // Once under a private bus of our own, then the tests.
-    if (!std::getenv("PARDLE_MONITOR_TEST_BUS")) {
-        ::setenv("PARDLE_MONITOR_TEST_BUS", "1", 1);
-        std::vector<char*> arguments = {const_cast<char*>("dbus-run-session"), const_cast<char*>("--")};
-        for (int i = 0; i < argc; ++i) arguments.push_back(argv[i]);
-        arguments.push_back(nullptr);
-        ::execvp("dbus-run-session", arguments.data());
-        std::perror("dbus-run-session");
-        return 1;
-    }
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return support::testing::runTestsOnPrivateSessionBus<QGuiApplication>(argc, argv);
 }
 
 #include "SystemMonitorRevealTests.moc"

@@ -14,7 +14,9 @@
 #include <fstream>
 
 #include "app/model/AppModel.h"
+#include "app/model/ExplainRequests.h"
 #include "app/model/HubsFeature.h"
+#include "app/model/tests/ScriptedExplainerModel.h"
 #include "app/views/InspectorCards.h"
 #include "app/views/InspectorView.h"
 #include "app/views/tests/PageViewsForTests.h"
@@ -215,6 +217,52 @@ TEST_F(InspectorViewTest, ButtonsCallTheModel) {
     auto* path = view.findChild<QLabel*>("cardPath");
     ASSERT_NE(path, nullptr);
     EXPECT_EQ(path->toolTip(), "~");
+}
+
+TEST_F(InspectorViewTest, BestGuessIsAskedWrittenAndAnnounced) {
+    auto fake = std::make_shared<testing::ScriptedModel>();
+    fake->drafts = {testing::draft("A report"), testing::draft("A report someone saved.", true)};
+    auto writer = std::make_shared<support::ManualExecutor>();
+    std::vector<std::string> announced;
+    auto model = makeModel([&](AppModelEnvironment& environment) {
+        environment.places.supportFolder = folder.path() + "/Support";
+        environment.inspector.explainerModel = fake;
+        environment.inspector.explainerWriter = writer;
+        environment.inspector.refreshExplainerAvailability = [](AppModel& m) { refreshExplainerAvailability(m); };
+        environment.announce = [&](const std::string& text) { announced.push_back(text); };
+    });
+    const auto doc = document(1);
+    model->scan().setDocument(doc);
+    InspectorView view(*model);
+    view.resize(320, 900);
+    view.show();
+    const NodeID report = at(*doc, "Documents/Report.pdf");
+    model->mapTools().setSelection(report);
+    settle();
+    EXPECT_EQ(titleOf(view, "explainButton"), "");  // no section before the model answers
+    refreshExplainerAvailability(*model);
+    settle();
+    EXPECT_EQ(titleOf(view, "explainButton"), "Explain");
+
+    ASSERT_TRUE(click(view, "explainButton"));
+    EXPECT_NE(view.findChild<QProgressBar*>(), nullptr);  // "Writing…"
+    EXPECT_EQ(titleOf(view, "explainButton"), "");
+    writer->runAll();
+    while (main->runAll() + background->runAll() > 0) settle();
+    settle();
+    EXPECT_EQ(titleOf(view, "explainButton"), "Explain Again");
+    auto* again = view.findChild<QAbstractButton*>("explainButton");
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->isEnabled());  // enabled again once the request ended
+    EXPECT_THAT(announced, ::testing::Contains("Best guess written"));
+
+    // Coming back to the written guess stays silent.
+    announced.clear();
+    model->mapTools().setSelection(NodeID::root);
+    settle();
+    model->mapTools().setSelection(report);
+    settle();
+    EXPECT_TRUE(announced.empty());
 }
 
 TEST_F(InspectorViewTest, OwnerFromTheDesktopEntries) {

@@ -95,7 +95,7 @@ TEST(MainToolbarView, ScanButtonAndPickers) {
     QAction* scan = toolbar.action(ToolbarItem::scanOrStop);
     EXPECT_EQ(scan->text(), "Scan");
     EXPECT_TRUE(scan->isEnabled());
-    shell.model->applications().setUninstallReview(UninstallReview{"org.example.App", false});
+    shell.model->applications().setUninstallReview(UninstallReview::of("org.example.App"));
     EXPECT_FALSE(scan->isEnabled());  // the model would refuse the scan
     shell.model->applications().setUninstallReview(std::nullopt);
     shell.model->scan().setActivity(Activity::scanning);

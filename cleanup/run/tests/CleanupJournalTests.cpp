@@ -128,8 +128,8 @@ TEST(JournalStore, BeginFailsWhenTheRunCannotBeStartedSafely) {
         journal.newRunID = [](support::Date) { return std::string("20250601-083005-000001"); };
         auto writer = journal.begin(JournalLine::Start{}, kJournalDate);
         ASSERT_FALSE(writer);
-        EXPECT_EQ(writer.error().call, c.call);
-        EXPECT_EQ(writer.error().errorNumber, c.error);
+        EXPECT_EQ(writer.error().operation, c.call);
+        EXPECT_EQ(writer.error().code, c.error);
         // Nothing holds the file any more.
         auto again = CleanupJournal{dir.path()}.reopen("20250601-083005-000001");
         ASSERT_TRUE(again);
@@ -142,8 +142,8 @@ TEST(JournalStore, BeginReportsAFolderThatCannotBeMade) {
     testing::writeFile(dir / "file", "x");
     auto writer = CleanupJournal{dir / "file/Cleanups"}.begin(JournalLine::Start{}, kJournalDate);
     ASSERT_FALSE(writer);
-    EXPECT_EQ(writer.error().call, "mkdir");
-    EXPECT_EQ(writer.error().errorNumber, ENOTDIR);
+    EXPECT_EQ(writer.error().operation, "mkdir");
+    EXPECT_EQ(writer.error().code, ENOTDIR);
 }
 
 TEST(JournalStore, ReopenRefusesInvalidIdentifiersAndMissingFiles) {

@@ -228,7 +228,7 @@ TEST(SystemTrash, AMissingItemIsReportedAsMissing) {
     ::unsetenv("XDG_DATA_HOME");
     ASSERT_FALSE(moved);
     EXPECT_EQ(moved.error(), TrashError::systemCall("trashItem", dir / "none", ENOENT));
-    EXPECT_EQ(cleanupProblemFromErrno(moved.error().errorNumber), CleanupProblem::missing);
+    EXPECT_EQ(cleanupProblemFromErrno(moved.error().code), CleanupProblem::missing);
 }
 
 }  // namespace

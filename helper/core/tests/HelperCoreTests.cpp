@@ -66,12 +66,11 @@ TEST(RequestPath, OpenParentMatchesNamesExactlyAndFollowsNoLink) {
     EXPECT_EQ(opened->name, "file");
     struct stat viaDescriptor {
     }, viaPath{};
-    ASSERT_EQ(::fstat(opened->descriptor, &viaDescriptor), 0);
+    ASSERT_EQ(::fstat(opened->folder.get(), &viaDescriptor), 0);
     ASSERT_EQ(::stat(folder.file("Users/a").c_str(), &viaPath), 0);
     EXPECT_EQ(viaDescriptor.st_ino, viaPath.st_ino);
-    EXPECT_TRUE(helper::RequestPath::entryExists(opened->descriptor, "file"));
-    EXPECT_FALSE(helper::RequestPath::entryExists(opened->descriptor, "FILE"));
-    ::close(opened->descriptor);
+    EXPECT_TRUE(helper::RequestPath::entryExists(opened->folder.get(), "file"));
+    EXPECT_FALSE(helper::RequestPath::entryExists(opened->folder.get(), "FILE"));
 }
 
 TEST(Caller, FromTheUserDatabaseOnly) {

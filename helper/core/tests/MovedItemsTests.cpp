@@ -88,7 +88,7 @@ TEST(MovedItems, FoldersThatAreNotRootsAloneRefuseEveryAppend) {
         MovedItems record(path);
         auto appended = record.append(entry(Event::moved, 501, "a"));
         ASSERT_FALSE(appended) << c.name;
-        EXPECT_EQ(appended.error(), (MovedItems::RecordError{"lstat", EPERM})) << c.name;
+        EXPECT_EQ(appended.error(), (MovedItems::RecordError{{"lstat", "", EPERM}})) << c.name;
         EXPECT_EQ(appended.error().description(), "systemCall(\"lstat\", errno: 1)");
     }
 }
@@ -102,7 +102,7 @@ TEST(MovedItems, JournalThatIsALinkIsNeitherWrittenNorRead) {
     ASSERT_EQ(::symlink(elsewhere.c_str(), record.file().c_str()), 0);
     auto appended = record.append(entry(Event::moved, 501, "a"));
     ASSERT_FALSE(appended);
-    EXPECT_EQ(appended.error(), (MovedItems::RecordError{"open", ELOOP}));
+    EXPECT_EQ(appended.error(), (MovedItems::RecordError{{"open", "", ELOOP}}));
     EXPECT_TRUE(record.read().empty());
     EXPECT_EQ(contents(elsewhere), "");
 }

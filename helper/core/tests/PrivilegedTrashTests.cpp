@@ -323,12 +323,14 @@ TEST(PrivilegedTrash, PutBackNeverMovesAnotherObjectThatReusedTheInode) {
     const std::string mine = world.files() + "/thing";
     writeFile(mine, "the user's own");
     (void)::chown(mine.c_str(), testUser, testUser);
-    helper::ObjectFacts facts;
     platform::UniqueFd files(::open(world.files().c_str(), O_RDONLY | O_DIRECTORY));
-    ASSERT_EQ(helper::ObjectFacts::of(files.get(), "thing", facts), 0);
-    helper::ObjectFacts folderFacts;
+    auto thing = helper::ObjectFacts::of(files.get(), "thing");
+    ASSERT_TRUE(thing);
+    const helper::ObjectFacts facts = *thing;
     platform::UniqueFd cache(::open((world.system + "/cache").c_str(), O_RDONLY | O_DIRECTORY));
-    ASSERT_EQ(helper::ObjectFacts::ofDescriptor(cache.get(), folderFacts), 0);
+    auto cacheFacts = helper::ObjectFacts::ofDescriptor(cache.get());
+    ASSERT_TRUE(cacheFacts);
+    const helper::ObjectFacts folderFacts = *cacheFacts;
 
     struct Case {
         const char* name;

@@ -109,6 +109,29 @@ TEST_F(RunningAppsTest, TerminateAsksOnlyTheUsersProcessesWithTheIdentifier) {
     EXPECT_EQ(platform::terminateApplications("org.example.Missing", ::getuid()), 0);
 }
 
+TEST_F(RunningAppsTest, AnAppImageIsNamedByItsFileAndForceQuitEndsOneThatIgnoresQuit) {
+    const std::string name = "Tool-" + std::to_string(::getpid()) + "-x86_64.AppImage";
+    Child image(sleepProgram(), {"APPIMAGE=/home/u/Applications/" + name}, true);
+    Child relative(sleepProgram(), {"APPIMAGE=Tool.AppImage"});
+    for (pid_t pid : {image.pid, relative.pid}) ASSERT_TRUE(waitUntilExecuted(pid));
+    auto origin = platform::applicationOrigin(image.pid);
+    ASSERT_TRUE(origin);
+    EXPECT_EQ(origin->identifier, name);
+    EXPECT_EQ(origin->appImage, "/home/u/Applications/" + name);
+    EXPECT_FALSE(platform::applicationOrigin(relative.pid)) << "only an absolute path names an AppImage";
+    bool found = false;
+    for (const auto& [pid, listedOrigin] : platform::runningApplicationOrigins(::getuid()))
+        found = found || (pid == image.pid && listedOrigin == *origin);
+    EXPECT_TRUE(found);
+
+    // It ignores SIGTERM; the force twin ends it.
+    EXPECT_TRUE(platform::signalApplication(image.pid, origin->identifier, ::getuid(), false));
+    EXPECT_TRUE(listed(image.pid, origin->identifier));
+    EXPECT_FALSE(platform::signalApplication(image.pid, "another.id", ::getuid(), true));
+    EXPECT_EQ(platform::forceTerminateApplications(origin->identifier, ::getuid()), 1);
+    EXPECT_EQ(image.waitForEnd(), SIGKILL);
+}
+
 TEST(RunningAppsParts, EnvironmentValuesAndDesktopFileIDs) {
     const std::string block("A=1\0FLATPAK_ID=org.x.Y\0EMPTY=\0B", 31);
     struct Case {

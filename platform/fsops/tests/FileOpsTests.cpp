@@ -142,6 +142,31 @@ TEST_F(FileOpsTest, OpeningAFolderRefusesLinksAnywhereInThePath) {
     }
 }
 
+TEST_F(FileOpsTest, NewFilesAreMadeExclusivelyAndLinesAppendedWhole) {
+    auto made = writeNewFileAt(folder, "record", "text", 0600, FileOwner{65534, 65534});
+    ASSERT_TRUE(made) << made.error().description();
+    struct stat status {};
+    ASSERT_EQ(::stat((root / "record").c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 65534u);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    auto again = writeNewFileAt(folder, "record", "other", 0600);
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error(), (SystemError{"open", "record", EEXIST}));
+    ASSERT_EQ(::symlink("record", (root / "link").c_str()), 0);
+    EXPECT_EQ(errorCode(writeNewFileAt(folder, "link", "x", 0600)), EEXIST);
+
+    // A line cut short stays on a line of its own; a whole last line is followed directly.
+    std::ofstream(root / "journal") << "{\"cut";
+    auto journal = openForAppending(folder, "journal", 0600);
+    ASSERT_TRUE(journal);
+    ASSERT_TRUE(appendLine(journal->get(), "one\n"));
+    ASSERT_TRUE(appendLine(journal->get(), "two\n"));
+    std::ifstream read(root / "journal");
+    const std::string text((std::istreambuf_iterator<char>(read)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "{\"cut\none\ntwo\n");
+    EXPECT_EQ(errorCode(openForAppending(folder, "link", 0600)), ELOOP);
+}
+
 TEST(FileOps, NoCloudItemsHere) {
     EXPECT_FALSE(isUbiquitousItem("/tmp"));
 }

@@ -37,6 +37,15 @@ TEST(ProcessMonitorApp, ReadsDesktopEntries) {
     EXPECT_FALSE(parseDesktopEntry("[Other]\nName=X\nExec=x\nType=Application\n"));
 }
 
+// One reader for every desktop entry: escapes undone, the last of a repeated key counts, the
+// entry's group is the first and what follows it (its actions) is not read.
+TEST(ProcessMonitorApp, ReadsEntriesAsEveryDesktopEntryReaderDoes) {
+    EXPECT_EQ(parseDesktopEntry("[Desktop Entry]\nType=Application\nName=Old\nName=System\\sMonitor\n"
+                                "Exec=\"/opt/a b/monitor\" --tab=1\nHidden=true\nHidden=false\n"
+                                "[Desktop Action x]\n[Desktop Entry]\nName=Later\nExec=later\n"),
+              (DesktopApp{"System Monitor", {"/opt/a b/monitor", "--tab=1"}}));
+}
+
 TEST(ProcessMonitorApp, FindsTheFirstInstalled) {
     support::testing::TempFolder home;
     support::testing::TempFolder system;

@@ -1,8 +1,6 @@
 // One copy per session, on a private session bus the test starts and, without a bus, by the lock
 // file in the runtime folder.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -14,6 +12,7 @@
 
 #include "platform/qt/BusProgram.h"
 #include "platform/qt/SingleInstance.h"
+#include "support/testing/BusDaemon.h"
 #include "support/testing/TempFolder.h"
 
 namespace platform {
@@ -29,41 +28,9 @@ QCoreApplication& application() {
     return app;
 }
 
-/// A session bus of the test's own (dbus-daemon --session), stopped at the end.
-class PrivateBus {
-public:
-    PrivateBus() {
-        int pipe[2];
-        if (::pipe(pipe) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(pipe[0]);
-            ::dup2(pipe[1], 3);
-            ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3",
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(pipe[1]);
-        char buffer[512];
-        std::string line;
-        ssize_t got;
-        while (line.find('\n') == std::string::npos && (got = ::read(pipe[0], buffer, sizeof buffer)) > 0)
-            line.append(buffer, static_cast<std::size_t>(got));
-        ::close(pipe[0]);
-        if (auto end = line.find('\n'); end != std::string::npos)
-            address_ = QString::fromStdString(line.substr(0, end));
-    }
-    ~PrivateBus() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    const QString& address() const { return address_; }
-
-private:
-    pid_t pid_ = -1;
-    QString address_;
+/// A session bus of the test's own, stopped at the end.
+struct PrivateBus : support::testing::BusDaemon {
+    QString address() const { return QString::fromStdString(BusDaemon::address()); }
 };
 
 /// Sets an environment variable for one scope (unsets it when `value` is null).
@@ -180,6 +147,32 @@ TEST(SingleInstance, ASecondCopyWithAddressesHandsThemToTheFirstAndActionsDoNoth
     EXPECT_NE(answer.type(), QDBusMessage::ErrorMessage) << answer.errorMessage().toStdString();
     EXPECT_TRUE(events.empty());
     QDBusConnection::disconnectFromBus(QStringLiteral("launcher"));
+}
+
+TEST(SingleInstance, ACopyThatDoesNotActivateTheFirstJustEndsAndOnlyTheFirstOwnsTheBus) {
+    application();
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    support::testing::TempFolder folder{"pardle-instance"};
+    ScopedVariable runtime("XDG_RUNTIME_DIR", folder.path().c_str());
+    SingleInstance::Options options{appId, bus.address(), folder.path()};
+    options.activatesOther = false;
+    auto first = SingleInstance::claim(options);
+    ASSERT_EQ(first->outcome(), Outcome::first);
+    int activations = 0;
+    first->onActivate = [&](const QVariantMap&) { ++activations; };
+    ASSERT_TRUE(first->ownedBus());
+    EXPECT_EQ(first->ownedBus()->interface()->serviceOwner(appId).value(), first->ownedBus()->baseService());
+
+    auto second = SingleInstance::claim(options);
+    EXPECT_EQ(second->outcome(), Outcome::otherRunning);
+    EXPECT_EQ(second->problem(), "");
+    EXPECT_FALSE(second->ownedBus());
+    EXPECT_EQ(activations, 0);
+    // Without a bus the first copy's lock keeps a copy out too; that one owns no bus either.
+    auto unreached = SingleInstance::claim({appId, QString(), folder.path()});
+    EXPECT_EQ(unreached->outcome(), Outcome::otherRunning);
+    EXPECT_FALSE(unreached->ownedBus());
 }
 
 /// A program of the session: owns a name and serves `Quit`, which gives the name up.

@@ -1,14 +1,19 @@
 #pragma once
-// One agent per session. The agent owns the session-bus name "<agent id>" and serves `Quit` on it
-// (object "/", interface "org.pardle.Agent"); a copy that cannot take the name leaves at once, and
-// the copy already running stays. Without a session bus, an exclusive lock on "<agent id>.lock" in
-// $XDG_RUNTIME_DIR (else in the given fallback folder) stands in for the name.
+// One agent per session, through the programs' shared guard (platform::SingleInstance): the agent
+// owns the session-bus name "<agent id>" and the lock "<agent id>.lock" in $XDG_RUNTIME_DIR (else in
+// the given fallback folder), and serves `Quit` on the bus (object "/", interface
+// "org.pardle.Agent"). A copy that finds another running leaves at once, asking nothing of it, and
+// the copy already running stays.
 
 #include <QObject>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+
+namespace platform {
+class SingleInstance;
+}
 
 namespace agent {
 
@@ -24,18 +29,16 @@ public:
                                                  std::function<void()> quit);
     ~SingleInstance() override;
 
-    /// Whether the claim is the bus name (else the lock file).
-    bool ownsBusName() const noexcept { return ownsName_; }
+    /// Whether the claim is the bus name (else the lock file alone).
+    bool ownsBusName() const noexcept;
 
 public Q_SLOTS:
     Q_SCRIPTABLE void Quit();
 
 private:
-    SingleInstance(std::string name, std::function<void()> quit) : name_(std::move(name)), quit_(std::move(quit)) {}
-    std::string name_;
+    SingleInstance(std::unique_ptr<platform::SingleInstance> place, std::function<void()> quit);
+    std::unique_ptr<platform::SingleInstance> place_;
     std::function<void()> quit_;
-    bool ownsName_ = false;
-    int lockDescriptor_ = -1;
 };
 
 }  // namespace agent

@@ -1,0 +1,37 @@
+#include "agent/tray/SingleInstance.h"
+
+#include "platform/qt/SingleInstance.h"
+
+namespace agent {
+
+SingleInstance::SingleInstance(std::unique_ptr<platform::SingleInstance> place, std::function<void()> quit)
+    : place_(std::move(place)), quit_(std::move(quit)) {}
+
+std::unique_ptr<SingleInstance> SingleInstance::claim(const std::string& agentIdentifier,
+                                                      const std::filesystem::path& fallbackFolder,
+                                                      std::function<void()> quit) {
+    platform::SingleInstance::Options options;
+    options.appId = QString::fromStdString(agentIdentifier);
+    options.fallbackFolder = fallbackFolder.string();
+    options.activatesOther = false;
+    auto place = platform::SingleInstance::claim(options);
+    if (place->outcome() != platform::SingleInstance::Outcome::first) return nullptr;
+    std::unique_ptr<SingleInstance> instance(new SingleInstance(std::move(place), std::move(quit)));
+    if (auto bus = instance->place_->ownedBus())
+        bus->registerObject("/", instance.get(), QDBusConnection::ExportScriptableSlots);
+    return instance;
+}
+
+SingleInstance::~SingleInstance() {
+    if (auto bus = place_->ownedBus()) bus->unregisterObject("/");
+}
+
+bool SingleInstance::ownsBusName() const noexcept {
+    return place_->ownedBus().has_value();
+}
+
+void SingleInstance::Quit() {
+    if (quit_) quit_();
+}
+
+}  // namespace agent

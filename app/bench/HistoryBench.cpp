@@ -1,0 +1,150 @@
+// The What Changed page's model and the growth baselines: rebuilding the page of a month of 60
+// records (bar 1 ms) and of two scans with 60 changed folders (bar 1 ms), classifying 10,000,000
+// nodes (bar 60 ms), the baseline of 100,000 nodes of 10 MB or more (bar 300 ms), and its
+// encoding and durable write (bar 200 ms).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "app/model/GrowthStore.h"
+#include "app/model/HistoryPage.h"
+#include "node-model/NodeBatch.h"
+#include "platform/WriteFile.h"
+#include "support/testing/TempFolder.h"
+
+namespace {
+
+using namespace app;
+using change_tracking::SizeRecord;
+using node_model::NodeBatch;
+using node_model::NodeID;
+using node_model::NodeKind;
+using node_model::NodeSizes;
+using node_model::NodeTable;
+
+constexpr std::uint64_t MB = 1'000'000;
+const support::Date now = support::Date::fromUnix(1797483600.0 + 12 * 3600);
+
+rules::RuleCatalog catalog() {
+    std::vector<rules::Rule> made;
+    std::vector<rules::RuleGroup> groups;
+    for (int g = 0; g < 5; ++g) groups.push_back({"g" + std::to_string(g), "Group " + std::to_string(g), {}});
+    for (int r = 0; r < 20; ++r) {
+        rules::Rule rule;
+        rule.id = "r" + std::to_string(r);
+        rule.slug = rule.id;
+        rule.title = "Rule " + std::to_string(r);
+        rule.group = "g" + std::to_string(r % 5);
+        rule.paths = {"~/" + rule.id};
+        made.push_back(rule);
+    }
+    return *rules::RuleCatalog::assemble(made, groups);
+}
+
+SizeRecord record(support::Date date, int step, SizeRecord::Source source) {
+    SizeRecord made;
+    made.date = date;
+    made.source = source;
+    made.root = "/";
+    made.catalog = "sig";
+    for (int r = 0; r < 20; ++r)
+        made.rules["r" + std::to_string(r)] = {static_cast<std::uint64_t>(1000 + (r % 7) * step * 3) * MB, MB, 1};
+    made.space = SizeRecord::Space{1'000'000 * static_cast<std::int64_t>(MB),
+                                   500'000 * static_cast<std::int64_t>(MB) - step * 50 * static_cast<std::int64_t>(MB)};
+    return made;
+}
+
+void BM_RebuildMonthOf60Records(benchmark::State& state) {
+    HistoryPage page;
+    page.range = HistoryPage::Range::month;
+    page.catalog = catalog();
+    for (int i = 0; i < 60; ++i)
+        page.daily.push_back(record(now.adding(-30 * 86400 + i * 43200.0), i, SizeRecord::Source::locations));
+    const auto calendar = HistoryCalendar("America/New_York", "en_US");
+    for (auto _ : state) {
+        page.rebuild(now, calendar);
+        benchmark::DoNotOptimize(page.rows.data());
+    }
+    if (page.days.size() != 30 || page.rows.empty()) state.SkipWithError("no rows");
+}
+BENCHMARK(BM_RebuildMonthOf60Records)->Unit(benchmark::kMicrosecond);
+
+void BM_RebuildSinceLastScanWith60Folders(benchmark::State& state) {
+    HistoryPage page;
+    page.range = HistoryPage::Range::sinceLastScan;
+    page.catalog = catalog();
+    page.context = rules::PathContext("/", "/home/bob");
+    for (int scan = 0; scan < 6; ++scan) {
+        auto made = record(now.adding(-86400.0 * (6 - scan)), scan, SizeRecord::Source::scan);
+        made.folderThreshold = 500 * MB;
+        for (int f = 0; f < 60; ++f)
+            made.folders["/home/bob/Projects/p" + std::to_string(f / 6) + "/f" + std::to_string(f)] =
+                static_cast<std::uint64_t>(1000 + scan * (f + 1) * 40) * MB;
+        page.scans.push_back(std::move(made));
+    }
+    const auto calendar = HistoryCalendar("America/New_York", "en_US");
+    for (auto _ : state) {
+        page.rebuild(now, calendar);
+        benchmark::DoNotOptimize(page.folderRows.data());
+    }
+    if (page.folderRows.empty()) state.SkipWithError("no folder rows");
+}
+BENCHMARK(BM_RebuildSinceLastScanWith60Folders)->Unit(benchmark::kMicrosecond);
+
+/// folders × files: files of 1 MB, every `bigEvery`-th of `bigSize`.
+NodeTable table(int folders, int files, int bigEvery, std::uint64_t bigSize) {
+    NodeTable made("/data", NodeKind::directory, NodeSizes{}, 0, false);
+    made.reserveCapacity(static_cast<std::size_t>(folders) * static_cast<std::size_t>(files + 1) + 1,
+                         static_cast<std::size_t>(folders) * static_cast<std::size_t>(files) * 8);
+    NodeBatch batch;
+    for (int f = 0; f < folders; ++f) batch.append("d" + std::to_string(f), NodeKind::directory, {}, {}, 0);
+    const auto made1 = made.appendChildren(batch, NodeID::root);
+    int n = 0;
+    for (auto folder : made1) {
+        batch.removeAll();
+        for (int i = 0; i < files; ++i, ++n) {
+            const std::uint64_t size = n % bigEvery == 0 ? bigSize : MB;
+            batch.append("f" + std::to_string(i), NodeKind::file, {}, NodeSizes{size, size, 0}, 0);
+        }
+        made.appendChildren(batch, folder);
+    }
+    made.rollUpSizes();
+    return made;
+}
+
+void BM_ClassifyTenMillionNodes(benchmark::State& state) {
+    static const NodeTable big = table(10'000, 999, 1000, 30 * MB);
+    auto baseline = makeGrowthBaseline(big, support::Date{});
+    for (auto& [path, size] : baseline.allocated) size = size / 2;
+    for (auto _ : state) benchmark::DoNotOptimize(classifyGrowth(big, node_model::SizeMode::allocated, baseline));
+    state.counters["nodes"] = static_cast<double>(big.count());
+}
+BENCHMARK(BM_ClassifyTenMillionNodes)->Unit(benchmark::kMillisecond);
+
+const NodeTable& hundredThousandBig() {
+    static const NodeTable made = table(1'000, 100, 1, 12 * MB);
+    return made;
+}
+
+void BM_MakeBaselineOf100000Nodes(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(makeGrowthBaseline(hundredThousandBig(), support::Date{}));
+}
+BENCHMARK(BM_MakeBaselineOf100000Nodes)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeAndWriteBaselineOf100000Nodes(benchmark::State& state) {
+    const auto baseline = makeGrowthBaseline(hundredThousandBig(), support::Date{});
+    support::testing::TempFolder folder("pardle-growth-bench");
+    const auto path = folder.path() + "/growth-current.plist";
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const auto encoded = encodeGrowthBaseline(baseline);
+        bytes = encoded->size();
+        if (!platform::writeFileDurably(path, *encoded)) state.SkipWithError("write failed");
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_EncodeAndWriteBaselineOf100000Nodes)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,226 @@
+#include "app/model/ExplainRequests.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <utility>
+
+#include "app/model/AppModel.h"
+#include "app/model/InspectorFeature.h"
+#include "app/model/ItemSheetModel.h"
+#include "app/model/ScanDocument.h"
+#include "explainer/ExplanationStore.h"
+#include "explainer/OnDeviceExplainer.h"
+#include "platform/Logger.h"
+#include "platform/desktop/DesktopApplications.h"
+#include "support/SerialQueue.h"
+
+namespace app {
+
+namespace {
+
+/// "busy", or "unavailable(deviceNotEligible)": the failure as the log names it.
+std::string describe(const explainer::ExplainerFailure& failure) {
+    std::string text(explainer::toString(failure.reason));
+    if (failure.availability) text += "(" + std::string(explainer::toString(*failure.availability)) + ")";
+    return text;
+}
+
+void setEntry(AppModel& model, const std::string& path, ExplanationState state) {
+    model.inspector().mutateExplaining(
+        [&](ExplainingState& explaining) { explaining.explanations[path] = std::move(state); });
+}
+
+/// Posts work to the main executor while the model lives (the guard is made on the main thread).
+void onMainWhileAlive(const std::shared_ptr<support::Executor>& main, const QPointer<AppModel>& guard,
+                      std::function<void(AppModel&)> work) {
+    main->post([guard, work = std::move(work)] {
+        if (guard) work(*guard);
+    });
+}
+
+}  // namespace
+
+ExplainerServices makeExplainerServices(const AppModelEnvironment& environment) {
+    ExplainerServices services;
+    services.storeURL = environment.places.supportFolder / "Explanations.json";
+    services.model =
+        environment.inspector.explainerModel
+            ? environment.inspector.explainerModel
+            : std::make_shared<const explainer::OnDeviceExplainer>(std::chrono::duration_cast<support::Duration>(
+                  std::chrono::duration<double>(services.generationTimeout)));
+    services.store = std::make_shared<explainer::ExplanationStore>(services.storeURL, services.storeLimit);
+    if (environment.inspector.explainerWriter) {
+        services.writer = environment.inspector.explainerWriter;
+    } else {
+        auto queue =
+            std::make_shared<support::SerialQueue>("explainer.requests", support::SerialQueue::Shutdown::cancel);
+        services.writerStopped = queue->stopToken();
+        services.writer = std::move(queue);
+    }
+    return services;
+}
+
+void fillExplainerServices(AppModelEnvironment& environment) {
+    environment.inspector.refreshExplainerAvailability = [](AppModel& model) { refreshExplainerAvailability(model); };
+    auto applications = std::make_shared<platform::DesktopApplications>();
+    environment.inspector.installedApplication = [applications](const std::string& identifier) {
+        return applications->displayName(identifier);
+    };
+}
+
+std::string explainerFailureMessage(const explainer::ExplainerFailure& failure) {
+    using Reason = explainer::ExplainerFailure::Reason;
+    using Availability = explainer::ExplainerAvailability;
+    switch (failure.reason) {
+        case Reason::unavailable:
+            if (failure.availability == Availability::appleIntelligenceOff)
+                return "The local model is off. Turn it on in Settings to get a guess.";
+            if (failure.availability == Availability::modelNotReady)
+                return "The local model is still getting ready on this computer. Try again in a while.";
+            return "The local model isn't available on this computer.";
+        case Reason::tooMuchToDescribe:
+            return "There was too much here to describe at once. Try a folder inside it.";
+        case Reason::declined:
+            return "The local model didn't answer for this item.";
+        case Reason::unsupportedLanguage:
+            return "The local model doesn't support this computer's language yet.";
+        case Reason::busy:
+            return "The local model is busy. Try again in a moment.";
+        case Reason::unusableAnswer:
+            return "The answer didn't say clearly what this is. Try again.";
+        case Reason::failed:
+            break;
+    }
+    return "The guess couldn't be written. Try again.";
+}
+
+explainer::ItemFacts::Limits explainLimits(std::int64_t contextSize) {
+    explainer::ItemFacts::Limits limits;
+    limits.entries = contextSize >= 4096 ? 8 : 5;
+    limits.extensions = contextSize >= 4096 ? 6 : 4;
+    limits.walk = 200000;
+    return limits;
+}
+
+std::vector<std::string> explainedTitlesInside(const ScanDocument& document, NodeID node, std::stop_token stop) {
+    const auto& tree = document.scan.tree;
+    std::vector<const rules::RuleAnalysis::Item*> inside;
+    for (const auto& item : document.analysis.items()) {
+        if (stop.stop_requested()) return {};
+        if (item.node == node || item.node.value >= tree.count()) continue;
+        // A parent's identifier is lower than its children's: the walk ends once it passes below the node.
+        std::optional<NodeID> at = tree.parent(item.node);
+        while (at && at->value > node.value) at = tree.parent(*at);
+        if (at && *at == node) inside.push_back(&item);
+    }
+    std::stable_sort(inside.begin(), inside.end(),
+                     [](const auto* a, const auto* b) { return a->sizes.allocated > b->sizes.allocated; });
+    std::vector<std::string> titles;
+    for (const auto* item : inside) {
+        if (titles.size() == 4) break;
+        const std::string& title = item->rule->title;
+        if (std::find(titles.begin(), titles.end(), title) == titles.end()) titles.push_back(title);
+    }
+    return titles;
+}
+
+std::string explanationPathKey(const ScanDocument& document, NodeID node) {
+    return document.matcher.context().abbreviate(document.scan.tree.path(node));
+}
+
+std::optional<explainer::ItemFacts::App> owningApp(const AppModel& model, const std::string& pathKey) {
+    std::optional<std::string> identifier = libraryBundleIdentifier(pathKey);
+    if (!identifier) return std::nullopt;
+    explainer::ItemFacts::App app;
+    app.bundleID = *identifier;
+    if (const auto& installed = model.environment().inspector.installedApplication) app.name = installed(*identifier);
+    app.isInstalled = app.name.has_value();
+    return app;
+}
+
+void refreshExplainerAvailability(AppModel& model) {
+    const auto& services = model.explainer();
+    if (!services.model) return;
+    const auto availability = services.model->availability();
+    model.inspector().mutateExplaining([&](ExplainingState& explaining) { explaining.availability = availability; });
+}
+
+void explain(AppModel& model, NodeID node) {
+    const std::shared_ptr<const ScanDocument> document = model.scan().document();
+    if (!document || model.inspector().explaining().explainingPath) return;
+    if (node.value >= document->scan.tree.count()) return;  // not a node of this document
+    const auto& environment = model.environment();
+    if (environment.inspector.refreshExplainerAvailability) environment.inspector.refreshExplainerAvailability(model);
+    if (environment.usageStatisticsOn && environment.usageStatisticsOn() && environment.sendUsageEvent)
+        environment.sendUsageEvent("explain_asked", support::json::Json::object());
+
+    std::string path = explanationPathKey(*document, node);
+    model.inspector().mutateExplaining([&](ExplainingState& explaining) {
+        explaining.explainingPath = path;
+        explaining.explanations[path] = ExplanationWriting{};
+    });
+    std::optional<explainer::ItemFacts::App> app = owningApp(model, path);
+    ExplainerServices services = model.explainer();
+    const explainer::ItemFacts::Limits limits = explainLimits(services.model->contextSize());
+
+    QPointer<AppModel> guard(&model);
+    auto main = environment.mainExecutor;
+    platform::Logger logger(environment.bundleIdentifier.value_or("orlanic"), "explainer");
+    auto writer = services.writer;
+    services.writer.reset();  // the request must not keep its own queue alive: it would end on it
+    writer->post([guard, main, document, node, path, limits, app = std::move(app), services = std::move(services),
+                  logger]() mutable {
+        explainer::ItemFacts facts = explainer::ItemFacts::gather(
+            node, document->scan.tree, path, limits, std::move(app), explainedTitlesInside(*document, node));
+        auto result = services.model->writeExplanation(
+            facts,
+            [&](const explainer::ExplanationDraft& draft) {
+                onMainWhileAlive(main, guard,
+                                 [draft, path](AppModel& model) { showExplanationDraft(model, draft, path); });
+            },
+            services.writerStopped);
+        if (!result) {
+            explainer::ExplainerFailure failure = result.error();
+            logger.info("No explanation: {}", describe(failure));
+            onMainWhileAlive(main, guard, [failure, path](AppModel& model) {
+                setEntry(model, path, failure);
+                if (model.environment().announce) model.environment().announce(explainerFailureMessage(failure));
+                endExplaining(model);
+            });
+            return;
+        }
+        explainer::Explanation explanation = std::move(result).value();
+        onMainWhileAlive(main, guard, [explanation, path](AppModel& model) { setEntry(model, path, explanation); });
+        services.store->store(explanation, path).wait();
+        onMainWhileAlive(main, guard, [](AppModel& model) { endExplaining(model); });
+    });
+}
+
+void loadStoredExplanation(AppModel& model, const std::string& pathKey) {
+    if (model.inspector().explaining().explanations.contains(pathKey)) return;
+    const auto& services = model.explainer();
+    if (!services.store) return;
+    QPointer<AppModel> guard(&model);
+    auto main = model.environment().mainExecutor;
+    services.store->explanation(pathKey).then(
+        [guard, main, pathKey](const std::optional<explainer::Explanation>& found) {
+            if (!found) return;
+            onMainWhileAlive(main, guard, [explanation = *found, pathKey](AppModel& model) {
+                // A request started meanwhile keeps its own state.
+                if (model.inspector().explaining().explanations.contains(pathKey)) return;
+                setEntry(model, pathKey, explanation.checkingRecreation(pathKey));
+            });
+        });
+}
+
+void showExplanationDraft(AppModel& model, explainer::ExplanationDraft draft, const std::string& pathKey) {
+    setEntry(model, pathKey, ExplanationWriting{std::move(draft)});
+}
+
+void endExplaining(AppModel& model) {
+    model.inspector().mutateExplaining([](ExplainingState& explaining) { explaining.explainingPath.reset(); });
+}
+
+}  // namespace app
