@@ -11,11 +11,6 @@ cd "$(dirname "$0")/.."
 # Files that still call the system themselves, to be moved behind platform/ layers; none may be
 # added. A file that no longer needs its place is named in a note, to be taken off the list.
 exceptions=(
-  agent/core/AgentLeftovers.cpp
-  agent/core/AgentMeasurement.cpp
-  agent/core/AgentModel.cpp
-  agent/core/AgentWatcher.cpp
-  agent/core/SingleInstance.cpp
   app-evidence/AppIdentity.cpp
   app-evidence/AppIdentity.h
   app-evidence/LaunchdJob.cpp
