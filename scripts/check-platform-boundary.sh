@@ -25,7 +25,6 @@ exceptions=(
   cleanup/restore/RecordedObject.h
   cleanup/restore/UserTrash.cpp
   cleanup/restore/UserTrash.h
-  cleanup/run/CleanupJournal.cpp
   cleanup/run/JournalWriter.cpp
   cleanup/run/JournalWriter.h
   cleanup/values/FileIdentity.cpp
@@ -43,7 +42,6 @@ exceptions=(
   scanner/Walker.cpp
   scanner/WorkQueue.cpp
   system-monitor/DesktopApps.cpp
-  system-monitor/ProcessReader.cpp
   system-monitor/SystemFiles.cpp
   system-monitor/SystemSampler.cpp
   uninstaller/BackgroundItems.cpp

@@ -1,8 +1,7 @@
 #include "system-monitor/ProcessReader.h"
 
-#include <unistd.h>
-
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 #include "platform/ProcessLauncher.h"
@@ -165,10 +164,10 @@ void fillFromProc(std::vector<ProcessReading>& readings, std::string_view root,
     const std::string proc = files::rooted(root, "/proc/");
     for (auto& reading : readings) {
         const std::string folder = proc + std::to_string(reading.pid);
-        char target[4096];
-        const ssize_t length = ::readlink((folder + "/exe").c_str(), target, sizeof target);
-        if (length > 0 && static_cast<std::size_t>(length) < sizeof target && target[0] == '/') {
-            std::string_view path(target, static_cast<std::size_t>(length));
+        std::error_code unreadable;
+        const std::string target = std::filesystem::read_symlink(folder + "/exe", unreadable).string();
+        if (!unreadable && target.starts_with('/')) {
+            std::string_view path(target);
             constexpr std::string_view deleted = " (deleted)";
             if (path.size() > deleted.size() && path.substr(path.size() - deleted.size()) == deleted) {
                 path.remove_suffix(deleted.size());

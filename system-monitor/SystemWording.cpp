@@ -10,8 +10,8 @@ using Row = std::pair<std::string_view, std::string_view>;
 
 // "macOS" → "the system", "your Mac", "this Mac", "the Mac" → "this computer", "the computer",
 // "Activity Monitor" → "other system monitors", "Low Power Mode" → "Power saver", the startup disk
-// → the system disk; the kind and the processor's share of the system read "System". The sentence
-// on the battery figure of the Mac's settings is dropped. Of the process catalog, the families a
+// → the system disk; the process kind reads "System" (the meters' facts are written in these words
+// where they are made). Of the process catalog, the families a
 // Linux process name reaches (building code, JavaScript, Python, Java, Ollama, virtual machines)
 // are worded without the Mac.
 const std::vector<Row> rows = {
@@ -34,36 +34,9 @@ const std::vector<Row> rows = {
     {"macOS is working out when it'll be full.", "The system is working out when it'll be full."},
     {"On power. macOS may be holding the charge to look after the battery.",
      "On power. The system may be holding the charge to look after the battery."},
-    // Kinds of process row and the facts of the meters.
+    // Kinds of process row.
     {"macOS", "System"},
-    {"macOS's kernel working for them: reading files, the network, drawing the screen.",
-     "The system's kernel working for them: reading files, the network, drawing the screen."},
-    {"App memory, wired and compressed together, as Activity Monitor's Memory Used counts it.",
-     "App memory, wired and compressed together, as other system monitors count used memory."},
-    {"What macOS keeps in memory for itself and can't compress or move.",
-     "What the system keeps in memory for itself and can't compress or move."},
-    {"Memory macOS squeezed to make room, instead of moving it to the disk.",
-     "Memory the system squeezed to make room, instead of moving it to the disk."},
-    {"Files kept in memory so they open faster. macOS gives this up as soon as something needs room, so it doesn't "
-     "count as used.",
-     "Files kept in memory so they open faster. The system gives this up as soon as something needs room, so it "
-     "doesn't count as used."},
-    {"Memory macOS moved to the startup disk when it ran short. It's part of System Data, and macOS removes it by "
-     "itself; restarting clears it.",
-     "Memory the system moved to the system disk when it ran short. It's part of System Data, and the system "
-     "removes it by itself; restarting clears it."},
-    {"How hard macOS is working to find memory: macOS's own measure of whether there's enough.",
-     "How hard the system is working to find memory: the system's own measure of whether there's enough."},
-    {"The connection macOS uses first. VPNs' traffic counts once, on the connection it goes out through.",
-     "The connection the system uses first. VPNs' traffic counts once, on the connection it goes out through."},
-    {"What your whole Mac draws right now, from the charger or the battery, as its battery measures it.",
-     "What this whole computer draws right now, from the charger or the battery, as its battery measures it."},
-    {"How much charge the battery holds now, against when it was new. System Settings \u203A Battery shows Apple's "
-     "own figure as Maximum Capacity.",
-     "How much charge the battery holds now, against when it was new."},
     {"Low Power Mode", "Power saver"},
-    {"macOS's own reading. When it's hot, macOS slows the Mac down a little to cool it.",
-     "The system's own reading. When it's hot, the system slows the computer down a little to cool it."},
     // The process catalog's families that Linux process names reach.
     {"A virtual machine, such as Docker's or a Linux or macOS one. It keeps its memory while it runs.",
      "A virtual machine, such as Docker's or one running another system. It keeps its memory while it runs."},

@@ -141,7 +141,9 @@ TEST(AgentTray, TheItemRegistersAndTheClockDrivesItsWork) {
     const std::string identifier = PARDLE_APP_IDENTIFIER;
     const auto historyFolder = std::filesystem::path(temp.path()) / "data" / identifier / "History";
     // The agent opened the history before its item appeared; reading it does not hold writers up.
+    // The agent may still hold its first write; opening waits for it to end.
     auto store = history::HistoryStore::open(historyFolder);
+    serveUntil([&] { return store || (store = history::HistoryStore::open(historyFolder), bool(store)); });
     ASSERT_TRUE(store) << store.error().description();
     auto samples = [&]() -> std::size_t {
         auto found = (*store)->samples(support::Date{0}, support::Date{1e12});

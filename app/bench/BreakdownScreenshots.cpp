@@ -33,7 +33,7 @@ namespace {
 void layOutMacHome(const fs::path& home) {
     writeBytes(home / "Library/Caches/com.apple.Safari/Cache.db", 2'400'000);
     writeBytes(home / "Library/Caches/com.spotify.client/Data/0001", 3'100'000);
-    writeBytes(home / "Library/Logs/DiagnosticReports/Finder.ips", 240'000);
+    writeBytes(home / "Library/Logs/DiagnosticReports/Editor.ips", 240'000);
     writeBytes(home / "Library/Developer/Xcode/DerivedData/Weather-abcdef/Build/Products/app", 5'200'000);
     writeBytes(home / "Library/Developer/CoreSimulator/Devices/1B2C/data/Containers/app", 4'100'000);
     writeBytes(home / "Library/Mail/V10/INBOX.mbox/Messages/1.emlx", 2'600'000);

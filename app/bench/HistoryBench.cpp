@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "app/bench/HistoryCatalog.h"
 #include "app/model/GrowthStore.h"
 #include "app/model/HistoryPage.h"
 #include "node-model/NodeBatch.h"
@@ -25,22 +26,6 @@ using node_model::NodeTable;
 constexpr std::uint64_t MB = 1'000'000;
 const support::Date now = support::Date::fromUnix(1797483600.0 + 12 * 3600);
 
-rules::RuleCatalog catalog() {
-    std::vector<rules::Rule> made;
-    std::vector<rules::RuleGroup> groups;
-    for (int g = 0; g < 5; ++g) groups.push_back({"g" + std::to_string(g), "Group " + std::to_string(g), {}});
-    for (int r = 0; r < 20; ++r) {
-        rules::Rule rule;
-        rule.id = "r" + std::to_string(r);
-        rule.slug = rule.id;
-        rule.title = "Rule " + std::to_string(r);
-        rule.group = "g" + std::to_string(r % 5);
-        rule.paths = {"~/" + rule.id};
-        made.push_back(rule);
-    }
-    return *rules::RuleCatalog::assemble(made, groups);
-}
-
 SizeRecord record(support::Date date, int step, SizeRecord::Source source) {
     SizeRecord made;
     made.date = date;
@@ -57,7 +42,7 @@ SizeRecord record(support::Date date, int step, SizeRecord::Source source) {
 void BM_RebuildMonthOf60Records(benchmark::State& state) {
     HistoryPage page;
     page.range = HistoryPage::Range::month;
-    page.catalog = catalog();
+    page.catalog = app_bench::historyCatalog();
     for (int i = 0; i < 60; ++i)
         page.daily.push_back(record(now.adding(-30 * 86400 + i * 43200.0), i, SizeRecord::Source::locations));
     const auto calendar = HistoryCalendar("America/New_York", "en_US");
@@ -72,7 +57,7 @@ BENCHMARK(BM_RebuildMonthOf60Records)->Unit(benchmark::kMicrosecond);
 void BM_RebuildSinceLastScanWith60Folders(benchmark::State& state) {
     HistoryPage page;
     page.range = HistoryPage::Range::sinceLastScan;
-    page.catalog = catalog();
+    page.catalog = app_bench::historyCatalog();
     page.context = rules::PathContext("/", "/home/bob");
     for (int scan = 0; scan < 6; ++scan) {
         auto made = record(now.adding(-86400.0 * (6 - scan)), scan, SizeRecord::Source::scan);

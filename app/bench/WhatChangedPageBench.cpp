@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QPixmap>
 
+#include "app/bench/HistoryCatalog.h"
 #include "app/model/AppModel.h"
 #include "app/model/SpaceHistoryFeature.h"
 #include "app/views/WhatChangedView.h"
@@ -16,22 +17,6 @@ using namespace app;
 using change_tracking::SizeRecord;
 
 constexpr std::uint64_t MB = 1'000'000;
-
-rules::RuleCatalog catalog() {
-    std::vector<rules::Rule> made;
-    std::vector<rules::RuleGroup> groups;
-    for (int g = 0; g < 5; ++g) groups.push_back({"g" + std::to_string(g), "Group " + std::to_string(g), {}});
-    for (int r = 0; r < 20; ++r) {
-        rules::Rule rule;
-        rule.id = "r" + std::to_string(r);
-        rule.slug = rule.id;
-        rule.title = "Rule " + std::to_string(r);
-        rule.group = "g" + std::to_string(r % 5);
-        rule.paths = {"~/" + rule.id};
-        made.push_back(rule);
-    }
-    return *rules::RuleCatalog::assemble(made, groups);
-}
 
 void BM_WhatChangedFirstPaint(benchmark::State& state) {
     static int argc = 1;
@@ -53,7 +38,7 @@ void BM_WhatChangedFirstPaint(benchmark::State& state) {
                    *platform::UserDefaults::suite("org.example.Pardle", folder.path()), std::nullopt, environment);
     HistoryPage page;
     page.range = HistoryPage::Range::month;
-    page.catalog = catalog();
+    page.catalog = app_bench::historyCatalog();
     for (int i = 0; i < 60; ++i) {
         SizeRecord record;
         record.date = now.adding(-30 * 86400 + i * 43200.0);

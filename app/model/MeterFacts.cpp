@@ -34,13 +34,13 @@ std::vector<MemoryPart> MemoryPart::parts(const system_monitor::MemoryUsage& mem
     const std::uint64_t free = taken < memory.physical ? memory.physical - taken : 0;
     return {
         {"app", words("App memory"), words("What apps and processes hold for themselves."), memory.app, Style::accent},
-        {"wired", words("Wired"), words("What macOS keeps in memory for itself and can't compress or move."),
+        {"wired", words("Wired"), words("What the system keeps in memory for itself and can't compress or move."),
          memory.wired, Style::indigo},
         {"compressed", words("Compressed"),
-         words("Memory macOS squeezed to make room, instead of moving it to the disk."), memory.compressed,
+         words("Memory the system squeezed to make room, instead of moving it to the disk."), memory.compressed,
          Style::purple},
         {"cached", words("Cached files"),
-         words("Files kept in memory so they open faster. macOS gives this up as soon as something needs room, so "
+         words("Files kept in memory so they open faster. The system gives this up as soon as something needs room, so "
                "it doesn't count as used."),
          memory.cached, Style::secondaryHalf},
         {"free", words("Free"), words("Not used for anything right now."), free, Style::quaternary},
@@ -71,8 +71,9 @@ std::vector<Fact> MeterFacts::cpuFacts(const std::optional<system_monitor::Syste
     if (sample && sample->cpu) {
         const auto& cpu = *sample->cpu;
         facts.push_back({words("Apps"), Numbers::percent(cpu.user, 0), words("Apps' and processes' own work.")});
-        facts.push_back({words("macOS"), Numbers::percent(cpu.system, 0),
-                         words("macOS's kernel working for them: reading files, the network, drawing the screen.")});
+        facts.push_back(
+            {words("System"), Numbers::percent(cpu.system, 0),
+             words("The system's kernel working for them: reading files, the network, drawing the screen.")});
         // Not below 0; a total that is not a number counts as all busy.
         const double idle = 1 - cpu.total;
         facts.push_back({words("Idle"), Numbers::percent(idle > 0 ? idle : 0, 0), std::nullopt});
@@ -104,18 +105,18 @@ std::vector<Fact> MeterFacts::cpuFacts(const std::optional<system_monitor::Syste
 std::vector<Fact> MeterFacts::memoryFacts(const system_monitor::MemoryUsage& memory) {
     std::vector<Fact> facts;
     facts.push_back({words("Used"), LoadCopy::bytes(memory.used()) + words(" of ") + LoadCopy::bytes(memory.physical),
-                     words("App memory, wired and compressed together, as Activity Monitor's Memory Used counts it.")});
+                     words("App memory, wired and compressed together, as other system monitors count used memory.")});
     for (auto& part : MemoryPart::parts(memory)) {
         if (part.id == "free") continue;
         facts.push_back({std::move(part.title), LoadCopy::bytes(part.bytes), std::move(part.explanation)});
     }
     facts.push_back({words("Swap"),
                      memory.swapUsed > 0 ? LoadCopy::bytes(memory.swapUsed) + words(" on the disk") : words("None"),
-                     words("Memory macOS moved to the startup disk when it ran short. It's part of System Data, and "
-                           "macOS removes it by itself; restarting clears it.")});
+                     words("Memory the system moved to the system disk when it ran short. It's part of System Data, "
+                           "and the system removes it by itself; restarting clears it.")});
     facts.push_back(
         {words("Pressure"), LoadCopy::pressure(memory.pressure),
-         words("How hard macOS is working to find memory: macOS's own measure of whether there's enough.")});
+         words("How hard the system is working to find memory: the system's own measure of whether there's enough.")});
     return facts;
 }
 
@@ -132,7 +133,7 @@ std::vector<Fact> MeterFacts::networkFacts(const std::optional<system_monitor::S
     facts.push_back({words("Total sent"), support::formatFileByteCount(LoadCopy::wholeBytes(transferred.sent)), since});
     facts.push_back({words("Connection"),
                      sample && sample->interface ? connectionText(*sample->interface) : words("None"),
-                     words("The connection macOS uses first. VPNs' traffic counts once, on the connection it goes "
+                     words("The connection the system uses first. VPNs' traffic counts once, on the connection it goes "
                            "out through.")});
     return facts;
 }
@@ -151,8 +152,8 @@ std::vector<Fact> MeterFacts::powerFacts(const system_monitor::PowerState& power
     }
     if (power.systemWatts) {
         facts.push_back({words("Drawing"), LoadCopy::watts(*power.systemWatts, true),
-                         words("What your whole Mac draws right now, from the charger or the battery, as its battery "
-                               "measures it.")});
+                         words("What this whole computer draws right now, from the charger or the battery, as its "
+                               "battery measures it.")});
     }
     if (power.adapter) {
         std::string value;
@@ -165,16 +166,16 @@ std::vector<Fact> MeterFacts::powerFacts(const system_monitor::PowerState& power
     }
     if (battery && battery->capacity) {
         facts.push_back({words("Capacity"), Numbers::percent(*battery->capacity, 0) + words(" of new"),
-                         words("How much charge the battery holds now, against when it was new. System Settings "
-                               "\u203A Battery shows Apple's own figure as Maximum Capacity.")});
+                         words("How much charge the battery holds now, against when it was new.")});
     }
     if (battery && battery->cycleCount) {
         facts.push_back({words("Charge cycles"), Numbers::integer(*battery->cycleCount),
                          words("One cycle is a full battery's worth of charge used, over one charge or several.")});
     }
     facts.push_back({words("Low Power Mode"), power.isLowPowerMode ? words("On") : words("Off"), std::nullopt});
-    facts.push_back({words("Temperature"), LoadCopy::thermal(power.thermal),
-                     words("macOS's own reading. When it's hot, macOS slows the Mac down a little to cool it.")});
+    facts.push_back(
+        {words("Temperature"), LoadCopy::thermal(power.thermal),
+         words("The system's own reading. When it's hot, the system slows the computer down a little to cool it.")});
     return facts;
 }
 

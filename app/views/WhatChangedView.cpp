@@ -16,16 +16,13 @@
 #include "app/views/DailyChart.h"
 #include "app/views/EmptyState.h"
 #include "app/views/FormKit.h"
+#include "app/views/GuidanceParts.h"
 #include "app/views/MeterCard.h"
 #include "app/views/ViewFactories.h"
 
 namespace app {
 
 namespace {
-
-QString text(const std::string& value) {
-    return QString::fromStdString(value);
-}
 
 QFrame* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
@@ -54,7 +51,7 @@ void setLines(QVBoxLayout* layout, std::vector<QLabel*>& labels, const std::vect
         labels.push_back(secondaryLine(parent));
         layout->addWidget(labels.back());
     }
-    for (std::size_t i = 0; i < lines.size(); ++i) labels[i]->setText(text(lines[i]));
+    for (std::size_t i = 0; i < lines.size(); ++i) labels[i]->setText(guidance::qs(lines[i]));
     refreshSecondary(parent);
 }
 
@@ -147,7 +144,8 @@ WhatChangedView::WhatChangedView(AppModel& model, QWidget* parent) : QWidget(par
     rowsRegion_ = new QStackedWidget(comparison_);
     table_ = new ChangesTable(model_, rowsRegion_);
     const auto nothing = whatChanged::nothingChanged();
-    nothingChanged_ = new EmptyState(nothing.symbol, text(nothing.title), text(nothing.description), {}, rowsRegion_);
+    nothingChanged_ =
+        new EmptyState(nothing.symbol, guidance::qs(nothing.title), guidance::qs(nothing.description), {}, rowsRegion_);
     rowsRegion_->addWidget(table_);
     rowsRegion_->addWidget(nothingChanged_);
     column->addWidget(rowsRegion_, 1);
@@ -208,15 +206,15 @@ void WhatChangedView::rebuildPlaceholder(const WhatChangedPlaceholder& placehold
     } else if (placeholder.action == WhatChangedPlaceholder::Action::turnOnAgent) {
         buttons.push_back({placeholder.buttonTitle, true, [this] { model_.setAgentEnabled(true); }});
     }
-    placeholder_ = new EmptyState(placeholder.symbol, text(placeholder.title), text(placeholder.description),
-                                  std::move(buttons), placeholderPage_);
+    placeholder_ = new EmptyState(placeholder.symbol, guidance::qs(placeholder.title),
+                                  guidance::qs(placeholder.description), std::move(buttons), placeholderPage_);
     for (auto* button : placeholder_->buttons()) button->setEnabled(placeholder.buttonEnabled);
     placeholderLayout_->addWidget(placeholder_, 1);
     if (placeholder.note) {
         auto* note = secondaryLine(placeholderPage_);
         note->setObjectName(QStringLiteral("agentProblem"));
         note->setAlignment(Qt::AlignCenter);
-        note->setText(text(*placeholder.note));
+        note->setText(guidance::qs(*placeholder.note));
         placeholderLayout_->addWidget(note);
         placeholderLayout_->addSpacing(24);
         refreshSecondary(placeholderPage_);
@@ -250,8 +248,8 @@ void WhatChangedView::refreshComparison() {
     const auto calendar = SpaceHistoryFeature::calendarOf(model_);
     const bool sinceLastScan = page.range == HistoryPage::Range::sinceLastScan;
     const auto used = usedSpaceChange(comparison);
-    headline_->setText(text(whatChanged::headline(used)));
-    period_->setText(text(whatChanged::periodText(page.range, page.selectedDay, comparison, calendar)));
+    headline_->setText(guidance::qs(whatChanged::headline(used)));
+    period_->setText(guidance::qs(whatChanged::periodText(page.range, page.selectedDay, comparison, calendar)));
     const auto totals = comparison.totals(model_.mapTools().sizeMode() == node_model::SizeMode::logical);
     setLines(summaryLayout_, summary_, whatChanged::measuredSummary(totals, whatChanged::otherChange(used, totals)),
              comparison_);
@@ -266,14 +264,14 @@ void WhatChangedView::refreshComparison() {
     all->setChecked(!page.selectedDay);
     menu->addSeparator();
     for (const auto& [start, title] : whatChanged::listedDays(page.days, calendar)) {
-        auto* action = menu->addAction(text(title), this,
+        auto* action = menu->addAction(guidance::qs(title), this,
                                        [this, start = start] { model_.spaceHistory().selectDay(model_, start); });
         action->setCheckable(true);
         action->setChecked(page.selectedDay == start);
-        if (page.selectedDay == start) chosenTitle = text(title);
+        if (page.selectedDay == start) chosenTitle = guidance::qs(title);
     }
     if (page.selectedDay && chosenTitle == QLatin1String("All Days"))
-        chosenTitle = text(calendar.format(*page.selectedDay, "EEEEdMMM"));
+        chosenTitle = guidance::qs(calendar.format(*page.selectedDay, "EEEEdMMM"));
     dayPicker_->setText(chosenTitle);
 
     showRow_->setVisible(sinceLastScan);

@@ -1,12 +1,8 @@
 #include "cleanup/run/CleanupJournal.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <limits>
 
 #include "platform/ReadFile.h"
@@ -16,8 +12,6 @@
 namespace cleanup {
 
 namespace {
-
-constexpr int journalFlags = O_RDWR | O_APPEND | O_NOFOLLOW | O_CREAT | O_CLOEXEC;
 
 std::optional<std::string> readWhole(const std::string& path) {
     auto bytes = platform::readFile(
@@ -124,13 +118,19 @@ support::Result<std::shared_ptr<JournalWriter>, TrashError> CleanupJournal::begi
     std::string runID;
     std::string file;
     int fd = -1;
+    int failure = 0;
     for (int attempt = 0; attempt < 64; ++attempt) {
         runID = newRunID ? newRunID(date) : RunID::make(date);
         file = path(runID);
-        fd = ::open(file.c_str(), journalFlags | O_EXCL, 0600);
-        if (fd >= 0 || errno != EEXIST) break;
+        auto opened = platform::openForAppending(platform::workingFolder, file.c_str(), 0600, /*exclusive=*/true);
+        if (opened) {
+            fd = opened->release();
+            break;
+        }
+        failure = opened.error().code;
+        if (failure != EEXIST) break;
     }
-    if (fd < 0) return support::unexpected(TrashError::systemCall("open", file, errno));
+    if (fd < 0) return support::unexpected(TrashError::systemCall("open", file, failure));
 
     auto writer = std::make_shared<JournalWriter>(runID, fd, calls);
     // The lock tells the recovery at launch that this run is alive: a run without it must not start.
@@ -144,24 +144,22 @@ support::Result<std::shared_ptr<JournalWriter>, TrashError> CleanupJournal::begi
 support::Result<std::shared_ptr<JournalWriter>, TrashError> CleanupJournal::reopen(const std::string& runID) const {
     if (!RunID::isValid(runID)) return support::unexpected(TrashError::systemCall("open", runID, ENOENT));
     const std::string file = path(runID);
-    struct stat status {};
-    if (::lstat(file.c_str(), &status) != 0) return support::unexpected(TrashError::systemCall("open", runID, ENOENT));
-    int fd = ::open(file.c_str(), journalFlags, 0600);
-    if (fd < 0) return support::unexpected(TrashError::systemCall("open", file, errno));
-    return std::make_shared<JournalWriter>(runID, fd, calls);
+    if (!platform::statusAtPath(file)) return support::unexpected(TrashError::systemCall("open", runID, ENOENT));
+    auto opened = platform::openForAppending(platform::workingFolder, file.c_str(), 0600);
+    if (!opened) return support::unexpected(TrashError::systemCall("open", file, opened.error().code));
+    return std::make_shared<JournalWriter>(runID, opened->release(), calls);
 }
 
 std::vector<CleanupRecord> CleanupJournal::records() const {
     std::vector<std::string> ids;
-    DIR* folder = ::opendir(directory.c_str());
-    if (!folder) return {};
-    while (dirent* entry = ::readdir(folder)) {
-        std::string_view name(entry->d_name);
+    std::error_code unreadable;
+    for (std::filesystem::directory_iterator entries(directory, unreadable), end; !unreadable && entries != end;
+         entries.increment(unreadable)) {
+        const std::string name = entries->path().filename().string();
         if (name.size() <= 6 || !name.ends_with(".jsonl")) continue;
         std::string stem(name.substr(0, name.size() - 6));
         if (RunID::isValid(stem)) ids.push_back(std::move(stem));
     }
-    ::closedir(folder);
     std::sort(ids.begin(), ids.end(), std::greater<>());
     std::vector<CleanupRecord> out;
     for (auto& id : ids) {

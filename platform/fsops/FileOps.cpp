@@ -115,8 +115,9 @@ support::Result<UniqueFd, SystemError> openFileAt(int folder, const char* name) 
     return opened;
 }
 
-support::Result<UniqueFd, SystemError> openForAppending(int folder, const char* name, mode_t mode) {
-    UniqueFd opened(::openat(folder, name, O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode));
+support::Result<UniqueFd, SystemError> openForAppending(int folder, const char* name, mode_t mode, bool exclusive) {
+    const int flags = O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (exclusive ? O_EXCL : 0);
+    UniqueFd opened(::openat(folder, name, flags, mode));
     if (!opened.valid()) return support::unexpected(SystemError::fromErrno("open", name));
     return opened;
 }

@@ -69,8 +69,10 @@ bool effectiveAccessAt(int folder, const char* name, int mode, bool noFollow) no
 inline constexpr int workingFolder = AT_FDCWD;
 
 /// Opens (creating it with `mode` when missing) the file `name` of the open folder for reading and
-/// appending, close-on-exec, never through a final symbolic link (ELOOP). A failure names "open".
-support::Result<UniqueFd, SystemError> openForAppending(int folder, const char* name, mode_t mode);
+/// appending, close-on-exec, never through a final symbolic link (ELOOP); `exclusive` only creates
+/// it (EEXIST when something is there). A failure names "open".
+support::Result<UniqueFd, SystemError> openForAppending(int folder, const char* name, mode_t mode,
+                                                        bool exclusive = false);
 
 /// Appends `line` (which ends with a line feed) to a file open for appending in one write and
 /// syncs it; when the file's last byte is not a line feed (a line cut short by a crash) a line
