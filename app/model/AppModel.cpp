@@ -7,8 +7,10 @@
 #include <cctype>
 #include <exception>
 
+#include "app/model/AgentServices.h"
 #include "app/model/Breakdown.h"
 #include "app/model/ExplainRequests.h"
+#include "app/model/HistoryServices.h"
 #include "app/model/NameSearch.h"
 #include "app/model/NodePaint.h"
 #include "app/model/RunMode.h"
@@ -156,6 +158,8 @@ AppModelEnvironment AppModelEnvironment::standard() {
     fillExplainerServices(environment);
     environment.openItemSheet = [](AppModel& model, NodeID node) { model.itemSheet().openItemSheet(node); };
     environment.breakdownTables = Breakdown::makeTablesForMeter;
+    fillAgentServices(environment);
+    useHistoryServices(environment);
     return environment;
 }
 
