@@ -85,7 +85,7 @@ void handleOpenURL(AppModel& model, std::string_view url) {
     } else if (address->route == "leftovers") {
         openLeftovers(model, address->id);
     } else if (address->route == "update-room") {
-        model.highlightSafeToRemove();
+        model.mapTools().highlightSafeToRemove();
     }
 }
 
