@@ -97,7 +97,7 @@ AppAlert AppAlert::scanFailure(const scanner::ScanError& error) {
             return {"Couldn't Scan",
                     "\u201C" + name + "\u201D is on a network volume. Network volumes aren't scanned."};
         case Case::cannotOpen:
-            if (error.errorNumber == EPERM || error.errorNumber == EACCES)
+            if (error.permissionDenied())
                 return {"Couldn't Scan", "The system didn't allow the app to open \u201C" + name + "\u201D."};
             return {"Couldn't Scan", "\u201C" + name + "\u201D couldn't be opened. It may have been moved or deleted."};
     }
