@@ -13,8 +13,8 @@
 #include "app/model/CleanupFeature.h"
 #include "app/model/HelperFeature.h"
 #include "app/model/tests/CleanupViewsFixtures.h"
-#include "app/views/Appearance.h"
 #include "app/views/AppCards.h"
+#include "app/views/Appearance.h"
 #include "app/views/ApplicationsView.h"
 #include "app/views/UninstallReviewSheet.h"
 #include "support/Executor.h"
@@ -61,7 +61,7 @@ struct AppsWorld {
 };
 
 Leftover appsLeftover(const std::string& logical, LeftoverKind kind, std::optional<std::uint64_t> bytes,
-                  Evidence evidence = Evidence::bundleID("org.example.Editor")) {
+                      Evidence evidence = Evidence::bundleID("org.example.Editor")) {
     Leftover item;
     item.logicalPath = logical;
     item.path = logical.starts_with("~") ? "/home/u" + logical.substr(1) : logical;
@@ -72,7 +72,7 @@ Leftover appsLeftover(const std::string& logical, LeftoverKind kind, std::option
 }
 
 AppRow appsRow(const std::string& path, const std::string& id, const std::string& name,
-              std::optional<std::uint64_t> bytes, std::optional<std::string> version) {
+               std::optional<std::uint64_t> bytes, std::optional<std::string> version) {
     AppRow row;
     row.app.path = path;
     row.app.bundleID = id;
@@ -93,11 +93,11 @@ ApplicationsPage appsLoadedPage(support::Date now) {
                         appsLeftover("~/.config/org.example.Editor", LeftoverKind::preferences, 80'000)};
     editor.lastOpened = now.adding(-86400);
     auto player = appsRow("/home/u/.local/share/flatpak/app/org.example.Player", "org.example.Player", "Player",
-                         230'000'000, "1.8.1");
+                          230'000'000, "1.8.1");
     player.leftovers = {appsLeftover("~/.var/app/org.example.Player", LeftoverKind::container, 18'000'000)};
     player.lastOpened = now.adding(-3 * 7 * 86400);
-    auto tool = appsRow("/home/u/Applications/Tool-1.0-x86_64.AppImage", "appimage.tool", "Tool", 88'000'000,
-                       std::nullopt);
+    auto tool =
+        appsRow("/home/u/Applications/Tool-1.0-x86_64.AppImage", "appimage.tool", "Tool", 88'000'000, std::nullopt);
     auto viewer = appsRow("/opt/Applications/Viewer.app", "org.example.Viewer", "Viewer", std::nullopt, "2.0");
     auto self = appsRow("/opt/Applications/Pardle.app", "org.example.Pardle", "Pardle", 31'000'000, "1.0");
     self.blocked = AppRow::Blocked::thisApp;
@@ -113,8 +113,8 @@ ApplicationsPage appsLoadedPage(support::Date now) {
     uninstaller::RemovedApp named;
     named.id = "oldgame";
     named.name = "OldGame";
-    named.leftovers = {appsLeftover("~/.local/share/OldGame", LeftoverKind::appData, 1'200'000'000,
-                                Evidence::appName("OldGame"))};
+    named.leftovers = {
+        appsLeftover("~/.local/share/OldGame", LeftoverKind::appData, 1'200'000'000, Evidence::appName("OldGame"))};
     page.removed = {gone, named};
     page.removedSelection = gone.id;
     return page;
@@ -254,15 +254,19 @@ bool appsShotsIn(const fs::path& out, const std::string& suffix) {
         report.trashed = {item("/opt/Applications/Editor.app", "/opt/Applications/Editor.app", 412'000'000),
                           item("/home/u/.cache/org.example.Editor", "~/.cache/org.example.Editor", 96'000'000),
                           item("/home/u/.config/org.example.Editor", "~/.config/org.example.Editor", 80'000)};
-        report.skipped = {{"/Library/Caches/org.example.Editor", "/Library/Caches/org.example.Editor", "uninstall",
-                           5'000'000, cleanup::CleanupProblem::needsAdministrator, {}}};
+        report.skipped = {{"/Library/Caches/org.example.Editor",
+                           "/Library/Caches/org.example.Editor",
+                           "uninstall",
+                           5'000'000,
+                           cleanup::CleanupProblem::needsAdministrator,
+                           {}}};
         world.model->applications().setUninstallProgress(std::nullopt);
         world.model->applications().mutateUninstallReview([&](std::optional<UninstallReview>& r) {
             r->phase = UninstallReview::Phase::finished(report);
-            r->putBack = std::vector<cleanup::PutBack::Result>{
-                {report.trashed[0], cleanup::PutBackOutcome::restored, {}},
-                {report.trashed[1], cleanup::PutBackOutcome::restored, {}},
-                {report.trashed[2], cleanup::PutBackOutcome::occupied, {}}};
+            r->putBack =
+                std::vector<cleanup::PutBack::Result>{{report.trashed[0], cleanup::PutBackOutcome::restored, {}},
+                                                      {report.trashed[1], cleanup::PutBackOutcome::restored, {}},
+                                                      {report.trashed[2], cleanup::PutBackOutcome::occupied, {}}};
         });
         appsFlush();
         written &= app_bench::save(sheet.grab(), out, name("uninstall-finished"));
@@ -276,7 +280,7 @@ bool appsShotsIn(const fs::path& out, const std::string& suffix) {
         player.name = "Player";
         flatpak.subject = uninstaller::UninstallSubject::of(player, NodeSizes{230'000'000, 230'000'000, 230'000'000});
         flatpak.leftovers = {appsLeftover("~/.var/app/org.example.Player", LeftoverKind::container, 18'000'000,
-                                      Evidence::bundleID("org.example.Player"))};
+                                          Evidence::bundleID("org.example.Player"))};
         flatpak.chosen = {player.path, flatpak.leftovers[0].path};
         cleanup::CleanupReport removed;
         removed.runID = "run2";

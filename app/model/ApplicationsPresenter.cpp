@@ -11,8 +11,8 @@
 
 #include "app-evidence/LinuxApps.h"
 #include "app/model/CleanupWording.h"
-#include "cleanup/run/CleanupRun.h"
 #include "app/model/Labels.h"
+#include "cleanup/run/CleanupRun.h"
 #include "support/Unicode.h"
 
 namespace app {
@@ -87,7 +87,8 @@ std::string relativeDateText(support::Date date, support::Date now) {
 
 static std::string localizedInteger(std::int64_t value) {
     UErrorCode status = U_ZERO_ERROR;
-    auto text = icu::number::NumberFormatter::withLocale(icu::Locale::getDefault()).formatInt(value, status).toString(status);
+    auto text =
+        icu::number::NumberFormatter::withLocale(icu::Locale::getDefault()).formatInt(value, status).toString(status);
     if (U_FAILURE(status)) return std::to_string(value);
     std::string result;
     text.toUTF8String(result);
@@ -157,7 +158,8 @@ ApplicationsBarState ApplicationsPresenter::bar(const ApplicationsPage& page, bo
     const AppRow* selected = page.selectedRow();
     bar.mainEnabled = selected != nullptr && !selected->blocked && canBeginUninstall;
     const auto note = selected ? blockedNote(selected->blocked) : std::nullopt;
-    bar.mainHelp = note ? *note : "Review the app and its files in the Library folders before anything moves (Ctrl+Return)";
+    bar.mainHelp =
+        note ? *note : "Review the app and its files in the Library folders before anything moves (Ctrl+Return)";
     return bar;
 }
 
@@ -187,12 +189,12 @@ InstalledRowText ApplicationsPresenter::installedRow(const AppRow& row, node_mod
     text.id = row.id();
     text.name = support::repairedUTF8(row.app.name);
     text.detail = support::repairedUTF8(detailLine(row));
-    text.appSize = SizeTextPresentation::make(
-        row.appSizes ? std::optional(row.appSizes->value(mode)) : std::nullopt, measuring);
+    text.appSize =
+        SizeTextPresentation::make(row.appSizes ? std::optional(row.appSizes->value(mode)) : std::nullopt, measuring);
     if (!row.leftovers.empty()) {
         text.libraryFiles = SizeTextPresentation::make(row.leftoverBytes(mode), false);
-        text.libraryHelp = counted(static_cast<std::int64_t>(row.leftovers.size()), "item", "items") +
-                           " in the Library folders";
+        text.libraryHelp =
+            counted(static_cast<std::int64_t>(row.leftovers.size()), "item", "items") + " in the Library folders";
     }
     text.lastOpenedKnown = row.lastOpened.has_value();
     text.lastOpened = row.lastOpened ? relativeDateText(*row.lastOpened, now) : emDash;
@@ -216,9 +218,10 @@ RemovedRowText ApplicationsPresenter::removedRow(const uninstaller::RemovedApp& 
     text.size = SizeTextPresentation::make(leftoverTotal(removed, mode), false);
     text.items = localizedInteger(static_cast<std::int64_t>(removed.leftovers.size()));
     text.removed = removed.removedAt ? relativeDateText(*removed.removedAt, now) : "Not recorded";
-    text.removedHelp = removed.isRecorded()
-                           ? "The panel app recorded it when it was removed."
-                           : "Its removal wasn't recorded: its files are named after an app that isn't on this computer.";
+    text.removedHelp =
+        removed.isRecorded()
+            ? "The panel app recorded it when it was removed."
+            : "Its removal wasn't recorded: its files are named after an app that isn't on this computer.";
     return text;
 }
 
@@ -262,7 +265,8 @@ std::vector<std::size_t> ApplicationsPresenter::sortRemoved(const std::vector<un
     names.reserve(removed.size());
     for (const auto& app : removed) names.push_back(support::lowercased(app.name));
     std::vector<std::uint64_t> sizes(removed.size());
-    for (std::size_t i = 0; i < removed.size(); ++i) sizes[i] = leftoverTotal(removed[i], node_model::SizeMode::allocated);
+    for (std::size_t i = 0; i < removed.size(); ++i)
+        sizes[i] = leftoverTotal(removed[i], node_model::SizeMode::allocated);
     return stableOrder(removed.size(), descriptors, [&](int column, std::size_t a, std::size_t b) {
         switch (column) {
             case removedName:
@@ -286,15 +290,17 @@ std::vector<ApplicationsMenuItem> ApplicationsPresenter::installedMenu(const std
     if (ids.empty()) return items;  // nothing to show on empty space
     const auto row = std::find_if(rows.begin(), rows.end(), [&](const AppRow& r) { return r.id() == ids.front(); });
     if (row != rows.end())
-        items.push_back({ApplicationsMenuItem::Action::uninstall, "Uninstall\u2026",
-                         !row->blocked && canBeginUninstall, ids.front(), {}});
+        items.push_back({ApplicationsMenuItem::Action::uninstall,
+                         "Uninstall\u2026",
+                         !row->blocked && canBeginUninstall,
+                         ids.front(),
+                         {}});
     items.push_back({ApplicationsMenuItem::Action::show, "Show in Files", true, {}, ids});
     return items;
 }
 
-std::vector<ApplicationsMenuItem> ApplicationsPresenter::removedMenu(const std::vector<uninstaller::RemovedApp>& removed,
-                                                                     const std::vector<std::string>& ids,
-                                                                     bool canBeginUninstall) {
+std::vector<ApplicationsMenuItem> ApplicationsPresenter::removedMenu(
+    const std::vector<uninstaller::RemovedApp>& removed, const std::vector<std::string>& ids, bool canBeginUninstall) {
     std::vector<ApplicationsMenuItem> items;
     if (ids.empty()) return items;
     items.push_back({ApplicationsMenuItem::Action::review, "Review\u2026", canBeginUninstall, ids.front(), {}});

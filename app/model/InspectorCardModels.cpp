@@ -357,8 +357,8 @@ InspectorContent inspectorContent(const std::optional<CardSubject>& subject, con
                                   std::optional<std::int64_t> snapshotCount, SizeMode mode) {
     InspectorContent content;
     if (subject && (subject->kind == CardSubject::Kind::app || subject->kind == CardSubject::Kind::removedApp)) {
-        content.kind = subject->kind == CardSubject::Kind::app ? InspectorContent::Kind::app
-                                                               : InspectorContent::Kind::removedApp;
+        content.kind =
+            subject->kind == CardSubject::Kind::app ? InspectorContent::Kind::app : InspectorContent::Kind::removedApp;
         content.id = subject->id;
         return content;
     }

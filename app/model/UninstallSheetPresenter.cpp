@@ -36,7 +36,8 @@ std::optional<std::string> UninstallSheetPresenter::flatpakNote(const UninstallR
     return fill("Flatpak removes %@ itself; that can't be put back.", {support::repairedUTF8(review.subject.name)});
 }
 
-UninstallHeaderText UninstallSheetPresenter::header(const UninstallReview& review, const UninstallSheetContext& context) {
+UninstallHeaderText UninstallSheetPresenter::header(const UninstallReview& review,
+                                                    const UninstallSheetContext& context) {
     UninstallHeaderText header;
     const std::string name = support::repairedUTF8(review.subject.name);
     const auto& app = review.subject.app;
@@ -115,8 +116,8 @@ CheckRowText UninstallSheetPresenter::leftoverRow(const UninstallReview& review,
     row.isOn = review.chosen.contains(leftover.path);
     std::string note;
     if (block)
-        note = leftAloneNote(*block,
-                             "It belongs to the system, and the helper can't tie it to a signed app. Files can move it.");
+        note = leftAloneNote(
+            *block, "It belongs to the system, and the helper can't tie it to a signed app. Files can move it.");
     else if (leftover.needsAdministrator)
         note = "Needs an administrator";
     row.detail = support::repairedUTF8(leftoverReason(leftover));
@@ -136,12 +137,14 @@ CheckRowText UninstallSheetPresenter::leftoverRow(const UninstallReview& review,
     return row;
 }
 
-OpenAppRowText UninstallSheetPresenter::openAppRow(const UninstallReview& review, const UninstallSheetContext& context) {
+OpenAppRowText UninstallSheetPresenter::openAppRow(const UninstallReview& review,
+                                                   const UninstallSheetContext& context) {
     OpenAppRowText row;
     const std::string name = support::repairedUTF8(review.subject.app ? review.subject.app->name : review.subject.name);
     row.title = fill("%@ is open", {name});
-    row.subtitle = context.canForceQuit ? "It hasn't quit. It may be asking you to save something; look for its window first."
-                                        : "It has to quit before anything moves.";
+    row.subtitle = context.canForceQuit
+                       ? "It hasn't quit. It may be asking you to save something; look for its window first."
+                       : "It has to quit before anything moves.";
     row.showsForceQuit = context.canForceQuit;
     row.quitTitle = review.quitAskedAt ? "Quitting\u2026" : fill("Quit %@", {name});
     row.quitEnabled = !(review.quitAskedAt && !context.canForceQuit);
@@ -238,7 +241,8 @@ RunningPresentation UninstallSheetPresenter::running(const std::string& name,
     return running;
 }
 
-UninstallResultText UninstallSheetPresenter::result(const UninstallReview& review, const cleanup::CleanupReport& report) {
+UninstallResultText UninstallSheetPresenter::result(const UninstallReview& review,
+                                                    const cleanup::CleanupReport& report) {
     UninstallResultText result;
     const std::string name = support::repairedUTF8(review.subject.name);
     const auto& app = review.subject.app;
@@ -260,15 +264,17 @@ UninstallResultText UninstallSheetPresenter::result(const UninstallReview& revie
     else
         result.title = "Moved " + counted(count, "Item", "Items") + " to the Trash";
     if (!report.trashed.empty())
-        result.trashLine = fill("%@ is in the Trash. Empty the Trash to free the space; until then, Put Back returns "
-                                "everything.",
-                                {formatBytes(report.trashedBytes())});
+        result.trashLine = fill(
+            "%@ is in the Trash. Empty the Trash to free the space; until then, Put Back returns "
+            "everything.",
+            {formatBytes(report.trashedBytes())});
     const auto kept = std::count_if(review.leftovers.begin(), review.leftovers.end(),
                                     [&](const auto& leftover) { return !review.chosen.contains(leftover.path); });
     if (kept > 0) result.keptLine = "Kept " + counted(kept, "item", "items") + " you didn't check.";
     if (report.journalFailed)
-        result.journalLine = "The log couldn't be written, so the uninstall stopped. What moved is in the Trash, and "
-                             "Cleanup History lists it.";
+        result.journalLine =
+            "The log couldn't be written, so the uninstall stopped. What moved is in the Trash, and "
+            "Cleanup History lists it.";
     result.flatpakNote = flatpakNote(review);
     if (review.putBack) result.putBack = putBackSection(*review.putBack);
     for (const auto& item : report.trashed)

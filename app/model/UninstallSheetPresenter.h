@@ -32,9 +32,7 @@ struct UninstallSheetContext {
     /// The home reads "~" (none shows paths unchanged).
     const rules::PathContext* context = nullptr;
 
-    bool helperUsable() const {
-        return hasHelper && helper.status == helper_client::HelperDaemon::Status::enabled;
-    }
+    bool helperUsable() const { return hasHelper && helper.status == helper_client::HelperDaemon::Status::enabled; }
 };
 
 /// A row with a checkbox: the checkbox's accessible name, its state, whether it can change, the

@@ -58,7 +58,8 @@ void addLeftovers(AppModel& model, const std::vector<CardLeftoverSection>& secti
             row->addSubtitle(qtext(leftover.logicalPath), true);
             if (!leftover.reason.empty()) row->addNote(qtext(leftover.reason));
             row->setValue(new SizeText(leftover.size, row));
-            row->setAccessibleName(qtext(leftover.kind + ", " + leftover.logicalPath + ", " + leftover.size.accessibleName));
+            row->setAccessibleName(
+                qtext(leftover.kind + ", " + leftover.logicalPath + ", " + leftover.size.accessibleName));
             row->setContextMenuPolicy(Qt::CustomContextMenu);
             QObject::connect(row, &QWidget::customContextMenuRequested, row,
                              [&model, row, path = leftover.path](const QPoint& position) {
@@ -66,7 +67,8 @@ void addLeftovers(AppModel& model, const std::vector<CardLeftoverSection>& secti
                                  menu->setObjectName(QStringLiteral("leftoverMenu"));
                                  menu->setAttribute(Qt::WA_DeleteOnClose);
                                  QObject::connect(menu->addAction(QStringLiteral("Show in Files")), &QAction::triggered,
-                                                  row, [&model, path] { model.applications().revealPaths(model, {path}); });
+                                                  row,
+                                                  [&model, path] { model.applications().revealPaths(model, {path}); });
                                  menu->popup(row->mapToGlobal(position));
                              });
             section->addRow(row);
@@ -80,9 +82,9 @@ void addLeftovers(AppModel& model, const std::vector<CardLeftoverSection>& secti
 AppCard::AppCard(AppModel& model, const AppRow& row, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("appCard"));
     const auto& page = model.applications().applicationsPage();
-    const auto card = AppCardPresenter::appCard(row, model.mapTools().sizeMode(), page.isMeasuring,
-                                                model.applications().canBeginUninstall(model),
-                                                &model.environment().places.context);
+    const auto card =
+        AppCardPresenter::appCard(row, model.mapTools().sizeMode(), page.isMeasuring,
+                                  model.applications().canBeginUninstall(model), &model.environment().places.context);
     auto* layout = cardLayout(this);
     auto* facts = new FormSection(QString(), QString(), this);
     auto* identity = new QWidget(facts);

@@ -129,7 +129,8 @@ void SizeText::setSize(const SizeTextPresentation& size) {
     setText(qtext(size.text));
     setAccessibleName(qtext(size.accessibleName));
     QPalette palette = this->palette();
-    palette.setColor(QPalette::WindowText, size.secondary ? appsSecondary(QPalette()) : QPalette().color(QPalette::WindowText));
+    palette.setColor(QPalette::WindowText,
+                     size.secondary ? appsSecondary(QPalette()) : QPalette().color(QPalette::WindowText));
     setPalette(palette);
 }
 
@@ -145,14 +146,15 @@ QIcon pathIcon(const std::string& path) {
     if (form == app_evidence::AppForm::flatpak) {
         if (auto name = app_evidence::flatpakIconName(path))
             if (auto entry = platform::desktopEntryIcon(*name)) {
-                if (!entry->file.empty()) icon = QIcon(qtext(entry->file));
-                else if (QIcon::hasThemeIcon(qtext(entry->themeName))) icon = QIcon::fromTheme(qtext(entry->themeName));
+                if (!entry->file.empty())
+                    icon = QIcon(qtext(entry->file));
+                else if (QIcon::hasThemeIcon(qtext(entry->themeName)))
+                    icon = QIcon::fromTheme(qtext(entry->themeName));
             }
     } else if (form == app_evidence::AppForm::bundle) {
         if (auto file = platform::bundleIconFile(path)) icon = QIcon(qtext(*file));
     }
-    if (icon.isNull() || icon.pixmap(appsIconSide).isNull())
-        icon = QFileIconProvider().icon(QFileInfo(key));
+    if (icon.isNull() || icon.pixmap(appsIconSide).isNull()) icon = QFileIconProvider().icon(QFileInfo(key));
     if (icon.isNull()) icon = symbolIcon("app");
     cache.insert(key, icon);
     return icon;
@@ -227,7 +229,7 @@ QVariant ApplicationsTableModel::headerData(int section, Qt::Orientation orienta
     if (role == Qt::DisplayRole) return titles_[static_cast<std::size_t>(section)];
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(section == 1 || section == 2 ? Qt::AlignRight | Qt::AlignVCenter
-                                                               : Qt::AlignLeft | Qt::AlignVCenter);
+                                                                : Qt::AlignLeft | Qt::AlignVCenter);
     return {};
 }
 
@@ -252,8 +254,9 @@ ApplicationsView::ApplicationsView(AppModel& model, QWidget* parent) : QWidget(p
     subtitle_->setWordWrap(true);
     subtitle_->setFont(appsTabularFont(subtitle_->font()));
     makeSecondary(subtitle_);
-    accessNote_ = symbolLine("lock", QStringLiteral("Without Full Disk Access, other apps' containers can't be measured or moved."),
-                             true, header_);
+    accessNote_ = symbolLine(
+        "lock", QStringLiteral("Without Full Disk Access, other apps' containers can't be measured or moved."), true,
+        header_);
     accessNote_->setObjectName(QStringLiteral("accessNote"));
     headerLayout->addWidget(title_);
     headerLayout->addWidget(subtitle_);
@@ -275,16 +278,16 @@ ApplicationsView::ApplicationsView(AppModel& model, QWidget* parent) : QWidget(p
         column->addWidget(label, 0, Qt::AlignHCenter);
         column->addStretch();
     }
-    nothingLeft_ = new EmptyState("checkmark.circle", QStringLiteral("Nothing Left Behind"),
-                                  QStringLiteral("No files of apps that are gone were found in the Library folders."), {},
-                                  stack_);
+    nothingLeft_ =
+        new EmptyState("checkmark.circle", QStringLiteral("Nothing Left Behind"),
+                       QStringLiteral("No files of apps that are gone were found in the Library folders."), {}, stack_);
     nothingLeft_->setObjectName(QStringLiteral("nothingLeftBehind"));
     noApps_ = new EmptyState("square.grid.2x2", QStringLiteral("No Apps Found"),
                              QStringLiteral("No apps were found in the Applications folders."), {}, stack_);
     noApps_->setObjectName(QStringLiteral("noAppsFound"));
-    installedModel_ = new ApplicationsTableModel(
-        {QStringLiteral("Name"), QStringLiteral("App Size"), QStringLiteral("Library Files"), QStringLiteral("Last Opened")},
-        this);
+    installedModel_ = new ApplicationsTableModel({QStringLiteral("Name"), QStringLiteral("App Size"),
+                                                  QStringLiteral("Library Files"), QStringLiteral("Last Opened")},
+                                                 this);
     removedModel_ = new ApplicationsTableModel(
         {QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Items"), QStringLiteral("Removed")}, this);
     installed_ = makeTable(installedModel_, "installedApps", QStringLiteral("Installed Apps"));
@@ -457,8 +460,8 @@ void ApplicationsView::refreshTables(const ApplicationsPage& page, node_model::S
                 row.cells.push_back(appsSizeCell(*text.libraryFiles, text.libraryHelp));
             else
                 row.cells.push_back({QStringLiteral("None"), {}, {}, {}, true, true});
-            row.cells.push_back({qtext(text.lastOpened), {}, {}, qtext(text.lastOpenedAccessible),
-                                 !text.lastOpenedKnown, false});
+            row.cells.push_back(
+                {qtext(text.lastOpened), {}, {}, qtext(text.lastOpenedAccessible), !text.lastOpenedKnown, false});
             rows.push_back(std::move(row));
         }
         installedModel_->setRows(std::move(rows));
@@ -466,8 +469,10 @@ void ApplicationsView::refreshTables(const ApplicationsPage& page, node_model::S
         installed_->horizontalHeader()->setSortIndicator(sort.column,
                                                          sort.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
         const int selected = page.selection ? installedModel_->rowOf(*page.selection) : -1;
-        if (selected >= 0) installed_->selectRow(selected);
-        else installed_->clearSelection();
+        if (selected >= 0)
+            installed_->selectRow(selected);
+        else
+            installed_->clearSelection();
     }
     if (shown_ == ApplicationsContent::removedTable) {
         std::vector<ApplicationsTableModel::Row> rows;
@@ -486,8 +491,10 @@ void ApplicationsView::refreshTables(const ApplicationsPage& page, node_model::S
         removed_->horizontalHeader()->setSortIndicator(sort.column,
                                                        sort.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
         const int selected = page.removedSelection ? removedModel_->rowOf(*page.removedSelection) : -1;
-        if (selected >= 0) removed_->selectRow(selected);
-        else removed_->clearSelection();
+        if (selected >= 0)
+            removed_->selectRow(selected);
+        else
+            removed_->clearSelection();
     }
     writing_ = false;
 }
@@ -499,9 +506,8 @@ void ApplicationsView::writeSelection(bool installed) {
     const auto rows = table->selectionModel()->selectedRows();
     std::optional<std::string> id;
     if (!rows.isEmpty()) id = tableModel->rows()[static_cast<std::size_t>(rows.front().row())].id;
-    model_.applications().mutateApplicationsPage([&](ApplicationsPage& page) {
-        (installed ? page.selection : page.removedSelection) = id;
-    });
+    model_.applications().mutateApplicationsPage(
+        [&](ApplicationsPage& page) { (installed ? page.selection : page.removedSelection) = id; });
 }
 
 void ApplicationsView::open(bool installed, const std::string& id) {
@@ -528,7 +534,8 @@ void ApplicationsView::showMenu(bool installed, const QPoint& position) {
     if (index.isValid()) ids.push_back(tableModel->rows()[static_cast<std::size_t>(index.row())].id);
     const auto& page = model_.applications().applicationsPage();
     const bool canBegin = model_.applications().canBeginUninstall(model_);
-    const auto items = installed ? AP::installedMenu(page.rows, ids, canBegin) : AP::removedMenu(page.removed, ids, canBegin);
+    const auto items =
+        installed ? AP::installedMenu(page.rows, ids, canBegin) : AP::removedMenu(page.removed, ids, canBegin);
     if (items.empty()) return;
     if (menu_) menu_->deleteLater();
     menu_ = new QMenu(this);

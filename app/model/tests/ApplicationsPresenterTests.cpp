@@ -1,7 +1,6 @@
 // The Applications page's texts, states, sort and menus, from the page's edge cases.
 
 #include <gtest/gtest.h>
-
 #include <unicode/locid.h>
 
 #include "app/model/AppCardPresenter.h"
@@ -42,7 +41,7 @@ AppRow pageRow(std::string name, std::optional<std::uint64_t> bytes, std::string
 }
 
 RemovedApp pageRemoved(std::string name, std::vector<Leftover> leftovers, bool recorded = true,
-                   std::optional<double> removedAt = std::nullopt) {
+                       std::optional<double> removedAt = std::nullopt) {
     RemovedApp app;
     app.id = "com.example." + name;
     app.name = std::move(name);
@@ -194,7 +193,10 @@ TEST_F(ApplicationsPresenterTest, SizeTextStates) {
 
 TEST_F(ApplicationsPresenterTest, InstalledAndRemovedRowTexts) {
     const support::Date now{1'000'000};
-    AppRow r = pageRow("Bad\xff" "Name", std::nullopt);
+    AppRow r = pageRow(
+        "Bad\xff"
+        "Name",
+        std::nullopt);
     auto text = P::installedRow(r, SizeMode::allocated, true, now);
     EXPECT_EQ(text.name, "Bad\ufffdName") << "names that are not UTF-8 show repaired";
     EXPECT_EQ(text.appSize.text, "Measuring\u2026");
@@ -210,7 +212,8 @@ TEST_F(ApplicationsPresenterTest, InstalledAndRemovedRowTexts) {
     EXPECT_EQ(text.libraryHelp, "1 item in the Library folders");
     EXPECT_EQ(text.lastOpened, "yesterday");
 
-    auto gone = P::removedRow(pageRemoved("Gone", {pageLeftover("/a", 10), pageLeftover("/b", 20)}, false), SizeMode::allocated, now);
+    auto gone = P::removedRow(pageRemoved("Gone", {pageLeftover("/a", 10), pageLeftover("/b", 20)}, false),
+                              SizeMode::allocated, now);
     EXPECT_EQ(gone.detail, "Matched by name only");
     EXPECT_EQ(gone.items, "2");
     EXPECT_EQ(gone.removed, "Not recorded");
@@ -229,7 +232,8 @@ std::vector<std::string> names(const std::vector<AppRow>& rows, const std::vecto
 }
 
 TEST_F(ApplicationsPresenterTest, InstalledSortIsStableMultiKeyCaseBlindWithAbsentDatesFirst) {
-    std::vector<AppRow> rows = {pageRow("beta", 10), pageRow("Alpha", 30), pageRow("alpha", 30), pageRow("Gamma", std::nullopt)};
+    std::vector<AppRow> rows = {pageRow("beta", 10), pageRow("Alpha", 30), pageRow("alpha", 30),
+                                pageRow("Gamma", std::nullopt)};
     rows[0].lastOpened = support::Date{50};
     rows[1].lastOpened = support::Date{10};
     using N = std::vector<std::string>;
@@ -257,7 +261,8 @@ TEST_F(ApplicationsPresenterTest, InstalledSortIsStableMultiKeyCaseBlindWithAbse
 
 TEST_F(ApplicationsPresenterTest, RemovedSizeSortsByAllocatedWhateverTheMode) {
     // Allocated 100 vs 60; logical (twice) would not change the order, so make the modes disagree.
-    std::vector<RemovedApp> list = {pageRemoved("Small", {pageLeftover("/a", 60)}), pageRemoved("Big", {pageLeftover("/b", 100)})};
+    std::vector<RemovedApp> list = {pageRemoved("Small", {pageLeftover("/a", 60)}),
+                                    pageRemoved("Big", {pageLeftover("/b", 100)})};
     list[0].leftovers[0].sizes->logical = 10'000;
     const auto order = P::sortRemoved(list, P::defaultSort());
     EXPECT_EQ(list[order[0]].name, "Big");
@@ -280,7 +285,8 @@ TEST_F(ApplicationsPresenterTest, ContextMenus) {
     menu = P::installedMenu(rows, {"/gone.app"}, true);
     ASSERT_EQ(menu.size(), 1u) << "a row gone after a reload: only Show in Files";
 
-    std::vector<RemovedApp> list = {pageRemoved("A", {pageLeftover("/a1", 1), pageLeftover("/a2", 1)}), pageRemoved("B", {})};
+    std::vector<RemovedApp> list = {pageRemoved("A", {pageLeftover("/a1", 1), pageLeftover("/a2", 1)}),
+                                    pageRemoved("B", {})};
     menu = P::removedMenu(list, {"com.example.A"}, true);
     ASSERT_EQ(menu.size(), 2u);
     EXPECT_EQ(menu[0].action, A::review);

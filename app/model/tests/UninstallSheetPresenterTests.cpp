@@ -1,7 +1,6 @@
 // The uninstall review sheet's texts by phase and subject, its rows, bar and result.
 
 #include <gtest/gtest.h>
-
 #include <unicode/locid.h>
 
 #include "app/model/UninstallSheetPresenter.h"
@@ -25,7 +24,7 @@ struct UninstallSheetPresenterTest : ::testing::Test {
 };
 
 Leftover sheetLeftover(std::string name, LeftoverKind kind, std::optional<std::uint64_t> bytes = 1000,
-                  Evidence evidence = Evidence::bundleID("com.acme.editor")) {
+                       Evidence evidence = Evidence::bundleID("com.acme.editor")) {
     Leftover item;
     item.logicalPath = "~/.cache/" + name;
     item.path = "/home/u/.cache/" + name;
@@ -163,9 +162,10 @@ TEST_F(UninstallSheetPresenterTest, AnotherUsersAppVouchedOrNotAndTheLockNote) {
 
 TEST_F(UninstallSheetPresenterTest, LeftoverNotesAndAccessibleLabels) {
     UninstallSheetContext context;
-    auto review = sheetInstalled({sheetLeftover("plain", LeftoverKind::caches), sheetLeftover("closed", LeftoverKind::container),
-                             sheetLeftover("unsized", LeftoverKind::preferences, std::nullopt),
-                             sheetLeftover("locked", LeftoverKind::caches)});
+    auto review =
+        sheetInstalled({sheetLeftover("plain", LeftoverKind::caches), sheetLeftover("closed", LeftoverKind::container),
+                        sheetLeftover("unsized", LeftoverKind::preferences, std::nullopt),
+                        sheetLeftover("locked", LeftoverKind::caches)});
     review.leftovers[1].isClosed = true;
     review.problems[review.leftovers[3].path] = CleanupProblem::locked;
     review.chosen.insert(review.leftovers[0].path);
@@ -183,7 +183,8 @@ TEST_F(UninstallSheetPresenterTest, LeftoverNotesAndAccessibleLabels) {
     EXPECT_EQ(row.value.text, "\u2014");
     row = S::leftoverRow(review, review.leftovers[3], context);
     EXPECT_FALSE(row.enabled);
-    EXPECT_EQ(row.detail, "Named after the app's ID \u00b7 Left alone: " + std::string(problemTitle(CleanupProblem::locked)));
+    EXPECT_EQ(row.detail,
+              "Named after the app's ID \u00b7 Left alone: " + std::string(problemTitle(CleanupProblem::locked)));
     // Without evidence the reason is empty and only a note shows.
     auto bare = sheetLeftover("bare", LeftoverKind::caches);
     bare.evidence.clear();

@@ -145,7 +145,8 @@ TEST(ApplicationsViews, ThePageListsTheFixtureAppsAndUninstallsOneFromTheSheet) 
         return review && review->phase.kind == Kind::finished;
     }));
     rig.runAll();
-    EXPECT_EQ(sheet.findChild<QLabel*>(QStringLiteral("resultTitle"))->text(), QStringLiteral("Editor Is in the Trash"));
+    EXPECT_EQ(sheet.findChild<QLabel*>(QStringLiteral("resultTitle"))->text(),
+              QStringLiteral("Editor Is in the Trash"));
     EXPECT_FALSE(std::filesystem::exists(rig.editor));
     EXPECT_TRUE(sheet.putBackButton()->isVisible());
     EXPECT_TRUE(sheet.doneButton()->isDefault());
