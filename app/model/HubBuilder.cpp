@@ -1,0 +1,164 @@
+#include "app/model/HubBuilder.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/Logger.h"
+#include "support/NumberFormat.h"
+#include "support/Paths.h"
+
+namespace app {
+
+namespace {
+
+using Safety = rules::Rule::Safety;
+
+/// Whether a pattern's last name (after the last "/") has a "*".
+bool endsInWildcardName(const std::string& pattern) {
+    const auto slash = pattern.rfind('/');
+    const std::string_view name = slash == std::string::npos ? std::string_view(pattern)
+                                                             : std::string_view(pattern).substr(slash + 1);
+    return name.find('*') != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string itemCountText(std::int64_t count) {
+    return support::countedNoun(count, "item", "items");
+}
+
+const rules::RuleAnalysis::Item* HubBuilder::item(std::int64_t index) const {
+    if (!document) return nullptr;
+    const auto& items = document->analysis.items();
+    if (index < 0 || static_cast<std::uint64_t>(index) >= items.size()) return nullptr;
+    return &items[static_cast<std::size_t>(index)];
+}
+
+std::optional<HubRow> HubBuilder::itemRow(std::int64_t index, bool namedByPattern, std::optional<std::string> title,
+                                          std::optional<std::string> detail) const {
+    const auto* found = item(index);
+    if (!found) {
+        platform::Logger(logSubsystem, "hubs").error("No row for item {}: the analysis has no such item", index);
+        return std::nullopt;
+    }
+    const rules::Rule& rule = found->rule.get();
+    const bool byPattern =
+        namedByPattern && std::any_of(rule.paths.begin(), rule.paths.end(), endsInWildcardName);
+
+    HubRow row;
+    row.id = "item:" + std::to_string(index);
+    if (title)
+        row.title = std::move(*title);
+    else
+        row.title = byPattern ? support::lastPathComponent(found->path) : rule.title;
+    if (detail)
+        row.detail = std::move(*detail);
+    else
+        row.detail = byPattern ? rule.title : context.abbreviate(found->path);
+    row.date = document->scan.tree.modifiedDate(found->node);
+    row.bytes = itemBytes(*found);
+    row.safety = rule.safety;
+    if (found->isRemovable) row.removal = HubRemoval{HubRemoval::Items{{index}}};
+    row.node = found->node;
+    row.ruleID = rule.id;
+    if (rule.removal.partial) row.note = "The tool removes only what nothing uses: up to this size.";
+    row.usesCommand = found->isRemovable && rule.removal.method == rules::RuleRemoval::Method::command;
+    return row;
+}
+
+std::vector<std::int64_t> HubBuilder::itemIndices(const std::set<std::string, std::less<>>& groups,
+                                                  const std::set<std::string, std::less<>>& leftOutRules,
+                                                  const std::function<bool(const rules::Rule&)>& accepts) const {
+    std::vector<std::int64_t> kept;
+    if (groups.empty() || !document) return kept;
+    const auto& items = document->analysis.items();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const rules::Rule& rule = items[i].rule.get();
+        if (!groups.contains(rule.group)) continue;
+        if (!leftOutRules.empty() && leftOutRules.contains(rule.id)) continue;
+        if (accepts && !accepts(rule)) continue;
+        if (itemBytes(items[i]) == 0) continue;
+        kept.push_back(static_cast<std::int64_t>(i));
+    }
+    std::stable_sort(kept.begin(), kept.end(), [&](std::int64_t a, std::int64_t b) {
+        return itemBytes(items[static_cast<std::size_t>(a)]) > itemBytes(items[static_cast<std::size_t>(b)]);
+    });
+    return kept;
+}
+
+std::optional<std::string> HubBuilder::removalText(std::int64_t index) const {
+    const auto* found = item(index);
+    if (!found) return std::nullopt;
+    const rules::RuleRemoval& removal = found->rule->removal;
+    switch (removal.method) {
+        case rules::RuleRemoval::Method::trash:
+            return std::string("Moves to the Trash");
+        case rules::RuleRemoval::Method::command: {
+            if (!removal.argv) return std::nullopt;
+            std::string joined;
+            for (const auto& argument : *removal.argv) {
+                if (!joined.empty()) joined += ' ';
+                joined += argument;
+            }
+            return "Runs " + joined;
+        }
+        case rules::RuleRemoval::Method::manual:
+        case rules::RuleRemoval::Method::none:
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<rules::Rule::Safety> HubBuilder::combinedSafety(const std::vector<std::int64_t>& indices) const {
+    std::set<Safety> present;
+    for (const auto index : indices)
+        if (const auto* found = item(index)) present.insert(found->rule->safety);
+    for (const Safety safety : {Safety::review, Safety::caveat, Safety::managed, Safety::safe})
+        if (present.contains(safety)) return safety;
+    return std::nullopt;
+}
+
+HubRow HubBuilder::groupRow(const std::string& group, const std::vector<std::int64_t>& indices,
+                            const DetailOf& detail) const {
+    HubRow row;
+    row.id = "group:" + group;
+    std::optional<rules::RuleGroup> found;
+    if (document) found = document->analysis.catalog().group(group);
+    row.title = found ? found->title : group;
+    row.children = std::vector<HubRow>{};
+    for (const auto index : indices) {
+        auto child = itemRow(index, false, std::nullopt, detail ? detail(index) : std::nullopt);
+        if (!child) continue;
+        row.bytes += child->bytes;
+        row.children->push_back(std::move(*child));
+    }
+    row.detail = itemCountText(static_cast<std::int64_t>(row.children->size()));
+    return row;
+}
+
+HubBuilder::Pages HubBuilder::buildPages(std::shared_ptr<const ScanDocument> document, const HubLive& live,
+                                         const AppleDataInputs& inputs, const rules::PathContext& context,
+                                         SizeMode mode, std::string logSubsystem) {
+    const auto started = std::chrono::steady_clock::now();
+    const HubBuilder builder{document, context, mode, std::move(logSubsystem)};
+    Pages pages;
+    // One after another in the sidebar's order; each page is finished before the next starts.
+    pages[SidebarItem::xcode] = builder.xcodePage(live);
+    pages[SidebarItem::docker] = builder.dockerPage(live);
+    pages[SidebarItem::android] = builder.androidPage();
+    pages[SidebarItem::caches] = builder.cachesPage();
+    pages[SidebarItem::projects] = builder.projectsPage();
+    pages[SidebarItem::aiModels] = builder.aiModelsPage(live);
+    pages[SidebarItem::backups] = builder.backupsPage(inputs);
+    pages[SidebarItem::messages] = builder.messagesPage(inputs);
+    pages[SidebarItem::mail] = builder.mailPage(inputs);
+    pages[SidebarItem::installers] = builder.installersPage();
+    pages[SidebarItem::largeFiles] = builder.largeFilesPage(inputs);
+    const std::int64_t revision = document ? document->revision : 0;
+    for (auto& [section, page] : pages) page.revision = revision;
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    platform::Logger(builder.logSubsystem, "performance").info("Built the hub's pages in {:.2f} s", took.count());
+    return pages;
+}
+
+}  // namespace app
