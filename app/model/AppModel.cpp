@@ -153,6 +153,7 @@ AppModelEnvironment AppModelEnvironment::standard() {
     fillScanServices(environment);
     fillSpaceHistoryServices(environment);
     fillApplications(environment);
+    fillHubs(environment);
     fillExplainerServices(environment);
     environment.openItemSheet = [](AppModel& model, NodeID node) { model.openItemSheet(node); };
     environment.breakdownTables = Breakdown::makeTablesForMeter;
