@@ -9,6 +9,7 @@
 
 #include "app/model/Breakdown.h"
 #include "app/model/ExplainRequests.h"
+#include "app/model/HubBuilder.h"
 #include "app/model/NameSearch.h"
 #include "app/model/NodePaint.h"
 #include "app/model/RunMode.h"
@@ -157,6 +158,7 @@ AppModelEnvironment AppModelEnvironment::standard() {
     fillExplainerServices(environment);
     environment.openItemSheet = [](AppModel& model, NodeID node) { model.openItemSheet(node); };
     environment.breakdownTables = Breakdown::makeTablesForMeter;
+    fillHubBuilder(environment);
     return environment;
 }
 

@@ -1,8 +1,9 @@
 #include "app/model/HubBuilder.h"
 
 #include <algorithm>
-#include <chrono>
 
+#include "app/model/AppModel.h"
+#include "app/model/ModelAsync.h"
 #include "platform/Logger.h"
 #include "support/NumberFormat.h"
 #include "support/Paths.h"
@@ -139,7 +140,6 @@ HubRow HubBuilder::groupRow(const std::string& group, const std::vector<std::int
 HubBuilder::Pages HubBuilder::buildPages(std::shared_ptr<const ScanDocument> document, const HubLive& live,
                                          const AppleDataInputs& inputs, const rules::PathContext& context,
                                          SizeMode mode, std::string logSubsystem) {
-    const auto started = std::chrono::steady_clock::now();
     const HubBuilder builder{document, context, mode, std::move(logSubsystem)};
     Pages pages;
     // One after another in the sidebar's order; each page is finished before the next starts.
@@ -156,9 +156,23 @@ HubBuilder::Pages HubBuilder::buildPages(std::shared_ptr<const ScanDocument> doc
     pages[SidebarItem::largeFiles] = builder.largeFilesPage(inputs);
     const std::int64_t revision = document ? document->revision : 0;
     for (auto& [section, page] : pages) page.revision = revision;
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-    platform::Logger(builder.logSubsystem, "performance").info("Built the hub's pages in {:.2f} s", took.count());
     return pages;
+}
+
+HubBuilder::Pages HubBuilder::buildPages(const HubBuildInputs& inputs, std::string logSubsystem) {
+    return buildPages(inputs.document, inputs.live, inputs.apple, inputs.context, inputs.mode, std::move(logSubsystem));
+}
+
+void fillHubBuilder(AppModelEnvironment& environment) {
+    environment.hubs.buildHubPages = [](AppModel& model, HubBuildInputs inputs,
+                                        std::function<void(HubPages)> done) {
+        inBackground(
+            &model,
+            [inputs = std::move(inputs), subsystem = model.logger().subsystem()] {
+                return HubBuilder::buildPages(inputs, subsystem);
+            },
+            [done = std::move(done)](HubPages pages) { done(std::move(pages)); });
+    };
 }
 
 }  // namespace app

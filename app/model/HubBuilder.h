@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/model/HubValues.h"
+#include "app/model/HubsFeature.h"
 #include "app/model/ScanDocument.h"
 #include "app/model/SidebarItem.h"
 #include "dev-data/Simulators.h"
@@ -24,14 +25,6 @@
 #include "support/Date.h"
 
 namespace app {
-
-/// What the Apple-data and large-file pages are built from besides the scan.
-struct AppleDataInputs {
-    LargeFileLimits largeFiles;
-    /// Access to the privacy-protected folders is granted.
-    bool fullDiskAccess = false;
-    support::Date now;
-};
 
 /// "1 item", "3 items" in the current locale; the noun agrees with the count.
 std::string itemCountText(std::int64_t count);
@@ -97,18 +90,23 @@ struct HubBuilder {
 
     // ---- the assembly ----
 
-    using Pages = std::map<SidebarItem, HubPage>;
+    using Pages = HubPages;
     /// The eleven hub pages of the document, built one after another in sidebar order, each
     /// stamped with the document's revision. Works only on the values given (copies): a change of
     /// the model's live data while it runs does not reach the result. Run it off the GUI thread.
     static Pages buildPages(std::shared_ptr<const ScanDocument> document, const HubLive& live,
                             const AppleDataInputs& inputs, const rules::PathContext& context, SizeMode mode,
                             std::string logSubsystem = "orlanic");
+    static Pages buildPages(const HubBuildInputs& inputs, std::string logSubsystem = "orlanic");
 
     /// The analysis item at an index, or none outside the analysis.
     const rules::RuleAnalysis::Item* item(std::int64_t index) const;
     /// The item's own size in the builder's mode.
     std::uint64_t itemBytes(const rules::RuleAnalysis::Item& item) const { return item.sizes.value(mode); }
 };
+
+/// Fills the hubs feature's build seam: the builder runs on the model's general lane, and the
+/// pages come back on the main thread.
+void fillHubBuilder(AppModelEnvironment& environment);
 
 }  // namespace app
