@@ -43,6 +43,10 @@ std::string fileURL(std::string_view pathBytes, bool isDirectory) {
 }
 
 std::string scannedText(support::Date startedAt, support::Date now) {
+    return "Scanned " + relativeDateText(startedAt, now);
+}
+
+std::string relativeDateText(support::Date startedAt, support::Date now) {
     const double elapsed = now.sinceReferenceDate - startedAt.sinceReferenceDate;
     const double magnitude = std::fabs(elapsed);
     const double sign = elapsed >= 0 ? -1 : 1;  // a past date has a negative offset
@@ -71,7 +75,7 @@ std::string scannedText(support::Date startedAt, support::Date now) {
     if (U_SUCCESS(status)) formatter.format(offset == 0 ? 0.0 : offset, unit, text, status);
     std::string result;
     if (U_SUCCESS(status)) text.toUTF8String(result);
-    return "Scanned " + result;
+    return result;
 }
 
 std::string foldersChangedText(std::int64_t count) {

@@ -9,6 +9,7 @@
 #include "app/model/OfferedPages.h"
 #include "app/views/Appearance.h"
 #include "app/views/BreakdownView.h"
+#include "app/views/HubView.h"
 #include "app/views/CleanupReviewSheet.h"
 #include "app/views/GuidanceViews.h"
 #include "app/views/ItemSheetView.h"
@@ -37,6 +38,7 @@ AppShell::AppShell(AppModel& model, Announcer& announcer, QObject* parent)
     registerItemSheet();
     registerSystemMonitorPage();
     registerBreakdownPages();
+    registerHubPages();
     registerWhatChangedPage();
     registerSnapshotsPage();
     windows_.add("main", QString::fromStdString(appDisplayName()), QSize(1280, 820), [this]() -> QWidget* {
