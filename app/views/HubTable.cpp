@@ -31,6 +31,8 @@ int compareDates(const HubRow& a, const HubRow& b) {
 
 HubTreeModel::HubTreeModel(AppModel& model, SidebarItem section, QObject* parent)
     : QAbstractItemModel(parent), model_(model), section_(section) {
+    // The C locale compares code points whatever the options: names then follow English order.
+    if (collator_.locale().language() == QLocale::C) collator_.setLocale(QLocale(QLocale::English));
     collator_.setNumericMode(true);
     collator_.setCaseSensitivity(Qt::CaseInsensitive);
     includeEnabled_ = HubTablePresenter::includeEnabled(model_);
@@ -424,13 +426,14 @@ std::set<std::string> HubTable::idsAt(const QPoint& viewportPoint) const {
 }
 
 void HubTable::openMenuAt(const QPoint& viewportPoint) {
+    if (menu_) menu_->close();
+    menu_ = nullptr;
     const auto& page = table_->page();
     if (!page) return;
     const auto ids = idsAt(viewportPoint);
     if (ids.empty()) return;
     const HubMenu spec = HubTablePresenter::menu(model_, section_, *page, ids);
     if (spec.spec.rows.empty()) return;
-    if (menu_) menu_->close();
     QMenu* menu = makeMenu(spec.spec);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     if (spec.disabledRow && *spec.disabledRow < static_cast<std::size_t>(menu->actions().size()))

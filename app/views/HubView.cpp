@@ -81,7 +81,10 @@ HubHeader::HubHeader(AppModel& model, SidebarItem section, QWidget* parent)
     auto* buttons = new QHBoxLayout(buttonsRow_);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(8);
-    row->addWidget(buttonsRow_);
+    buttons->addStretch(1);
+    // The buttons never hold the page wide: when they don't fit, the menu stands in for them.
+    buttonsRow_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(buttonsRow_, 1);
     menuButton_ = new QToolButton(commandRow_);
     menuButton_->setText(QStringLiteral("Clean Up"));
     menuButton_->setPopupMode(QToolButton::InstantPopup);
@@ -89,7 +92,6 @@ HubHeader::HubHeader(AppModel& model, SidebarItem section, QWidget* parent)
     menu_ = new QMenu(menuButton_);
     menuButton_->setMenu(menu_);
     row->addWidget(menuButton_);
-    row->addStretch(1);
     refreshGroup_ = new QWidget(commandRow_);
     auto* group = new QHBoxLayout(refreshGroup_);
     group->setContentsMargins(0, 0, 0, 0);
@@ -105,6 +107,7 @@ HubHeader::HubHeader(AppModel& model, SidebarItem section, QWidget* parent)
     refresh_->setToolTip(QStringLiteral("Ask the tools again what they store"));
     connect(refresh_, &QPushButton::clicked, this, [this] { HubViewPresenter::loadTools(model_, section_, true); });
     group->addWidget(refresh_);
+    row->addStretch(0);
     row->addWidget(refreshGroup_);
     refreshGroup_->setVisible(HubsFeature::hasToolData(section_));
     column->addWidget(commandRow_);
@@ -133,7 +136,7 @@ void HubHeader::setPage(const HubPage& page) {
             button->setToolTip(qtext(action.help));
             connect(button, &QPushButton::clicked, this,
                     [this, action] { HubViewPresenter::reviewAction(model_, section_, action); });
-            buttonsRow_->layout()->addWidget(button);
+            static_cast<QHBoxLayout*>(buttonsRow_->layout())->insertWidget(static_cast<int>(buttons_.size()), button);
             buttons_.push_back(button);
             QAction* item = menu_->addAction(qtext(action.title));
             item->setToolTip(qtext(action.help));
@@ -171,7 +174,7 @@ void HubHeader::chooseLayout() {
     // The first layout whose ideal width fits: every button, else the "Clean Up" menu.
     const int spacing = 8;
     const int refreshWidth = refreshGroup_->isHidden() ? 0 : refreshGroup_->sizeHint().width() + spacing;
-    const int available = commandRow_->width() > 0 ? commandRow_->width() : width() - 32;
+    const int available = width() - 32;
     const bool fits = buttonsRow_->sizeHint().width() + refreshWidth <= available;
     buttonsRow_->setVisible(fits);
     menuButton_->setVisible(!fits);
