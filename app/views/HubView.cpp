@@ -107,7 +107,8 @@ HubHeader::HubHeader(AppModel& model, SidebarItem section, QWidget* parent)
     refresh_->setToolTip(QStringLiteral("Ask the tools again what they store"));
     connect(refresh_, &QPushButton::clicked, this, [this] { HubViewPresenter::loadTools(model_, section_, true); });
     group->addWidget(refresh_);
-    row->addStretch(0);
+    row->addStretch(1);
+    refreshGroup_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(refreshGroup_);
     refreshGroup_->setVisible(HubsFeature::hasToolData(section_));
     column->addWidget(commandRow_);
