@@ -70,21 +70,32 @@ std::optional<HubRow> HubBuilder::itemRow(std::int64_t index, bool namedByPatter
 std::vector<std::int64_t> HubBuilder::itemIndices(const std::set<std::string, std::less<>>& groups,
                                                   const std::set<std::string, std::less<>>& leftOutRules,
                                                   const std::function<bool(const rules::Rule&)>& accepts) const {
-    std::vector<std::int64_t> kept;
-    if (groups.empty() || !document) return kept;
+    std::vector<std::int64_t> indices;
+    if (groups.empty() || !document) return indices;
     const auto& items = document->analysis.items();
+    // One pass in analysis order (memory read in sequence): the tests of a rule are made once for
+    // each run of items that share its rule object, then the size; the sort works on small pairs.
+    std::vector<std::pair<std::uint64_t, std::int64_t>> kept;
+    const rules::Rule* lastRule = nullptr;
+    bool lastPasses = false;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const rules::Rule& rule = items[i].rule.get();
-        if (!groups.contains(rule.group)) continue;
-        if (!leftOutRules.empty() && leftOutRules.contains(rule.id)) continue;
-        if (accepts && !accepts(rule)) continue;
-        if (itemBytes(items[i]) == 0) continue;
-        kept.push_back(static_cast<std::int64_t>(i));
+        const rules::Rule* rule = &items[i].rule.get();
+        if (rule != lastRule) {
+            lastRule = rule;
+            lastPasses = groups.contains(rule->group) && (leftOutRules.empty() || !leftOutRules.contains(rule->id)) &&
+                         (!accepts || accepts(*rule));
+        }
+        if (!lastPasses) continue;
+        const std::uint64_t bytes = itemBytes(items[i]);
+        if (bytes != 0) kept.emplace_back(bytes, static_cast<std::int64_t>(i));
     }
-    std::stable_sort(kept.begin(), kept.end(), [&](std::int64_t a, std::int64_t b) {
-        return itemBytes(items[static_cast<std::size_t>(a)]) > itemBytes(items[static_cast<std::size_t>(b)]);
+    // Largest first; equal sizes in analysis order (the indexes are unique, so this is stable).
+    std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
     });
-    return kept;
+    indices.reserve(kept.size());
+    for (const auto& entry : kept) indices.push_back(entry.second);
+    return indices;
 }
 
 std::optional<std::string> HubBuilder::removalText(std::int64_t index) const {

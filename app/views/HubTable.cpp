@@ -47,7 +47,6 @@ void HubTreeModel::add(const HubRow& row, int parent, int depth, std::vector<int
     added.depth = depth;
     for (const HubRow* removal : HubRow::removals(row)) added.removalIDs.push_back(&removal->id);
     nodes_.push_back(std::move(added));
-    nameKeys_.push_back(collator_.sortKey(qtext(row.title)));
     siblings.push_back(id);
     // At most three levels: the children of a third-level row are not shown.
     if (depth >= 2 || !row.children) return;
@@ -100,6 +99,14 @@ bool HubTreeModel::before(int a, int b) const {
 }
 
 void HubTreeModel::sortChildren() {
+    // The names' collation keys, made once per page and only when names are sorted.
+    const bool byName = std::any_of(sortOrder_.begin(), sortOrder_.end(),
+                                    [](const HubSortKey& key) { return key.column == HubSortKey::Column::name; });
+    if (byName && nameKeys_.size() != nodes_.size()) {
+        nameKeys_.clear();
+        nameKeys_.reserve(nodes_.size());
+        for (const Node& n : nodes_) nameKeys_.push_back(collator_.sortKey(qtext(n.row->title)));
+    }
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
         auto& children = nodes_[i].children;
         if (!sortOrder_.empty())

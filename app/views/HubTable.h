@@ -6,6 +6,7 @@
 
 #include <QAbstractItemModel>
 #include <QCollator>
+#include <QMenu>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -17,7 +18,6 @@
 #include "app/model/HubViewPresenter.h"
 #include "app/model/SidebarItem.h"
 
-class QMenu;
 
 namespace app {
 

@@ -256,8 +256,11 @@ HubView::HubView(AppModel& model, SidebarItem section, QWidget* parent)
                         &AppModel::activityChanged, &AppModel::reviewChanged, &AppModel::isUpdatingScanChanged})
         connect(&model_, signal, this, &HubView::scheduleRefresh);
     auto& hubs = model_.hubs();
-    for (auto signal : {&HubsFeature::hubPagesChanged, &HubsFeature::hubLiveChanged})
-        connect(&hubs, signal, this, &HubView::scheduleRefresh);
+    connect(&hubs, &HubsFeature::hubPagesChanged, this, [this] {
+        pagesChanged_ = true;
+        scheduleRefresh();
+    });
+    connect(&hubs, &HubsFeature::hubLiveChanged, this, &HubView::scheduleRefresh);
     refresh();
 }
 
@@ -301,10 +304,9 @@ void HubView::refresh() {
             break;
     }
     const HubPage* current = HubViewPresenter::page(model_, section_);
-    if (!page_ || page_->revision != current->revision || page_->rows != current->rows ||
-        page_->notices != current->notices || page_->actions != current->actions ||
-        page_->summary != current->summary || page_->needsAccess != current->needsAccess ||
-        page_->offersRemoval != current->offersRemoval) {
+    // The view keeps its own copy of the page: the model replaces its pages whole.
+    if (!page_ || pagesChanged_ || page_->revision != current->revision) {
+        pagesChanged_ = false;
         page_ = std::make_shared<const HubPage>(*current);
         table_->setPage(page_);
     }

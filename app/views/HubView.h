@@ -113,6 +113,8 @@ private:
     HubContent content_ = HubContent::empty;
     std::optional<HubKey> key_;
     bool shown_ = false;
+    /// The model's pages changed since the view took its copy.
+    bool pagesChanged_ = true;
     int builds_ = 0;
     QTimer coalesce_;
     std::shared_ptr<const HubPage> page_;
