@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "app/model/AppModel.h"
+#include "support/Hash.h"
 
 namespace app {
 
@@ -15,10 +16,6 @@ std::optional<std::int64_t> documentRevisionOf(const AppModel& model) {
     return document->revision;
 }
 
-void combine(std::size_t& seed, std::size_t value) {
-    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
-
 }  // namespace
 
 std::size_t HubRemovalHash::operator()(const HubRemoval& removal) const {
@@ -27,13 +24,13 @@ std::size_t HubRemovalHash::operator()(const HubRemoval& removal) const {
         [&](const auto& value) {
             using T = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<T, HubRemoval::Items>) {
-                for (const std::int64_t index : value.indexes) combine(seed, std::hash<std::int64_t>{}(index));
+                for (const std::int64_t index : value.indexes) support::hashField(seed, index);
             } else if constexpr (std::is_same_v<T, cleanup::CleanupPart>) {
-                combine(seed, std::hash<std::int64_t>{}(value.itemIndex));
-                combine(seed, std::hash<std::uint64_t>{}(value.node.value));
+                support::hashField(seed, value.itemIndex);
+                support::hashField(seed, value.node.value);
             } else {
-                combine(seed, std::hash<std::string>{}(value.identityKey()));
-                combine(seed, std::hash<std::string>{}(value.path));
+                support::hashField(seed, value.identityKey());
+                support::hashField(seed, value.path);
             }
         },
         removal.value);
