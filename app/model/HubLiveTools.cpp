@@ -42,7 +42,11 @@ void HubsFeature::buildHubPages(AppModel& model) {
         const auto& current = model.scan().document();
         HubsFeature& hubs = model.hubs();
         if (!current || current->revision != documentRevision || hubs.hubLive().revision != liveRevision) return;
-        hubs.setHubPages(std::move(pages));
+        // The pages they replace go away on the background executor: freeing a large build would
+        // hold up the GUI thread.
+        auto replaced = std::make_shared<HubPages>(std::move(pages));
+        hubs.mutateHubPages([&](HubPages& stored) { stored.swap(*replaced); });
+        model.laneExecutor(Lane::general)->post([replaced]() mutable { replaced.reset(); });
     });
 }
 
@@ -164,14 +168,20 @@ void HubsFeature::refreshHubTools(AppModel& model) {
 
 void fillHubs(AppModelEnvironment& environment) {
     auto& hubs = environment.hubs;
-    hubs.selectedHubRows = [](const AppModel& model, SidebarItem section) {
-        return model.hubs().selectedHubRows(model, section);
+    const auto copies = [](const std::vector<const HubRow*>& rows) {
+        std::vector<HubRow> copied;
+        copied.reserve(rows.size());
+        for (const HubRow* row : rows) copied.push_back(*row);
+        return copied;
+    };
+    hubs.selectedHubRows = [copies](const AppModel& model, SidebarItem section) {
+        return copies(model.hubs().selectedHubRows(model, section));
     };
     hubs.hubCleanupTitle = [](const AppModel& model, SidebarItem section) {
         return HubsFeature::hubCleanupTitle(model.hubs().hubRowsForCleanup(model, section));
     };
-    hubs.hubRowsForCleanup = [](const AppModel& model, SidebarItem section) {
-        return model.hubs().hubRowsForCleanup(model, section);
+    hubs.hubRowsForCleanup = [copies](const AppModel& model, SidebarItem section) {
+        return copies(model.hubs().hubRowsForCleanup(model, section));
     };
     hubs.reviewHubRows = [](AppModel& model, SidebarItem, std::vector<HubRow> rows) {
         model.hubs().reviewHubRows(model, rows);

@@ -56,6 +56,11 @@ Ids ids(const std::vector<HubRow>& rows) {
     for (const auto& r : rows) out.push_back(r.id);
     return out;
 }
+Ids ids(const std::vector<const HubRow*>& rows) {
+    Ids out;
+    for (const auto* r : rows) out.push_back(r->id);
+    return out;
+}
 
 /// The page of the tests: a group without a removal of its own holding an item and a tool row, a
 /// group that is itself removable with one child, and a plain row without a removal.
