@@ -185,9 +185,9 @@ void BM_DeviceBackupLoad(benchmark::State& state) {
                                    {"Product Type", PlistValue{std::string("iPhone15,2")}},
                                    {"Product Version", PlistValue{std::string("17.5")}},
                                    {"Last Backup Date", PlistValue{platform::PlistDate{7e8}}}};
-    platform::PlistDictionary manifest{{"IsEncrypted", PlistValue{true}},
-                                       {"Lockdown", PlistValue{platform::PlistDictionary{
-                                                        {"DeviceName", PlistValue{std::string("Bob's iPhone")}}}}}};
+    platform::PlistDictionary manifest{
+        {"IsEncrypted", PlistValue{true}},
+        {"Lockdown", PlistValue{platform::PlistDictionary{{"DeviceName", PlistValue{std::string("Bob's iPhone")}}}}}};
     std::ofstream(folder.file("Info.plist")) << platform::xmlPropertyList(PlistValue{info});
     std::ofstream(folder.file("Manifest.plist")) << platform::xmlPropertyList(PlistValue{manifest});
     for (auto _ : state) benchmark::DoNotOptimize(DeviceBackup::load(folder.path()));

@@ -24,8 +24,7 @@ void HubsFeature::buildHubPages(AppModel& model) {
     HubBuildInputs inputs;
     inputs.document = document;
     inputs.live = hubLive_;
-    inputs.apple = AppleDataInputs{hubLive_.largeFiles,
-                                   model.settings().access() == FullDiskAccessStatus::granted,
+    inputs.apple = AppleDataInputs{hubLive_.largeFiles, model.settings().access() == FullDiskAccessStatus::granted,
                                    model.environment().clock->now()};
     inputs.context = model.environment().places.context;
     inputs.mode = model.mapTools().sizeMode();
@@ -78,8 +77,7 @@ namespace {
 /// Starts a query of a live value unless it runs or (without `force`) has completed; the
 /// revision rises at the start and at the completion.
 template <class T, class Fetch>
-void loadLiveValue(AppModel& model, LiveValue<T> HubLive::*field, bool force, support::Duration timeout,
-                   Fetch fetch) {
+void loadLiveValue(AppModel& model, LiveValue<T> HubLive::*field, bool force, support::Duration timeout, Fetch fetch) {
     HubsFeature& hubs = model.hubs();
     const LiveValue<T>& value = hubs.hubLive().*field;
     if ((!force && value.hasLoaded) || value.isLoading) return;
@@ -88,8 +86,10 @@ void loadLiveValue(AppModel& model, LiveValue<T> HubLive::*field, bool force, su
         ++live.revision;
     });
     inBackground(
-        &model, [query = HubsFeature::toolQuery(model, timeout), clock = model.environment().clock,
-                 fetch]() { return fetch(query); },
+        &model,
+        [query = HubsFeature::toolQuery(model, timeout), clock = model.environment().clock, fetch]() {
+            return fetch(query);
+        },
         [&model, field](std::pair<std::optional<T>, std::optional<dev_data::ToolQuery::Failure>> result) {
             model.hubs().mutateHubLive([&](HubLive& live) {
                 LiveValue<T>& value = live.*field;

@@ -106,16 +106,15 @@ const HubsFeature::FlatPage& HubsFeature::flatPage(SidebarItem section) const {
 }
 
 const std::vector<std::size_t>& HubsFeature::positionsOf(SidebarItem section,
-                                                        std::optional<std::int64_t> documentRevision,
-                                                        bool chosen) const {
+                                                         std::optional<std::int64_t> documentRevision,
+                                                         bool chosen) const {
     static const std::vector<std::size_t> none;
     if (!currentPage(section, documentRevision)) return none;
     const auto& sets = chosen ? hubChosen_ : hubSelection_;
     const auto set = sets.find(section);
     if (set == sets.end() || set->second.empty()) return none;
     Positions& cached = positions_[{section, chosen}];
-    if (cached.pagesGeneration == pagesGeneration_ && cached.setsGeneration == setsGeneration_)
-        return cached.positions;
+    if (cached.pagesGeneration == pagesGeneration_ && cached.setsGeneration == setsGeneration_) return cached.positions;
     const FlatPage& flat = flatPage(section);
     cached.pagesGeneration = pagesGeneration_;
     cached.setsGeneration = setsGeneration_;

@@ -128,8 +128,8 @@ public:
     static dev_data::ToolQuery toolQuery(const AppModel& model, support::Duration timeout);
     /// "xcode-select --print-path", then the simulators; Xcode absent, failing or only the
     /// command-line tools selected: `notInstalled("xcode")` without asking for simulators. Blocking.
-    static std::pair<std::optional<dev_data::Simulators>, std::optional<dev_data::ToolQuery::Failure>>
-    fetchSimulators(const dev_data::ToolQuery& query);
+    static std::pair<std::optional<dev_data::Simulators>, std::optional<dev_data::ToolQuery::Failure>> fetchSimulators(
+        const dev_data::ToolQuery& query);
 
     static constexpr std::chrono::seconds simulatorsTimeout{30};
     static constexpr std::chrono::seconds dockerTimeout{20};

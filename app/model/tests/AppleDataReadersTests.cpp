@@ -1,9 +1,8 @@
 // The readers of device backups and installers over fixture folders whose property lists libplist
 // writes in both encodings; attachment kinds, backup details and software image names as tables.
 
-#include <plist/plist.h>
-
 #include <gtest/gtest.h>
+#include <plist/plist.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,10 +19,18 @@ using platform::PlistDictionary;
 using platform::PlistValue;
 using support::testing::TempFolder;
 
-PlistValue text(std::string value) { return PlistValue{std::move(value)}; }
-PlistValue number(std::int64_t value) { return PlistValue{value}; }
-PlistValue date(double sinceReferenceDate) { return PlistValue{platform::PlistDate{sinceReferenceDate}}; }
-PlistValue dictionary(PlistDictionary entries) { return PlistValue{std::move(entries)}; }
+PlistValue text(std::string value) {
+    return PlistValue{std::move(value)};
+}
+PlistValue number(std::int64_t value) {
+    return PlistValue{value};
+}
+PlistValue date(double sinceReferenceDate) {
+    return PlistValue{platform::PlistDate{sinceReferenceDate}};
+}
+PlistValue dictionary(PlistDictionary entries) {
+    return PlistValue{std::move(entries)};
+}
 
 /// The value's bytes as an XML or a binary property list, written by libplist.
 std::string encoded(const PlistValue& value, bool binary) {
@@ -57,19 +64,20 @@ TEST(DeviceBackupReader, SourcesInOrderTypesAndBadFiles) {
         std::vector<File> files;
         DeviceBackup expected;
     };
-    const PlistValue lockdown = dictionary({{"DeviceName", text("Lock Phone")},
-                                            {"ProductType", text("iPhone15,2")},
-                                            {"ProductVersion", text("17.5")}});
+    const PlistValue lockdown = dictionary(
+        {{"DeviceName", text("Lock Phone")}, {"ProductType", text("iPhone15,2")}, {"ProductVersion", text("17.5")}});
     const Case cases[] = {
         {"an empty folder", {}, {}},
         {"only a manifest: its lockdown's facts and its date",
-         {{"Manifest.plist", dictionary({{"Lockdown", lockdown}, {"Date", date(700'000'000)},
-                                         {"IsEncrypted", PlistValue{true}}}),
-           ""}},
+         {{"Manifest.plist",
+           dictionary({{"Lockdown", lockdown}, {"Date", date(700'000'000)}, {"IsEncrypted", PlistValue{true}}}), ""}},
          {"Lock Phone", "iPhone15,2", "17.5", support::Date{700'000'000}, true}},
         {"the info list comes first",
-         {{"Info.plist", dictionary({{"Device Name", text("Info Phone")}, {"Product Type", text("iPad8,1")},
-                                     {"Product Version", text("16.0")}, {"Last Backup Date", date(1)}}),
+         {{"Info.plist",
+           dictionary({{"Device Name", text("Info Phone")},
+                       {"Product Type", text("iPad8,1")},
+                       {"Product Version", text("16.0")},
+                       {"Last Backup Date", date(1)}}),
            ""},
           {"Manifest.plist", dictionary({{"Lockdown", lockdown}, {"Date", date(2)}}), ""}},
          {"Info Phone", "iPad8,1", "16.0", support::Date{1}, std::nullopt}},
@@ -80,12 +88,14 @@ TEST(DeviceBackupReader, SourcesInOrderTypesAndBadFiles) {
          {{"Info.plist", dictionary({{"Device Name", number(7)}, {"Display Name", text("Shown")}}), ""},
           {"Manifest.plist", dictionary({{"Lockdown", lockdown}}), ""}},
          {std::nullopt, "iPhone15,2", "17.5", std::nullopt, std::nullopt}},
-        {"values of other types", {{"Manifest.plist", dictionary({{"Date", text("yesterday")}, {"IsEncrypted", number(1)},
-                                                                  {"Lockdown", text("no dictionary")}}),
-                                    ""}},
+        {"values of other types",
+         {{"Manifest.plist",
+           dictionary({{"Date", text("yesterday")}, {"IsEncrypted", number(1)}, {"Lockdown", text("no dictionary")}}),
+           ""}},
          {}},
         {"not a property list, and a top level that is no dictionary",
-         {{"Info.plist", std::nullopt, "just text"}, {"Manifest.plist", PlistValue{platform::PlistArray{lockdown}}, ""}},
+         {{"Info.plist", std::nullopt, "just text"},
+          {"Manifest.plist", PlistValue{platform::PlistArray{lockdown}}, ""}},
          {}},
         {"an empty file", {{"Info.plist", std::nullopt, ""}}, {}},
         {"a list over 4 MiB counts as absent",

@@ -2,9 +2,8 @@
 // out only pages of the current document, the three live tool queries with their states and
 // revisions, run against fake tools in a fixture root, and the large-file limits.
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -134,7 +133,8 @@ TEST(HubPagesBuild, StoresOnlyResultsWhoseDocumentAndLiveDataAreCurrent) {
         std::function<void()> meanwhile;
     };
     const Case stale[] = {
-        {"a rescan installs a new document", [&] { testing::ModelFixture::install(*rig.model, testing::homeDocument(4)); }},
+        {"a rescan installs a new document",
+         [&] { testing::ModelFixture::install(*rig.model, testing::homeDocument(4)); }},
         {"the live data changes", [&] { hubs.setLargeFileLimits(5'000'000'000, 2); }},
         {"the document goes away", [&] { rig.model->scan().setDocument(nullptr); }},
     };
@@ -165,9 +165,13 @@ TEST(HubLiveTools, SimulatorQueryStatesRevisionsAndXcodeMissing) {
     };
     const Case cases[] = {
         {"no xcode-select", std::nullopt, {}, false},
-        {"only the command-line tools", "echo /Library/Developer/CommandLineTools", {"xcode-select --print-path"}, false},
+        {"only the command-line tools",
+         "echo /Library/Developer/CommandLineTools",
+         {"xcode-select --print-path"},
+         false},
         {"xcode-select fails", "exit 2", {"xcode-select --print-path"}, false},
-        {"Xcode", "echo /Applications/Xcode.app/Contents/Developer",
+        {"Xcode",
+         "echo /Applications/Xcode.app/Contents/Developer",
          {"xcode-select --print-path", "xcrun simctl list devices --json", "xcrun simctl runtime list --json"},
          true},
     };
@@ -241,8 +245,8 @@ TEST(HubLiveTools, DockerQueriesStartOnceFailAndTimeOut) {
     const std::string hang = rig.root.file("hang");
     ASSERT_EQ(::mkfifo(ready.c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo(hang.c_str(), 0600), 0);
-    rig.tool("docker", "if [ \"$1\" = context ]; then echo default; exit 0; fi\necho go > '" + ready + "'\ncat '" +
-                           hang + "'");
+    rig.tool("docker",
+             "if [ \"$1\" = context ]; then echo default; exit 0; fi\necho go > '" + ready + "'\ncat '" + hang + "'");
     hubs.loadDockerUsage(*rig.model, true);
     std::thread background([&] { rig.background->runAll(); });
     {

@@ -3,11 +3,10 @@
 // across rescans, the command's title, and opening an application by its desktop entry.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -94,7 +93,7 @@ struct SelectionRig : testing::ModelFixture {
 TEST(HubSelection, SelectedRowsAndRowsForCleanup) {
     struct Case {
         Ids selected;
-        Ids rows;       // selectedHubRows
+        Ids rows;        // selectedHubRows
         Ids forCleanup;  // hubRowsForCleanup
         std::string title;
     };
@@ -198,17 +197,26 @@ TEST(HubReview, NotesAreKeyedAsThePlannerNamesItsSteps) {
          {1, 1, 2},
          0,
          {}},
-        {"a duplicate row id counts once", {items("a", {0}, "kept"), items("a", {1}, "dropped")}, {0}, 0,
+        {"a duplicate row id counts once",
+         {items("a", {0}, "kept"), items("a", {1}, "dropped")},
+         {0},
+         0,
          {{"item:0", "kept"}}},
-        {"a part and a tool", {partRow, tool("t", {"docker", "image", "prune"}, "tool note")}, {}, 1,
+        {"a part and a tool",
+         {partRow, tool("t", {"docker", "image", "prune"}, "tool note")},
+         {},
+         1,
          {{"part:1:5", "a part"}, {"tool:docker image prune", "tool note"}}},
         {"two actions whose arguments join alike get no note",
          {tool("t1", {"docker", "a b"}, "one"), tool("t2", {"docker", "a", "b"}, "two"), items("i", {0}, "item")},
          {0},
          2,
          {{"item:0", "item"}}},
-        {"one action twice keeps its note", {tool("t1", {"docker", "x"}, "one"), tool("t2", {"docker", "x"}, "two")},
-         {}, 2, {{"tool:docker x", "two"}}},
+        {"one action twice keeps its note",
+         {tool("t1", {"docker", "x"}, "one"), tool("t2", {"docker", "x"}, "two")},
+         {},
+         2,
+         {{"tool:docker x", "two"}}},
     };
     for (const Case& c : cases) {
         SelectionRig rig;
