@@ -156,7 +156,7 @@ AppModelEnvironment AppModelEnvironment::standard() {
     fillApplications(environment);
     fillHubs(environment);
     fillExplainerServices(environment);
-    environment.openItemSheet = [](AppModel& model, NodeID node) { model.openItemSheet(node); };
+    environment.openItemSheet = [](AppModel& model, NodeID node) { model.itemSheet().openItemSheet(node); };
     environment.breakdownTables = Breakdown::makeTablesForMeter;
     fillHubBuilder(environment);
     return environment;

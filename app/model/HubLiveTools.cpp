@@ -24,8 +24,7 @@ void HubsFeature::buildHubPages(AppModel& model) {
     HubBuildInputs inputs;
     inputs.document = document;
     inputs.live = hubLive_;
-    inputs.apple = AppleDataInputs{hubLive_.largeFiles,
-                                   model.settings().access() == FullDiskAccessStatus::granted,
+    inputs.apple = AppleDataInputs{hubLive_.largeFiles, model.settings().access() == FullDiskAccessStatus::granted,
                                    model.environment().clock->now()};
     inputs.context = model.environment().places.context;
     inputs.mode = model.mapTools().sizeMode();
@@ -42,7 +41,11 @@ void HubsFeature::buildHubPages(AppModel& model) {
         const auto& current = model.scan().document();
         HubsFeature& hubs = model.hubs();
         if (!current || current->revision != documentRevision || hubs.hubLive().revision != liveRevision) return;
-        hubs.setHubPages(std::move(pages));
+        // The pages they replace go away on the background executor: freeing a large build would
+        // hold up the GUI thread.
+        auto replaced = std::make_shared<HubPages>(std::move(pages));
+        hubs.mutateHubPages([&](HubPages& stored) { stored.swap(*replaced); });
+        model.laneExecutor(Lane::general)->post([replaced]() mutable { replaced.reset(); });
     });
 }
 
@@ -74,8 +77,7 @@ namespace {
 /// Starts a query of a live value unless it runs or (without `force`) has completed; the
 /// revision rises at the start and at the completion.
 template <class T, class Fetch>
-void loadLiveValue(AppModel& model, LiveValue<T> HubLive::*field, bool force, support::Duration timeout,
-                   Fetch fetch) {
+void loadLiveValue(AppModel& model, LiveValue<T> HubLive::*field, bool force, support::Duration timeout, Fetch fetch) {
     HubsFeature& hubs = model.hubs();
     const LiveValue<T>& value = hubs.hubLive().*field;
     if ((!force && value.hasLoaded) || value.isLoading) return;
@@ -84,8 +86,10 @@ void loadLiveValue(AppModel& model, LiveValue<T> HubLive::*field, bool force, su
         ++live.revision;
     });
     inBackground(
-        &model, [query = HubsFeature::toolQuery(model, timeout), clock = model.environment().clock,
-                 fetch]() { return fetch(query); },
+        &model,
+        [query = HubsFeature::toolQuery(model, timeout), clock = model.environment().clock, fetch]() {
+            return fetch(query);
+        },
         [&model, field](std::pair<std::optional<T>, std::optional<dev_data::ToolQuery::Failure>> result) {
             model.hubs().mutateHubLive([&](HubLive& live) {
                 LiveValue<T>& value = live.*field;
@@ -164,14 +168,20 @@ void HubsFeature::refreshHubTools(AppModel& model) {
 
 void fillHubs(AppModelEnvironment& environment) {
     auto& hubs = environment.hubs;
-    hubs.selectedHubRows = [](const AppModel& model, SidebarItem section) {
-        return model.hubs().selectedHubRows(model, section);
+    const auto copies = [](const std::vector<const HubRow*>& rows) {
+        std::vector<HubRow> copied;
+        copied.reserve(rows.size());
+        for (const HubRow* row : rows) copied.push_back(*row);
+        return copied;
+    };
+    hubs.selectedHubRows = [copies](const AppModel& model, SidebarItem section) {
+        return copies(model.hubs().selectedHubRows(model, section));
     };
     hubs.hubCleanupTitle = [](const AppModel& model, SidebarItem section) {
         return HubsFeature::hubCleanupTitle(model.hubs().hubRowsForCleanup(model, section));
     };
-    hubs.hubRowsForCleanup = [](const AppModel& model, SidebarItem section) {
-        return model.hubs().hubRowsForCleanup(model, section);
+    hubs.hubRowsForCleanup = [copies](const AppModel& model, SidebarItem section) {
+        return copies(model.hubs().hubRowsForCleanup(model, section));
     };
     hubs.reviewHubRows = [](AppModel& model, SidebarItem, std::vector<HubRow> rows) {
         model.hubs().reviewHubRows(model, rows);

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "app/model/AppModel.h"
+#include "support/Hash.h"
 
 namespace app {
 
@@ -15,10 +16,6 @@ std::optional<std::int64_t> documentRevisionOf(const AppModel& model) {
     return document->revision;
 }
 
-void combine(std::size_t& seed, std::size_t value) {
-    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
-
 }  // namespace
 
 std::size_t HubRemovalHash::operator()(const HubRemoval& removal) const {
@@ -27,13 +24,13 @@ std::size_t HubRemovalHash::operator()(const HubRemoval& removal) const {
         [&](const auto& value) {
             using T = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<T, HubRemoval::Items>) {
-                for (const std::int64_t index : value.indexes) combine(seed, std::hash<std::int64_t>{}(index));
+                for (const std::int64_t index : value.indexes) support::hashField(seed, index);
             } else if constexpr (std::is_same_v<T, cleanup::CleanupPart>) {
-                combine(seed, std::hash<std::int64_t>{}(value.itemIndex));
-                combine(seed, std::hash<std::uint64_t>{}(value.node.value));
+                support::hashField(seed, value.itemIndex);
+                support::hashField(seed, value.node.value);
             } else {
-                combine(seed, std::hash<std::string>{}(value.identityKey()));
-                combine(seed, std::hash<std::string>{}(value.path));
+                support::hashField(seed, value.identityKey());
+                support::hashField(seed, value.path);
             }
         },
         removal.value);
@@ -81,56 +78,105 @@ void HubsFeature::setLargeFileLimits(std::uint64_t minSize, std::int64_t years) 
 
 // ---- selection and choice ----
 
-const std::vector<const HubRow*>& HubsFeature::flattenedRows(SidebarItem section) const {
-    auto& cached = flattened_[section];
-    if (cached.first != pagesGeneration_) {
-        const auto page = hubPages_.find(section);
-        cached.second = page == hubPages_.end() ? std::vector<const HubRow*>{} : HubRow::flattenAll(page->second.rows);
-        cached.first = pagesGeneration_;
-    }
-    return cached.second;
+namespace {
+
+void flatten(const HubRow& row, std::vector<const HubRow*>& rows, std::vector<std::size_t>& ends) {
+    const std::size_t at = rows.size();
+    rows.push_back(&row);
+    ends.push_back(0);
+    if (row.children)
+        for (const HubRow& child : *row.children) flatten(child, rows, ends);
+    ends[at] = rows.size();
 }
 
-std::vector<HubRow> HubsFeature::rowsWithIDs(SidebarItem section, std::optional<std::int64_t> documentRevision,
-                                             const std::map<SidebarItem, std::set<std::string>>& sets,
-                                             bool removalsOnly) const {
-    if (!currentPage(section, documentRevision)) return {};
+}  // namespace
+
+const HubsFeature::FlatPage& HubsFeature::flatPage(SidebarItem section) const {
+    FlatPage& flat = flattened_[section];
+    if (flat.generation == pagesGeneration_ && pagesGeneration_ != 0) return flat;
+    flat = FlatPage{};
+    flat.generation = pagesGeneration_;
+    const auto page = hubPages_.find(section);
+    if (page == hubPages_.end()) return flat;
+    for (const HubRow& row : page->second.rows) flatten(row, flat.rows, flat.subtreeEnd);
+    flat.firstPosition.reserve(flat.rows.size());
+    for (std::size_t i = 0; i < flat.rows.size(); ++i)
+        if (!flat.firstPosition.try_emplace(flat.rows[i]->id, i).second) flat.duplicateIDs = true;
+    return flat;
+}
+
+const std::vector<std::size_t>& HubsFeature::positionsOf(SidebarItem section,
+                                                         std::optional<std::int64_t> documentRevision,
+                                                         bool chosen) const {
+    static const std::vector<std::size_t> none;
+    if (!currentPage(section, documentRevision)) return none;
+    const auto& sets = chosen ? hubChosen_ : hubSelection_;
     const auto set = sets.find(section);
-    if (set == sets.end() || set->second.empty()) return {};
-    std::vector<HubRow> rows;
-    std::unordered_set<std::string_view> seen;
-    for (const HubRow* row : flattenedRows(section)) {
-        if (removalsOnly && !row->removal) continue;
-        if (set->second.contains(row->id) && seen.insert(row->id).second) rows.push_back(*row);
-    }
+    if (set == sets.end() || set->second.empty()) return none;
+    Positions& cached = positions_[{section, chosen}];
+    if (cached.pagesGeneration == pagesGeneration_ && cached.setsGeneration == setsGeneration_) return cached.positions;
+    const FlatPage& flat = flatPage(section);
+    cached.pagesGeneration = pagesGeneration_;
+    cached.setsGeneration = setsGeneration_;
+    cached.positions.clear();
+    cached.positions.reserve(std::min(set->second.size(), flat.rows.size()));
+    for (const std::string& id : set->second)
+        if (const auto found = flat.firstPosition.find(id); found != flat.firstPosition.end())
+            cached.positions.push_back(found->second);
+    std::sort(cached.positions.begin(), cached.positions.end());
+    return cached.positions;
+}
+
+std::vector<const HubRow*> HubsFeature::selectedHubRows(const AppModel& model, SidebarItem section) const {
+    const auto& positions = positionsOf(section, documentRevisionOf(model), false);
+    std::vector<const HubRow*> rows;
+    rows.reserve(positions.size());
+    const FlatPage& flat = flatPage(section);
+    for (const std::size_t at : positions) rows.push_back(flat.rows[at]);
     return rows;
 }
 
-std::vector<HubRow> HubsFeature::selectedHubRows(const AppModel& model, SidebarItem section) const {
-    return rowsWithIDs(section, documentRevisionOf(model), hubSelection_, false);
+std::vector<const HubRow*> HubsFeature::chosenRows(SidebarItem section,
+                                                   std::optional<std::int64_t> documentRevision) const {
+    const auto& positions = positionsOf(section, documentRevision, true);
+    std::vector<const HubRow*> rows;
+    rows.reserve(positions.size());
+    const FlatPage& flat = flatPage(section);
+    for (const std::size_t at : positions)
+        if (flat.rows[at]->removal) rows.push_back(flat.rows[at]);
+    return rows;
 }
 
-std::vector<HubRow> HubsFeature::chosenHubRows(const AppModel& model, SidebarItem section) const {
-    return rowsWithIDs(section, documentRevisionOf(model), hubChosen_, true);
+std::vector<const HubRow*> HubsFeature::chosenHubRows(const AppModel& model, SidebarItem section) const {
+    return chosenRows(section, documentRevisionOf(model));
 }
 
 std::vector<HubRow> HubsFeature::chosenHubRows(SidebarItem section,
                                                std::optional<std::int64_t> documentRevision) const {
-    return rowsWithIDs(section, documentRevision, hubChosen_, true);
+    std::vector<HubRow> rows;
+    for (const HubRow* row : chosenRows(section, documentRevision)) rows.push_back(*row);
+    return rows;
 }
 
-std::vector<HubRow> HubsFeature::hubRowsForCleanup(const AppModel& model, SidebarItem section) const {
-    if (!hubPage(model, section)) return {};
-    const auto set = hubSelection_.find(section);
-    if (set == hubSelection_.end() || set->second.empty()) return {};
-    // Each selected row stands for its removal rows; the first occurrence of an id is kept.
-    std::vector<HubRow> rows;
+std::vector<const HubRow*> HubsFeature::hubRowsForCleanup(const AppModel& model, SidebarItem section) const {
+    const auto& positions = positionsOf(section, documentRevisionOf(model), false);
+    if (positions.empty()) return {};
+    const FlatPage& flat = flatPage(section);
+    // A selected row stands for its removal rows, which are the rows of its stretch of the
+    // flattened page; a selected row inside an earlier one's stretch adds nothing new.
+    std::vector<const HubRow*> rows;
     std::unordered_set<std::string_view> seen;
-    const auto& flat = flattenedRows(section);
-    for (std::size_t i = 0; i < flat.size(); ++i) {
-        if (!set->second.contains(flat[i]->id)) continue;
-        for (const HubRow* removable : HubRow::removals(*flat[i]))
-            if (seen.insert(removable->id).second) rows.push_back(*removable);
+    std::size_t covered = 0;
+    for (const std::size_t at : positions) {
+        const std::size_t end = flat.subtreeEnd[at];
+        for (std::size_t i = std::max(at, covered); i < end; ++i) {
+            const HubRow* row = flat.rows[i];
+            if (!row->removal) continue;
+            // Ids are unique on a page as the builders make it; a page that repeats one keeps its first.
+            if (flat.duplicateIDs && !seen.insert(row->id).second) continue;
+            rows.push_back(row);
+        }
+        covered = std::max(covered, end);
     }
     return rows;
 }
@@ -153,10 +199,19 @@ bool HubsFeature::toggleHubChoice(const AppModel& model, SidebarItem section) {
     if (rows.empty()) return false;
     if (model.scan().activity() != Activity::idle) return false;
     const auto chosen = hubChosen_.find(section);
-    const bool allChosen = chosen != hubChosen_.end() && std::all_of(rows.begin(), rows.end(), [&](const HubRow& row) {
-                               return chosen->second.contains(row.id);
+    const bool allChosen = chosen != hubChosen_.end() && std::all_of(rows.begin(), rows.end(), [&](const HubRow* row) {
+                               return chosen->second.contains(row->id);
                            });
-    setHubRowsChosen(rows, !allChosen, section);
+    // The rows are removal rows already, with all their removable descendants among them.
+    mutateHubChosen([&](std::map<SidebarItem, std::set<std::string>>& all) {
+        auto& ids = all[section];
+        for (const HubRow* row : rows) {
+            if (allChosen)
+                ids.erase(row->id);
+            else
+                ids.insert(row->id);
+        }
+    });
     return true;
 }
 
@@ -171,20 +226,25 @@ std::vector<HubRow> HubsFeature::removingDuplicateHubRows(std::vector<HubRow> ro
     return kept;
 }
 
-std::string HubsFeature::hubCleanupTitle(const std::vector<HubRow>& rows) {
-    const bool command = std::any_of(rows.begin(), rows.end(), [](const HubRow& row) { return row.usesCommand; });
+std::string HubsFeature::hubCleanupTitle(const std::vector<const HubRow*>& rows) {
+    const bool command = std::any_of(rows.begin(), rows.end(), [](const HubRow* row) { return row->usesCommand; });
     return command ? "Clean Up\u2026" : "Move to Trash\u2026";
 }
 
+std::string HubsFeature::hubCleanupTitle(const std::vector<HubRow>& rows) {
+    std::vector<const HubRow*> pointers;
+    pointers.reserve(rows.size());
+    for (const HubRow& row : rows) pointers.push_back(&row);
+    return hubCleanupTitle(pointers);
+}
+
 void HubsFeature::reviewHubRows(AppModel& model, const std::vector<HubRow>& rows) const {
-    std::vector<HubRow> removable;
-    for (const HubRow& row : rows)
-        if (row.removal) removable.push_back(row);
-    removable = removingDuplicateHubRows(std::move(removable));
+    // The rows' own removals (not their descendants'), the first row of each id.
+    std::unordered_set<std::string_view> seen;
     HubRemovalNotes notes;
     std::vector<HubRemoval> removals;
-    removals.reserve(removable.size());
-    for (const HubRow& row : removable) {
+    for (const HubRow& row : rows) {
+        if (!row.removal || !seen.insert(row.id).second) continue;
         if (row.note) notes.insert_or_assign(*row.removal, *row.note);
         removals.push_back(*row.removal);
     }
@@ -203,7 +263,7 @@ void HubsFeature::reviewHubRemovals(AppModel& model, const std::vector<HubRemova
     std::vector<std::int64_t> items;
     std::vector<cleanup::CleanupPart> parts;
     std::vector<dev_data::ToolAction> tools;
-    std::unordered_map<std::string, std::string> notesByKey;
+    std::map<std::string, std::string> notesByKey;
     // A tool step is named by its joined arguments; two actions whose arguments join alike would
     // name one step, so such a name gets no note at all rather than the other action's.
     std::unordered_map<std::string, std::string> toolIdentities;
@@ -245,8 +305,7 @@ void HubsFeature::reviewHubRemovals(AppModel& model, const std::vector<HubRemova
     model.beginCleanupReview(std::move(items), std::move(parts), std::move(tools));
     const auto& after = model.cleanup().review();
     if (!after || after->id == previous) return;
-    std::map<std::string, std::string> ordered(notesByKey.begin(), notesByKey.end());
-    model.cleanup().mutateReview([&](std::optional<CleanupReview>& review) { review->notes = std::move(ordered); });
+    model.cleanup().mutateReview([&](std::optional<CleanupReview>& review) { review->notes = std::move(notesByKey); });
 }
 
 void HubsFeature::openApplication(const AppModel& model, const std::string& bundleID) {

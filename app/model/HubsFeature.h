@@ -128,8 +128,8 @@ public:
     static dev_data::ToolQuery toolQuery(const AppModel& model, support::Duration timeout);
     /// "xcode-select --print-path", then the simulators; Xcode absent, failing or only the
     /// command-line tools selected: `notInstalled("xcode")` without asking for simulators. Blocking.
-    static std::pair<std::optional<dev_data::Simulators>, std::optional<dev_data::ToolQuery::Failure>>
-    fetchSimulators(const dev_data::ToolQuery& query);
+    static std::pair<std::optional<dev_data::Simulators>, std::optional<dev_data::ToolQuery::Failure>> fetchSimulators(
+        const dev_data::ToolQuery& query);
 
     static constexpr std::chrono::seconds simulatorsTimeout{30};
     static constexpr std::chrono::seconds dockerTimeout{20};
@@ -137,12 +137,13 @@ public:
 
     // ---- selection, choice and review ----
 
-    /// The selected rows of the current page, in flattened order, removal or not.
-    std::vector<HubRow> selectedHubRows(const AppModel& model, SidebarItem section) const;
+    // The rows these three give are those of the stored page, valid until the pages change.
+    /// The selected rows of the current page, in flattened order, removal or not, each id once.
+    std::vector<const HubRow*> selectedHubRows(const AppModel& model, SidebarItem section) const;
     /// The removal rows of every selected row, each id once, where it first occurs.
-    std::vector<HubRow> hubRowsForCleanup(const AppModel& model, SidebarItem section) const;
-    /// The chosen rows of the current page that have a removal, in flattened order.
-    std::vector<HubRow> chosenHubRows(const AppModel& model, SidebarItem section) const;
+    std::vector<const HubRow*> hubRowsForCleanup(const AppModel& model, SidebarItem section) const;
+    /// The chosen rows of the current page that have a removal, in flattened order, each id once.
+    std::vector<const HubRow*> chosenHubRows(const AppModel& model, SidebarItem section) const;
     /// Space on a hub table: chooses the rows for cleanup unless all are chosen, then unchooses
     /// them; false (nothing changed) without rows or while the model is busy.
     bool toggleHubChoice(const AppModel& model, SidebarItem section);
@@ -157,6 +158,7 @@ public:
     static std::vector<HubRow> removingDuplicateHubRows(std::vector<HubRow> rows);
     /// "Clean Up…" when one of the rows runs a tool's command, else "Move to Trash…".
     static std::string hubCleanupTitle(const std::vector<HubRow>& rows);
+    static std::string hubCleanupTitle(const std::vector<const HubRow*>& rows);
     /// Launches the application with the identifier when one is installed; nothing otherwise.
     static void openApplication(const AppModel& model, const std::string& bundleID);
     /// The rows of the current page, flattened, whose ids are chosen and that have a removal, in
@@ -170,13 +172,17 @@ public:
 
     const std::map<SidebarItem, HubPage>& hubPages() const { return hubPages_; }
     void setHubPages(std::map<SidebarItem, HubPage> value) {
-        ++pagesGeneration_;
-        assign<false>(Property::hubPages, hubPages_, std::move(value), &HubsFeature::hubPagesChanged);
+        mutateHubPages([&](std::map<SidebarItem, HubPage>& pages) { pages = std::move(value); });
     }
     template <class F>
     void mutateHubPages(F&& change) {
-        ++pagesGeneration_;
-        mutate(Property::hubPages, hubPages_, std::forward<F>(change), &HubsFeature::hubPagesChanged);
+        mutate(
+            Property::hubPages, hubPages_,
+            [&](std::map<SidebarItem, HubPage>& pages) {
+                std::forward<F>(change)(pages);
+                ++pagesGeneration_;
+            },
+            &HubsFeature::hubPagesChanged);
     }
     const HubLive& hubLive() const { return hubLive_; }
     void setHubLive(HubLive value) {
@@ -189,18 +195,22 @@ public:
     const std::map<SidebarItem, std::set<std::string>>& hubSelection() const { return hubSelection_; }
     void setHubSelection(std::map<SidebarItem, std::set<std::string>> value) {
         assign<true>(Property::hubSelection, hubSelection_, std::move(value), &HubsFeature::hubSelectionChanged);
+        ++setsGeneration_;
     }
     template <class F>
     void mutateHubSelection(F&& change) {
         mutate(Property::hubSelection, hubSelection_, std::forward<F>(change), &HubsFeature::hubSelectionChanged);
+        ++setsGeneration_;
     }
     const std::map<SidebarItem, std::set<std::string>>& hubChosen() const { return hubChosen_; }
     void setHubChosen(std::map<SidebarItem, std::set<std::string>> value) {
         assign<true>(Property::hubChosen, hubChosen_, std::move(value), &HubsFeature::hubChosenChanged);
+        ++setsGeneration_;
     }
     template <class F>
     void mutateHubChosen(F&& change) {
         mutate(Property::hubChosen, hubChosen_, std::forward<F>(change), &HubsFeature::hubChosenChanged);
+        ++setsGeneration_;
     }
     const std::optional<BreakdownRowKey>& systemDataSelection() const { return systemDataSelection_; }
     void setSystemDataSelection(std::optional<BreakdownRowKey> value) {
@@ -243,14 +253,33 @@ Q_SIGNALS:
     void appleDataSelectionChanged();
 
 private:
-    /// The rows of the section's stored page, flattened once for each change of the pages.
-    const std::vector<const HubRow*>& flattenedRows(SidebarItem section) const;
-    /// The rows of the current page whose ids are in the section's set, in flattened order, each id once.
-    std::vector<HubRow> rowsWithIDs(SidebarItem section, std::optional<std::int64_t> documentRevision,
-                                    const std::map<SidebarItem, std::set<std::string>>& sets, bool removalsOnly) const;
+    /// A stored page's rows flattened (each row, then its descendants, depth first), made once for
+    /// each change of the pages: where each row's descendants end, and where each id first occurs.
+    struct FlatPage {
+        std::uint64_t generation = 0;
+        std::vector<const HubRow*> rows;
+        std::vector<std::size_t> subtreeEnd;
+        std::unordered_map<std::string_view, std::size_t> firstPosition;
+        bool duplicateIDs = false;
+    };
+    const FlatPage& flatPage(SidebarItem section) const;
+    /// The first positions of the ids of the section's set in its current page, ascending; none
+    /// without a current page or with an empty set.
+    const std::vector<std::size_t>& positionsOf(SidebarItem section, std::optional<std::int64_t> documentRevision,
+                                                bool chosen) const;
+    std::vector<const HubRow*> chosenRows(SidebarItem section, std::optional<std::int64_t> documentRevision) const;
+
+    /// The positions of a set's ids, kept until the pages or the sets change.
+    struct Positions {
+        std::uint64_t pagesGeneration = 0;
+        std::uint64_t setsGeneration = 0;
+        std::vector<std::size_t> positions;
+    };
 
     std::uint64_t pagesGeneration_ = 0;
-    mutable std::map<SidebarItem, std::pair<std::uint64_t, std::vector<const HubRow*>>> flattened_;
+    std::uint64_t setsGeneration_ = 0;
+    mutable std::map<SidebarItem, FlatPage> flattened_;
+    mutable std::map<std::pair<SidebarItem, bool>, Positions> positions_;
     SettingWriter writeSetting_;
     std::map<SidebarItem, HubPage> hubPages_;
     HubLive hubLive_;
