@@ -19,9 +19,9 @@
 #include <fstream>
 
 #include "app/bench/BreakdownScreenshots.h"
-#include "app/bench/HubScreenshots.h"
 #include "app/bench/CleanupViewShots.h"
 #include "app/bench/GuidanceScreenshots.h"
+#include "app/bench/HubScreenshots.h"
 #include "app/bench/InspectorPictures.h"
 #include "app/bench/ItemSheetScreenshots.h"
 #include "app/bench/MapPageScreenshots.h"

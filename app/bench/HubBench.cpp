@@ -63,7 +63,8 @@ std::shared_ptr<const ScanDocument> makeDocument(int rules, int items, int files
     table.rollUpSizes();
     std::vector<rules::Rule> list;
     for (int r = 0; r < rules; ++r) {
-        auto rule = rules::testing::makeRule("developer.xcode.bench" + std::to_string(r), {"~/r" + std::to_string(r) + "/*"});
+        auto rule =
+            rules::testing::makeRule("developer.xcode.bench" + std::to_string(r), {"~/r" + std::to_string(r) + "/*"});
         rule.group = "xcode";
         list.push_back(std::move(rule));
     }
@@ -175,8 +176,8 @@ BENCHMARK(BM_TableResortOf10000Rows)->Unit(benchmark::kMillisecond);
 /// (20,000 rows under "Other Xcode Data") handed to its view and shown.
 void BM_GuiThreadPartOfABuild(benchmark::State& state) {
     Model model;
-    const auto pages = HubBuilder::buildPages(bigDocument(), HubLive{}, AppleDataInputs{}, rules::testing::bob,
-                                              SizeMode::allocated);
+    const auto pages =
+        HubBuilder::buildPages(bigDocument(), HubLive{}, AppleDataInputs{}, rules::testing::bob, SizeMode::allocated);
     HubView view(*model.model, SidebarItem::xcode);
     view.resize(900, 700);
     for (auto _ : state) {

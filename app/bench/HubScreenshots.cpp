@@ -243,8 +243,8 @@ bool writeHubScreenshots(AppModel& model, MainWindow& window, const fs::path& sc
 
     // Xcode not installed: the notice, and the scan's simulator folders as plain rows.
     model.hubs().mutateHubLive([&](HubLive& live) {
-        live.simulators =
-            LiveValue<dev_data::Simulators>{std::nullopt, dev_data::ToolQuery::Failure::notInstalled("xcode"), false, true};
+        live.simulators = LiveValue<dev_data::Simulators>{
+            std::nullopt, dev_data::ToolQuery::Failure::notInstalled("xcode"), false, true};
         ++live.revision;
     });
     settlePages(model, SidebarItem::xcode);
@@ -264,9 +264,8 @@ bool writeHubScreenshots(AppModel& model, MainWindow& window, const fs::path& sc
         inject(model, SidebarItem::docker, HubPage{});
         model.hubs().mutateHubLive([](HubLive& live) { live.docker.isLoading = true; });
     });
-    written &= standalone(model, SidebarItem::caches, "empty", out, [&](HubView&) {
-        inject(model, SidebarItem::caches, HubPage{});
-    });
+    written &= standalone(model, SidebarItem::caches, "empty", out,
+                          [&](HubView&) { inject(model, SidebarItem::caches, HubPage{}); });
     written &= standalone(model, SidebarItem::mail, "full-disk-access-needed", out, [&](HubView&) {
         HubPage page;
         page.needsAccess = "Mail keeps its messages in a folder this program may not read yet.";

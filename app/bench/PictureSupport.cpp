@@ -52,8 +52,8 @@ std::shared_ptr<const app::ScanDocument> scanHome(app::AppModel& model, const st
     const auto now = support::SystemClock::shared().now();
     rules::RuleMatcher matcher(std::move(catalog).value(), rules::PathContext("/", home.string()),
                                rules::Denylist::builtIn(), now);
-    return std::make_shared<const app::ScanDocument>(app::ScanDocument::make(
-        std::move(scanned).value(), matcher, model.nextRevision(), now, app::makeNodePaint));
+    return std::make_shared<const app::ScanDocument>(
+        app::ScanDocument::make(std::move(scanned).value(), matcher, model.nextRevision(), now, app::makeNodePaint));
 }
 
 }  // namespace app_bench

@@ -17,8 +17,8 @@ using Safety = rules::Rule::Safety;
 /// Whether a pattern's last name (after the last "/") has a "*".
 bool endsInWildcardName(const std::string& pattern) {
     const auto slash = pattern.rfind('/');
-    const std::string_view name = slash == std::string::npos ? std::string_view(pattern)
-                                                             : std::string_view(pattern).substr(slash + 1);
+    const std::string_view name =
+        slash == std::string::npos ? std::string_view(pattern) : std::string_view(pattern).substr(slash + 1);
     return name.find('*') != std::string_view::npos;
 }
 
@@ -43,8 +43,7 @@ std::optional<HubRow> HubBuilder::itemRow(std::int64_t index, bool namedByPatter
         return std::nullopt;
     }
     const rules::Rule& rule = found->rule.get();
-    const bool byPattern =
-        namedByPattern && std::any_of(rule.paths.begin(), rule.paths.end(), endsInWildcardName);
+    const bool byPattern = namedByPattern && std::any_of(rule.paths.begin(), rule.paths.end(), endsInWildcardName);
 
     HubRow row;
     row.id = "item:" + std::to_string(index);
@@ -175,8 +174,7 @@ HubBuilder::Pages HubBuilder::buildPages(const HubBuildInputs& inputs, std::stri
 }
 
 void fillHubBuilder(AppModelEnvironment& environment) {
-    environment.hubs.buildHubPages = [](AppModel& model, HubBuildInputs inputs,
-                                        std::function<void(HubPages)> done) {
+    environment.hubs.buildHubPages = [](AppModel& model, HubBuildInputs inputs, std::function<void(HubPages)> done) {
         inBackground(
             &model,
             [inputs = std::move(inputs), subsystem = model.logger().subsystem()] {

@@ -49,8 +49,8 @@ void showOnMap(AppModel& model, NodeID node) {
 }
 
 std::string longDate(support::Date date) {
-    std::unique_ptr<icu::DateFormat> format(
-        icu::DateFormat::createDateTimeInstance(icu::DateFormat::kLong, icu::DateFormat::kShort, icu::Locale::getDefault()));
+    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
+        icu::DateFormat::kLong, icu::DateFormat::kShort, icu::Locale::getDefault()));
     if (!format) return support::formatISO8601(date);
     icu::UnicodeString text;
     format->format(date.unixTime() * 1000.0, text);
@@ -99,9 +99,9 @@ HubEmptyContent HubViewPresenter::emptyContent(const HubPage& page, SidebarItem 
         if (canOpenSettings) access.button = "Allow Access\u2026";
         return access;
     }
-    return HubEmptyContent{std::string(symbol(section)), page.emptyTitle.value_or("Nothing Found"),
-                           page.emptyText.value_or("The last scan didn't find anything for this section on your computer."),
-                           std::nullopt};
+    return HubEmptyContent{
+        std::string(symbol(section)), page.emptyTitle.value_or("Nothing Found"),
+        page.emptyText.value_or("The last scan didn't find anything for this section on your computer."), std::nullopt};
 }
 
 std::string HubViewPresenter::headerTitle(SidebarItem section, const HubPage& page) {
@@ -261,9 +261,9 @@ HubMenu HubTablePresenter::menu(AppModel& model, SidebarItem section, const HubP
     if (!removals.empty()) {
         const auto& chosenSets = model.hubs().hubChosen();
         const auto chosen = chosenSets.find(section);
-        const bool allChosen = chosen != chosenSets.end() && std::all_of(removals.begin(), removals.end(), [&](const HubRow& r) {
-                                   return chosen->second.contains(r.id);
-                               });
+        const bool allChosen =
+            chosen != chosenSets.end() && std::all_of(removals.begin(), removals.end(),
+                                                      [&](const HubRow& r) { return chosen->second.contains(r.id); });
         action(allChosen ? "Leave Out" : "Include", [selected, allChosen, section](AppModel& m) {
             if (!includeEnabled(m)) return;
             m.hubs().setHubRowsChosen(selected, !allChosen, section);

@@ -80,8 +80,9 @@ HubPage HubBuilder::xcodePage(const HubLive& live) const {
             std::holds_alternative<dev_data::ToolQuery::Failure::NotInstalled>(simulators.failure->value);
         page.notices.push_back(HubNotice{
             "simctl",
-            notInstalled ? "Xcode isn't installed, so simulators and runtimes aren't listed."
-                         : "Xcode's simulator tool didn't answer, so simulators and runtimes aren't listed. Try Refresh.",
+            notInstalled
+                ? "Xcode isn't installed, so simulators and runtimes aren't listed."
+                : "Xcode's simulator tool didn't answer, so simulators and runtimes aren't listed. Try Refresh.",
             {},
             "info.circle"});
         for (const auto index : document->itemsForRule(ruleKey(RuleIDs::simulatorDevices), mode))
@@ -112,7 +113,8 @@ std::vector<HubRow> HubBuilder::simulatorGroups(const dev_data::Simulators& simu
         return a.title < b.title;  // plain byte order, case-sensitive
     });
     std::vector<HubRow> runtimes;
-    for (const auto& runtime : simulators.runtimes) runtimes.push_back(runtimeRow(runtime, simulators.deviceCount(runtime)));
+    for (const auto& runtime : simulators.runtimes)
+        runtimes.push_back(runtimeRow(runtime, simulators.deviceCount(runtime)));
     std::vector<HubRow> groups;
     append(groups, pageGroup("group:simulators", "Simulators", std::move(devices)));
     append(groups, pageGroup("group:runtimes", "Simulator Runtimes", std::move(runtimes)));
@@ -250,8 +252,7 @@ std::vector<HubPageAction> HubBuilder::removedProjectsAction(const std::vector<H
     return {HubPageAction{
         "Move DerivedData of " + support::countedNoun(count, "Removed Project", "Removed Projects") + " to Trash\u2026",
         "Build data for projects that are no longer on this computer. Xcode rebuilds it if a project comes back.",
-        std::move(removals),
-        std::nullopt}};
+        std::move(removals), std::nullopt}};
 }
 
 std::vector<HubRow> HubBuilder::deviceSupportGroups() const {

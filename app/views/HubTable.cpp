@@ -221,9 +221,11 @@ QVariant HubTreeModel::data(const QModelIndex& index, int role) const {
             if (role == CheckRole) return static_cast<int>(state);
             if (role == Qt::CheckStateRole) {
                 if (state == HubCheck::hidden) return {};
-                return state == HubCheck::on ? Qt::Checked : (state == HubCheck::mixed ? Qt::PartiallyChecked : Qt::Unchecked);
+                return state == HubCheck::on ? Qt::Checked
+                                             : (state == HubCheck::mixed ? Qt::PartiallyChecked : Qt::Unchecked);
             }
-            if (role == Qt::AccessibleTextRole && state != HubCheck::hidden) return qtext(HubTablePresenter::includeName(r));
+            if (role == Qt::AccessibleTextRole && state != HubCheck::hidden)
+                return qtext(HubTablePresenter::includeName(r));
             if (role == Qt::AccessibleDescriptionRole) return HubNameCell::data(r, Qt::ToolTipRole);
             return HubNameCell::data(r, role);
         }
@@ -382,8 +384,7 @@ void HubTable::applySelection() {
     QItemSelection selection;
     for (const auto& id : wanted) {
         const QModelIndex index = table_->indexOf(id);
-        if (index.isValid())
-            selection.select(index, index.siblingAtColumn(HubTreeModel::columnCount_ - 1));
+        if (index.isValid()) selection.select(index, index.siblingAtColumn(HubTreeModel::columnCount_ - 1));
     }
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     applying_ = false;

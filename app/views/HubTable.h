@@ -18,7 +18,6 @@
 #include "app/model/HubViewPresenter.h"
 #include "app/model/SidebarItem.h"
 
-
 namespace app {
 
 class AppModel;

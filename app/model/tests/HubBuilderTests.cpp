@@ -200,7 +200,8 @@ TEST(HubRowBuilder, GroupRows) {
     EXPECT_FALSE(group.removal);
     EXPECT_FALSE(group.safety);
     ASSERT_TRUE(group.children);
-    EXPECT_EQ(ids(*group.children), (std::vector<std::string>{"item:" + std::to_string(c), "item:" + std::to_string(a)}));
+    EXPECT_EQ(ids(*group.children),
+              (std::vector<std::string>{"item:" + std::to_string(c), "item:" + std::to_string(a)}));
     EXPECT_EQ((*group.children)[0].detail, "~/Library/Caches/com.example.b");  // none falls back to the path
     EXPECT_EQ((*group.children)[1].detail, "first");
     EXPECT_EQ((*group.children)[1].title, "App Caches");  // never named by pattern

@@ -80,9 +80,10 @@ TEST(HubTablePresenter, ExpansionCheckboxesAndDates) {
         HubPage::UseDate useDate;
         std::string prefix;
     };
-    const Case cases[] = {
-        {false, HubPage::UseDate::backedUp, "Last changed "}, {true, HubPage::UseDate::used, "Last used "},
-        {true, HubPage::UseDate::backedUp, "Last backed up "}, {true, HubPage::UseDate::opened, "Last opened "}};
+    const Case cases[] = {{false, HubPage::UseDate::backedUp, "Last changed "},
+                          {true, HubPage::UseDate::used, "Last used "},
+                          {true, HubPage::UseDate::backedUp, "Last backed up "},
+                          {true, HubPage::UseDate::opened, "Last opened "}};
     for (const auto& c : cases) {
         const auto text = HubTablePresenter::dateTooltip(dated(c.isUse), c.useDate);
         EXPECT_TRUE(text.starts_with(c.prefix)) << text;

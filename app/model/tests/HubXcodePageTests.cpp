@@ -51,10 +51,11 @@ struct XcodeHome {
         writeText(home + "/" + dd + "Gone-bcdefghijklmnopqrstuvwxyzabc/info.plist",
                   plist("<key>WorkspacePath</key><string>/nonexistent-pardle/Gone.xcworkspace</string>"));
         auto archive = [&](const std::string& name, const std::string& properties) {
-            writeText(home + "/" + archives + name + "/Info.plist",
-                      plist("<key>Name</key><string>App</string><key>CreationDate</key><date>2024-05-01T12:00:00Z</date>"
-                            "<key>ApplicationProperties</key><dict>" +
-                            properties + "</dict>"));
+            writeText(
+                home + "/" + archives + name + "/Info.plist",
+                plist("<key>Name</key><string>App</string><key>CreationDate</key><date>2024-05-01T12:00:00Z</date>"
+                      "<key>ApplicationProperties</key><dict>" +
+                      properties + "</dict>"));
         };
         archive("A.xcarchive",
                 "<key>CFBundleShortVersionString</key><string>2.1</string><key>CFBundleVersion</key><string>40</string>"
@@ -81,7 +82,8 @@ struct XcodeHome {
         node_model::DiskScan scan{buildTree(home, entries), {}};
         scan.info.rootPath = home;
         rules::RuleMatcher matcher(realCatalog(), context(), rules::Denylist::builtIn(), support::Date{});
-        document = std::make_shared<const ScanDocument>(ScanDocument::make(std::move(scan), matcher, 5, support::Date{}));
+        document =
+            std::make_shared<const ScanDocument>(ScanDocument::make(std::move(scan), matcher, 5, support::Date{}));
     }
     rules::PathContext context() const { return rules::PathContext("/", home); }
     HubBuilder builder(SizeMode mode = SizeMode::allocated) const { return HubBuilder{document, context(), mode}; }
@@ -118,10 +120,10 @@ struct XcodeHome {
         bundled.identifier = "bundled-runtime";
         bundled.platform = "watchOS";
         bundled.version = "10.0";
-        return dev_data::Simulators{
-            {device(udidInScan, "iPhone 15", 123), booted, unavailable, device("AAAAAAAA-0000-0000-0000-00000000000b", "b", 50),
-             device("AAAAAAAA-0000-0000-0000-00000000000c", "B", 50)},
-            {runtime, bundled}};
+        return dev_data::Simulators{{device(udidInScan, "iPhone 15", 123), booted, unavailable,
+                                     device("AAAAAAAA-0000-0000-0000-00000000000b", "b", 50),
+                                     device("AAAAAAAA-0000-0000-0000-00000000000c", "B", 50)},
+                                    {runtime, bundled}};
     }
 };
 
@@ -168,21 +170,32 @@ TEST(XcodePage, SimulatorPartInEveryQueryState) {
         std::optional<std::string> noticeText;
         std::vector<std::string> rows;
     };
-    const std::string fallback = "item:" + std::to_string(fixture.document->itemsForRule(
-                                                             "developer.simulator.devices", SizeMode::allocated)[0]);
+    const std::string fallback =
+        "item:" + std::to_string(fixture.document->itemsForRule("developer.simulator.devices", SizeMode::allocated)[0]);
     const Case cases[] = {
         {"never asked", withSimulators(std::nullopt), {}, {}, withScan({})},
-        {"loading", withSimulators(std::nullopt, true), {"simctl-loading"}, "Asking Xcode about simulators\u2026",
+        {"loading",
+         withSimulators(std::nullopt, true),
+         {"simctl-loading"},
+         "Asking Xcode about simulators\u2026",
          withScan({})},
-        {"not installed", withSimulators(std::nullopt, false, Failure::notInstalled("xcrun")), {"simctl"},
-         "Xcode isn't installed, so simulators and runtimes aren't listed.", withScan({fallback})},
-        {"failed", withSimulators(std::nullopt, false, Failure::failed(1, "no")), {"simctl"},
+        {"not installed",
+         withSimulators(std::nullopt, false, Failure::notInstalled("xcrun")),
+         {"simctl"},
+         "Xcode isn't installed, so simulators and runtimes aren't listed.",
+         withScan({fallback})},
+        {"failed",
+         withSimulators(std::nullopt, false, Failure::failed(1, "no")),
+         {"simctl"},
          "Xcode's simulator tool didn't answer, so simulators and runtimes aren't listed. Try Refresh.",
          withScan({fallback})},
         {"timed out", withSimulators(std::nullopt, false, Failure::timedOut()), {"simctl"}, {}, withScan({fallback})},
         {"empty answer", withSimulators(dev_data::Simulators{}), {}, {}, withScan({})},
         // A refresh running while an answer is stored keeps the answer, without a notice.
-        {"refreshing", withSimulators(fixture.simulators(), true, Failure::timedOut()), {}, {},
+        {"refreshing",
+         withSimulators(fixture.simulators(), true, Failure::timedOut()),
+         {},
+         {},
          withScan({"group:simulators", "group:runtimes"})},
     };
     for (const auto& c : cases) {
@@ -210,8 +223,8 @@ TEST(XcodePage, NotInstalledWithoutSimulatorItemsShowsTheNoticeAlone) {
                                support::Date{});
     auto doc = std::make_shared<const ScanDocument>(ScanDocument::make(std::move(scan), matcher, 1, support::Date{}));
     const HubBuilder builder{doc, rules::PathContext("/", folder.path()), SizeMode::allocated};
-    const auto page = builder.xcodePage(
-        withSimulators(std::nullopt, false, dev_data::ToolQuery::Failure::notInstalled("xcode")));
+    const auto page =
+        builder.xcodePage(withSimulators(std::nullopt, false, dev_data::ToolQuery::Failure::notInstalled("xcode")));
     ASSERT_EQ(page.notices.size(), 1u);
     EXPECT_EQ(page.notices[0].text, "Xcode isn't installed, so simulators and runtimes aren't listed.");
     EXPECT_TRUE(page.rows.empty());
@@ -335,7 +348,8 @@ TEST(XcodePage, DerivedDataDeviceSupportAndArchives) {
 
     const HubRow* archives = find(page.rows, "group:archives");
     ASSERT_TRUE(archives);
-    EXPECT_EQ(titles(*archives), (std::vector<std::string>{"App 2.1 (40)", "App (40)", "App", "Xcode archives"}));  // the rule's title
+    EXPECT_EQ(titles(*archives),
+              (std::vector<std::string>{"App 2.1 (40)", "App (40)", "App", "Xcode archives"}));  // the rule's title
     const auto& first = (*archives->children)[0];
     EXPECT_EQ(first.detail, "com.example.app");
     EXPECT_EQ(first.note, "Keep the archives of builds you distributed: crash reports need them.");
@@ -349,9 +363,9 @@ TEST(XcodePage, DerivedDataDeviceSupportAndArchives) {
     ASSERT_TRUE(other);
     EXPECT_EQ(page.rows.back().id, "group:xcode-other");
     for (const auto& row : *other->children)
-        for (const char* shown : {"developer.simulator.devices", "developer.simulator.runtimes",
-                                  "developer.xcode.derived-data", "developer.xcode.device-support",
-                                  "developer.xcode.archives"})
+        for (const char* shown :
+             {"developer.simulator.devices", "developer.simulator.runtimes", "developer.xcode.derived-data",
+              "developer.xcode.device-support", "developer.xcode.archives"})
             EXPECT_NE(row.ruleID, shown);
     EXPECT_EQ(other->children->size(), 2u);
 }
@@ -377,9 +391,9 @@ TEST(XcodePage, ADerivedDataFolderItemGivesPartsOfIt) {
     const std::string home = folder.path();
     auto rule = makeRule("developer.xcode.derived-data", {"~/DerivedData"});
     rule.group = "xcode";
-    node_model::DiskScan scan{buildTree(home, {file("DerivedData/A-abcdefghijklmnopqrstuvwxyzab/x", 10, 1),
-                                               file("DerivedData/B/x", 20, 1)}),
-                              {}};
+    node_model::DiskScan scan{
+        buildTree(home, {file("DerivedData/A-abcdefghijklmnopqrstuvwxyzab/x", 10, 1), file("DerivedData/B/x", 20, 1)}),
+        {}};
     rules::RuleMatcher matcher(makeCatalog({rule}), rules::PathContext("/", home), rules::Denylist::builtIn(),
                                support::Date{});
     auto doc = std::make_shared<const ScanDocument>(ScanDocument::make(std::move(scan), matcher, 1, support::Date{}));

@@ -51,7 +51,9 @@ struct Hub {
     }};
     AppModel& model() { return *harness.model; }
 
-    void install(std::int64_t revision = 1) { testing::ModelFixture::install(model(), testing::homeDocument(revision)); }
+    void install(std::int64_t revision = 1) {
+        testing::ModelFixture::install(model(), testing::homeDocument(revision));
+    }
     NodeID node(const std::string& relative) { return testing::nodeAt(model(), relative); }
 };
 
@@ -219,8 +221,15 @@ TEST(HubView, ContentOfAPageWithoutRows) {
         {"asking", SidebarItem::docker, empty, true, HubContent::askingTools, {}, {}, 0, {}},
         {"empty", SidebarItem::caches, empty, false, HubContent::empty, "Nothing Found",
          "The last scan didn't find anything for this section on your computer.", 0, "0 bytes in Caches & Toolchains"},
-        {"own empty", SidebarItem::projects, ownEmpty, false, HubContent::empty, "No Models",
-         "Nothing downloaded.", 0, {}},
+        {"own empty",
+         SidebarItem::projects,
+         ownEmpty,
+         false,
+         HubContent::empty,
+         "No Models",
+         "Nothing downloaded.",
+         0,
+         {}},
         {"access", SidebarItem::mail, access, false, HubContent::needsAccess, "Full Disk Access Needed",
          "Mail keeps its messages in a protected folder.", 0, "Mail"},
     };
@@ -284,7 +293,8 @@ TEST(HubView, HeaderCommandLayoutsByWidthAndEnabling) {
     Hub hub;
     hub.install(1);
     HubPage page = treePage(hub, true);
-    for (const char* title : {"Clean Up Everything Old\u2026", "Move Old Things to Trash\u2026", "Remove the Rest\u2026"})
+    for (const char* title :
+         {"Clean Up Everything Old\u2026", "Move Old Things to Trash\u2026", "Remove the Rest\u2026"})
         page.actions.push_back(HubPageAction{title, "Help", {HubRemoval{HubRemoval::Items{{0}}}}, std::nullopt});
     hub.given = only(SidebarItem::docker, page);
     Shown shown(hub.model(), SidebarItem::docker, {1200, 600});
@@ -428,7 +438,8 @@ TEST(HubTable, IncludeCheckboxes) {
     EXPECT_EQ(state("group:g1"), HubCheck::off);
     EXPECT_EQ(state("plain:x"), HubCheck::hidden);
     EXPECT_FALSE(rows->data(rows->indexOf("plain:x"), Qt::CheckStateRole).isValid());
-    EXPECT_EQ(rows->data(rows->indexOf("item:a"), Qt::AccessibleTextRole).toString(), QStringLiteral("Include File 10"));
+    EXPECT_EQ(rows->data(rows->indexOf("item:a"), Qt::AccessibleTextRole).toString(),
+              QStringLiteral("Include File 10"));
 
     clickCheckbox(table, "item:a");
     EXPECT_EQ(chosen(), (std::set<std::string>{"item:a"}));
