@@ -102,6 +102,8 @@ const HubsFeature::FlatPage& HubsFeature::flatPage(SidebarItem section) const {
     flat.firstPosition.reserve(flat.rows.size());
     for (std::size_t i = 0; i < flat.rows.size(); ++i)
         if (!flat.firstPosition.try_emplace(flat.rows[i]->id, i).second) flat.duplicateIDs = true;
+    flat.sortedIDs.assign(flat.firstPosition.begin(), flat.firstPosition.end());
+    std::sort(flat.sortedIDs.begin(), flat.sortedIDs.end());
     return flat;
 }
 
@@ -120,10 +122,32 @@ const std::vector<std::size_t>& HubsFeature::positionsOf(SidebarItem section,
     cached.setsGeneration = setsGeneration_;
     cached.positions.clear();
     cached.positions.reserve(std::min(set->second.size(), flat.rows.size()));
-    for (const std::string& id : set->second)
-        if (const auto found = flat.firstPosition.find(id); found != flat.firstPosition.end())
-            cached.positions.push_back(found->second);
-    std::sort(cached.positions.begin(), cached.positions.end());
+    if (set->second.size() * 16 < flat.sortedIDs.size()) {
+        // A few ids: looked up one by one.
+        for (const std::string& id : set->second)
+            if (const auto found = flat.firstPosition.find(id); found != flat.firstPosition.end())
+                cached.positions.push_back(found->second);
+        std::sort(cached.positions.begin(), cached.positions.end());
+        return cached.positions;
+    }
+    // Many: the set and the page's ids, both in order, walked side by side, marking positions.
+    std::vector<char> marked(flat.rows.size(), 0);
+    auto id = set->second.begin();
+    auto row = flat.sortedIDs.begin();
+    while (id != set->second.end() && row != flat.sortedIDs.end()) {
+        const int order = std::string_view(*id).compare(row->first);
+        if (order < 0) {
+            ++id;
+        } else if (order > 0) {
+            ++row;
+        } else {
+            marked[row->second] = 1;
+            ++id;
+            ++row;
+        }
+    }
+    for (std::size_t i = 0; i < marked.size(); ++i)
+        if (marked[i]) cached.positions.push_back(i);
     return cached.positions;
 }
 

@@ -260,6 +260,8 @@ private:
         std::vector<const HubRow*> rows;
         std::vector<std::size_t> subtreeEnd;
         std::unordered_map<std::string_view, std::size_t> firstPosition;
+        /// Each id with its first position, in the order of the ids.
+        std::vector<std::pair<std::string_view, std::size_t>> sortedIDs;
         bool duplicateIDs = false;
     };
     const FlatPage& flatPage(SidebarItem section) const;

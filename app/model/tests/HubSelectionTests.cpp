@@ -130,6 +130,25 @@ TEST(HubSelection, SelectedRowsAndRowsForCleanup) {
     }
 }
 
+TEST(HubSelection, FewAndManyIDsOnALargePage) {
+    // The rows are placed by looking ids up one by one when they are few against the page, by
+    // walking both in order when they are many; both give the page's order.
+    SelectionRig rig;
+    HubPage page;
+    page.revision = 3;
+    for (int i = 99; i >= 0; --i) page.rows.push_back(items("item:" + std::to_string(i), {i % 3}));
+    rig.model->hubs().setHubPages({{SidebarItem::caches, page}});
+    rig.select({"item:7", "item:42", "nothing"});
+    EXPECT_EQ(ids(rig.model->hubs().selectedHubRows(*rig.model, SidebarItem::caches)), (Ids{"item:42", "item:7"}));
+    Ids many;
+    for (int i = 0; i < 100; i += 2) many.push_back("item:" + std::to_string(i));
+    rig.select(many);
+    const auto rows = rig.model->hubs().hubRowsForCleanup(*rig.model, SidebarItem::caches);
+    ASSERT_EQ(rows.size(), 50u);
+    EXPECT_EQ(rows.front()->id, "item:98");
+    EXPECT_EQ(rows.back()->id, "item:0");
+}
+
 TEST(HubSelection, ChoosingAndTheSpaceKey) {
     SelectionRig rig;
     auto& hubs = rig.model->hubs();
