@@ -22,6 +22,7 @@
 #include "app/bench/BreakdownScreenshots.h"
 #include "app/bench/CleanupViewShots.h"
 #include "app/bench/GuidanceScreenshots.h"
+#include "app/bench/HubScreenshots.h"
 #include "app/bench/InspectorPictures.h"
 #include "app/bench/ItemSheetScreenshots.h"
 #include "app/bench/MapPageScreenshots.h"
@@ -220,6 +221,7 @@ int main(int argc, char** argv) {
 
     written &= writeGuidanceScreenshots(model, *window, homePath, out);
     written &= app::writeBreakdownScreenshots(model, *window, fs::path(world.path()), out / "breakdown");
+    written &= app::writeHubScreenshots(model, *window, fs::path(world.path()), out / "hubs");
     written &= app_bench::writeWhatChangedScreenshots(model, *window, homePath, out / "what-changed");
 
     shell.windows().closeAll();

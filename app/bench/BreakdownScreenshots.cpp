@@ -45,17 +45,6 @@ void layOutMacHome(const fs::path& home) {
     writeBytes(home / "Documents/Notes.txt", 40'000);
 }
 
-std::shared_ptr<const ScanDocument> scanOf(AppModel& model, const fs::path& home) {
-    auto scanned = scanner::DiskScanner::scan(home.string(), scanner::ScanOptions{});
-    auto catalog = rules::RuleCatalog::loadBundled();
-    if (!scanned || !catalog) return nullptr;
-    const auto now = support::SystemClock::shared().now();
-    rules::RuleMatcher matcher(std::move(catalog).value(), rules::PathContext("/", home.string()),
-                               rules::Denylist::builtIn(), now);
-    return std::make_shared<const ScanDocument>(
-        ScanDocument::make(std::move(scanned).value(), matcher, model.nextRevision(), now, makeNodePaint));
-}
-
 /// Waits for the tables of the current document.
 void settleTables(AppModel& model) {
     for (int i = 0; i < 100 && !model.breakdownTable(SidebarItem::systemData); ++i) settle(20);
@@ -206,7 +195,7 @@ bool writeBreakdownScreenshots(AppModel& model, MainWindow& window, const fs::pa
     // A home shaped like a Mac's: all three pages.
     const fs::path macHome = scratch / "mac/Users/anna";
     layOutMacHome(macHome);
-    if (auto mac = scanOf(model, macHome)) {
+    if (auto mac = app_bench::scanHome(model, macHome)) {
         model.scan().setDocument(mac);
         model.rebuildTables();
         settleTables(model);

@@ -6,8 +6,12 @@
 #include <cstdio>
 #include <fstream>
 
+#include "app/model/NodePaint.h"
 #include "app/views/OverviewView.h"
 #include "app/views/RootView.h"
+#include "rules/RuleCatalog.h"
+#include "rules/RuleMatcher.h"
+#include "scanner/DiskScanner.h"
 
 namespace app_bench {
 
@@ -39,6 +43,17 @@ bool save(const QPixmap& picture, const std::filesystem::path& out, const std::s
 void writeBytes(const std::filesystem::path& path, std::size_t bytes) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
+}
+
+std::shared_ptr<const app::ScanDocument> scanHome(app::AppModel& model, const std::filesystem::path& home) {
+    auto scanned = scanner::DiskScanner::scan(home.string(), scanner::ScanOptions{});
+    auto catalog = rules::RuleCatalog::loadBundled();
+    if (!scanned || !catalog) return nullptr;
+    const auto now = support::SystemClock::shared().now();
+    rules::RuleMatcher matcher(std::move(catalog).value(), rules::PathContext("/", home.string()),
+                               rules::Denylist::builtIn(), now);
+    return std::make_shared<const app::ScanDocument>(
+        app::ScanDocument::make(std::move(scanned).value(), matcher, model.nextRevision(), now, app::makeNodePaint));
 }
 
 }  // namespace app_bench

@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "app/views/MainWindow.h"
@@ -22,5 +23,9 @@ bool save(const QPixmap& picture, const std::filesystem::path& out, const std::s
 
 /// A file of `bytes` bytes at `path`, its folders made.
 void writeBytes(const std::filesystem::path& path, std::size_t bytes);
+
+/// The home scanned for real and analysed with the shipped catalog (its home folder as "~"), with
+/// the model's next revision; none when the scan or the catalog failed.
+std::shared_ptr<const app::ScanDocument> scanHome(app::AppModel& model, const std::filesystem::path& home);
 
 }  // namespace app_bench

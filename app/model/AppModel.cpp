@@ -11,6 +11,7 @@
 #include "app/model/Breakdown.h"
 #include "app/model/ExplainRequests.h"
 #include "app/model/HistoryServices.h"
+#include "app/model/HubBuilder.h"
 #include "app/model/NameSearch.h"
 #include "app/model/NodePaint.h"
 #include "app/model/RunMode.h"
@@ -155,9 +156,11 @@ AppModelEnvironment AppModelEnvironment::standard() {
     fillScanServices(environment);
     fillSpaceHistoryServices(environment);
     fillApplications(environment);
+    fillHubs(environment);
     fillExplainerServices(environment);
     environment.openItemSheet = [](AppModel& model, NodeID node) { model.itemSheet().openItemSheet(node); };
     environment.breakdownTables = Breakdown::makeTablesForMeter;
+    fillHubBuilder(environment);
     fillAgentServices(environment);
     useHistoryServices(environment);
     return environment;

@@ -4,6 +4,7 @@
 
 #include <unicode/locid.h>
 #include <unicode/msgfmt.h>
+#include <unicode/reldatefmt.h>
 #include <unicode/unistr.h>
 
 #include <QPointer>
@@ -44,6 +45,38 @@ std::string fileURL(std::string_view pathBytes, bool isDirectory) {
 
 std::string scannedText(support::Date startedAt, support::Date now) {
     return "Scanned " + relativeDateText(startedAt, now);
+}
+
+std::string relativeDateText(support::Date startedAt, support::Date now) {
+    const double elapsed = now.sinceReferenceDate - startedAt.sinceReferenceDate;
+    const double magnitude = std::fabs(elapsed);
+    const double sign = elapsed >= 0 ? -1 : 1;  // a past date has a negative offset
+    struct Unit {
+        double seconds;
+        URelativeDateTimeUnit unit;
+    };
+    static constexpr Unit units[] = {
+        {365 * 86400.0, UDAT_REL_UNIT_YEAR}, {30 * 86400.0, UDAT_REL_UNIT_MONTH}, {7 * 86400.0, UDAT_REL_UNIT_WEEK},
+        {86400.0, UDAT_REL_UNIT_DAY},        {3600.0, UDAT_REL_UNIT_HOUR},        {60.0, UDAT_REL_UNIT_MINUTE},
+    };
+    double offset = 0;
+    URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
+    for (const auto& u : units) {
+        if (magnitude >= u.seconds) {
+            offset = sign * std::floor(magnitude / u.seconds);
+            unit = u.unit;
+            break;
+        }
+    }
+    if (unit == UDAT_REL_UNIT_SECOND) offset = sign * std::floor(magnitude);
+    UErrorCode status = U_ZERO_ERROR;
+    icu::RelativeDateTimeFormatter formatter(icu::Locale::getDefault(), nullptr, UDAT_STYLE_LONG,
+                                             UDISPCTX_CAPITALIZATION_NONE, status);
+    icu::UnicodeString text;
+    if (U_SUCCESS(status)) formatter.format(offset == 0 ? 0.0 : offset, unit, text, status);
+    std::string result;
+    if (U_SUCCESS(status)) text.toUTF8String(result);
+    return result;
 }
 
 std::string foldersChangedText(std::int64_t count) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/model/ApplicationsPage.h"
+#include "app/model/MapTools.h"
 #include "node-model/NodeValues.h"
 #include "support/Date.h"
 
@@ -25,9 +26,6 @@ struct SizeTextPresentation {
     static SizeTextPresentation make(std::optional<std::uint64_t> bytes, bool measuring);
     friend bool operator==(const SizeTextPresentation&, const SizeTextPresentation&) = default;
 };
-
-/// The date relative to now in the named presentation with wide units ("yesterday", "3 weeks ago").
-std::string relativeDateText(support::Date date, support::Date now);
 
 struct ApplicationsHeaderText {
     std::string title;

@@ -110,6 +110,8 @@ std::string fileURL(std::string_view pathBytes, bool isDirectory);
 
 /// "Scanned " and the date relative to now ("yesterday", "3 hours ago"), in the current locale.
 std::string scannedText(support::Date startedAt, support::Date now);
+/// The date relative to now ("yesterday", "3 hours ago", "in 2 days"), in the current locale.
+std::string relativeDateText(support::Date date, support::Date now);
 
 /// "1 folder changed since", "3 folders changed since", inflected for the current locale.
 std::string foldersChangedText(std::int64_t count);

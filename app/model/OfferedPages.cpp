@@ -61,6 +61,8 @@ const std::map<SidebarItem, PageDataCondition>& pageDataConditions() {
 
 bool isPageOffered(const AppModel& model, SidebarItem page) {
     if (!hasPageView(page)) return false;
+    // The hub pages show what their builder made: none is offered while nothing builds them.
+    if (isHub(page) && !model.environment().hubs.buildHubPages) return false;
     const auto& conditions = pageDataConditions();
     const auto condition = conditions.find(page);
     return condition == conditions.end() || condition->second(model);

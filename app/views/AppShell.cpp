@@ -12,6 +12,7 @@
 #include "app/views/BreakdownView.h"
 #include "app/views/CleanupReviewSheet.h"
 #include "app/views/GuidanceViews.h"
+#include "app/views/HubView.h"
 #include "app/views/ItemSheetView.h"
 #include "app/views/MainWindow.h"
 #include "app/views/ShortcutsWindow.h"
@@ -38,6 +39,7 @@ AppShell::AppShell(AppModel& model, Announcer& announcer, QObject* parent)
     registerItemSheet();
     registerSystemMonitorPage();
     registerBreakdownPages();
+    registerHubPages();
     registerWhatChangedPage();
     registerSnapshotsPage();
     registerApplicationsViews();

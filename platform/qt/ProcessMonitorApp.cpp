@@ -83,17 +83,45 @@ std::optional<DesktopApp> parseDesktopEntry(std::string_view text) {
     return DesktopApp{desktopEntryString(keys.name), std::move(*command)};
 }
 
+namespace {
+
+/// The text of the file, none when it cannot be opened.
+std::optional<std::string> entryText(const std::string& path) {
+    std::ifstream file(path);
+    if (!file) return std::nullopt;
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
 std::optional<DesktopApp> findProcessMonitor(const std::vector<std::string>& dataFolders) {
     for (const auto& entry : processMonitorEntries()) {
         for (const auto& folder : dataFolders) {
-            std::ifstream file(folder + "/applications/" + entry);
-            if (!file) continue;
-            std::stringstream text;
-            text << file.rdbuf();
-            if (auto app = parseDesktopEntry(text.str())) return app;
+            const auto text = entryText(folder + "/applications/" + entry);
+            if (!text) continue;
+            if (auto app = parseDesktopEntry(*text)) return app;
         }
     }
     return std::nullopt;
+}
+
+std::optional<DesktopApp> findDesktopApp(std::string_view id, const std::vector<std::string>& applicationsFolders) {
+    if (id.empty() || id.front() == '.' || id.find('/') != std::string_view::npos ||
+        id.find('\0') != std::string_view::npos)
+        return std::nullopt;
+    const std::string name = std::string(id) + ".desktop";
+    for (const auto& folder : applicationsFolders) {
+        // The first folder holding the id decides, as for every other reader of the entries.
+        if (const auto text = entryText(folder + "/" + name)) return parseDesktopEntry(*text);
+    }
+    return std::nullopt;
+}
+
+bool launch(std::string_view id, const std::vector<std::string>& applicationsFolders) {
+    const auto app = findDesktopApp(id, applicationsFolders);
+    return app && launchDetached(*app);
 }
 
 bool launchDetached(const DesktopApp& app) {

@@ -1,6 +1,7 @@
 #pragma once
-// The desktop's own process monitor (GNOME's, KDE's and the other desktops'), found by its desktop
-// entry in the XDG data folders and started detached, without a shell.
+// The desktop's own process monitor (GNOME's, KDE's and the other desktops'), and any application
+// by its desktop-file id, found by its desktop entry in the XDG data folders and started detached,
+// without a shell.
 
 #include <optional>
 #include <string>
@@ -35,5 +36,13 @@ std::optional<std::vector<std::string>> parseExec(std::string_view exec);
 
 /// Starts the application detached; false when it could not be started.
 bool launchDetached(const DesktopApp& app);
+
+/// The application of the desktop entry "<id>.desktop" in the first of the applications folders
+/// that holds that file; none when none does, that entry is no usable application, or the id is
+/// not a plain file name.
+std::optional<DesktopApp> findDesktopApp(std::string_view id, const std::vector<std::string>& applicationsFolders);
+/// Starts the application of the desktop-file id detached; false when there is none or it could
+/// not be started.
+bool launch(std::string_view id, const std::vector<std::string>& applicationsFolders);
 
 }  // namespace platform

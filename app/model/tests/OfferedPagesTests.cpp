@@ -68,6 +68,12 @@ TEST(OfferedPages, AViewAndForTheDataPagesTheirItems) {
         model->scan().setDocument(c.group.empty() ? nullptr : documentWithGroup(c.group));
         EXPECT_EQ(isPageOffered(*model, c.page), c.offered) << rawValue(c.page) << " with " << c.group;
     }
+    // The hub pages show what their builder makes: without one, none is offered.
+    auto unbuilt = harness.model(false);
+    unbuilt->scan().setDocument(documentWithGroup("simulators"));
+    EXPECT_FALSE(isPageOffered(*unbuilt, SidebarItem::xcode));
+    EXPECT_FALSE(isPageOffered(*unbuilt, SidebarItem::docker));
+    EXPECT_TRUE(isPageOffered(*unbuilt, SidebarItem::whatChanged));
 
     // Local snapshots: offered while the space report lists one or an error listing them (only a
     // Mac's report does; this computer's lists none).

@@ -20,8 +20,11 @@ struct WindowModelHarness {
         return *platform::UserDefaults::suite("org.example.Pardle", folder.path());
     }
 
-    std::unique_ptr<AppModel> model() {
+    /// `hubBuilder`: the hub pages have a builder (one that builds nothing), so that they are offered.
+    std::unique_ptr<AppModel> model(bool hubBuilder = true) {
         AppModelEnvironment environment;
+        if (hubBuilder)
+            environment.hubs.buildHubPages = [](AppModel&, HubBuildInputs, std::function<void(HubPages)>) {};
         environment.mainExecutor = main;
         environment.backgroundExecutor = background;
         environment.clock = clock;

@@ -1,0 +1,112 @@
+#pragma once
+// The hub pages' builder: the value every hub page is made from (a document, the path context that
+// writes paths short, the size mode) with the row operations every page shares (an item's row, the
+// items of some rule groups, a group's row, the safety of several items, how an item is removed),
+// the page builders, and the assembly of all eleven pages for one document.
+//
+// Everything here is a pure function of immutable values: the assembly runs on the model's
+// background executor, never on the GUI thread, and the model stores its result there.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/model/HubValues.h"
+#include "app/model/HubsFeature.h"
+#include "app/model/ScanDocument.h"
+#include "app/model/SidebarItem.h"
+#include "dev-data/Simulators.h"
+#include "rules/PathContext.h"
+#include "support/Date.h"
+
+namespace app {
+
+/// "1 item", "3 items" in the current locale; the noun agrees with the count.
+std::string itemCountText(std::int64_t count);
+
+struct HubBuilder {
+    std::shared_ptr<const ScanDocument> document;
+    rules::PathContext context{"/", "/"};
+    SizeMode mode = SizeMode::allocated;
+    /// The log subsystem of the one line an impossible request writes.
+    std::string logSubsystem = "orlanic";
+
+    // ---- the rows every page shares ----
+
+    /// The row of the analysis item at `index`: named by its rule's title and its short path, or,
+    /// when `namedByPattern` and a pattern of the rule ends in a name with "*", by its own name and
+    /// the rule's title; the caller's title and detail win. None (and a log line) for an index
+    /// outside the analysis: the callers leave such rows out.
+    std::optional<HubRow> itemRow(std::int64_t index, bool namedByPattern = false,
+                                  std::optional<std::string> title = std::nullopt,
+                                  std::optional<std::string> detail = std::nullopt) const;
+    /// The indexes of the items of the groups, not of the left-out rules, accepted by `accepts`
+    /// (when given) and not empty in the mode; largest first, equal sizes in analysis order.
+    std::vector<std::int64_t> itemIndices(const std::set<std::string, std::less<>>& groups,
+                                          const std::set<std::string, std::less<>>& leftOutRules = {},
+                                          const std::function<bool(const rules::Rule&)>& accepts = {}) const;
+    /// "Moves to the Trash", "Runs <arguments>", or none (a manual removal, a command without arguments).
+    std::optional<std::string> removalText(std::int64_t index) const;
+    /// The safety of the items together: review, caveat, managed, safe, the first that occurs.
+    std::optional<rules::Rule::Safety> combinedSafety(const std::vector<std::int64_t>& indices) const;
+    /// A detail for an item's row in a group; none keeps the short path.
+    using DetailOf = std::function<std::optional<std::string>(std::int64_t index)>;
+    /// The group's row ("group:<id>", titled by the catalog or by its id) over the items' rows.
+    HubRow groupRow(const std::string& group, const std::vector<std::int64_t>& indices,
+                    const DetailOf& detail = {}) const;
+
+    // ---- the Xcode page (HubXcodePage.cpp) ----
+
+    HubPage xcodePage(const HubLive& live) const;
+    /// "group:simulators" and "group:runtimes", each only with rows.
+    std::vector<HubRow> simulatorGroups(const dev_data::Simulators& simulators) const;
+    HubRow simulatorRow(const dev_data::SimulatorDevice& device) const;
+    HubRow runtimeRow(const dev_data::SimulatorRuntime& runtime, std::int64_t deviceCount) const;
+    std::vector<HubPageAction> unavailableSimulatorsAction(const dev_data::Simulators& simulators) const;
+    /// The size in the mode of the device's folder in the scan; none when it was not scanned.
+    std::optional<std::uint64_t> simulatorFolderBytes(const dev_data::SimulatorDevice& device) const;
+    std::vector<HubRow> derivedDataGroups() const;
+    static std::vector<HubPageAction> removedProjectsAction(const std::vector<HubRow>& derivedDataGroups);
+    std::vector<HubRow> deviceSupportGroups() const;
+    std::vector<HubRow> archiveGroups() const;
+
+    // ---- the other pages (HubPagesPending.cpp until each is built) ----
+
+    HubPage dockerPage(const HubLive& live) const;
+    HubPage androidPage() const;
+    HubPage cachesPage() const;
+    HubPage projectsPage() const;
+    HubPage aiModelsPage(const HubLive& live) const;
+    HubPage backupsPage(const AppleDataInputs& inputs) const;
+    HubPage messagesPage(const AppleDataInputs& inputs) const;
+    HubPage mailPage(const AppleDataInputs& inputs) const;
+    HubPage installersPage() const;
+    HubPage largeFilesPage(const AppleDataInputs& inputs) const;
+
+    // ---- the assembly ----
+
+    using Pages = HubPages;
+    /// The eleven hub pages of the document, built one after another in sidebar order, each
+    /// stamped with the document's revision. Works only on the values given (copies): a change of
+    /// the model's live data while it runs does not reach the result. Run it off the GUI thread.
+    static Pages buildPages(std::shared_ptr<const ScanDocument> document, const HubLive& live,
+                            const AppleDataInputs& inputs, const rules::PathContext& context, SizeMode mode,
+                            std::string logSubsystem = "orlanic");
+    static Pages buildPages(const HubBuildInputs& inputs, std::string logSubsystem = "orlanic");
+
+    /// The analysis item at an index, or none outside the analysis.
+    const rules::RuleAnalysis::Item* item(std::int64_t index) const;
+    /// The item's own size in the builder's mode.
+    std::uint64_t itemBytes(const rules::RuleAnalysis::Item& item) const { return item.sizes.value(mode); }
+};
+
+/// Fills the hubs feature's build seam: the builder runs on the model's general lane, and the
+/// pages come back on the main thread.
+void fillHubBuilder(AppModelEnvironment& environment);
+
+}  // namespace app
