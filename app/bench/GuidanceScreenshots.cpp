@@ -214,7 +214,7 @@ bool writeGuidanceScreenshots(app::AppModel& model, app::MainWindow& window, con
             written = false;
             continue;
         }
-        written &= save(panel.grab(), out, name);
+        written &= save(panel, out, name);
         panel.close();
     }
 
@@ -229,7 +229,7 @@ bool writeGuidanceScreenshots(app::AppModel& model, app::MainWindow& window, con
         for (int tab = 0; tab < 2; ++tab) {
             settings.tabs()->setCurrentIndex(tab);
             settle(40);
-            written &= save(settings.grab(), out, std::string("settings-") + tabNames[tab] + suffix);
+            written &= save(settings, out, std::string("settings-") + tabNames[tab] + suffix);
         }
         struct HelperLook {
             Status status;
@@ -252,7 +252,7 @@ bool writeGuidanceScreenshots(app::AppModel& model, app::MainWindow& window, con
             // The pane reads the status again when shown; show the looked-at one.
             model.helper().mutateHelperState([&look](app::HelperState& state) { state.status = look.status; });
             settle(20);
-            written &= save(settings.grab(), out, std::string("settings-helper-") + look.name + suffix);
+            written &= save(settings, out, std::string("settings-helper-") + look.name + suffix);
         }
     }
     settings.close();

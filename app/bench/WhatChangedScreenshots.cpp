@@ -65,7 +65,7 @@ bool writeWhatChangedScreenshots(app::AppModel& model, app::MainWindow& window, 
             app::applyAppearance(appearance);
             settle(150);
             written &=
-                save(window.grab(), out, name + (appearance == app::AppAppearance::light ? "-light.png" : "-dark.png"));
+                save(window, out, name + (appearance == app::AppAppearance::light ? "-light.png" : "-dark.png"));
             if (!bothLooks) break;
         }
         app::applyAppearance(app::AppAppearance::light);

@@ -28,16 +28,15 @@ QString qs(const std::string& text) {
 
 void applyStyle(QLabel* label, Style style) {
     QFont font = label->font();
-    QPalette palette = label->palette();
     switch (style) {
         case Style::primary:
             break;
         case Style::secondary:
-            palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+            showAsSecondaryText(label);
             break;
         case Style::caption:
             font.setPointSizeF(font.pointSizeF() * 0.85);
-            palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+            showAsSecondaryText(label);
             break;
         case Style::headline:
             font.setBold(true);
@@ -47,7 +46,6 @@ void applyStyle(QLabel* label, Style style) {
             break;
     }
     label->setFont(font);
-    label->setPalette(palette);
 }
 
 QLabel* wrappingLabel(const QString& text, QWidget* parent) {

@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/views/Appearance.h"
 #include "app/model/KeyboardShortcuts.h"
 
 namespace app {
@@ -30,8 +31,6 @@ ShortcutsWindow::ShortcutsWindow(QWidget* parent, const PageFilter& offered) : Q
     auto* content = new QWidget(scroll);
     auto* column = new QVBoxLayout(content);
     QFont keysFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    QPalette secondary = palette();
-    secondary.setColor(QPalette::WindowText, palette().color(QPalette::PlaceholderText));
     for (const auto& group : keyboardShortcutGroups(nativeKeyText, offered)) {
         auto* box = new QGroupBox(QString::fromStdString(group.title), content);
         box->setObjectName(QString::fromStdString(group.identifier()));
@@ -42,7 +41,7 @@ ShortcutsWindow::ShortcutsWindow(QWidget* parent, const PageFilter& offered) : Q
             auto* keys = new QLabel(QString::fromStdString(shortcut.keys), box);
             keys->setObjectName(QString::fromStdString(shortcut.keys));
             keys->setFont(keysFont);
-            keys->setPalette(secondary);
+            showAsSecondaryText(keys);
             keys->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             auto* action = new QLabel(QString::fromStdString(shortcut.action), box);
             action->setWordWrap(true);
