@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QColor>
 #include <QLabel>
+#include <QToolButton>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -56,7 +57,8 @@ std::vector<TextContrast> textContrasts(QWidget& root, const QImage& picture) {
     std::vector<TextContrast> found;
     const auto measure = [&](QWidget* widget, const QRect& rect, const QString& text) {
         const QRect area = visibleArea(root, widget, rect);
-        if (area.width() < 4 || area.height() < 4 || text.trimmed().isEmpty()) return;
+        // A row scrolled nearly out of sight shows no letters to measure.
+        if (area.width() < 4 || area.height() < 10 || text.trimmed().isEmpty()) return;
         found.push_back({text, area, inkContrast(picture, area)});
     };
     for (QWidget* widget : root.findChildren<QWidget*>()) {
@@ -64,7 +66,8 @@ std::vector<TextContrast> textContrasts(QWidget& root, const QImage& picture) {
         if (auto* label = qobject_cast<QLabel*>(widget)) {
             if (label->pixmap().isNull()) measure(label, label->contentsRect(), label->text());
         } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-            measure(button, button->rect(), button->text());
+            const auto* tool = qobject_cast<QToolButton*>(button);
+            if (!tool || tool->toolButtonStyle() != Qt::ToolButtonIconOnly) measure(button, button->rect(), button->text());
         } else if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
             const QAbstractItemModel* model = view->model();
             if (!model) continue;

@@ -12,7 +12,7 @@ FullDiskAccessPage FullDiskAccessPage::make(FullDiskAccessStatus access, bool ha
     page.cancel = hasDocument ? Button{"Not Now", Action::finishWithoutScan}
                               : Button{"Scan Without Full Disk Access", Action::finishWithScan};
     if (page.granted)
-        page.defaultButton = Button{"Scan Startup Disk", Action::finishWithScan};
+        page.defaultButton = Button{"Scan System Disk", Action::finishWithScan};
     else if (canOpenSettings)
         page.defaultButton = Button{"Open Settings", Action::openSettings};
     return page;

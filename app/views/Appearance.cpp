@@ -84,16 +84,17 @@ QPalette lightPalette() {
     QPalette palette = fusion ? fusion->standardPalette() : QPalette();
     delete fusion;
     // Secondary text and selected rows readable at 4.5:1 against the window, the base and the
-    // selection (Fusion's own are lighter).
-    palette.setColor(QPalette::PlaceholderText, QColor(0x66, 0x66, 0x66));
-    palette.setColor(QPalette::Highlight, QColor(0x24, 0x74, 0xb8));
+    // selection, with room for the lighter edges of small antialiased letters (Fusion's own are
+    // lighter).
+    palette.setColor(QPalette::PlaceholderText, QColor(0x59, 0x59, 0x59));
+    palette.setColor(QPalette::Highlight, QColor(0x1d, 0x62, 0xa6));
     return palette;
 }
 
 QPalette darkPalette() {
     QPalette p;
     const QColor window(0x2b, 0x2b, 0x2e), base(0x1e, 0x1e, 0x20), text(0xea, 0xea, 0xec);
-    const QColor secondaryText(0x9e, 0x9e, 0xa2), disabledText(0x80, 0x80, 0x84), highlight(0x2f, 0x6f, 0xd6);
+    const QColor secondaryText(0xab, 0xab, 0xaf), disabledText(0x80, 0x80, 0x84), highlight(0x26, 0x58, 0xad);
     p.setColor(QPalette::Window, window);
     p.setColor(QPalette::WindowText, text);
     p.setColor(QPalette::Base, base);

@@ -15,6 +15,8 @@
 #include <QStyleOption>
 #include <QVBoxLayout>
 
+#include "app/views/Symbols.h"
+
 namespace app {
 
 namespace {
@@ -313,6 +315,7 @@ QIcon symbolIcon(const std::string& symbol, const QWidget* widget) {
         {"square.stack.3d.up", "view-list-details", QStyle::SP_FileDialogDetailedView},
         {"checklist", "view-list-details", QStyle::SP_FileDialogListView},
     };
+    if (platform::hasOwnSymbol(symbol)) return platform::symbolIcon(symbol);
     QStyle* style = widget ? widget->style() : nullptr;
     for (const auto& entry : table) {
         if (symbol != entry.symbol) continue;

@@ -20,6 +20,7 @@
 #include "app/views/Appearance.h"
 #include "app/views/FormKit.h"
 #include "app/views/SmallControls.h"
+#include "app/views/Symbols.h"
 
 namespace app {
 
@@ -65,6 +66,7 @@ QIcon itemSheetIcon(std::string_view symbol) {
         {"arrow.uturn.backward.circle", "edit-undo", QStyle::SP_ArrowBack},
         {"exclamationmark.triangle", "dialog-warning", QStyle::SP_MessageBoxWarning},
     };
+    if (hasOwnSymbol(symbol)) return symbolIcon(symbol);
     for (const auto& entry : entries) {
         if (entry.symbol != symbol) continue;
         const QString name = QString::fromLatin1(entry.theme);

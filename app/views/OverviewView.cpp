@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "app/views/Appearance.h"
@@ -244,6 +245,12 @@ SearchField::SearchField(AppModel& model, QWidget* parent) : QLineEdit(parent), 
         const auto text = QString::fromStdString(model_.mapTools().searchText());
         if (text != this->text()) setText(text);
     });
+    // The Find key reaches the field from anywhere in its window.
+    auto* find = new QShortcut(QKeySequence::Find, this, this, [this] {
+        setFocus(Qt::ShortcutFocusReason);
+        selectAll();
+    });
+    find->setContext(Qt::WindowShortcut);
 }
 
 void SearchField::writeFocus(bool focused) {
@@ -283,9 +290,9 @@ OverviewView::OverviewView(AppModel& model, QWidget* parent)
 
     empty_ = new EmptyState(
         "internaldrive", QStringLiteral("Scan Your Computer"),
-        QStringLiteral("See what\u2019s using space on your startup disk, with an explanation for every item. The scan "
+        QStringLiteral("See what\u2019s using space on your system disk, with an explanation for every item. The scan "
                        "reads names and sizes only, never what\u2019s inside your files."),
-        {{"Scan Startup Disk", true, [this] { model_.scan(model_.environment().places.scanRoot); }},
+        {{"Scan System Disk", true, [this] { model_.scan(model_.environment().places.scanRoot); }},
          {"Scan Folder\u2026", false, [this] { model_.settings().setShowsFolderPicker(true); }}},
         stack_);
     stack_->addWidget(empty_);

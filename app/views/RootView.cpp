@@ -25,6 +25,7 @@
 #if __has_include("app/views/SidebarView.h")
 #include "app/model/ApplicationsFeature.h"
 #include "app/views/SidebarView.h"
+#include "app/views/Symbols.h"
 #define PARDLE_HAS_SIDEBAR_VIEW 1
 #endif
 
@@ -158,8 +159,7 @@ RootView::RootView(AppModel& model, WindowActions& actions, QWidget* parent)
     closeRow->addStretch(1);
     auto* close = new QToolButton(inspector_);
     close->setObjectName(QStringLiteral("hideInspector"));
-    close->setIcon(
-        QIcon::fromTheme(QStringLiteral("window-close"), style()->standardIcon(QStyle::SP_TitleBarCloseButton)));
+    close->setIcon(symbolIcon("xmark"));
     close->setAutoRaise(true);
     close->setToolTip(QStringLiteral("Hide the inspector"));
     close->setAccessibleName(QStringLiteral("Hide the inspector"));

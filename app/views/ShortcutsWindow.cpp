@@ -5,10 +5,11 @@
 #include <QGroupBox>
 #include <QKeySequence>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "app/views/Appearance.h"
 #include "app/model/KeyboardShortcuts.h"
 
 namespace app {
@@ -41,16 +42,31 @@ ShortcutsWindow::ShortcutsWindow(QWidget* parent, const PageFilter& offered) : Q
             auto* keys = new QLabel(QString::fromStdString(shortcut.keys), box);
             keys->setObjectName(QString::fromStdString(shortcut.keys));
             keys->setFont(keysFont);
-            showAsSecondaryText(keys);
-            keys->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            keys->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             auto* action = new QLabel(QString::fromStdString(shortcut.action), box);
-            action->setWordWrap(true);
             form->addRow(action, keys);
         }
         column->addWidget(box);
     }
     column->addStretch(1);
     scroll->setWidget(content);
+    content_ = content;
+    scroll_ = scroll;
+}
+
+QSize ShortcutsWindow::sizeHint() const {
+    // The whole table where the screen has room for it; taller tables scroll.
+    QSize size = content_->sizeHint();
+    size.rwidth() += scroll_->verticalScrollBar()->sizeHint().width();
+    if (const QScreen* shown = screen()) {
+        const QSize room = shown->availableSize() * 0.9;
+        size = size.boundedTo(room);
+    }
+    return size;
+}
+
+QSize ShortcutsWindow::minimumSizeHint() const {
+    return {content_->sizeHint().width() + scroll_->verticalScrollBar()->sizeHint().width(), 200};
 }
 
 }  // namespace app

@@ -157,7 +157,7 @@ SnapshotsView::SnapshotsView(AppModel& model, QWidget* parent) : QWidget(parent)
     empty_ = new EmptyState(
         "clock.arrow.trianglehead.counterclockwise.rotate.90", QStringLiteral("No Local Snapshots"),
         QStringLiteral(
-            "There are none on the startup disk right now. Time Machine makes them when it backs up automatically."),
+            "There are none on the system disk right now. Time Machine makes them when it backs up automatically."),
         {}, content_);
     empty_->setObjectName(QStringLiteral("snapshotsEmpty"));
 

@@ -47,7 +47,7 @@ TEST(FullDiskAccessPageTest, ButtonsFollowAccessAndDocument) {
     };
     const Button scanWithout{"Scan Without Full Disk Access", Action::finishWithScan};
     const Button notNow{"Not Now", Action::finishWithoutScan};
-    const Button scanDisk{"Scan Startup Disk", Action::finishWithScan};
+    const Button scanDisk{"Scan System Disk", Action::finishWithScan};
     const Button openSettings{"Open Settings", Action::openSettings};
     const Case cases[] = {
         {FullDiskAccessStatus::granted, false, true, true, scanWithout, scanDisk},
@@ -472,7 +472,8 @@ TEST(HelperSettingsPaneTest, EachStatusHasItsRowsAndUnavailableNamesTheRealCause
     EXPECT_EQ(HelperSettingsPane::make(unavailable, false, {}, false).note,
               "The helper isn't available in this build.");
     EXPECT_EQ(HelperSettingsPane::make(unavailable, false, {}, true).note,
-              "This copy of the app isn't signed by its developer, so it can't use the helper.");
+              "The helper isn't installed. An administrator installs it with scripts/install-helper.sh from the "
+              "app's source folder.");
     EXPECT_EQ(HelperSettingsPane::make(unavailable, false, {}, true).action, A::none);
 
     // A test run, a fixture root or a missing identifier keeps the helper away for their own reasons;

@@ -196,7 +196,7 @@ TEST(SidebarViewWidget, LocationsGaugeAndTrash) {
     SidebarView sidebar(*shell.model);
     const auto& rows = sidebar.rows();
     ASSERT_GE(rows.size(), 2u);
-    EXPECT_TRUE(rows[0].isCurrent);  // the startup disk is shown before any scan
+    EXPECT_TRUE(rows[0].isCurrent);  // the system disk is shown before any scan
     EXPECT_FALSE(sidebar.storageSection()->isVisibleTo(&sidebar));
 
     // The current place selects the Map; the others scan (and show the Map).
