@@ -296,6 +296,9 @@ void MainMenus::refresh() {
     applyItem(action("help"), state_.help);
     applyItem(action("keyboardShortcuts"), state_.keyboardShortcuts);
     applyItem(action("sendFeedback"), state_.sendFeedback);
+    // Help and Send Feedback only where the build names a site and a support address.
+    action("help")->setVisible(state_.help.enabled);
+    action("sendFeedback")->setVisible(state_.sendFeedback.enabled);
     applyItem(action("enclosingFolder"), state_.enclosingFolder);
     applyItem(action("showInMap"), state_.showInMap);
     applyItem(action("revealInFiles"), state_.revealInFiles);

@@ -52,7 +52,10 @@ MainWindow::MainWindow(AppModel& model, WindowActions actions, QWidget* parent)
     auto* ticker = new QTimer(this);
     ticker->setObjectName(QStringLiteral("statusTicker"));
     ticker->setInterval(60'000);
-    connect(ticker, &QTimer::timeout, this, &MainWindow::refreshStatus);
+    connect(ticker, &QTimer::timeout, this, [this] {
+        refreshStatus();
+        root_->refreshStatus();
+    });
     ticker->start();
     refreshStatus();
 }

@@ -9,6 +9,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
 #include "app/model/KeyboardShortcuts.h"
 
@@ -32,6 +34,7 @@ ShortcutsWindow::ShortcutsWindow(QWidget* parent, const PageFilter& offered) : Q
     auto* content = new QWidget(scroll);
     auto* column = new QVBoxLayout(content);
     QFont keysFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    std::vector<QLabel*> actions;
     for (const auto& group : keyboardShortcutGroups(nativeKeyText, offered)) {
         auto* box = new QGroupBox(QString::fromStdString(group.title), content);
         box->setObjectName(QString::fromStdString(group.identifier()));
@@ -44,10 +47,15 @@ ShortcutsWindow::ShortcutsWindow(QWidget* parent, const PageFilter& offered) : Q
             keys->setFont(keysFont);
             keys->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             auto* action = new QLabel(QString::fromStdString(shortcut.action), box);
+            actions.push_back(action);
             form->addRow(action, keys);
         }
         column->addWidget(box);
     }
+    // One column of keys through all the groups.
+    int widest = 0;
+    for (auto* action : actions) widest = std::max(widest, action->sizeHint().width());
+    for (auto* action : actions) action->setMinimumWidth(widest);
     column->addStretch(1);
     scroll->setWidget(content);
     content_ = content;

@@ -12,6 +12,7 @@
 #include "app/model/Preview.h"
 #include "app/model/SettingsPanes.h"
 #include "app/model/tests/WindowModelHarness.h"
+#include "support/NumberFormat.h"
 
 namespace app {
 namespace {
@@ -191,6 +192,9 @@ TEST(AccessIssuesRowsTest, WithoutAScanBothListsAreEmpty) {
         EXPECT_TRUE(AccessIssuesView::rows(*model, kind).empty());
     EXPECT_EQ(AccessIssuesView::segmentTitle(IssueKind::unreadable, 0), "Couldn't Read (0)");
     EXPECT_EQ(AccessIssuesView::segmentTitle(IssueKind::skipped, 12), "Skipped on Purpose (12)");
+    // Counts in the user's locale.
+    EXPECT_EQ(AccessIssuesView::segmentTitle(IssueKind::skipped, 1200),
+              "Skipped on Purpose (" + support::formatCount(1200) + ")");
 }
 
 TEST(AccessIssuesTextsTest, WithAccessGrantedNothingPointsToAMacSettingAndWithoutItTheMacTextStays) {
@@ -475,6 +479,12 @@ TEST(HelperSettingsPaneTest, EachStatusHasItsRowsAndUnavailableNamesTheRealCause
               "The helper isn't installed. An administrator installs it with scripts/install-helper.sh from the "
               "app's source folder.");
     EXPECT_EQ(HelperSettingsPane::make(unavailable, false, {}, true).action, A::none);
+
+    // The footer names local snapshots only where the volume has some.
+    EXPECT_NE(helperFooter("Pardle", true).find("deletes local snapshots"), std::string::npos);
+    EXPECT_NE(helperFooter("Pardle", true).find("Some caches, logs and local snapshots"), std::string::npos);
+    EXPECT_EQ(helperFooter("Pardle", false).find("snapshot"), std::string::npos) << helperFooter("Pardle", false);
+    EXPECT_NE(helperFooter("Pardle", false).find("empty the Trash, with an administrator"), std::string::npos);
 
     // A test run, a fixture root or a missing identifier keeps the helper away for their own reasons;
     // only a normal run of a program without an identity manifest (as this one) lacks the signature.

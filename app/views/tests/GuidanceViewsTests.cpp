@@ -329,6 +329,19 @@ TEST(AccessIssuesDialogView, ListsShareTheSelectionAndDoneIsTheDefault) {
     }
 }
 
+TEST(SettingsWindowView, ThePanelTabOnlyWithThePanelAgent) {
+    for (const bool agent : {false, true}) {
+        testing::ModelHarness harness([agent](AppModelEnvironment& environment) {
+            environment.offersMenuBarPage = agent;
+        });
+        SettingsWindow window(*harness.model);
+        QStringList titles;
+        for (int i = 0; i < window.tabs()->count(); ++i) titles << window.tabs()->tabText(i);
+        EXPECT_EQ(titles, agent ? QStringList({"General", "Panel", "Helper"}) : QStringList({"General", "Helper"}));
+        EXPECT_EQ(window.findChild<MenuBarSettingsView*>() != nullptr, agent);
+    }
+}
+
 TEST(SettingsWindowView, TheHeightFollowsTheShownTab) {
     Harness harness;
     auto& model = *harness.model;
