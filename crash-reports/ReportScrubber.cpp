@@ -51,9 +51,18 @@ const RegexPattern& fileNamePattern() {
 
 // The system's own libraries, the Mac's and this system's: their paths name no user's file.
 constexpr std::array<const char16_t*, 13> kSystemPrefixes = {
-    u"/System/Library/", u"/System/iOSSupport/", u"/System/Cryptexes/", u"/System/Volumes/Preboot/Cryptexes/",
-    u"/usr/lib/",        u"/usr/libexec/",       u"/Library/Apple/",    u"/private/preboot/Cryptexes/",
-    u"/lib/",            u"/lib64/",             u"/lib32/",            u"/usr/lib64/",
+    u"/System/Library/",
+    u"/System/iOSSupport/",
+    u"/System/Cryptexes/",
+    u"/System/Volumes/Preboot/Cryptexes/",
+    u"/usr/lib/",
+    u"/usr/libexec/",
+    u"/Library/Apple/",
+    u"/private/preboot/Cryptexes/",
+    u"/lib/",
+    u"/lib64/",
+    u"/lib32/",
+    u"/usr/lib64/",
     u"/usr/lib32/",
 };
 

@@ -230,8 +230,8 @@ bool writeGuidanceScreenshots(app::AppModel& model, app::MainWindow& window, con
         for (int tab = 0; tab < helperTab; ++tab) {
             settings.tabs()->setCurrentIndex(tab);
             settle(40);
-            written &= save(settings, out,
-                            "settings-" + settings.tabs()->tabText(tab).toLower().toStdString() + suffix);
+            written &=
+                save(settings, out, "settings-" + settings.tabs()->tabText(tab).toLower().toStdString() + suffix);
         }
         struct HelperLook {
             Status status;

@@ -42,8 +42,8 @@ double inkContrast(const QImage& picture, const QRect& area) {
     std::unordered_map<QRgb, int> counts;
     for (int y = inside.top(); y <= inside.bottom(); ++y)
         for (int x = inside.left(); x <= inside.right(); ++x) ++counts[picture.pixel(x, y) | 0xff000000u];
-    const auto background =
-        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    const auto background = std::max_element(counts.begin(), counts.end(),
+                                             [](const auto& a, const auto& b) { return a.second < b.second; });
     const QColor back = QColor::fromRgb(background->first);
     std::vector<double> ratios;
     ratios.reserve(counts.size());
@@ -67,7 +67,8 @@ std::vector<TextContrast> textContrasts(QWidget& root, const QImage& picture) {
             if (label->pixmap().isNull()) measure(label, label->contentsRect(), label->text());
         } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
             const auto* tool = qobject_cast<QToolButton*>(button);
-            if (!tool || tool->toolButtonStyle() != Qt::ToolButtonIconOnly) measure(button, button->rect(), button->text());
+            if (!tool || tool->toolButtonStyle() != Qt::ToolButtonIconOnly)
+                measure(button, button->rect(), button->text());
         } else if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
             const QAbstractItemModel* model = view->model();
             if (!model) continue;

@@ -2,10 +2,10 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QWidget>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QWidget>
 #include <cmath>
 #include <optional>
 

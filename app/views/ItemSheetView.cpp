@@ -20,6 +20,7 @@
 #include "app/views/FormKit.h"
 #include "app/views/ItemPathList.h"
 #include "app/views/ItemSheetParts.h"
+#include "app/views/PreviewPanel.h"
 #include "app/views/ViewFactories.h"
 
 namespace app {
@@ -43,6 +44,9 @@ ItemSheetView::ItemSheetView(AppModel& model, VolumeLookup volumes, QWidget* par
     : QWidget(parent), model_(model), volumes_(std::move(volumes)) {
     setObjectName(QStringLiteral("itemSheet"));
     setMinimumSize(960, 660);
+    // The sheet serves the previews asked for while it is up: the main window's host leaves them
+    // to it.
+    new PreviewHost(model_, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -313,7 +317,8 @@ void ItemSheetView::refreshFooter() {
     } else {
         status_->clear();
     }
-    followPalette(status_, [tone](QPalette& palette) { palette.setColor(QPalette::WindowText, toneColor(tone, palette)); });
+    followPalette(status_,
+                  [tone](QPalette& palette) { palette.setColor(QPalette::WindowText, toneColor(tone, palette)); });
     done_->setEnabled(!moving);
     if (close_) close_->setEnabled(!moving);
 }

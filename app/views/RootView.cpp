@@ -186,9 +186,9 @@ RootView::RootView(AppModel& model, WindowActions& actions, QWidget* parent)
         refreshStatus();
     });
     connect(&model_, &AppModel::showsInspectorChanged, this, &RootView::refreshInspector);
-    for (auto signal : {&AppModel::documentChanged, &AppModel::liveChanged, &AppModel::sizeModeChanged,
-                        &AppModel::changesChanged, &AppModel::statusChanged, &AppModel::meterChanged,
-                        &AppModel::sectionChanged})
+    for (auto signal :
+         {&AppModel::documentChanged, &AppModel::liveChanged, &AppModel::sizeModeChanged, &AppModel::changesChanged,
+          &AppModel::statusChanged, &AppModel::meterChanged, &AppModel::sectionChanged})
         connect(&model_, signal, this, &RootView::refreshStatus);
     for (auto signal : {&AppModel::showsOnboardingChanged, &AppModel::showsAccessIssuesChanged,
                         &AppModel::reviewChanged, &AppModel::itemSheetChanged,

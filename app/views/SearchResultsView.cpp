@@ -1,10 +1,10 @@
 #include "app/views/SearchResultsView.h"
 
 #include <QHeaderView>
-#include <QStyledItemDelegate>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QProgressBar>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "app/model/Labels.h"

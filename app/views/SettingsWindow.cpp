@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/model/OfferedPages.h"
 #include "app/model/HelperFeature.h"
+#include "app/model/OfferedPages.h"
 #include "app/model/PanelAgentFeature.h"
 #include "app/model/SettingsPanes.h"
 #include "app/views/Appearance.h"
@@ -244,8 +244,7 @@ HelperSettingsView::HelperSettingsView(AppModel& model, QWidget* parent) : QWidg
     // Right-aligned at its own width, also when no note shares the row.
     actionLayout->addWidget(action_, 0, Qt::AlignRight | Qt::AlignVCenter);
     layout->addRow(actionRow);
-    footer(layout, qs(helperFooter(shownAppName().toStdString(), isPageOffered(model_, SidebarItem::snapshots))),
-           this);
+    footer(layout, qs(helperFooter(shownAppName().toStdString(), isPageOffered(model_, SidebarItem::snapshots))), this);
 
     connect(action_, &QPushButton::clicked, this, [this] {
         const auto pane = HelperSettingsPane::make(model_.helper().helperState(), isTurningOff_, HelperWork::of(model_),

@@ -235,10 +235,9 @@ TEST(BreakdownPresenter, HeadersPerSection) {
         std::string root;
         std::optional<std::string> label;
     };
-    for (const Case& c :
-         {Case{"/", std::nullopt}, Case{"/media/bob/Backup",
-                                        "This scan covers /media/bob/Backup only. Scan the system disk "
-                                        "to include /var and /opt."}}) {
+    for (const Case& c : {Case{"/", std::nullopt}, Case{"/media/bob/Backup",
+                                                        "This scan covers /media/bob/Backup only. Scan the system disk "
+                                                        "to include /var and /opt."}}) {
         const auto document = documentOf(c.root, {file("x", 10)});
         const auto table = Breakdown::systemDataTable(document, SizeMode::allocated, std::nullopt);
         const auto h =

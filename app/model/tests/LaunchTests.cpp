@@ -209,7 +209,9 @@ TEST(ModelLaunch, TheAppsOwnFoldersAreNoChangeSinceTheScan) {
         {"a user's folder beside them counts alone",
          {support + "/Scans", settings, probe.home + "/Documents"},
          Changes::changed(1)},
-        {"a folder inside the settings folder is the user's", {settings + "/other", support + "x"}, Changes::changed(2)},
+        {"a folder inside the settings folder is the user's",
+         {settings + "/other", support + "x"},
+         Changes::changed(2)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -331,9 +331,8 @@ TEST(AccessIssuesDialogView, ListsShareTheSelectionAndDoneIsTheDefault) {
 
 TEST(SettingsWindowView, ThePanelTabOnlyWithThePanelAgent) {
     for (const bool agent : {false, true}) {
-        testing::ModelHarness harness([agent](AppModelEnvironment& environment) {
-            environment.offersMenuBarPage = agent;
-        });
+        testing::ModelHarness harness(
+            [agent](AppModelEnvironment& environment) { environment.offersMenuBarPage = agent; });
         SettingsWindow window(*harness.model);
         QStringList titles;
         for (int i = 0; i < window.tabs()->count(); ++i) titles << window.tabs()->tabText(i);

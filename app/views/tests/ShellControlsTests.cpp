@@ -292,7 +292,8 @@ TEST(MainMenusView, TitlesShowTheirAmpersandsAndSettingsAndQuitReachEveryWindow)
         const auto name = title(page);
         const QString shown = QString::fromUtf8(name.data(), qsizetype(name.size()));
         SCOPED_TRACE(shown.toStdString());
-        QAction* action = menus.action("page-" + QString::fromUtf8(rawValue(page).data(), qsizetype(rawValue(page).size())));
+        QAction* action =
+            menus.action("page-" + QString::fromUtf8(rawValue(page).data(), qsizetype(rawValue(page).size())));
         ASSERT_NE(action, nullptr);
         // "&&" shows one "&" and marks no mnemonic.
         EXPECT_EQ(action->text(), QString(shown).replace(QChar('&'), QStringLiteral("&&")));

@@ -58,7 +58,8 @@ TEST(Symbols, AreDrawnInThePalettesTextColourOfTheMomentOfPainting) {
         palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x84));
         QApplication::setPalette(palette);
         EXPECT_EQ(ink(icon.pixmap(32, 32).toImage()).first.rgb(), text.rgb()) << text.name().toStdString();
-        EXPECT_EQ(ink(icon.pixmap(QSize(32, 32), QIcon::Disabled).toImage()).first.rgb(), QColor(0x80, 0x80, 0x84).rgb());
+        EXPECT_EQ(ink(icon.pixmap(QSize(32, 32), QIcon::Disabled).toImage()).first.rgb(),
+                  QColor(0x80, 0x80, 0x84).rgb());
     }
     QApplication::setPalette(before);
 }
