@@ -116,7 +116,8 @@ MainMenus::MainMenus(QMainWindow& window, AppModel& model, WindowActions& action
     QAction* quit = add(file, "quit", "Quit", [this] {
         if (actions_.quit) actions_.quit();
     });
-    quit->setShortcut(QKeySequence::Quit);
+    // Ctrl+Q whatever the desktop's own binding for quitting (some have none).
+    quit->setShortcuts({QKeySequence(QStringLiteral("Ctrl+Q")), QKeySequence(QKeySequence::Quit)});
     // From every window of the application, not only the main one.
     quit->setShortcutContext(Qt::ApplicationShortcut);
     quit->setMenuRole(QAction::QuitRole);

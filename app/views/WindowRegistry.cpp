@@ -27,7 +27,8 @@ QWidget* WindowRegistry::open(const std::string& id) {
             // Esc and the desktop's Close key (Ctrl+W) close a secondary window.
             auto* close = new QAction(window);
             close->setObjectName(QStringLiteral("closeWindow"));
-            close->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)});
+            close->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(QStringLiteral("Ctrl+W")),
+                                 QKeySequence(QKeySequence::Close)});
             close->setShortcutContext(Qt::WindowShortcut);
             connect(close, &QAction::triggered, window, &QWidget::close);
             window->addAction(close);

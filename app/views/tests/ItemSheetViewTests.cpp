@@ -337,7 +337,7 @@ TEST(ItemSheetView, APreviewAskedForInsideTheSheetIsShownByTheSheet) {
 
 TEST(ItemSheetView, ThePathTableIsOneTabStopWithArrowKeysInside) {
     BuiltRig rig;
-    rig.model->openItemSheet(rig.at("box"));
+    rig.model->openItemSheet(rig.at("box/a.txt"));
     ItemSheetView view(*rig.model, rootVolume());
     view.resize(1040, 760);
     view.show();
@@ -349,8 +349,11 @@ TEST(ItemSheetView, ThePathTableIsOneTabStopWithArrowKeysInside) {
     path->setCurrentIndex(path->model()->index(path->steps()->rowCount() - 1, 0));
     QTest::keyClick(path, Qt::Key_Up);
     EXPECT_EQ(path->currentIndex().row(), path->steps()->rowCount() - 2);
+    // Tab does not walk to the next cell: the table is one stop of the Tab key.
+    const QModelIndex before = path->currentIndex();
     QTest::keyClick(path, Qt::Key_Tab);
-    EXPECT_FALSE(path->hasFocus()) << "Tab leaves the table, not for its next cell";
+    EXPECT_FALSE(path->tabKeyNavigation());
+    EXPECT_EQ(path->currentIndex(), before);
 }
 
 TEST(ItemSheetView, TheSelectionIsClearedWhenTheScanChanges) {

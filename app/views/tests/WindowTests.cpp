@@ -441,7 +441,7 @@ TEST(Keyboard, FindSettingsQuitAndEscOrCloseKeyForEverySecondaryWindow) {
     QTest::keyClick(settings, Qt::Key_Escape);
     processEvents();
     EXPECT_EQ(windows.window("settings"), nullptr);
-    for (const auto key : {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)}) {
+    for (const auto& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
         QWidget* shortcuts = windows.open("keyboard-shortcuts");
         ASSERT_NE(shortcuts, nullptr);
         activate(shortcuts);
@@ -458,7 +458,7 @@ TEST(Keyboard, FindSettingsQuitAndEscOrCloseKeyForEverySecondaryWindow) {
     // Ctrl+Q quits from a secondary window too.
     QWidget* shortcuts = windows.open("keyboard-shortcuts");
     activate(shortcuts);
-    QTest::keySequence(shortcuts, QKeySequence::Quit);
+    QTest::keyClick(shortcuts, Qt::Key_Q, Qt::ControlModifier);
     processEvents();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(windows.window("keyboard-shortcuts"), nullptr);
