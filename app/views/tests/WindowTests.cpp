@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -455,13 +456,15 @@ TEST(Keyboard, FindSettingsQuitAndEscOrCloseKeyForEverySecondaryWindow) {
     processEvents();
     EXPECT_TRUE(window->isVisible());
 
-    // Ctrl+Q quits from a secondary window too.
+    // Ctrl+Q quits from a secondary window too: every window closes (and is deleted).
+    QPointer<MainWindow> main(window);
     QWidget* shortcuts = windows.open("keyboard-shortcuts");
     activate(shortcuts);
     QTest::keyClick(shortcuts, Qt::Key_Q, Qt::ControlModifier);
     processEvents();
-    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(!main || !main->isVisible());
     EXPECT_EQ(windows.window("keyboard-shortcuts"), nullptr);
+    harness.window = nullptr;
 }
 
 TEST(ShortcutsWindowView, TheWindowIsSizedToTheTableAndNoLineIsCut) {
