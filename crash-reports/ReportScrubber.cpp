@@ -49,9 +49,21 @@ const RegexPattern& fileNamePattern() {
     return *pattern;
 }
 
-constexpr std::array<const char16_t*, 8> kSystemPrefixes = {
-    u"/System/Library/", u"/System/iOSSupport/", u"/System/Cryptexes/", u"/System/Volumes/Preboot/Cryptexes/",
-    u"/usr/lib/",        u"/usr/libexec/",       u"/Library/Apple/",    u"/private/preboot/Cryptexes/",
+// The system's own libraries, the Mac's and this system's: their paths name no user's file.
+constexpr std::array<const char16_t*, 13> kSystemPrefixes = {
+    u"/System/Library/",
+    u"/System/iOSSupport/",
+    u"/System/Cryptexes/",
+    u"/System/Volumes/Preboot/Cryptexes/",
+    u"/usr/lib/",
+    u"/usr/libexec/",
+    u"/Library/Apple/",
+    u"/private/preboot/Cryptexes/",
+    u"/lib/",
+    u"/lib64/",
+    u"/lib32/",
+    u"/usr/lib64/",
+    u"/usr/lib32/",
 };
 
 bool endsPath(char16_t c) {

@@ -37,19 +37,19 @@ std::string formatPercent(double fraction, int fractionDigits, std::string_view 
     return utf8(text);
 }
 
+std::string formatCount(std::int64_t count, std::string_view locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(localeNamed(locale), status));
+    if (!U_SUCCESS(status) || !format) return std::to_string(count);
+    icu::UnicodeString text;
+    format->format(static_cast<int64_t>(count), text);
+    return utf8(text);
+}
+
 std::string countedNoun(std::int64_t count, std::string_view one, std::string_view other, std::string_view locale) {
     const icu::Locale where = localeNamed(locale);
+    const std::string number = formatCount(count, locale);
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(where, status));
-    std::string number;
-    if (U_SUCCESS(status) && format) {
-        icu::UnicodeString text;
-        format->format(static_cast<int64_t>(count), text);
-        number = utf8(text);
-    } else {
-        number = std::to_string(count);
-    }
-    status = U_ZERO_ERROR;
     std::unique_ptr<icu::PluralRules> rules(icu::PluralRules::forLocale(where, status));
     bool isOne = count == 1;
     if (U_SUCCESS(status) && rules) {

@@ -13,6 +13,9 @@ namespace support {
 /// fraction digits.
 std::string formatPercent(double fraction, int fractionDigits, std::string_view locale = {});
 
+/// The count in the locale's digits and grouping (formatCount(1200) == "1,200" in English).
+std::string formatCount(std::int64_t count, std::string_view locale = {});
+
 /// The count in the locale's digits followed by a space and the noun form its plural category
 /// takes: `one` for the category "one", `other` for every other category
 /// (countedNoun(1, "item", "items") == "1 item", countedNoun(1200, …) == "1,200 items").

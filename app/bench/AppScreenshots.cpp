@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
         app::applyAppearance(look.appearance);
         model.mapTools().setMapStyle(look.style);
         settleMap(*window);
-        written &= save(window->grab(), out, look.name);
+        written &= save(*window, out, look.name);
     }
     app::applyAppearance(app::AppAppearance::light);
     model.mapTools().setMapStyle(visualizer::MapStyle::treemap);
@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
     model.scan().setLive(live);
     model.scan().setActivity(app::Activity::scanning);
     settleMap(*window);
-    written &= save(window->grab(), out, "scan-in-progress.png");
+    written &= save(*window, out, "scan-in-progress.png");
     model.scan().setActivity(app::Activity::idle);
     model.scan().setLive(std::nullopt);
 
@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
         app::applyAppearance(appearance);
         settle(appearance == app::AppAppearance::light ? 3600 : 300);
         written &=
-            save(window->grab(), out,
+            save(*window, out,
                  appearance == app::AppAppearance::light ? "system-monitor-light.png" : "system-monitor-dark.png");
     }
     app::applyAppearance(app::AppAppearance::light);
@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
     // The keyboard shortcuts window.
     QWidget* shortcuts = shell.windows().open("keyboard-shortcuts");
     settle(100);
-    if (shortcuts) written &= save(shortcuts->grab(), out, "keyboard-shortcuts.png");
+    if (shortcuts) written &= save(*shortcuts, out, "keyboard-shortcuts.png");
 
     written &= writeGuidanceScreenshots(model, *window, homePath, out);
     written &= app::writeBreakdownScreenshots(model, *window, fs::path(world.path()), out / "breakdown");

@@ -77,7 +77,7 @@ bool pagePictures(AppModel& model, MainWindow& window, SidebarItem section, cons
     for (const auto& [appearance, look] : looks) {
         applyAppearance(appearance);
         settle(150);
-        written &= save(window.grab(), out, name + "-" + look + ".png");
+        written &= save(window, out, name + "-" + look + ".png");
     }
     applyAppearance(AppAppearance::light);
     return written;
@@ -215,13 +215,13 @@ bool writeBreakdownScreenshots(AppModel& model, MainWindow& window, const fs::pa
     for (const auto& [appearance, look] : looks) {
         applyAppearance(appearance);
         settle(100);
-        written &= save(window.grab(), out, std::string("no-scan-") + look + ".png");
+        written &= save(window, out, std::string("no-scan-") + look + ".png");
     }
     model.scan().setActivity(Activity::loading);
     for (const auto& [appearance, look] : looks) {
         applyAppearance(appearance);
         settle(100);
-        written &= save(window.grab(), out, std::string("no-scan-loading-") + look + ".png");
+        written &= save(window, out, std::string("no-scan-loading-") + look + ".png");
     }
     applyAppearance(AppAppearance::light);
     model.scan().setActivity(Activity::idle);

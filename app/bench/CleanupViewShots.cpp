@@ -168,7 +168,7 @@ bool shotsIn(const fs::path& out, const std::string& look) {
         if (auto* administrator = sheet.list()->section("needsAdministrator"))
             administrator->findChild<DisclosureRow*>()->setExpanded(true);
         flushEvents();
-        written &= app_bench::save(sheet.grab(), out, name("review-ready"));
+        written &= app_bench::save(sheet, out, name("review-ready"));
     }
     {
         World world;
@@ -184,7 +184,7 @@ bool shotsIn(const fs::path& out, const std::string& look) {
         CleanupReviewSheet sheet(*world.model);
         sheetPicture(sheet);
         expandAll(sheet);
-        written &= app_bench::save(sheet.grab(), out, name("review-administrator-only"));
+        written &= app_bench::save(sheet, out, name("review-administrator-only"));
     }
     {
         World world;
@@ -233,7 +233,7 @@ bool shotsIn(const fs::path& out, const std::string& look) {
         sheet.resize(640, 900);
         flushEvents();
         expandAll(sheet);
-        written &= app_bench::save(sheet.grab(), out, name("review-stopped"));
+        written &= app_bench::save(sheet, out, name("review-stopped"));
     }
     {
         World world;
@@ -247,7 +247,7 @@ bool shotsIn(const fs::path& out, const std::string& look) {
         EmptyTrashConfirmation confirmation(*world.model);
         confirmation.show();
         flushEvents();
-        written &= app_bench::save(confirmation.grab(), out, name("empty-trash-confirmation"));
+        written &= app_bench::save(confirmation, out, name("empty-trash-confirmation"));
         confirmation.hide();
         world.model->cleanup().setShowsEmptyTrashConfirmation(false);
         cleanup::UserTrash::EmptyResult result;
@@ -256,7 +256,7 @@ bool shotsIn(const fs::path& out, const std::string& look) {
         EmptyTrashConfirmation report(*world.model);
         report.show();
         flushEvents();
-        written &= app_bench::save(report.grab(), out, name("empty-trash-result"));
+        written &= app_bench::save(report, out, name("empty-trash-result"));
     }
     {
         World world;
@@ -267,7 +267,7 @@ bool shotsIn(const fs::path& out, const std::string& look) {
         flushEvents();
         view.detail()->table()->selectRow(0);
         flushEvents();
-        written &= app_bench::save(view.grab(), out, name("history-cleanup"));
+        written &= app_bench::save(view, out, name("history-cleanup"));
         // The open commands popover, drawn over the window where it opened.
         auto* button = view.detail()->commandsButton();
         button->click();
@@ -285,10 +285,10 @@ bool shotsIn(const fs::path& out, const std::string& look) {
         button->popover()->hide();
         view.selectRun("run-empty");
         flushEvents();
-        written &= app_bench::save(view.grab(), out, name("history-emptied-trash"));
+        written &= app_bench::save(view, out, name("history-emptied-trash"));
         view.selectRun("run-uninstall");
         flushEvents();
-        written &= app_bench::save(view.grab(), out, name("history-uninstall"));
+        written &= app_bench::save(view, out, name("history-uninstall"));
     }
     return written;
 }

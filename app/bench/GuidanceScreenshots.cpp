@@ -214,7 +214,7 @@ bool writeGuidanceScreenshots(app::AppModel& model, app::MainWindow& window, con
             written = false;
             continue;
         }
-        written &= save(panel.grab(), out, name);
+        written &= save(panel, out, name);
         panel.close();
     }
 
@@ -222,14 +222,16 @@ bool writeGuidanceScreenshots(app::AppModel& model, app::MainWindow& window, con
     using Status = helper_client::HelperDaemon::Status;
     app::SettingsWindow settings(model);
     settings.show();
-    const char* tabNames[] = {"general", "panel", "helper"};
+    // The tabs this build offers (the Panel tab only with the panel agent), by their titles.
+    const int helperTab = settings.tabs()->count() - 1;
     for (const auto appearance : {app::AppAppearance::light, app::AppAppearance::dark}) {
         app::applyAppearance(appearance);
         const std::string suffix = appearance == app::AppAppearance::light ? "-light.png" : "-dark.png";
-        for (int tab = 0; tab < 2; ++tab) {
+        for (int tab = 0; tab < helperTab; ++tab) {
             settings.tabs()->setCurrentIndex(tab);
             settle(40);
-            written &= save(settings.grab(), out, std::string("settings-") + tabNames[tab] + suffix);
+            written &=
+                save(settings, out, "settings-" + settings.tabs()->tabText(tab).toLower().toStdString() + suffix);
         }
         struct HelperLook {
             Status status;
@@ -247,12 +249,12 @@ bool writeGuidanceScreenshots(app::AppModel& model, app::MainWindow& window, con
                                        ? std::optional<std::string>("The system didn't register the helper. Try again.")
                                        : std::nullopt;
             });
-            settings.tabs()->setCurrentIndex(2);
+            settings.tabs()->setCurrentIndex(helperTab);
             settle(40);
             // The pane reads the status again when shown; show the looked-at one.
             model.helper().mutateHelperState([&look](app::HelperState& state) { state.status = look.status; });
             settle(20);
-            written &= save(settings.grab(), out, std::string("settings-helper-") + look.name + suffix);
+            written &= save(settings, out, std::string("settings-helper-") + look.name + suffix);
         }
     }
     settings.close();

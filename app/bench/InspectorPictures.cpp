@@ -123,12 +123,8 @@ bool writeInspectorPictures(const fs::path& out) {
             }
             view.show();
             QApplication::processEvents();
-            const fs::path file = out / ("inspector-" + shot.name + (dark ? "-dark" : "-light") + ".png");
-            if (!view.grab().save(QString::fromStdString(file.string()))) {
-                std::fprintf(stderr, "Inspector pictures: could not write %s\n", file.c_str());
+            if (!app_bench::save(view, out, "inspector-" + shot.name + (dark ? "-dark" : "-light") + ".png"))
                 ++failures;
-                continue;
-            }
             // Loads left waiting belong to this view only.
             while (background->runAll() + main->runAll() > 0) {
             }

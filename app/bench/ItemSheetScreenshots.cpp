@@ -59,7 +59,7 @@ bool saveItemSheetPictures(AppModel& model, const fs::path& home, const fs::path
                 written &= app_bench::save(withAlert(view, *view.confirmation()), out,
                                            "item-sheet-" + name + "-" + look + ".png");
             else
-                written &= app_bench::save(view.grab(), out, "item-sheet-" + name + "-" + look + ".png");
+                written &= app_bench::save(view, out, "item-sheet-" + name + "-" + look + ".png");
             if (view.confirmation()) view.confirmation()->done(QMessageBox::Cancel);
         };
         shoot(*file, "file", {});

@@ -31,7 +31,7 @@ bool writeMapPageScreenshots(app::AppModel& model, app::MainWindow& window, cons
         const std::string suffix = appearance == app::AppAppearance::dark ? "-dark.png" : "-light.png";
         auto shoot = [&](const std::string& name) {
             settleMap(window);
-            written &= save(window.grab(), out, "map-page-" + name + suffix);
+            written &= save(window, out, "map-page-" + name + suffix);
         };
         model.setSection(app::SidebarItem::overview);
 
@@ -76,7 +76,7 @@ bool writeMapPageScreenshots(app::AppModel& model, app::MainWindow& window, cons
         shoot("banner-and-bars");
         model.settings().setAccess(app::FullDiskAccessStatus::granted);
         settle(100);
-        written &= save(window.rootView()->sidebar()->grab(), out, "map-page-highlight-section" + suffix);
+        written &= save(*window.rootView()->sidebar(), out, "map-page-highlight-section" + suffix);
         model.mapTools().clearHighlights();
         model.mapTools().emptyTray();
 

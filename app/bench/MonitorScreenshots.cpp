@@ -139,12 +139,12 @@ bool writeMonitorScreenshots(const std::filesystem::path& out) {
                 if (meter == app::SystemMonitorModel::Meter::memory) busy->setSelection("family:ollama");
                 settle(250);
                 written &=
-                    save(page.grab(), out,
+                    save(page, out,
                          "monitor-" + std::string(app::SystemMonitorModel::rawValue(meter)) + "-" + look + ".png");
             }
             busy->setSearch("quantum");
             settle(100);
-            written &= save(page.grab(), out, "monitor-no-results-" + look + ".png");
+            written &= save(page, out, "monitor-no-results-" + look + ".png");
         }
         auto empty = make({});
         {
@@ -153,7 +153,7 @@ bool writeMonitorScreenshots(const std::filesystem::path& out) {
             page.show();
             empty->stop();
             settle(150);
-            written &= save(page.grab(), out, "monitor-reading-" + look + ".png");
+            written &= save(page, out, "monitor-reading-" + look + ".png");
         }
     }
     app::applyAppearance(app::AppAppearance::light);

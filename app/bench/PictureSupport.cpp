@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app/model/NodePaint.h"
+#include "app/bench/PictureContrast.h"
 #include "app/views/OverviewView.h"
 #include "app/views/RootView.h"
 #include "rules/RuleCatalog.h"
@@ -38,6 +39,29 @@ bool save(const QPixmap& picture, const std::filesystem::path& out, const std::s
     }
     std::printf("%s\n", path.c_str());
     return true;
+}
+
+bool save(QWidget& widget, const std::filesystem::path& out, const std::string& name) {
+    const QPixmap picture = widget.grab();
+    if (!save(picture, out, name)) return false;
+    std::ofstream report(out / "contrast.txt", std::ios::app);
+    bool readable = true;
+    for (const auto& text : textContrasts(widget, picture.toImage())) {
+        const auto line = QStringLiteral("%1\t%2\t%3,%4 %5x%6\t%7")
+                              .arg(QString::fromStdString(name))
+                              .arg(text.ratio, 0, 'f', 2)
+                              .arg(text.area.x())
+                              .arg(text.area.y())
+                              .arg(text.area.width())
+                              .arg(text.area.height())
+                              .arg(text.text.simplified().left(60))
+                              .toStdString();
+        report << line << '\n';
+        if (text.ratio >= leastTextContrast) continue;
+        std::fprintf(stderr, "Text below %.1f:1 in %s\n", leastTextContrast, line.c_str());
+        readable = false;
+    }
+    return readable;
 }
 
 void writeBytes(const std::filesystem::path& path, std::size_t bytes) {

@@ -1,6 +1,6 @@
 #pragma once
 // What the picture makers of app_screenshots share: the event loop run for a while, the map waited
-// for, pictures saved as PNG files, and files of a given size for the homes they lay out.
+// for, pictures saved as PNG files (their texts' contrast checked), and files of a given size for the homes they lay out.
 
 #include <QPixmap>
 #include <cstddef>
@@ -20,6 +20,10 @@ void settleMap(app::MainWindow& window);
 
 /// Saves the picture as `out`/`name` and prints its path; false (and a message) when it could not.
 bool save(const QPixmap& picture, const std::filesystem::path& out, const std::string& name);
+/// Saves the widget's picture as `out`/`name` and checks it: each text its labels, buttons and list
+/// cells show is written with its contrast to `out`/contrast.txt; false (and a message for each) when
+/// a text stands out from its background by less than 4.5:1.
+bool save(QWidget& widget, const std::filesystem::path& out, const std::string& name);
 
 /// A file of `bytes` bytes at `path`, its folders made.
 void writeBytes(const std::filesystem::path& path, std::size_t bytes);

@@ -217,7 +217,7 @@ bool writeSnapshotsScreenshots(const std::filesystem::path& out) {
                 }
                 written &= save(withAlert(*stage.view, *box), folder, shot.name + suffix);
             } else {
-                written &= save(stage.view->grab(), folder, shot.name + suffix);
+                written &= save(*stage.view, folder, shot.name + suffix);
             }
         }
     }

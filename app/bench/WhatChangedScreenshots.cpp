@@ -64,8 +64,7 @@ bool writeWhatChangedScreenshots(app::AppModel& model, app::MainWindow& window, 
         for (const auto appearance : {app::AppAppearance::light, app::AppAppearance::dark}) {
             app::applyAppearance(appearance);
             settle(150);
-            written &=
-                save(window.grab(), out, name + (appearance == app::AppAppearance::light ? "-light.png" : "-dark.png"));
+            written &= save(window, out, name + (appearance == app::AppAppearance::light ? "-light.png" : "-dark.png"));
             if (!bothLooks) break;
         }
         app::applyAppearance(app::AppAppearance::light);

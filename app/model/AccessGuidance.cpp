@@ -2,6 +2,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/ScanDocument.h"
+#include "support/NumberFormat.h"
 #include "support/Unicode.h"
 
 namespace app {
@@ -12,7 +13,7 @@ FullDiskAccessPage FullDiskAccessPage::make(FullDiskAccessStatus access, bool ha
     page.cancel = hasDocument ? Button{"Not Now", Action::finishWithoutScan}
                               : Button{"Scan Without Full Disk Access", Action::finishWithScan};
     if (page.granted)
-        page.defaultButton = Button{"Scan Startup Disk", Action::finishWithScan};
+        page.defaultButton = Button{"Scan System Disk", Action::finishWithScan};
     else if (canOpenSettings)
         page.defaultButton = Button{"Open Settings", Action::openSettings};
     return page;
@@ -74,7 +75,7 @@ std::vector<AccessIssuesView::Row> AccessIssuesView::rows(const AppModel& model,
 }
 
 std::string AccessIssuesView::segmentTitle(Kind kind, std::size_t count) {
-    const std::string number = std::to_string(count);
+    const std::string number = support::formatCount(static_cast<std::int64_t>(count));
     return kind == Kind::unreadable ? "Couldn't Read (" + number + ")" : "Skipped on Purpose (" + number + ")";
 }
 

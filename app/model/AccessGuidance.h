@@ -29,7 +29,7 @@ struct FullDiskAccessPage {
     bool granted = false;
     /// Escape: "Scan Without Full Disk Access" without a scan (and scans), else "Not Now".
     Button cancel;
-    /// Return: "Scan Startup Disk" with access; "Open Settings" without, only where the system has
+    /// Return: "Scan System Disk" with access; "Open Settings" without, only where the system has
     /// an access settings page to open (none here: the button is left out).
     std::optional<Button> defaultButton;
 

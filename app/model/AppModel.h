@@ -286,7 +286,7 @@ public:
 
     /// The picker's list: the base list, and the folder being shown when it is none of them.
     std::vector<ScanLocation> scanLocations() const;
-    /// The startup disk, the home folder and (without a fixture root) the mounted volumes.
+    /// The system disk, the home folder and (without a fixture root) the mounted volumes.
     std::vector<ScanLocation> baseScanLocations() const;
     /// The live scan's path, else the document's root path, else the scan root.
     std::string currentScanPath() const;

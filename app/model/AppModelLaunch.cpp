@@ -2,9 +2,11 @@
 // before any watcher starts, the reload of the last scan, the question which folders changed since
 // it, the space meter, and the onboarding pages; and the installing of a new current document.
 
+#include <algorithm>
 #include <system_error>
 
 #include "app/model/AppModel.h"
+#include "app/model/AppPlaces.h"
 #include "app/model/HubsFeature.h"
 #include "app/model/InspectorFeature.h"
 #include "app/model/ModelAsync.h"
@@ -32,6 +34,21 @@ struct Reloaded {
     std::optional<node_model::DiskScan> scan;
     std::optional<std::string> notice;
 };
+
+/// Whether `folder` is one the application writes itself: its support folder (the scans) or its
+/// caches folder, or a folder inside them, or the folder of its settings file (that one alone).
+/// The application's own writes are no change of the user's since a scan.
+bool isOwnFolder(const std::string& folder, const std::vector<std::filesystem::path>& ownTrees,
+                 const std::filesystem::path& settingsFolder) {
+    const std::filesystem::path path = std::filesystem::path(folder).lexically_normal();
+    if (!settingsFolder.empty() && path == settingsFolder.lexically_normal()) return true;
+    for (const auto& tree : ownTrees) {
+        if (tree.empty()) continue;
+        const auto relative = path.lexically_relative(tree.lexically_normal());
+        if (!relative.empty() && *relative.begin() != "..") return true;
+    }
+    return false;
+}
 
 std::optional<std::string> keepBadSnapshot(const std::filesystem::path& file) {
     std::error_code error;
@@ -225,6 +242,10 @@ void AppModel::detectChanges(const ScanDocument& document) {
     const auto device = info.volume->deviceID;
     const auto revision = document.revision;
     auto journal = environment_.changeJournal;
+    std::vector<std::filesystem::path> ownTrees{environment_.places.supportFolder};
+    if (!environment_.places.fixtureRoot && !environment_.isRunningTests)
+        ownTrees.push_back(userCachesFolder(processEnvironment) / environment_.bundleIdentifier.value_or("orlanic"));
+    const std::filesystem::path settingsFolder = defaults_.path().parent_path();
     inLane(
         this, Lane::journal,
         [journal, marker, root, device]() -> scanner::ChangeJournal::Changes {
@@ -232,10 +253,12 @@ void AppModel::detectChanges(const ScanDocument& document) {
                 return scanner::ChangeJournal::FullRescanNeeded{scanner::ChangeJournal::RescanReason::unavailable};
             return journal(marker, root, device, support::durationFromSeconds(10));
         },
-        [this, revision](scanner::ChangeJournal::Changes answer) {
+        [this, revision, ownTrees, settingsFolder](scanner::ChangeJournal::Changes answer) {
             if (!scan_->document_ || scan_->document_->revision != revision) return;
             if (auto* changed = std::get_if<scanner::ChangeJournal::Changed>(&answer)) {
-                const auto count = static_cast<std::int64_t>(changed->directories.size());
+                const auto count = std::count_if(
+                    changed->directories.begin(), changed->directories.end(),
+                    [&](const std::string& folder) { return !isOwnFolder(folder, ownTrees, settingsFolder); });
                 scan_->setChanges(count == 0 ? Changes::none() : Changes::changed(count));
             } else {
                 scan_->setChanges(Changes::unknown());

@@ -1,4 +1,4 @@
-// The places the user can scan: the startup disk, the home folder, the mounted volumes and the
+// The places the user can scan: the system disk, the home folder, the mounted volumes and the
 // folder being shown; and the list of mounted volumes, kept current by a watch on the mount table.
 // Volume refreshes may overlap; only the newest request's answer is stored.
 
@@ -19,7 +19,7 @@ std::vector<ScanLocation> AppModel::baseScanLocations() const {
     const auto& places = environment_.places;
     std::vector<ScanLocation> locations;
     locations.push_back(
-        {ScanLocation::StartupDisk{}, places.scanRoot, scan_->meter_ ? scan_->meter_->volumeName : "Startup Disk"});
+        {ScanLocation::StartupDisk{}, places.scanRoot, scan_->meter_ ? scan_->meter_->volumeName : "System Disk"});
     locations.push_back(
         {ScanLocation::Home{}, places.context.home(), support::lastPathComponent(places.context.home())});
     if (!places.fixtureRoot)

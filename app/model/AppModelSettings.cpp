@@ -3,6 +3,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/PanelAgentFeature.h"
+#include "app/model/SettingsFeature.h"
 
 namespace app {
 
@@ -28,7 +29,10 @@ MapPaletteStyle AppModel::paletteStyle() const {
 }
 
 void AppModel::setPaletteStyle(MapPaletteStyle style) {
+    const bool changed = style != paletteStyle();
     writeSetting("mapPaletteStyle", platform::PlistValue{std::string(toString(style))});
+    // The map draws with the new colours at once.
+    if (changed) Q_EMIT settings_->paletteStyleChanged();
 }
 
 }  // namespace app

@@ -51,7 +51,7 @@ BreakdownHeader BreakdownPresenter::header(SidebarItem section, const BreakdownT
                     formatBytes(table.unexplained) + " in the usual System Data folders isn't explained by a rule yet.";
             if (document.scan.info.rootPath != "/") {
                 const std::string root = document.matcher.context().abbreviate(document.scan.tree.path(NodeID::root));
-                header.scanRoot = "This scan covers " + root + " only. Scan the startup disk to include /var and /opt.";
+                header.scanRoot = "This scan covers " + root + " only. Scan the system disk to include /var and /opt.";
             }
             break;
     }

@@ -55,7 +55,7 @@ struct BreakdownPresenter {
 
 /// What stands in for a page without data.
 struct NoScanState {
-    /// True: "No Scan Yet" with "Scan Startup Disk"; false: a busy indicator labelled `label`.
+    /// True: "No Scan Yet" with "Scan System Disk"; false: a busy indicator labelled `label`.
     bool invitesScan = false;
     std::string label;
 

@@ -75,7 +75,7 @@ CommandState CommandState::make(const CommandInputs& in) {
     CommandState state;
     // Scanning is offered exactly when the model would accept a scan, and Stop also stops a scan
     // update of one folder.
-    state.scanStartupDisk = {"Scan Startup Disk", in.canScan};
+    state.scanStartupDisk = {"Scan System Disk", in.canScan};
     state.scanFolder = {"Scan Folder…", in.canScan};
     state.rescanSelectedFolder = {"Rescan Selected Folder", in.selectedNode && in.canRescanSelected};
     state.stopScan = {"Stop Scan", in.activity == Activity::scanning || in.isUpdatingScan};

@@ -1,8 +1,6 @@
 #include "app/model/ItemSheetTexts.h"
 
-#include <QDateTime>
-#include <QLocale>
-
+#include "app/model/InspectorCardModels.h"
 #include "app/model/Labels.h"
 #include "app/model/NodeDetails.h"
 #include "support/NumberFormat.h"
@@ -191,13 +189,8 @@ std::vector<FactRow> fileFacts(const ScanDocument& document, NodeID node) {
         rows.push_back({"File size", formatBytes(details.sizes.logical), std::nullopt});
     rows.push_back({"Share of the scan", formatShare(details.share), details.share});
     if (auto modified = document.scan.tree.modifiedDate(node)) {
-        const auto when = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(modified->unixTime()));
-        const QLocale locale;
-        rows.push_back({"Modified",
-                        (locale.toString(when.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(", ") +
-                         locale.toString(when.time(), QLocale::ShortFormat))
-                            .toStdString(),
-                        std::nullopt});
+        // In the user's locale, as the inspector writes it.
+        rows.push_back({"Modified", evidenceDate(*modified, true), std::nullopt});
     }
     return rows;
 }

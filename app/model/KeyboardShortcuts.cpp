@@ -52,7 +52,7 @@ std::vector<KeyboardShortcutGroup> keyboardShortcutGroups(
           {keys(Command::preview), "Preview"},
           {keys(Command::showDetails), "Show Details\u2026 (what a click on the map opens)"}}},
         {"Scanning",
-         {{keys(Command::scanStartupDisk), "Scan the startup disk"},
+         {{keys(Command::scanStartupDisk), "Scan the system disk"},
           {keys(Command::scanFolder), "Scan a folder"},
           {keys(Command::rescanSelectedFolder), "Scan the selected folder again"},
           {keys(Command::stopScan), "Stop the scan"}}},

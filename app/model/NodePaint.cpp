@@ -190,7 +190,9 @@ std::vector<std::uint8_t> fileKinds(const node_model::NodeTable& table) {
     std::vector<std::uint32_t> systemFolders;
     std::vector<std::uint32_t> ownKind;
     if (table.rootPath() == "/") {
-        for (const char* path : {"/System", "/usr", "/bin", "/sbin", "/private/var/vm"})
+        // The Mac's system folders, then this system's own beside "/usr", "/bin" and "/sbin".
+        for (const char* path : {"/System", "/usr", "/bin", "/sbin", "/private/var/vm", "/lib", "/lib32", "/lib64",
+                                 "/libx32", "/boot", "/etc", "/var/lib"})
             if (auto node = table.nodeAtPath(path)) systemFolders.push_back(node->value);
         for (const char* path : {"/usr/local", "/System/Volumes/Data"})
             if (auto node = table.nodeAtPath(path)) ownKind.push_back(node->value);

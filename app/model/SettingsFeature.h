@@ -76,6 +76,8 @@ Q_SIGNALS:
     void showsAccessIssuesChanged();
     void showsFolderPickerChanged();
     void onboardingPagesChanged();
+    /// The map's palette style was stored anew (`AppModel::setPaletteStyle`).
+    void paletteStyleChanged();
 
 private:
     friend class AppModel;

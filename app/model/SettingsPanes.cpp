@@ -123,9 +123,9 @@ HelperSettingsPane HelperSettingsPane::make(const HelperState& helper, bool isTu
         case Status::unavailable:
             pane.statusText = "Not available";
             pane.statusSymbol = "minus.circle";
-            pane.note = lacksSignature
-                            ? "This copy of the app isn't signed by its developer, so it can't use the helper."
-                            : "The helper isn't available in this build.";
+            pane.note = lacksSignature ? "The helper isn't installed. An administrator installs it with "
+                                         "scripts/install-helper.sh from the app's source folder."
+                                       : "The helper isn't available in this build.";
             break;
     }
     return pane;
@@ -138,13 +138,13 @@ bool HelperSettingsPane::lacksSignature(const AppModel& model) {
     return !helper_protocol::HelperIdentity::ownTeamIdentifier().has_value();
 }
 
-std::string helperFooter(const std::string& appName) {
-    return "Some caches, logs and local snapshots belong to the system or another user. The helper is a small part "
-           "of " +
-           appName +
-           " that moves them to your Trash, puts them back, erases them when you empty the Trash, and deletes local "
-           "snapshots, with an administrator's name and password. The system lists it as a background service; it "
-           "runs only while a task you confirmed needs it, and the system remembers the password for a few minutes.";
+std::string helperFooter(const std::string& appName, bool volumeHasSnapshots) {
+    return std::string(volumeHasSnapshots ? "Some caches, logs and local snapshots" : "Some caches and logs") +
+           " belong to the system or another user. The helper is a small part of " + appName +
+           " that moves them to your Trash, puts them back, erases them when you empty the Trash" +
+           (volumeHasSnapshots ? ", and deletes local snapshots," : ",") +
+           " with an administrator's name and password. The system lists it as a background service; it runs only "
+           "while a task you confirmed needs it, and the system remembers the password for a few minutes.";
 }
 
 std::string menuBarFooter(const std::string& appName) {

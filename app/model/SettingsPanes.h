@@ -100,7 +100,8 @@ struct HelperSettingsPane {
 };
 
 /// "Some caches, logs and local snapshots belong to the system or another user…" with the name.
-std::string helperFooter(const std::string& appName);
+/// The helper pane's footer; local snapshots are named only where the scanned volume has some.
+std::string helperFooter(const std::string& appName, bool volumeHasSnapshots);
 std::string menuBarFooter(const std::string& appName);
 
 }  // namespace app

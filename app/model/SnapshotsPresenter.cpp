@@ -87,7 +87,7 @@ SnapshotsPresenter::Content SnapshotsPresenter::content(const std::optional<spac
 
 std::string SnapshotsPresenter::title(std::size_t count, const std::optional<std::string>& volumeName) {
     return counted(static_cast<std::int64_t>(count), "Local Snapshot", "Local Snapshots") + " on " +
-           (volumeName ? *volumeName : std::string("the Startup Disk"));
+           (volumeName ? *volumeName : std::string("the System Disk"));
 }
 
 SnapshotsPresenter::Notice SnapshotsPresenter::helperNotice(const HelperState& helper, std::string_view appName,

@@ -24,7 +24,7 @@ struct SnapshotsPresenter {
     static Content content(const std::optional<space_accounting::SpaceReport>& report, bool loading,
                            const std::vector<SnapshotRow>& rows);
 
-    /// "2 Local Snapshots on Macintosh HD", or "… on the Startup Disk" without a volume name (no meter).
+    /// "2 Local Snapshots on Macintosh HD", or "… on the System Disk" without a volume name (no meter).
     static std::string title(std::size_t count, const std::optional<std::string>& volumeName);
 
     /// The helper's notice under the header's text; no text when the helper is enabled.

@@ -36,7 +36,7 @@ ScanButton scanButton(Activity activity, bool isUpdatingScan, bool canScan) {
     if (activity == Activity::scanning || isUpdatingScan) {
         return {true, "Stop", "stop.fill", "Stop scanning", true};
     }
-    return {false, "Scan", "arrow.clockwise", "Scan the startup disk", canScan};
+    return {false, "Scan", "arrow.clockwise", "Scan the system disk", canScan};
 }
 
 OverviewDisplay overviewDisplay(bool showsList, visualizer::MapStyle mapStyle) {

@@ -39,9 +39,9 @@ WhatChangedPlaceholder emptyState(HistoryPage::Range range, const WhatChangedFac
     if (range == HistoryPage::Range::sinceLastScan) {
         return {"arrow.clockwise",
                 "Scan Again to Compare",
-                "Since Last Scan compares the two newest scans of the startup disk. Every scan adds one.",
+                "Since Last Scan compares the two newest scans of the system disk. Every scan adds one.",
                 WhatChangedPlaceholder::Action::scan,
-                "Scan Startup Disk",
+                "Scan System Disk",
                 facts.canScan,
                 std::nullopt};
     }
@@ -50,7 +50,7 @@ WhatChangedPlaceholder emptyState(HistoryPage::Range range, const WhatChangedFac
             return {historySymbol,
                     "History Starts Today",
                     "The first comparison appears after the second daily measurement, about a day from now. Two "
-                    "scans of the startup disk compare right away under Since Last Scan.",
+                    "scans of the system disk compare right away under Since Last Scan.",
                     WhatChangedPlaceholder::Action::none,
                     {},
                     true,

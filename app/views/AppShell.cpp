@@ -17,6 +17,7 @@
 #include "app/views/MainWindow.h"
 #include "app/views/ShortcutsWindow.h"
 #include "app/views/SnapshotsView.h"
+#include "app/views/Symbols.h"
 #include "app/views/SystemMonitorView.h"
 #include "app/views/ViewFactories.h"
 #include "app/views/WhatChangedView.h"
@@ -34,6 +35,9 @@ void watchApplicationActivation(std::function<void()> activated) {
 
 AppShell::AppShell(AppModel& model, Announcer& announcer, QObject* parent)
     : QObject(parent), model_(model), announcer_(announcer) {
+    // Every window shows the application's icon.
+    if (QApplication::windowIcon().isNull() || !QApplication::windowIcon().availableSizes().contains(QSize(64, 64)))
+        QApplication::setWindowIcon(applicationIcon());
     registerGuidanceViews();
     registerCleanupViews();
     registerItemSheet();
@@ -58,7 +62,7 @@ AppShell::AppShell(AppModel& model, Announcer& announcer, QObject* parent)
         return makeOrPlaceholder(viewFactories().cleanupHistoryWindow, model_, QStringLiteral("Cleanup History"),
                                  nullptr);
     });
-    windows_.add("keyboard-shortcuts", QStringLiteral("Keyboard Shortcuts"), QSize(500, 640), [this]() -> QWidget* {
+    windows_.add("keyboard-shortcuts", QStringLiteral("Keyboard Shortcuts"), QSize(), [this]() -> QWidget* {
         if (auto& make = viewFactories().keyboardShortcutsWindow)
             if (QWidget* window = make(nullptr)) return window;
         return new ShortcutsWindow(nullptr, offeredPages(model_));

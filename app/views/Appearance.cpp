@@ -1,8 +1,11 @@
 #include "app/views/Appearance.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTimer>
+#include <QWidget>
 #include <cmath>
 #include <optional>
 
@@ -19,6 +22,56 @@ std::optional<Platform>& platformLook() {
     return look;
 }
 
+/// Reapplies a widget's palette adjustment when the application's palette changes.
+class PaletteFollower final : public QObject {
+public:
+    PaletteFollower(QWidget* widget, std::function<void(QPalette&)> adjust)
+        : QObject(widget), widget_(widget), adjust_(std::move(adjust)) {
+        setObjectName(QStringLiteral("paletteFollower"));
+        widget->installEventFilter(this);
+    }
+
+    void setAdjust(std::function<void(QPalette&)> adjust) { adjust_ = std::move(adjust); }
+
+    void apply() {
+        if (applying_) return;
+        applying_ = true;
+        // Only the roles `adjust` changed are the widget's own; the rest keep following its parent.
+        const QPalette natural = QApplication::palette(widget_);
+        QPalette adjusted = natural;
+        if (adjust_) adjust_(adjusted);
+        QPalette palette;
+        palette.setResolveMask(0);
+        for (int group = 0; group < QPalette::NColorGroups; ++group)
+            for (int role = 0; role < QPalette::NColorRoles; ++role) {
+                const auto g = static_cast<QPalette::ColorGroup>(group);
+                const auto r = static_cast<QPalette::ColorRole>(role);
+                if (r == QPalette::NoRole || adjusted.brush(g, r) == natural.brush(g, r)) continue;
+                palette.setBrush(g, r, adjusted.brush(g, r));
+            }
+        if (palette != widget_->palette() || palette.resolveMask() != widget_->palette().resolveMask())
+            widget_->setPalette(palette);
+        applying_ = false;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The application's palette reaches a widget as a palette change of its own (and, while
+        // the event loop runs, as an application palette change).
+        if (watched == widget_ &&
+            (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)) {
+            apply();
+            // Once more after every widget had the change, whatever order they had it in.
+            QTimer::singleShot(0, this, [this] { apply(); });
+        }
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+    std::function<void(QPalette&)> adjust_;
+    bool applying_ = false;
+};
+
 AppAppearance& applied() {
     static AppAppearance value = AppAppearance::system;
     return value;
@@ -30,20 +83,25 @@ QPalette lightPalette() {
     QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
     QPalette palette = fusion ? fusion->standardPalette() : QPalette();
     delete fusion;
+    // Secondary text and selected rows readable at 4.5:1 against the window, the base and the
+    // selection, with room for the lighter edges of small antialiased letters (Fusion's own are
+    // lighter).
+    palette.setColor(QPalette::PlaceholderText, QColor(0x59, 0x59, 0x59));
+    palette.setColor(QPalette::Highlight, QColor(0x1d, 0x62, 0xa6));
     return palette;
 }
 
 QPalette darkPalette() {
     QPalette p;
     const QColor window(0x2b, 0x2b, 0x2e), base(0x1e, 0x1e, 0x20), text(0xea, 0xea, 0xec);
-    const QColor disabledText(0x80, 0x80, 0x84), highlight(0x2f, 0x6f, 0xd6);
+    const QColor secondaryText(0xab, 0xab, 0xaf), disabledText(0x80, 0x80, 0x84), highlight(0x26, 0x58, 0xad);
     p.setColor(QPalette::Window, window);
     p.setColor(QPalette::WindowText, text);
     p.setColor(QPalette::Base, base);
     p.setColor(QPalette::AlternateBase, QColor(0x26, 0x26, 0x29));
     p.setColor(QPalette::ToolTipBase, QColor(0x3a, 0x3a, 0x3e));
     p.setColor(QPalette::ToolTipText, text);
-    p.setColor(QPalette::PlaceholderText, disabledText);
+    p.setColor(QPalette::PlaceholderText, secondaryText);
     p.setColor(QPalette::Text, text);
     p.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3e));
     p.setColor(QPalette::ButtonText, text);
@@ -60,6 +118,23 @@ QPalette darkPalette() {
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         p.setColor(QPalette::Disabled, role, disabledText);
     return p;
+}
+
+void followPalette(QWidget* widget, std::function<void(QPalette&)> adjust) {
+    auto* follower = widget->findChild<PaletteFollower*>(QStringLiteral("paletteFollower"), Qt::FindDirectChildrenOnly);
+    if (follower)
+        follower->setAdjust(std::move(adjust));
+    else
+        follower = new PaletteFollower(widget, std::move(adjust));
+    follower->apply();
+}
+
+void showAsSecondaryText(QWidget* widget) {
+    followPalette(widget, [](QPalette& palette) {
+        const QColor secondary = palette.color(QPalette::PlaceholderText);
+        palette.setColor(QPalette::WindowText, secondary);
+        palette.setColor(QPalette::Text, secondary);
+    });
 }
 
 bool isDark(const QPalette& palette) {

@@ -3,6 +3,9 @@
 // palette; `light` and `dark` draw with the Fusion style and a light or dark palette.
 
 #include <QPalette>
+#include <functional>
+
+class QWidget;
 
 #include "app/model/AppAppearance.h"
 
@@ -19,5 +22,12 @@ bool isDark(const QPalette& palette);
 /// The palettes the light and dark appearances draw with.
 QPalette lightPalette();
 QPalette darkPalette();
+
+/// Gives the widget the application's palette with `adjust` applied, now and again whenever the
+/// application's palette changes (light to dark and back), so colours made from the palette's roles
+/// never keep those of the other appearance. A later call replaces the earlier `adjust`.
+void followPalette(QWidget* widget, std::function<void(QPalette&)> adjust);
+/// Shows the widget's text (window text and text) in the palette's secondary colour, following changes.
+void showAsSecondaryText(QWidget* widget);
 
 }  // namespace app

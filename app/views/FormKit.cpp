@@ -11,6 +11,7 @@
 #include <QStringListModel>
 #include <QVBoxLayout>
 
+#include "app/views/Appearance.h"
 #include "app/views/Symbols.h"
 
 namespace app {
@@ -102,10 +103,7 @@ QSize PathList::minimumSizeHint() const {
 }
 
 void makeSecondary(QWidget* widget) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-    palette.setColor(QPalette::Text, palette.color(QPalette::PlaceholderText));
-    widget->setPalette(palette);
+    showAsSecondaryText(widget);
 }
 
 void makeMonospaced(QWidget* widget, double scale) {

@@ -15,6 +15,8 @@
 #include <QStyleOption>
 #include <QVBoxLayout>
 
+#include "app/views/Symbols.h"
+
 namespace app {
 
 namespace {
@@ -28,16 +30,15 @@ QString qs(const std::string& text) {
 
 void applyStyle(QLabel* label, Style style) {
     QFont font = label->font();
-    QPalette palette = label->palette();
     switch (style) {
         case Style::primary:
             break;
         case Style::secondary:
-            palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+            showAsSecondaryText(label);
             break;
         case Style::caption:
             font.setPointSizeF(font.pointSizeF() * 0.85);
-            palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+            showAsSecondaryText(label);
             break;
         case Style::headline:
             font.setBold(true);
@@ -47,7 +48,6 @@ void applyStyle(QLabel* label, Style style) {
             break;
     }
     label->setFont(font);
-    label->setPalette(palette);
 }
 
 QLabel* wrappingLabel(const QString& text, QWidget* parent) {
@@ -315,6 +315,7 @@ QIcon symbolIcon(const std::string& symbol, const QWidget* widget) {
         {"square.stack.3d.up", "view-list-details", QStyle::SP_FileDialogDetailedView},
         {"checklist", "view-list-details", QStyle::SP_FileDialogListView},
     };
+    if (platform::hasOwnSymbol(symbol)) return platform::symbolIcon(symbol);
     QStyle* style = widget ? widget->style() : nullptr;
     for (const auto& entry : table) {
         if (symbol != entry.symbol) continue;

@@ -105,6 +105,8 @@ ItemPathList::ItemPathList(AppModel& model, VolumeLookup volumes, QWidget* paren
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setShowGrid(false);
+    // One stop of the Tab key; the arrow keys move inside.
+    setTabKeyNavigation(false);
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 10);
     horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);

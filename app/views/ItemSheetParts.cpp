@@ -17,8 +17,10 @@
 #include <QVBoxLayout>
 
 #include "app/model/Labels.h"
+#include "app/views/Appearance.h"
 #include "app/views/FormKit.h"
 #include "app/views/SmallControls.h"
+#include "app/views/Symbols.h"
 
 namespace app {
 
@@ -64,6 +66,7 @@ QIcon itemSheetIcon(std::string_view symbol) {
         {"arrow.uturn.backward.circle", "edit-undo", QStyle::SP_ArrowBack},
         {"exclamationmark.triangle", "dialog-warning", QStyle::SP_MessageBoxWarning},
     };
+    if (hasOwnSymbol(symbol)) return symbolIcon(symbol);
     for (const auto& entry : entries) {
         if (entry.symbol != symbol) continue;
         const QString name = QString::fromLatin1(entry.theme);
@@ -81,11 +84,11 @@ QColor toneColor(Tone tone, const QPalette& palette) {
         case Tone::secondary:
             return palette.color(QPalette::PlaceholderText);
         case Tone::green:
-            return dark ? QColor(48, 209, 88) : QColor(40, 160, 70);
+            return dark ? QColor(48, 209, 88) : QColor(0x1d, 0x7a, 0x35);
         case Tone::blue:
-            return dark ? QColor(10, 132, 255) : QColor(0, 110, 230);
+            return dark ? QColor(0x4a, 0x9e, 0xff) : QColor(0x00, 0x5c, 0xc4);
         case Tone::orange:
-            return dark ? QColor(255, 159, 10) : QColor(220, 120, 0);
+            return dark ? QColor(255, 159, 10) : QColor(0xa3, 0x58, 0x00);
     }
     return palette.color(QPalette::WindowText);
 }
@@ -101,9 +104,9 @@ QWidget* makeSymbolLabel(const SymbolLabel& label, QWidget* parent) {
     auto* title = new QLabel(qtext(label.title), box);
     title->setObjectName(QStringLiteral("symbolTitle"));
     if (label.tone != Tone::primary) {
-        QPalette palette = title->palette();
-        palette.setColor(QPalette::WindowText, toneColor(label.tone, palette));
-        title->setPalette(palette);
+        followPalette(title, [tone = label.tone](QPalette& palette) {
+            palette.setColor(QPalette::WindowText, toneColor(tone, palette));
+        });
     }
     layout->addWidget(icon);
     layout->addWidget(title);
@@ -123,9 +126,7 @@ ItemVerdictBox::ItemVerdictBox(QWidget* parent) : QFrame(parent) {
     detail_ = new QLabel(this);
     detail_->setWordWrap(true);
     detail_->setObjectName(QStringLiteral("verdictDetail"));
-    QPalette palette = detail_->palette();
-    palette.setColor(QPalette::WindowText, toneColor(Tone::secondary, palette));
-    detail_->setPalette(palette);
+    showAsSecondaryText(detail_);
     explanation_ = new QLabel(this);
     explanation_->setWordWrap(true);
     explanation_->setObjectName(QStringLiteral("verdictExplanation"));
@@ -399,9 +400,7 @@ ItemContentsTable::ItemContentsTable(AppModel& model, AskAction ask, QWidget* pa
     big.setPointSizeF(big.pointSizeF() * 1.3);
     big.setBold(true);
     empty_->setFont(big);
-    QPalette quiet = empty_->palette();
-    quiet.setColor(QPalette::WindowText, toneColor(Tone::secondary, quiet));
-    empty_->setPalette(quiet);
+    showAsSecondaryText(empty_);
     empty_->hide();
     table_->viewport()->installEventFilter(this);
 
@@ -409,7 +408,7 @@ ItemContentsTable::ItemContentsTable(AppModel& model, AskAction ask, QWidget* pa
     footer_->setObjectName(QStringLiteral("notShownFooter"));
     footer_->setAlignment(Qt::AlignCenter);
     footer_->setContentsMargins(6, 6, 6, 6);
-    footer_->setPalette(quiet);
+    showAsSecondaryText(footer_);
     layout->addWidget(footer_);
 
     connect(table_, &QTableView::doubleClicked, this, &ItemContentsTable::openRow);

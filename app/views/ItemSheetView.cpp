@@ -15,10 +15,12 @@
 
 #include "app/model/MapTools.h"
 #include "app/model/Preview.h"
+#include "app/views/Appearance.h"
 #include "app/views/FinderPathBar.h"
 #include "app/views/FormKit.h"
 #include "app/views/ItemPathList.h"
 #include "app/views/ItemSheetParts.h"
+#include "app/views/PreviewPanel.h"
 #include "app/views/ViewFactories.h"
 
 namespace app {
@@ -33,9 +35,7 @@ QFrame* divider(QWidget* parent, Qt::Orientation orientation = Qt::Horizontal) {
 }
 
 void setSecondary(QWidget* widget) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, toneColor(Tone::secondary, palette));
-    widget->setPalette(palette);
+    showAsSecondaryText(widget);
 }
 
 }  // namespace
@@ -44,6 +44,9 @@ ItemSheetView::ItemSheetView(AppModel& model, VolumeLookup volumes, QWidget* par
     : QWidget(parent), model_(model), volumes_(std::move(volumes)) {
     setObjectName(QStringLiteral("itemSheet"));
     setMinimumSize(960, 660);
+    // The sheet serves the previews asked for while it is up: the main window's host leaves them
+    // to it.
+    new PreviewHost(model_, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -298,25 +301,24 @@ void ItemSheetView::refreshFooter() {
     statusIcon_->clear();
     statusIcon_->setVisible(false);
     status_->setToolTip(QString());
-    QPalette palette = status_->palette();
-    palette.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
+    Tone tone = Tone::primary;
     if (moving) {
         status_->setText(QStringLiteral("Moving to the Trash\u2026"));
-        palette.setColor(QPalette::WindowText, toneColor(Tone::secondary, palette));
+        tone = Tone::secondary;
     } else if (sheet && sheet->lastMove) {
         const auto result = moveResult(*sheet->lastMove);
         statusIcon_->setPixmap(itemSheetIcon(result.label.symbol).pixmap(16, 16));
         statusIcon_->setVisible(true);
         status_->setText(qtext(result.label.title));
         status_->setToolTip(qtext(result.help));
-        if (result.label.tone != Tone::primary)
-            palette.setColor(QPalette::WindowText, toneColor(result.label.tone, palette));
+        tone = result.label.tone;
         putBack_->setVisible(result.offersPutBack);
         putBack_->setEnabled(model_.itemSheet().canPutBackItemSheetMove());
     } else {
         status_->clear();
     }
-    status_->setPalette(palette);
+    followPalette(status_,
+                  [tone](QPalette& palette) { palette.setColor(QPalette::WindowText, toneColor(tone, palette)); });
     done_->setEnabled(!moving);
     if (close_) close_->setEnabled(!moving);
 }

@@ -18,8 +18,17 @@ namespace app {
 
 namespace {
 
+/// A title as a menu shows it: an "&" in it is a character, not the mark of a mnemonic.
+QString menuText(const QString& title) {
+    return QString(title).replace(QChar('&'), QStringLiteral("&&"));
+}
+
+QString menuText(const std::string& title) {
+    return menuText(QString::fromStdString(title));
+}
+
 void applyItem(QAction* action, const CommandState::Item& item) {
-    action->setText(QString::fromStdString(item.title));
+    action->setText(menuText(item.title));
     action->setEnabled(item.enabled);
 }
 
@@ -27,10 +36,10 @@ template <class T>
 QMenu* choiceMenu(QMenu* parent, const QString& title, const QString& prefix,
                   const std::vector<CommandState::Choice<T>>& choices, std::map<QString, QAction*>& byName,
                   std::function<void(T)> choose) {
-    QMenu* menu = parent->addMenu(title);
+    QMenu* menu = parent->addMenu(menuText(title));
     auto* group = new QActionGroup(menu);
     for (const auto& choice : choices) {
-        QAction* option = menu->addAction(QString::fromStdString(choice.title));
+        QAction* option = menu->addAction(menuText(choice.title));
         option->setCheckable(true);
         option->setActionGroup(group);
         option->setData(static_cast<int>(choice.value));
@@ -62,7 +71,7 @@ MainMenus::MainMenus(QMainWindow& window, AppModel& model, WindowActions& action
     // File
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
     add(
-        file, "scanStartupDisk", "Scan Startup Disk",
+        file, "scanStartupDisk", "Scan System Disk",
         [this] {
             if (ModelCommands::canScan(model_)) ModelCommands::scan(model_, ModelCommands::scanRoot(model_));
         },
@@ -99,13 +108,18 @@ MainMenus::MainMenus(QMainWindow& window, AppModel& model, WindowActions& action
     QAction* settings = add(file, "settings", "Settings…", [this] {
         if (actions_.openSettings) actions_.openSettings();
     });
-    settings->setShortcut(QKeySequence::Preferences);
+    // Ctrl+, as on other desktops (this desktop's standard key for preferences may be none).
+    settings->setShortcuts({QKeySequence(QStringLiteral("Ctrl+,")), QKeySequence(QKeySequence::Preferences)});
+    settings->setShortcutContext(Qt::ApplicationShortcut);
     settings->setMenuRole(QAction::PreferencesRole);
     file->addSeparator();
     QAction* quit = add(file, "quit", "Quit", [this] {
         if (actions_.quit) actions_.quit();
     });
-    quit->setShortcut(QKeySequence::Quit);
+    // Ctrl+Q whatever the desktop's own binding for quitting (some have none).
+    quit->setShortcuts({QKeySequence(QStringLiteral("Ctrl+Q")), QKeySequence(QKeySequence::Quit)});
+    // From every window of the application, not only the main one.
+    quit->setShortcutContext(Qt::ApplicationShortcut);
     quit->setMenuRole(QAction::QuitRole);
 
     // Edit
@@ -173,7 +187,7 @@ MainMenus::MainMenus(QMainWindow& window, AppModel& model, WindowActions& action
             pageShortcut(++position));
     }
     for (auto parent : {SidebarItem::systemData, SidebarItem::developerData, SidebarItem::appleData}) {
-        QMenu* pages = go->addMenu(QString::fromStdString(pagesMenuTitle(parent)));
+        QMenu* pages = go->addMenu(menuText(pagesMenuTitle(parent)));
         pages->setObjectName("pages-" + qtext(rawValue(parent)));
         pageMenus_.push_back(pages);
         for (auto page : subpages(parent)) {
@@ -217,7 +231,7 @@ MainMenus::MainMenus(QMainWindow& window, AppModel& model, WindowActions& action
 
 QAction* MainMenus::add(QMenu* menu, const QString& name, const QString& title, std::function<void()> run,
                         std::string_view shortcut) {
-    auto* action = menu->addAction(title);
+    auto* action = menu->addAction(menuText(title));
     action->setObjectName(name);
     if (!shortcut.empty()) {
         action->setShortcut(QKeySequence::fromString(qtext(shortcut), QKeySequence::PortableText));
@@ -283,6 +297,9 @@ void MainMenus::refresh() {
     applyItem(action("help"), state_.help);
     applyItem(action("keyboardShortcuts"), state_.keyboardShortcuts);
     applyItem(action("sendFeedback"), state_.sendFeedback);
+    // Help and Send Feedback only where the build names a site and a support address.
+    action("help")->setVisible(state_.help.enabled);
+    action("sendFeedback")->setVisible(state_.sendFeedback.enabled);
     applyItem(action("enclosingFolder"), state_.enclosingFolder);
     applyItem(action("showInMap"), state_.showInMap);
     applyItem(action("revealInFiles"), state_.revealInFiles);
@@ -293,7 +310,7 @@ void MainMenus::refresh() {
 
     const bool canUndo = actions_.undo && (!actions_.canUndo || actions_.canUndo());
     const std::string undoName = actions_.undoName ? actions_.undoName() : std::string();
-    action("undo")->setText(QString::fromStdString(undoName.empty() ? "Undo" : "Undo " + undoName));
+    action("undo")->setText(menuText(undoName.empty() ? "Undo" : "Undo " + undoName));
     action("undo")->setEnabled(canUndo);
 
     // A page not offered has neither its item nor its shortcut (a hidden item takes no shortcut).

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QStatusBar>
+#include <QTimer>
 
 #include "app/model/MapPagePresenter.h"
 #include "app/model/SystemMonitorModel.h"
@@ -47,6 +48,15 @@ MainWindow::MainWindow(AppModel& model, WindowActions actions, QWidget* parent)
     // The System Monitor page's line names the machine once its first sample is in.
     if (const auto& monitor = model_.systemMonitor())
         connect(monitor.get(), &SystemMonitorModel::sampleChanged, this, &MainWindow::refreshStatus);
+    // "Scanned 2 minutes ago" moves on with the model's clock: the line is read again each minute.
+    auto* ticker = new QTimer(this);
+    ticker->setObjectName(QStringLiteral("statusTicker"));
+    ticker->setInterval(60'000);
+    connect(ticker, &QTimer::timeout, this, [this] {
+        refreshStatus();
+        root_->refreshStatus();
+    });
+    ticker->start();
     refreshStatus();
 }
 

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/model/Labels.h"
+#include "app/model/SettingsFeature.h"
 #include "app/views/Appearance.h"
 #include "app/views/FormKit.h"
 #include "app/views/NodeMenu.h"
@@ -206,6 +207,7 @@ MapPane::MapPane(AppModel& model, QWidget* parent)
           &AppModel::mapFocusChanged, &AppModel::mapStyleChanged, &AppModel::mapColoringChanged,
           &AppModel::sizeModeChanged, &AppModel::selectionChanged, &AppModel::mapToolsChanged})
         connect(&model_, signal, this, &MapPane::scheduleRefresh);
+    connect(&model_.settings(), &SettingsFeature::paletteStyleChanged, this, &MapPane::scheduleRefresh);
     refresh();
 }
 

@@ -12,8 +12,8 @@ namespace app {
 NoScanView::NoScanView(AppModel& model, QWidget* parent) : QStackedWidget(parent), model_(model) {
     setObjectName(QStringLiteral("noScan"));
     invitation_ = new EmptyState(
-        "internaldrive", QStringLiteral("No Scan Yet"), QStringLiteral("Scan your startup disk to see this."),
-        {{"Scan Startup Disk", true, [this] { model_.scan(model_.environment().places.scanRoot); }}}, this);
+        "internaldrive", QStringLiteral("No Scan Yet"), QStringLiteral("Scan your system disk to see this."),
+        {{"Scan System Disk", true, [this] { model_.scan(model_.environment().places.scanRoot); }}}, this);
     addWidget(invitation_);
 
     progress_ = new QWidget(this);

@@ -1,5 +1,5 @@
 #pragma once
-// The placeholder of a page without data: "No Scan Yet" with "Scan Startup Disk" while there is no
+// The placeholder of a page without data: "No Scan Yet" with "Scan System Disk" while there is no
 // scan, else a busy indicator labelled with the model's status while a scan runs or the page's rows
 // are being built.
 

@@ -2,8 +2,10 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QShortcut>
 #include <QVBoxLayout>
 
+#include "app/views/Appearance.h"
 #include "app/views/EmptyState.h"
 #include "app/views/FileOutline.h"
 #include "app/views/FormKit.h"
@@ -34,18 +36,19 @@ QLabel* symbolLabel(std::string_view symbol, int size, QWidget* parent) {
 }
 
 /// The bars' row: 16 in at the sides, 8 above and below, a faint tint behind it.
-QHBoxLayout* barRow(QWidget* bar, QColor tint) {
+QHBoxLayout* barRow(QWidget* bar, QColor (*tint)(const QPalette&)) {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(10);
     bar->setAutoFillBackground(true);
-    QPalette palette = bar->palette();
-    const QColor window = palette.color(QPalette::Window);
-    const double a = tint.alphaF();
-    palette.setColor(QPalette::Window, QColor::fromRgbF(window.redF() * (1 - a) + tint.redF() * a,
-                                                        window.greenF() * (1 - a) + tint.greenF() * a,
-                                                        window.blueF() * (1 - a) + tint.blueF() * a));
-    bar->setPalette(palette);
+    followPalette(bar, [tint](QPalette& palette) {
+        const QColor window = palette.color(QPalette::Window);
+        const QColor ink = tint(palette);
+        const double a = ink.alphaF();
+        palette.setColor(QPalette::Window, QColor::fromRgbF(window.redF() * (1 - a) + ink.redF() * a,
+                                                            window.greenF() * (1 - a) + ink.greenF() * a,
+                                                            window.blueF() * (1 - a) + ink.blueF() * a));
+    });
     return row;
 }
 
@@ -69,7 +72,7 @@ SizelessHost::SizelessHost(QWidget* content, QWidget* parent) : QWidget(parent),
 // ---- AccessBanner ----
 
 AccessBanner::AccessBanner(AppModel& model, QWidget* parent) : QWidget(parent), model_(model), text_(new QLabel(this)) {
-    auto* row = barRow(this, withAlpha(palette().color(QPalette::Mid), 0.25));
+    auto* row = barRow(this, [](const QPalette& p) { return withAlpha(p.color(QPalette::Mid), 0.25); });
     row->addWidget(symbolLabel("lock.shield", 22, this));
     text_->setTextFormat(Qt::PlainText);
     text_->setWordWrap(true);
@@ -97,7 +100,7 @@ void AccessBanner::refresh() {
 
 HighlightBar::HighlightBar(AppModel& model, QWidget* parent)
     : QWidget(parent), model_(model), summary_(new QLabel(this)), safe_(new QLabel(this)) {
-    auto* row = barRow(this, withAlpha(palette().color(QPalette::Highlight), 0.08));
+    auto* row = barRow(this, [](const QPalette& p) { return withAlpha(p.color(QPalette::Highlight), 0.08); });
     row->addWidget(symbolLabel("highlighter", 22, this));
     auto* lines = new QVBoxLayout();
     lines->setSpacing(1);
@@ -137,7 +140,7 @@ void HighlightBar::refresh() {
 // ---- TrayBar ----
 
 TrayBar::TrayBar(AppModel& model, QWidget* parent) : QWidget(parent), model_(model), line_(new QLabel(this)) {
-    auto* row = barRow(this, withAlpha(palette().color(QPalette::Highlight), 0.08));
+    auto* row = barRow(this, [](const QPalette& p) { return withAlpha(p.color(QPalette::Highlight), 0.08); });
     row->addWidget(symbolLabel("tray.full", 22, this));
     QFont medium = line_->font();
     medium.setWeight(QFont::Medium);
@@ -242,6 +245,12 @@ SearchField::SearchField(AppModel& model, QWidget* parent) : QLineEdit(parent), 
         const auto text = QString::fromStdString(model_.mapTools().searchText());
         if (text != this->text()) setText(text);
     });
+    // The Find key reaches the field from anywhere in its window.
+    auto* find = new QShortcut(QKeySequence::Find, this, this, [this] {
+        setFocus(Qt::ShortcutFocusReason);
+        selectAll();
+    });
+    find->setContext(Qt::WindowShortcut);
 }
 
 void SearchField::writeFocus(bool focused) {
@@ -281,9 +290,9 @@ OverviewView::OverviewView(AppModel& model, QWidget* parent)
 
     empty_ = new EmptyState(
         "internaldrive", QStringLiteral("Scan Your Computer"),
-        QStringLiteral("See what\u2019s using space on your startup disk, with an explanation for every item. The scan "
+        QStringLiteral("See what\u2019s using space on your system disk, with an explanation for every item. The scan "
                        "reads names and sizes only, never what\u2019s inside your files."),
-        {{"Scan Startup Disk", true, [this] { model_.scan(model_.environment().places.scanRoot); }},
+        {{"Scan System Disk", true, [this] { model_.scan(model_.environment().places.scanRoot); }},
          {"Scan Folder\u2026", false, [this] { model_.settings().setShowsFolderPicker(true); }}},
         stack_);
     stack_->addWidget(empty_);

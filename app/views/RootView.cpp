@@ -19,12 +19,14 @@
 
 #include "app/model/OfferedPages.h"
 #include "app/model/RunMode.h"
+#include "app/views/Appearance.h"
 #include "app/views/InspectorView.h"
 #include "app/views/OverviewView.h"
 #include "app/views/SmallControls.h"
 #if __has_include("app/views/SidebarView.h")
 #include "app/model/ApplicationsFeature.h"
 #include "app/views/SidebarView.h"
+#include "app/views/Symbols.h"
 #define PARDLE_HAS_SIDEBAR_VIEW 1
 #endif
 
@@ -133,7 +135,9 @@ RootView::RootView(AppModel& model, WindowActions& actions, QWidget* parent)
     title_->setFont(titleFont);
     title_->setAccessibleName(QStringLiteral("Page title"));
     status_ = new QLabel(header);
-    status_->setEnabled(false);
+    status_->setObjectName(QStringLiteral("pageSubtitle"));
+    status_->setTextFormat(Qt::PlainText);
+    showAsSecondaryText(status_);
     status_->setAccessibleName(QStringLiteral("Scan status"));
     headerLayout->addWidget(title_);
     headerLayout->addWidget(status_);
@@ -158,8 +162,7 @@ RootView::RootView(AppModel& model, WindowActions& actions, QWidget* parent)
     closeRow->addStretch(1);
     auto* close = new QToolButton(inspector_);
     close->setObjectName(QStringLiteral("hideInspector"));
-    close->setIcon(
-        QIcon::fromTheme(QStringLiteral("window-close"), style()->standardIcon(QStyle::SP_TitleBarCloseButton)));
+    close->setIcon(symbolIcon("xmark"));
     close->setAutoRaise(true);
     close->setToolTip(QStringLiteral("Hide the inspector"));
     close->setAccessibleName(QStringLiteral("Hide the inspector"));
@@ -183,8 +186,9 @@ RootView::RootView(AppModel& model, WindowActions& actions, QWidget* parent)
         refreshStatus();
     });
     connect(&model_, &AppModel::showsInspectorChanged, this, &RootView::refreshInspector);
-    for (auto signal : {&AppModel::documentChanged, &AppModel::liveChanged, &AppModel::sizeModeChanged,
-                        &AppModel::changesChanged, &AppModel::statusChanged})
+    for (auto signal :
+         {&AppModel::documentChanged, &AppModel::liveChanged, &AppModel::sizeModeChanged, &AppModel::changesChanged,
+          &AppModel::statusChanged, &AppModel::meterChanged, &AppModel::sectionChanged})
         connect(&model_, signal, this, &RootView::refreshStatus);
     for (auto signal : {&AppModel::showsOnboardingChanged, &AppModel::showsAccessIssuesChanged,
                         &AppModel::reviewChanged, &AppModel::itemSheetChanged,
@@ -251,7 +255,7 @@ void RootView::showSection() {
 
 void RootView::refreshStatus() {
     // The one-line scan status of the model, the same on every page.
-    status_->setText(QString());
+    status_->setText(QString::fromStdString(model_.statusText()));
 }
 
 void RootView::refreshInspector() {
@@ -322,6 +326,8 @@ void RootView::refreshFolderChooser() {
         chooser->setOption(QFileDialog::ShowDirsOnly);
         chooser->setAcceptMode(QFileDialog::AcceptOpen);
         chooser->setLabelText(QFileDialog::Accept, QStringLiteral("Scan"));
+        // It opens in the home folder, not in the folder the program was started from.
+        chooser->setDirectory(QString::fromStdString(std::string(model_.environment().places.context.home())));
         if (model_.environment().isRunningTests) chooser->setOption(QFileDialog::DontUseNativeDialog);
         connect(chooser, &QFileDialog::fileSelected, this, &RootView::scanChosenFolder);
         connect(chooser, &QFileDialog::finished, this, [this] {

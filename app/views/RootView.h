@@ -40,6 +40,8 @@ public:
     OverviewView* mapPage() const { return mapPage_; }
     QLabel* titleLabel() const { return title_; }
     QLabel* statusLabel() const { return status_; }
+    /// Reads the status line again (the relative time of the scan moves on).
+    void refreshStatus();
     /// The open sheet of a kind, the folder chooser and the alert; nullptr while not shown.
     QDialog* sheet(SheetKind kind) const;
     QFileDialog* folderChooser() const { return chooser_; }
@@ -55,7 +57,6 @@ protected:
 
 private:
     void showSection();
-    void refreshStatus();
     void refreshInspector();
     void refreshSheets();
     void refreshFolderChooser();

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QProgressBar>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "app/model/Labels.h"
@@ -55,6 +56,19 @@ QVariant SearchResultsModel::headerData(int section, Qt::Orientation orientation
 
 namespace {
 
+/// The folder column keeps the end of each path, where the folder's own name is: it is elided at
+/// its start.
+class FolderCellDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = Qt::ElideLeft;
+    }
+};
+
 /// Return on a row acts like a double click.
 class ResultsTable final : public QTableView {
 public:
@@ -91,6 +105,7 @@ SearchResultsView::SearchResultsView(AppModel& model, QWidget* parent)
     table_->setWordWrap(false);
     table_->verticalHeader()->hide();
     table_->setTextElideMode(Qt::ElideMiddle);
+    table_->setItemDelegateForColumn(1, new FolderCellDelegate(table_));
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     table_->setAccessibleName(QStringLiteral("Search results"));
     auto* header = table_->horizontalHeader();

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "app/model/HelperFeature.h"
+#include "app/model/OfferedPages.h"
 #include "app/model/PanelAgentFeature.h"
 #include "app/model/SettingsPanes.h"
 #include "app/views/Appearance.h"
@@ -154,7 +155,7 @@ MenuBarSettingsView::MenuBarSettingsView(AppModel& model, QWidget* parent) : QWi
     auto* appAlerts = new QFormLayout(appAlerts_);
     appAlerts->setContentsMargins(0, 0, 0, 0);
     sectionHeader(appAlerts, QStringLiteral("App and Update Alerts"), appAlerts_);
-    trash_ = new QCheckBox(QStringLiteral("When an app leaves Applications"), appAlerts_);
+    trash_ = new QCheckBox(QStringLiteral("When an app is uninstalled"), appAlerts_);
     appAlerts->addRow(toggleWithDescription(
         trash_, QStringLiteral("Offers to review what it left behind. Nothing moves until you confirm."), appAlerts_));
     update_ = new QCheckBox(QStringLiteral("When there isn't room for a system update"), appAlerts_);
@@ -243,7 +244,7 @@ HelperSettingsView::HelperSettingsView(AppModel& model, QWidget* parent) : QWidg
     // Right-aligned at its own width, also when no note shares the row.
     actionLayout->addWidget(action_, 0, Qt::AlignRight | Qt::AlignVCenter);
     layout->addRow(actionRow);
-    footer(layout, qs(helperFooter(shownAppName().toStdString())), this);
+    footer(layout, qs(helperFooter(shownAppName().toStdString(), isPageOffered(model_, SidebarItem::snapshots))), this);
 
     connect(action_, &QPushButton::clicked, this, [this] {
         const auto pane = HelperSettingsPane::make(model_.helper().helperState(), isTurningOff_, HelperWork::of(model_),
@@ -307,7 +308,9 @@ SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent) : QWidget(paren
     tabs_->setFixedWidth(windowWidth);
     tabs_->setDocumentMode(true);
     tabs_->addTab(new GeneralSettingsView(model, tabs_), symbolIcon("gearshape"), QStringLiteral("General"));
-    tabs_->addTab(new MenuBarSettingsView(model, tabs_), symbolIcon("menubar.rectangle"), QStringLiteral("Panel"));
+    // The Panel tab only where the panel agent is part of the build, as onboarding decides.
+    if (model.environment().offersMenuBarPage)
+        tabs_->addTab(new MenuBarSettingsView(model, tabs_), symbolIcon("menubar.rectangle"), QStringLiteral("Panel"));
     tabs_->addTab(new HelperSettingsView(model, tabs_), symbolIcon("lock.shield"), QStringLiteral("Helper"));
     layout->addWidget(tabs_);
     for (int i = 0; i < tabs_->count(); ++i) tabs_->widget(i)->installEventFilter(this);

@@ -5,8 +5,12 @@
 #include <QGroupBox>
 #include <QKeySequence>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
 #include "app/model/KeyboardShortcuts.h"
 
@@ -30,8 +34,7 @@ ShortcutsWindow::ShortcutsWindow(QWidget* parent, const PageFilter& offered) : Q
     auto* content = new QWidget(scroll);
     auto* column = new QVBoxLayout(content);
     QFont keysFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    QPalette secondary = palette();
-    secondary.setColor(QPalette::WindowText, palette().color(QPalette::PlaceholderText));
+    std::vector<QLabel*> actions;
     for (const auto& group : keyboardShortcutGroups(nativeKeyText, offered)) {
         auto* box = new QGroupBox(QString::fromStdString(group.title), content);
         box->setObjectName(QString::fromStdString(group.identifier()));
@@ -42,16 +45,36 @@ ShortcutsWindow::ShortcutsWindow(QWidget* parent, const PageFilter& offered) : Q
             auto* keys = new QLabel(QString::fromStdString(shortcut.keys), box);
             keys->setObjectName(QString::fromStdString(shortcut.keys));
             keys->setFont(keysFont);
-            keys->setPalette(secondary);
-            keys->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            keys->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             auto* action = new QLabel(QString::fromStdString(shortcut.action), box);
-            action->setWordWrap(true);
+            actions.push_back(action);
             form->addRow(action, keys);
         }
         column->addWidget(box);
     }
+    // One column of keys through all the groups.
+    int widest = 0;
+    for (auto* action : actions) widest = std::max(widest, action->sizeHint().width());
+    for (auto* action : actions) action->setMinimumWidth(widest);
     column->addStretch(1);
     scroll->setWidget(content);
+    content_ = content;
+    scroll_ = scroll;
+}
+
+QSize ShortcutsWindow::sizeHint() const {
+    // The whole table where the screen has room for it; taller tables scroll.
+    QSize size = content_->sizeHint();
+    size.rwidth() += scroll_->verticalScrollBar()->sizeHint().width();
+    if (const QScreen* shown = screen()) {
+        const QSize room = shown->availableSize() * 0.9;
+        size = size.boundedTo(room);
+    }
+    return size;
+}
+
+QSize ShortcutsWindow::minimumSizeHint() const {
+    return {content_->sizeHint().width() + scroll_->verticalScrollBar()->sizeHint().width(), 200};
 }
 
 }  // namespace app

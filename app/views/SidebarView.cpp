@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/model/ModelCommands.h"
+#include "app/views/Appearance.h"
 #include "app/views/Symbols.h"
 
 namespace app {
@@ -23,12 +24,6 @@ QLabel* header(const QString& title, QWidget* parent) {
     label->setFont(font);
     label->setContentsMargins(8, 8, 8, 2);
     return label;
-}
-
-QPalette secondaryPalette(const QWidget* widget) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-    return palette;
 }
 
 // Qt 6.4 cannot ask a font for tabular digits; the system font's digits are of equal width on the
@@ -87,7 +82,7 @@ DiskGaugeView::DiskGaugeView(AppModel& model, QWidget* parent) : QWidget(parent)
     for (const char* title : {"Total", "Used", "Available", "Reserved by the system"}) {
         auto* label = new QLabel(title, this);
         titles_.push_back(label);
-        label->setPalette(secondaryPalette(label));
+        showAsSecondaryText(label);
         auto* value = new QLabel(this);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         value->setFont(tabularFont(value->font()));
@@ -158,7 +153,7 @@ TrashBar::TrashBar(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
     lines->setSpacing(0);
     lines->addWidget(new QLabel(QStringLiteral("Trash"), bar));
     summary_ = new QLabel(bar);
-    summary_->setPalette(secondaryPalette(summary_));
+    showAsSecondaryText(summary_);
     QFont caption = tabularFont(summary_->font());
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     summary_->setFont(caption);

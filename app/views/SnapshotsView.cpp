@@ -19,6 +19,7 @@
 #include "app/model/HelperFeature.h"
 #include "app/model/SettingsPanes.h"
 #include "app/model/SnapshotsPresenter.h"
+#include "app/views/Appearance.h"
 #include "app/views/EmptyState.h"
 #include "app/views/FormKit.h"
 #include "app/views/Symbols.h"
@@ -156,7 +157,7 @@ SnapshotsView::SnapshotsView(AppModel& model, QWidget* parent) : QWidget(parent)
     empty_ = new EmptyState(
         "clock.arrow.trianglehead.counterclockwise.rotate.90", QStringLiteral("No Local Snapshots"),
         QStringLiteral(
-            "There are none on the startup disk right now. Time Machine makes them when it backs up automatically."),
+            "There are none on the system disk right now. Time Machine makes them when it backs up automatically."),
         {}, content_);
     empty_->setObjectName(QStringLiteral("snapshotsEmpty"));
 
@@ -416,11 +417,10 @@ void SnapshotsView::refreshBar() {
     barBusy_->setVisible(status.kind == P::BarStatus::Kind::activity);
     barSymbol_->setVisible(status.kind == P::BarStatus::Kind::authorizationError);
     barText_->setText(qtext(status.text));
-    QPalette palette = barText_->palette();
-    palette.setColor(QPalette::WindowText, status.kind == P::BarStatus::Kind::activity
-                                               ? QPalette().color(QPalette::WindowText)
-                                               : QPalette().color(QPalette::PlaceholderText));
-    barText_->setPalette(palette);
+    if (status.kind == P::BarStatus::Kind::activity)
+        followPalette(barText_, {});
+    else
+        showAsSecondaryText(barText_);
     delete_->setEnabled(!deletable.empty() && model_.canDeleteSnapshots());
 }
 

@@ -5,6 +5,8 @@
 
 namespace app {
 
+using platform::applicationIcon;
+using platform::hasOwnSymbol;
 using platform::SymbolIcon;
 using platform::symbolIcon;
 using platform::symbolTable;

@@ -1,5 +1,8 @@
 #include "app/views/WindowRegistry.h"
 
+#include <QAction>
+#include <QKeySequence>
+
 namespace app {
 
 WindowRegistry::WindowRegistry(QObject* parent) : QObject(parent) {}
@@ -19,7 +22,17 @@ QWidget* WindowRegistry::open(const std::string& id) {
         if (!window) return nullptr;
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowTitle(entry.title);
-        window->resize(entry.size.expandedTo(window->minimumSizeHint()));
+        window->resize((entry.size.isValid() ? entry.size : window->sizeHint()).expandedTo(window->minimumSizeHint()));
+        if (id != "main") {
+            // Esc and the desktop's Close key (Ctrl+W) close a secondary window.
+            auto* close = new QAction(window);
+            close->setObjectName(QStringLiteral("closeWindow"));
+            close->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(QStringLiteral("Ctrl+W")),
+                                 QKeySequence(QKeySequence::Close)});
+            close->setShortcutContext(Qt::WindowShortcut);
+            connect(close, &QAction::triggered, window, &QWidget::close);
+            window->addAction(close);
+        }
         entry.window = window;
         window->show();
         Q_EMIT opened(QString::fromStdString(id));

@@ -22,7 +22,8 @@ public:
     explicit WindowRegistry(QObject* parent = nullptr);
     ~WindowRegistry() override;
 
-    /// Declares a window: its title, its first size and what makes its content.
+    /// Declares a window: its title, its first size (an invalid size: the window's own size hint)
+    /// and what makes its content. Every window but "main" closes with Esc and Ctrl+W.
     void add(std::string id, QString title, QSize size, Factory make);
     /// Shows the window, making it when it is not open; gives it (nullptr for an unknown id).
     QWidget* open(const std::string& id);

@@ -46,6 +46,10 @@ TEST(ReportScrubberTest, ScrubsTheEdges) {
         {"a /tmp/x\nb /usr/lib/libc.so.6 c\nd", "a <path>\nb /usr/lib/libc.so.6 c\nd"},
         {"one /Users/a/b\r\ntwo /System/Library/ok", "one <path>"},
         {"/usr/libexec/x and ~/y", "/usr/libexec/x and <path>"},
+        // This system's libraries stay; a home folder beside them does not.
+        {"in /lib/x86_64-linux-gnu/libc.so.6 and /lib64/ld-linux-x86-64.so.2", nullptr},
+        {"/usr/lib64/libQt6Core.so.6 from /home/robin/build/app", "/usr/lib64/libQt6Core.so.6 from <path>"},
+        {"/lib/../home/robin/x", "<path>"},
         {"\u00E9t\u00E9/doc ok", "<path>"},
     };
     const auto scrubber = sampleScrubber();

@@ -1,11 +1,13 @@
 #include "platform/qt/Symbols.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
 #include <QPixmap>
+#include <QSvgRenderer>
 #include <algorithm>
 
 namespace platform {
@@ -62,6 +64,49 @@ public:
 private:
     bool onShield_;
 };
+
+/// One of the application's own symbols: an SVG in the resources, drawn in "currentColor", which is
+/// the palette's text colour at the time of painting (the highlighted text colour for a selected
+/// icon, the disabled text colour for a disabled one), so it reads on light and dark alike.
+class SymbolicSvg final : public QIconEngine {
+public:
+    explicit SymbolicSvg(QByteArray svg) : svg_(std::move(svg)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        const QPalette palette = QApplication::palette();
+        const QColor ink = mode == QIcon::Disabled   ? palette.color(QPalette::Disabled, QPalette::WindowText)
+                           : mode == QIcon::Selected ? palette.color(QPalette::Active, QPalette::HighlightedText)
+                                                     : palette.color(QPalette::Active, QPalette::WindowText);
+        QByteArray inked = svg_;
+        inked.replace("currentColor", ink.name(QColor::HexRgb).toLatin1());
+        QSvgRenderer renderer(inked);
+        const double side = std::min(rect.width(), rect.height());
+        renderer.render(painter, QRectF(rect.left() + (rect.width() - side) / 2,
+                                        rect.top() + (rect.height() - side) / 2, side, side));
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paint(&painter, QRect(QPoint(), size), mode, state);
+        return pixmap;
+    }
+
+    QIconEngine* clone() const override { return new SymbolicSvg(svg_); }
+
+private:
+    QByteArray svg_;
+};
+
+/// The SVG of the application's own symbol by that name, empty when it has none.
+QByteArray symbolSvg(std::string_view symbol) {
+    QFile file(QStringLiteral(":/symbols/") + QString::fromUtf8(symbol.data(), qsizetype(symbol.size())) +
+               QStringLiteral(".svg"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
 
 QIcon drawnPadlock() {
     return QIcon(new DrawnLock(false));
@@ -159,7 +204,28 @@ const std::vector<SymbolIcon>& symbolTable() {
     return table;
 }
 
+bool hasOwnSymbol(std::string_view symbol) {
+    return !symbolSvg(symbol).isEmpty();
+}
+
+QIcon applicationIcon() {
+    const QByteArray svg = symbolSvg(applicationIconName);
+    if (svg.isEmpty()) return {};
+    QSvgRenderer renderer(svg);
+    QIcon icon;
+    for (int side : {16, 24, 32, 48, 64, 128, 256}) {
+        QPixmap picture(side, side);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        renderer.render(&painter);
+        painter.end();
+        icon.addPixmap(picture);
+    }
+    return icon;
+}
+
 QIcon symbolIcon(std::string_view symbol) {
+    if (QByteArray svg = symbolSvg(symbol); !svg.isEmpty()) return QIcon(new SymbolicSvg(std::move(svg)));
     for (const auto& entry : symbolTable()) {
         if (entry.symbol != symbol) continue;
         for (const QString& name : QString::fromLatin1(entry.themeName).split(QChar(' '), Qt::SkipEmptyParts))

@@ -35,4 +35,10 @@ TEST(NumberFormat, CountedNounsAgreeWithTheNumber) {
     }
 }
 
+TEST(NumberFormat, CountsInTheLocalesDigitsAndGrouping) {
+    EXPECT_EQ(support::formatCount(12, "en_US"), "12");
+    EXPECT_EQ(support::formatCount(1200, "en_US"), "1,200");
+    EXPECT_EQ(support::formatCount(1234567, "de_DE"), "1.234.567");
+}
+
 }  // namespace

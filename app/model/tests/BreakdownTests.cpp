@@ -227,7 +227,7 @@ TEST(BreakdownPresenter, HeadersPerSection) {
               "What apps and the system keep for themselves, split into named buckets. It's approximate.");
     EXPECT_EQ(header.unexplained,
               formatBytes(2'000'000) + " in the usual System Data folders isn't explained by a rule yet.");
-    EXPECT_EQ(header.scanRoot, "This scan covers ~ only. Scan the startup disk to include /var and /opt.");
+    EXPECT_EQ(header.scanRoot, "This scan covers ~ only. Scan the system disk to include /var and /opt.");
     EXPECT_FALSE(header.accessNote);
 
     // The whole disk: no scan-root label; an external volume keeps its path; nothing unexplained.
@@ -235,10 +235,9 @@ TEST(BreakdownPresenter, HeadersPerSection) {
         std::string root;
         std::optional<std::string> label;
     };
-    for (const Case& c :
-         {Case{"/", std::nullopt}, Case{"/media/bob/Backup",
-                                        "This scan covers /media/bob/Backup only. Scan the startup disk "
-                                        "to include /var and /opt."}}) {
+    for (const Case& c : {Case{"/", std::nullopt}, Case{"/media/bob/Backup",
+                                                        "This scan covers /media/bob/Backup only. Scan the system disk "
+                                                        "to include /var and /opt."}}) {
         const auto document = documentOf(c.root, {file("x", 10)});
         const auto table = Breakdown::systemDataTable(document, SizeMode::allocated, std::nullopt);
         const auto h =

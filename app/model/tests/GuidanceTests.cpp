@@ -12,6 +12,7 @@
 #include "app/model/Preview.h"
 #include "app/model/SettingsPanes.h"
 #include "app/model/tests/WindowModelHarness.h"
+#include "support/NumberFormat.h"
 
 namespace app {
 namespace {
@@ -47,7 +48,7 @@ TEST(FullDiskAccessPageTest, ButtonsFollowAccessAndDocument) {
     };
     const Button scanWithout{"Scan Without Full Disk Access", Action::finishWithScan};
     const Button notNow{"Not Now", Action::finishWithoutScan};
-    const Button scanDisk{"Scan Startup Disk", Action::finishWithScan};
+    const Button scanDisk{"Scan System Disk", Action::finishWithScan};
     const Button openSettings{"Open Settings", Action::openSettings};
     const Case cases[] = {
         {FullDiskAccessStatus::granted, false, true, true, scanWithout, scanDisk},
@@ -191,6 +192,9 @@ TEST(AccessIssuesRowsTest, WithoutAScanBothListsAreEmpty) {
         EXPECT_TRUE(AccessIssuesView::rows(*model, kind).empty());
     EXPECT_EQ(AccessIssuesView::segmentTitle(IssueKind::unreadable, 0), "Couldn't Read (0)");
     EXPECT_EQ(AccessIssuesView::segmentTitle(IssueKind::skipped, 12), "Skipped on Purpose (12)");
+    // Counts in the user's locale.
+    EXPECT_EQ(AccessIssuesView::segmentTitle(IssueKind::skipped, 1200),
+              "Skipped on Purpose (" + support::formatCount(1200) + ")");
 }
 
 TEST(AccessIssuesTextsTest, WithAccessGrantedNothingPointsToAMacSettingAndWithoutItTheMacTextStays) {
@@ -472,8 +476,15 @@ TEST(HelperSettingsPaneTest, EachStatusHasItsRowsAndUnavailableNamesTheRealCause
     EXPECT_EQ(HelperSettingsPane::make(unavailable, false, {}, false).note,
               "The helper isn't available in this build.");
     EXPECT_EQ(HelperSettingsPane::make(unavailable, false, {}, true).note,
-              "This copy of the app isn't signed by its developer, so it can't use the helper.");
+              "The helper isn't installed. An administrator installs it with scripts/install-helper.sh from the "
+              "app's source folder.");
     EXPECT_EQ(HelperSettingsPane::make(unavailable, false, {}, true).action, A::none);
+
+    // The footer names local snapshots only where the volume has some.
+    EXPECT_NE(helperFooter("Pardle", true).find("deletes local snapshots"), std::string::npos);
+    EXPECT_NE(helperFooter("Pardle", true).find("Some caches, logs and local snapshots"), std::string::npos);
+    EXPECT_EQ(helperFooter("Pardle", false).find("snapshot"), std::string::npos) << helperFooter("Pardle", false);
+    EXPECT_NE(helperFooter("Pardle", false).find("empty the Trash, with an administrator"), std::string::npos);
 
     // A test run, a fixture root or a missing identifier keeps the helper away for their own reasons;
     // only a normal run of a program without an identity manifest (as this one) lacks the signature.

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <set>
 #include <thread>
 
 #include "app/model/AppModel.h"
@@ -191,6 +192,42 @@ TEST(ModelLaunch, ChangeJournalAnswers) {
         ASSERT_TRUE(model->scan().document());
         EXPECT_EQ(model->scan().changes(), c.expected);
         EXPECT_EQ(harness.journalQuestions, c.questions);
+    }
+}
+
+TEST(ModelLaunch, TheAppsOwnFoldersAreNoChangeSinceTheScan) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> changed;
+        Changes expected;
+    };
+    ScanHarness probe;
+    const std::string support = probe.folder.path() + "/support";
+    const std::string settings = probe.folder.path() + "/defaults";
+    const std::vector<Case> cases{
+        {"the scans and the settings file only: none", {support, support + "/Scans", settings}, Changes::none()},
+        {"a user's folder beside them counts alone",
+         {support + "/Scans", settings, probe.home + "/Documents"},
+         Changes::changed(1)},
+        {"a folder inside the settings folder is the user's",
+         {settings + "/other", support + "x"},
+         Changes::changed(2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScanHarness harness;
+        std::set<std::string> changed;
+        for (auto folder : c.changed) {
+            folder.replace(0, probe.folder.path().size(), harness.folder.path());
+            changed.insert(folder);
+        }
+        harness.journalAnswer = scanner::ChangeJournal::Changed{changed, 50};
+        storeLastScan(harness, true);
+        auto model = harness.model();
+        model->start();
+        harness.pump();
+        ASSERT_TRUE(model->scan().document());
+        EXPECT_EQ(model->scan().changes(), c.expected);
     }
 }
 

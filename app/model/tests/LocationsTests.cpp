@@ -46,7 +46,7 @@ TEST(ScanLocations, ThePickersList) {
     std::ofstream(harness.mountInfoPath) << mountInfo;
     auto model = harness.model();
     const std::string homeName = std::filesystem::path(harness.home).filename().string();
-    EXPECT_EQ(model->scanLocations(), (std::vector<ScanLocation>{{ScanLocation::StartupDisk{}, "/", "Startup Disk"},
+    EXPECT_EQ(model->scanLocations(), (std::vector<ScanLocation>{{ScanLocation::StartupDisk{}, "/", "System Disk"},
                                                                  {ScanLocation::Home{}, harness.home, homeName}}));
     model->watchMountedVolumes();
     harness.pump();

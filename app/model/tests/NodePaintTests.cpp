@@ -112,6 +112,13 @@ TEST(NodePaint, SystemFoldersOfAWholeDiskScan) {
         file("private/var/vm/swapfile", 2),
         file("bin/ls", 1),
         file("home/x.pdf", 1),
+        // This system's own folders.
+        file("lib/x86_64-linux-gnu/libz.so", 1),
+        file("lib64/ld-linux.so", 1),
+        file("boot/initrd.img", 1),
+        file("etc/fonts/fonts.pdf", 1),
+        file("var/lib/dpkg/status", 1),
+        file("var/tmp/film.mkv", 1),
     };
     const auto disk = paintedDocument("/", entries);
     const std::vector<std::pair<std::string, FileKind>> cases = {
@@ -129,6 +136,13 @@ TEST(NodePaint, SystemFoldersOfAWholeDiskScan) {
         {"/private/var", FileKind::macOS},
         {"/bin/ls", FileKind::macOS},
         {"/home/x.pdf", FileKind::document},
+        {"/lib/x86_64-linux-gnu/libz.so", FileKind::macOS},
+        {"/lib64", FileKind::macOS},
+        {"/boot/initrd.img", FileKind::macOS},
+        {"/etc/fonts/fonts.pdf", FileKind::macOS},
+        {"/var/lib", FileKind::macOS},
+        {"/var/lib/dpkg/status", FileKind::macOS},
+        {"/var/tmp/film.mkv", FileKind::video},
     };
     for (const auto& [path, kind] : cases) EXPECT_EQ(kindAt(disk, path), kind) << path;
     // Any other root marks nothing by place.

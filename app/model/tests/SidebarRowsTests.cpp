@@ -53,7 +53,7 @@ TEST(SidebarRows, ChoosingALocation) {
     const auto shown = ModelCommands::scanLocations(*model);
     ASSERT_GE(shown.size(), 2u);
     EXPECT_EQ(shown[0].path, ModelCommands::scanRoot(*model));
-    EXPECT_EQ(shown[0].name, "Startup Disk");
+    EXPECT_EQ(shown[0].name, "System Disk");
     EXPECT_EQ(shown[1].path, model->environment().places.context.home());
 }
 

@@ -259,8 +259,8 @@ TEST_F(SnapshotsTest, ContentTitleAndCommands) {
     for (const auto& c : cases)
         EXPECT_EQ(P::content(c.report, c.loading, SnapshotPage::rows(c.report)), c.expected) << c.what;
 
-    EXPECT_EQ(P::title(0, std::nullopt), "0 Local Snapshots on the Startup Disk");
-    EXPECT_EQ(P::title(1, std::nullopt), "1 Local Snapshot on the Startup Disk");
+    EXPECT_EQ(P::title(0, std::nullopt), "0 Local Snapshots on the System Disk");
+    EXPECT_EQ(P::title(1, std::nullopt), "1 Local Snapshot on the System Disk");
     EXPECT_EQ(P::title(2, std::string("Macintosh HD")), "2 Local Snapshots on Macintosh HD");
     EXPECT_EQ(P::title(1, std::string("Macintosh HD")), "1 Local Snapshot on Macintosh HD");
 

@@ -42,7 +42,7 @@ TEST(ToolbarItems, PerPage) {
 
 TEST(ToolbarItems, ScanButton) {
     EXPECT_EQ(scanButton(Activity::idle, false, true),
-              (ScanButton{false, "Scan", "arrow.clockwise", "Scan the startup disk", true}));
+              (ScanButton{false, "Scan", "arrow.clockwise", "Scan the system disk", true}));
     EXPECT_EQ(scanButton(Activity::scanning, false, false),
               (ScanButton{true, "Stop", "stop.fill", "Stop scanning", true}));
     // Loading or analysing: Scan, disabled; a review or another refusal of the model: disabled.

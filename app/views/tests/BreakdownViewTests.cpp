@@ -246,7 +246,7 @@ TEST(BreakdownPages, SystemDataOfThisComputerAndTheAppleDataPageLeftOut) {
     EXPECT_TRUE(view->unexplainedLine()->isVisible());
     EXPECT_TRUE(view->scanRootLabel()->isVisible());
     EXPECT_EQ(view->scanRootLabel()->text(),
-              QStringLiteral("This scan covers ~ only. Scan the startup disk to include /var and /opt."));
+              QStringLiteral("This scan covers ~ only. Scan the system disk to include /var and /opt."));
     const QModelIndex unexplained = view->tableModel()->indexOf(Key{Key::Unexplained{}});
     ASSERT_TRUE(unexplained.isValid());
     EXPECT_FALSE(view->tableModel()->hasChildren(unexplained));
@@ -265,7 +265,7 @@ TEST(BreakdownPages, ThePlaceholderInvitesAScanThenWaits) {
     ASSERT_TRUE(placeholder->state().invitesScan);
     ASSERT_EQ(placeholder->invitation()->buttons().size(), 1u);
     QPushButton* scan = placeholder->invitation()->buttons().front();
-    EXPECT_EQ(scan->text(), QStringLiteral("Scan Startup Disk"));
+    EXPECT_EQ(scan->text(), QStringLiteral("Scan System Disk"));
     QTest::mouseClick(scan, Qt::LeftButton);
     EXPECT_EQ(w.model->scan().activity(), Activity::scanning);
     EXPECT_FALSE(placeholder->state().invitesScan);

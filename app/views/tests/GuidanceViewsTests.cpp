@@ -43,7 +43,12 @@ using testing::processEvents;
 
 /// A model whose environment the test fills.
 struct Harness : testing::ModelHarness {
-    using ModelHarness::ModelHarness;
+    /// A build with the panel agent, so Settings has its Panel tab.
+    explicit Harness(const std::function<void(AppModelEnvironment&)>& fill = {})
+        : ModelHarness([&fill](AppModelEnvironment& environment) {
+              environment.offersMenuBarPage = true;
+              if (fill) fill(environment);
+          }) {}
 
     std::string file(const std::string& name, const std::string& bytes) const {
         const std::string path = folder.path() + "/" + name;
@@ -253,7 +258,7 @@ TEST(OnboardingDialogView, TheAccessPageFollowsAccessAndItsKeys) {
 
     // Access granted while the page shows.
     model.settings().setAccess(FullDiskAccessStatus::granted);
-    EXPECT_EQ(page->defaultButton()->text(), QStringLiteral("Scan Startup Disk"));
+    EXPECT_EQ(page->defaultButton()->text(), QStringLiteral("Scan System Disk"));
     EXPECT_TRUE(page->findChild<QWidget*>(QStringLiteral("accessOn"))->isVisible());
     EXPECT_FALSE(page->findChild<QWidget*>(QStringLiteral("accessSteps"))->isVisible());
 
@@ -321,6 +326,18 @@ TEST(AccessIssuesDialogView, ListsShareTheSelectionAndDoneIsTheDefault) {
         QTest::keyClick(&dialog, key);
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(dialog.result(), key == Qt::Key_Return ? QDialog::Accepted : QDialog::Rejected);
+    }
+}
+
+TEST(SettingsWindowView, ThePanelTabOnlyWithThePanelAgent) {
+    for (const bool agent : {false, true}) {
+        testing::ModelHarness harness(
+            [agent](AppModelEnvironment& environment) { environment.offersMenuBarPage = agent; });
+        SettingsWindow window(*harness.model);
+        QStringList titles;
+        for (int i = 0; i < window.tabs()->count(); ++i) titles << window.tabs()->tabText(i);
+        EXPECT_EQ(titles, agent ? QStringList({"General", "Panel", "Helper"}) : QStringList({"General", "Helper"}));
+        EXPECT_EQ(window.findChild<MenuBarSettingsView*>() != nullptr, agent);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -17,6 +18,7 @@
 #include "app/views/ItemPathList.h"
 #include "app/views/ItemSheetParts.h"
 #include "app/views/ItemSheetView.h"
+#include "app/views/PreviewPanel.h"
 #include "cleanup/restore/PutBack.h"
 #include "cleanup/restore/UserTrash.h"
 #include "rules/tests/TestSupport.h"
@@ -309,6 +311,49 @@ TEST(ItemSheetView, ContentsRowsOpenFoldersAndPreviewFiles) {
     EXPECT_FALSE(view.contents());
     ASSERT_TRUE(view.pathList());
     EXPECT_EQ(view.pathList()->currentIndex().row(), view.pathList()->steps()->rowCount() - 1);
+}
+
+TEST(ItemSheetView, APreviewAskedForInsideTheSheetIsShownByTheSheet) {
+    BuiltRig rig;
+    rig.model->itemSheet().openItemSheet(rig.at("box"));
+    QWidget window;
+    auto* mainHost = new PreviewHost(*rig.model, &window);
+    window.resize(400, 300);
+    window.show();
+    QDialog sheet(&window);
+    sheet.setWindowModality(Qt::WindowModal);
+    auto* view = new ItemSheetView(*rig.model, rootVolume(), &sheet);
+    sheet.show();
+    auto* sheetHost = view->findChild<PreviewHost*>();
+    ASSERT_NE(sheetHost, nullptr);
+    auto& panel = PreviewPanel::shared();
+    rig.model->mapTools().setQuickLookRequest(QuickLookRequest{"file:///Users/bob/box/a.txt", "sheet-1"});
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(panel.controller(), sheetHost);
+    EXPECT_NE(panel.controller(), mainHost);
+    panel.close();
+    sheet.hide();
+}
+
+TEST(ItemSheetView, ThePathTableIsOneTabStopWithArrowKeysInside) {
+    BuiltRig rig;
+    rig.model->itemSheet().openItemSheet(rig.at("box/a.txt"));
+    ItemSheetView view(*rig.model, rootVolume());
+    view.resize(1040, 760);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    auto* path = view.pathList();
+    ASSERT_TRUE(path);
+    ASSERT_GE(path->steps()->rowCount(), 2);
+    path->setFocus();
+    path->setCurrentIndex(path->model()->index(path->steps()->rowCount() - 1, 0));
+    QTest::keyClick(path, Qt::Key_Up);
+    EXPECT_EQ(path->currentIndex().row(), path->steps()->rowCount() - 2);
+    // Tab does not walk to the next cell: the table is one stop of the Tab key.
+    const QModelIndex before = path->currentIndex();
+    QTest::keyClick(path, Qt::Key_Tab);
+    EXPECT_FALSE(path->tabKeyNavigation());
+    EXPECT_EQ(path->currentIndex(), before);
 }
 
 TEST(ItemSheetView, TheSelectionIsClearedWhenTheScanChanges) {

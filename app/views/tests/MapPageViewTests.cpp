@@ -146,6 +146,15 @@ TEST(MapPaneView, PalettesArePushedOnlyWhenColouringStyleOrAppearanceChange) {
     page.model->mapTools().setMapColoring(MapColoring::growth);
     pane.refresh();
     EXPECT_EQ(pane.palettePushes(), pushes);
+
+    // Choosing the palette style (as Settings does) redraws the map without anything else asking.
+    page.model->setPaletteStyle(MapPaletteStyle::highContrast);
+    testing::processEvents();
+    EXPECT_EQ(pane.palettePushes(), pushes + 1);
+    EXPECT_TRUE(pane.map()->controller().isVivid());
+    page.model->setPaletteStyle(MapPaletteStyle::highContrast);
+    testing::processEvents();
+    EXPECT_EQ(pane.palettePushes(), pushes + 1);
 }
 
 TEST(MapPaneView, AnEqualInputKeyLaysNothingOutAndTheLegendShowsTheLayoutsColours) {

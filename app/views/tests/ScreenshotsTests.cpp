@@ -1,9 +1,11 @@
 // The screenshot program draws the main window over a real scan: each picture has its window's
-// size and shows more than one colour.
+// size and shows more than one colour, and every text on it is readable against its background.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <filesystem>
 #include <set>
 
 #include "support/testing/TempFolder.h"
@@ -28,19 +30,43 @@ TEST(AppScreenshots, WritesEveryPictureAtItsWindowsSizeWithMoreThanOneColour) {
          {Picture{"map-treemap-light.png", mainWindow}, Picture{"map-sunburst-light.png", mainWindow},
           Picture{"map-treemap-dark.png", mainWindow}, Picture{"map-sunburst-dark.png", mainWindow},
           Picture{"scan-in-progress.png", mainWindow}, Picture{"alert.png", mainWindow},
-          Picture{"keyboard-shortcuts.png", {500, 640}},
+          // The keyboard shortcuts window has the size of its table.
+          Picture{"keyboard-shortcuts.png", {}},
           // The inspector column's cards, light and dark.
           Picture{"inspector-node-item-light.png", inspector},
           Picture{"inspector-node-unexplained-dark.png", inspector}, Picture{"inspector-rule-light.png", inspector},
           Picture{"inspector-empty-dark.png", inspector}}) {
         QImage image(QString::fromStdString(out.path() + "/" + picture.name));
         ASSERT_FALSE(image.isNull()) << picture.name;
-        EXPECT_EQ(image.size(), picture.size) << picture.name;
+        if (picture.size.isValid()) {
+            EXPECT_EQ(image.size(), picture.size) << picture.name;
+        }
         std::set<QRgb> colours;
         for (int y = 0; y < image.height() && colours.size() < 2; y += 7)
             for (int x = 0; x < image.width() && colours.size() < 2; x += 7) colours.insert(image.pixel(x, y));
         EXPECT_GT(colours.size(), 1u) << picture.name;
     }
+
+    // Every text of the pictures, light and dark, was measured against its background, and each
+    // stands out by at least 4.5:1 (the program fails otherwise; here the report is read back).
+    std::set<QString> light, dark;
+    int texts = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(out.path())) {
+        if (entry.path().filename() != "contrast.txt") continue;
+        QFile report(QString::fromStdString(entry.path().string()));
+        ASSERT_TRUE(report.open(QIODevice::ReadOnly | QIODevice::Text));
+        while (!report.atEnd()) {
+            const QStringList fields = QString::fromUtf8(report.readLine()).trimmed().split(QChar('\t'));
+            ASSERT_GE(fields.size(), 3);
+            ++texts;
+            EXPECT_GE(fields[1].toDouble(), 4.5) << fields.join(QChar(' ')).toStdString();
+            if (fields[0].endsWith(QStringLiteral("-light.png"))) light.insert(fields[0]);
+            if (fields[0].endsWith(QStringLiteral("-dark.png"))) dark.insert(fields[0]);
+        }
+    }
+    EXPECT_GT(texts, 1000);
+    EXPECT_GT(light.size(), 50u);
+    EXPECT_GT(dark.size(), 50u);
 }
 
 }  // namespace

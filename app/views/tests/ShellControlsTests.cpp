@@ -196,7 +196,7 @@ TEST(SidebarViewWidget, LocationsGaugeAndTrash) {
     SidebarView sidebar(*shell.model);
     const auto& rows = sidebar.rows();
     ASSERT_GE(rows.size(), 2u);
-    EXPECT_TRUE(rows[0].isCurrent);  // the startup disk is shown before any scan
+    EXPECT_TRUE(rows[0].isCurrent);  // the system disk is shown before any scan
     EXPECT_FALSE(sidebar.storageSection()->isVisibleTo(&sidebar));
 
     // The current place selects the Map; the others scan (and show the Map).
@@ -277,6 +277,32 @@ platform::BundleInfo bundleWith(const std::string& keys) {
     std::ofstream(path) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                         << "<key>CFBundleName</key><string>Pardle</string>" << keys << "</dict></plist>\n";
     return platform::BundleInfo::read(path);
+}
+
+TEST(MainMenusView, TitlesShowTheirAmpersandsAndSettingsAndQuitReachEveryWindow) {
+    RegisteredPageViews views;
+    Shell shell;
+    QMainWindow window;
+    MainMenus menus(window, *shell.model, shell.actions, bundleWith(""));
+    int withAmpersand = 0;
+    std::vector<SidebarItem> pages = primarySidebarItems();
+    for (auto parent : {SidebarItem::systemData, SidebarItem::developerData, SidebarItem::appleData})
+        for (auto page : subpages(parent)) pages.push_back(page);
+    for (auto page : pages) {
+        const auto name = title(page);
+        const QString shown = QString::fromUtf8(name.data(), qsizetype(name.size()));
+        SCOPED_TRACE(shown.toStdString());
+        QAction* action =
+            menus.action("page-" + QString::fromUtf8(rawValue(page).data(), qsizetype(rawValue(page).size())));
+        ASSERT_NE(action, nullptr);
+        // "&&" shows one "&" and marks no mnemonic.
+        EXPECT_EQ(action->text(), QString(shown).replace(QChar('&'), QStringLiteral("&&")));
+        if (shown.contains(QChar('&'))) ++withAmpersand;
+    }
+    EXPECT_GT(withAmpersand, 0);
+    EXPECT_TRUE(menus.action("settings")->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Comma)));
+    for (const char* name : {"settings", "quit"})
+        EXPECT_EQ(menus.action(name)->shortcutContext(), Qt::ApplicationShortcut) << name;
 }
 
 TEST(MainMenusView, ItemsFollowTheModel) {
@@ -374,6 +400,8 @@ TEST(MainMenusView, FeedbackAndHelp) {
     menus.openUrl = [&](const QUrl& url) { opened.push_back(url); };
     EXPECT_TRUE(menus.action("sendFeedback")->isEnabled());
     EXPECT_TRUE(menus.action("help")->isEnabled());
+    EXPECT_TRUE(menus.action("sendFeedback")->isVisible());
+    EXPECT_TRUE(menus.action("help")->isVisible());
     menus.action("help")->trigger();
     menus.action("sendFeedback")->trigger();
     ASSERT_EQ(opened.size(), 2u);
@@ -389,6 +417,12 @@ TEST(MainMenusView, FeedbackAndHelp) {
     broken.sendFeedback();
     broken.openHelpPage();
     EXPECT_EQ(opened.size(), 2u);
+
+    // A build without a site and a support address has no rows for them.
+    MainMenus bare(window, *shell.model, shell.actions, bundleWith(""));
+    EXPECT_FALSE(bare.action("help")->isVisible());
+    EXPECT_FALSE(bare.action("sendFeedback")->isVisible());
+    EXPECT_TRUE(bare.action("keyboardShortcuts")->isVisible());
 }
 
 // Pages without a view, and data pages whose data the scan did not find, have no menu item, no
@@ -519,7 +553,7 @@ TEST(SmallControlsView, PopoverButtonGuardsItsClosingClick) {
     button->popover()->hide();
 }
 
-TEST(Symbols, OnlyTheWarningFallsBackToAWarningSignAndEachNameOfASymbolIsLookedFor) {
+TEST(Symbols, TheAppsOwnSymbolsShowWhateverTheDesktopsIconTheme) {
     for (const auto& entry : symbolTable()) {
         SCOPED_TRACE(std::string(entry.symbol));
         if (!entry.symbol.starts_with("exclamationmark.triangle")) {
@@ -529,7 +563,7 @@ TEST(Symbols, OnlyTheWarningFallsBackToAWarningSignAndEachNameOfASymbolIsLookedF
     }
     const QString theme = QIcon::themeName();
     const QStringList searchPaths = QIcon::themeSearchPaths();
-    // A theme with only the last name of the helper's symbol.
+    // A theme with an icon of the helper symbol's freedesktop name: the app's own symbol still shows.
     support::testing::TempFolder folder("pardle-icons");
     const QString root = QString::fromStdString(folder.path());
     QDir(root).mkpath(QStringLiteral("small/16x16/status"));
@@ -541,16 +575,17 @@ TEST(Symbols, OnlyTheWarningFallsBackToAWarningSignAndEachNameOfASymbolIsLookedF
     dot.fill(Qt::blue);
     ASSERT_TRUE(dot.save(root + QStringLiteral("/small/16x16/status/system-lock-screen.png")));
     QIcon::setThemeSearchPaths({root});
-    QIcon::setThemeName(QStringLiteral("small"));
-    EXPECT_EQ(symbolIcon("lock.shield").name(), "system-lock-screen");
-    // A theme without any: the locks are pictures of their own, not the style's warning sign.
-    QIcon::setThemeName(QStringLiteral("none"));
     const QImage warning = QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(22).toImage();
-    for (const char* symbol : {"lock", "lock.shield"}) {
-        const QIcon icon = symbolIcon(symbol);
-        EXPECT_TRUE(icon.name().isEmpty()) << symbol;
-        EXPECT_FALSE(icon.isNull()) << symbol;
-        EXPECT_NE(icon.pixmap(22).toImage(), warning) << symbol;
+    for (const char* name : {"small", "none"}) {
+        QIcon::setThemeName(QString::fromLatin1(name));
+        for (const char* symbol : {"lock", "lock.shield"}) {
+            const QIcon icon = symbolIcon(symbol);
+            EXPECT_TRUE(icon.name().isEmpty()) << symbol << " in " << name;
+            EXPECT_FALSE(icon.isNull()) << symbol;
+            const QImage picture = icon.pixmap(22).toImage();
+            EXPECT_NE(picture, warning) << symbol;
+            EXPECT_NE(picture.pixelColor(11, 11), QColor(Qt::blue)) << symbol;
+        }
     }
     QIcon::setThemeSearchPaths(searchPaths);
     QIcon::setThemeName(theme);

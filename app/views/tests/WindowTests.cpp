@@ -2,13 +2,17 @@
 // folder chooser and alert, the appearance, the undo manager and the announcements.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <fstream>
 
@@ -18,9 +22,11 @@
 #include "app/views/MainWindow.h"
 #include "app/views/OverviewView.h"
 #include "app/views/RootView.h"
+#include "app/views/ShortcutsWindow.h"
 #include "app/views/ViewFactories.h"
 #include "app/views/tests/PageViewsForTests.h"
 #include "app/views/tests/ViewsHarness.h"
+#include "rules/tests/TestSupport.h"
 
 namespace app {
 namespace {
@@ -55,12 +61,13 @@ TEST(WindowRegistry, OpensEachWindowOnceWithItsTitleAndSizeAndMakesItAnewAfterCl
         QSize size;
     };
     for (const auto& c : {Case{"cleanup-history", "Cleanup History", {820, 520}},
-                          Case{"keyboard-shortcuts", "Keyboard Shortcuts", {500, 640}}}) {
+                          Case{"keyboard-shortcuts", "Keyboard Shortcuts", {}}}) {
         QWidget* first = windows.open(c.id);
         ASSERT_NE(first, nullptr) << c.id;
         EXPECT_EQ(windows.open(c.id), first) << "a second opening raises the open window";
         EXPECT_EQ(first->windowTitle(), c.title);
-        EXPECT_EQ(first->size(), c.size);
+        // No size given: the window's own.
+        EXPECT_EQ(first->size(), c.size.isValid() ? c.size : first->sizeHint().expandedTo(first->minimumSizeHint()));
         first->close();
         processEvents();
         EXPECT_EQ(windows.window(c.id), nullptr) << "a closed window is forgotten";
@@ -405,6 +412,98 @@ TEST(MainWindow, ShowsAndLogsAnnouncementsAndTogglesTheInspector) {
     const bool before = harness.model->mapTools().showsInspector();
     harness.window->actions().toggleInspector();
     EXPECT_EQ(harness.model->mapTools().showsInspector(), !before);
+}
+
+TEST(Keyboard, FindSettingsQuitAndEscOrCloseKeyForEverySecondaryWindow) {
+    WindowHarness harness;
+    auto& windows = harness.shell.windows();
+    MainWindow* window = harness.window;
+    const auto activate = [](QWidget* widget) {
+        widget->activateWindow();
+        QApplication::setActiveWindow(widget);
+        processEvents();
+    };
+    activate(window);
+
+    // Ctrl+F: the search field takes the focus.
+    auto* search = window->findChild<SearchField*>();
+    ASSERT_NE(search, nullptr);
+    QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
+    processEvents();
+    EXPECT_TRUE(search->hasFocus());
+    EXPECT_TRUE(harness.model->mapTools().isSearchFocused());
+
+    // Ctrl+, opens Settings; Esc closes it. Ctrl+W closes the shortcuts window.
+    QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
+    processEvents();
+    QWidget* settings = windows.window("settings");
+    ASSERT_NE(settings, nullptr);
+    activate(settings);
+    QTest::keyClick(settings, Qt::Key_Escape);
+    processEvents();
+    EXPECT_EQ(windows.window("settings"), nullptr);
+    for (const auto& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        QWidget* shortcuts = windows.open("keyboard-shortcuts");
+        ASSERT_NE(shortcuts, nullptr);
+        activate(shortcuts);
+        QTest::keySequence(shortcuts, key);
+        processEvents();
+        EXPECT_EQ(windows.window("keyboard-shortcuts"), nullptr) << key.toString().toStdString();
+    }
+    // Esc in the main window is the map's and closes nothing.
+    activate(window);
+    QTest::keyClick(window, Qt::Key_Escape);
+    processEvents();
+    EXPECT_TRUE(window->isVisible());
+
+    // Ctrl+Q quits from a secondary window too: every window closes (and is deleted).
+    QPointer<MainWindow> main(window);
+    QWidget* shortcuts = windows.open("keyboard-shortcuts");
+    activate(shortcuts);
+    QTest::keyClick(shortcuts, Qt::Key_Q, Qt::ControlModifier);
+    processEvents();
+    EXPECT_TRUE(!main || !main->isVisible());
+    EXPECT_EQ(windows.window("keyboard-shortcuts"), nullptr);
+    harness.window = nullptr;
+}
+
+TEST(ShortcutsWindowView, TheWindowIsSizedToTheTableAndNoLineIsCut) {
+    WindowHarness harness;
+    QWidget* window = harness.shell.windows().open("keyboard-shortcuts");
+    ASSERT_NE(window, nullptr);
+    processEvents();
+    for (auto* label : window->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty()) continue;
+        EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+        EXPECT_GE(label->height(), label->sizeHint().height()) << label->text().toStdString();
+    }
+    EXPECT_GE(window->width(), window->minimumSizeHint().width());
+}
+
+TEST(MainWindow, TheRelativeTimeOfTheScanMovesOnEachMinute) {
+    WindowHarness harness;
+    AppModel& model = *harness.model;
+    using namespace rules::testing;
+    node_model::DiskScan scan{buildTree("/data", {file("docs/a", 10)}), {}};
+    scan.info.startedAt = harness.clock->now();
+    model.installDocument(std::make_shared<const ScanDocument>(
+                              ScanDocument::make(std::move(scan), makeMatcher({}), model.nextRevision(), {})),
+                          true);
+    processEvents();
+    auto* status = harness.window->findChild<QLabel*>(QStringLiteral("status"));
+    auto* ticker = harness.window->findChild<QTimer*>(QStringLiteral("statusTicker"));
+    ASSERT_NE(status, nullptr);
+    ASSERT_NE(ticker, nullptr);
+    EXPECT_TRUE(ticker->isActive());
+    EXPECT_EQ(ticker->interval(), 60'000);
+    const QString first = status->text();
+    harness.clock->advance(3 * 60.0);
+    // The minute's tick, due at once instead of waited for.
+    ticker->setInterval(0);
+    processEvents();
+    ticker->setInterval(60'000);
+    EXPECT_NE(status->text(), first);
+    EXPECT_TRUE(status->text().contains(QStringLiteral("3 minutes ago"))) << status->text().toStdString();
 }
 
 TEST(MainWindow, TheStatusBarShowsARunningScansProgressInPlaceOfAnEarlierAnnouncement) {

@@ -1,0 +1,88 @@
+#include "app/bench/PictureContrast.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QColor>
+#include <QLabel>
+#include <QToolButton>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <unordered_map>
+
+namespace app_bench {
+
+namespace {
+
+double luminance(const QColor& c) {
+    const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+/// The part of `widget`'s `rect` (its own coordinates) that its ancestors up to `root` leave
+/// visible, in root coordinates.
+QRect visibleArea(QWidget& root, QWidget* widget, QRect rect) {
+    QRect area(widget->mapTo(&root, rect.topLeft()), rect.size());
+    for (QWidget* up = widget->parentWidget(); up && up != &root; up = up->parentWidget())
+        area &= QRect(up->mapTo(&root, QPoint(0, 0)), up->size());
+    return area & root.rect();
+}
+
+}  // namespace
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+double inkContrast(const QImage& picture, const QRect& area) {
+    const QRect inside = area & picture.rect();
+    if (inside.isEmpty()) return 21;
+    std::unordered_map<QRgb, int> counts;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) ++counts[picture.pixel(x, y) | 0xff000000u];
+    const auto background = std::max_element(counts.begin(), counts.end(),
+                                             [](const auto& a, const auto& b) { return a.second < b.second; });
+    const QColor back = QColor::fromRgb(background->first);
+    std::vector<double> ratios;
+    ratios.reserve(counts.size());
+    for (const auto& [rgb, count] : counts)
+        for (int i = 0; i < std::min(count, 3); ++i) ratios.push_back(contrastRatio(QColor::fromRgb(rgb), back));
+    std::sort(ratios.begin(), ratios.end(), std::greater<>());
+    return ratios[std::min<std::size_t>(2, ratios.size() - 1)];
+}
+
+std::vector<TextContrast> textContrasts(QWidget& root, const QImage& picture) {
+    std::vector<TextContrast> found;
+    const auto measure = [&](QWidget* widget, const QRect& rect, const QString& text) {
+        const QRect area = visibleArea(root, widget, rect);
+        // A row scrolled nearly out of sight shows no letters to measure.
+        if (area.width() < 4 || area.height() < 10 || text.trimmed().isEmpty()) return;
+        found.push_back({text, area, inkContrast(picture, area)});
+    };
+    for (QWidget* widget : root.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&root) || !widget->isEnabled()) continue;
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            if (label->pixmap().isNull()) measure(label, label->contentsRect(), label->text());
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            const auto* tool = qobject_cast<QToolButton*>(button);
+            if (!tool || tool->toolButtonStyle() != Qt::ToolButtonIconOnly)
+                measure(button, button->rect(), button->text());
+        } else if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
+            const QAbstractItemModel* model = view->model();
+            if (!model) continue;
+            const QRect shown = view->viewport()->rect();
+            for (int row = 0; row < std::min(model->rowCount(view->rootIndex()), 200); ++row)
+                for (int column = 0; column < model->columnCount(view->rootIndex()); ++column) {
+                    const QModelIndex index = model->index(row, column, view->rootIndex());
+                    const QRect cell = view->visualRect(index) & shown;
+                    if (cell.isEmpty() || !(model->flags(index) & Qt::ItemIsEnabled)) continue;
+                    measure(view->viewport(), cell, index.data(Qt::DisplayRole).toString());
+                }
+        }
+    }
+    return found;
+}
+
+}  // namespace app_bench
