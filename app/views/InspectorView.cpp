@@ -235,6 +235,7 @@ void InspectorView::refresh() {
         bestGuess_ = new BestGuessSection(model_, place, parent);
         return bestGuess_;
     }));
+    if (!card_.bestGuess) bestGuess_.clear();
     if (scroll_->verticalScrollBar()) scroll_->verticalScrollBar()->setValue(scrolled);
 }
 
