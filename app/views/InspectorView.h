@@ -13,10 +13,9 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/InspectorCardModels.h"
+#include "app/views/BestGuessSection.h"
 
 namespace app {
-
-class BestGuessSection;
 
 class InspectorView final : public QWidget {
     Q_OBJECT
