@@ -9,6 +9,7 @@
 
 #include "app/model/Breakdown.h"
 #include "app/model/ExplainRequests.h"
+#include "app/model/UsageStatistics.h"
 #include "app/model/NameSearch.h"
 #include "app/model/NodePaint.h"
 #include "app/model/RunMode.h"
@@ -154,6 +155,7 @@ AppModelEnvironment AppModelEnvironment::standard() {
     fillSpaceHistoryServices(environment);
     fillApplications(environment);
     fillExplainerServices(environment);
+    fillUsageStatistics(environment);
     environment.openItemSheet = [](AppModel& model, NodeID node) { model.openItemSheet(node); };
     environment.breakdownTables = Breakdown::makeTablesForMeter;
     return environment;
