@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSslKey>
@@ -36,6 +38,15 @@ platform::BundleInfo statisticsBundle(const std::string& keys) {
 
 std::string text(const std::string& key, const std::string& value) {
     return "<key>" + key + "</key><string>" + value + "</string>";
+}
+
+/// The event loop the client and the collector run on.
+QCoreApplication& application() {
+    static int argc = 1;
+    static char name[] = "usage-statistics-tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
 }
 
 crash_reports::ReportScrubber scrubber() {
@@ -118,6 +129,7 @@ struct ClientRig {
     std::unique_ptr<UsageStatisticsClient> client;
 
     explicit ClientRig(const QString& host, QList<QSslCertificate> trusted = {}) {
+        application();
         client = UsageStatisticsClient::make(
             {"pdl_test", QUrl(host), scrubber(), clock, "1.4", "debian", "12", std::move(trusted)});
     }
@@ -165,6 +177,7 @@ TEST(UsageStatistics, TheClientsOwnPropertiesAndItsQueue) {
 class Collector {
 public:
     explicit Collector(const std::string& folder) {
+        application();
         const std::string key = folder + "/key.pem", cert = folder + "/cert.pem";
         QProcess openssl;
         openssl.start(QStringLiteral("openssl"),
