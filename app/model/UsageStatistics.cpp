@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSysInfo>
 #include <QTimer>
@@ -139,9 +140,10 @@ void UsageStatisticsClient::flush() {
     // Never follow a redirect away from https.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(30'000);
-    if (!configuration_.extraCertificates.isEmpty()) {
+    if (!configuration_.extraCertificates.empty()) {
         QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.addCaCertificates(configuration_.extraCertificates);
+        for (const auto& pem : configuration_.extraCertificates)
+            ssl.addCaCertificates(QSslCertificate::fromData(QByteArray::fromStdString(pem), QSsl::Pem));
         request.setSslConfiguration(ssl);
     }
     const std::string text = body.dump();

@@ -11,12 +11,12 @@
 // per launch) that never holds a host, user or path.
 
 #include <QObject>
-#include <QSslCertificate>
 #include <QUrl>
 #include <deque>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "crash-reports/ReportScrubber.h"
 #include "platform/bundle/BundleInfo.h"
@@ -60,8 +60,8 @@ public:
         std::string appVersion;
         std::string systemName;
         std::string systemVersion;
-        /// Certificates trusted besides the system's (tests' own collector).
-        QList<QSslCertificate> extraCertificates;
+        /// Certificates (PEM) trusted besides the system's: a test's own collector.
+        std::vector<std::string> extraCertificates;
     };
     static constexpr std::size_t queueLimit = 1000;
     static constexpr double flushSeconds = 30;

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSslCertificate>
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
@@ -128,7 +129,7 @@ struct ClientRig {
     std::shared_ptr<support::ManualClock> clock = std::make_shared<support::ManualClock>(support::Date{8e8});
     std::unique_ptr<UsageStatisticsClient> client;
 
-    explicit ClientRig(const QString& host, QList<QSslCertificate> trusted = {}) {
+    explicit ClientRig(const QString& host, std::vector<std::string> trusted = {}) {
         application();
         client = UsageStatisticsClient::make(
             {"pdl_test", QUrl(host), scrubber(), clock, "1.4", "debian", "12", std::move(trusted)});
@@ -229,7 +230,7 @@ TEST(UsageStatistics, ABatchArrivesScrubbedAtTheCollector) {
     Collector collector(folder.path());
     ASSERT_TRUE(collector.ok);
     ClientRig rig(QStringLiteral("https://localhost:%1/in").arg(collector.server.serverPort()),
-                  {collector.certificate});
+                  {collector.certificate.toPem().toStdString()});
     ASSERT_NE(rig.client, nullptr);
     auto& client = *rig.client;
     client.capture("scan_finished", Json{{"items", 12},

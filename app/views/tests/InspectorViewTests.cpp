@@ -12,11 +12,14 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "app/model/AppModel.h"
 #include "app/model/ExplainRequests.h"
 #include "app/model/HubsFeature.h"
 #include "app/model/tests/ScriptedExplainerModel.h"
+#include "explainer/OnDeviceExplainer.h"
+#include "explainer/tests/FakeModelServer.h"
 #include "app/model/InspectorFeature.h"
 #include "app/views/BestGuessSection.h"
 #include "app/views/InspectorCards.h"
@@ -330,6 +333,67 @@ TEST_F(InspectorViewTest, BestGuessIsAskedWrittenAndAnnounced) {
     settle();
     ASSERT_NE(view.bestGuessSection(), nullptr);
     EXPECT_EQ(view.bestGuessSection()->place().revision, 2);
+}
+
+TEST_F(InspectorViewTest, BestGuessEndToEndThroughALocalModelServer) {
+    using explainer::testing::FakeModelServer;
+    using explainer::testing::piece;
+    const std::string answer =
+        R"j({"summary":"A report someone saved.","kind":"documents","recreation":"unlikely","details":""})j";
+    FakeModelServer server;
+    server.on("/api/tags", FakeModelServer::models({"small:latest"}));
+    server.on("/api/generate",
+              FakeModelServer::Reply{200,
+                                     {FakeModelServer::Step::send(piece(answer.substr(0, 24))),
+                                      FakeModelServer::Step::send(piece(answer.substr(24, 20))),
+                                      FakeModelServer::Step::send(piece(answer.substr(44)) + piece("", true))}});
+    auto writer = std::make_shared<support::ManualExecutor>();
+    std::vector<std::string> announced;
+    auto model = makeModel([&](AppModelEnvironment& environment) {
+        environment.places.supportFolder = folder.path() + "/Support";
+        environment.inspector.explainerModel = std::make_shared<const explainer::OnDeviceExplainer>(
+            support::durationFromSeconds(60), explainer::LocalModelSettings{server.address(), {}});
+        environment.inspector.explainerWriter = writer;
+        environment.inspector.refreshExplainerAvailability = [](AppModel& m) { refreshExplainerAvailability(m); };
+        environment.announce = [&](const std::string& text) { announced.push_back(text); };
+    });
+    const auto doc = document(1);
+    model->scan().setDocument(doc);
+    InspectorView view(*model);
+    view.resize(320, 900);
+    view.show();
+    model->mapTools().setSelection(at(*doc, "Documents/Report.pdf"));
+    settle();
+    refreshExplainerAvailability(*model);  // the server lists a model: available
+    settle();
+    ASSERT_TRUE(click(view, "explainButton"));
+    auto* section = view.bestGuessSection();
+    ASSERT_NE(section, nullptr);
+    auto* writing = section->findChild<QWidget*>("bestGuessWriting");
+    auto* summary = section->findChild<QLabel*>("bestGuessSummary");
+    EXPECT_TRUE(writing->isVisible());
+
+    // The request runs against the server; each partial answer then reaches the section in order.
+    writer->runAll();
+    std::vector<std::string> partials;
+    while (main->runOne()) {
+        settle();
+        if (writing->isVisible() && summary->isVisible()) partials.push_back(summary->text().toStdString());
+    }
+    while (main->runAll() + background->runAll() > 0) settle();
+    for (const auto& text : partials) EXPECT_TRUE(std::string("A report someone saved.").starts_with(text)) << text;
+    EXPECT_FALSE(writing->isVisible());
+    EXPECT_EQ(summary->text(), "A report someone saved.");
+    EXPECT_EQ(titleOf(view, "explainButton"), "Explain Again");
+    EXPECT_THAT(announced, ::testing::Contains("Best guess written"));
+    EXPECT_EQ(server.requestsTo("/api/generate"), 1u);
+
+    // The cache holds it under the path key.
+    std::ifstream cache(folder.path() + "/Support/Explanations.json");
+    std::stringstream text;
+    text << cache.rdbuf();
+    EXPECT_THAT(text.str(), ::testing::HasSubstr("A report someone saved."));
+    EXPECT_THAT(text.str(), ::testing::HasSubstr("Report.pdf"));
 }
 
 TEST_F(InspectorViewTest, OwnerFromTheDesktopEntries) {
