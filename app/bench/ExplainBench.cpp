@@ -51,7 +51,8 @@ public:
     }
     std::int64_t contextSize() const override { return 4096; }
     explainer::DraftStream explain(const explainer::ItemFacts&) const override {
-        return explainer::DraftStream::failing(explainer::ExplainerFailure::of(explainer::ExplainerFailure::Reason::busy));
+        return explainer::DraftStream::failing(
+            explainer::ExplainerFailure::of(explainer::ExplainerFailure::Reason::busy));
     }
 };
 
@@ -126,16 +127,11 @@ BENCHMARK(BM_SectionPerPartialAnswer)->Unit(benchmark::kMicrosecond);
 
 void BM_ScrubUsageEvent(benchmark::State& state) {
     const crash_reports::ReportScrubber scrubber("/opt/Pardle.app", {"robin", "Robin Hood"}, {"robins-box"});
-    const support::json::Json properties = {{"items", 123456},
-                                            {"seconds", 12.3},
-                                            {"whole_disk", true},
-                                            {"full_disk_access", true},
-                                            {"moved", 12},
-                                            {"skipped", 1},
-                                            {"commands", 2},
-                                            {"bytes", 123456789},
-                                            {"cancelled", false},
-                                            {"note", "/home/robin/Documents/plan.txt"}};
+    const support::json::Json properties = {{"items", 123456},    {"seconds", 12.3},
+                                            {"whole_disk", true}, {"full_disk_access", true},
+                                            {"moved", 12},        {"skipped", 1},
+                                            {"commands", 2},      {"bytes", 123456789},
+                                            {"cancelled", false}, {"note", "/home/robin/Documents/plan.txt"}};
     for (auto _ : state) benchmark::DoNotOptimize(scrubUsageProperties(properties, scrubber));
 }
 BENCHMARK(BM_ScrubUsageEvent)->Unit(benchmark::kMicrosecond);

@@ -65,7 +65,8 @@ bool writeBestGuessPictures(AppModel& model, NodeID node, const fs::path& out) {
         {"writing", A::available, ExplanationState(ExplanationWriting{}), path},
         {"writing-partial", A::available, ExplanationState(ExplanationWriting{partial}), path},
         {"written", A::available, ExplanationState(written), std::nullopt},
-        {"failed", A::available, ExplanationState(explainer::ExplainerFailure::of(explainer::ExplainerFailure::Reason::busy)), std::nullopt},
+        {"failed", A::available,
+         ExplanationState(explainer::ExplainerFailure::of(explainer::ExplainerFailure::Reason::busy)), std::nullopt},
         {"another-written", A::available, std::nullopt, std::string("~/elsewhere")},
     };
     bool ok = true;

@@ -9,12 +9,12 @@
 
 #include "app/model/Breakdown.h"
 #include "app/model/ExplainRequests.h"
-#include "app/model/UsageStatistics.h"
 #include "app/model/NameSearch.h"
 #include "app/model/NodePaint.h"
 #include "app/model/RunMode.h"
 #include "app/model/ScanLocations.h"
 #include "app/model/SystemMonitorModel.h"
+#include "app/model/UsageStatistics.h"
 #include "platform/bundle/BundleInfo.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/recent/RecentlyUsed.h"

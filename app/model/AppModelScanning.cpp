@@ -6,11 +6,11 @@
 #include <cmath>
 
 #include "app/model/AppModel.h"
-#include "app/model/UsageStatistics.h"
 #include "app/model/ApplicationsFeature.h"
 #include "app/model/Labels.h"
 #include "app/model/ModelAsync.h"
 #include "app/model/SpaceHistoryFeature.h"
+#include "app/model/UsageStatistics.h"
 #include "crash-reports/CrashReporting.h"
 #include "scanner/FullDiskAccessProbe.h"
 

@@ -48,7 +48,8 @@ bool updateFeedIsConfigured(const platform::BundleInfo& bundle, bool runningTest
 /// The channels the updater may offer, from the user's choice and the build's.
 class UpdateChannels {
 public:
-    UpdateChannels(platform::UserDefaults& defaults, bool isBetaBuild) : defaults_(defaults), isBetaBuild_(isBetaBuild) {}
+    UpdateChannels(platform::UserDefaults& defaults, bool isBetaBuild)
+        : defaults_(defaults), isBetaBuild_(isBetaBuild) {}
     /// "BetaUpdates" when it is a Boolean, else whether the build is a beta.
     bool receivesBetas() const;
     /// {"beta"} when betas are received, else none; read afresh at every question.

@@ -112,9 +112,7 @@ std::vector<std::string> explainedTitlesInside(const ScanDocument& document, Nod
     struct Largest {
         std::uint64_t size = 0;
         std::size_t index = 0;
-        bool before(const Largest& other) const {
-            return size != other.size ? size > other.size : index < other.index;
-        }
+        bool before(const Largest& other) const { return size != other.size ? size > other.size : index < other.index; }
     };
     std::unordered_map<const rules::Rule*, Largest> byRule;
     const auto& items = document.analysis.items();

@@ -134,7 +134,7 @@ void UsageStatisticsClient::flush() {
 
     QUrl url = configuration_.host;
     url.setPath(url.path().endsWith(QLatin1Char('/')) ? url.path() + QStringLiteral("batch/")
-                                                       : url.path() + QStringLiteral("/batch/"));
+                                                      : url.path() + QStringLiteral("/batch/"));
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     // Never follow a redirect away from https.

@@ -48,9 +48,8 @@ std::optional<QVariant> readFromSessionPortal(const QString& group, const QStrin
 AppearanceSettings& AppearanceSettings::shared() {
     // Tests never depend on the desktop they run on.
     static const bool testRun = qEnvironmentVariableIntValue("PARDLE_TEST_RUN") == 1;
-    static AppearanceSettings* settings =
-        new AppearanceSettings(testRun ? PortalReader() : PortalReader(readFromSessionPortal),
-                               QCoreApplication::instance());
+    static AppearanceSettings* settings = new AppearanceSettings(
+        testRun ? PortalReader() : PortalReader(readFromSessionPortal), QCoreApplication::instance());
     static const bool following = [] {
         if (!testRun) settings->connectPortal();
         return true;
@@ -61,8 +60,8 @@ AppearanceSettings& AppearanceSettings::shared() {
 
 AppearanceSettings::AppearanceSettings(const PortalReader& reader, QObject* parent) : QObject(parent) {
     if (!reader) return;
-    for (const auto& [group, key] : {std::pair{schemeGroup, schemeKey}, std::pair{contrastGroup, contrastKey},
-                                     std::pair{motionGroup, motionKey}})
+    for (const auto& [group, key] :
+         {std::pair{schemeGroup, schemeKey}, std::pair{contrastGroup, contrastKey}, std::pair{motionGroup, motionKey}})
         if (auto value = reader(QString::fromLatin1(group), QString::fromLatin1(key)))
             portalValueChanged(QString::fromLatin1(group), QString::fromLatin1(key), *value);
 }

@@ -66,9 +66,10 @@ TEST(AppUpdater, TheFeedDecidesWhetherTheBuildUpdatesItself) {
         {key + plistEntry("UpdateFeedURL", "updates.example.org/feed.xml"), false, false, false},
         {key + plistEntry("UpdateFeedURL", "1", "integer"), false, false, false},
         {key, false, false, false},
-        {plistEntry("UpdatePublicKey", "") + plistEntry("UpdateFeedURL", "https://updates.example.org/f"), false, false, false},
-        {plistEntry("UpdatePublicKey", "1", "integer") + plistEntry("UpdateFeedURL", "https://u.example.org/f"), false, false,
+        {plistEntry("UpdatePublicKey", "") + plistEntry("UpdateFeedURL", "https://updates.example.org/f"), false, false,
          false},
+        {plistEntry("UpdatePublicKey", "1", "integer") + plistEntry("UpdateFeedURL", "https://u.example.org/f"), false,
+         false, false},
         {plistEntry("UpdateFeedURL", "https://updates.example.org/feed.xml"), false, false, false},
     };
     for (const auto& c : cases)
@@ -87,10 +88,10 @@ TEST(AppUpdater, BetaChannelsFollowTheStoredChoiceElseTheBuild) {
         bool receives;
     };
     const Case cases[] = {
-        {true, std::nullopt, true},                      // a beta build with nothing stored
-        {true, platform::PlistValue{false}, false},      // a beta build whose user turned betas off
-        {false, platform::PlistValue{true}, true},       // a release build with betas on
-        {false, std::nullopt, false},                    // a release build
+        {true, std::nullopt, true},                             // a beta build with nothing stored
+        {true, platform::PlistValue{false}, false},             // a beta build whose user turned betas off
+        {false, platform::PlistValue{true}, true},              // a release build with betas on
+        {false, std::nullopt, false},                           // a release build
         {true, platform::PlistValue{std::string("no")}, true},  // not a Boolean: absent
         {false, platform::PlistValue{std::int64_t{1}}, false},
     };
@@ -122,7 +123,7 @@ TEST(AppUpdater, WithoutAControllerNothingCanBeCheckedAndTheChoiceStillStores) {
     QSignalSpy canCheck(&updater, &AppUpdater::canCheckForUpdatesChanged);
     updater.setAutomaticallyChecksForUpdates(true);
     EXPECT_FALSE(updater.automaticallyChecksForUpdates());  // changes nothing, still reads false
-    EXPECT_EQ(canCheck.count(), 1);                          // but its readers are told
+    EXPECT_EQ(canCheck.count(), 1);                         // but its readers are told
     updater.checkForUpdates();                              // nothing to ask
 
     QSignalSpy betas(&updater, &AppUpdater::receivesBetasChanged);

@@ -29,8 +29,8 @@ const std::string other = "The local model is writing about another item";
 const std::string footer = "footer: Written on this computer by the local model. It can be wrong.";
 
 struct Rig {
-    ScanDocument document = testing::documentOf("/Users/bob", {file("notes.txt", 1000), file("Projects/a", 10)}, {},
-                                                {.revision = 7});
+    ScanDocument document =
+        testing::documentOf("/Users/bob", {file("notes.txt", 1000), file("Projects/a", 10)}, {}, {.revision = 7});
     BestGuessPlace notes{testing::nodeAt(document, "/Users/bob/notes.txt"), false, "~/notes.txt", 7};
     BestGuessPlace projects{testing::nodeAt(document, "/Users/bob/Projects"), true, "~/Projects", 7};
 };
@@ -50,7 +50,8 @@ TEST(BestGuessPresenter, AvailabilityByState) {
     owned.owner = "Editor";
     owned.details = "Plain text.";
     const ExplanationWriting empty;
-    const ExplanationWriting partial{explainer::ExplanationDraft{"Notes", std::nullopt, std::nullopt, std::nullopt, {}}};
+    const ExplanationWriting partial{
+        explainer::ExplanationDraft{"Notes", std::nullopt, std::nullopt, std::nullopt, {}}};
     const ExplanationWriting blank{explainer::ExplanationDraft{"", std::nullopt, std::nullopt, std::nullopt, {}}};
     struct Case {
         A availability;
@@ -88,11 +89,7 @@ TEST(BestGuessPresenter, AvailabilityByState) {
         // Writing: the progress row, and the partial summary once it has one.
         {A::available, ExplanationState(empty), std::string("~/notes.txt"), false, {"Writing…"}},
         {A::available, ExplanationState(blank), std::string("~/notes.txt"), false, {"Writing…"}},
-        {A::available,
-         ExplanationState(partial),
-         std::string("~/notes.txt"),
-         false,
-         {"Writing…", "Notes (medium)"}},
+        {A::available, ExplanationState(partial), std::string("~/notes.txt"), false, {"Writing…", "Notes (medium)"}},
         // Written with an owner: its rows and the recreation; details only when not empty.
         {A::available,
          ExplanationState(owned),

@@ -147,8 +147,8 @@ TEST(UsageStatistics, TheClientsOwnPropertiesAndItsQueue) {
     // The fixed "$" set: no host, user or path in it.
     std::set<std::string> keys;
     for (const auto& [key, value] : client.ownProperties().items()) keys.insert(key);
-    EXPECT_EQ(keys, (std::set<std::string>{"$lib", "$lib_version", "$app_version", "$os", "$os_version",
-                                           "$session_id"}));
+    EXPECT_EQ(keys,
+              (std::set<std::string>{"$lib", "$lib_version", "$app_version", "$os", "$os_version", "$session_id"}));
     EXPECT_EQ(client.ownProperties()["$app_version"], "1.4");
     EXPECT_EQ(ClientRig("https://127.0.0.1:9").client->ownProperties()["$session_id"].get<std::string>().size(), 36u);
     EXPECT_NE(ClientRig("https://127.0.0.1:9").client->ownProperties()["$session_id"],
