@@ -10,7 +10,7 @@ packages=(
   libmount-dev libblkid-dev libsystemd-dev libunwind-dev libcurl4-openssl-dev sqlite3
   qt6-base-dev qt6-charts-dev qt6-base-dev-tools libqt6opengl6-dev libxkbcommon-dev
   libgl-dev
-  trash-cli libglib2.0-bin
+  trash-cli libglib2.0-bin desktop-file-utils
   procps iproute2 util-linux dbus dbus-daemon polkitd
   xvfb xauth
   xfsprogs

@@ -51,4 +51,13 @@ std::string standardizedPath(std::string_view path);
 /// "/" → {"/"}, "" → {}. A trailing "/" adds no component.
 std::vector<std::string> pathComponents(std::string_view path);
 
+/// The value of a hexadecimal digit ("0"-"9", "a"-"f", "A"-"F"), -1 for any other character: the
+/// digits of a percent escape in an address.
+constexpr int hexDigitValue(char c) noexcept {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 }  // namespace support

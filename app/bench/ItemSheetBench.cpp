@@ -100,7 +100,7 @@ void BM_OpenSheetOnAMillionChildren(benchmark::State& state) {
         f.model->itemSheet().setSheet(std::nullopt);
         QElapsedTimer timer;
         timer.start();
-        f.model->openItemSheet(f.at("huge"));
+        f.model->itemSheet().openItemSheet(f.at("huge"));
         app::ItemSheetView view(*f.model, volumes);
         view.resize(1040, 760);
         view.show();
@@ -115,7 +115,7 @@ BENCHMARK(BM_OpenSheetOnAMillionChildren)->UseManualTime()->Unit(benchmark::kMil
 void BM_RedrawTwoThousandRowsAfterARevision(benchmark::State& state) {
     auto& f = fixture();
     f.model->itemSheet().setSheet(std::nullopt);
-    f.model->openItemSheet(f.at("mid"));
+    f.model->itemSheet().openItemSheet(f.at("mid"));
     app::ItemSheetView view(*f.model, volumes);
     view.resize(1040, 760);
     view.show();

@@ -48,7 +48,7 @@ bool saveItemSheetPictures(AppModel& model, const fs::path& home, const fs::path
         const std::string look = appearance == AppAppearance::light ? "light" : "dark";
         auto shoot = [&](NodeID node, const std::string& name, const std::function<void(ItemSheetView&)>& arrange) {
             model.itemSheet().setSheet(std::nullopt);
-            model.openItemSheet(node);
+            model.itemSheet().openItemSheet(node);
             ItemSheetView view(model, volumes);
             view.resize(1040, 760);
             view.show();

@@ -55,7 +55,7 @@ bool writeMapPageScreenshots(app::AppModel& model, app::MainWindow& window, cons
         model.scan().setActivity(app::Activity::idle);
         model.scan().setLive(std::nullopt);
         model.scan().setDocument(document);
-        model.rebuildMapTools();
+        model.mapTools().rebuildMapTools();
 
         // The map inside a folder, with its path bar and legend, in each colouring.
         if (auto site = nodeAt("Projects/site")) model.focusFolder(*site);
@@ -70,15 +70,15 @@ bool writeMapPageScreenshots(app::AppModel& model, app::MainWindow& window, cons
 
         // The banner, and both bars with the highlight section lit in the sidebar.
         model.settings().setAccess(app::FullDiskAccessStatus::denied);
-        model.highlightSafeToRemove();
-        if (auto pip = nodeAt(".cache/pip")) model.toggleTrayItem(*pip);
+        model.mapTools().highlightSafeToRemove();
+        if (auto pip = nodeAt(".cache/pip")) model.mapTools().toggleTrayItem(*pip);
         settle(300);
         shoot("banner-and-bars");
         model.settings().setAccess(app::FullDiskAccessStatus::granted);
         settle(100);
         written &= save(window.rootView()->sidebar()->grab(), out, "map-page-highlight-section" + suffix);
-        model.clearHighlights();
-        model.emptyTray();
+        model.mapTools().clearHighlights();
+        model.mapTools().emptyTray();
 
         // The list.
         model.mapTools().setShowsList(true);

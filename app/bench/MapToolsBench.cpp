@@ -86,11 +86,11 @@ struct LitModel {
         model->scan().setDocument(cachesDocument());
         model->mapTools().setMapFocus(NodeID::root);
         model->mapTools().setSelection(std::nullopt);
-        model->rebuildMapTools();
+        model->mapTools().rebuildMapTools();
         drain();
-        model->toggleHighlight(HighlightID::group("g"));
+        model->mapTools().toggleHighlight(HighlightID::group("g"));
         drain();
-        if (model->highlightedItems().size() != static_cast<std::size_t>(litFolders)) std::abort();
+        if (model->mapTools().highlightedItems().size() != static_cast<std::size_t>(litFolders)) std::abort();
     }
 
     void drain() {
@@ -109,27 +109,27 @@ void BM_LitItemsFirstAsked(benchmark::State& state) {
     const auto group = HighlightID::group("g");
     for (auto _ : state) {
         state.PauseTiming();
-        lit.model->toggleHighlight(group);
+        lit.model->mapTools().toggleHighlight(group);
         lit.drain();
         state.ResumeTiming();
         // Lighting the group computes the 50,000 lit items and their sums once (and hands them to
         // the emphasis task); the questions after it are served from that.
-        lit.model->toggleHighlight(group);
-        benchmark::DoNotOptimize(lit.model->highlightedItems().data());
-        benchmark::DoNotOptimize(lit.model->highlightedSizes());
+        lit.model->mapTools().toggleHighlight(group);
+        benchmark::DoNotOptimize(lit.model->mapTools().highlightedItems().data());
+        benchmark::DoNotOptimize(lit.model->mapTools().highlightedSizes());
         state.PauseTiming();
         lit.drain();
         state.ResumeTiming();
     }
-    state.counters["lit"] = static_cast<double>(lit.model->highlightedItems().size());
+    state.counters["lit"] = static_cast<double>(lit.model->mapTools().highlightedItems().size());
 }
 BENCHMARK(BM_LitItemsFirstAsked)->Unit(benchmark::kMillisecond);
 
 void BM_LitItemsCached(benchmark::State& state) {
     auto& lit = litModel();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(lit.model->highlightedItems().data());
-        benchmark::DoNotOptimize(lit.model->highlightedSizes());
+        benchmark::DoNotOptimize(lit.model->mapTools().highlightedItems().data());
+        benchmark::DoNotOptimize(lit.model->mapTools().highlightedSizes());
     }
 }
 BENCHMARK(BM_LitItemsCached)->Unit(benchmark::kMicrosecond);

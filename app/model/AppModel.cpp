@@ -7,8 +7,10 @@
 #include <cctype>
 #include <exception>
 
+#include "app/model/AgentServices.h"
 #include "app/model/Breakdown.h"
 #include "app/model/ExplainRequests.h"
+#include "app/model/HistoryServices.h"
 #include "app/model/NameSearch.h"
 #include "app/model/NodePaint.h"
 #include "app/model/RunMode.h"
@@ -96,7 +98,7 @@ AppAlert AppAlert::scanFailure(const scanner::ScanError& error) {
             return {"Couldn't Scan",
                     "\u201C" + name + "\u201D is on a network volume. Network volumes aren't scanned."};
         case Case::cannotOpen:
-            if (error.errorNumber == EPERM || error.errorNumber == EACCES)
+            if (error.permissionDenied())
                 return {"Couldn't Scan", "The system didn't allow the app to open \u201C" + name + "\u201D."};
             return {"Couldn't Scan", "\u201C" + name + "\u201D couldn't be opened. It may have been moved or deleted."};
     }
@@ -156,8 +158,10 @@ AppModelEnvironment AppModelEnvironment::standard() {
     fillApplications(environment);
     fillExplainerServices(environment);
     fillUsageStatistics(environment);
-    environment.openItemSheet = [](AppModel& model, NodeID node) { model.openItemSheet(node); };
+    environment.openItemSheet = [](AppModel& model, NodeID node) { model.itemSheet().openItemSheet(node); };
     environment.breakdownTables = Breakdown::makeTablesForMeter;
+    fillAgentServices(environment);
+    useHistoryServices(environment);
     return environment;
 }
 

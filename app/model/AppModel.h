@@ -182,34 +182,7 @@ public:
     /// publishes the hits unless a newer search started.
     void search();
 
-    // ---- map tools, navigation and presentation ----
-
-    /// After a document was put in place (or none): clears the options without a document;
-    /// otherwise starts the growth task and the options task for the document's revision.
-    void rebuildMapTools();
-    /// The options of the current document (empty while they are being built).
-    std::vector<HighlightOption> highlightOptions() const;
-    /// Turns an option on (showing the map) or off, then recomputes the emphasis.
-    void toggleHighlight(const HighlightID& id);
-    /// Shows the map, turns "Safe to Remove" on and recomputes the emphasis.
-    void highlightSafeToRemove();
-    /// Turns every option off.
-    void clearHighlights();
-    /// The lit items, each once, largest first in the size mode (equal sizes in option order).
-    const std::vector<std::int64_t>& highlightedItems() const;
-    /// Total and safe bytes of the lit items in the size mode.
-    std::pair<std::uint64_t, std::uint64_t> highlightedSizes() const;
-    /// The lit items that are chosen by default, in the order of highlightedItems().
-    std::vector<std::int64_t> highlightedSafeItems() const;
-    /// Recomputes the emphasis of the lit items in the background.
-    void refreshEmphasis();
-
-    /// The tray as item indexes, in tray order (items that are no longer removable left out).
-    std::vector<std::int64_t> trayItems() const;
-    bool isInTray(NodeID node) const;
-    /// Adds a removable item's path to the tray, or removes it.
-    void toggleTrayItem(NodeID node);
-    void emptyTray();
+    // ---- the map, navigation and presentation ----
 
     /// What the map draws: the live tree while scanning, else the document's tree from the focus.
     std::optional<visualizer::MapInput> mapModel() const;
@@ -498,41 +471,6 @@ private:
     void putBackNow(std::vector<cleanup::TrashedItem> items, std::string runID,
                     std::function<void(PutBackAnswer)> answer);
 
-public:
-    // ---- the item sheet: opening it, following another node, moving its item, putting it back ----
-
-    /// Opens the item sheet on a node of the document, unless a sheet, a review, an uninstall
-    /// review, the onboarding or the access issues are shown.
-    void openItemSheet(NodeID node);
-    /// The sheet's node in the current document (looked up by the sheet's path), or none.
-    std::optional<NodeID> itemSheetNode() const;
-    /// Points the open sheet at another node (same sheet, same last move); nothing while it moves.
-    void showInItemSheet(NodeID node);
-    /// Whether the sheet's move buttons wait: its item moves, the model loads, scans or analyses,
-    /// or the scan is being updated.
-    bool isItemSheetBusy() const;
-    /// Whether the node is a rule item removed by its tool's own command ("Clean Up…").
-    bool itemSheetRunsCommand(NodeID node) const;
-    /// Moves the node to the Trash (or runs its tool's command) for the open sheet, when the
-    /// revision is the document's and nothing else moves, puts back, empties the Trash or updates
-    /// the scan. Silent when refused.
-    void moveItemSheetItemToTrash(NodeID node, std::int64_t revision);
-    /// Whether the sheet's last move can be put back now.
-    bool canPutBackItemSheetMove() const;
-    /// Puts the sheet's last move back when `canPutBackItemSheetMove`; the move is marked put back
-    /// only when the put back ran.
-    void putBackItemSheetMove();
-    /// The cleanup environment of a move from the sheet: the Trash, the tools and the journal of a
-    /// cleanup run, never an administrator.
-    cleanup::CleanupEnvironment makeItemCleanupEnvironment(const std::set<std::string>& runningApps) const;
-    /// Ends a move: undo action, scan update through the edit gate, the sheet's record (only for the
-    /// sheet the move started from, which then climbs to a folder still in the scan, with the
-    /// planner's refusal when it gave the item no step), the announcement, the usage event and the
-    /// refreshes (the hubs' tool rows when a command step ran). `done` runs when all of it has.
-    void finishItemSheetMove(cleanup::CleanupReport report, std::vector<cleanup::CleanupStep> steps, std::string name,
-                             std::string sheetID, std::int64_t revision,
-                             std::optional<cleanup::CleanupPlan::Refusal> refusal = std::nullopt, Done done = {});
-
 Q_SIGNALS:
     /// The status line changed for a reason no observed property shows (a failure caught).
     void statusChanged();
@@ -639,24 +577,6 @@ private:
     platform::Logger logger_;
     std::uint64_t searchGeneration_ = 0;
 
-    // The map tools' own state.
-    struct HighlightCache {
-        bool valid = false;
-        std::optional<std::int64_t> documentRevision;
-        std::optional<std::int64_t> optionsRevision;
-        std::size_t optionCount = 0;
-        HighlightSet active;
-        node_model::SizeMode mode = node_model::SizeMode::allocated;
-        std::vector<std::int64_t> items;
-        std::pair<std::uint64_t, std::uint64_t> sizes{0, 0};
-    };
-    mutable HighlightCache highlightCache_;
-    void fillHighlightCache() const;
-    void loadHighlightOptions(std::shared_ptr<const ScanDocument> document);
-    /// Growth tasks run one at a time: the queued documents and whether one runs.
-    std::vector<std::shared_ptr<const ScanDocument>> growthQueue_;
-    bool growthRunning_ = false;
-    void runNextGrowthTask();
     bool isInsideDocument(NodeID node) const;
 
     std::optional<AppAlert> alert_;

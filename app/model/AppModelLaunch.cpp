@@ -258,7 +258,7 @@ namespace app {
 
 // Brings the highlight options, marks and growth colours in line with the new document.
 void AppModel::refreshMapToolsForDocument() {
-    rebuildMapTools();
+    mapTools().rebuildMapTools();
 }
 
 }  // namespace app

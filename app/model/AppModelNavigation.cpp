@@ -33,6 +33,10 @@ std::vector<std::string> MenuSpec::titles() const {
     return result;
 }
 
+bool AppModel::isInsideDocument(NodeID node) const {
+    return scan_->document_ && node.value < scan_->document_->scan.tree.count();
+}
+
 NodeID AppModel::effectiveFocus() const {
     return isInsideDocument(mapTools_->mapFocus_) ? mapTools_->mapFocus_ : NodeID::root;
 }
@@ -236,8 +240,8 @@ MenuSpec AppModel::contextMenu(NodeID node) {
             action(*cleanupTitle,
                    [item](AppModel& model) { model.environment_.beginCleanupReview(model, std::vector{item}); });
         }
-        action(isInTray(node) ? "Remove from Cleanup Tray" : "Add to Cleanup Tray",
-               [node](AppModel& model) { model.toggleTrayItem(node); });
+        action(mapTools().isInTray(node) ? "Remove from Cleanup Tray" : "Add to Cleanup Tray",
+               [node](AppModel& model) { model.mapTools().toggleTrayItem(node); });
     }
     // No separator at either end or twice in a row (rows of absent services are left out).
     std::vector<MenuRow> rows;

@@ -134,7 +134,7 @@ void AppModel::scanFinished(const std::string& path, scanner::ScanOutcome outcom
             updateMeter();
             if (environment_.spaceHistory.recordScanInHistory && !environment_.isRunningTests &&
                 document->scan.info.rootPath == environment_.places.scanRoot)
-                environment_.spaceHistory.recordScanInHistory(*document, scan_->spaceReport_);
+                environment_.spaceHistory.recordScanInHistory(*this, document, scan_->spaceReport_);
             const auto store = store_;
             inBackground(
                 this, [store, document] { return store.save(document->scan); },

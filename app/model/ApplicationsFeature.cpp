@@ -1,6 +1,6 @@
 // The Applications page: loading the inventory by generation, measuring what the last scan did not
-// include in batches, the selections; opening and checking an uninstall review; the shared space
-// history store.
+// include in batches, the selections; opening and checking an uninstall review; the space history
+// store (the process's shared one).
 
 #include "app/model/ApplicationsFeature.h"
 
@@ -12,6 +12,7 @@
 #include "app/model/CleanupFlow.h"
 #include "app/model/MapTools.h"
 #include "app/model/ModelAsync.h"
+#include "app/model/PanelAgentFeature.h"
 #include "cleanup/Preflight.h"
 #include "platform/Logger.h"
 #include "rules-catalog/RulesCatalog.h"
@@ -76,30 +77,10 @@ std::uint64_t AppRow::leftoverBytes(node_model::SizeMode mode) const {
 
 void ApplicationsFeature::historyStore(AppModel& model,
                                        std::function<void(std::shared_ptr<history::HistoryStore>)> answer) {
-    if (historyStore_) {
-        answer(historyStore_);
-        return;
-    }
-    historyStoreWaiters_.push_back(std::move(answer));
-    if (historyStoreOpening_) return;
-    historyStoreOpening_ = true;
-    const auto& seam = model.environment().applications.historyFolder;
-    std::string folder = seam ? *seam : (model.environment().places.supportFolder / "History").string();
-    inBackground(
-        &model,
-        [folder]() -> std::shared_ptr<history::HistoryStore> {
-            auto opened = history::HistoryStore::open(folder);
-            if (!opened) return nullptr;
-            return std::move(opened).value();
-        },
-        [this](std::shared_ptr<history::HistoryStore> store) {
-            // A failure keeps nothing, so that the next caller tries again.
-            historyStoreOpening_ = false;
-            historyStore_ = store;
-            auto waiters = std::move(historyStoreWaiters_);
-            historyStoreWaiters_.clear();
-            for (auto& waiter : waiters) waiter(store);
-        });
+    // The process's one store; a failed opening answers none and is tried again by the next caller.
+    model.panelAgent().historyStore().request(
+        model,
+        [answer = std::move(answer)](const SharedHistoryStore::Opened& opened) { answer(opened ? *opened : nullptr); });
 }
 
 void ApplicationsFeature::loadApplications(AppModel& model, bool force, std::function<void()> done) {

@@ -40,6 +40,9 @@ struct ApplicationsEnvironment {
     std::function<void(AppModel&, const std::string&)> beginLeftoverReview;
     /// Reloads the Applications page (forced); the uninstall pages.
     std::function<void(AppModel&)> reloadApplications;
+    /// Loads the Applications page (again when forced, else only when not loaded or loading),
+    /// then calls `done` on the main thread; the uninstall pages.
+    std::function<void(AppModel&, bool force, std::function<void()> done)> loadApplications;
 
     // What the operations take from the system (fillApplications fills each; tests replace them).
     /// A process of the user that belongs to an application: its identifier and, when it runs from
@@ -66,8 +69,6 @@ struct ApplicationsEnvironment {
                                          const cleanup::CleanupRunner::ProgressCallback&, std::stop_token,
                                          const std::vector<cleanup::CleanupStep>& commands)>
         runGroups;
-    /// The space history's folder (the support folder's "History" when empty).
-    std::optional<std::string> historyFolder;
 };
 
 /// The command that removes a Flatpak app (`flatpak uninstall --noninteractive --user|--system <id>`,
@@ -165,8 +166,8 @@ public:
     /// Records in "uninstallingApps" that the bundle at the path is being uninstalled now.
     static void markUninstalling(const AppModel& model, const std::string& path);
 
-    /// The shared space-history store, opened once off the main thread (tried again after a
-    /// failure); `answer` gets it, or none, on the main thread.
+    /// The shared space-history store (the panel agent feature's `SharedHistoryStore`); `answer`
+    /// gets it, or none when it could not be opened, on the main thread.
     void historyStore(AppModel& model, std::function<void(std::shared_ptr<history::HistoryStore>)> answer);
 
     /// The wait after a quit request before force quit is offered.
@@ -188,9 +189,6 @@ private:
                          std::optional<std::int64_t> revision, UninstallCapture capture);
     void publishUninstallProgress(const cleanup::CleanupProgress& progress, const std::string& id);
 
-    std::shared_ptr<history::HistoryStore> historyStore_;
-    bool historyStoreOpening_ = false;
-    std::vector<std::function<void(std::shared_ptr<history::HistoryStore>)>> historyStoreWaiters_;
     std::unique_ptr<std::jthread> uninstallWorker_;
     std::unique_ptr<std::jthread> quitTimer_;
     /// The running instances last read, and when (the model's clock).

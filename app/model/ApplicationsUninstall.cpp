@@ -456,6 +456,9 @@ void fillApplications(AppModelEnvironment& environment) {
         model.applications().beginLeftoverReview(model, id);
     };
     seams.reloadApplications = [](AppModel& model) { model.applications().loadApplications(model, true); };
+    seams.loadApplications = [](AppModel& model, bool force, std::function<void()> done) {
+        model.applications().loadApplications(model, force, std::move(done));
+    };
 }
 
 }  // namespace app

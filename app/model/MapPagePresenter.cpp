@@ -88,23 +88,23 @@ MapPageBars mapPageBars(const AppModel& model) {
     MapPageBars bars;
     if (!model.scan().document() || model.scan().activity() == Activity::scanning) return bars;
     bars.highlightBar = !model.mapTools().state().active.empty();
-    bars.trayBar = !model.trayItems().empty();
+    bars.trayBar = !model.mapTools().trayItems().empty();
     return bars;
 }
 
 HighlightBarState highlightBar(const AppModel& model) {
     HighlightBarState bar;
-    const auto count = static_cast<std::int64_t>(model.highlightedItems().size());
-    const auto [total, safe] = model.highlightedSizes();
+    const auto count = static_cast<std::int64_t>(model.mapTools().highlightedItems().size());
+    const auto [total, safe] = model.mapTools().highlightedSizes();
     bar.summary = support::countedNoun(count, "item", "items") + " lit up \u00B7 " + formatBytes(total);
     bar.safeLine = safe != 0 ? formatBytes(safe) + " of it safe to remove" : "None of it is pre-selected as safe.";
-    bar.reviewEnabled = !model.highlightedSafeItems().empty() && !model.cleanup().review();
+    bar.reviewEnabled = !model.mapTools().highlightedSafeItems().empty() && !model.cleanup().review();
     return bar;
 }
 
 TrayBarState trayBar(const AppModel& model) {
     TrayBarState bar;
-    bar.items = model.trayItems();
+    bar.items = model.mapTools().trayItems();
     // Two tray paths can lead to one item: count and sum it once.
     std::unordered_set<std::int64_t> seen;
     std::erase_if(bar.items, [&seen](std::int64_t item) { return !seen.insert(item).second; });
@@ -121,7 +121,7 @@ TrayBarState trayBar(const AppModel& model) {
 }
 
 void reviewHighlightedSafeItems(AppModel& model) {
-    auto items = model.highlightedSafeItems();
+    auto items = model.mapTools().highlightedSafeItems();
     if (items.empty() || model.cleanup().review() || !model.environment().beginCleanupReview) return;
     model.environment().beginCleanupReview(model, std::move(items));
 }
@@ -259,7 +259,7 @@ std::vector<HighlightRowState> highlightRows(const AppModel& model) {
     std::vector<HighlightRowState> rows;
     if (model.scan().activity() == Activity::scanning) return rows;
     const auto mode = model.mapTools().sizeMode();
-    for (const auto& option : model.highlightOptions()) {
+    for (const auto& option : model.mapTools().highlightOptions()) {
         HighlightRowState row;
         row.id = option.id;
         row.title = option.title;

@@ -1,11 +1,16 @@
 #pragma once
 // The map tools' feature of the model: the selection and focus, how the map is drawn and coloured,
 // the list and inspector panes, the size mode, the preview request, the search and the map tools'
-// state (highlights, tray), which this feature calls `state()` (the model's `mapTools` property).
+// state (highlights, tray), which this feature calls `state()` (the model's `mapTools` property),
+// and the map tools' operations: the highlight options, the lit items, the emphasis, the cleanup
+// tray and the growth colours.
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/model/MapColors.h"
@@ -124,6 +129,33 @@ public:
                &MapToolsFeature::isSearchFocusedChanged);
     }
 
+    /// After a document was put in place (or none): clears the options without a document;
+    /// otherwise starts the growth task and the options task for the document's revision.
+    void rebuildMapTools();
+    /// The options of the current document (empty while they are being built).
+    std::vector<HighlightOption> highlightOptions() const;
+    /// Turns an option on (showing the map) or off, then recomputes the emphasis.
+    void toggleHighlight(const HighlightID& id);
+    /// Shows the map, turns "Safe to Remove" on and recomputes the emphasis.
+    void highlightSafeToRemove();
+    /// Turns every option off.
+    void clearHighlights();
+    /// The lit items, each once, largest first in the size mode (equal sizes in option order).
+    const std::vector<std::int64_t>& highlightedItems() const;
+    /// Total and safe bytes of the lit items in the size mode.
+    std::pair<std::uint64_t, std::uint64_t> highlightedSizes() const;
+    /// The lit items that are chosen by default, in the order of highlightedItems().
+    std::vector<std::int64_t> highlightedSafeItems() const;
+    /// Recomputes the emphasis of the lit items in the background.
+    void refreshEmphasis();
+
+    /// The tray as item indexes, in tray order (items that are no longer removable left out).
+    std::vector<std::int64_t> trayItems() const;
+    bool isInTray(NodeID node) const;
+    /// Adds a removable item's path to the tray, or removes it.
+    void toggleTrayItem(NodeID node);
+    void emptyTray();
+
 Q_SIGNALS:
     void selectionChanged();
     void mapFocusChanged();
@@ -155,6 +187,26 @@ private:
     bool isSearching_{false};
     MapToolsState state_;
     bool isSearchFocused_{false};
+
+    /// The lit items and their sizes, kept until the document, the options, the lit options or the
+    /// size mode change.
+    struct HighlightCache {
+        bool valid = false;
+        std::optional<std::int64_t> documentRevision;
+        std::optional<std::int64_t> optionsRevision;
+        std::size_t optionCount = 0;
+        HighlightSet active;
+        node_model::SizeMode mode = node_model::SizeMode::allocated;
+        std::vector<std::int64_t> items;
+        std::pair<std::uint64_t, std::uint64_t> sizes{0, 0};
+    };
+    mutable HighlightCache highlightCache_;
+    void fillHighlightCache() const;
+    void loadHighlightOptions(std::shared_ptr<const ScanDocument> document);
+    /// Growth tasks run one at a time: the queued documents and whether one runs.
+    std::vector<std::shared_ptr<const ScanDocument>> growthQueue_;
+    bool growthRunning_ = false;
+    void runNextGrowthTask();
 };
 
 }  // namespace app

@@ -61,7 +61,7 @@ void ModelCommands::quickLook(AppModel& model, NodeID node) {
     model.quickLook(node);
 }
 void ModelCommands::openItemSheet(AppModel& model, NodeID node) {
-    model.openItemSheet(node);
+    model.itemSheet().openItemSheet(node);
 }
 
 std::string ModelCommands::cleanupCommandTitle(const AppModel& model) {
@@ -91,7 +91,7 @@ std::optional<support::Date> ModelCommands::growthBaselineDate(const AppModel& m
 }
 
 void ModelCommands::highlightSafeToRemove(AppModel& model) {
-    model.highlightSafeToRemove();
+    model.mapTools().highlightSafeToRemove();
 }
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #include "app/model/Preview.h"
 
 #include "app/model/MapTools.h"
+#include "support/Paths.h"
 #include "support/Unicode.h"
 
 namespace app {
@@ -24,15 +25,6 @@ PreviewController::Step PreviewController::present(const std::optional<QuickLook
     return Step::open;
 }
 
-namespace {
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-}  // namespace
-
 std::optional<std::string> pathOfFileURL(std::string_view url) {
     constexpr std::string_view scheme = "file://";
     if (url.substr(0, scheme.size()) != scheme) return std::nullopt;
@@ -44,7 +36,7 @@ std::optional<std::string> pathOfFileURL(std::string_view url) {
     path.reserve(url.size());
     for (std::size_t i = 0; i < url.size(); ++i) {
         if (url[i] == '%' && i + 2 < url.size()) {
-            const int high = hexValue(url[i + 1]), low = hexValue(url[i + 2]);
+            const int high = support::hexDigitValue(url[i + 1]), low = support::hexDigitValue(url[i + 2]);
             if (high >= 0 && low >= 0) {
                 path += static_cast<char>(high * 16 + low);
                 i += 2;

@@ -6,6 +6,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/GrowthStore.h"
 #include "app/model/ModelAsync.h"
+#include "app/model/PanelAgentFeature.h"
 #include "crash-reports/CrashReporting.h"
 #include "history/HistoryStore.h"
 
@@ -24,19 +25,10 @@ struct Loaded {
 };
 
 Loaded readRecords(
-    const SpaceHistoryEnvironment& environment, std::optional<rules::RuleCatalog> catalog,
+    history::HistoryStore& store, std::optional<rules::RuleCatalog> catalog,
     const std::function<support::Result<rules::RuleCatalog, rules::RuleCatalog::LoadError>()>& loadCatalog,
     const std::string& root, HistoryPage::Range range, support::Date now) {
     Loaded loaded;
-    if (!environment.openHistoryStore) {
-        loaded.failure = "The history store isn't available.";
-        return loaded;
-    }
-    auto store = environment.openHistoryStore();
-    if (!store) {
-        loaded.failure = store.error().description();
-        return loaded;
-    }
     if (!catalog) {
         if (!loadCatalog) {
             loaded.failure = "The rules catalog isn't available.";
@@ -52,19 +44,18 @@ Loaded readRecords(
     const auto start = now.adding(
         -(range == HistoryPage::Range::month ? SpaceHistoryFeature::monthWindow : SpaceHistoryFeature::weekWindow));
     const support::Date distantFuture{63'113'904'000.0};
-    auto older =
-        (*store)->recentSizeRecords(SizeRecord::Source::locations, root, start, SpaceHistoryFeature::olderRecords);
+    auto older = store.recentSizeRecords(SizeRecord::Source::locations, root, start, SpaceHistoryFeature::olderRecords);
     if (!older) {
         loaded.failure = older.error().description();
         return loaded;
     }
-    auto window = (*store)->sizeRecords(SizeRecord::Source::locations, root, start, distantFuture);
+    auto window = store.sizeRecords(SizeRecord::Source::locations, root, start, distantFuture);
     if (!window) {
         loaded.failure = window.error().description();
         return loaded;
     }
     auto scans =
-        (*store)->recentSizeRecords(SizeRecord::Source::scan, root, distantFuture, SpaceHistoryFeature::scanRecords);
+        store.recentSizeRecords(SizeRecord::Source::scan, root, distantFuture, SpaceHistoryFeature::scanRecords);
     if (!scans) {
         loaded.failure = scans.error().description();
         return loaded;
@@ -84,6 +75,10 @@ HistoryCalendar SpaceHistoryFeature::calendarOf(const AppModel& model) {
     return make ? make() : HistoryCalendar::current();
 }
 
+std::string historyReadProblem(const std::string& appName) {
+    return "The history couldn't be read. Quit and reopen " + appName + " to try again.";
+}
+
 void SpaceHistoryFeature::load(AppModel& model, std::function<void()> done) {
     const auto finish = [done] {
         if (done) done();
@@ -94,47 +89,56 @@ void SpaceHistoryFeature::load(AppModel& model, std::function<void()> done) {
     }
     if (const auto& refresh = model.environment().panelAgent.refreshAgentState) refresh(model);
     const auto range = historyPage_.range;
-    const auto root = model.environment().places.context.root();
-    std::optional<rules::RuleCatalog> catalog;
-    if (model.matcher) catalog = model.matcher->catalog();
-    const auto now = model.environment().clock->now();
-    inBackground(
-        &model,
-        [environment = model.environment().spaceHistory, catalog = std::move(catalog),
-         loadCatalog = model.environment().loadCatalog, root, range,
-         now]() mutable { return readRecords(environment, std::move(catalog), loadCatalog, root, range, now); },
-        [this, &model, range, finish](Loaded loaded) mutable {
-            if (loaded.failure) {
-                platform::Logger(model.logger().subsystem(), "history")
-                    .error("Couldn't read the history: {}", *loaded.failure);
-                crash_reports::reportAppError("Couldn't read the history", *loaded.failure);
-                mutateHistoryPage([&](HistoryPage& page) {
-                    page.problem =
-                        "The history couldn't be read. Quit and reopen " + appDisplayName() + " to try again.";
-                    page.isLoaded = true;
+    const auto fail = [this, &model](const std::string& failure) {
+        platform::Logger(model.logger().subsystem(), "history").error("Couldn't read the history: {}", failure);
+        crash_reports::reportAppError("Couldn't read the history", failure);
+        mutateHistoryPage([&](HistoryPage& page) {
+            page.problem = historyReadProblem(appDisplayName());
+            page.isLoaded = true;
+        });
+    };
+    model.panelAgent().historyStore().request(
+        model, [this, &model, range, fail, finish](const SharedHistoryStore::Opened& opened) {
+            if (!opened) {
+                fail(opened.error().description());
+                finish();
+                return;
+            }
+            std::optional<rules::RuleCatalog> catalog;
+            if (model.matcher) catalog = model.matcher->catalog();
+            inBackground(
+                &model,
+                [store = *opened, catalog = std::move(catalog), loadCatalog = model.environment().loadCatalog,
+                 root = model.environment().places.context.root(), range,
+                 now = model.environment().clock->now()]() mutable {
+                    return readRecords(*store, std::move(catalog), loadCatalog, root, range, now);
+                },
+                [this, &model, range, fail, finish](Loaded loaded) mutable {
+                    if (loaded.failure) {
+                        fail(*loaded.failure);
+                        finish();
+                        return;
+                    }
+                    if (historyPage_.range != range) {
+                        finish();
+                        return;
+                    }
+                    const auto calendar = calendarOf(model);
+                    const auto now = model.environment().clock->now();
+                    const auto mode = model.mapTools().sizeMode();
+                    const auto context = model.environment().places.context;
+                    mutateHistoryPage([&](HistoryPage& page) {
+                        page.catalog = std::move(loaded.catalog);
+                        page.context = context;
+                        page.mode = mode;
+                        page.daily = std::move(loaded.daily);
+                        page.scans = std::move(loaded.scans);
+                        page.problem.reset();
+                        page.rebuild(now, calendar);
+                        page.isLoaded = true;
+                    });
+                    finish();
                 });
-                finish();
-                return;
-            }
-            if (historyPage_.range != range) {
-                finish();
-                return;
-            }
-            const auto calendar = calendarOf(model);
-            const auto now = model.environment().clock->now();
-            const auto mode = model.mapTools().sizeMode();
-            const auto context = model.environment().places.context;
-            mutateHistoryPage([&](HistoryPage& page) {
-                page.catalog = std::move(loaded.catalog);
-                page.context = context;
-                page.mode = mode;
-                page.daily = std::move(loaded.daily);
-                page.scans = std::move(loaded.scans);
-                page.problem.reset();
-                page.rebuild(now, calendar);
-                page.isLoaded = true;
-            });
-            finish();
         });
 }
 
@@ -164,9 +168,6 @@ void SpaceHistoryFeature::select(std::optional<ChangeRowKey> key) {
 
 void fillSpaceHistoryServices(AppModelEnvironment& environment) {
     const auto support = environment.places.supportFolder;
-    environment.spaceHistory.openHistoryStore = [folder = support / "History"] {
-        return history::HistoryStore::open(folder);
-    };
     // One store for every lookup, so that they run one after another on its queue.
     auto growth = std::make_shared<GrowthStore>(support / "Scans");
     environment.loadGrowthBaseline = [growth](const node_model::NodeTable& table, support::Date startedAt) {

@@ -13,13 +13,7 @@
 #include "app/model/ModelTypes.h"
 #include "app/model/ObservedModel.h"
 #include "app/model/ScanDocument.h"
-#include "history/HistoryError.h"
 #include "space-accounting/SpaceReport.h"
-#include "support/Result.h"
-
-namespace history {
-class HistoryStore;
-}
 
 namespace app {
 
@@ -29,10 +23,9 @@ struct AppModelEnvironment;
 /// What the space history feature takes from its surroundings (each default answers nothing).
 struct SpaceHistoryEnvironment {
     /// Records a finished scan of the scan root in the space history (filled by the history services).
-    std::function<void(const ScanDocument&, const std::optional<space_accounting::SpaceReport>&)> recordScanInHistory;
-    /// Opens the shared space history store ("history.sqlite" in "History" of the support folder).
-    /// Called off the main thread. Without one, the page reads as a history that cannot be read.
-    std::function<support::Result<std::shared_ptr<history::HistoryStore>, history::HistoryError>()> openHistoryStore;
+    std::function<void(AppModel&, std::shared_ptr<const ScanDocument>,
+                       const std::optional<space_accounting::SpaceReport>&)>
+        recordScanInHistory;
     /// The calendar days are counted in; the current locale's in the current zone when none.
     std::function<HistoryCalendar()> calendar;
 };
@@ -59,10 +52,13 @@ public:
         mutate(Property::historyPage, historyPage_, std::forward<F>(change), &SpaceHistoryFeature::historyPageChanged);
     }
 
-    /// Reads the agent's state again, then the records of the page's range, and rebuilds the page
-    /// on the main thread unless the range changed meanwhile; a failure becomes the page's problem.
-    /// Nothing under a test run unless the environment says otherwise. `done` runs on the main
-    /// thread when the load ended (also when its result was dropped).
+    /// Reads the agent's state again, then, off the main thread from the shared history store
+    /// (the panel agent feature's), the "locations" records from the window's start (31 days back
+    /// for a month, else 8) with up to 7 older ones before them, and the newest 6 "scan" records,
+    /// and rebuilds the page on the main thread unless the range changed meanwhile. A failure
+    /// becomes the page's problem (`historyReadProblem`); either way the page is loaded. Nothing
+    /// under a test run. `done` runs on the main thread when the load ended (also when its result
+    /// was dropped).
     void load(AppModel& model, std::function<void()> done = {});
     /// The page's operations, with the model's clock and the environment's calendar.
     void setRange(HistoryPage::Range range);
@@ -80,8 +76,11 @@ private:
     HistoryPage historyPage_;
 };
 
-/// Fills the history page's and the growth colours' seams with this system's own: the history
-/// store in "History" and the growth baselines in "Scans" of the support folder.
+/// The problem text of a failed load, with the application's name.
+std::string historyReadProblem(const std::string& appName);
+
+/// Fills the growth colours' seams with this system's own: the growth
+/// baselines in "Scans" of the support folder.
 void fillSpaceHistoryServices(AppModelEnvironment& environment);
 
 }  // namespace app

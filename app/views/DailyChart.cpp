@@ -19,7 +19,7 @@ namespace app {
 
 namespace {
 
-QString text(const std::string& value) {
+QString chartText(const std::string& value) {
     return QString::fromStdString(value);
 }
 
@@ -39,8 +39,8 @@ public:
     QString text(QAccessible::Text kind) const override {
         if (!isValid()) return {};
         const auto& bar = chart_->model().bars[bar_];
-        if (kind == QAccessible::Name) return app::text(bar.accessibleLabel);
-        if (kind == QAccessible::Value) return app::text(bar.accessibleValue);
+        if (kind == QAccessible::Name) return app::chartText(bar.accessibleLabel);
+        if (kind == QAccessible::Value) return app::chartText(bar.accessibleValue);
         return {};
     }
     void setText(QAccessible::Text, const QString&) override {}
@@ -179,7 +179,7 @@ void DailyChart::redraw() {
     for (std::size_t day = 0; day < model_.dayLabels.size(); ++day) {
         // Categories must differ: the unlabelled days get runs of spaces of different lengths.
         categories << (model_.dayLabels[day].empty() ? QString(static_cast<qsizetype>(day + 1), QLatin1Char(' '))
-                                                     : text(model_.dayLabels[day]));
+                                                     : chartText(model_.dayLabels[day]));
     }
     days->append(categories);
     days->setGridLineVisible(false);
@@ -191,7 +191,7 @@ void DailyChart::redraw() {
 
     auto* changes = new QCategoryAxis();
     changes->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    for (const auto& tick : model_.ticks) changes->append(text(tick.label), static_cast<double>(tick.value));
+    for (const auto& tick : model_.ticks) changes->append(chartText(tick.label), static_cast<double>(tick.value));
     const double low = model_.ticks.empty() ? 0.0 : static_cast<double>(model_.ticks.front().value);
     const double high = model_.ticks.empty() ? 1.0 : static_cast<double>(model_.ticks.back().value);
     changes->setRange(low, high > low ? high : low + 1);

@@ -45,7 +45,7 @@ HighlightRow::HighlightRow(AppModel& model, HighlightRowState state, QWidget* pa
     // Either direction is the same toggle; the row shows the model's state when it is rebuilt.
     connect(check_, &QCheckBox::clicked, this, [this, id] {
         check_->setChecked(state_.isOn);
-        model_.toggleHighlight(id);
+        model_.mapTools().toggleHighlight(id);
     });
     setToolTip(check_->toolTip());
     setContextMenuPolicy(Qt::CustomContextMenu);

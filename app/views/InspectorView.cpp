@@ -39,8 +39,8 @@ InspectorContext inspectorContext(AppModel& model) {
             if (m) operation(*m, arguments...);
         };
     };
-    context.isInTray = [m](NodeID node) { return m && m->isInTray(node); };
-    context.toggleTrayItem = on([](AppModel& model, NodeID node) { model.toggleTrayItem(node); });
+    context.isInTray = [m](NodeID node) { return m && m->mapTools().isInTray(node); };
+    context.toggleTrayItem = on([](AppModel& model, NodeID node) { model.mapTools().toggleTrayItem(node); });
     context.setSection = on([](AppModel& model, SidebarItem page) { openPage(model, page); });
     context.isPageOffered = [m](SidebarItem page) { return m && isPageOffered(*m, page); };
     context.showInOverview = on([](AppModel& model, NodeID node) {

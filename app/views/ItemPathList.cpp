@@ -121,7 +121,7 @@ ItemPathList::ItemPathList(AppModel& model, VolumeLookup volumes, QWidget* paren
         const auto& step = model_->steps()[static_cast<std::size_t>(row)];
         if (step.node && step.isFolder)
             menu.addAction(QStringLiteral("Show Here"), this,
-                           [this, node = *step.node] { appModel_.showInItemSheet(node); });
+                           [this, node = *step.node] { appModel_.itemSheet().showInItemSheet(node); });
         menu.addAction(QStringLiteral("Show in Files"), this, [this, row] { revealStep(row); });
         menu.exec(viewport()->mapToGlobal(at));
     });
@@ -148,7 +148,7 @@ void ItemPathList::openStep(int row) {
     const auto& step = model_->steps()[static_cast<std::size_t>(row)];
     if (!step.node) return;
     if (step.isFolder)
-        appModel_.showInItemSheet(*step.node);
+        appModel_.itemSheet().showInItemSheet(*step.node);
     else
         appModel_.quickLook(*step.node);
 }

@@ -165,8 +165,8 @@ void ItemSheetActions::show(const ScanDocument& document, NodeID node) {
         delete item;
     }
     const auto offer = TrashOffer::of(node, document);
-    for (const auto& action :
-         itemActions(document, node, offer, model_.isItemSheetBusy(), model_.itemSheetRunsCommand(node))) {
+    for (const auto& action : itemActions(document, node, offer, model_.itemSheet().isItemSheetBusy(),
+                                          model_.itemSheet().itemSheetRunsCommand(node))) {
         auto* button = new QPushButton(qtext(action.title), this);
         button->setToolTip(qtext(action.tooltip));
         button->setEnabled(action.enabled);
@@ -180,7 +180,8 @@ void ItemSheetActions::show(const ScanDocument& document, NodeID node) {
                 break;
             case ItemAction::Kind::showItem:
                 button->setObjectName(QStringLiteral("showItemButton"));
-                connect(button, &QPushButton::clicked, this, [this, target] { model_.showInItemSheet(target); });
+                connect(button, &QPushButton::clicked, this,
+                        [this, target] { model_.itemSheet().showInItemSheet(target); });
                 break;
             case ItemAction::Kind::reveal:
                 button->setObjectName(QStringLiteral("revealButton"));
@@ -417,10 +418,12 @@ ItemContentsTable::ItemContentsTable(AppModel& model, AskAction ask, QWidget* pa
         std::unique_ptr<QMenu> menu(menuFor(table_->indexAt(at)));
         if (menu) menu->exec(table_->viewport()->mapToGlobal(at));
     });
-    connect(&appModel_, &AppModel::itemSheetChanged, this, [this] { model_->setBusy(appModel_.isItemSheetBusy()); });
-    connect(&appModel_, &AppModel::activityChanged, this, [this] { model_->setBusy(appModel_.isItemSheetBusy()); });
+    connect(&appModel_, &AppModel::itemSheetChanged, this,
+            [this] { model_->setBusy(appModel_.itemSheet().isItemSheetBusy()); });
+    connect(&appModel_, &AppModel::activityChanged, this,
+            [this] { model_->setBusy(appModel_.itemSheet().isItemSheetBusy()); });
     connect(&appModel_, &AppModel::isUpdatingScanChanged, this,
-            [this] { model_->setBusy(appModel_.isItemSheetBusy()); });
+            [this] { model_->setBusy(appModel_.itemSheet().isItemSheetBusy()); });
 }
 
 void ItemContentsTable::show(std::shared_ptr<const ScanDocument> document, NodeID node) {
@@ -428,7 +431,7 @@ void ItemContentsTable::show(std::shared_ptr<const ScanDocument> document, NodeI
     const bool changed = document->revision != revision_ || node_ != node;
     revision_ = document->revision;
     node_ = node;
-    model_->show(std::move(document), node, appModel_.mapTools().sizeMode(), appModel_.isItemSheetBusy());
+    model_->show(std::move(document), node, appModel_.mapTools().sizeMode(), appModel_.itemSheet().isItemSheetBusy());
     if (changed) table_->clearSelection();
     empty_->setVisible(model_->rowCount() == 0);
     empty_->setGeometry(table_->viewport()->rect());
@@ -441,7 +444,8 @@ QMenu* ItemContentsTable::menuFor(const QModelIndex& index) {
     if (!index.isValid()) return nullptr;
     const NodeID node(model_->data(index, ItemContentsModel::nodeRole).value<quint32>());
     auto* menu = new QMenu(this);
-    menu->addAction(QStringLiteral("Show Details"), this, [this, node] { appModel_.showInItemSheet(node); });
+    menu->addAction(QStringLiteral("Show Details"), this,
+                    [this, node] { appModel_.itemSheet().showInItemSheet(node); });
     menu->addAction(QStringLiteral("Show in Files"), this, [this, node] { appModel_.revealInFileManager(node); });
     menu->addAction(QStringLiteral("Preview"), this, [this, node] { appModel_.quickLook(node); });
     return menu;
@@ -451,7 +455,7 @@ void ItemContentsTable::openRow(const QModelIndex& index) {
     if (!index.isValid()) return;
     const auto& row = model_->rows()[static_cast<std::size_t>(index.row())];
     if (row.isFolder)
-        appModel_.showInItemSheet(row.id);
+        appModel_.itemSheet().showInItemSheet(row.id);
     else
         appModel_.quickLook(row.id);
 }

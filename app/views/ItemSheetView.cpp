@@ -70,7 +70,7 @@ ItemSheetView::ItemSheetView(AppModel& model, VolumeLookup volumes, QWidget* par
     putBack_->setObjectName(QStringLiteral("putBackButton"));
     putBack_->setToolTip(QStringLiteral("Move it back where it was"));
     putBack_->setAutoDefault(false);
-    connect(putBack_, &QPushButton::clicked, this, [this] { model_.putBackItemSheetMove(); });
+    connect(putBack_, &QPushButton::clicked, this, [this] { model_.itemSheet().putBackItemSheetMove(); });
     done_ = new QPushButton(QStringLiteral("Done"), footer);
     done_->setObjectName(QStringLiteral("doneButton"));
     done_->setDefault(true);
@@ -114,7 +114,7 @@ std::optional<ConfirmationTexts> ItemSheetView::pendingConfirmation() const {
 void ItemSheetView::selectPathItem(const std::string& path) {
     const auto& document = model_.scan().document();
     if (!document) return;
-    if (auto node = document->scan.tree.nodeAtPath(path)) model_.showInItemSheet(*node);
+    if (auto node = document->scan.tree.nodeAtPath(path)) model_.itemSheet().showInItemSheet(*node);
 }
 
 void ItemSheetView::presentConfirmation() {
@@ -134,7 +134,7 @@ void ItemSheetView::presentConfirmation() {
     alert->setEscapeButton(cancel);
     const auto kept = *confirming_;
     connect(confirm, &QPushButton::clicked, this,
-            [this, kept] { model_.moveItemSheetItemToTrash(kept.node, kept.revision); });
+            [this, kept] { model_.itemSheet().moveItemSheetItemToTrash(kept.node, kept.revision); });
     connect(alert, &QMessageBox::finished, this, [this, alert] {
         if (alert_ == alert) confirming_.reset();
     });
@@ -197,7 +197,7 @@ QWidget* ItemSheetView::makeHeader(const ScanDocument& document, NodeID node, QW
 
 void ItemSheetView::rebuildItemArea() {
     const auto& document = model_.scan().document();
-    const auto node = model_.itemSheetNode();
+    const auto node = model_.itemSheet().itemSheetNode();
     Shown now{document.get(), node, model_.mapTools().sizeMode()};
     if (shown_ == now && item_) return;
     shown_ = now;
@@ -312,7 +312,7 @@ void ItemSheetView::refreshFooter() {
         if (result.label.tone != Tone::primary)
             palette.setColor(QPalette::WindowText, toneColor(result.label.tone, palette));
         putBack_->setVisible(result.offersPutBack);
-        putBack_->setEnabled(model_.canPutBackItemSheetMove());
+        putBack_->setEnabled(model_.itemSheet().canPutBackItemSheetMove());
     } else {
         status_->clear();
     }
@@ -336,8 +336,8 @@ void ItemSheetView::refresh() {
         shown_.reset();
     }
     rebuildItemArea();
-    if (actions_ && model_.scan().document() && model_.itemSheetNode())
-        actions_->show(*model_.scan().document(), *model_.itemSheetNode());
+    if (actions_ && model_.scan().document() && model_.itemSheet().itemSheetNode())
+        actions_->show(*model_.scan().document(), *model_.itemSheet().itemSheetNode());
     refreshFooter();
 }
 

@@ -122,7 +122,7 @@ HighlightBar::HighlightBar(AppModel& model, QWidget* parent)
         "need your choice one by one: select them, then Move to Trash\u2026 or Add to Cleanup Tray."));
     row->addWidget(clear_);
     row->addWidget(review_);
-    connect(clear_, &QPushButton::clicked, this, [this] { model_.clearHighlights(); });
+    connect(clear_, &QPushButton::clicked, this, [this] { model_.mapTools().clearHighlights(); });
     connect(review_, &QPushButton::clicked, this, [this] { reviewHighlightedSafeItems(model_); });
     setAccessibleName(QStringLiteral("Highlights"));
 }
@@ -153,7 +153,7 @@ TrayBar::TrayBar(AppModel& model, QWidget* parent) : QWidget(parent), model_(mod
     review_->setAutoDefault(false);
     row->addWidget(empty_);
     row->addWidget(review_);
-    connect(empty_, &QPushButton::clicked, this, [this] { model_.emptyTray(); });
+    connect(empty_, &QPushButton::clicked, this, [this] { model_.mapTools().emptyTray(); });
     connect(review_, &QPushButton::clicked, this, [this] { reviewTray(model_); });
     setAccessibleName(QStringLiteral("Cleanup tray"));
 }

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "platform/ReadFile.h"
-#include "platform/UniqueFd.h"
+#include "platform/WriteFile.h"
 
 namespace platform {
 
@@ -156,42 +156,21 @@ void UserDefaults::keepDamaged() const {
 }
 
 support::Result<void, DefaultsError> UserDefaults::write(const PlistDictionary& values) {
-    auto fail = [&](std::string operation, const std::filesystem::path& p) {
-        return support::unexpected(DefaultsError{{std::move(operation), p.string(), errno}});
-    };
     const auto parent = path_.parent_path();
     std::error_code ec;
     std::filesystem::create_directories(parent, ec);
     if (ec) return support::unexpected(DefaultsError{{"make the folder", parent.string(), ec.value()}});
-    const std::string xml = xmlPropertyList(PlistValue{values});
-    std::string temporary = (parent / ("." + path_.filename().string() + ".XXXXXX")).string();
-    UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!fd.valid()) return fail("make a temporary file beside", path_);
-    ::fchmod(fd.get(), 0600);
-    std::size_t done = 0;
-    while (done < xml.size()) {
-        ssize_t n = ::write(fd.get(), xml.data() + done, xml.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            auto error = fail("write", temporary);
-            ::unlink(temporary.c_str());
-            return error;
+    if (auto written = writeFileDurably(path_.string(), xmlPropertyList(PlistValue{values}),
+                                        {.permissions = 0600, .beforeReplacing = {}});
+        !written) {
+        // Told in the words of the defaults: the temporary file, its contents, then the replacing.
+        const auto& error = written.error();
+        if (error.operation == "open") {
+            return support::unexpected(DefaultsError{{"make a temporary file beside", path_.string(), error.code}});
         }
-        done += static_cast<std::size_t>(n);
+        if (error.operation == "rename") return support::unexpected(DefaultsError{{"replace", error.path, error.code}});
+        return support::unexpected(DefaultsError{{"write", error.path, error.code}});
     }
-    if (::fsync(fd.get()) != 0) {
-        auto error = fail("write", temporary);
-        ::unlink(temporary.c_str());
-        return error;
-    }
-    fd.reset();
-    if (::rename(temporary.c_str(), path_.c_str()) != 0) {
-        auto error = fail("replace", path_);
-        ::unlink(temporary.c_str());
-        return error;
-    }
-    UniqueFd folderFd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folderFd.valid()) ::fsync(folderFd.get());
     return {};
 }
 

@@ -49,6 +49,8 @@ DesktopEntryKeys readDesktopEntryKeys(std::string_view text, const std::vector<s
             if (!value.empty()) entry.icon = value;
         } else if (key == "Exec") {
             entry.exec = value;
+        } else if (key == "X-GNOME-Autostart-enabled") {
+            entry.autostartEnabled = value != "false";
         } else if (key == "X-Flatpak") {
             if (!value.empty()) entry.flatpak = value;
         } else if (key.size() > 6 && key.substr(0, 5) == "Name[" && key.back() == ']') {

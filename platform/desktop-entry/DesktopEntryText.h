@@ -25,6 +25,7 @@ struct DesktopEntryKeys {
     std::string_view icon;           ///< Icon (an empty line leaves an earlier one)
     std::string_view exec;           ///< Exec
     std::string_view flatpak;        ///< X-Flatpak (an empty line leaves an earlier one)
+    bool autostartEnabled = true;    ///< false for X-GNOME-Autostart-enabled=false
 
     /// Whether the entry is an application a user sees: of Type=Application, not Hidden, named.
     bool isVisibleApplication() const { return isApplication && !hidden && !name.empty(); }

@@ -39,6 +39,13 @@ void ApplicationInterface::Activate(const QVariantMap& platform_data) {
     if (owner_->onActivate) owner_->onActivate(platform_data);
 }
 
+void ApplicationInterface::Open(const QStringList& uris, const QVariantMap& platform_data) {
+    if (owner_->onActivate) owner_->onActivate(platform_data);
+    if (owner_->onOpen) owner_->onOpen(uris);
+}
+
+void ApplicationInterface::ActivateAction(const QString&, const QVariantList&, const QVariantMap&) {}
+
 QString SingleInstance::objectPath(const QString& appId) {
     QString path = QLatin1Char('/') + appId;
     path.replace(QLatin1Char('.'), QLatin1Char('/'));
@@ -85,9 +92,11 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const Options& options) {
                     self->outcome_ = Outcome::otherRunning;
                     return self;
                 }
-                // Another copy owns the name: it comes forward, this one goes.
-                auto call =
-                    QDBusMessage::createMethodCall(options.appId, path, interfaceName, QStringLiteral("Activate"));
+                // Another copy owns the name: it comes forward (and opens the addresses), this one goes.
+                auto call = QDBusMessage::createMethodCall(
+                    options.appId, path, interfaceName,
+                    options.uris.isEmpty() ? QStringLiteral("Activate") : QStringLiteral("Open"));
+                if (!options.uris.isEmpty()) call << options.uris;
                 call << launchPlatformData();
                 const auto answer = bus->call(call, QDBus::BlockWithGui, options.activateTimeoutMs);
                 if (answer.type() == QDBusMessage::ErrorMessage) {

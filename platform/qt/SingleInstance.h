@@ -9,6 +9,8 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 #include <QVariantMap>
 #include <functional>
 #include <memory>
@@ -42,6 +44,9 @@ public:
         std::string fallbackFolder;
         /// How long a later copy waits for the first one's answer, in milliseconds.
         int activateTimeoutMs = 5000;
+        /// The addresses this launch was asked to open: a later copy hands them to the first one
+        /// (`Open`) instead of only asking it to come forward (`Activate`).
+        QStringList uris = {};
         /// Whether a later copy asks the first to come forward; one that doesn't (a program with no
         /// window to raise) just ends as `otherRunning`.
         bool activatesOther = true;
@@ -64,6 +69,9 @@ public:
     /// Called on the first copy when the desktop or a later copy asks it to come forward; the
     /// platform data carries the desktop's startup token ("activation-token", "desktop-startup-id").
     std::function<void(const QVariantMap& platformData)> onActivate;
+    /// Called on the first copy when the desktop or a later copy asks it to open addresses (after
+    /// it was asked to come forward).
+    std::function<void(const QStringList& uris)> onOpen;
 
     /// The object path of the application interface for an identifier ("/org/example/Pardle").
     static QString objectPath(const QString& appId);
@@ -86,8 +94,8 @@ private:
 };
 
 /// The desktop's application interface of the first copy, on its object path. `Activate` brings
-/// the program forward; `Open` (files and addresses) and `ActivateAction` join it when the program
-/// has routes for them.
+/// the program forward; `Open` brings it forward and hands it the addresses; `ActivateAction` does
+/// nothing (the program offers no actions).
 class ApplicationInterface final : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
@@ -96,6 +104,8 @@ public:
 
 public Q_SLOTS:
     void Activate(const QVariantMap& platform_data);
+    void Open(const QStringList& uris, const QVariantMap& platform_data);
+    void ActivateAction(const QString& action_name, const QVariantList& parameter, const QVariantMap& platform_data);
 
 private:
     SingleInstance* owner_;

@@ -96,4 +96,10 @@ TEST(SupportPaths, Appending) {
               "/var/log/x.log");
 }
 
+TEST(Paths, HexDigitValue) {
+    static_assert(support::hexDigitValue('0') == 0 && support::hexDigitValue('9') == 9);
+    static_assert(support::hexDigitValue('a') == 10 && support::hexDigitValue('F') == 15);
+    for (const char c : std::string("gG/:@`% \xff")) EXPECT_EQ(support::hexDigitValue(c), -1) << c;
+}
+
 }  // namespace

@@ -172,8 +172,13 @@ TEST(HistoryLoader, WindowRangeChangesAndFailures) {
     }
     {  // A history written by a newer version: the problem, the records kept.
         Loader loader;
+        // The page holds a record from before; the model's store (opened once per process) is
+        // first opened on the replaced file.
         ASSERT_TRUE(loader.store->addSizeRecord(loader.daily(nyDate(-1), 1)));
-        loader.load();
+        loader.model->spaceHistory().mutateHistoryPage([&](HistoryPage& page) {
+            page.daily =
+                *loader.store->sizeRecords(SizeRecord::Source::locations, loader.root.string(), nyDate(-2), nyDate(1));
+        });
         ASSERT_EQ(loader.page().daily.size(), 1u);
         loader.store.reset();
         const auto file = fs::path(loader.folder.path()) / "support/History/history.sqlite";

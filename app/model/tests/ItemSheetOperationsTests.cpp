@@ -80,25 +80,25 @@ TEST(ItemSheetOperations, OpensOnlyWhenNothingElseIsShown) {
         const NodeID node = c.node < 0 ? at(*model, "free.txt") : NodeID(static_cast<std::uint32_t>(c.node));
         c.arrange(*model);
         const auto before = model->itemSheet().sheet();
-        model->openItemSheet(node);
+        model->itemSheet().openItemSheet(node);
         EXPECT_EQ(model->itemSheet().sheet(), before);
     }
 
     CleanupHarness harness;
     auto model = harness.model();
     model->scan().setDocument(builtDocument(1));
-    model->openItemSheet(at(*model, "free.txt"));
+    model->itemSheet().openItemSheet(at(*model, "free.txt"));
     ASSERT_TRUE(model->itemSheet().sheet());
     EXPECT_EQ(model->itemSheet().sheet()->path, "/Users/bob/free.txt");
     EXPECT_FALSE(model->itemSheet().sheet()->id.empty());
     EXPECT_FALSE(model->itemSheet().sheet()->lastMove);
     EXPECT_FALSE(model->itemSheet().sheet()->isMoving);
-    EXPECT_EQ(model->itemSheetNode(), at(*model, "free.txt"));
+    EXPECT_EQ(model->itemSheet().itemSheetNode(), at(*model, "free.txt"));
 
     // A second opening gets a new identity.
     const auto first = model->itemSheet().sheet()->id;
     model->itemSheet().setSheet(std::nullopt);
-    model->openItemSheet(at(*model, "free.txt"));
+    model->itemSheet().openItemSheet(at(*model, "free.txt"));
     EXPECT_NE(model->itemSheet().sheet()->id, first);
 }
 
@@ -106,38 +106,38 @@ TEST(ItemSheetOperations, FollowingAnotherNodeKeepsTheSheet) {
     CleanupHarness harness;
     auto model = harness.model();
     model->scan().setDocument(builtDocument(1));
-    model->openItemSheet(at(*model, "free.txt"));
+    model->itemSheet().openItemSheet(at(*model, "free.txt"));
     ItemSheetMove move;
     move.id = "m";
     move.name = "earlier";
     model->itemSheet().mutateSheet([&](std::optional<ItemSheet>& sheet) { sheet->lastMove = move; });
     const auto id = model->itemSheet().sheet()->id;
 
-    model->showInItemSheet(at(*model, "box"));
+    model->itemSheet().showInItemSheet(at(*model, "box"));
     EXPECT_EQ(model->itemSheet().sheet()->path, "/Users/bob/box");
     EXPECT_EQ(model->itemSheet().sheet()->id, id);
     EXPECT_EQ(model->itemSheet().sheet()->lastMove, move);
 
-    model->showInItemSheet(NodeID(10'000));  // beyond the tree
+    model->itemSheet().showInItemSheet(NodeID(10'000));  // beyond the tree
     EXPECT_EQ(model->itemSheet().sheet()->path, "/Users/bob/box");
     model->itemSheet().mutateSheet([](std::optional<ItemSheet>& sheet) { sheet->isMoving = true; });
-    model->showInItemSheet(at(*model, "tr"));
+    model->itemSheet().showInItemSheet(at(*model, "tr"));
     EXPECT_EQ(model->itemSheet().sheet()->path, "/Users/bob/box");
 
     // A path the scan no longer holds has no node; without a document neither.
     model->itemSheet().mutateSheet([](std::optional<ItemSheet>& sheet) { sheet->path = "/Users/bob/gone"; });
-    EXPECT_FALSE(model->itemSheetNode());
+    EXPECT_FALSE(model->itemSheet().itemSheetNode());
     model->scan().setDocument(nullptr);
-    EXPECT_FALSE(model->itemSheetNode());
+    EXPECT_FALSE(model->itemSheet().itemSheetNode());
 }
 
 TEST(ItemSheetOperations, BusyAndCommandTitles) {
     CleanupHarness harness;
     auto model = harness.model();
     model->scan().setDocument(builtDocument(1));
-    EXPECT_FALSE(model->isItemSheetBusy());
-    model->openItemSheet(at(*model, "free.txt"));
-    EXPECT_FALSE(model->isItemSheetBusy());
+    EXPECT_FALSE(model->itemSheet().isItemSheetBusy());
+    model->itemSheet().openItemSheet(at(*model, "free.txt"));
+    EXPECT_FALSE(model->itemSheet().isItemSheetBusy());
 
     const std::pair<const char*, std::function<void(AppModel&, bool)>> flags[] = {
         {"moving", [](AppModel& m, bool on) { m.itemSheet().mutateSheet([&](auto& sheet) { sheet->isMoving = on; }); }},
@@ -148,22 +148,22 @@ TEST(ItemSheetOperations, BusyAndCommandTitles) {
     for (const auto& [name, set] : flags) {
         SCOPED_TRACE(name);
         set(*model, true);
-        EXPECT_TRUE(model->isItemSheetBusy());
+        EXPECT_TRUE(model->itemSheet().isItemSheetBusy());
         set(*model, false);
-        EXPECT_FALSE(model->isItemSheetBusy());
+        EXPECT_FALSE(model->itemSheet().isItemSheetBusy());
     }
     // A put back or the emptying of the Trash do not make the buttons wait (the move refuses).
     model->cleanup().setIsPuttingBack(true);
     model->cleanup().setIsEmptyingTrash(true);
-    EXPECT_FALSE(model->isItemSheetBusy());
+    EXPECT_FALSE(model->itemSheet().isItemSheetBusy());
 
     const std::pair<const char*, bool> commands[] = {{"cmd", true},   {"cmd/x", false},    {"tr", false},
                                                      {"tr/y", false}, {"free.txt", false}, {"", false}};
     for (const auto& [path, expected] : commands)
-        EXPECT_EQ(model->itemSheetRunsCommand(at(*model, path)), expected) << path;
-    EXPECT_FALSE(model->itemSheetRunsCommand(NodeID(10'000)));
+        EXPECT_EQ(model->itemSheet().itemSheetRunsCommand(at(*model, path)), expected) << path;
+    EXPECT_FALSE(model->itemSheet().itemSheetRunsCommand(NodeID(10'000)));
     model->scan().setDocument(nullptr);
-    EXPECT_FALSE(model->itemSheetRunsCommand(NodeID(1)));
+    EXPECT_FALSE(model->itemSheet().itemSheetRunsCommand(NodeID(1)));
 }
 
 TEST(ItemSheetOperations, MovesAreRefusedSilently) {
@@ -191,10 +191,10 @@ TEST(ItemSheetOperations, MovesAreRefusedSilently) {
         CleanupHarness harness;
         auto model = harness.model();
         model->scan().setDocument(builtDocument(1));
-        model->openItemSheet(at(*model, "free.txt"));
+        model->itemSheet().openItemSheet(at(*model, "free.txt"));
         c.arrange(*model);
         const auto before = model->itemSheet().sheet();
-        model->moveItemSheetItemToTrash(at(*model, c.node), c.revision);
+        model->itemSheet().moveItemSheetItemToTrash(at(*model, c.node), c.revision);
         EXPECT_EQ(model->itemSheet().sheet(), before);
         EXPECT_EQ(harness.background->runAll() + harness.main->runAll(), 0u);
     }
@@ -202,10 +202,10 @@ TEST(ItemSheetOperations, MovesAreRefusedSilently) {
     CleanupHarness harness;
     auto model = harness.model();
     model->scan().setDocument(builtDocument(1));
-    model->openItemSheet(at(*model, "free.txt"));
-    model->moveItemSheetItemToTrash(NodeID(10'000), 1);
+    model->itemSheet().openItemSheet(at(*model, "free.txt"));
+    model->itemSheet().moveItemSheetItemToTrash(NodeID(10'000), 1);
     model->scan().setDocument(nullptr);
-    model->moveItemSheetItemToTrash(NodeID(1), 1);
+    model->itemSheet().moveItemSheetItemToTrash(NodeID(1), 1);
     EXPECT_FALSE(model->itemSheet().sheet()->isMoving);
 }
 
@@ -213,7 +213,7 @@ TEST(ItemSheetOperations, PutBackWaitsForEverythingElse) {
     CleanupHarness harness;
     auto model = harness.model();
     model->scan().setDocument(builtDocument(1));
-    model->openItemSheet(at(*model, "free.txt"));
+    model->itemSheet().openItemSheet(at(*model, "free.txt"));
     ItemSheetMove move;
     move.id = "m";
     move.name = "free.txt";
@@ -229,7 +229,7 @@ TEST(ItemSheetOperations, PutBackWaitsForEverythingElse) {
         });
     };
     withMove([](ItemSheetMove&) {});
-    EXPECT_TRUE(model->canPutBackItemSheetMove());
+    EXPECT_TRUE(model->itemSheet().canPutBackItemSheetMove());
 
     const std::pair<const char*, std::function<void(ItemSheetMove&)>> moves[] = {
         {"no run", [](ItemSheetMove& m) { m.runID.reset(); }},
@@ -238,7 +238,7 @@ TEST(ItemSheetOperations, PutBackWaitsForEverythingElse) {
     };
     for (const auto& [name, change] : moves) {
         withMove(change);
-        EXPECT_FALSE(model->canPutBackItemSheetMove()) << name;
+        EXPECT_FALSE(model->itemSheet().canPutBackItemSheetMove()) << name;
     }
     withMove([](ItemSheetMove&) {});
 
@@ -263,15 +263,15 @@ TEST(ItemSheetOperations, PutBackWaitsForEverythingElse) {
     };
     for (const auto& [name, set] : flags) {
         set(*model, true);
-        EXPECT_FALSE(model->canPutBackItemSheetMove()) << name;
+        EXPECT_FALSE(model->itemSheet().canPutBackItemSheetMove()) << name;
         set(*model, false);
-        EXPECT_TRUE(model->canPutBackItemSheetMove()) << name;
+        EXPECT_TRUE(model->itemSheet().canPutBackItemSheetMove()) << name;
     }
     // A finished review does not hold it back.
     CleanupReview finished;
     finished.phase = CleanupReview::Phase::finished({});
     model->cleanup().setReview(finished);
-    EXPECT_TRUE(model->canPutBackItemSheetMove());
+    EXPECT_TRUE(model->itemSheet().canPutBackItemSheetMove());
 }
 
 // ---- end to end on the temporary home ----
@@ -333,7 +333,7 @@ struct HomeRig {
     }
 
     void move(const std::string& relative) {
-        model->moveItemSheetItemToTrash(node(relative), model->scan().document()->revision);
+        model->itemSheet().moveItemSheetItemToTrash(node(relative), model->scan().document()->revision);
     }
 
     std::vector<std::string> trashInfos() const {
@@ -348,11 +348,11 @@ TEST(ItemSheetMoves, ChosenFileWithANonUTF8NameGoesAndComesBack) {
     const std::string name = "caf\xE9.txt";
     rig.make({"docs/" + name, "docs/other.txt"});
     rig.scan();
-    rig.model->openItemSheet(rig.node("docs/" + name));
+    rig.model->itemSheet().openItemSheet(rig.node("docs/" + name));
     const auto sheetID = rig.model->itemSheet().sheet()->id;
     rig.move("docs/" + name);
     EXPECT_TRUE(rig.model->itemSheet().sheet()->isMoving);
-    EXPECT_TRUE(rig.model->isItemSheetBusy());
+    EXPECT_TRUE(rig.model->itemSheet().isItemSheetBusy());
     rig.harness.runAll();
 
     // The file lies in the desktop Trash with its information file.
@@ -381,13 +381,13 @@ TEST(ItemSheetMoves, ChosenFileWithANonUTF8NameGoesAndComesBack) {
     EXPECT_EQ(rig.hubRefreshes, 0);
 
     // Put back: the same bytes come back, and the sheet marks its move.
-    ASSERT_TRUE(rig.model->canPutBackItemSheetMove());
-    rig.model->putBackItemSheetMove();
+    ASSERT_TRUE(rig.model->itemSheet().canPutBackItemSheetMove());
+    rig.model->itemSheet().putBackItemSheetMove();
     rig.harness.runAll();
     EXPECT_TRUE(fs::exists(rig.work + "/docs/" + name));
     EXPECT_TRUE(rig.trashInfos().empty());
     EXPECT_TRUE(rig.model->itemSheet().sheet()->lastMove->isPutBack);
-    EXPECT_FALSE(rig.model->canPutBackItemSheetMove());
+    EXPECT_FALSE(rig.model->itemSheet().canPutBackItemSheetMove());
     EXPECT_EQ(rig.model->mapTools().state().optionsRevision, rig.model->scan().document()->revision);
 }
 
@@ -395,12 +395,13 @@ TEST(ItemSheetMoves, MovingTheSheetsFolderTurnsItToTheParent) {
     HomeRig rig;
     rig.make({"outer/inner/a.bin", "outer/inner/deep/b.bin", "outer/keep.bin"});
     rig.scan();
-    rig.model->openItemSheet(rig.node("outer/inner"));
+    rig.model->itemSheet().openItemSheet(rig.node("outer/inner"));
     rig.move("outer/inner");
     rig.harness.runAll();
     const auto& sheet = *rig.model->itemSheet().sheet();
     EXPECT_EQ(sheet.path, rig.work + "/outer");
-    EXPECT_EQ(rig.model->itemSheetNode(), rig.model->scan().document()->scan.tree.nodeAtPath(rig.work + "/outer"));
+    EXPECT_EQ(rig.model->itemSheet().itemSheetNode(),
+              rig.model->scan().document()->scan.tree.nodeAtPath(rig.work + "/outer"));
     ASSERT_TRUE(sheet.lastMove);
     EXPECT_EQ(sheet.lastMove->name, "inner");
     EXPECT_EQ(sheet.lastMove->trashed.size(), 1u);
@@ -417,29 +418,29 @@ TEST(ItemSheetMoves, ARefusedPutBackLeavesTheMoveAsItWas) {
     HomeRig rig;
     rig.make({"f.bin"});
     rig.scan();
-    rig.model->openItemSheet(rig.node("f.bin"));
+    rig.model->itemSheet().openItemSheet(rig.node("f.bin"));
     rig.move("f.bin");
     rig.harness.runAll();
     // The put back waits for a scan update; another put back starts meanwhile, so it is refused.
     rig.model->scan().setIsUpdatingScan(true);
-    rig.model->putBackItemSheetMove();
+    rig.model->itemSheet().putBackItemSheetMove();
     rig.model->cleanup().setIsPuttingBack(true);
     rig.model->scan().setIsUpdatingScan(false);
     rig.harness.runAll();
     EXPECT_FALSE(fs::exists(rig.work + "/f.bin"));
     EXPECT_FALSE(rig.model->itemSheet().sheet()->lastMove->isPutBack);
     rig.model->cleanup().setIsPuttingBack(false);
-    EXPECT_TRUE(rig.model->canPutBackItemSheetMove());
+    EXPECT_TRUE(rig.model->itemSheet().canPutBackItemSheetMove());
 }
 
 TEST(ItemSheetMoves, ASheetClosedOrReplacedDuringTheMoveIsLeftAlone) {
     HomeRig rig;
     rig.make({"a.bin", "b.bin"});
     rig.scan();
-    rig.model->openItemSheet(rig.node("a.bin"));
+    rig.model->itemSheet().openItemSheet(rig.node("a.bin"));
     rig.move("a.bin");
     rig.model->itemSheet().setSheet(std::nullopt);
-    rig.model->openItemSheet(rig.node("b.bin"));
+    rig.model->itemSheet().openItemSheet(rig.node("b.bin"));
     const auto second = rig.model->itemSheet().sheet();
     rig.harness.runAll();
     // The run finished: journaled, undoable, the scan updated; the new sheet is untouched.
@@ -453,7 +454,7 @@ TEST(ItemSheetMoves, ADocumentReplacedDuringTheMoveIsNotEdited) {
     HomeRig rig;
     rig.make({"a.bin", "b.bin"});
     rig.scan();
-    rig.model->openItemSheet(rig.node("a.bin"));
+    rig.model->itemSheet().openItemSheet(rig.node("a.bin"));
     rig.move("a.bin");
     rig.harness.background->runAll();  // the run, not yet its finish
     rig.scan();                        // a rescan put a newer document in place (without a.bin)
@@ -472,8 +473,8 @@ TEST(ItemSheetMoves, ACommandRuleIsCleanedUpNotMoved) {
     std::ofstream(tool) << "#!/bin/sh\nrm -f '" << rig.work << "/toolcache/blob'\n";
     fs::permissions(tool, fs::perms::owner_all);
     rig.scan({commandRule("tool-cache", "~/work/toolcache")});
-    ASSERT_TRUE(rig.model->itemSheetRunsCommand(rig.node("toolcache")));
-    rig.model->openItemSheet(rig.node("toolcache"));
+    ASSERT_TRUE(rig.model->itemSheet().itemSheetRunsCommand(rig.node("toolcache")));
+    rig.model->itemSheet().openItemSheet(rig.node("toolcache"));
     rig.move("toolcache");
     rig.harness.runAll();
     fs::remove(tool);
@@ -486,7 +487,7 @@ TEST(ItemSheetMoves, ACommandRuleIsCleanedUpNotMoved) {
     EXPECT_EQ(rig.harness.announcements.back(), "Cleaned up \u201Ctoolcache\u201D.");
     EXPECT_EQ(rig.hubRefreshes, 1);
     EXPECT_FALSE(rig.undo->canUndo());
-    EXPECT_FALSE(rig.model->canPutBackItemSheetMove());
+    EXPECT_FALSE(rig.model->itemSheet().canPutBackItemSheetMove());
     EXPECT_TRUE(rig.trashInfos().empty());
 }
 
@@ -494,7 +495,7 @@ TEST(ItemSheetMoves, AnItemThatCannotGoIsReported) {
     HomeRig rig;
     rig.make({"gone.bin"});
     rig.scan();
-    rig.model->openItemSheet(rig.node("gone.bin"));
+    rig.model->itemSheet().openItemSheet(rig.node("gone.bin"));
     fs::remove(rig.work + "/gone.bin");  // removed behind the scan's back
     rig.move("gone.bin");
     rig.harness.runAll();
@@ -512,7 +513,7 @@ TEST(ItemSheetMoves, AnItemThePlannerRefusesSaysWhy) {
     auto rule = commandRule("tool-cache", "~/work/toolcache");
     rule.removal.argv = std::vector<std::string>{};  // a command rule without its command
     rig.scan({rule});
-    rig.model->openItemSheet(rig.node("toolcache"));
+    rig.model->itemSheet().openItemSheet(rig.node("toolcache"));
     rig.move("toolcache");
     rig.harness.runAll();
     EXPECT_TRUE(fs::exists(rig.work + "/toolcache/blob"));
@@ -534,7 +535,7 @@ TEST(ItemSheetMoves, AMoveWhoseLogCannotBeWrittenSaysSo) {
     fs::remove_all(journals);
     fs::create_directories(fs::path(journals).parent_path());
     std::ofstream(journals) << "a file where the folder belongs";
-    rig.model->openItemSheet(rig.node("f.bin"));
+    rig.model->itemSheet().openItemSheet(rig.node("f.bin"));
     rig.move("f.bin");
     rig.harness.runAll();
     EXPECT_TRUE(fs::exists(rig.work + "/f.bin"));

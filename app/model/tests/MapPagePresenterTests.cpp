@@ -277,7 +277,7 @@ TEST(HighlightSection, RowsShowSafeSizeForSafeToRemoveAndAPageForGroupsThatHaveO
     ASSERT_FALSE(rows.empty());
     EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const auto& row) { return row.page.has_value(); }));
     for (const auto& row : rows) {
-        const auto& options = model->highlightOptions();
+        const auto& options = model->mapTools().highlightOptions();
         const auto option = std::find_if(options.begin(), options.end(), [&](auto& o) { return o.id == row.id; });
         ASSERT_NE(option, options.end());
         const bool safe = row.id == HighlightID::safeToRemove();
@@ -290,7 +290,7 @@ TEST(HighlightSection, RowsShowSafeSizeForSafeToRemoveAndAPageForGroupsThatHaveO
     // Without the pages' views no row leads to a page.
     setPageViewLookup({});
     for (const auto& row : highlightRows(*model)) EXPECT_FALSE(row.page) << row.title;
-    model->toggleHighlight(rows.front().id);
+    model->mapTools().toggleHighlight(rows.front().id);
     EXPECT_TRUE(highlightRows(*model).front().isOn);
     model->scan().setActivity(Activity::scanning);
     EXPECT_TRUE(highlightRows(*model).empty());
@@ -302,10 +302,10 @@ TEST(MapPageBars, BarsAndTheirReviewsWhileAReviewIsOpen) {
     EXPECT_EQ(mapPageBars(*model), MapPageBars{});
     ModelFixture::install(*model, testing::homeDocument(1));
     fixture.runAll();
-    model->highlightSafeToRemove();
+    model->mapTools().highlightSafeToRemove();
     fixture.runAll();
     const auto pip = nodeAt(*model, ".cache/pip");
-    model->toggleTrayItem(pip);
+    model->mapTools().toggleTrayItem(pip);
     EXPECT_EQ(mapPageBars(*model), (MapPageBars{true, true}));
 
     const auto lit = highlightBar(*model);
@@ -332,7 +332,7 @@ TEST(MapPageBars, BarsAndTheirReviewsWhileAReviewIsOpen) {
     EXPECT_EQ(mapPageBars(*model), MapPageBars{});
     // Without lit items the highlight bar says none is safe and cannot review.
     model->scan().setActivity(Activity::idle);
-    model->clearHighlights();
+    model->mapTools().clearHighlights();
     fixture.runAll();
     EXPECT_EQ(highlightBar(*model).safeLine, "None of it is pre-selected as safe.");
     EXPECT_FALSE(highlightBar(*model).reviewEnabled);
@@ -349,12 +349,12 @@ TEST(MapPageBars, TwoTrayPathsOfOneItemCountOnceAndReviewOnce) {
     AppModel model(SnapshotStore{fixture.folder.path() + "/Scans"}, fixture.defaults(), std::nullopt,
                    std::move(environment));
     ModelFixture::install(model, testing::homeDocument(1));
-    model.toggleTrayItem(nodeAt(model, ".cache/pip"));
-    model.toggleTrayItem(nodeAt(model, ".cache/pip/http/a"));
+    model.mapTools().toggleTrayItem(nodeAt(model, ".cache/pip"));
+    model.mapTools().toggleTrayItem(nodeAt(model, ".cache/pip/http/a"));
     ASSERT_EQ(model.mapTools().state().trayPaths.size(), 2u);
     const auto item = model.scan().document()->itemContaining(nodeAt(model, ".cache/pip"));
     ASSERT_TRUE(item);
-    EXPECT_EQ(model.trayItems(), std::vector<std::int64_t>{*item});
+    EXPECT_EQ(model.mapTools().trayItems(), std::vector<std::int64_t>{*item});
     const auto tray = trayBar(model);
     EXPECT_EQ(tray.size, model.scan().document()->analysis.items()[static_cast<std::size_t>(*item)].sizes.allocated);
     EXPECT_EQ(tray.line.find("Cleanup tray: 1 item \u00B7 "), 0u) << tray.line;

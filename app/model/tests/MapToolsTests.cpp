@@ -26,8 +26,8 @@ HighlightID pipGroup(const AppModel& model) {
 TEST(MapTools, OptionsAndActiveChoicesFollowTheDocument) {
     ModelFixture fixture;
     auto model = fixture.model();
-    EXPECT_TRUE(model->highlightOptions().empty());
-    EXPECT_EQ(model->highlightedSizes(), (std::pair<std::uint64_t, std::uint64_t>{0, 0}));
+    EXPECT_TRUE(model->mapTools().highlightOptions().empty());
+    EXPECT_EQ(model->mapTools().highlightedSizes(), (std::pair<std::uint64_t, std::uint64_t>{0, 0}));
 
     // The options of a document replaced before they arrive are dropped.
     ModelFixture::install(*model, testing::homeDocument(1));
@@ -38,31 +38,31 @@ TEST(MapTools, OptionsAndActiveChoicesFollowTheDocument) {
 
     // Choices made before the options arrive light up once they do; vanished ones are dropped.
     const auto pip = pipGroup(*model);
-    model->toggleHighlight(pip);
-    model->toggleHighlight(HighlightID::group("no-such-group"));
-    EXPECT_TRUE(model->highlightedItems().empty());
-    model->rebuildMapTools();
+    model->mapTools().toggleHighlight(pip);
+    model->mapTools().toggleHighlight(HighlightID::group("no-such-group"));
+    EXPECT_TRUE(model->mapTools().highlightedItems().empty());
+    model->mapTools().rebuildMapTools();
     fixture.runAll();
     EXPECT_EQ(model->mapTools().state().optionsRevision, 2);
-    ASSERT_FALSE(model->highlightOptions().empty());
+    ASSERT_FALSE(model->mapTools().highlightOptions().empty());
     EXPECT_EQ(model->mapTools().state().active, HighlightSet{pip});
-    EXPECT_FALSE(model->highlightedItems().empty());
+    EXPECT_FALSE(model->mapTools().highlightedItems().empty());
     ASSERT_TRUE(model->mapTools().state().emphasis.has_value());
 
     // A new document serves no options until its own are built, and keeps the choices.
     ModelFixture::install(*model, testing::homeDocument(3));
-    EXPECT_TRUE(model->highlightOptions().empty());
-    EXPECT_TRUE(model->highlightedItems().empty());
+    EXPECT_TRUE(model->mapTools().highlightOptions().empty());
+    EXPECT_TRUE(model->mapTools().highlightedItems().empty());
     fixture.runAll();
     EXPECT_EQ(model->mapTools().state().active, HighlightSet{pip});
 
     // Without a document the options are cleared; the choices stay.
     model->scan().setDocument(nullptr);
-    model->rebuildMapTools();
+    model->mapTools().rebuildMapTools();
     EXPECT_TRUE(model->mapTools().state().options.empty());
     EXPECT_FALSE(model->mapTools().state().emphasis.has_value());
     EXPECT_EQ(model->mapTools().state().active, HighlightSet{pip});
-    EXPECT_EQ(model->highlightedSizes(), (std::pair<std::uint64_t, std::uint64_t>{0, 0}));
+    EXPECT_EQ(model->mapTools().highlightedSizes(), (std::pair<std::uint64_t, std::uint64_t>{0, 0}));
 }
 
 TEST(MapTools, EmphasisKeepsOnlyTheNewestComputationOfTheCurrentDocument) {
@@ -70,23 +70,23 @@ TEST(MapTools, EmphasisKeepsOnlyTheNewestComputationOfTheCurrentDocument) {
     auto model = fixture.model();
     ModelFixture::install(*model, testing::homeDocument(1));
     fixture.runAll();
-    const auto options = model->highlightOptions();
+    const auto options = model->mapTools().highlightOptions();
     ASSERT_GE(options.size(), 2u);
 
     // Two quick toggles: only the second, larger token's marks are stored.
-    model->toggleHighlight(options[0].id);
+    model->mapTools().toggleHighlight(options[0].id);
     const auto first = model->revisionCounter;
-    model->toggleHighlight(options[1].id);
+    model->mapTools().toggleHighlight(options[1].id);
     const auto second = model->revisionCounter;
     EXPECT_GT(second, first);
     fixture.runAll();
     ASSERT_TRUE(model->mapTools().state().emphasis.has_value());
     EXPECT_EQ(model->mapTools().state().emphasis->revision, second);
-    const auto marks = model->scan().document()->highlightMarks(model->highlightedItems(), second);
+    const auto marks = model->scan().document()->highlightMarks(model->mapTools().highlightedItems(), second);
     EXPECT_EQ(model->mapTools().state().emphasis->keys, marks.keys);
 
     // A computation that finishes after a new document was put in place stores nothing.
-    model->toggleHighlight(options[0].id);
+    model->mapTools().toggleHighlight(options[0].id);
     fixture.background->runAll();
     model->scan().setDocument(testing::homeDocument(2));
     fixture.main->runAll();
@@ -95,7 +95,7 @@ TEST(MapTools, EmphasisKeepsOnlyTheNewestComputationOfTheCurrentDocument) {
     // Switching the last option off removes the emphasis at once.
     ModelFixture::install(*model, testing::homeDocument(3));
     fixture.runAll();
-    model->clearHighlights();
+    model->mapTools().clearHighlights();
     EXPECT_FALSE(model->mapTools().state().emphasis.has_value());
     EXPECT_EQ(fixture.background->pendingCount(), 0u);
 }
@@ -105,11 +105,11 @@ TEST(MapTools, LitItemsAndTheirSizes) {
     auto model = fixture.model();
     ModelFixture::install(*model, testing::homeDocument(1));
     fixture.runAll();
-    const auto options = model->highlightOptions();
+    const auto options = model->mapTools().highlightOptions();
     const auto& items = model->scan().document()->analysis.items();
 
     // Every option on: each item once, largest first, both sums per size mode.
-    for (const auto& option : options) model->toggleHighlight(option.id);
+    for (const auto& option : options) model->mapTools().toggleHighlight(option.id);
     for (auto mode : {SizeMode::allocated, SizeMode::logical}) {
         model->mapTools().setSizeMode(mode);
         std::vector<std::int64_t> expected;
@@ -121,7 +121,7 @@ TEST(MapTools, LitItemsAndTheirSizes) {
             return mode == SizeMode::logical ? sizes.logical : sizes.allocated;
         };
         std::stable_sort(expected.begin(), expected.end(), [&](auto a, auto b) { return size(a) > size(b); });
-        EXPECT_EQ(model->highlightedItems(), expected);
+        EXPECT_EQ(model->mapTools().highlightedItems(), expected);
         std::uint64_t total = 0, safe = 0;
         std::vector<std::int64_t> safeItems;
         for (auto index : expected) {
@@ -130,16 +130,16 @@ TEST(MapTools, LitItemsAndTheirSizes) {
             if (item.isPreselected && !item.rule->removal.partial) safe += size(index);
             if (item.isPreselected) safeItems.push_back(index);
         }
-        EXPECT_EQ(model->highlightedSizes(), std::make_pair(total, safe));
-        EXPECT_EQ(model->highlightedSafeItems(), safeItems);
+        EXPECT_EQ(model->mapTools().highlightedSizes(), std::make_pair(total, safe));
+        EXPECT_EQ(model->mapTools().highlightedSafeItems(), safeItems);
         EXPECT_GT(total, 0u);
     }
     // The same answer when read again (served from the cache) and after the choices change.
-    const auto lit = model->highlightedItems();
-    EXPECT_EQ(model->highlightedItems(), lit);
-    model->clearHighlights();
-    EXPECT_TRUE(model->highlightedItems().empty());
-    EXPECT_EQ(model->highlightedSizes(), (std::pair<std::uint64_t, std::uint64_t>{0, 0}));
+    const auto lit = model->mapTools().highlightedItems();
+    EXPECT_EQ(model->mapTools().highlightedItems(), lit);
+    model->mapTools().clearHighlights();
+    EXPECT_TRUE(model->mapTools().highlightedItems().empty());
+    EXPECT_EQ(model->mapTools().highlightedSizes(), (std::pair<std::uint64_t, std::uint64_t>{0, 0}));
 }
 
 TEST(MapTools, HighlightSafeToRemoveShowsTheMapAndRecomputes) {
@@ -149,19 +149,19 @@ TEST(MapTools, HighlightSafeToRemoveShowsTheMapAndRecomputes) {
     fixture.runAll();
     model->setSection(SidebarItem::caches);
     model->mapTools().setShowsList(true);
-    model->highlightSafeToRemove();
+    model->mapTools().highlightSafeToRemove();
     EXPECT_EQ(model->section(), SidebarItem::overview);
     EXPECT_FALSE(model->mapTools().showsList());
     fixture.runAll();
     const auto token = model->revisionCounter;
     model->mapTools().setShowsList(true);
-    model->highlightSafeToRemove();
+    model->mapTools().highlightSafeToRemove();
     EXPECT_FALSE(model->mapTools().showsList());
     EXPECT_EQ(model->mapTools().state().active, HighlightSet{HighlightID::safeToRemove()});
     EXPECT_GT(model->revisionCounter, token);
     // Turning an option off never changes the page.
     model->setSection(SidebarItem::caches);
-    model->toggleHighlight(HighlightID::safeToRemove());
+    model->mapTools().toggleHighlight(HighlightID::safeToRemove());
     EXPECT_EQ(model->section(), SidebarItem::caches);
 }
 
@@ -175,27 +175,27 @@ TEST(CleanupTray, AddRemoveAndFilter) {
     const NodeID report = nodeAt(*model, "Documents/report.pdf");
     auto itemOf = [&](NodeID node) { return *fixture.environment().removableMatch(*model, node); };
 
-    model->toggleTrayItem(report);  // not a removable item
-    model->toggleTrayItem(NodeID::root);
-    model->toggleTrayItem(NodeID(1u << 30));
+    model->mapTools().toggleTrayItem(report);  // not a removable item
+    model->mapTools().toggleTrayItem(NodeID::root);
+    model->mapTools().toggleTrayItem(NodeID(1u << 30));
     EXPECT_TRUE(model->mapTools().state().trayPaths.empty());
-    model->toggleTrayItem(pip);
-    model->toggleTrayItem(npm);
-    EXPECT_EQ(model->trayItems(), (std::vector<std::int64_t>{itemOf(pip), itemOf(npm)}));
-    EXPECT_TRUE(model->isInTray(pip));
-    EXPECT_FALSE(model->isInTray(report));
-    EXPECT_FALSE(model->isInTray(NodeID(1u << 30)));
+    model->mapTools().toggleTrayItem(pip);
+    model->mapTools().toggleTrayItem(npm);
+    EXPECT_EQ(model->mapTools().trayItems(), (std::vector<std::int64_t>{itemOf(pip), itemOf(npm)}));
+    EXPECT_TRUE(model->mapTools().isInTray(pip));
+    EXPECT_FALSE(model->mapTools().isInTray(report));
+    EXPECT_FALSE(model->mapTools().isInTray(NodeID(1u << 30)));
 
     // Toggled twice, an item in the tray moves to the end.
-    model->toggleTrayItem(pip);
-    EXPECT_FALSE(model->isInTray(pip));
-    model->toggleTrayItem(pip);
+    model->mapTools().toggleTrayItem(pip);
+    EXPECT_FALSE(model->mapTools().isInTray(pip));
+    model->mapTools().toggleTrayItem(pip);
     EXPECT_EQ(model->mapTools().state().trayPaths,
               (std::vector<std::string>{"/home/bob/.npm/_cacache", "/home/bob/.cache/pip"}));
 
     // Not idle: no items, the paths stay.
     model->scan().setActivity(Activity::scanning);
-    EXPECT_TRUE(model->trayItems().empty());
+    EXPECT_TRUE(model->mapTools().trayItems().empty());
     EXPECT_EQ(model->mapTools().state().trayPaths.size(), 2u);
     model->scan().setActivity(Activity::idle);
 
@@ -213,8 +213,8 @@ TEST(CleanupTray, AddRemoveAndFilter) {
     EXPECT_EQ(model->mapTools().state().trayPaths.size(), 2u);
     fixture.runAll();
     EXPECT_EQ(model->mapTools().state().trayPaths, std::vector<std::string>{"/home/bob/.cache/pip"});
-    model->emptyTray();
-    EXPECT_TRUE(model->trayItems().empty());
+    model->mapTools().emptyTray();
+    EXPECT_TRUE(model->mapTools().trayItems().empty());
 }
 
 TEST(GrowthColours, StoredForTheCurrentRevisionOneTaskAtATime) {
@@ -301,7 +301,8 @@ TEST(MapTools, EveryScanEditRebuildsTheToolsForTheNewTree) {
          [&](AppModel& model) { model.applyRelocations(removeNpm(*model.scan().document())); }},
         {"an item-sheet move",
          [&](AppModel& model) {
-             model.finishItemSheetMove(movedReport(), {}, ".npm", "sheet", model.scan().document()->revision);
+             model.itemSheet().finishItemSheetMove(movedReport(), {}, ".npm", "sheet",
+                                                   model.scan().document()->revision);
          }},
         {"a folder rescan", [&](AppModel& model) { model.rescanFolder(NodeID::root); }},
     };
@@ -320,7 +321,7 @@ TEST(MapTools, EveryScanEditRebuildsTheToolsForTheNewTree) {
         model.installDocument(testing::homeDocument(model.nextRevision()), true);
         fixture.runAll();
         const auto pip = pipGroup(model);
-        model.toggleHighlight(pip);
+        model.mapTools().toggleHighlight(pip);
         fixture.runAll();
         const auto before = model.scan().document();
         ASSERT_TRUE(model.mapTools().state().emphasis);
@@ -333,9 +334,9 @@ TEST(MapTools, EveryScanEditRebuildsTheToolsForTheNewTree) {
         ASSERT_FALSE(document.scan.tree.nodeAtPath(npm));
         const auto& tools = model.mapTools().state();
         EXPECT_EQ(tools.optionsRevision, document.revision);
-        EXPECT_FALSE(model.highlightOptions().empty());
+        EXPECT_FALSE(model.mapTools().highlightOptions().empty());
         EXPECT_EQ(tools.active, HighlightSet{pip});
-        EXPECT_FALSE(model.highlightedItems().empty());
+        EXPECT_FALSE(model.mapTools().highlightedItems().empty());
         ASSERT_TRUE(tools.emphasis);
         EXPECT_GT(tools.emphasis->revision, tokenBefore);
         EXPECT_EQ(tools.emphasis->keys.size(), document.scan.tree.count());

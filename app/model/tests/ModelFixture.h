@@ -130,7 +130,7 @@ struct ModelFixture : ManualExecutors {
         model.scan().setDocument(std::move(document));
         model.mapTools().setMapFocus(NodeID::root);
         model.mapTools().setSelection(std::nullopt);
-        model.rebuildMapTools();
+        model.mapTools().rebuildMapTools();
     }
 
     /// Runs both executors until nothing is pending (the clock past any search pause first).

@@ -224,7 +224,7 @@ TEST(Navigation, ContextMenuRowsPerNode) {
         ADD_FAILURE() << "no row " << title;
     };
     run(menu, "Add to Cleanup Tray");
-    EXPECT_TRUE(model->isInTray(pip));
+    EXPECT_TRUE(model->mapTools().isInTray(pip));
     EXPECT_EQ(model->contextMenu(pip).titles().back(), "Remove from Cleanup Tray");
     run(menu, "Move to Trash\u2026");
     run(menu, "Show Details\u2026");

@@ -123,7 +123,7 @@ TEST(ItemSheetView, AChosenMoveShowsItsResultAndPutsBack) {
     SheetRig rig;
     rig.make({"docs/report.txt", "docs/other.txt"});
     rig.scan();
-    rig.model->openItemSheet(rig.node("docs/report.txt"));
+    rig.model->itemSheet().openItemSheet(rig.node("docs/report.txt"));
     ItemSheetDialog dialog(*rig.model, rootVolume());
     dialog.show();
     auto& view = *dialog.view();
@@ -157,7 +157,7 @@ TEST(ItemSheetView, MovingTheSheetsFolderTurnsItToTheParent) {
     SheetRig rig;
     rig.make({"outer/inner/a.bin", "outer/keep.bin"});
     rig.scan();
-    rig.model->openItemSheet(rig.node("outer/inner"));
+    rig.model->itemSheet().openItemSheet(rig.node("outer/inner"));
     ItemSheetDialog dialog(*rig.model, rootVolume());
     dialog.show();
     auto& view = *dialog.view();
@@ -175,7 +175,7 @@ TEST(ItemSheetView, ARescanWhileTheAlertIsUpClosesItAndNothingMoves) {
     SheetRig rig;
     rig.make({"a.bin"});
     rig.scan();
-    rig.model->openItemSheet(rig.node("a.bin"));
+    rig.model->itemSheet().openItemSheet(rig.node("a.bin"));
     ItemSheetDialog dialog(*rig.model, rootVolume());
     dialog.show();
     auto& view = *dialog.view();
@@ -202,7 +202,7 @@ TEST(ItemSheetView, EscapeAndReturnWaitWhileTheItemMoves) {
     SheetRig rig;
     rig.make({"a.bin"});
     rig.scan();
-    rig.model->openItemSheet(rig.node("a.bin"));
+    rig.model->itemSheet().openItemSheet(rig.node("a.bin"));
     ItemSheetDialog dialog(*rig.model, rootVolume());
     dialog.show();
     QApplication::setActiveWindow(&dialog);
@@ -221,7 +221,7 @@ TEST(ItemSheetView, EscapeAndReturnWaitWhileTheItemMoves) {
     EXPECT_FALSE(dialog.isVisible());
 
     // Escape closes it too when nothing moves.
-    rig.model->openItemSheet(rig.node("a.bin"));
+    rig.model->itemSheet().openItemSheet(rig.node("a.bin"));
     ItemSheetDialog again(*rig.model, rootVolume());
     again.show();
     QTest::keyClick(&again, Qt::Key_Escape);
@@ -263,7 +263,7 @@ struct BuiltRig {
 
 TEST(ItemSheetView, ContentsRowsOpenFoldersAndPreviewFiles) {
     BuiltRig rig;
-    rig.model->openItemSheet(rig.at("box"));
+    rig.model->itemSheet().openItemSheet(rig.at("box"));
     ItemSheetView view(*rig.model, rootVolume());
     view.resize(1040, 760);
     view.show();
@@ -284,7 +284,7 @@ TEST(ItemSheetView, ContentsRowsOpenFoldersAndPreviewFiles) {
     EXPECT_EQ(rig.sheetPath(), "/Users/bob/box/sub");
 
     // Return on a selected row: a file previews, a folder opens.
-    rig.model->showInItemSheet(rig.at("box"));
+    rig.model->itemSheet().showInItemSheet(rig.at("box"));
     table = view.contents()->table();
     rig.model->mapTools().setQuickLookRequest(std::nullopt);
     table->setFocus();
@@ -297,7 +297,7 @@ TEST(ItemSheetView, ContentsRowsOpenFoldersAndPreviewFiles) {
     EXPECT_EQ(rig.sheetPath(), "/Users/bob/box/sub");
 
     // "Show Details" on a file shows it with its facts and path.
-    rig.model->showInItemSheet(rig.at("box"));
+    rig.model->itemSheet().showInItemSheet(rig.at("box"));
     table = view.contents()->table();
     auto* menu = view.contents()->menuFor(table->model()->index(rowOf("a.txt"), 0));
     ASSERT_TRUE(menu);
@@ -313,7 +313,7 @@ TEST(ItemSheetView, ContentsRowsOpenFoldersAndPreviewFiles) {
 
 TEST(ItemSheetView, TheSelectionIsClearedWhenTheScanChanges) {
     BuiltRig rig;
-    rig.model->openItemSheet(rig.at("box"));
+    rig.model->itemSheet().openItemSheet(rig.at("box"));
     ItemSheetView view(*rig.model, rootVolume());
     view.show();
     auto* table = view.contents()->table();
@@ -325,7 +325,7 @@ TEST(ItemSheetView, TheSelectionIsClearedWhenTheScanChanges) {
 
 TEST(ItemSheetView, TwoThousandRowsAtMostAndAnEmptyFolder) {
     BuiltRig rig(2001);
-    rig.model->openItemSheet(rig.at("many"));
+    rig.model->itemSheet().openItemSheet(rig.at("many"));
     ItemSheetView view(*rig.model, rootVolume());
     view.show();
     ASSERT_TRUE(view.contents());
@@ -334,7 +334,7 @@ TEST(ItemSheetView, TwoThousandRowsAtMostAndAnEmptyFolder) {
     EXPECT_FALSE(view.contents()->footer()->isHidden());
     EXPECT_TRUE(view.contents()->emptyLabel()->isHidden());
 
-    rig.model->showInItemSheet(rig.at("empty"));
+    rig.model->itemSheet().showInItemSheet(rig.at("empty"));
     ASSERT_TRUE(view.contents());
     EXPECT_EQ(view.contents()->rows()->rowCount(), 0);
     EXPECT_FALSE(view.contents()->emptyLabel()->isHidden());
@@ -353,7 +353,7 @@ TEST(ItemSheetView, TwoThousandRowsAtMostAndAnEmptyFolder) {
 
 TEST(ItemSheetView, RowButtonsAskAndWaitWhileBusy) {
     BuiltRig rig;
-    rig.model->openItemSheet(rig.at("box"));
+    rig.model->itemSheet().openItemSheet(rig.at("box"));
     ItemSheetView view(*rig.model, rootVolume());
     view.resize(1040, 760);
     view.show();

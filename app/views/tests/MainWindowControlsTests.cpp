@@ -270,7 +270,7 @@ TEST(MainWindowControls, TheCleanupTrayFillsFromTheCardAndItsButtonsWorkWhileFoc
     ASSERT_NE(add, nullptr);
     w.press(add);
     w.settle();
-    EXPECT_TRUE(w.model->isInTray(w.home.node("proj/node_modules")));
+    EXPECT_TRUE(w.model->mapTools().isInTray(w.home.node("proj/node_modules")));
     w.moveFocus();
     auto* tray = w.window->findChild<TrayBar*>();
     ASSERT_NE(tray, nullptr);
@@ -284,13 +284,13 @@ TEST(MainWindowControls, TheCleanupTrayFillsFromTheCardAndItsButtonsWorkWhileFoc
         w.settle();
         w.moveFocus();
     }
-    EXPECT_FALSE(w.model->isInTray(w.home.node("proj/node_modules")));
+    EXPECT_FALSE(w.model->mapTools().isInTray(w.home.node("proj/node_modules")));
 }
 
 TEST(MainWindowControls, TheItemSheetsControlsPressedThenTheFocusMoves) {
     Window w;
     w.showSubject("Documents");
-    w.model->openItemSheet(w.home.node("Documents"));
+    w.model->itemSheet().openItemSheet(w.home.node("Documents"));
     w.settle();
     auto* sheet = w.window->findChild<ItemSheetView*>();
     ASSERT_NE(sheet, nullptr);
@@ -301,7 +301,7 @@ TEST(MainWindowControls, TheItemSheetsControlsPressedThenTheFocusMoves) {
     ASSERT_FALSE(titles.empty());
     for (const auto& title : titles) {
         SCOPED_TRACE(title.toStdString());
-        if (!w.model->itemSheetNode()) w.model->openItemSheet(w.home.node("Documents"));
+        if (!w.model->itemSheet().itemSheetNode()) w.model->itemSheet().openItemSheet(w.home.node("Documents"));
         w.settle();
         sheet = w.window->findChild<ItemSheetView*>();
         if (!sheet) continue;
@@ -327,7 +327,7 @@ TEST(MainWindowControls, CopyPathThenShowDetailsFromTheKeyboard) {
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.window, Qt::Key_I,
                     Qt::ControlModifier);
     w.settle();
-    EXPECT_EQ(w.model->itemSheetNode(), w.home.node("Documents/Report.pdf"));
+    EXPECT_EQ(w.model->itemSheet().itemSheetNode(), w.home.node("Documents/Report.pdf"));
     w.moveFocus();
     w.closeSheets();
 }

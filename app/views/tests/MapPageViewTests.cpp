@@ -497,7 +497,7 @@ TEST(OverviewViewTest, MainAreaBannerBarsAndTheSearchField) {
     // The highlight bar while an option is on.
     page.model->scan().setActivity(Activity::idle);
     page.fixture.runAll();
-    page.model->highlightSafeToRemove();
+    page.model->mapTools().highlightSafeToRemove();
     page.fixture.runAll();
     overview.refresh();
     EXPECT_TRUE(overview.highlightBar()->isVisibleTo(&overview));

@@ -56,8 +56,8 @@ struct Page {
         environment.loadCatalog = [] {
             return support::Result<rules::RuleCatalog, rules::RuleCatalog::LoadError>(smallCatalog());
         };
-        environment.spaceHistory.openHistoryStore =
-            [this]() -> support::Result<std::shared_ptr<history::HistoryStore>, history::HistoryError> {
+        environment.panelAgent.openHistoryStore =
+            [this](const std::filesystem::path&) -> history::Result<std::shared_ptr<history::HistoryStore>> {
             if (storeFails) return history::HistoryStore::open("/proc/no-such-place/History");
             return store;
         };

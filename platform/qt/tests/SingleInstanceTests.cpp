@@ -6,9 +6,11 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/qt/BusProgram.h"
 #include "platform/qt/SingleInstance.h"
 #include "support/testing/BusDaemon.h"
 #include "support/testing/TempFolder.h"
@@ -116,6 +118,37 @@ TEST(SingleInstance, AnswersTheDesktopsActivateCallOnItsObjectPath) {
     QDBusConnection::disconnectFromBus(QStringLiteral("launcher"));
 }
 
+TEST(SingleInstance, ASecondCopyWithAddressesHandsThemToTheFirstAndActionsDoNothing) {
+    application();
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    support::testing::TempFolder folder{"pardle-instance"};
+    ScopedVariable runtime("XDG_RUNTIME_DIR", folder.path().c_str());
+    auto first = SingleInstance::claim({appId, bus.address(), folder.path()});
+    ASSERT_EQ(first->outcome(), Outcome::first);
+    std::vector<std::string> events;
+    first->onActivate = [&](const QVariantMap&) { events.push_back("activate"); };
+    first->onOpen = [&](const QStringList& uris) {
+        for (const auto& uri : uris) events.push_back("open " + uri.toStdString());
+    };
+
+    SingleInstance::Options second{appId, bus.address(), folder.path()};
+    second.uris = {QStringLiteral("org.example.Pardle://What-Changed"), QStringLiteral("x:y")};
+    EXPECT_EQ(SingleInstance::claim(second)->outcome(), Outcome::activatedOther);
+    EXPECT_EQ(events, (std::vector<std::string>{"activate", "open org.example.Pardle://What-Changed", "open x:y"}));
+
+    events.clear();
+    auto launcher = QDBusConnection::connectToBus(bus.address(), QStringLiteral("launcher"));
+    auto call =
+        QDBusMessage::createMethodCall(appId, QStringLiteral("/org/example/Pardle"),
+                                       QStringLiteral("org.freedesktop.Application"), QStringLiteral("ActivateAction"));
+    call << QStringLiteral("quit") << QVariantList{} << QVariantMap{};
+    const auto answer = launcher.call(call, QDBus::BlockWithGui, 5000);
+    EXPECT_NE(answer.type(), QDBusMessage::ErrorMessage) << answer.errorMessage().toStdString();
+    EXPECT_TRUE(events.empty());
+    QDBusConnection::disconnectFromBus(QStringLiteral("launcher"));
+}
+
 TEST(SingleInstance, ACopyThatDoesNotActivateTheFirstJustEndsAndOnlyTheFirstOwnsTheBus) {
     application();
     PrivateBus bus;
@@ -140,6 +173,63 @@ TEST(SingleInstance, ACopyThatDoesNotActivateTheFirstJustEndsAndOnlyTheFirstOwns
     auto unreached = SingleInstance::claim({appId, QString(), folder.path()});
     EXPECT_EQ(unreached->outcome(), Outcome::otherRunning);
     EXPECT_FALSE(unreached->ownedBus());
+}
+
+/// A program of the session: owns a name and serves `Quit`, which gives the name up.
+class QuittingProgram : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.example.Program")
+public:
+    explicit QuittingProgram(QDBusConnection bus) : bus_(std::move(bus)) {}
+    bool start(const QString& name) {
+        name_ = name;
+        return bus_.registerObject(QStringLiteral("/"), this, QDBusConnection::ExportScriptableSlots) &&
+               bus_.registerService(name);
+    }
+    bool quitsWhenAsked = true;
+    int quitCalls = 0;
+public Q_SLOTS:
+    Q_SCRIPTABLE void Quit() {
+        ++quitCalls;
+        if (quitsWhenAsked) QTimer::singleShot(0, this, [this] { bus_.unregisterService(name_); });
+    }
+
+private:
+    QDBusConnection bus_;
+    QString name_;
+};
+
+TEST(BusProgram, RunsWhileItsNameHasAnOwnerQuitsWhenAskedAndTheWaitEndsWhenTheNameIsFreeOrOnTheClock) {
+    application();
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    const QString name = QStringLiteral("org.example.Pardle.agent");
+    BusProgram program({name, QStringLiteral("/"), QStringLiteral("org.example.Program"), bus.address()});
+    EXPECT_FALSE(program.isRunning());
+    EXPECT_TRUE(program.waitUntilGone(std::chrono::seconds(10), support::SystemClock::shared()));
+
+    auto agentBus = QDBusConnection::connectToBus(bus.address(), QStringLiteral("agent"));
+    {
+        QuittingProgram agent(agentBus);
+        ASSERT_TRUE(agent.start(name));
+        ASSERT_EQ(program.owners().size(), 1u);
+        EXPECT_EQ(program.owners()[0], agentBus.baseService());
+
+        // A copy that does not go: the wait ends when the clock passes the deadline.
+        agent.quitsWhenAsked = false;
+        support::ManualClock clock;
+        EXPECT_TRUE(program.quit());
+        QTimer::singleShot(20, [&] { clock.advance(11.0); });
+        EXPECT_FALSE(program.waitUntilGone(std::chrono::seconds(10), clock));
+        EXPECT_EQ(agent.quitCalls, 1);
+
+        agent.quitsWhenAsked = true;
+        EXPECT_TRUE(program.quit());
+        EXPECT_TRUE(program.waitUntilGone(std::chrono::seconds(10), clock));
+        EXPECT_EQ(agent.quitCalls, 2);
+        EXPECT_FALSE(program.isRunning());
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("agent"));
 }
 
 TEST(SingleInstance, WithoutABusTheLockInTheRuntimeFolderKeepsTheSecondCopyOut) {
@@ -172,3 +262,5 @@ TEST(SingleInstance, WithoutABusTheLockInTheRuntimeFolderKeepsTheSecondCopyOut) 
 
 }  // namespace
 }  // namespace platform
+
+#include "SingleInstanceTests.moc"
