@@ -14,7 +14,9 @@
 
 #include "app/bench/PictureSupport.h"
 #include "app/model/AppModel.h"
+#include "app/model/ExplainRequests.h"
 #include "app/model/HubsFeature.h"
+#include "app/model/InspectorFeature.h"
 #include "app/views/Appearance.h"
 #include "app/views/InspectorView.h"
 #include "rules/RuleCatalog.h"
@@ -32,6 +34,68 @@ double nowSeconds() {
 }  // namespace
 
 namespace app {
+
+namespace {
+
+/// The Best guess section of a file in each of its states, on its card, light and dark.
+bool writeBestGuessPictures(AppModel& model, NodeID node, const fs::path& out) {
+    using A = ExplainingState::Availability;
+    const auto document = model.scan().document();
+    const std::string path = explanationPathKey(*document, node);
+    explainer::Explanation written;
+    written.summary = "A report saved from a web page, probably a bank statement.";
+    written.details = "PDF files like this are documents you opened or downloaded yourself.";
+    written.kind = explainer::Explanation::Kind::documents;
+    written.owner = "Document Viewer";
+    written.recreation = explainer::Explanation::Recreation::unlikely;
+    written.bytes = 100'000;  // much smaller when it was written: the note on a change of size
+    written.written = support::Date::fromUnix(1797508800.0);
+    explainer::ExplanationDraft partial;
+    partial.summary = "A report saved from a web page";
+    struct Shot {
+        std::string name;
+        A availability;
+        std::optional<ExplanationState> state;
+        std::optional<std::string> writingAbout;
+    };
+    const std::vector<Shot> shots = {
+        {"intro", A::available, std::nullopt, std::nullopt},
+        {"off", A::appleIntelligenceOff, std::nullopt, std::nullopt},
+        {"not-ready", A::modelNotReady, std::nullopt, std::nullopt},
+        {"writing", A::available, ExplanationState(ExplanationWriting{}), path},
+        {"writing-partial", A::available, ExplanationState(ExplanationWriting{partial}), path},
+        {"written", A::available, ExplanationState(written), std::nullopt},
+        {"failed", A::available,
+         ExplanationState(explainer::ExplainerFailure::of(explainer::ExplainerFailure::Reason::busy)), std::nullopt},
+        {"another-written", A::available, std::nullopt, std::string("~/elsewhere")},
+    };
+    bool ok = true;
+    for (const bool dark : {false, true}) {
+        applyAppearance(dark ? AppAppearance::dark : AppAppearance::light);
+        for (const auto& shot : shots) {
+            ExplainingState state;
+            state.availability = shot.availability;
+            state.explainingPath = shot.writingAbout;
+            if (shot.state) state.explanations.emplace(path, *shot.state);
+            model.inspector().setExplaining(state);
+            InspectorView view(model);
+            view.subject = [node] { return CardSubject{CardSubject::Kind::node, node, {}}; };
+            view.resize(340, 860);
+            view.refresh();
+            view.show();
+            QApplication::processEvents();
+            const fs::path file = out / ("inspector-best-guess-" + shot.name + (dark ? "-dark" : "-light") + ".png");
+            if (!view.grab().save(QString::fromStdString(file.string()))) {
+                std::fprintf(stderr, "Inspector pictures: could not write %s\n", file.c_str());
+                ok = false;
+            }
+        }
+    }
+    model.inspector().setExplaining({});
+    return ok;
+}
+
+}  // namespace
 
 bool writeInspectorPictures(const fs::path& out) {
     fs::create_directories(out);
@@ -130,6 +194,7 @@ bool writeInspectorPictures(const fs::path& out) {
             }
         }
     }
+    failures += writeBestGuessPictures(model, nodeAt("Documents/Report.pdf"), out) ? 0 : 1;
     applyAppearance(AppAppearance::light);
     return failures == 0;
 }

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "app/model/NodePaint.h"
 #include "app/bench/PictureContrast.h"
+#include "app/model/NodePaint.h"
 #include "app/views/OverviewView.h"
 #include "app/views/RootView.h"
 #include "rules/RuleCatalog.h"

@@ -17,6 +17,7 @@
 #include "app/model/RunMode.h"
 #include "app/model/ScanLocations.h"
 #include "app/model/SystemMonitorModel.h"
+#include "app/model/UsageStatistics.h"
 #include "platform/bundle/BundleInfo.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/recent/RecentlyUsed.h"
@@ -158,6 +159,7 @@ AppModelEnvironment AppModelEnvironment::standard() {
     fillApplications(environment);
     fillHubs(environment);
     fillExplainerServices(environment);
+    fillUsageStatistics(environment);
     environment.openItemSheet = [](AppModel& model, NodeID node) { model.itemSheet().openItemSheet(node); };
     environment.breakdownTables = Breakdown::makeTablesForMeter;
     fillHubBuilder(environment);

@@ -10,6 +10,7 @@
 #include "app/model/Labels.h"
 #include "app/model/ModelAsync.h"
 #include "app/model/SpaceHistoryFeature.h"
+#include "app/model/UsageStatistics.h"
 #include "crash-reports/CrashReporting.h"
 #include "scanner/FullDiskAccessProbe.h"
 
@@ -233,7 +234,7 @@ void AppModel::reportScanFinished(const ScanDocument& document, const std::strin
         const auto& info = document.scan.info;
         support::json::Json properties = support::json::Json::object();
         properties["items"] = info.counts.entries;
-        properties["seconds"] = info.duration;
+        properties["seconds"] = usageSeconds(info.duration);
         properties["whole_disk"] = path == environment_.places.scanRoot;
         properties["full_disk_access"] = settings_->access_ == FullDiskAccessStatus::granted;
         environment_.sendUsageEvent("scan_finished", properties);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 #include "app/model/AppModel.h"
@@ -106,22 +107,41 @@ explainer::ItemFacts::Limits explainLimits(std::int64_t contextSize) {
 
 std::vector<std::string> explainedTitlesInside(const ScanDocument& document, NodeID node, std::stop_token stop) {
     const auto& tree = document.scan.tree;
-    std::vector<const rules::RuleAnalysis::Item*> inside;
-    for (const auto& item : document.analysis.items()) {
-        if (stop.stop_requested()) return {};
-        if (item.node == node || item.node.value >= tree.count()) continue;
+    // The largest item of each rule inside the node (the earliest among equal sizes): taking the
+    // titles of all items sorted by size, largest first (stable), keeps exactly these.
+    struct Largest {
+        std::uint64_t size = 0;
+        std::size_t index = 0;
+        bool before(const Largest& other) const { return size != other.size ? size > other.size : index < other.index; }
+    };
+    std::unordered_map<const rules::Rule*, Largest> byRule;
+    const auto& items = document.analysis.items();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto& item = items[i];
+        if ((i & 0xFFF) == 0 && stop.stop_requested()) return {};
+        if (item.node == node || item.node.value >= tree.count() || item.node.value < node.value) continue;
         // A parent's identifier is lower than its children's: the walk ends once it passes below the node.
         std::optional<NodeID> at = tree.parent(item.node);
         while (at && at->value > node.value) at = tree.parent(*at);
-        if (at && *at == node) inside.push_back(&item);
+        if (!at || *at != node) continue;
+        const Largest candidate{item.sizes.allocated, i};
+        auto [found, added] = byRule.try_emplace(&*item.rule, candidate);
+        if (!added && candidate.before(found->second)) found->second = candidate;
     }
-    std::stable_sort(inside.begin(), inside.end(),
-                     [](const auto* a, const auto* b) { return a->sizes.allocated > b->sizes.allocated; });
+    // Rules may share a title: each title counts once, at its largest item.
+    std::unordered_map<std::string_view, Largest> byTitle;
+    for (const auto& [rule, largest] : byRule) {
+        auto [found, added] = byTitle.try_emplace(rule->title, largest);
+        if (!added && largest.before(found->second)) found->second = largest;
+    }
+    std::vector<std::pair<Largest, std::string_view>> ordered;
+    ordered.reserve(byTitle.size());
+    for (const auto& [title, largest] : byTitle) ordered.emplace_back(largest, title);
+    std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first.before(b.first); });
     std::vector<std::string> titles;
-    for (const auto* item : inside) {
+    for (const auto& [largest, title] : ordered) {
         if (titles.size() == 4) break;
-        const std::string& title = item->rule->title;
-        if (std::find(titles.begin(), titles.end(), title) == titles.end()) titles.push_back(title);
+        titles.emplace_back(title);
     }
     return titles;
 }

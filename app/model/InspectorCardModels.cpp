@@ -320,9 +320,11 @@ std::string CardRow::describe() const {
 
 std::vector<std::string> CardModel::lines() const {
     std::vector<std::string> out;
-    for (const auto& section : sections) {
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        const auto& section = sections[i];
         const std::string prefix = section.header.empty() ? "" : "[" + section.header + "] ";
         for (const auto& row : section.rows) out.push_back(prefix + row.describe());
+        if (bestGuess && i == bestGuessSection) out.push_back(prefix + "section for " + bestGuess->path);
         if (!section.footer.empty()) out.push_back(prefix + "footer: " + section.footer);
     }
     return out;
@@ -475,138 +477,6 @@ CardRow ownerRow(const InspectorContext& context, const std::optional<rules::Rul
     return row;
 }
 
-std::string explanationKindLabel(explainer::Explanation::Kind kind) {
-    using K = explainer::Explanation::Kind;
-    switch (kind) {
-        case K::cache:
-            return "Cache";
-        case K::logs:
-            return "Logs";
-        case K::appData:
-            return "App data";
-        case K::settings:
-            return "Settings";
-        case K::documents:
-            return "Documents";
-        case K::media:
-            return "Media";
-        case K::download:
-            return "Download";
-        case K::installer:
-            return "Installer";
-        case K::backup:
-            return "Backup";
-        case K::developerFiles:
-            return "Developer files";
-        case K::virtualMachine:
-            return "Virtual machine";
-        case K::systemFiles:
-            return "System files";
-        case K::unknown:
-            break;
-    }
-    return "Can't tell";
-}
-
-std::string recreationLabel(explainer::Explanation::Recreation recreation) {
-    using R = explainer::Explanation::Recreation;
-    switch (recreation) {
-        case R::likely:
-            return "Probably";
-        case R::unlikely:
-            return "Probably not";
-        case R::unclear:
-            break;
-    }
-    return "Can't tell";
-}
-
-bool hasChangedGreatly(std::uint64_t recorded, std::optional<std::uint64_t> now) {
-    if (recorded == 0 || !now) return false;
-    const double r = static_cast<double>(recorded);
-    const double n = static_cast<double>(*now);
-    return n > 1.5 * r || n < 0.5 * r;
-}
-
-std::optional<CardSection> bestGuessSection(const InspectorContext& context, bool hasDocument, NodeID node,
-                                            bool isFolder, const std::string& path,
-                                            std::optional<std::uint64_t> allocatedNow) {
-    using Availability = ExplainingState::Availability;
-    if (context.explainerAvailability == Availability::deviceNotEligible ||
-        context.explainerAvailability == Availability::unavailable)
-        return std::nullopt;
-    if (context.loadStoredExplanation) context.loadStoredExplanation(path);
-    CardSection section{"Best guess", {}, {}};
-    const bool busy = context.explainingPath.has_value();
-    auto ask = [&](const char* title) {
-        auto row = button("explainButton", title,
-                          busy ? "The local model is writing about another item"
-                               : "Ask the local model on this computer what this probably is",
-                          call(context.explain, node));
-        row.enabled = !busy && hasDocument;
-        return row;
-    };
-    const auto found = context.explanations.find(path);
-    if (found == context.explanations.end()) {
-        switch (context.explainerAvailability) {
-            case Availability::appleIntelligenceOff:
-                section.rows.push_back(
-                    text("Turn on the local model in Settings to get a guess at what this is, "
-                         "written on this computer.",
-                         Style::secondary));
-                return section;
-            case Availability::modelNotReady:
-                section.rows.push_back(
-                    text("The local model is still getting ready on this computer. Try again in a while.",
-                         Style::secondary));
-                return section;
-            default:
-                break;
-        }
-        section.rows.push_back(text(isFolder
-                                        ? "The local model can guess what this folder is from its name, the names of "
-                                          "what's inside and its dates. Nothing leaves this computer."
-                                        : "The local model can guess what this file is from its name, type and "
-                                          "dates. Nothing leaves this computer.",
-                                    Style::secondary));
-        section.rows.push_back(ask("Explain"));
-        return section;
-    }
-    if (const auto* writing = std::get_if<ExplanationWriting>(&found->second)) {
-        auto progress = labeled("Writing\u2026", {});
-        progress.busy = true;
-        progress.id = "bestGuessWriting";
-        section.rows.push_back(std::move(progress));
-        if (writing->draft.summary && !writing->draft.summary->empty())
-            section.rows.push_back(text(*writing->draft.summary, Style::medium));
-        return section;
-    }
-    if (const auto* failure = std::get_if<explainer::ExplainerFailure>(&found->second)) {
-        section.rows.push_back(text(explainerFailureMessage(*failure), Style::secondary));
-        section.rows.push_back(ask("Try Again"));
-        return section;
-    }
-    const auto& explanation = std::get<explainer::Explanation>(found->second);
-    auto summary = text(explanation.summary, Style::medium);
-    summary.selectable = true;
-    section.rows.push_back(std::move(summary));
-    if (!explanation.details.empty()) {
-        auto details = text(explanation.details, Style::secondary);
-        details.selectable = true;
-        section.rows.push_back(std::move(details));
-    }
-    section.rows.push_back(labeled("Looks like", explanationKindLabel(explanation.kind)));
-    if (explanation.owner) {
-        section.rows.push_back(labeled("Probably made by", *explanation.owner));
-        section.rows.push_back(labeled("Made again by its app", recreationLabel(explanation.recreation)));
-    }
-    section.rows.push_back(ask("Explain Again"));
-    section.footer = "Written on this computer by the local model. It can be wrong.";
-    if (hasDocument && hasChangedGreatly(explanation.bytes, allocatedNow))
-        section.footer += "\nThis item has changed a lot since then.";
-    return section;
-}
-
 CardRow sourceRow(const InspectorContext& context, const std::string& source) {
     const QUrl url(QString::fromStdString(source), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
@@ -663,11 +533,12 @@ CardModel nodeCard(const InspectorContext& context, const ScanDocument& document
     }
     if (!details.item) {
         if (auto section = explainedInside(context, document, evidence)) card.sections.push_back(std::move(*section));
-        if (!isRoot)
-            if (auto section =
-                    bestGuessSection(context, true, node, details.kind == node_model::NodeKind::directory,
-                                     explanationPathKey(document, node), document.scan.tree.sizes(node).allocated))
-                card.sections.push_back(std::move(*section));
+        if (!isRoot) {
+            card.bestGuess = BestGuessPlace{node, details.kind == node_model::NodeKind::directory,
+                                            explanationPathKey(document, node), document.revision};
+            card.bestGuessSection = card.sections.size();
+            card.sections.push_back(CardSection{"Best guess", {}, {}});
+        }
     }
     card.sections.push_back(CardSection{"Evidence", {}, evidenceRows(context, details, evidence)});
     card.sections.push_back(

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/BestGuessPresenter.h"
 #include "app/model/Labels.h"
 #include "app/model/MapTools.h"
 #include "app/model/ModelTypes.h"
@@ -60,6 +61,10 @@ struct CardSection {
 
 struct CardModel {
     std::vector<CardSection> sections;
+    /// The "Best guess" section (the section at `bestGuessSection`, without rows): drawn by a
+    /// widget of its own that follows the explanation state.
+    std::optional<BestGuessPlace> bestGuess;
+    std::size_t bestGuessSection = 0;
 
     /// One line per row ("[header] row"), for tests and logs.
     std::vector<std::string> lines() const;
@@ -103,13 +108,6 @@ struct InspectorContext {
     std::function<void(const std::string&)> openURL;
     /// Opens the item sheet of the node.
     std::function<void(NodeID)> openItemSheet;
-    /// The local model: whether it can answer, the path it is writing about, and asking it.
-    ExplainingState::Availability explainerAvailability = ExplainingState::Availability::unavailable;
-    std::optional<std::string> explainingPath;
-    std::map<std::string, ExplanationState> explanations;
-    std::function<void(NodeID)> explain;
-    /// Restores a cached explanation of a path key when the run has none.
-    std::function<void(const std::string&)> loadStoredExplanation;
 };
 
 /// The identity of a node card: a new revision or another node makes a new card.
@@ -172,19 +170,6 @@ CardModel unexplainedCard(std::uint64_t bytes);
 /// else the bundle identifier; below it whether the application is installed.
 CardRow ownerRow(const InspectorContext& context, const std::optional<rules::RuleOwner>& owner,
                  const std::optional<std::string>& bundleIdentifier);
-/// The "Best guess" section of a node no item covers: none while the local model is unavailable;
-/// otherwise what it can do and the button that asks it (disabled while it writes about any item,
-/// or without a document).
-std::optional<CardSection> bestGuessSection(const InspectorContext& context, bool hasDocument, NodeID node,
-                                            bool isFolder, const std::string& path,
-                                            std::optional<std::uint64_t> allocatedNow);
-/// The label of an explanation's kind ("Developer files"; "Can't tell" for unknown).
-std::string explanationKindLabel(explainer::Explanation::Kind kind);
-/// The label of a recreation answer: "Probably", "Probably not", "Can't tell".
-std::string recreationLabel(explainer::Explanation::Recreation recreation);
-/// Whether an item recorded at `recorded` bytes now of `now` has grown past 1.5 times or shrunk
-/// below half; never for a recorded 0 or no current size.
-bool hasChangedGreatly(std::uint64_t recorded, std::optional<std::uint64_t> now);
 /// A rule source: a link for an absolute http or https address with a host (titled by the host),
 /// plain text for anything else.
 CardRow sourceRow(const InspectorContext& context, const std::string& source);

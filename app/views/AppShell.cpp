@@ -7,6 +7,7 @@
 #include "app/model/CrashSetup.h"
 #include "app/model/MainThreadWatchdog.h"
 #include "app/model/OfferedPages.h"
+#include "app/model/UsageStatistics.h"
 #include "app/views/Appearance.h"
 #include "app/views/ApplicationsView.h"
 #include "app/views/BreakdownView.h"
@@ -99,6 +100,7 @@ WindowActions AppShell::actions() {
 
 void AppShell::startServices() {
     startCrashReporting();
+    startUsageStatistics();
     applyAppearance(model_.appearance());
     auto* application = QCoreApplication::instance();
     MainThreadWatchdog::start(

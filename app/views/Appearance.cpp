@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
@@ -77,6 +78,23 @@ AppAppearance& applied() {
     return value;
 }
 
+/// The settings `system` follows, and the connection to their changes.
+struct Followed {
+    QPointer<platform::AppearanceSettings> settings;
+    QMetaObject::Connection connection;
+    /// The scheme `system` last drew.
+    std::optional<platform::AppearanceSettings::ColorScheme> drawn;
+};
+Followed& followed() {
+    static Followed value;
+    return value;
+}
+
+void drawWith(const QString& style, const QPalette& palette) {
+    QApplication::setStyle(style);
+    QApplication::setPalette(palette);
+}
+
 }  // namespace
 
 QPalette lightPalette() {
@@ -145,22 +163,43 @@ bool isDark(const QPalette& palette) {
     return luminance < 0.18;
 }
 
-void applyAppearance(AppAppearance appearance) {
+void applyAppearance(AppAppearance appearance, platform::AppearanceSettings* settings) {
     auto& look = platformLook();
     if (!look) look = Platform{QApplication::style()->name(), QApplication::palette()};
     applied() = appearance;
+    if (!settings) settings = &platform::AppearanceSettings::shared();
+    auto& follow = followed();
+    if (follow.settings != settings) {
+        QObject::disconnect(follow.connection);
+        follow.settings = settings;
+        // Redraws when the desktop's scheme changes while the setting follows it.
+        follow.connection = QObject::connect(settings, &platform::AppearanceSettings::changed, settings, [settings] {
+            if (applied() == AppAppearance::system && followed().drawn != settings->colorScheme())
+                applyAppearance(AppAppearance::system, settings);
+        });
+    }
+    using Scheme = platform::AppearanceSettings::ColorScheme;
+    follow.drawn.reset();
+    if (appearance == AppAppearance::system) follow.drawn = settings->colorScheme();
     switch (appearance) {
         case AppAppearance::system:
-            QApplication::setStyle(look->styleName);
-            QApplication::setPalette(look->palette);
+            switch (settings->colorScheme()) {
+                case Scheme::dark:
+                    drawWith(QStringLiteral("Fusion"), darkPalette());
+                    return;
+                case Scheme::light:
+                    drawWith(QStringLiteral("Fusion"), lightPalette());
+                    return;
+                case Scheme::noPreference:
+                    drawWith(look->styleName, look->palette);
+                    return;
+            }
             return;
         case AppAppearance::light:
-            QApplication::setStyle(QStringLiteral("Fusion"));
-            QApplication::setPalette(lightPalette());
+            drawWith(QStringLiteral("Fusion"), lightPalette());
             return;
         case AppAppearance::dark:
-            QApplication::setStyle(QStringLiteral("Fusion"));
-            QApplication::setPalette(darkPalette());
+            drawWith(QStringLiteral("Fusion"), darkPalette());
             return;
     }
 }

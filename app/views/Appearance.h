@@ -1,6 +1,8 @@
 #pragma once
-// Applies the appearance setting to the application: `system` keeps the platform's own style and
-// palette; `light` and `dark` draw with the Fusion style and a light or dark palette.
+// Applies the appearance setting to the application: `light` and `dark` draw with the Fusion style
+// and a light or dark palette; `system` follows the desktop's colour scheme (dark or light as
+// `dark` and `light` draw, the platform's own style and palette without a preference or portal)
+// and keeps following it while it is the setting applied.
 
 #include <QPalette>
 #include <functional>
@@ -8,12 +10,14 @@
 class QWidget;
 
 #include "app/model/AppAppearance.h"
+#include "platform/qt/AppearanceSettings.h"
 
 namespace app {
 
 /// Sets the application's style and palette for the appearance; the first call remembers the
-/// platform's own, which `system` restores.
-void applyAppearance(AppAppearance appearance);
+/// platform's own, which `system` restores when the desktop states no preference. `system` reads
+/// the colour scheme of `settings` (none: the process's shared settings) and follows its changes.
+void applyAppearance(AppAppearance appearance, platform::AppearanceSettings* settings = nullptr);
 /// The appearance last applied (`system` before any).
 AppAppearance appliedAppearance();
 /// Whether a palette draws dark: its window colour is darker than the perceptual middle grey

@@ -340,13 +340,19 @@ HeadingLabel::HeadingLabel(const QString& text, QWidget* parent) : QLabel(text, 
     setTextFormat(Qt::PlainText);
 }
 
-QWidget* renderCard(const CardModel& card, QWidget* parent) {
+QWidget* renderCard(const CardModel& card, QWidget* parent,
+                    const std::function<QWidget*(const BestGuessPlace&, QWidget*)>& placeSection) {
     auto* widget = new QWidget(parent);
     widget->setObjectName(QStringLiteral("inspectorCard"));
     auto* column = new QVBoxLayout(widget);
     column->setContentsMargins(10, 10, 10, 10);
     column->setSpacing(12);
-    for (const auto& section : card.sections) {
+    for (std::size_t i = 0; i < card.sections.size(); ++i) {
+        const auto& section = card.sections[i];
+        if (card.bestGuess && i == card.bestGuessSection) {
+            if (QWidget* own = placeSection ? placeSection(*card.bestGuess, widget) : nullptr) column->addWidget(own);
+            continue;
+        }
         if (section.rows.empty() && section.header.empty()) continue;
         if (!section.header.empty()) {
             auto* header = new QLabel(qs(section.header), widget);

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QWidget>
+#include <functional>
 
 #include "app/model/InspectorCardModels.h"
 
@@ -35,8 +36,10 @@ public:
     HeadingLabel(const QString& text, QWidget* parent = nullptr);
 };
 
-/// The card's widget: its sections top to bottom.
-QWidget* renderCard(const CardModel& card, QWidget* parent = nullptr);
+/// The card's widget: its sections top to bottom. A section drawn by a widget of its own (the
+/// "Best guess" section) is asked of `placeSection`, and left out without it.
+QWidget* renderCard(const CardModel& card, QWidget* parent = nullptr,
+                    const std::function<QWidget*(const BestGuessPlace&, QWidget*)>& placeSection = {});
 
 /// The icon drawn for a symbol name of the card models.
 QIcon symbolIcon(const std::string& symbol, const QWidget* widget);

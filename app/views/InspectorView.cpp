@@ -9,12 +9,12 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "app/model/ExplainRequests.h"
 #include "app/model/HubsFeature.h"
 #include "app/model/InspectorFeature.h"
 #include "app/model/ModelCommands.h"
 #include "app/model/OfferedPages.h"
 #include "app/views/AppCards.h"
+#include "app/views/BestGuessSection.h"
 #include "app/views/InspectorCards.h"
 #include "app/views/SmallControls.h"
 #include "platform/desktop/DesktopApplications.h"
@@ -74,10 +74,6 @@ InspectorContext inspectorContext(AppModel& model) {
     context.cleanupCommandTitle = [m] { return m ? ModelCommands::cleanupCommandTitle(*m) : std::string(); };
     context.performCleanupCommand = on([](AppModel& model) { ModelCommands::performCleanupCommand(model); });
     context.openItemSheet = on([](AppModel& model, NodeID node) { ModelCommands::openItemSheet(model, node); });
-    // The Best guess section shows only while the local model answers; its buttons ask it.
-    context.explain = on([](AppModel& model, NodeID node) { explain(model, node); });
-    context.loadStoredExplanation =
-        on([](AppModel& model, const std::string& path) { loadStoredExplanation(model, path); });
     context.installedApplication = installedApplicationName;
     context.openURL = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
     return context;
@@ -127,7 +123,6 @@ InspectorView::InspectorView(AppModel& model, QWidget* parent)
     connect(&model.hubs(), &HubsFeature::developerSelectionChanged, this, later);
     connect(&model.hubs(), &HubsFeature::appleDataSelectionChanged, this, later);
     connect(&model.spaceHistory(), &SpaceHistoryFeature::historyPageChanged, this, later);
-    connect(&model.inspector(), &InspectorFeature::explainingChanged, this, later);
     connect(&model.applications(), &ApplicationsFeature::applicationsPageChanged, this, later);
     connect(&model.applications(), &ApplicationsFeature::uninstallReviewChanged, this, later);
     refresh();
@@ -162,25 +157,11 @@ void InspectorView::startEvidence(const NodeCardID& id) {
         });
 }
 
-void InspectorView::announceWrittenGuess(const ScanDocument& document) {
-    const auto found = context.explanations.find(explanationPathKey(document, content_.card.node));
-    const bool written = found != context.explanations.end() &&
-                         std::holds_alternative<explainer::Explanation>(found->second) &&
-                         card_.find(CardRow::Kind::button, "Explain Again") != nullptr;
-    // Only a change seen on the same card: coming back to a written guess stays silent.
-    const bool announce = guessWritten_ && guessWritten_->first == content_.card && !guessWritten_->second && written;
-    guessWritten_ = std::pair(content_.card, written);
-    if (announce && model_.environment().announce) model_.environment().announce("Best guess written");
-}
-
 void InspectorView::refresh() {
     context.sizeMode = model_.mapTools().sizeMode();
     context.section = model_.section();
     context.access = model_.settings().access();
     context.isUpdatingScan = model_.scan().isUpdatingScan();
-    context.explainerAvailability = model_.inspector().explaining().availability;
-    context.explainingPath = model_.inspector().explaining().explainingPath;
-    context.explanations = model_.inspector().explaining().explanations;
     context.volumeName.reset();
     if (model_.scan().meter() && !model_.scan().meter()->volumeName.empty())
         context.volumeName = model_.scan().meter()->volumeName;
@@ -223,7 +204,6 @@ void InspectorView::refresh() {
             break;
         case Kind::node:
             card_ = nodeCard(context, *document, content_.card.node, evidence_);
-            announceWrittenGuess(*document);
             break;
         case Kind::rule:
             if (auto rule = document->analysis.catalog().rule(content_.id)) card_ = ruleCard(context, *document, *rule);
@@ -257,7 +237,20 @@ void InspectorView::refresh() {
     const bool hadFocus = old && old->isAncestorOf(QApplication::focusWidget());
     if (hadFocus) scroll_->setFocus(Qt::OtherFocusReason);
     retireWidget(old);
-    scroll_->setWidget(appCard ? appCard : renderCard(card_));
+    // The Best guess section follows the explanation state by itself; the same card keeps it.
+    scroll_->setWidget(
+        appCard ? appCard
+                : renderCard(card_, nullptr, [this](const BestGuessPlace& place, QWidget* parent) -> QWidget* {
+                      if (bestGuess_ && bestGuess_->place() == place) {
+                          bestGuess_->setParent(parent);
+                          bestGuess_->refresh();  // a new parent hides it
+                          return bestGuess_;
+                      }
+                      // Another card's section goes with the card it was in.
+                      bestGuess_ = new BestGuessSection(model_, place, parent);
+                      return bestGuess_;
+                  }));
+    if (!card_.bestGuess) bestGuess_.clear();
     if (scroll_->verticalScrollBar()) scroll_->verticalScrollBar()->setValue(scrolled);
 }
 

@@ -13,6 +13,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/InspectorCardModels.h"
+#include "app/views/BestGuessSection.h"
 
 namespace app {
 
@@ -32,13 +33,13 @@ public:
 
     /// Reads the model and redraws the column.
     void refresh();
-    /// Announces a best guess that became written on the card shown.
-    void announceWrittenGuess(const ScanDocument& document);
 
     const InspectorContent& content() const { return content_; }
     const CardModel& card() const { return card_; }
     const std::optional<NodeEvidence>& evidence() const { return evidence_; }
     QScrollArea* scrollArea() const { return scroll_; }
+    /// The "Best guess" section of the card shown, or none.
+    BestGuessSection* bestGuessSection() const { return bestGuess_; }
 
 private:
     void startEvidence(const NodeCardID& id);
@@ -49,8 +50,8 @@ private:
     InspectorContent content_;
     CardModel card_;
     std::optional<NodeCardID> cardID_;
-    /// The card whose best guess was last seen, and whether it was written then (a change to written is announced).
-    std::optional<std::pair<NodeCardID, bool>> guessWritten_;
+    /// The card's "Best guess" section, kept from one drawing of the same card to the next.
+    QPointer<BestGuessSection> bestGuess_;
     std::optional<NodeEvidence> evidence_;
     std::optional<std::stop_source> load_;
     bool pending_ = false;

@@ -6,7 +6,6 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
-#include <optional>
 
 namespace platform {
 namespace {
@@ -14,6 +13,8 @@ namespace {
 constexpr const char* portalService = "org.freedesktop.portal.Desktop";
 constexpr const char* portalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* portalInterface = "org.freedesktop.portal.Settings";
+constexpr const char* schemeGroup = "org.freedesktop.appearance";
+constexpr const char* schemeKey = "color-scheme";
 constexpr const char* contrastGroup = "org.gnome.desktop.a11y.interface";
 constexpr const char* contrastKey = "high-contrast";
 constexpr const char* motionGroup = "org.gnome.desktop.interface";
@@ -27,42 +28,82 @@ QVariant unwrap(QVariant v) {
     return v;
 }
 
+bool isPortalUp(QDBusConnection& bus) {
+    return bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(portalService);
+}
+
+/// The session portal's Read, with a short wait.
+std::optional<QVariant> readFromSessionPortal(const QString& group, const QString& key) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!isPortalUp(bus)) return std::nullopt;
+    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, portalInterface, "Read");
+    call << group << key;
+    QDBusMessage reply = bus.call(call, QDBus::Block, 500);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+    return unwrap(reply.arguments().first());
+}
+
 }  // namespace
 
 AppearanceSettings& AppearanceSettings::shared() {
-    static AppearanceSettings* settings = new AppearanceSettings(QCoreApplication::instance());
+    // Tests never depend on the desktop they run on.
+    static const bool testRun = qEnvironmentVariableIntValue("PARDLE_TEST_RUN") == 1;
+    static AppearanceSettings* settings = new AppearanceSettings(
+        testRun ? PortalReader() : PortalReader(readFromSessionPortal), QCoreApplication::instance());
+    static const bool following = [] {
+        if (!testRun) settings->connectPortal();
+        return true;
+    }();
+    (void)following;
     return *settings;
 }
 
-AppearanceSettings::AppearanceSettings(QObject* parent) : QObject(parent) {
-    // Tests never depend on the desktop they run on.
-    if (qEnvironmentVariableIntValue("PARDLE_TEST_RUN") == 1) return;
-    readPortal();
+AppearanceSettings::AppearanceSettings(const PortalReader& reader, QObject* parent) : QObject(parent) {
+    if (!reader) return;
+    for (const auto& [group, key] :
+         {std::pair{schemeGroup, schemeKey}, std::pair{contrastGroup, contrastKey}, std::pair{motionGroup, motionKey}})
+        if (auto value = reader(QString::fromLatin1(group), QString::fromLatin1(key)))
+            portalValueChanged(QString::fromLatin1(group), QString::fromLatin1(key), *value);
 }
 
-void AppearanceSettings::readPortal() {
+AppearanceSettings::ColorScheme AppearanceSettings::colorSchemeOf(const QVariant& value) {
+    bool ok = false;
+    const uint number = value.toUInt(&ok);
+    const auto type = value.userType();
+    if (!ok || (type != QMetaType::UInt && type != QMetaType::Int && type != QMetaType::UChar &&
+                type != QMetaType::ULongLong && type != QMetaType::LongLong))
+        return ColorScheme::noPreference;
+    if (number == 1) return ColorScheme::dark;
+    if (number == 2) return ColorScheme::light;
+    return ColorScheme::noPreference;
+}
+
+void AppearanceSettings::connectPortal() {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(portalService)) return;
-    auto read = [&](const char* group, const char* key) -> std::optional<bool> {
-        QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, portalInterface, "Read");
-        call << QString::fromLatin1(group) << QString::fromLatin1(key);
-        QDBusMessage reply = bus.call(call, QDBus::Block, 500);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
-        const QVariant value = unwrap(reply.arguments().first());
-        if (value.userType() != QMetaType::Bool) return std::nullopt;
-        return value.toBool();
-    };
-    if (auto contrast = read(contrastGroup, contrastKey)) increaseContrast_ = *contrast;
-    if (auto animations = read(motionGroup, motionKey)) reduceMotion_ = !*animations;
+    if (!isPortalUp(bus)) return;
     bus.connect(portalService, portalPath, portalInterface, "SettingChanged", this,
                 SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
 }
 
 void AppearanceSettings::portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
-    const QVariant v = unwrap(value.variant());
+    portalValueChanged(group, key, unwrap(value.variant()));
+}
+
+void AppearanceSettings::portalValueChanged(const QString& group, const QString& key, const QVariant& value) {
+    const QVariant v = unwrap(value);
+    if (group == QLatin1String(schemeGroup) && key == QLatin1String(schemeKey)) {
+        setColorScheme(colorSchemeOf(v));
+        return;
+    }
     if (v.userType() != QMetaType::Bool) return;
     if (group == QLatin1String(contrastGroup) && key == QLatin1String(contrastKey)) setIncreaseContrast(v.toBool());
     if (group == QLatin1String(motionGroup) && key == QLatin1String(motionKey)) setReduceMotion(!v.toBool());
+}
+
+void AppearanceSettings::setColorScheme(ColorScheme scheme) {
+    if (scheme == colorScheme_) return;
+    colorScheme_ = scheme;
+    Q_EMIT changed();
 }
 
 void AppearanceSettings::setIncreaseContrast(bool on) {

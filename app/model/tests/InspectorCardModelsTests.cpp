@@ -234,8 +234,8 @@ TEST(InspectorCardModels, ItemAndInsideCards) {
 TEST(InspectorCardModels, UnexplainedNodeAndSevenItemsInside) {
     Fixture f;
     const auto before = f.card("/Projects");
-    EXPECT_THAT(sectionHeaders(before), ElementsAre("", "Evidence", ""));
-    EXPECT_EQ(before.sections[1].rows[0].describe(), "Modified: …progress");
+    EXPECT_THAT(sectionHeaders(before), ElementsAre("", "Best guess", "Evidence", ""));
+    EXPECT_EQ(before.sections[2].rows[0].describe(), "Modified: …progress");
     EXPECT_NE(before.find(RowKind::symbolText, "Not explained yet"), nullptr);
     EXPECT_NE(before.find(RowKind::text,
                           "No rule explains this folder as a whole, so no cleanup offers it. Show Details… "
@@ -245,7 +245,7 @@ TEST(InspectorCardModels, UnexplainedNodeAndSevenItemsInside) {
     auto evidence = NodeEvidence::load(f.document, f.node("/Projects"));
     evidence.lastOpened = support::Date{86400.0 * 365};
     const auto after = f.card("/Projects", evidence);
-    EXPECT_THAT(sectionHeaders(after), ElementsAre("", "Explained inside", "Evidence", ""));
+    EXPECT_THAT(sectionHeaders(after), ElementsAre("", "Explained inside", "Best guess", "Evidence", ""));
     const auto& inside = after.sections[1].rows;
     ASSERT_EQ(inside.size(), 6u);  // the line and the five largest
     EXPECT_EQ(inside[0].title, formatBytes(2800) + " of this is explained by 7 rule items.");
@@ -254,7 +254,7 @@ TEST(InspectorCardModels, UnexplainedNodeAndSevenItemsInside) {
     press(after, RowKind::navigation, "Build output");
     EXPECT_THAT(f.calls, ElementsAre(::testing::StartsWith("overview /Users/bob/Projects/b7")));
     EXPECT_NE(after.find(RowKind::labeled, "Last opened"), nullptr);
-    EXPECT_EQ(after.sections[2].rows[0].value, "Unknown");  // buildTree leaves no modification dates
+    EXPECT_EQ(after.sections[3].rows[0].value, "Unknown");  // buildTree leaves no modification dates
 
     // A file that no rule covers; a folder of Application Support named like an application.
     EXPECT_NE(f.card("/notes.txt")
@@ -314,143 +314,39 @@ TEST(InspectorCardModels, ProtectedVerdictAndStricterItemsNote) {
     }
 }
 
-TEST(InspectorCardModels, BestGuessAndShowDetails) {
-    using A = ExplainingState::Availability;
+TEST(InspectorCardModels, BestGuessPlaceAndShowDetails) {
     Fixture f;
-    f.context.explain = [&f](NodeID node) { f.calls.push_back("explain " + f.document.scan.tree.path(node)); };
     f.context.openItemSheet = [&f](NodeID node) { f.calls.push_back("sheet " + f.document.scan.tree.path(node)); };
+    // Nodes no item covers have a Best guess section of their own, made for the node of this
+    // revision under its path key; covered nodes and the root have none.
     struct Case {
-        A availability;
-        std::optional<std::string> writingAbout;
         std::string path;
-        std::vector<std::string> expected;  ///< the lines of the "Best guess" section
+        std::optional<BestGuessPlace> place;
     };
-    const std::string folderIntro =
-        "[Best guess] The local model can guess what this folder is from its name, the names of what's inside "
-        "and its dates. Nothing leaves this computer. (secondary)";
-    const std::string fileIntro =
-        "[Best guess] The local model can guess what this file is from its name, type and dates. Nothing leaves "
-        "this computer. (secondary)";
     const Case cases[] = {
-        {A::unavailable, std::nullopt, "/Projects", {}},
-        {A::deviceNotEligible, std::nullopt, "/Projects", {}},
-        {A::modelNotReady,
-         std::nullopt,
-         "/notes.txt",
-         {"[Best guess] The local model is still getting ready on this computer. Try again in a while. (secondary)"}},
-        {A::available,
-         std::nullopt,
-         "/Projects",
-         {folderIntro, "[Best guess] <Explain> ? Ask the local model on this computer what this probably is"}},
-        {A::available,
-         "~/other",
-         "/notes.txt",
-         {fileIntro, "[Best guess] <Explain> disabled ? The local model is writing about another item"}},
-        // Covered nodes and the root have no section.
-        {A::available, std::nullopt, "/Library/Caches/com.example.App", {}},
-        {A::available, std::nullopt, "", {}},
+        {"/Projects", BestGuessPlace{f.node("/Projects"), true, "~/Projects", 7}},
+        {"/notes.txt", BestGuessPlace{f.node("/notes.txt"), false, "~/notes.txt", 7}},
+        {"/Library/Caches/com.example.App", std::nullopt},
+        {"", std::nullopt},
     };
     for (const auto& c : cases) {
-        f.context.explainerAvailability = c.availability;
-        f.context.explainingPath = c.writingAbout;
-        std::vector<std::string> lines;
-        for (const auto& line : f.card(c.path).lines())
-            if (line.starts_with("[Best guess]")) lines.push_back(line);
-        EXPECT_EQ(lines, c.expected) << c.path;
+        const auto card = f.card(c.path);
+        EXPECT_EQ(card.bestGuess, c.place) << c.path;
+        if (card.bestGuess) {
+            EXPECT_EQ(card.sections.at(card.bestGuessSection).header, "Best guess");
+            EXPECT_TRUE(card.sections.at(card.bestGuessSection).rows.empty());
+        }
     }
     // Its place: after what is explained inside, before the evidence.
-    f.context.explainingPath.reset();
     const auto card = f.card("/Projects", NodeEvidence::load(f.document, f.node("/Projects")));
     EXPECT_THAT(sectionHeaders(card), ElementsAre("", "Explained inside", "Best guess", "Evidence", ""));
-    press(card, RowKind::button, "Explain");
 
     // The verdict of an unexplained node offers the item sheet it speaks of; explained, protected
     // and root nodes have no such button.
     press(f.card("/notes.txt"), RowKind::button, "Show Details…");
     EXPECT_EQ(f.card("/Library/Caches/com.example.App").find(RowKind::button, "Show Details…"), nullptr);
     EXPECT_EQ(f.card("").find(RowKind::button, "Show Details…"), nullptr);
-    EXPECT_THAT(f.calls, ElementsAre("explain /Users/bob/Projects", "sheet /Users/bob/notes.txt"));
-}
-
-TEST(InspectorCardModels, BestGuessStates) {
-    using A = ExplainingState::Availability;
-    using explainer::ExplainerFailure;
-    using explainer::Explanation;
-    Fixture f;
-    std::vector<std::string> loads;
-    f.context.explain = [&f](NodeID node) { f.calls.push_back("explain " + f.document.scan.tree.path(node)); };
-    f.context.loadStoredExplanation = [&loads](const std::string& path) { loads.push_back(path); };
-    Explanation written;
-    written.summary = "Notes kept by hand.";
-    written.kind = Explanation::Kind::documents;
-    written.recreation = Explanation::Recreation::unlikely;
-    written.bytes = 10;
-    Explanation owned = written;
-    owned.owner = "Editor";
-    owned.details = "Plain text.";
-    ExplanationWriting empty;
-    ExplanationWriting partial{explainer::ExplanationDraft{"Notes", std::nullopt, std::nullopt, std::nullopt, {}}};
-    const std::string footer = "[Best guess] footer: Written on this computer by the local model. It can be wrong.";
-    struct Case {
-        A availability;
-        std::optional<ExplanationState> state;
-        std::optional<std::string> writingAbout;
-        std::vector<std::string> expected;
-    };
-    const std::vector<Case> cases = {
-        // Absent whatever is held while the model cannot be used.
-        {A::deviceNotEligible, ExplanationState(written), std::nullopt, {}},
-        {A::unavailable, ExplanationState(written), std::nullopt, {}},
-        {A::appleIntelligenceOff,
-         std::nullopt,
-         std::nullopt,
-         {"[Best guess] Turn on the local model in Settings to get a guess at what this is, written on this "
-          "computer. (secondary)"}},
-        {A::appleIntelligenceOff,
-         ExplanationState(written),
-         std::nullopt,
-         {"[Best guess] Notes kept by hand. (medium)", "[Best guess] Looks like: Documents",
-          "[Best guess] <Explain Again> ? Ask the local model on this computer what this probably is", footer}},
-        {A::available, ExplanationState(empty), std::nullopt, {"[Best guess] Writing…: …progress"}},
-        {A::available,
-         ExplanationState(partial),
-         std::string("~/notes.txt"),
-         {"[Best guess] Writing…: …progress", "[Best guess] Notes (medium)"}},
-        {A::available,
-         ExplanationState(owned),
-         std::string("~/other"),
-         {"[Best guess] Notes kept by hand. (medium)", "[Best guess] Plain text. (secondary)",
-          "[Best guess] Looks like: Documents", "[Best guess] Probably made by: Editor",
-          "[Best guess] Made again by its app: Probably not",
-          "[Best guess] <Explain Again> disabled ? The local model is writing about another item", footer}},
-        {A::available,
-         ExplanationState(ExplainerFailure::unavailable(A::available)),
-         std::nullopt,
-         {"[Best guess] The local model isn't available on this computer. (secondary)",
-          "[Best guess] <Try Again> ? Ask the local model on this computer what this probably is"}},
-    };
-    for (const auto& c : cases) {
-        f.context.explainerAvailability = c.availability;
-        f.context.explainingPath = c.writingAbout;
-        f.context.explanations.clear();
-        if (c.state) f.context.explanations.emplace("~/notes.txt", *c.state);
-        std::vector<std::string> lines;
-        for (const auto& line : f.card("/notes.txt").lines())
-            if (line.starts_with("[Best guess]")) lines.push_back(line);
-        EXPECT_EQ(lines, c.expected);
-    }
-    EXPECT_FALSE(loads.empty());
-    EXPECT_EQ(loads.back(), "~/notes.txt");
-
-    // Labels and the great change of size.
-    EXPECT_EQ(explanationKindLabel(Explanation::Kind::developerFiles), "Developer files");
-    EXPECT_EQ(explanationKindLabel(Explanation::Kind::unknown), "Can't tell");
-    EXPECT_EQ(recreationLabel(Explanation::Recreation::likely), "Probably");
-    for (auto [now, changed] : std::vector<std::pair<std::uint64_t, bool>>{
-             {1500, false}, {500, false}, {1000, false}, {1501, true}, {499, true}, {0, true}})
-        EXPECT_EQ(hasChangedGreatly(1000, now), changed) << now;
-    EXPECT_FALSE(hasChangedGreatly(0, 5000));
-    EXPECT_FALSE(hasChangedGreatly(1000, std::nullopt));
+    EXPECT_THAT(f.calls, ElementsAre("sheet /Users/bob/notes.txt"));
 }
 
 TEST(InspectorCardModels, NotesInOrder) {

@@ -12,14 +12,19 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "app/model/AppModel.h"
 #include "app/model/ExplainRequests.h"
 #include "app/model/HubsFeature.h"
+#include "app/model/InspectorFeature.h"
 #include "app/model/tests/ScriptedExplainerModel.h"
+#include "app/views/BestGuessSection.h"
 #include "app/views/InspectorCards.h"
 #include "app/views/InspectorView.h"
 #include "app/views/tests/PageViewsForTests.h"
+#include "explainer/OnDeviceExplainer.h"
+#include "explainer/tests/FakeModelServer.h"
 #include "scanner/DiskScanner.h"
 #include "support/testing/TempFolder.h"
 
@@ -103,6 +108,12 @@ protected:
         settle();
         return true;
     }
+    /// Whether the column shows a busy bar.
+    static bool busy(QWidget& view) {
+        for (auto* bar : view.findChildren<QProgressBar*>())
+            if (bar->isVisibleTo(&view)) return true;
+        return false;
+    }
     static QString titleOf(QWidget& view, const char* name) {
         auto* control = view.findChild<QAbstractButton*>(QString::fromLatin1(name));
         return control ? control->text() : QString();
@@ -148,7 +159,7 @@ TEST_F(InspectorViewTest, AnotherSelectionNeverShowsTheOldEvidence) {
     EXPECT_FALSE(view.evidence());
     EXPECT_EQ(view.card().find(CardRow::Kind::labeled, "Last opened"), nullptr);
     EXPECT_TRUE(view.card().find(CardRow::Kind::labeled, "Modified")->busy);
-    EXPECT_NE(view.findChild<QProgressBar*>(), nullptr);
+    EXPECT_TRUE(busy(view));
 
     // The second one is applied.
     ASSERT_TRUE(background->runOne());
@@ -156,7 +167,7 @@ TEST_F(InspectorViewTest, AnotherSelectionNeverShowsTheOldEvidence) {
     ASSERT_TRUE(view.evidence());
     EXPECT_EQ(asked, std::vector<std::string>{places->path() + "/home/Projects"});
     EXPECT_NE(view.card().find(CardRow::Kind::labeled, "Last opened"), nullptr);
-    EXPECT_EQ(view.findChild<QProgressBar*>(), nullptr);
+    EXPECT_FALSE(busy(view));
     // Items explained inside the folder arrive with it.
     EXPECT_THAT(view.card().lines(), ::testing::Contains(::testing::StartsWith("[Explained inside]")));
 
@@ -239,30 +250,150 @@ TEST_F(InspectorViewTest, BestGuessIsAskedWrittenAndAnnounced) {
     const NodeID report = at(*doc, "Documents/Report.pdf");
     model->mapTools().setSelection(report);
     settle();
-    EXPECT_EQ(titleOf(view, "explainButton"), "");  // no section before the model answers
+    // No section before the model answers.
+    ASSERT_NE(view.bestGuessSection(), nullptr);
+    EXPECT_FALSE(view.bestGuessSection()->isVisible());
     refreshExplainerAvailability(*model);
     settle();
+    auto* section = view.bestGuessSection();
+    ASSERT_NE(section, nullptr);
+    EXPECT_TRUE(section->isVisible());
+    EXPECT_EQ(section->title(), "Best guess");
     EXPECT_EQ(titleOf(view, "explainButton"), "Explain");
+    auto* note = section->findChild<QLabel*>("bestGuessNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->text().startsWith("The local model can guess what this file is"));
+
+    // An unrelated redraw of the column keeps the section (and what it has seen).
+    model->setSection(SidebarItem::overview);
+    model->mapTools().setSearchText("re");
+    settle();
+    model->mapTools().setSearchText("");
+    settle();
+    EXPECT_EQ(view.bestGuessSection(), section);
 
     ASSERT_TRUE(click(view, "explainButton"));
-    EXPECT_NE(view.findChild<QProgressBar*>(), nullptr);  // "Writing…"
-    EXPECT_EQ(titleOf(view, "explainButton"), "");
+    auto* writing = section->findChild<QWidget*>("bestGuessWriting");
+    ASSERT_NE(writing, nullptr);
+    EXPECT_TRUE(writing->isVisible());  // "Writing…" with its busy bar
+    auto* bar = writing->findChild<QProgressBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->maximum(), 0);
+    auto* button = section->findChild<QPushButton*>("explainButton");
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isVisible());  // no button while its own guess is written
+    // A partial answer shows its summary below the progress row, in place.
+    const auto path = *model->inspector().explaining().explainingPath;
+    showExplanationDraft(*model, testing::draft("A report"), path);
+    auto* summary = section->findChild<QLabel*>("bestGuessSummary");
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(summary->isVisible());
+    EXPECT_EQ(summary->text(), "A report");
+    EXPECT_EQ(view.bestGuessSection(), section);
+
     writer->runAll();
     while (main->runAll() + background->runAll() > 0) settle();
     settle();
+    EXPECT_FALSE(writing->isVisible());
+    EXPECT_EQ(summary->text(), "A report someone saved.");
+    EXPECT_TRUE(summary->textInteractionFlags() & Qt::TextSelectableByMouse);
     EXPECT_EQ(titleOf(view, "explainButton"), "Explain Again");
-    auto* again = view.findChild<QAbstractButton*>("explainButton");
-    ASSERT_NE(again, nullptr);
-    EXPECT_TRUE(again->isEnabled());  // enabled again once the request ended
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_TRUE(button->isEnabled());  // enabled again once the request ended
+    auto* footer = section->findChild<QWidget*>("bestGuessFooter");
+    ASSERT_NE(footer, nullptr);
+    EXPECT_TRUE(footer->isVisible());
+    EXPECT_TRUE(footer->toolTip().startsWith("Written ")) << footer->toolTip().toStdString();
     EXPECT_THAT(announced, ::testing::Contains("Best guess written"));
 
-    // Coming back to the written guess stays silent.
+    // Coming back to the written guess stays silent, and its footer needs no new document.
     announced.clear();
     model->mapTools().setSelection(NodeID::root);
     settle();
+    EXPECT_EQ(view.bestGuessSection(), nullptr);
     model->mapTools().setSelection(report);
     settle();
     EXPECT_TRUE(announced.empty());
+    ASSERT_NE(view.bestGuessSection(), nullptr);
+    EXPECT_EQ(titleOf(view, "explainButton"), "Explain Again");
+
+    // While another item is written, its button waits with the reason.
+    model->inspector().mutateExplaining([](ExplainingState& state) { state.explainingPath = "~/elsewhere"; });
+    settle();
+    auto* waiting = view.bestGuessSection()->findChild<QPushButton*>("explainButton");
+    EXPECT_FALSE(waiting->isEnabled());
+    EXPECT_EQ(waiting->toolTip(), "The local model is writing about another item");
+    model->inspector().mutateExplaining([](ExplainingState& state) { state.explainingPath.reset(); });
+    EXPECT_TRUE(waiting->isEnabled());
+
+    // A replaced document: a new card and section, for the new revision.
+    model->scan().setDocument(document(2));
+    settle();
+    model->mapTools().setSelection(at(*model->scan().document(), "Documents/Report.pdf"));
+    settle();
+    ASSERT_NE(view.bestGuessSection(), nullptr);
+    EXPECT_EQ(view.bestGuessSection()->place().revision, 2);
+}
+
+TEST_F(InspectorViewTest, BestGuessEndToEndThroughALocalModelServer) {
+    using explainer::testing::FakeModelServer;
+    using explainer::testing::piece;
+    const std::string answer =
+        R"j({"summary":"A report someone saved.","kind":"documents","recreation":"unlikely","details":""})j";
+    FakeModelServer server;
+    server.on("/api/tags", FakeModelServer::models({"small:latest"}));
+    server.on("/api/generate",
+              FakeModelServer::Reply{200,
+                                     {FakeModelServer::Step::send(piece(answer.substr(0, 24))),
+                                      FakeModelServer::Step::send(piece(answer.substr(24, 20))),
+                                      FakeModelServer::Step::send(piece(answer.substr(44)) + piece("", true))}});
+    auto writer = std::make_shared<support::ManualExecutor>();
+    std::vector<std::string> announced;
+    auto model = makeModel([&](AppModelEnvironment& environment) {
+        environment.places.supportFolder = folder.path() + "/Support";
+        environment.inspector.explainerModel = std::make_shared<const explainer::OnDeviceExplainer>(
+            support::durationFromSeconds(60), explainer::LocalModelSettings{server.address(), {}});
+        environment.inspector.explainerWriter = writer;
+        environment.inspector.refreshExplainerAvailability = [](AppModel& m) { refreshExplainerAvailability(m); };
+        environment.announce = [&](const std::string& text) { announced.push_back(text); };
+    });
+    const auto doc = document(1);
+    model->scan().setDocument(doc);
+    InspectorView view(*model);
+    view.resize(320, 900);
+    view.show();
+    model->mapTools().setSelection(at(*doc, "Documents/Report.pdf"));
+    settle();
+    refreshExplainerAvailability(*model);  // the server lists a model: available
+    settle();
+    ASSERT_TRUE(click(view, "explainButton"));
+    auto* section = view.bestGuessSection();
+    ASSERT_NE(section, nullptr);
+    auto* writing = section->findChild<QWidget*>("bestGuessWriting");
+    auto* summary = section->findChild<QLabel*>("bestGuessSummary");
+    EXPECT_TRUE(writing->isVisible());
+
+    // The request runs against the server; each partial answer then reaches the section in order.
+    writer->runAll();
+    std::vector<std::string> partials;
+    while (main->runOne()) {
+        settle();
+        if (writing->isVisible() && summary->isVisible()) partials.push_back(summary->text().toStdString());
+    }
+    while (main->runAll() + background->runAll() > 0) settle();
+    for (const auto& text : partials) EXPECT_TRUE(std::string("A report someone saved.").starts_with(text)) << text;
+    EXPECT_FALSE(writing->isVisible());
+    EXPECT_EQ(summary->text(), "A report someone saved.");
+    EXPECT_EQ(titleOf(view, "explainButton"), "Explain Again");
+    EXPECT_THAT(announced, ::testing::Contains("Best guess written"));
+    EXPECT_EQ(server.requestsTo("/api/generate"), 1u);
+
+    // The cache holds it under the path key.
+    std::ifstream cache(folder.path() + "/Support/Explanations.json");
+    std::stringstream text;
+    text << cache.rdbuf();
+    EXPECT_THAT(text.str(), ::testing::HasSubstr("A report someone saved."));
+    EXPECT_THAT(text.str(), ::testing::HasSubstr("Report.pdf"));
 }
 
 TEST_F(InspectorViewTest, OwnerFromTheDesktopEntries) {

@@ -1,5 +1,6 @@
 // The main window and its windows: single windows, the root view's pages, inspector, sheets,
 // folder chooser and alert, the appearance, the undo manager and the announcements.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QToolButton>
 #include <fstream>
 
+#include "app/model/ToolbarItems.h"
 #include "app/views/AppShell.h"
 #include "app/views/Appearance.h"
 #include "app/views/InspectorView.h"
@@ -326,6 +328,74 @@ TEST(Appearance, TheToggleStoresTheSettingAndDrawsLightOrDarkAndSystemRestoresTh
             EXPECT_EQ(QApplication::style()->name(), platformStyle);
         }
     }
+}
+
+TEST(Appearance, SystemFollowsTheDesktopColorSchemeFromThePortal) {
+    WindowHarness harness;
+    const QString platformStyle = QApplication::style()->name();
+    using Scheme = platform::AppearanceSettings::ColorScheme;
+    const QString group = QStringLiteral("org.freedesktop.appearance"), key = QStringLiteral("color-scheme");
+    struct Case {
+        std::optional<QVariant> portal;  ///< none: no portal (or no such key)
+        Scheme scheme;
+        std::optional<bool> dark;  ///< none: the platform's own look
+    };
+    const Case cases[] = {
+        {std::nullopt, Scheme::noPreference, std::nullopt},
+        {QVariant(0u), Scheme::noPreference, std::nullopt},
+        {QVariant(1u), Scheme::dark, true},
+        {QVariant(2u), Scheme::light, false},
+        {QVariant(7u), Scheme::noPreference, std::nullopt},
+        {QVariant(QStringLiteral("1")), Scheme::noPreference, std::nullopt},
+        {QVariant::fromValue(QDBusVariant(QVariant(1u))), Scheme::dark, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<QString> asked;
+        platform::AppearanceSettings portal([&](const QString& g, const QString& k) -> std::optional<QVariant> {
+            asked.push_back(g + " " + k);
+            if (g == group && k == key) return c.portal;
+            return std::nullopt;
+        });
+        EXPECT_THAT(asked, ::testing::Contains(QStringLiteral("org.freedesktop.appearance color-scheme")));
+        EXPECT_EQ(portal.colorScheme(), c.scheme);
+        applyAppearance(AppAppearance::system, &portal);
+        EXPECT_EQ(appliedAppearance(), AppAppearance::system);
+        if (c.dark) {
+            EXPECT_EQ(isDark(QApplication::palette()), *c.dark);
+            EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
+        } else {
+            EXPECT_EQ(QApplication::style()->name(), platformStyle);
+        }
+    }
+
+    // Its changes are followed while the setting is `system`, and only then.
+    platform::AppearanceSettings portal([](const QString&, const QString&) { return std::optional<QVariant>(); });
+    applyAppearance(AppAppearance::system, &portal);
+    EXPECT_EQ(QApplication::style()->name(), platformStyle);
+    portal.portalValueChanged(group, key, QVariant(1u));
+    EXPECT_TRUE(isDark(QApplication::palette()));
+    // From `system` with the desktop dark, the toolbar's toggle stores light, then dark.
+    EXPECT_EQ(appearanceToggle(isDark(QApplication::palette())).stores, AppAppearance::light);
+    applyAppearance(AppAppearance::light, &portal);
+    EXPECT_EQ(appearanceToggle(isDark(QApplication::palette())).stores, AppAppearance::dark);
+    portal.portalValueChanged(group, key, QVariant(1u));
+    portal.portalValueChanged(group, key, QVariant(2u));
+    portal.portalValueChanged(group, key, QVariant(1u));
+    EXPECT_FALSE(isDark(QApplication::palette())) << "Light stays light whatever the desktop says";
+    applyAppearance(AppAppearance::system, &portal);
+    EXPECT_TRUE(isDark(QApplication::palette()));
+    portal.portalValueChanged(group, key, QVariant(2u));
+    EXPECT_FALSE(isDark(QApplication::palette()));
+    EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
+    portal.portalValueChanged(group, key, QVariant(0u));
+    EXPECT_EQ(QApplication::style()->name(), platformStyle);
+    // Another key of the portal is not the scheme.
+    portal.portalValueChanged(QStringLiteral("org.gnome.desktop.a11y.interface"), QStringLiteral("high-contrast"),
+                              QVariant(true));
+    EXPECT_TRUE(portal.increaseContrast());
+    EXPECT_EQ(portal.colorScheme(), Scheme::noPreference);
+    applyAppearance(AppAppearance::system);  // back to the shared settings: no portal under tests
+    EXPECT_EQ(QApplication::style()->name(), platformStyle);
 }
 
 TEST(Appearance, StoredValuesReadAsTheirAppearanceAndAnythingElseAsSystem) {
