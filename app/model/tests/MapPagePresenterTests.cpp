@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/model/HubsFeature.h"
 #include "app/model/MapPagePresenter.h"
 #include "app/model/OfferedPages.h"
 #include "app/model/tests/ModelFixture.h"
@@ -268,7 +269,11 @@ TEST(HighlightSection, ThreeWordingsFollowTheSizeMode) {
 
 TEST(HighlightSection, RowsShowSafeSizeForSafeToRemoveAndAPageForGroupsThatHaveOne) {
     ModelFixture fixture;
-    auto model = fixture.model();
+    auto environment = fixture.environment();
+    // The hub pages are offered only where something builds them.
+    environment.hubs.buildHubPages = [](AppModel&, HubBuildInputs, std::function<void(HubPages)>) {};
+    auto model = std::make_unique<AppModel>(SnapshotStore{fixture.folder.path() + "/Scans"}, fixture.defaults(),
+                                            std::nullopt, environment);
     ModelFixture::install(*model, testing::homeDocument(1));
     EXPECT_TRUE(highlightRows(*model).empty());  // options not built yet
     fixture.runAll();

@@ -601,7 +601,7 @@ TEST(HubView, OfferedWithABuilderAndARegisteredPage) {
         return new HubView(model, SidebarItem::caches, parent);
     };
     EXPECT_TRUE(isPageOffered(hub.model(), SidebarItem::caches));
-    testing::ModelHarness bare;
+    testing::ModelHarness bare([](AppModelEnvironment& environment) { environment.hubs.buildHubPages = nullptr; });
     testing::ModelFixture::install(*bare.model, testing::homeDocument(1));
     EXPECT_FALSE(isPageOffered(*bare.model, SidebarItem::caches));
     viewFactories().pages.erase(SidebarItem::caches);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "app/model/HubsFeature.h"
 #include "app/model/tests/TestEnvironment.h"
 
 namespace app::testing {
@@ -28,6 +29,8 @@ ModelHarness::ModelHarness(const std::function<void(AppModelEnvironment&)>& fill
     environment.isRunningTests = true;
     environment.places = AppPlaces::make(std::string("org.example.Pardle"), processEnvironment, {});
     environment.bundleIdentifier = "org.example.Pardle";
+    // The hub pages have a builder (one that builds nothing), so that they are offered.
+    environment.hubs.buildHubPages = [](AppModel&, HubBuildInputs, std::function<void(HubPages)>) {};
     if (fill) fill(environment);
     model = std::make_unique<AppModel>(SnapshotStore{folder.path() + "/Scans"}, defaults(), std::nullopt,
                                        std::move(environment));
