@@ -158,6 +158,38 @@ TEST(HubRowBuilder, ItemIndicesSelectSortAndLeaveOut) {
     EXPECT_EQ(freeable.itemIndices({"caches"}), V{a});
 }
 
+TEST(HubRowBuilder, ItemIndicesOrderManySizesLikeAComparisonSort) {
+    // Sizes spread over five bytes, with many equal ones, in an order unlike the analysis order.
+    std::vector<Entry> entries;
+    std::uint64_t seed = 11;
+    for (int i = 0; i < 600; ++i) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        const std::uint64_t size = (i % 7 == 0) ? 8192 : ((seed >> 30) % (1ull << 36)) + 1;
+        entries.push_back(file("Library/Caches/com.example." + std::to_string(i) + "/blob", size));
+    }
+    node_model::DiskScan scan{buildTree("/Users/bob", entries), {}};
+    scan.info.rootPath = "/Users/bob";
+    rules::RuleMatcher matcher(makeCatalog({rule("caches.apps", "caches", {"~/Library/Caches/*"})},
+                                           {rules::RuleGroup{"caches", "Caches", rules::Rule::Category::other}}),
+                               bob, rules::Denylist::builtIn(), support::Date{});
+    const auto doc =
+        std::make_shared<const ScanDocument>(ScanDocument::make(std::move(scan), matcher, 1, support::Date{}));
+    const HubBuilder builder{doc, bob, SizeMode::allocated};
+    std::vector<std::pair<std::uint64_t, std::int64_t>> expected;
+    for (std::size_t i = 0; i < doc->analysis.items().size(); ++i) {
+        const auto row = builder.itemRow(static_cast<std::int64_t>(i));
+        ASSERT_TRUE(row);
+        expected.emplace_back(row->bytes, static_cast<std::int64_t>(i));
+    }
+    ASSERT_EQ(expected.size(), 600u);
+    std::sort(expected.begin(), expected.end(), [](const auto& x, const auto& y) {
+        return x.first != y.first ? x.first > y.first : x.second < y.second;
+    });
+    std::vector<std::int64_t> order;
+    for (const auto& entry : expected) order.push_back(entry.second);
+    EXPECT_EQ(builder.itemIndices({"caches"}), order);
+}
+
 TEST(HubRowBuilder, RemovalTextsAndCombinedSafety) {
     Builder b;
     EXPECT_EQ(b.builder.removalText(b.index("Library/Caches/com.example.a")), "Moves to the Trash");
