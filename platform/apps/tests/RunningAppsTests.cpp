@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,12 +40,20 @@ std::string infoPlist() {
 }
 
 /// Until the process has executed its program (its exe is no longer this test's).
+/// Until the child runs its new program and waits in it. The program's link changes early in the
+/// exec, before its environment is in place, so the child's own wait (state "S") is what tells.
 bool waitUntilExecuted(pid_t pid) {
     const auto self = fs::read_symlink("/proc/self/exe");
-    for (int i = 0; i < 200000; ++i) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    for (int i = 0; i < 2'000'000; ++i) {
         std::error_code error;
-        auto exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
-        if (!error && exe != self) return true;
+        auto exe = fs::read_symlink(proc + "/exe", error);
+        if (!error && exe != self) {
+            std::ifstream statFile(proc + "/stat");
+            const std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+            const auto nameEnd = stat.rfind(')');
+            if (nameEnd != std::string::npos && nameEnd + 2 < stat.size() && stat[nameEnd + 2] == 'S') return true;
+        }
         ::sched_yield();
     }
     return false;
