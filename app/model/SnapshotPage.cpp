@@ -34,7 +34,7 @@ std::string_view makerTitle(SnapshotRow::Maker maker) {
         case SnapshotRow::Maker::timeMachine:
             return "Time Machine";
         case SnapshotRow::Maker::macOSUpdate:
-            return "macOS update";
+            return "System update";
         case SnapshotRow::Maker::otherApp:
             return "Another app";
     }
@@ -85,11 +85,11 @@ std::vector<SnapshotRow> SnapshotPage::rows(const std::optional<space_accounting
 std::string SnapshotPage::availableSpaceSentence(std::int64_t freedBytes, bool allPurgeable) {
     if (freedBytes >= 1)
         return "Available space went up by about " + formatBytes(static_cast<std::uint64_t>(freedBytes)) +
-               ". macOS may still be handing some of it back.";
+               ". The system may still be handing some of it back.";
     if (allPurgeable)
-        return "Available space didn't change: macOS already counted this space as available, because it removes "
+        return "Available space didn't change: the system already counted this space as available, because it removes "
                "these snapshots by itself when it needs room.";
-    return "Available space hasn't changed yet. macOS hands the space back in the background, and a snapshot only "
+    return "Available space hasn't changed yet. The system hands the space back in the background, and a snapshot only "
            "holds what changed after it was taken.";
 }
 
@@ -104,7 +104,7 @@ SnapshotResult SnapshotPage::deletionMessage(const DeletionReply& reply, std::in
     if (!result.failed.empty())
         shown.message +=
             "\n\nNot deleted: " + counted(static_cast<std::int64_t>(result.failed.size()), "snapshot", "snapshots") +
-            ", already removed by macOS or in use by Time Machine.";
+            ", already removed by the system or in use by Time Machine.";
     return shown;
 }
 

@@ -54,7 +54,7 @@ struct SnapshotRow {
     friend bool operator==(const SnapshotRow&, const SnapshotRow&) = default;
 };
 
-/// "Time Machine", "macOS update", "Another app".
+/// "Time Machine", "System update", "Another app".
 std::string_view makerTitle(SnapshotRow::Maker maker);
 
 /// The prefix of a Time Machine local snapshot's name.

@@ -68,7 +68,7 @@ std::string format(icu::DateFormat* format, support::Date date) {
 }
 
 const char* const purgeableParagraph =
-    "macOS already counts their space as available and removes them by itself when it needs room, so ";
+    "The system already counts their space as available and removes them by itself when it needs room, so ";
 
 bool allPurgeable(const std::vector<SnapshotRow>& rows, bool timeMachineOnly) {
     return std::all_of(rows.begin(), rows.end(), [&](const SnapshotRow& row) {
@@ -205,7 +205,7 @@ std::string SnapshotsPresenter::selectionSummary(const std::set<std::string>& se
     if (selected == 0) return "Select Time Machine snapshots to delete them.";
     if (deletable < selected)
         return "Can be deleted: " + std::to_string(deletable) + " of " + counted(selected, "snapshot", "snapshots") +
-               ". macOS and other apps remove their own.";
+               ". The system and other apps remove their own.";
     return counted(deletable, "snapshot", "snapshots") + " selected";
 }
 

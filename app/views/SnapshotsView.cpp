@@ -151,7 +151,7 @@ SnapshotsView::SnapshotsView(AppModel& model, QWidget* parent) : QWidget(parent)
         column->addStretch();
     }
     failure_ = new EmptyState("exclamationmark.triangle", QStringLiteral("Couldn't List Snapshots"),
-                              QStringLiteral("macOS didn't list the local snapshots just now."),
+                              QStringLiteral("The system didn't list the local snapshots just now."),
                               {{"Try Again", false, [this] { listAgain(); }}}, content_);
     failure_->setObjectName(QStringLiteral("snapshotsFailure"));
     empty_ = new EmptyState(
@@ -229,7 +229,7 @@ QWidget* SnapshotsView::makeHeader() {
     title_->setObjectName(QStringLiteral("snapshotsTitle"));
     texts->addWidget(title_);
     auto* explanation = new QLabel(
-        QStringLiteral("macOS counts most of their space as available and removes them by itself when it needs room. "
+        QStringLiteral("The system counts most of their space as available and removes them by itself when it needs room. "
                        "It doesn't report how much space each one holds."),
         header);
     explanation->setWordWrap(true);

@@ -187,10 +187,10 @@ TEST_F(SnapshotsTest, DateStampsAndDeletableRows) {
 
 TEST_F(SnapshotsTest, OutcomeTexts) {
     const std::string notYet =
-        "Available space hasn't changed yet. macOS hands the space back in the background, and a snapshot only holds "
+        "Available space hasn't changed yet. The system hands the space back in the background, and a snapshot only holds "
         "what changed after it was taken.";
     const std::string counted =
-        "Available space didn't change: macOS already counted this space as available, because it removes these "
+        "Available space didn't change: the system already counted this space as available, because it removes these "
         "snapshots by itself when it needs room.";
     using Deleted = helper_protocol::SnapshotDeletionResult;
     using Thinned = helper_protocol::ThinningResult;
@@ -203,11 +203,11 @@ TEST_F(SnapshotsTest, OutcomeTexts) {
         {"2 deleted, 1 failed, no gain",
          SnapshotPage::deletionMessage(Deleted{{"a", "b"}, {"c"}, ""}, 0, false),
          {"Deleted 2 Local Snapshots",
-          notYet + "\n\nNot deleted: 1 snapshot, already removed by macOS or in use by Time Machine."}},
+          notYet + "\n\nNot deleted: 1 snapshot, already removed by the system or in use by Time Machine."}},
         {"1 deleted, a gain",
          SnapshotPage::deletionMessage(Deleted{{"a"}, {}, ""}, 2000000, false),
          {"Deleted 1 Local Snapshot",
-          "Available space went up by about 2 MB. macOS may still be handing some of it back."}},
+          "Available space went up by about 2 MB. The system may still be handing some of it back."}},
         {"nothing deleted", SnapshotPage::deletionMessage(Deleted{}, 0, true), {"Snapshots Weren't Deleted", counted}},
         {"a negative gain reads like none",
          SnapshotPage::deletionMessage(Deleted{{"a"}, {}, ""}, -5000000, false),
@@ -331,7 +331,7 @@ TEST_F(SnapshotsTest, ConfirmationWarnings) {
         "asked for an administrator's name and password.";
     const std::string deletionPurgeable =
         deletion +
-        "\n\nmacOS already counts their space as available and removes them by itself when it needs room, so deleting "
+        "\n\nThe system already counts their space as available and removes them by itself when it needs room, so deleting "
         "them usually won't give you more usable space.";
     const auto rowsOf = [](std::vector<space_accounting::LocalSnapshot> listed) {
         return SnapshotPage::rows(reportOf(std::move(listed)));
@@ -349,7 +349,7 @@ TEST_F(SnapshotsTest, ConfirmationWarnings) {
         "You'll be asked for an administrator's name and password.";
     const std::string thinningPurgeable =
         thinning +
-        "\n\nmacOS already counts their space as available and removes them by itself when it needs room, so this "
+        "\n\nThe system already counts their space as available and removes them by itself when it needs room, so this "
         "usually won't give you more usable space.";
     // Only Time Machine's rows count, selected or not.
     EXPECT_EQ(P::thinningWarning(rowsOf({snapshot(tmA, true), snapshot(update, false)})), thinningPurgeable);
@@ -373,7 +373,7 @@ TEST_F(SnapshotsTest, TakenColumn) {
     EXPECT_EQ(P::purgeableText(false), "No");
     EXPECT_EQ(P::purgeableText(std::nullopt), "\u2014");
     EXPECT_EQ(makerTitle(Maker::timeMachine), "Time Machine");
-    EXPECT_EQ(makerTitle(Maker::macOSUpdate), "macOS update");
+    EXPECT_EQ(makerTitle(Maker::macOSUpdate), "System update");
     EXPECT_EQ(makerTitle(Maker::otherApp), "Another app");
 }
 
@@ -397,7 +397,7 @@ TEST_F(SnapshotsTest, BarTexts) {
          {},
          false,
          {},
-         {K::summary, "Can be deleted: 0 of 1 snapshot. macOS and other apps remove their own."}},
+         {K::summary, "Can be deleted: 0 of 1 snapshot. The system and other apps remove their own."}},
         {"two Time Machine snapshots", {tmA, tmB}, 2, {}, false, {}, {K::summary, "2 snapshots selected"}},
         {"a name no longer listed counts for nothing",
          {tmA, "com.apple.TimeMachine.2020-01-01-000000.local"},
@@ -577,7 +577,7 @@ TEST_F(SnapshotsTest, DeletingTwoSnapshotsEndToEnd) {
                                                       "Select Time Machine snapshots to delete them."}));
     EXPECT_EQ(run.model->cleanup().snapshotPage().result->title, "Deleted 2 Local Snapshots");
     EXPECT_EQ(run.model->cleanup().snapshotPage().result->message,
-              "Available space went up by about 3 KB. macOS may still be handing some of it back.");
+              "Available space went up by about 3 KB. The system may still be handing some of it back.");
     EXPECT_FALSE(run.model->cleanup().snapshotPage().activity.has_value());
     EXPECT_TRUE(run.model->cleanup().snapshotPage().selection.empty());
     // The outcome's "OK" clears it for good.
@@ -601,7 +601,7 @@ TEST_F(SnapshotsTest, ThinningEndToEnd) {
                   "Measuring available space…", "Select Time Machine snapshots to delete them."}));
     EXPECT_EQ(run.model->cleanup().snapshotPage().result->title, "Time Machine Removed 3 Snapshots");
     EXPECT_EQ(run.model->cleanup().snapshotPage().result->message,
-              "Available space hasn't changed yet. macOS hands the space back in the background, and a snapshot only "
+              "Available space hasn't changed yet. The system hands the space back in the background, and a snapshot only "
               "holds what changed after it was taken.");
 }
 

@@ -158,7 +158,7 @@ TEST(SnapshotsView, TheTableAndTheHeader) {
     EXPECT_EQ(page.rowNamed(update), 2);
     auto* model = page.table()->model();
     EXPECT_EQ(model->index(2, SnapshotsTableModel::taken).data().toString().toStdString(), update);
-    EXPECT_EQ(model->index(2, SnapshotsTableModel::madeBy).data().toString(), "macOS update");
+    EXPECT_EQ(model->index(2, SnapshotsTableModel::madeBy).data().toString(), "System update");
     EXPECT_EQ(model->index(2, SnapshotsTableModel::purgeable).data().toString(), QString::fromUtf8("\u2014"));
     EXPECT_EQ(model->index(2, SnapshotsTableModel::purgeable).data(Qt::AccessibleTextRole).toString(), "Unknown");
     EXPECT_EQ(model->index(0, SnapshotsTableModel::purgeable).data().toString(), "Yes");
@@ -200,7 +200,7 @@ TEST(SnapshotsView, ChoosingAndDeleting) {
     // The update snapshot alone: nothing deletable.
     page.clickRow(page.rowNamed(update));
     EXPECT_EQ(page.model->cleanup().snapshotPage().selection, std::set<std::string>{update});
-    EXPECT_EQ(page.status(), "Can be deleted: 0 of 1 snapshot. macOS and other apps remove their own.");
+    EXPECT_EQ(page.status(), "Can be deleted: 0 of 1 snapshot. The system and other apps remove their own.");
     EXPECT_FALSE(page.button("deleteSnapshots")->isEnabled());
     // Both Time Machine snapshots, the second with Ctrl.
     page.clickRow(page.rowNamed(tmNew));
