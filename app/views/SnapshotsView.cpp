@@ -229,8 +229,9 @@ QWidget* SnapshotsView::makeHeader() {
     title_->setObjectName(QStringLiteral("snapshotsTitle"));
     texts->addWidget(title_);
     auto* explanation = new QLabel(
-        QStringLiteral("The system counts most of their space as available and removes them by itself when it needs room. "
-                       "It doesn't report how much space each one holds."),
+        QStringLiteral(
+            "The system counts most of their space as available and removes them by itself when it needs room. "
+            "It doesn't report how much space each one holds."),
         header);
     explanation->setWordWrap(true);
     makeSecondary(explanation);

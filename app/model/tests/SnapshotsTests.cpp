@@ -187,7 +187,8 @@ TEST_F(SnapshotsTest, DateStampsAndDeletableRows) {
 
 TEST_F(SnapshotsTest, OutcomeTexts) {
     const std::string notYet =
-        "Available space hasn't changed yet. The system hands the space back in the background, and a snapshot only holds "
+        "Available space hasn't changed yet. The system hands the space back in the background, and a snapshot only "
+        "holds "
         "what changed after it was taken.";
     const std::string counted =
         "Available space didn't change: the system already counted this space as available, because it removes these "
@@ -329,10 +330,10 @@ TEST_F(SnapshotsTest, ConfirmationWarnings) {
     const std::string deletion =
         "You can't restore files from deleted snapshots. Backups on your Time Machine disk aren't affected. You'll be "
         "asked for an administrator's name and password.";
-    const std::string deletionPurgeable =
-        deletion +
-        "\n\nThe system already counts their space as available and removes them by itself when it needs room, so deleting "
-        "them usually won't give you more usable space.";
+    const std::string deletionPurgeable = deletion +
+                                          "\n\nThe system already counts their space as available and removes them by "
+                                          "itself when it needs room, so deleting "
+                                          "them usually won't give you more usable space.";
     const auto rowsOf = [](std::vector<space_accounting::LocalSnapshot> listed) {
         return SnapshotPage::rows(reportOf(std::move(listed)));
     };
@@ -600,9 +601,10 @@ TEST_F(SnapshotsTest, ThinningEndToEnd) {
                   "Waiting for an administrator's name and password…", "Asking Time Machine to remove old snapshots…",
                   "Measuring available space…", "Select Time Machine snapshots to delete them."}));
     EXPECT_EQ(run.model->cleanup().snapshotPage().result->title, "Time Machine Removed 3 Snapshots");
-    EXPECT_EQ(run.model->cleanup().snapshotPage().result->message,
-              "Available space hasn't changed yet. The system hands the space back in the background, and a snapshot only "
-              "holds what changed after it was taken.");
+    EXPECT_EQ(
+        run.model->cleanup().snapshotPage().result->message,
+        "Available space hasn't changed yet. The system hands the space back in the background, and a snapshot only "
+        "holds what changed after it was taken.");
 }
 
 TEST_F(SnapshotsTest, ARefusedAuthorizationLeavesNoResult) {
