@@ -23,8 +23,9 @@ constexpr int verticalMargin = 6;
 constexpr int checkSpacing = 8;
 constexpr int valueSpacing = 12;
 constexpr int lineSpacing = 2;
-/// The separator above every row but the first.
-constexpr int separator = 1;
+/// The separator above every row but the first: its line and the space around it.
+constexpr int separator = 9;
+constexpr int separatorLine = 4;
 
 struct Fonts {
     QFont base, path, value;
@@ -177,7 +178,7 @@ void CheckRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     if (!first) {
         // The form's separator between rows.
         painter->setPen(disabled);
-        painter->drawLine(rect.left(), rect.top(), rect.right(), rect.top());
+        painter->drawLine(rect.left(), rect.top() + separatorLine, rect.right(), rect.top() + separatorLine);
     }
 
     const QRect check = checkRect(rect, first, widget);
@@ -206,7 +207,9 @@ void CheckRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     if (!row.value.text.empty()) {
         const QRect value = valueRect(row, rect, first, option.font);
         painter->setFont(fonts.value);
-        painter->setPen(row.value.secondary && row.enabled ? secondary : primary);
+        // The value keeps its colour in a row that cannot change, as the size column does.
+        painter->setPen(
+            palette.color(QPalette::Active, row.value.secondary ? QPalette::PlaceholderText : QPalette::WindowText));
         painter->drawText(value, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, qtext(row.value.text));
         right = value.left() - valueSpacing;
     }
@@ -334,8 +337,7 @@ void CheckRowsView::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && index.isValid()) {
         setFocus(Qt::MouseFocusReason);
         setCurrentIndex(index);
-        if (checkRect(index.row()).adjusted(-2, -2, 2, 2).contains(event->position().toPoint()))
-            pressed_ = index.row();
+        if (checkRect(index.row()).adjusted(-2, -2, 2, 2).contains(event->position().toPoint())) pressed_ = index.row();
         event->accept();
         return;
     }
@@ -360,8 +362,7 @@ void CheckRowsView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void CheckRowsView::contextMenuEvent(QContextMenuEvent* event) {
     // A mouse's menu comes with the viewport's coordinates; the keyboard's opens on the current row.
-    const QModelIndex index =
-        event->reason() == QContextMenuEvent::Keyboard ? currentIndex() : indexAt(event->pos());
+    const QModelIndex index = event->reason() == QContextMenuEvent::Keyboard ? currentIndex() : indexAt(event->pos());
     // Nothing to show on empty space.
     if (!index.isValid()) return;
     setCurrentIndex(index);

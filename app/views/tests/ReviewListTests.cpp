@@ -100,6 +100,28 @@ TEST(ReviewList, MovesAreRowsWhoseGroupsMakeTheirRowsWhenOpenedAndOpenWithTheKey
     EXPECT_EQ(harness.calls, std::vector<std::string>{"confirm"});
 }
 
+TEST(ReviewList, ALongReviewScrollsWithOneScrollBar) {
+    CleanupViewsHarness harness;
+    std::vector<cleanup::CleanupStep> steps;
+    for (int i = 0; i < 40; ++i)
+        steps.push_back(moveStep("item:" + std::to_string(i), makeSharedRule("rule" + std::to_string(i)),
+                                 {makeTarget("/c/a-rather-long-folder-name-that-goes-on/and-on/" + std::to_string(i),
+                                             1000u + static_cast<std::uint64_t>(i))}));
+    harness.model->cleanup().setReview(readyReview(std::move(steps), {}));
+    CleanupReviewSheet sheet(*harness.model);
+    sheet.resize(640, 600);
+    sheet.show();
+    processEvents();
+    sheet.list()->moves()->expandGroups();
+    processEvents();
+    std::vector<QScrollBar*> shown;
+    for (auto* bar : sheet.findChildren<QScrollBar*>())
+        if (bar->isVisibleTo(&sheet)) shown.push_back(bar);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown.front()->orientation(), Qt::Vertical);
+    EXPECT_GT(shown.front()->maximum(), 0) << "the form scrolls";
+}
+
 TEST(ReviewList, AHelperStateChangeRedrawsTheAdministratorSectionAndTheBarOnly) {
     CleanupViewsHarness harness;
     harness.setHelper([](HelperState& helper) { helper.status = HelperStatus::notRegistered; });
