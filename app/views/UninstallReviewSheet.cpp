@@ -302,6 +302,7 @@ QWidget* UninstallReviewSheet::makeList(const UninstallListText& list, QWidget* 
         auto* section = new FormSection(QStringLiteral("The App"), QString(), form->body());
         section->setObjectName(QStringLiteral("appSection"));
         appRows_ = makeRows(section, {*list.app});
+        appRows_->setAccessibleName(QStringLiteral("The App"));
         if (list.openApp) {
             auto* row = new LabeledRow(section);
             row->setObjectName(QStringLiteral("openAppRow"));
