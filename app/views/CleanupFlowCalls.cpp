@@ -17,10 +17,10 @@ CleanupFlowCalls defaultCleanupFlowCalls() {
     calls.putBackRun = [](AppModel& model, std::vector<cleanup::TrashedItem> items, std::string runID,
                           std::function<void(CleanupFlowCalls::Results)> answer) {
         // A refused put back answers no results, which the history reads as "0 items of 0".
-        model.putBackRun(std::move(items), std::move(runID),
-                         [answer = std::move(answer)](AppModel::PutBackAnswer reply) {
-                             if (answer) answer(std::move(reply.results));
-                         });
+        model.cleanup().putBackRun(std::move(items), std::move(runID),
+                                   [answer = std::move(answer)](CleanupFeature::PutBackAnswer reply) {
+                                       if (answer) answer(std::move(reply.results));
+                                   });
     };
     calls.isMovingItems = [](const AppModel& model) { return model.isMovingItems(); };
     calls.hasPendingReview = [](const AppModel& model) { return model.hasPendingReview(); };
