@@ -299,18 +299,6 @@ public:
     /// The undo targets of the runs that moved items to the Trash, by run identifier.
     std::map<std::string, std::shared_ptr<CleanupUndoTarget>> undoTargets;
 
-    /// Reads the helper's status in the background; stores it only when it changed. Without a
-    /// helper handle the status is `unavailable` at once.
-    void refreshHelperStatus();
-    /// Registers the helper in the background and stores the status that follows.
-    void setUpHelper();
-    /// Unregisters the helper, forgets the administrator authorization and the connection, and
-    /// reads the status again; `done` runs when the status read has been started.
-    void turnOffHelper(Done done = {});
-    /// Asks for the administrator's right (one dialog at a time); `answer` gets whether it was
-    /// granted, on the main thread.
-    void authorizeAdministrator(std::optional<std::string> prompt, std::function<void(bool)> answer);
-
     /// The relocations of a finished run (moved items, re-measured command folders), applied through
     /// the edit gate.
     void relocateMovedItems(const cleanup::CleanupReport& report, const std::vector<cleanup::CleanupStep>& steps,
@@ -430,6 +418,7 @@ private:
     friend class CleanupFeature;
     friend class ItemSheetFeature;
     friend class SettingsFeature;
+    friend class HelperFeature;
     void writeSetting(std::string_view key, platform::PlistValue value);
     /// What the model keeps on disk for the next launch.
     enum class Kept { scan, settings };

@@ -300,7 +300,7 @@ void CleanupFeature::confirmCleanup() {
         model_.helper().helperState().status == helper_client::HelperDaemon::Status::enabled &&
         !review_->administratorTargets(runningApps_).empty()) {
         const auto id = review_->id;
-        model_.authorizeAdministrator(std::nullopt, [this, id](bool granted) {
+        model_.helper().authorizeAdministrator(std::nullopt, [this, id](bool granted) {
             if (!granted || !review_ || review_->id != id) return;
             if (!model_.privilegedHelper_ ||
                 model_.helper().helperState().status != helper_client::HelperDaemon::Status::enabled)

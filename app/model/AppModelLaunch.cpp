@@ -68,7 +68,7 @@ void AppModel::start(std::function<void()> done) {
     }
     hasStarted = true;
     refreshAccess();
-    refreshHelperStatus();
+    helper_->refreshHelperStatus();
     if (environment_.panelAgent.refreshAgentState) environment_.panelAgent.refreshAgentState(*this);
     if (environment_.panelAgent.restartAgentAfterUpdate) environment_.panelAgent.restartAgentAfterUpdate(*this);
     if (environment_.inspector.refreshExplainerAvailability) environment_.inspector.refreshExplainerAvailability(*this);

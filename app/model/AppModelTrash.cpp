@@ -152,7 +152,7 @@ void CleanupFeature::runEmptyTrash(bool needsAdministrator, const AppPlaces& pla
         empty(false);
         return;
     }
-    model_.authorizeAdministrator(std::nullopt, [this, empty, done](bool granted) {
+    model_.helper().authorizeAdministrator(std::nullopt, [this, empty, done](bool granted) {
         if (!granted) {
             setIsEmptyingTrash(false);
             run(done);

@@ -155,7 +155,7 @@ void ApplicationsFeature::confirmUninstall(AppModel& model) {
         const auto id = uninstallReview_->id;
         QPointer<ApplicationsFeature> guard(this);
         AppModel* owner = &model;
-        model.authorizeAdministrator(std::nullopt, [guard, owner, id](bool granted) {
+        model.helper().authorizeAdministrator(std::nullopt, [guard, owner, id](bool granted) {
             if (!guard || !granted || !guard->uninstallReview_ || guard->uninstallReview_->id != id) return;
             if (!helperUsable(*owner)) return;
             guard->startUninstall(*owner);

@@ -10,7 +10,7 @@ CleanupFlowCalls defaultCleanupFlowCalls() {
     calls.closeCleanupReview = [](AppModel& model) { model.cleanup().closeCleanupReview(); };
     calls.stopCleanup = [](AppModel& model) { model.cleanup().stopCleanup(); };
     calls.putBackReview = [](AppModel& model) { model.cleanup().putBackReview(); };
-    calls.setUpHelper = [](AppModel& model) { model.setUpHelper(); };
+    calls.setUpHelper = [](AppModel& model) { model.helper().setUpHelper(); };
     // The helper's approval page has no address on this system: the button is left out.
     calls.openHelperSettings = {};
     calls.quitApps = [](AppModel& model, const std::optional<std::string>& bundleID) {

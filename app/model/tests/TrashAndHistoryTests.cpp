@@ -177,7 +177,7 @@ TEST(EmptyTrash, ARefusedAuthorizationRemovesNothing) {
     }
     FakeHelperRig rig;
     auto model = harness.model(rig.privilegedHelper());
-    model->refreshHelperStatus();
+    model->helper().refreshHelperStatus();
     model->cleanup().refreshTrashSummary(harness.places);
     harness.runAll();
     ASSERT_EQ(model->cleanup().trashSummary()->administratorItems, 1);
