@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ReadFile.h"
+#include "platform/desktop-entry/DesktopEntryText.h"
 #include "support/Unicode.h"
 
 namespace app_evidence {
@@ -67,37 +68,7 @@ std::optional<std::string> DesktopEntry::value(std::string_view group, std::stri
 std::optional<std::string> DesktopEntry::string(std::string_view group, std::string_view key) const {
     auto raw = value(group, key);
     if (!raw) return std::nullopt;
-    std::string out;
-    out.reserve(raw->size());
-    for (std::size_t i = 0; i < raw->size(); ++i) {
-        const char c = (*raw)[i];
-        if (c != '\\' || i + 1 == raw->size()) {
-            out.push_back(c);
-            continue;
-        }
-        const char next = (*raw)[++i];
-        switch (next) {
-            case 's':
-                out.push_back(' ');
-                break;
-            case 'n':
-                out.push_back('\n');
-                break;
-            case 't':
-                out.push_back('\t');
-                break;
-            case 'r':
-                out.push_back('\r');
-                break;
-            case '\\':
-                out.push_back('\\');
-                break;
-            default:
-                out.push_back('\\');
-                out.push_back(next);
-        }
-    }
-    return out;
+    return platform::desktopEntryString(*raw);
 }
 
 }  // namespace app_evidence
