@@ -4,15 +4,15 @@
 
 #include "platform/ReadFile.h"
 #include "platform/desktop-entry/DesktopEntryText.h"
+#include "support/Text.h"
 #include "support/Unicode.h"
 
 namespace app_evidence {
 namespace {
 
+// Blanks around a line, its key and its value (a CR of a CR LF break among them).
 std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
-    return text;
+    return support::trimmed(text, " \t\r");
 }
 
 }  // namespace
@@ -30,12 +30,8 @@ std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text) {
     if (text.find('\0') != std::string_view::npos || !support::isValidUTF8(text)) return std::nullopt;
     DesktopEntry entry;
     std::map<std::string, std::string, std::less<>>* group = nullptr;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = trimmed(text.substr(start, end - start));
-        start = end + 1;
+    for (std::string_view line : support::lines(text)) {
+        line = trimmed(line);
         if (line.empty() || line.front() == '#') continue;
         if (line.front() == '[') {
             if (line.back() != ']') return std::nullopt;

@@ -82,10 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const double seconds = std::get<double>(item);
             if (!value.date()) std::abort();
             // Less than a second before 2001, libplist loses the sign.
-            const double read = seconds > -1 && seconds < 0 ? -value.date()->sinceReferenceDate
-                                                            : value.date()->sinceReferenceDate;
-            if (std::isfinite(seconds) && std::fabs(seconds) < 2.0e9 && std::fabs(read - seconds) > 1e-5)
-                std::abort();
+            const double read =
+                seconds > -1 && seconds < 0 ? -value.date()->sinceReferenceDate : value.date()->sinceReferenceDate;
+            if (std::isfinite(seconds) && std::fabs(seconds) < 2.0e9 && std::fabs(read - seconds) > 1e-5) std::abort();
         }
     }
     return 0;

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "node-model/SnapshotFileDetail.h"
+#include "platform/SystemError.h"
 #include "platform/UniqueFd.h"
 #include "platform/WriteFile.h"
 
@@ -188,7 +189,7 @@ std::string SnapshotFile::Error::description() const {
         }
         std::string operator()(const Corrupt& e) const { return "The snapshot file is damaged (" + e.detail + ")."; }
         std::string operator()(const FileAccess& e) const {
-            return "Couldn't " + e.operation + " the snapshot: " + std::strerror(e.code) + ".";
+            return "Couldn't " + e.operation + " the snapshot: " + platform::errnoText(e.code) + ".";
         }
         std::string operator()(const NotASnapshot&) const { return "The file isn't a scan snapshot."; }
         std::string operator()(const Truncated&) const { return "The snapshot file is incomplete."; }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/Text.h"
+
 namespace system_monitor::files {
 
 /// root joined with an absolute path ("/proc/stat"); an empty root or "/" is the machine itself.
@@ -33,8 +35,8 @@ std::optional<double> parseDecimal(std::string_view text);
 
 /// Splits at runs of blanks (space or tab).
 std::vector<std::string_view> fields(std::string_view line);
-/// Splits at "\n".
-std::vector<std::string_view> lines(std::string_view text);
+/// Splits at "\n" (empty lines kept).
+using support::lines;
 
 /// Saturating arithmetic for counters.
 std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) noexcept;

@@ -32,8 +32,7 @@ struct FakeCalls {
     using Write = std::function<ssize_t(int, const void*, std::size_t)>;
     static inline std::vector<std::string> log;
     static inline std::vector<Write> writes;  // used in turn, then the real write
-    static inline int openFileError = 0, openFolderError = 0, fsyncFileError = 0, fsyncFolderError = 0,
-                      renameError = 0;
+    static inline int openFileError = 0, openFolderError = 0, fsyncFileError = 0, fsyncFolderError = 0, renameError = 0;
 
     static bool isFolder(int fd) {
         struct stat info {};
@@ -90,8 +89,8 @@ protected:
 TEST_F(ReplaceFile, SyncsTheFileThenRenamesThenSyncsTheFolder) {
     const std::string path = folder.write("settings", "old");
     ASSERT_TRUE(platform::replaceFile(path, "new contents", fake(0600)));
-    EXPECT_EQ(FakeCalls::log, (std::vector<std::string>{"open file", "fsync file", "rename", "open folder",
-                                                        "fsync folder"}));
+    EXPECT_EQ(FakeCalls::log,
+              (std::vector<std::string>{"open file", "fsync file", "rename", "open folder", "fsync folder"}));
     EXPECT_EQ(readBytes(path), "new contents");
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
@@ -99,7 +98,8 @@ TEST_F(ReplaceFile, SyncsTheFileThenRenamesThenSyncsTheFolder) {
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"settings"});
 
     // A file that was not there is made; the real calls do the same.
-    ASSERT_TRUE(platform::replaceFile(folder.file("fresh"), "", {.permissions = 0640, .calls = nullptr, .beforeReplacing = {}}));
+    ASSERT_TRUE(platform::replaceFile(folder.file("fresh"), "",
+                                      {.permissions = 0640, .calls = nullptr, .beforeReplacing = {}}));
     EXPECT_EQ(readBytes(folder.file("fresh")), "");
     ASSERT_EQ(::stat(folder.file("fresh").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
@@ -123,8 +123,11 @@ TEST_F(ReplaceFile, AFailureBeforeTheRenameKeepsTheOldFileAndLeavesNoTemporaryOn
         {"the temporary file cannot be made", [] { FakeCalls::openFileError = EACCES; }, "open", EACCES, true},
         {"a failing write", [&] { FakeCalls::writes = {failWith(EIO)}; }, "write", EIO, true},
         {"a write that takes no byte", [&] { FakeCalls::writes = {takesNothing}; }, "write", ENOSPC, true},
-        {"a later write that takes no byte", [&] { FakeCalls::writes = {realWrite, takesNothing}; }, "write",
-         ENOSPC, true},
+        {"a later write that takes no byte",
+         [&] {
+             FakeCalls::writes = {realWrite, takesNothing};
+         },
+         "write", ENOSPC, true},
         {"a failing file sync", [] { FakeCalls::fsyncFileError = EDQUOT; }, "fsync", EDQUOT, true},
         {"a failing rename", [] { FakeCalls::renameError = EXDEV; }, "rename", EXDEV, false},
     };
@@ -175,8 +178,8 @@ TEST_F(ReplaceFile, AFailedFolderSyncIsReportedWithTheNewFileInPlace) {
         int* error;
         const char* operation;
     };
-    for (const Case& c : {Case{&FakeCalls::openFolderError, "open folder"},
-                          Case{&FakeCalls::fsyncFolderError, "fsync folder"}}) {
+    for (const Case& c :
+         {Case{&FakeCalls::openFolderError, "open folder"}, Case{&FakeCalls::fsyncFolderError, "fsync folder"}}) {
         FakeCalls::reset();
         *c.error = EIO;
         auto result = platform::replaceFile(path, c.operation, fake());
@@ -218,7 +221,8 @@ TEST_F(ReplaceFile, AProcessEndingInTheMiddleLeavesTheOldFile) {
             });
         },
         [&] {
-            (void)platform::replaceFile(path, "new contents", {.permissions = 0644, .calls = nullptr, .beforeReplacing = [] { ::_exit(0); }});
+            (void)platform::replaceFile(path, "new contents",
+                                        {.permissions = 0644, .calls = nullptr, .beforeReplacing = [] { ::_exit(0); }});
         },
     };
     for (const auto& die : deaths) {
