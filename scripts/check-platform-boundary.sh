@@ -25,8 +25,6 @@ exceptions=(
   cleanup/restore/RecordedObject.h
   cleanup/restore/UserTrash.cpp
   cleanup/restore/UserTrash.h
-  cleanup/run/JournalWriter.cpp
-  cleanup/run/JournalWriter.h
   cleanup/values/FileIdentity.cpp
   crash-reports/CapturedEvents.cpp
   explainer/LoopbackHttp.cpp
