@@ -17,13 +17,11 @@ std::string_view trimmed(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string> readSmallFile(const std::string& path, std::size_t limit) {
-    auto bytes = platform::readFile(path, {.limit = limit,
-                                           .overflow = platform::ReadOptions::Overflow::truncate,
-                                           .followLinks = false,
-                                           .regularOnly = true});
-    if (!bytes) return std::nullopt;
-    return std::move(*bytes);
+support::Result<std::string, platform::SystemError> readSmallFile(const std::string& path, std::size_t limit) {
+    return platform::readFile(path, {.limit = limit,
+                                     .overflow = platform::ReadOptions::Overflow::truncate,
+                                     .followLinks = false,
+                                     .regularOnly = true});
 }
 
 std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text) {

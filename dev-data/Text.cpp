@@ -87,10 +87,8 @@ int compareNumerically(std::string_view a, std::string_view b) {
 
 namespace dev_data::files {
 
-std::optional<std::string> readRegularFile(const std::string& path) {
-    auto content = platform::readFile(path, {.limit = regularFileReadLimit, .regularOnly = true});
-    if (!content) return std::nullopt;
-    return std::move(*content);
+support::Result<std::string, platform::SystemError> readRegularFile(const std::string& path) {
+    return platform::readFile(path, {.limit = regularFileReadLimit, .regularOnly = true});
 }
 
 }  // namespace dev_data::files

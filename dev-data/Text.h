@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/SystemError.h"
+#include "support/Result.h"
 #include "support/Text.h"
 
 namespace dev_data::text {
@@ -59,6 +61,6 @@ constexpr std::size_t regularFileReadLimit = 16 << 20;
 /// The whole content of the regular file at the path (a final link followed), or none when it
 /// cannot be opened or read, is not a regular file (a folder, a pipe, a device) or is longer than
 /// regularFileReadLimit.
-std::optional<std::string> readRegularFile(const std::string& path);
+support::Result<std::string, platform::SystemError> readRegularFile(const std::string& path);
 
 }  // namespace dev_data::files

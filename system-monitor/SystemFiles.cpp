@@ -24,15 +24,13 @@ std::string rooted(std::string_view root, std::string_view path) {
     return result;
 }
 
-std::optional<std::string> readText(const std::string& path, std::size_t limit) {
-    auto text = platform::readFile(path, {.limit = limit, .overflow = platform::ReadOptions::Overflow::truncate});
-    if (!text) return std::nullopt;
-    return std::move(*text);
+support::Result<std::string, platform::SystemError> readText(const std::string& path, std::size_t limit) {
+    return platform::readFile(path, {.limit = limit, .overflow = platform::ReadOptions::Overflow::truncate});
 }
 
-std::optional<std::string> readLine(const std::string& path) {
+support::Result<std::string, platform::SystemError> readLine(const std::string& path) {
     auto text = readText(path, 65536);
-    if (!text) return std::nullopt;
+    if (!text) return text;
     std::string_view view(*text);
     if (const auto end = view.find('\n'); end != std::string_view::npos) view = view.substr(0, end);
     return std::string(support::trimmed(view));

@@ -1,5 +1,3 @@
-#include "support/Text.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/Text.h"
 #include "support/Unicode.h"
 
 namespace {
@@ -39,9 +38,18 @@ TEST(Text, Lines) {
         {"a\r\nb\rc\vd\fe", unicode, {"a", "b", "c", "d", "e"}},
         {"a\r\n\r\nb", unicode, {"a", "", "b"}},  // CR LF is one break
         {"a\n\rb", unicode, {"a", "", "b"}},      // LF CR is two
-        {"a\xC2\x85" "b\xE2\x80\xA8" "c\xE2\x80\xA9" "d", unicode, {"a", "b", "c", "d"}},
+        {"a\xC2\x85"
+         "b\xE2\x80\xA8"
+         "c\xE2\x80\xA9"
+         "d",
+         unicode,
+         {"a", "b", "c", "d"}},
         {"\n\na\r\n\nb\n\n", unicodeDropping, {"a", "b"}},
-        {"a\xE2\x80" "b\n", unicode, {"a\xE2\x80" "b"}},  // an ill-formed sequence is no break
+        {"a\xE2\x80"
+         "b\n",
+         unicode,
+         {"a\xE2\x80"
+          "b"}},  // an ill-formed sequence is no break
         {"\xE2\x80\xA8", unicode, {""}},
     };
     for (const Case& c : cases) {
@@ -62,12 +70,29 @@ TEST(Text, Trimming) {
         {" \t\r\n", "", "\r\n", ""},
         {"  a b  ", "a b", "a b", "a b"},
         {"\ta\r\n", "a", "a\r\n", "a"},
-        {"\xC2\xA0" "a\xE3\x80\x80", "\xC2\xA0" "a\xE3\x80\x80", "a", "a"},  // no-break and ideographic spaces
-        {"\xE2\x80\xA8" "a\xE2\x80\x89\n", "\xE2\x80\xA8" "a\xE2\x80\x89", "\xE2\x80\xA8" "a\xE2\x80\x89\n", "a"},
+        {"\xC2\xA0"
+         "a\xE3\x80\x80",
+         "\xC2\xA0"
+         "a\xE3\x80\x80",
+         "a", "a"},  // no-break and ideographic spaces
+        {"\xE2\x80\xA8"
+         "a\xE2\x80\x89\n",
+         "\xE2\x80\xA8"
+         "a\xE2\x80\x89",
+         "\xE2\x80\xA8"
+         "a\xE2\x80\x89\n",
+         "a"},
         {"\v\fa\xC2\x85", "\v\fa\xC2\x85", "\v\fa\xC2\x85", "a"},
         {" a\xFF ", "a\xFF", "a\xFF", "a\xFF"},  // an ill-formed byte is kept, as is what it ends
         {" \xE2\x80", "\xE2\x80", "\xE2\x80", "\xE2\x80"},
-        {"\xE2\x80\x8B" "a", "\xE2\x80\x8B" "a", "\xE2\x80\x8B" "a", "\xE2\x80\x8B" "a"},  // a zero-width space is no space
+        {"\xE2\x80\x8B"
+         "a",
+         "\xE2\x80\x8B"
+         "a",
+         "\xE2\x80\x8B"
+         "a",
+         "\xE2\x80\x8B"
+         "a"},  // a zero-width space is no space
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
@@ -89,10 +114,12 @@ TEST(Text, Scalars) {
         {"a\x7F", U"a\x7F"},
         {"\xC3\xA9\xE6\x97\xA5\xF0\x9F\x93\x81", U"\u00E9\u65E5\U0001F4C1"},
         {"\xFF", U"\uFFFD"},
-        {"\xE2\x80" "a", U"\uFFFDa"},     // a cut sequence: one U+FFFD for the maximal subpart
-        {"\xF0\x9F\x93", U"\uFFFD"},       // cut at the end
-        {"\xC0\xAF", U"\uFFFD\uFFFD"},     // an overlong form: each byte its own
-        {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},  // a surrogate
+        {"\xE2\x80"
+         "a",
+         U"\uFFFDa"},                                       // a cut sequence: one U+FFFD for the maximal subpart
+        {"\xF0\x9F\x93", U"\uFFFD"},                        // cut at the end
+        {"\xC0\xAF", U"\uFFFD\uFFFD"},                      // an overlong form: each byte its own
+        {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},            // a surrogate
         {"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
         {"\x80\x80", U"\uFFFD\uFFFD"},
     };
