@@ -1,5 +1,3 @@
-#include "system-monitor/SystemFiles.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,6 +6,7 @@
 #include <string>
 
 #include "support/testing/AsNobody.h"
+#include "system-monitor/SystemFiles.h"
 #include "system-monitor/tests/Fixture.h"
 
 namespace {
