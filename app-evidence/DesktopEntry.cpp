@@ -3,38 +3,33 @@
 #include <algorithm>
 
 #include "platform/ReadFile.h"
+#include "platform/desktop-entry/DesktopEntryText.h"
+#include "support/Text.h"
 #include "support/Unicode.h"
 
 namespace app_evidence {
 namespace {
 
+// Blanks around a line, its key and its value (a CR of a CR LF break among them).
 std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
-    return text;
+    return support::trimmed(text, " \t\r");
 }
 
 }  // namespace
 
-std::optional<std::string> readSmallFile(const std::string& path, std::size_t limit) {
-    auto bytes = platform::readFile(path, {.limit = limit,
-                                           .overflow = platform::ReadOptions::Overflow::truncate,
-                                           .followLinks = false,
-                                           .regularOnly = true});
-    if (!bytes) return std::nullopt;
-    return std::move(*bytes);
+support::Result<std::string, platform::SystemError> readSmallFile(const std::string& path, std::size_t limit) {
+    return platform::readFile(path, {.limit = limit,
+                                     .overflow = platform::ReadOptions::Overflow::truncate,
+                                     .followLinks = false,
+                                     .regularOnly = true});
 }
 
 std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text) {
     if (text.find('\0') != std::string_view::npos || !support::isValidUTF8(text)) return std::nullopt;
     DesktopEntry entry;
     std::map<std::string, std::string, std::less<>>* group = nullptr;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = trimmed(text.substr(start, end - start));
-        start = end + 1;
+    for (std::string_view line : support::lines(text)) {
+        line = trimmed(line);
         if (line.empty() || line.front() == '#') continue;
         if (line.front() == '[') {
             if (line.back() != ']') return std::nullopt;
@@ -67,37 +62,7 @@ std::optional<std::string> DesktopEntry::value(std::string_view group, std::stri
 std::optional<std::string> DesktopEntry::string(std::string_view group, std::string_view key) const {
     auto raw = value(group, key);
     if (!raw) return std::nullopt;
-    std::string out;
-    out.reserve(raw->size());
-    for (std::size_t i = 0; i < raw->size(); ++i) {
-        const char c = (*raw)[i];
-        if (c != '\\' || i + 1 == raw->size()) {
-            out.push_back(c);
-            continue;
-        }
-        const char next = (*raw)[++i];
-        switch (next) {
-            case 's':
-                out.push_back(' ');
-                break;
-            case 'n':
-                out.push_back('\n');
-                break;
-            case 't':
-                out.push_back('\t');
-                break;
-            case 'r':
-                out.push_back('\r');
-                break;
-            case '\\':
-                out.push_back('\\');
-                break;
-            default:
-                out.push_back('\\');
-                out.push_back(next);
-        }
-    }
-    return out;
+    return platform::desktopEntryString(*raw);
 }
 
 }  // namespace app_evidence

@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/SystemError.h"
+#include "support/Result.h"
+
 namespace app_evidence {
 
 inline constexpr std::size_t desktopEntryReadLimit = 1024 * 1024;
@@ -33,7 +36,7 @@ private:
 };
 
 /// Reads at most `limit` bytes of a regular file opened without following a link in its last
-/// component; nothing when it cannot be opened or read.
-std::optional<std::string> readSmallFile(const std::string& path, std::size_t limit);
+/// component, or tells why it cannot be opened or read.
+support::Result<std::string, platform::SystemError> readSmallFile(const std::string& path, std::size_t limit);
 
 }  // namespace app_evidence

@@ -1,15 +1,14 @@
 #include "app-evidence/PackageReceipts.h"
 
 #include "platform/ProcessLauncher.h"
+#include "support/Text.h"
 #include "support/Unicode.h"
 
 namespace app_evidence {
 namespace {
 
 std::string_view trimmedBlanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
+    return support::trimmed(text, " \t");
 }
 
 // A line split once at its first ":", empty pieces dropped: exactly two pieces or nothing.
@@ -23,15 +22,7 @@ std::optional<std::pair<std::string_view, std::string_view>> splitLine(std::stri
 }
 
 std::vector<std::string_view> nonEmptyLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        auto end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        if (end > start) lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
+    return support::lines(text, {.breaks = support::LineBreaks::newline, .empty = support::EmptyLines::drop});
 }
 
 }  // namespace

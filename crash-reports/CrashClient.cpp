@@ -1,13 +1,10 @@
 #include "crash-reports/CrashClient.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <system_error>
 
 #include "crash-reports/CapturedEvents.h"
 #include "platform/ReadFile.h"
+#include "platform/WriteFile.h"
 #include "platform/crash/CrashCapture.h"
 
 namespace crash_reports {
@@ -113,17 +110,6 @@ void FileCrashClient::start(const std::function<void(CrashReportOptions&)>& conf
 
 namespace {
 
-bool writeAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 bool safeFileName(const std::string& name) {
     if (name.empty() || name.size() > 64) return false;
     for (char c : name)
@@ -146,13 +132,9 @@ void FileCrashClient::capture(CrashEvent event) {
     std::filesystem::create_directories(options->cacheFolder, ec);
     if (ec) return;
     const auto target = options->cacheFolder / (kept->eventId + ".json");
-    const auto temporary = options->cacheFolder / ("." + kept->eventId + ".json.partial");
-    const std::string bytes = toJson(*kept).dump() + "\n";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return;
-    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) ::unlink(temporary.c_str());
+    // Nobody hears of a failure: a report that could not be kept is lost as the crash it tells of.
+    (void)platform::replaceFile(target.string(), toJson(*kept).dump() + "\n",
+                                {.permissions = 0600, .calls = nullptr, .beforeReplacing = {}});
 }
 
 std::filesystem::path pendingReportsFolder(const std::filesystem::path& cacheFolder) {

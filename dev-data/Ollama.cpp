@@ -28,7 +28,9 @@ namespace OllamaInventory {
 namespace {
 
 std::optional<std::string> readFile(const std::string& path) {
-    return files::readRegularFile(path);
+    auto bytes = files::readRegularFile(path);
+    if (!bytes) return std::nullopt;
+    return std::move(*bytes);
 }
 
 std::uint64_t sizeOf(const json& entry) {

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <vector>
 
+#include "platform/WriteFile.h"
 #include "support/Precondition.h"
 
 namespace explainer {
@@ -105,24 +105,8 @@ void ExplanationStore::save(const std::map<std::string, Explanation>& entries) c
     const auto folder = fileURL_.parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder, error);
 
-    // Written beside the file under a fresh name, then moved over it.
-    static thread_local std::mt19937_64 random{std::random_device{}()};
-    std::filesystem::path temporary;
-    std::FILE* file = nullptr;
-    for (int attempt = 0; attempt < 8 && !file; ++attempt) {
-        temporary = fileURL_;
-        temporary += "." + std::to_string(random()) + ".tmp";
-        file = std::fopen(temporary.c_str(), "wbx");
-    }
-    if (!file) return;
-    const bool written = std::fwrite(bytes->data(), 1, bytes->size(), file) == bytes->size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        std::filesystem::remove(temporary, error);
-        return;
-    }
-    std::filesystem::rename(temporary, fileURL_, error);
-    if (error) std::filesystem::remove(temporary, error);
+    // The cache is made again when it is lost: a failure is left unsaid.
+    (void)platform::replaceFile(fileURL_.string(), *bytes);
 }
 
 }  // namespace explainer

@@ -13,6 +13,7 @@
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cleanup/values/JournalLine.h"
@@ -214,6 +215,41 @@ void propertyLists() {
 
     // The same list in the binary form.
     for (const char* program : {"fuzz-plist", "fuzz-property-list"}) seed(program, "settings.bplist", binaryForm(xml));
+
+    // A program in its bundle with that list as its Info.plist, and one outside any bundle.
+    const std::string program = std::string("/Applications/Example.app/Contents/MacOS/Example") + '\0';
+    seed("fuzz-bundle-info", "bundle-xml", program + xml);
+    seed("fuzz-bundle-info", "bundle-binary", program + binaryForm(xml));
+    seed("fuzz-bundle-info", "no-bundle", std::string("/usr/bin/example") + '\0' + xml);
+
+    // Pairs of key and value for the binary writer: strings (ASCII, other scripts, past the BMP,
+    // ill-formed), integers and dates.
+    std::string pairs;
+    const auto pair = [&](std::string_view key, std::string_view value) {
+        pairs.append(key).push_back('\0');
+        pairs.append(value).push_back('\0');
+    };
+    pair("CFBundleIdentifier", "org.example.app");
+    pair("Name", "Caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x93\x81");
+    pair("Broken", "a\xFF\xC3(b");
+    pair("Size", std::string("i") + std::string("\x01\x02\x03\x04\x05\x06\x07\x88", 8));
+    pair("Modified", std::string("d") + std::string("\x00\x00\x00\x40\x5F\xD7\xC7\x41", 8));
+    seed("fuzz-binary-plist", "pairs", pairs);
+}
+
+// ---- desktop entries ----
+
+void desktopEntries() {
+    seed("fuzz-desktop-entry", "application",
+         "# An application\n[Desktop Entry]\nType=Application\nName=Files\nName[de]=Dateien\n"
+         "Name[de_CH]=Dateie\nIcon=org.example.Files\nExec=files %U\nX-Flatpak=org.example.Files\n"
+         "Comment=Browse\\sand\\tmore\\\\\n\n[Desktop Action new]\nName=New Window\nExec=files --new\n");
+    seed("fuzz-desktop-entry", "autostart",
+         "[Desktop Entry]\r\nType=Application\r\nName=Helper\r\nExec=helper\r\nHidden=true\r\n"
+         "X-GNOME-Autostart-enabled=false\r\n");
+    seed("fuzz-desktop-entry", "unit",
+         "[Unit]\nDescription=Sync\n\n[Service]\nExecStart=/usr/bin/sync --daemon\nName=sync\n"
+         "Name=again\n");
 }
 
 // ---- diskutil's answers ----
@@ -319,6 +355,7 @@ int main(int argc, char** argv) {
     journals();
     helperMessages();
     propertyLists();
+    desktopEntries();
     diskutilAnswers();
     catalog();
     systemFiles();

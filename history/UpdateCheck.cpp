@@ -1,7 +1,6 @@
 #include "history/UpdateCheck.h"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -13,6 +12,7 @@
 #include <thread>
 
 #include "platform/ProcessLauncher.h"
+#include "support/Text.h"
 #include "support/Unicode.h"
 
 namespace history {
@@ -161,61 +161,15 @@ std::optional<std::string> list(const std::string& toolPath, const ListOptions& 
 
 namespace {
 
-/// Splits at every line break: LF, CR, CR LF, VT, FF, U+0085, U+2028, U+2029; empty lines dropped.
-std::vector<std::string_view> lines(std::string_view text) {
-    std::vector<std::string_view> out;
-    std::size_t start = 0, i = 0;
-    auto cut = [&](std::size_t end, std::size_t next) {
-        if (end > start) out.push_back(text.substr(start, end - start));
-        start = next;
-        i = next;
-    };
-    while (i < text.size()) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '\n' || c == '\v' || c == '\f') {
-            cut(i, i + 1);
-        } else if (c == '\r') {
-            cut(i, (i + 1 < text.size() && text[i + 1] == '\n') ? i + 2 : i + 1);
-        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) {
-            cut(i, i + 2);
-        } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                   (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
-                    static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-            cut(i, i + 3);
-        } else {
-            ++i;
-        }
-    }
-    cut(text.size(), text.size());
-    return out;
-}
-
-/// Without leading and trailing horizontal white space (tabs and space separators).
 std::string_view trimmed(std::string_view s) {
-    auto blankAt = [&](std::size_t at, std::size_t& length) {
-        UChar32 c = 0;
-        std::int32_t offset = static_cast<std::int32_t>(at);
-        U8_NEXT(reinterpret_cast<const std::uint8_t*>(s.data()), offset, static_cast<std::int32_t>(s.size()), c);
-        length = static_cast<std::size_t>(offset) - at;
-        return c >= 0 && u_isblank(c);
-    };
-    std::size_t begin = 0, length = 0;
-    while (begin < s.size() && blankAt(begin, length)) begin += length;
-    // Trailing: walk forward, remembering the end of the last non-blank character.
-    std::size_t end = begin, at = begin;
-    while (at < s.size()) {
-        bool blank = blankAt(at, length);
-        at += length;
-        if (!blank) end = at;
-    }
-    return s.substr(begin, end - begin);
+    return support::trimmedSpaces(s, support::Spaces::horizontal);
 }
 
 }  // namespace
 
 std::vector<Listed> parseList(std::string_view text) {
     std::vector<Listed> out;
-    for (auto line : lines(text))
+    for (auto line : support::lines(text, {.breaks = support::LineBreaks::unicode, .empty = support::EmptyLines::drop}))
         if (auto entry = parseLine(line)) out.push_back(std::move(*entry));
     return out;
 }
@@ -249,27 +203,20 @@ std::optional<Listed> parseLine(std::string_view line) {
 
 std::optional<std::int64_t> parseSize(std::string_view text) {
     // The leading run of number characters (any Unicode number), which must all be ASCII digits.
-    std::int32_t offset = 0, runEnd = 0;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
+    std::size_t at = 0, runEnd = 0, length = 0;
     bool allDecimal = true;
-    while (offset < length) {
-        UChar32 c = 0;
-        std::int32_t next = offset;
-        U8_NEXT(bytes, next, length, c);
-        if (c < 0 || (U_GET_GC_MASK(c) & U_GC_N_MASK) == 0) break;
+    while (at < text.size()) {
+        const char32_t c = support::scalarAt(text, at, length);
+        if ((U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_N_MASK) == 0) break;
         if (c < '0' || c > '9') allDecimal = false;
-        offset = next;
-        runEnd = next;
+        at += length;
+        runEnd = at;
     }
     if (runEnd == 0 || !allDecimal) return std::nullopt;
-    std::int64_t number = 0;
-    for (std::int32_t i = 0; i < runEnd; ++i) {
-        if (__builtin_mul_overflow(number, std::int64_t{10}, &number) ||
-            __builtin_add_overflow(number, std::int64_t{text[static_cast<std::size_t>(i)] - '0'}, &number))
-            return std::nullopt;
-    }
-    const std::string unit = support::lowercased(text.substr(static_cast<std::size_t>(runEnd)));
+    const auto parsed = support::parseInteger<std::int64_t>(text.substr(0, runEnd));
+    if (!parsed) return std::nullopt;
+    const std::int64_t number = *parsed;
+    const std::string unit = support::lowercased(text.substr(runEnd));
     std::int64_t factor = 0;
     if (unit.empty())
         factor = 1;

@@ -9,11 +9,12 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
-#include <random>
 #include <string_view>
 
 #include "node-model/SnapshotFileDetail.h"
+#include "platform/SystemError.h"
 #include "platform/UniqueFd.h"
+#include "platform/WriteFile.h"
 
 static_assert(std::endian::native == std::endian::little,
               "the snapshot columns are written and read straight from memory as little-endian arrays");
@@ -43,48 +44,33 @@ T getLE(const std::uint8_t* in) {
 // The largest table read whatever the file stores (holes included).
 constexpr std::uint64_t largestUnstoredTable = 1 << 20;
 
-int liveOpen(const char* path, int flags, mode_t mode) {
-    return ::open(path, flags, mode);
-}
-
-std::string folderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 // ---- writing ----
 
 // Writes sections one after the other, each followed by zero bytes up to a 16-byte boundary.
+using Written = support::Result<void, platform::SystemError>;
+
 class SectionWriter {
 public:
-    SectionWriter(const detail::SnapshotSystem& system, int fd) : system_(system), fd_(fd) {}
+    explicit SectionWriter(platform::FileSink& out) : out_(out) {}
 
-    // Returns 0 or the errno of the failure.
-    int section(const void* data, std::size_t size) {
-        if (size == 0) return 0;
-        if (int error = detail::writeFully(system_, fd_, data, size)) return error;
-        written_ += size;
-        const std::uint64_t padding = roundUp16(written_) - written_;
-        if (padding == 0) return 0;
+    Written section(const void* data, std::size_t size) {
+        if (size == 0) return {};
+        if (auto written = out_.write(data, size); !written) return written;
+        const std::uint64_t padding = roundUp16(out_.written()) - out_.written();
+        if (padding == 0) return {};
         static constexpr std::array<std::uint8_t, 16> zeros{};
-        if (int error = detail::writeFully(system_, fd_, zeros.data(), padding)) return error;
-        written_ += padding;
-        return 0;
+        return out_.write(zeros.data(), padding);
     }
     template <class T>
-    int column(const Column<T>& values) {
+    Written column(const Column<T>& values) {
         return section(values.data(), values.size() * sizeof(T));
     }
 
 private:
-    const detail::SnapshotSystem& system_;
-    int fd_;
-    std::uint64_t written_ = 0;
+    platform::FileSink& out_;
 };
 
-int writeBody(SectionWriter& out, const DiskScan& scan, const std::string& json) {
+Written writeBody(SectionWriter& out, const DiskScan& scan, const std::string& json) {
     const NodeTable::Columns& c = scan.tree.columns();
     const bool freeable = scan.tree.tracksFreeable();
 
@@ -97,21 +83,21 @@ int writeBody(SectionWriter& out, const DiskScan& scan, const std::string& json)
     putLE<std::uint64_t>(header.data() + 32, json.size());
     putLE<std::uint64_t>(header.data() + 40, 0);
 
-    int error = 0;
-    if ((error = out.section(header.data(), header.size()))) return error;
-    if ((error = out.section(json.data(), json.size()))) return error;
-    if ((error = out.column(c.parents))) return error;
-    if ((error = out.column(c.nameOffsets))) return error;
-    if ((error = out.column(c.nameLengths))) return error;
-    if ((error = out.column(c.kinds))) return error;
-    if ((error = out.column(c.flagBits))) return error;
-    if ((error = out.column(c.firstChildren))) return error;
-    if ((error = out.column(c.childCounts))) return error;
-    if ((error = out.column(c.allocatedSizes))) return error;
-    if ((error = out.column(c.logicalSizes))) return error;
-    if (freeable && (error = out.column(c.freeableSizes))) return error;
-    if ((error = out.column(c.modifiedTimes))) return error;
-    return out.column(c.names);
+    Written result = out.section(header.data(), header.size());
+    if (result) result = out.section(json.data(), json.size());
+    if (result) result = out.column(c.parents);
+    if (result) result = out.column(c.nameOffsets);
+    if (result) result = out.column(c.nameLengths);
+    if (result) result = out.column(c.kinds);
+    if (result) result = out.column(c.flagBits);
+    if (result) result = out.column(c.firstChildren);
+    if (result) result = out.column(c.childCounts);
+    if (result) result = out.column(c.allocatedSizes);
+    if (result) result = out.column(c.logicalSizes);
+    if (result && freeable) result = out.column(c.freeableSizes);
+    if (result) result = out.column(c.modifiedTimes);
+    if (result) result = out.column(c.names);
+    return result;
 }
 
 // ---- reading ----
@@ -203,7 +189,7 @@ std::string SnapshotFile::Error::description() const {
         }
         std::string operator()(const Corrupt& e) const { return "The snapshot file is damaged (" + e.detail + ")."; }
         std::string operator()(const FileAccess& e) const {
-            return "Couldn't " + e.operation + " the snapshot: " + std::strerror(e.code) + ".";
+            return "Couldn't " + e.operation + " the snapshot: " + platform::errnoText(e.code) + ".";
         }
         std::string operator()(const NotASnapshot&) const { return "The file isn't a scan snapshot."; }
         std::string operator()(const Truncated&) const { return "The snapshot file is incomplete."; }
@@ -215,66 +201,24 @@ std::string SnapshotFile::Error::description() const {
 
 namespace detail {
 
-const SnapshotSystem& SnapshotSystem::live() {
-    static const SnapshotSystem system{&liveOpen, &::write, &::fsync, &::rename};
-    return system;
-}
-
-int writeFully(const SnapshotSystem& system, int fd, const void* data, std::size_t size) {
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t done = system.write(fd, bytes, size);
-        if (done < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (done == 0) return ENOSPC;
-        bytes += done;
-        size -= static_cast<std::size_t>(done);
-    }
-    return 0;
-}
-
 support::Result<void, SnapshotFile::WriteError> writeSnapshot(const DiskScan& scan, const std::string& path,
                                                               const SnapshotSystem& system) {
-    using Error = SnapshotFile::Error;
-    auto fail = [](Error error) { return support::unexpected(SnapshotFile::WriteError{std::move(error)}); };
-
     auto json = support::json::encode(scan.info, {.escapeSlashes = true, .indent = -1});
     if (!json) return support::unexpected(SnapshotFile::WriteError{std::move(json).error()});
 
-    // A new file of a name nobody chose before, never through a link planted in the folder.
-    std::string temporary;
-    platform::UniqueFd file;
-    std::random_device random;
-    for (int attempt = 0; attempt < 100 && !file.valid(); ++attempt) {
-        temporary = path + ".partial-" + std::to_string(::getpid()) + "-" + std::to_string(random() & 0xFFFFFF);
-        file.reset(system.open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-        if (!file.valid() && errno != EEXIST) break;
+    // When the folder cannot be synced the new file is in place, but a crash could still bring back
+    // the old one: the save is reported as failed so that the caller knows it may not last.
+    auto written = platform::replaceFile(path,
+                                         [&](platform::FileSink& sink) {
+                                             SectionWriter out(sink);
+                                             return writeBody(out, scan, *json);
+                                         },
+                                         {.permissions = 0644, .calls = &system, .beforeReplacing = {}});
+    if (!written) {
+        const auto& error = written.error();
+        const char* operation = error.operation == "open" ? "create" : "save";
+        return support::unexpected(SnapshotFile::WriteError{SnapshotFile::Error::fileAccess(operation, error.code)});
     }
-    if (!file.valid()) return fail(Error::fileAccess("create", errno));
-
-    SectionWriter out(system, file.get());
-    int error = writeBody(out, scan, *json);
-    if (error == 0 && system.fsync(file.get()) != 0) error = errno;
-    if (error != 0) {
-        file.reset();
-        ::unlink(temporary.c_str());
-        return fail(Error::fileAccess("save", error));
-    }
-    file.reset();
-    if (system.rename(temporary.c_str(), path.c_str()) != 0) {
-        const int renameError = errno;
-        ::unlink(temporary.c_str());
-        return fail(Error::fileAccess("save", renameError));
-    }
-
-    // Make the rename itself durable. If this fails, the target already holds the complete new
-    // file (the rename is done and cannot be undone), but a crash could still bring back the old
-    // one: the save is reported as failed so that the caller knows it may not last.
-    platform::UniqueFd folder(system.open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
-    if (!folder.valid()) return fail(Error::fileAccess("save", errno));
-    if (system.fsync(folder.get()) != 0) return fail(Error::fileAccess("save", errno));
     return {};
 }
 
@@ -283,7 +227,7 @@ support::Result<void, SnapshotFile::WriteError> writeSnapshot(const DiskScan& sc
 // ---- SnapshotFile ----
 
 support::Result<void, SnapshotFile::WriteError> SnapshotFile::write(const DiskScan& scan, const std::string& path) {
-    return detail::writeSnapshot(scan, path, detail::SnapshotSystem::live());
+    return detail::writeSnapshot(scan, path, platform::FileCalls::live());
 }
 
 support::Result<DiskScan, SnapshotFile::Error> SnapshotFile::read(const std::string& path) {

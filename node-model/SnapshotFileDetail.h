@@ -1,32 +1,18 @@
 #pragma once
-// The system calls the snapshot writer makes, behind a table of function pointers so that
-// tests can make one of them fail in ways a real file system rarely does.
+// The snapshot writer behind the table of system calls it makes, so that tests can make one of
+// them fail in ways a real file system rarely does.
 
-#include <sys/types.h>
-
-#include <cstddef>
 #include <string>
 
 #include "node-model/SnapshotFile.h"
+#include "platform/WriteFile.h"
 
 namespace node_model::detail {
 
-struct SnapshotSystem {
-    int (*open)(const char* path, int flags, mode_t mode);
-    ssize_t (*write)(int fd, const void* data, std::size_t size);
-    int (*fsync)(int fd);
-    int (*rename)(const char* from, const char* to);
-
-    /// The real calls.
-    static const SnapshotSystem& live();
-};
+using SnapshotSystem = platform::FileCalls;
 
 /// SnapshotFile::write through the given calls.
 support::Result<void, SnapshotFile::WriteError> writeSnapshot(const DiskScan& scan, const std::string& path,
                                                               const SnapshotSystem& system);
-
-/// Writes the whole buffer: repeats after EINTR, continues after a partial write. Returns 0, or
-/// the errno of the failure; a call that writes no byte counts as ENOSPC (the disk took nothing).
-int writeFully(const SnapshotSystem& system, int fd, const void* data, std::size_t size);
 
 }  // namespace node_model::detail

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/ReadFile.h"
+#include "platform/SystemError.h"
 #include "rules-catalog/RulesCatalog.h"
 #include "support/Unicode.h"
 
@@ -21,7 +22,7 @@ support::Result<std::string, RuleCatalog::LoadError> readFile(const fs::path& pa
     auto bytes = platform::readFile(path.string(), {.limit = catalogFileLimit});
     if (!bytes)
         return support::unexpected(RuleCatalog::LoadError{
-            RuleCatalog::LoadError::FileSystem{path.string() + ": " + std::strerror(bytes.error().code)}});
+            RuleCatalog::LoadError::FileSystem{path.string() + ": " + platform::errnoText(bytes.error().code)}});
     return std::move(*bytes);
 }
 

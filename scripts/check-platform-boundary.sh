@@ -25,15 +25,11 @@ exceptions=(
   cleanup/restore/RecordedObject.h
   cleanup/restore/UserTrash.cpp
   cleanup/restore/UserTrash.h
-  cleanup/run/JournalWriter.cpp
-  cleanup/run/JournalWriter.h
   cleanup/values/FileIdentity.cpp
   crash-reports/CapturedEvents.cpp
-  crash-reports/CrashClient.cpp
   explainer/LoopbackHttp.cpp
   helper-client/HelperConnection.h
   node-model/SnapshotFile.cpp
-  node-model/SnapshotFileDetail.h
   rules-catalog/RulesCatalog.cpp
   rules/PathContext.cpp
   rules/RuleMatcher.cpp

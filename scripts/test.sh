@@ -33,8 +33,9 @@ status=0
 # The architecture page's target graph must match the build's, and every source must be formatted
 # with the repository's style (scripts/format.sh --write formats them).
 bash scripts/architecture-graph.sh --check || status=1
-# Only platform/ calls the system (scripts/check-platform-boundary.sh lists what is not moved yet).
-bash scripts/check-platform-boundary.sh || status=1
+# The architecture's rules: modules in layers, no Qt below the programs, and only platform/ calls the
+# system (scripts/check-platform-boundary.sh lists what is not moved yet).
+bash scripts/check-architecture.sh || status=1
 bash scripts/format.sh --check || status=1
 
 # Warnings are errors in the plain pass.

@@ -65,6 +65,20 @@ const icu::Normalizer2& nfcInstance() {
 
 }  // namespace
 
+char32_t scalarAt(std::string_view text, std::size_t at, std::size_t& length) noexcept {
+    std::size_t maximal = 0;
+    length = sequenceLength(text, at, maximal);
+    if (length == 0) {
+        length = maximal;
+        return U'\uFFFD';
+    }
+    const auto byte = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(text[at + k])); };
+    if (length == 1) return byte(0);
+    char32_t scalar = byte(0) & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) scalar = (scalar << 6) | (byte(k) & 0x3F);
+    return scalar;
+}
+
 bool isValidUTF8(std::string_view bytes) noexcept {
     size_t i = 0, maximal = 0;
     while (i < bytes.size()) {

@@ -15,6 +15,11 @@ bool isValidUTF8(std::string_view bytes) noexcept;
 /// The bytes decoded as UTF-8, every ill-formed sequence (maximal subpart) replaced by U+FFFD.
 std::string repairedUTF8(std::string_view bytes);
 
+/// The Unicode scalar of the UTF-8 sequence at `at` (before the end of the text), and in `length`
+/// the bytes it takes; an ill-formed sequence reads as U+FFFD, its maximal subpart long (one
+/// U+FFFD for what repairedUTF8 replaces by one).
+char32_t scalarAt(std::string_view text, std::size_t at, std::size_t& length) noexcept;
+
 /// The NFC form of the text (ill-formed bytes are repaired first).
 std::string nfc(std::string_view text);
 

@@ -82,7 +82,7 @@ struct Supply {
 std::optional<std::string> text(const std::string& path) {
     auto line = files::readLine(path);
     if (!line) return std::nullopt;
-    return line;
+    return std::move(*line);
 }
 
 std::optional<std::int64_t> number(const Supply& supply, const char* file) {
@@ -238,8 +238,8 @@ std::optional<Dictionary> batteryRegistry(std::string_view root) {
 }
 
 bool lowPowerMode(std::string_view root) {
-    return files::readLine(files::rooted(root, "/sys/firmware/acpi/platform_profile")) ==
-           std::optional<std::string>("low-power");
+    const auto profile = files::readLine(files::rooted(root, "/sys/firmware/acpi/platform_profile"));
+    return profile && *profile == "low-power";
 }
 
 int thermalLevel(std::int64_t temperature, const std::vector<std::pair<std::string, std::int64_t>>& trips) {

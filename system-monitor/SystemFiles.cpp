@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "platform/ReadFile.h"
+#include "support/Text.h"
 
 namespace system_monitor::files {
 
@@ -23,27 +24,16 @@ std::string rooted(std::string_view root, std::string_view path) {
     return result;
 }
 
-std::optional<std::string> readText(const std::string& path, std::size_t limit) {
-    auto text = platform::readFile(path, {.limit = limit, .overflow = platform::ReadOptions::Overflow::truncate});
-    if (!text) return std::nullopt;
-    return std::move(*text);
+support::Result<std::string, platform::SystemError> readText(const std::string& path, std::size_t limit) {
+    return platform::readFile(path, {.limit = limit, .overflow = platform::ReadOptions::Overflow::truncate});
 }
 
-namespace {
-std::string_view trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-}  // namespace
-
-std::optional<std::string> readLine(const std::string& path) {
+support::Result<std::string, platform::SystemError> readLine(const std::string& path) {
     auto text = readText(path, 65536);
-    if (!text) return std::nullopt;
+    if (!text) return text;
     std::string_view view(*text);
     if (const auto end = view.find('\n'); end != std::string_view::npos) view = view.substr(0, end);
-    return std::string(trimmed(view));
+    return std::string(support::trimmed(view));
 }
 
 std::optional<std::int64_t> readInteger(const std::string& path) {
@@ -82,12 +72,7 @@ std::optional<std::uint64_t> parseUnsignedSaturating(std::string_view text) {
 }
 
 std::optional<std::int64_t> parseSigned(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
+    return support::parseInteger<std::int64_t>(text);
 }
 
 std::optional<double> parseDecimal(std::string_view text) {
@@ -127,17 +112,6 @@ std::vector<std::string_view> fields(std::string_view line) {
     return out;
 }
 
-std::vector<std::string_view> lines(std::string_view text) {
-    std::vector<std::string_view> out;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        out.push_back(text.substr(0, end));
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
-    }
-    return out;
-}
-
 std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) noexcept {
     std::uint64_t sum = 0;
     return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<std::uint64_t>::max() : sum;
@@ -163,7 +137,7 @@ std::uint64_t clampToUInt64(double value) noexcept {
 }
 
 std::optional<std::int64_t> countProcessorList(std::string_view list) {
-    list = trimmed(list);
+    list = support::trimmed(list);
     if (list.empty()) return std::nullopt;
     std::int64_t count = 0;
     while (!list.empty()) {

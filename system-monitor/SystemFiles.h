@@ -8,15 +8,19 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/SystemError.h"
+#include "support/Result.h"
+#include "support/Text.h"
+
 namespace system_monitor::files {
 
 /// root joined with an absolute path ("/proc/stat"); an empty root or "/" is the machine itself.
 std::string rooted(std::string_view root, std::string_view path);
 
-/// The whole file, or nothing when it cannot be read. Reads at most `limit` bytes.
-std::optional<std::string> readText(const std::string& path, std::size_t limit = 4 << 20);
+/// The whole file, or why it cannot be read. Reads at most `limit` bytes.
+support::Result<std::string, platform::SystemError> readText(const std::string& path, std::size_t limit = 4 << 20);
 /// The first line of the file without its line break and surrounding blanks.
-std::optional<std::string> readLine(const std::string& path);
+support::Result<std::string, platform::SystemError> readLine(const std::string& path);
 /// The file's first line read as a decimal integer (an optional sign, then digits).
 std::optional<std::int64_t> readInteger(const std::string& path);
 /// Names in a folder, without "." and "..", sorted byte-wise; nothing when it cannot be listed.
@@ -33,8 +37,8 @@ std::optional<double> parseDecimal(std::string_view text);
 
 /// Splits at runs of blanks (space or tab).
 std::vector<std::string_view> fields(std::string_view line);
-/// Splits at "\n".
-std::vector<std::string_view> lines(std::string_view text);
+/// Splits at "\n" (empty lines kept).
+using support::lines;
 
 /// Saturating arithmetic for counters.
 std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) noexcept;

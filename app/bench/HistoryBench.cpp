@@ -124,7 +124,7 @@ void BM_EncodeAndWriteBaselineOf100000Nodes(benchmark::State& state) {
     for (auto _ : state) {
         const auto encoded = encodeGrowthBaseline(baseline);
         bytes = encoded->size();
-        if (!platform::writeFileDurably(path, *encoded)) state.SkipWithError("write failed");
+        if (!platform::replaceFile(path, *encoded)) state.SkipWithError("write failed");
     }
     state.counters["bytes"] = static_cast<double>(bytes);
 }

@@ -201,9 +201,9 @@ support::Result<std::optional<GrowthBaseline>, platform::SystemError> GrowthStor
             errno = EINVAL;
             return support::unexpected(platform::SystemError::fromErrno("encode", path));
         }
-        platform::WriteOptions options;
+        platform::ReplaceOptions options;
         if (options_.beforeReplacing) options.beforeReplacing = [this, name] { options_.beforeReplacing(name); };
-        return platform::writeFileDurably(path, *bytes, options);
+        return platform::replaceFile(path, *bytes, options);
     };
     const auto current = read(currentName);
     if (current && current->rootPath == baseline.rootPath) {

@@ -9,6 +9,7 @@
 #include "app/model/OfferedPages.h"
 #include "app/model/SidebarItem.h"
 #include "support/NumberFormat.h"
+#include "support/Text.h"
 
 namespace app {
 namespace {
@@ -43,10 +44,7 @@ std::optional<std::string> meterVolume(const std::optional<SpaceMeter>& meter) {
 // ---- the page ----
 
 std::string_view trimSpacesAndTabs(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
+    return support::trimmed(text, " \t");
 }
 
 MapPageArea mapPageArea(bool hasDocument, Activity activity, std::string_view searchText, bool showsList) {

@@ -3,10 +3,12 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/SystemError.h"
+
 namespace app {
 
 std::string FolderError::description() const {
-    return "Couldn't create the folder " + path + ": " + std::strerror(code);
+    return "Couldn't create the folder " + path + ": " + platform::errnoText(code);
 }
 
 std::string SnapshotStoreError::description() const {

@@ -11,6 +11,7 @@
 #include "app/model/NameSearch.h"
 #include "platform/services/BootClock.h"
 #include "support/NumberFormat.h"
+#include "support/Text.h"
 #include "support/Unicode.h"
 #include "system-monitor/ProcessCatalog.h"
 #include "system-monitor/SystemWording.h"
@@ -387,10 +388,7 @@ namespace {
 
 /// The search text without spaces and tabs at either end.
 std::string_view trimmedSearch(std::string_view text) {
-    const auto start = text.find_first_not_of(" \t");
-    if (start == std::string_view::npos) return {};
-    const auto end = text.find_last_not_of(" \t");
-    return text.substr(start, end - start + 1);
+    return support::trimmed(text, " \t");
 }
 
 }  // namespace

@@ -117,24 +117,25 @@ support::Result<std::shared_ptr<JournalWriter>, TrashError> CleanupJournal::begi
     // anything planted under that name) is never taken over; a fresh identifier is drawn instead.
     std::string runID;
     std::string file;
-    int fd = -1;
+    platform::UniqueFd fd;
     int failure = 0;
     for (int attempt = 0; attempt < 64; ++attempt) {
         runID = newRunID ? newRunID(date) : RunID::make(date);
         file = path(runID);
         auto opened = platform::openForAppending(platform::workingFolder, file.c_str(), 0600, /*exclusive=*/true);
         if (opened) {
-            fd = opened->release();
+            fd = std::move(*opened);
             break;
         }
         failure = opened.error().code;
         if (failure != EEXIST) break;
     }
-    if (fd < 0) return support::unexpected(TrashError::systemCall("open", file, failure));
+    if (!fd.valid()) return support::unexpected(TrashError::systemCall("open", file, failure));
 
-    auto writer = std::make_shared<JournalWriter>(runID, fd, calls);
+    auto writer = std::make_shared<JournalWriter>(runID, std::move(fd), calls);
     // The lock tells the recovery at launch that this run is alive: a run without it must not start.
-    if (int e = writer->lockError()) return support::unexpected(TrashError::systemCall("flock", file, e));
+    if (auto locked = writer->tryLock(); !locked)
+        return support::unexpected(TrashError::systemCall("flock", file, locked.error().code));
     auto line = JournalLine::make(JournalLine::Event::started, date);
     line.start = start;
     if (auto written = writer->write(line); !written) return support::unexpected(written.error());
@@ -147,7 +148,7 @@ support::Result<std::shared_ptr<JournalWriter>, TrashError> CleanupJournal::reop
     if (!platform::statusAtPath(file)) return support::unexpected(TrashError::systemCall("open", runID, ENOENT));
     auto opened = platform::openForAppending(platform::workingFolder, file.c_str(), 0600);
     if (!opened) return support::unexpected(TrashError::systemCall("open", file, opened.error().code));
-    return std::make_shared<JournalWriter>(runID, opened->release(), calls);
+    return std::make_shared<JournalWriter>(runID, std::move(*opened), calls);
 }
 
 std::vector<CleanupRecord> CleanupJournal::records() const {

@@ -1,28 +1,23 @@
 #include "cleanup/run/JournalWriter.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 
+#include "platform/fsops/FileOps.h"
 #include "platform/trash/TrashCalls.h"
 
 namespace cleanup {
 
-ssize_t JournalFileCalls::write(int descriptor, const void* bytes, size_t count) {
-    return ::write(descriptor, bytes, count);
+JournalFileCalls::Result<std::size_t> JournalFileCalls::write(int descriptor, std::string_view bytes) {
+    return platform::writeOnce(descriptor, bytes);
 }
-int JournalFileCalls::fsync(int descriptor) {
-    return ::fsync(descriptor);
+JournalFileCalls::Result<void> JournalFileCalls::fsync(int descriptor) {
+    return platform::syncToDisk(descriptor);
 }
-int JournalFileCalls::fstat(int descriptor, struct stat* status) {
-    return ::fstat(descriptor, status);
+JournalFileCalls::Result<std::optional<char>> JournalFileCalls::lastByte(int descriptor) {
+    return platform::lastByteOf(descriptor);
 }
-ssize_t JournalFileCalls::pread(int descriptor, void* bytes, size_t count, off_t offset) {
-    return ::pread(descriptor, bytes, count, offset);
-}
-
-int JournalFileCalls::lock(int descriptor) {
-    return platform::errorCode(platform::lockExclusiveNoWait(descriptor));
+JournalFileCalls::Result<void> JournalFileCalls::lock(int descriptor) {
+    return platform::lockExclusiveNoWait(descriptor);
 }
 
 std::shared_ptr<JournalFileCalls> JournalFileCalls::system() {
@@ -30,26 +25,19 @@ std::shared_ptr<JournalFileCalls> JournalFileCalls::system() {
     return calls;
 }
 
-JournalWriter::JournalWriter(std::string runID, int descriptor, std::shared_ptr<JournalFileCalls> calls)
+JournalWriter::JournalWriter(std::string runID, platform::UniqueFd descriptor, std::shared_ptr<JournalFileCalls> calls)
     : runID_(std::move(runID)),
-      descriptor_(descriptor),
+      descriptor_(std::move(descriptor)),
       calls_(calls ? std::move(calls) : JournalFileCalls::system()) {}
 
-JournalWriter::~JournalWriter() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-}
-
-int JournalWriter::lockError() {
-    return calls_->lock(descriptor_);
+support::Result<void, platform::SystemError> JournalWriter::tryLock() {
+    return calls_->lock(descriptor_.get());
 }
 
 bool JournalWriter::needsLeadingNewline() {
-    struct stat status {};
-    if (calls_->fstat(descriptor_, &status) != 0) return false;
-    if (status.st_size <= 0) return false;
-    char last = 0;
-    ssize_t got = calls_->pread(descriptor_, &last, 1, status.st_size - 1);
-    return got == 1 && last != '\n';
+    // A last byte that cannot be read is taken for a line feed.
+    const auto last = calls_->lastByte(descriptor_.get());
+    return last && *last && **last != '\n';
 }
 
 support::Result<void, TrashError> JournalWriter::write(const JournalLine& line) {
@@ -61,17 +49,14 @@ support::Result<void, TrashError> JournalWriter::write(const JournalLine& line) 
     bytes += *encoded;
     bytes.push_back('\n');
 
-    ssize_t written;
-    do {
-        written = calls_->write(descriptor_, bytes.data(), bytes.size());
-    } while (written < 0 && errno == EINTR);  // nothing was written: try the same line again
-    if (written != static_cast<ssize_t>(bytes.size())) {
-        int error = written < 0 ? errno : EIO;  // a short write sets no errno of its own
-        return support::unexpected(TrashError::systemCall("write", runID_, error));
-    }
-    if (calls_->fsync(descriptor_) != 0) {
-        return support::unexpected(TrashError::systemCall("fsync", runID_, errno));
-    }
+    auto written = calls_->write(descriptor_.get(), bytes);
+    while (!written && written.error().code == EINTR)  // nothing was written: try the same line again
+        written = calls_->write(descriptor_.get(), bytes);
+    if (!written) return support::unexpected(TrashError::systemCall("write", runID_, written.error().code));
+    if (*written != bytes.size())  // a short write has no errno of its own
+        return support::unexpected(TrashError::systemCall("write", runID_, EIO));
+    if (auto synced = calls_->fsync(descriptor_.get()); !synced)
+        return support::unexpected(TrashError::systemCall("fsync", runID_, synced.error().code));
     return {};
 }
 

@@ -1,12 +1,11 @@
 #include "cleanup/run/ToolCommand.h"
 
-#include <cstdint>
-
 #include "platform/ProcessOnClock.h"
 #include "platform/ProcessOutputTail.h"
 #include "platform/ReadFile.h"
 #include "platform/fsops/FileOps.h"
 #include "scanner/DiskScanner.h"
+#include "support/Text.h"
 #include "support/Unicode.h"
 
 namespace cleanup {
@@ -15,46 +14,9 @@ namespace {
 
 constexpr std::size_t tailBytes = 4096;
 
-/// Decoded code point at `i` and its length; length 0 when not a whitespace code point we trim.
-bool isTrimmedSpace(std::uint32_t cp) {
-    return cp == ' ' || (cp >= 0x09 && cp <= 0x0D) || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
-           cp == 0x3000;
-}
-
-/// Trims white space and line ends (ASCII and Unicode) at both ends of valid UTF-8.
+/// The text without white space and line breaks (ASCII and Unicode) at either end.
 std::string trimmed(const std::string& text) {
-    auto decodeAt = [&](size_t i, size_t& length) -> std::uint32_t {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            length = 1;
-            return c;
-        }
-        int n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-        if (i + n > text.size()) {
-            length = 1;
-            return 0xFFFD;
-        }
-        std::uint32_t cp = c & (0x7F >> n);
-        for (int k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        length = static_cast<size_t>(n);
-        return cp;
-    };
-    size_t begin = 0;
-    while (begin < text.size()) {
-        size_t length = 0;
-        if (!isTrimmedSpace(decodeAt(begin, length))) break;
-        begin += length;
-    }
-    size_t end = text.size();
-    while (end > begin) {
-        size_t start = end - 1;
-        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-        size_t length = 0;
-        if (!isTrimmedSpace(decodeAt(start, length))) break;
-        end = start;
-    }
-    return text.substr(begin, end - begin);
+    return std::string(support::trimmedSpaces(text));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/ProcessLauncher.h"
+#include "support/Text.h"
 #include "support/Unicode.h"
 
 namespace helper {
@@ -14,48 +15,6 @@ namespace {
 
 HelperFailure toolFailure(std::string detail) {
     return HelperFailure{cleanup::CleanupProblem::commandFailed, false, std::move(detail)};
-}
-
-bool isLineBreakAt(std::string_view text, std::size_t i, std::size_t& length) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte == '\n' || byte == '\v' || byte == '\f' || byte == '\r') {
-        length = (byte == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-        return true;
-    }
-    if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) {
-        length = 2;
-        return true;
-    }
-    if (byte == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-        (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-        length = 3;
-        return true;
-    }
-    return false;
-}
-
-std::vector<std::string> linesOf(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t length = 0;
-        if (isLineBreakAt(text, i, length)) {
-            if (i > start) lines.emplace_back(text.substr(start, i - start));
-            i += length;
-            start = i;
-        } else {
-            ++i;
-        }
-    }
-    if (start < text.size()) lines.emplace_back(text.substr(start));
-    return lines;
-}
-
-std::string trimmed(const std::string& line) {
-    const auto first = line.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    const auto last = line.find_last_not_of(" \t");
-    return line.substr(first, last - first + 1);
 }
 
 }  // namespace
@@ -113,9 +72,10 @@ support::Result<std::vector<std::string>, HelperFailure> LocalSnapshotTool::date
     if (!listing) return support::unexpected(listing.error());
     if (listing->exitCode != 0) return support::unexpected(toolFailure(listing->output));
     std::vector<std::string> found;
-    for (const auto& line : linesOf(listing->output)) {
-        auto text = trimmed(line);
-        if (isSnapshotDate(text)) found.push_back(std::move(text));
+    for (const auto line : support::lines(
+             listing->output, {.breaks = support::LineBreaks::unicode, .empty = support::EmptyLines::drop})) {
+        const auto text = support::trimmed(line, " \t");
+        if (isSnapshotDate(text)) found.emplace_back(text);
     }
     std::sort(found.begin(), found.end());
     return found;

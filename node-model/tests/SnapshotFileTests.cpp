@@ -342,15 +342,6 @@ TEST_F(SnapshotFileWriterTest, InterruptedAndPartialWritesAreContinued) {
     expectSameScan(*loaded, sampleScan());
 }
 
-TEST(SnapshotFileTest, WriteFullyCountsAZeroByteWriteAsADiskWithoutRoom) {
-    auto zero = +[](int, const void*, std::size_t) -> ssize_t { return 0; };
-    detail::SnapshotSystem system = detail::SnapshotSystem::live();
-    system.write = zero;
-    char buffer[4] = {};
-    EXPECT_EQ(detail::writeFully(system, -1, buffer, sizeof buffer), ENOSPC);
-    EXPECT_EQ(detail::writeFully(system, -1, buffer, 0), 0);
-}
-
 // ---- damaged, cut and foreign files ----
 
 struct BadCase {
@@ -603,7 +594,7 @@ TEST(SnapshotFileTest, SavingNeverWritesThroughALinkPlantedInTheFolder) {
     writeBytes(victim, "keep me");
     const std::string path = folder.file("last.scan");
     // Links at the names a save could pick, as far as anyone can tell them in advance.
-    ASSERT_EQ(::symlink(victim.c_str(), (path + ".partial-" + std::to_string(::getpid())).c_str()), 0);
+    ASSERT_EQ(::symlink(victim.c_str(), folder.file(".last.scan.XXXXXXXXXX").c_str()), 0);
     ASSERT_EQ(::symlink(victim.c_str(), (path + ".partial").c_str()), 0);
     ASSERT_TRUE(SnapshotFile::write(sampleScan(), path));
     EXPECT_EQ(readBytes(victim), "keep me");

@@ -9,15 +9,20 @@
 namespace platform {
 
 BundleInfo BundleInfo::read(const std::filesystem::path& infoPlist, std::filesystem::path bundlePath) {
+    std::ifstream in(infoPlist, std::ios::binary);
+    if (!in) return fromBytes({}, std::move(bundlePath));
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) return fromBytes({}, std::move(bundlePath));
+    return fromBytes(bytes, std::move(bundlePath));
+}
+
+BundleInfo BundleInfo::fromBytes(std::string_view bytes, std::filesystem::path bundlePath) {
     BundleInfo info;
     info.bundlePath_ = std::move(bundlePath);
-    std::ifstream in(infoPlist, std::ios::binary);
-    if (!in) return info;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) return info;
+    if (bytes.empty()) return info;
     auto parsed = parsePropertyList(bytes);
     if (!parsed) return info;
-    if (auto* dictionary = parsed->dictionary()) info.values_ = *dictionary;
+    if (auto* dictionary = std::get_if<PlistDictionary>(&parsed->value)) info.values_ = std::move(*dictionary);
     return info;
 }
 

@@ -19,6 +19,9 @@ public:
     BundleInfo() = default;
     /// The Info.plist at the path; empty (every key absent) when it cannot be read or parsed.
     static BundleInfo read(const std::filesystem::path& infoPlist, std::filesystem::path bundlePath = {});
+    /// The Info.plist in these bytes; empty (every key absent) when they are no property-list
+    /// dictionary.
+    static BundleInfo fromBytes(std::string_view bytes, std::filesystem::path bundlePath = {});
     /// The bundle of the running program: the executable lies in "<bundle>/Contents/MacOS/", and
     /// the Info.plist in "<bundle>/Contents/". Read once; empty when the program is not in a bundle.
     static const BundleInfo& main();

@@ -54,7 +54,10 @@ std::optional<PlistValue> convert(plist_t node, int depth) {
         case PLIST_DATE: {
             int32_t sec = 0, usec = 0;
             plist_get_date_val(node, &sec, &usec);
-            return PlistValue{PlistDate{static_cast<double>(sec) + static_cast<double>(usec) / 1e6}};
+            // libplist hands out the fraction of a date before 2001 without its sign (and of one
+            // less than a second before, with no sign left anywhere).
+            const double fraction = static_cast<double>(usec) / 1e6;
+            return PlistValue{PlistDate{static_cast<double>(sec) + (sec < 0 ? -fraction : fraction)}};
         }
         case PLIST_ARRAY: {
             PlistArray items;

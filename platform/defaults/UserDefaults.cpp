@@ -160,15 +160,18 @@ support::Result<void, DefaultsError> UserDefaults::write(const PlistDictionary& 
     std::error_code ec;
     std::filesystem::create_directories(parent, ec);
     if (ec) return support::unexpected(DefaultsError{{"make the folder", parent.string(), ec.value()}});
-    if (auto written = writeFileDurably(path_.string(), xmlPropertyList(PlistValue{values}),
-                                        {.permissions = 0600, .beforeReplacing = {}});
+    if (auto written = replaceFile(path_.string(), xmlPropertyList(PlistValue{values}),
+                                   {.permissions = 0600, .calls = nullptr, .beforeReplacing = {}});
         !written) {
-        // Told in the words of the defaults: the temporary file, its contents, then the replacing.
+        // Told in the words of the defaults: the temporary file, its contents, the replacing, then
+        // making the replacement last.
         const auto& error = written.error();
         if (error.operation == "open") {
             return support::unexpected(DefaultsError{{"make a temporary file beside", path_.string(), error.code}});
         }
         if (error.operation == "rename") return support::unexpected(DefaultsError{{"replace", error.path, error.code}});
+        if (error.operation == "open folder" || error.operation == "fsync folder")
+            return support::unexpected(DefaultsError{{"make lasting the new", path_.string(), error.code}});
         return support::unexpected(DefaultsError{{"write", error.path, error.code}});
     }
     return {};

@@ -2,14 +2,15 @@
 
 #include <cstdlib>
 
+#include "support/Text.h"
+
 namespace platform {
 
 namespace {
 
+// Blanks around a line, its key and its value (a CR of a CR LF break among them).
 std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
-    return text;
+    return support::trimmed(text, " \t\r");
 }
 
 std::string_view withoutTrailingSlashes(std::string_view folder) {
@@ -23,10 +24,7 @@ DesktopEntryKeys readDesktopEntryKeys(std::string_view text, const std::vector<s
     DesktopEntryKeys entry;
     entry.language = languages.size();
     bool inEntry = false;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    for (std::string_view line : support::lines(text)) {
         line = trimmed(line);
         if (line.empty() || line.front() == '#') continue;
         if (line.front() == '[') {

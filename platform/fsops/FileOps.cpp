@@ -122,22 +122,36 @@ support::Result<UniqueFd, SystemError> openForAppending(int folder, const char* 
     return opened;
 }
 
-support::Result<void, SystemError> appendLine(int descriptor, std::string_view line) {
-    std::string bytes;
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0) return support::unexpected(SystemError::fromErrno("write"));
-    char last = '\n';
-    if (status.st_size > 0 && ::pread(descriptor, &last, 1, status.st_size - 1) == 1 && last != '\n')
-        bytes.push_back('\n');
-    bytes.append(line);
+support::Result<std::size_t, SystemError> writeOnce(int descriptor, std::string_view bytes) {
     ssize_t written;
     do {
         written = ::write(descriptor, bytes.data(), bytes.size());
     } while (written < 0 && errno == EINTR);
     if (written < 0) return support::unexpected(SystemError::fromErrno("write"));
-    if (static_cast<std::size_t>(written) != bytes.size()) return support::unexpected(SystemError{"write", {}, EIO});
-    if (::fsync(descriptor) != 0) return support::unexpected(SystemError::fromErrno("fsync"));
-    return {};
+    return static_cast<std::size_t>(written);
+}
+
+support::Result<std::optional<char>, SystemError> lastByteOf(int descriptor) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) return support::unexpected(SystemError::fromErrno("fstat"));
+    if (status.st_size <= 0) return std::optional<char>();
+    char last = 0;
+    const ssize_t got = ::pread(descriptor, &last, 1, status.st_size - 1);
+    if (got < 0) return support::unexpected(SystemError::fromErrno("pread"));
+    if (got == 0) return std::optional<char>();  // cut shorter in the meantime
+    return std::optional<char>(last);
+}
+
+support::Result<void, SystemError> appendLine(int descriptor, std::string_view line) {
+    // A file whose last byte cannot be read is taken to end its last line.
+    const auto last = lastByteOf(descriptor);
+    std::string bytes;
+    if (last && *last && **last != '\n') bytes.push_back('\n');
+    bytes.append(line);
+    auto written = writeOnce(descriptor, bytes);
+    if (!written) return support::unexpected(std::move(written).error());
+    if (*written != bytes.size()) return support::unexpected(SystemError{"write", {}, EIO});
+    return syncToDisk(descriptor);
 }
 
 support::Result<void, SystemError> makeFolderAt(int folder, const char* name, mode_t mode) {

@@ -74,10 +74,17 @@ inline constexpr int workingFolder = AT_FDCWD;
 support::Result<UniqueFd, SystemError> openForAppending(int folder, const char* name, mode_t mode,
                                                         bool exclusive = false);
 
+/// One write of `bytes` at the descriptor's position (again after EINTR before any byte): the count
+/// written, fewer than asked when the write was cut short. A failure names "write".
+support::Result<std::size_t, SystemError> writeOnce(int descriptor, std::string_view bytes);
+
+/// The last byte of the open file; none when it is empty. A failure names "fstat" or "pread".
+support::Result<std::optional<char>, SystemError> lastByteOf(int descriptor);
+
 /// Appends `line` (which ends with a line feed) to a file open for appending in one write and
 /// syncs it; when the file's last byte is not a line feed (a line cut short by a crash) a line
-/// feed goes first, so that the torn piece keeps a line of its own. A failure names "write" (EIO
-/// for a short write) or "fsync".
+/// feed goes first, so that the torn piece keeps a line of its own (a last byte that cannot be
+/// read counts as a line feed). A failure names "write" (EIO for a short write) or "fsync".
 support::Result<void, SystemError> appendLine(int descriptor, std::string_view line);
 
 /// Opens the folder at `path` read-only and close-on-exec, following symbolic links as the system

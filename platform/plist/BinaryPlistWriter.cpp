@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "support/Unicode.h"
+
 namespace platform {
 
 namespace {
@@ -32,36 +34,6 @@ void appendMarker(std::string& out, unsigned type, std::size_t count) {
     appendBigEndian(out, count, size);
 }
 
-/// The next code point of UTF-8 text, U+FFFD for a byte that does not start a valid sequence.
-char32_t nextCodePoint(std::string_view text, std::size_t& at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char first = byte(at);
-    std::size_t length = first < 0x80           ? 1
-                         : (first >> 5) == 0x6  ? 2
-                         : (first >> 4) == 0xE  ? 3
-                         : (first >> 3) == 0x1E ? 4
-                                                : 0;
-    if (length == 0 || at + length > text.size()) {
-        ++at;
-        return U'\uFFFD';
-    }
-    char32_t code = length == 1 ? first : first & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) {
-            ++at;
-            return U'\uFFFD';
-        }
-        code = (code << 6) | (byte(at + i) & 0x3F);
-    }
-    static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-        ++at;
-        return U'\uFFFD';
-    }
-    at += length;
-    return code;
-}
-
 }  // namespace
 
 BinaryPlistWriter::Ref BinaryPlistWriter::string(std::string_view text) {
@@ -74,7 +46,9 @@ BinaryPlistWriter::Ref BinaryPlistWriter::string(std::string_view text) {
     } else {
         made.wide = true;
         for (std::size_t at = 0; at < text.size();) {
-            char32_t code = nextCodePoint(text, at);
+            std::size_t length = 0;
+            char32_t code = support::scalarAt(text, at, length);
+            at += length;
             if (code >= 0x10000) {
                 code -= 0x10000;
                 appendBigEndian(made.bytes, 0xD800 + (code >> 10), 2);

@@ -73,7 +73,7 @@ support::Result<void, ServiceError> AutostartLoginItem::registerItem() {
     std::error_code error;
     std::filesystem::create_directories(options_.folder, error);
     if (error) return support::unexpected(ServiceError{"register", error.value(), error.message()});
-    if (auto written = writeFileDurably(entryPath().string(), entryText(options_.executable, options_.name)); !written)
+    if (auto written = replaceFile(entryPath().string(), entryText(options_.executable, options_.name)); !written)
         return support::unexpected(errorOf("register", written.error()));
     const bool running = options_.isRunning && options_.isRunning();
     if (!running && options_.launch && !options_.launch())

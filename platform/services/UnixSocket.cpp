@@ -13,6 +13,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/SystemError.h"
+
 namespace platform {
 
 namespace {
@@ -37,7 +39,7 @@ bool fillAddress(const std::string& path, sockaddr_un& address) {
 
 std::string SocketError::description() const {
     if (endOfStream) return "the connection was closed";
-    return operation + " failed: " + std::strerror(code);
+    return operation + " failed: " + errnoText(code);
 }
 
 support::Result<UnixStream, SocketError> UnixStream::connect(const std::string& path) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/SystemError.h"
 #include "platform/UniqueFd.h"
 #include "platform/fsops/FileOps.h"
 
@@ -239,10 +240,7 @@ std::optional<SystemError> trashFolderProblem(dev_t device, const std::string& p
 }
 
 std::string describe(const SystemError& failure) {
-    char buffer[256];
-    // The GNU strerror_r answers a pointer to the message, which may or may not be the buffer.
-    const char* message = ::strerror_r(failure.code, buffer, sizeof buffer);
-    return failure.operation + " failed for " + failure.path + ": " + message;
+    return failure.operation + " failed for " + failure.path + ": " + errnoText(failure.code);
 }
 
 support::Result<std::pair<std::string, std::string>, SystemError> trashFolderFor(dev_t device,

@@ -44,12 +44,12 @@ int stride(int usual) {
 class KillingCalls : public JournalFileCalls {
 public:
     KillingCalls(int line, bool afterSync) : line_(line), afterSync_(afterSync) {}
-    ssize_t write(int descriptor, const void* bytes, size_t count) override {
+    Result<std::size_t> write(int descriptor, std::string_view bytes) override {
         if (!afterSync_ && ++writes_ == line_) ::raise(SIGKILL);
-        return JournalFileCalls::write(descriptor, bytes, count);
+        return JournalFileCalls::write(descriptor, bytes);
     }
-    int fsync(int descriptor) override {
-        int result = JournalFileCalls::fsync(descriptor);
+    Result<void> fsync(int descriptor) override {
+        auto result = JournalFileCalls::fsync(descriptor);
         if (afterSync_ && ++syncs_ == line_) ::raise(SIGKILL);
         return result;
     }

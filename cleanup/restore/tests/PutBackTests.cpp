@@ -213,9 +213,8 @@ public:
     std::latch stopped{1};
     std::latch letGo{1};
 
-    ssize_t write(int descriptor, const void* bytes, size_t count) override {
-        const ssize_t written = cleanup::JournalFileCalls::write(descriptor, bytes, count);
-        const std::string_view line(static_cast<const char*>(bytes), count);
+    Result<std::size_t> write(int descriptor, std::string_view line) override {
+        auto written = cleanup::JournalFileCalls::write(descriptor, line);
         if (!once_ && line.find("\"puttingBack\"") != std::string_view::npos) {
             once_ = true;
             stopped.count_down();

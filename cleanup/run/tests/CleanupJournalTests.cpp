@@ -96,13 +96,13 @@ class RefusingCalls : public JournalFileCalls {
 public:
     bool refuseLock = false;
     bool failWrite = false;
-    int lock(int fd) override { return refuseLock ? EWOULDBLOCK : JournalFileCalls::lock(fd); }
-    ssize_t write(int fd, const void* b, size_t n) override {
-        if (failWrite) {
-            errno = EDQUOT;
-            return -1;
-        }
-        return JournalFileCalls::write(fd, b, n);
+    Result<void> lock(int fd) override {
+        if (refuseLock) return support::unexpected(platform::SystemError{"flock", {}, EWOULDBLOCK});
+        return JournalFileCalls::lock(fd);
+    }
+    Result<std::size_t> write(int fd, std::string_view bytes) override {
+        if (failWrite) return support::unexpected(platform::SystemError{"write", {}, EDQUOT});
+        return JournalFileCalls::write(fd, bytes);
     }
 };
 

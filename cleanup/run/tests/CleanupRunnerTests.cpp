@@ -22,12 +22,9 @@ class FailingWrite : public JournalFileCalls {
 public:
     int failAt = -1;
     int count = 0;
-    ssize_t write(int fd, const void* b, size_t n) override {
-        if (++count == failAt) {
-            errno = EIO;
-            return -1;
-        }
-        return JournalFileCalls::write(fd, b, n);
+    Result<std::size_t> write(int fd, std::string_view bytes) override {
+        if (++count == failAt) return support::unexpected(platform::SystemError{"write", {}, EIO});
+        return JournalFileCalls::write(fd, bytes);
     }
 };
 

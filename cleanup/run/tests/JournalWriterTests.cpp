@@ -25,36 +25,31 @@ public:
     bool failSync = false;
     int syncCount = 0;
 
-    ssize_t write(int fd, const void* bytes, size_t count) override {
+    Result<std::size_t> write(int fd, std::string_view bytes) override {
         ++writeNumber;
         if (writeNumber == faultAt) {
             switch (fault) {
                 case Fault::fail:
-                    errno = faultErrno;
-                    return -1;
+                    return support::unexpected(platform::SystemError{"write", {}, faultErrno});
                 case Fault::shortWrite:
-                    return JournalFileCalls::write(fd, bytes, count / 2);
+                    return JournalFileCalls::write(fd, bytes.substr(0, bytes.size() / 2));
                 case Fault::interrupted:
-                    errno = EINTR;
-                    return -1;
+                    return support::unexpected(platform::SystemError{"write", {}, EINTR});
                 case Fault::none:
                     break;
             }
         }
-        return JournalFileCalls::write(fd, bytes, count);
+        return JournalFileCalls::write(fd, bytes);
     }
-    int fsync(int fd) override {
+    Result<void> fsync(int fd) override {
         ++syncCount;
-        if (failSync) {
-            errno = EIO;
-            return -1;
-        }
+        if (failSync) return support::unexpected(platform::SystemError{"fsync", {}, EIO});
         return JournalFileCalls::fsync(fd);
     }
 };
 
-int openJournal(const std::string& path) {
-    return ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+platform::UniqueFd openJournal(const std::string& path) {
+    return platform::UniqueFd(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
 }
 
 JournalLine finished(bool cancelled) {

@@ -38,12 +38,9 @@ class FailingFrom : public JournalFileCalls {
 public:
     int failFrom = 1 << 30;
     int count = 0;
-    ssize_t write(int fd, const void* b, size_t n) override {
-        if (++count >= failFrom) {
-            errno = ENOSPC;
-            return -1;
-        }
-        return JournalFileCalls::write(fd, b, n);
+    Result<std::size_t> write(int fd, std::string_view bytes) override {
+        if (++count >= failFrom) return support::unexpected(platform::SystemError{"write", {}, ENOSPC});
+        return JournalFileCalls::write(fd, bytes);
     }
 };
 

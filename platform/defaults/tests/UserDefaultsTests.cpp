@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/defaults/UserDefaults.h"
+#include "platform/plist/BinaryPlistWriter.h"
 #include "support/testing/TempFolder.h"
 
 namespace platform {
@@ -219,6 +220,22 @@ TEST(PropertyLists, DatesBeyondTheFormAreWrittenAtItsEnds) {
         ASSERT_TRUE(parsed);
         ASSERT_NE(parsed->date(), nullptr);
         EXPECT_EQ(parsed->date()->sinceReferenceDate, expected);
+    }
+}
+
+TEST(PropertyLists, BinaryDatesKeepTheirMicroseconds) {
+    // The binary form keeps a date as a double; the reader keeps it to the microsecond, with its
+    // sign also before 2001.
+    const std::pair<double, double> cases[] = {
+        {800000000.5, 800000000.5}, {-100.25, -100.25}, {-1.75, -1.75}, {0.125, 0.125}, {-3600, -3600},
+    };
+    for (const auto& [date, expected] : cases) {
+        SCOPED_TRACE(date);
+        platform::BinaryPlistWriter writer;
+        auto parsed = parsePropertyList(writer.finish(writer.date(date)));
+        ASSERT_TRUE(parsed);
+        ASSERT_NE(parsed->date(), nullptr);
+        EXPECT_NEAR(parsed->date()->sinceReferenceDate, expected, 1e-6);
     }
 }
 

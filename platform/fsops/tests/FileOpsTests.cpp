@@ -164,6 +164,14 @@ TEST_F(FileOpsTest, NewFilesAreMadeExclusivelyAndLinesAppendedWhole) {
     std::ifstream read(root / "journal");
     const std::string text((std::istreambuf_iterator<char>(read)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "{\"cut\none\ntwo\n");
+    // An empty file gets no line feed before its first line.
+    auto empty = openForAppending(folder, "empty", 0600);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(lastByteOf(empty->get()), std::optional<char>());
+    ASSERT_TRUE(appendLine(empty->get(), "first\n"));
+    EXPECT_EQ(lastByteOf(empty->get()), std::optional<char>('\n'));
+    EXPECT_EQ(writeOnce(empty->get(), "second"), std::size_t{6});
+    EXPECT_EQ(lastByteOf(empty->get()), std::optional<char>('d'));
     EXPECT_EQ(errorCode(openForAppending(folder, "link", 0600)), ELOOP);
 }
 
