@@ -52,6 +52,10 @@ std::vector<const HubRow*> HubRow::removals(const HubRow& row) {
     return rows;
 }
 
+void HubRow::sortLargestFirst(std::vector<HubRow>& rows) {
+    std::stable_sort(rows.begin(), rows.end(), [](const HubRow& a, const HubRow& b) { return a.bytes > b.bytes; });
+}
+
 support::Date HubRow::sortDate(const HubRow& row) {
     return row.date.value_or(distantPast);
 }
