@@ -20,8 +20,8 @@ bool isOfMedia(const QMimeType& type, const QString& prefix) {
 FileTypes::Type lookUp(const std::string& extension) {
     static const QMimeDatabase database;
     // A stand-in name carries the extension alone: the look-up reads names, never contents.
-    const QMimeType type =
-        database.mimeTypeForFile(QStringLiteral("file.") + QString::fromStdString(extension), QMimeDatabase::MatchExtension);
+    const QMimeType type = database.mimeTypeForFile(QStringLiteral("file.") + QString::fromStdString(extension),
+                                                    QMimeDatabase::MatchExtension);
     FileTypes::Type found;
     if (!type.isValid() || type.isDefault()) return found;
     if (isOfMedia(type, QStringLiteral("image/")))

@@ -51,8 +51,7 @@ void appendGroup(std::vector<HubRow>& rows, std::optional<HubRow> group) {
 
 /// The files sorted largest first in the builder's mode; equal sizes keep walk order.
 void sortFilesLargestFirst(const HubBuilder& builder, std::vector<NodeID>& files) {
-    std::stable_sort(files.begin(), files.end(),
-                     [&](NodeID a, NodeID b) { return builder.isLargerNode(a, b); });
+    std::stable_sort(files.begin(), files.end(), [&](NodeID a, NodeID b) { return builder.isLargerNode(a, b); });
 }
 
 bool isSoftwareImage(std::string_view name) {
@@ -173,14 +172,14 @@ HubPage HubBuilder::messagesPage(const AppleDataInputs& inputs) const {
         const auto* found = item(index);
         if (!found) continue;
         for (const NodeID file : regularFiles(found->node)) {
-            const AttachmentKind kind = tree.withNameBytes(
-                file, [&](std::string_view name) { return types.ofName(name).kind; });
+            const AttachmentKind kind =
+                tree.withNameBytes(file, [&](std::string_view name) { return types.ofName(name).kind; });
             byKind[static_cast<std::size_t>(kind)].push_back(file);
         }
     }
     for (const AttachmentKind kind : allAttachmentKinds)
         appendGroup(page.rows,
-               attachmentKindRow(kind, std::move(byKind[static_cast<std::size_t>(kind)]), rule->id, types));
+                    attachmentKindRow(kind, std::move(byKind[static_cast<std::size_t>(kind)]), rule->id, types));
     HubRow::sortLargestFirst(page.rows);
 
     if (rule->removal.instructions)
@@ -279,7 +278,8 @@ HubPage HubBuilder::installersPage() const {
         for (const auto index : document->itemsForRule(Installers::downloads, mode)) {
             const auto* found = item(index);
             if (!found) continue;
-            if (auto row = itemRow(index, false, support::lastPathComponent(found->path), context.abbreviate(found->path)))
+            if (auto row =
+                    itemRow(index, false, support::lastPathComponent(found->path), context.abbreviate(found->path)))
                 downloaded.push_back(std::move(*row));
         }
         std::vector<HubRow> updates;
@@ -292,14 +292,16 @@ HubPage HubBuilder::installersPage() const {
         systemOrDevices = !installers.empty() || !software.empty() || !updates.empty();
         appendGroup(page.rows, rowsGroup("group:macos-installers", "macOS Installers", std::move(installers)));
         appendGroup(page.rows, rowsGroup("group:device-software", "iPhone & iPad Software", std::move(software)));
-        appendGroup(page.rows, rowsGroup("group:downloaded-installers", "Installers in Downloads", std::move(downloaded)));
+        appendGroup(page.rows,
+                    rowsGroup("group:downloaded-installers", "Installers in Downloads", std::move(downloaded)));
         appendGroup(page.rows, rowsGroup("group:pending-updates", "macOS Updates", std::move(updates)));
     }
     // A home without system installers or device software (every home but a Mac's) is told only
     // of what it holds.
-    page.summary = systemOrDevices ? "macOS installers, installers in your Downloads folder, and software for updating "
-                                     "or restoring iPhones and iPads. Most can be downloaded again if you need them."
-                                   : "Installers in your Downloads folder. Most can be downloaded again if you need them.";
+    page.summary = systemOrDevices
+                       ? "macOS installers, installers in your Downloads folder, and software for updating "
+                         "or restoring iPhones and iPads. Most can be downloaded again if you need them."
+                       : "Installers in your Downloads folder. Most can be downloaded again if you need them.";
     return page;
 }
 

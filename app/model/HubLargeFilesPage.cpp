@@ -27,7 +27,8 @@ std::string periodText(std::int64_t years) {
 
 }  // namespace
 
-support::Date HubBuilder::largeFileCut(support::Date now, std::int64_t years, std::optional<support::Date> calendarCut) {
+support::Date HubBuilder::largeFileCut(support::Date now, std::int64_t years,
+                                       std::optional<support::Date> calendarCut) {
     if (calendarCut) return *calendarCut;
     return now.adding(-static_cast<double>(years) * averageYear);
 }
@@ -58,8 +59,8 @@ HubRow HubBuilder::folderGroupRow(const std::string& key, std::vector<HubRow> ro
 HubPage HubBuilder::largeFilesPage(const AppleDataInputs& inputs) const {
     const std::uint64_t minSize = inputs.largeFiles.minSize;
     const std::int64_t years = inputs.largeFiles.years;
-    const support::Date cut = largeFileCut(
-        inputs.now, years, HistoryCalendar::current().addingYears(inputs.now, -static_cast<int>(years)));
+    const support::Date cut =
+        largeFileCut(inputs.now, years, HistoryCalendar::current().addingYears(inputs.now, -static_cast<int>(years)));
 
     HubPage page;
     page.summary = "Files of " + formatBytes(minSize) + " or more that you haven't opened or changed " +
