@@ -56,8 +56,8 @@ std::shared_ptr<const ScanDocument> document(const std::string& top, int folders
     table.rollUpSizes();
     node_model::DiskScan scan{std::move(table), {}};
     scan.info.rootPath = "/Users/bob";
-    return std::make_shared<const ScanDocument>(
-        ScanDocument::make(std::move(scan), rules::testing::makeMatcher({std::move(rule)}, rules::testing::bob, now), 1, now));
+    return std::make_shared<const ScanDocument>(ScanDocument::make(
+        std::move(scan), rules::testing::makeMatcher({std::move(rule)}, rules::testing::bob, now), 1, now));
 }
 
 /// 100,000 files in 1,000 folders: a twentieth large and old, the rest too small or too recent.
@@ -70,8 +70,8 @@ const std::shared_ptr<const ScanDocument>& candidates() {
             "Files", 1000, 100, rule, [](int n) { return "file" + std::to_string(n) + ".bin"; },
             [](int n) -> std::pair<std::uint64_t, std::uint32_t> {
                 if (n % 20 == 0) return {600 * MB + static_cast<std::uint64_t>(n), 1'500'000'000};  // passes
-                if (n % 2 == 0) return {200 * MB, 1'500'000'000};                                    // too small
-                return {700 * MB, 1'799'000'000};                                                    // too recent
+                if (n % 2 == 0) return {200 * MB, 1'500'000'000};                                   // too small
+                return {700 * MB, 1'799'000'000};                                                   // too recent
             });
         if (doc->itemsForRule("other.files.large-and-old", SizeMode::allocated).size() != 100'000) std::abort();
         return doc;
@@ -112,6 +112,15 @@ void BM_LargeFilesPageOf100000Candidates(benchmark::State& state) {
     state.counters["listed"] = static_cast<double>(listed);
 }
 BENCHMARK(BM_LargeFilesPageOf100000Candidates)->Unit(benchmark::kMillisecond);
+
+/// The same without the record: the page's own part.
+void BM_LargeFilesPageOf100000CandidatesWithoutRecord(benchmark::State& state) {
+    const HubBuilder builder{candidates(), rules::testing::bob, SizeMode::allocated};
+    const AppleDataInputs inputs{
+        {500 * MB, 1}, true, now, [](const std::string&) { return std::optional<support::Date>(); }};
+    for (auto _ : state) benchmark::DoNotOptimize(builder.largeFilesPage(inputs));
+}
+BENCHMARK(BM_LargeFilesPageOf100000CandidatesWithoutRecord)->Unit(benchmark::kMillisecond);
 
 void BM_MessagesPageOf100000Attachments(benchmark::State& state) {
     static const auto doc = [] {

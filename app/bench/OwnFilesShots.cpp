@@ -158,11 +158,11 @@ bool writeOwnFilesShots(AppModel& model, MainWindow& window, const fs::path& scr
     // The desktop says the disk image was opened last week: the page leaves it out and says so.
     const std::string opened = (linuxHome / "Documents/debian-12-netinst.iso").string();
     showPages(model, linuxHome,
-              AppleDataInputs{{500 * MB, 1}, true, now,
-                              [opened, now](const std::string& path) -> std::optional<support::Date> {
-                                  if (path == opened) return now.adding(-7 * day);
-                                  return std::nullopt;
-                              }});
+              AppleDataInputs{
+                  {500 * MB, 1}, true, now, [opened, now](const std::string& path) -> std::optional<support::Date> {
+                      if (path == opened) return now.adding(-7 * day);
+                      return std::nullopt;
+                  }});
     written &= picture(model, window, SidebarItem::installers, out, "linux-installers");
     written &= picture(model, window, SidebarItem::largeFiles, out, "linux-large-files");
 

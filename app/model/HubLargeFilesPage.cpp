@@ -88,7 +88,11 @@ HubPage HubBuilder::largeFilesPage(const AppleDataInputs& inputs) const {
             ++leftOut;
             continue;
         }
-        std::string folder = context.abbreviate(support::deletingLastPathComponent(found->path));
+        const std::string_view path = found->path;
+        const std::size_t slash = path.rfind('/');
+        std::string folder = context.abbreviate(slash == std::string_view::npos ? path
+                                                : slash == 0                    ? path.substr(0, 1)
+                                                                                : path.substr(0, slash));
         if (folder == "~") folder = "Home folder";
         auto row = itemRow(index, false, support::lastPathComponent(found->path), std::move(folder));
         if (!row) continue;

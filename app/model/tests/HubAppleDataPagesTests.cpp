@@ -96,8 +96,8 @@ void layOut(Home& h, const std::vector<Backup>& backups) {
             writeFile(h.path(folder + "/Manifest.plist"),
                       binaryPlist(PlistValue{PlistDictionary{{"IsEncrypted", PlistValue{true}}}}));
         }
-        entries.push_back(rules::testing::dir(
-            folder, 0, b.folderDaysAgo ? unixSeconds(now.adding(-*b.folderDaysAgo * day)) : 0));
+        entries.push_back(
+            rules::testing::dir(folder, 0, b.folderDaysAgo ? unixSeconds(now.adding(-*b.folderDaysAgo * day)) : 0));
         entries.push_back(rules::testing::file(folder + "/Snapshot/data", b.size));
     }
     h.analyse(entries, now);
@@ -137,11 +137,11 @@ TEST(BackupsPage, SplitAtSixMonthsByTheBackupsOwnDateOrItsFolders) {
     const Expected expected[] = {
         {"Old Phone", 183, true, true, "iPhone15,2 \u00B7 iOS 17.5 \u00B7 Encrypted"},
         {"New Pad", 181, true, false, "iPhone15,2 \u00B7 iOS 17.5 \u00B7 Encrypted"},
-        {"At The Cut", 182, true, false, {}},         // exactly at the cut: recent
-        {"D", 365, false, true, shortFolder + "D"},   // no backup date: the folder's change date
+        {"At The Cut", 182, true, false, {}},                  // exactly at the cut: recent
+        {"D", 365, false, true, shortFolder + "D"},            // no backup date: the folder's change date
         {"E", std::nullopt, false, false, shortFolder + "E"},  // no date at all: recent
-        {"F", 10, false, false, shortFolder + "F"},   // an unreadable list: name, path and folder date
-        {"Backed Up Lately", 10, true, false, {}},    // its own date wins over an old folder
+        {"F", 10, false, false, shortFolder + "F"},            // an unreadable list: name, path and folder date
+        {"Backed Up Lately", 10, true, false, {}},             // its own date wins over an old folder
     };
     for (const auto& e : expected) {
         SCOPED_TRACE(e.title);
@@ -176,7 +176,10 @@ TEST(BackupsPage, GroupsAndAccessByWhatWasFound) {
         {"only old backups", {{"O", 400, std::nullopt, "Phone", 10}}, withAccess, {"group:old-backups"}, false},
         {"none, without access", {}, withoutAccess, {}, true},
         {"none, with access", {}, withAccess, {}, false},
-        {"backups without access", {{"R", 5, std::nullopt, "Phone", 10}}, withoutAccess, {"group:recent-backups"},
+        {"backups without access",
+         {{"R", 5, std::nullopt, "Phone", 10}},
+         withoutAccess,
+         {"group:recent-backups"},
          false},
     };
     for (const auto& c : cases) {
@@ -202,9 +205,9 @@ TEST(MessagesPage, KindsCountEveryFileAndListTheFiftyLargest) {
     for (int i = 0; i < 120; ++i) {
         const std::uint64_t size = 1000 + static_cast<std::uint64_t>(i);
         photoBytes += size;
-        entries.push_back(rules::testing::file(attachments + std::to_string(i % 7) + "/" + std::to_string(i) +
-                                                   "/IMG_" + std::to_string(i) + ".jpg",
-                                               size));
+        entries.push_back(rules::testing::file(
+            attachments + std::to_string(i % 7) + "/" + std::to_string(i) + "/IMG_" + std::to_string(i) + ".jpg",
+            size));
     }
     for (int i = 0; i < 3; ++i)
         entries.push_back(rules::testing::file(attachments + "a/voice" + std::to_string(i) + ".mp3", 50'000));
@@ -250,9 +253,8 @@ TEST(MessagesPage, KindsByTheNamesExtensionOnly) {
         bool described;
     };
     const Case cases[] = {
-        {"clip.mov", "group:videos", true},  {"film.MP4", "group:videos", true},
-        {"pic.png", "group:photos", true},   {"voice.m4a", "group:audio", true},
-        {"doc.pdf", "group:other", true},    {"README", "group:other", false},
+        {"clip.mov", "group:videos", true},    {"film.MP4", "group:videos", true}, {"pic.png", "group:photos", true},
+        {"voice.m4a", "group:audio", true},    {"doc.pdf", "group:other", true},   {"README", "group:other", false},
         {"blob.zzqqxx", "group:other", false},
     };
     Home h;
@@ -341,7 +343,8 @@ TEST(MailPage, SavedAttachmentsListThirtyAndMailboxesFollow) {
 TEST(MailPage, MailboxesRuleWithoutStepsAndAccess) {
     // Saved attachments only, and a mailboxes rule without steps: one group, no notices at all.
     auto downloads = rule("apple-apps.mail.downloads", "mail", {"~/" + mailDownloads + "*"});
-    auto mailboxes = rule("apple-apps.mail.mailboxes", "mail", {"~/Library/Mail/V*"}, rules::RuleRemoval::Method::manual);
+    auto mailboxes =
+        rule("apple-apps.mail.mailboxes", "mail", {"~/Library/Mail/V*"}, rules::RuleRemoval::Method::manual);
     Home h;
     h.analyse(savedAttachments(2), now, rules::testing::makeCatalog({downloads, mailboxes}));
     const HubPage page = h.builder().mailPage(withoutAccess);
@@ -359,7 +362,8 @@ TEST(MailPage, MailboxesRuleWithoutStepsAndAccess) {
 // ---- installers ----
 
 rules::RuleCatalog installerCatalog() {
-    auto systemInstallers = rule("system-data.macos.installers", "macos-installers", {"~/Applications/Install macOS *.app"});
+    auto systemInstallers =
+        rule("system-data.macos.installers", "macos-installers", {"~/Applications/Install macOS *.app"});
     systemInstallers.match.kind = rules::RuleMatchOptions::Kind::directory;
     auto updates = rule("system-data.macos.software-update-downloads", "pending-updates", {"~/Updates/*"},
                         rules::RuleRemoval::Method::manual);
@@ -400,15 +404,16 @@ TEST(InstallersPage, FourGroupsWithImagesAsParts) {
     EXPECT_EQ(installers[1].detail, "~/Applications/Install macOS Old.app");
 
     const auto& software = *page.rows[1].children;
-    const std::int64_t firmware = h.document->itemsForRule("apple-apps.configurator.firmware-cache", SizeMode::allocated)[0];
+    const std::int64_t firmware =
+        h.document->itemsForRule("apple-apps.configurator.firmware-cache", SizeMode::allocated)[0];
     const std::int64_t updates = h.document->itemsForRule("apple-apps.iphone.software-updates", SizeMode::allocated)[0];
     const NodeID phone = h.node("Library/Firmware/iPhone15,2_17.5_21F79_Restore.ipsw");
     const NodeID pad = h.node("Library/Firmware/sub/iPad_64bit_TouchID_ASTC_17.5_21F79_Restore.IPSW");
     const NodeID custom = h.node("Library/Firmware/custom.ipsw");
     auto part = [&](NodeID node) { return "part:" + std::to_string(firmware) + ":" + std::to_string(node.value); };
     // The folder without images is one row; the images are parts in walk order, no text file.
-    EXPECT_EQ(ids(software), (std::vector<std::string>{"item:" + std::to_string(updates), part(phone), part(custom),
-                                                       part(pad)}));
+    EXPECT_EQ(ids(software),
+              (std::vector<std::string>{"item:" + std::to_string(updates), part(phone), part(custom), part(pad)}));
     EXPECT_EQ(page.rows[1].detail, "4 items");
     EXPECT_EQ(page.rows[1].bytes, 60u + 3000 + 50 + 2500);
     const HubRow& phoneRow = software[1];

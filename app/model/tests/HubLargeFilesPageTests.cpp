@@ -48,7 +48,8 @@ protected:
     /// which counts the questions.
     AppleDataInputs inputs(const Home& h, LargeFileLimits limits, std::map<std::string, support::Date> opened = {}) {
         AppleDataInputs made{limits, true, now, {}};
-        made.lastOpened = [this, &h, opened = std::move(opened)](const std::string& path) -> std::optional<support::Date> {
+        made.lastOpened = [this, &h,
+                           opened = std::move(opened)](const std::string& path) -> std::optional<support::Date> {
             asked.push_back(path);
             for (const auto& [relative, date] : opened)
                 if (h.path(relative) == path) return date;
@@ -107,8 +108,12 @@ TEST_F(LargeFilesPage, LimitsCutAndFilesOpenedInThatTime) {
          {},
          0,
          0},
-        {"changed exactly two calendar years ago", halfGigTwoYears, {{"Docs/at.bin", 600 * MB, unixSeconds(twoYearsBack), {}}},
-         {"at.bin"}, 0, 1},
+        {"changed exactly two calendar years ago",
+         halfGigTwoYears,
+         {{"Docs/at.bin", 600 * MB, unixSeconds(twoYearsBack), {}}},
+         {"at.bin"},
+         0,
+         1},
         {"changed a day after the cut",
          halfGigTwoYears,
          {{"Docs/later.bin", 600 * MB, unixSeconds(twoYearsBack.adding(day)), {}}},
@@ -152,7 +157,8 @@ TEST_F(LargeFilesPage, LimitsCutAndFilesOpenedInThatTime) {
             EXPECT_TRUE(page.notices.empty());
         } else {
             ASSERT_EQ(page.notices.size(), 1u);
-            EXPECT_EQ(page.notices[0], (HubNotice{"opened", "Left out: 1 file you opened in that time.", {}, "info.circle"}));
+            EXPECT_EQ(page.notices[0],
+                      (HubNotice{"opened", "Left out: 1 file you opened in that time.", {}, "info.circle"}));
         }
     }
 }
@@ -203,8 +209,8 @@ TEST_F(LargeFilesPage, GroupsByHomeFolderEqualSizesByKey) {
               now);
     const HubPage page = h.builder().largeFilesPage(inputs(h, {500 * MB, 1}));
     // The largest group first; Alpha and Zeta are as large as each other and stand by their keys.
-    EXPECT_EQ(ids(page.rows), (std::vector<std::string>{"group:folder:Movies", "group:folder:Alpha", "group:folder:Zeta",
-                                                        "group:folder:Home Folder"}));
+    EXPECT_EQ(ids(page.rows), (std::vector<std::string>{"group:folder:Movies", "group:folder:Alpha",
+                                                        "group:folder:Zeta", "group:folder:Home Folder"}));
     EXPECT_EQ(page.rows[0].title, "Movies");
     EXPECT_EQ(page.rows[0].detail, "1 item");
     EXPECT_EQ(page.rows[0].bytes, 900 * MB);
@@ -213,8 +219,8 @@ TEST_F(LargeFilesPage, GroupsByHomeFolderEqualSizesByKey) {
     EXPECT_EQ(page.rows[3].children->front().detail, "Home folder");
 
     const std::pair<const char*, const char*> keys[] = {
-        {"~/Movies/Trips/a.mov", "Movies"}, {"~/a.mov", "Home Folder"},      {"~//Docs//x", "Docs"},
-        {"/Volumes/x/y/z", "Home Folder"},  {"~", "Home Folder"},            {"~/Documents/x", "Documents"},
+        {"~/Movies/Trips/a.mov", "Movies"}, {"~/a.mov", "Home Folder"}, {"~//Docs//x", "Docs"},
+        {"/Volumes/x/y/z", "Home Folder"},  {"~", "Home Folder"},       {"~/Documents/x", "Documents"},
     };
     for (const auto& [path, key] : keys) EXPECT_EQ(HubBuilder::largeFileGroupKey(path), key) << path;
 }

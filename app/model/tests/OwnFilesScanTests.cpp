@@ -44,7 +44,8 @@ struct ScannedHome {
         ASSERT_TRUE(scanned) << scanned.error().message();
         rules::RuleMatcher matcher(testing::realCatalog(), rules::PathContext("/", home), rules::Denylist::builtIn(),
                                    now);
-        document = std::make_shared<const ScanDocument>(ScanDocument::make(std::move(scanned).value(), matcher, 3, now));
+        document =
+            std::make_shared<const ScanDocument>(ScanDocument::make(std::move(scanned).value(), matcher, 3, now));
     }
     HubPages pages(const AppleDataInputs& inputs, SizeMode mode = SizeMode::logical) const {
         return HubBuilder::buildPages(document, HubLive{}, inputs, rules::PathContext("/", home), mode);
@@ -103,13 +104,15 @@ struct OpenedFilesRecord {
 TEST(OwnFilesOnARealScan, AMacShapedHomeOffersAllFivePages) {
     ScannedHome h;
     const std::string backup = "Library/Application Support/MobileSync/Backup/00008030-001A2B3C4D5E6F70/";
-    writeFile(h.path(backup + "Info.plist"),
-              binaryPlist(PlistValue{PlistDictionary{
-                  {"Device Name", PlistValue{std::string("Anna's iPhone")}},
-                  {"Product Type", PlistValue{std::string("iPhone15,2")}},
-                  {"Product Version", PlistValue{std::string("17.5")}},
-                  {"Last Backup Date", PlistValue{platform::PlistDate{h.now.adding(-200 * day).sinceReferenceDate}}}}}));
-    writeFile(h.path(backup + "Manifest.plist"), binaryPlist(PlistValue{PlistDictionary{{"IsEncrypted", PlistValue{false}}}}));
+    writeFile(
+        h.path(backup + "Info.plist"),
+        binaryPlist(PlistValue{PlistDictionary{
+            {"Device Name", PlistValue{std::string("Anna's iPhone")}},
+            {"Product Type", PlistValue{std::string("iPhone15,2")}},
+            {"Product Version", PlistValue{std::string("17.5")}},
+            {"Last Backup Date", PlistValue{platform::PlistDate{h.now.adding(-200 * day).sinceReferenceDate}}}}}));
+    writeFile(h.path(backup + "Manifest.plist"),
+              binaryPlist(PlistValue{PlistDictionary{{"IsEncrypted", PlistValue{false}}}}));
     h.write(backup + "ab/abcdef0123", 200'000);
     h.write("Library/Messages/Attachments/0a/00/IMG_0001.jpeg", 300'000);
     h.write("Library/Messages/Attachments/0b/01/clip.mov", 500'000);
@@ -170,9 +173,8 @@ TEST(OwnFilesOnARealScan, AHomeLikeThisComputersOffersOnlyInstallersAndLargeFile
     // The desktop says the disk image was opened last month.
     OpenedFilesRecord record(h.path("Documents/disk.iso"), h.now.adding(-30 * day));
     platform::RecentlyUsed recentlyUsed(platform::RecentlyUsed::defaultRecordPath());
-    AppleDataInputs inputs{{500 * MB, 1}, true, h.now, [&](const std::string& path) {
-                               return recentlyUsed.lastOpened(path);
-                           }};
+    AppleDataInputs inputs{
+        {500 * MB, 1}, true, h.now, [&](const std::string& path) { return recentlyUsed.lastOpened(path); }};
 
     const auto offers = offered(h.document);
     EXPECT_EQ(offers, (std::map<SidebarItem, bool>{{SidebarItem::backups, false},
