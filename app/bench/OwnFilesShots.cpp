@@ -90,23 +90,21 @@ void layOutLinuxHome(const fs::path& home, support::Date now) {
 
 const std::pair<AppAppearance, const char*> looks[] = {{AppAppearance::light, "light"}, {AppAppearance::dark, "dark"}};
 
-/// The home's pages as the builder makes them, with the home's own short paths, in place of the
-/// model's build (whose paths are those of the model's home).
-void showPages(AppModel& model, const fs::path& home, const AppleDataInputs& inputs) {
-    for (int i = 0; i < 200 && !model.hubs().hubPage(model, SidebarItem::largeFiles); ++i) settle(20);
-    const auto& document = model.scan().document();
-    auto pages = HubBuilder::buildPages(document, model.hubs().hubLive(), inputs,
-                                        rules::PathContext("/", home.string()), model.mapTools().sizeMode());
-    model.hubs().mutateHubPages([&](HubPages& stored) {
-        for (const SidebarItem page : {SidebarItem::backups, SidebarItem::messages, SidebarItem::mail,
-                                       SidebarItem::installers, SidebarItem::largeFiles})
-            stored[page] = std::move(pages[page]);
-    });
-    settle(100);
+/// The home's pages as the builder makes them, with the home's own short paths; they stand in
+/// for the model's builds (whose paths are those of the model's home).
+HubPages ownPages(AppModel& model, const fs::path& home, const AppleDataInputs& inputs) {
+    return HubBuilder::buildPages(model.scan().document(), model.hubs().hubLive(), inputs,
+                                  rules::PathContext("/", home.string()), model.mapTools().sizeMode());
 }
 
-bool picture(AppModel& model, MainWindow& window, SidebarItem page, const fs::path& out, const std::string& name) {
+/// The page shown in the window, light and dark. Once the view has asked for its build and the
+/// build has landed, the home's own page takes its place.
+bool picture(AppModel& model, MainWindow& window, const HubPages& pages, SidebarItem page, const fs::path& out,
+             const std::string& name) {
     model.setSection(page);
+    for (int i = 0; i < 200 && !model.hubs().hubPage(model, page); ++i) settle(20);
+    settle(300);
+    model.hubs().mutateHubPages([&](HubPages& stored) { stored[page] = pages.at(page); });
     bool written = true;
     for (const auto& [appearance, look] : looks) {
         applyAppearance(appearance);
@@ -139,13 +137,13 @@ bool writeOwnFilesShots(AppModel& model, MainWindow& window, const fs::path& scr
         return false;
     }
     model.scan().setDocument(document);
-    showPages(model, mac, AppleDataInputs{{500 * MB, 1}, true, now, {}});
+    const HubPages macHomePages = ownPages(model, mac, AppleDataInputs{{500 * MB, 1}, true, now, {}});
     const std::pair<SidebarItem, const char*> macPages[] = {{SidebarItem::backups, "mac-backups"},
                                                             {SidebarItem::messages, "mac-messages"},
                                                             {SidebarItem::mail, "mac-mail"},
                                                             {SidebarItem::installers, "mac-installers"},
                                                             {SidebarItem::largeFiles, "mac-large-files"}};
-    for (const auto& [page, name] : macPages) written &= picture(model, window, page, out, name);
+    for (const auto& [page, name] : macPages) written &= picture(model, window, macHomePages, page, out, name);
 
     const fs::path linuxHome = scratch / "linux-home";
     layOutLinuxHome(linuxHome, now);
@@ -157,14 +155,14 @@ bool writeOwnFilesShots(AppModel& model, MainWindow& window, const fs::path& scr
     model.scan().setDocument(document);
     // The desktop says the disk image was opened last week: the page leaves it out and says so.
     const std::string opened = (linuxHome / "Documents/debian-12-netinst.iso").string();
-    showPages(model, linuxHome,
-              AppleDataInputs{
-                  {500 * MB, 1}, true, now, [opened, now](const std::string& path) -> std::optional<support::Date> {
-                      if (path == opened) return now.adding(-7 * day);
-                      return std::nullopt;
-                  }});
-    written &= picture(model, window, SidebarItem::installers, out, "linux-installers");
-    written &= picture(model, window, SidebarItem::largeFiles, out, "linux-large-files");
+    const auto openedLately = [opened, now](const std::string& path) -> std::optional<support::Date> {
+        if (path == opened) return now.adding(-7 * day);
+        return std::nullopt;
+    };
+    const HubPages linuxHomePages =
+        ownPages(model, linuxHome, AppleDataInputs{{500 * MB, 1}, true, now, openedLately});
+    written &= picture(model, window, linuxHomePages, SidebarItem::installers, out, "linux-installers");
+    written &= picture(model, window, linuxHomePages, SidebarItem::largeFiles, out, "linux-large-files");
 
     model.setSection(keptSection);
     model.mapTools().setSizeMode(keptMode);
