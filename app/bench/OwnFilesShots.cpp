@@ -60,7 +60,7 @@ void layOutMacHome(const fs::path& home, support::Date now) {
     writeBytes(attachments / "1b/11/IMG_0533.heic", 1'600'000);
     writeBytes(attachments / "2c/12/Screenshot 2026-11-03.png", 700'000);
     writeBytes(attachments / "3d/13/Birthday.mov", 3'900'000);
-    writeBytes(attachments / "4e/14/Audio Message.caf", 300'000);
+    writeBytes(attachments / "4e/14/Audio Message.m4a", 300'000);
     writeBytes(attachments / "5f/15/Lease agreement.pdf", 450'000);
     writeBytes(home / "Library/Mail/V10/4A1B2C3D-ACCOUNT/INBOX.mbox/Messages/1412.emlx", 1'300'000);
     const fs::path downloads = home / "Library/Containers/com.apple.mail/Data/Library/Mail Downloads";
@@ -159,8 +159,7 @@ bool writeOwnFilesShots(AppModel& model, MainWindow& window, const fs::path& scr
         if (path == opened) return now.adding(-7 * day);
         return std::nullopt;
     };
-    const HubPages linuxHomePages =
-        ownPages(model, linuxHome, AppleDataInputs{{500 * MB, 1}, true, now, openedLately});
+    const HubPages linuxHomePages = ownPages(model, linuxHome, AppleDataInputs{{500 * MB, 1}, true, now, openedLately});
     written &= picture(model, window, linuxHomePages, SidebarItem::installers, out, "linux-installers");
     written &= picture(model, window, linuxHomePages, SidebarItem::largeFiles, out, "linux-large-files");
 
