@@ -225,6 +225,20 @@ TEST_F(LargeFilesPage, GroupsByHomeFolderEqualSizesByKey) {
     for (const auto& [path, key] : keys) EXPECT_EQ(HubBuilder::largeFileGroupKey(path), key) << path;
 }
 
+TEST_F(LargeFilesPage, AFileWithoutAChangeDateIsNeverOld) {
+    // A catalog whose rule asks nothing of the age, so that the page alone decides.
+    auto rule = rules::testing::makeRule("other.files.large-and-old", {"~/**/*"}, rules::Rule::Safety::review);
+    rule.match.kind = rules::RuleMatchOptions::Kind::file;
+    Home h;
+    h.analyse({rules::testing::file("Docs/undated.bin", 900 * MB, 0),
+               rules::testing::file("Docs/dated.bin", 900 * MB, daysAgo(800))},
+              now, rules::testing::makeCatalog({rule}));
+    asked.clear();
+    const HubPage page = h.builder().largeFilesPage(inputs(h, {500 * MB, 1}));
+    EXPECT_EQ(listedTitles(page), (std::vector<std::string>{"dated.bin"}));
+    EXPECT_EQ(asked, (std::vector<std::string>{h.path("Docs/dated.bin")}));
+}
+
 TEST_F(LargeFilesPage, TextsAndAnEmptyPage) {
     Home h;
     h.analyse({}, now);
