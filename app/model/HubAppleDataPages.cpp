@@ -3,6 +3,7 @@
 // installers, device software and system updates; with the file walk and the rows they share.
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 
 #include "app/model/HubBuilder.h"
