@@ -27,6 +27,7 @@
 #include "app/bench/ItemSheetScreenshots.h"
 #include "app/bench/MapPageScreenshots.h"
 #include "app/bench/MonitorScreenshots.h"
+#include "app/bench/OwnFilesShots.h"
 #include "app/bench/PictureSupport.h"
 #include "app/bench/SnapshotsScreenshots.h"
 #include "app/bench/WhatChangedScreenshots.h"
@@ -222,6 +223,7 @@ int main(int argc, char** argv) {
     written &= writeGuidanceScreenshots(model, *window, homePath, out);
     written &= app::writeBreakdownScreenshots(model, *window, fs::path(world.path()), out / "breakdown");
     written &= app::writeHubScreenshots(model, *window, fs::path(world.path()), out / "hubs");
+    written &= app::writeOwnFilesShots(model, *window, fs::path(world.path()), out / "own-files");
     written &= app_bench::writeWhatChangedScreenshots(model, *window, homePath, out / "what-changed");
 
     shell.windows().closeAll();

@@ -77,15 +77,23 @@ std::optional<support::Date> HistoryCalendar::startOfDay(support::Date date) con
     return fromMillis(start);
 }
 
-std::optional<support::Date> HistoryCalendar::addingDays(support::Date date, int days) const {
+std::optional<support::Date> HistoryCalendar::adding(support::Date date, int field, int amount) const {
     auto calendar = copy(calendar_);
     if (!calendar || !std::isfinite(date.sinceReferenceDate)) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
     calendar->setTime(millis(date), status);
-    calendar->add(UCAL_DATE, days, status);
+    calendar->add(static_cast<UCalendarDateFields>(field), amount, status);
     const UDate moved = calendar->getTime(status);
     if (U_FAILURE(status)) return std::nullopt;
     return fromMillis(moved);
+}
+
+std::optional<support::Date> HistoryCalendar::addingDays(support::Date date, int days) const {
+    return adding(date, UCAL_DATE, days);
+}
+
+std::optional<support::Date> HistoryCalendar::addingYears(support::Date date, int years) const {
+    return adding(date, UCAL_YEAR, years);
 }
 
 bool HistoryCalendar::isSameDay(support::Date a, support::Date b) const {

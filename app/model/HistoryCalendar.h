@@ -24,6 +24,9 @@ public:
     std::optional<support::Date> startOfDay(support::Date date) const;
     /// The date moved by whole calendar days (negative: back), without wrapping the other fields.
     std::optional<support::Date> addingDays(support::Date date, int days) const;
+    /// The date moved by whole calendar years (negative: back), without wrapping the other fields;
+    /// none when the calendar cannot compute it.
+    std::optional<support::Date> addingYears(support::Date date, int years) const;
     /// Whether the calendar puts both dates on the same day.
     bool isSameDay(support::Date a, support::Date b) const;
 
@@ -37,6 +40,8 @@ public:
 
 private:
     HistoryCalendar(std::shared_ptr<const Holder> calendar, std::string locale);
+    /// The date with an amount added to one ICU calendar field.
+    std::optional<support::Date> adding(support::Date date, int field, int amount) const;
 
     std::shared_ptr<const Holder> calendar_;
     std::string locale_;

@@ -157,6 +157,18 @@ HubRow HubBuilder::groupRow(const std::string& group, const std::vector<std::int
     return row;
 }
 
+std::optional<HubRow> HubBuilder::rowsGroup(std::string id, std::string title, std::vector<HubRow> children,
+                                            std::optional<std::string> detail) {
+    if (children.empty()) return std::nullopt;
+    HubRow group;
+    group.id = std::move(id);
+    group.title = std::move(title);
+    group.detail = detail ? std::move(*detail) : itemCountText(static_cast<std::int64_t>(children.size()));
+    for (const auto& child : children) group.bytes += child.bytes;
+    group.children = std::move(children);
+    return group;
+}
+
 HubBuilder::Pages HubBuilder::buildPages(std::shared_ptr<const ScanDocument> document, const HubLive& live,
                                          const AppleDataInputs& inputs, const rules::PathContext& context,
                                          SizeMode mode, std::string logSubsystem) {

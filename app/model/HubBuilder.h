@@ -14,8 +14,11 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/model/AppleDataReaders.h"
+#include "app/model/FileTypes.h"
 #include "app/model/HubValues.h"
 #include "app/model/HubsFeature.h"
 #include "app/model/ScanDocument.h"
@@ -59,6 +62,10 @@ struct HubBuilder {
     /// The group's row ("group:<id>", titled by the catalog or by its id) over the items' rows.
     HubRow groupRow(const std::string& group, const std::vector<std::int64_t>& indices,
                     const DetailOf& detail = {}) const;
+    /// A group row over rows a page made ("3 items" unless `detail` is given, the members' bytes
+    /// summed); none without members, so that a page never shows an empty group.
+    static std::optional<HubRow> rowsGroup(std::string id, std::string title, std::vector<HubRow> children,
+                                           std::optional<std::string> detail = std::nullopt);
 
     // ---- the Xcode page (HubXcodePage.cpp) ----
 
@@ -82,11 +89,38 @@ struct HubBuilder {
     HubPage cachesPage() const;
     HubPage projectsPage() const;
     HubPage aiModelsPage(const HubLive& live) const;
+
+    // ---- the pages of the user's own files (HubAppleDataPages.cpp, HubLargeFilesPage.cpp) ----
+
+    /// The regular files anywhere below the node, in walk order: a folder's own files first, then
+    /// its subfolders', the later sibling folder first. Never the node itself.
+    std::vector<node_model::NodeID> regularFiles(node_model::NodeID start) const;
+    /// Whether the first node is larger than the second in the builder's mode.
+    bool isLargerNode(node_model::NodeID a, node_model::NodeID b) const;
+    /// The row of one file inside an item: its name, the description of its type, its date and
+    /// size; no removal (it only shows what the item holds).
+    HubRow fileRow(node_model::NodeID node, const std::string& ruleID, FileTypes& types) const;
+
     HubPage backupsPage(const AppleDataInputs& inputs) const;
     HubPage messagesPage(const AppleDataInputs& inputs) const;
+    /// The group of one kind of attachments: the 50 largest as rows, the count and bytes of all.
+    std::optional<HubRow> attachmentKindRow(AttachmentKind kind, std::vector<node_model::NodeID> files,
+                                            const std::string& ruleID, FileTypes& types) const;
     HubPage mailPage(const AppleDataInputs& inputs) const;
+    /// A saved-attachments item's row with its 30 largest files as children.
+    std::optional<HubRow> savedAttachmentsRow(std::int64_t index, FileTypes& types) const;
     HubPage installersPage() const;
+    /// The device software images of a removable item, each as a part of it; else the item's row.
+    std::vector<HubRow> deviceSoftwareRows(std::int64_t index) const;
     HubPage largeFilesPage(const AppleDataInputs& inputs) const;
+    /// The group a file of the large files page belongs to, by its path in "~" form: the folder
+    /// directly inside the home folder, else "Home Folder".
+    static std::string largeFileGroupKey(std::string_view logicalPath);
+    /// The group of a folder's files, largest first.
+    static HubRow folderGroupRow(const std::string& key, std::vector<HubRow> rows);
+    /// The time cut of the large files page: the calendar's date `years` years before `now`, or,
+    /// when the calendar gave none, `years` average Gregorian years before it.
+    static support::Date largeFileCut(support::Date now, std::int64_t years, std::optional<support::Date> calendarCut);
 
     // ---- the assembly ----
 

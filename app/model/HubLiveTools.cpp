@@ -25,7 +25,7 @@ void HubsFeature::buildHubPages(AppModel& model) {
     inputs.document = document;
     inputs.live = hubLive_;
     inputs.apple = AppleDataInputs{hubLive_.largeFiles, model.settings().access() == FullDiskAccessStatus::granted,
-                                   model.environment().clock->now()};
+                                   model.environment().clock->now(), model.environment().lastOpened};
     inputs.context = model.environment().places.context;
     inputs.mode = model.mapTools().sizeMode();
     const std::int64_t documentRevision = document->revision;

@@ -20,20 +20,5 @@ HubPage HubBuilder::projectsPage() const {
 HubPage HubBuilder::aiModelsPage(const HubLive&) const {
     return {};
 }
-HubPage HubBuilder::backupsPage(const AppleDataInputs&) const {
-    return {};
-}
-HubPage HubBuilder::messagesPage(const AppleDataInputs&) const {
-    return {};
-}
-HubPage HubBuilder::mailPage(const AppleDataInputs&) const {
-    return {};
-}
-HubPage HubBuilder::installersPage() const {
-    return {};
-}
-HubPage HubBuilder::largeFilesPage(const AppleDataInputs&) const {
-    return {};
-}
 
 }  // namespace app

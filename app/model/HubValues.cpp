@@ -52,6 +52,18 @@ std::vector<const HubRow*> HubRow::removals(const HubRow& row) {
     return rows;
 }
 
+void HubRow::sortLargestFirst(std::vector<HubRow>& rows) {
+    // The order is found on small pairs; each row is then moved once.
+    std::vector<std::pair<std::uint64_t, std::size_t>> order;
+    order.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) order.emplace_back(rows[i].bytes, i);
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<HubRow> sorted;
+    sorted.reserve(rows.size());
+    for (const auto& entry : order) sorted.push_back(std::move(rows[entry.second]));
+    rows = std::move(sorted);
+}
+
 support::Date HubRow::sortDate(const HubRow& row) {
     return row.date.value_or(distantPast);
 }

@@ -75,6 +75,8 @@ struct HubRow {
     /// A copy whose children (at every depth) are sorted by the comparisons, the first deciding
     /// and the later ones breaking ties (a stable sort); absent children stay absent.
     static HubRow sortingChildren(const HubRow& row, const std::vector<Comparison>& comparisons);
+    /// Sorts the rows by `bytes`, largest first; equal sizes keep their order.
+    static void sortLargestFirst(std::vector<HubRow>& rows);
 };
 
 /// The distant past of the dates: the first of January of the year 1.

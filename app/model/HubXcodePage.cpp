@@ -30,14 +30,7 @@ std::string joined(const std::vector<std::string>& parts) {
 
 /// A group of the page over its children; none without children.
 std::optional<HubRow> pageGroup(std::string id, std::string title, std::vector<HubRow> children) {
-    if (children.empty()) return std::nullopt;
-    HubRow group;
-    group.id = std::move(id);
-    group.title = std::move(title);
-    group.detail = itemCountText(static_cast<std::int64_t>(children.size()));
-    for (const auto& child : children) group.bytes += child.bytes;
-    group.children = std::move(children);
-    return group;
+    return HubBuilder::rowsGroup(std::move(id), std::move(title), std::move(children));
 }
 
 void append(std::vector<HubRow>& rows, std::optional<HubRow> group) {

@@ -35,11 +35,13 @@ struct AppModelEnvironment;
 struct ScanDocument;
 
 /// The inputs of the page builders of the user's own files: the large-file limits, whether the
-/// program may read the home's protected folders, and the date the pages are built at.
+/// program may read the home's protected folders, the date the pages are built at, and when the
+/// desktop says a file was last opened (empty: never known).
 struct AppleDataInputs {
     LargeFileLimits largeFiles;
     bool fullDiskAccess = false;
     support::Date now;
+    std::function<std::optional<support::Date>(const std::string& path)> lastOpened;
 };
 
 /// All hub pages of one build, by their sidebar item.

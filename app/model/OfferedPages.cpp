@@ -54,7 +54,6 @@ const std::map<SidebarItem, PageDataCondition>& pageDataConditions() {
         {SidebarItem::backups, foundGroups({"iphone-ipad"})},
         {SidebarItem::messages, foundGroups({"messages"})},
         {SidebarItem::mail, foundGroups({"mail"})},
-        {SidebarItem::installers, foundGroups({"macos-installers"})},
     };
     return conditions;
 }

@@ -75,6 +75,12 @@ std::unordered_map<std::string, support::Date> RecentlyUsed::parse(const std::st
 }
 
 void RecentlyUsed::refreshLocked() {
+    const auto stampOf = [](const struct stat& status) {
+        return Stamp{status.st_dev, status.st_ino, status.st_size, status.st_ctim.tv_sec, status.st_ctim.tv_nsec};
+    };
+    // A record that has not changed is not opened again: one look at it per question.
+    struct stat seen {};
+    if (stamp_ && ::stat(recordPath_.c_str(), &seen) == 0 && S_ISREG(seen.st_mode) && stampOf(seen) == *stamp_) return;
     const UniqueFd descriptor(::open(recordPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!descriptor.valid()) {
         stamp_.reset();
@@ -83,8 +89,7 @@ void RecentlyUsed::refreshLocked() {
     }
     struct stat status {};
     std::optional<Stamp> now;
-    if (::fstat(descriptor.get(), &status) == 0 && S_ISREG(status.st_mode))
-        now = Stamp{status.st_dev, status.st_ino, status.st_size, status.st_ctim.tv_sec, status.st_ctim.tv_nsec};
+    if (::fstat(descriptor.get(), &status) == 0 && S_ISREG(status.st_mode)) now = stampOf(status);
     if (now && stamp_ && *now == *stamp_) return;
     visited_.clear();
     stamp_ = now;

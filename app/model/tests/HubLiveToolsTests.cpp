@@ -35,6 +35,10 @@ struct HubRig : testing::ModelFixture {
         auto env = environment();
         if (fixtureRoot) env.places.fixtureRoot = root.path();
         env.places.context = rules::PathContext("/", root.file("home"));
+        env.lastOpened = [](const std::string& path) -> std::optional<support::Date> {
+            if (path == "/home/opened.iso") return support::Date{5};
+            return std::nullopt;
+        };
         env.hubs.buildHubPages = [this](AppModel&, HubBuildInputs inputs, std::function<void(HubPages)> done) {
             builds.push_back(std::move(inputs));
             latched.push_back(std::move(done));
@@ -118,6 +122,10 @@ TEST(HubPagesBuild, StoresOnlyResultsWhoseDocumentAndLiveDataAreCurrent) {
     EXPECT_EQ(inputs.apple.largeFiles, (LargeFileLimits{2'000'000'000, 2}));
     EXPECT_TRUE(inputs.apple.fullDiskAccess == (rig.model->settings().access() == FullDiskAccessStatus::granted));
     EXPECT_EQ(inputs.apple.now, rig.clock->now());
+    // The pages ask the desktop's record of opened files through the model's seam.
+    ASSERT_TRUE(inputs.apple.lastOpened);
+    EXPECT_EQ(inputs.apple.lastOpened("/home/opened.iso"), support::Date{5});
+    EXPECT_EQ(inputs.apple.lastOpened("/home/other.iso"), std::nullopt);
     EXPECT_EQ(inputs.context.home(), rig.root.file("home"));
 
     // A build that finishes with the same document and live data is stored; 1.5 s are logged.

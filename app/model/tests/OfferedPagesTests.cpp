@@ -62,6 +62,8 @@ TEST(OfferedPages, AViewAndForTheDataPagesTheirItems) {
         {SidebarItem::xcode, "build-output", false},
         {SidebarItem::xcode, "simulators", true},
         {SidebarItem::installers, "macos-installers", true},
+        {SidebarItem::installers, "g", true},  // installers in Downloads are found on any computer
+        {SidebarItem::largeFiles, "g", true},
         {SidebarItem::snapshots, "snapshots", false},  // the space report lists them, not the scan
     };
     for (const auto& c : cases) {

@@ -596,6 +596,11 @@ TEST(HubView, OfferedWithABuilderAndARegisteredPage) {
     registerHubPages();
     // The home of this computer holds no Xcode data: the page is not offered.
     EXPECT_FALSE(isPageOffered(hub.model(), SidebarItem::xcode));
+    // Nor its backups, Messages or Mail; installers and large old files are pages of every home.
+    for (const SidebarItem page : {SidebarItem::backups, SidebarItem::messages, SidebarItem::mail})
+        EXPECT_FALSE(isPageOffered(hub.model(), page)) << rawValue(page);
+    for (const SidebarItem page : {SidebarItem::installers, SidebarItem::largeFiles})
+        EXPECT_TRUE(isPageOffered(hub.model(), page)) << rawValue(page);
     // A registered hub page without a data condition is offered only while something builds it.
     viewFactories().pages[SidebarItem::caches] = [](AppModel& model, QWidget* parent) -> QWidget* {
         return new HubView(model, SidebarItem::caches, parent);
