@@ -157,6 +157,34 @@ HubRow HubBuilder::groupRow(const std::string& group, const std::vector<std::int
     return row;
 }
 
+std::optional<HubRow> HubBuilder::pageGroup(std::string id, std::string title, std::vector<HubRow> children) {
+    if (children.empty()) return std::nullopt;
+    HubRow group;
+    group.id = std::move(id);
+    group.title = std::move(title);
+    group.detail = itemCountText(static_cast<std::int64_t>(children.size()));
+    for (const auto& child : children) group.bytes += child.bytes;
+    group.children = std::move(children);
+    return group;
+}
+
+std::string HubBuilder::joinedFacts(const std::vector<std::string>& facts) {
+    std::string text;
+    for (const auto& fact : facts) {
+        if (!text.empty()) text += " \u00B7 ";
+        text += fact;
+    }
+    return text;
+}
+
+std::vector<std::int64_t> HubBuilder::itemsOfRule(std::string_view ruleID) const {
+    std::vector<std::int64_t> indices;
+    if (!document) return indices;
+    for (const auto index : document->itemsForRule(std::string(ruleID), mode))
+        if (const auto* found = item(index); found && itemBytes(*found) != 0) indices.push_back(index);
+    return indices;
+}
+
 HubBuilder::Pages HubBuilder::buildPages(std::shared_ptr<const ScanDocument> document, const HubLive& live,
                                          const AppleDataInputs& inputs, const rules::PathContext& context,
                                          SizeMode mode, std::string logSubsystem) {
@@ -167,7 +195,7 @@ HubBuilder::Pages HubBuilder::buildPages(std::shared_ptr<const ScanDocument> doc
     pages[SidebarItem::docker] = builder.dockerPage(live);
     pages[SidebarItem::android] = builder.androidPage();
     pages[SidebarItem::caches] = builder.cachesPage();
-    pages[SidebarItem::projects] = builder.projectsPage();
+    pages[SidebarItem::projects] = builder.projectsPage(inputs.now);
     pages[SidebarItem::aiModels] = builder.aiModelsPage(live);
     pages[SidebarItem::backups] = builder.backupsPage(inputs);
     pages[SidebarItem::messages] = builder.messagesPage(inputs);

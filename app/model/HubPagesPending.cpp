@@ -5,21 +5,6 @@
 
 namespace app {
 
-HubPage HubBuilder::dockerPage(const HubLive&) const {
-    return {};
-}
-HubPage HubBuilder::androidPage() const {
-    return {};
-}
-HubPage HubBuilder::cachesPage() const {
-    return {};
-}
-HubPage HubBuilder::projectsPage() const {
-    return {};
-}
-HubPage HubBuilder::aiModelsPage(const HubLive&) const {
-    return {};
-}
 HubPage HubBuilder::backupsPage(const AppleDataInputs&) const {
     return {};
 }
