@@ -61,8 +61,7 @@ struct DockerPlace {
 
     /// "orbstack", "colima", or, for any other context and for none, the default context's place
     /// on the host.
-    static DockerPlace of(const std::optional<std::string>& context, const std::string& home,
-                          Host host = thisHost);
+    static DockerPlace of(const std::optional<std::string>& context, const std::string& home, Host host = thisHost);
 
     friend bool operator==(const DockerPlace&, const DockerPlace&) = default;
 };

@@ -43,9 +43,9 @@ inline constexpr std::string_view huggingFaceHubCache = "ai-models.huggingface.h
 
 /// All fourteen, in declaration order.
 inline constexpr std::string_view all[] = {
-    simulatorDevices,      simulatorRuntimes,   derivedData,  deviceSupport,  archives,
-    dockerDiskImage,       dockerEngineData,    orbstackData, colimaVirtualMachines,
-    androidVirtualDevices, androidSystemImages, ollamaModels, lmStudioModels, huggingFaceHubCache};
+    simulatorDevices,    simulatorRuntimes, derivedData,    deviceSupport,         archives,
+    dockerDiskImage,     dockerEngineData,  orbstackData,   colimaVirtualMachines, androidVirtualDevices,
+    androidSystemImages, ollamaModels,      lmStudioModels, huggingFaceHubCache};
 }  // namespace RuleIDs
 
 struct ToolAction {

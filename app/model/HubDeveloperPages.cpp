@@ -170,7 +170,8 @@ HubPage HubBuilder::cachesPage() const {
         list.push_back(index);
     }
     for (const auto& group : order)
-        page.rows.push_back(groupRow(group, members[group], [this](std::int64_t index) { return cacheItemDetail(index); }));
+        page.rows.push_back(
+            groupRow(group, members[group], [this](std::int64_t index) { return cacheItemDetail(index); }));
     // Largest first; groups of equal size by their identifier, so that the order is always the same.
     std::stable_sort(page.rows.begin(), page.rows.end(), [](const HubRow& a, const HubRow& b) {
         if (a.bytes != b.bytes) return a.bytes > b.bytes;

@@ -137,7 +137,8 @@ HubRow HubBuilder::dockerGroupRow(const dev_data::DockerUsage& usage) const {
     group.id = "group:docker";
     group.title = usage.context ? "Docker (" + *usage.context + ")" : std::string("Docker");
     group.children = std::vector<HubRow>{};
-    for (const DockerKind kind : {DockerKind::images, DockerKind::containers, DockerKind::volumes, DockerKind::buildCache})
+    for (const DockerKind kind :
+         {DockerKind::images, DockerKind::containers, DockerKind::volumes, DockerKind::buildCache})
         if (const auto category = usage.category(kind)) {
             group.children->push_back(dockerCategoryRow(*category, usage));
             group.bytes += group.children->back().bytes;

@@ -31,9 +31,9 @@ HubPage HubBuilder::aiModelsPage(const HubLive& live) const {
     if (live.ollama && !live.ollama->empty()) {
         page.rows.push_back(ollamaGroupRow(*live.ollama, live.ollamaRunning));
         if (!live.ollamaRunning)
-            page.notices.push_back(
-                HubNotice{"ollama", "Ollama removes its own models, and it isn't running. Open Ollama to remove models here.",
-                          HubNotice::OpenApp{"com.electron.ollama", "Open Ollama"}, "info.circle"});
+            page.notices.push_back(HubNotice{
+                "ollama", "Ollama removes its own models, and it isn't running. Open Ollama to remove models here.",
+                HubNotice::OpenApp{"com.electron.ollama", "Open Ollama"}, "info.circle"});
     }
     for (auto& group : modelGroupRows(RuleIDs::lmStudioModels, "lm-studio", "LM Studio",
                                       [this](node_model::NodeID node) { return lmStudioEntries(node); }))
@@ -143,11 +143,13 @@ std::vector<HubBuilder::ModelEntry> HubBuilder::huggingFaceEntries(node_model::N
 
 HubBuilder::ModelEntry HubBuilder::huggingFaceEntry(const dev_data::HuggingFaceRepository& repository) {
     using Kind = dev_data::HuggingFaceRepository::Kind;
-    const char* kind = repository.kind == Kind::dataset ? "Dataset" : repository.kind == Kind::space ? "Space" : "Model";
-    return ModelEntry{repository.node, repository.repository,
-                      std::string(kind) + " \u00B7 " +
-                          support::countedNoun(repository.revisions, "revision", "revisions"),
-                      repository.modified};
+    const char* kind = repository.kind == Kind::dataset ? "Dataset"
+                       : repository.kind == Kind::space ? "Space"
+                                                        : "Model";
+    return ModelEntry{
+        repository.node, repository.repository,
+        std::string(kind) + " \u00B7 " + support::countedNoun(repository.revisions, "revision", "revisions"),
+        repository.modified};
 }
 
 }  // namespace app

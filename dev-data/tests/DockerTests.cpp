@@ -233,8 +233,9 @@ TEST(DockerQuery, AFailedContextLeavesItAbsentAndAFailedUsageIsPassedOn) {
     EXPECT_EQ(usage->context, std::nullopt);
     EXPECT_EQ(DockerPrunes::action(DockerPrune::unusedImages, *usage, "/h", "t", DockerPlace::Host::mac)->ruleID,
               "developer.docker.disk-image");
-    EXPECT_EQ(DockerPrunes::action(DockerPrune::unusedImages, *usage, "/h", "t", DockerPlace::Host::linuxSystem)->ruleID,
-              "developer.docker.engine-data");
+    EXPECT_EQ(
+        DockerPrunes::action(DockerPrune::unusedImages, *usage, "/h", "t", DockerPlace::Host::linuxSystem)->ruleID,
+        "developer.docker.engine-data");
 
     // A client without a daemon: the usage run fails with the client's message.
     TempFolder daemonless;

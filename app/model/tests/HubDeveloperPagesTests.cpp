@@ -57,7 +57,8 @@ struct Home {
         scan.info.rootPath = home;
         rules::RuleMatcher matcher(makeCatalog(std::move(rules), catalogGroups()), context(),
                                    rules::Denylist::builtIn(), support::Date{});
-        document = std::make_shared<const ScanDocument>(ScanDocument::make(std::move(scan), matcher, 1, support::Date{}));
+        document =
+            std::make_shared<const ScanDocument>(ScanDocument::make(std::move(scan), matcher, 1, support::Date{}));
     }
     rules::PathContext context() const { return rules::PathContext("/", home); }
     HubBuilder builder(SizeMode mode = SizeMode::allocated) const { return HubBuilder{document, context(), mode}; }
@@ -155,9 +156,10 @@ TEST(DockerPage, EveryStateOfDockersAnswer) {
     const HubNotice failed{
         "docker", "Docker isn't running, so its images and containers aren't listed. Open Docker, then Refresh.",
         HubNotice::OpenApp{"com.docker.docker", "Open Docker"}, "info.circle"};
-    const HubNotice timedOut{
-        "docker", "Docker didn't answer in time, so its images and containers aren't listed. Try Refresh.", {},
-        "info.circle"};
+    const HubNotice timedOut{"docker",
+                             "Docker didn't answer in time, so its images and containers aren't listed. Try Refresh.",
+                             {},
+                             "info.circle"};
     const HubNotice loading{"docker-loading", "Asking Docker what it stores\u2026", {}, "info.circle"};
     struct Case {
         const char* name;
@@ -176,7 +178,11 @@ TEST(DockerPage, EveryStateOfDockersAnswer) {
          {"group:machines"},
          allMachines,
          dockerSummary},
-        {"timed out", docker(std::nullopt, false, Failure::timedOut()), {timedOut}, {"group:machines"}, allMachines,
+        {"timed out",
+         docker(std::nullopt, false, Failure::timedOut()),
+         {timedOut},
+         {"group:machines"},
+         allMachines,
          dockerSummary},
         {"not running",
          docker(std::nullopt, false, Failure::failed(1, "Cannot connect to the Docker daemon")),
@@ -184,11 +190,19 @@ TEST(DockerPage, EveryStateOfDockersAnswer) {
          {"group:machines"},
          allMachines,
          dockerSummary},
-        {"answered without categories", docker(empty), {}, {"group:docker", "group:machines"}, otherMachines,
+        {"answered without categories",
+         docker(empty),
+         {},
+         {"group:docker", "group:machines"},
+         otherMachines,
          engineSummary},
         // A refresh under way keeps the last answer and shows no notice.
-        {"refreshing", docker(empty, true, Failure::timedOut()), {}, {"group:docker", "group:machines"},
-         otherMachines, engineSummary},
+        {"refreshing",
+         docker(empty, true, Failure::timedOut()),
+         {},
+         {"group:docker", "group:machines"},
+         otherMachines,
+         engineSummary},
     };
     for (const auto& c : cases) {
         const auto page = builder.dockerPage(live(c.docker));
@@ -211,7 +225,8 @@ TEST(DockerPage, EveryStateOfDockersAnswer) {
 }
 
 TEST(DockerPage, TheEngineFolderOrTheDiskImageIsNamedOnceDockerAnswered) {
-    const std::string engine = " Docker keeps everything in /var/lib/docker, which takes " + formatBytes(8'000'000) + ".";
+    const std::string engine =
+        " Docker keeps everything in /var/lib/docker, which takes " + formatBytes(8'000'000) + ".";
     const std::string image =
         " Docker Desktop keeps everything in one disk image, which takes " + formatBytes(6'000'000) + ".";
     struct Case {
@@ -234,7 +249,8 @@ TEST(DockerPage, TheEngineFolderOrTheDiskImageIsNamedOnceDockerAnswered) {
         // Answered: neither place is listed among the machines; unanswered: both are.
         std::vector<std::string> rules;
         for (const auto& row : *find(answered.rows, "group:machines")->children) rules.push_back(*row.ruleID);
-        EXPECT_EQ(rules, (std::vector<std::string>{"developer.utm.virtual-machines", "developer.colima.virtual-machines"}))
+        EXPECT_EQ(rules,
+                  (std::vector<std::string>{"developer.utm.virtual-machines", "developer.colima.virtual-machines"}))
             << c.name;
 
         const auto unanswered = builder.dockerPage(HubLive{});
@@ -242,9 +258,8 @@ TEST(DockerPage, TheEngineFolderOrTheDiskImageIsNamedOnceDockerAnswered) {
         const auto machines = childIDs(unanswered.rows, "group:machines");
         const bool listsEngine =
             std::find(machines.begin(), machines.end(), c.engine ? item(home.index("engine")) : "-") != machines.end();
-        const bool listsImage =
-            std::find(machines.begin(), machines.end(), c.diskImage ? item(home.index("Docker.raw")) : "-") !=
-            machines.end();
+        const bool listsImage = std::find(machines.begin(), machines.end(),
+                                          c.diskImage ? item(home.index("Docker.raw")) : "-") != machines.end();
         EXPECT_EQ(listsEngine, c.engine) << c.name;
         EXPECT_EQ(listsImage, c.diskImage) << c.name;
         EXPECT_EQ(machines.size(), 2u + (c.engine ? 1 : 0) + (c.diskImage ? 1 : 0)) << c.name << ": the box of 0 bytes";
@@ -296,8 +311,8 @@ TEST(DockerPage, CategoryRowsByContext) {
         EXPECT_EQ(group.detail, "4 items");
         EXPECT_EQ(group.bytes, 4'100'000'000u) << "whole sizes, the first category of each kind";
         ASSERT_TRUE(group.children);
-        EXPECT_EQ(ids(*group.children),
-                  (std::vector<std::string>{"docker:images", "docker:containers", "docker:volumes", "docker:build-cache"}));
+        EXPECT_EQ(ids(*group.children), (std::vector<std::string>{"docker:images", "docker:containers",
+                                                                  "docker:volumes", "docker:build-cache"}));
         for (const auto& row : *group.children) {
             EXPECT_EQ(row.ruleID, c.place.ruleID) << row.id;
             EXPECT_EQ(row.usesCommand, row.removal.has_value()) << row.id;
@@ -444,8 +459,9 @@ TEST(ProjectsPage, StaleAfterNinetyDaysExactly) {
         for (const HubRow* row : HubRow::flattenAll(page.rows))
             if (row->id.starts_with("project:")) {
                 const bool stale = std::find(c.stale.begin(), c.stale.end(), row->id) != c.stale.end();
-                EXPECT_EQ(row->note, stale ? std::optional<std::string>("Nothing in this project changed in three months.")
-                                           : std::nullopt)
+                EXPECT_EQ(row->note,
+                          stale ? std::optional<std::string>("Nothing in this project changed in three months.")
+                                : std::nullopt)
                     << c.name << " " << row->id;
             }
         expectPageDefaults(page);
@@ -494,8 +510,8 @@ TEST(ProjectsPage, ProjectRowsAndTheirMembers) {
         Safety safety;
     };
     const Case cases[] = {
-        {"code/rusty", "~/code/rusty \u00B7 .venv and target", Safety::review},    // caveat and review
-        {"code/tools", "~/code/tools \u00B7 .venv and build", Safety::managed},    // managed and safe
+        {"code/rusty", "~/code/rusty \u00B7 .venv and target", Safety::review},  // caveat and review
+        {"code/tools", "~/code/tools \u00B7 .venv and build", Safety::managed},  // managed and safe
     };
     for (const auto& c : cases) {
         const HubRow* row = find(page.rows, "project:" + std::to_string(home.node(c.project).value));
@@ -511,8 +527,10 @@ TEST(ProjectsPage, AMemberAtTheProjectsOwnPathAndAProjectWithoutMembers) {
     const auto builder = home.builder();
     const auto now = support::Date::fromUnix(t0);
     const auto modules = home.index("code/web/node_modules");
-    dev_data::DevProject self{home.node("code/web/node_modules"), home.home + "/code/web/node_modules",
-                              "node_modules",                     {modules},
+    dev_data::DevProject self{home.node("code/web/node_modules"),
+                              home.home + "/code/web/node_modules",
+                              "node_modules",
+                              {modules},
                               home.document->analysis.items()[static_cast<std::size_t>(modules)].sizes,
                               std::nullopt};
     const HubRow row = builder.projectRow(self, now);
@@ -556,7 +574,7 @@ struct AndroidHome {
 
     AndroidHome() {
         write(home + "/.android/avd/Pixel_7.avd/config.ini",
-              "avd.ini.displayname = Pixel 7\ntarget = android-34\ntag.display = Google APIs\nabi.type = x86_64\n"
+              "avd.ini.displayname = Pixel Seven\ntarget = android-34\ntag.display = Google APIs\nabi.type = x86_64\n"
               "image.sysdir.1 = system-images/android-34/google_apis/x86_64/\n");
         write(home + "/.android/avd/Pixel_7.ini", "path = x\n");
         write(home + "/.android/avd/Bare.avd/config.ini", "\n");
@@ -580,8 +598,8 @@ struct AndroidHome {
                 file(".android/avd/Pixel_7.ini", 50, 100),
                 file(".android/avd/Bare.avd/userdata.img", 200'000, 100),
                 file(".android/avd/Bare.avd/config.ini", 1, 0),
-                file(".android/avd/broken.avd", 10, 100),    // a file
-                file(".android/avd/other/x", 10, 100),       // a folder without ".avd"
+                file(".android/avd/broken.avd", 10, 100),  // a file
+                file(".android/avd/other/x", 10, 100),     // a folder without ".avd"
                 file("Android/Sdk/system-images/android-34/google_apis/x86_64/system.img", 900'000, 300),
                 file("old-sdk/system-images/android-30/default/x86/system.img", 400'000, 400),
                 file("old-sdk/system-images/android-31/default/x86/system.img", 450'000, 400),
@@ -600,7 +618,8 @@ TEST(AndroidPage, DevicesImagesAndToolData) {
     const Home& home = fixture.h();
     const auto page = home.builder().androidPage();
     expectPageDefaults(page);
-    EXPECT_EQ(page.summary, "Android virtual devices, the system images they start from, the SDK, Gradle and Android Studio.");
+    EXPECT_EQ(page.summary,
+              "Android virtual devices, the system images they start from, the SDK, Gradle and Android Studio.");
     EXPECT_EQ(ids(page.rows), (std::vector<std::string>{"group:avds", "group:system-images", "group:android-other"}));
 
     // Only the ".avd" folders become devices; the largest first.
@@ -608,15 +627,16 @@ TEST(AndroidPage, DevicesImagesAndToolData) {
     const std::string bare = "node:" + std::to_string(home.node(".android/avd/Bare.avd").value);
     EXPECT_EQ(childIDs(page.rows, "group:avds"), (std::vector<std::string>{pixel, bare}));
     const HubRow* device = find(page.rows, pixel);
-    EXPECT_EQ(device->title, "Pixel 7");
+    EXPECT_EQ(device->title, "Pixel Seven");
     EXPECT_EQ(device->detail, "Android 14 (API 34) \u00B7 Google APIs \u00B7 x86_64");
     EXPECT_EQ(device->date, support::Date::fromUnix(5000));
     EXPECT_TRUE(device->dateIsUse);
     EXPECT_EQ(device->safety, Safety::review);
     // The folder, then the settings file beside it, with both sizes.
     ASSERT_TRUE(device->removal);
-    EXPECT_EQ(std::get<HubRemoval::Items>(device->removal->value).indexes,
-              (std::vector<std::int64_t>{home.index(".android/avd/Pixel_7.avd"), home.index(".android/avd/Pixel_7.ini")}));
+    EXPECT_EQ(
+        std::get<HubRemoval::Items>(device->removal->value).indexes,
+        (std::vector<std::int64_t>{home.index(".android/avd/Pixel_7.avd"), home.index(".android/avd/Pixel_7.ini")}));
     EXPECT_EQ(device->bytes, 700'150u);
     EXPECT_EQ(device->note, "Its apps, data and saved states are removed with it.");
     EXPECT_EQ(device->ruleID, "developer.android.virtual-devices");
@@ -630,9 +650,10 @@ TEST(AndroidPage, DevicesImagesAndToolData) {
     const HubRow* used = find(page.rows, "node:" + std::to_string(sdkImage.value));
     ASSERT_TRUE(used);
     EXPECT_EQ(used->title, "Android 14 (API 34)");
-    EXPECT_EQ(used->detail, "Google APIs \u00B7 x86_64 \u00B7 Used by Pixel 7");
+    EXPECT_EQ(used->detail, "Google APIs \u00B7 x86_64 \u00B7 Used by Pixel Seven");
     EXPECT_EQ(used->note, "Devices that use it won't start until it's downloaded again.");
-    EXPECT_EQ(used->removal, (HubRemoval{HubRemoval::Items{{home.index("Android/Sdk/system-images/android-34/google_apis/x86_64")}}}));
+    EXPECT_EQ(used->removal,
+              (HubRemoval{HubRemoval::Items{{home.index("Android/Sdk/system-images/android-34/google_apis/x86_64")}}}));
     EXPECT_EQ(used->bytes, 900'000u);
     const auto oldSDK = home.index("old-sdk/system-images");
     std::vector<std::int64_t> partItems;
@@ -677,11 +698,13 @@ TEST(AndroidPage, UnreadableSettingsLeaveTheirFactsOut) {
     const Home& home = fixture.h();
     const std::string pixel = "node:" + std::to_string(home.node(".android/avd/Pixel_7.avd").value);
     // A user who may not read the settings still gets the device, named by its folder.
+    std::filesystem::permissions(fixture.home + "/.android/avd/Pixel_7.avd/config.ini",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     const int code = support::testing::exitCodeAsNobody([&] {
         const auto page = home.builder().androidPage();
         const HubRow* device = find(page.rows, pixel);
         if (!device) return 1;
-        if (device->title != "Pixel 7") return 2;
+        if (device->title != "Pixel 7") return 2;  // from the folder's name
         return device->detail == "" ? 0 : 3;
     });
     EXPECT_EQ(code, 0);
@@ -720,12 +743,12 @@ TEST(AndroidPage, NothingAndroidGivesNoRows) {
 Home cachesHome() {
     auto brew = rule("developer.homebrew.cache", "homebrew", {"~/.cache/Homebrew"}, "Homebrew downloads");
     auto pip = rule("developer.pip.cache", "package-caches", {"~/.cache/pip"}, "pip cache");
-    auto yarn = rule("developer.yarn.cache", "package-caches", {"~/.cache/yarn"}, "Yarn cache", Safety::safe,
-                     Method::command);
+    auto yarn =
+        rule("developer.yarn.cache", "package-caches", {"~/.cache/yarn"}, "Yarn cache", Safety::safe, Method::command);
     yarn.removal.argv = std::vector<std::string>{"yarn", "cache", "clean"};
     yarn.removal.partial = true;
-    auto bare = rule("developer.tool.cache", "package-caches", {"~/.cache/tool"}, "Tool cache", Safety::safe,
-                     Method::command);
+    auto bare =
+        rule("developer.tool.cache", "package-caches", {"~/.cache/tool"}, "Tool cache", Safety::safe, Method::command);
     auto gradle = rule("developer.gradle.caches", "toolchains", {"~/.gradle/caches"}, "Gradle caches");
     auto vscode = rule("developer.vscode.extensions", "editors", {"~/.vscode/extensions"}, "VS Code extensions",
                        Safety::review, Method::manual);
@@ -733,8 +756,8 @@ Home cachesHome() {
     // Gradle's caches come first in the tree, so that only the identifiers put Homebrew (of the same
     // size) before them.
     std::vector<Entry> entries = {
-        file(".gradle/caches/x", 5'000, 1), file(".cache/Homebrew/x", 5'000, 1),    file(".cache/pip/x", 3'000, 1),
-        file(".cache/yarn/x", 4'000, 1),    file(".cache/tool/x", 1'000, 1),        file(".vscode/extensions/x", 2'000, 1),
+        file(".gradle/caches/x", 5'000, 1), file(".cache/Homebrew/x", 5'000, 1), file(".cache/pip/x", 3'000, 1),
+        file(".cache/yarn/x", 4'000, 1),    file(".cache/tool/x", 1'000, 1),     file(".vscode/extensions/x", 2'000, 1),
         file(".cache/whisper/x", 9'000, 1),
     };
     entries[2].freeable = 3'000;  // only pip frees something in the freeable mode
@@ -746,9 +769,10 @@ TEST(CachesPage, OneGroupPerCatalogGroupLargestFirst) {
     const auto builder = home.builder();
     const auto page = builder.cachesPage();
     expectPageDefaults(page);
-    EXPECT_EQ(page.summary,
-              "Package managers' caches, Homebrew, installed toolchains, and the caches of editors, AI coding tools and "
-              "browser testing tools.");
+    EXPECT_EQ(
+        page.summary,
+        "Package managers' caches, Homebrew, installed toolchains, and the caches of editors, AI coding tools and "
+        "browser testing tools.");
     // package-caches 8,000; homebrew and toolchains 5,000 each, by identifier; editors 2,000.
     EXPECT_EQ(ids(page.rows), (std::vector<std::string>{"group:package-caches", "group:homebrew", "group:toolchains",
                                                         "group:editors"}));
@@ -756,9 +780,9 @@ TEST(CachesPage, OneGroupPerCatalogGroupLargestFirst) {
     EXPECT_EQ(packages.title, "Package Manager Caches");
     EXPECT_EQ(packages.detail, "3 items");
     EXPECT_EQ(packages.bytes, 8'000u);
-    EXPECT_EQ(ids(*packages.children), (std::vector<std::string>{item(home.index(".cache/yarn")),
-                                                                 item(home.index(".cache/pip")),
-                                                                 item(home.index(".cache/tool"))}));
+    EXPECT_EQ(ids(*packages.children),
+              (std::vector<std::string>{item(home.index(".cache/yarn")), item(home.index(".cache/pip")),
+                                        item(home.index(".cache/tool"))}));
     struct Case {
         std::string path;
         std::string detail;
@@ -769,7 +793,7 @@ TEST(CachesPage, OneGroupPerCatalogGroupLargestFirst) {
         {".cache/pip", "~/.cache/pip \u00B7 Moves to the Trash", true, std::nullopt},
         {".cache/yarn", "~/.cache/yarn \u00B7 Runs yarn cache clean", true,
          "The tool removes only what nothing uses: up to this size."},
-        {".cache/tool", "~/.cache/tool", true, std::nullopt},                  // a command without arguments
+        {".cache/tool", "~/.cache/tool", true, std::nullopt},                 // a command without arguments
         {".vscode/extensions", "~/.vscode/extensions", false, std::nullopt},  // removed by hand
     };
     for (const auto& c : cases) {
@@ -792,7 +816,8 @@ TEST(CachesPage, SizeModesAndNothingToList) {
     const Home home = cachesHome();
     const auto freeable = home.builder(SizeMode::freeable).cachesPage();
     EXPECT_EQ(ids(freeable.rows), std::vector<std::string>{"group:package-caches"});
-    EXPECT_EQ(childIDs(freeable.rows, "group:package-caches"), std::vector<std::string>{item(home.index(".cache/pip"))});
+    EXPECT_EQ(childIDs(freeable.rows, "group:package-caches"),
+              std::vector<std::string>{item(home.index(".cache/pip"))});
     const Home none("/home/bob", {rule("developer.pip.cache", "package-caches", {"~/.cache/pip"}, "pip cache")},
                     {file("Documents/x", 1, 1)});
     EXPECT_TRUE(none.builder().cachesPage().rows.empty());
@@ -806,8 +831,7 @@ Home modelsHome(Method lmStudioRemoval = Method::trash) {
         {rule(std::string(dev_data::RuleIDs::ollamaModels), "local-models", {"~/.ollama/models"}, "Ollama models",
               Safety::review, Method::manual),
          rule(std::string(dev_data::RuleIDs::lmStudioModels), "local-models",
-              {"~/.lmstudio/models", "~/.cache/lm-studio/models"}, "LM Studio models", Safety::review,
-              lmStudioRemoval),
+              {"~/.lmstudio/models", "~/.cache/lm-studio/models"}, "LM Studio models", Safety::review, lmStudioRemoval),
          rule(std::string(dev_data::RuleIDs::huggingFaceHubCache), "local-models", {"~/.cache/huggingface/hub"},
               "Hugging Face cache", Safety::caveat),
          rule("ai-models.whisper.models", "local-models", {"~/.cache/whisper"}, "Whisper models", Safety::caveat),
@@ -920,7 +944,8 @@ TEST(ModelsPage, OllamaModelRowsAndTheirGroup) {
         EXPECT_FALSE(row.node);
     }
     // The scanned models folder counts shared layers once; without it, the models' own bytes.
-    const std::vector<dev_data::OllamaModel> models = {ollamaModel("a:1", 4'000, 3'000), ollamaModel("b:1", 1'000, 500)};
+    const std::vector<dev_data::OllamaModel> models = {ollamaModel("a:1", 4'000, 3'000),
+                                                       ollamaModel("b:1", 1'000, 500)};
     const HubRow scanned = builder.ollamaGroupRow(models, true);
     EXPECT_EQ(scanned.bytes, 7'000u);
     EXPECT_EQ(scanned.note, "Includes the layers models share.");
@@ -955,11 +980,13 @@ TEST(ModelsPage, LMStudioHuggingFaceAndOtherModels) {
     EXPECT_EQ(bigRow->removal, (HubRemoval{cleanup::CleanupPart{home.index(".lmstudio/models"), big, "pub/big"}}));
     EXPECT_EQ(find(page.rows, "group:lm-studio")->bytes, 12'000u);
 
-    const HubRow* tiny = find(page.rows, "node:" + std::to_string(home.node(".cache/huggingface/hub/models--org--tiny").value));
+    const HubRow* tiny =
+        find(page.rows, "node:" + std::to_string(home.node(".cache/huggingface/hub/models--org--tiny").value));
     ASSERT_TRUE(tiny);
     EXPECT_EQ(tiny->title, "org/tiny");
     EXPECT_EQ(tiny->detail, "Model \u00B7 1 revision");
-    const HubRow* data = find(page.rows, "node:" + std::to_string(home.node(".cache/huggingface/hub/datasets--org--data").value));
+    const HubRow* data =
+        find(page.rows, "node:" + std::to_string(home.node(".cache/huggingface/hub/datasets--org--data").value));
     ASSERT_TRUE(data);
     EXPECT_EQ(data->detail, "Dataset \u00B7 2 revisions");
     EXPECT_EQ(data->safety, Safety::caveat);
@@ -978,8 +1005,13 @@ TEST(ModelsPage, LMStudioHuggingFaceAndOtherModels) {
         EXPECT_FALSE(row.removal) << row.title;
         EXPECT_EQ(row.safety, Safety::review);
     }
-    EXPECT_EQ(HubBuilder::huggingFaceEntry({home.node(".cache/huggingface/hub/datasets--org--data"), "", "org/data",
-                                            dev_data::HuggingFaceRepository::Kind::dataset, 1, std::nullopt, {}})
+    EXPECT_EQ(HubBuilder::huggingFaceEntry({home.node(".cache/huggingface/hub/datasets--org--data"),
+                                            "",
+                                            "org/data",
+                                            dev_data::HuggingFaceRepository::Kind::dataset,
+                                            1,
+                                            std::nullopt,
+                                            {}})
                   .detail,
               "Dataset \u00B7 1 revision");
 }
