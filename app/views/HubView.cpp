@@ -33,7 +33,8 @@ QFrame* hubDivider(QWidget* parent) {
 }
 
 /// The pages whose builders exist; the others join as their builders do.
-constexpr SidebarItem builtHubPages[] = {SidebarItem::xcode};
+constexpr SidebarItem builtHubPages[] = {SidebarItem::xcode,  SidebarItem::docker,   SidebarItem::android,
+                                         SidebarItem::caches, SidebarItem::projects, SidebarItem::aiModels};
 
 }  // namespace
 

@@ -45,8 +45,8 @@ inline void layOutDeveloperHome(const std::filesystem::path& home, support::Date
               "abi.type = x86_64\nimage.sysdir.1 = system-images/android-34/google_apis/x86_64/\n");
     writeBytes(avd / "Pixel_7_API_34.avd/userdata-qemu.img", 3'000'000);
     writeBytes(avd / "Pixel_7_API_34.avd/snapshots/default_boot/ram.img", 1'000'000);
-    writeText(avd / "Pixel_7_API_34.ini", "avd.ini.encoding=UTF-8\npath=" + (avd / "Pixel_7_API_34.avd").string() +
-                                              "\ntarget=android-34\n");
+    writeText(avd / "Pixel_7_API_34.ini",
+              "avd.ini.encoding=UTF-8\npath=" + (avd / "Pixel_7_API_34.avd").string() + "\ntarget=android-34\n");
     writeBytes(home / "Android/Sdk/system-images/android-34/google_apis/x86_64/system.img", 4'000'000);
     writeBytes(home / "Android/Sdk/platforms/android-34/android.jar", 1'000'000);
 
@@ -66,7 +66,8 @@ inline void layOutDeveloperHome(const std::filesystem::path& home, support::Date
     writeText(home / "code/notebook/.venv/pyvenv.cfg", "home = /usr/bin\n");
     writeBytes(home / "code/notebook/.venv/lib/python3.11/site-packages/numpy/core.so", 1'800'000);
     const auto unixSeconds = static_cast<long long>(now.adding(-200.0 * 86400).unixTime());
-    age(home / "code/web", std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(unixSeconds))));
+    age(home / "code/web",
+        std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(unixSeconds))));
 
     const auto hub = home / ".cache/huggingface/hub";
     writeText(hub / "models--TinyLlama--TinyLlama-1.1B/snapshots/abc123/config.json", "{}\n");

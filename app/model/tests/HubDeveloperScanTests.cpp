@@ -30,8 +30,8 @@ struct ScannedHome {
         if (!scanned) return;
         const rules::PathContext context("/", home);
         rules::RuleMatcher matcher(testing::realCatalog(), context, rules::Denylist::builtIn(), clock.now());
-        auto document =
-            std::make_shared<const ScanDocument>(ScanDocument::make(std::move(scanned).value(), matcher, 3, clock.now()));
+        auto document = std::make_shared<const ScanDocument>(
+            ScanDocument::make(std::move(scanned).value(), matcher, 3, clock.now()));
         HubLive live;
         live.ollama = dev_data::OllamaInventory::readModels(home + "/.ollama/models");
         live.ollamaRunning = true;
