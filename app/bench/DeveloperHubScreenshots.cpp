@@ -20,7 +20,7 @@ namespace app {
 namespace {
 
 const std::pair<AppAppearance, const char*> developerLooks[] = {{AppAppearance::light, "light"},
-                                                                 {AppAppearance::dark, "dark"}};
+                                                                {AppAppearance::dark, "dark"}};
 
 /// A docker tool in `folder`: with `engine`, it answers as an engine with images, containers,
 /// volumes and build cache would; without, it fails as a client without an engine does.
@@ -30,15 +30,16 @@ void writeDockerTool(const fs::path& folder, bool engine) {
     std::ofstream script(tool);
     script << "#!/bin/sh\ncase \"$*\" in\n  'context show') echo default ;;\n";
     if (engine)
-        script << "  'system df --format json') cat <<'EOF'\n"
-                  R"j({"Type":"Images","TotalCount":"12","Active":"3","Size":"8.42GB","Reclaimable":"5.1GB (60%)"})j"
-                  "\n"
-                  R"j({"Type":"Containers","TotalCount":"5","Active":"2","Size":"312MB","Reclaimable":"140MB (44%)"})j"
-                  "\n"
-                  R"j({"Type":"Local Volumes","TotalCount":"4","Active":"2","Size":"2.3GB","Reclaimable":"600MB (26%)"})j"
-                  "\n"
-                  R"j({"Type":"Build Cache","TotalCount":"38","Active":"0","Size":"1.9GB","Reclaimable":"1.9GB"})j"
-                  "\nEOF\n  ;;\n";
+        script
+            << "  'system df --format json') cat <<'EOF'\n"
+               R"j({"Type":"Images","TotalCount":"12","Active":"3","Size":"8.42GB","Reclaimable":"5.1GB (60%)"})j"
+               "\n"
+               R"j({"Type":"Containers","TotalCount":"5","Active":"2","Size":"312MB","Reclaimable":"140MB (44%)"})j"
+               "\n"
+               R"j({"Type":"Local Volumes","TotalCount":"4","Active":"2","Size":"2.3GB","Reclaimable":"600MB (26%)"})j"
+               "\n"
+               R"j({"Type":"Build Cache","TotalCount":"38","Active":"0","Size":"1.9GB","Reclaimable":"1.9GB"})j"
+               "\nEOF\n  ;;\n";
     else
         script << "  *) echo 'Cannot connect to the Docker daemon at unix:///var/run/docker.sock.' >&2; exit 1 ;;\n";
     script << "esac\n";

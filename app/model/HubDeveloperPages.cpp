@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <string_view>
+#include <unordered_map>
 
 #include "app/model/HubBuilder.h"
 #include "app/model/Labels.h"
@@ -159,19 +160,33 @@ HubPage HubBuilder::cachesPage() const {
     page.useDate = HubPage::UseDate::used;
     if (!document) return page;
 
-    // Each catalog group's items in the order of the whole selection, largest first.
-    std::vector<std::string> order;
-    std::map<std::string, std::vector<std::int64_t>, std::less<>> members;
+    // Each catalog group's items in the order of the whole selection, largest first. Items of one
+    // rule come in runs: the group and the removal text are looked up once per run.
+    std::vector<std::pair<std::string_view, std::vector<std::int64_t>>> members;
+    std::unordered_map<const rules::Rule*, std::optional<std::string>> removalTexts;
+    const rules::Rule* lastRule = nullptr;
+    std::vector<std::int64_t>* lastList = nullptr;
     for (const auto index : itemIndices(
              {"package-caches", "homebrew", "toolchains", "editors", "ai-coding-tools", "browser-automation"})) {
-        const std::string& group = item(index)->rule->group;
-        auto& list = members[group];
-        if (list.empty()) order.push_back(group);
-        list.push_back(index);
+        const rules::Rule* rule = &item(index)->rule.get();
+        if (rule != lastRule) {
+            lastRule = rule;
+            auto found = std::find_if(members.begin(), members.end(),
+                                      [&](const auto& entry) { return entry.first == rule->group; });
+            if (found == members.end()) found = members.insert(members.end(), {rule->group, {}});
+            lastList = &found->second;
+            if (!removalTexts.contains(rule)) removalTexts.emplace(rule, removalText(index));
+        }
+        lastList->push_back(index);
     }
-    for (const auto& group : order)
-        page.rows.push_back(
-            groupRow(group, members[group], [this](std::int64_t index) { return cacheItemDetail(index); }));
+    const auto detail = [&](std::int64_t index) -> std::optional<std::string> {
+        const auto* found = item(index);
+        std::string text = context.abbreviate(found->path);
+        if (const auto& removal = removalTexts.at(&found->rule.get())) text += " \u00B7 " + *removal;
+        return text;
+    };
+    page.rows.reserve(members.size());
+    for (const auto& [group, list] : members) page.rows.push_back(groupRow(std::string(group), list, detail));
     // Largest first; groups of equal size by their identifier, so that the order is always the same.
     std::stable_sort(page.rows.begin(), page.rows.end(), [](const HubRow& a, const HubRow& b) {
         if (a.bytes != b.bytes) return a.bytes > b.bytes;
