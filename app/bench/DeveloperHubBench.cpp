@@ -113,11 +113,12 @@ void BM_CachesPageOf100000Items(benchmark::State& state) {
             }
             table.appendChildren(batch, folder);
         }
-        const char* groups[] = {"package-caches", "homebrew", "toolchains", "editors", "ai-coding-tools",
-                                "browser-automation"};
+        const char* groups[] = {"package-caches", "homebrew",        "toolchains",
+                                "editors",        "ai-coding-tools", "browser-automation"};
         std::vector<rules::Rule> list;
         for (int r = 0; r < 100; ++r)
-            list.push_back(rule("developer.cache" + std::to_string(r), groups[r % 6], {"~/r" + std::to_string(r) + "/*"}));
+            list.push_back(
+                rule("developer.cache" + std::to_string(r), groups[r % 6], {"~/r" + std::to_string(r) + "/*"}));
         return analyse(std::move(table), "/Users/bob", std::move(list));
     }();
     if (doc->analysis.items().size() != 100'000) std::abort();
