@@ -147,6 +147,7 @@ HubRow HubBuilder::groupRow(const std::string& group, const std::vector<std::int
     if (document) found = document->analysis.catalog().group(group);
     row.title = found ? found->title : group;
     row.children = std::vector<HubRow>{};
+    row.children->reserve(indices.size());
     for (const auto index : indices) {
         auto child = itemRow(index, false, std::nullopt, detail ? detail(index) : std::nullopt);
         if (!child) continue;
