@@ -477,6 +477,10 @@ TEST(ProjectsPage, StaleAfterNinetyDaysExactly) {
     EXPECT_FALSE(find(page.rows, bob)->date);
     EXPECT_EQ(find(page.rows, web)->date, support::Date::fromUnix(t0));
     EXPECT_TRUE(builder.projectsPage(clock.now()).rows.size() == 2);
+    // Only stale projects: one group.
+    const Home dated("/home/bob", projectRules(),
+                     {file("code/web/.git/HEAD", 10, t0), file("code/web/node_modules/a", 1, t0)});
+    EXPECT_EQ(ids(dated.builder().projectsPage(clock.now()).rows), std::vector<std::string>{"group:stale"});
     // Nothing to list: no rows.
     const Home none("/home/bob", projectRules(), {file("code/readme", 10, t0)});
     EXPECT_TRUE(none.builder().projectsPage(clock.now()).rows.empty());
@@ -577,7 +581,8 @@ struct AndroidHome {
               "avd.ini.displayname = Pixel Seven\ntarget = android-34\ntag.display = Google APIs\nabi.type = x86_64\n"
               "image.sysdir.1 = system-images/android-34/google_apis/x86_64/\n");
         write(home + "/.android/avd/Pixel_7.ini", "path = x\n");
-        write(home + "/.android/avd/Bare.avd/config.ini", "\n");
+        write(home + "/.android/avd/Bare.avd/config.ini",
+              "image.sysdir.1 = system-images/android-34/google_apis/x86_64/\n");
         auto devices = rule(std::string(dev_data::RuleIDs::androidVirtualDevices), "android", {"~/.android/avd/*"},
                             "Android virtual devices", Safety::caveat);
         auto images = rule(std::string(dev_data::RuleIDs::androidSystemImages), "android",
@@ -650,7 +655,7 @@ TEST(AndroidPage, DevicesImagesAndToolData) {
     const HubRow* used = find(page.rows, "node:" + std::to_string(sdkImage.value));
     ASSERT_TRUE(used);
     EXPECT_EQ(used->title, "Android 14 (API 34)");
-    EXPECT_EQ(used->detail, "Google APIs \u00B7 x86_64 \u00B7 Used by Pixel Seven");
+    EXPECT_EQ(used->detail, "Google APIs \u00B7 x86_64 \u00B7 Used by Pixel Seven and Bare");
     EXPECT_EQ(used->note, "Devices that use it won't start until it's downloaded again.");
     EXPECT_EQ(used->removal,
               (HubRemoval{HubRemoval::Items{{home.index("Android/Sdk/system-images/android-34/google_apis/x86_64")}}}));
