@@ -3,7 +3,7 @@
 # systemd socket and service units (the socket starts the helper on demand) and the polkit action
 # the helper checks its callers for. Run as root:
 #
-#   scripts/install-helper.sh <app folder, e.g. /opt/Pardle.app> <app id> <team id>
+#   scripts/install-helper.sh <app folder, e.g. /usr/local/lib/pardle/Pardle.app> <app id> <team id>
 #
 # The application folder and everything above it must belong to root and be closed to writing by
 # others: the helper trusts nothing else.

@@ -160,7 +160,7 @@ bool appsShotsIn(const fs::path& out, const std::string& suffix) {
         written &= app_bench::save(page.grab(), out, name("applications-loading"));
         world.model->applications().setApplicationsPage(appsLoadedPage(world.now()));
         appsFlush();
-        written &= app_bench::save(page.grab(), out, name("applications-installed"));
+        written &= app_bench::save(page, out, name("applications-installed"));
         world.model->applications().mutateApplicationsPage(
             [](ApplicationsPage& p) { p.tab = ApplicationsPage::Tab::removed; });
         appsFlush();
@@ -212,7 +212,7 @@ bool appsShotsIn(const fs::path& out, const std::string& suffix) {
         world.model->applications().setUninstallReview(appsEditorReview(world.now()));
         sheet.resize(680, 1100);
         appsFlush();
-        written &= app_bench::save(sheet.grab(), out, name("uninstall-ready"));
+        written &= app_bench::save(sheet, out, name("uninstall-ready"));
 
         if (auto* force = sheet.findChild<QPushButton*>(QStringLiteral("forceQuit"))) force->click();
         appsFlush();

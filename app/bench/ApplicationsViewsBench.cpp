@@ -5,11 +5,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QPixmap>
 #include <QTableView>
+#include <QTest>
 #include <ctime>
 
 #include "app/model/ApplicationsFeature.h"
@@ -153,17 +153,15 @@ void BM_SheetCheckbox2000Leftovers(benchmark::State& state) {
     app::UninstallReviewSheet sheet(*f.model);
     sheet.resize(680, 640);
     sheet.grab();
-    // Every row made (the sheet makes the rows after the first ones in batches).
-    while (sheet.rows().size() < 2001) QCoreApplication::processEvents();
-    sheet.grab();
-    auto* row = sheet.rows().begin()->second;
+    // The first leftover's checkbox, clicked as a user does.
+    const auto place = sheet.row(sheet.rowLists().back()->rowsModel()->text(0).id);
     double cpu = 0;
     for (auto _ : state) {
         timed(state, cpu, [&] {
-            row->checkBox()->click();
+            const QPoint at = place.view->checkRect(place.row).center();
+            QTest::mouseClick(place.view->viewport(), Qt::LeftButton, {}, at);
             benchmark::DoNotOptimize(sheet.grab());
         });
-        row = sheet.rows().begin()->second;
     }
     state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000, benchmark::Counter::kAvgIterations);
 }

@@ -2,14 +2,20 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QColor>
 #include <QLabel>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionViewItem>
 #include <QToolButton>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <unordered_map>
+
+#include "app/views/CheckRows.h"
 
 namespace app_bench {
 
@@ -79,6 +85,53 @@ std::vector<TextContrast> textContrasts(QWidget& root, const QImage& picture) {
                     const QRect cell = view->visualRect(index) & shown;
                     if (cell.isEmpty() || !(model->flags(index) & Qt::ItemIsEnabled)) continue;
                     measure(view->viewport(), cell, index.data(Qt::DisplayRole).toString());
+                }
+        }
+    }
+    return found;
+}
+
+std::vector<TextContrast> indicatorContrasts(QWidget& root, const QImage& picture) {
+    std::vector<TextContrast> found;
+    const auto measure = [&](QWidget* widget, const QRect& rect, const QString& name) {
+        const QRect area = visibleArea(root, widget, rect);
+        // Only a wholly shown box: a cut one may show nothing but its fill.
+        if (area.size() != rect.size()) return;
+        found.push_back({QStringLiteral("[checkbox] ") + name, area, inkContrast(picture, area)});
+    };
+    for (QWidget* widget : root.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&root) || !widget->isEnabled()) continue;
+        if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+            QStyleOptionButton option;
+            option.initFrom(box);
+            option.rect = box->rect();
+            const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+            measure(box, indicator, box->text().isEmpty() ? box->accessibleName() : box->text());
+        } else if (auto* rows = qobject_cast<app::CheckRowsView*>(widget)) {
+            const QRect shown = rows->viewport()->rect();
+            for (int row = 0; row < std::min(rows->rowsModel()->rowCount(), 200); ++row) {
+                const QRect indicator = rows->checkRect(row);
+                if (!rows->rowsModel()->text(row).enabled || !shown.contains(indicator)) continue;
+                measure(rows->viewport(), indicator, QString::fromStdString(rows->rowsModel()->text(row).label));
+            }
+        } else if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
+            const QAbstractItemModel* model = view->model();
+            if (!model) continue;
+            const QRect shown = view->viewport()->rect();
+            for (int row = 0; row < std::min(model->rowCount(view->rootIndex()), 200); ++row)
+                for (int column = 0; column < model->columnCount(view->rootIndex()); ++column) {
+                    const QModelIndex index = model->index(row, column, view->rootIndex());
+                    const auto flags = model->flags(index);
+                    if (!(flags & Qt::ItemIsEnabled) || !(flags & Qt::ItemIsUserCheckable)) continue;
+                    if (!index.data(Qt::CheckStateRole).isValid()) continue;
+                    QStyleOptionViewItem option;
+                    option.initFrom(view->viewport());
+                    option.rect = view->visualRect(index);
+                    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+                    const QRect indicator =
+                        view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
+                    if (!shown.contains(indicator)) continue;
+                    measure(view->viewport(), indicator, index.data(Qt::DisplayRole).toString());
                 }
         }
     }

@@ -32,6 +32,13 @@ struct TextContrast {
 /// cell, measured in `picture`, the root's picture at its own size.
 std::vector<TextContrast> textContrasts(QWidget& root, const QImage& picture);
 
+/// The least contrast a checkbox's indicator (its outline, or its check) may have against its fill.
+inline constexpr double leastIndicatorContrast = 3.0;
+
+/// The contrast of every checkbox indicator `root` shows, enabled and visible, through a checkbox
+/// or a checkable item view cell, measured in `picture`; `text` names the box.
+std::vector<TextContrast> indicatorContrasts(QWidget& root, const QImage& picture);
+
 /// The contrast of the ink in `area` of `picture` against the area's most common colour.
 double inkContrast(const QImage& picture, const QRect& area);
 

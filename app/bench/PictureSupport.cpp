@@ -61,6 +61,23 @@ bool save(QWidget& widget, const std::filesystem::path& out, const std::string& 
         std::fprintf(stderr, "Text below %.1f:1 in %s\n", leastTextContrast, line.c_str());
         readable = false;
     }
+    // Checkbox indicators apart: they are drawn, not written, and need 3:1.
+    std::ofstream indicators(out / "indicators.txt", std::ios::app);
+    for (const auto& box : indicatorContrasts(widget, picture.toImage())) {
+        const auto line = QStringLiteral("%1\t%2\t%3,%4 %5x%6\t%7")
+                              .arg(QString::fromStdString(name))
+                              .arg(box.ratio, 0, 'f', 2)
+                              .arg(box.area.x())
+                              .arg(box.area.y())
+                              .arg(box.area.width())
+                              .arg(box.area.height())
+                              .arg(box.text.simplified().left(60))
+                              .toStdString();
+        indicators << line << '\n';
+        if (box.ratio >= leastIndicatorContrast) continue;
+        std::fprintf(stderr, "Checkbox below %.1f:1 in %s\n", leastIndicatorContrast, line.c_str());
+        readable = false;
+    }
     return readable;
 }
 

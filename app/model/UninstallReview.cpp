@@ -220,20 +220,21 @@ UninstallReview::Section UninstallReview::sectionOf(const Leftover& leftover) {
     return Section::elsewhere;
 }
 
-std::vector<std::pair<UninstallReview::Section, std::vector<Leftover>>> UninstallReview::sections(
+std::vector<std::pair<UninstallReview::Section, std::vector<std::size_t>>> UninstallReview::sectionIndexes(
     node_model::SizeMode mode) const {
-    std::vector<std::pair<Section, std::vector<Leftover>>> result;
+    std::vector<std::pair<Section, std::vector<std::size_t>>> result;
     // The order's keys, taken once per leftover: the higher confidence, then the larger size.
     struct Keyed {
         Confidence confidence;
         std::uint64_t size;
-        const Leftover* leftover;
+        std::size_t index;
     };
     std::vector<std::vector<Keyed>> grouped(std::size(allSections));
-    for (const auto& leftover : leftovers) {
+    for (std::size_t i = 0; i < leftovers.size(); ++i) {
+        const auto& leftover = leftovers[i];
         const auto confidence = leftover.confidence();
         const auto section = confidence == Confidence::weak ? Section::similar : sectionOf(leftover);
-        grouped[static_cast<std::size_t>(section)].push_back({confidence, sizeIn(leftover.sizes, mode), &leftover});
+        grouped[static_cast<std::size_t>(section)].push_back({confidence, sizeIn(leftover.sizes, mode), i});
     }
     for (auto section : allSections) {
         auto& members = grouped[static_cast<std::size_t>(section)];
@@ -242,9 +243,21 @@ std::vector<std::pair<UninstallReview::Section, std::vector<Leftover>>> Uninstal
             if (a.confidence != b.confidence) return a.confidence > b.confidence;
             return a.size > b.size;
         });
-        std::vector<Leftover> ordered;
+        std::vector<std::size_t> ordered;
         ordered.reserve(members.size());
-        for (const auto& member : members) ordered.push_back(*member.leftover);
+        for (const auto& member : members) ordered.push_back(member.index);
+        result.emplace_back(section, std::move(ordered));
+    }
+    return result;
+}
+
+std::vector<std::pair<UninstallReview::Section, std::vector<Leftover>>> UninstallReview::sections(
+    node_model::SizeMode mode) const {
+    std::vector<std::pair<Section, std::vector<Leftover>>> result;
+    for (const auto& [section, indexes] : sectionIndexes(mode)) {
+        std::vector<Leftover> ordered;
+        ordered.reserve(indexes.size());
+        for (const auto index : indexes) ordered.push_back(leftovers[index]);
         result.emplace_back(section, std::move(ordered));
     }
     return result;

@@ -111,6 +111,8 @@ struct UninstallReview {
     std::vector<uninstaller::Leftover> keptOwnWork() const;
     static Section sectionOf(const uninstaller::Leftover& leftover);
     std::vector<std::pair<Section, std::vector<uninstaller::Leftover>>> sections(node_model::SizeMode mode) const;
+    /// The same sections as indexes into `leftovers`, without copying them.
+    std::vector<std::pair<Section, std::vector<std::size_t>>> sectionIndexes(node_model::SizeMode mode) const;
     /// The application path, bundle identifier and team the helper is told.
     struct AdministratorFacts {
         std::string appPath;

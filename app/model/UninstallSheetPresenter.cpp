@@ -55,7 +55,7 @@ UninstallHeaderText UninstallSheetPresenter::header(const UninstallReview& revie
     const bool usable = context.helperUsable();
     if (review.chosen.empty())
         header.facts.push_back({{}, "Nothing is checked. Check what you want to move to the Trash.", false});
-    else if (review.appWillMove(usable) || !review.movableLeftovers(usable).empty())
+    else if (movesAnything(review, context))
         header.facts.push_back({"arrow.uturn.backward.circle",
                                 fill("%@ goes to the Trash. You can put it back until you empty the Trash.",
                                      {formatBytes(review.bytesToMove(context.mode, usable))}),
@@ -171,20 +171,16 @@ HelperSectionText UninstallSheetPresenter::helperSection(std::size_t count, cons
     return section;
 }
 
-UninstallListText UninstallSheetPresenter::list(const UninstallReview& review, const UninstallSheetContext& context,
-                                                support::Date) {
+UninstallListText UninstallSheetPresenter::outline(const UninstallReview& review,
+                                                   const UninstallSheetContext& context) {
     UninstallListText list;
-    if (review.subject.app) {
-        list.app = appRow(review, context);
-        if (context.isOpen) list.openApp = openAppRow(review, context);
-    }
-    for (const auto& [section, leftovers] : review.sections(context.mode)) {
+    if (review.subject.app && context.isOpen) list.openApp = openAppRow(review, context);
+    for (auto& [section, members] : review.sectionIndexes(context.mode)) {
         LeftoverSectionText text;
         text.section = section;
         text.title = std::string(sectionTitle(section));
         if (auto note = sectionNote(section)) text.note = std::string(*note);
-        text.rows.reserve(leftovers.size());
-        for (const auto& leftover : leftovers) text.rows.push_back(leftoverRow(review, leftover, context));
+        text.members = std::move(members);
         list.sections.push_back(std::move(text));
     }
     if (const auto count = helperCount(review, context); count > 0) list.helper = helperSection(count, context);
@@ -192,6 +188,25 @@ UninstallListText UninstallSheetPresenter::list(const UninstallReview& review, c
         list.nothingElse =
             fill("Nothing else of %@ was found in the Library folders.", {support::repairedUTF8(review.subject.name)});
     return list;
+}
+
+UninstallListText UninstallSheetPresenter::list(const UninstallReview& review, const UninstallSheetContext& context,
+                                                support::Date) {
+    UninstallListText list = outline(review, context);
+    if (review.subject.app) list.app = appRow(review, context);
+    for (auto& section : list.sections) {
+        section.rows.reserve(section.members.size());
+        for (const auto index : section.members)
+            section.rows.push_back(leftoverRow(review, review.leftovers[index], context));
+    }
+    return list;
+}
+
+bool UninstallSheetPresenter::movesAnything(const UninstallReview& review, const UninstallSheetContext& context) {
+    const bool usable = context.helperUsable();
+    return review.appWillMove(usable) ||
+           std::any_of(review.leftovers.begin(), review.leftovers.end(),
+                       [&](const auto& leftover) { return review.isMovable(leftover, usable); });
 }
 
 UninstallBarState UninstallSheetPresenter::bar(const UninstallReview& review, const UninstallSheetContext& context) {
@@ -212,9 +227,8 @@ UninstallBarState UninstallSheetPresenter::bar(const UninstallReview& review, co
             }
             bar.showsCancel = true;
             bar.showsMove = true;
-            const bool usable = context.helperUsable();
-            bar.moveEnabled = ready && !context.isOpen && !context.helper.isAuthorizing &&
-                              (review.appWillMove(usable) || !review.movableLeftovers(usable).empty());
+            bar.moveEnabled =
+                ready && !context.isOpen && !context.helper.isAuthorizing && movesAnything(review, context);
             break;
         }
         case Kind::running:

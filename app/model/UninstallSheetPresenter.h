@@ -73,6 +73,9 @@ struct LeftoverSectionText {
     UninstallReview::Section section = UninstallReview::Section::caches;
     std::string title;
     std::string note;
+    /// The section's leftovers as indexes into the review's, in the order they are listed.
+    std::vector<std::size_t> members;
+    /// Their rows (left empty by `outline`).
     std::vector<CheckRowText> rows;
     friend bool operator==(const LeftoverSectionText&, const LeftoverSectionText&) = default;
 };
@@ -139,6 +142,11 @@ struct UninstallSheetPresenter {
     static UninstallHeaderText header(const UninstallReview& review, const UninstallSheetContext& context);
     static UninstallListText list(const UninstallReview& review, const UninstallSheetContext& context,
                                   support::Date now);
+    /// The list without its rows' texts (sections list their members only, and there is no app row):
+    /// what decides the list's shape, cheap to take again after every change of a review.
+    static UninstallListText outline(const UninstallReview& review, const UninstallSheetContext& context);
+    /// Whether a run would move anything at all (the bundle or a leftover).
+    static bool movesAnything(const UninstallReview& review, const UninstallSheetContext& context);
     static CheckRowText appRow(const UninstallReview& review, const UninstallSheetContext& context);
     static CheckRowText leftoverRow(const UninstallReview& review, const uninstaller::Leftover& leftover,
                                     const UninstallSheetContext& context);

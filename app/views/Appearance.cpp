@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPainter>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QTimer>
 #include <QWidget>
 #include <cmath>
@@ -90,12 +93,48 @@ Followed& followed() {
     return value;
 }
 
+/// Fusion, with checkbox indicators whose outline stands out from the box and the window around
+/// it (Fusion draws it a little darker than the window, which all but vanishes on a dark one).
+class AppStyle final : public QProxyStyle {
+public:
+    AppStyle() : QProxyStyle(QStringLiteral("Fusion")) { setObjectName(QStringLiteral("fusion")); }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if (element != PE_IndicatorCheckBox || !option) return;
+        // The keyboard's focus keeps Fusion's highlighted outline.
+        if ((option->state & State_HasFocus) && (option->state & State_KeyboardFocusChange)) return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->translate(0.5, 0.5);
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(checkOutline(option->palette, option->state & State_Enabled)));
+        // Over Fusion's own outline, in the same place.
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        painter->restore();
+    }
+};
+
 void drawWith(const QString& style, const QPalette& palette) {
-    QApplication::setStyle(style);
+    if (style.compare(QStringLiteral("Fusion"), Qt::CaseInsensitive) == 0)
+        QApplication::setStyle(new AppStyle());
+    else
+        QApplication::setStyle(style);
     QApplication::setPalette(palette);
 }
 
 }  // namespace
+
+QColor checkOutline(const QPalette& palette, bool enabled) {
+    // Half-way from the box's fill to the text stands out by about 4:1 from either, light or
+    // dark; a disabled box's by less.
+    const QColor fill = palette.color(QPalette::Active, QPalette::Base);
+    const QColor text = palette.color(QPalette::Active, QPalette::Text);
+    const double toward = enabled ? 0.5 : 0.25;
+    const auto mix = [toward](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * toward)); };
+    return QColor(mix(fill.red(), text.red()), mix(fill.green(), text.green()), mix(fill.blue(), text.blue()));
+}
 
 QPalette lightPalette() {
     QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
@@ -165,7 +204,7 @@ bool isDark(const QPalette& palette) {
 
 void applyAppearance(AppAppearance appearance, platform::AppearanceSettings* settings) {
     auto& look = platformLook();
-    if (!look) look = Platform{QApplication::style()->name(), QApplication::palette()};
+    if (!look) look = Platform{appliedStyleName(), QApplication::palette()};
     applied() = appearance;
     if (!settings) settings = &platform::AppearanceSettings::shared();
     auto& follow = followed();
@@ -206,6 +245,12 @@ void applyAppearance(AppAppearance appearance, platform::AppearanceSettings* set
 
 AppAppearance appliedAppearance() {
     return applied();
+}
+
+QString appliedStyleName() {
+    const QStyle* style = QApplication::style();
+    if (const auto* own = dynamic_cast<const QProxyStyle*>(style)) style = own->baseStyle();
+    return style ? style->name() : QString();
 }
 
 }  // namespace app

@@ -1,10 +1,12 @@
 #pragma once
 // Applies the appearance setting to the application: `light` and `dark` draw with the Fusion style
-// and a light or dark palette; `system` follows the desktop's colour scheme (dark or light as
+// (its checkbox indicators outlined so that they read on a dark window too) and a light or dark
+// palette; `system` follows the desktop's colour scheme (dark or light as
 // `dark` and `light` draw, the platform's own style and palette without a preference or portal)
 // and keeps following it while it is the setting applied.
 
 #include <QPalette>
+#include <QString>
 #include <functional>
 
 class QWidget;
@@ -20,9 +22,14 @@ namespace app {
 void applyAppearance(AppAppearance appearance, platform::AppearanceSettings* settings = nullptr);
 /// The appearance last applied (`system` before any).
 AppAppearance appliedAppearance();
+/// The name of the style the application draws with (Fusion's, under the app's own adjustments).
+QString appliedStyleName();
 /// Whether a palette draws dark: its window colour is darker than the perceptual middle grey
 /// (relative luminance below 0.18).
 bool isDark(const QPalette& palette);
+/// The outline the light and dark appearances draw checkbox indicators with: readable against the
+/// box's fill and the window around it.
+QColor checkOutline(const QPalette& palette, bool enabled);
 /// The palettes the light and dark appearances draw with.
 QPalette lightPalette();
 QPalette darkPalette();

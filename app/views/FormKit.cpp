@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QStringListModel>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "app/views/Appearance.h"
 #include "app/views/Symbols.h"
@@ -70,7 +71,7 @@ public:
 
 }  // namespace
 
-PathList::PathList(const std::vector<std::string>& paths, QWidget* parent, int visibleLines) : QListView(parent) {
+PathList::PathList(const std::vector<std::string>& paths, QWidget* parent) : QListView(parent) {
     setObjectName(QStringLiteral("paths"));
     QStringList lines;
     lines.reserve(static_cast<qsizetype>(paths.size()));
@@ -83,13 +84,13 @@ PathList::PathList(const std::vector<std::string>& paths, QWidget* parent, int v
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::NoSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setFrameShape(QFrame::NoFrame);
     // The rows' group shows through.
     viewport()->setAutoFillBackground(false);
     const int line = qMax(lines.isEmpty() ? 0 : sizeHintForRow(0), fontMetrics().lineSpacing());
-    const int shown = static_cast<int>(qMin<qsizetype>(lines.size(), qMax(1, visibleLines)));
-    height_ = shown * line + 2 * frameWidth();
+    height_ = static_cast<int>(qMax<qsizetype>(lines.size(), 1)) * line + 2 * frameWidth();
     setFixedHeight(height_);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
@@ -100,6 +101,11 @@ QSize PathList::sizeHint() const {
 
 QSize PathList::minimumSizeHint() const {
     return {fontMetrics().averageCharWidth() * 4, height_};
+}
+
+void PathList::wheelEvent(QWheelEvent* event) {
+    // The form around the list scrolls.
+    event->ignore();
 }
 
 void makeSecondary(QWidget* widget) {

@@ -43,14 +43,18 @@ private:
 };
 
 /// Paths, one a line, in one read-only list however many there are: each line monospaced and
-/// elided in the middle with the whole path as its tooltip; as tall as its lines up to
-/// `visibleLines`, scrolling beyond.
+/// elided in the middle with the whole path as its tooltip. It is as tall as its lines and never
+/// scrolls by itself: the form around it scrolls (one scroll bar), and only the lines in sight are
+/// painted.
 class PathList final : public QListView {
     Q_OBJECT
 public:
-    explicit PathList(const std::vector<std::string>& paths, QWidget* parent = nullptr, int visibleLines = 6);
+    explicit PathList(const std::vector<std::string>& paths, QWidget* parent = nullptr);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     int height_ = 0;

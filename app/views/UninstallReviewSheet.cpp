@@ -45,17 +45,6 @@ QLabel* secondaryLine(const QString& text, QWidget* parent, const char* name = n
     return label;
 }
 
-/// Greys a label as a disabled one looks, while it stays enabled (it keeps its context menu).
-void greyed(QLabel* label, bool grey, bool secondary) {
-    QPalette palette = QPalette();
-    const QColor colour = grey        ? palette.color(QPalette::Disabled, QPalette::WindowText)
-                          : secondary ? palette.color(QPalette::PlaceholderText)
-                                      : palette.color(QPalette::WindowText);
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::Text, colour);
-    label->setPalette(palette);
-}
-
 std::string programName() {
     const std::string name = appDisplayName();
     return name.empty() ? QCoreApplication::applicationName().toStdString() : name;
@@ -69,90 +58,6 @@ std::string headerKey(const UninstallHeaderText& header) {
 }
 
 }  // namespace
-
-// ---- CheckRow ----
-
-CheckRow::CheckRow(const CheckRowText& text, QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("checkRow"));
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(12, 6, 12, 6);
-    layout->setSpacing(8);
-    check_ = new QCheckBox(this);
-    check_->setObjectName(QStringLiteral("choice"));
-    layout->addWidget(check_, 0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout();
-    texts->setSpacing(2);
-    // The styles are made once: a review can list thousands of rows.
-    static const QFont pathFont = [this] {
-        QLabel probe;
-        makeMonospaced(&probe);
-        return probe.font();
-    }();
-    static const QPalette secondary = [] {
-        QLabel probe;
-        makeSecondary(&probe);
-        return probe.palette();
-    }();
-    title_ = new QLabel(this);
-    path_ = new ElidedLabel(QString(), this);
-    path_->setObjectName(QStringLiteral("path"));
-    path_->setFont(pathFont);
-    path_->setPalette(secondary);
-    detail_ = new ElidedLabel(QString(), this);
-    detail_->setObjectName(QStringLiteral("detail"));
-    detail_->setPalette(secondary);
-    texts->addWidget(title_);
-    texts->addWidget(path_);
-    texts->addWidget(detail_);
-    layout->addLayout(texts, 1);
-    layout->addSpacing(12);
-    value_ = new SizeText(text.value, this);
-    layout->addWidget(value_, 0, Qt::AlignTop);
-    setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
-        auto* menu = new QMenu(this);
-        menu->setObjectName(QStringLiteral("checkRowMenu"));
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        connect(menu->addAction(QStringLiteral("Show in Files")), &QAction::triggered, this,
-                [this] { Q_EMIT showRequested(text_.id); });
-        menu->popup(mapToGlobal(position));
-    });
-    connect(check_, &QCheckBox::clicked, this, [this](bool on) {
-        Q_EMIT choiceChanged(text_.id, on);
-        // Outside a ready review the model keeps its choice: the box shows it again.
-        if (check_->isChecked() != text_.isOn) {
-            const QSignalBlocker blocker(check_);
-            check_->setChecked(text_.isOn);
-        }
-    });
-    text_.id = "\n";  // differs from every real text, so that setText draws everything
-    setText(text);
-}
-
-void CheckRow::setText(const CheckRowText& text) {
-    if (text == text_) return;
-    const bool all = text_.id == "\n";
-    if (all || text.label != text_.label) check_->setAccessibleName(qtext(text.label));
-    if (all || text.isOn != text_.isOn) {
-        const QSignalBlocker blocker(check_);
-        check_->setChecked(text.isOn);
-    }
-    if ((all && !text.enabled) || (!all && text.enabled != text_.enabled)) {
-        check_->setEnabled(text.enabled);
-        greyed(title_, !text.enabled, false);
-        greyed(path_, !text.enabled, true);
-        greyed(detail_, !text.enabled, true);
-    }
-    if (all || text.title != text_.title) title_->setText(qtext(text.title));
-    if (all || text.path != text_.path) path_->setFullText(qtext(text.path));
-    if (all || text.detail != text_.detail) {
-        detail_->setFullText(qtext(text.detail));
-        detail_->setVisible(!text.detail.empty());
-    }
-    if (all || text.value != text_.value) value_->setSize(text.value);
-    if (all || text.valueTooltip != text_.valueTooltip) value_->setToolTip(qtext(text.valueTooltip));
-    text_ = text;
-}
 
 // ---- the running and result views ----
 
@@ -386,27 +291,21 @@ QWidget* UninstallReviewSheet::makeHeader(const UninstallHeaderText& header, QWi
 QWidget* UninstallReviewSheet::makeList(const UninstallListText& list, QWidget* parent) {
     auto* form = new FormView(parent);
     form->setObjectName(QStringLiteral("uninstallList"));
-    rows_.clear();
+    lists_.clear();
+    leftoverLists_.clear();
+    appRows_ = nullptr;
     openApp_ = nullptr;
-    // The first rows are made now; the rest follow in batches once the sheet has been drawn, so
-    // that a review of thousands of files opens at once.
-    std::vector<std::pair<QPointer<FormSection>, CheckRowText>> later;
-    auto addRow = [this, &later](FormSection* section, const CheckRowText& text) {
-        if (rows_.size() + later.size() >= firstRows) {
-            later.emplace_back(section, text);
-            return;
-        }
-        makeRow(section, text);
-    };
+    const auto& review = *model_.applications().uninstallReview();
+    const auto context = this->context();
 
     if (list.app) {
         auto* section = new FormSection(QStringLiteral("The App"), QString(), form->body());
         section->setObjectName(QStringLiteral("appSection"));
-        addRow(section, *list.app);
+        appRows_ = makeRows(section, {*list.app});
+        appRows_->setAccessibleName(QStringLiteral("The App"));
         if (list.openApp) {
             auto* row = new LabeledRow(section);
             row->setObjectName(QStringLiteral("openAppRow"));
-            const auto& review = *model_.applications().uninstallReview();
             row->setLeading(new FileIcon(review.subject.app->path, 20, row));
             row->setTitle(qtext(list.openApp->title));
             row->addNote(qtext(list.openApp->subtitle));
@@ -434,7 +333,12 @@ QWidget* UninstallReviewSheet::makeList(const UninstallListText& list, QWidget* 
     for (const auto& text : list.sections) {
         auto* section = new FormSection(qtext(text.title), qtext(text.note), form->body());
         section->setObjectName(QStringLiteral("section%1").arg(static_cast<int>(text.section)));
-        for (const auto& row : text.rows) addRow(section, row);
+        std::vector<CheckRowText> rows;
+        rows.reserve(text.members.size());
+        for (const auto index : text.members) rows.push_back(S::leftoverRow(review, review.leftovers[index], context));
+        auto* view = makeRows(section, std::move(rows));
+        view->setAccessibleName(qtext(text.title));
+        leftoverLists_.emplace_back(view, text.members);
         form->addSection(section);
     }
     if (list.helper) {
@@ -464,39 +368,57 @@ QWidget* UninstallReviewSheet::makeList(const UninstallListText& list, QWidget* 
         section->addRow(label);
         form->addSection(section);
     }
-    if (!later.empty()) {
-        const int generation = ++generation_;
-        auto pending = std::make_shared<std::vector<std::pair<QPointer<FormSection>, CheckRowText>>>(std::move(later));
-        auto next = std::make_shared<std::function<void(std::size_t)>>();
-        *next = [this, generation, pending, next](std::size_t from) {
-            if (generation != generation_) return;
-            const std::size_t to = std::min(pending->size(), from + batchRows);
-            for (std::size_t i = from; i < to; ++i)
-                if ((*pending)[i].first) makeRow((*pending)[i].first, (*pending)[i].second);
-            // Rows made later show the model's current review.
-            refresh();
-            if (to < pending->size()) QTimer::singleShot(0, this, [next, to] { (*next)(to); });
-        };
-        QTimer::singleShot(0, this, [next] { (*next)(0); });
-    }
+    rowInputs_ = RowInputs{review.leftovers, review.problems, review.helperCanVouch,
+                           review.identity,  context.mode,    context.context};
     return form;
 }
 
-void UninstallReviewSheet::makeRow(FormSection* section, const CheckRowText& text) {
-    auto* row = new CheckRow(text, section);
-    connect(row, &CheckRow::choiceChanged, this,
+CheckRowsView* UninstallReviewSheet::makeRows(FormSection* section, std::vector<CheckRowText> rows) {
+    auto* view = new CheckRowsView(section);
+    view->rowsModel()->reset(std::move(rows));
+    connect(view, &CheckRowsView::choiceChanged, this,
             [this](const std::string& path, bool on) { model_.applications().setUninstallChoice({path}, on); });
-    connect(row, &CheckRow::showRequested, this,
+    connect(view, &CheckRowsView::showRequested, this,
             [this](const std::string& path) { model_.applications().revealPaths(model_, {path}); });
-    rows_[text.id] = row;
-    section->addRow(row);
+    lists_.push_back(view);
+    section->addRow(view);
+    return view;
+}
+
+UninstallReviewSheet::RowPlace UninstallReviewSheet::row(const std::string& path) const {
+    for (auto* view : lists_)
+        if (const int at = view->rowsModel()->rowOf(path); at >= 0) return {view, at};
+    return {};
+}
+
+bool UninstallReviewSheet::sameRowInputs(const UninstallReview& review, const UninstallSheetContext& context) const {
+    return rowInputs_.mode == context.mode && rowInputs_.context == context.context &&
+           rowInputs_.helperCanVouch == review.helperCanVouch && rowInputs_.identity == review.identity &&
+           rowInputs_.problems == review.problems && rowInputs_.leftovers == review.leftovers;
+}
+
+void UninstallReviewSheet::refreshRows(const UninstallReview& review, const UninstallSheetContext& context) {
+    if (appRows_ && review.subject.app) appRows_->rowsModel()->setRow(0, S::appRow(review, context));
+    const bool all = !sameRowInputs(review, context);
+    for (const auto& [view, members] : leftoverLists_) {
+        CheckRowsModel* rows = view->rowsModel();
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            const auto& leftover = review.leftovers[members[i]];
+            const int at = static_cast<int>(i);
+            if (all || rows->text(at).isOn != review.chosen.contains(leftover.path))
+                rows->setRow(at, S::leftoverRow(review, leftover, context));
+        }
+    }
+    if (all)
+        rowInputs_ = RowInputs{review.leftovers, review.problems, review.helperCanVouch,
+                               review.identity,  context.mode,    context.context};
 }
 
 void UninstallReviewSheet::rebuild(const UninstallReview& review, const UninstallSheetContext& context) {
     const PhaseKind phase = review.phase.kind;
     std::string key = review.id + '\n' + std::to_string(static_cast<int>(phase));
     std::optional<UninstallHeaderText> header;
-    std::optional<UninstallListText> list;
+    std::optional<UninstallListText> outline;
     std::optional<UninstallResultText> result;
     if (phase == PhaseKind::checking || phase == PhaseKind::ready) {
         header = S::header(review, context);
@@ -504,27 +426,16 @@ void UninstallReviewSheet::rebuild(const UninstallReview& review, const Uninstal
         if (phase == PhaseKind::checking) key += '\n' + headerKey(*header);
     }
     if (phase == PhaseKind::ready) {
-        list = S::list(review, context, model_.environment().clock->now());
         // The list's shape: its rows are updated in place while it stays.
-        for (const auto& section : list->sections) {
-            key += "\n#" + section.title;
-            for (const auto& row : section.rows) key += '\n' + row.id;
-        }
-        if (list->openApp) {
-            const auto& open = *list->openApp;
-            key += "\nopen:" + open.subtitle + open.quitTitle + (open.quitEnabled ? "1" : "0");
-        }
-        if (list->helper)
-            key += "\nhelper:" + list->helper->text + list->helper->buttonTitle.value_or("") +
-                   (list->helper->buttonEnabled ? "1" : "0") + list->helper->setupError.value_or("");
-        key += list->app ? "\napp" : "";
+        outline = S::outline(review, context);
+        key += review.subject.app ? "\napp" : "";
     }
     if (phase == PhaseKind::finished && review.phase.report) {
         result = S::result(review, *review.phase.report);
         key += '\n' + result->title + std::to_string(result->putBack.has_value());
         if (result->putBack) key += result->putBack->summary;
     }
-    if (key == built_ && content_) {
+    if (key == built_ && content_ && outline == builtOutline_) {
         if (header && header_ && headerKey(*header) != builtHeader_) {
             auto* made = makeHeader(*header, content_);
             // The layout hands back the old header's item, which is ours to delete.
@@ -535,20 +446,13 @@ void UninstallReviewSheet::rebuild(const UninstallReview& review, const Uninstal
             header_ = made;
             builtHeader_ = headerKey(*header);
         }
-        // Only the rows made so far are updated; rows made later read the review then.
-        if (list) {
-            if (list->app)
-                if (auto found = rows_.find(list->app->id); found != rows_.end()) found->second->setText(*list->app);
-            for (const auto& section : list->sections)
-                for (const auto& row : section.rows)
-                    if (auto found = rows_.find(row.id); found != rows_.end()) found->second->setText(row);
-        }
+        if (outline) refreshRows(review, context);
         return;
     }
     built_ = key;
+    builtOutline_ = outline;
     builtHeader_ = header ? headerKey(*header) : std::string();
     header_ = nullptr;
-    ++generation_;
     if (content_) {
         // Out of the sheet at once (a control inside may be sending the signal that got here).
         contentLayout_->removeWidget(content_);
@@ -556,7 +460,9 @@ void UninstallReviewSheet::rebuild(const UninstallReview& review, const Uninstal
         content_->setParent(nullptr);
         content_->deleteLater();
     }
-    rows_.clear();
+    lists_.clear();
+    leftoverLists_.clear();
+    appRows_ = nullptr;
     openApp_ = nullptr;
     content_ = new QWidget(this);
     auto* layout = new QVBoxLayout(content_);
@@ -583,12 +489,15 @@ void UninstallReviewSheet::rebuild(const UninstallReview& review, const Uninstal
             layout->addWidget(box, 1);
             break;
         }
-        case PhaseKind::ready:
+        case PhaseKind::ready: {
             header_ = makeHeader(*header, content_);
             layout->addWidget(header_);
             layout->addWidget(sheetDivider(content_));
-            layout->addWidget(makeList(*list, content_), 1);
+            UninstallListText list = *outline;
+            if (review.subject.app) list.app = S::appRow(review, context);
+            layout->addWidget(makeList(list, content_), 1);
             break;
+        }
         case PhaseKind::running:
             layout->addWidget(new UninstallRunningView(model_, review.subject.name, content_), 1);
             break;

@@ -1,21 +1,23 @@
 #pragma once
 // The uninstall review sheet: a window-modal dialog over the model's open uninstall review, one
 // page per phase (checking, ready, running, finished) and a bar of buttons. Every control calls an
-// operation of the applications feature; everything shown is read from the model, and a ready
-// review's rows are updated in place when only their texts or checkboxes change. While the run is
-// under way the sheet cannot be closed, and Escape is Stop.
+// operation of the applications feature; everything shown is read from the model. A ready review's
+// leftovers are rows of a model painted where they show; when only their texts or checkboxes change
+// they are updated in place, and a changed checkbox touches its own row and the totals only. While
+// the run is under way the sheet cannot be closed, and Escape is Stop.
 
 #include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
-#include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "app/model/AppModel.h"
 #include "app/model/UninstallSheetPresenter.h"
+#include "app/views/CheckRows.h"
 
-class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -28,30 +30,6 @@ class ElidedLabel;
 class FormSection;
 class FormView;
 class SizeText;
-
-/// A checkbox without text (its accessible name is the row's label), the row's lines and its value.
-/// A row that cannot change disables only its checkbox and greys its texts, so that its context
-/// menu ("Show in Files") stays.
-class CheckRow final : public QWidget {
-    Q_OBJECT
-public:
-    CheckRow(const CheckRowText& text, QWidget* parent = nullptr);
-    void setText(const CheckRowText& text);
-    const CheckRowText& text() const { return text_; }
-    QCheckBox* checkBox() const { return check_; }
-
-Q_SIGNALS:
-    void choiceChanged(const std::string& path, bool isOn);
-    void showRequested(const std::string& path);
-
-private:
-    CheckRowText text_;
-    QCheckBox* check_;
-    QLabel* title_;
-    ElidedLabel* path_;
-    ElidedLabel* detail_;
-    SizeText* value_;
-};
 
 /// The progress of a run: the title, the bar, "N of M", the size moved and the current path.
 class UninstallRunningView final : public QWidget {
@@ -90,8 +68,16 @@ public:
     QPushButton* stopButton() const { return stop_; }
     QPushButton* putBackButton() const { return putBack_; }
     QPushButton* doneButton() const { return done_; }
-    /// The check rows of a ready review by path.
-    const std::map<std::string, CheckRow*>& rows() const { return rows_; }
+    /// Where a ready review shows the check row of a path (the bundle's or a leftover's).
+    struct RowPlace {
+        CheckRowsView* view = nullptr;
+        int row = -1;
+        explicit operator bool() const { return view != nullptr; }
+        const CheckRowText& text() const { return view->rowsModel()->text(row); }
+    };
+    RowPlace row(const std::string& path) const;
+    /// The lists of check rows, the bundle's first.
+    const std::vector<CheckRowsView*>& rowLists() const { return lists_; }
     QMessageBox* forceQuitConfirmation() const { return confirmation_; }
     /// The sheet's reading of the model (tests look at it).
     UninstallSheetContext context() const;
@@ -107,14 +93,33 @@ private:
     QWidget* makeHeader(const UninstallHeaderText& header, QWidget* parent);
     QWidget* makeList(const UninstallListText& list, QWidget* parent);
     void refreshBar(const UninstallReview& review, const UninstallSheetContext& context);
-    void makeRow(FormSection* section, const CheckRowText& text);
+    /// Updates the rows of the list shown: every row when what they read changed, else the rows
+    /// whose checkbox differs from the review's choice.
+    void refreshRows(const UninstallReview& review, const UninstallSheetContext& context);
+    CheckRowsView* makeRows(FormSection* section, std::vector<CheckRowText> rows);
     void confirmForceQuit();
     bool isRunning() const;
 
     AppModel& model_;
     QVBoxLayout* contentLayout_;
     QWidget* content_ = nullptr;
-    std::map<std::string, CheckRow*> rows_;
+    std::vector<CheckRowsView*> lists_;
+    CheckRowsView* appRows_ = nullptr;
+    /// The leftovers' lists, each with its members (indexes into the review's leftovers).
+    std::vector<std::pair<CheckRowsView*, std::vector<std::size_t>>> leftoverLists_;
+    /// What the leftovers' rows were made from besides the choice.
+    struct RowInputs {
+        std::vector<uninstaller::Leftover> leftovers;
+        std::unordered_map<std::string, cleanup::CleanupProblem> problems;
+        bool helperCanVouch = false;
+        std::optional<app_evidence::AppIdentity> identity;
+        node_model::SizeMode mode = node_model::SizeMode::allocated;
+        const rules::PathContext* context = nullptr;
+        friend bool operator==(const RowInputs&, const RowInputs&) = default;
+    };
+    bool sameRowInputs(const UninstallReview& review, const UninstallSheetContext& context) const;
+    RowInputs rowInputs_;
+    std::optional<UninstallListText> builtOutline_;
     QWidget* openApp_ = nullptr;
     QWidget* statusBox_;
     QProgressBar* statusSpinner_;
@@ -130,11 +135,6 @@ private:
     std::string built_;
     std::string builtHeader_;
     QWidget* header_ = nullptr;
-    /// Counts the contents built; rows made later belong to the content of their count.
-    int generation_ = 0;
-    /// Rows made with the list, and per batch after it.
-    static constexpr std::size_t firstRows = 60;
-    static constexpr std::size_t batchRows = 200;
 };
 
 }  // namespace app

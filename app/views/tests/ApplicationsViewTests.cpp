@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
-#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <condition_variable>
@@ -70,8 +70,36 @@ void contextMenu(QWidget* widget, QPoint position) {
     QCoreApplication::sendEvent(widget, &event);
 }
 
-QString accessibleName(QWidget* widget) {
-    return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+/// The accessible cell of a check row: its name is the checkbox's label.
+QAccessibleInterface* rowCell(const UninstallReviewSheet::RowPlace& place) {
+    auto* list = QAccessible::queryAccessibleInterface(place.view);
+    auto* table = list ? list->tableInterface() : nullptr;
+    return table ? table->cellAt(place.row, 0) : nullptr;
+}
+
+QString rowName(const UninstallReviewSheet::RowPlace& place) {
+    auto* cell = rowCell(place);
+    return cell ? cell->text(QAccessible::Name) : QString();
+}
+
+bool rowChecked(const UninstallReviewSheet::RowPlace& place) {
+    auto* cell = rowCell(place);
+    return cell && cell->state().checkable && cell->state().checked;
+}
+
+/// The text of the header's first fact line (a label, or a symbol beside its label).
+QString firstFact(QWidget& sheet) {
+    auto* line = sheet.findChild<QWidget*>(QStringLiteral("fact0"));
+    if (!line) return {};
+    if (auto* label = qobject_cast<QLabel*>(line)) return label->text();
+    QStringList texts;
+    for (auto* label : line->findChildren<QLabel*>())
+        if (!label->text().isEmpty()) texts << label->text();
+    return texts.join(QLatin1Char(' '));
+}
+
+void clickCheckbox(const UninstallReviewSheet::RowPlace& place) {
+    QTest::mouseClick(place.view->viewport(), Qt::LeftButton, {}, place.view->checkRect(place.row).center());
 }
 
 TEST(ApplicationsViews, ThePageListsTheFixtureAppsAndUninstallsOneFromTheSheet) {
@@ -124,18 +152,20 @@ TEST(ApplicationsViews, ThePageListsTheFixtureAppsAndUninstallsOneFromTheSheet) 
     ASSERT_TRUE(rig.waitForReview(model, Kind::ready));
     processEvents();
     EXPECT_EQ(sheet.findChild<QLabel*>(QStringLiteral("sheetTitle"))->text(), QStringLiteral("Uninstall Editor?"));
-    ASSERT_TRUE(sheet.rows().count(rig.editor));
-    CheckRow* app = sheet.rows().at(rig.editor);
-    EXPECT_TRUE(accessibleName(app->checkBox()).startsWith(QStringLiteral("Editor, "))) << "name and size";
-    EXPECT_TRUE(app->checkBox()->text().isEmpty());
+    const auto app = sheet.row(rig.editor);
+    ASSERT_TRUE(app);
+    EXPECT_TRUE(rowName(app).startsWith(QStringLiteral("Editor, "))) << "name and size";
+    EXPECT_TRUE(rowChecked(app));
 
     // Unchecking the bundle changes the title at once; checking it again restores it.
-    QTest::mouseClick(app->checkBox(), Qt::LeftButton);
+    clickCheckbox(app);
     processEvents();
     EXPECT_EQ(sheet.findChild<QLabel*>(QStringLiteral("sheetTitle"))->text(),
               QStringLiteral("Move Editor's Files to the Trash?"));
-    QTest::mouseClick(sheet.rows().at(rig.editor)->checkBox(), Qt::LeftButton);
+    EXPECT_FALSE(rowChecked(sheet.row(rig.editor)));
+    clickCheckbox(sheet.row(rig.editor));
     EXPECT_TRUE(model.applications().uninstallReview()->chosen.count(rig.editor));
+    EXPECT_TRUE(rowChecked(sheet.row(rig.editor)));
 
     ASSERT_TRUE(sheet.moveButton()->isEnabled());
     EXPECT_TRUE(sheet.moveButton()->isDefault());
@@ -294,17 +324,74 @@ TEST(ApplicationsViews, TheOpenAppRowForceQuitConfirmationAndABlockedRowsMenu) {
     EXPECT_TRUE(rig.signalled.empty()) << "Cancel is the default";
 
     // The locked leftover: its checkbox is disabled, its menu still opens.
-    ASSERT_TRUE(sheet.rows().count("/home/u/.cache/com.acme.editor"));
-    CheckRow* row = sheet.rows().at("/home/u/.cache/com.acme.editor");
-    EXPECT_FALSE(row->checkBox()->isEnabled());
-    EXPECT_TRUE(row->isEnabled());
-    EXPECT_TRUE(row->text().detail.ends_with("Left alone: Locked"));
-    EXPECT_EQ(accessibleName(row->checkBox()), QStringLiteral("Cache, com.acme.editor, 2 KB"));
-    contextMenu(row, QPoint(20, 5));
-    auto* menu = row->findChild<QMenu*>(QStringLiteral("checkRowMenu"));
+    const auto row = sheet.row("/home/u/.cache/com.acme.editor");
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row.text().enabled);
+    EXPECT_FALSE(row.view->rowsModel()->flags(row.view->rowsModel()->index(row.row)) & Qt::ItemIsUserCheckable);
+    EXPECT_TRUE(row.text().detail.ends_with("Left alone: Locked"));
+    EXPECT_EQ(rowName(row), QStringLiteral("Cache, com.acme.editor, 2 KB"));
+    const auto chosen = model.applications().uninstallReview()->chosen;
+    clickCheckbox(row);
+    EXPECT_EQ(model.applications().uninstallReview()->chosen, chosen) << "a blocked checkbox does not change";
+    contextMenu(row.view->viewport(), row.view->checkRect(row.row).center());
+    QMenu* menu = row.view->lastMenu();
     ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->objectName(), QStringLiteral("checkRowMenu"));
     EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("Show in Files"));
     menu->close();
+}
+
+TEST(ApplicationsViews, ACheckboxRepaintsItsOwnRowAndTheTotalsOnly) {
+    PageRig rig;
+    AppModel& model = rig.start();
+    auto review = readyReview(rig.editor);
+    for (int i = 0; i < 40; ++i) {
+        uninstaller::Leftover cache;
+        cache.path = "/home/u/.cache/com.acme.editor-" + std::to_string(i);
+        cache.logicalPath = "~/.cache/com.acme.editor-" + std::to_string(i);
+        cache.kind = app_evidence::LeftoverKind::caches;
+        cache.evidence = {uninstaller::Evidence::bundleID("com.acme.editor")};
+        cache.sizes = node_model::NodeSizes{1'000'000u + static_cast<std::uint64_t>(i), 0, 0};
+        review.leftovers.push_back(cache);
+    }
+    model.applications().setUninstallReview(review);
+    UninstallReviewSheet sheet(model);
+    sheet.resize(680, 640);
+    sheet.show();
+    processEvents();
+    const auto lists = sheet.rowLists();
+    ASSERT_EQ(lists.size(), 2u) << "the bundle's list and the caches'";
+    std::vector<std::unique_ptr<QSignalSpy>> changed, reset;
+    for (auto* list : lists) {
+        changed.push_back(std::make_unique<QSignalSpy>(list->rowsModel(), &QAbstractItemModel::dataChanged));
+        reset.push_back(std::make_unique<QSignalSpy>(list->rowsModel(), &QAbstractItemModel::modelReset));
+    }
+    const QString before = firstFact(sheet);
+    ASSERT_TRUE(before.contains(QStringLiteral("goes to the Trash"))) << before.toStdString();
+
+    const auto row = sheet.row("/home/u/.cache/com.acme.editor-20");
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(rowChecked(row));
+    clickCheckbox(row);
+    processEvents();
+    EXPECT_TRUE(model.applications().uninstallReview()->chosen.count("/home/u/.cache/com.acme.editor-20"));
+    EXPECT_EQ(sheet.rowLists(), lists) << "the lists stay";
+    EXPECT_TRUE(rowChecked(sheet.row("/home/u/.cache/com.acme.editor-20")));
+    EXPECT_EQ(changed[0]->count(), 0) << "the bundle's row is as it was";
+    EXPECT_EQ(reset[1]->count(), 0);
+    ASSERT_EQ(changed[1]->count(), 1) << "one row changed";
+    const auto range = changed[1]->front();
+    EXPECT_EQ(range[0].toModelIndex().row(), row.row);
+    EXPECT_EQ(range[1].toModelIndex().row(), row.row);
+    EXPECT_NE(firstFact(sheet), before) << "the total counts the new row";
+
+    // Space on the current row unchecks it again, through the review.
+    QTest::keyClick(row.view, Qt::Key_Space);
+    processEvents();
+    EXPECT_FALSE(model.applications().uninstallReview()->chosen.count("/home/u/.cache/com.acme.editor-20"));
+    EXPECT_FALSE(rowChecked(sheet.row("/home/u/.cache/com.acme.editor-20")));
+    EXPECT_EQ(changed[1]->count(), 2);
+    EXPECT_EQ(firstFact(sheet), before);
 }
 
 TEST(ApplicationsViews, EscapeWhileRunningStopsAndTheSheetStays) {

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
@@ -229,7 +230,7 @@ std::vector<cleanup::TrashTarget> numberedTargets(const std::string& folder, int
     return targets;
 }
 
-TEST(CleanupPathLists, TenThousandPathsAreOneScrollingListThatShowsAndTipsTheFirstAndTheLast) {
+TEST(CleanupPathLists, TenThousandPathsAreOneListTheFormScrollsThatShowsAndTipsTheFirstAndTheLast) {
     constexpr int count = 10'000;
     CleanupViewsHarness harness;
     harness.setHelper([](HelperState& helper) { helper.status = helper_client::HelperDaemon::Status::notRegistered; });
@@ -276,13 +277,20 @@ TEST(CleanupPathLists, TenThousandPathsAreOneScrollingListThatShowsAndTipsTheFir
         EXPECT_EQ(first.data(Qt::ToolTipRole).toString(), c.first);
         EXPECT_EQ(last.data().toString(), c.last);
         EXPECT_EQ(last.data(Qt::ToolTipRole).toString(), c.last);
-        // A few lines high, scrolling: the first line shows, then the last once scrolled to.
-        EXPECT_LE(list->height(), 6 * list->sizeHintForRow(0) + 2 * list->frameWidth());
-        EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
+        // As tall as its lines, never scrolling by itself (the form around it has the one scroll
+        // bar): the first line at its top, the last at its bottom, in sight once the form scrolls there.
+        EXPECT_EQ(list->height(), count * list->sizeHintForRow(0) + 2 * list->frameWidth());
+        EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
         EXPECT_EQ(list->indexAt(QPoint(2, 2)), first);
-        list->scrollToBottom();
+        const QRect lastLine = list->visualRect(last);
+        EXPECT_TRUE(list->viewport()->rect().contains(lastLine));
+        auto* form = qobject_cast<QScrollArea*>(c.section->parentWidget());
+        for (QWidget* up = c.section; up && !form; up = up->parentWidget()) form = qobject_cast<QScrollArea*>(up);
+        if (!form) continue;  // the result's section on its own
+        const QPoint inForm = list->viewport()->mapTo(form->widget(), lastLine.center());
+        form->ensureVisible(inForm.x(), inForm.y());
         processEvents();
-        EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(last)));
+        EXPECT_TRUE(form->viewport()->rect().contains(list->viewport()->mapTo(form->viewport(), lastLine.center())));
     }
 }
 

@@ -353,10 +353,15 @@ TEST(SettingsWindowView, TheHeightFollowsTheShownTab) {
         processEvents();
         EXPECT_EQ(window.width(), 520);
         heights.push_back(window.height());
-        // The pane is not cut: the window is at least as tall as the pane wants.
+        // Sized to the pane: not cut (at least as tall and wide as the pane wants), and no taller
+        // than the tabs and the pane.
         QWidget* pane = window.tabs()->currentWidget();
         const int wanted = pane->hasHeightForWidth() ? pane->heightForWidth(pane->width()) : pane->sizeHint().height();
-        EXPECT_GE(pane->height(), wanted - 1);
+        EXPECT_GE(pane->height(), wanted - 1) << "tab " << i;
+        EXPECT_LE(window.height(), window.tabs()->tabBar()->height() + wanted + 8) << "tab " << i;
+        EXPECT_LE(pane->minimumSizeHint().width(), pane->width()) << "tab " << i;
+        const QRect inWindow(pane->mapTo(&window, QPoint(0, 0)), pane->size());
+        EXPECT_TRUE(window.rect().contains(inWindow)) << "tab " << i;
     }
     EXPECT_NE(heights[0], heights[2]);
     window.tabs()->setCurrentIndex(0);

@@ -100,6 +100,44 @@ TEST(ReviewList, MovesAreRowsWhoseGroupsMakeTheirRowsWhenOpenedAndOpenWithTheKey
     EXPECT_EQ(harness.calls, std::vector<std::string>{"confirm"});
 }
 
+TEST(ReviewList, ALongReviewScrollsWithOneScrollBar) {
+    CleanupViewsHarness harness;
+    harness.setHelper([](HelperState& helper) { helper.status = HelperStatus::notRegistered; });
+    // Forty moves, twenty locked ones (left alone) and twenty that need an administrator: each of
+    // the last two a group of paths longer than a screen.
+    std::vector<cleanup::CleanupStep> steps;
+    std::map<std::string, CleanupProblem> problems;
+    for (int i = 0; i < 80; ++i) {
+        const std::string path =
+            (i < 60 ? "/c/a-rather-long-folder-name-that-goes-on/and-on/" : "/var/cache/x") + std::to_string(i);
+        steps.push_back(moveStep("item:" + std::to_string(i), makeSharedRule("rule" + std::to_string(i)),
+                                 {makeTarget(path, 1000u + static_cast<std::uint64_t>(i))}));
+        if (i >= 40 && i < 60) problems[path] = CleanupProblem::locked;
+        if (i >= 60) problems[path] = CleanupProblem::needsAdministrator;
+    }
+    harness.model->cleanup().setReview(readyReview(std::move(steps), problems));
+    CleanupReviewSheet sheet(*harness.model);
+    sheet.resize(640, 600);
+    sheet.show();
+    processEvents();
+    sheet.list()->moves()->expandGroups();
+    int opened = 0;
+    for (auto* group : sheet.findChildren<DisclosureRow*>()) {
+        group->setExpanded(true);
+        ++opened;
+    }
+    EXPECT_GE(opened, 2) << "the locked items and the administrator's";
+    processEvents();
+    ASSERT_GE(sheet.findChildren<PathList*>().size(), 2u);
+    for (auto* paths : sheet.findChildren<PathList*>()) EXPECT_GE(paths->height(), 20 * paths->sizeHintForRow(0));
+    std::vector<QScrollBar*> shown;
+    for (auto* bar : sheet.findChildren<QScrollBar*>())
+        if (bar->isVisibleTo(&sheet)) shown.push_back(bar);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown.front()->orientation(), Qt::Vertical);
+    EXPECT_GT(shown.front()->maximum(), 0) << "the form scrolls";
+}
+
 TEST(ReviewList, AHelperStateChangeRedrawsTheAdministratorSectionAndTheBarOnly) {
     CleanupViewsHarness harness;
     harness.setHelper([](HelperState& helper) { helper.status = HelperStatus::notRegistered; });

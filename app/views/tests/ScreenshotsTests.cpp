@@ -1,5 +1,6 @@
 // The screenshot program draws the main window over a real scan: each picture has its window's
-// size and shows more than one colour, and every text on it is readable against its background.
+// size and shows more than one colour, and every text and checkbox on it is readable against its
+// background.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -67,6 +68,22 @@ TEST(AppScreenshots, WritesEveryPictureAtItsWindowsSizeWithMoreThanOneColour) {
     EXPECT_GT(texts, 1000);
     EXPECT_GT(light.size(), 50u);
     EXPECT_GT(dark.size(), 50u);
+
+    // Every checkbox indicator, checked or not, stands out from its fill by at least 3:1, light and dark.
+    std::set<QString> boxes;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(out.path())) {
+        if (entry.path().filename() != "indicators.txt") continue;
+        QFile report(QString::fromStdString(entry.path().string()));
+        ASSERT_TRUE(report.open(QIODevice::ReadOnly | QIODevice::Text));
+        while (!report.atEnd()) {
+            const QStringList fields = QString::fromUtf8(report.readLine()).trimmed().split(QChar('\t'));
+            ASSERT_GE(fields.size(), 3);
+            EXPECT_GE(fields[1].toDouble(), 3.0) << fields.join(QChar(' ')).toStdString();
+            boxes.insert(fields[0]);
+        }
+    }
+    EXPECT_TRUE(boxes.count(QStringLiteral("uninstall-ready-dark.png")));
+    EXPECT_TRUE(boxes.count(QStringLiteral("uninstall-ready-light.png")));
 }
 
 }  // namespace

@@ -308,7 +308,7 @@ TEST(RootView, TheFolderChooserAsksForAFolderAndCancellingStartsNothing) {
 
 TEST(Appearance, TheToggleStoresTheSettingAndDrawsLightOrDarkAndSystemRestoresThePlatformLook) {
     WindowHarness harness;
-    const QString platformStyle = QApplication::style()->name();
+    const QString platformStyle = appliedStyleName();
     auto& actions = harness.window->actions();
     struct Case {
         AppAppearance appearance;
@@ -323,16 +323,16 @@ TEST(Appearance, TheToggleStoresTheSettingAndDrawsLightOrDarkAndSystemRestoresTh
         EXPECT_EQ(appliedAppearance(), c.appearance);
         if (c.dark) {
             EXPECT_EQ(isDark(QApplication::palette()), *c.dark) << c.stored;
-            EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
+            EXPECT_EQ(appliedStyleName().toLower(), "fusion");
         } else {
-            EXPECT_EQ(QApplication::style()->name(), platformStyle);
+            EXPECT_EQ(appliedStyleName(), platformStyle);
         }
     }
 }
 
 TEST(Appearance, SystemFollowsTheDesktopColorSchemeFromThePortal) {
     WindowHarness harness;
-    const QString platformStyle = QApplication::style()->name();
+    const QString platformStyle = appliedStyleName();
     using Scheme = platform::AppearanceSettings::ColorScheme;
     const QString group = QStringLiteral("org.freedesktop.appearance"), key = QStringLiteral("color-scheme");
     struct Case {
@@ -362,16 +362,16 @@ TEST(Appearance, SystemFollowsTheDesktopColorSchemeFromThePortal) {
         EXPECT_EQ(appliedAppearance(), AppAppearance::system);
         if (c.dark) {
             EXPECT_EQ(isDark(QApplication::palette()), *c.dark);
-            EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
+            EXPECT_EQ(appliedStyleName().toLower(), "fusion");
         } else {
-            EXPECT_EQ(QApplication::style()->name(), platformStyle);
+            EXPECT_EQ(appliedStyleName(), platformStyle);
         }
     }
 
     // Its changes are followed while the setting is `system`, and only then.
     platform::AppearanceSettings portal([](const QString&, const QString&) { return std::optional<QVariant>(); });
     applyAppearance(AppAppearance::system, &portal);
-    EXPECT_EQ(QApplication::style()->name(), platformStyle);
+    EXPECT_EQ(appliedStyleName(), platformStyle);
     portal.portalValueChanged(group, key, QVariant(1u));
     EXPECT_TRUE(isDark(QApplication::palette()));
     // From `system` with the desktop dark, the toolbar's toggle stores light, then dark.
@@ -386,16 +386,16 @@ TEST(Appearance, SystemFollowsTheDesktopColorSchemeFromThePortal) {
     EXPECT_TRUE(isDark(QApplication::palette()));
     portal.portalValueChanged(group, key, QVariant(2u));
     EXPECT_FALSE(isDark(QApplication::palette()));
-    EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
+    EXPECT_EQ(appliedStyleName().toLower(), "fusion");
     portal.portalValueChanged(group, key, QVariant(0u));
-    EXPECT_EQ(QApplication::style()->name(), platformStyle);
+    EXPECT_EQ(appliedStyleName(), platformStyle);
     // Another key of the portal is not the scheme.
     portal.portalValueChanged(QStringLiteral("org.gnome.desktop.a11y.interface"), QStringLiteral("high-contrast"),
                               QVariant(true));
     EXPECT_TRUE(portal.increaseContrast());
     EXPECT_EQ(portal.colorScheme(), Scheme::noPreference);
     applyAppearance(AppAppearance::system);  // back to the shared settings: no portal under tests
-    EXPECT_EQ(QApplication::style()->name(), platformStyle);
+    EXPECT_EQ(appliedStyleName(), platformStyle);
 }
 
 TEST(Appearance, StoredValuesReadAsTheirAppearanceAndAnythingElseAsSystem) {
