@@ -39,13 +39,17 @@ std::optional<DockerUsage::Category> DockerUsage::category(Kind kind) const {
     return std::nullopt;
 }
 
-DockerPlace DockerPlace::of(const std::optional<std::string>& context, const std::string& home) {
+DockerPlace DockerPlace::of(const std::optional<std::string>& context, const std::string& home, Host host) {
     if (context && *context == "orbstack") {
         std::string path = home + "/Library/Group Containers/HUAQ24HBR6.dev.orbstack/data";
         return {std::string(RuleIDs::orbstackData), path, path};
     }
     if (context && *context == "colima") {
         return {std::string(RuleIDs::colimaVirtualMachines), home + "/.colima/_lima", std::nullopt};
+    }
+    if (host == Host::linuxSystem) {
+        std::string path(engineDataFolder);
+        return {std::string(RuleIDs::dockerEngineData), path, path};
     }
     std::string path = home + "/Library/Containers/com.docker.docker/Data/vms/0/data/Docker.raw";
     return {std::string(RuleIDs::dockerDiskImage), path, path};
@@ -100,10 +104,10 @@ rules::Rule::Safety safety(DockerPrune prune) {
 }
 
 std::optional<ToolAction> action(DockerPrune prune, const DockerUsage& usage, const std::string& home,
-                                 const std::string& title) {
+                                 const std::string& title, DockerPlace::Host host) {
     auto category = usage.category(kind(prune));
     if (!category || category->reclaimable == 0) return std::nullopt;
-    auto place = DockerPlace::of(usage.context, home);
+    auto place = DockerPlace::of(usage.context, home, host);
     return ToolAction{argv(prune),       place.ruleID,          title,        place.path,
                       place.measurePath, category->reclaimable, safety(prune)};
 }

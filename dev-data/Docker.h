@@ -45,12 +45,23 @@ std::optional<DockerUsage::Kind> dockerKindFromString(std::string_view text);
 
 /// Where a context keeps its data, and which rule covers it.
 struct DockerPlace {
+    /// Where the default context keeps its data: Docker Desktop's disk image on a Mac, the
+    /// engine's data folder elsewhere.
+    enum class Host { mac, linuxSystem };
+#if defined(__APPLE__)
+    static constexpr Host thisHost = Host::mac;
+#else
+    static constexpr Host thisHost = Host::linuxSystem;
+#endif
+    static constexpr std::string_view engineDataFolder = "/var/lib/docker";
+
     std::string ruleID;
     std::string path;
     std::optional<std::string> measurePath;
 
-    /// "orbstack", "colima", or Docker Desktop for any other context and for none.
-    static DockerPlace of(const std::optional<std::string>& context, const std::string& home);
+    /// "orbstack", "colima", or, for any other context and for none, the default context's place
+    /// on the host.
+    static DockerPlace of(const std::optional<std::string>& context, const std::string& home, Host host = thisHost);
 
     friend bool operator==(const DockerPlace&, const DockerPlace&) = default;
 };
@@ -68,7 +79,7 @@ std::vector<std::string> argv(DockerPrune prune);
 rules::Rule::Safety safety(DockerPrune prune);
 /// The prune of the first category of its kind when that category frees something.
 std::optional<ToolAction> action(DockerPrune prune, const DockerUsage& usage, const std::string& home,
-                                 const std::string& title);
+                                 const std::string& title, DockerPlace::Host host = DockerPlace::thisHost);
 }  // namespace DockerPrunes
 
 namespace DockerParser {

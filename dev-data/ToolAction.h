@@ -31,6 +31,8 @@ inline constexpr std::string_view derivedData = "developer.xcode.derived-data";
 inline constexpr std::string_view deviceSupport = "developer.xcode.device-support";
 inline constexpr std::string_view archives = "developer.xcode.archives";
 inline constexpr std::string_view dockerDiskImage = "developer.docker.disk-image";
+/// The Docker engine's data folder on Linux ("/var/lib/docker").
+inline constexpr std::string_view dockerEngineData = "developer.docker.engine-data";
 inline constexpr std::string_view orbstackData = "developer.orbstack.data";
 inline constexpr std::string_view colimaVirtualMachines = "developer.colima.virtual-machines";
 inline constexpr std::string_view androidVirtualDevices = "developer.android.virtual-devices";
@@ -39,11 +41,11 @@ inline constexpr std::string_view ollamaModels = "ai-models.ollama.models";
 inline constexpr std::string_view lmStudioModels = "ai-models.lm-studio.models";
 inline constexpr std::string_view huggingFaceHubCache = "ai-models.huggingface.hub-cache";
 
-/// All thirteen, in declaration order.
+/// All fourteen, in declaration order.
 inline constexpr std::string_view all[] = {
-    simulatorDevices, simulatorRuntimes, derivedData,           deviceSupport,         archives,
-    dockerDiskImage,  orbstackData,      colimaVirtualMachines, androidVirtualDevices, androidSystemImages,
-    ollamaModels,     lmStudioModels,    huggingFaceHubCache};
+    simulatorDevices,    simulatorRuntimes, derivedData,    deviceSupport,         archives,
+    dockerDiskImage,     dockerEngineData,  orbstackData,   colimaVirtualMachines, androidVirtualDevices,
+    androidSystemImages, ollamaModels,      lmStudioModels, huggingFaceHubCache};
 }  // namespace RuleIDs
 
 struct ToolAction {

@@ -21,6 +21,7 @@
 #include "app/bench/ApplicationsShots.h"
 #include "app/bench/BreakdownScreenshots.h"
 #include "app/bench/CleanupViewShots.h"
+#include "app/bench/DeveloperHubScreenshots.h"
 #include "app/bench/GuidanceScreenshots.h"
 #include "app/bench/HubScreenshots.h"
 #include "app/bench/InspectorPictures.h"
@@ -225,6 +226,9 @@ int main(int argc, char** argv) {
     written &= app::writeHubScreenshots(model, *window, fs::path(world.path()), out / "hubs");
     written &= app::writeOwnFilesShots(model, *window, fs::path(world.path()), out / "own-files");
     written &= app_bench::writeWhatChangedScreenshots(model, *window, homePath, out / "what-changed");
+    // Last of the window's pictures: it adds a developer's data to the home.
+    written &=
+        app::writeDeveloperHubScreenshots(model, *window, homePath, fs::path(world.path()), out / "developer-hubs");
 
     shell.windows().closeAll();
     written &= app::writeCleanupViewShots(out / "cleanup-views");

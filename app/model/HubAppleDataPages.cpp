@@ -145,8 +145,8 @@ HubPage HubBuilder::backupsPage(const AppleDataInputs& inputs) const {
                               : std::nullopt;
             (isOld ? old : recent).push_back(std::move(*row));
         }
-        appendGroup(page.rows, rowsGroup("group:old-backups", "Older Than Six Months", std::move(old)));
-        appendGroup(page.rows, rowsGroup("group:recent-backups", "Updated in the Last Six Months", std::move(recent)));
+        appendGroup(page.rows, pageGroup("group:old-backups", "Older Than Six Months", std::move(old)));
+        appendGroup(page.rows, pageGroup("group:recent-backups", "Updated in the Last Six Months", std::move(recent)));
     }
     if (!inputs.fullDiskAccess && page.rows.empty())
         page.needsAccess = "Without Full Disk Access, the app can't see the backups on this computer.";
@@ -204,7 +204,7 @@ std::optional<HubRow> HubBuilder::attachmentKindRow(AttachmentKind kind, std::ve
     std::vector<HubRow> members;
     members.reserve(listed);
     for (std::size_t i = 0; i < listed; ++i) members.push_back(fileRow(files[i], ruleID, types));
-    auto group = rowsGroup("group:" + std::string(toString(kind)), title(kind), std::move(members),
+    auto group = pageGroup("group:" + std::string(toString(kind)), title(kind), std::move(members),
                            fileCountText(static_cast<std::int64_t>(files.size())));
     if (group) group->bytes = bytes;
     return group;
@@ -224,11 +224,11 @@ HubPage HubBuilder::mailPage(const AppleDataInputs& inputs) const {
         std::vector<HubRow> saved;
         for (const auto index : document->itemsForRule(Mail::downloads, mode))
             if (auto row = savedAttachmentsRow(index, types)) saved.push_back(std::move(*row));
-        appendGroup(page.rows, rowsGroup("group:mail-downloads", "Saved Attachments", std::move(saved)));
+        appendGroup(page.rows, pageGroup("group:mail-downloads", "Saved Attachments", std::move(saved)));
         std::vector<HubRow> mailboxes;
         for (const auto index : document->itemsForRule(Mail::mailboxes, mode))
             if (auto row = itemRow(index)) mailboxes.push_back(std::move(*row));
-        appendGroup(page.rows, rowsGroup("group:mailboxes", "Mailboxes", std::move(mailboxes)));
+        appendGroup(page.rows, pageGroup("group:mailboxes", "Mailboxes", std::move(mailboxes)));
 
         // The steps and what removing means come together, or not at all.
         if (const auto rule = document->analysis.catalog().rule(Mail::mailboxes); rule && rule->removal.instructions) {
@@ -291,11 +291,11 @@ HubPage HubBuilder::installersPage() const {
             updates.push_back(std::move(*row));
         }
         systemOrDevices = !installers.empty() || !software.empty() || !updates.empty();
-        appendGroup(page.rows, rowsGroup("group:macos-installers", "macOS Installers", std::move(installers)));
-        appendGroup(page.rows, rowsGroup("group:device-software", "iPhone & iPad Software", std::move(software)));
+        appendGroup(page.rows, pageGroup("group:macos-installers", "macOS Installers", std::move(installers)));
+        appendGroup(page.rows, pageGroup("group:device-software", "iPhone & iPad Software", std::move(software)));
         appendGroup(page.rows,
-                    rowsGroup("group:downloaded-installers", "Installers in Downloads", std::move(downloaded)));
-        appendGroup(page.rows, rowsGroup("group:pending-updates", "macOS Updates", std::move(updates)));
+                    pageGroup("group:downloaded-installers", "Installers in Downloads", std::move(downloaded)));
+        appendGroup(page.rows, pageGroup("group:pending-updates", "macOS Updates", std::move(updates)));
     }
     // A home without system installers or device software (every home but a Mac's) is told only
     // of what it holds.

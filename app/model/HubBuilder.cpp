@@ -147,6 +147,7 @@ HubRow HubBuilder::groupRow(const std::string& group, const std::vector<std::int
     if (document) found = document->analysis.catalog().group(group);
     row.title = found ? found->title : group;
     row.children = std::vector<HubRow>{};
+    row.children->reserve(indices.size());
     for (const auto index : indices) {
         auto child = itemRow(index, false, std::nullopt, detail ? detail(index) : std::nullopt);
         if (!child) continue;
@@ -157,7 +158,7 @@ HubRow HubBuilder::groupRow(const std::string& group, const std::vector<std::int
     return row;
 }
 
-std::optional<HubRow> HubBuilder::rowsGroup(std::string id, std::string title, std::vector<HubRow> children,
+std::optional<HubRow> HubBuilder::pageGroup(std::string id, std::string title, std::vector<HubRow> children,
                                             std::optional<std::string> detail) {
     if (children.empty()) return std::nullopt;
     HubRow group;
@@ -167,6 +168,23 @@ std::optional<HubRow> HubBuilder::rowsGroup(std::string id, std::string title, s
     for (const auto& child : children) group.bytes += child.bytes;
     group.children = std::move(children);
     return group;
+}
+
+std::string HubBuilder::joinedFacts(const std::vector<std::string>& facts) {
+    std::string text;
+    for (const auto& fact : facts) {
+        if (!text.empty()) text += " \u00B7 ";
+        text += fact;
+    }
+    return text;
+}
+
+std::vector<std::int64_t> HubBuilder::itemsOfRule(std::string_view ruleID) const {
+    std::vector<std::int64_t> indices;
+    if (!document) return indices;
+    for (const auto index : document->itemsForRule(std::string(ruleID), mode))
+        if (const auto* found = item(index); found && itemBytes(*found) != 0) indices.push_back(index);
+    return indices;
 }
 
 HubBuilder::Pages HubBuilder::buildPages(std::shared_ptr<const ScanDocument> document, const HubLive& live,
@@ -179,7 +197,7 @@ HubBuilder::Pages HubBuilder::buildPages(std::shared_ptr<const ScanDocument> doc
     pages[SidebarItem::docker] = builder.dockerPage(live);
     pages[SidebarItem::android] = builder.androidPage();
     pages[SidebarItem::caches] = builder.cachesPage();
-    pages[SidebarItem::projects] = builder.projectsPage();
+    pages[SidebarItem::projects] = builder.projectsPage(inputs.now);
     pages[SidebarItem::aiModels] = builder.aiModelsPage(live);
     pages[SidebarItem::backups] = builder.backupsPage(inputs);
     pages[SidebarItem::messages] = builder.messagesPage(inputs);

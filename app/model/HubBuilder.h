@@ -23,6 +23,11 @@
 #include "app/model/HubsFeature.h"
 #include "app/model/ScanDocument.h"
 #include "app/model/SidebarItem.h"
+#include "dev-data/Android.h"
+#include "dev-data/Docker.h"
+#include "dev-data/ModelInventory.h"
+#include "dev-data/Ollama.h"
+#include "dev-data/ProjectInventory.h"
 #include "dev-data/Simulators.h"
 #include "rules/PathContext.h"
 #include "support/Date.h"
@@ -64,8 +69,12 @@ struct HubBuilder {
                     const DetailOf& detail = {}) const;
     /// A group row over rows a page made ("3 items" unless `detail` is given, the members' bytes
     /// summed); none without members, so that a page never shows an empty group.
-    static std::optional<HubRow> rowsGroup(std::string id, std::string title, std::vector<HubRow> children,
+    static std::optional<HubRow> pageGroup(std::string id, std::string title, std::vector<HubRow> children,
                                            std::optional<std::string> detail = std::nullopt);
+    /// The facts joined with " · "; an empty text for none.
+    static std::string joinedFacts(const std::vector<std::string>& facts);
+    /// The rule's items in the builder's mode, largest first, without those of size 0.
+    std::vector<std::int64_t> itemsOfRule(std::string_view ruleID) const;
 
     // ---- the Xcode page (HubXcodePage.cpp) ----
 
@@ -82,13 +91,51 @@ struct HubBuilder {
     std::vector<HubRow> deviceSupportGroups() const;
     std::vector<HubRow> archiveGroups() const;
 
-    // ---- the other pages (HubPagesPending.cpp until each is built) ----
+    // ---- the Docker page (HubDockerPage.cpp) ----
 
     HubPage dockerPage(const HubLive& live) const;
+    /// "group:docker" over the first category of each kind, images, containers, volumes, build cache.
+    HubRow dockerGroupRow(const dev_data::DockerUsage& usage) const;
+    HubRow dockerCategoryRow(const dev_data::DockerUsage::Category& category, const dev_data::DockerUsage& usage) const;
+
+    // ---- the project build folders page (HubProjectsPage.cpp) ----
+
+    /// The projects untouched for more than 90 days before `now` first, then the others.
+    HubPage projectsPage(support::Date now) const;
+    HubRow projectRow(const dev_data::DevProject& project, support::Date now) const;
+
+    // ---- the Android and package caches pages (HubDeveloperPages.cpp) ----
+
     HubPage androidPage() const;
+    HubRow virtualDeviceRow(const dev_data::AndroidVirtualDevice& device) const;
+    HubRow systemImageRow(const dev_data::AndroidSystemImage& image, std::int64_t index) const;
+    /// A rule of the "android" group, or a Gradle rule whose patterns never match at any depth.
+    static bool isAndroidToolRule(const rules::Rule& rule);
     HubPage cachesPage() const;
-    HubPage projectsPage() const;
+    /// The short path and how the item is removed, the present ones joined with " · ".
+    std::optional<std::string> cacheItemDetail(std::int64_t index) const;
+
+    // ---- the AI models page (HubModelsPage.cpp) ----
+
+    /// One model found inside an analysis item.
+    struct ModelEntry {
+        node_model::NodeID node;
+        std::string name;
+        std::optional<std::string> detail;
+        std::optional<support::Date> date;
+        friend bool operator==(const ModelEntry&, const ModelEntry&) = default;
+    };
+    using EntriesOf = std::function<std::vector<ModelEntry>(node_model::NodeID itemNode)>;
+
     HubPage aiModelsPage(const HubLive& live) const;
+    HubRow ollamaGroupRow(const std::vector<dev_data::OllamaModel>& models, bool running) const;
+    HubRow ollamaModelRow(const dev_data::OllamaModel& model, bool running, const std::string& modelsFolder) const;
+    /// "group:<key>" over the entries found in the rule's items, largest first; none without entries.
+    std::vector<HubRow> modelGroupRows(std::string_view ruleID, const std::string& key, const std::string& title,
+                                       const EntriesOf& entries) const;
+    std::vector<ModelEntry> lmStudioEntries(node_model::NodeID itemNode) const;
+    std::vector<ModelEntry> huggingFaceEntries(node_model::NodeID itemNode) const;
+    static ModelEntry huggingFaceEntry(const dev_data::HuggingFaceRepository& repository);
 
     // ---- the pages of the user's own files (HubAppleDataPages.cpp, HubLargeFilesPage.cpp) ----
 

@@ -16,21 +16,10 @@ namespace {
 
 namespace RuleIDs = dev_data::RuleIDs;
 
-constexpr std::string_view dot = " \u00B7 ";
 constexpr std::string_view archiveNote = "Keep the archives of builds you distributed: crash reports need them.";
 
 std::string joined(const std::vector<std::string>& parts) {
-    std::string text;
-    for (const auto& part : parts) {
-        if (!text.empty()) text += dot;
-        text += part;
-    }
-    return text;
-}
-
-/// A group of the page over its children; none without children.
-std::optional<HubRow> pageGroup(std::string id, std::string title, std::vector<HubRow> children) {
-    return HubBuilder::rowsGroup(std::move(id), std::move(title), std::move(children));
+    return HubBuilder::joinedFacts(parts);
 }
 
 void append(std::vector<HubRow>& rows, std::optional<HubRow> group) {

@@ -1,8 +1,11 @@
 #include "app/model/Labels.h"
 
 #include <fmt/format.h>
+#include <unicode/listformatter.h>
+#include <unicode/locid.h>
 
 #include <limits>
+#include <memory>
 
 #include "support/ByteCount.h"
 #include "support/NumberFormat.h"
@@ -345,6 +348,25 @@ std::string formatByteChange(std::int64_t difference) {
     const std::string text = formatBytes(magnitude);
     if (difference > 0) return "+" + text;
     if (difference < 0) return "\u2212" + text;
+    return text;
+}
+
+std::string andList(const std::vector<std::string>& items) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::ListFormatter> list(
+        icu::ListFormatter::createInstance(icu::Locale::getDefault(), ULISTFMT_TYPE_AND, ULISTFMT_WIDTH_WIDE, status));
+    std::vector<icu::UnicodeString> parts;
+    parts.reserve(items.size());
+    for (const auto& item : items) parts.push_back(icu::UnicodeString::fromUTF8(item));
+    icu::UnicodeString out;
+    if (U_SUCCESS(status) && list) list->format(parts.data(), static_cast<int32_t>(parts.size()), out, status);
+    if (U_FAILURE(status) || !list) {
+        std::string joined;
+        for (const auto& item : items) joined += (joined.empty() ? "" : ", ") + item;
+        return joined;
+    }
+    std::string text;
+    out.toUTF8String(text);
     return text;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cleanup/CleanupPlan.h"
 #include "cleanup/values/CleanupProblem.h"
@@ -90,5 +91,7 @@ std::string formatBytes(std::uint64_t bytes);
 std::string formatShare(double fraction);
 /// The magnitude as formatBytes gives it, after "+" when positive and U+2212 when negative.
 std::string formatByteChange(std::int64_t difference);
+/// The items as an "and" list of the current locale at the standard width ("a, b, and c").
+std::string andList(const std::vector<std::string>& items);
 
 }  // namespace app

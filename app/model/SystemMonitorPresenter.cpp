@@ -1,12 +1,10 @@
 #include "app/model/SystemMonitorPresenter.h"
 
-#include <unicode/listformatter.h>
-#include <unicode/locid.h>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
+#include "app/model/Labels.h"
 #include "support/NumberFormat.h"
 #include "system-monitor/LoadCopy.h"
 #include "system-monitor/LocaleNumbers.h"
@@ -29,26 +27,6 @@ std::string wording(std::string_view source) {
 
 std::string percent(double fraction) {
     return Numbers::percent(fraction, 0);
-}
-
-/// The items as a standard "and" list of the current locale ("a, b, and c").
-std::string andList(const std::vector<std::string>& items) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::ListFormatter> list(
-        icu::ListFormatter::createInstance(icu::Locale::getDefault(), ULISTFMT_TYPE_AND, ULISTFMT_WIDTH_WIDE, status));
-    std::vector<icu::UnicodeString> parts;
-    parts.reserve(items.size());
-    for (const auto& item : items) parts.push_back(icu::UnicodeString::fromUTF8(item));
-    icu::UnicodeString out;
-    if (U_SUCCESS(status) && list) list->format(parts.data(), static_cast<int32_t>(parts.size()), out, status);
-    if (U_FAILURE(status) || !list) {
-        std::string joined;
-        for (const auto& item : items) joined += (joined.empty() ? "" : ", ") + item;
-        return joined;
-    }
-    std::string text;
-    out.toUTF8String(text);
-    return text;
 }
 
 ChartPoint at(const Point& point, double value) {

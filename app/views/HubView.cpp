@@ -33,8 +33,10 @@ QFrame* hubDivider(QWidget* parent) {
 }
 
 /// The pages whose builders exist; the others join as their builders do.
-constexpr SidebarItem builtHubPages[] = {SidebarItem::xcode, SidebarItem::backups,    SidebarItem::messages,
-                                         SidebarItem::mail,  SidebarItem::installers, SidebarItem::largeFiles};
+constexpr SidebarItem builtHubPages[] = {SidebarItem::xcode,      SidebarItem::docker,    SidebarItem::android,
+                                         SidebarItem::caches,     SidebarItem::projects,  SidebarItem::aiModels,
+                                         SidebarItem::backups,    SidebarItem::messages,  SidebarItem::mail,
+                                         SidebarItem::installers, SidebarItem::largeFiles};
 
 }  // namespace
 

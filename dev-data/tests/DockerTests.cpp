@@ -122,25 +122,39 @@ TEST(DockerParser, ReclaimedSpace) {
     for (const auto& c : cases) EXPECT_EQ(DockerParser::reclaimedSpace(c.output), c.bytes) << c.output;
 }
 
-TEST(DockerPlace, OfContexts) {
+TEST(DockerPlace, OfContextsOnEachHost) {
+    using Host = DockerPlace::Host;
     const std::string home = "/home/bob";
     struct Case {
         std::optional<std::string> context;
+        Host host;
         DockerPlace place;
     };
     const DockerPlace desktop{"developer.docker.disk-image",
                               home + "/Library/Containers/com.docker.docker/Data/vms/0/data/Docker.raw",
                               home + "/Library/Containers/com.docker.docker/Data/vms/0/data/Docker.raw"};
+    const DockerPlace engine{"developer.docker.engine-data", "/var/lib/docker", "/var/lib/docker"};
     const std::string orb = home + "/Library/Group Containers/HUAQ24HBR6.dev.orbstack/data";
+    const DockerPlace orbstack{"developer.orbstack.data", orb, orb};
+    const DockerPlace colima{"developer.colima.virtual-machines", home + "/.colima/_lima", std::nullopt};
     const Case cases[] = {
-        {"orbstack", {"developer.orbstack.data", orb, orb}},
-        {"colima", {"developer.colima.virtual-machines", home + "/.colima/_lima", std::nullopt}},
-        {"OrbStack", desktop},
-        {"colima-dev", desktop},
-        {"default", desktop},
-        {std::nullopt, desktop},
+        {"orbstack", Host::mac, orbstack},
+        {"orbstack", Host::linuxSystem, orbstack},
+        {"colima", Host::mac, colima},
+        {"colima", Host::linuxSystem, colima},
+        {"OrbStack", Host::mac, desktop},
+        {"colima-dev", Host::mac, desktop},
+        {"default", Host::mac, desktop},
+        {std::nullopt, Host::mac, desktop},
+        {"default", Host::linuxSystem, engine},
+        {"rootless", Host::linuxSystem, engine},
+        {std::nullopt, Host::linuxSystem, engine},
     };
-    for (const auto& c : cases) EXPECT_EQ(DockerPlace::of(c.context, home), c.place) << c.context.value_or("none");
+    for (const auto& c : cases)
+        EXPECT_EQ(DockerPlace::of(c.context, home, c.host), c.place)
+            << c.context.value_or("none") << (c.host == Host::mac ? " on a Mac" : " on Linux");
+    // The default is the host the program was built for.
+    EXPECT_EQ(DockerPlace::of(std::nullopt, home), DockerPlace::thisHost == Host::mac ? desktop : engine);
 }
 
 TEST(DockerPrune, ActionsAndNames) {
@@ -165,6 +179,13 @@ TEST(DockerPrune, ActionsAndNames) {
     EXPECT_EQ(images->title, "Docker images no container uses");
 
     EXPECT_FALSE(DockerPrunes::action(DockerPrune::stoppedContainers, usage, "/h", "t")) << "frees nothing";
+    usage.context = std::nullopt;
+    auto engine = DockerPrunes::action(DockerPrune::unusedImages, usage, "/h", "t", DockerPlace::Host::linuxSystem);
+    ASSERT_TRUE(engine);
+    EXPECT_EQ(engine->ruleID, "developer.docker.engine-data");
+    EXPECT_EQ(engine->path, "/var/lib/docker");
+    EXPECT_EQ(engine->measurePath, "/var/lib/docker");
+    usage.context = "colima";
     auto cache = DockerPrunes::action(DockerPrune::buildCache, usage, "/h", "Docker build cache");
     ASSERT_TRUE(cache);
     EXPECT_EQ(cache->argv, (std::vector<std::string>{"docker", "builder", "prune", "--force"}));
@@ -210,8 +231,11 @@ TEST(DockerQuery, AFailedContextLeavesItAbsentAndAFailedUsageIsPassedOn) {
     auto usage = dockerUsage(query);
     ASSERT_TRUE(usage);
     EXPECT_EQ(usage->context, std::nullopt);
-    EXPECT_EQ(DockerPrunes::action(DockerPrune::unusedImages, *usage, "/h", "t")->ruleID,
+    EXPECT_EQ(DockerPrunes::action(DockerPrune::unusedImages, *usage, "/h", "t", DockerPlace::Host::mac)->ruleID,
               "developer.docker.disk-image");
+    EXPECT_EQ(
+        DockerPrunes::action(DockerPrune::unusedImages, *usage, "/h", "t", DockerPlace::Host::linuxSystem)->ruleID,
+        "developer.docker.engine-data");
 
     // A client without a daemon: the usage run fails with the client's message.
     TempFolder daemonless;

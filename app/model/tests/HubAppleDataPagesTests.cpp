@@ -53,11 +53,11 @@ TEST(OwnFilesRows, LargestFirstIsStableAndGroupsAreNeverEmpty) {
     HubRow::sortLargestFirst(rows);
     EXPECT_EQ(ids(rows), (std::vector<std::string>{"nine", "first five", "second five"}));
 
-    EXPECT_FALSE(HubBuilder::rowsGroup("group:none", "None", {}));
+    EXPECT_FALSE(HubBuilder::pageGroup("group:none", "None", {}));
     std::vector<HubRow> two(2);
     two[0].bytes = 3;
     two[1].bytes = 4;
-    const auto group = HubBuilder::rowsGroup("group:two", "Two", two);
+    const auto group = HubBuilder::pageGroup("group:two", "Two", two);
     ASSERT_TRUE(group);
     EXPECT_EQ(group->bytes, 7u);
     EXPECT_EQ(group->detail, "2 items");

@@ -590,6 +590,41 @@ TEST(HubView, TheXcodePageOfARealBuild) {
     EXPECT_TRUE(shown.view.bar()->isVisibleTo(&shown.view));
 }
 
+TEST(HubView, TheDeveloperPagesOfAHomeAreOfferedAndChosenByClicks) {
+    Hub hub;
+    hub.install(1);
+    registerHubPages();
+    for (const auto section :
+         {SidebarItem::docker, SidebarItem::android, SidebarItem::caches, SidebarItem::projects, SidebarItem::aiModels})
+        EXPECT_TRUE(isPageOffered(hub.model(), section)) << static_cast<int>(section);
+    // The pip and npm caches of the home, then its project with node_modules, chosen by clicks.
+    {
+        Shown shown(hub.model(), SidebarItem::caches);
+        ASSERT_EQ(shown.view.content(), HubContent::table);
+        HubTreeModel* rows = shown.view.table()->tableModel();
+        EXPECT_EQ(childIDs(rows, {}), std::vector<std::string>{"group:package-caches"});
+        clickCheckbox(shown.view.table(), "group:package-caches");
+        EXPECT_EQ(hub.model().hubs().hubChosen().at(SidebarItem::caches).size(), 2u);
+    }
+    Shown projects(hub.model(), SidebarItem::projects);
+    ASSERT_EQ(projects.view.content(), HubContent::table);
+    HubTreeModel* rows = projects.view.table()->tableModel();
+    ASSERT_EQ(rows->rowCount({}), 1);
+    const QModelIndex group = rows->index(0, 0, {});
+    ASSERT_EQ(rows->rowCount(group), 1);
+    const std::string project = rows->row(rows->index(0, 0, group))->id;
+    EXPECT_TRUE(project.starts_with("project:"));
+    projects.view.table()->expandAll();
+    processEvents();
+    clickCheckbox(projects.view.table(), project);
+    EXPECT_EQ(hub.model().hubs().hubChosen().at(SidebarItem::projects).size(), 1u) << "its node_modules";
+    // Nothing of Android, Docker or AI models in the home: no table (the tools may still be asked).
+    for (const auto section : {SidebarItem::docker, SidebarItem::android, SidebarItem::aiModels}) {
+        Shown empty(hub.model(), section);
+        EXPECT_NE(empty.view.content(), HubContent::table) << static_cast<int>(section);
+    }
+}
+
 TEST(HubView, OfferedWithABuilderAndARegisteredPage) {
     Hub hub;
     hub.install(1);
