@@ -131,7 +131,8 @@ void ScanSession::finish() {
     auto promise = promise_;
     if (receiver) {
         receiver(ScanOutcome(DiskScan{std::move(state.table), info}));
-        promise.resolve(ScanOutcome(DiskScan{node_model::NodeTable(node_model::NodeTable::Columns{}), std::move(info)}));
+        promise.resolve(
+            ScanOutcome(DiskScan{node_model::NodeTable(node_model::NodeTable::Columns{}), std::move(info)}));
         return;
     }
     promise.resolve(ScanOutcome(DiskScan{std::move(state.table), std::move(info)}));

@@ -59,7 +59,7 @@ private:
     struct Column {
         const char* base;
         std::size_t elementSize;
-        std::size_t capacity;  ///< in elements
+        std::size_t capacity;     ///< in elements
         bool largePages = false;  ///< whether large pages were asked for past the filled part
     };
     void run();
