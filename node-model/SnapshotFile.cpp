@@ -4,13 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "node-model/SnapshotFileDetail.h"
 #include "platform/UniqueFd.h"
@@ -165,8 +170,38 @@ private:
     std::uint64_t position_ = 0;
 };
 
-// The structural checks of a table read from a file, in order; empty when it is sound.
-std::optional<std::string> structuralFault(const NodeTable::Columns& c) {
+// The first fault of the nodes [from, to) of a table whose column lengths are sound, by node and
+// then in the order of the checks; adds their child counts to `childSum`.
+struct NodeFault {
+    std::size_t node = 0;
+    const char* what = nullptr;
+};
+std::optional<NodeFault> nodeFault(const NodeTable::Columns& c, std::size_t from, std::size_t to,
+                                   std::uint64_t& childSum) {
+    const std::size_t n = c.parents.size();
+    const std::uint64_t namesLength = c.names.size();
+    std::uint64_t sum = 0;
+    for (std::size_t i = from; i < to; ++i) sum += c.childCounts[i];
+    childSum += sum;
+    for (std::size_t i = from; i < to; ++i) {
+        if (!nodeKindFromRaw(c.kinds[i])) return NodeFault{i, "node kind"};
+        if (std::uint64_t{c.nameOffsets[i]} + c.nameLengths[i] > namesLength) return NodeFault{i, "names"};
+        if (std::uint64_t{c.firstChildren[i]} + c.childCounts[i] > n) return NodeFault{i, "children"};
+        if (i > 0) {
+            const std::uint32_t p = c.parents[i];
+            if (p >= i) return NodeFault{i, "parent order"};
+            const std::uint64_t first = c.firstChildren[p];
+            if (i < first || i >= first + c.childCounts[p]) return NodeFault{i, "parent links"};
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+namespace detail {
+
+std::optional<std::string> structuralFault(const NodeTable::Columns& c, std::size_t nodesPerThread) {
     const std::size_t n = c.parents.size();
     if (n == 0 || c.nameOffsets.size() != n || c.nameLengths.size() != n || c.kinds.size() != n ||
         c.flagBits.size() != n || c.firstChildren.size() != n || c.childCounts.size() != n ||
@@ -174,25 +209,42 @@ std::optional<std::string> structuralFault(const NodeTable::Columns& c) {
         return "column lengths";
     if (!c.freeableSizes.empty() && c.freeableSizes.size() != n) return "freeable column";
     if (c.parents[0] != NodeID::none.value) return "root";
-    std::uint64_t childSum = 0;
-    for (std::uint32_t count : c.childCounts) childSum += count;
-    if (childSum != n - 1) return "child counts";
-    const std::uint64_t namesLength = c.names.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!nodeKindFromRaw(c.kinds[i])) return "node kind";
-        if (std::uint64_t{c.nameOffsets[i]} + c.nameLengths[i] > namesLength) return "names";
-        if (std::uint64_t{c.firstChildren[i]} + c.childCounts[i] > n) return "children";
-        if (i > 0) {
-            const std::uint32_t p = c.parents[i];
-            if (p >= i) return "parent order";
-            const std::uint64_t first = c.firstChildren[p];
-            if (i < first || i >= first + c.childCounts[p]) return "parent links";
+
+    // The nodes in stretches, checked at the same time on as many threads (at most 8): the
+    // checks of a large table take longer than reading it. A thread that cannot be started
+    // leaves its stretch to this one.
+    nodesPerThread = std::max<std::size_t>(nodesPerThread, 1);
+    const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t stretches =
+        std::clamp<std::size_t>((n + nodesPerThread - 1) / nodesPerThread, 1, std::min<std::size_t>(hardware, 8));
+    const std::size_t length = (n + stretches - 1) / stretches;
+    std::vector<std::optional<NodeFault>> faults(stretches);
+    std::vector<std::uint64_t> sums(stretches, 0);
+    auto check = [&](std::size_t s) { faults[s] = nodeFault(c, s * length, std::min(n, (s + 1) * length), sums[s]); };
+    {
+        std::vector<std::jthread> threads;
+        std::vector<std::size_t> inline_;
+        for (std::size_t s = 1; s < stretches; ++s) {
+            try {
+                threads.emplace_back(check, s);
+            } catch (const std::system_error&) {
+                inline_.push_back(s);
+            }
         }
+        check(0);
+        for (std::size_t s : inline_) check(s);
     }
+    std::uint64_t childSum = 0;
+    for (auto sum : sums) childSum += sum;
+    if (childSum != n - 1) return "child counts";
+    for (const auto& fault : faults)
+        if (fault) return std::string(fault->what);
     return std::nullopt;
 }
 
-}  // namespace
+}  // namespace detail
+
+namespace {}  // namespace
 
 // ---- Error ----
 
@@ -342,7 +394,7 @@ support::Result<DiskScan, SnapshotFile::Error> SnapshotFile::read(const std::str
     if (!complete) return fail(Error::truncated());
     file.reset();
 
-    if (auto fault = structuralFault(c)) return fail(Error::corrupt(*fault));
+    if (auto fault = detail::structuralFault(c)) return fail(Error::corrupt(*fault));
     // An issue must name a node of the table: later readers look its node up without a check.
     for (const ScanIssue& issue : info->issues)
         if (issue.node.value >= nodeCount) return fail(Error::corrupt("scan info"));
