@@ -142,9 +142,10 @@ int main(int argc, char** argv) {
 
     std::printf("tree %s: %.0f entries (load average %s)\n", tree.c_str(), nodes, loadAverage().c_str());
     std::printf("app: walk %.3f s, installed document %.3f s, final tables %.3f s\n", walk, installed, tables);
-    std::printf("app: resident before the scan %.1f MB, peak %.1f MB (%.1f bytes an entry; %.1f over the empty "
-                "window), after %.1f MB\n",
-                before / 1e6, peak / 1e6, peak / nodes, (peak - before) / nodes, after / 1e6);
+    std::printf(
+        "app: resident before the scan %.1f MB, peak %.1f MB (%.1f bytes an entry; %.1f over the empty "
+        "window), after %.1f MB\n",
+        before / 1e6, peak / 1e6, peak / nodes, (peak - before) / nodes, after / 1e6);
     std::printf("pardle_scan: %.3f s, peak %.1f MB (%.1f bytes an entry)\n", json.value("seconds").toDouble(),
                 scannerPeak / 1e6, scannerPeak / nodes);
     return 0;
