@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -146,14 +147,60 @@ public:
         return true;
     }
 
+    /// Sizes the column and takes its place in the file, to be read by readPlanned.
     template <class T>
-    bool column(Column<T>& out, std::uint64_t count) {
+    bool plan(Column<T>& out, std::uint64_t count) {
         out.clear();
         if (count == 0) return true;
         const std::uint64_t size = count * sizeof(T);  // count * 8 cannot overflow: checked against the header
         if (!fits(size)) return false;
         out.resize(static_cast<std::size_t>(count));
-        return read(out.data(), size);
+        planned_.push_back({reinterpret_cast<std::uint8_t*>(out.data()), size, position_});
+        position_ = roundUp16(position_ + size);
+        return true;
+    }
+
+    /// Reads every planned column, in pieces of at most 8 MiB on up to 8 threads at once: the
+    /// pages of a large table are filled by the copy from the file, which goes faster shared out.
+    bool readPlanned() {
+        constexpr std::uint64_t pieceSize = std::uint64_t(8) << 20;
+        std::vector<Planned> pieces;
+        for (const Planned& p : planned_)
+            for (std::uint64_t done = 0; done < p.size; done += pieceSize)
+                pieces.push_back({p.into + done, std::min(pieceSize, p.size - done), p.position + done});
+        planned_.clear();
+        std::atomic<std::size_t> next{0};
+        std::atomic<bool> failed{false};
+        auto work = [&] {
+            for (std::size_t i; !failed.load(std::memory_order_relaxed) && (i = next.fetch_add(1)) < pieces.size();) {
+                const Planned& piece = pieces[i];
+                std::uint64_t done = 0;
+                while (done < piece.size) {
+                    const ssize_t got = ::pread(fd_, piece.into + done, static_cast<std::size_t>(piece.size - done),
+                                                static_cast<off_t>(piece.position + done));
+                    if (got < 0 && errno == EINTR) continue;
+                    if (got <= 0) {
+                        failed.store(true);
+                        return;
+                    }
+                    done += static_cast<std::uint64_t>(got);
+                }
+            }
+        };
+        const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+        const std::size_t workers = std::min<std::size_t>({pieces.size(), hardware, 8});
+        {
+            std::vector<std::jthread> helpers;
+            for (std::size_t t = 1; t < workers; ++t) {
+                try {
+                    helpers.emplace_back(work);
+                } catch (const std::system_error&) {
+                    break;  // this thread reads what a missing helper would have
+                }
+            }
+            work();
+        }
+        return !failed.load();
     }
 
     bool text(std::string& out, std::uint64_t size) {
@@ -168,6 +215,12 @@ private:
     int fd_;
     std::uint64_t fileSize_;
     std::uint64_t position_ = 0;
+    struct Planned {
+        std::uint8_t* into;
+        std::uint64_t size;
+        std::uint64_t position;
+    };
+    std::vector<Planned> planned_;
 };
 
 // The first fault of the nodes [from, to) of a table whose column lengths are sound, by node and
@@ -385,12 +438,12 @@ support::Result<DiskScan, SnapshotFile::Error> SnapshotFile::read(const std::str
     if (tableBytes > largestUnstoredTable && tableBytes / 64 > stored) return fail(Error::truncated());
 
     NodeTable::Columns c;
-    const bool complete =
-        in.column(c.parents, nodeCount) && in.column(c.nameOffsets, nodeCount) && in.column(c.nameLengths, nodeCount) &&
-        in.column(c.kinds, nodeCount) && in.column(c.flagBits, nodeCount) && in.column(c.firstChildren, nodeCount) &&
-        in.column(c.childCounts, nodeCount) && in.column(c.allocatedSizes, nodeCount) &&
-        in.column(c.logicalSizes, nodeCount) && in.column(c.freeableSizes, freeable ? nodeCount : 0) &&
-        in.column(c.modifiedTimes, nodeCount) && in.column(c.names, namesLength);
+    const bool complete = in.plan(c.parents, nodeCount) && in.plan(c.nameOffsets, nodeCount) &&
+                          in.plan(c.nameLengths, nodeCount) && in.plan(c.kinds, nodeCount) &&
+                          in.plan(c.flagBits, nodeCount) && in.plan(c.firstChildren, nodeCount) &&
+                          in.plan(c.childCounts, nodeCount) && in.plan(c.allocatedSizes, nodeCount) &&
+                          in.plan(c.logicalSizes, nodeCount) && in.plan(c.freeableSizes, freeable ? nodeCount : 0) &&
+                          in.plan(c.modifiedTimes, nodeCount) && in.plan(c.names, namesLength) && in.readPlanned();
     if (!complete) return fail(Error::truncated());
     file.reset();
 
