@@ -113,7 +113,7 @@ void BM_CheckChosenItems(benchmark::State& state) {
     double stall = 0;
     for (auto _ : state) {
         auto model = home.model();
-        model->beginCleanupReview(home.allItems());
+        model->cleanup().beginCleanupReview(home.allItems());
         stall = std::max(stall, loopUntil([&] {
                              return model->cleanup().review() &&
                                     model->cleanup().review()->phase.kind == app::CleanupReview::Phase::Kind::ready;
@@ -131,7 +131,7 @@ void BM_RunThroughTheModel(benchmark::State& state) {
         state.PauseTiming();
         BenchHome home(count);
         auto model = home.model();
-        model->beginCleanupReview(home.allItems());
+        model->cleanup().beginCleanupReview(home.allItems());
         loopUntil([&] {
             return model->cleanup().review() &&
                    model->cleanup().review()->phase.kind == app::CleanupReview::Phase::Kind::ready;
@@ -142,7 +142,7 @@ void BM_RunThroughTheModel(benchmark::State& state) {
         elapsed.start();
         state.ResumeTiming();
 
-        model->confirmCleanup();
+        model->cleanup().confirmCleanup();
         stall = std::max(stall, loopUntil([&] {
                              return model->cleanup().review()->phase.kind == app::CleanupReview::Phase::Kind::finished;
                          }));

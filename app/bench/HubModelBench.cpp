@@ -155,7 +155,7 @@ void BM_ReviewHubRemovals(benchmark::State& state) {
         state.PauseTiming();
         if (!b.model->cleanup().review() || b.model->cleanup().review()->notes.size() != rowCount)
             state.SkipWithError("no review with its notes");
-        b.model->closeCleanupReview();
+        b.model->cleanup().closeCleanupReview();
         state.ResumeTiming();
     }
 }

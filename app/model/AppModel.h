@@ -159,8 +159,6 @@ public:
     std::optional<rules::RuleMatcher> matcher;
     std::int64_t revisionCounter = 0;
     bool hasStarted = false;
-    /// Items an interrupted run had moved, found in the Trash at launch, not yet taken out of the scan.
-    std::vector<cleanup::TrashedItem> recoveredMoves_;
     Task cleanupTask;
     Task uninstallTask;
     Task scanTask;
@@ -301,18 +299,6 @@ public:
     /// The undo targets of the runs that moved items to the Trash, by run identifier.
     std::map<std::string, std::shared_ptr<CleanupUndoTarget>> undoTargets;
 
-    /// Reads the helper's status in the background; stores it only when it changed. Without a
-    /// helper handle the status is `unavailable` at once.
-    void refreshHelperStatus();
-    /// Registers the helper in the background and stores the status that follows.
-    void setUpHelper();
-    /// Unregisters the helper, forgets the administrator authorization and the connection, and
-    /// reads the status again; `done` runs when the status read has been started.
-    void turnOffHelper(Done done = {});
-    /// Asks for the administrator's right (one dialog at a time); `answer` gets whether it was
-    /// granted, on the main thread.
-    void authorizeAdministrator(std::optional<std::string> prompt, std::function<void(bool)> answer);
-
     /// The relocations of a finished run (moved items, re-measured command folders), applied through
     /// the edit gate.
     void relocateMovedItems(const cleanup::CleanupReport& report, const std::vector<cleanup::CleanupStep>& steps,
@@ -352,28 +338,6 @@ public:
     static std::int64_t settledAvailableSpace(std::int64_t start, const std::function<std::int64_t()>& read,
                                               const std::function<void()>& wait);
 
-    /// "<support folder>/Cleanups".
-    std::string journalFolder() const;
-    /// Reads the Trash folders and the history in the background and stores the summary.
-    void refreshTrashSummary(const AppPlaces& places, Done done = {});
-    void startTrashSummaryRefresh();
-    bool canEmptyTrash() const;
-    /// Starts emptying the Trash when allowed.
-    void emptyTrash();
-    /// `counted`, when given, is what the confirmation counted: only those items are erased.
-    void runEmptyTrash(bool needsAdministrator, const AppPlaces& places, const std::string& source, Done done = {},
-                       std::optional<std::vector<std::string>> counted = std::nullopt);
-    /// Reloads `history` in the background.
-    void reloadCleanupHistory(Done done = {});
-    /// Settles the moves that interrupted runs left without an outcome; `done` on the main thread.
-    /// The items it finds in the Trash are kept for relocateRecoveredMoves.
-    void settleInterruptedCleanups(Done done = {});
-    /// Moves the items that settling found in the Trash out of their old places in the scan (the
-    /// scan reloaded from disk was saved before they moved), once; nothing without a document.
-    void relocateRecoveredMoves(Done done = {});
-    /// "Chosen by you" for "chosen", else the rule's title, else the identifier.
-    std::string ruleTitle(const std::string& ruleID) const;
-
     /// The cleanup services' own state (the edit gate's queue, the save order, the title catalog).
     struct CleanupServices;
     CleanupServices& cleanupServices();
@@ -402,74 +366,6 @@ public:
     /// The stored "mapPaletteStyle" (unknown values read as standard), and storing it.
     MapPaletteStyle paletteStyle() const;
     void setPaletteStyle(MapPaletteStyle style);
-
-    // ---- the cleanup flow: page commands, reviews, runs, put backs, running applications ----
-
-    /// The analysis item of a node when it may be removed now.
-    std::optional<std::int64_t> removableMatch(NodeID node) const;
-    /// The node the current page's selection points at.
-    std::optional<NodeID> selectedNode() const;
-    /// "Clean Up…" for an item removed by its tool's command, else "Move to Trash…".
-    std::string cleanupActionTitle(std::int64_t item) const;
-    /// The current page's main command: title, whether it can run, running it.
-    std::string cleanupCommandTitle() const;
-    bool canPerformCleanupCommand() const;
-    void performCleanupCommand();
-    /// Why a review cannot open now, none when it can (no document, a review open, busy, the scan
-    /// being updated, the Trash being emptied, a put back or an item-sheet move running).
-    bool canBeginCleanupReview() const;
-    /// Opens a review of the items, parts and tool actions and checks it in the background; bad or
-    /// empty requests and refused ones change nothing.
-    void beginCleanupReview(std::vector<std::int64_t> items, std::vector<cleanup::CleanupPart> parts = {},
-                            std::vector<dev_data::ToolAction> tools = {});
-    /// Closes the review unless it runs (closing while it is checked cancels the check).
-    void closeCleanupReview();
-    void cancelCleanupReview() { closeCleanupReview(); }
-    /// Runs the ready review (asking for the administrator first when items need the helper).
-    void confirmCleanup();
-    /// Asks the running cleanup to stop; it finishes with what it did.
-    void stopCleanup();
-    /// The engine's environment of a run for the running applications given.
-    cleanup::CleanupEnvironment makeCleanupEnvironment(const std::set<std::string>& running) const;
-    /// Stores a progress value of the run of the review `reviewID`; others are dropped.
-    void applyCleanupProgress(const cleanup::CleanupProgress& progress, const std::string& reviewID);
-    /// Asks the applications with the identifier to quit; none does nothing.
-    void quitApps(const std::optional<std::string>& bundleID);
-
-    /// What a put back answers: refused (something else moves, a put back runs, the Trash is being
-    /// emptied, a review waits) or one result per item.
-    struct PutBackAnswer {
-        bool refused = true;
-        std::vector<cleanup::PutBack::Result> results;
-    };
-    /// Puts a run's trashed items back, after the scan updates in progress; `answer` on the main thread.
-    void putBackRun(std::vector<cleanup::TrashedItem> items, std::string runID,
-                    std::function<void(PutBackAnswer)> answer = {});
-    /// Puts back the run the finished review shows and stores the results in the review.
-    void putBackReview();
-    /// Something is moving to the Trash: a cleanup or uninstall run, an item-sheet move.
-    bool isMovingItems() const;
-    /// A cleanup review (or else an uninstall review) waits to be checked or confirmed.
-    bool hasPendingReview() const;
-
-    /// Reads the running applications again; an application that stopped re-checks the review.
-    void refreshRunningApps();
-    /// Refreshes the running applications now and each second on the clock (changes only).
-    void startObservingApps();
-    /// Checks again the steps of the ready review that waited for applications that stopped.
-    void recheckReview(const std::set<std::string>& stopped);
-
-    /// The cleanup flow's own state (the run's worker, the apps timer).
-    struct CleanupFlow;
-
-private:
-    CleanupFlow& cleanupFlow();
-    std::shared_ptr<CleanupFlow> cleanupFlow_;
-    void runCleanup();
-    void finishCleanup(cleanup::CleanupReport report, std::vector<cleanup::CleanupStep> steps, std::string reviewID,
-                       std::int64_t revision);
-    void putBackNow(std::vector<cleanup::TrashedItem> items, std::string runID,
-                    std::function<void(PutBackAnswer)> answer);
 
 Q_SIGNALS:
     /// The status line changed for a reason no observed property shows (a failure caught).
@@ -522,6 +418,7 @@ private:
     friend class CleanupFeature;
     friend class ItemSheetFeature;
     friend class SettingsFeature;
+    friend class HelperFeature;
     void writeSetting(std::string_view key, platform::PlistValue value);
     /// What the model keeps on disk for the next launch.
     enum class Kept { scan, settings };

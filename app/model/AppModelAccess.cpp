@@ -28,7 +28,7 @@ void AppModel::watchAppActivation() {
         if (!self) return;
         self->refreshAccess();
         if (!self) return;
-        self->refreshHelperStatus();
+        self->helper().refreshHelperStatus();
         if (!self) return;
         if (self->environment_.inspector.refreshExplainerAvailability)
             self->environment_.inspector.refreshExplainerAvailability(*self);

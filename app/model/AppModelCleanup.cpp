@@ -42,51 +42,52 @@ cleanup::ToolLocator applicationTools(const AppPlaces& places) {
     return cleanup::ToolLocator::standard(places.context.home());
 }
 
-AppModel::CleanupFlow& AppModel::cleanupFlow() {
+CleanupFeature::CleanupFlow& CleanupFeature::cleanupFlow() {
     if (!cleanupFlow_) cleanupFlow_ = std::make_shared<CleanupFlow>();
     return *cleanupFlow_;
 }
 
 // ---- the main command of each page ----
 
-std::optional<std::int64_t> AppModel::removableMatch(NodeID node) const {
-    if (scan_->activity_ != Activity::idle || !scan_->document_) return std::nullopt;
-    if (node.value >= scan_->document_->scan.tree.count()) return std::nullopt;
-    auto found = scan_->document_->index.itemByNode.find(node);
-    if (found == scan_->document_->index.itemByNode.end() || node == NodeID::root) return std::nullopt;
-    const auto& items = scan_->document_->analysis.items();
+std::optional<std::int64_t> CleanupFeature::removableMatch(NodeID node) const {
+    if (model_.scan().activity() != Activity::idle || !model_.scan().document()) return std::nullopt;
+    if (node.value >= model_.scan().document()->scan.tree.count()) return std::nullopt;
+    auto found = model_.scan().document()->index.itemByNode.find(node);
+    if (found == model_.scan().document()->index.itemByNode.end() || node == NodeID::root) return std::nullopt;
+    const auto& items = model_.scan().document()->analysis.items();
     if (found->second < 0 || static_cast<std::size_t>(found->second) >= items.size()) return std::nullopt;
     if (!items[static_cast<std::size_t>(found->second)].isRemovable) return std::nullopt;
     return found->second;
 }
 
-std::optional<NodeID> AppModel::selectedNode() const {
-    if (!section_ || *section_ == SidebarItem::overview) return mapTools_->selection_;
+std::optional<NodeID> CleanupFeature::selectedNode() const {
+    if (!model_.section_ || *model_.section_ == SidebarItem::overview) return model_.mapTools().selection();
     auto itemOf = [](const std::optional<BreakdownRowKey>& key) -> std::optional<NodeID> {
         if (!key) return std::nullopt;
         if (const auto* item = std::get_if<BreakdownRowKey::Item>(&key->value)) return item->node;
         return std::nullopt;
     };
-    switch (*section_) {
+    switch (*model_.section_) {
         case SidebarItem::systemData:
-            return itemOf(hubs().systemDataSelection());
+            return itemOf(model_.hubs().systemDataSelection());
         case SidebarItem::developerData:
-            return itemOf(hubs().developerSelection());
+            return itemOf(model_.hubs().developerSelection());
         case SidebarItem::appleData:
-            return itemOf(hubs().appleDataSelection());
+            return itemOf(model_.hubs().appleDataSelection());
         default:
             break;
     }
-    if (isHub(*section_) && environment_.hubs.selectedHubRows) {
-        auto rows = environment_.hubs.selectedHubRows(*this, *section_);
+    if (isHub(*model_.section_) && model_.environment_.hubs.selectedHubRows) {
+        auto rows = model_.environment_.hubs.selectedHubRows(model_, *model_.section_);
         if (rows.size() == 1) return rows.front().node;
     }
     return std::nullopt;
 }
 
-std::string AppModel::cleanupActionTitle(std::int64_t item) const {
-    if (scan_->document_ && item >= 0 && static_cast<std::size_t>(item) < scan_->document_->analysis.items().size() &&
-        scan_->document_->analysis.items()[static_cast<std::size_t>(item)].rule->removal.method ==
+std::string CleanupFeature::cleanupActionTitle(std::int64_t item) const {
+    if (model_.scan().document() && item >= 0 &&
+        static_cast<std::size_t>(item) < model_.scan().document()->analysis.items().size() &&
+        model_.scan().document()->analysis.items()[static_cast<std::size_t>(item)].rule->removal.method ==
             rules::RuleRemoval::Method::command)
         return "Clean Up\u2026";
     return "Move to Trash\u2026";
@@ -106,8 +107,8 @@ CommandPage commandPage(const std::optional<SidebarItem>& section, const Applica
 
 }  // namespace
 
-std::string AppModel::cleanupCommandTitle() const {
-    switch (commandPage(section_, applications().applicationsPage())) {
+std::string CleanupFeature::cleanupCommandTitle() const {
+    switch (commandPage(model_.section_, model_.applications().applicationsPage())) {
         case CommandPage::snapshots:
             return "Delete Snapshots\u2026";
         case CommandPage::installed:
@@ -115,8 +116,9 @@ std::string AppModel::cleanupCommandTitle() const {
         case CommandPage::removed:
             return "Review Files\u2026";
         case CommandPage::hub:
-            return environment_.hubs.hubCleanupTitle ? environment_.hubs.hubCleanupTitle(*this, *section_)
-                                                     : "Clean Up\u2026";
+            return model_.environment_.hubs.hubCleanupTitle
+                       ? model_.environment_.hubs.hubCleanupTitle(model_, *model_.section_)
+                       : "Clean Up\u2026";
         case CommandPage::other:
             break;
     }
@@ -125,29 +127,31 @@ std::string AppModel::cleanupCommandTitle() const {
     return item ? cleanupActionTitle(*item) : "Move to Trash\u2026";
 }
 
-bool AppModel::canPerformCleanupCommand() const {
-    const auto page = commandPage(section_, applications().applicationsPage());
-    if (page == CommandPage::snapshots) return !snapshotsToDelete().empty() && canDeleteSnapshots();
+bool CleanupFeature::canPerformCleanupCommand() const {
+    const auto page = commandPage(model_.section_, model_.applications().applicationsPage());
+    if (page == CommandPage::snapshots) return !model_.snapshotsToDelete().empty() && model_.canDeleteSnapshots();
     // What moves to the Trash waits while the Trash is emptied, a put back runs or something moves.
-    if (cleanup_->isEmptyingTrash_ || cleanup_->isPuttingBack_ || (itemSheet_->sheet_ && itemSheet_->sheet_->isMoving))
+    if (isEmptyingTrash_ || isPuttingBack_ || (model_.itemSheet().sheet() && model_.itemSheet().sheet()->isMoving))
         return false;
     switch (page) {
         case CommandPage::installed: {
-            if (!environment_.applications.canBeginUninstall || !environment_.applications.canBeginUninstall(*this))
+            if (!model_.environment_.applications.canBeginUninstall ||
+                !model_.environment_.applications.canBeginUninstall(model_))
                 return false;
-            auto chosen = environment_.applications.selectedApplication
-                              ? environment_.applications.selectedApplication(*this)
+            auto chosen = model_.environment_.applications.selectedApplication
+                              ? model_.environment_.applications.selectedApplication(model_)
                               : std::nullopt;
-            return chosen && !(environment_.applications.isApplicationBlocked &&
-                               environment_.applications.isApplicationBlocked(*this, *chosen));
+            return chosen && !(model_.environment_.applications.isApplicationBlocked &&
+                               model_.environment_.applications.isApplicationBlocked(model_, *chosen));
         }
         case CommandPage::removed:
-            return environment_.applications.canBeginUninstall && environment_.applications.canBeginUninstall(*this) &&
-                   environment_.applications.selectedRemovedApp &&
-                   environment_.applications.selectedRemovedApp(*this).has_value();
+            return model_.environment_.applications.canBeginUninstall &&
+                   model_.environment_.applications.canBeginUninstall(model_) &&
+                   model_.environment_.applications.selectedRemovedApp &&
+                   model_.environment_.applications.selectedRemovedApp(model_).has_value();
         case CommandPage::hub:
-            return environment_.hubs.hubRowsForCleanup &&
-                   !environment_.hubs.hubRowsForCleanup(*this, *section_).empty();
+            return model_.environment_.hubs.hubRowsForCleanup &&
+                   !model_.environment_.hubs.hubRowsForCleanup(model_, *model_.section_).empty();
         default: {
             auto node = selectedNode();
             return node && removableMatch(*node).has_value();
@@ -155,31 +159,31 @@ bool AppModel::canPerformCleanupCommand() const {
     }
 }
 
-void AppModel::performCleanupCommand() {
-    switch (commandPage(section_, applications().applicationsPage())) {
+void CleanupFeature::performCleanupCommand() {
+    switch (commandPage(model_.section_, model_.applications().applicationsPage())) {
         case CommandPage::snapshots:
-            if (canPerformCleanupCommand()) askToDeleteSnapshots();
+            if (canPerformCleanupCommand()) model_.askToDeleteSnapshots();
             return;
         case CommandPage::installed: {
-            auto chosen = environment_.applications.selectedApplication
-                              ? environment_.applications.selectedApplication(*this)
+            auto chosen = model_.environment_.applications.selectedApplication
+                              ? model_.environment_.applications.selectedApplication(model_)
                               : std::nullopt;
-            if (chosen && environment_.applications.beginUninstall)
-                environment_.applications.beginUninstall(*this, *chosen);
+            if (chosen && model_.environment_.applications.beginUninstall)
+                model_.environment_.applications.beginUninstall(model_, *chosen);
             return;
         }
         case CommandPage::removed: {
-            auto chosen = environment_.applications.selectedRemovedApp
-                              ? environment_.applications.selectedRemovedApp(*this)
+            auto chosen = model_.environment_.applications.selectedRemovedApp
+                              ? model_.environment_.applications.selectedRemovedApp(model_)
                               : std::nullopt;
-            if (chosen && environment_.applications.beginLeftoverReview)
-                environment_.applications.beginLeftoverReview(*this, *chosen);
+            if (chosen && model_.environment_.applications.beginLeftoverReview)
+                model_.environment_.applications.beginLeftoverReview(model_, *chosen);
             return;
         }
         case CommandPage::hub: {
-            if (!environment_.hubs.hubRowsForCleanup || !environment_.hubs.reviewHubRows) return;
-            auto rows = environment_.hubs.hubRowsForCleanup(*this, *section_);
-            if (!rows.empty()) environment_.hubs.reviewHubRows(*this, *section_, std::move(rows));
+            if (!model_.environment_.hubs.hubRowsForCleanup || !model_.environment_.hubs.reviewHubRows) return;
+            auto rows = model_.environment_.hubs.hubRowsForCleanup(model_, *model_.section_);
+            if (!rows.empty()) model_.environment_.hubs.reviewHubRows(model_, *model_.section_, std::move(rows));
             return;
         }
         case CommandPage::other:
@@ -192,27 +196,27 @@ void AppModel::performCleanupCommand() {
 
 // ---- opening and checking a review ----
 
-bool AppModel::canBeginCleanupReview() const {
-    return scan_->document_ && !cleanup_->review_ && scan_->activity_ == Activity::idle && !scan_->isUpdatingScan_ &&
-           !cleanup_->isEmptyingTrash_ && !cleanup_->isPuttingBack_ &&
-           !(itemSheet_->sheet_ && itemSheet_->sheet_->isMoving);
+bool CleanupFeature::canBeginCleanupReview() const {
+    return model_.scan().document() && !review_ && model_.scan().activity() == Activity::idle &&
+           !model_.scan().isUpdatingScan() && !isEmptyingTrash_ && !isPuttingBack_ &&
+           !(model_.itemSheet().sheet() && model_.itemSheet().sheet()->isMoving);
 }
 
-void AppModel::beginCleanupReview(std::vector<std::int64_t> items, std::vector<cleanup::CleanupPart> parts,
-                                  std::vector<dev_data::ToolAction> tools) {
+void CleanupFeature::beginCleanupReview(std::vector<std::int64_t> items, std::vector<cleanup::CleanupPart> parts,
+                                        std::vector<dev_data::ToolAction> tools) {
     if (!canBeginCleanupReview()) return;
-    const auto itemCount = static_cast<std::int64_t>(scan_->document_->analysis.items().size());
+    const auto itemCount = static_cast<std::int64_t>(model_.scan().document()->analysis.items().size());
     if (items.empty() && parts.empty() && tools.empty()) return;
     for (auto item : items)
         if (item < 0 || item >= itemCount) return;
     for (const auto& part : parts)
-        if (part.node.value >= scan_->document_->scan.tree.count()) return;
+        if (part.node.value >= model_.scan().document()->scan.tree.count()) return;
 
     CleanupReview review;
     review.id = newIdentifier();
-    review.revision = scan_->document_->revision;
+    review.revision = model_.scan().document()->revision;
     review.phase = CleanupReview::Phase::checking();
-    cleanup_->setReview(review);
+    setReview(review);
     refreshRunningApps();
 
     // Plan off the main thread over the document as it is now. The preflight reads its own copy of
@@ -228,10 +232,10 @@ void AppModel::beginCleanupReview(std::vector<std::int64_t> items, std::vector<c
         std::int64_t ready = 0;
     };
     const auto id = review.id;
-    auto document = scan_->document_;
-    const auto places = environment_.places;
+    auto document = model_.scan().document();
+    const auto places = model_.environment_.places;
     inBackground(
-        this,
+        &model_,
         [document, items = std::move(items), parts = std::move(parts), tools = std::move(tools)] {
             std::vector<CleanupStep> toolSteps;
             for (const auto& action : tools)
@@ -244,12 +248,12 @@ void AppModel::beginCleanupReview(std::vector<std::int64_t> items, std::vector<c
             return Planned{std::move(plan), std::move(steps)};
         },
         [this, id, places](Planned planned) {
-            if (!cleanup_->review_ || cleanup_->review_->id != id) return;
-            cleanup_->mutateReview([&](std::optional<CleanupReview>& open) { open->plan = std::move(planned.plan); });
-            auto clock = environment_.clock;
+            if (!review_ || review_->id != id) return;
+            mutateReview([&](std::optional<CleanupReview>& open) { open->plan = std::move(planned.plan); });
+            auto clock = model_.environment_.clock;
             inBackground(
-                this,
-                [steps = std::move(planned.steps), places, clock, running = cleanup_->runningApps_]() mutable {
+                &model_,
+                [steps = std::move(planned.steps), places, clock, running = runningApps_]() mutable {
                     auto tools = applicationTools(places);
                     auto found = applicationPreflight(places).checkPlan(steps, &tools, clock->now());
                     Checked checked{std::map<std::string, CleanupProblem>(found.begin(), found.end()), running, 0};
@@ -263,42 +267,43 @@ void AppModel::beginCleanupReview(std::vector<std::int64_t> items, std::vector<c
                     return checked;
                 },
                 [this, id](Checked checked) {
-                    if (!cleanup_->review_ || cleanup_->review_->id != id) return;
-                    cleanup_->mutateReview([&](std::optional<CleanupReview>& open) {
+                    if (!review_ || review_->id != id) return;
+                    mutateReview([&](std::optional<CleanupReview>& open) {
                         open->problems = std::move(checked.problems);
                         open->phase = CleanupReview::Phase::ready();
                     });
-                    const auto ready = checked.running == cleanup_->runningApps_
+                    const auto ready = checked.running == runningApps_
                                            ? checked.ready
-                                           : static_cast<std::int64_t>(
-                                                 cleanup_->review_->readySteps(cleanup_->runningApps_, false).size());
-                    if (environment_.announce)
-                        environment_.announce("Checked. " + countedNoun(ready, "item", "items") + " ready.");
+                                           : static_cast<std::int64_t>(review_->readySteps(runningApps_, false).size());
+                    if (model_.environment_.announce)
+                        model_.environment_.announce("Checked. " + countedNoun(ready, "item", "items") + " ready.");
                 });
         });
 }
 
-void AppModel::closeCleanupReview() {
-    if (cleanup_->review_ && cleanup_->review_->phase.kind == Phase::running) return;
-    cleanup_->setReview(std::nullopt);
+void CleanupFeature::closeCleanupReview() {
+    if (review_ && review_->phase.kind == Phase::running) return;
+    setReview(std::nullopt);
 }
 
 // ---- running a review ----
 
-void AppModel::confirmCleanup() {
-    if (!cleanup_->review_ || cleanup_->review_->phase.kind != Phase::ready) return;
-    if (helper().helperState().isAuthorizing) return;
+void CleanupFeature::confirmCleanup() {
+    if (!review_ || review_->phase.kind != Phase::ready) return;
+    if (model_.helper().helperState().isAuthorizing) return;
     // What is moved now could be erased by an emptying, or collide with a put back or another move.
-    if (cleanup_->isEmptyingTrash_ || cleanup_->isPuttingBack_ || (itemSheet_->sheet_ && itemSheet_->sheet_->isMoving))
+    if (isEmptyingTrash_ || isPuttingBack_ || (model_.itemSheet().sheet() && model_.itemSheet().sheet()->isMoving))
         return;
     // A review planned against a scan that has since been replaced moves nothing.
-    if (!scan_->document_ || scan_->document_->revision != cleanup_->review_->revision) return;
-    if (privilegedHelper_ && helper().helperState().status == helper_client::HelperDaemon::Status::enabled &&
-        !cleanup_->review_->administratorTargets(cleanup_->runningApps_).empty()) {
-        const auto id = cleanup_->review_->id;
-        authorizeAdministrator(std::nullopt, [this, id](bool granted) {
-            if (!granted || !cleanup_->review_ || cleanup_->review_->id != id) return;
-            if (!privilegedHelper_ || helper().helperState().status != helper_client::HelperDaemon::Status::enabled)
+    if (!model_.scan().document() || model_.scan().document()->revision != review_->revision) return;
+    if (model_.privilegedHelper_ &&
+        model_.helper().helperState().status == helper_client::HelperDaemon::Status::enabled &&
+        !review_->administratorTargets(runningApps_).empty()) {
+        const auto id = review_->id;
+        model_.helper().authorizeAdministrator(std::nullopt, [this, id](bool granted) {
+            if (!granted || !review_ || review_->id != id) return;
+            if (!model_.privilegedHelper_ ||
+                model_.helper().helperState().status != helper_client::HelperDaemon::Status::enabled)
                 return;
             runCleanup();
         });
@@ -307,8 +312,8 @@ void AppModel::confirmCleanup() {
     runCleanup();
 }
 
-cleanup::CleanupEnvironment AppModel::makeCleanupEnvironment(const std::set<std::string>& running) const {
-    const auto& places = environment_.places;
+cleanup::CleanupEnvironment CleanupFeature::makeCleanupEnvironment(const std::set<std::string>& running) const {
+    const auto& places = model_.environment_.places;
     std::shared_ptr<const cleanup::Trash> trash;
     if (places.fixtureRoot)
         trash = std::make_shared<cleanup::FolderTrash>(*places.fixtureRoot + "/Users/tester/.Trash/files");
@@ -319,45 +324,46 @@ cleanup::CleanupEnvironment AppModel::makeCleanupEnvironment(const std::set<std:
         .tools = applicationTools(places),
         .preflight = applicationPreflight(places),
         .journal = cleanup::CleanupJournal{journalFolder()},
-        .source = environment_.journalSource,
+        .source = model_.environment_.journalSource,
         .commandTimeout = std::chrono::seconds(1800),
         .isAppRunning =
             [running](const cleanup::AppReference& app) { return app.bundleID && running.count(*app.bundleID) > 0; },
         .administrator = nullptr};
-    if (privilegedHelper_ && helper().helperState().status == helper_client::HelperDaemon::Status::enabled)
-        environment.administrator = std::make_shared<helper_client::HelperClient>(privilegedHelper_->client);
+    if (model_.privilegedHelper_ &&
+        model_.helper().helperState().status == helper_client::HelperDaemon::Status::enabled)
+        environment.administrator = std::make_shared<helper_client::HelperClient>(model_.privilegedHelper_->client);
     return environment;
 }
 
-void AppModel::runCleanup() {
-    if (!cleanup_->review_ || cleanup_->review_->phase.kind != Phase::ready) return;
+void CleanupFeature::runCleanup() {
+    if (!review_ || review_->phase.kind != Phase::ready) return;
     std::set<std::string> waiting;
-    for (const auto& [app, steps] : cleanup_->review_->appsToQuit(cleanup_->runningApps_))
+    for (const auto& [app, steps] : review_->appsToQuit(runningApps_))
         for (auto step : steps) waiting.insert(step->id);
     std::vector<CleanupStep> steps;
-    for (const auto& step : cleanup_->review_->plan.steps) {
+    for (const auto& step : review_->plan.steps) {
         if (waiting.count(step.id)) continue;
         steps.push_back(step);
         // Confirmed for a command this user cannot run alone: it runs with an administrator's rights.
-        if (cleanup_->review_->runsAsAdministrator(step))
+        if (review_->runsAsAdministrator(step))
             std::get<CleanupStep::Command>(steps.back().action).asAdministrator = true;
     }
-    const auto id = cleanup_->review_->id;
-    const auto revision = cleanup_->review_->revision;
+    const auto id = review_->id;
+    const auto revision = review_->revision;
 
-    cleanup_->mutateReview([](std::optional<CleanupReview>& open) { open->phase = CleanupReview::Phase::running(); });
-    cleanup_->setCleanupProgress(cleanup::CleanupProgress{0, cleanup::itemCount(steps), 0, std::nullopt});
+    mutateReview([](std::optional<CleanupReview>& open) { open->phase = CleanupReview::Phase::running(); });
+    setCleanupProgress(cleanup::CleanupProgress{0, cleanup::itemCount(steps), 0, std::nullopt});
 
-    auto environment = std::make_shared<cleanup::CleanupEnvironment>(makeCleanupEnvironment(cleanup_->runningApps_));
-    auto throttle = std::make_shared<ProgressThrottle>(*environment_.clock);
-    auto runner = environment_.runCleanupSteps;
+    auto environment = std::make_shared<cleanup::CleanupEnvironment>(makeCleanupEnvironment(runningApps_));
+    auto throttle = std::make_shared<ProgressThrottle>(*model_.environment_.clock);
+    auto runner = model_.environment_.cleanup.runCleanupSteps;
     if (!runner)
         runner = [](const std::vector<CleanupStep>& s, const cleanup::CleanupEnvironment& e,
                     const cleanup::CleanupRunner::ProgressCallback& p,
                     std::stop_token stop) { return cleanup::CleanupRunner::run(s, e, p, stop); };
-    QPointer<AppModel> guard(this);
-    auto main = environment_.mainExecutor;
-    auto clockKeeper = environment_.clock;  // the throttle reads it from the worker
+    QPointer<AppModel> guard(&model_);
+    auto main = model_.environment_.mainExecutor;
+    auto clockKeeper = model_.environment_.clock;  // the throttle reads it from the worker
 
     auto& flow = cleanupFlow();
     // The previous run's worker has ended (its review finished); joining it returns at once.
@@ -367,44 +373,43 @@ void AppModel::runCleanup() {
         auto progress = [throttle, guard, main, id](const cleanup::CleanupProgress& value) {
             if (!throttle->shouldPublish(value)) return;
             main->post([guard, value, id] {
-                if (guard) guard->applyCleanupProgress(value, id);
+                if (guard) guard->cleanup().applyCleanupProgress(value, id);
             });
         };
         auto report = runner(steps, *environment, progress, stop);
         main->post([guard, report = std::move(report), steps = std::move(steps), id, revision]() mutable {
-            if (guard) guard->finishCleanup(std::move(report), std::move(steps), id, revision);
+            if (guard) guard->cleanup().finishCleanup(std::move(report), std::move(steps), id, revision);
         });
     });
-    cleanupTask = flow.worker->get_stop_source();
+    model_.cleanupTask = flow.worker->get_stop_source();
 }
 
-void AppModel::stopCleanup() {
-    if (!cleanup_->review_ || cleanup_->review_->phase.kind != Phase::running || !cleanupTask) return;
-    cleanupTask->request_stop();
+void CleanupFeature::stopCleanup() {
+    if (!review_ || review_->phase.kind != Phase::running || !model_.cleanupTask) return;
+    model_.cleanupTask->request_stop();
 }
 
-void AppModel::applyCleanupProgress(const cleanup::CleanupProgress& progress, const std::string& reviewID) {
-    if (!cleanup_->review_ || cleanup_->review_->id != reviewID || cleanup_->review_->phase.kind != Phase::running)
-        return;
+void CleanupFeature::applyCleanupProgress(const cleanup::CleanupProgress& progress, const std::string& reviewID) {
+    if (!review_ || review_->id != reviewID || review_->phase.kind != Phase::running) return;
     ++cleanupFlow().progressDeliveries;
-    cleanup_->setCleanupProgress(progress);
+    setCleanupProgress(progress);
 }
 
-void AppModel::finishCleanup(cleanup::CleanupReport report, std::vector<CleanupStep> steps, std::string reviewID,
-                             std::int64_t revision) {
-    if (cleanup_->review_ && cleanup_->review_->id == reviewID)
-        cleanup_->mutateReview(
-            [&](std::optional<CleanupReview>& open) { open->phase = CleanupReview::Phase::finished(report); });
-    cleanup_->setCleanupProgress(std::nullopt);
-    auto& services = cleanupServices();
+void CleanupFeature::finishCleanup(cleanup::CleanupReport report, std::vector<CleanupStep> steps, std::string reviewID,
+                                   std::int64_t revision) {
+    if (review_ && review_->id == reviewID)
+        mutateReview([&](std::optional<CleanupReview>& open) { open->phase = CleanupReview::Phase::finished(report); });
+    setCleanupProgress(std::nullopt);
+    auto& services = model_.cleanupServices();
     services.cleanupLog.info("Cleanup moved {} items, skipped {}, ran {} commands", report.trashed.size(),
                              report.skipped.size(), report.commands.size());
     const auto moved = countedNoun(static_cast<std::int64_t>(report.trashed.size()), "item", "items");
-    if (environment_.announce)
-        environment_.announce((report.wasCancelled ? "Cleanup stopped. Moved " : "Cleanup finished. Moved ") + moved +
-                              " to the Trash.");
-    if (environment_.usageStatisticsOn && environment_.usageStatisticsOn() && environment_.sendUsageEvent)
-        environment_.sendUsageEvent(
+    if (model_.environment_.announce)
+        model_.environment_.announce((report.wasCancelled ? "Cleanup stopped. Moved " : "Cleanup finished. Moved ") +
+                                     moved + " to the Trash.");
+    if (model_.environment_.usageStatisticsOn && model_.environment_.usageStatisticsOn() &&
+        model_.environment_.sendUsageEvent)
+        model_.environment_.sendUsageEvent(
             "cleanup_finished",
             support::json::Json{{"moved", report.trashed.size()},
                                 {"skipped", report.skipped.size()},
@@ -415,12 +420,12 @@ void AppModel::finishCleanup(cleanup::CleanupReport report, std::vector<CleanupS
     if (report.runID && !report.trashed.empty()) {
         const auto runID = *report.runID;
         auto target = std::make_shared<CleanupUndoTarget>(runID);
-        undoTargets[runID] = target;
-        if (auto manager = windowUndoManager.lock()) {
-            QPointer<AppModel> guard(this);
+        model_.undoTargets[runID] = target;
+        if (auto manager = model_.windowUndoManager.lock()) {
+            QPointer<AppModel> guard(&model_);
             manager->registerUndo(target.get(), "Move to Trash", [guard, items = report.trashed, runID] {
                 // Undo runs the put back on the main thread; no redo is registered.
-                if (guard) guard->putBackRun(items, runID);
+                if (guard) guard->cleanup().putBackRun(items, runID);
             });
         }
     }
@@ -429,42 +434,47 @@ void AppModel::finishCleanup(cleanup::CleanupReport report, std::vector<CleanupS
     const bool movedApp = std::any_of(report.trashed.begin(), report.trashed.end(),
                                       [](const cleanup::TrashedItem& item) { return item.ruleID.starts_with("app:"); });
     auto refresh = [this, ranCommands, movedApp] {
-        refreshSpaceReport([this, ranCommands, movedApp] {
+        model_.refreshSpaceReport([this, ranCommands, movedApp] {
             startTrashSummaryRefresh();
             reloadCleanupHistory();
-            if (ranCommands && environment_.hubs.refreshHubTools) environment_.hubs.refreshHubTools(*this);
-            if (movedApp && applications().applicationsPage().phase != ApplicationsPage::Phase::notLoaded &&
-                environment_.applications.reloadApplications)
-                environment_.applications.reloadApplications(*this);
+            if (ranCommands && model_.environment_.hubs.refreshHubTools)
+                model_.environment_.hubs.refreshHubTools(model_);
+            if (movedApp && model_.applications().applicationsPage().phase != ApplicationsPage::Phase::notLoaded &&
+                model_.environment_.applications.reloadApplications)
+                model_.environment_.applications.reloadApplications(model_);
         });
     };
     // The tree follows what moved only while it is the scan the run was planned on; the edit
     // passes the scan's edit gate.
-    if (scan_->document_ && scan_->document_->revision == revision)
-        relocateMovedItems(report, steps, refresh);
+    if (model_.scan().document() && model_.scan().document()->revision == revision)
+        model_.relocateMovedItems(report, steps, refresh);
     else
         refresh();
 }
 
-void AppModel::quitApps(const std::optional<std::string>& bundleID) {
+void CleanupFeature::quitApps(const std::optional<std::string>& bundleID) {
     if (!bundleID) return;
-    cleanup_->mutateQuittingApps([&](std::set<std::string>& apps) { apps.insert(*bundleID); });
-    auto terminate = environment_.terminateApplications;
+    mutateQuittingApps([&](std::set<std::string>& apps) { apps.insert(*bundleID); });
+    auto terminate = model_.environment_.cleanup.terminateApplications;
     if (!terminate) return;
     // Listing the processes is file work: off the GUI thread, nothing waited for.
-    environment_.backgroundExecutor->post([terminate, id = *bundleID] { terminate(id); });
+    model_.environment_.backgroundExecutor->post([terminate, id = *bundleID] { terminate(id); });
 }
 
 void fillCleanupFlow(AppModelEnvironment& environment) {
-    environment.runningApplications = [] { return platform::runningApplicationIDsOfThisUser(); };
-    environment.terminateApplications = [](const std::string& id) { platform::terminateApplicationsOfThisUser(id); };
-    environment.observeWorkspaceApps = [](AppModel& model) { model.startObservingApps(); };
-    environment.removableMatch = [](const AppModel& model, NodeID node) { return model.removableMatch(node); };
-    environment.cleanupActionTitle = [](const AppModel& model, std::int64_t item) {
-        return model.cleanupActionTitle(item);
+    environment.cleanup.runningApplications = [] { return platform::runningApplicationIDsOfThisUser(); };
+    environment.cleanup.terminateApplications = [](const std::string& id) {
+        platform::terminateApplicationsOfThisUser(id);
     };
-    environment.beginCleanupReview = [](AppModel& model, std::vector<std::int64_t> items) {
-        model.beginCleanupReview(std::move(items));
+    environment.cleanup.observeWorkspaceApps = [](AppModel& model) { model.cleanup().startObservingApps(); };
+    environment.cleanup.removableMatch = [](const AppModel& model, NodeID node) {
+        return model.cleanup().removableMatch(node);
+    };
+    environment.cleanup.cleanupActionTitle = [](const AppModel& model, std::int64_t item) {
+        return model.cleanup().cleanupActionTitle(item);
+    };
+    environment.cleanup.beginCleanupReview = [](AppModel& model, std::vector<std::int64_t> items) {
+        model.cleanup().beginCleanupReview(std::move(items));
     };
 }
 

@@ -18,15 +18,14 @@ using cleanup::PutBackOutcome;
 
 // ---- the predicates ----
 
-bool AppModel::isMovingItems() const {
-    return (cleanup_->review_ && cleanup_->review_->phase.kind == Phase::running) ||
-           (applications().uninstallReview() && applications().uninstallReview()->isRunning()) ||
-           (itemSheet_->sheet_ && itemSheet_->sheet_->isMoving);
+bool CleanupFeature::isMovingItems() const {
+    return (review_ && review_->phase.kind == Phase::running) ||
+           (model_.applications().uninstallReview() && model_.applications().uninstallReview()->isRunning()) ||
+           (model_.itemSheet().sheet() && model_.itemSheet().sheet()->isMoving);
 }
 
-bool AppModel::hasPendingReview() const {
-    return cleanup_->review_ &&
-           (cleanup_->review_->phase.kind == Phase::checking || cleanup_->review_->phase.kind == Phase::ready);
+bool CleanupFeature::hasPendingReview() const {
+    return review_ && (review_->phase.kind == Phase::checking || review_->phase.kind == Phase::ready);
 }
 
 // ---- putting back ----
@@ -47,7 +46,7 @@ void whenScanIsFree(AppModel& model, std::function<void()> work) {
 
 /// Scans the folders again, one after another, each through the edit gate, and adopts each result.
 void rescanFormerFolders(AppModel& model, scanner::ScanOptions options, std::vector<std::string> folders,
-                         AppModel::Done done) {
+                         CleanupFeature::Done done) {
     const auto& rescan = model.environment().rescanScannedFolder;
     if (folders.empty() || !model.scan().document() || !rescan) {
         run(done);
@@ -88,12 +87,12 @@ void rescanFormerFolders(AppModel& model, scanner::ScanOptions options, std::vec
 
 }  // namespace
 
-void AppModel::putBackRun(std::vector<cleanup::TrashedItem> items, std::string runID,
-                          std::function<void(PutBackAnswer)> answer) {
-    if (scan_->isUpdatingScan_) {
+void CleanupFeature::putBackRun(std::vector<cleanup::TrashedItem> items, std::string runID,
+                                std::function<void(PutBackAnswer)> answer) {
+    if (model_.scan().isUpdatingScan()) {
         // Wait for the scan's edit gate: the next time nothing holds isUpdatingScan.
         whenScanIsFree(
-            *this, [this, items = std::move(items), runID = std::move(runID), answer = std::move(answer)]() mutable {
+            model_, [this, items = std::move(items), runID = std::move(runID), answer = std::move(answer)]() mutable {
                 putBackRun(std::move(items), std::move(runID), std::move(answer));
             });
         return;
@@ -101,29 +100,30 @@ void AppModel::putBackRun(std::vector<cleanup::TrashedItem> items, std::string r
     putBackNow(std::move(items), std::move(runID), std::move(answer));
 }
 
-void AppModel::putBackNow(std::vector<cleanup::TrashedItem> items, std::string runID,
-                          std::function<void(PutBackAnswer)> answer) {
-    if (isMovingItems() || cleanup_->isPuttingBack_ || cleanup_->isEmptyingTrash_ || hasPendingReview()) {
+void CleanupFeature::putBackNow(std::vector<cleanup::TrashedItem> items, std::string runID,
+                                std::function<void(PutBackAnswer)> answer) {
+    if (isMovingItems() || isPuttingBack_ || isEmptyingTrash_ || hasPendingReview()) {
         if (answer) answer(PutBackAnswer{});
         return;
     }
-    cleanup_->setIsPuttingBack(true);
+    setIsPuttingBack(true);
     std::shared_ptr<cleanup::AdministratorTrash> administrator;
-    if (privilegedHelper_ && helper().helperState().status == helper_client::HelperDaemon::Status::enabled)
-        administrator = std::make_shared<helper_client::HelperClient>(privilegedHelper_->client);
+    if (model_.privilegedHelper_ &&
+        model_.helper().helperState().status == helper_client::HelperDaemon::Status::enabled)
+        administrator = std::make_shared<helper_client::HelperClient>(model_.privilegedHelper_->client);
     cleanup::CleanupJournal journal{journalFolder()};
-    auto clock = environment_.clock;
+    auto clock = model_.environment_.clock;
     inBackground(
-        this,
+        &model_,
         [items, runID, journal, administrator, clock] {
             return cleanup::PutBack::run(items, runID, journal, administrator.get(), *clock);
         },
         [this, runID, answer = std::move(answer)](std::vector<cleanup::PutBack::Result> results) mutable {
             // The run's "Move to Trash" undo action goes, whichever way the put back was asked for.
-            if (auto found = undoTargets.find(runID); found != undoTargets.end()) {
+            if (auto found = model_.undoTargets.find(runID); found != model_.undoTargets.end()) {
                 auto target = found->second;
-                undoTargets.erase(found);
-                if (auto manager = windowUndoManager.lock()) manager->removeAllActions(target.get());
+                model_.undoTargets.erase(found);
+                if (auto manager = model_.windowUndoManager.lock()) manager->removeAllActions(target.get());
             }
             std::int64_t restored = 0;
             struct Back {
@@ -138,23 +138,23 @@ void AppModel::putBackNow(std::vector<cleanup::TrashedItem> items, std::string r
                 back.push_back({result.item.trashPath, result.item.path});
                 if (result.item.ruleID.rfind("app:", 0) == 0) appCameBack = true;
             }
-            if (environment_.announce)
-                environment_.announce("Put back " + countedNoun(restored, "item", "items") + ".");
+            if (model_.environment_.announce)
+                model_.environment_.announce("Put back " + countedNoun(restored, "item", "items") + ".");
 
             auto finish = [this, results, appCameBack, answer = std::move(answer)]() mutable {
-                refreshSpaceReport(
+                model_.refreshSpaceReport(
                     [this, results = std::move(results), appCameBack, answer = std::move(answer)]() mutable {
                         startTrashSummaryRefresh();
                         reloadCleanupHistory();
                         if (!results.empty() && appCameBack &&
-                            applications().applicationsPage().phase != ApplicationsPage::Phase::notLoaded &&
-                            environment_.applications.reloadApplications)
-                            environment_.applications.reloadApplications(*this);
-                        cleanup_->setIsPuttingBack(false);
+                            model_.applications().applicationsPage().phase != ApplicationsPage::Phase::notLoaded &&
+                            model_.environment_.applications.reloadApplications)
+                            model_.environment_.applications.reloadApplications(model_);
+                        setIsPuttingBack(false);
                         if (answer) answer(PutBackAnswer{false, std::move(results)});
                     });
             };
-            if (!scan_->document_ || back.empty()) {
+            if (!model_.scan().document() || back.empty()) {
                 finish();
                 return;
             }
@@ -162,7 +162,7 @@ void AppModel::putBackNow(std::vector<cleanup::TrashedItem> items, std::string r
             // the document current when the edit's turn comes. An item whose Trash lies outside the
             // scan has no node to move back: its former folder is scanned again.
             auto outside = std::make_shared<std::vector<std::string>>();
-            editScan(
+            model_.editScan(
                 [back = std::move(back), outside](const ScanDocument& document) {
                     const auto& tree = document.scan.tree;
                     node_model::NodeRelocations relocations;
@@ -180,7 +180,7 @@ void AppModel::putBackNow(std::vector<cleanup::TrashedItem> items, std::string r
                     }
                     return relocations;
                 },
-                [this, outside, options = scanOptions(), finish = std::move(finish)]() mutable {
+                [this, outside, options = model_.scanOptions(), finish = std::move(finish)]() mutable {
                     // Each folder once, and none inside another that is scanned again.
                     auto& folders = *outside;
                     std::sort(folders.begin(), folders.end());
@@ -190,22 +190,21 @@ void AppModel::putBackNow(std::vector<cleanup::TrashedItem> items, std::string r
                         if (outermost.empty() || !(folder.starts_with(outermost.back() + "/") ||
                                                    (outermost.back() == "/" && folder.starts_with("/"))))
                             outermost.push_back(folder);
-                    rescanFormerFolders(*this, options, std::move(outermost), std::move(finish));
+                    rescanFormerFolders(model_, options, std::move(outermost), std::move(finish));
                 });
         });
 }
 
-void AppModel::putBackReview() {
-    if (!cleanup_->review_ || cleanup_->review_->phase.kind != Phase::finished || !cleanup_->review_->phase.report ||
-        !cleanup_->review_->phase.report->runID)
+void CleanupFeature::putBackReview() {
+    if (!review_ || review_->phase.kind != Phase::finished || !review_->phase.report || !review_->phase.report->runID)
         return;
-    if (cleanup_->isPuttingBack_) return;
-    const auto report = cleanup_->review_->phase.report;
-    const auto id = cleanup_->review_->id;
+    if (isPuttingBack_) return;
+    const auto report = review_->phase.report;
+    const auto id = review_->id;
     putBackRun(report->trashed, *report->runID, [this, id](PutBackAnswer answer) {
         // A refused put back leaves the review without results, so its Put Back stays offered.
-        if (answer.refused || !cleanup_->review_ || cleanup_->review_->id != id) return;
-        cleanup_->mutateReview([&](std::optional<CleanupReview>& open) { open->putBack = std::move(answer.results); });
+        if (answer.refused || !review_ || review_->id != id) return;
+        mutateReview([&](std::optional<CleanupReview>& open) { open->putBack = std::move(answer.results); });
     });
 }
 
@@ -224,24 +223,25 @@ void applyRunningApps(AppModel& model, std::set<std::string> now) {
                           now.end(), std::inserter(quitting, quitting.end()));
     model.cleanup().setRunningApps(std::move(now));
     model.cleanup().setQuittingApps(std::move(quitting));
-    model.recheckReview(stopped);
+    model.cleanup().recheckReview(stopped);
 }
 
 }  // namespace
 
-void AppModel::refreshRunningApps() {
-    applyRunningApps(*this,
-                     environment_.runningApplications ? environment_.runningApplications() : std::set<std::string>{});
+void CleanupFeature::refreshRunningApps() {
+    applyRunningApps(model_, model_.environment_.cleanup.runningApplications
+                                 ? model_.environment_.cleanup.runningApplications()
+                                 : std::set<std::string>{});
 }
 
-void AppModel::startObservingApps() {
+void CleanupFeature::startObservingApps() {
     refreshRunningApps();
     auto& flow = cleanupFlow();
-    if (flow.appsTimer || !environment_.runningApplications) return;
-    QPointer<AppModel> guard(this);
-    auto main = environment_.mainExecutor;
-    auto clock = std::const_pointer_cast<support::Clock>(environment_.clock);
-    auto read = environment_.runningApplications;
+    if (flow.appsTimer || !model_.environment_.cleanup.runningApplications) return;
+    QPointer<AppModel> guard(&model_);
+    auto main = model_.environment_.mainExecutor;
+    auto clock = std::const_pointer_cast<support::Clock>(model_.environment_.clock);
+    auto read = model_.environment_.cleanup.runningApplications;
     flow.appsTimer = std::make_unique<std::jthread>([guard, main, clock, read](std::stop_token stop) {
         // Once a second on the model's clock, read off the GUI thread; the model notifies only
         // what changed.
@@ -252,30 +252,30 @@ void AppModel::startObservingApps() {
             });
         }
     });
-    workspaceTasks.push_back(flow.appsTimer->get_stop_source());
+    model_.workspaceTasks.push_back(flow.appsTimer->get_stop_source());
 }
 
-void AppModel::recheckReview(const std::set<std::string>& stopped) {
-    if (!cleanup_->review_ || cleanup_->review_->phase.kind != Phase::ready || stopped.empty()) return;
+void CleanupFeature::recheckReview(const std::set<std::string>& stopped) {
+    if (!review_ || review_->phase.kind != Phase::ready || stopped.empty()) return;
     std::vector<CleanupStep> selected;
-    for (const auto& step : cleanup_->review_->plan.steps) {
+    for (const auto& step : review_->plan.steps) {
         const auto& app = step.appToQuit();
         if (app && app->bundleID && stopped.count(*app->bundleID)) selected.push_back(step);
     }
     if (selected.empty()) return;
-    const auto id = cleanup_->review_->id;
-    const auto places = environment_.places;
-    auto clock = environment_.clock;
+    const auto id = review_->id;
+    const auto places = model_.environment_.places;
+    auto clock = model_.environment_.clock;
     inBackground(
-        this,
+        &model_,
         [selected, places, clock] {
             auto tools = applicationTools(places);
             auto found = applicationPreflight(places).checkPlan(selected, &tools, clock->now());
             return std::map<std::string, CleanupProblem>(found.begin(), found.end());
         },
         [this, id, selected](std::map<std::string, CleanupProblem> found) {
-            if (!cleanup_->review_ || cleanup_->review_->id != id) return;
-            cleanup_->mutateReview([&](std::optional<CleanupReview>& open) {
+            if (!review_ || review_->id != id) return;
+            mutateReview([&](std::optional<CleanupReview>& open) {
                 auto& problems = open->problems;
                 for (const auto& step : selected) {
                     problems.erase(step.path);

@@ -115,12 +115,6 @@ struct AppModelEnvironment {
     /// One growth class byte per node; the history pages.
     std::function<std::vector<std::uint8_t>(const node_model::NodeTable&, node_model::SizeMode, const GrowthBaseline&)>
         classifyGrowth;
-    /// The index of the removable item at a node, or none; the cleanup workflow.
-    std::function<std::optional<std::int64_t>(const AppModel&, NodeID)> removableMatch;
-    /// "Clean Up…" or "Move to Trash…" for an item; the cleanup workflow.
-    std::function<std::string(const AppModel&, std::int64_t item)> cleanupActionTitle;
-    /// Opens the cleanup review of the items; the cleanup workflow.
-    std::function<void(AppModel&, std::vector<std::int64_t> items)> beginCleanupReview;
     /// Opens the item sheet of a node; the cleanup workflow.
     std::function<void(AppModel&, NodeID)> openItemSheet;
     /// Whether a folder can be rescanned now, and the rescan itself; the scanning operations.
@@ -168,20 +162,8 @@ struct AppModelEnvironment {
     /// shell: the application state changing to active).
     std::function<void(std::function<void()> activated)> watchAppActivation;
 
-    /// Follows applications starting and ending (filled by the cleanup services).
-    std::function<void(AppModel&)> observeWorkspaceApps;
-
-    // The cleanup flow: running applications, the engine's run, and what the applications and hub
-    // pages add to the main command. Each names who fills it.
-    /// The identifiers of the user's running applications (platform/apps; the cleanup flow fills it).
-    std::function<std::set<std::string>()> runningApplications;
-    /// Asks every running application with the identifier to quit (platform/apps; the cleanup flow).
-    std::function<void(const std::string&)> terminateApplications;
-    /// Runs a cleanup's steps; blocking, stops when asked (the cleanup flow fills it with the engine's
-    /// runner; tests replace it).
-    std::function<cleanup::CleanupReport(const std::vector<cleanup::CleanupStep>&, const cleanup::CleanupEnvironment&,
-                                         const std::function<void(const cleanup::CleanupProgress&)>&, std::stop_token)>
-        runCleanupSteps;
+    /// The cleanup feature's seams.
+    CleanupEnvironment cleanup;
 
     // Filled by the agent, explainer, history and usage services; each default does nothing.
 

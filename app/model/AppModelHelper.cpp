@@ -20,57 +20,57 @@ AppModel::CleanupServices& AppModel::cleanupServices() {
     return *cleanupServices_;
 }
 
-void AppModel::refreshHelperStatus() {
-    if (!privilegedHelper_) {
-        if (helper().helperState().status != Status::unavailable)
-            helper().mutateHelperState([](HelperState& state) { state.status = Status::unavailable; });
+void HelperFeature::refreshHelperStatus() {
+    if (!model_.privilegedHelper_) {
+        if (helperState().status != Status::unavailable)
+            mutateHelperState([](HelperState& state) { state.status = Status::unavailable; });
         return;
     }
-    auto daemon = privilegedHelper_->daemon;
+    auto daemon = model_.privilegedHelper_->daemon;
     inBackground(
-        this, [daemon] { return daemon.status(); },
+        &model_, [daemon] { return daemon.status(); },
         [this](Status status) {
-            if (helper().helperState().status != status)
-                helper().mutateHelperState([status](HelperState& state) { state.status = status; });
+            if (helperState().status != status)
+                mutateHelperState([status](HelperState& state) { state.status = status; });
         });
 }
 
-void AppModel::setUpHelper() {
-    if (!privilegedHelper_ || helper().helperState().isSettingUp) return;
-    helper().mutateHelperState([](HelperState& state) {
+void HelperFeature::setUpHelper() {
+    if (!model_.privilegedHelper_ || helperState().isSettingUp) return;
+    mutateHelperState([](HelperState& state) {
         state.setupError.reset();
         state.isSettingUp = true;
     });
-    auto daemon = privilegedHelper_->daemon;
-    auto log = cleanupServices().helperLog;
+    auto daemon = model_.privilegedHelper_->daemon;
+    auto log = model_.cleanupServices().helperLog;
     inBackground(
-        this,
+        &model_,
         [daemon, log] {
             if (auto registered = daemon.registerDaemon(); !registered)
                 log.info("Registering the helper: {}", registered.error().description());
             return daemon.status();
         },
         [this, daemon](Status status) {
-            helper().mutateHelperState([status](HelperState& state) { state.status = status; });
+            mutateHelperState([status](HelperState& state) { state.status = status; });
             if (status == Status::waitingForApproval) {
                 daemon.openSystemSettingsLoginItems();
             } else if (status != Status::enabled) {
-                const bool changes = helper().helperState().setupError != std::optional<std::string>(setupErrorText);
-                helper().mutateHelperState([](HelperState& state) { state.setupError = setupErrorText; });
-                if (changes && environment_.announce) environment_.announce(setupErrorText);
+                const bool changes = helperState().setupError != std::optional<std::string>(setupErrorText);
+                mutateHelperState([](HelperState& state) { state.setupError = setupErrorText; });
+                if (changes && model_.environment_.announce) model_.environment_.announce(setupErrorText);
             }
-            helper().mutateHelperState([](HelperState& state) { state.isSettingUp = false; });
+            mutateHelperState([](HelperState& state) { state.isSettingUp = false; });
         });
 }
 
-void AppModel::turnOffHelper(Done done) {
-    if (!privilegedHelper_) {
+void HelperFeature::turnOffHelper(Done done) {
+    if (!model_.privilegedHelper_) {
         run(done);
         return;
     }
-    auto main = environment_.mainExecutor;
-    QPointer<AppModel> guard(this);
-    privilegedHelper_->daemon.unregister().then(
+    auto main = model_.environment_.mainExecutor;
+    QPointer<AppModel> guard(&model_);
+    model_.privilegedHelper_->daemon.unregister().then(
         [main, guard, done](const support::Result<void, platform::ServiceError>& result) mutable {
             main->post([guard, result, done]() mutable {
                 if (!guard) return;
@@ -84,26 +84,25 @@ void AppModel::turnOffHelper(Done done) {
                     model.privilegedHelper_->client.authorization()->revoke();
                     model.privilegedHelper_->client.connection()->invalidate();
                 }
-                model.refreshHelperStatus();
+                model.helper().refreshHelperStatus();
                 run(done);
             });
         });
 }
 
-void AppModel::authorizeAdministrator(std::optional<std::string> prompt, std::function<void(bool)> answer) {
-    if (!privilegedHelper_ || helper().helperState().status != Status::enabled ||
-        helper().helperState().isAuthorizing) {
+void HelperFeature::authorizeAdministrator(std::optional<std::string> prompt, std::function<void(bool)> answer) {
+    if (!model_.privilegedHelper_ || helperState().status != Status::enabled || helperState().isAuthorizing) {
         answer(false);
         return;
     }
-    helper().mutateHelperState([](HelperState& state) {
+    mutateHelperState([](HelperState& state) {
         state.isAuthorizing = true;
         state.authorizationError.reset();
     });
-    if (environment_.announce) environment_.announce("Waiting for an administrator's name and password");
-    auto& client = privilegedHelper_->client;
-    auto main = environment_.mainExecutor;
-    QPointer<AppModel> guard(this);
+    if (model_.environment_.announce) model_.environment_.announce("Waiting for an administrator's name and password");
+    auto& client = model_.privilegedHelper_->client;
+    auto main = model_.environment_.mainExecutor;
+    QPointer<AppModel> guard(&model_);
     client.authorization()
         ->obtain(prompt.value_or(client.prompt()))
         .then([main, guard, answer](const helper_client::ObtainResult& result) mutable {

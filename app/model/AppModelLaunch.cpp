@@ -68,13 +68,13 @@ void AppModel::start(std::function<void()> done) {
     }
     hasStarted = true;
     refreshAccess();
-    refreshHelperStatus();
+    helper_->refreshHelperStatus();
     if (environment_.panelAgent.refreshAgentState) environment_.panelAgent.refreshAgentState(*this);
     if (environment_.panelAgent.restartAgentAfterUpdate) environment_.panelAgent.restartAgentAfterUpdate(*this);
     if (environment_.inspector.refreshExplainerAvailability) environment_.inspector.refreshExplainerAvailability(*this);
     // Nothing below starts before the moves of interrupted runs are settled.
     QPointer<AppModel> self(this);
-    settleInterruptedCleanups([self, done = std::move(done)]() mutable {
+    cleanup_->settleInterruptedCleanups([self, done = std::move(done)]() mutable {
         if (self) self->continueLaunch(std::move(done));
     });
 }
@@ -82,7 +82,7 @@ void AppModel::start(std::function<void()> done) {
 void AppModel::continueLaunch(std::function<void()> done) {
     // The watchers start only once the interrupted cleanups are settled.
     watchAppActivation();
-    if (environment_.observeWorkspaceApps) environment_.observeWorkspaceApps(*this);
+    if (environment_.cleanup.observeWorkspaceApps) environment_.cleanup.observeWorkspaceApps(*this);
     watchMountedVolumes();
 
     auto state = std::make_shared<LaunchState>();
@@ -103,7 +103,7 @@ void AppModel::continueLaunch(std::function<void()> done) {
         auto afterReport = [this, state, done = std::move(done)]() mutable {
             scan_->setSpaceReport(state->report ? *state->report : std::nullopt);
             updateMeter();
-            onMain(this, [this] { refreshTrashSummary(environment_.places); });
+            onMain(this, [this] { cleanup_->refreshTrashSummary(environment_.places); });
             if (state->setLoading && scan_->activity_ == Activity::loading) scan_->setActivity(Activity::idle);
             if (!scan_->document_ && settings_->access_ == FullDiskAccessStatus::granted)
                 scan(environment_.places.scanRoot);
@@ -161,7 +161,7 @@ void AppModel::continueLaunch(std::function<void()> done) {
                             return;
                         }
                         installDocument(document, true);
-                        relocateRecoveredMoves();
+                        cleanup_->relocateRecoveredMoves();
                         const double seconds =
                             support::secondsOf(environment_.clock->steadyNow() - state->reloadStarted);
                         logger_.info("Reloaded the last scan ({} items) in {:.2f} s", document->scan.tree.count(),

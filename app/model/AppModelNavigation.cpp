@@ -227,18 +227,20 @@ MenuSpec AppModel::contextMenu(NodeID node) {
 
     std::optional<std::int64_t> match;
     guarded(*this, "Couldn't prepare the item's menu", [&] {
-        if (env.removableMatch) match = env.removableMatch(*this, node);
+        if (env.cleanup.removableMatch) match = env.cleanup.removableMatch(*this, node);
     });
     if (match) {
         std::optional<std::string> cleanupTitle;
         guarded(*this, "Couldn't prepare the item's menu", [&] {
-            if (env.cleanupActionTitle && env.beginCleanupReview) cleanupTitle = env.cleanupActionTitle(*this, *match);
+            if (env.cleanup.cleanupActionTitle && env.cleanup.beginCleanupReview)
+                cleanupTitle = env.cleanup.cleanupActionTitle(*this, *match);
         });
         separator();
         if (cleanupTitle) {
             const std::int64_t item = *match;
-            action(*cleanupTitle,
-                   [item](AppModel& model) { model.environment_.beginCleanupReview(model, std::vector{item}); });
+            action(*cleanupTitle, [item](AppModel& model) {
+                model.environment_.cleanup.beginCleanupReview(model, std::vector{item});
+            });
         }
         action(mapTools().isInTray(node) ? "Remove from Cleanup Tray" : "Add to Cleanup Tray",
                [node](AppModel& model) { model.mapTools().toggleTrayItem(node); });

@@ -51,7 +51,7 @@ void AppModel::deleteSnapshots() {
     if (dates.empty()) return;
     const auto count = static_cast<std::int64_t>(dates.size());
     cleanup_->mutateSnapshotPage([count](SnapshotPage& page) { page.activity = SnapshotActivity::deleting(count); });
-    authorizeAdministrator(deletionPrompt, [this, dates, allPurgeable](bool granted) {
+    helper_->authorizeAdministrator(deletionPrompt, [this, dates, allPurgeable](bool granted) {
         if (!granted) {
             cleanup_->mutateSnapshotPage([](SnapshotPage& page) { page.activity.reset(); });
             return;
@@ -91,7 +91,7 @@ void AppModel::thinSnapshots() {
     for (const auto& row : SnapshotPage::rows(scan_->spaceReport_))
         if (row.maker == SnapshotRow::Maker::timeMachine) allPurgeable = allPurgeable && row.purgeable();
     cleanup_->mutateSnapshotPage([](SnapshotPage& page) { page.activity = SnapshotActivity::thinning(); });
-    authorizeAdministrator(thinningPrompt, [this, bytes, allPurgeable](bool granted) {
+    helper_->authorizeAdministrator(thinningPrompt, [this, bytes, allPurgeable](bool granted) {
         if (!granted) {
             cleanup_->mutateSnapshotPage([](SnapshotPage& page) { page.activity.reset(); });
             return;

@@ -28,15 +28,15 @@ void fillCleanupServices(AppModelEnvironment& environment) {
                                 bundle.string("CFBundleShortVersionString").value_or("");
 }
 
-std::string AppModel::journalFolder() const {
-    return (environment_.places.supportFolder / "Cleanups").string();
+std::string CleanupFeature::journalFolder() const {
+    return (model_.environment_.places.supportFolder / "Cleanups").string();
 }
 
-void AppModel::refreshTrashSummary(const AppPlaces& places, Done done) {
+void CleanupFeature::refreshTrashSummary(const AppPlaces& places, Done done) {
     auto folders = places.trashFolders();
     auto journals = (places.supportFolder / "Cleanups").string();
     inBackground(
-        this,
+        &model_,
         [folders, journals] {
             TrashSummary summary;
             summary.summary = cleanup::UserTrash::summary(folders);
@@ -48,46 +48,46 @@ void AppModel::refreshTrashSummary(const AppPlaces& places, Done done) {
             return summary;
         },
         [this, done](TrashSummary summary) {
-            cleanup_->setTrashSummary(std::move(summary));
+            setTrashSummary(std::move(summary));
             run(done);
         });
 }
 
-void AppModel::startTrashSummaryRefresh() {
-    onMain(this, [this] { refreshTrashSummary(environment_.places); });
+void CleanupFeature::startTrashSummaryRefresh() {
+    onMain(&model_, [this] { refreshTrashSummary(model_.environment_.places); });
 }
 
-bool AppModel::canEmptyTrash() const {
-    return cleanup_->trashSummary_ && cleanup_->trashSummary_->summary.itemCount > 0 &&
-           scan_->activity_ == Activity::idle && !cleanup_->review_ && !applications().uninstallReview() &&
-           !cleanup_->isEmptyingTrash_ && !cleanup_->isPuttingBack_ && !scan_->isUpdatingScan_ &&
-           (!itemSheet_->sheet_ || !itemSheet_->sheet_->isMoving);
+bool CleanupFeature::canEmptyTrash() const {
+    return trashSummary_ && trashSummary_->summary.itemCount > 0 && model_.scan().activity() == Activity::idle &&
+           !review_ && !model_.applications().uninstallReview() && !isEmptyingTrash_ && !isPuttingBack_ &&
+           !model_.scan().isUpdatingScan() && (!model_.itemSheet().sheet() || !model_.itemSheet().sheet()->isMoving);
 }
 
-void AppModel::emptyTrash() {
+void CleanupFeature::emptyTrash() {
     if (!canEmptyTrash()) return;
-    cleanup_->setIsEmptyingTrash(true);
-    const bool needsAdministrator = privilegedHelper_ && helper().helperState().status == Status::enabled &&
-                                    cleanup_->trashSummary_->administratorItems > 0;
+    setIsEmptyingTrash(true);
+    const bool needsAdministrator = model_.privilegedHelper_ &&
+                                    model_.helper().helperState().status == Status::enabled &&
+                                    trashSummary_->administratorItems > 0;
     // The items the confirmation counted are the items erased.
-    onMain(this, [this, needsAdministrator, counted = cleanup_->trashSummary_->summary.itemPaths] {
-        runEmptyTrash(needsAdministrator, environment_.places, environment_.journalSource, {}, counted);
+    onMain(&model_, [this, needsAdministrator, counted = trashSummary_->summary.itemPaths] {
+        runEmptyTrash(needsAdministrator, model_.environment_.places, model_.environment_.journalSource, {}, counted);
     });
 }
 
-void AppModel::runEmptyTrash(bool needsAdministrator, const AppPlaces& places, const std::string& source, Done done,
-                             std::optional<std::vector<std::string>> counted) {
+void CleanupFeature::runEmptyTrash(bool needsAdministrator, const AppPlaces& places, const std::string& source,
+                                   Done done, std::optional<std::vector<std::string>> counted) {
     auto empty = [this, places, source, done, counted](bool withAdministrator) {
         auto folders = places.trashFolders();
         const auto home = places.context.home();
         cleanup::CleanupJournal journal{(places.supportFolder / "Cleanups").string()};
         std::shared_ptr<cleanup::AdministratorTrash> administrator;
-        if (withAdministrator && privilegedHelper_ && helper().helperState().status == Status::enabled)
-            administrator = std::make_shared<helper_client::HelperClient>(privilegedHelper_->client);
-        auto clock = environment_.clock;
+        if (withAdministrator && model_.privilegedHelper_ && model_.helper().helperState().status == Status::enabled)
+            administrator = std::make_shared<helper_client::HelperClient>(model_.privilegedHelper_->client);
+        auto clock = model_.environment_.clock;
         const bool isFixture = places.fixtureRoot.has_value();
         inLane(
-            this, Lane::trash,
+            &model_, Lane::trash,
             [folders, home, journal, source, administrator, clock, isFixture, counted] {
                 // A fixture's Trash is not among the user's own Trash folders: accept it as given.
                 if (isFixture)
@@ -96,33 +96,34 @@ void AppModel::runEmptyTrash(bool needsAdministrator, const AppPlaces& places, c
                 return cleanup::UserTrash::empty(folders, home, journal, source, administrator.get(), *clock, counted);
             },
             [this, folders, done, counted](cleanup::UserTrash::EmptyResult result) {
-                auto& services = cleanupServices();
+                auto& services = model_.cleanupServices();
                 services.cleanupLog.info("Emptied the Trash: {} items, {} left", result.removedCount,
                                          result.failedPaths.size());
-                cleanup_->setEmptyTrashResult(result);
-                if (environment_.announce)
-                    environment_.announce("Emptied the Trash: " + countedNoun(result.removedCount, "item", "items") +
-                                          ".");
-                if (environment_.usageStatisticsOn && environment_.usageStatisticsOn() && environment_.sendUsageEvent)
-                    environment_.sendUsageEvent(
+                setEmptyTrashResult(result);
+                if (model_.environment_.announce)
+                    model_.environment_.announce(
+                        "Emptied the Trash: " + countedNoun(result.removedCount, "item", "items") + ".");
+                if (model_.environment_.usageStatisticsOn && model_.environment_.usageStatisticsOn() &&
+                    model_.environment_.sendUsageEvent)
+                    model_.environment_.sendUsageEvent(
                         "trash_emptied",
                         support::json::Json{{"removed", result.removedCount}, {"failed", result.failedPaths.size()}});
                 auto finish = [this, done] {
-                    refreshSpaceReport([this, done] {
+                    model_.refreshSpaceReport([this, done] {
                         startTrashSummaryRefresh();
                         reloadCleanupHistory();
-                        cleanup_->setIsEmptyingTrash(false);
+                        setIsEmptyingTrash(false);
                         run(done);
                     });
                 };
-                if (!scan_->document_) {
+                if (!model_.scan().document()) {
                     finish();
                     return;
                 }
                 std::unordered_set<std::string> failed(result.failedPaths.begin(), result.failedPaths.end());
                 std::optional<std::unordered_set<std::string>> erased;
                 if (counted) erased.emplace(counted->begin(), counted->end());
-                editScan(
+                model_.editScan(
                     [folders, failed, erased](const ScanDocument& document) {
                         const auto& tree = document.scan.tree;
                         node_model::NodeRelocations relocations;
@@ -151,9 +152,9 @@ void AppModel::runEmptyTrash(bool needsAdministrator, const AppPlaces& places, c
         empty(false);
         return;
     }
-    authorizeAdministrator(std::nullopt, [this, empty, done](bool granted) {
+    model_.helper().authorizeAdministrator(std::nullopt, [this, empty, done](bool granted) {
         if (!granted) {
-            cleanup_->setIsEmptyingTrash(false);
+            setIsEmptyingTrash(false);
             run(done);
             return;
         }
@@ -161,24 +162,25 @@ void AppModel::runEmptyTrash(bool needsAdministrator, const AppPlaces& places, c
     });
 }
 
-void AppModel::reloadCleanupHistory(Done done) {
+void CleanupFeature::reloadCleanupHistory(Done done) {
     inBackground(
-        this, [folder = journalFolder()] { return HistoryRun::loadAll(folder); },
+        &model_, [folder = journalFolder()] { return HistoryRun::loadAll(folder); },
         [this, done](std::vector<HistoryRun> runs) {
-            cleanup_->setHistory(std::move(runs));
+            setHistory(std::move(runs));
             run(done);
         });
 }
 
-void AppModel::settleInterruptedCleanups(Done done) {
+void CleanupFeature::settleInterruptedCleanups(Done done) {
     const auto folder = journalFolder();
-    auto trashFolders = environment_.places.trashFolders();
-    auto clock = environment_.clock;
+    auto trashFolders = model_.environment_.places.trashFolders();
+    auto clock = model_.environment_.clock;
     inBackground(
-        this, [folder, trashFolders, clock] { return cleanup::CleanupRecovery::recover(folder, trashFolders, *clock); },
+        &model_,
+        [folder, trashFolders, clock] { return cleanup::CleanupRecovery::recover(folder, trashFolders, *clock); },
         [this, done](cleanup::CleanupRecovery::Outcome outcome) {
             if (!outcome.isEmpty())
-                cleanupServices().cleanupLog.info(
+                model_.cleanupServices().cleanupLog.info(
                     "Settled interrupted moves: {} found in the Trash, {} never moved, {} not found",
                     outcome.recovered.size(), outcome.notMoved.size(), outcome.unresolved.size());
             recoveredMoves_.insert(recoveredMoves_.end(), outcome.recovered.begin(), outcome.recovered.end());
@@ -186,24 +188,24 @@ void AppModel::settleInterruptedCleanups(Done done) {
         });
 }
 
-void AppModel::relocateRecoveredMoves(Done done) {
-    if (!scan_->document_ || recoveredMoves_.empty()) {
+void CleanupFeature::relocateRecoveredMoves(Done done) {
+    if (!model_.scan().document() || recoveredMoves_.empty()) {
         run(done);
         return;
     }
     cleanup::CleanupReport report;
     report.trashed = std::move(recoveredMoves_);
     recoveredMoves_.clear();
-    const node_model::NodeID unknown{static_cast<std::uint32_t>(scan_->document_->scan.tree.count())};
+    const node_model::NodeID unknown{static_cast<std::uint32_t>(model_.scan().document()->scan.tree.count())};
     for (const auto& item : report.trashed) report.moved.push_back({unknown, item.trashPath});
-    relocateMovedItems(report, {}, std::move(done));
+    model_.relocateMovedItems(report, {}, std::move(done));
 }
 
-std::string AppModel::ruleTitle(const std::string& ruleID) const {
+std::string CleanupFeature::ruleTitle(const std::string& ruleID) const {
     if (ruleID == "chosen") return "Chosen by you";
     const rules::RuleCatalog* catalog = nullptr;
-    if (scan_->document_) {
-        catalog = &scan_->document_->analysis.catalog();
+    if (model_.scan().document()) {
+        catalog = &model_.scan().document()->analysis.catalog();
     } else {
         // One try per process, shared by every model.
         static const std::optional<rules::RuleCatalog> bundled = []() -> std::optional<rules::RuleCatalog> {

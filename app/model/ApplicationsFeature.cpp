@@ -252,7 +252,7 @@ void ApplicationsFeature::openUninstallReview(AppModel& model, UninstallReview r
     const auto id = review.id;
     setUninstallReview(std::move(review));
     instances_.reset();
-    model.refreshRunningApps();
+    model.cleanup().refreshRunningApps();
     onMain(&model, [this, &model, id, known = knownAppIdentities()]() mutable {
         checkUninstallReview(model, id, std::move(known));
     });

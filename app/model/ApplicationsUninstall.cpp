@@ -155,7 +155,7 @@ void ApplicationsFeature::confirmUninstall(AppModel& model) {
         const auto id = uninstallReview_->id;
         QPointer<ApplicationsFeature> guard(this);
         AppModel* owner = &model;
-        model.authorizeAdministrator(std::nullopt, [guard, owner, id](bool granted) {
+        model.helper().authorizeAdministrator(std::nullopt, [guard, owner, id](bool granted) {
             if (!guard || !granted || !guard->uninstallReview_ || guard->uninstallReview_->id != id) return;
             if (!helperUsable(*owner)) return;
             guard->startUninstall(*owner);
@@ -223,7 +223,7 @@ void ApplicationsFeature::startUninstall(AppModel& model) {
         cleanup::CleanupEnvironment{.trash = std::move(trash),
                                     .tools = applicationTools(places),
                                     .preflight = std::move(preflight),
-                                    .journal = cleanup::CleanupJournal{model.journalFolder()},
+                                    .journal = cleanup::CleanupJournal{model.cleanup().journalFolder()},
                                     .source = model.environment().journalSource,
                                     .commandTimeout = std::chrono::seconds(1800),
                                     .isAppRunning = nullptr,
@@ -357,7 +357,7 @@ void ApplicationsFeature::finishUninstall(AppModel& model, cleanup::CleanupRepor
         if (auto manager = model.windowUndoManager.lock()) {
             QPointer<AppModel> owner(&model);
             manager->registerUndo(target.get(), "Uninstall", [owner, items = report.trashed, runID] {
-                if (owner) owner->putBackRun(items, runID);
+                if (owner) owner->cleanup().putBackRun(items, runID);
             });
         }
     }
@@ -368,8 +368,8 @@ void ApplicationsFeature::finishUninstall(AppModel& model, cleanup::CleanupRepor
         if (!guard) return;
         owner->refreshSpaceReport([guard, owner, capture = std::move(capture)]() mutable {
             if (!guard) return;
-            owner->startTrashSummaryRefresh();
-            owner->reloadCleanupHistory();
+            owner->cleanup().startTrashSummaryRefresh();
+            owner->cleanup().reloadCleanupHistory();
             auto reload = [guard, owner] {
                 if (guard) guard->loadApplications(*owner, true);
             };
@@ -412,7 +412,7 @@ void ApplicationsFeature::putBackUninstall(AppModel& model) {
     if (!report || !report->runID || model.cleanup().isPuttingBack()) return;
     const auto id = uninstallReview_->id;
     QPointer<ApplicationsFeature> guard(this);
-    model.putBackRun(report->trashed, *report->runID, [guard, id](AppModel::PutBackAnswer answer) {
+    model.cleanup().putBackRun(report->trashed, *report->runID, [guard, id](CleanupFeature::PutBackAnswer answer) {
         // A refused put back stores nothing, so that Put Back stays offered.
         if (!guard || answer.refused || !guard->uninstallReview_ || guard->uninstallReview_->id != id) return;
         guard->mutateUninstallReview(

@@ -1,22 +1,53 @@
 #pragma once
 // The cleanup feature of the model: the review and its run, the put back, the Trash, the history of
-// runs, the running and quitting applications and the local snapshots page.
+// runs, the running and quitting applications and the local snapshots page, with the operations of
+// each: the pages' main command, opening, checking, running and stopping a review, putting a run
+// back, emptying the Trash, reloading the history and settling interrupted runs.
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
+#include "app/model/AppPlaces.h"
 #include "app/model/CleanupReview.h"
 #include "app/model/ModelTypes.h"
 #include "app/model/ObservedModel.h"
 #include "app/model/SnapshotPage.h"
+#include "cleanup/restore/PutBack.h"
 #include "cleanup/restore/UserTrash.h"
 #include "cleanup/run/CleanupRun.h"
+#include "dev-data/ToolAction.h"
 
 namespace app {
 
 class AppModel;
+
+/// What the cleanup feature takes from its surroundings; each names who fills it.
+struct CleanupEnvironment {
+    /// The index of the removable item at a node, or none (the map tools, the inspector and the
+    /// breakdown pages ask; the cleanup flow fills it).
+    std::function<std::optional<std::int64_t>(const AppModel&, NodeID)> removableMatch;
+    /// "Clean Up…" or "Move to Trash…" for an item (the cleanup flow fills it).
+    std::function<std::string(const AppModel&, std::int64_t item)> cleanupActionTitle;
+    /// Opens the cleanup review of the items (the cleanup flow fills it).
+    std::function<void(AppModel&, std::vector<std::int64_t> items)> beginCleanupReview;
+    /// Follows applications starting and ending (the cleanup flow fills it).
+    std::function<void(AppModel&)> observeWorkspaceApps;
+    /// The identifiers of the user's running applications (platform/apps; the cleanup flow fills it).
+    std::function<std::set<std::string>()> runningApplications;
+    /// Asks every running application with the identifier to quit (platform/apps; the cleanup flow).
+    std::function<void(const std::string&)> terminateApplications;
+    /// Runs a cleanup's steps; blocking, stops when asked (the cleanup flow fills it with the engine's
+    /// runner; tests replace it).
+    std::function<cleanup::CleanupReport(const std::vector<cleanup::CleanupStep>&, const cleanup::CleanupEnvironment&,
+                                         const std::function<void(const cleanup::CleanupProgress&)>&, std::stop_token)>
+        runCleanupSteps;
+};
 
 class CleanupFeature final : public ObservedModel {
     Q_OBJECT
@@ -121,6 +152,87 @@ public:
         mutate(Property::snapshotPage, snapshotPage_, std::forward<F>(change), &CleanupFeature::snapshotPageChanged);
     }
 
+    using Done = std::function<void()>;
+
+    /// "<support folder>/Cleanups".
+    std::string journalFolder() const;
+    /// Reads the Trash folders and the history in the background and stores the summary.
+    void refreshTrashSummary(const AppPlaces& places, Done done = {});
+    void startTrashSummaryRefresh();
+    bool canEmptyTrash() const;
+    /// Starts emptying the Trash when allowed.
+    void emptyTrash();
+    /// `counted`, when given, is what the confirmation counted: only those items are erased.
+    void runEmptyTrash(bool needsAdministrator, const AppPlaces& places, const std::string& source, Done done = {},
+                       std::optional<std::vector<std::string>> counted = std::nullopt);
+    /// Reloads `history` in the background.
+    void reloadCleanupHistory(Done done = {});
+    /// Settles the moves that interrupted runs left without an outcome; `done` on the main thread.
+    /// The items it finds in the Trash are kept for relocateRecoveredMoves.
+    void settleInterruptedCleanups(Done done = {});
+    /// Moves the items that settling found in the Trash out of their old places in the scan (the
+    /// scan reloaded from disk was saved before they moved), once; nothing without a document.
+    void relocateRecoveredMoves(Done done = {});
+    /// "Chosen by you" for "chosen", else the rule's title, else the identifier.
+    std::string ruleTitle(const std::string& ruleID) const;
+
+    /// The analysis item of a node when it may be removed now.
+    std::optional<std::int64_t> removableMatch(NodeID node) const;
+    /// The node the current page's selection points at.
+    std::optional<NodeID> selectedNode() const;
+    /// "Clean Up…" for an item removed by its tool's command, else "Move to Trash…".
+    std::string cleanupActionTitle(std::int64_t item) const;
+    /// The current page's main command: title, whether it can run, running it.
+    std::string cleanupCommandTitle() const;
+    bool canPerformCleanupCommand() const;
+    void performCleanupCommand();
+    /// Why a review cannot open now, none when it can (no document, a review open, busy, the scan
+    /// being updated, the Trash being emptied, a put back or an item-sheet move running).
+    bool canBeginCleanupReview() const;
+    /// Opens a review of the items, parts and tool actions and checks it in the background; bad or
+    /// empty requests and refused ones change nothing.
+    void beginCleanupReview(std::vector<std::int64_t> items, std::vector<cleanup::CleanupPart> parts = {},
+                            std::vector<dev_data::ToolAction> tools = {});
+    /// Closes the review unless it runs (closing while it is checked cancels the check).
+    void closeCleanupReview();
+    void cancelCleanupReview() { closeCleanupReview(); }
+    /// Runs the ready review (asking for the administrator first when items need the helper).
+    void confirmCleanup();
+    /// Asks the running cleanup to stop; it finishes with what it did.
+    void stopCleanup();
+    /// The engine's environment of a run for the running applications given.
+    cleanup::CleanupEnvironment makeCleanupEnvironment(const std::set<std::string>& running) const;
+    /// Stores a progress value of the run of the review `reviewID`; others are dropped.
+    void applyCleanupProgress(const cleanup::CleanupProgress& progress, const std::string& reviewID);
+    /// Asks the applications with the identifier to quit; none does nothing.
+    void quitApps(const std::optional<std::string>& bundleID);
+
+    /// What a put back answers: refused (something else moves, a put back runs, the Trash is being
+    /// emptied, a review waits) or one result per item.
+    struct PutBackAnswer {
+        bool refused = true;
+        std::vector<cleanup::PutBack::Result> results;
+    };
+    /// Puts a run's trashed items back, after the scan updates in progress; `answer` on the main thread.
+    void putBackRun(std::vector<cleanup::TrashedItem> items, std::string runID,
+                    std::function<void(PutBackAnswer)> answer = {});
+    /// Puts back the run the finished review shows and stores the results in the review.
+    void putBackReview();
+    /// Something is moving to the Trash: a cleanup or uninstall run, an item-sheet move.
+    bool isMovingItems() const;
+    /// A cleanup review (or else an uninstall review) waits to be checked or confirmed.
+    bool hasPendingReview() const;
+
+    /// Reads the running applications again; an application that stopped re-checks the review.
+    void refreshRunningApps();
+    /// Refreshes the running applications now and each second on the clock (changes only).
+    void startObservingApps();
+    /// Checks again the steps of the ready review that waited for applications that stopped.
+    void recheckReview(const std::set<std::string>& stopped);
+
+    /// The cleanup flow's own state (the run's worker, the apps timer).
+    struct CleanupFlow;
+
 Q_SIGNALS:
     void reviewChanged();
     void cleanupProgressChanged();
@@ -137,6 +249,15 @@ Q_SIGNALS:
 private:
     friend class AppModel;
     AppModel& model_;
+    CleanupFlow& cleanupFlow();
+    std::shared_ptr<CleanupFlow> cleanupFlow_;
+    void runCleanup();
+    void finishCleanup(cleanup::CleanupReport report, std::vector<cleanup::CleanupStep> steps, std::string reviewID,
+                       std::int64_t revision);
+    void putBackNow(std::vector<cleanup::TrashedItem> items, std::string runID,
+                    std::function<void(PutBackAnswer)> answer);
+    /// Items an interrupted run had moved, found in the Trash at launch, not yet taken out of the scan.
+    std::vector<cleanup::TrashedItem> recoveredMoves_;
     std::optional<CleanupReview> review_;
     std::optional<cleanup::CleanupProgress> cleanupProgress_;
     bool isPuttingBack_{false};

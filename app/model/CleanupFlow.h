@@ -14,7 +14,7 @@
 
 namespace app {
 
-struct AppModel::CleanupFlow {
+struct CleanupFeature::CleanupFlow {
     /// The running cleanup's worker; replaced by the next run (it has ended by then).
     std::unique_ptr<std::jthread> worker;
     /// The one-second refresh of the running applications.

@@ -91,7 +91,7 @@ bool ItemSheetFeature::itemSheetRunsCommand(NodeID node) const {
 cleanup::CleanupEnvironment ItemSheetFeature::makeItemCleanupEnvironment(
     const std::set<std::string>& runningApps) const {
     // A cleanup run's environment, never with the administrator.
-    auto environment = model_.makeCleanupEnvironment(runningApps);
+    auto environment = model_.cleanup().makeCleanupEnvironment(runningApps);
     environment.administrator = nullptr;
     return environment;
 }
@@ -118,7 +118,7 @@ void ItemSheetFeature::moveItemSheetItemToTrash(NodeID node, std::int64_t revisi
         sheet->isMoving = true;
         sheet->lastMove.reset();
     });
-    model_.refreshRunningApps();
+    model_.cleanup().refreshRunningApps();
     auto environment = makeItemCleanupEnvironment(model_.cleanup().runningApps());
     const std::string sheetID = sheet_->id;
 
@@ -163,7 +163,7 @@ void ItemSheetFeature::finishItemSheetMove(cleanup::CleanupReport report, std::v
         if (auto manager = model_.windowUndoManager.lock()) {
             QPointer<AppModel> weak(&model_);
             manager->registerUndo(target.get(), "Move to Trash", [weak, items = report.trashed, runID] {
-                if (weak) weak->putBackRun(items, runID);
+                if (weak) weak->cleanup().putBackRun(items, runID);
             });
         }
     }
@@ -212,8 +212,8 @@ void ItemSheetFeature::finishItemSheetMove(cleanup::CleanupReport report, std::v
         const bool ranCommands =
             std::any_of(steps.begin(), steps.end(), [](const cleanup::CleanupStep& step) { return step.isCommand(); });
         model_.refreshSpaceReport([this, done, ranCommands] {
-            model_.startTrashSummaryRefresh();
-            model_.reloadCleanupHistory();
+            model_.cleanup().startTrashSummaryRefresh();
+            model_.cleanup().reloadCleanupHistory();
             if (ranCommands && model_.environment().hubs.refreshHubTools)
                 model_.environment().hubs.refreshHubTools(model_);
             run(done);
@@ -230,21 +230,23 @@ void ItemSheetFeature::finishItemSheetMove(cleanup::CleanupReport report, std::v
 bool ItemSheetFeature::canPutBackItemSheetMove() const {
     if (!sheet_ || !sheet_->lastMove) return false;
     const auto& move = *sheet_->lastMove;
-    return move.runID && !move.trashed.empty() && !move.isPutBack && !model_.isMovingItems() &&
-           !model_.cleanup().isPuttingBack() && !model_.cleanup().isEmptyingTrash() && !model_.hasPendingReview();
+    return move.runID && !move.trashed.empty() && !move.isPutBack && !model_.cleanup().isMovingItems() &&
+           !model_.cleanup().isPuttingBack() && !model_.cleanup().isEmptyingTrash() &&
+           !model_.cleanup().hasPendingReview();
 }
 
 void ItemSheetFeature::putBackItemSheetMove() {
     if (!canPutBackItemSheetMove()) return;
     const auto move = *sheet_->lastMove;
     QPointer<AppModel> weak(&model_);
-    model_.putBackRun(move.trashed, *move.runID, [weak, moveID = move.id](AppModel::PutBackAnswer answer) {
-        // A refused put back leaves the move as it was.
-        if (!weak || answer.refused) return;
-        const auto& sheet = weak->itemSheet().sheet();
-        if (!sheet || !sheet->lastMove || sheet->lastMove->id != moveID) return;
-        weak->itemSheet().mutateSheet([](std::optional<ItemSheet>& sheet) { sheet->lastMove->isPutBack = true; });
-    });
+    model_.cleanup().putBackRun(
+        move.trashed, *move.runID, [weak, moveID = move.id](CleanupFeature::PutBackAnswer answer) {
+            // A refused put back leaves the move as it was.
+            if (!weak || answer.refused) return;
+            const auto& sheet = weak->itemSheet().sheet();
+            if (!sheet || !sheet->lastMove || sheet->lastMove->id != moveID) return;
+            weak->itemSheet().mutateSheet([](std::optional<ItemSheet>& sheet) { sheet->lastMove->isPutBack = true; });
+        });
 }
 
 }  // namespace app

@@ -95,7 +95,8 @@ void MapToolsFeature::loadHighlightOptions(std::shared_ptr<const ScanDocument> d
                 if (!node) continue;
                 std::optional<std::int64_t> match;
                 try {
-                    if (model.environment().removableMatch) match = model.environment().removableMatch(model, *node);
+                    if (model.environment().cleanup.removableMatch)
+                        match = model.environment().cleanup.removableMatch(model, *node);
                 } catch (const std::exception& error) {
                     model.reportFailure("Couldn't check the tray's items", error.what());
                     match.reset();
@@ -269,13 +270,14 @@ void MapToolsFeature::refreshEmphasis() {
 
 std::vector<std::int64_t> MapToolsFeature::trayItems() const {
     std::vector<std::int64_t> items;
-    if (state_.trayPaths.empty() || !model_.scan().document() || !model_.environment().removableMatch) return items;
+    if (state_.trayPaths.empty() || !model_.scan().document() || !model_.environment().cleanup.removableMatch)
+        return items;
     for (const auto& path : state_.trayPaths) {
         auto node = model_.scan().document()->scan.tree.nodeAtPath(path);
         if (!node) continue;
         try {
             // Two tray paths can resolve to one item: it is listed once.
-            if (auto match = model_.environment().removableMatch(model_, *node);
+            if (auto match = model_.environment().cleanup.removableMatch(model_, *node);
                 match && std::find(items.begin(), items.end(), *match) == items.end())
                 items.push_back(*match);
         } catch (const std::exception& error) {
@@ -293,9 +295,9 @@ bool MapToolsFeature::isInTray(NodeID node) const {
 }
 
 void MapToolsFeature::toggleTrayItem(NodeID node) {
-    if (!model_.isInsideDocument(node) || !model_.environment().removableMatch) return;
+    if (!model_.isInsideDocument(node) || !model_.environment().cleanup.removableMatch) return;
     try {
-        if (!model_.environment().removableMatch(model_, node)) return;
+        if (!model_.environment().cleanup.removableMatch(model_, node)) return;
     } catch (const std::exception& error) {
         model_.reportFailure("Couldn't check the item for the tray", error.what());
         return;

@@ -29,7 +29,7 @@ std::vector<ScanLocation> ModelCommands::scanLocations(const AppModel& model) {
 }
 
 std::optional<NodeID> ModelCommands::selectedNode(const AppModel& model) {
-    return model.selectedNode();
+    return model.cleanup().selectedNode();
 }
 
 bool ModelCommands::canRescanFolder(const AppModel& model, NodeID node) {
@@ -65,19 +65,19 @@ void ModelCommands::openItemSheet(AppModel& model, NodeID node) {
 }
 
 std::string ModelCommands::cleanupCommandTitle(const AppModel& model) {
-    return model.cleanupCommandTitle();
+    return model.cleanup().cleanupCommandTitle();
 }
 
 bool ModelCommands::canPerformCleanupCommand(const AppModel& model) {
-    return model.canPerformCleanupCommand();
+    return model.cleanup().canPerformCleanupCommand();
 }
 
 void ModelCommands::performCleanupCommand(AppModel& model) {
-    model.performCleanupCommand();
+    model.cleanup().performCleanupCommand();
 }
 
 bool ModelCommands::canEmptyTrash(const AppModel& model) {
-    return model.canEmptyTrash();
+    return model.cleanup().canEmptyTrash();
 }
 
 bool ModelCommands::hasCurrentGrowth(const AppModel& model) {

@@ -80,10 +80,10 @@ MenuBarSettingsPane MenuBarSettingsPane::make(const AgentState& agent) {
 
 HelperWork HelperWork::of(const AppModel& model) {
     HelperWork work;
-    work.isMovingItems = model.isMovingItems();
+    work.isMovingItems = model.cleanup().isMovingItems();
     // An uninstall review that waits for its confirmation counts as pending too.
     const auto& uninstall = model.applications().uninstallReview();
-    work.hasPendingReview = model.hasPendingReview() || (uninstall && !uninstall->isRunning());
+    work.hasPendingReview = model.cleanup().hasPendingReview() || (uninstall && !uninstall->isRunning());
     work.snapshotActivity = model.cleanup().snapshotPage().activity.has_value();
     return work;
 }

@@ -6,24 +6,26 @@ namespace app {
 
 CleanupFlowCalls defaultCleanupFlowCalls() {
     CleanupFlowCalls calls;
-    calls.confirmCleanup = [](AppModel& model) { model.confirmCleanup(); };
-    calls.closeCleanupReview = [](AppModel& model) { model.closeCleanupReview(); };
-    calls.stopCleanup = [](AppModel& model) { model.stopCleanup(); };
-    calls.putBackReview = [](AppModel& model) { model.putBackReview(); };
-    calls.setUpHelper = [](AppModel& model) { model.setUpHelper(); };
+    calls.confirmCleanup = [](AppModel& model) { model.cleanup().confirmCleanup(); };
+    calls.closeCleanupReview = [](AppModel& model) { model.cleanup().closeCleanupReview(); };
+    calls.stopCleanup = [](AppModel& model) { model.cleanup().stopCleanup(); };
+    calls.putBackReview = [](AppModel& model) { model.cleanup().putBackReview(); };
+    calls.setUpHelper = [](AppModel& model) { model.helper().setUpHelper(); };
     // The helper's approval page has no address on this system: the button is left out.
     calls.openHelperSettings = {};
-    calls.quitApps = [](AppModel& model, const std::optional<std::string>& bundleID) { model.quitApps(bundleID); };
+    calls.quitApps = [](AppModel& model, const std::optional<std::string>& bundleID) {
+        model.cleanup().quitApps(bundleID);
+    };
     calls.putBackRun = [](AppModel& model, std::vector<cleanup::TrashedItem> items, std::string runID,
                           std::function<void(CleanupFlowCalls::Results)> answer) {
         // A refused put back answers no results, which the history reads as "0 items of 0".
-        model.putBackRun(std::move(items), std::move(runID),
-                         [answer = std::move(answer)](AppModel::PutBackAnswer reply) {
-                             if (answer) answer(std::move(reply.results));
-                         });
+        model.cleanup().putBackRun(std::move(items), std::move(runID),
+                                   [answer = std::move(answer)](CleanupFeature::PutBackAnswer reply) {
+                                       if (answer) answer(std::move(reply.results));
+                                   });
     };
-    calls.isMovingItems = [](const AppModel& model) { return model.isMovingItems(); };
-    calls.hasPendingReview = [](const AppModel& model) { return model.hasPendingReview(); };
+    calls.isMovingItems = [](const AppModel& model) { return model.cleanup().isMovingItems(); };
+    calls.hasPendingReview = [](const AppModel& model) { return model.cleanup().hasPendingReview(); };
     calls.reveal = [](AppModel& model, const std::vector<std::string>& paths) {
         const auto& reveal = model.environment().revealInFileManager;
         if (!reveal) return;

@@ -401,7 +401,7 @@ void HistoryDetail::showRun(const HistoryRun& run) {
         items_->setItems({});
     }
     rebuildCommands();
-    items_->setItems(HistoryItems(run_, [this](const std::string& id) { return model_.ruleTitle(id); }));
+    items_->setItems(HistoryItems(run_, [this](const std::string& id) { return model_.cleanup().ruleTitle(id); }));
     refresh();
 }
 
@@ -431,7 +431,7 @@ void HistoryDetail::rebuildCommands() {
     auto* form = new FormView(commandsContent_);
     auto* section = new FormSection(QString(), QStringLiteral("What a command removes can't be put back."));
     for (const auto& row :
-         historyCommandRows(commands, [this](const std::string& id) { return model_.ruleTitle(id); })) {
+         historyCommandRows(commands, [this](const std::string& id) { return model_.cleanup().ruleTitle(id); })) {
         auto* line = new LabeledRow();
         line->setTitle(qtext(row.title));
         line->addSubtitle(qtext(row.command), true);
@@ -539,8 +539,8 @@ CleanupHistoryView::CleanupHistoryView(AppModel& model, QWidget* parent) : QWidg
 
 void CleanupHistoryView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    model_.reloadCleanupHistory();
-    model_.startTrashSummaryRefresh();
+    model_.cleanup().reloadCleanupHistory();
+    model_.cleanup().startTrashSummaryRefresh();
 }
 
 void CleanupHistoryView::selectRun(const std::optional<std::string>& id) {

@@ -222,8 +222,9 @@ void CleanupReviewSheet::rebuildContent(const CleanupReview& review, const Revie
         listStale_ = false;
     }
     if (phase == Kind::finished && review.phase.report)
-        result = CleanupResultPresentation::make(review.putBack, *review.phase.report,
-                                                 [this](const std::string& id) { return model_.ruleTitle(id); });
+        result = CleanupResultPresentation::make(review.putBack, *review.phase.report, [this](const std::string& id) {
+            return model_.cleanup().ruleTitle(id);
+        });
     const bool same = content_ && phase != Kind::ready && builtPhase_ == phase && builtReview_ == review.id &&
                       builtResult_ == result && (phase == Kind::running || builtHeader_ == header);
     if (same) return;

@@ -31,7 +31,7 @@ EmptyTrashConfirmation::EmptyTrashConfirmation(AppModel& model, QWidget* parent)
         // Closing in any way hides the confirmation; "Empty Trash" then empties.
         connect(this, &QMessageBox::finished, this, [this] {
             if (model_.cleanup().showsEmptyTrashConfirmation()) model_.cleanup().setShowsEmptyTrashConfirmation(false);
-            if (clickedButton() == empty_) model_.emptyTrash();
+            if (clickedButton() == empty_) model_.cleanup().emptyTrash();
         });
         for (auto signal : {&AppModel::trashSummaryChanged, &AppModel::sizeModeChanged})
             connect(&model_, signal, this, &EmptyTrashConfirmation::refresh);

@@ -58,17 +58,18 @@ InspectorContext inspectorContext(AppModel& model) {
     context.removableMatchTitle = [m](NodeID node) -> std::optional<std::string> {
         if (!m) return std::nullopt;
         const auto& environment = m->environment();
-        if (!environment.removableMatch || !environment.cleanupActionTitle || !environment.beginCleanupReview)
+        if (!environment.cleanup.removableMatch || !environment.cleanup.cleanupActionTitle ||
+            !environment.cleanup.beginCleanupReview)
             return std::nullopt;
-        const auto match = environment.removableMatch(*m, node);
+        const auto match = environment.cleanup.removableMatch(*m, node);
         if (!match) return std::nullopt;
-        return environment.cleanupActionTitle(*m, *match);
+        return environment.cleanup.cleanupActionTitle(*m, *match);
     };
     context.beginCleanupReview = on([](AppModel& model, NodeID node) {
         const auto& environment = model.environment();
-        if (!environment.removableMatch || !environment.beginCleanupReview) return;
-        if (const auto match = environment.removableMatch(model, node))
-            environment.beginCleanupReview(model, std::vector<std::int64_t>{*match});
+        if (!environment.cleanup.removableMatch || !environment.cleanup.beginCleanupReview) return;
+        if (const auto match = environment.cleanup.removableMatch(model, node))
+            environment.cleanup.beginCleanupReview(model, std::vector<std::int64_t>{*match});
     });
     context.canPerformCleanupCommand = [m] { return m && ModelCommands::canPerformCleanupCommand(*m); };
     context.cleanupCommandTitle = [m] { return m ? ModelCommands::cleanupCommandTitle(*m) : std::string(); };

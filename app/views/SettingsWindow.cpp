@@ -253,7 +253,7 @@ HelperSettingsView::HelperSettingsView(AppModel& model, QWidget* parent) : QWidg
             case HelperSettingsPane::Action::none:
                 return;
             case HelperSettingsPane::Action::setUp:
-                model_.setUpHelper();
+                model_.helper().setUpHelper();
                 return;
             case HelperSettingsPane::Action::openStartupSettings:
                 if (const auto& helper = model_.privilegedHelper()) helper->daemon.openSystemSettingsLoginItems();
@@ -263,7 +263,7 @@ HelperSettingsView::HelperSettingsView(AppModel& model, QWidget* parent) : QWidg
                 isTurningOff_ = true;
                 refresh();
                 QPointer<HelperSettingsView> self(this);
-                model_.turnOffHelper([self] {
+                model_.helper().turnOffHelper([self] {
                     if (!self) return;
                     self->isTurningOff_ = false;
                     self->refresh();
@@ -295,7 +295,7 @@ void HelperSettingsView::refresh() {
 
 void HelperSettingsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    model_.refreshHelperStatus();
+    model_.helper().refreshHelperStatus();
 }
 
 SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent) : QWidget(parent) {

@@ -256,7 +256,7 @@ QWidget* SnapshotsView::makeHeader() {
         const auto notice = P::helperNotice(model_.helper().helperState(), snapshotsAppName(),
                                             HelperSettingsPane::lacksSignature(model_));
         if (notice.action == P::Notice::Action::setUp) {
-            model_.setUpHelper();
+            model_.helper().setUpHelper();
         } else if (notice.action == P::Notice::Action::openSettings) {
             if (const auto& helper = model_.privilegedHelper()) helper->daemon.openSystemSettingsLoginItems();
         }

@@ -448,7 +448,7 @@ QWidget* UninstallReviewSheet::makeList(const UninstallListText& list, QWidget* 
             auto* button = formButton(qtext(*list.helper->buttonTitle), box);
             button->setObjectName(QStringLiteral("setUpHelper"));
             button->setEnabled(list.helper->buttonEnabled);
-            connect(button, &QPushButton::clicked, this, [this] { model_.setUpHelper(); });
+            connect(button, &QPushButton::clicked, this, [this] { model_.helper().setUpHelper(); });
             boxLayout->addWidget(button, 0, Qt::AlignRight);
         }
         if (list.helper->setupError)

@@ -56,13 +56,13 @@ TEST(CleanupEndToEnd, RunIntoTheDesktopTrashThenUndo) {
     auto model = rig.model();
     rig.install(*model);
 
-    model->beginCleanupReview(
+    model->cleanup().beginCleanupReview(
         {rig.item(*model, ".cache/pip"), rig.item(*model, ".npm/_cacache"), rig.item(*model, ".pnpm-store")});
     rig.runAll();
     ASSERT_EQ(model->cleanup().review()->phase.kind, Phase::ready);
     EXPECT_EQ(rig.announcements.back(), "Checked. 3 items ready.");
 
-    model->confirmCleanup();
+    model->cleanup().confirmCleanup();
     ASSERT_TRUE(
         rig.runUntil([&] { return model->cleanup().review()->phase.kind == Phase::finished && settled(*model); }));
     rig.runAll();
@@ -90,7 +90,7 @@ TEST(CleanupEndToEnd, RunIntoTheDesktopTrashThenUndo) {
     ASSERT_EQ(rig.undo->undoActionName(), "Move to Trash");
 
     // Undo puts both back; the records go, the tree follows, and no undo is left.
-    model->closeCleanupReview();
+    model->cleanup().closeCleanupReview();
     rig.undo->undo();
     ASSERT_TRUE(rig.runUntil([&] { return settled(*model) && model->undoTargets.empty(); }));
     rig.runAll();
@@ -113,14 +113,14 @@ TEST(CleanupEndToEnd, PutBackOfTheReviewedRunStoresItsResults) {
     testing::backdate(rig.home);
     auto model = rig.model();
     rig.install(*model);
-    model->beginCleanupReview({rig.item(*model, ".cache/pip")});
+    model->cleanup().beginCleanupReview({rig.item(*model, ".cache/pip")});
     rig.runAll();
-    model->confirmCleanup();
+    model->cleanup().confirmCleanup();
     ASSERT_TRUE(
         rig.runUntil([&] { return model->cleanup().review()->phase.kind == Phase::finished && settled(*model); }));
     ASSERT_FALSE(fs::exists(odd));
 
-    model->putBackReview();
+    model->cleanup().putBackReview();
     ASSERT_TRUE(rig.runUntil([&] { return model->cleanup().review()->putBack.has_value() && settled(*model); }));
     ASSERT_EQ(model->cleanup().review()->putBack->size(), 1u);
     EXPECT_EQ(model->cleanup().review()->putBack->at(0).outcome, cleanup::PutBackOutcome::restored);
@@ -143,15 +143,15 @@ TEST(CleanupEndToEnd, ItemsPutBackFromATrashOutsideTheScanReturnToTheTree) {
     };
     auto model = rig.model();
     rig.install(*model);
-    model->beginCleanupReview({rig.item(*model, ".cache/pip")});
+    model->cleanup().beginCleanupReview({rig.item(*model, ".cache/pip")});
     rig.runAll();
-    model->confirmCleanup();
+    model->cleanup().confirmCleanup();
     ASSERT_TRUE(
         rig.runUntil([&] { return model->cleanup().review()->phase.kind == Phase::finished && settled(*model); }));
     ASSERT_EQ(model->cleanup().review()->phase.report->trashed.size(), 1u);
     EXPECT_FALSE(model->scan().document()->scan.tree.nodeAtPath(rig.home + "/.cache/pip").has_value());
 
-    model->putBackReview();
+    model->cleanup().putBackReview();
     ASSERT_TRUE(rig.runUntil([&] { return model->cleanup().review()->putBack.has_value() && settled(*model); }));
     rig.runAll();
     EXPECT_TRUE(model->scan().document()->scan.tree.nodeAtPath(rig.home + "/.cache/pip/http/a").has_value());
@@ -165,9 +165,9 @@ TEST(CleanupEndToEnd, AJournalThatCannotBeOpenedMovesNothing) {
     testing::writeFile(rig.folder.path() + "/Support/Cleanups", 1);  // a file where the journals' folder goes
     auto model = rig.model();
     rig.install(*model);
-    model->beginCleanupReview({rig.item(*model, ".cache/pip")});
+    model->cleanup().beginCleanupReview({rig.item(*model, ".cache/pip")});
     rig.runAll();
-    model->confirmCleanup();
+    model->cleanup().confirmCleanup();
     ASSERT_TRUE(
         rig.runUntil([&] { return model->cleanup().review()->phase.kind == Phase::finished && settled(*model); }));
     EXPECT_TRUE(model->cleanup().review()->phase.report->trashed.empty());
@@ -200,7 +200,7 @@ TEST(CleanupEndToEnd, KilledRunIsSettledAndPutBack) {
 
     auto model = rig.model();
     bool settledDone = false;
-    model->settleInterruptedCleanups([&] { settledDone = true; });
+    model->cleanup().settleInterruptedCleanups([&] { settledDone = true; });
     ASSERT_TRUE(rig.runUntil([&] { return settledDone; }));
     auto loaded = model->store().load();
     ASSERT_TRUE(loaded && *loaded);
@@ -212,20 +212,20 @@ TEST(CleanupEndToEnd, KilledRunIsSettledAndPutBack) {
     model->scan().setDocument(before);
     ASSERT_TRUE(model->scan().document()->scan.tree.nodeAtPath(movedPath).has_value());
     bool relocated = false;
-    model->relocateRecoveredMoves([&] { relocated = true; });
+    model->cleanup().relocateRecoveredMoves([&] { relocated = true; });
     ASSERT_TRUE(rig.runUntil([&] { return relocated; }));
     EXPECT_FALSE(model->scan().document()->scan.tree.nodeAtPath(movedPath).has_value());
     EXPECT_TRUE(model->scan().document()->scan.tree.nodeAtPath(keptPath).has_value());
 
     bool reloaded = false;
-    model->reloadCleanupHistory([&] { reloaded = true; });
+    model->cleanup().reloadCleanupHistory([&] { reloaded = true; });
     ASSERT_TRUE(rig.runUntil([&] { return reloaded; }));
     ASSERT_EQ(model->cleanup().history().size(), 1u);
     const auto& run = model->cleanup().history()[0];
     const auto items = run.itemsStillInTrash();
     ASSERT_EQ(items.size(), 1u);
-    std::optional<AppModel::PutBackAnswer> answer;
-    model->putBackRun(items, run.id(), [&](AppModel::PutBackAnswer a) { answer = std::move(a); });
+    std::optional<CleanupFeature::PutBackAnswer> answer;
+    model->cleanup().putBackRun(items, run.id(), [&](CleanupFeature::PutBackAnswer a) { answer = std::move(a); });
     ASSERT_TRUE(rig.runUntil([&] { return answer.has_value(); }));
     ASSERT_FALSE(answer->refused);
     EXPECT_EQ(answer->results.at(0).outcome, cleanup::PutBackOutcome::restored);

@@ -126,11 +126,11 @@ struct FlowRig : ManualExecutors {
         env.sendUsageEvent = [this](const std::string& name, const support::json::Json& properties) {
             events.emplace_back(name, properties.dump());
         };
-        env.runningApplications = [this] { return running; };
-        env.terminateApplications = [this](const std::string& id) { terminated.push_back(id); };
+        env.cleanup.runningApplications = [this] { return running; };
+        env.cleanup.terminateApplications = [this](const std::string& id) { terminated.push_back(id); };
         if (runner)
-            env.runCleanupSteps = [runner = runner](const auto& steps, const auto& environment, const auto& progress,
-                                                    std::stop_token stop) {
+            env.cleanup.runCleanupSteps = [runner = runner](const auto& steps, const auto& environment,
+                                                            const auto& progress, std::stop_token stop) {
                 return (*runner)(steps, environment, progress, stop);
             };
         env.hubs.hubCleanupTitle = [](const AppModel&, SidebarItem) { return std::string("Remove 2 Caches\u2026"); };

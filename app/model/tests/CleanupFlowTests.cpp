@@ -125,8 +125,8 @@ TEST(CleanupCommands, TitleAndEnablingPerPage) {
     };
     for (const auto& c : cases) {
         c.arrange();
-        EXPECT_EQ(model->cleanupCommandTitle(), c.title) << c.name;
-        EXPECT_EQ(model->canPerformCleanupCommand(), c.enabled) << c.name;
+        EXPECT_EQ(model->cleanup().cleanupCommandTitle(), c.title) << c.name;
+        EXPECT_EQ(model->cleanup().canPerformCleanupCommand(), c.enabled) << c.name;
     }
 }
 
@@ -138,14 +138,14 @@ TEST(CleanupCommands, PerformingReachesEachPagesOperation) {
     rig.install(*model);
 
     model->setSection(SidebarItem::caches);
-    model->performCleanupCommand();
+    model->cleanup().performCleanupCommand();
     model->setSection(SidebarItem::applications);
     rig.chosenApp = "org.example.Editor";
-    model->performCleanupCommand();
+    model->cleanup().performCleanupCommand();
     model->applications().mutateApplicationsPage(
         [](ApplicationsPage& page) { page.tab = ApplicationsPage::Tab::removed; });
     rig.chosenRemovedApp = "org.example.Old";
-    model->performCleanupCommand();
+    model->cleanup().performCleanupCommand();
     EXPECT_EQ(rig.calls,
               (std::vector<std::string>{"hub", "uninstall:org.example.Editor", "leftovers:org.example.Old"}));
     EXPECT_FALSE(model->cleanup().review());
@@ -153,15 +153,15 @@ TEST(CleanupCommands, PerformingReachesEachPagesOperation) {
     // The Map page opens the review of the selected item, and so does the map tools' seam.
     model->setSection(SidebarItem::overview);
     model->mapTools().setSelection(model->scan().document()->scan.tree.nodeAtPath(rig.home + "/.npm/_cacache"));
-    model->performCleanupCommand();
+    model->cleanup().performCleanupCommand();
     ASSERT_EQ(phaseOf(*model), Phase::checking);
-    model->closeCleanupReview();
+    model->cleanup().closeCleanupReview();
     auto environment = rig.environment();
     fillCleanupFlow(environment);
-    environment.beginCleanupReview(*model, {rig.item(*model, ".npm/_cacache")});
+    environment.cleanup.beginCleanupReview(*model, {rig.item(*model, ".npm/_cacache")});
     EXPECT_EQ(phaseOf(*model), Phase::checking);
-    EXPECT_EQ(environment.removableMatch(*model,
-                                         *model->scan().document()->scan.tree.nodeAtPath(rig.home + "/.npm/_cacache")),
+    EXPECT_EQ(environment.cleanup.removableMatch(
+                  *model, *model->scan().document()->scan.tree.nodeAtPath(rig.home + "/.npm/_cacache")),
               rig.item(*model, ".npm/_cacache"));
 }
 
@@ -178,11 +178,11 @@ TEST(CleanupReviewOpening, RefusalsChangeNothing) {
         std::function<void()> undo;
     };
     auto begin = [&](std::vector<std::int64_t> items, std::vector<cleanup::CleanupPart> parts = {}) {
-        return [&, items, parts] { model->beginCleanupReview(items, parts); };
+        return [&, items, parts] { model->cleanup().beginCleanupReview(items, parts); };
     };
     auto nothing = [] {};
     std::vector<Case> cases = {
-        {"no document", nothing, [&] { model->beginCleanupReview({0}); }, [&] { rig.install(*model); }},
+        {"no document", nothing, [&] { model->cleanup().beginCleanupReview({0}); }, [&] { rig.install(*model); }},
         {"scanning", [&] { model->scan().setActivity(Activity::scanning); }, [&] { begin({pip()})(); },
          [&] { model->scan().setActivity(Activity::idle); }},
         {"the scan being updated", [&] { model->scan().setIsUpdatingScan(true); }, [&] { begin({pip()})(); },
@@ -196,21 +196,22 @@ TEST(CleanupReviewOpening, RefusalsChangeNothing) {
              model->itemSheet().setSheet(ItemSheet{"s", rig.home, std::nullopt, true});
          },
          [&] { begin({pip()})(); }, [&] { model->itemSheet().setSheet(std::nullopt); }},
-        {"a negative index", nothing, [&] { model->beginCleanupReview({-1}); }, nothing},
+        {"a negative index", nothing, [&] { model->cleanup().beginCleanupReview({-1}); }, nothing},
         {"an index past the items", nothing,
          [&] {
-             model->beginCleanupReview({static_cast<std::int64_t>(model->scan().document()->analysis.items().size())});
+             model->cleanup().beginCleanupReview(
+                 {static_cast<std::int64_t>(model->scan().document()->analysis.items().size())});
          },
          nothing},
         {"one bad index among good ones", nothing,
          [&] {
-             model->beginCleanupReview({pip(), 1 << 30});
+             model->cleanup().beginCleanupReview({pip(), 1 << 30});
          },
          nothing},
-        {"nothing asked", nothing, [&] { model->beginCleanupReview({}, {}, {}); }, nothing},
+        {"nothing asked", nothing, [&] { model->cleanup().beginCleanupReview({}, {}, {}); }, nothing},
         {"a part beyond the tree", nothing,
          [&] {
-             model->beginCleanupReview({}, {cleanup::CleanupPart{pip(), NodeID(1u << 30), "x"}});
+             model->cleanup().beginCleanupReview({}, {cleanup::CleanupPart{pip(), NodeID(1u << 30), "x"}});
          },
          nothing},
     };
@@ -222,14 +223,14 @@ TEST(CleanupReviewOpening, RefusalsChangeNothing) {
     }
 
     // A review that is open, in any phase, refuses the next; a finished one too.
-    model->beginCleanupReview({pip()});
+    model->cleanup().beginCleanupReview({pip()});
     ASSERT_EQ(phaseOf(*model), Phase::checking);
     const auto first = model->cleanup().review()->id;
     EXPECT_EQ(model->cleanup().review()->revision, model->scan().document()->revision);
-    model->beginCleanupReview({rig.item(*model, ".npm/_cacache")});
+    model->cleanup().beginCleanupReview({rig.item(*model, ".npm/_cacache")});
     EXPECT_EQ(model->cleanup().review()->id, first);
     model->cleanup().mutateReview([](auto& review) { review->phase = CleanupReview::Phase::finished({}); });
-    model->beginCleanupReview({rig.item(*model, ".npm/_cacache")});
+    model->cleanup().beginCleanupReview({rig.item(*model, ".npm/_cacache")});
     EXPECT_EQ(model->cleanup().review()->id, first);
 }
 
@@ -267,7 +268,7 @@ TEST(CleanupChecking, AnnouncesTheReadyCount) {
         std::vector<std::int64_t> items;
         for (auto path : c.items) items.push_back(rig.item(*model, path));
         c.arrange(rig);
-        model->beginCleanupReview(items);
+        model->cleanup().beginCleanupReview(items);
         rig.runAll();
         ASSERT_EQ(phaseOf(*model), Phase::ready) << c.name;
         EXPECT_EQ(rig.announcements, std::vector<std::string>{c.announced}) << c.name;
@@ -299,7 +300,7 @@ TEST(CleanupChecking, AnnouncesTheCountForTheApplicationsRunningAtTheEnd) {
         const auto browser = rig.item(*model, ".cache/google-chrome");
         ASSERT_GE(browser, 0);
         rig.running = c.atStart;
-        model->beginCleanupReview({rig.item(*model, ".cache/pip"), browser});
+        model->cleanup().beginCleanupReview({rig.item(*model, ".cache/pip"), browser});
         ASSERT_EQ(model->cleanup().runningApps(), c.atStart) << c.name;
         // Plan, and stop while the preflight is under way.
         while (model->cleanup().review()->plan.steps.empty() && (rig.background->runAll() + rig.main->runOne()) > 0) {
@@ -307,7 +308,7 @@ TEST(CleanupChecking, AnnouncesTheCountForTheApplicationsRunningAtTheEnd) {
         ASSERT_EQ(model->cleanup().review()->plan.steps.size(), 2u) << c.name;
         ASSERT_EQ(phaseOf(*model), Phase::checking) << c.name;
         rig.running = c.atEnd;
-        model->refreshRunningApps();
+        model->cleanup().refreshRunningApps();
         rig.runAll();
         ASSERT_EQ(phaseOf(*model), Phase::ready) << c.name;
         EXPECT_EQ(rig.announcements, std::vector<std::string>{c.announced}) << c.name;
@@ -321,7 +322,7 @@ TEST(CleanupChecking, ClosingAndReopeningDropsTheFirstCheck) {
     rig.install(*model);
     fs::remove_all(rig.home + "/.cache/pip");  // the first review's item would get a problem
 
-    model->beginCleanupReview({rig.item(*model, ".cache/pip")});
+    model->cleanup().beginCleanupReview({rig.item(*model, ".cache/pip")});
     // The first check has planned; its preflight is held back in the background queue.
     while (rig.background->pendingCount() > 0 || rig.main->pendingCount() > 0) {
         rig.background->runAll();
@@ -331,10 +332,10 @@ TEST(CleanupChecking, ClosingAndReopeningDropsTheFirstCheck) {
             break;
     }
     ASSERT_EQ(model->cleanup().review()->plan.steps.size(), 1u);
-    model->closeCleanupReview();
+    model->cleanup().closeCleanupReview();
     EXPECT_FALSE(model->cleanup().review());
 
-    model->beginCleanupReview({rig.item(*model, ".npm/_cacache")});
+    model->cleanup().beginCleanupReview({rig.item(*model, ".npm/_cacache")});
     const auto second = model->cleanup().review()->id;
     rig.runAll();
     ASSERT_EQ(model->cleanup().review()->id, second);
@@ -356,7 +357,7 @@ struct ReadyReview {
         if (before) before(rig);
         model = rig.model(std::move(helper));
         rig.install(*model);
-        model->beginCleanupReview({rig.item(*model, ".cache/pip"), rig.item(*model, ".npm/_cacache")});
+        model->cleanup().beginCleanupReview({rig.item(*model, ".cache/pip"), rig.item(*model, ".npm/_cacache")});
         rig.runAll();
         rig.announcements.clear();
     }
@@ -385,17 +386,17 @@ TEST(CleanupRun, ProgressIsThrottledOnTheClockAndLateValuesAreDropped) {
             seen.push_back(model.cleanup().cleanupProgress()->completed * 100 +
                            static_cast<std::int64_t>(model.cleanup().cleanupProgress()->trashedBytes));
     });
-    model.confirmCleanup();
+    model.cleanup().confirmCleanup();
     EXPECT_EQ(phaseOf(model), Phase::running);
     EXPECT_EQ(model.cleanup().cleanupProgress(), (CleanupProgress{0, 2, 0, std::nullopt}));
-    model.confirmCleanup();      // a second confirmation is ignored
-    model.closeCleanupReview();  // and so is closing a running review
+    model.cleanup().confirmCleanup();      // a second confirmation is ignored
+    model.cleanup().closeCleanupReview();  // and so is closing a running review
     ASSERT_TRUE(rig.runUntil([&] { return phaseOf(model) == Phase::finished; }));
     EXPECT_EQ(rig.runner->calls, 1);
     EXPECT_EQ(seen, (std::vector<std::int64_t>{0, 110, 335, 440}));
     EXPECT_FALSE(model.cleanup().cleanupProgress());
 
-    model.applyCleanupProgress(CleanupProgress{1, 2, 1, "late"}, model.cleanup().review()->id);
+    model.cleanup().applyCleanupProgress(CleanupProgress{1, 2, 1, "late"}, model.cleanup().review()->id);
     EXPECT_FALSE(model.cleanup().cleanupProgress());
     EXPECT_EQ(rig.announcements, std::vector<std::string>{"Cleanup finished. Moved 0 items to the Trash."});
     ASSERT_EQ(rig.events.size(), 1u);
@@ -418,12 +419,12 @@ TEST(CleanupRun, StopFinishesWithWhatWasMovedAndRegistersItsUndo) {
     rig.runner->report.runID = "run-2";
     rig.runner->report.trashed = {moved};
 
-    model.confirmCleanup();
+    model.cleanup().confirmCleanup();
     ASSERT_TRUE(rig.runUntil([&] {
         std::lock_guard lock(rig.runner->mutex);
         return rig.runner->started;
     }));
-    model.stopCleanup();
+    model.cleanup().stopCleanup();
     ASSERT_TRUE(rig.runUntil([&] { return phaseOf(model) == Phase::finished; }));
     EXPECT_TRUE(model.cleanup().review()->phase.report->wasCancelled);
     EXPECT_EQ(rig.announcements, std::vector<std::string>{"Cleanup stopped. Moved 1 item to the Trash."});
@@ -432,10 +433,10 @@ TEST(CleanupRun, StopFinishesWithWhatWasMovedAndRegistersItsUndo) {
     ASSERT_EQ(model.undoTargets.count("run-2"), 1u);
 
     // A put back is refused while another review waits; the undo action stays.
-    model.closeCleanupReview();
-    model.beginCleanupReview({rig.item(model, ".npm/_cacache")});
-    std::optional<AppModel::PutBackAnswer> answer;
-    model.putBackRun({moved}, "run-2", [&](AppModel::PutBackAnswer a) { answer = std::move(a); });
+    model.cleanup().closeCleanupReview();
+    model.cleanup().beginCleanupReview({rig.item(model, ".npm/_cacache")});
+    std::optional<CleanupFeature::PutBackAnswer> answer;
+    model.cleanup().putBackRun({moved}, "run-2", [&](CleanupFeature::PutBackAnswer a) { answer = std::move(a); });
     ASSERT_TRUE(answer.has_value());
     EXPECT_TRUE(answer->refused);
     EXPECT_FALSE(model.cleanup().isPuttingBack());
@@ -456,7 +457,7 @@ TEST(CleanupRun, MovingAnApplicationReloadsTheApplicationsPageOnceItWasLoaded) {
         if (loaded)
             model.applications().mutateApplicationsPage(
                 [](ApplicationsPage& page) { page.phase = ApplicationsPage::Phase::loaded; });
-        model.confirmCleanup();
+        model.cleanup().confirmCleanup();
         ASSERT_TRUE(rig.runUntil([&] { return phaseOf(model) == Phase::finished && !model.scan().isUpdatingScan(); }));
         rig.runAll();
         EXPECT_EQ(std::count(rig.calls.begin(), rig.calls.end(), "applications"), loaded ? 1 : 0) << loaded;
@@ -472,20 +473,20 @@ TEST(CleanupPutBack, WaitsForTheScansEditGateAndARefusalLeavesTheReviewWithoutRe
     gone.trashPath = rig.folder.path() + "/nowhere/pip";
     rig.runner->report.runID = "run-3";
     rig.runner->report.trashed = {gone};
-    model.confirmCleanup();
+    model.cleanup().confirmCleanup();
     ASSERT_TRUE(rig.runUntil([&] { return phaseOf(model) == Phase::finished && !model.scan().isUpdatingScan(); }));
     rig.runAll();
 
     // While the Trash is emptied the review's put back is refused: no results, Put Back stays.
     model.cleanup().setIsEmptyingTrash(true);
-    model.putBackReview();
+    model.cleanup().putBackReview();
     rig.runAll();
     EXPECT_FALSE(model.cleanup().review()->putBack.has_value());
     model.cleanup().setIsEmptyingTrash(false);
 
     // While the scan is being updated the put back waits, then runs.
     model.scan().setIsUpdatingScan(true);
-    model.putBackReview();
+    model.cleanup().putBackReview();
     rig.runAll();
     EXPECT_FALSE(model.cleanup().isPuttingBack());
     EXPECT_FALSE(model.cleanup().review()->putBack.has_value());
@@ -498,9 +499,9 @@ TEST(CleanupPutBack, WaitsForTheScansEditGateAndARefusalLeavesTheReviewWithoutRe
     EXPECT_FALSE(rig.undo->canUndo()) << "the run's undo action went with its put back";
 
     // Results that arrive for a review that has since closed are dropped.
-    model.closeCleanupReview();
-    std::optional<AppModel::PutBackAnswer> answer;
-    model.putBackRun({gone}, "run-3", [&](AppModel::PutBackAnswer a) { answer = std::move(a); });
+    model.cleanup().closeCleanupReview();
+    std::optional<CleanupFeature::PutBackAnswer> answer;
+    model.cleanup().putBackRun({gone}, "run-3", [&](CleanupFeature::PutBackAnswer a) { answer = std::move(a); });
     ASSERT_TRUE(rig.runUntil([&] { return answer.has_value(); }));
     EXPECT_FALSE(answer->refused);
     EXPECT_FALSE(model.cleanup().review());
@@ -519,16 +520,16 @@ TEST(CleanupRun, TheAdministratorIsAskedFirstAndACancelKeepsTheReviewReady) {
     model.cleanup().mutateReview([&](auto& review) { review->problems[target] = CleanupProblem::needsAdministrator; });
 
     helper.authority->queueCopyStatuses({Code::canceled});
-    model.confirmCleanup();
+    model.cleanup().confirmCleanup();
     EXPECT_TRUE(model.helper().helperState().isAuthorizing);
-    model.confirmCleanup();  // a second confirmation while the dialog is up does nothing
+    model.cleanup().confirmCleanup();  // a second confirmation while the dialog is up does nothing
     ASSERT_TRUE(rig.runUntil([&] { return !model.helper().helperState().isAuthorizing; }));
     EXPECT_EQ(phaseOf(model), Phase::ready);
     EXPECT_EQ(rig.runner->calls, 0);
     EXPECT_EQ(helper.authority->copyCalls().size(), 1u);
 
     // Granted: the run starts with the administrator's items among its steps.
-    model.confirmCleanup();
+    model.cleanup().confirmCleanup();
     ASSERT_TRUE(rig.runUntil([&] { return phaseOf(model) == Phase::finished; }));
     EXPECT_EQ(rig.runner->calls, 1);
 }
@@ -539,12 +540,12 @@ TEST(CleanupRun, AStaleRevisionOrABusyTrashMovesNothing) {
     auto& model = *ready.model;
     for (auto busy : {&CleanupFeature::setIsEmptyingTrash, &CleanupFeature::setIsPuttingBack}) {
         (model.cleanup().*busy)(true);
-        model.confirmCleanup();
+        model.cleanup().confirmCleanup();
         EXPECT_EQ(phaseOf(model), Phase::ready);
         (model.cleanup().*busy)(false);
     }
     rig.install(model);  // a new scan replaced the one the review was planned on
-    model.confirmCleanup();
+    model.cleanup().confirmCleanup();
     EXPECT_EQ(phaseOf(model), Phase::ready);
     rig.runAll();
     EXPECT_EQ(rig.runner->calls, 0);
@@ -564,8 +565,8 @@ TEST(CleanupRun, StepsWaitingForARunningApplicationAreLeftOut) {
         step.rule = rules::SharedRule(std::make_shared<const rules::Rule>(rule));
     });
     rig.running = {"org.example.Editor"};
-    model.refreshRunningApps();
-    model.confirmCleanup();
+    model.cleanup().refreshRunningApps();
+    model.cleanup().confirmCleanup();
     ASSERT_TRUE(rig.runUntil([&] { return phaseOf(model) == Phase::finished; }));
     ASSERT_EQ(rig.runner->stepIDs.size(), 1u);
     EXPECT_EQ(rig.runner->stepIDs[0], std::vector<std::string>{model.cleanup().review()->plan.steps.at(0).id});

@@ -29,10 +29,10 @@ TEST(HelperState, WithoutAHandleNothingChanges) {
     CleanupHarness harness;
     auto model = harness.model();
     QSignalSpy changed(&model.get()->helper(), &HelperFeature::helperStateChanged);
-    model->refreshHelperStatus();
-    model->setUpHelper();
+    model->helper().refreshHelperStatus();
+    model->helper().setUpHelper();
     Answer answer;
-    model->authorizeAdministrator(std::nullopt, answer.receiver());
+    model->helper().authorizeAdministrator(std::nullopt, answer.receiver());
     harness.runAll();
     EXPECT_EQ(answer.value, std::optional<bool>(false));
     EXPECT_EQ(model->helper().helperState(), HelperState{});
@@ -45,10 +45,10 @@ TEST(HelperState, StatusAndSetUp) {
     CleanupHarness harness;
     auto model = harness.model(rig.privilegedHelper());
     QSignalSpy changed(&model.get()->helper(), &HelperFeature::helperStateChanged);
-    model->refreshHelperStatus();
+    model->helper().refreshHelperStatus();
     harness.runAll();
     EXPECT_EQ(model->helper().helperState().status, Status::enabled);
-    model->refreshHelperStatus();
+    model->helper().refreshHelperStatus();
     harness.runAll();
     EXPECT_EQ(changed.count(), 1) << "an unchanged status notifies nobody";
 
@@ -73,9 +73,9 @@ TEST(HelperState, StatusAndSetUp) {
         each.manager->setStatus(c.statusAfter);
         if (c.registrationFails)
             each.manager->setRegisterResult(support::unexpected(platform::ServiceError{"register", 1, "no"}));
-        m->setUpHelper();
+        m->helper().setUpHelper();
         EXPECT_TRUE(m->helper().helperState().isSettingUp);
-        m->setUpHelper();  // ignored while one runs
+        m->helper().setUpHelper();  // ignored while one runs
         h.runAll();
         EXPECT_FALSE(m->helper().helperState().isSettingUp);
         EXPECT_EQ(m->helper().helperState().status, c.expected);
@@ -100,13 +100,13 @@ TEST(HelperState, Authorization) {
         FakeHelperRig rig;
         CleanupHarness harness;
         auto model = harness.model(rig.privilegedHelper());
-        model->refreshHelperStatus();
+        model->helper().refreshHelperStatus();
         harness.runAll();
         rig.authority->queueCopyStatuses({c.status});
         Answer first, second;
-        model->authorizeAdministrator(std::nullopt, first.receiver());
+        model->helper().authorizeAdministrator(std::nullopt, first.receiver());
         EXPECT_TRUE(model->helper().helperState().isAuthorizing);
-        model->authorizeAdministrator("again", second.receiver());
+        model->helper().authorizeAdministrator("again", second.receiver());
         EXPECT_EQ(second.value, std::optional<bool>(false)) << "a second request during the dialog";
         ASSERT_TRUE(harness.runUntil([&] { return first.value.has_value(); }));
         EXPECT_EQ(*first.value, c.granted);
@@ -123,11 +123,11 @@ TEST(HelperState, Authorization) {
     rig.manager->setStatus(platform::ServiceStatusCode::requiresApproval);
     CleanupHarness harness;
     auto model = harness.model(rig.privilegedHelper());
-    model->refreshHelperStatus();
+    model->helper().refreshHelperStatus();
     harness.runAll();
     model->helper().mutateHelperState([](HelperState& state) { state.authorizationError = "earlier"; });
     Answer answer;
-    model->authorizeAdministrator(std::nullopt, answer.receiver());
+    model->helper().authorizeAdministrator(std::nullopt, answer.receiver());
     EXPECT_EQ(answer.value, std::optional<bool>(false));
     EXPECT_TRUE(rig.authority->copyCalls().empty());
     EXPECT_EQ(model->helper().helperState().authorizationError, std::optional<std::string>("earlier"));
@@ -141,17 +141,17 @@ TEST(HelperState, TurningOffForgetsTheAuthorizationAndTheConnection) {
     auto handle = rig.privilegedHelper();
     auto client = handle.client;
     auto model = harness.model(std::move(handle));
-    model->refreshHelperStatus();
+    model->helper().refreshHelperStatus();
     harness.runAll();
     Answer answer;
-    model->authorizeAdministrator(std::nullopt, answer.receiver());
+    model->helper().authorizeAdministrator(std::nullopt, answer.receiver());
     ASSERT_TRUE(harness.runUntil([&] { return answer.value.has_value(); }));
     ASSERT_TRUE(client.hello());
     EXPECT_EQ(rig.helper.connectionCount(), 1);
 
     rig.manager->setStatus(platform::ServiceStatusCode::notRegistered);
     bool done = false;
-    model->turnOffHelper([&] { done = true; });
+    model->helper().turnOffHelper([&] { done = true; });
     ASSERT_TRUE(harness.runUntil([&] { return done; }));
     harness.runAll();
     EXPECT_EQ(model->helper().helperState().status, Status::notRegistered);
@@ -221,7 +221,7 @@ TEST(Snapshots, DeletingTheChosenSnapshots) {
     };
     environment.availableSpace = [] { return std::optional<std::int64_t>(1000); };
     auto model = harness.model(rig.privilegedHelper(), std::move(environment));
-    model->refreshHelperStatus();
+    model->helper().refreshHelperStatus();
     harness.runAll();
     model->scan().setSpaceReport(reportWith({{valid, true}, {badStamp, true}, {update, true}, {other, true}}));
 
@@ -289,7 +289,7 @@ TEST(Snapshots, ThinningAsksForTheCapacity) {
     auto queue = std::make_shared<support::SerialQueue>("thinning test");
     environment.backgroundExecutor = queue;
     auto model = harness.model(rig.privilegedHelper(), std::move(environment));
-    model->refreshHelperStatus();
+    model->helper().refreshHelperStatus();
     harness.runUntil([&] { return model->helper().helperState().status == Status::enabled; });
     const auto kept = reportWith({{valid, false}});
     model->scan().setSpaceReport(kept);

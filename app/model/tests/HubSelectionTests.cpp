@@ -261,7 +261,7 @@ TEST(HubReview, PageActionsRefusedReviewsAndAReviewAlreadyOpen) {
     hubs.reviewHubAction(*rig.model, noted);
     EXPECT_EQ(rig.model->cleanup().review()->id, open);
     EXPECT_TRUE(rig.model->cleanup().review()->notes.empty());
-    rig.model->closeCleanupReview();
+    rig.model->cleanup().closeCleanupReview();
     ASSERT_FALSE(rig.model->cleanup().review());
 
     // An index outside the analysis: the review refuses, nothing is kept.

@@ -531,7 +531,7 @@ TEST(ItemSheetMoves, AMoveWhoseLogCannotBeWrittenSaysSo) {
     rig.make({"f.bin"});
     rig.scan();
     // A file where the journals' folder belongs: no user, root included, can log there.
-    const std::string journals = rig.model->journalFolder();
+    const std::string journals = rig.model->cleanup().journalFolder();
     fs::remove_all(journals);
     fs::create_directories(fs::path(journals).parent_path());
     std::ofstream(journals) << "a file where the folder belongs";

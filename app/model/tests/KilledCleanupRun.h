@@ -68,8 +68,8 @@ inline void runCleanupUntilKilled() {
         std::nullopt, [&] {
             auto env = rig.environment();
             env.places.supportFolder = folder + "/Support";
-            env.runCleanupSteps = [](const auto& steps, const cleanup::CleanupEnvironment& environment,
-                                     const auto& progress, std::stop_token stop) {
+            env.cleanup.runCleanupSteps = [](const auto& steps, const cleanup::CleanupEnvironment& environment,
+                                             const auto& progress, std::stop_token stop) {
                 auto killing = environment;
                 killing.trash = std::make_shared<KillingTrash>();
                 return cleanup::CleanupRunner::run(steps, killing, progress, stop);
@@ -77,10 +77,10 @@ inline void runCleanupUntilKilled() {
             return env;
         }());
     rig.install(*model);
-    model->beginCleanupReview({rig.item(*model, ".cache/pip"), rig.item(*model, ".npm/_cacache")});
+    model->cleanup().beginCleanupReview({rig.item(*model, ".cache/pip"), rig.item(*model, ".npm/_cacache")});
     rig.runAll();
     ASSERT_EQ(model->cleanup().review()->phase.kind, CleanupReview::Phase::Kind::ready);
-    model->confirmCleanup();
+    model->cleanup().confirmCleanup();
     rig.runUntil([] { return false; });
     FAIL() << "the run was not killed";
 }

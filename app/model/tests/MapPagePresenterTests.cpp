@@ -347,7 +347,7 @@ TEST(MapPageBars, TwoTrayPathsOfOneItemCountOnceAndReviewOnce) {
     ModelFixture fixture;
     auto environment = fixture.environment();
     // A matcher that answers the covering item, so a folder and a file inside it share one item.
-    environment.removableMatch = [](const AppModel& model, NodeID node) -> std::optional<std::int64_t> {
+    environment.cleanup.removableMatch = [](const AppModel& model, NodeID node) -> std::optional<std::int64_t> {
         if (!model.scan().document() || node == NodeID::root) return std::nullopt;
         return model.scan().document()->itemContaining(node);
     };

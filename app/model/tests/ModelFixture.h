@@ -81,7 +81,7 @@ struct ModelFixture : ManualExecutors {
             ++tableBuilds;
             return BreakdownTables{{SidebarItem::systemData, BreakdownTable{document.revision, 1, 0, {}}}};
         };
-        env.removableMatch = [this](const AppModel& model, NodeID node) -> std::optional<std::int64_t> {
+        env.cleanup.removableMatch = [this](const AppModel& model, NodeID node) -> std::optional<std::int64_t> {
             if (seamsThrow) throw std::runtime_error("removableMatch");
             const auto& document = model.scan().document();
             if (!document || node == NodeID::root || model.scan().activity() != Activity::idle) return std::nullopt;
@@ -90,8 +90,10 @@ struct ModelFixture : ManualExecutors {
             if (!document->analysis.items()[static_cast<std::size_t>(found->second)].isRemovable) return std::nullopt;
             return found->second;
         };
-        env.cleanupActionTitle = [](const AppModel&, std::int64_t) { return std::string("Move to Trash\u2026"); };
-        env.beginCleanupReview = [this](AppModel&, std::vector<std::int64_t> items) {
+        env.cleanup.cleanupActionTitle = [](const AppModel&, std::int64_t) {
+            return std::string("Move to Trash\u2026");
+        };
+        env.cleanup.beginCleanupReview = [this](AppModel&, std::vector<std::int64_t> items) {
             reviews.push_back(std::move(items));
         };
         env.openItemSheet = [this](AppModel&, NodeID node) { sheets.push_back(node); };

@@ -157,7 +157,7 @@ TEST(ModelLanes, ATrashEmptyingAndADocumentBuildRunSideBySide) {
     model->matcher = rules::testing::makeMatcher({});
 
     model->cleanup().setIsEmptyingTrash(true);
-    model->runEmptyTrash(false, model->environment().places, "test");
+    model->cleanup().runEmptyTrash(false, model->environment().places, "test");
     ASSERT_EQ(trash->pendingCount(), 1u);
 
     using namespace rules::testing;

@@ -195,7 +195,7 @@ TEST(Navigation, ContextMenuRowsPerNode) {
     ModelFixture::install(*model, testing::homeDocument(1));
     fixture.runAll();
     const NodeID pip = nodeAt(*model, ".cache/pip");
-    ASSERT_TRUE(fixture.environment().removableMatch(*model, pip).has_value()) << "the pip cache is removable";
+    ASSERT_TRUE(fixture.environment().cleanup.removableMatch(*model, pip).has_value()) << "the pip cache is removable";
     const NodeID report = nodeAt(*model, "Documents/report.pdf");
     const NodeID docs = nodeAt(*model, "Documents");
     using Titles = std::vector<std::string>;
@@ -231,7 +231,8 @@ TEST(Navigation, ContextMenuRowsPerNode) {
     run(menu, "Rescan This Folder");
     run(menu, "Show in Map");
     ASSERT_EQ(fixture.reviews.size(), 1u);
-    EXPECT_EQ(fixture.reviews[0], std::vector<std::int64_t>{*fixture.environment().removableMatch(*model, pip)});
+    EXPECT_EQ(fixture.reviews[0],
+              std::vector<std::int64_t>{*fixture.environment().cleanup.removableMatch(*model, pip)});
     EXPECT_EQ(fixture.sheets, std::vector<NodeID>{pip});
     EXPECT_EQ(fixture.rescans, std::vector<NodeID>{pip});
     EXPECT_EQ(model->mapTools().mapFocus(), pip);
@@ -255,7 +256,7 @@ TEST(Navigation, MenuLeavesOutRowsOfAbsentOrFailingServices) {
     environment.openItemSheet = nullptr;
     environment.revealInFileManager = nullptr;
     environment.canRescanFolder = [](const AppModel&, NodeID) -> bool { throw std::runtime_error("rescan"); };
-    environment.cleanupActionTitle = nullptr;
+    environment.cleanup.cleanupActionTitle = nullptr;
     AppModel model(SnapshotStore{fixture.folder.path() + "/Scans"}, fixture.defaults(), std::nullopt, environment);
     ModelFixture::install(model, testing::homeDocument(1));
     const NodeID pip = nodeAt(model, ".cache/pip");

@@ -61,13 +61,15 @@ TEST(RunningAppsFlow, QuittingEndsTheApplicationAndItsStepsAreCheckedAgain) {
     ASSERT_TRUE(executed(stubborn.pid, stubbornID));
 
     auto environment = rig.environment();
-    environment.runningApplications = [] { return platform::runningApplicationIDsOfThisUser(); };
-    environment.terminateApplications = [](const std::string& id) { platform::terminateApplicationsOfThisUser(id); };
+    environment.cleanup.runningApplications = [] { return platform::runningApplicationIDsOfThisUser(); };
+    environment.cleanup.terminateApplications = [](const std::string& id) {
+        platform::terminateApplicationsOfThisUser(id);
+    };
     auto model = std::make_unique<AppModel>(SnapshotStore{rig.folder.path() + "/Support/Scans"},
                                             *platform::UserDefaults::suite("org.example.Pardle", rig.folder.path()),
                                             std::nullopt, environment);
     rig.install(*model);
-    model->beginCleanupReview({rig.item(*model, ".cache/pip"), rig.item(*model, ".npm/_cacache")});
+    model->cleanup().beginCleanupReview({rig.item(*model, ".cache/pip"), rig.item(*model, ".npm/_cacache")});
     rig.runAll();
     ASSERT_EQ(model->cleanup().review()->phase.kind, Phase::ready);
     const std::string pipTarget =
@@ -78,14 +80,14 @@ TEST(RunningAppsFlow, QuittingEndsTheApplicationAndItsStepsAreCheckedAgain) {
         review->problems[pipTarget] = CleanupProblem::inUse;  // found while the editor ran
     });
 
-    model->startObservingApps();
+    model->cleanup().startObservingApps();
     EXPECT_TRUE(model->cleanup().runningApps().count(editorID));
     EXPECT_TRUE(model->cleanup().runningApps().count(stubbornID));
     EXPECT_EQ(model->cleanup().review()->appsToQuit(model->cleanup().runningApps()).size(), 2u);
 
-    model->quitApps(editorID);
-    model->quitApps(stubbornID);
-    model->quitApps(std::nullopt);
+    model->cleanup().quitApps(editorID);
+    model->cleanup().quitApps(stubbornID);
+    model->cleanup().quitApps(std::nullopt);
     EXPECT_EQ(model->cleanup().quittingApps(), (std::set<std::string>{editorID, stubbornID}));
     rig.runAll();
     EXPECT_EQ(editor.waitForEnd(), SIGTERM);
@@ -113,8 +115,8 @@ TEST(RunningAppsFlow, RefreshesComputeWhatStopped) {
     rig.install(*model);
     // The first refresh finds nothing stopped; a launch then a quit gives one stop.
     rig.running = {"a", "b"};
-    model->refreshRunningApps();
-    model->beginCleanupReview({rig.item(*model, ".cache/pip")});
+    model->cleanup().refreshRunningApps();
+    model->cleanup().beginCleanupReview({rig.item(*model, ".cache/pip")});
     rig.runAll();
     const std::string target =
         std::get<cleanup::CleanupStep::Trash>(model->cleanup().review()->plan.steps.at(0).action).targets.at(0).path;
@@ -122,14 +124,14 @@ TEST(RunningAppsFlow, RefreshesComputeWhatStopped) {
         waitFor(*review, 0, "b");
         review->problems[target] = CleanupProblem::inUse;
     });
-    model->quitApps("never-ran");
+    model->cleanup().quitApps("never-ran");
     rig.running = {"a", "b", "c"};
-    model->refreshRunningApps();
+    model->cleanup().refreshRunningApps();
     rig.runAll();
     EXPECT_TRUE(model->cleanup().review()->problems.count(target)) << "nothing stopped: no re-check";
     EXPECT_TRUE(model->cleanup().quittingApps().empty());
     rig.running = {"a"};
-    model->refreshRunningApps();
+    model->cleanup().refreshRunningApps();
     rig.runAll();
     EXPECT_FALSE(model->cleanup().review()->problems.count(target));
     EXPECT_EQ(rig.terminated, std::vector<std::string>{"never-ran"});

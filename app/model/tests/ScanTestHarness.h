@@ -174,7 +174,7 @@ struct ScanHarness {
             mountTableChanged = std::move(changed);
             return [] {};
         };
-        environment.observeWorkspaceApps = [this](AppModel&) { calls.push_back("observeWorkspaceApps"); };
+        environment.cleanup.observeWorkspaceApps = [this](AppModel&) { calls.push_back("observeWorkspaceApps"); };
         return environment;
     }
 

@@ -538,7 +538,7 @@ struct SnapshotRun {
         // The measuring waits on the clock: the background work runs on a thread of its own.
         environment.backgroundExecutor = std::make_shared<support::SerialQueue>("snapshots test");
         model = harness.model(rig.privilegedHelper(), std::move(environment));
-        model->refreshHelperStatus();
+        model->helper().refreshHelperStatus();
         harness.runUntil([&] { return model->helper().helperState().status == Status::enabled; });
         model->refreshSpaceReport();
         harness.runUntil([&] { return model->scan().spaceReport().has_value(); });

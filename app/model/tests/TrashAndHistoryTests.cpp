@@ -96,7 +96,7 @@ TEST(EmptyTrash, EndToEndOnTheDesktopTrash) {
     auto model = harness.model();
 
     // Two items moved by a cleanup run, one by hand into the Trash; one item cannot be removed.
-    auto report = moveWithEngine({work + "/a.log", work + "/folder"}, model->journalFolder());
+    auto report = moveWithEngine({work + "/a.log", work + "/folder"}, model->cleanup().journalFolder());
     ASSERT_EQ(report.trashed.size(), 2u);
     auto byHand = cleanup::SystemTrash().move(work + "/b.log");
     ASSERT_TRUE(byHand.has_value());
@@ -105,7 +105,7 @@ TEST(EmptyTrash, EndToEndOnTheDesktopTrash) {
     const bool immutable = std::system(("chattr +i '" + *stuck + "' 2>/dev/null").c_str()) == 0;
 
     bool done = false;
-    model->refreshTrashSummary(harness.places, [&] { done = true; });
+    model->cleanup().refreshTrashSummary(harness.places, [&] { done = true; });
     harness.runAll();
     ASSERT_TRUE(done && model->cleanup().trashSummary());
     EXPECT_EQ(model->cleanup().trashSummary()->summary.itemCount, 4);
@@ -113,10 +113,10 @@ TEST(EmptyTrash, EndToEndOnTheDesktopTrash) {
     EXPECT_EQ(model->cleanup().trashSummary()->administratorItems, 0);
 
     model->scan().setDocument(scanOf(home, model->nextRevision()));
-    ASSERT_TRUE(model->canEmptyTrash());
-    model->emptyTrash();
+    ASSERT_TRUE(model->cleanup().canEmptyTrash());
+    model->cleanup().emptyTrash();
     EXPECT_TRUE(model->cleanup().isEmptyingTrash());
-    EXPECT_FALSE(model->canEmptyTrash());
+    EXPECT_FALSE(model->cleanup().canEmptyTrash());
     harness.runAll();
     EXPECT_FALSE(model->cleanup().isEmptyingTrash());
 
@@ -128,7 +128,7 @@ TEST(EmptyTrash, EndToEndOnTheDesktopTrash) {
     EXPECT_EQ(harness.announcements.back(), immutable ? "Emptied the Trash: 3 items." : "Emptied the Trash: 4 items.");
 
     // The journal has its "started", "emptiedTrash" and "finished" lines.
-    std::ifstream journal(model->journalFolder() + "/" + *result.runID + ".jsonl");
+    std::ifstream journal(model->cleanup().journalFolder() + "/" + *result.runID + ".jsonl");
     std::string lines((std::istreambuf_iterator<char>(journal)), std::istreambuf_iterator<char>());
     for (const char* event : {"\"started\"", "\"emptiedTrash\"", "\"finished\""})
         EXPECT_NE(lines.find(event), std::string::npos) << event;
@@ -177,12 +177,12 @@ TEST(EmptyTrash, ARefusedAuthorizationRemovesNothing) {
     }
     FakeHelperRig rig;
     auto model = harness.model(rig.privilegedHelper());
-    model->refreshHelperStatus();
-    model->refreshTrashSummary(harness.places);
+    model->helper().refreshHelperStatus();
+    model->cleanup().refreshTrashSummary(harness.places);
     harness.runAll();
     ASSERT_EQ(model->cleanup().trashSummary()->administratorItems, 1);
     rig.authority->queueCopyStatuses({platform::AuthorizationStatusCode::canceled});
-    model->emptyTrash();
+    model->cleanup().emptyTrash();
     ASSERT_TRUE(harness.runUntil([&] { return !model->cleanup().isEmptyingTrash(); }));
     EXPECT_TRUE(fs::exists(item));
     EXPECT_FALSE(model->cleanup().emptyTrashResult());
@@ -193,13 +193,13 @@ TEST(EmptyTrash, ARefusedAuthorizationRemovesNothing) {
 TEST(EmptyTrash, WhenItIsAllowed) {
     CleanupHarness harness;
     auto model = harness.model();
-    EXPECT_FALSE(model->canEmptyTrash()) << "before the first summary";
+    EXPECT_FALSE(model->cleanup().canEmptyTrash()) << "before the first summary";
     model->cleanup().setTrashSummary(TrashSummary{});
-    EXPECT_FALSE(model->canEmptyTrash()) << "an empty Trash";
+    EXPECT_FALSE(model->cleanup().canEmptyTrash()) << "an empty Trash";
     TrashSummary full;
     full.summary.itemCount = 1;
     model->cleanup().setTrashSummary(full);
-    EXPECT_TRUE(model->canEmptyTrash());
+    EXPECT_TRUE(model->cleanup().canEmptyTrash());
     const std::vector<std::pair<const char*, std::function<void(AppModel&, bool)>>> blockers = {
         {"scanning", [](AppModel& m, bool on) { m.scan().setActivity(on ? Activity::scanning : Activity::idle); }},
         {"a review",
@@ -219,11 +219,11 @@ TEST(EmptyTrash, WhenItIsAllowed) {
     for (const auto& [what, set] : blockers) {
         SCOPED_TRACE(what);
         set(*model, true);
-        EXPECT_FALSE(model->canEmptyTrash());
-        model->emptyTrash();
+        EXPECT_FALSE(model->cleanup().canEmptyTrash());
+        model->cleanup().emptyTrash();
         EXPECT_EQ(harness.main->pendingCount(), 0u);
         set(*model, false);
-        EXPECT_TRUE(model->canEmptyTrash());
+        EXPECT_TRUE(model->cleanup().canEmptyTrash());
     }
 }
 
@@ -313,8 +313,8 @@ TEST(Recovery, SettlesWhatAKilledRunLeft) {
         platform::ScopedLogSink scoped(sink);
         auto model = harness.model(std::nullopt, environment);
         bool settled = false;
-        model->settleInterruptedCleanups([&] { settled = true; });
-        model->reloadCleanupHistory();
+        model->cleanup().settleInterruptedCleanups([&] { settled = true; });
+        model->cleanup().reloadCleanupHistory();
         harness.runAll();
         ASSERT_TRUE(settled);
         ASSERT_EQ(model->cleanup().history().size(), 1u);
@@ -325,7 +325,7 @@ TEST(Recovery, SettlesWhatAKilledRunLeft) {
             ::waitpid(holder, nullptr, 0);
             ::close(ready[0]);
             ::close(ready[1]);
-            model->settleInterruptedCleanups();
+            model->cleanup().settleInterruptedCleanups();
             harness.runAll();
         }
         EXPECT_EQ(sink->messages(), std::vector<std::string>{c.expected});
@@ -340,8 +340,8 @@ TEST(History, EmptyWithoutJournalsAndRuleTitles) {
     platform::ScopedLogSink scoped(sink);
     auto model = harness.model();
     model->cleanup().setHistory({HistoryRun{}});
-    model->reloadCleanupHistory();
-    model->settleInterruptedCleanups();
+    model->cleanup().reloadCleanupHistory();
+    model->cleanup().settleInterruptedCleanups();
     harness.runAll();
     EXPECT_TRUE(model->cleanup().history().empty());
     EXPECT_TRUE(sink->messages().empty());
@@ -356,10 +356,10 @@ TEST(History, EmptyWithoutJournalsAndRuleTitles) {
         std::string id, title;
     };
     for (const auto& c : std::vector<Case>{{"chosen", "Chosen by you"}, {"caches", "App Caches"}, {"other", "other"}})
-        EXPECT_EQ(model->ruleTitle(c.id), c.title);
+        EXPECT_EQ(model->cleanup().ruleTitle(c.id), c.title);
     model->scan().setDocument(nullptr);
-    EXPECT_EQ(model->ruleTitle("chosen"), "Chosen by you");
-    EXPECT_EQ(model->ruleTitle("no.such.rule"), "no.such.rule");
+    EXPECT_EQ(model->cleanup().ruleTitle("chosen"), "Chosen by you");
+    EXPECT_EQ(model->cleanup().ruleTitle("no.such.rule"), "no.such.rule");
 }
 
 }  // namespace

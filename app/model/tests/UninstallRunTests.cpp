@@ -273,7 +273,7 @@ TEST(UninstallRun, StopBeforeTheFirstItemMovesNothing) {
     f.feature().beginUninstall(*f.model, f.tool);
     ASSERT_TRUE(f.waitForReview(*f.model, Kind::ready));
     f.feature().confirmUninstall(*f.model);
-    EXPECT_TRUE(f.model->isMovingItems());
+    EXPECT_TRUE(f.model->cleanup().isMovingItems());
     f.feature().closeUninstallReview();  // not while it runs
     ASSERT_TRUE(f.feature().uninstallReview());
     f.feature().stopUninstall(*f.model);

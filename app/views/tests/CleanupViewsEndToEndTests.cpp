@@ -31,7 +31,7 @@ TEST(CleanupViewsEndToEnd, MoveToTrashThenPutBackAndTheHistoryListsTheRun) {
     rig.install(*model);
     const std::int64_t pip = rig.item(*model, ".cache/pip");
     ASSERT_GE(pip, 0);
-    model->beginCleanupReview({pip});
+    model->cleanup().beginCleanupReview({pip});
     ASSERT_TRUE(rig.runUntil(
         [&] { return model->cleanup().review() && model->cleanup().review()->phase.kind == Kind::ready; }));
 
@@ -98,7 +98,7 @@ TEST(CleanupViewsEndToEnd, AKilledRunReadsStoppedAndPutBackAllBringsItBack) {
     // The next launch: the model settles the interrupted moves, and the window reads the journal.
     auto model = rig.model();
     bool settled = false;
-    model->settleInterruptedCleanups([&] { settled = true; });
+    model->cleanup().settleInterruptedCleanups([&] { settled = true; });
     ASSERT_TRUE(rig.runUntil([&] { return settled; }));
     CleanupHistoryView history(*model);
     history.resize(820, 520);

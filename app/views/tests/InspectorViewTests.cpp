@@ -429,12 +429,15 @@ TEST_F(InspectorViewTest, EveryButtonCallsTheModel) {
     // Recording fakes for the cleanup workflow's and the desktop's seams: the cache folder is the
     // one removable item.
     auto model = makeModel([&](AppModelEnvironment& environment) {
-        environment.removableMatch = [cache](const AppModel& model, NodeID node) -> std::optional<std::int64_t> {
+        environment.cleanup.removableMatch = [cache](const AppModel& model,
+                                                     NodeID node) -> std::optional<std::int64_t> {
             if (node != cache || !model.scan().document()) return std::nullopt;
             return model.scan().document()->index.itemByNode.at(node);
         };
-        environment.cleanupActionTitle = [](const AppModel&, std::int64_t) { return std::string("Move to Trash…"); };
-        environment.beginCleanupReview = [&](AppModel&, std::vector<std::int64_t> items) {
+        environment.cleanup.cleanupActionTitle = [](const AppModel&, std::int64_t) {
+            return std::string("Move to Trash…");
+        };
+        environment.cleanup.beginCleanupReview = [&](AppModel&, std::vector<std::int64_t> items) {
             calls.push_back("review " + std::to_string(items.size()) + " item " + std::to_string(items.at(0)));
         };
         environment.revealInFileManager = [&](const std::string& url) { calls.push_back("reveal " + url); };

@@ -93,7 +93,7 @@ struct Page {
         environment.availableSpace = [] { return std::optional<std::int64_t>(1000); };
         environment.backgroundExecutor = std::make_shared<support::SerialQueue>("snapshots view test");
         model = harness.model(rig.privilegedHelper(), std::move(environment));
-        model->refreshHelperStatus();
+        model->helper().refreshHelperStatus();
         harness.runUntil([&] { return model->helper().helperState().status != Status::unavailable; });
         view = std::make_unique<SnapshotsView>(*model);
         view->resize(900, 560);
