@@ -4,12 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "node-model/SnapshotFileDetail.h"
 #include "platform/SystemError.h"
@@ -127,14 +133,60 @@ public:
         return true;
     }
 
+    /// Sizes the column and takes its place in the file, to be read by readPlanned.
     template <class T>
-    bool column(Column<T>& out, std::uint64_t count) {
+    bool plan(Column<T>& out, std::uint64_t count) {
         out.clear();
         if (count == 0) return true;
         const std::uint64_t size = count * sizeof(T);  // count * 8 cannot overflow: checked against the header
         if (!fits(size)) return false;
         out.resize(static_cast<std::size_t>(count));
-        return read(out.data(), size);
+        planned_.push_back({reinterpret_cast<std::uint8_t*>(out.data()), size, position_});
+        position_ = roundUp16(position_ + size);
+        return true;
+    }
+
+    /// Reads every planned column, in pieces of at most 8 MiB on up to 8 threads at once: the
+    /// pages of a large table are filled by the copy from the file, which goes faster shared out.
+    bool readPlanned() {
+        constexpr std::uint64_t pieceSize = std::uint64_t(8) << 20;
+        std::vector<Planned> pieces;
+        for (const Planned& p : planned_)
+            for (std::uint64_t done = 0; done < p.size; done += pieceSize)
+                pieces.push_back({p.into + done, std::min(pieceSize, p.size - done), p.position + done});
+        planned_.clear();
+        std::atomic<std::size_t> next{0};
+        std::atomic<bool> failed{false};
+        auto work = [&] {
+            for (std::size_t i; !failed.load(std::memory_order_relaxed) && (i = next.fetch_add(1)) < pieces.size();) {
+                const Planned& piece = pieces[i];
+                std::uint64_t done = 0;
+                while (done < piece.size) {
+                    const ssize_t got = ::pread(fd_, piece.into + done, static_cast<std::size_t>(piece.size - done),
+                                                static_cast<off_t>(piece.position + done));
+                    if (got < 0 && errno == EINTR) continue;
+                    if (got <= 0) {
+                        failed.store(true);
+                        return;
+                    }
+                    done += static_cast<std::uint64_t>(got);
+                }
+            }
+        };
+        const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+        const std::size_t workers = std::min<std::size_t>({pieces.size(), hardware, 8});
+        {
+            std::vector<std::jthread> helpers;
+            for (std::size_t t = 1; t < workers; ++t) {
+                try {
+                    helpers.emplace_back(work);
+                } catch (const std::system_error&) {
+                    break;  // this thread reads what a missing helper would have
+                }
+            }
+            work();
+        }
+        return !failed.load();
     }
 
     bool text(std::string& out, std::uint64_t size) {
@@ -149,10 +201,46 @@ private:
     int fd_;
     std::uint64_t fileSize_;
     std::uint64_t position_ = 0;
+    struct Planned {
+        std::uint8_t* into;
+        std::uint64_t size;
+        std::uint64_t position;
+    };
+    std::vector<Planned> planned_;
 };
 
-// The structural checks of a table read from a file, in order; empty when it is sound.
-std::optional<std::string> structuralFault(const NodeTable::Columns& c) {
+// The first fault of the nodes [from, to) of a table whose column lengths are sound, by node and
+// then in the order of the checks; adds their child counts to `childSum`.
+struct NodeFault {
+    std::size_t node = 0;
+    const char* what = nullptr;
+};
+std::optional<NodeFault> nodeFault(const NodeTable::Columns& c, std::size_t from, std::size_t to,
+                                   std::uint64_t& childSum) {
+    const std::size_t n = c.parents.size();
+    const std::uint64_t namesLength = c.names.size();
+    std::uint64_t sum = 0;
+    for (std::size_t i = from; i < to; ++i) sum += c.childCounts[i];
+    childSum += sum;
+    for (std::size_t i = from; i < to; ++i) {
+        if (!nodeKindFromRaw(c.kinds[i])) return NodeFault{i, "node kind"};
+        if (std::uint64_t{c.nameOffsets[i]} + c.nameLengths[i] > namesLength) return NodeFault{i, "names"};
+        if (std::uint64_t{c.firstChildren[i]} + c.childCounts[i] > n) return NodeFault{i, "children"};
+        if (i > 0) {
+            const std::uint32_t p = c.parents[i];
+            if (p >= i) return NodeFault{i, "parent order"};
+            const std::uint64_t first = c.firstChildren[p];
+            if (i < first || i >= first + c.childCounts[p]) return NodeFault{i, "parent links"};
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+namespace detail {
+
+std::optional<std::string> structuralFault(const NodeTable::Columns& c, std::size_t nodesPerThread) {
     const std::size_t n = c.parents.size();
     if (n == 0 || c.nameOffsets.size() != n || c.nameLengths.size() != n || c.kinds.size() != n ||
         c.flagBits.size() != n || c.firstChildren.size() != n || c.childCounts.size() != n ||
@@ -160,25 +248,42 @@ std::optional<std::string> structuralFault(const NodeTable::Columns& c) {
         return "column lengths";
     if (!c.freeableSizes.empty() && c.freeableSizes.size() != n) return "freeable column";
     if (c.parents[0] != NodeID::none.value) return "root";
-    std::uint64_t childSum = 0;
-    for (std::uint32_t count : c.childCounts) childSum += count;
-    if (childSum != n - 1) return "child counts";
-    const std::uint64_t namesLength = c.names.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!nodeKindFromRaw(c.kinds[i])) return "node kind";
-        if (std::uint64_t{c.nameOffsets[i]} + c.nameLengths[i] > namesLength) return "names";
-        if (std::uint64_t{c.firstChildren[i]} + c.childCounts[i] > n) return "children";
-        if (i > 0) {
-            const std::uint32_t p = c.parents[i];
-            if (p >= i) return "parent order";
-            const std::uint64_t first = c.firstChildren[p];
-            if (i < first || i >= first + c.childCounts[p]) return "parent links";
+
+    // The nodes in stretches, checked at the same time on as many threads (at most 8): the
+    // checks of a large table take longer than reading it. A thread that cannot be started
+    // leaves its stretch to this one.
+    nodesPerThread = std::max<std::size_t>(nodesPerThread, 1);
+    const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t stretches =
+        std::clamp<std::size_t>((n + nodesPerThread - 1) / nodesPerThread, 1, std::min<std::size_t>(hardware, 8));
+    const std::size_t length = (n + stretches - 1) / stretches;
+    std::vector<std::optional<NodeFault>> faults(stretches);
+    std::vector<std::uint64_t> sums(stretches, 0);
+    auto check = [&](std::size_t s) { faults[s] = nodeFault(c, s * length, std::min(n, (s + 1) * length), sums[s]); };
+    {
+        std::vector<std::jthread> threads;
+        std::vector<std::size_t> inline_;
+        for (std::size_t s = 1; s < stretches; ++s) {
+            try {
+                threads.emplace_back(check, s);
+            } catch (const std::system_error&) {
+                inline_.push_back(s);
+            }
         }
+        check(0);
+        for (std::size_t s : inline_) check(s);
     }
+    std::uint64_t childSum = 0;
+    for (auto sum : sums) childSum += sum;
+    if (childSum != n - 1) return "child counts";
+    for (const auto& fault : faults)
+        if (fault) return std::string(fault->what);
     return std::nullopt;
 }
 
-}  // namespace
+}  // namespace detail
+
+namespace {}  // namespace
 
 // ---- Error ----
 
@@ -277,16 +382,16 @@ support::Result<DiskScan, SnapshotFile::Error> SnapshotFile::read(const std::str
     if (tableBytes > largestUnstoredTable && tableBytes / 64 > stored) return fail(Error::truncated());
 
     NodeTable::Columns c;
-    const bool complete =
-        in.column(c.parents, nodeCount) && in.column(c.nameOffsets, nodeCount) && in.column(c.nameLengths, nodeCount) &&
-        in.column(c.kinds, nodeCount) && in.column(c.flagBits, nodeCount) && in.column(c.firstChildren, nodeCount) &&
-        in.column(c.childCounts, nodeCount) && in.column(c.allocatedSizes, nodeCount) &&
-        in.column(c.logicalSizes, nodeCount) && in.column(c.freeableSizes, freeable ? nodeCount : 0) &&
-        in.column(c.modifiedTimes, nodeCount) && in.column(c.names, namesLength);
+    const bool complete = in.plan(c.parents, nodeCount) && in.plan(c.nameOffsets, nodeCount) &&
+                          in.plan(c.nameLengths, nodeCount) && in.plan(c.kinds, nodeCount) &&
+                          in.plan(c.flagBits, nodeCount) && in.plan(c.firstChildren, nodeCount) &&
+                          in.plan(c.childCounts, nodeCount) && in.plan(c.allocatedSizes, nodeCount) &&
+                          in.plan(c.logicalSizes, nodeCount) && in.plan(c.freeableSizes, freeable ? nodeCount : 0) &&
+                          in.plan(c.modifiedTimes, nodeCount) && in.plan(c.names, namesLength) && in.readPlanned();
     if (!complete) return fail(Error::truncated());
     file.reset();
 
-    if (auto fault = structuralFault(c)) return fail(Error::corrupt(*fault));
+    if (auto fault = detail::structuralFault(c)) return fail(Error::corrupt(*fault));
     // An issue must name a node of the table: later readers look its node up without a check.
     for (const ScanIssue& issue : info->issues)
         if (issue.node.value >= nodeCount) return fail(Error::corrupt("scan info"));

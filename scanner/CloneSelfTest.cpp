@@ -22,12 +22,12 @@ Outcome check(const std::string& testFolder) {
     DirectoryReader reader(false);
     std::vector<std::uint64_t> cloneIDs;
     bool allShare = true;
-    int error = reader.readFolder(fd, [&](const DirectoryReader::Entry& e) {
+    auto read = reader.readFolder(fd, [&](const DirectoryReader::Entry& e) {
         cloneIDs.push_back(e.cloneID);
         if (!(e.extendedFlags & platform::attr::extFlagSharesAllBlocks)) allShare = false;
     });
     ::close(fd);
-    if (error != 0 || cloneIDs.size() != 2) return Outcome::fail("couldn't read the test files");
+    if (!read || cloneIDs.size() != 2) return Outcome::fail("couldn't read the test files");
     if (!allShare) return Outcome::fail("EF_SHARES_ALL_BLOCKS isn't set on full clones");
     if (cloneIDs[0] == 0 || cloneIDs[0] != cloneIDs[1]) return Outcome::fail("full clones don't share a clone ID");
     return Outcome::pass();

@@ -12,7 +12,9 @@
 #include <string_view>
 
 #include "node-model/NodeValues.h"
+#include "platform/SystemError.h"
 #include "platform/files/BulkAttributes.h"
+#include "support/Result.h"
 
 namespace scanner {
 
@@ -51,23 +53,23 @@ public:
     static bool decode(std::span<const std::uint8_t> bytes, Entry& entry);
 
     /// Reads the open folder to its end, calling visit(const Entry&) for every entry in listing
-    /// order. Returns 0, or the errno that stopped the reading (EBADMSG for a malformed record);
-    /// entries visited before a failure stay visited. EINTR is retried.
+    /// order. Fails with the "read" error that stopped the reading (EBADMSG for a malformed
+    /// record); entries visited before a failure stay visited. EINTR is retried.
     template <class Visit>
-    int readFolder(int folder, Visit&& visit) {
+    support::Result<void, platform::SystemError> readFolder(int folder, Visit&& visit) {
         for (;;) {
             int n = platform::getattrlistbulk(folder, attributes_, buffer_.get(), bufferSize,
                                               platform::attr::optionExtendedCommon);
-            if (n == 0) return 0;
+            if (n == 0) return {};
             if (n < 0) {
                 if (errno == EINTR) continue;
-                return errno;
+                return support::unexpected(platform::SystemError{"read", {}, errno});
             }
             std::size_t at = 0;
             Entry entry;
             for (int i = 0; i < n; ++i) {
                 std::span<const std::uint8_t> rest(buffer_.get() + at, bufferSize - at);
-                if (!decode(rest, entry)) return EBADMSG;
+                if (!decode(rest, entry)) return support::unexpected(platform::SystemError{"read", {}, EBADMSG});
                 visit(static_cast<const Entry&>(entry));
                 std::uint32_t length;
                 std::memcpy(&length, rest.data(), 4);

@@ -41,7 +41,6 @@ void reserveForVolume(node_model::NodeTable& table, std::uint64_t inodesInUse) {
     std::uint64_t expected = inodesInUse + inodesInUse / 8 + smallest;
     std::size_t nodes = static_cast<std::size_t>(std::min(expected, largest));
     table.reserveCapacity(nodes, nodes * 24);
-    TablePrefaulter::adviseLargePages(table);
 }
 
 }  // namespace
@@ -110,12 +109,15 @@ void ScanSession::startWorkers(int count) {
 
 void ScanSession::finish() {
     support::Duration duration = clock_.steadyNow() - startedAt_;
+    support::UniqueFunction<void(ScanOutcome)> receiver;
     {
         std::lock_guard lock(finishedLock_);
         finishedAfter_ = duration;
+        receiver = std::move(receiver_);
     }
     if (walker_->isCancelled.load()) {
         auto promise = promise_;  // the session may go away while the waiters run
+        if (receiver) receiver(ScanOutcome(support::unexpected(ScanError::cancelled())));
         promise.resolve(ScanOutcome(support::unexpected(ScanError::cancelled())));
         return;
     }
@@ -127,7 +129,20 @@ void ScanSession::finish() {
     std::stable_sort(info.issues.begin(), info.issues.end(),
                      [](const node_model::ScanIssue& a, const node_model::ScanIssue& b) { return a.node < b.node; });
     auto promise = promise_;
+    if (receiver) {
+        receiver(ScanOutcome(DiskScan{std::move(state.table), info}));
+        promise.resolve(
+            ScanOutcome(DiskScan{node_model::NodeTable(node_model::NodeTable::Columns{}), std::move(info)}));
+        return;
+    }
     promise.resolve(ScanOutcome(DiskScan{std::move(state.table), std::move(info)}));
+}
+
+bool ScanSession::handOver(support::UniqueFunction<void(ScanOutcome)> receiver) {
+    std::lock_guard lock(finishedLock_);
+    if (finishedAfter_) return false;
+    receiver_ = std::move(receiver);
+    return true;
 }
 
 ScanProgress ScanSession::progress() const {

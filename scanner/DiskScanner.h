@@ -22,6 +22,7 @@
 #include "support/Clock.h"
 #include "support/Future.h"
 #include "support/Result.h"
+#include "support/UniqueFunction.h"
 
 namespace scanner {
 
@@ -71,6 +72,11 @@ public:
     support::Future<ScanOutcome> result() const { return promise_.future(); }
     /// Waits for the outcome; a stop request cancels the scan first. Valid while the session is.
     const ScanOutcome& wait(std::stop_token stop = {});
+    /// Hands the outcome to `receiver`, on the thread that finishes the scan, just before result()
+    /// resolves; a finished scan is moved to the receiver and result() then holds its facts over an
+    /// empty table, so that the one owner of a scan gets the tree without a copy. False, and the
+    /// receiver is dropped uncalled, when the scan had already finished (result() holds it all).
+    bool handOver(support::UniqueFunction<void(ScanOutcome)> receiver);
 
     /// Starts the workers (once); a session that never started them finishes nothing.
     void startWorkers(int count);
@@ -90,6 +96,7 @@ private:
     support::SteadyTime startedAt_;
     mutable std::mutex finishedLock_;
     std::optional<support::Duration> finishedAfter_;
+    support::UniqueFunction<void(ScanOutcome)> receiver_;  ///< under finishedLock_
     support::Promise<ScanOutcome> promise_;
     std::atomic<std::int64_t> activeWorkers_{0};
     std::vector<std::thread> threads_;

@@ -105,7 +105,7 @@ support::Result<void, ScanError> FolderWalk::walk(const std::string& rootPath, t
     auto readInto = [&](platform::UniqueFd descriptor, std::string path, Folder value) -> bool {
         if (shouldStop && shouldStop()) return false;
         Frame frame{std::move(descriptor), std::move(path), std::move(value), {}, 0};
-        int error = reader_.readFolder(frame.descriptor.get(), [&](const DirectoryReader::Entry& e) {
+        auto read = reader_.readFolder(frame.descriptor.get(), [&](const DirectoryReader::Entry& e) {
             ++entriesRead_;
             FolderWalkEntry entry = describe(e, frame.path);
             std::optional<Folder> result = visitor.visit(static_cast<const FolderWalkEntry&>(entry),
@@ -114,7 +114,7 @@ support::Result<void, ScanError> FolderWalk::walk(const std::string& rootPath, t
                 frame.pending.emplace_back(std::string(e.name), std::move(*result));
         });
         ++directoriesRead_;
-        if (error != 0) visitor.unreadableFolder(frame.value, frame.path, IssueReason::readError, error);
+        if (!read) visitor.unreadableFolder(frame.value, frame.path, IssueReason::readError, read.error().code);
         stack.push_back(std::move(frame));
         return true;
     };

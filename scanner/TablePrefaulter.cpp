@@ -14,31 +14,9 @@ void add(std::vector<C>& out, const auto& column) {
 }
 }  // namespace
 
-void TablePrefaulter::adviseLargePages(const node_model::NodeTable& table) {
-    const auto& c = table.columns();
-    auto advise = [](const auto& column) {
-        constexpr std::size_t skipped = 2u << 20;
-        std::size_t bytes = column.capacity() * sizeof(column[0]);
-        if (bytes > 2 * skipped)
-            platform::adviseLargePages(reinterpret_cast<const char*>(column.data()) + skipped, bytes - skipped);
-    };
-    advise(c.parents);
-    advise(c.nameOffsets);
-    advise(c.nameLengths);
-    advise(c.kinds);
-    advise(c.flagBits);
-    advise(c.firstChildren);
-    advise(c.childCounts);
-    advise(c.allocatedSizes);
-    advise(c.logicalSizes);
-    advise(c.freeableSizes);
-    advise(c.modifiedTimes);
-    advise(c.names);
-}
-
 TablePrefaulter::TablePrefaulter(const node_model::NodeTable& table) {
     const auto& c = table.columns();
-    if (c.parents.capacity() <= table.count() + rowsAhead) return;
+    if (c.parents.capacity() <= table.count() + rowsAheadOf(table.count())) return;
     add(columns_, c.parents);
     add(columns_, c.nameOffsets);
     add(columns_, c.nameLengths);
@@ -68,8 +46,8 @@ void TablePrefaulter::taken(std::size_t rows, std::size_t nameBytes) {
     if (!thread_.joinable()) return;
     rowsTaken_.store(rows, std::memory_order_relaxed);
     namesTaken_.store(nameBytes, std::memory_order_relaxed);
-    if (rows + rowsAhead / 2 < rowsDone_.load(std::memory_order_relaxed) &&
-        nameBytes + nameBytesAhead / 2 < namesDone_.load(std::memory_order_relaxed))
+    if (rows + rowsAheadOf(rows) / 2 < rowsDone_.load(std::memory_order_relaxed) &&
+        nameBytes + nameBytesAheadOf(rows, nameBytes) / 2 < namesDone_.load(std::memory_order_relaxed))
         return;
     std::lock_guard lock(wakeLock_);
     wakeRequested_ = true;
@@ -87,9 +65,10 @@ void TablePrefaulter::run() {
     while (!stopped_.load()) {
         std::size_t rows = rowsTaken_.load(), names = namesTaken_.load();
         std::size_t rowsFrom = rowsDone_.load(), namesFrom = namesDone_.load();
-        if (rows + rowsAhead / 2 >= rowsFrom || names + nameBytesAhead / 2 >= namesFrom) {
-            std::size_t rowsTo = std::max(rowsFrom, std::min(rows + rowsAhead, columns_.front().capacity));
-            std::size_t namesTo = std::max(namesFrom, std::min(names + nameBytesAhead, names_.capacity));
+        const std::size_t ahead = rowsAheadOf(rows), namesAhead = nameBytesAheadOf(rows, names);
+        if (rows + ahead / 2 >= rowsFrom || names + namesAhead / 2 >= namesFrom) {
+            std::size_t rowsTo = std::max(rowsFrom, std::min(rows + ahead, columns_.front().capacity));
+            std::size_t namesTo = std::max(namesFrom, std::min(names + namesAhead, names_.capacity));
             if (rowsTo == rowsFrom && namesTo == namesFrom) return;  // the reserved room is all faulted in
             std::lock_guard lock(faulting_);
             if (stopped_.load()) return;
@@ -105,14 +84,20 @@ void TablePrefaulter::run() {
 }
 
 bool TablePrefaulter::faultIn(std::size_t rowsFrom, std::size_t rowsTo, std::size_t namesFrom, std::size_t namesTo) {
-    for (const Column& c : columns_) {
-        std::size_t to = std::min(rowsTo, c.capacity);
-        if (to > rowsFrom &&
-            !platform::populateWritable(c.base + rowsFrom * c.elementSize, (to - rowsFrom) * c.elementSize))
-            return false;
+    for (Column& c : columns_)
+        if (!faultIn(c, rowsFrom, std::min(rowsTo, c.capacity))) return false;
+    return faultIn(names_, namesFrom, namesTo);
+}
+
+bool TablePrefaulter::faultIn(Column& column, std::size_t from, std::size_t to) {
+    if (to <= from) return true;
+    const char* start = column.base + from * column.elementSize;
+    if (!column.largePages && from * column.elementSize >= largePagesFrom) {
+        // The column is large: the rest of its room gets large pages (from the next 2 MiB boundary).
+        platform::adviseLargePages(start, (column.capacity - from) * column.elementSize);
+        column.largePages = true;
     }
-    if (namesTo > namesFrom && !platform::populateWritable(names_.base + namesFrom, namesTo - namesFrom)) return false;
-    return true;
+    return platform::populateWritable(start, (to - from) * column.elementSize);
 }
 
 }  // namespace scanner

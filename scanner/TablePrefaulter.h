@@ -17,16 +17,28 @@ namespace scanner {
 
 class TablePrefaulter {
 public:
-    /// Rows kept faulted in ahead of the rows taken; a new stretch starts when fewer are left
-    /// than half of it.
+    /// The most rows kept faulted in ahead of the rows taken, and the fewest; a new stretch starts
+    /// when fewer are left than half of it.
     static constexpr std::size_t rowsAhead = 65'536;
-    static constexpr std::size_t nameBytesAhead = rowsAhead * 16;
+    static constexpr std::size_t fewestRowsAhead = 4'096;
+    /// The filled bytes from which a column's further pages are large ones: a large page is faulted
+    /// in whole, so the last one of a column holds up to 2 MiB that no row uses.
+    static constexpr std::size_t largePagesFrom = std::size_t(64) << 20;
 
-    /// Asks for large pages behind the table's reserved columns, past the first 2 MiB of each
-    /// (so that a small tree is not rounded up to large pages).
-    static void adviseLargePages(const node_model::NodeTable& table);
+    /// The rows kept faulted in ahead of a table of `rows` rows: a 128th of them, between the
+    /// fewest and the most, so that the room faulted in and not used when the walk ends grows with
+    /// what the walk has found.
+    static constexpr std::size_t rowsAheadOf(std::size_t rows) noexcept {
+        return rows / 128 < fewestRowsAhead ? fewestRowsAhead : rows / 128 > rowsAhead ? rowsAhead : rows / 128;
+    }
+    /// The name bytes kept faulted in ahead: the rows ahead times the mean name length so far
+    /// (at least 16 bytes a name until a thousand rows are in).
+    static constexpr std::size_t nameBytesAheadOf(std::size_t rows, std::size_t nameBytes) noexcept {
+        return rowsAheadOf(rows) * (rows < 1024 ? 16 : nameBytes / rows + 1);
+    }
 
-    /// Starts the thread when the table has room reserved for more than rowsAhead further rows.
+    /// Starts the thread when the table has room reserved for more further rows than it keeps
+    /// faulted in ahead.
     explicit TablePrefaulter(const node_model::NodeTable& table);
     /// Stops and waits for the thread.
     ~TablePrefaulter();
@@ -47,10 +59,12 @@ private:
     struct Column {
         const char* base;
         std::size_t elementSize;
-        std::size_t capacity;  ///< in elements
+        std::size_t capacity;     ///< in elements
+        bool largePages = false;  ///< whether large pages were asked for past the filled part
     };
     void run();
     bool faultIn(std::size_t rowsFrom, std::size_t rowsTo, std::size_t namesFrom, std::size_t namesTo);
+    static bool faultIn(Column& column, std::size_t from, std::size_t to);
 
     std::vector<Column> columns_;
     Column names_{};

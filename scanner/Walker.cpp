@@ -111,8 +111,8 @@ std::vector<DirectoryJob> Walker::readFolder(const DirectoryJob& job, DirectoryR
     scratch.subdirectories.clear();
     scratch.skipped.clear();
     scratch.counts = {};
-    int readError = reader.readFolder(fd, [&](const DirectoryReader::Entry& e) { handleEntry(e, job.path, scratch); });
-    node_model::NodeIDs ids = mergeBatch(scratch, job.node, readError);
+    auto read = reader.readFolder(fd, [&](const DirectoryReader::Entry& e) { handleEntry(e, job.path, scratch); });
+    node_model::NodeIDs ids = mergeBatch(scratch, job.node, platform::errorCode(read));
     entriesFound.fetch_add(static_cast<std::int64_t>(scratch.batch.count()), std::memory_order_relaxed);
     directoriesRead.fetch_add(1, std::memory_order_relaxed);
     allocatedFound.fetch_add(scratch.batch.totalSizes().allocated, std::memory_order_relaxed);
@@ -227,9 +227,8 @@ void Walker::makeRoom(std::unique_lock<ShortLock>& lock, std::size_t rows, std::
             std::size_t nodes = std::max({table.count() + rows, 2 * c.parents.capacity(), std::size_t(1024)});
             std::size_t names = std::max({c.names.size() + nameBytes, 2 * c.names.capacity(), std::size_t(16384)});
             table.reserveCapacity(nodes, names);
-            // The new columns get what the first ones had: large pages and pages faulted in
-            // ahead of the rows.
-            TablePrefaulter::adviseLargePages(table);
+            // The new columns get what the first ones had: pages faulted in ahead of the rows,
+            // and large pages once a column is large.
             prefaulter_ = std::make_unique<TablePrefaulter>(table);
             return;
         }

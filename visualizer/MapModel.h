@@ -3,8 +3,10 @@
 // identity MapInput::Key, the colour key of every node, the emphasis marks), the kinds of cells,
 // what one cell holds (MapHit) and the outline of one element. Plain values, usable on any thread.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -33,9 +35,49 @@ constexpr bool isFolder(MapCellKind kind) {
     return static_cast<std::uint8_t>(kind) < 3;
 }
 
+/// Bytes shared by every copy until one copy is changed, which then takes its own: a colour key
+/// column of millions of nodes goes from the document to each map input and page without a copy.
+/// Reads through a const object never copy; a write through a shared one copies once.
+class SharedBytes {
+public:
+    SharedBytes() = default;
+    SharedBytes(std::vector<std::uint8_t> bytes)  // NOLINT: a column of bytes is shared bytes
+        : bytes_(std::make_shared<std::vector<std::uint8_t>>(std::move(bytes))) {}
+    SharedBytes(std::initializer_list<std::uint8_t> bytes) : SharedBytes(std::vector<std::uint8_t>(bytes)) {}
+
+    std::size_t size() const noexcept { return bytes_ ? bytes_->size() : 0; }
+    bool empty() const noexcept { return size() == 0; }
+    const std::uint8_t* data() const noexcept { return bytes_ ? bytes_->data() : nullptr; }
+    const std::uint8_t* begin() const noexcept { return data(); }
+    const std::uint8_t* end() const noexcept { return data() + size(); }
+    std::uint8_t operator[](std::size_t i) const { return (*bytes_)[i]; }
+
+    /// The bytes to change, this copy's own (copied first when shared).
+    std::vector<std::uint8_t>& own() {
+        if (!bytes_)
+            bytes_ = std::make_shared<std::vector<std::uint8_t>>();
+        else if (bytes_.use_count() > 1)
+            bytes_ = std::make_shared<std::vector<std::uint8_t>>(*bytes_);
+        return *bytes_;
+    }
+    std::uint8_t& operator[](std::size_t i) { return own()[i]; }
+    void resize(std::size_t count) { own().resize(count); }
+    void assign(std::size_t count, std::uint8_t value) { own().assign(count, value); }
+
+    friend bool operator==(const SharedBytes& a, const SharedBytes& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+    }
+    friend bool operator==(const SharedBytes& a, const std::vector<std::uint8_t>& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+    }
+
+private:
+    std::shared_ptr<std::vector<std::uint8_t>> bytes_;
+};
+
 /// One colour key per node id; nodes past the end have key 0.
 struct NodeColorKeys {
-    std::vector<std::uint8_t> keys;
+    SharedBytes keys;
     std::uint8_t key(NodeID node) const { return node.value < keys.size() ? keys[node.value] : 0; }
     static const NodeColorKeys& empty();
 };

@@ -97,15 +97,17 @@ void AppModel::scanWithMatcher(const std::string& path) {
             startProgressTask(session_);
             QPointer<AppModel> self(this);
             auto main = environment_.mainExecutor;
-            session_->result().then([self, main, path](const scanner::ScanOutcome& outcome) {
-                // The session keeps its result; the model's own copy is made here, on the thread
-                // that finished the scan, and only moved on the main thread (a copy captured from
-                // the const reference would stay const, and moving it would copy the whole tree
-                // on the main thread).
-                main->post([self, path, finished = scanner::ScanOutcome(outcome)]() mutable {
+            auto deliver = [self, main, path](scanner::ScanOutcome outcome) {
+                main->post([self, path, finished = std::move(outcome)]() mutable {
                     if (self) self->scanFinished(path, std::move(finished));
                 });
-            });
+            };
+            // The session hands the tree over rather than keeping it: the model holds the only
+            // copy. A scan that finished meanwhile is copied from the session's result, on the
+            // thread that reads it, and only moved on the main thread.
+            if (!session_->handOver(deliver))
+                session_->result().then(
+                    [deliver](const scanner::ScanOutcome& outcome) mutable { deliver(scanner::ScanOutcome(outcome)); });
         });
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -151,7 +153,15 @@ FileKind kindForExtension(std::string_view name) {
     if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return FileKind::other;
     const std::string_view extension = name.substr(dot + 1);
     if (extension.size() > 13) return FileKind::other;
-    const std::string lower = support::lowercased(extension);
+    // Most extensions are ASCII, lower-cased here without the Unicode case mapping.
+    char ascii[13];
+    bool isASCII = true;
+    for (std::size_t i = 0; i < extension.size() && isASCII; ++i) {
+        const auto c = static_cast<unsigned char>(extension[i]);
+        isASCII = c < 0x80;
+        ascii[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    }
+    const std::string lower = isASCII ? std::string(ascii, extension.size()) : support::lowercased(extension);
     const auto& table = extensionTable();
     auto it = table.find(lower);
     return it == table.end() ? FileKind::other : it->second;
@@ -181,10 +191,10 @@ bool isPackageExtension(std::string_view extension) {
 
 std::vector<std::uint8_t> fileKinds(const node_model::NodeTable& table) {
     const std::size_t n = table.count();
+    // A folder's kind is gathered in its own entry while its children are walked, before the
+    // folder itself is reached: two bytes a node, whatever the tree.
     std::vector<std::uint8_t> kinds(n, 0);
     std::vector<std::uint8_t> fixed(n, 0);
-    std::vector<std::uint64_t> bestSize(n, 0);
-    std::vector<std::uint8_t> bestKind(n, 0);
     if (n == 0) return kinds;
 
     std::vector<std::uint32_t> systemFolders;
@@ -197,48 +207,90 @@ std::vector<std::uint8_t> fileKinds(const node_model::NodeTable& table) {
         for (const char* path : {"/usr/local", "/System/Volumes/Data"})
             if (auto node = table.nodeAtPath(path)) ownKind.push_back(node->value);
     }
-    const auto in = [](const std::vector<std::uint32_t>& set, std::uint32_t node) {
-        return !set.empty() && std::find(set.begin(), set.end(), node) != set.end();
+    // Both sets hold folders near the top, early in the table: nodes after the last are in neither.
+    std::uint32_t lastListed = 0;
+    for (auto node : systemFolders) lastListed = std::max(lastListed, node);
+    for (auto node : ownKind) lastListed = std::max(lastListed, node);
+    const auto in = [lastListed](const std::vector<std::uint32_t>& set, std::uint32_t node) {
+        return node <= lastListed && !set.empty() && std::find(set.begin(), set.end(), node) != set.end();
     };
+    // The kind of the largest child of each folder of ownKind (those keep it over an inherited one).
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> ownBest;
 
     const auto& columns = table.columns();
     const std::uint32_t* parents = columns.parents.data();
     const std::uint8_t* nodeKinds = columns.kinds.data();
     const std::uint32_t* nameOffsets = columns.nameOffsets.data();
     const std::uint16_t* nameLengths = columns.nameLengths.data();
+    const std::uint64_t* allocated = columns.allocatedSizes.data();
     const char* names = reinterpret_cast<const char*>(columns.names.data());
     constexpr auto directory = static_cast<std::uint8_t>(NodeKind::directory);
     constexpr auto none = node_model::NodeID::none.value;
 
+    // The children of a folder are contiguous, and come after it: walked from the last node down,
+    // each folder's children come one after the other, and all of them before the folder. The
+    // largest child with a kind (the last one seen of equal sizes) is tracked over one run of
+    // children and stored in the folder's entry when the run ends.
+    // The kinds of the files first, by their names alone, in stretches on several threads.
+    {
+        const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+        const std::size_t stretches = std::clamp<std::size_t>(n / 262'144, 1, std::min<std::size_t>(hardware, 8));
+        const std::size_t length = (n + stretches - 1) / stretches;
+        auto kindFiles = [&](std::size_t s) {
+            for (std::size_t i = s * length, end = std::min(n, (s + 1) * length); i < end; ++i)
+                if (nodeKinds[i] != directory)
+                    kinds[i] = static_cast<std::uint8_t>(
+                        kindForExtension(std::string_view(names + nameOffsets[i], nameLengths[i])));
+        };
+        std::vector<std::jthread> threads;
+        std::vector<std::size_t> here{0};
+        for (std::size_t s = 1; s < stretches; ++s) {
+            try {
+                threads.emplace_back(kindFiles, s);
+            } catch (const std::system_error&) {
+                here.push_back(s);  // no thread to be had: this one does the stretch
+            }
+        }
+        for (std::size_t s : here) kindFiles(s);
+    }
+
+    std::uint32_t current = none;
+    std::uint64_t bestSize = 0;
+    std::uint8_t bestKind = 0;
     for (std::size_t i = n; i-- > 0;) {
         const auto node = static_cast<std::uint32_t>(i);
+        const std::uint32_t parent = parents[i];
+        if (parent != current) {
+            if (current != none) kinds[current] = bestKind;
+            current = parent;
+            bestSize = 0;
+            bestKind = 0;
+        }
         const std::string_view name(names + nameOffsets[i], nameLengths[i]);
         std::uint8_t kind;
+        if (in(ownKind, node)) ownBest.emplace_back(node, kinds[i]);
         if (in(systemFolders, node)) {
             kind = static_cast<std::uint8_t>(FileKind::macOS);
             fixed[i] = 1;
         } else if (nodeKinds[i] != directory) {
-            kind = static_cast<std::uint8_t>(kindForExtension(name));
+            kind = kinds[i];
         } else if (auto own = folderKind(name)) {
             kind = static_cast<std::uint8_t>(*own);
             fixed[i] = 1;
         } else {
-            kind = bestKind[i];
+            kind = kinds[i];
         }
         kinds[i] = kind;
-        const std::uint32_t parent = parents[i];
-        if (parent != none && kind != 0) {
-            const std::uint64_t size = table.size(node_model::NodeID{node}, SizeMode::allocated);
-            if (size > bestSize[parent]) {
-                bestSize[parent] = size;
-                bestKind[parent] = kind;
-            }
+        if (parent != none && kind != 0 && allocated[i] > bestSize) {
+            bestSize = allocated[i];
+            bestKind = kind;
         }
     }
     for (std::size_t i = 1; i < n; ++i) {
         const auto node = static_cast<std::uint32_t>(i);
         if (in(ownKind, node)) {
-            kinds[i] = bestKind[i];
+            for (const auto& [folder, best] : ownBest)
+                if (folder == node) kinds[i] = best;
         } else if (const std::uint32_t parent = parents[i]; parent != none && fixed[parent]) {
             kinds[i] = kinds[parent];
             fixed[i] = 1;
@@ -268,8 +320,7 @@ NodePaint makeNodePaint(const node_model::DiskScan& scan, const rules::RuleAnaly
         pairs.push_back({item.node.value, static_cast<std::uint8_t>(static_cast<unsigned>(item.rule->safety) + 1)});
     std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.node < b.node; });
 
-    auto& safety = paint.safety.keys;
-    safety.assign(n, 0);
+    std::vector<std::uint8_t> safety(n, 0);
     const std::uint32_t* parents = table.columns().parents.data();
     std::size_t cursor = 0;
     std::uint32_t presentSafety = 0;
@@ -288,6 +339,7 @@ NodePaint makeNodePaint(const node_model::DiskScan& scan, const rules::RuleAnaly
         safety[i] = key;
         presentSafety |= 1u << key;
     }
+    paint.safety.keys = std::move(safety);
     for (auto key : allSafetyKeys)
         if (presentSafety & (1u << static_cast<unsigned>(key)))
             paint.presentSafety.push_back(static_cast<std::uint8_t>(key));

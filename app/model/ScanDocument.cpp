@@ -75,8 +75,7 @@ NodeIndex::NodeIndex(const node_model::DiskScan& scan, const rules::RuleAnalysis
     constexpr std::uint8_t macOS = static_cast<std::uint8_t>(MapCategory::macOS);
     constexpr std::uint8_t applications = static_cast<std::uint8_t>(MapCategory::applications);
 
-    auto& keys = colors.keys;
-    keys.resize(count);
+    std::vector<std::uint8_t> keys(count);
     std::uint32_t present = 0;
     std::size_t cursor = 0;
     for (std::size_t n = 0; n < count; ++n) {
@@ -111,6 +110,7 @@ NodeIndex::NodeIndex(const node_model::DiskScan& scan, const rules::RuleAnalysis
         keys[n] = key;
         present |= 1u << key;
     }
+    colors.keys = std::move(keys);
     for (auto category : allMapCategories)
         if (present & (1u << raw(category))) presentCategories.push_back(category);
 }

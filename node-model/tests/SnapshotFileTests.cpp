@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 
 #include "node-model/SnapshotFile.h"
 #include "node-model/SnapshotFileDetail.h"
@@ -467,6 +468,52 @@ TEST(SnapshotFileTest, DamagedScanInfoIsCorrupt) {
                      },
                      Error::corrupt("scan info")});
     runBadCases(good, cases);
+}
+
+TEST(SnapshotFileTest, TheChecksInStretchesFindTheFaultOfTheLowestNode) {
+    // The sample's shape: parents {none,0,0,0,1,1,4}, first children {1,4,0,0,6,0,0}, counts
+    // {3,2,0,0,1,0,0}; checked in stretches of one node each (on several threads) and whole.
+    NodeTable::Columns good;
+    good.parents = {NodeID::none.value, 0, 0, 0, 1, 1, 4};
+    good.firstChildren = {1, 4, 0, 0, 6, 0, 0};
+    good.childCounts = {3, 2, 0, 0, 1, 0, 0};
+    good.nameOffsets = {0, 1, 2, 3, 4, 5, 6};
+    good.nameLengths = {1, 1, 1, 1, 1, 1, 1};
+    good.kinds = {2, 2, 1, 1, 2, 1, 1};
+    good.flagBits.assign(7, 0);
+    good.allocatedSizes.assign(7, 0);
+    good.logicalSizes.assign(7, 0);
+    good.modifiedTimes.assign(7, 0);
+    good.names = {'r', 'a', 'b', 'c', 'd', 'e', 'f'};
+    struct Case {
+        const char* what;
+        std::function<void(NodeTable::Columns&)> damage;
+        std::optional<std::string> fault;
+    };
+    const std::vector<Case> cases = {
+        {"sound", [](NodeTable::Columns&) {}, std::nullopt},
+        {"a kind in the last stretch", [](NodeTable::Columns& c) { c.kinds[6] = 9; }, "node kind"},
+        {"names in a middle stretch", [](NodeTable::Columns& c) { c.nameLengths[3] = 9; }, "names"},
+        {"the lower of two faults in different stretches",
+         [](NodeTable::Columns& c) {
+             c.kinds[5] = 0;
+             c.parents[2] = 3;
+         },
+         "parent order"},
+        {"child counts over every stretch before any node's fault",
+         [](NodeTable::Columns& c) {
+             c.childCounts[6] = 1;
+             c.kinds[1] = 0;
+         },
+         "child counts"},
+        {"a column of another length", [](NodeTable::Columns& c) { c.modifiedTimes.push_back(0); }, "column lengths"},
+    };
+    for (const auto& c : cases) {
+        auto columns = good;
+        c.damage(columns);
+        EXPECT_EQ(detail::structuralFault(columns, 1), c.fault) << c.what;
+        EXPECT_EQ(detail::structuralFault(columns, 1'000'000), c.fault) << c.what;
+    }
 }
 
 TEST(SnapshotFileTest, BrokenTableStructureIsCorrupt) {

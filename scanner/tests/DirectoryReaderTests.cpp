@@ -175,10 +175,10 @@ std::vector<Listed> list(const std::string& path, int* error = nullptr) {
     int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
     DirectoryReader reader(false);
     std::vector<Listed> out;
-    int e = reader.readFolder(fd, [&](const DirectoryReader::Entry& entry) {
+    auto read = reader.readFolder(fd, [&](const DirectoryReader::Entry& entry) {
         out.push_back({std::string(entry.name), entry});
     });
-    if (error) *error = e;
+    if (error) *error = platform::errorCode(read);
     ::close(fd);
     std::sort(out.begin(), out.end(), [](const Listed& a, const Listed& b) { return a.name < b.name; });
     return out;
@@ -189,6 +189,27 @@ TEST(DirectoryReader, AnEmptyFolderEndsAtOnceWithoutError) {
     int error = -1;
     EXPECT_TRUE(list(tree.root(), &error).empty());
     EXPECT_EQ(error, 0);
+}
+
+TEST(DirectoryReader, AFolderThatCannotBeReadFailsWithTheReadAndItsErrno) {
+    testing::TempTree tree;
+    tree.file("plain", 10);
+    const int file = ::open(tree.path("plain").c_str(), O_RDONLY);
+    ASSERT_GE(file, 0);
+    struct Case {
+        const char* what;
+        int descriptor;
+        int code;
+    } cases[] = {{"no descriptor", -1, EBADF}, {"a file's descriptor", file, ENOTDIR}};
+    for (const auto& c : cases) {
+        DirectoryReader reader(false);
+        int visited = 0;
+        auto read = reader.readFolder(c.descriptor, [&](const DirectoryReader::Entry&) { ++visited; });
+        ASSERT_FALSE(read) << c.what;
+        EXPECT_EQ(read.error(), (platform::SystemError{"read", {}, c.code})) << c.what;
+        EXPECT_EQ(visited, 0) << c.what;
+    }
+    ::close(file);
 }
 
 TEST(DirectoryReader, ListsARealFolderWithRawNamesKindsAndSizes) {

@@ -367,6 +367,49 @@ TEST(ScanSession, CancellingMidScanGivesCancelled) {
     EXPECT_LE(session->progress().directoriesRead, 1);
 }
 
+TEST(ScanSession, AHandedOverScanGoesToItsReceiverWithoutACopy) {
+    TempTree t;
+    build(t);
+    const DiskScan expected = scanned(t.root(), options(1));
+    struct Case {
+        const char* what;
+        bool cancels;
+    } cases[] = {{"finished", false}, {"cancelled", true}};
+    for (const auto& c : cases) {
+        auto session = *DiskScanner::prepareSession(t.root(), options(2), std::nullopt);
+        std::optional<ScanOutcome> received;
+        ASSERT_TRUE(session->handOver([&](ScanOutcome outcome) {
+            // The receiver runs before the result resolves.
+            EXPECT_FALSE(session->result().tryGet());
+            received = std::move(outcome);
+        })) << c.what;
+        session->withTree([&](const node_model::NodeTable&) {
+            session->startWorkers(2);
+            if (c.cancels) session->cancel();
+        });
+        const ScanOutcome& kept = session->wait();
+        ASSERT_TRUE(received) << c.what;
+        if (c.cancels) {
+            ASSERT_FALSE(*received);
+            EXPECT_EQ(received->error(), ScanError::cancelled());
+            ASSERT_FALSE(kept);
+            EXPECT_EQ(kept.error(), ScanError::cancelled());
+        } else {
+            ASSERT_TRUE(*received) << c.what;
+            EXPECT_EQ((*received)->tree.count(), expected.tree.count());
+            EXPECT_EQ((*received)->info.counts, expected.info.counts);
+            // The session keeps the facts, not the tree.
+            ASSERT_TRUE(kept);
+            EXPECT_EQ(kept->tree.count(), 0u);
+            EXPECT_EQ(kept->info.counts, (*received)->info.counts);
+        }
+        // Too late for a finished scan: the receiver is not called.
+        bool called = false;
+        EXPECT_FALSE(session->handOver([&](ScanOutcome) { called = true; })) << c.what;
+        EXPECT_FALSE(called);
+    }
+}
+
 TEST(ScanSession, AStoppedWaiterCancelsTheScan) {
     TempTree t;
     build(t);
