@@ -7,7 +7,6 @@
 #include <QHelpEvent>
 #include <QMenu>
 #include <QPainter>
-#include <QScrollArea>
 #include <QStyleOptionButton>
 #include <QToolTip>
 
@@ -261,24 +260,10 @@ CheckRowsView::CheckRowsView(QWidget* parent) : QTreeView(parent) {
     delegate_ = new CheckRowDelegate(this);
     setModel(model_);
     setItemDelegate(delegate_);
-    setHeaderHidden(true);
-    setRootIsDecorated(false);
+    setUpFormRows(this);
     setIndentation(0);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setAllColumnsShowFocus(true);
-    setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(false);
-    setAutoFillBackground(false);
-    viewport()->setAutoFillBackground(false);
     header()->setStretchLastSection(true);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
     connect(model_, &QAbstractItemModel::modelReset, this, &CheckRowsView::heightChanged);
     connect(model_, &CheckRowsModel::heightChanged, this, &CheckRowsView::heightChanged);
 }
@@ -384,16 +369,7 @@ void CheckRowsView::wheelEvent(QWheelEvent* event) {
 
 void CheckRowsView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTreeView::currentChanged(current, previous);
-    if (!current.isValid()) return;
-    // Keep the row in sight in the form that scrolls.
-    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
-        auto* area = qobject_cast<QScrollArea*>(up);
-        if (!area || !area->widget() || !area->widget()->isAncestorOf(this)) continue;
-        const QRect rect = visualRect(current);
-        const QPoint centre = viewport()->mapTo(area->widget(), rect.center());
-        area->ensureVisible(centre.x(), centre.y(), 0, rect.height() / 2 + 8);
-        break;
-    }
+    keepRowInSight(this, current);
 }
 
 }  // namespace app

@@ -7,8 +7,10 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStringListModel>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -106,6 +108,36 @@ QSize PathList::minimumSizeHint() const {
 void PathList::wheelEvent(QWheelEvent* event) {
     // The form around the list scrolls.
     event->ignore();
+}
+
+void setUpFormRows(QTreeView* rows) {
+    rows->setHeaderHidden(true);
+    rows->setRootIsDecorated(false);
+    rows->setSelectionMode(QAbstractItemView::NoSelection);
+    rows->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    rows->setFrameShape(QFrame::NoFrame);
+    rows->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rows->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rows->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    rows->setAllColumnsShowFocus(true);
+    rows->setFocusPolicy(Qt::StrongFocus);
+    rows->setAutoFillBackground(false);
+    rows->viewport()->setAutoFillBackground(false);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    rows->setSizePolicy(policy);
+}
+
+void keepRowInSight(QAbstractItemView* rows, const QModelIndex& index) {
+    if (!index.isValid()) return;
+    for (QWidget* up = rows->parentWidget(); up; up = up->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(up);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(rows)) continue;
+        const QRect rect = rows->visualRect(index);
+        const QPoint centre = rows->viewport()->mapTo(area->widget(), rect.center());
+        area->ensureVisible(centre.x(), centre.y(), 0, rect.height() / 2 + 8);
+        break;
+    }
 }
 
 void makeSecondary(QWidget* widget) {

@@ -15,7 +15,10 @@
 #include <string_view>
 #include <vector>
 
+class QAbstractItemView;
+class QModelIndex;
 class QPushButton;
+class QTreeView;
 class QVBoxLayout;
 class QHBoxLayout;
 
@@ -59,6 +62,12 @@ protected:
 private:
     int height_ = 0;
 };
+
+/// Sets up a list of rows that lives inside a form: no frame, header or scroll bars of its own (the
+/// form scrolls), no selection or editing, as tall as its rows for its width, keyboard focus.
+void setUpFormRows(QTreeView* rows);
+/// Scrolls the form around the rows so that the row at `index` is in sight.
+void keepRowInSight(QAbstractItemView* rows, const QModelIndex& index);
 
 /// Text styles of the forms.
 void makeSecondary(QWidget* widget);

@@ -5,9 +5,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QScrollArea>
 #include <QStringList>
 #include <QWheelEvent>
+
+#include "app/views/FormKit.h"
 
 namespace app {
 
@@ -284,24 +285,10 @@ ReviewRowsView::ReviewRowsView(QWidget* parent) : QTreeView(parent) {
     delegate_ = new ReviewRowDelegate(this);
     setModel(model_);
     setItemDelegate(delegate_);
-    setHeaderHidden(true);
-    setRootIsDecorated(false);
+    setUpFormRows(this);
     setIndentation(ReviewRowDelegate::indentation);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setTextElideMode(Qt::ElideMiddle);
     setAnimated(false);
-    setAllColumnsShowFocus(true);
-    setFocusPolicy(Qt::StrongFocus);
-    setAutoFillBackground(false);
-    viewport()->setAutoFillBackground(false);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
     connect(this, &QTreeView::expanded, this, &ReviewRowsView::heightChanged);
     connect(this, &QTreeView::collapsed, this, &ReviewRowsView::heightChanged);
     connect(model_, &QAbstractItemModel::modelReset, this, &ReviewRowsView::heightChanged);
@@ -408,16 +395,7 @@ void ReviewRowsView::resizeEvent(QResizeEvent* event) {
 
 void ReviewRowsView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTreeView::currentChanged(current, previous);
-    if (!current.isValid()) return;
-    // Keep the row in sight in the form that scrolls.
-    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
-        auto* area = qobject_cast<QScrollArea*>(up);
-        if (!area || !area->widget() || !area->widget()->isAncestorOf(this)) continue;
-        const QRect rect = visualRect(current);
-        const QPoint centre = viewport()->mapTo(area->widget(), rect.center());
-        area->ensureVisible(centre.x(), centre.y(), 0, rect.height() / 2 + 8);
-        break;
-    }
+    keepRowInSight(this, current);
 }
 
 }  // namespace app
