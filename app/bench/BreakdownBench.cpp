@@ -153,11 +153,3 @@ void BM_HubBarOfTenThousandChosenRows(benchmark::State& state) {
 BENCHMARK(BM_HubBarOfTenThousandChosenRows)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -167,11 +167,3 @@ BENCHMARK(BM_CheckChosenItems)->Arg(100000)->Iterations(1)->Unit(benchmark::kMil
 BENCHMARK(BM_RunThroughTheModel)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -261,12 +261,3 @@ void BM_GuiThreadPartOfAProjectsBuild(benchmark::State& state) {
 BENCHMARK(BM_GuiThreadPartOfAProjectsBuild)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

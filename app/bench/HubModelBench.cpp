@@ -202,11 +202,3 @@ BENCHMARK(BM_BuildHubPagesOnTheGUIThread)->Iterations(30)->Unit(benchmark::kMicr
 BENCHMARK(BM_DeviceBackupLoad)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

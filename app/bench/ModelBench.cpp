@@ -143,11 +143,3 @@ void BM_SearchWhileRescanning(benchmark::State& state) {
 BENCHMARK(BM_SearchWhileRescanning)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
