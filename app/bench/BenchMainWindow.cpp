@@ -1,9 +1,9 @@
 // The main of the benchmarks of the views: an application on the offscreen platform, then the
 // benchmarks asked for on the command line.
 
-#include <QApplication>
-
 #include <benchmark/benchmark.h>
+
+#include <QApplication>
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -94,9 +94,12 @@ struct Page {
     ModelFixture fixture;
     std::unique_ptr<AppModel> model;
     Page() {
+        // The home is scanned in a forked child: fork before the model starts its threads, which
+        // could hold the allocator's lock at the moment of the fork and leave the child waiting.
+        const auto& scanned = home();
         testing::application();
         model = fixture.model();
-        ModelFixture::install(*model, home().document);
+        ModelFixture::install(*model, scanned.document);
     }
 };
 
