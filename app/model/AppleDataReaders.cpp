@@ -131,7 +131,7 @@ std::optional<std::string> DeviceBackup::detail(const DeviceBackup& backup) {
 
 std::optional<std::string> macOSInstallerTitle(const std::optional<std::string>& version) {
     if (!version) return std::nullopt;
-    return "macOS " + *version;
+    return "Version " + *version;
 }
 
 std::optional<std::string> installerPlatformVersion(const std::string& bundlePath) {

@@ -45,7 +45,7 @@ struct DeviceBackup {
     static std::optional<std::string> detail(const DeviceBackup& backup);
 };
 
-/// "macOS " and the version; none without a version.
+/// "Version " and the system version the installer brings; none without a version.
 std::optional<std::string> macOSInstallerTitle(const std::optional<std::string>& version);
 /// The text of "DTPlatformVersion" in the installer bundle's "Contents/Info.plist"; none otherwise.
 std::optional<std::string> installerPlatformVersion(const std::string& bundlePath);

@@ -291,7 +291,7 @@ HubPage HubBuilder::installersPage() const {
             updates.push_back(std::move(*row));
         }
         systemOrDevices = !installers.empty() || !software.empty() || !updates.empty();
-        appendGroup(page.rows, pageGroup("group:macos-installers", "macOS Installers", std::move(installers)));
+        appendGroup(page.rows, pageGroup("group:macos-installers", "System Installers", std::move(installers)));
         appendGroup(page.rows, pageGroup("group:device-software", "iPhone & iPad Software", std::move(software)));
         appendGroup(page.rows,
                     pageGroup("group:downloaded-installers", "Installers in Downloads", std::move(downloaded)));

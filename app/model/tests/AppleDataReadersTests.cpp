@@ -159,7 +159,7 @@ TEST(InstallerReader, PlatformVersionAndTitle) {
         }
     }
     EXPECT_EQ(macOSInstallerTitle(std::nullopt), std::nullopt);
-    EXPECT_EQ(macOSInstallerTitle("15.0"), "macOS 15.0");
+    EXPECT_EQ(macOSInstallerTitle("15.0"), "Version 15.0");
 }
 
 TEST(RestoreImages, NamesAndTitles) {

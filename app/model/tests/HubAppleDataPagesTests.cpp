@@ -400,7 +400,7 @@ TEST(InstallersPage, FourGroupsWithImagesAsParts) {
 
     const auto& installers = *page.rows[0].children;
     EXPECT_EQ(titles(installers), (std::vector<std::string>{"Install macOS Sonoma", "Install macOS Old"}));
-    EXPECT_EQ(installers[0].detail, "macOS 14.5");
+    EXPECT_EQ(installers[0].detail, "Version 14.5");
     EXPECT_EQ(installers[1].detail, "~/Applications/Install macOS Old.app");
 
     const auto& software = *page.rows[1].children;

@@ -148,7 +148,7 @@ TEST(OwnFilesOnARealScan, AMacShapedHomeOffersAllFivePages) {
     ASSERT_EQ(ids(installers.rows), (std::vector<std::string>{"group:macos-installers", "group:device-software",
                                                               "group:downloaded-installers"}));
     EXPECT_EQ(installers.rows[0].children->front().title, "Install macOS Sonoma");
-    EXPECT_EQ(installers.rows[0].children->front().detail, "macOS 14.5");
+    EXPECT_EQ(installers.rows[0].children->front().detail, "Version 14.5");
 
     const HubPage& large = pages.at(SidebarItem::largeFiles);
     ASSERT_EQ(ids(large.rows), (std::vector<std::string>{"group:folder:Movies"}));
