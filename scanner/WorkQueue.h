@@ -10,23 +10,24 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "node-model/NodeValues.h"
+#include "platform/UniqueFd.h"
 
 namespace scanner {
 
 /// An open folder shared by the jobs of its sub-folders; closed when the last holder lets go.
 class OpenFolder {
 public:
-    explicit OpenFolder(int descriptor) noexcept : descriptor_(descriptor) {}
-    ~OpenFolder();
+    explicit OpenFolder(platform::UniqueFd descriptor) noexcept : descriptor_(std::move(descriptor)) {}
     OpenFolder(const OpenFolder&) = delete;
     OpenFolder& operator=(const OpenFolder&) = delete;
-    int descriptor() const noexcept { return descriptor_; }
+    int descriptor() const noexcept { return descriptor_.get(); }
 
 private:
-    int descriptor_;
+    platform::UniqueFd descriptor_;
 };
 
 struct DirectoryJob {
