@@ -89,7 +89,7 @@ std::optional<std::string> ScanSession::threadName(std::thread::id id) {
 void ScanSession::startWorkers(int count) {
     PARDLE_PRECONDITION(threads_.empty() && count >= 1);
     activeWorkers_.store(count);
-    walker_->queue.push({DirectoryJob{NodeID::root, info_.rootPath, info_.rootPath, info_.rootPath, nullptr}});
+    walker_->queue.push({DirectoryJob{NodeID::root, {}, nullptr}});
     threads_.reserve(static_cast<std::size_t>(count));
     for (int i = 1; i <= count; ++i) {
         std::string name = "ScanEngine worker " + std::to_string(i);

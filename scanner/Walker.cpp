@@ -14,6 +14,26 @@ using node_model::NodeKind;
 using node_model::NodeSizes;
 using Reason = node_model::ScanIssue::Reason;
 
+namespace {
+
+// The path text of the entry `rawName` of the folder at `parentPath` (invalid UTF-8 repaired).
+std::string childPath(const std::string& parentPath, std::string_view rawName) {
+    std::string repaired;
+    std::string_view name = rawName;
+    if (!support::isValidUTF8(name)) {
+        repaired = support::repairedUTF8(name);
+        name = repaired;
+    }
+    std::string path;
+    path.reserve(parentPath.size() + 1 + name.size());
+    path += parentPath;
+    if (path.empty() || path.back() != '/') path += '/';
+    path += name;
+    return path;
+}
+
+}  // namespace
+
 Walker::Walker(ScanRoot root_, ScanOptions options_, ScanPolicy policy_, std::int32_t rootDevice_,
                bool countsClonesOnce_, std::optional<Reason> skippedRoot_, node_model::NodeTable table)
     : root(std::move(root_.path)),
@@ -108,13 +128,14 @@ std::vector<DirectoryJob> Walker::readFolder(const DirectoryJob& job, DirectoryR
     auto opened = openFolder(job);
     if (!opened) return {};
     // Owned from here on: closed with the last job of its sub-folders, also when a step throws.
-    auto folder = std::make_shared<OpenFolder>(std::move(*opened));
+    auto folder = std::make_shared<OpenFolder>(std::move(*opened), pathOf(job));
     const int fd = folder->descriptor();
     scratch.batch.removeAll();
     scratch.subdirectories.clear();
     scratch.skipped.clear();
     scratch.counts = {};
-    auto read = reader.readFolder(fd, [&](const DirectoryReader::Entry& e) { handleEntry(e, job.path, scratch); });
+    auto read =
+        reader.readFolder(fd, [&](const DirectoryReader::Entry& e) { handleEntry(e, folder->path(), scratch); });
     node_model::NodeIDs ids = mergeBatch(scratch, job.node, read);
     entriesFound.fetch_add(static_cast<std::int64_t>(scratch.batch.count()), std::memory_order_relaxed);
     directoriesRead.fetch_add(1, std::memory_order_relaxed);
@@ -124,9 +145,13 @@ std::vector<DirectoryJob> Walker::readFolder(const DirectoryJob& job, DirectoryR
     for (auto& sub : scratch.subdirectories) {
         jobs.push_back(
             DirectoryJob{NodeID(static_cast<std::uint32_t>(ids.startIndex + static_cast<std::int64_t>(sub.position))),
-                         std::move(sub.path), std::move(sub.name), std::move(sub.rawName), folder});
+                         std::move(sub.rawName), folder});
     }
     return jobs;
+}
+
+std::string Walker::pathOf(const DirectoryJob& job) const {
+    return job.parent ? childPath(job.parent->path(), job.rawName) : root;
 }
 
 void Walker::handleEntry(const DirectoryReader::Entry& entry, const std::string& parentPath, Scratch& scratch) {
@@ -135,20 +160,14 @@ void Walker::handleEntry(const DirectoryReader::Entry& entry, const std::string&
         scratch.counts.directories += 1;
         scratch.counts.entries += 1;
         std::uint64_t size = entry.allocatedSize < 0 ? 0 : static_cast<std::uint64_t>(entry.allocatedSize);
-        std::string name =
-            support::isValidUTF8(entry.name) ? std::string(entry.name) : support::repairedUTF8(entry.name);
-        std::string path;
-        path.reserve(parentPath.size() + 1 + name.size());
-        path += parentPath;
-        if (path.empty() || path.back() != '/') path += '/';
-        path += name;
+        std::string path = childPath(parentPath, entry.name);
         auto reason = policy.skipReason(entry, path);
         NodeFlags flags;
         if (reason) flags = node_model::isUnreadable(*reason) ? NodeFlags::unreadable : NodeFlags::notEntered;
         std::size_t position =
             scratch.batch.append(entry.name, NodeKind::directory, flags, NodeSizes{size, 0, size}, modified);
         if (!reason) {
-            scratch.subdirectories.push_back({position, std::move(path), std::move(name), std::string(entry.name)});
+            scratch.subdirectories.push_back({position, std::string(entry.name)});
         } else {
             std::optional<std::int32_t> code;
             if (entry.error != 0) code = static_cast<std::int32_t>(entry.error);

@@ -60,8 +60,6 @@ class Walker {
 public:
     struct Subdirectory {
         std::size_t position = 0;
-        std::string path;
-        std::string name;
         std::string rawName;
     };
     struct SkippedFolder {
@@ -128,6 +126,8 @@ private:
     /// Opens the folder of a job for listing: the root through its handle, any other relative to
     /// its parent. None, with the folder's issue recorded, when it cannot be entered.
     std::optional<platform::UniqueFd> openFolder(const DirectoryJob& job);
+    /// The path text of a job's folder.
+    std::string pathOf(const DirectoryJob& job) const;
     /// Under the lock: room in the table's columns for the rows and names, growing them once no
     /// worker is writing rows.
     void makeRoom(std::unique_lock<ShortLock>& lock, std::size_t rows, std::size_t nameBytes);

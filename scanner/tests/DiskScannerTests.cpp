@@ -270,8 +270,7 @@ TEST(Walker, AFolderThatVanishesOrTurnsIntoALinkBeforeItIsOpened) {
     t.folder("swapped");
     t.folder("target");
     SingleWalker w(t.root());
-    auto jobs =
-        w.walker.readFolder(DirectoryJob{NodeID::root, t.root(), t.root(), t.root(), nullptr}, w.reader, w.scratch);
+    auto jobs = w.walker.readFolder(DirectoryJob{NodeID::root, {}, nullptr}, w.reader, w.scratch);
     ASSERT_EQ(jobs.size(), 3u);
     ::rmdir(t.path("gone").c_str());
     ::rmdir(t.path("swapped").c_str());
@@ -301,7 +300,7 @@ TEST(Walker, AFolderOnAnotherDeviceIsNotEntered) {
                   false, std::nullopt, node_model::NodeTable("/", NodeKind::directory, NodeSizes::zero, 0, false));
     DirectoryReader reader(false);
     Walker::Scratch scratch;
-    auto jobs = walker.readFolder(DirectoryJob{NodeID::root, "/", "/", "/", nullptr}, reader, scratch);
+    auto jobs = walker.readFolder(DirectoryJob{NodeID::root, {}, nullptr}, reader, scratch);
     TreeState state = walker.takeTree();
     auto proc = state.table.nodeAtPath("/proc");
     ASSERT_TRUE(proc);
@@ -309,7 +308,7 @@ TEST(Walker, AFolderOnAnotherDeviceIsNotEntered) {
     bool found = false;
     for (const auto& issue : state.issues) found |= issue.node == *proc && issue.reason == Reason::mountPoint;
     EXPECT_TRUE(found);
-    for (const auto& job : jobs) EXPECT_NE(job.path, "/proc");
+    for (const auto& job : jobs) EXPECT_NE(job.rawName, "proc");
 }
 
 TEST(ScanSession, ResultProgressAndClock) {
