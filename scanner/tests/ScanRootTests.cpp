@@ -1,8 +1,10 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -102,6 +104,29 @@ TEST(ScanRoot, AsAnotherUser) {
         return 0;
     });
     EXPECT_EQ(status, 0);
+}
+
+// The root is opened when the scan is prepared: a folder put in its place before the walk starts
+// (here a link to another folder) is not what the walk reads.
+TEST(ScanRoot, TheWalkReadsTheFolderThatWasOpenedNotWhatIsAtItsPathLater) {
+    TempTree t;
+    t.folder("root");
+    t.file("root/original", 10);
+    t.folder("other");
+    t.file("other/planted", 10);
+    ScanOptions options;
+    options.threadCount = 2;
+    auto prepared = DiskScanner::prepareSession(t.path("root"), options, std::nullopt);
+    ASSERT_TRUE(prepared);
+    ASSERT_EQ(::rename(t.path("root").c_str(), t.path("moved").c_str()), 0);
+    t.symlink(t.path("other"), "root");
+    (*prepared)->startWorkers(2);
+    const ScanOutcome& outcome = (*prepared)->wait();
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->info.rootPath, t.path("root"));
+    EXPECT_TRUE(outcome->tree.nodeAtPath(t.path("root/original")));
+    EXPECT_FALSE(outcome->tree.nodeAtPath(t.path("root/planted")));
+    EXPECT_EQ(outcome->info.counts.files, 1);
 }
 
 // Every descriptor a scan or a walk opens is closed again: after a scan, after a cancelled one,
