@@ -94,9 +94,9 @@ std::uint64_t sizeOf(const std::vector<Pick>& picks) {
 /// What both live builders take from the previous layout: its nodes by the scanned node they
 /// stand for, and the children of each of its elements.
 struct Earlier {
-    std::unordered_map<std::uint32_t, std::uint32_t> nodeBySource;    ///< in the new tree
-    std::unordered_map<std::uint32_t, std::int64_t> indexBySource;    ///< folders of the previous layout
-    std::vector<std::vector<std::int64_t>> children;                  ///< of the previous layout
+    std::unordered_map<std::uint32_t, std::uint32_t> nodeBySource;  ///< in the new tree
+    std::unordered_map<std::uint32_t, std::int64_t> indexBySource;  ///< folders of the previous layout
+    std::vector<std::vector<std::int64_t>> children;                ///< of the previous layout
 
     template <class Element>
     void prepare(const LiveMapFacts& facts, const std::vector<Element>& elements, const LiveMapFacts& before) {
@@ -248,8 +248,8 @@ struct LiveTreemapBuilder {
             }
         }
         const std::int64_t budget = options.maxCells - static_cast<std::int64_t>(cells.size()) - 1;
-        const auto minimum = ChildPicker::minimumBytes(options.minCellArea /
-                                                       (content.width * content.height / double(reference)));
+        const auto minimum =
+            ChildPicker::minimumBytes(options.minCellArea / (content.width * content.height / double(reference)));
         const bool whole = facts.isComplete(cell.node);
         Split split;
         if (budget > 0 && minimum) split = splitChildren(tree, facts, cell.node, mode, *minimum, budget, kept, whole);
@@ -368,8 +368,7 @@ struct LiveSunburstBuilder {
         const std::int64_t budget = options.maxSegments - static_cast<std::int64_t>(segments.size()) - 1;
         const bool whole = facts.isComplete(seg.node);
         Split split;
-        if (minimum && budget > 0)
-            split = splitChildren(tree, facts, seg.node, mode, *minimum, budget, kept, whole);
+        if (minimum && budget > 0) split = splitChildren(tree, facts, seg.node, mode, *minimum, budget, kept, whole);
         const double perByte = remaining > 0 ? (seg.endAngle - start) / double(remaining) : 0;
         double a = start;
         const std::int64_t depth = seg.depth + 1;
@@ -410,13 +409,13 @@ TreemapLayout layoutLive(const MapInput& input, const Options& options, Rect bou
     if (!input.tree || input.key.root.value >= input.tree->count()) return result;
     const NodeTable& tree = *input.tree;
     const NodeID root = input.key.root;
-    if (previous && (!previousFacts || previous->bounds != bounds || previous->root != root ||
-                     previous->openRects.size() != previous->cells.size() ||
-                     previous->settled.size() != previous->cells.size()))
+    if (previous &&
+        (!previousFacts || previous->bounds != bounds || previous->root != root ||
+         previous->openRects.size() != previous->cells.size() || previous->settled.size() != previous->cells.size()))
         previous = nullptr;
-    LiveTreemapBuilder builder{tree,     input.colors,  *input.live, input.key.sizeMode, bounds, options,
-                               previous, previousFacts, {},          {},                 {},     {},
-                               {}};
+    LiveTreemapBuilder builder{
+        tree, input.colors, *input.live, input.key.sizeMode, bounds, options, previous, previousFacts, {}, {},
+        {},   {},           {}};
     if (previous) builder.earlier.prepare(*input.live, previous->cells, *previousFacts);
     builder.add(TreemapLayout::Cell{root, MapCellKind::root, 0, input.colors.key(root),
                                     tree.size(root, input.key.sizeMode), bounds, Rect{}, -1, 0},
@@ -457,8 +456,9 @@ SunburstLayout layoutLive(const MapInput& input, const Options& options, Rect bo
     if (input.tree && input.key.root.value < input.tree->count()) {
         const NodeTable& tree = *input.tree;
         const NodeID root = input.key.root;
-        LiveSunburstBuilder b{tree, input.colors, *input.live, input.key.sizeMode, options, previous, previousFacts,
-                              {},   {},           {},          {},                 {},      0};
+        LiveSunburstBuilder b{
+            tree, input.colors, *input.live, input.key.sizeMode, options, previous, previousFacts, {}, {}, {}, {}, {},
+            0};
         if (previous) b.earlier.prepare(*input.live, previous->segments, *previousFacts);
         b.add(SunburstLayout::Segment{root, MapCellKind::root, 0, input.colors.key(root),
                                       tree.size(root, input.key.sizeMode), 0, fullCircle, -1, 0},

@@ -34,8 +34,8 @@ public:
     void list(const std::string& folder, const std::vector<Entry>& entries) {
         NodeBatch batch;
         for (const auto& e : entries)
-            batch.append(e.name, e.folder ? NodeKind::directory : NodeKind::file, e.flags,
-                         NodeSizes{e.size, e.size, 0}, 0);
+            batch.append(e.name, e.folder ? NodeKind::directory : NodeKind::file, e.flags, NodeSizes{e.size, e.size, 0},
+                         0);
         const NodeID parent = folder.empty() ? NodeID::root : ids_.at(folder);
         const auto added = table_.appendChildren(batch, parent);
         table_.addToAncestors(batch.totalSizes(), parent);
@@ -57,8 +57,11 @@ TEST(ScanCompletion, AFolderIsCompleteOnceEverythingBelowItIsRead) {
     completion.update(scan.table());
     EXPECT_FALSE(completion.isComplete(scan.table(), NodeID::root)) << "the root is not listed yet";
 
-    scan.list("", {{"a", true, 4096}, {"empty", true, 4096}, {"mnt", true, 0, NodeFlags::notEntered},
-                   {"locked", true, 0, NodeFlags::unreadable}, {"file", false, 100}});
+    scan.list("", {{"a", true, 4096},
+                   {"empty", true, 4096},
+                   {"mnt", true, 0, NodeFlags::notEntered},
+                   {"locked", true, 0, NodeFlags::unreadable},
+                   {"file", false, 100}});
     scan.list("a", {{"a1", true, 4096}, {"big", false, 1 << 20}});
     scan.list("empty", {});
     completion.update(scan.table());
@@ -132,10 +135,10 @@ std::map<std::string, MapOutline> outlinesBySource(const MapLayout& layout, cons
 MapLayout liveLayout(const MapInput& input, Rect bounds, const MapLayout* previous, const MapInput* before) {
     const LiveMapFacts* facts = before ? before->live.get() : nullptr;
     if (input.key.style == MapStyle::treemap)
-        return MapLayout{Treemap::layoutLive(input, Treemap::Options{}, bounds,
-                                             previous ? previous->treemap() : nullptr, facts)};
-    return MapLayout{Sunburst::layoutLive(input, Sunburst::Options{}, bounds,
-                                          previous ? previous->sunburst() : nullptr, facts)};
+        return MapLayout{
+            Treemap::layoutLive(input, Treemap::Options{}, bounds, previous ? previous->treemap() : nullptr, facts)};
+    return MapLayout{
+        Sunburst::layoutLive(input, Sunburst::Options{}, bounds, previous ? previous->sunburst() : nullptr, facts)};
 }
 
 TEST(LiveLayout, FinishedFoldersKeepTheirCellsWhileTheRestOfTheScanGrows) {
