@@ -23,9 +23,8 @@ LiveMapBuilder::LiveMapBuilder(std::optional<rules::RuleMatcher> matcher, std::u
 
 LiveMapBuilder::Taken LiveMapBuilder::take(const node_model::NodeTable& table) {
     completion_.update(table);
-    Taken taken{visualizer::summarizeLive(table, completion_, 20000, SizeMode::allocated, 2e-5, expectedRootSize_),
-                {},
-                {}};
+    Taken taken{
+        visualizer::summarizeLive(table, completion_, 20000, SizeMode::allocated, 2e-5, expectedRootSize_), {}, {}};
     if (!matcher_) return taken;
     // The whole table is matched, so that a rule that looks at a folder's small files finds them.
     const auto matches = matcher_->matchTree(table);
