@@ -6,10 +6,20 @@
 #include <cmath>
 
 #include "support/ByteCount.h"
+#include "visualizer/LiveMap.h"
 
 namespace visualizer {
 
 MapLayout computeLayout(const LayoutRequest& request, std::stop_token stop) {
+    if (request.input.live) {
+        const auto* facts = request.previousFacts.get();
+        const auto* previous = request.previous ? &*request.previous : nullptr;
+        if (request.input.key.style == MapStyle::treemap)
+            return MapLayout{Treemap::layoutLive(request.input, Treemap::Options{}, request.bounds,
+                                                 previous ? previous->treemap() : nullptr, facts, stop)};
+        return MapLayout{Sunburst::layoutLive(request.input, Sunburst::Options{}, request.bounds,
+                                              previous ? previous->sunburst() : nullptr, facts, stop)};
+    }
     if (request.input.key.style == MapStyle::treemap) {
         return MapLayout{Treemap::layout(request.input, Treemap::Options{}, request.bounds, stop)};
     }
@@ -112,7 +122,12 @@ void DiskMapController::relayout(bool animated) {
     host_.cancelLayoutTask();
     ++generation_;
     if (input_ && bounds_.width >= 1 && bounds_.height >= 1) {
-        host_.startLayoutTask(LayoutRequest{*input_, bounds_, generation_, animated});
+        LayoutRequest request{*input_, bounds_, generation_, animated, std::nullopt, nullptr};
+        if (input_->live && layoutResult_ && layoutInput_ && layoutInput_->live) {
+            request.previous = layoutResult_;
+            request.previousFacts = layoutInput_->live;
+        }
+        host_.startLayoutTask(std::move(request));
         return;
     }
     layoutResult_.reset();

@@ -23,6 +23,10 @@ struct LayoutRequest {
     Rect bounds;
     std::int64_t generation = 0;
     bool animated = false;
+    /// For the input of a running scan: the layout shown now and its facts, whose finished folders
+    /// the new layout keeps in place.
+    std::optional<MapLayout> previous;
+    std::shared_ptr<const LiveMapFacts> previousFacts;
 };
 
 /// The layout of a request, computed with the map's fixed options; stops early when `stop` is

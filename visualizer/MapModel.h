@@ -89,6 +89,19 @@ struct MapEmphasis {
     bool isEmphasized(NodeID node) const { return node.value < keys.size() && keys[node.value] > 1; }
 };
 
+/// What the map of a running scan knows besides its reduced tree: the node of the scanned table
+/// each node stands for, whether each node's whole subtree has been read, and the size the root is
+/// expected to reach (0 when unknown). Live layouts keep finished folders where they were.
+struct LiveMapFacts {
+    std::vector<std::uint32_t> sourceIds;  ///< per node of the map's tree
+    std::vector<std::uint8_t> complete;    ///< per node: 1 when its subtree is read to the end
+    std::uint64_t expectedRootSize = 0;
+    bool isComplete(NodeID node) const { return node.value < complete.size() && complete[node.value] != 0; }
+    std::uint32_t source(NodeID node) const {
+        return node.value < sourceIds.size() ? sourceIds[node.value] : NodeID::none.value;
+    }
+};
+
 struct MapInput {
     struct Key {
         std::int64_t revision = 0;
@@ -102,6 +115,8 @@ struct MapInput {
     std::shared_ptr<const NodeTable> tree;  ///< shared, never changed by the map
     NodeColorKeys colors;
     Key key;
+    /// Present while a scan runs: the map keeps the cells of finished folders between its inputs.
+    std::shared_ptr<const LiveMapFacts> live;
 };
 
 /// What lies at one element of a layout.

@@ -142,6 +142,12 @@ SunburstLayout layout(const MapInput& input, const Options& options, Rect bounds
         result.segments = std::move(b.segments);
         deepest = b.deepest;
     }
+    finish(result, deepest);
+    return result;
+}
+
+void finish(SunburstLayout& result, std::int64_t deepest) {
+    const Rect bounds = result.bounds;
     result.rings = deepest < 2 ? 1 : deepest;
     result.center = Point{bounds.midX(), bounds.midY()};
     const double R = std::max(1.0, std::min(bounds.width, bounds.height) * 0.5 - 6);
@@ -154,7 +160,6 @@ SunburstLayout layout(const MapInput& input, const Options& options, Rect bounds
             result.indexByNode[result.segments[i].node] = static_cast<std::int64_t>(i);
         }
     }
-    return result;
 }
 
 std::future<SunburstLayout> layoutAsync(MapInput input, Options options, Rect bounds) {
@@ -166,10 +171,12 @@ std::future<SunburstLayout> layoutAsync(MapInput input, Options options, Rect bo
 
 namespace TreeSummary {
 
-NodeTable summarize(const NodeTable& tree, std::int64_t budget, SizeMode mode, double share) {
+NodeTable summarize(const NodeTable& tree, std::int64_t budget, SizeMode mode, double share,
+                    std::vector<std::uint32_t>* sourceIds) {
     const NodeID root = NodeID::root;
     NodeTable summary(tree.rootPath(), tree.kind(root), tree.sizes(root), tree.modifiedTime(root),
                       tree.tracksFreeable());
+    if (sourceIds) sourceIds->assign(1, root.value);
     const double product = share * double(tree.size(root, mode));
     std::uint64_t minimum = 1;
     if (!(product < 18446744073709551616.0)) return summary;  // no child can reach it
@@ -197,6 +204,8 @@ NodeTable summarize(const NodeTable& tree, std::int64_t budget, SizeMode mode, d
                          tree.modifiedTime(p.node));
         }
         const auto ids = summary.appendChildren(batch, d);
+        if (sourceIds)
+            for (const auto& p : kept) sourceIds->push_back(p.node.value);
         for (std::size_t k = 0; k < kept.size(); ++k) {
             if (tree.kind(kept[k].node) == node_model::NodeKind::directory) {
                 queue.emplace_back(kept[k].node, ids[ids.startIndex + static_cast<std::int64_t>(k)]);

@@ -41,6 +41,10 @@ struct SunburstLayout {
     std::int64_t rings = 1;
     std::vector<Segment> segments;
     std::unordered_map<NodeID, std::int64_t> indexByNode;
+    /// Live layouts only, per segment: where the part not yet given to finished children starts,
+    /// and whether the segment is a finished child kept in place.
+    std::vector<double> openStarts;
+    std::vector<std::uint8_t> settled;
 
     std::optional<std::int64_t> hit(Point p) const;
     MapOutline path(const Segment& s) const;
@@ -64,12 +68,17 @@ struct Options {
 SunburstLayout layout(const MapInput& input, const Options& options, Rect bounds, std::stop_token stop = {});
 /// The same layout computed on a worker thread.
 std::future<SunburstLayout> layoutAsync(MapInput input, Options options, Rect bounds);
+/// Sets the rings (the deepest ring, at least one), their geometry in the layout's bounds and the
+/// index by node of the laid-out segments.
+void finish(SunburstLayout& layout, std::int64_t deepest);
 }  // namespace Sunburst
 
 namespace TreeSummary {
 /// A new table of at most `budget` nodes: breadth-first, children of at least `share` of the
-/// root's size, largest first, with their sizes as in the tree.
-NodeTable summarize(const NodeTable& tree, std::int64_t budget, SizeMode mode, double share);
+/// root's size, largest first, with their sizes as in the tree. `sourceIds`, when given, receives
+/// the node of `tree` each node of the summary stands for.
+NodeTable summarize(const NodeTable& tree, std::int64_t budget, SizeMode mode, double share,
+                    std::vector<std::uint32_t>* sourceIds = nullptr);
 }  // namespace TreeSummary
 
 }  // namespace visualizer

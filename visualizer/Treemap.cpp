@@ -123,21 +123,10 @@ struct Builder {
 
     void expand(std::int64_t i) {
         const TreemapLayout::Cell cell = cells[static_cast<std::size_t>(i)];
-        Rect content;
         Rect header;
-        if (i == 0) {
-            content = bounds;
-        } else {
-            const Rect inner = cell.rect.insetBy(options.padding, options.padding);
-            if (cell.rect.height >= 2.5 * options.headerHeight && cell.rect.width >= options.minHeaderWidth) {
-                header = Rect{inner.x, inner.y, inner.width, options.headerHeight};
-                content =
-                    Rect{inner.x, inner.y + options.headerHeight, inner.width, inner.height - options.headerHeight};
-            } else {
-                content = inner;
-            }
-            if (content.width < options.minOpenSide || content.height < options.minOpenSide) return;
-        }
+        const auto opened = contentRect(cell, i == 0, bounds, options, header);
+        if (!opened) return;
+        const Rect content = *opened;
         if (cell.size == 0 || cell.depth >= options.maxDepth) return;
         const std::int64_t budget = options.maxCells - static_cast<std::int64_t>(cells.size()) - 1;
         if (budget <= 0) return;
@@ -195,6 +184,20 @@ struct Builder {
 };
 
 }  // namespace
+
+std::optional<Rect> contentRect(const TreemapLayout::Cell& cell, bool isRoot, Rect bounds, const Options& options,
+                                Rect& header) {
+    header = Rect{};
+    if (isRoot) return bounds;
+    const Rect inner = cell.rect.insetBy(options.padding, options.padding);
+    Rect content = inner;
+    if (cell.rect.height >= 2.5 * options.headerHeight && cell.rect.width >= options.minHeaderWidth) {
+        header = Rect{inner.x, inner.y, inner.width, options.headerHeight};
+        content = Rect{inner.x, inner.y + options.headerHeight, inner.width, inner.height - options.headerHeight};
+    }
+    if (content.width < options.minOpenSide || content.height < options.minOpenSide) return std::nullopt;
+    return content;
+}
 
 std::vector<Rect> squarify(const std::vector<double>& weights, double total, Rect rect) {
     std::vector<Rect> out;

@@ -62,6 +62,10 @@ struct TreemapLayout {
     Rect bounds;
     std::vector<Cell> cells;
     std::unordered_map<NodeID, std::int64_t> indexByNode;
+    /// Live layouts only, per cell: the part of a folder's content not yet given to finished
+    /// children, and whether the cell is a finished child kept in place.
+    std::vector<Rect> openRects;
+    std::vector<std::uint8_t> settled;
 
     /// The deepest cell containing the point, or none.
     std::optional<std::int64_t> hit(Point p) const;
@@ -86,6 +90,11 @@ struct Options {
 TreemapLayout layout(const MapInput& input, const Options& options, Rect bounds, std::stop_token stop = {});
 /// The same layout computed on a worker thread.
 std::future<TreemapLayout> layoutAsync(MapInput input, Options options, Rect bounds);
+
+/// The part of a cell's rectangle its children fill, and its header strip (empty when the cell
+/// has none); the root's content is the whole bounds. None when the content is too small to open.
+std::optional<Rect> contentRect(const TreemapLayout::Cell& cell, bool isRoot, Rect bounds, const Options& options,
+                                Rect& header);
 
 /// One rectangle per weight, in the weights' order (weights largest first).
 std::vector<Rect> squarify(const std::vector<double>& weights, double total, Rect rect);

@@ -1,12 +1,14 @@
 // The scan document on a generated tree of 5 million nodes with 200,000 items: the node index,
 // the grouping of items by rule (matching excluded), and the live map tree of the whole table.
 // Bars: 150 ms, 40 ms and 20 ms (and the reload below). Measured 2026-12-16 on the shared 8-core machine (load ~28):
-// node index 36 ms, items by rule 22 ms, live map tree 2.4 ms.
+// node index 36 ms, items by rule 22 ms, live map tree 2.4 ms. The live map with its colours
+// (2026-12-17, load ~10): 20 ms when all 5 million nodes are new to it, 5.0 ms for a later look.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
 #include "app/bench/GeneratedTree.h"
+#include "app/model/LiveScanMap.h"
 #include "app/model/ScanDocument.h"
 #include "app/model/SnapshotStore.h"
 #include "rules/tests/TestSupport.h"
@@ -76,6 +78,32 @@ void BM_LiveMapTree(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LiveMapTree)->Unit(benchmark::kMillisecond);
+
+// The live map as a scan's progress task makes it: what is complete, the reduced tree and the rule
+// matches under the scanner's lock, then the colours. A new builder each time, so every folder is
+// visited (later looks skip what was complete before): the most one look can cost.
+void BM_LiveMapWithColours(benchmark::State& state) {
+    auto& f = fixture();
+    for (auto _ : state) {
+        app::LiveMapBuilder builder(*f.matcher, 0);
+        auto map = app::LiveMapBuilder::finish(builder.take(f.scan.tree));
+        benchmark::DoNotOptimize(map.tree.get());
+    }
+}
+BENCHMARK(BM_LiveMapWithColours)->Unit(benchmark::kMillisecond);
+
+// A later look at a table whose folders were found complete before: what each pass costs once
+// the walk has moved on.
+void BM_LiveMapLookAgain(benchmark::State& state) {
+    auto& f = fixture();
+    app::LiveMapBuilder builder(*f.matcher, 0);
+    builder.take(f.scan.tree);
+    for (auto _ : state) {
+        auto map = app::LiveMapBuilder::finish(builder.take(f.scan.tree));
+        benchmark::DoNotOptimize(map.tree.get());
+    }
+}
+BENCHMARK(BM_LiveMapLookAgain)->Unit(benchmark::kMillisecond);
 
 // A launch's reload: the saved scan read back and made a document (with no rules, so matching is
 // left out). Bar 2 s on 2 cores: run with `taskset -c 0,1`.

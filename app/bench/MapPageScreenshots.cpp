@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/bench/PictureSupport.h"
+#include "app/model/LiveScanMap.h"
 #include "app/views/Appearance.h"
 #include "app/views/OverviewView.h"
 #include "app/views/RootView.h"
@@ -16,6 +17,7 @@ namespace fs = std::filesystem;
 using app_bench::save;
 using app_bench::settle;
 using app_bench::settleMap;
+using node_model::NodeID;
 
 bool writeMapPageScreenshots(app::AppModel& model, app::MainWindow& window, const fs::path& home, const fs::path& out) {
     bool written = true;
@@ -49,9 +51,20 @@ bool writeMapPageScreenshots(app::AppModel& model, app::MainWindow& window, cons
         live.tree = std::shared_ptr<const node_model::NodeTable>(document, &document->scan.tree);
         live.revision = model.nextRevision();
         live.expectedBytes = 30'000'000;
+        // Mid-scan: the finished folders in their category colours, "Projects" still being read.
+        auto taken = app::LiveMapBuilder(document->matcher, 30'000'000).take(document->scan.tree);
+        if (auto busy = nodeAt("Projects"))
+            for (std::size_t k = 0; k < taken.live.facts.sourceIds.size(); ++k)
+                if (const NodeID source(taken.live.facts.sourceIds[k]);
+                    document->scan.tree.isInside(source, *busy) || document->scan.tree.isInside(*busy, source))
+                    taken.live.facts.complete[k] = 0;
+        live.map = std::make_shared<const app::LiveScanMap>(app::LiveMapBuilder::finish(std::move(taken)));
+        live.tree = live.map->tree;
+        model.mapTools().setMapColoring(app::MapColoring::category);
         model.scan().setLive(live);
         model.scan().setActivity(app::Activity::scanning);
         shoot("scanning");
+        model.mapTools().setMapColoring(app::MapColoring::kind);
         model.scan().setActivity(app::Activity::idle);
         model.scan().setLive(std::nullopt);
         model.scan().setDocument(document);

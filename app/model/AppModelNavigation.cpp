@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "app/model/AppModel.h"
+#include "app/model/LiveScanMap.h"
 #include "app/model/Preview.h"
 #include "support/Paths.h"
 #include "support/Unicode.h"
@@ -70,9 +71,19 @@ std::optional<visualizer::MapInput> AppModel::mapModel() const {
     using visualizer::MapInput;
     if (scan_->activity_ == Activity::scanning) {
         if (!scan_->live_ || !scan_->live_->tree) return std::nullopt;
-        return MapInput{
-            scan_->live_->tree, visualizer::NodeColorKeys{},
-            MapInput::Key{scan_->live_->revision, NodeID::root, mapTools_->mapStyle_, mapTools_->sizeMode_, 0}};
+        MapInput input{
+            scan_->live_->tree,
+            visualizer::NodeColorKeys{},
+            MapInput::Key{scan_->live_->revision, NodeID::root, mapTools_->mapStyle_, mapTools_->sizeMode_, 0},
+            {}};
+        // Finished folders in the colours of the colouring (growth shows the kinds while scanning).
+        if (const auto& map = scan_->live_->map; map && map->tree == input.tree) {
+            const auto coloring = mapTools_->mapColoring_;
+            input.colors = map->colors(coloring);
+            input.key.coloring = coloring == MapColoring::growth ? 0 : static_cast<std::int64_t>(coloring);
+            input.live = map->facts;
+        }
+        return input;
     }
     if (!scan_->document_) return std::nullopt;
     const auto& document = *scan_->document_;

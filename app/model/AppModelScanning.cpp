@@ -8,6 +8,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/ApplicationsFeature.h"
 #include "app/model/Labels.h"
+#include "app/model/LiveScanMap.h"
 #include "app/model/ModelAsync.h"
 #include "app/model/SpaceHistoryFeature.h"
 #include "app/model/UsageStatistics.h"
@@ -62,7 +63,7 @@ void AppModel::runScan(const std::string& path) {
     scan_->setActivity(Activity::scanning);
     cancelRequested_ = false;
     const std::int64_t revision = nextRevision();
-    scan_->setLive(LiveScan{path, std::nullopt, nullptr, revision, expectedScanBytes(path)});
+    scan_->setLive(LiveScan{path, std::nullopt, nullptr, revision, expectedScanBytes(path), nullptr});
     buildMatcher([this, path](std::optional<std::string> failure) {
         if (failure) {
             scanFailed(*failure, std::nullopt);
@@ -173,26 +174,33 @@ void AppModel::startProgressTask(std::shared_ptr<scanner::ScanSession> session) 
     auto main = environment_.mainExecutor;
     // Sleeping waits on the clock; the environment hands it out as read-only.
     auto clock = std::const_pointer_cast<support::Clock>(environment_.clock);
-    progressThread_ = std::make_shared<std::jthread>([self, main, clock, session, stop](std::stop_token thread) {
+    const auto expected = scan_->live_ ? scan_->live_->expectedBytes : std::nullopt;
+    auto builder = std::make_shared<LiveMapBuilder>(matcher, static_cast<std::uint64_t>(expected.value_or(0)));
+    progressThread_ = std::make_shared<std::jthread>([self, main, clock, session, stop,
+                                                      builder](std::stop_token thread) {
         for (int pass = 0;; ++pass) {
             if (thread.stop_requested() || stop->stop_requested()) return;
             const auto progress = session->progress();
-            // Every fourth pass also brings a reduced tree, built here, off the main thread; a
-            // session whose walk has not reached its root yet has none to show.
-            std::shared_ptr<const node_model::NodeTable> tree;
+            // Every fourth pass also brings the map of the growing tree, taken under the scanner's
+            // lock and coloured here, off the main thread; a session whose walk has not reached its
+            // root yet has none to show.
+            std::shared_ptr<const LiveScanMap> map;
             if (pass % passesPerTree == 0) {
-                tree = session->withTree([](const node_model::NodeTable& table) {
-                    return table.count() == 0 ? nullptr
-                                              : std::make_shared<const node_model::NodeTable>(liveMapTree(table));
-                });
+                auto taken =
+                    session->withTree([&](const node_model::NodeTable& table) -> std::optional<LiveMapBuilder::Taken> {
+                        if (table.count() == 0) return std::nullopt;
+                        return builder->take(table);
+                    });
+                if (taken) map = std::make_shared<const LiveScanMap>(LiveMapBuilder::finish(std::move(*taken)));
             }
-            main->post([self, stop, progress, tree] {
+            main->post([self, stop, progress, map] {
                 if (!self || stop->stop_requested() || !self->scan().live_) return;
-                const std::int64_t revision = tree ? self->nextRevision() : 0;
+                const std::int64_t revision = map ? self->nextRevision() : 0;
                 self->scan().mutateLive([&](std::optional<LiveScan>& live) {
                     live->progress = progress;
-                    if (tree) {
-                        live->tree = tree;
+                    if (map) {
+                        live->tree = map->tree;
+                        live->map = map;
                         live->revision = revision;
                     }
                 });

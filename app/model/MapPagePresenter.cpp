@@ -204,6 +204,7 @@ MapPaletteStyle storedPaletteStyle(const AppModel& model) {
 MapColoring shownColoring(const AppModel& model) {
     const auto coloring = model.mapTools().mapColoring();
     if (coloring != MapColoring::growth) return coloring;
+    if (model.scan().activity() == Activity::scanning) return MapColoring::kind;
     const auto& document = model.scan().document();
     if (!document || !model.currentGrowth(*document)) return MapColoring::kind;
     return coloring;

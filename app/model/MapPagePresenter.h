@@ -112,8 +112,8 @@ std::string cellDescription(const AppModel& model, const visualizer::MapHit& hit
 
 /// The stored "mapPaletteStyle" (`standard` when missing or unknown).
 MapPaletteStyle storedPaletteStyle(const AppModel& model);
-/// The colouring whose palette and legend the map shows: growth without growth classes for the
-/// current document shows the kinds, as its input does.
+/// The colouring whose palette and legend the map shows: growth while scanning or without growth
+/// classes for the current document shows the kinds, as its input does.
 MapColoring shownColoring(const AppModel& model);
 /// None while scanning or without a document; else the colouring's legend for the style, only
 /// the keys the map's last layout reported.

@@ -54,6 +54,8 @@ struct Changes {
     }
 };
 
+struct LiveScanMap;
+
 /// The scan in progress.
 struct LiveScan {
     std::string path;
@@ -61,6 +63,9 @@ struct LiveScan {
     std::shared_ptr<const node_model::NodeTable> tree;
     std::int64_t revision = 0;
     std::optional<std::int64_t> expectedBytes;
+    /// The map of `tree`: what is read to the end and the colours (LiveScanMap.h); none before the
+    /// first look at the growing tree, and in pictures that show a tree alone.
+    std::shared_ptr<const LiveScanMap> map = nullptr;
 };
 
 struct AppAlert {

@@ -299,9 +299,33 @@ std::vector<std::uint8_t> fileKinds(const node_model::NodeTable& table) {
     return kinds;
 }
 
+std::uint32_t inheritedKeys(const node_model::NodeTable& table, const std::vector<NodeKey>& items,
+                            std::vector<std::uint8_t>& keys) {
+    const std::size_t n = table.count();
+    keys.assign(n, 0);
+    const std::uint32_t* parents = table.columns().parents.data();
+    std::size_t cursor = 0;
+    std::uint32_t present = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto node = static_cast<std::uint32_t>(i);
+        while (cursor < items.size() && items[cursor].node < node) ++cursor;
+        std::uint8_t key;
+        if (cursor < items.size() && items[cursor].node == node) {
+            key = items[cursor].key;
+            while (cursor < items.size() && items[cursor].node == node) ++cursor;
+        } else if (parents[i] == node_model::NodeID::none.value) {
+            key = 0;
+        } else {
+            key = keys[parents[i]];
+        }
+        keys[i] = key;
+        present |= 1u << key;
+    }
+    return present;
+}
+
 NodePaint makeNodePaint(const node_model::DiskScan& scan, const rules::RuleAnalysis& analysis) {
     const auto& table = scan.tree;
-    const std::size_t n = table.count();
     NodePaint paint;
     paint.kinds.keys = fileKinds(table);
     std::uint32_t presentKinds = 0;
@@ -310,35 +334,13 @@ NodePaint makeNodePaint(const node_model::DiskScan& scan, const rules::RuleAnaly
         if (presentKinds & (1u << static_cast<unsigned>(kind)))
             paint.presentKinds.push_back(static_cast<std::uint8_t>(kind));
 
-    struct Pair {
-        std::uint32_t node;
-        std::uint8_t key;
-    };
-    std::vector<Pair> pairs;
+    std::vector<NodeKey> pairs;
     pairs.reserve(analysis.items().size());
     for (const auto& item : analysis.items())
         pairs.push_back({item.node.value, static_cast<std::uint8_t>(static_cast<unsigned>(item.rule->safety) + 1)});
-    std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.node < b.node; });
-
-    std::vector<std::uint8_t> safety(n, 0);
-    const std::uint32_t* parents = table.columns().parents.data();
-    std::size_t cursor = 0;
-    std::uint32_t presentSafety = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto node = static_cast<std::uint32_t>(i);
-        while (cursor < pairs.size() && pairs[cursor].node < node) ++cursor;
-        std::uint8_t key;
-        if (cursor < pairs.size() && pairs[cursor].node == node) {
-            key = pairs[cursor].key;
-            while (cursor < pairs.size() && pairs[cursor].node == node) ++cursor;
-        } else if (parents[i] == node_model::NodeID::none.value) {
-            key = 0;
-        } else {
-            key = safety[parents[i]];
-        }
-        safety[i] = key;
-        presentSafety |= 1u << key;
-    }
+    std::stable_sort(pairs.begin(), pairs.end(), [](const NodeKey& a, const NodeKey& b) { return a.node < b.node; });
+    std::vector<std::uint8_t> safety;
+    const std::uint32_t presentSafety = inheritedKeys(table, pairs, safety);
     paint.safety.keys = std::move(safety);
     for (auto key : allSafetyKeys)
         if (presentSafety & (1u << static_cast<unsigned>(key)))

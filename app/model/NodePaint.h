@@ -14,6 +14,17 @@ namespace app {
 /// The kind and safety keys of every node of the scan; the builder the scan document calls.
 NodePaint makeNodePaint(const node_model::DiskScan& scan, const rules::RuleAnalysis& analysis);
 
+/// A node and its key.
+struct NodeKey {
+    std::uint32_t node;
+    std::uint8_t key;
+};
+/// The key of every node of the table into `keys`: an item's key (`items` sorted by node) passes to
+/// everything inside it, 0 elsewhere; the safety keys are made so. Answers the keys present, one
+/// bit each (keys below 32).
+std::uint32_t inheritedKeys(const node_model::NodeTable& table, const std::vector<NodeKey>& items,
+                            std::vector<std::uint8_t>& keys);
+
 /// The file kind of every node: files by their extension, folders by their own name (packages and
 /// developer folders, whose kind passes to everything inside), the system folders of a "/" scan,
 /// and other folders by the kind of their largest child that has one.

@@ -35,22 +35,25 @@ MapCategory mapCategory(rules::Rule::Category category) {
 
 NodeIndex::NodeIndex(const node_model::DiskScan& scan, const rules::RuleAnalysis& analysis) {
     const auto& items = analysis.items();
-    const auto& table = scan.tree;
-    const std::size_t count = table.count();
-
     itemByNode.reserve(items.size());
-    struct Pair {
-        std::uint32_t node;
-        MapCategory category;
-    };
-    std::vector<Pair> pairs;
+    std::vector<NodeCategory> pairs;
     pairs.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
         itemByNode.insert_or_assign(items[i].node, static_cast<std::int64_t>(i));
         pairs.push_back({items[i].node.value, mapCategory(items[i].rule->category)});
     }
-    std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.node < b.node; });
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const NodeCategory& a, const NodeCategory& b) { return a.node < b.node; });
+    std::vector<std::uint8_t> keys;
+    const std::uint32_t present = mapCategories(scan.tree, pairs, keys);
+    colors.keys = std::move(keys);
+    for (auto category : allMapCategories)
+        if (present & (1u << static_cast<std::uint8_t>(category))) presentCategories.push_back(category);
+}
 
+std::uint32_t mapCategories(const node_model::NodeTable& table, const std::vector<NodeCategory>& pairs,
+                            std::vector<std::uint8_t>& keys) {
+    const std::size_t count = table.count();
     // The system folders of a whole-disk scan.
     std::vector<std::uint32_t> systemRoots;
     std::vector<std::uint32_t> exceptions;
@@ -75,7 +78,7 @@ NodeIndex::NodeIndex(const node_model::DiskScan& scan, const rules::RuleAnalysis
     constexpr std::uint8_t macOS = static_cast<std::uint8_t>(MapCategory::macOS);
     constexpr std::uint8_t applications = static_cast<std::uint8_t>(MapCategory::applications);
 
-    std::vector<std::uint8_t> keys(count);
+    keys.assign(count, 0);
     std::uint32_t present = 0;
     std::size_t cursor = 0;
     for (std::size_t n = 0; n < count; ++n) {
@@ -110,9 +113,7 @@ NodeIndex::NodeIndex(const node_model::DiskScan& scan, const rules::RuleAnalysis
         keys[n] = key;
         present |= 1u << key;
     }
-    colors.keys = std::move(keys);
-    for (auto category : allMapCategories)
-        if (present & (1u << raw(category))) presentCategories.push_back(category);
+    return present;
 }
 
 std::vector<node_model::ScanIssue> sortedIssues(std::vector<node_model::ScanIssue> issues, std::size_t count,

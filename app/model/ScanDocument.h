@@ -35,6 +35,17 @@ using node_model::SizeMode;
 /// The map category of a rule category.
 MapCategory mapCategory(rules::Rule::Category category);
 
+/// An item's node and the map category of its rule.
+struct NodeCategory {
+    std::uint32_t node;
+    MapCategory category;
+};
+/// The map category of every node of the table into `keys`: an item's category passes to everything
+/// inside it; elsewhere the system folders of a "/" scan and application bundles have their own.
+/// `items` are sorted by node. Answers the categories present, one bit each.
+std::uint32_t mapCategories(const node_model::NodeTable& table, const std::vector<NodeCategory>& items,
+                            std::vector<std::uint8_t>& keys);
+
 /// Per node: which item it is and which map category it shows.
 struct NodeIndex {
     std::unordered_map<NodeID, std::int64_t> itemByNode;

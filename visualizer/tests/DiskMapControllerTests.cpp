@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <map>
 
 #include "visualizer/DiskMapController.h"
 #include "visualizer/tests/MapFixtures.h"
@@ -119,6 +120,41 @@ TEST_F(DiskMapControllerTest, FirstInputIsAnimatedAndOnlyKeyChangesRelayout) {
     EXPECT_EQ(host.fades, 1) << "reduce motion skips the fade";
     EXPECT_EQ(host.layoutChanged, 2) << "but still tells accessibility";
     EXPECT_TRUE(controller.layoutResult()->sunburst());
+}
+
+TEST_F(DiskMapControllerTest, AScansNextLiveInputIsLaidOutFromTheLayoutShown) {
+    auto live = [&](std::int64_t revision) {
+        MapInput input = testing::makeInput(tree, MapStyle::treemap, revision);
+        auto facts = std::make_shared<LiveMapFacts>();
+        for (std::uint32_t k = 0; k < tree->count(); ++k) facts->sourceIds.push_back(k);
+        facts->complete = {0, 1, 1, 1, 1, 1};  // the root is still being read
+        input.live = std::move(facts);
+        return input;
+    };
+    controller.setInput(live(2));
+    ASSERT_EQ(host.pending.size(), 1u);
+    EXPECT_FALSE(host.pending.front().previous) << "the document's layout is no scan's";
+    host.runOne(controller);
+    const auto shown = *controller.layoutResult()->treemap();
+    EXPECT_EQ(shown.settled.size(), shown.cells.size());
+
+    controller.setInput(live(3));
+    ASSERT_EQ(host.pending.size(), 1u);
+    const auto& request = host.pending.front();
+    ASSERT_TRUE(request.previous && request.previous->treemap());
+    EXPECT_EQ(request.previous->treemap()->cells, shown.cells);
+    EXPECT_EQ(request.previousFacts, controller.layoutInput()->live);
+    host.runOne(controller);
+    // The finished folders stay where they were (the kept ones are listed first).
+    auto byNode = [](const TreemapLayout& layout) {
+        std::map<std::uint32_t, Rect> rects;
+        for (const auto& cell : layout.cells) rects[cell.node.value] = cell.rect;
+        return rects;
+    };
+    EXPECT_EQ(byNode(*controller.layoutResult()->treemap()), byNode(shown));
+
+    controller.setInput(testing::makeInput(tree, MapStyle::treemap, 4));
+    EXPECT_FALSE(host.pending.front().previous) << "the finished scan's document is laid out afresh";
 }
 
 TEST_F(DiskMapControllerTest, OnlyTheNewestOfTwoRequestsInstalls) {

@@ -18,10 +18,10 @@ TEST(Navigation, MapModelWhileScanningAndIdle) {
 
     // Scanning: no live tree yet gives no map; the live tree is drawn from its root with key 0.
     model->scan().setActivity(Activity::scanning);
-    model->scan().setLive(LiveScan{"/home/bob", std::nullopt, nullptr, 7, std::nullopt});
+    model->scan().setLive(LiveScan{"/home/bob", std::nullopt, nullptr, 7, std::nullopt, nullptr});
     EXPECT_FALSE(model->mapModel().has_value());
     auto live = std::make_shared<const node_model::NodeTable>(rules::testing::buildTree("/home/bob", {}));
-    model->scan().setLive(LiveScan{"/home/bob", std::nullopt, live, 7, std::nullopt});
+    model->scan().setLive(LiveScan{"/home/bob", std::nullopt, live, 7, std::nullopt, nullptr});
     ModelFixture::install(*model, testing::homeDocument(3));
     model->mapTools().setMapFocus(NodeID(2));
     model->mapTools().setMapColoring(MapColoring::safety);
