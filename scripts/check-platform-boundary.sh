@@ -16,15 +16,7 @@ exceptions=(
   app-evidence/LaunchdJob.cpp
   app-evidence/LinuxApps.cpp
   app-evidence/PropertyList.cpp
-  change-tracking/LocationMeasurer.cpp
-  change-tracking/SizeRecordFromScan.cpp
-  crash-reports/CapturedEvents.cpp
-  explainer/LoopbackHttp.cpp
-  helper-client/HelperConnection.h
   node-model/SnapshotFile.cpp
-  rules-catalog/RulesCatalog.cpp
-  rules/PathContext.cpp
-  rules/RuleMatcher.cpp
   scanner/CloneSelfTest.cpp
   scanner/DiskScanner.cpp
   scanner/Walker.cpp
