@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 TEST(BundlePaths, BundleAndResourcesOfAnExecutable) {
     struct Case {
         const char* executable;
-        const char* bundle;                    // "" for none
+        const char* bundle;  // "" for none
         std::optional<fs::path> resources;
     } cases[] = {
         {"/opt/Pardle.app/Contents/MacOS/Pardle", "/opt/Pardle.app", "/opt/Pardle.app/Contents/Resources"},
