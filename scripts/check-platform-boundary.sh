@@ -16,11 +16,6 @@ exceptions=(
   app-evidence/LaunchdJob.cpp
   app-evidence/LinuxApps.cpp
   app-evidence/PropertyList.cpp
-  node-model/SnapshotFile.cpp
-  scanner/CloneSelfTest.cpp
-  scanner/DiskScanner.cpp
-  scanner/Walker.cpp
-  scanner/WorkQueue.cpp
   system-monitor/DesktopApps.cpp
   system-monitor/SystemFiles.cpp
   system-monitor/SystemSampler.cpp
