@@ -1,10 +1,10 @@
 #include "change-tracking/LocationMeasurer.h"
 
 #include <pthread.h>
-#include <sys/stat.h>
 
 #include <chrono>
 
+#include "platform/fsops/FileOps.h"
 #include "platform/volumes/VolumeFacts.h"
 #include "scanner/FullDiskAccessProbe.h"
 #include "support/Unicode.h"
@@ -133,8 +133,8 @@ support::Result<SizeRecord, scanner::ScanError> LocationMeasurer::measureBlockin
         if (size.items < INT64_MAX) ++size.items;
     }
     record.duration = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    struct stat st;
-    if (::stat(root.c_str(), &st) == 0) record.volumeUUID = platform::volumeUUID(st.st_dev);
+    if (auto status = platform::statusFollowingLinks(root))
+        record.volumeUUID = platform::volumeUUID(static_cast<dev_t>(status->device));
     for (const auto& [index, paths] : walk.unreadable())
         record.unreadable.emplace(rules[static_cast<std::size_t>(index)].id,
                                   SizeRecord::Unreadable::fingerprintOf(paths));

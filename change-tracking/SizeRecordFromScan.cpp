@@ -1,11 +1,10 @@
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <set>
 
 #include "change-tracking/SizeRecord.h"
 #include "node-model/DiskScan.h"
+#include "platform/fsops/FileOps.h"
 #include "rules/RuleAnalysis.h"
 #include "rules/RuleMatcher.h"
 
@@ -84,8 +83,7 @@ SizeRecord SizeRecord::initFromScan(const node_model::DiskScan& scan, const rule
         if (issue.node.value >= scan.tree.count()) continue;
         std::string path = scan.tree.path(issue.node);
         if (issue.reason == Reason::hiddenOrRemoved) {
-            struct stat st;
-            if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) continue;
+            if (platform::errorCode(platform::statusAtPath(path)) == ENOENT) continue;
         }
         unreadableFolders.push_back(path);
         auto step = matcher.cursorForPath(path);

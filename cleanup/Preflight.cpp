@@ -1,15 +1,11 @@
 #include "cleanup/Preflight.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "cleanup/IoQueue.h"
+#include "platform/fsops/FileOps.h"
+#include "platform/fsops/FolderCalls.h"
 #include "platform/trash/TrashCalls.h"
 #include "support/Paths.h"
 
@@ -54,7 +50,7 @@ std::optional<CleanupProblem> Preflight::permissionProblem(int folder, const std
     if (!platform::effectiveAccessAt(folder, ".", W_OK | X_OK, false)) return CleanupProblem::needsAdministrator;
     auto parent = platform::statusOf(folder);
     if (!parent) return CleanupProblem::failed;
-    uid_t user = ::geteuid();
+    uid_t user = platform::effectiveUser();
     if (parent->isSticky() && status.owner != user && parent->owner != user) return CleanupProblem::needsAdministrator;
     if (status.type != platform::ItemStatus::Type::directory) return std::nullopt;
     if (!platform::effectiveAccessAt(folder, name.c_str(), W_OK, true)) return CleanupProblem::needsAdministrator;
@@ -63,25 +59,18 @@ std::optional<CleanupProblem> Preflight::permissionProblem(int folder, const std
 
 bool Preflight::changedRecently(int folder, const std::string& name, std::int64_t childLimit, double cutoff) {
     if (childLimit <= 0) return false;
-    int descriptor = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-    if (descriptor < 0) return false;
-    DIR* directory = ::fdopendir(descriptor);
-    if (!directory) {
-        ::close(descriptor);
-        return false;
-    }
-    int entries = ::dirfd(directory);
+    auto opened = platform::openFolderAt(folder, name.c_str());
+    if (!opened) return false;
+    const int entries = opened->get();
     bool changed = false;
     std::int64_t examined = 0;
-    while (const dirent* entry = ::readdir(directory)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-        if (auto status = platform::statusAt(entries, entry->d_name); status && status->modified() > cutoff) {
+    (void)platform::visitFolderNames(std::move(*opened), [&](const char* entry) {
+        if (auto status = platform::statusAt(entries, entry); status && status->modified() > cutoff) {
             changed = true;
-            break;
+            return false;
         }
-        if (++examined >= childLimit) break;
-    }
-    ::closedir(directory);
+        return ++examined < childLimit;
+    });
     return changed;
 }
 
@@ -135,21 +124,19 @@ bool userCanRunCommandIn(std::string_view tool, const std::string& folder) {
     if (tool == "flatpak") return true;
     if (tool == "docker") {
         constexpr const char* socket = "/var/run/docker.sock";
-        struct stat status {};
-        return ::stat(socket, &status) != 0 || platform::effectiveAccessAt(AT_FDCWD, socket, W_OK, false);
+        return !platform::statusFollowingLinks(socket) ||
+               platform::effectiveAccessAt(platform::workingFolder, socket, W_OK, false);
     }
     if (folder.empty() || folder.front() != '/') return true;
-    struct stat status {};
-    if (::lstat(folder.c_str(), &status) != 0) return true;
-    return platform::effectiveAccessAt(AT_FDCWD, folder.c_str(), W_OK | X_OK, true);
+    if (!platform::statusAtPath(folder)) return true;
+    return platform::effectiveAccessAt(platform::workingFolder, folder.c_str(), W_OK | X_OK, true);
 }
 
 bool Preflight::userCanRunCommand(const CleanupStep& step) {
     const auto* command = std::get_if<CleanupStep::Command>(&step.action);
     const std::string tool = command && !command->argv.empty() ? command->argv.front() : std::string();
     std::string folder = step.measurePath.value_or(step.path);
-    struct stat status {};
-    if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+    if (auto status = platform::statusAtPath(folder); !status || status->type != platform::ItemStatus::Type::directory)
         folder = support::deletingLastPathComponent(step.path);
     return userCanRunCommandIn(tool, folder);
 }

@@ -1,30 +1,25 @@
 #include "cleanup/ToolLocator.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
 
+#include "platform/fsops/FileOps.h"
+#include "platform/fsops/FolderCalls.h"
 #include "support/Paths.h"
 
 namespace cleanup {
 
 namespace {
 
-bool isExecutableFile(const std::string& path, struct stat* out = nullptr) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-    if (::access(path.c_str(), X_OK) != 0) return false;
-    if (out) *out = status;
-    return true;
+bool isExecutableFile(const std::string& path) {
+    auto status = platform::statusFollowingLinks(path);
+    if (!status || status->type != platform::ItemStatus::Type::regular) return false;
+    return platform::realUserMayAccess(path, X_OK);
 }
 
 bool exists(const std::string& path) {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0;
+    return platform::statusFollowingLinks(path).has_value();
 }
 
 /// The numeric pieces of a version folder name after its first character.
@@ -46,30 +41,32 @@ std::vector<std::uint64_t> versionKey(std::string_view name) {
 }
 
 /// An opened entry this user or root owns that neither group nor others may write to.
-bool isTrustedStatus(const struct stat& status) {
-    if (status.st_uid != ::geteuid() && status.st_uid != 0) return false;
-    return (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+bool isTrustedStatus(const platform::ItemStatus& status) {
+    if (status.owner != platform::effectiveUser() && status.owner != 0) return false;
+    return !status.isWritableByGroupOrOthers();
 }
 
 /// Whether this process may execute an opened regular file, from its mode.
-bool mayExecute(const struct stat& status) {
-    if (::geteuid() == 0) return (status.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
-    if (status.st_uid == ::geteuid()) return (status.st_mode & S_IXUSR) != 0;
-    if (status.st_gid == ::getegid()) return (status.st_mode & S_IXGRP) != 0;
-    return (status.st_mode & S_IXOTH) != 0;
+bool mayExecute(const platform::ItemStatus& status) {
+    const uid_t user = platform::effectiveUser();
+    if (user == 0) return (status.permissions & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+    if (status.owner == user) return (status.permissions & S_IXUSR) != 0;
+    if (status.group == platform::effectiveGroup()) return (status.permissions & S_IXGRP) != 0;
+    return (status.permissions & S_IXOTH) != 0;
 }
 
-/// The entry `name` of the folder `at` (or the path itself with AT_FDCWD), opened without following
+/// The entry `name` of the folder `at` (or the path itself with platform::workingFolder), opened without following
 /// a link (nor waiting on a FIFO) and kept only when it is of the expected kind and trusted.
 platform::UniqueFd openTrusted(int at, const char* name, bool folder) {
-    const int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (folder ? O_DIRECTORY : 0);
-    platform::UniqueFd fd(::openat(at, name, flags));
-    if (!fd.valid()) return {};
-    struct stat status {};
-    if (::fstat(fd.get(), &status) != 0) return {};
-    if (folder ? !S_ISDIR(status.st_mode) : !(S_ISREG(status.st_mode) && mayExecute(status))) return {};
-    if (!isTrustedStatus(status)) return {};
-    if (!folder && ::fcntl(fd.get(), F_SETFL, 0) != 0) return {};  // blocking reads again
+    auto opened = folder ? platform::openFolderAt(at, name) : platform::openFileAt(at, name);
+    if (!opened) return {};
+    platform::UniqueFd fd = std::move(*opened);
+    auto status = platform::statusOf(fd.get());
+    if (!status) return {};
+    using Type = platform::ItemStatus::Type;
+    if (folder ? status->type != Type::directory : !(status->type == Type::regular && mayExecute(*status))) return {};
+    if (!isTrustedStatus(*status)) return {};
+    if (!folder && !platform::setBlocking(fd.get())) return {};  // blocking reads again
     return fd;
 }
 
@@ -80,7 +77,7 @@ platform::UniqueFd openTrusted(int at, const char* name, bool folder) {
 std::optional<OpenedTool> environmentConda(std::string_view itemPath) {
     const std::string environment = support::deletingLastPathComponent(itemPath);
     if (environment.empty()) return std::nullopt;
-    const platform::UniqueFd root = openTrusted(AT_FDCWD, environment.c_str(), true);
+    const platform::UniqueFd root = openTrusted(platform::workingFolder, environment.c_str(), true);
     if (!root.valid()) return std::nullopt;
     const platform::UniqueFd bin = openTrusted(root.get(), "bin", true);
     if (!bin.valid() || !openTrusted(root.get(), "conda-meta", true).valid()) return std::nullopt;

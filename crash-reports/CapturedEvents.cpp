@@ -1,11 +1,11 @@
 #include "crash-reports/CapturedEvents.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <mutex>
 #include <random>
 #include <set>
+
+#include "platform/crash/FatalSignal.h"
 
 namespace crash_reports {
 namespace {
@@ -21,29 +21,31 @@ std::string hexAddress(std::uintptr_t address) {
 }
 
 std::string signalDescription(const platform::CrashReport& report) {
+    using platform::FatalSignal;
     std::string text;
-    switch (report.signal.value_or(0)) {
-        case SIGSEGV:
+    const FatalSignal signal = platform::fatalSignalOf(report.signal.value_or(0));
+    switch (signal) {
+        case FatalSignal::segmentationFault:
             text = "Segmentation fault";
             break;
-        case SIGBUS:
+        case FatalSignal::busError:
             text = "Bus error";
             break;
-        case SIGILL:
+        case FatalSignal::illegalInstruction:
             text = "Illegal instruction";
             break;
-        case SIGFPE:
+        case FatalSignal::arithmetic:
             text = "Arithmetic exception";
             break;
-        case SIGABRT:
+        case FatalSignal::abort:
             text = "Aborted";
             break;
-        default:
+        case FatalSignal::other:
             text = "Fatal signal";
             break;
     }
     // The address of the fault, when the fault is the processor's (a sent signal has none).
-    if ((report.signal == SIGSEGV || report.signal == SIGBUS) && report.code > 0)
+    if ((signal == FatalSignal::segmentationFault || signal == FatalSignal::busError) && report.code > 0)
         text += " at " + hexAddress(report.address);
     return text;
 }

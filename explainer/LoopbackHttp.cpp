@@ -1,13 +1,10 @@
 #include "explainer/LoopbackHttp.h"
 
-#include <arpa/inet.h>
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
-#include <cstring>
 #include <mutex>
+
+#include "platform/services/LoopbackSocket.h"
 
 namespace explainer {
 
@@ -38,20 +35,6 @@ bool isLoopbackHost(std::string_view host) {
     return parts == 4 && first == 127;
 }
 
-bool isLoopbackSocketAddress(const sockaddr* address) {
-    if (address->sa_family == AF_INET) {
-        sockaddr_in v4;
-        std::memcpy(&v4, address, sizeof v4);
-        return (ntohl(v4.sin_addr.s_addr) >> 24) == 127;
-    }
-    if (address->sa_family == AF_INET6) {
-        sockaddr_in6 v6;
-        std::memcpy(&v6, address, sizeof v6);
-        return IN6_IS_ADDR_LOOPBACK(&v6.sin6_addr) != 0;
-    }
-    return false;
-}
-
 struct Transfer {
     const std::function<bool(std::string_view)>* onBody = nullptr;
     std::size_t maxBytes = 0;
@@ -78,13 +61,12 @@ size_t writeBody(char* data, size_t size, size_t count, void* context) {
 
 curl_socket_t openLoopbackSocket(void* context, curlsocktype, curl_sockaddr* address) {
     auto* transfer = static_cast<Transfer*>(context);
-    if (!isLoopbackSocketAddress(&address->addr)) {
+    if (!platform::isLoopbackSocketAddress(&address->addr)) {
         transfer->refusedAddress = true;
         return CURL_SOCKET_BAD;
     }
-    const int fd = ::socket(address->family, address->socktype, address->protocol);
-    if (fd >= 0) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-    return fd;
+    auto socket = platform::openSocket(address->family, address->socktype, address->protocol);
+    return socket ? socket->release() : CURL_SOCKET_BAD;
 }
 
 void initialiseOnce() {

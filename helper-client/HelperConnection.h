@@ -18,8 +18,6 @@
 // call's deadline; no lock is held while connecting, and a helper whose queue of connections is
 // full is tried again until the deadline.
 
-#include <sys/types.h>
-
 #include <condition_variable>
 #include <cstdint>
 #include <memory>

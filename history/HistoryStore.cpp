@@ -162,8 +162,9 @@ Result<std::shared_ptr<HistoryStore>> HistoryStore::open(const std::filesystem::
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec)
-        return failure<R>(HistoryError{HistoryError::Kind::fileSystem, ec.value(),
-                                       "couldn't make the folder " + folder.string() + ": " + ec.message()});
+        return failure<R>(HistoryError{HistoryError::Kind::fileSystem, 0,
+                                       "couldn't make the folder " + folder.string() + ": " + ec.message(),
+                                       platform::SystemError{"mkdir", folder.string(), ec.value()}});
     support::Clock& clock = options.clock ? *options.clock : support::SystemClock::shared();
     const std::string path = (folder / std::string(fileName)).string();
 

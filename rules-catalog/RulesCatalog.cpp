@@ -1,14 +1,13 @@
 #include "rules-catalog/RulesCatalog.h"
 
-#include <dlfcn.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
 
+#include "platform/bundle-paths/BundlePaths.h"
+#include "platform/fsops/FileOps.h"
 #include "support/Precondition.h"
 
 namespace rules_catalog {
@@ -17,39 +16,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<fs::path> bundleResourcesOf(const fs::path& executable) {
-    // <bundle>/Contents/MacOS/<exe> → <bundle>/Contents/Resources
-    fs::path macOS = executable.parent_path();
-    if (macOS.filename() != "MacOS") return std::nullopt;
-    fs::path contents = macOS.parent_path();
-    if (contents.filename() != "Contents") return std::nullopt;
-    return contents / "Resources";
-}
-
-std::optional<fs::path> runningExecutable() {
-    std::error_code error;
-    fs::path exe = fs::read_symlink("/proc/self/exe", error);
-    if (error) return std::nullopt;
-    return exe;
-}
-
-std::optional<fs::path> moduleFile() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<const void*>(&moduleFile), &info) == 0 || !info.dli_fname) return std::nullopt;
-    std::error_code error;
-    fs::path file = fs::weakly_canonical(info.dli_fname, error);
-    if (error) return fs::path(info.dli_fname);
-    return file;
-}
-
 bool isFolder(const fs::path& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    auto status = platform::statusFollowingLinks(path);
+    return status && status->type == platform::ItemStatus::Type::directory;
 }
 
 bool isFile(const fs::path& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    auto status = platform::statusFollowingLinks(path);
+    return status && status->type == platform::ItemStatus::Type::regular;
 }
 
 std::optional<fs::path> resource(const fs::path& bundle, const char* folder, const char* file) {
@@ -63,12 +37,12 @@ std::optional<fs::path> resource(const fs::path& bundle, const char* folder, con
 std::vector<fs::path> candidateFolders() {
     std::vector<fs::path> candidates;
     if (const char* env = std::getenv("PARDLE_RESOURCES"); env && *env) candidates.emplace_back(env);
-    auto exe = runningExecutable();
+    auto exe = platform::runningExecutable();
     if (exe) {
-        if (auto resources = bundleResourcesOf(*exe)) candidates.push_back(*resources);
+        if (auto resources = platform::bundleResourcesOfExecutable(*exe)) candidates.push_back(*resources);
     }
-    if (auto module = moduleFile()) {
-        if (auto resources = bundleResourcesOf(*module)) candidates.push_back(*resources);
+    if (auto module = platform::fileHoldingCode(reinterpret_cast<const void*>(&candidateFolders))) {
+        if (auto resources = platform::bundleResourcesOfExecutable(*module)) candidates.push_back(*resources);
     }
     if (exe) candidates.push_back(exe->parent_path());
 #ifdef PARDLE_BUILD_RESOURCES
@@ -98,8 +72,7 @@ const fs::path& resourceBundle() {
 
 support::Result<std::vector<fs::path>, FileSystemError> ruleFilePaths(const fs::path& bundle) {
     fs::path folder = bundle / "rules";
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 && errno == ENOENT) return std::vector<fs::path>{};
+    if (platform::errorCode(platform::statusAtPath(folder)) == ENOENT) return std::vector<fs::path>{};
     std::error_code error;
     fs::directory_iterator it(folder, error);
     if (error) return support::unexpected(FileSystemError{folder.string() + ": " + error.message()});

@@ -1,10 +1,8 @@
 #include "rules/PathContext.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdlib>
 
+#include "platform/machine/UserAccounts.h"
 #include "support/Unicode.h"
 
 namespace rules {
@@ -54,8 +52,8 @@ PathContext PathContext::current() {
     std::string home;
     if (const char* env = std::getenv("HOME"); env && *env) {
         home = env;
-    } else if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) {
-        home = entry->pw_dir;
+    } else if (auto account = platform::userAccount(platform::realUser()); account && account->home) {
+        home = *account->home;
     } else {
         home = "/";
     }

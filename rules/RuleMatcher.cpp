@@ -1,12 +1,11 @@
 #include "rules/RuleMatcher.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
 
+#include "platform/fsops/FileOps.h"
+#include "platform/fsops/FolderCalls.h"
 #include "support/Paths.h"
 
 namespace rules {
@@ -43,18 +42,13 @@ bool globstarMayEnter(std::string_view name) {
 /// The names of a folder's entries ("." and ".." left out); a folder that cannot be listed is empty.
 template <class Visit>
 bool anyEntry(const std::string& folder, Visit&& visit) {
-    DIR* dir = ::opendir(folder.empty() ? "/" : folder.c_str());
-    if (!dir) return false;
+    auto opened = platform::openFolder(folder.empty() ? "/" : folder);
+    if (!opened) return false;
     bool found = false;
-    while (dirent* entry = ::readdir(dir)) {
-        std::string_view name(entry->d_name);
-        if (name == "." || name == "..") continue;
-        if (visit(name)) {
-            found = true;
-            break;
-        }
-    }
-    ::closedir(dir);
+    (void)platform::visitFolderNames(std::move(*opened), [&](const char* name) {
+        found = visit(std::string_view(name));
+        return !found;
+    });
     return found;
 }
 
@@ -269,19 +263,20 @@ bool RuleMatcher::optionsHold(const CompiledPattern& pattern, NodeID node, const
 bool RuleMatcher::optionsHoldAtPath(const CompiledPattern& pattern, const std::string& path) const {
     const Rule& rule = compiled_->catalog.rules()[static_cast<std::size_t>(pattern.rule)];
     const RuleMatchOptions& options = rule.match;
-    struct stat info {};
-    bool exists = ::lstat(path.c_str(), &info) == 0;
-    if (!exists) {
+    const auto info = platform::statusAtPath(path);
+    if (!info) {
         if (options.hasSizeOrAgeCondition()) return false;
     } else {
-        if (options.kind == RuleMatchOptions::Kind::directory && !S_ISDIR(info.st_mode)) return false;
-        if (options.kind == RuleMatchOptions::Kind::file && !S_ISREG(info.st_mode)) return false;
+        const bool isFolder = info->type == platform::ItemStatus::Type::directory;
+        if (options.kind == RuleMatchOptions::Kind::directory && !isFolder) return false;
+        if (options.kind == RuleMatchOptions::Kind::file && info->type != platform::ItemStatus::Type::regular)
+            return false;
         if (options.hasSizeOrAgeCondition()) {
             // No dataless files here. A folder's entry size is not its contents' size, so a
             // folder is tested on its age alone; the tree match tests its measured size.
             std::optional<std::uint64_t> size;
-            if (!S_ISDIR(info.st_mode)) size = info.st_size < 0 ? 0 : static_cast<std::uint64_t>(info.st_size);
-            if (!options.conditionsHold(size, false, now_, static_cast<double>(info.st_mtim.tv_sec))) return false;
+            if (!isFolder) size = info->size < 0 ? 0 : static_cast<std::uint64_t>(info->size);
+            if (!options.conditionsHold(size, false, now_, static_cast<double>(info->modifiedSeconds))) return false;
             if (!isPlainLocalItem(path)) return false;
         }
     }

@@ -16,22 +16,6 @@ exceptions=(
   app-evidence/LaunchdJob.cpp
   app-evidence/LinuxApps.cpp
   app-evidence/PropertyList.cpp
-  change-tracking/LocationMeasurer.cpp
-  change-tracking/SizeRecordFromScan.cpp
-  cleanup/Preflight.cpp
-  cleanup/ToolLocator.cpp
-  cleanup/restore/CleanupRecovery.cpp
-  cleanup/restore/PutBack.cpp
-  cleanup/restore/RecordedObject.h
-  cleanup/restore/UserTrash.cpp
-  cleanup/restore/UserTrash.h
-  cleanup/values/FileIdentity.cpp
-  crash-reports/CapturedEvents.cpp
-  explainer/LoopbackHttp.cpp
-  helper-client/HelperConnection.h
-  rules-catalog/RulesCatalog.cpp
-  rules/PathContext.cpp
-  rules/RuleMatcher.cpp
   system-monitor/DesktopApps.cpp
   system-monitor/SystemFiles.cpp
   system-monitor/SystemSampler.cpp

@@ -1,9 +1,5 @@
 #include "cleanup/restore/CleanupRecovery.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -12,6 +8,8 @@
 #include "cleanup/restore/RecordedObject.h"
 #include "cleanup/run/CleanupJournal.h"
 #include "platform/UniqueFd.h"
+#include "platform/fsops/FileOps.h"
+#include "platform/restore/FileType.h"
 #include "platform/trash/TrashCalls.h"
 #include "support/Hash.h"
 #include "support/Paths.h"
@@ -25,9 +23,12 @@ std::unordered_map<FileIdentity, CleanupRecovery::TrashEntry> CleanupRecovery::t
         // A desktop Trash folder keeps its items in "files"; a plain folder holds them itself.
         std::string folder = given;
         std::string files = support::appendingPathComponent(given, "files");
-        if (auto inner = platform::stampAt(AT_FDCWD, files.c_str()); inner && inner->type == S_IFDIR) folder = files;
-        const platform::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!fd.valid()) continue;
+        if (auto inner = platform::stampAt(platform::workingFolder, files.c_str());
+            inner && platform::fileTypeOfMode(inner->type) == platform::FileType::directory)
+            folder = files;
+        auto opened = platform::openFolder(folder);
+        if (!opened) continue;
+        const platform::UniqueFd fd = std::move(*opened);
         auto names = platform::namesInFolder(fd.get());
         if (names) {
             for (const auto& name : *names) {
@@ -56,7 +57,7 @@ void settlePutBacks(const CleanupRecord& record, JournalWriter& writer, const su
         // The item keeps its device and inode through the rename, in either place.
         const RecordedObject recorded{trashed->identity, std::nullopt};
         auto isTheItem = [&](const std::string& path) {
-            auto stamp = platform::stampAt(AT_FDCWD, path.c_str());
+            auto stamp = platform::stampAt(platform::workingFolder, path.c_str());
             return stamp && isRecordedObject(*stamp, recorded);
         };
         std::optional<PutBackOutcome> settled;
@@ -116,7 +117,7 @@ CleanupRecovery::Outcome CleanupRecovery::recover(const std::string& journalFold
             if (auto found = movingDates.find(move.path); found != movingDates.end()) announcedAt = found->second;
             RecordedObject recorded{move.identity, announcedAt};
 
-            const auto stamp = platform::stampAt(AT_FDCWD, move.path.c_str());
+            const auto stamp = platform::stampAt(platform::workingFolder, move.path.c_str());
             const bool present = stamp.has_value();
             // A move handed to the helper whose item is gone may have been carried out: without an
             // identity to find it by, it stays unresolved rather than being called not moved.

@@ -1,9 +1,5 @@
 #include "cleanup/restore/PutBack.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <map>
 #include <memory>
@@ -11,6 +7,8 @@
 #include "cleanup/IoQueue.h"
 #include "cleanup/restore/RecordedObject.h"
 #include "platform/UniqueFd.h"
+#include "platform/fsops/FileOps.h"
+#include "platform/machine/UserAccounts.h"
 #include "platform/restore/RestoreCalls.h"
 #include "platform/trash/TrashCalls.h"
 #include "support/Hash.h"
@@ -33,10 +31,10 @@ void PutBack::removeTrashInfo(const std::string& trashPath) {
     std::string filesFolder = support::deletingLastPathComponent(trashPath);
     if (support::lastPathComponent(filesFolder) != "files") return;
     std::string infoFolder = support::appendingPathComponent(support::deletingLastPathComponent(filesFolder), "info");
-    platform::UniqueFd info(::open(infoFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (info.get() < 0) return;
+    auto info = platform::openFolderAt(platform::workingFolder, infoFolder.c_str());
+    if (!info) return;
     std::string record = support::lastPathComponent(trashPath) + ".trashinfo";
-    ::unlinkat(info.get(), record.c_str(), 0);
+    (void)platform::removeEntryAt(info->get(), record.c_str());
 }
 
 namespace {
@@ -65,22 +63,21 @@ PutBackOutcome PutBack::restoreItem(const TrashedItem& item, std::optional<suppo
     if (trashName.empty() || trashName == "/" || name.empty() || name == "/") return PutBackOutcome::failed;
 
     // The Trash folder is opened once; the check and the rename both work on its entry.
-    platform::UniqueFd trashFolder(
-        ::open(support::deletingLastPathComponent(trashPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (trashFolder.get() < 0) return errno == ENOENT ? PutBackOutcome::goneFromTrash : PutBackOutcome::failed;
+    auto opened = platform::openFolder(support::deletingLastPathComponent(trashPath));
+    if (!opened) return opened.error().code == ENOENT ? PutBackOutcome::goneFromTrash : PutBackOutcome::failed;
+    const platform::UniqueFd trashFolder = std::move(*opened);
 
     auto stamp = platform::stampAt(trashFolder.get(), trashName.c_str());
     if (!stamp) return stamp.error().code == ENOENT ? PutBackOutcome::goneFromTrash : PutBackOutcome::failed;
     if (!isRecordedObject(*stamp, RecordedObject{item.identity, trashedAt})) return PutBackOutcome::replacedInTrash;
 
-    struct stat old {};
-    if (::lstat(path.c_str(), &old) == 0) return PutBackOutcome::occupied;
+    if (platform::statusAtPath(path)) return PutBackOutcome::occupied;
 
     // Missing folders on the way back are made again, each relative to its opened parent; a link
     // anywhere on the way fails the put back and the item stays in the Trash.
     // An existing folder on the way that someone else made and others may write to is not where the
     // item came from: the item stays in the Trash.
-    auto parent = platform::openOrCreateFolderChainFor(support::deletingLastPathComponent(path), ::getuid());
+    auto parent = platform::openOrCreateFolderChainFor(support::deletingLastPathComponent(path), platform::realUser());
     if (!parent) {
         if (parent.error().code == EPERM && !parent.error().path.empty())
             detail = "The folder \"" + parent.error().path + "\" belongs to another user and others can write to it.";

@@ -6,8 +6,6 @@
 // the object shows none, it must have been created no later than the moment the journal proves the
 // recorded object existed (its birth time, or its change time where the file system records no birth).
 
-#include <sys/types.h>
-
 #include <map>
 #include <optional>
 #include <string>

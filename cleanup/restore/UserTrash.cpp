@@ -1,9 +1,5 @@
 #include "cleanup/restore/UserTrash.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -13,6 +9,8 @@
 #include "cleanup/IoQueue.h"
 #include "node-model/NodeValues.h"
 #include "platform/UniqueFd.h"
+#include "platform/fsops/FileOps.h"
+#include "platform/machine/UserAccounts.h"
 #include "platform/restore/RestoreCalls.h"
 #include "platform/trash/TrashCalls.h"
 #include "scanner/DiskScanner.h"
@@ -25,28 +23,24 @@ namespace {
 constexpr const char* storeName = ".DS_Store";
 
 bool isRealFolder(const std::string& path) {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-int openFolderNoFollow(int parent, const char* name) {
-    return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    auto status = platform::statusAtPath(path);
+    return status && status->type == platform::ItemStatus::Type::directory;
 }
 
 /// The names in the Trash folder's "files": none when the folder or its "files" cannot be listed;
 /// an empty list when there is no "files" yet.
 std::optional<std::vector<std::string>> listItems(const std::string& folder) {
-    platform::UniqueFd trash(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (trash.get() < 0) return std::nullopt;
-    platform::UniqueFd files(openFolderNoFollow(trash.get(), "files"));
-    if (files.get() < 0) {
-        if (errno == ENOENT)
-            return platform::namesInFolder(trash.get()).has_value()
+    auto trash = platform::openFolderAt(platform::workingFolder, folder.c_str());
+    if (!trash) return std::nullopt;
+    auto files = platform::openFolderAt(trash->get(), "files");
+    if (!files) {
+        if (files.error().code == ENOENT)
+            return platform::namesInFolder(trash->get()).has_value()
                        ? std::optional<std::vector<std::string>>(std::vector<std::string>{})
                        : std::nullopt;
         return std::nullopt;
     }
-    auto names = platform::namesInFolder(files.get());
+    auto names = platform::namesInFolder(files->get());
     if (!names) return std::nullopt;
     return std::move(*names);
 }
@@ -69,7 +63,8 @@ std::string UserTrash::homeTrashFolder(const std::string& home) {
 }
 
 std::vector<std::string> UserTrash::folders(const std::string& home) {
-    return folders(home, platform::readMountTable().value_or(std::vector<platform::MountEntry>{}), ::getuid());
+    return folders(home, platform::readMountTable().value_or(std::vector<platform::MountEntry>{}),
+                   platform::realUser());
 }
 
 std::vector<std::string> UserTrash::folders(const std::string& home, const std::vector<platform::MountEntry>& mounts,
@@ -88,7 +83,7 @@ std::vector<std::string> UserTrash::folders(const std::string& home, const std::
 
 bool UserTrash::isTrashFolder(const std::string& path, const std::string& home) {
     if (path == homeTrashFolder(home)) return true;
-    const std::string id = std::to_string(::getuid());
+    const std::string id = std::to_string(platform::realUser());
     std::string last = support::lastPathComponent(path);
     if (last == ".Trash-" + id) return true;
     std::string parent = support::deletingLastPathComponent(path);
@@ -119,13 +114,15 @@ UserTrash::Summary UserTrash::summary(const std::vector<std::string>& folders) {
 UserTrash::RemovedContents UserTrash::removeContents(const std::string& folder,
                                                      const std::optional<std::vector<std::string>>& only) {
     RemovedContents removed;
-    platform::UniqueFd trash(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (trash.get() < 0) return removed;
-    platform::UniqueFd files(openFolderNoFollow(trash.get(), "files"));
-    if (files.get() < 0) return removed;
+    auto trash = platform::openFolderAt(platform::workingFolder, folder.c_str());
+    if (!trash) return removed;
+    auto openedFiles = platform::openFolderAt(trash->get(), "files");
+    if (!openedFiles) return removed;
+    const platform::UniqueFd files = std::move(*openedFiles);
     auto names = platform::namesInFolder(files.get());
     if (!names) return removed;
-    platform::UniqueFd info(openFolderNoFollow(trash.get(), "info"));
+    auto openedInfo = platform::openFolderAt(trash->get(), "info");
+    const platform::UniqueFd info = openedInfo ? std::move(*openedInfo) : platform::UniqueFd();
     std::string filesPath = support::appendingPathComponent(folder, "files");
     std::unordered_set<std::string> chosen;
     if (only) chosen.insert(only->begin(), only->end());
@@ -136,20 +133,19 @@ UserTrash::RemovedContents UserTrash::removeContents(const std::string& folder,
             continue;
         }
         if (name != storeName) ++removed.count;
-        if (info.get() >= 0) ::unlinkat(info.get(), (name + ".trashinfo").c_str(), 0);
+        if (info.valid()) (void)platform::removeEntryAt(info.get(), (name + ".trashinfo").c_str());
     }
     // Records left without their item (its item was erased by the administrator, or went some other
     // way) describe nothing any more.
-    if (info.get() >= 0) {
+    if (info.valid()) {
         const std::string suffix = ".trashinfo";
         for (const auto& record : platform::namesInFolder(info.get()).value_or(std::vector<std::string>{})) {
             if (record.size() <= suffix.size() ||
                 record.compare(record.size() - suffix.size(), suffix.size(), suffix) != 0)
                 continue;
             std::string item = record.substr(0, record.size() - suffix.size());
-            struct stat status {};
-            if (::fstatat(files.get(), item.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
-                ::unlinkat(info.get(), record.c_str(), 0);
+            if (platform::errorCode(platform::statusAt(files.get(), item.c_str())) == ENOENT)
+                (void)platform::removeEntryAt(info.get(), record.c_str());
         }
     }
     return removed;

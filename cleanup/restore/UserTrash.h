@@ -3,8 +3,6 @@
 // every other mounted local volume), what they hold, and emptying them as a journaled run. Each
 // Trash folder keeps its items in "files" and a record of each in "info".
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>

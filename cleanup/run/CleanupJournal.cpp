@@ -111,14 +111,14 @@ std::string CleanupJournal::path(const std::string& runID) const {
 support::Result<std::shared_ptr<JournalWriter>, TrashError> CleanupJournal::begin(const JournalLine::Start& start,
                                                                                   support::Date date) const {
     if (auto made = platform::makeFolders(directory); !made)
-        return support::unexpected(TrashError::systemCall("mkdir", directory, made.error().code));
+        return support::unexpected(TrashError::of("mkdir", directory, made.error()));
 
     // Created exclusively: an existing file (a run of the same second with the same draw, or
     // anything planted under that name) is never taken over; a fresh identifier is drawn instead.
     std::string runID;
     std::string file;
     platform::UniqueFd fd;
-    int failure = 0;
+    platform::SystemError failure;
     for (int attempt = 0; attempt < 64; ++attempt) {
         runID = newRunID ? newRunID(date) : RunID::make(date);
         file = path(runID);
@@ -127,15 +127,15 @@ support::Result<std::shared_ptr<JournalWriter>, TrashError> CleanupJournal::begi
             fd = std::move(*opened);
             break;
         }
-        failure = opened.error().code;
-        if (failure != EEXIST) break;
+        failure = std::move(opened).error();
+        if (failure.code != EEXIST) break;
     }
-    if (!fd.valid()) return support::unexpected(TrashError::systemCall("open", file, failure));
+    if (!fd.valid()) return support::unexpected(TrashError::of("open", file, failure));
 
     auto writer = std::make_shared<JournalWriter>(runID, std::move(fd), calls);
     // The lock tells the recovery at launch that this run is alive: a run without it must not start.
     if (auto locked = writer->tryLock(); !locked)
-        return support::unexpected(TrashError::systemCall("flock", file, locked.error().code));
+        return support::unexpected(TrashError::of("flock", file, locked.error()));
     auto line = JournalLine::make(JournalLine::Event::started, date);
     line.start = start;
     if (auto written = writer->write(line); !written) return support::unexpected(written.error());
@@ -143,11 +143,11 @@ support::Result<std::shared_ptr<JournalWriter>, TrashError> CleanupJournal::begi
 }
 
 support::Result<std::shared_ptr<JournalWriter>, TrashError> CleanupJournal::reopen(const std::string& runID) const {
-    if (!RunID::isValid(runID)) return support::unexpected(TrashError::systemCall("open", runID, ENOENT));
+    if (!RunID::isValid(runID)) return support::unexpected(TrashError::of({"open", runID, ENOENT}));
     const std::string file = path(runID);
-    if (!platform::statusAtPath(file)) return support::unexpected(TrashError::systemCall("open", runID, ENOENT));
+    if (!platform::statusAtPath(file)) return support::unexpected(TrashError::of({"open", runID, ENOENT}));
     auto opened = platform::openForAppending(platform::workingFolder, file.c_str(), 0600);
-    if (!opened) return support::unexpected(TrashError::systemCall("open", file, opened.error().code));
+    if (!opened) return support::unexpected(TrashError::of("open", file, opened.error()));
     return std::make_shared<JournalWriter>(runID, std::move(*opened), calls);
 }
 

@@ -73,7 +73,8 @@ TrashAttempt moveAndLog(const TrashTarget& target, const std::string& ruleID, Jo
     }
     if (!moved) {
         const auto& error = moved.error();
-        return skip(writer, skippedFor(target, ruleID, cleanupProblemFromErrno(error.code), error.description()));
+        return skip(writer,
+                    skippedFor(target, ruleID, cleanupProblemFromErrno(error.system.code), error.description()));
     }
     return settleTrashed(writer, TrashedItem{target.path, target.logicalPath, *moved, ruleID, target.sizes.allocated,
                                              target.sizes.logical, identity, std::nullopt});

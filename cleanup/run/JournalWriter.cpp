@@ -42,7 +42,7 @@ bool JournalWriter::needsLeadingNewline() {
 
 support::Result<void, TrashError> JournalWriter::write(const JournalLine& line) {
     auto encoded = encodeJournalLine(line);
-    if (!encoded) return support::unexpected(TrashError::systemCall("encode", runID_, EINVAL));
+    if (!encoded) return support::unexpected(TrashError::of({"encode", runID_, EINVAL}));
     std::string bytes;
     bytes.reserve(encoded->size() + 2);
     if (needsLeadingNewline()) bytes.push_back('\n');
@@ -52,11 +52,11 @@ support::Result<void, TrashError> JournalWriter::write(const JournalLine& line) 
     auto written = calls_->write(descriptor_.get(), bytes);
     while (!written && written.error().code == EINTR)  // nothing was written: try the same line again
         written = calls_->write(descriptor_.get(), bytes);
-    if (!written) return support::unexpected(TrashError::systemCall("write", runID_, written.error().code));
+    if (!written) return support::unexpected(TrashError::of("write", runID_, written.error()));
     if (*written != bytes.size())  // a short write has no errno of its own
-        return support::unexpected(TrashError::systemCall("write", runID_, EIO));
+        return support::unexpected(TrashError::of({"write", runID_, EIO}));
     if (auto synced = calls_->fsync(descriptor_.get()); !synced)
-        return support::unexpected(TrashError::systemCall("fsync", runID_, synced.error().code));
+        return support::unexpected(TrashError::of("fsync", runID_, synced.error()));
     return {};
 }
 

@@ -3,7 +3,7 @@
 namespace cleanup {
 
 std::string TrashError::description() const {
-    return operation + " failed for " + path + ": " + platform::errnoText(code);
+    return system.operation + " failed for " + system.path + ": " + platform::errnoText(system.code);
 }
 
 }  // namespace cleanup

@@ -1,6 +1,6 @@
 #pragma once
-// The cleanup engine's error for a failed system call: the platform's error (the call, the path it
-// concerned, the errno). Movers, the journal store and the journal writer fail with it; its
+// The cleanup engine's error for a failed system call: it holds the platform's error (the call, the
+// path it concerned, the errno). Movers, the journal store and the journal writer fail with it; its
 // description is what the user and the journal see ("rename failed for /a/b: Permission denied").
 
 #include <cstddef>
@@ -13,12 +13,16 @@
 
 namespace cleanup {
 
-struct TrashError : platform::SystemError {
-    /// `operation`: "open", "rename", "trashItem", "write", "fsync", "flock", "mkdir", ...
-    static TrashError systemCall(std::string call, std::string path, int error) {
-        return TrashError{{std::move(call), std::move(path), error}};
-    }
+struct TrashError {
+    /// The failed call ("open", "rename", "trashItem", "write", "fsync", "flock", "mkdir", "encode",
+    /// ...), the path it concerned and its errno.
+    platform::SystemError system;
+
     static TrashError of(platform::SystemError error) { return TrashError{std::move(error)}; }
+    /// The failure of `call` on `path` for the reason (the errno) of the platform's error `cause`.
+    static TrashError of(std::string call, std::string path, const platform::SystemError& cause) {
+        return TrashError{{std::move(call), std::move(path), cause.code}};
+    }
     /// "<call> failed for <path>: <the system's message>".
     std::string description() const;
 
@@ -30,9 +34,9 @@ struct TrashError : platform::SystemError {
 template <>
 struct std::hash<cleanup::TrashError> {
     std::size_t operator()(const cleanup::TrashError& e) const noexcept {
-        std::size_t seed = std::hash<std::string>{}(e.operation);
-        support::hashCombine(seed, std::hash<std::string>{}(e.path));
-        support::hashCombine(seed, std::hash<int>{}(e.code));
+        std::size_t seed = std::hash<std::string>{}(e.system.operation);
+        support::hashCombine(seed, std::hash<std::string>{}(e.system.path));
+        support::hashCombine(seed, std::hash<int>{}(e.system.code));
         return seed;
     }
 };

@@ -16,7 +16,7 @@ support::Result<std::string, TrashError> Trash::move(const std::string& path) co
     const std::string name = support::lastPathComponent(path);
     const std::string parentPath = support::deletingLastPathComponent(path);
     auto parent = platform::openFolderNoSymlinks(parentPath);
-    if (!parent) return support::unexpected(TrashError::systemCall("open", parentPath, parent.error().code));
+    if (!parent) return support::unexpected(TrashError::of("open", parentPath, parent.error()));
     return moveAt(parent->get(), parentPath, name);
 }
 
@@ -39,7 +39,7 @@ support::Result<std::string, TrashError> SystemTrash::moveAt(int parent, const s
     if (!moved) {
         const std::string path = support::appendingPathComponent(parentPath, name);
         const platform::SystemError& failure = moved.error();
-        if (failure.path == path) return support::unexpected(TrashError::systemCall("trashItem", path, failure.code));
+        if (failure.path == path) return support::unexpected(TrashError::of("trashItem", path, failure));
         // The Trash failed, not the item (which stays where it is): the failure names the Trash
         // folder that stopped it, such as one another user made in advance on a shared volume.
         if (auto item = platform::statusAt(parent, name.c_str()))
@@ -53,19 +53,18 @@ support::Result<std::string, TrashError> SystemTrash::moveAt(int parent, const s
 support::Result<std::string, TrashError> FolderTrash::moveAt(int parent, const std::string& parentPath,
                                                              const std::string& name) const {
     if (auto made = platform::makeFolders(folder_); !made)
-        return support::unexpected(TrashError::systemCall("mkdir", folder_, made.error().code));
+        return support::unexpected(TrashError::of("mkdir", folder_, made.error()));
     const std::string path = support::appendingPathComponent(parentPath, name);
     auto opened = platform::openFolder(folder_);
     if (!opened) return support::unexpected(TrashError::of(opened.error()));
     const platform::UniqueFd into = std::move(opened).value();
     for (int i = 1; i <= 10000; ++i) {
         const std::string candidate = candidateName(name, i);
-        const int e =
-            platform::errorCode(platform::renameNoReplace(parent, name.c_str(), into.get(), candidate.c_str()));
-        if (e == 0) return support::appendingPathComponent(folder_, candidate);
-        if (e != EEXIST) return support::unexpected(TrashError::systemCall("rename", path, e));
+        auto renamed = platform::renameNoReplace(parent, name.c_str(), into.get(), candidate.c_str());
+        if (renamed) return support::appendingPathComponent(folder_, candidate);
+        if (renamed.error().code != EEXIST) return support::unexpected(TrashError::of("rename", path, renamed.error()));
     }
-    return support::unexpected(TrashError::systemCall("rename", path, EEXIST));
+    return support::unexpected(TrashError::of({"rename", path, EEXIST}));
 }
 
 std::string SystemTrash::candidateName(const std::string& name, int i) {

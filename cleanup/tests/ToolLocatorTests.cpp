@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "cleanup/ToolLocator.h"
+#include "support/testing/AsNobody.h"
 
 namespace cleanup {
 namespace {
@@ -132,6 +133,41 @@ TEST_F(ToolLocatorTest, CondaComesOnlyFromATrustedEnvironment) {
         ToolLocator locator{{(root / "elsewhere").string()}};
         auto found = locator.locate("conda", (environment / "pkgs").string());
         EXPECT_EQ(found, c.found ? std::optional<std::string>(conda) : std::nullopt);
+    }
+}
+
+TEST_F(ToolLocatorTest, AnotherUserRunsCondaByItsOwnerGroupOrOtherBits) {
+    using support::testing::nobody;
+    struct Case {
+        const char* name;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        bool found;
+    } cases[] = {
+        // conda is opened for reading first, so each readable; then its execute bits decide.
+        {"the user's own", nobody, 0, 0700, true},
+        {"the user's own, not executable", nobody, 0, 0600, false},
+        {"root's, the user's group", 0, nobody, 0750, true},
+        {"root's, the user's group, not executable", 0, nobody, 0744, false},
+        {"root's, for others", 0, 0, 0705, true},
+        {"root's, executable by its group only", 0, 0, 0754, false},
+    };
+    ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto environment = root / "miniconda3";
+        fs::remove_all(environment);
+        auto conda = executable(environment / "bin/conda", c.mode);
+        fs::create_directories(environment / "conda-meta");
+        ASSERT_EQ(::chown(conda.c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(conda.c_str(), c.mode), 0);  // chown may clear bits
+        const std::string item = (environment / "pkgs").string();
+        const int answer = support::testing::exitCodeAsNobody([&] {
+            auto found = ToolLocator{{}}.locate("conda", item);
+            return !found ? 0 : *found == conda ? 1 : 2;
+        });
+        EXPECT_EQ(answer, c.found ? 1 : 0);
     }
 }
 

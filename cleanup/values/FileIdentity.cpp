@@ -1,11 +1,10 @@
 #include "cleanup/values/FileIdentity.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <array>
 
 #include "platform/files/DeviceNumbers.h"
+#include "platform/fsops/FileOps.h"
+#include "platform/restore/FileType.h"
 #include "support/EnumStrings.h"
 
 namespace cleanup {
@@ -26,24 +25,25 @@ std::optional<FileKind> fileKindFromString(std::string_view text) noexcept {
 }
 
 std::optional<FileKind> fileKindOfType(mode_t type) noexcept {
-    switch (type & S_IFMT) {
-        case S_IFREG:
+    auto fileType = platform::fileTypeOfMode(type);
+    if (!fileType) return std::nullopt;
+    switch (*fileType) {
+        case platform::FileType::regular:
             return FileKind::file;
-        case S_IFDIR:
+        case platform::FileType::directory:
             return FileKind::directory;
-        case S_IFLNK:
+        case platform::FileType::symlink:
             return FileKind::symlink;
-        case S_IFIFO:
+        case platform::FileType::fifo:
             return FileKind::fifo;
-        case S_IFSOCK:
+        case platform::FileType::socket:
             return FileKind::socket;
-        case S_IFCHR:
+        case platform::FileType::characterDevice:
             return FileKind::characterDevice;
-        case S_IFBLK:
+        case platform::FileType::blockDevice:
             return FileKind::blockDevice;
-        default:
-            return std::nullopt;
     }
+    return std::nullopt;
 }
 
 FileIdentity FileIdentity::ofStatus(std::uint64_t device, std::uint64_t inode) {
@@ -65,7 +65,7 @@ std::optional<FileIdentity> FileIdentity::ofEntry(int folder, const std::string&
 
 std::optional<FileIdentity> FileIdentity::ofPath(const std::string& path) {
     if (path.empty()) return std::nullopt;
-    return ofEntry(AT_FDCWD, path);
+    return ofEntry(platform::workingFolder, path);
 }
 
 void to_json(support::json::Json& json, FileKind kind) {

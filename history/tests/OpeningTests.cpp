@@ -192,6 +192,36 @@ TEST_F(Opening, ReadOnlyPlacesGiveAClearError) {
     }
 }
 
+TEST_F(Opening, AFolderThatCannotBeMadeCarriesTheSystemsError) {
+    ASSERT_EQ(::chmod(temp.path().c_str(), 0755), 0);
+    const std::string blocker = temp.write("file", "x");
+    auto store = HistoryStore::open(blocker + "/History");
+    ASSERT_FALSE(store);
+    EXPECT_EQ(store.error().kind, HistoryError::Kind::fileSystem);
+    EXPECT_EQ(store.error().sqliteCode, 0);
+    ASSERT_TRUE(store.error().system.has_value());
+    EXPECT_EQ(store.error().system->operation, "mkdir");
+    EXPECT_EQ(store.error().system->path, blocker + "/History");
+    EXPECT_EQ(store.error().system->code, ENOTDIR);
+    EXPECT_NE(store.error().description().find("couldn't make the folder " + blocker + "/History"), std::string::npos);
+
+    // Another user may not make a folder in this one.
+    const std::string inside = temp.path() + "/History";
+    EXPECT_EQ(support::testing::exitCodeAsNobody([&] {
+                  auto opened = HistoryStore::open(inside);
+                  return !opened && opened.error().system && opened.error().system->code == EACCES ? 0 : 1;
+              }),
+              0);
+    // A database's failure carries no system error.
+    ASSERT_TRUE(HistoryStore::open(folder()));
+    std::ofstream(file(), std::ios::trunc) << std::string(4096, 'x');
+    auto damaged = HistoryStore::open(folder());
+    ASSERT_FALSE(damaged);
+    EXPECT_EQ(damaged.error().kind, HistoryError::Kind::notADatabase);
+    EXPECT_EQ(damaged.error().sqliteCode & 0xFF, 26);
+    EXPECT_FALSE(damaged.error().system.has_value());
+}
+
 /// Runs the body in a child process that ends by being killed; returns when it is gone.
 void inKilledChild(const std::function<void()>& body) {
     pid_t child = ::fork();

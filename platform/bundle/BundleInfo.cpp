@@ -1,10 +1,7 @@
 #include "platform/bundle/BundleInfo.h"
 
-#include <unistd.h>
-
 #include <fstream>
 #include <iterator>
-#include <system_error>
 
 namespace platform {
 
@@ -26,19 +23,11 @@ BundleInfo BundleInfo::fromBytes(std::string_view bytes, std::filesystem::path b
     return info;
 }
 
-std::filesystem::path bundlePathOfExecutable(const std::filesystem::path& executable) {
-    const auto macOSFolder = executable.parent_path();
-    const auto contents = macOSFolder.parent_path();
-    if (macOSFolder.filename() != "MacOS" || contents.filename() != "Contents") return {};
-    return contents.parent_path();
-}
-
 const BundleInfo& BundleInfo::main() {
     static const BundleInfo info = [] {
-        std::error_code ec;
-        const auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
-        if (ec) return BundleInfo{};
-        auto bundle = bundlePathOfExecutable(executable);
+        const auto executable = runningExecutable();
+        if (!executable) return BundleInfo{};
+        auto bundle = bundlePathOfExecutable(*executable);
         if (bundle.empty()) return BundleInfo{};
         return read(bundle / "Contents" / "Info.plist", bundle);
     }();

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/bundle-paths/BundlePaths.h"
 #include "platform/defaults/PropertyList.h"
 
 namespace platform {
@@ -43,9 +44,5 @@ private:
     PlistDictionary values_;
     std::filesystem::path bundlePath_;
 };
-
-/// The bundle folder of an executable at the path, when it lies in "<bundle>/Contents/MacOS/";
-/// empty otherwise.
-std::filesystem::path bundlePathOfExecutable(const std::filesystem::path& executable);
 
 }  // namespace platform

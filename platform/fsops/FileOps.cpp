@@ -14,7 +14,7 @@ namespace platform {
 namespace {
 
 constexpr unsigned wantedMask =
-    STATX_TYPE | STATX_MODE | STATX_UID | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_INO;
+    STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_INO;
 
 ItemStatus statusFrom(const struct statx& sx) {
     ItemStatus status;
@@ -34,6 +34,7 @@ ItemStatus statusFrom(const struct statx& sx) {
     }
     status.permissions = sx.stx_mode & 07777;
     status.owner = sx.stx_uid;
+    status.group = sx.stx_gid;
     status.size = static_cast<std::int64_t>(sx.stx_size > INT64_MAX ? INT64_MAX : sx.stx_size);
     status.allocated = sx.stx_blocks * 512u;
     status.modifiedSeconds = sx.stx_mtime.tv_sec;
@@ -79,6 +80,13 @@ support::Result<void, SystemError> makeFolders(const std::string& path) {
 
 support::Result<ItemStatus, SystemError> statusAtPath(const std::string& path) {
     return statusAt(AT_FDCWD, path.c_str());
+}
+
+support::Result<ItemStatus, SystemError> statusFollowingLinks(const std::string& path) {
+    struct statx sx {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_NO_AUTOMOUNT, wantedMask, &sx) != 0)
+        return support::unexpected(SystemError::fromErrno("statx", path));
+    return statusFrom(sx);
 }
 
 support::Result<UniqueFd, SystemError> openFolderRefusingLinks(const std::string& path) {

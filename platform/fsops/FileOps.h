@@ -24,6 +24,7 @@ struct ItemStatus {
     Type type = Type::other;
     mode_t permissions = 0;  ///< the permission bits of the mode, with set-id and sticky bits
     uid_t owner = 0;
+    gid_t group = 0;
     std::int64_t size = 0;
     std::uint64_t allocated = 0;       ///< the bytes of the blocks it takes
     std::int64_t modifiedSeconds = 0;  ///< since 1970
@@ -55,6 +56,9 @@ support::Result<void, SystemError> makeFolders(const std::string& path);
 /// The status of the item at `path`, not following a final symbolic link. A failure names "statx"
 /// and the path.
 support::Result<ItemStatus, SystemError> statusAtPath(const std::string& path);
+/// The status of the item at `path`, following symbolic links as the system does (a link answers
+/// for what it points to). A failure names "statx" and the path.
+support::Result<ItemStatus, SystemError> statusFollowingLinks(const std::string& path);
 
 /// Opens a folder read-only and close-on-exec, refusing a symbolic link in any component of the
 /// path, the last one included (ELOOP for any link met). A failure names "open" and the path.

@@ -128,8 +128,8 @@ TEST(JournalStore, BeginFailsWhenTheRunCannotBeStartedSafely) {
         journal.newRunID = [](support::Date) { return std::string("20250601-083005-000001"); };
         auto writer = journal.begin(JournalLine::Start{}, kJournalDate);
         ASSERT_FALSE(writer);
-        EXPECT_EQ(writer.error().operation, c.call);
-        EXPECT_EQ(writer.error().code, c.error);
+        EXPECT_EQ(writer.error().system.operation, c.call);
+        EXPECT_EQ(writer.error().system.code, c.error);
         // Nothing holds the file any more.
         auto again = CleanupJournal{dir.path()}.reopen("20250601-083005-000001");
         ASSERT_TRUE(again);
@@ -142,8 +142,8 @@ TEST(JournalStore, BeginReportsAFolderThatCannotBeMade) {
     testing::writeFile(dir / "file", "x");
     auto writer = CleanupJournal{dir / "file/Cleanups"}.begin(JournalLine::Start{}, kJournalDate);
     ASSERT_FALSE(writer);
-    EXPECT_EQ(writer.error().operation, "mkdir");
-    EXPECT_EQ(writer.error().code, ENOTDIR);
+    EXPECT_EQ(writer.error().system.operation, "mkdir");
+    EXPECT_EQ(writer.error().system.code, ENOTDIR);
 }
 
 TEST(JournalStore, ReopenRefusesInvalidIdentifiersAndMissingFiles) {
@@ -152,7 +152,7 @@ TEST(JournalStore, ReopenRefusesInvalidIdentifiersAndMissingFiles) {
     for (std::string id : {"2025", "20250601-083005-00000G", "20250601-083005-000001"}) {
         auto writer = journal.reopen(id);
         ASSERT_FALSE(writer);
-        EXPECT_EQ(writer.error(), TrashError::systemCall("open", id, ENOENT));
+        EXPECT_EQ(writer.error(), TrashError::of({"open", id, ENOENT}));
     }
     testing::writeFile(journal.path("20250601-083005-000001"), lineText(startedLine(CleanupKind::cleanup, "s")));
     auto writer = journal.reopen("20250601-083005-000001");

@@ -116,7 +116,7 @@ TEST(JournalWriter, FailuresFailTheLineAndLeaveTheWriterUsable) {
 
         auto failed = writer.write(finished(true));  // write 2
         ASSERT_FALSE(failed);
-        EXPECT_EQ(failed.error(), TrashError::systemCall(c.call, "20250601-083005-00000A", c.error));
+        EXPECT_EQ(failed.error(), TrashError::of({c.call, "20250601-083005-00000A", c.error}));
         EXPECT_EQ(calls->syncCount - syncsBefore, c.syncs);
         EXPECT_NE(failed.error().description().find(c.call + " failed for 20250601-083005-00000A: "),
                   std::string::npos);

@@ -130,7 +130,7 @@ TEST_F(SettleTrashTest, ItemsLeftInPlaceGetTheirReasonAndTheRightLines) {
         std::vector<Event> lines;
         int moverCalls;
     };
-    const TrashError denied = TrashError::systemCall("rename", "/x", EACCES);
+    const TrashError denied = TrashError::of({"rename", "/x", EACCES});
     const std::vector<Case> cases = {
         {"protected", "/protected", std::nullopt, true, CleanupProblem::protected_, std::nullopt, {Event::skipped}, 0},
         {"gone before its last check",

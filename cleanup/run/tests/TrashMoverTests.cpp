@@ -58,18 +58,17 @@ TEST(TrashMover, FailuresNameTheCallThePathAndTheErrno) {
 
     auto throughLink = trash.move(dir / "link/sub/item");
     ASSERT_FALSE(throughLink);
-    EXPECT_EQ(throughLink.error(), TrashError::systemCall("open", dir / "link/sub", ELOOP));
+    EXPECT_EQ(throughLink.error(), TrashError::of({"open", dir / "link/sub", ELOOP}));
     EXPECT_TRUE(testing::exists(dir / "real/sub/item"));
     EXPECT_FALSE(trash.move(dir / "link/item"));  // a link as the parent itself
     EXPECT_TRUE(testing::exists(dir / "real/item"));
 
     auto missing = trash.move(dir / "real/none");
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), TrashError::systemCall("rename", dir / "real/none", ENOENT));
+    EXPECT_EQ(missing.error(), TrashError::of({"rename", dir / "real/none", ENOENT}));
 
-    EXPECT_EQ(TrashError::systemCall("rename", "/x", EEXIST).description(), "rename failed for /x: File exists");
-    EXPECT_EQ(TrashError::systemCall("rename", "/a/b", EACCES).description(),
-              "rename failed for /a/b: Permission denied");
+    EXPECT_EQ(TrashError::of({"rename", "/x", EEXIST}).description(), "rename failed for /x: File exists");
+    EXPECT_EQ(TrashError::of({"rename", "/a/b", EACCES}).description(), "rename failed for /a/b: Permission denied");
 }
 
 /// Runs the body as the user nobody in a forked child; answers the child's exit status.
@@ -92,7 +91,7 @@ TEST(TrashMover, ARenameRefusedByPermissionsMovesNothing) {
     ::mkdir((dir / "trash").c_str(), 0777);
     int status = asNobody([&] {
         auto moved = FolderTrash(dir / "trash").move(dir / "locked/item");
-        return !moved && moved.error() == TrashError::systemCall("rename", dir / "locked/item", EACCES) ? 0 : 1;
+        return !moved && moved.error() == TrashError::of({"rename", dir / "locked/item", EACCES}) ? 0 : 1;
     });
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(testing::exists(dir / "locked/item"));
@@ -186,7 +185,7 @@ TEST(SystemTrash, AFailedMoveLeavesNoTrashInfoBehind) {
     int status = asNobody([&] {
         ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
         auto moved = SystemTrash().move(dir / "locked/item");
-        if (moved || moved.error() != TrashError::systemCall("trashItem", dir / "locked/item", EACCES)) return 1;
+        if (moved || moved.error() != TrashError::of({"trashItem", dir / "locked/item", EACCES})) return 1;
         return testing::exists(dir / "data/Trash/info/item.trashinfo") ? 2 : 0;
     });
     EXPECT_EQ(status, 0);
@@ -212,7 +211,7 @@ TEST(SystemTrash, AVolumeTrashFolderAnotherUserMadeIsNamedAsTheReason) {
         testing::writeFile(top + "/work/item", "x");
         auto moved = SystemTrash().move(top + "/work/item");
         if (moved) return 1;
-        if (moved.error().path.rfind(planted, 0) != 0) {
+        if (moved.error().system.path.rfind(planted, 0) != 0) {
             std::fprintf(stderr, "got %s\n", moved.error().description().c_str());
             return 2;
         }
@@ -227,8 +226,8 @@ TEST(SystemTrash, AMissingItemIsReportedAsMissing) {
     auto moved = SystemTrash().move(dir / "none");
     ::unsetenv("XDG_DATA_HOME");
     ASSERT_FALSE(moved);
-    EXPECT_EQ(moved.error(), TrashError::systemCall("trashItem", dir / "none", ENOENT));
-    EXPECT_EQ(cleanupProblemFromErrno(moved.error().code), CleanupProblem::missing);
+    EXPECT_EQ(moved.error(), TrashError::of({"trashItem", dir / "none", ENOENT}));
+    EXPECT_EQ(cleanupProblemFromErrno(moved.error().system.code), CleanupProblem::missing);
 }
 
 }  // namespace
