@@ -1,10 +1,6 @@
 #include "app-evidence/PropertyList.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <plist/plist.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +8,8 @@
 #include <memory>
 
 #include "app-evidence/DesktopEntry.h"
+#include "platform/fsops/FileOps.h"
+#include "platform/paths/PathCalls.h"
 #include "platform/plist/PlistNesting.h"
 #include "platform/plist/PlistValues.h"
 
@@ -230,22 +228,12 @@ std::optional<PlistDictionary> readPropertyList(const std::string& path) {
 }
 
 std::vector<std::string> sortedFolderEntries(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* stream = ::opendir(folder.c_str());
-    if (stream == nullptr) return names;
-    while (const dirent* entry = ::readdir(stream)) {
-        const std::string_view name(entry->d_name);
-        if (name == "." || name == "..") continue;
-        names.emplace_back(name);
-    }
-    ::closedir(stream);
-    std::sort(names.begin(), names.end());
-    return names;
+    auto names = platform::sortedNamesInFolder(folder);
+    return names ? std::move(*names) : std::vector<std::string>{};
 }
 
 bool itemExists(const std::string& path) {
-    struct stat info = {};
-    return ::lstat(path.c_str(), &info) == 0;
+    return platform::statusAtPath(path).has_value();
 }
 
 }  // namespace app_evidence

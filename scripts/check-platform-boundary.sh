@@ -11,11 +11,6 @@ cd "$(dirname "$0")/.."
 # Files that still call the system themselves, to be moved behind platform/ layers; none may be
 # added. A file that no longer needs its place is named in a note, to be taken off the list.
 exceptions=(
-  app-evidence/AppIdentity.cpp
-  app-evidence/AppIdentity.h
-  app-evidence/LaunchdJob.cpp
-  app-evidence/LinuxApps.cpp
-  app-evidence/PropertyList.cpp
   change-tracking/LocationMeasurer.cpp
   change-tracking/SizeRecordFromScan.cpp
   cleanup/Preflight.cpp
@@ -37,16 +32,6 @@ exceptions=(
   scanner/DiskScanner.cpp
   scanner/Walker.cpp
   scanner/WorkQueue.cpp
-  system-monitor/DesktopApps.cpp
-  system-monitor/SystemFiles.cpp
-  system-monitor/SystemSampler.cpp
-  uninstaller/BackgroundItems.cpp
-  uninstaller/BackgroundItems.h
-  uninstaller/ItemMeasurer.cpp
-  uninstaller/LeftoverFinder.cpp
-  uninstaller/LeftoverFinder.h
-  uninstaller/LibraryIndex.cpp
-  uninstaller/LibraryIndex.h
 )
 
 pattern='^\s*#\s*include\s*<(sys/[^>]*|unistd\.h|fcntl\.h|dirent\.h|poll\.h|netinet/[^>]*|arpa/[^>]*|netdb\.h|pwd\.h|grp\.h|signal\.h|spawn\.h)>'
