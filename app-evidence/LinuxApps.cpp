@@ -136,7 +136,7 @@ std::optional<AppIdentity> readFlatpak(const std::string& deployPath, const Iden
     const std::string id = support::lastPathComponent(deployPath);
     if (!isValidFlatpakID(id)) return std::nullopt;
     const std::string root = active(deployPath);
-    auto metadata = DesktopEntry::read(root + "/metadata");
+    auto metadata = readDesktopEntry(root + "/metadata");
     if (!metadata) return std::nullopt;
     auto declared = metadata->string("Application", "name");
     if (!declared || *declared != id) return std::nullopt;
@@ -144,7 +144,7 @@ std::optional<AppIdentity> readFlatpak(const std::string& deployPath, const Iden
     AppIdentity identity;
     identity.path = deployPath;
     identity.bundleID = id;
-    auto desktop = DesktopEntry::read(root + "/export/share/applications/" + id + ".desktop");
+    auto desktop = readDesktopEntry(root + "/export/share/applications/" + id + ".desktop");
     if (desktop) {
         if (auto name = desktop->string("Desktop Entry", "Name"); name && !name->empty()) identity.name = *name;
     }
@@ -200,7 +200,7 @@ std::optional<AppIdentity> readAppImage(const std::string& path, const IdentityS
 
 std::optional<std::string> flatpakIconName(const std::string& deployPath) {
     const std::string id = support::lastPathComponent(deployPath);
-    auto desktop = DesktopEntry::read(active(deployPath) + "/export/share/applications/" + id + ".desktop");
+    auto desktop = readDesktopEntry(active(deployPath) + "/export/share/applications/" + id + ".desktop");
     if (!desktop) return std::nullopt;
     return desktop->string("Desktop Entry", "Icon");
 }
@@ -274,7 +274,7 @@ std::optional<LaunchdJob> readBackgroundEntry(const std::string& path) {
         return std::nullopt;
     }
     if (fileName.size() <= extension.size()) return std::nullopt;
-    auto entry = DesktopEntry::read(path);
+    auto entry = readDesktopEntry(path);
     if (!entry) return std::nullopt;
     auto command = entry->string(group, key);
     if (!command) return std::nullopt;
