@@ -20,11 +20,11 @@ std::optional<LaunchdJob> LaunchdJob::initFromPlist(const std::string& path) {
     LaunchdJob job;
     job.label = std::move(*label);
     std::optional<std::vector<std::string>> arguments;
-    if (const PlistValue* value = plistItem(*plist, "ProgramArguments")) arguments = value->stringList();
+    if (const PlistValue* value = plistItem(*plist, "ProgramArguments")) arguments = plistStringList(*value);
     if (const PlistValue* value = plistItem(*plist, "AssociatedBundleIdentifiers")) {
-        if (auto list = value->stringList())
+        if (auto list = plistStringList(*value))
             job.associatedBundleIDs = std::move(*list);
-        else if (value->isString())
+        else if (value->string() != nullptr)
             job.associatedBundleIDs = {*value->string()};
     }
     if (auto program = plistString(*plist, "Program"))
