@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/defaults/PropertyList.h"
+#include "platform/plist/PropertyList.h"
 
 namespace app_evidence {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/defaults/PropertyList.h"
+#include "platform/plist/PropertyList.h"
 
 namespace platform {
 

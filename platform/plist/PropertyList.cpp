@@ -1,4 +1,4 @@
-#include "platform/defaults/PropertyList.h"
+#include "platform/plist/PropertyList.h"
 
 #include <plist/plist.h>
 

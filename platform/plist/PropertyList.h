@@ -1,5 +1,6 @@
 #pragma once
-// Property lists as typed values: parsing any format (XML or binary) and writing XML. Strings and
+// Property lists as typed values, the project's one value model of them: parsing any format (XML
+// or binary) and writing XML. Of a dictionary key written twice the last counts. Strings and
 // dictionary keys are read through the project's one safe reader, so a string holding U+0000
 // becomes an unreadable string (no string to its readers), and a dictionary entry whose key holds
 // one is left out, instead of stopping the program.
