@@ -54,6 +54,9 @@ struct PlistValue {
 /// The value of a property list in any format; none when the bytes are not one (or nest deeper
 /// than 256 levels).
 std::optional<PlistValue> parsePropertyList(std::string_view bytes);
+/// The string under `key` of a dictionary value; none when the value is no dictionary, has no such
+/// key, or the key's value is no string (an unreadable one included).
+std::optional<std::string> plistStringOfKey(const PlistValue& dictionary, std::string_view key);
 /// The XML form of a value.
 std::string xmlPropertyList(const PlistValue& value);
 
