@@ -1,8 +1,10 @@
 #include "platform/paths/PathCalls.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 
@@ -30,10 +32,23 @@ support::Result<std::vector<std::string>, SystemError> sortedNamesInFolder(int f
 }
 
 support::Result<std::vector<std::string>, SystemError> sortedNamesInFolder(const std::string& path) {
+    // One open: the listing reads through the folder's own descriptor.
     auto folder = openFolder(path);
     if (!folder) return support::unexpected(std::move(folder.error()));
-    auto names = sortedNamesInFolder(folder->get());
-    if (!names) return support::unexpected(SystemError{names.error().operation, path, names.error().code});
+    DIR* listing = ::fdopendir(folder->get());
+    if (listing == nullptr) return support::unexpected(SystemError::fromErrno("readdir", path));
+    folder->release();  // the listing owns it now
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(listing);
+    if (error != 0) return support::unexpected(SystemError{"readdir", path, error});
+    std::sort(names.begin(), names.end());
     return names;
 }
 
