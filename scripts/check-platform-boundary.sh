@@ -24,14 +24,9 @@ exceptions=(
   crash-reports/CapturedEvents.cpp
   explainer/LoopbackHttp.cpp
   helper-client/HelperConnection.h
-  node-model/SnapshotFile.cpp
   rules-catalog/RulesCatalog.cpp
   rules/PathContext.cpp
   rules/RuleMatcher.cpp
-  scanner/CloneSelfTest.cpp
-  scanner/DiskScanner.cpp
-  scanner/Walker.cpp
-  scanner/WorkQueue.cpp
 )
 
 pattern='^\s*#\s*include\s*<(sys/[^>]*|unistd\.h|fcntl\.h|dirent\.h|poll\.h|netinet/[^>]*|arpa/[^>]*|netdb\.h|pwd\.h|grp\.h|signal\.h|spawn\.h)>'

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/desktop-entry/DesktopEntryText.h"
-#include "platform/paths/PathCalls.h"
+#include "platform/files/PathCalls.h"
 #include "system-monitor/SystemFiles.h"
 
 namespace system_monitor {

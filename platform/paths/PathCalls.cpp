@@ -5,19 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <memory>
 
 #include "platform/fsops/FileOps.h"
 #include "platform/restore/RestoreCalls.h"
 
 namespace platform {
-
-support::Result<std::string, SystemError> resolvedPath(const std::string& path) {
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-    if (!real) return support::unexpected(SystemError::fromErrno("realpath", path));
-    return std::string(real.get());
-}
 
 support::Result<void, SystemError> checkPathExists(const std::string& path) {
     struct stat info {};

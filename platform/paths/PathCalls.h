@@ -1,6 +1,7 @@
 #pragma once
-// Calls on paths for the readers of installed applications and of the machine's state: the real
-// path a path names, whether a path reaches anything, and the names of a folder in byte order.
+// Calls on paths for the readers of installed applications and of the machine's state: whether a
+// path reaches anything, and the names of a folder in byte order. (The real path a path names is
+// platform/files' resolvedPath.)
 
 #include <string>
 #include <vector>
@@ -9,10 +10,6 @@
 #include "support/Result.h"
 
 namespace platform {
-
-/// The absolute path `path` names, with every symbolic link, "." and ".." resolved (realpath). A
-/// failure names "realpath" and the path (ENOENT for a missing component or a dangling link).
-support::Result<std::string, SystemError> resolvedPath(const std::string& path);
 
 /// Succeeds when `path` names something, following symbolic links as the system does (a link to
 /// nothing fails with ENOENT). A failure names "stat" and the path.

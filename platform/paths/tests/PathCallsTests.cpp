@@ -45,32 +45,6 @@ int codeOf(const support::Result<T, SystemError>& result) {
     return result ? 0 : result.error().code;
 }
 
-TEST(PathCalls, ResolvedPathsAndTheirFailures) {
-    Fixture f;
-    const std::string real = fs::canonical(f.folder.path()).string();
-    struct Case {
-        std::string path;
-        std::string resolved;  // empty: fails
-        int code;
-    } cases[] = {
-        {f.folder.file("dirlink/inner"), real + "/dir/inner", 0},
-        {f.folder.file("dir/../filelink"), real + "/file", 0},
-        {f.folder.file("dangling"), "", ENOENT},
-        {f.folder.file("missing/x"), "", ENOENT},
-        {f.folder.file("file/x"), "", ENOTDIR},
-    };
-    for (const auto& c : cases) {
-        auto resolved = resolvedPath(c.path);
-        EXPECT_EQ(codeOf(resolved), c.code) << c.path;
-        if (resolved) {
-            EXPECT_EQ(*resolved, c.resolved) << c.path;
-        } else {
-            EXPECT_EQ(resolved.error().operation, "realpath");
-            EXPECT_EQ(resolved.error().path, c.path);
-        }
-    }
-}
-
 TEST(PathCalls, ExistenceFollowsLinks) {
     Fixture f;
     struct Case {
@@ -123,7 +97,6 @@ TEST(PathCalls, AFolderTheUserMayNotEnterFailsWithPermissionDenied) {
         std::function<int()> call;
     } cases[] = {
         {"listing", [&] { return codeOf(sortedNamesInFolder(closed)); }},
-        {"real path", [&] { return codeOf(resolvedPath(inside)); }},
         {"existence", [&] { return codeOf(checkPathExists(inside)); }},
     };
     for (const auto& c : cases) {
