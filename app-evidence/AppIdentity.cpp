@@ -1,8 +1,5 @@
 #include "app-evidence/AppIdentity.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <string_view>
 
@@ -11,6 +8,7 @@
 #include "app-evidence/LaunchdJob.h"
 #include "app-evidence/LinuxApps.h"
 #include "app-evidence/PropertyList.h"
+#include "platform/fsops/FileOps.h"
 #include "support/Paths.h"
 
 namespace app_evidence {
@@ -50,18 +48,20 @@ AppIdentity::Signer AppIdentity::Signer::fromSummary(const std::string& summary)
 
 std::optional<AppIdentity> AppIdentity::read(const std::string& path, bool includeSignature,
                                              const IdentitySources& sources) {
-    struct stat info = {};
-    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
-    if (S_ISREG(info.st_mode) && isAppImageName(support::lastPathComponent(path))) return readAppImage(path, sources);
-    if (!S_ISDIR(info.st_mode)) return std::nullopt;
+    const auto info = platform::statusAtPath(path);
+    if (!info) return std::nullopt;
+    using Type = platform::ItemStatus::Type;
+    if (info->type == Type::regular && isAppImageName(support::lastPathComponent(path)))
+        return readAppImage(path, sources);
+    if (info->type != Type::directory) return std::nullopt;
     if (!itemExists(path + "/Contents") && isFlatpakDeploy(path)) return readFlatpak(path, sources);
     return readBundle(path, includeSignature, sources);
 }
 
 std::optional<AppIdentity> AppIdentity::readBundle(const std::string& path, bool includeSignature,
                                                    const IdentitySources& sources) {
-    struct stat info = {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+    const auto info = platform::statusAtPath(path);
+    if (!info || info->type != platform::ItemStatus::Type::directory) return std::nullopt;
     const std::string contents = path + "/Contents";
     auto plist = readPropertyList(contents + "/Info.plist");
     if (!plist) return std::nullopt;
@@ -94,7 +94,7 @@ std::optional<AppIdentity> AppIdentity::readBundle(const std::string& path, bool
     identity.isFromAppStore = itemExists(contents + "/_MASReceipt");
     const bool restricted = sources.isRestricted ? sources.isRestricted(path) : false;
     identity.isProtectedByMacOS = restricted || path.starts_with("/System/");
-    identity.isOwnedByAnotherUser = info.st_uid != sources.effectiveUser.value_or(::geteuid());
+    identity.isOwnedByAnotherUser = info->owner != sources.effectiveUser.value_or(platform::effectiveUser());
     return identity;
 }
 

@@ -6,8 +6,6 @@
 // (see LinuxApps.h). The readers never fail loudly: an unreadable source gives an absent value, an
 // empty list or false.
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "app-evidence/CodeSignature.h"
+#include "platform/machine/UserAccounts.h"
 #include "support/Json.h"
 
 namespace app_evidence {

@@ -1,7 +1,5 @@
 #include "app-evidence/LaunchdJob.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 
 #include "app-evidence/AppIdentity.h"
@@ -9,6 +7,7 @@
 #include "app-evidence/IdentifierMatch.h"
 #include "app-evidence/LinuxApps.h"
 #include "app-evidence/PropertyList.h"
+#include "platform/fsops/FileOps.h"
 #include "support/Unicode.h"
 
 namespace app_evidence {
@@ -21,11 +20,11 @@ std::optional<LaunchdJob> LaunchdJob::initFromPlist(const std::string& path) {
     LaunchdJob job;
     job.label = std::move(*label);
     std::optional<std::vector<std::string>> arguments;
-    if (const PlistValue* value = plistItem(*plist, "ProgramArguments")) arguments = value->stringList();
+    if (const PlistValue* value = plistItem(*plist, "ProgramArguments")) arguments = plistStringList(*value);
     if (const PlistValue* value = plistItem(*plist, "AssociatedBundleIdentifiers")) {
-        if (auto list = value->stringList())
+        if (auto list = plistStringList(*value))
             job.associatedBundleIDs = std::move(*list);
-        else if (value->isString())
+        else if (value->string() != nullptr)
             job.associatedBundleIDs = {*value->string()};
     }
     if (auto program = plistString(*plist, "Program"))
@@ -55,8 +54,7 @@ bool LaunchdJob::belongsTo(const AppIdentity& app) const {
 bool LaunchdJob::programIsMissing(const std::string& root) const {
     if (!program || !program->starts_with("/")) return false;
     const std::string path = root == "/" ? *program : root + *program;
-    struct stat info = {};
-    return ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
+    return platform::errorCode(platform::statusAtPath(path)) == ENOENT;
 }
 
 std::vector<std::string> stringArrayField(const support::json::Json& object, std::string_view key) {

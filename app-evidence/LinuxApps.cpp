@@ -1,8 +1,5 @@
 #include "app-evidence/LinuxApps.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 
@@ -10,6 +7,7 @@
 #include "app-evidence/IdentifierMatch.h"
 #include "app-evidence/LaunchdJob.h"
 #include "app-evidence/PropertyList.h"
+#include "platform/fsops/FileOps.h"
 #include "support/Paths.h"
 #include "support/Unicode.h"
 
@@ -133,12 +131,12 @@ bool isFlatpakDeploy(const std::string& path) {
 }
 
 std::optional<AppIdentity> readFlatpak(const std::string& deployPath, const IdentitySources& sources) {
-    struct stat info = {};
-    if (::lstat(deployPath.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+    const auto info = platform::statusAtPath(deployPath);
+    if (!info || info->type != platform::ItemStatus::Type::directory) return std::nullopt;
     const std::string id = support::lastPathComponent(deployPath);
     if (!isValidFlatpakID(id)) return std::nullopt;
     const std::string root = active(deployPath);
-    auto metadata = DesktopEntry::read(root + "/metadata");
+    auto metadata = readDesktopEntry(root + "/metadata");
     if (!metadata) return std::nullopt;
     auto declared = metadata->string("Application", "name");
     if (!declared || *declared != id) return std::nullopt;
@@ -146,7 +144,7 @@ std::optional<AppIdentity> readFlatpak(const std::string& deployPath, const Iden
     AppIdentity identity;
     identity.path = deployPath;
     identity.bundleID = id;
-    auto desktop = DesktopEntry::read(root + "/export/share/applications/" + id + ".desktop");
+    auto desktop = readDesktopEntry(root + "/export/share/applications/" + id + ".desktop");
     if (desktop) {
         if (auto name = desktop->string("Desktop Entry", "Name"); name && !name->empty()) identity.name = *name;
     }
@@ -162,13 +160,13 @@ std::optional<AppIdentity> readFlatpak(const std::string& deployPath, const Iden
         identity.executableName = *command;
     identity.isProtectedByMacOS =
         (sources.isRestricted && sources.isRestricted(deployPath)) || deployPath.starts_with("/System/");
-    identity.isOwnedByAnotherUser = info.st_uid != sources.effectiveUser.value_or(::geteuid());
+    identity.isOwnedByAnotherUser = info->owner != sources.effectiveUser.value_or(platform::effectiveUser());
     return identity;
 }
 
 std::optional<AppIdentity> readAppImage(const std::string& path, const IdentitySources& sources) {
-    struct stat info = {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    const auto info = platform::statusAtPath(path);
+    if (!info || info->type != platform::ItemStatus::Type::regular) return std::nullopt;
     const std::string fileName = support::lastPathComponent(path);
     if (!isAppImageName(fileName)) return std::nullopt;
     const std::string_view base = std::string_view(fileName).substr(0, fileName.size() - appImageSuffix.size());
@@ -196,13 +194,13 @@ std::optional<AppIdentity> readAppImage(const std::string& path, const IdentityS
         identity.version = std::move(version);
     }
     identity.isProtectedByMacOS = (sources.isRestricted && sources.isRestricted(path)) || path.starts_with("/System/");
-    identity.isOwnedByAnotherUser = info.st_uid != sources.effectiveUser.value_or(::geteuid());
+    identity.isOwnedByAnotherUser = info->owner != sources.effectiveUser.value_or(platform::effectiveUser());
     return identity;
 }
 
 std::optional<std::string> flatpakIconName(const std::string& deployPath) {
     const std::string id = support::lastPathComponent(deployPath);
-    auto desktop = DesktopEntry::read(active(deployPath) + "/export/share/applications/" + id + ".desktop");
+    auto desktop = readDesktopEntry(active(deployPath) + "/export/share/applications/" + id + ".desktop");
     if (!desktop) return std::nullopt;
     return desktop->string("Desktop Entry", "Icon");
 }
@@ -276,7 +274,7 @@ std::optional<LaunchdJob> readBackgroundEntry(const std::string& path) {
         return std::nullopt;
     }
     if (fileName.size() <= extension.size()) return std::nullopt;
-    auto entry = DesktopEntry::read(path);
+    auto entry = readDesktopEntry(path);
     if (!entry) return std::nullopt;
     auto command = entry->string(group, key);
     if (!command) return std::nullopt;

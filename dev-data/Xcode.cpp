@@ -1,6 +1,5 @@
 #include "dev-data/Xcode.h"
 
-#include <plist/plist.h>
 #include <unicode/uchar.h>
 
 #include <algorithm>
@@ -10,49 +9,33 @@
 #include "dev-data/Text.h"
 #include "dev-data/ToolQuery.h"
 #include "platform/fsops/FileOps.h"
-#include "platform/plist/PlistNesting.h"
-#include "platform/plist/PlistValues.h"
+#include "platform/plist/PropertyList.h"
 #include "support/Paths.h"
 
 namespace dev_data::XcodeInventory {
 
 namespace {
 
-/// A property list read from a file, owned.
-struct Plist {
-    plist_t node = nullptr;
-    Plist() = default;
-    explicit Plist(plist_t n) : node(n) {}
-    Plist(const Plist&) = delete;
-    Plist& operator=(const Plist&) = delete;
-    ~Plist() {
-        if (node) plist_free(node);
-    }
-};
-
 /// The dictionary in the file, or nothing when it cannot be read, is not a property list, or is not
 /// a dictionary.
-std::unique_ptr<Plist> readDictionary(const std::string& path) {
+std::optional<platform::PlistValue> readDictionary(const std::string& path) {
     auto bytes = files::readRegularFile(path);
-    if (!bytes || bytes->empty() || bytes->size() > UINT32_MAX) return nullptr;
-    plist_t root = platform::parsePlistBytes(*bytes).release();
-    auto owned = std::make_unique<Plist>(root);
-    if (!root || plist_get_node_type(root) != PLIST_DICT) return nullptr;
-    return owned;
+    if (!bytes || bytes->empty() || bytes->size() > UINT32_MAX) return std::nullopt;
+    auto root = platform::parsePropertyList(*bytes);
+    if (!root || root->dictionary() == nullptr) return std::nullopt;
+    return root;
 }
 
-std::optional<std::string> textItem(plist_t dictionary, const char* key) {
+std::optional<std::string> textItem(const platform::PlistValue* dictionary, const char* key) {
     if (!dictionary) return std::nullopt;
-    return platform::plistString(plist_dict_get_item(dictionary, key));
+    return platform::plistStringOfKey(*dictionary, key);
 }
 
-std::optional<support::Date> dateItem(plist_t dictionary, const char* key) {
-    if (!dictionary) return std::nullopt;
-    plist_t item = plist_dict_get_item(dictionary, key);
-    if (!item || plist_get_node_type(item) != PLIST_DATE) return std::nullopt;
-    int32_t seconds = 0, microseconds = 0;
-    plist_get_date_val(item, &seconds, &microseconds);
-    return support::Date{static_cast<double>(seconds) + static_cast<double>(microseconds) / 1e6};
+std::optional<support::Date> dateItem(const platform::PlistValue* dictionary, const char* key) {
+    if (!dictionary || dictionary->dictionary() == nullptr) return std::nullopt;
+    const auto found = dictionary->dictionary()->find(key);
+    if (found == dictionary->dictionary()->end() || found->second.date() == nullptr) return std::nullopt;
+    return support::Date{found->second.date()->sinceReferenceDate};
 }
 
 struct Subfolder {
@@ -91,7 +74,7 @@ DerivedDataFolder derivedDataFolder(node_model::NodeID node, const std::string& 
     folder.path = path;
     folder.sizes = tree.sizes(node);
     auto info = readDictionary(path + "/info.plist");
-    plist_t dictionary = info ? info->node : nullptr;
+    const platform::PlistValue* dictionary = info ? &*info : nullptr;
     if (auto workspace = textItem(dictionary, "WorkspacePath")) {
         folder.workspacePath = *workspace;
         folder.name = support::deletingPathExtension(support::lastPathComponent(*workspace));
@@ -180,16 +163,18 @@ std::optional<ArchiveInfo> readArchiveInfo(const std::string& path) {
     auto info = readDictionary(path + "/Info.plist");
     if (!info) return std::nullopt;
     ArchiveInfo archive;
-    plist_t properties = plist_dict_get_item(info->node, "ApplicationProperties");
-    if (properties && plist_get_node_type(properties) != PLIST_DICT) properties = nullptr;
-    auto name = textItem(info->node, "Name");
+    const platform::PlistValue* properties = nullptr;
+    if (const auto found = info->dictionary()->find("ApplicationProperties");
+        found != info->dictionary()->end() && found->second.dictionary() != nullptr)
+        properties = &found->second;
+    auto name = textItem(&*info, "Name");
     archive.name = name ? *name : support::deletingPathExtension(support::lastPathComponent(path));
     if (properties) {
         archive.version = textItem(properties, "CFBundleShortVersionString");
         archive.build = textItem(properties, "CFBundleVersion");
         archive.bundleID = textItem(properties, "CFBundleIdentifier");
     }
-    archive.created = dateItem(info->node, "CreationDate");
+    archive.created = dateItem(&*info, "CreationDate");
     return archive;
 }
 

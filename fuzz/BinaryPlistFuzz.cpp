@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "fuzz/FuzzInput.h"
-#include "platform/defaults/PropertyList.h"
 #include "platform/plist/BinaryPlistWriter.h"
+#include "platform/plist/PropertyList.h"
 #include "support/Unicode.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The property-list readers on arbitrary bytes (XML or binary, as libplist parses them): the safe
 // string and key readers on every string, key and dictionary entry of the tree, and the reader of
-// applications' property lists (which checks a binary list before libplist parses it).
+// applications' property lists (the platform's value model under a read limit).
 #include <plist/plist.h>
 
 #include <cstdint>
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     if (auto info = app_evidence::parsePropertyList(bytes)) {
         (void)app_evidence::plistString(*info, "CFBundleIdentifier");
-        if (const auto* item = app_evidence::plistItem(*info, "Items")) (void)item->stringList();
+        if (const auto* item = app_evidence::plistItem(*info, "Items")) (void)app_evidence::plistStringList(*item);
     }
     // The reader of the settings store and the readers of single values take libplist's tree.
     plist_t root = nullptr;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "fuzz/FuzzInput.h"
-#include "platform/defaults/PropertyList.h"
+#include "platform/plist/PropertyList.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "helper-protocol/HelperWire.h"
 #include "node-model/SnapshotFile.h"
 #include "node-model/tests/Fixtures.h"
-#include "platform/defaults/PropertyList.h"
 #include "platform/files/BulkAttributes.h"
+#include "platform/plist/PropertyList.h"
 #include "scanner/DirectoryReader.h"
 #include "support/testing/TempFolder.h"
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/defaults/PropertyList.h"
+#include "platform/plist/PropertyList.h"
 #include "support/Clock.h"
 #include "support/Date.h"
 #include "support/Json.h"

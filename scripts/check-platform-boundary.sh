@@ -8,25 +8,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Files that still call the system themselves, to be moved behind platform/ layers; none may be
-# added. A file that no longer needs its place is named in a note, to be taken off the list.
-exceptions=(
-  app-evidence/AppIdentity.cpp
-  app-evidence/AppIdentity.h
-  app-evidence/LaunchdJob.cpp
-  app-evidence/LinuxApps.cpp
-  app-evidence/PropertyList.cpp
-  system-monitor/DesktopApps.cpp
-  system-monitor/SystemFiles.cpp
-  system-monitor/SystemSampler.cpp
-  uninstaller/BackgroundItems.cpp
-  uninstaller/BackgroundItems.h
-  uninstaller/ItemMeasurer.cpp
-  uninstaller/LeftoverFinder.cpp
-  uninstaller/LeftoverFinder.h
-  uninstaller/LibraryIndex.cpp
-  uninstaller/LibraryIndex.h
-)
+# Files that may call the system themselves, each with the measurement that shows a platform layer
+# would cost on its path. None does today: the scanner's directory reads are in platform/files at no
+# loss. A file that no longer needs its place is named in a note, to be taken off the list.
+exceptions=()
 
 pattern='^\s*#\s*include\s*<(sys/[^>]*|unistd\.h|fcntl\.h|dirent\.h|poll\.h|netinet/[^>]*|arpa/[^>]*|netdb\.h|pwd\.h|grp\.h|signal\.h|spawn\.h)>'
 mapfile -t found < <(git ls-files '*.cpp' '*.h' | grep -v -E '^platform/|/tests/|/bench/|/testing/|^fuzz/' |

@@ -2,92 +2,75 @@
 
 #include <limits>
 #include <memory>
+#include <utility>
 
-#include "platform/plist/PlistNesting.h"
-#include "platform/plist/PlistValues.h"
+#include "platform/plist/PropertyList.h"
 #include "space-accounting/ByteArithmetic.h"
 
 namespace space_accounting::DiskutilPlist {
 
 namespace {
 
-struct PlistDeleter {
-    void operator()(plist_t node) const { plist_free(node); }
-};
-using OwnedPlist = std::unique_ptr<void, PlistDeleter>;
+using platform::PlistValue;
 
 // The text the platform's reader gives for bytes that are no property list.
 constexpr std::string_view unreadableText = "The data couldn't be read because it isn't in the correct format.";
 
-bool isType(plist_t node, plist_type type) {
-    return node != nullptr && plist_get_node_type(node) == type;
+const PlistValue* item(const PlistValue* dictionary, std::string_view key) {
+    const auto* entries = dictionary ? dictionary->dictionary() : nullptr;
+    if (entries == nullptr) return nullptr;
+    const auto found = entries->find(key);
+    return found == entries->end() ? nullptr : &found->second;
 }
 
-plist_t item(plist_t dictionary, const char* key) {
-    return plist_dict_get_item(dictionary, key);
+std::optional<std::string> stringValue(const PlistValue* node) {
+    if (node == nullptr || node->string() == nullptr) return std::nullopt;
+    return *node->string();
 }
 
-std::optional<std::string> stringValue(plist_t node) {
-    return platform::plistString(node);
-}
-
-std::optional<bool> boolValue(plist_t node) {
-    if (!isType(node, PLIST_BOOLEAN)) return std::nullopt;
-    uint8_t value = 0;
-    plist_get_bool_val(node, &value);
-    return value != 0;
+std::optional<bool> boolValue(const PlistValue* node) {
+    if (node == nullptr || node->boolean() == nullptr) return std::nullopt;
+    return *node->boolean();
 }
 
 // A property-list integer holds 64 bits; as a signed size it is read in two's complement.
-std::optional<std::int64_t> signedValue(plist_t node) {
-    if (isType(node, PLIST_UINT)) {
-        uint64_t raw = 0;
-        plist_get_uint_val(node, &raw);
-        return static_cast<std::int64_t>(raw);  // modular, defined since C++20
-    }
-    if (isType(node, PLIST_REAL)) {
-        double real = 0;
-        plist_get_real_val(node, &real);
+std::optional<std::int64_t> signedValue(const PlistValue* node) {
+    if (node == nullptr) return std::nullopt;
+    if (const auto* integer = node->integer()) return *integer;
+    if (const auto* real = node->real()) {
         std::int64_t out = 0;
-        if (bytes::truncatedSigned(real, out)) return out;
+        if (bytes::truncatedSigned(*real, out)) return out;
     }
     return std::nullopt;
 }
 
-std::optional<std::uint64_t> unsignedValue(plist_t node) {
-    if (isType(node, PLIST_UINT)) {
-        uint64_t raw = 0;
-        plist_get_uint_val(node, &raw);
-        return raw;
-    }
-    if (isType(node, PLIST_REAL)) {
-        double real = 0;
-        plist_get_real_val(node, &real);
+std::optional<std::uint64_t> unsignedValue(const PlistValue* node) {
+    if (node == nullptr) return std::nullopt;
+    if (const auto* integer = node->integer()) return static_cast<std::uint64_t>(*integer);  // the same 64 bits
+    if (const auto* real = node->real()) {
         std::uint64_t out = 0;
-        if (bytes::truncatedUnsigned(real, out)) return out;
+        if (bytes::truncatedUnsigned(*real, out)) return out;
     }
     return std::nullopt;
 }
 
-// An array whose every element has the type; else none.
-bool isArrayOf(plist_t node, plist_type type) {
-    if (!isType(node, PLIST_ARRAY)) return false;
-    const uint32_t count = plist_array_get_size(node);
-    for (uint32_t i = 0; i < count; ++i) {
-        if (!isType(plist_array_get_item(node, i), type)) return false;
-    }
-    return true;
+// The elements of an array whose every element is a dictionary; else none.
+const platform::PlistArray* arrayOfDictionaries(const PlistValue* node) {
+    const auto* items = node ? node->array() : nullptr;
+    if (items == nullptr) return nullptr;
+    for (const auto& element : *items)
+        if (element.dictionary() == nullptr) return nullptr;
+    return items;
 }
 
-support::Result<OwnedPlist, Error> topLevel(std::string_view output) {
+support::Result<PlistValue, Error> topLevel(std::string_view output) {
     if (output.size() > std::numeric_limits<uint32_t>::max()) {
         return support::unexpected(Error{PropertyListError{std::string(unreadableText)}});
     }
-    OwnedPlist owned(platform::parsePlistBytes(output).release());
-    plist_t root = owned.get();
-    if (root == nullptr) return support::unexpected(Error{PropertyListError{std::string(unreadableText)}});
-    if (!isType(root, PLIST_DICT)) return support::unexpected(Error{ParseError{"top level"}});
-    return owned;
+    auto root = platform::parsePropertyList(output);
+    if (!root) return support::unexpected(Error{PropertyListError{std::string(unreadableText)}});
+    if (root->dictionary() == nullptr) return support::unexpected(Error{ParseError{"top level"}});
+    return std::move(*root);
 }
 
 }  // namespace
@@ -103,7 +86,7 @@ std::string describe(const Error& error) {
 support::Result<Info, Error> info(std::string_view output) {
     auto root = topLevel(output);
     if (!root) return support::unexpected(std::move(root).error());
-    plist_t dictionary = root->get();
+    const PlistValue* dictionary = &*root;
     auto device = stringValue(item(dictionary, "DeviceIdentifier"));
     if (!device) return support::unexpected(Error{ParseError{"DeviceIdentifier"}});
     Info out;
@@ -113,78 +96,70 @@ support::Result<Info, Error> info(std::string_view output) {
     return out;
 }
 
-std::optional<APFSVolume> volume(plist_t dictionary) {
-    if (!isType(dictionary, PLIST_DICT)) return std::nullopt;
-    auto device = stringValue(item(dictionary, "DeviceIdentifier"));
+std::optional<APFSVolume> volume(const PlistValue& dictionary) {
+    if (dictionary.dictionary() == nullptr) return std::nullopt;
+    auto device = stringValue(item(&dictionary, "DeviceIdentifier"));
     if (!device) return std::nullopt;
     APFSVolume out;
     out.deviceIdentifier = *device;
-    out.name = stringValue(item(dictionary, "Name")).value_or(*device);
-    plist_t roles = item(dictionary, "Roles");
-    if (isArrayOf(roles, PLIST_STRING)) {
-        // A role that cannot be read whole (it holds a NUL) counts as a role of the wrong type.
+    out.name = stringValue(item(&dictionary, "Name")).value_or(*device);
+    if (const auto* roles = item(&dictionary, "Roles"); roles && roles->array()) {
+        // A role that cannot be read whole (it holds a NUL) counts as a role of the wrong type:
+        // then no role is read.
         std::vector<APFSVolume::Role> read;
-        const uint32_t count = plist_array_get_size(roles);
-        for (uint32_t i = 0; i < count; ++i) {
-            auto role = stringValue(plist_array_get_item(roles, i));
-            if (!role) {
+        for (const auto& role : *roles->array()) {
+            auto text = stringValue(&role);
+            if (!text) {
                 read.clear();
                 break;
             }
-            read.push_back(APFSVolume::Role{std::move(*role)});
+            read.push_back(APFSVolume::Role{std::move(*text)});
         }
         out.roles = std::move(read);
     }
-    out.capacityInUse = signedValue(item(dictionary, "CapacityInUse")).value_or(0);
+    out.capacityInUse = signedValue(item(&dictionary, "CapacityInUse")).value_or(0);
     return out;
 }
 
-std::optional<APFSContainer> container(plist_t dictionary) {
-    if (!isType(dictionary, PLIST_DICT)) return std::nullopt;
-    auto reference = stringValue(item(dictionary, "ContainerReference"));
+std::optional<APFSContainer> container(const PlistValue& dictionary) {
+    if (dictionary.dictionary() == nullptr) return std::nullopt;
+    auto reference = stringValue(item(&dictionary, "ContainerReference"));
     if (!reference) return std::nullopt;
     APFSContainer out;
     out.reference = std::move(*reference);
-    plist_t volumes = item(dictionary, "Volumes");
-    if (isArrayOf(volumes, PLIST_DICT)) {
-        const uint32_t count = plist_array_get_size(volumes);
-        for (uint32_t i = 0; i < count; ++i) {
-            if (auto v = volume(plist_array_get_item(volumes, i))) out.volumes.push_back(std::move(*v));
-        }
+    if (const auto* volumes = arrayOfDictionaries(item(&dictionary, "Volumes"))) {
+        for (const auto& element : *volumes)
+            if (auto v = volume(element)) out.volumes.push_back(std::move(*v));
     }
-    out.capacity = signedValue(item(dictionary, "CapacityCeiling")).value_or(0);
-    out.free = signedValue(item(dictionary, "CapacityFree")).value_or(0);
+    out.capacity = signedValue(item(&dictionary, "CapacityCeiling")).value_or(0);
+    out.free = signedValue(item(&dictionary, "CapacityFree")).value_or(0);
     return out;
 }
 
 support::Result<std::vector<APFSContainer>, Error> containers(std::string_view output) {
     auto root = topLevel(output);
     if (!root) return support::unexpected(std::move(root).error());
-    plist_t list = item(root->get(), "Containers");
-    if (!isArrayOf(list, PLIST_DICT)) return support::unexpected(Error{ParseError{"Containers"}});
+    const auto* list = arrayOfDictionaries(item(&*root, "Containers"));
+    if (list == nullptr) return support::unexpected(Error{ParseError{"Containers"}});
     std::vector<APFSContainer> out;
-    const uint32_t count = plist_array_get_size(list);
-    for (uint32_t i = 0; i < count; ++i) {
-        if (auto c = container(plist_array_get_item(list, i))) out.push_back(std::move(*c));
-    }
+    for (const auto& element : *list)
+        if (auto c = container(element)) out.push_back(std::move(*c));
     return out;
 }
 
 support::Result<std::vector<LocalSnapshot>, Error> snapshots(std::string_view output) {
     auto root = topLevel(output);
     if (!root) return support::unexpected(std::move(root).error());
-    plist_t list = item(root->get(), "Snapshots");
-    if (!isArrayOf(list, PLIST_DICT)) return support::unexpected(Error{ParseError{"Snapshots"}});
+    const auto* list = arrayOfDictionaries(item(&*root, "Snapshots"));
+    if (list == nullptr) return support::unexpected(Error{ParseError{"Snapshots"}});
     std::vector<LocalSnapshot> out;
-    const uint32_t count = plist_array_get_size(list);
-    for (uint32_t i = 0; i < count; ++i) {
-        plist_t entry = plist_array_get_item(list, i);
-        auto name = stringValue(item(entry, "SnapshotName"));
+    for (const auto& entry : *list) {
+        auto name = stringValue(item(&entry, "SnapshotName"));
         if (!name) continue;
         LocalSnapshot snapshot;
         snapshot.name = std::move(*name);
-        snapshot.transactionID = unsignedValue(item(entry, "SnapshotXID"));
-        snapshot.isPurgeable = boolValue(item(entry, "Purgeable"));
+        snapshot.transactionID = unsignedValue(item(&entry, "SnapshotXID"));
+        snapshot.isPurgeable = boolValue(item(&entry, "Purgeable"));
         out.push_back(std::move(snapshot));
     }
     return out;

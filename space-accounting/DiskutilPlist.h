@@ -9,8 +9,6 @@
 // transaction identifiers; a real is truncated toward zero and saturated to the field's range (a
 // real that is not a number counts as a malformed number). Nothing out of range becomes undefined.
 
-#include <plist/plist.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/plist/PropertyList.h"
 #include "space-accounting/APFSModel.h"
 #include "support/Result.h"
 
@@ -57,8 +56,8 @@ support::Result<Info, Error> info(std::string_view output);
 support::Result<std::vector<APFSContainer>, Error> containers(std::string_view output);
 support::Result<std::vector<LocalSnapshot>, Error> snapshots(std::string_view output);
 
-/// The element readers of `containers` (each takes a dictionary node of libplist).
-std::optional<APFSContainer> container(plist_t dictionary);
-std::optional<APFSVolume> volume(plist_t dictionary);
+/// The element readers of `containers` (each takes a dictionary value).
+std::optional<APFSContainer> container(const platform::PlistValue& dictionary);
+std::optional<APFSVolume> volume(const platform::PlistValue& dictionary);
 
 }  // namespace space_accounting::DiskutilPlist

@@ -1,12 +1,11 @@
 #include "system-monitor/DesktopApps.h"
 
-#include <sys/stat.h>
-
 #include <array>
 #include <cstdlib>
 #include <memory>
 
 #include "platform/desktop-entry/DesktopEntryText.h"
+#include "platform/files/PathCalls.h"
 #include "system-monitor/SystemFiles.h"
 
 namespace system_monitor {
@@ -78,9 +77,9 @@ std::optional<std::string> resolvedProgram(std::string_view root, const std::str
     std::string base = files::rooted(root, "");
     for (const auto& candidate : candidates) {
         const std::string inside = files::rooted(root, candidate);
-        std::unique_ptr<char, decltype(&std::free)> real(::realpath(inside.c_str(), nullptr), &std::free);
+        auto real = platform::resolvedPath(inside);
         if (!real) continue;
-        std::string path(real.get());
+        std::string path = std::move(*real);
         if (!base.empty()) {
             if (!path.starts_with(base + "/")) continue;
             path.erase(0, base.size());
@@ -113,9 +112,8 @@ void collect(std::string_view root, const std::string& folder, const std::string
             }
             out.push_back(std::move(*entry));
         } else if (depth < 3) {
-            struct stat info {};
-            if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-                collect(root, path, idPrefix + name + "-", depth + 1, out);
+            // Anything but a folder (links followed) lists as nothing.
+            collect(root, path, idPrefix + name + "-", depth + 1, out);
         }
     }
 }

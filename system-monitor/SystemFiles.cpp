@@ -1,10 +1,5 @@
 #include "system-monitor/SystemFiles.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -13,6 +8,7 @@
 #include <limits>
 
 #include "platform/ReadFile.h"
+#include "platform/paths/PathCalls.h"
 #include "support/Text.h"
 
 namespace system_monitor::files {
@@ -43,22 +39,13 @@ std::optional<std::int64_t> readInteger(const std::string& path) {
 }
 
 std::optional<std::vector<std::string>> listFolder(const std::string& path) {
-    DIR* folder = ::opendir(path.c_str());
-    if (!folder) return std::nullopt;
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(folder)) {
-        const std::string_view name(entry->d_name);
-        if (name == "." || name == "..") continue;
-        names.emplace_back(name);
-    }
-    ::closedir(folder);
-    std::sort(names.begin(), names.end());
-    return names;
+    auto names = platform::sortedNamesInFolder(path);
+    if (!names) return std::nullopt;
+    return std::move(*names);
 }
 
 bool exists(const std::string& path) {
-    struct stat info = {};
-    return ::stat(path.c_str(), &info) == 0;
+    return platform::checkPathExists(path).has_value();
 }
 
 std::optional<std::uint64_t> parseUnsignedSaturating(std::string_view text) {

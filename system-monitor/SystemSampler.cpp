@@ -1,9 +1,8 @@
 #include "system-monitor/SystemSampler.h"
 
-#include <unistd.h>
-
 #include <nlohmann/json.hpp>
 
+#include "platform/machine/UserAccounts.h"
 #include "support/Json.h"
 #include "support/Paths.h"
 
@@ -14,7 +13,7 @@ SystemSampler::SystemSampler() : SystemSampler(Environment{}) {}
 SystemSampler::SystemSampler(Environment environment)
     : environment_(std::move(environment)),
       clock_(environment_.clock ? *environment_.clock : support::SystemClock::shared()),
-      currentUser_(environment_.currentUser.value_or(::getuid())),
+      currentUser_(environment_.currentUser.value_or(platform::realUser())),
       info_(CPUReader::info(environment_.root)),
       queue_("SystemMonitor.sampler") {
     environment_.processReader.root = environment_.root;

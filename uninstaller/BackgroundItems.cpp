@@ -1,9 +1,9 @@
 #include "uninstaller/BackgroundItems.h"
 
-#include <unistd.h>
-
 #include "app-evidence/Hashing.h"
 #include "platform/ProcessLauncher.h"
+#include "platform/machine/UserAccounts.h"
+#include "platform/paths/PathCalls.h"
 
 namespace uninstaller {
 namespace {
@@ -25,7 +25,7 @@ std::optional<int> runTool(const std::string& executable, const std::vector<std:
 }  // namespace
 
 uid_t BackgroundItems::user() const {
-    return tools_.user.value_or(::getuid());
+    return tools_.user.value_or(platform::realUser());
 }
 
 bool BackgroundItems::isValidLabel(std::string_view label) {
@@ -89,7 +89,7 @@ int BackgroundItems::start(const std::vector<Outcome>& outcomes, std::stop_token
     for (const auto& outcome : outcomes) {
         if (!outcome.wasLoaded) continue;
         const auto& job = outcome.job;
-        if (!job.plistPath.starts_with("/") || ::access(job.plistPath.c_str(), F_OK) != 0) continue;
+        if (!job.plistPath.starts_with("/") || !platform::checkPathExists(job.plistPath)) continue;
         std::optional<int> status;
         if (job.kind == UserJob::Kind::launchAgent) {
             if (!isValidLabel(job.label)) continue;

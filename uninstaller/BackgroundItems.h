@@ -13,14 +13,14 @@
 // service manager also gets XDG_RUNTIME_DIR and DBUS_SESSION_BUS_ADDRESS, without which it cannot be
 // reached); their output is discarded and only the exit status counts.
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/machine/UserAccounts.h"
 
 namespace uninstaller {
 

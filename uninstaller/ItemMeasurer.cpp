@@ -1,8 +1,7 @@
 #include "uninstaller/ItemMeasurer.h"
 
-#include <sys/stat.h>
-
 #include "platform/ProcessResources.h"
+#include "platform/fsops/FileOps.h"
 #include "scanner/FolderWalk.h"
 
 namespace uninstaller {
@@ -30,11 +29,11 @@ std::uint64_t nonNegative(long long value) {
 
 std::optional<node_model::NodeSizes> measure(const std::string& path, node_model::NodeKind kind,
                                              bool yieldsToOtherWork) {
-    struct stat info = {};
-    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
-    const std::uint64_t ownAllocated = nonNegative(static_cast<long long>(info.st_blocks)) * 512;
-    const std::uint64_t ownLogical = nonNegative(static_cast<long long>(info.st_size));
-    if (kind != node_model::NodeKind::directory || !S_ISDIR(info.st_mode))
+    const auto info = platform::statusAtPath(path);
+    if (!info) return std::nullopt;
+    const std::uint64_t ownAllocated = info->allocated;
+    const std::uint64_t ownLogical = nonNegative(info->size);
+    if (kind != node_model::NodeKind::directory || info->type != platform::ItemStatus::Type::directory)
         return node_model::NodeSizes{ownAllocated, ownLogical, 0};
 
     scanner::FolderWalkOptions options;

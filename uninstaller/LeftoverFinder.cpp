@@ -1,8 +1,5 @@
 #include "uninstaller/LeftoverFinder.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <set>
 
@@ -108,24 +105,17 @@ Leftover LeftoverFinder::entryLeftover(const LibraryIndex::Entry& entry, Evidenc
 
 std::optional<Leftover> LeftoverFinder::foundLeftover(const std::string& realPath, const std::string& logicalPath,
                                                       LeftoverKind kind, Evidence evidence) const {
-    struct stat info = {};
-    if (::lstat(realPath.c_str(), &info) != 0) return std::nullopt;
+    const auto info = platform::statusAtPath(realPath);
+    if (!info) return std::nullopt;
     Leftover leftover;
     leftover.path = realPath;
     leftover.logicalPath = logicalPath;
     leftover.kind = kind;
-    if (S_ISDIR(info.st_mode))
-        leftover.itemKind = node_model::NodeKind::directory;
-    else if (S_ISREG(info.st_mode))
-        leftover.itemKind = node_model::NodeKind::file;
-    else if (S_ISLNK(info.st_mode))
-        leftover.itemKind = node_model::NodeKind::symlink;
-    else
-        leftover.itemKind = node_model::NodeKind::other;
+    leftover.itemKind = nodeKindOf(info->type);
     leftover.evidence = {std::move(evidence)};
     leftover.isClosed = isClosed(kind);
     leftover.needsAdministrator =
-        logicalPath.starts_with("~/") ? info.st_uid != effectiveUser_.value_or(::geteuid()) : true;
+        logicalPath.starts_with("~/") ? info->owner != effectiveUser_.value_or(platform::effectiveUser()) : true;
     return leftover;
 }
 

@@ -11,8 +11,6 @@
 // by the identifier and name rules; autostart entries and user services whose command names the
 // application's program are its background items.
 
-#include <sys/types.h>
-
 #include <map>
 #include <memory>
 #include <optional>

@@ -1,31 +1,30 @@
 #include "uninstaller/LibraryIndex.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "app-evidence/Hashing.h"
 #include "app-evidence/IdentifierMatch.h"
 #include "app-evidence/LinuxApps.h"
 #include "app-evidence/PropertyList.h"
+#include "platform/paths/PathCalls.h"
 
 namespace uninstaller {
 
 using app_evidence::LeftoverKind;
 
-namespace {
-
-node_model::NodeKind kindOf(mode_t mode) {
-    if (S_ISDIR(mode)) return node_model::NodeKind::directory;
-    if (S_ISREG(mode)) return node_model::NodeKind::file;
-    if (S_ISLNK(mode)) return node_model::NodeKind::symlink;
+node_model::NodeKind nodeKindOf(platform::ItemStatus::Type type) noexcept {
+    switch (type) {
+        case platform::ItemStatus::Type::directory:
+            return node_model::NodeKind::directory;
+        case platform::ItemStatus::Type::regular:
+            return node_model::NodeKind::file;
+        case platform::ItemStatus::Type::symlink:
+            return node_model::NodeKind::symlink;
+        case platform::ItemStatus::Type::other:
+            break;
+    }
     return node_model::NodeKind::other;
 }
-
-}  // namespace
 
 const FileSystemCalls& FileSystemCalls::system() {
     static const FileSystemCalls calls{
@@ -36,29 +35,24 @@ const FileSystemCalls& FileSystemCalls::system() {
             return names;
         },
         [](const std::string& path) -> std::optional<FileSystemCalls::Status> {
-            struct stat info = {};
-            if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
-            return FileSystemCalls::Status{kindOf(info.st_mode), info.st_uid};
+            const auto info = platform::statusAtPath(path);
+            if (!info) return std::nullopt;
+            return FileSystemCalls::Status{nodeKindOf(info->type), info->owner};
         },
         [](const std::string& folder) {
             std::vector<FileSystemCalls::Listed> listed;
-            DIR* stream = ::opendir(folder.c_str());
-            if (stream == nullptr) return listed;
-            while (const dirent* entry = ::readdir(stream)) {
-                const std::string_view name(entry->d_name);
-                if (name.starts_with(".")) continue;  // hidden, and "." and ".."
-                listed.push_back({std::string(name), std::nullopt});
+            const auto opened = platform::openFolder(folder);
+            if (!opened) return listed;
+            auto names = platform::sortedNamesInFolder(opened->get());
+            if (!names) return listed;
+            for (auto& name : *names) {
+                if (name.starts_with(".")) continue;  // hidden
+                // Each status is taken relative to the opened folder, never following a link.
+                auto info = platform::statusAt(opened->get(), name.c_str());
+                listed.push_back(
+                    {std::move(name), info ? std::optional(FileSystemCalls::Status{nodeKindOf(info->type), info->owner})
+                                           : std::nullopt});
             }
-            std::sort(
-                listed.begin(), listed.end(),
-                [](const FileSystemCalls::Listed& a, const FileSystemCalls::Listed& b) { return a.name < b.name; });
-            const int descriptor = ::dirfd(stream);
-            for (auto& item : listed) {
-                struct stat info = {};
-                if (::fstatat(descriptor, item.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-                item.status = FileSystemCalls::Status{kindOf(info.st_mode), info.st_uid};
-            }
-            ::closedir(stream);
             return listed;
         }};
     return calls;
@@ -71,7 +65,7 @@ LibraryIndex::LibraryIndex(std::vector<Entry> entries) : entries_(std::move(entr
 
 LibraryIndex LibraryIndex::build(const UninstallPlaces& places, const FileSystemCalls& calls,
                                  std::optional<uid_t> effectiveUser) {
-    const uid_t self = effectiveUser.value_or(::geteuid());
+    const uid_t self = effectiveUser.value_or(platform::effectiveUser());
     const auto& shared = app_evidence::LeftoverFolder::sharedFolderPaths();
     std::vector<Entry> entries;
     for (const auto& folder : app_evidence::LeftoverFolder::all()) {

@@ -4,8 +4,6 @@
 // in a container's metadata, the launchd job a property list describes, whether another user owns
 // it), and the jobs grouped by the program they run.
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -16,6 +14,7 @@
 #include "app-evidence/LaunchdJob.h"
 #include "app-evidence/LeftoverFolder.h"
 #include "node-model/NodeValues.h"
+#include "platform/fsops/FileOps.h"
 #include "uninstaller/UninstallPlanner.h"
 
 namespace uninstaller {
@@ -44,6 +43,9 @@ struct FileSystemCalls {
     /// The system's calls.
     static const FileSystemCalls& system();
 };
+
+/// The kind of node an item is, by the type its status gives (a link is a link, never followed).
+node_model::NodeKind nodeKindOf(platform::ItemStatus::Type type) noexcept;
 
 class LibraryIndex {
 public:

@@ -7,6 +7,7 @@
 #include "app-evidence/LaunchdJob.h"
 #include "app-evidence/LinuxApps.h"
 #include "app-evidence/tests/Fixtures.h"
+#include "platform/desktop-entry/testing/DisputedEntry.h"
 #include "support/testing/TempFolder.h"
 
 namespace app_evidence {
@@ -122,20 +123,29 @@ TEST(LinuxApps, AnAppImageIsItsFile) {
     EXPECT_FALSE(isAppImageName(".AppImage"));
 }
 
-TEST(DesktopEntry, ParsesKeyFiles) {
-    auto entry =
-        DesktopEntry::parse("# c\n[Desktop Entry]\nName = A\\\\B\\n\nName=second\nExec=a\\sb\n[Other]\nName=o\n");
+TEST(DesktopEntry, TheDisputedEntryReadsAsThePlatformReadsIt) {
+    using namespace platform::testing;
+    TempFolder folder;
+    // As an autostart entry: the program of the last Exec line.
+    fixtures::writeFile(folder.file("disputed.desktop"), std::string(disputedEntry));
+    const auto job = readBackgroundEntry(folder.file("disputed.desktop"));
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->program, std::string(disputedProgram));
+    // As a Flatpak app's entry: the last Name, its escape undone.
+    const auto flatpak =
+        readFlatpak(makeFlatpak(folder.file("flatpak"), "org.example.Disputed", std::string(disputedEntry), ""));
+    ASSERT_TRUE(flatpak);
+    EXPECT_EQ(flatpak->name, disputedName);
+    EXPECT_EQ(flatpakIconName(folder.file("flatpak/app/org.example.Disputed")), std::string(disputedIcon));
+
+    // Read only from a regular file, never through a link.
+    const auto entry = readDesktopEntry(folder.file("disputed.desktop"));
     ASSERT_TRUE(entry);
-    EXPECT_EQ(entry->string("Desktop Entry", "Name"), "A\\B\n");
-    EXPECT_EQ(entry->value("Desktop Entry", "Exec"), "a\\sb");
-    EXPECT_EQ(entry->string("Desktop Entry", "Exec"), "a b");
-    EXPECT_EQ(entry->string("Other", "Name"), "o");
-    EXPECT_FALSE(entry->string("Missing", "Name"));
-    for (const char* bad :
-         {"Name=outside a group\n", "[Desktop Entry\nName=x\n", "[G]\nno equals\n", "[G]\n=x\n", "[G]\nName=\xff\n"})
-        EXPECT_FALSE(DesktopEntry::parse(bad)) << bad;
-    EXPECT_FALSE(DesktopEntry::parse(std::string("[G]\nName=a\0b\n", 13)));
-    EXPECT_TRUE(DesktopEntry::parse(""));
+    EXPECT_EQ(entry->string("Desktop Entry", "Exec"), std::string(disputedExec));
+    std::filesystem::create_symlink(folder.file("disputed.desktop"), folder.file("link.desktop"));
+    EXPECT_FALSE(readDesktopEntry(folder.file("link.desktop")));
+    EXPECT_FALSE(readDesktopEntry(folder.path()));
+    EXPECT_FALSE(readDesktopEntry(folder.file("missing.desktop")));
 }
 
 TEST(DesktopEntry, MetainfoVersions) {

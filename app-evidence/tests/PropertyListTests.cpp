@@ -29,10 +29,12 @@ TEST(PropertyList, ReadsXMLAndBinaryDictionaries) {
         auto plist = readPropertyList(path);
         ASSERT_TRUE(plist) << path;
         EXPECT_EQ(plistString(*plist, "CFBundleIdentifier"), "com.example.app");
-        EXPECT_EQ(plistItem(*plist, "List")->stringList(), (std::vector<std::string>{"a", "b"}));
-        EXPECT_FALSE(plistItem(*plist, "Mixed")->stringList());
-        EXPECT_EQ(plistItem(*plist, "Count")->integer(), 7);
-        EXPECT_EQ(plistItem(*plist, "Flag")->boolean(), true);
+        EXPECT_EQ(plistStringList(*plistItem(*plist, "List")), (std::vector<std::string>{"a", "b"}));
+        EXPECT_FALSE(plistStringList(*plistItem(*plist, "Mixed")));
+        ASSERT_NE(plistItem(*plist, "Count")->integer(), nullptr);
+        EXPECT_EQ(*plistItem(*plist, "Count")->integer(), 7);
+        ASSERT_NE(plistItem(*plist, "Flag")->boolean(), nullptr);
+        EXPECT_TRUE(*plistItem(*plist, "Flag")->boolean());
         EXPECT_FALSE(plistString(*plist, "Count"));
         EXPECT_FALSE(plistString(*plist, "Missing"));
         ASSERT_NE(plistItem(*plist, "Inner")->dictionary(), nullptr);
@@ -63,8 +65,9 @@ TEST(PropertyList, BadInputGivesNothing) {
     EXPECT_TRUE(readPropertyList(folder.file("real")));
 }
 
-TEST(PropertyList, BinaryStringsHoldingNulAreRefusedWithoutAStop) {
-    // UTF-16 strings holding U+0000 stop libplist's getters; such documents give nothing.
+TEST(PropertyList, BinaryStringsHoldingNulAreNoStrings) {
+    // UTF-16 strings holding U+0000 stop libplist's own getters; the platform's reader reads them
+    // without a stop as strings no reader takes, and leaves out a dictionary entry whose key holds one.
     // {"CFBundleIdentifier": "com.example.app", "CFBundleName": "\u00e9\0b", "Nested": ["x", "\u00e9\0"]}
     static const char value[] =
         "\x62\x70\x6c\x69\x73\x74\x30\x30\xd3\x01\x02\x03\x04\x05\x06\x5f\x10\x12\x43\x46\x42\x75\x6e\x64\x6c\x65"
@@ -85,9 +88,19 @@ TEST(PropertyList, BinaryStringsHoldingNulAreRefusedWithoutAStop) {
         "\x00\xe9\x00\xe9\x00\xe9\x00\xe9\x00\xe9\x00\xe9\x00\xe9\x00\xe9\x00\xe9\x00\xe9\x00\xe9\x00\xe9\x00\xe9"
         "\x00\xe9\x00\xe9\x00\x00\x08\x0b\x0d\x00\x00\x00\x00\x00\x00\x01\x01\x00\x00\x00\x00\x00\x00\x00\x03\x00"
         "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x3a";
-    EXPECT_FALSE(parsePropertyList(std::string_view(value, sizeof(value) - 1)));
-    EXPECT_FALSE(parsePropertyList(std::string_view(key, sizeof(key) - 1)));
-    EXPECT_FALSE(parsePropertyList(std::string_view(longForm, sizeof(longForm) - 1)));
+    const auto values = parsePropertyList(std::string_view(value, sizeof(value) - 1));
+    ASSERT_TRUE(values);
+    EXPECT_EQ(plistString(*values, "CFBundleIdentifier"), "com.example.app");
+    EXPECT_FALSE(plistString(*values, "CFBundleName"));
+    ASSERT_NE(plistItem(*values, "Nested"), nullptr);
+    EXPECT_FALSE(plistStringList(*plistItem(*values, "Nested")));
+    const auto keys = parsePropertyList(std::string_view(key, sizeof(key) - 1));
+    ASSERT_TRUE(keys);
+    EXPECT_EQ(keys->size(), 1u);
+    EXPECT_EQ(plistString(*keys, "CFBundleIdentifier"), "c");
+    const auto long16 = parsePropertyList(std::string_view(longForm, sizeof(longForm) - 1));
+    ASSERT_TRUE(long16);
+    EXPECT_FALSE(plistString(*long16, "K"));
     // The same shapes without U+0000 read.
     std::string clean(longForm, sizeof(longForm) - 1);
     clean[57] = '\x41';  // the last unit becomes "A"
@@ -98,6 +111,20 @@ TEST(PropertyList, BinaryStringsHoldingNulAreRefusedWithoutAStop) {
     std::string broken(key, sizeof(key) - 1);
     broken[broken.size() - 1] = '\x7f';
     EXPECT_FALSE(parsePropertyList(broken));
+}
+
+TEST(PropertyList, AKeyWrittenTwiceReadsAsThePlatformReadsIt) {
+    // The platform's one value model: of a key written twice the last counts.
+    const std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+        "<key>CFBundleIdentifier</key><string>com.example.first</string>"
+        "<key>CFBundleIdentifier</key><string>com.example.last</string></dict></plist>\n";
+    const auto plist = parsePropertyList(xml);
+    ASSERT_TRUE(plist);
+    EXPECT_EQ(plistString(*plist, "CFBundleIdentifier"), "com.example.last");
+    const auto platformValue = platform::parsePropertyList(xml);
+    ASSERT_TRUE(platformValue && platformValue->dictionary());
+    EXPECT_EQ(*platformValue->dictionary(), *plist);
 }
 
 TEST(PropertyList, TooDeepANestingGivesNothing) {

@@ -16,7 +16,7 @@
 #include "app/model/AppleDataReaders.h"
 #include "app/model/HubsFeature.h"
 #include "platform/Logger.h"
-#include "platform/defaults/PropertyList.h"
+#include "platform/plist/PropertyList.h"
 #include "rules/tests/TestSupport.h"
 #include "support/testing/TempFolder.h"
 

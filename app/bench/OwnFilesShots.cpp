@@ -7,7 +7,7 @@
 #include "app/bench/PictureSupport.h"
 #include "app/model/HubBuilder.h"
 #include "app/views/Appearance.h"
-#include "platform/defaults/PropertyList.h"
+#include "platform/plist/PropertyList.h"
 
 namespace fs = std::filesystem;
 using app_bench::save;

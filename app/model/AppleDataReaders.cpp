@@ -4,7 +4,7 @@
 
 #include "app-evidence/PropertyList.h"
 #include "platform/ReadFile.h"
-#include "platform/defaults/PropertyList.h"
+#include "platform/plist/PropertyList.h"
 #include "support/Paths.h"
 
 namespace app {

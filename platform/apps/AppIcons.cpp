@@ -11,8 +11,7 @@
 
 #include "platform/ReadFile.h"
 #include "platform/desktop-entry/DesktopEntryText.h"
-#include "platform/plist/PlistNesting.h"
-#include "platform/plist/PlistValues.h"
+#include "platform/plist/PropertyList.h"
 
 namespace platform {
 
@@ -29,10 +28,9 @@ bool isRegularFile(const std::string& path) {
 std::optional<std::string> iconNameInPlist(const std::string& path) {
     auto bytes = readFile(path, {.limit = iconPlistLimit, .regularOnly = true});
     if (!bytes || bytes->empty()) return std::nullopt;
-    std::unique_ptr<void, void (*)(plist_t)> owner(platform::parsePlistBytes(*bytes).release(), plist_free);
-    plist_t root = owner.get();
+    const auto root = parsePropertyList(*bytes);
     if (!root) return std::nullopt;
-    auto name = plistDictionaryString(root, "CFBundleIconFile");
+    auto name = plistStringOfKey(*root, "CFBundleIconFile");
     // A name, never a path: a bundle's Info.plist does not choose files outside its resources.
     if (!name || name->empty() || name->find('/') != std::string::npos || *name == "." || *name == "..")
         return std::nullopt;

@@ -15,8 +15,7 @@
 
 #include "platform/ReadFile.h"
 #include "platform/UniqueFd.h"
-#include "platform/plist/PlistNesting.h"
-#include "platform/plist/PlistValues.h"
+#include "platform/plist/PropertyList.h"
 
 namespace platform {
 
@@ -60,17 +59,12 @@ std::optional<std::string> executableOf(const std::string& procRoot, pid_t pid) 
     return target;
 }
 
-struct PlistFree {
-    void operator()(plist_t node) const { plist_free(node); }
-};
-
 std::optional<std::string> identifierInPlist(const std::string& path) {
     auto bytes = readFile(path, {.limit = bundlePlistLimit, .regularOnly = true});
     if (!bytes || bytes->empty()) return std::nullopt;
-    std::unique_ptr<void, PlistFree> owner(parsePlistBytes(*bytes).release());
-    plist_t root = owner.get();
+    const auto root = parsePropertyList(*bytes);
     if (!root) return std::nullopt;
-    auto identifier = plistDictionaryString(root, "CFBundleIdentifier");
+    auto identifier = plistStringOfKey(*root, "CFBundleIdentifier");
     if (!identifier || identifier->empty()) return std::nullopt;
     return identifier;
 }

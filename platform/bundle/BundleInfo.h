@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "platform/bundle-paths/BundlePaths.h"
-#include "platform/defaults/PropertyList.h"
+#include "platform/plist/PropertyList.h"
 
 namespace platform {
 

@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "platform/SystemError.h"
-#include "platform/defaults/PropertyList.h"
+#include "platform/plist/PropertyList.h"
 #include "support/Result.h"
 
 namespace platform {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "support/Text.h"
+#include "support/Unicode.h"
 
 namespace platform {
 
@@ -20,23 +21,70 @@ std::string_view withoutTrailingSlashes(std::string_view folder) {
 
 }  // namespace
 
+DesktopEntryLine readDesktopEntryLine(std::string_view line) {
+    line = trimmed(line);
+    if (line.empty() || line.front() == '#') return {};
+    const bool text = line.find('\0') == std::string_view::npos && support::isValidUTF8(line);
+    if (line.front() == '[') {
+        const bool closed = line.size() >= 2 && line.back() == ']';
+        const auto name = closed ? line.substr(1, line.size() - 2) : std::string_view();
+        if (!text || !closed || name.find_first_of("[]") != std::string_view::npos)
+            return {DesktopEntryLine::Kind::badGroup, {}, {}, {}};
+        return {DesktopEntryLine::Kind::group, name, {}, {}};
+    }
+    const auto equals = line.find('=');
+    if (!text || equals == std::string_view::npos) return {};
+    const auto key = trimmed(line.substr(0, equals));
+    if (key.empty()) return {};
+    return {DesktopEntryLine::Kind::key, {}, key, trimmed(line.substr(equals + 1))};
+}
+
+DesktopEntryFile DesktopEntryFile::read(std::string_view text) {
+    DesktopEntryFile file;
+    std::map<std::string, std::string, std::less<>>* keys = nullptr;
+    forEachDesktopEntryKey(
+        text,
+        [&](std::string_view, std::string_view key, std::string_view value) {
+            keys->insert_or_assign(std::string(key), std::string(value));  // the last line counts
+        },
+        [&](std::string_view group) {
+            // A group written again continues the first.
+            keys = &file.groups_.try_emplace(std::string(group)).first->second;
+        });
+    return file;
+}
+
+bool DesktopEntryFile::hasGroup(std::string_view group) const {
+    return groups_.find(group) != groups_.end();
+}
+
+std::optional<std::string> DesktopEntryFile::value(std::string_view group, std::string_view key) const {
+    const auto g = groups_.find(group);
+    if (g == groups_.end()) return std::nullopt;
+    const auto k = g->second.find(key);
+    if (k == g->second.end()) return std::nullopt;
+    return k->second;
+}
+
+std::optional<std::string> DesktopEntryFile::string(std::string_view group, std::string_view key) const {
+    auto raw = value(group, key);
+    if (!raw) return std::nullopt;
+    return desktopEntryString(*raw);
+}
+
+std::optional<std::string> DesktopEntryFile::localeString(std::string_view group, std::string_view key,
+                                                          const std::vector<std::string>& languages) const {
+    for (const auto& language : languages) {
+        if (auto localized = string(group, std::string(key) + "[" + language + "]")) return localized;
+    }
+    return string(group, key);
+}
+
 DesktopEntryKeys readDesktopEntryKeys(std::string_view text, const std::vector<std::string>& languages) {
     DesktopEntryKeys entry;
     entry.language = languages.size();
-    bool inEntry = false;
-    for (std::string_view line : support::lines(text)) {
-        line = trimmed(line);
-        if (line.empty() || line.front() == '#') continue;
-        if (line.front() == '[') {
-            if (inEntry) break;  // the entry's group is the first; what follows are actions
-            inEntry = line == "[Desktop Entry]";
-            continue;
-        }
-        if (!inEntry) continue;
-        const auto equals = line.find('=');
-        if (equals == std::string_view::npos) continue;
-        const auto key = trimmed(line.substr(0, equals));
-        const auto value = trimmed(line.substr(equals + 1));
+    forEachDesktopEntryKey(text, [&](std::string_view group, std::string_view key, std::string_view value) {
+        if (group != "Desktop Entry") return;
         if (key == "Type") {
             entry.isApplication = value == "Application";
         } else if (key == "Hidden") {
@@ -44,16 +92,17 @@ DesktopEntryKeys readDesktopEntryKeys(std::string_view text, const std::vector<s
         } else if (key == "Name") {
             entry.name = value;
         } else if (key == "Icon") {
-            if (!value.empty()) entry.icon = value;
+            entry.icon = value;
         } else if (key == "Exec") {
             entry.exec = value;
         } else if (key == "X-GNOME-Autostart-enabled") {
             entry.autostartEnabled = value != "false";
         } else if (key == "X-Flatpak") {
-            if (!value.empty()) entry.flatpak = value;
+            entry.flatpak = value;
         } else if (key.size() > 6 && key.substr(0, 5) == "Name[" && key.back() == ']') {
             const auto locale = key.substr(5, key.size() - 6);
-            for (std::size_t i = 0; i < entry.language; ++i) {
+            // A later line of the locale found, or of a locale asked for first, takes its place.
+            for (std::size_t i = 0; i < languages.size() && i <= entry.language; ++i) {
                 if (languages[i] == locale) {
                     entry.language = i;
                     entry.localizedName = value;
@@ -61,7 +110,7 @@ DesktopEntryKeys readDesktopEntryKeys(std::string_view text, const std::vector<s
                 }
             }
         }
-    }
+    });
     return entry;
 }
 

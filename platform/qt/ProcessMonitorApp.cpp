@@ -21,20 +21,10 @@ const std::vector<std::string>& processMonitorEntries() {
 }
 
 std::vector<std::string> xdgDataFolders() {
+    // The data folders as every reader of desktop entries finds them.
     std::vector<std::string> folders;
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    if (dataHome && *dataHome == '/') {
-        folders.emplace_back(dataHome);
-    } else if (home && *home) {
-        folders.push_back(std::string(home) + "/.local/share");
-    }
-    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
-    std::string list = dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share";
-    std::stringstream stream(list);
-    for (std::string folder; std::getline(stream, folder, ':');) {
-        if (!folder.empty() && folder.front() == '/') folders.push_back(folder);
-    }
+    if (auto home = xdgDataHome()) folders.push_back(std::move(*home));
+    for (auto& folder : xdgDataDirs()) folders.push_back(std::move(folder));
     return folders;
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <plist/plist.h>
 
 #include <cstdlib>
 #include <limits>

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop-entry/testing/DisputedEntry.h"
 #include "system-monitor/DesktopApps.h"
 #include "system-monitor/ProcessUsage.h"
 #include "system-monitor/tests/Fixture.h"
@@ -14,9 +15,10 @@ using system_monitor_tests::FixtureRoot;
 namespace {
 
 TEST(DesktopApps, EntriesAndCommandLines) {
+    using namespace platform::testing;
     const struct {
         const char* label;
-        const char* text;
+        std::string_view text;
         std::optional<DesktopEntry> entry;  // id, file and resolution are the loader's
     } cases[] = {
         {"an application",
@@ -35,6 +37,9 @@ TEST(DesktopApps, EntriesAndCommandLines) {
         {"no name", "[Desktop Entry]\nType=Application\nExec=x\n", std::nullopt},
         {"keys outside the entry group", "[Other]\nType=Application\nName=X\n", std::nullopt},
         {"empty", "", std::nullopt},
+        {"a repeated key, a line that is no key and a broken header, as every reader reads them", disputedEntry,
+         DesktopEntry{"", "", std::string(disputedName), std::string(disputedIcon), std::string(disputedProgram),
+                      std::nullopt}},
     };
     for (const auto& c : cases) EXPECT_EQ(parseDesktopEntry(c.text), c.entry) << c.label;
     EXPECT_EQ(execProgram("  "), std::nullopt);

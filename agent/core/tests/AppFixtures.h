@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/defaults/PropertyList.h"
+#include "platform/plist/PropertyList.h"
 
 namespace agent::testing {
 

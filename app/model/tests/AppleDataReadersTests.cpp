@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "app/model/AppleDataReaders.h"
-#include "platform/defaults/PropertyList.h"
+#include "platform/plist/PropertyList.h"
 #include "support/testing/TempFolder.h"
 
 namespace app {

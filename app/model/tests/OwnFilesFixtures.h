@@ -12,7 +12,7 @@
 
 #include "app/model/HubBuilder.h"
 #include "app/model/tests/TestKit.h"
-#include "platform/defaults/PropertyList.h"
+#include "platform/plist/PropertyList.h"
 #include "rules/tests/TestSupport.h"
 #include "support/testing/TempFolder.h"
 

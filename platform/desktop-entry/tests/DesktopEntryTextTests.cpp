@@ -6,15 +6,18 @@
 #include <cstdlib>
 
 #include "platform/desktop-entry/DesktopEntryText.h"
+#include "platform/desktop-entry/testing/DisputedEntry.h"
 
 namespace platform {
 namespace {
+
+using namespace std::literals;
 
 TEST(DesktopEntryText, KeysOfTheEntryGroup) {
     const std::vector<std::string> german{"de_CH", "de"};
     struct Case {
         const char* label;
-        const char* text;
+        std::string_view text;
         bool visible;
         std::string_view name, localizedName, icon, exec, flatpak;
     };
@@ -32,9 +35,23 @@ TEST(DesktopEntryText, KeysOfTheEntryGroup) {
          "Main", "", "", "", ""},
         {"a group before the entry is skipped", "[Other]\nName=Other\n[Desktop Entry]\nType=Application\nName=Main\n",
          true, "Main", "", "", "", ""},
-        {"the last line of a key counts; an empty Icon leaves the earlier one",
+        {"the last line of a key counts, an empty one too",
          "[Desktop Entry]\nType=Application\nName=A\nName=B\nIcon=one\nIcon=\nExec=a\nExec=\nX-Flatpak=org.x.A\n", true,
-         "B", "", "one", "", "org.x.A"},
+         "B", "", "", "", "org.x.A"},
+        {"a later line of the same locale counts",
+         "[Desktop Entry]\nType=Application\nName=N\nName[de]=Eins\nName[de]=Zwei\n", true, "N", "Zwei", "", "", ""},
+        {"the entry group written again continues",
+         "[Desktop Entry]\nType=Application\nName=A\n[Desktop Action a]\nIcon=action\n[Desktop Entry]\nIcon=app\n",
+         true, "A", "", "app", "", ""},
+        {"keys under a broken header are no group's",
+         "[Desktop Entry]\nType=Application\nName=A\n[Desktop Action a\nName=Action\nExec=action\n", true, "A", "", "",
+         "", ""},
+        {"lines with a NUL byte or bytes that are not UTF-8 are skipped",
+         "[Desktop Entry]\nType=Application\nName=A\nName=B\0C\nIcon=\xff\nExec=e\n"sv, true, "A", "", "", "e", ""},
+        {"a header that is not UTF-8 opens no group", "[Desktop Entry\xff]\nType=Application\nName=A\n", false, "", "",
+         "", "", ""},
+        {"keys before any group are skipped", "Name=Lost\n[Desktop Entry]\nType=Application\n", false, "", "", "", "",
+         ""},
         {"a link", "[Desktop Entry]\nType=Link\nName=Site\n", false, "Site", "", "", "", ""},
         {"a hidden application", "[Desktop Entry]\nType=Application\nName=Gone\nHidden=true\n", false, "Gone", "", "",
          "", ""},
@@ -58,6 +75,37 @@ TEST(DesktopEntryText, KeysOfTheEntryGroup) {
     EXPECT_EQ(readDesktopEntryKeys("[Desktop Entry]\nName[de]=Notizen\n", german).language, 1u);
     EXPECT_EQ(readDesktopEntryKeys(swiss).localizedName, "");
     EXPECT_EQ(readDesktopEntryKeys(swiss).language, 0u);
+}
+
+TEST(DesktopEntryText, WholeFilesByGroupKeyAndLocale) {
+    const auto file = DesktopEntryFile::read(
+        "# comment\nKey=before any group\n[Desktop Entry]\nName = A\\\\B\\n\nName[de]=Ä\nName=second\nExec=a\\sb\n"
+        "[Application]\nname=org.x.App\n[Broken\nname=lost\n[Empty]\n[Application]\ncommand=app\n");
+    EXPECT_EQ(file.value("Desktop Entry", "Name"), "second");
+    EXPECT_EQ(file.value("Desktop Entry", "Exec"), "a\\sb");
+    EXPECT_EQ(file.string("Desktop Entry", "Exec"), "a b");
+    EXPECT_EQ(file.localeString("Desktop Entry", "Name", {"de_CH", "de"}), "Ä");
+    EXPECT_EQ(file.localeString("Desktop Entry", "Name", {"fr"}), "second");
+    EXPECT_EQ(file.string("Application", "name"), "org.x.App");
+    EXPECT_EQ(file.string("Application", "command"), "app");
+    EXPECT_TRUE(file.hasGroup("Empty"));
+    EXPECT_FALSE(file.hasGroup("Broken"));
+    EXPECT_FALSE(file.value("Missing", "Name"));
+    EXPECT_FALSE(file.value("Desktop Entry", "Key"));
+    EXPECT_FALSE(DesktopEntryFile::read("").hasGroup("Desktop Entry"));
+}
+
+TEST(DesktopEntryText, TheDisputedEntryReadsOneWay) {
+    using namespace platform::testing;
+    const auto keys = readDesktopEntryKeys(disputedEntry);
+    EXPECT_TRUE(keys.isVisibleApplication());
+    EXPECT_EQ(desktopEntryString(keys.name), disputedName);
+    EXPECT_EQ(keys.exec, disputedExec);
+    EXPECT_EQ(keys.icon, disputedIcon);
+    const auto file = DesktopEntryFile::read(disputedEntry);
+    EXPECT_EQ(file.string("Desktop Entry", "Name"), disputedName);
+    EXPECT_EQ(file.string("Desktop Entry", "Exec"), disputedExec);
+    EXPECT_EQ(file.string("Desktop Entry", "Icon"), disputedIcon);
 }
 
 TEST(DesktopEntryText, StringEscapes) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/plist/PlistValues.h"
+#include "platform/plist/PropertyList.h"
 
 namespace platform {
 namespace {
@@ -125,6 +126,30 @@ TEST(PlistValues, KeysAreReadSafelyAndAKeyWithNulIsLeftOut) {
     EXPECT_TRUE(plistDictionaryEntries(plist_dict_get_item(dictionary.node, "name")).empty());
     EXPECT_EQ(plistKey(plist_dict_get_item(dictionary.node, "name")), std::nullopt);
     EXPECT_EQ(plistKey(nullptr), std::nullopt);
+}
+
+TEST(PlistValues, TheStringOfAKeyOfADictionaryValue) {
+    const PlistValue dictionary{PlistDictionary{{"Name", PlistValue{std::string("Notes")}},
+                                                {"Count", PlistValue{std::int64_t{3}}},
+                                                {"Broken", PlistValue{PlistUnreadableString{}}}}};
+    const struct {
+        const PlistValue* value;
+        const char* key;
+        std::optional<std::string> string;
+    } cases[] = {
+        {&dictionary, "Name", "Notes"},
+        {&dictionary, "Count", std::nullopt},
+        {&dictionary, "Broken", std::nullopt},
+        {&dictionary, "Missing", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(plistStringOfKey(*c.value, c.key), c.string) << c.key;
+    EXPECT_EQ(plistStringOfKey(PlistValue{std::string("Name")}, "Name"), std::nullopt);  // no dictionary
+    // Parsed: of a key written twice the last counts.
+    const auto parsed = parsePropertyList(
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>K</key><string>first</string>"
+        "<key>K</key><string>last</string></dict></plist>");
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(plistStringOfKey(*parsed, "K"), "last");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/desktop-entry/testing/DisputedEntry.h"
 #include "platform/qt/ProcessMonitorApp.h"
 #include "support/testing/TempFolder.h"
 
@@ -37,13 +38,19 @@ TEST(ProcessMonitorApp, ReadsDesktopEntries) {
     EXPECT_FALSE(parseDesktopEntry("[Other]\nName=X\nExec=x\nType=Application\n"));
 }
 
-// One reader for every desktop entry: escapes undone, the last of a repeated key counts, the
-// entry's group is the first and what follows it (its actions) is not read.
+// One reader for every desktop entry: escapes undone, the last of a repeated key counts, a group
+// written again continues, a line that is no key is skipped.
 TEST(ProcessMonitorApp, ReadsEntriesAsEveryDesktopEntryReaderDoes) {
     EXPECT_EQ(parseDesktopEntry("[Desktop Entry]\nType=Application\nName=Old\nName=System\\sMonitor\n"
                                 "Exec=\"/opt/a b/monitor\" --tab=1\nHidden=true\nHidden=false\n"
-                                "[Desktop Action x]\n[Desktop Entry]\nName=Later\nExec=later\n"),
+                                "[Desktop Action x]\nExec=action\n"),
               (DesktopApp{"System Monitor", {"/opt/a b/monitor", "--tab=1"}}));
+    EXPECT_EQ(parseDesktopEntry("[Desktop Entry]\nType=Application\nName=Old\n[Desktop Action x]\nName=Action\n"
+                                "[Desktop Entry]\nName=Later\nExec=later\n"),
+              (DesktopApp{"Later", {"later"}}));
+    using namespace platform::testing;
+    EXPECT_EQ(parseDesktopEntry(disputedEntry),
+              (DesktopApp{std::string(disputedName), {"/usr/bin/second", "--later"}}));
 }
 
 TEST(ProcessMonitorApp, FindsTheFirstInstalled) {

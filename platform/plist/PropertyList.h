@@ -1,5 +1,6 @@
 #pragma once
-// Property lists as typed values: parsing any format (XML or binary) and writing XML. Strings and
+// Property lists as typed values, the project's one value model of them: parsing any format (XML
+// or binary) and writing XML. Of a dictionary key written twice the last counts. Strings and
 // dictionary keys are read through the project's one safe reader, so a string holding U+0000
 // becomes an unreadable string (no string to its readers), and a dictionary entry whose key holds
 // one is left out, instead of stopping the program.
@@ -53,6 +54,9 @@ struct PlistValue {
 /// The value of a property list in any format; none when the bytes are not one (or nest deeper
 /// than 256 levels).
 std::optional<PlistValue> parsePropertyList(std::string_view bytes);
+/// The string under `key` of a dictionary value; none when the value is no dictionary, has no such
+/// key, or the key's value is no string (an unreadable one included).
+std::optional<std::string> plistStringOfKey(const PlistValue& dictionary, std::string_view key);
 /// The XML form of a value.
 std::string xmlPropertyList(const PlistValue& value);
 

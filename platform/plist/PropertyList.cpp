@@ -1,4 +1,4 @@
-#include "platform/defaults/PropertyList.h"
+#include "platform/plist/PropertyList.h"
 
 #include <plist/plist.h>
 
@@ -130,6 +130,14 @@ std::optional<PlistValue> parsePropertyList(std::string_view bytes) {
     auto root = parsePlistBytes(bytes);
     if (!root) return std::nullopt;
     return convert(root.get(), 0);
+}
+
+std::optional<std::string> plistStringOfKey(const PlistValue& dictionary, std::string_view key) {
+    const auto* entries = dictionary.dictionary();
+    if (entries == nullptr) return std::nullopt;
+    const auto found = entries->find(key);
+    if (found == entries->end() || found->second.string() == nullptr) return std::nullopt;
+    return *found->second.string();
 }
 
 std::string xmlPropertyList(const PlistValue& value) {
