@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "app/model/AppModel.h"
 #include "app/model/LiveScanMap.h"
 #include "app/model/tests/ScanTestHarness.h"
@@ -22,8 +24,10 @@ struct ScriptedScan {
     ScriptedScan(const std::string& root, support::Clock& clock) {
         scanner::ScanOptions options;
         node_model::NodeTable table(root, NodeKind::directory, NodeSizes::zero, 0, false);
-        auto owned = std::make_unique<scanner::Walker>(root, options, scanner::ScanPolicy(root, {}, {}), 0, true,
-                                                       std::nullopt, std::move(table));
+        auto opened = scanner::ScanRoot::open(root);
+        if (!opened) throw std::runtime_error("cannot open the scripted scan's root " + root);
+        auto owned = std::make_unique<scanner::Walker>(std::move(*opened), options, scanner::ScanPolicy(root, {}, {}),
+                                                       0, true, std::nullopt, std::move(table));
         walker = owned.get();
         node_model::ScanInfo info;
         info.rootPath = root;
