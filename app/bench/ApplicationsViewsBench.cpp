@@ -12,6 +12,7 @@
 #include <QTest>
 #include <ctime>
 
+#include "app/model/AppModel.h"
 #include "app/model/ApplicationsFeature.h"
 #include "app/views/ApplicationsView.h"
 #include "app/views/UninstallReviewSheet.h"

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QPixmap>
 
+#include "app/model/AppModel.h"
 #include "app/model/tests/CleanupViewsFixtures.h"
 #include "app/views/CleanupHistoryView.h"
 #include "support/Executor.h"

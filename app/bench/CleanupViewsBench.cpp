@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <ctime>
 
+#include "app/model/AppModel.h"
 #include "app/model/HelperFeature.h"
 #include "app/model/tests/CleanupViewsFixtures.h"
 #include "app/views/CleanupReviewSheet.h"

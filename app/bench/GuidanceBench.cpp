@@ -14,6 +14,7 @@
 
 #include "app/bench/OffscreenApplication.h"
 #include "app/model/AccessGuidance.h"
+#include "app/model/AppModel.h"
 #include "app/model/MapTools.h"
 #include "app/views/PreviewPanel.h"
 #include "app/views/SettingsWindow.h"

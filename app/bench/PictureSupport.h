@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/model/AppModel.h"
 #include "app/views/MainWindow.h"
 
 namespace app_bench {

@@ -337,7 +337,7 @@ void AppModel::rebuildTables() {
     auto build = environment_.scan.breakdownTables;
     auto main = environment_.mainExecutor;
     QPointer<AppModel> self(this);
-    environment_.backgroundExecutor->post([=] {
+    laneExecutor(Lane::tables)->post([=] {
         if (stop.stop_requested()) return;
         BreakdownTables tables;
         std::optional<std::string> failure;

@@ -68,8 +68,8 @@ void rescanFormerFolders(AppModel& model, scanner::ScanOptions options, std::vec
     }
     model.scan().setIsUpdatingScan(true);
     using Rescanned = support::Result<std::pair<node_model::DiskScan, node_model::NodeIDMap>, scanner::ScanError>;
-    inBackground(
-        &model,
+    inLane(
+        &model, Lane::rescans,
         [rescan, document, node = *node, options]() -> Rescanned { return rescan(document->scan, node, options, {}); },
         [&model, document, options, folders = std::move(folders), done = std::move(done)](Rescanned rescanned) mutable {
             auto next = [&model, options, folders = std::move(folders), done = std::move(done)]() mutable {
@@ -113,8 +113,8 @@ void CleanupFeature::putBackNow(std::vector<cleanup::TrashedItem> items, std::st
         administrator = std::make_shared<helper_client::HelperClient>(model_.privilegedHelper_->client);
     cleanup::CleanupJournal journal{journalFolder()};
     auto clock = model_.environment_.clock;
-    inBackground(
-        &model_,
+    inLane(
+        &model_, Lane::putBack,
         [items, runID, journal, administrator, clock] {
             return cleanup::PutBack::run(items, runID, journal, administrator.get(), *clock);
         },

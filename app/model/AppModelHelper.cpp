@@ -27,8 +27,8 @@ void HelperFeature::refreshHelperStatus() {
         return;
     }
     auto daemon = model_.privilegedHelper_->daemon;
-    inBackground(
-        &model_, [daemon] { return daemon.status(); },
+    inLane(
+        &model_, Lane::helper, [daemon] { return daemon.status(); },
         [this](Status status) {
             if (helperState().status != status)
                 mutateHelperState([status](HelperState& state) { state.status = status; });
@@ -43,8 +43,8 @@ void HelperFeature::setUpHelper() {
     });
     auto daemon = model_.privilegedHelper_->daemon;
     auto log = model_.cleanupServices().helperLog;
-    inBackground(
-        &model_,
+    inLane(
+        &model_, Lane::helper,
         [daemon, log] {
             if (auto registered = daemon.registerDaemon(); !registered)
                 log.info("Registering the helper: {}", registered.error().description());

@@ -134,8 +134,8 @@ void ScanFeature::applyRelocations(NodeRelocations relocations, Done done) {
     std::set<NodeID> moved;
     for (const auto& [node, relocation] : relocations)
         if (std::holds_alternative<NodeRelocation::Move>(relocation.value)) moved.insert(node);
-    inBackground(
-        &model_,
+    inLane(
+        &model_, Lane::relocation,
         [old, relocations = std::move(relocations)] {
             auto [scan, map] = old->scan.applyingRelocations(relocations);
             return std::make_pair(std::make_shared<node_model::DiskScan>(std::move(scan)), std::move(map));
@@ -193,8 +193,8 @@ void ScanFeature::adoptUpdatedScan(std::shared_ptr<node_model::DiskScan> scan, n
     const std::int64_t revision = model_.nextRevision();
     const auto now = model_.environment().clock->now();
     auto paint = environment().paint;
-    inBackground(
-        &model_,
+    inLane(
+        &model_, Lane::relocation,
         [scan = std::move(scan), old, revision, now, paint]() mutable {
             return std::make_shared<const ScanDocument>(
                 ScanDocument::make(std::move(*scan), old->matcher, revision, now, paint));
@@ -204,8 +204,8 @@ void ScanFeature::adoptUpdatedScan(std::shared_ptr<node_model::DiskScan> scan, n
             const auto mode = model_.mapTools().sizeMode();
             auto meter = meter_;
             auto builder = environment().breakdownTables;
-            inBackground(
-                &model_,
+            inLane(
+                &model_, Lane::tables,
                 [document, mode, meter, builder] {
                     return builder ? builder(*document, mode, meter ? &*meter : nullptr) : BreakdownTables{};
                 },
@@ -250,7 +250,7 @@ void ScanFeature::saveUpdatedScan(std::shared_ptr<const ScanDocument> document) 
     auto log = model_.cleanupServices().cleanupLog;
     QPointer<AppModel> self(&model_);
     auto main = model_.environment().mainExecutor;
-    model_.environment().backgroundExecutor->post([saves, store, document, log, self, main] {
+    model_.laneExecutor(Lane::saving)->post([saves, store, document, log, self, main] {
         std::optional<std::string> failure;
         {
             std::lock_guard lock(saves->mutex);

@@ -139,8 +139,8 @@ void AppModel::scanFinished(const std::string& path, scanner::ScanOutcome outcom
                 document->scan.info.rootPath == environment_.places.scanRoot)
                 environment_.spaceHistory.recordScanInHistory(*this, document, scan_->spaceReport_);
             const auto store = store_;
-            inBackground(
-                this, [store, document] { return store.save(document->scan); },
+            inLane(
+                this, Lane::saving, [store, document] { return store.save(document->scan); },
                 [this](support::Result<void, SnapshotStoreError> saved) {
                     if (!saved) {
                         logger_.error("Couldn't save the scan: {}", saved.error().description());

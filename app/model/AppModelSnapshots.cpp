@@ -58,8 +58,8 @@ void AppModel::deleteSnapshots() {
         }
         auto read = environment_.availableSpace;
         auto client = privilegedHelper_->client;
-        inBackground(
-            this,
+        inLane(
+            this, Lane::snapshots,
             [read, client, dates]() mutable {
                 const std::int64_t before = read ? read().value_or(0) : 0;
                 return std::make_pair(before, client.deleteLocalSnapshots(dates));
@@ -98,8 +98,8 @@ void AppModel::thinSnapshots() {
         }
         auto read = environment_.availableSpace;
         auto client = privilegedHelper_->client;
-        inBackground(
-            this,
+        inLane(
+            this, Lane::snapshots,
             [read, client, bytes]() mutable {
                 const std::int64_t before = read ? read().value_or(0) : 0;
                 return std::make_pair(before, client.thinLocalSnapshots(bytes, 4));
@@ -127,8 +127,8 @@ void AppModel::measureFreedSpace(std::int64_t before, bool allPurgeable, std::fu
     cleanup_->mutateSnapshotPage([](SnapshotPage& page) { page.activity = SnapshotActivity::measuring(); });
     auto read = environment_.availableSpace;
     auto clock = environment_.clock;
-    inBackground(
-        this,
+    inLane(
+        this, Lane::snapshots,
         [before, read, clock] {
             return settledAvailableSpace(
                 before, [read] { return read ? read().value_or(0) : 0; },

@@ -163,8 +163,8 @@ void CleanupFeature::runEmptyTrash(bool needsAdministrator, const AppPlaces& pla
 }
 
 void CleanupFeature::reloadCleanupHistory(Done done) {
-    inBackground(
-        &model_, [folder = journalFolder()] { return HistoryRun::loadAll(folder); },
+    inLane(
+        &model_, Lane::history, [folder = journalFolder()] { return HistoryRun::loadAll(folder); },
         [this, done](std::vector<HistoryRun> runs) {
             setHistory(std::move(runs));
             run(done);

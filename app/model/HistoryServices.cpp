@@ -46,8 +46,8 @@ void recordScanInHistory(AppModel& model, std::shared_ptr<const ScanDocument> do
             }
             auto store = *opened;
             const auto now = model.environment().clock->now();
-            inBackground(
-                &model,
+            inLane(
+                &model, Lane::history,
                 [store, held, fullDiskAccess, space, now]() -> history::Result<void> {
                     const auto record =
                         SizeRecord::initFromScan(held->scan, held->analysis, held->matcher, fullDiskAccess, space,

@@ -83,7 +83,7 @@ void MapToolsFeature::loadHighlightOptions(std::shared_ptr<const ScanDocument> d
     QPointer<AppModel> self(&model_);
     auto main = model_.environment().mainExecutor;
     auto clock = model_.environment().clock;
-    model_.environment().backgroundExecutor->post([self, main, clock, document] {
+    model_.laneExecutor(Lane::highlights)->post([self, main, clock, document] {
         auto options = makeOptions(*document, clock->now());
         main->post([self, document, options = std::move(options)]() mutable {
             if (!self || !self->scan().document() || self->scan().document()->revision != document->revision) return;
@@ -327,7 +327,7 @@ void MapToolsFeature::runNextGrowthTask() {
     auto main = model_.environment().mainExecutor;
     auto load = model_.environment().loadGrowthBaseline;
     auto classify = model_.environment().classifyGrowth;
-    model_.environment().backgroundExecutor->post([self, main, document, load, classify] {
+    model_.laneExecutor(Lane::growth)->post([self, main, document, load, classify] {
         std::optional<GrowthBaseline> baseline;
         std::map<node_model::SizeMode, visualizer::NodeColorKeys> keys;
         bool failed = false;

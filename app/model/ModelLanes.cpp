@@ -22,6 +22,24 @@ std::string_view laneName(Lane lane) {
             return "model.journal";
         case Lane::evidence:
             return "model.evidence";
+        case Lane::growth:
+            return "model.growth";
+        case Lane::highlights:
+            return "model.highlight";
+        case Lane::tables:
+            return "model.tables";
+        case Lane::helper:
+            return "model.helper";
+        case Lane::snapshots:
+            return "model.snapshots";
+        case Lane::history:
+            return "model.history";
+        case Lane::putBack:
+            return "model.putback";
+        case Lane::relocation:
+            return "model.relocate";
+        case Lane::saving:
+            return "model.saving";
     }
     return "Model background work";
 }
@@ -45,6 +63,24 @@ const std::shared_ptr<support::Executor>& ModelLanes::executor(Lane lane) const 
             return journal;
         case Lane::evidence:
             return evidence;
+        case Lane::growth:
+            return growth;
+        case Lane::highlights:
+            return highlights;
+        case Lane::tables:
+            return tables;
+        case Lane::helper:
+            return helper;
+        case Lane::snapshots:
+            return snapshots;
+        case Lane::history:
+            return history;
+        case Lane::putBack:
+            return putBack;
+        case Lane::relocation:
+            return relocation;
+        case Lane::saving:
+            return saving;
     }
     return none;
 }
@@ -59,6 +95,15 @@ ModelLanes ModelLanes::standard() {
     lanes.trash = queue(Lane::trash);
     lanes.journal = queue(Lane::journal);
     lanes.evidence = queue(Lane::evidence);
+    lanes.growth = queue(Lane::growth);
+    lanes.highlights = queue(Lane::highlights);
+    lanes.tables = queue(Lane::tables);
+    lanes.helper = queue(Lane::helper);
+    lanes.snapshots = queue(Lane::snapshots);
+    lanes.history = queue(Lane::history);
+    lanes.putBack = queue(Lane::putBack);
+    lanes.relocation = queue(Lane::relocation);
+    lanes.saving = queue(Lane::saving);
     return lanes;
 }
 

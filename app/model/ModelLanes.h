@@ -29,6 +29,24 @@ enum class Lane {
     journal,
     /// Gathering a node's evidence for the inspector.
     evidence,
+    /// Classifying growth for the map's growth colours, one document after another.
+    growth,
+    /// Making the highlight options of a document.
+    highlights,
+    /// Building the breakdown tables.
+    tables,
+    /// Reading and changing the privileged helper's state, in the order asked.
+    helper,
+    /// Deleting and thinning local snapshots and measuring the space they freed.
+    snapshots,
+    /// Reading the cleanup history and writing the space history.
+    history,
+    /// Putting items back from the Trash.
+    putBack,
+    /// Applying relocations to the scan and making the edited scan's document.
+    relocation,
+    /// Saving the scan as the last scan, in revision order.
+    saving,
 };
 
 /// The name of the lane's thread ("model.search"; the general lane is "Model background work").
@@ -43,6 +61,15 @@ struct ModelLanes {
     std::shared_ptr<support::Executor> trash;
     std::shared_ptr<support::Executor> journal;
     std::shared_ptr<support::Executor> evidence;
+    std::shared_ptr<support::Executor> growth;
+    std::shared_ptr<support::Executor> highlights;
+    std::shared_ptr<support::Executor> tables;
+    std::shared_ptr<support::Executor> helper;
+    std::shared_ptr<support::Executor> snapshots;
+    std::shared_ptr<support::Executor> history;
+    std::shared_ptr<support::Executor> putBack;
+    std::shared_ptr<support::Executor> relocation;
+    std::shared_ptr<support::Executor> saving;
 
     /// The lane's executor, none for `general` or an empty lane.
     const std::shared_ptr<support::Executor>& executor(Lane lane) const;

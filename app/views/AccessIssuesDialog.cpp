@@ -8,6 +8,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "app/model/AppModel.h"
 #include "app/model/MapTools.h"
 #include "app/views/GuidanceParts.h"
 

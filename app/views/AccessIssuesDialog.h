@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/model/AccessGuidance.h"
-#include "app/model/AppModel.h"
 
 class QLabel;
 class QPushButton;
@@ -18,6 +17,8 @@ class QTabBar;
 class QTableView;
 
 namespace app {
+
+class AppModel;
 
 /// The rows of one list: "Folder" (the display path, with it as the tooltip) and "Reason".
 class AccessIssuesTableModel final : public QAbstractTableModel {

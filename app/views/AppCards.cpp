@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/model/AppCardPresenter.h"
+#include "app/model/AppModel.h"
 #include "app/model/ApplicationsFeature.h"
 #include "app/model/MapToolsFeature.h"
 #include "app/views/ApplicationsView.h"

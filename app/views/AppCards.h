@@ -5,10 +5,11 @@
 
 #include <QWidget>
 
-#include "app/model/AppModel.h"
 #include "app/model/ApplicationsPage.h"
 
 namespace app {
+
+class AppModel;
 
 class AppCard final : public QWidget {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QTimer>
 
+#include "app/model/AppModel.h"
 #include "app/model/CrashSetup.h"
 #include "app/model/MainThreadWatchdog.h"
 #include "app/model/OfferedPages.h"

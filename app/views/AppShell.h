@@ -7,12 +7,13 @@
 #include <QPointer>
 #include <functional>
 
-#include "app/model/AppModel.h"
 #include "app/views/Announcer.h"
 #include "app/views/WindowActions.h"
 #include "app/views/WindowRegistry.h"
 
 namespace app {
+
+class AppModel;
 
 class MainWindow;
 

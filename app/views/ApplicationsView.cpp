@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "app-evidence/LinuxApps.h"
+#include "app/model/AppModel.h"
 #include "app/model/ApplicationsFeature.h"
 #include "app/model/CleanupFeature.h"
 #include "app/model/MapToolsFeature.h"

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "app/model/AppModel.h"
 #include "app/model/ApplicationsPresenter.h"
 
 class QPushButton;
@@ -22,6 +21,8 @@ class QTableView;
 class QMenu;
 
 namespace app {
+
+class AppModel;
 
 class EmptyState;
 

@@ -1,5 +1,6 @@
 #include "app/views/CleanupFlowCalls.h"
 
+#include "app/model/AppModel.h"
 #include "app/model/MapTools.h"
 
 namespace app {

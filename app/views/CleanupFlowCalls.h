@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/model/AppModel.h"
 #include "cleanup/restore/PutBack.h"
 
 namespace app {
+
+class AppModel;
 
 struct CleanupFlowCalls {
     using Results = std::vector<cleanup::PutBack::Result>;

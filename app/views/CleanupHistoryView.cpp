@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "app/model/AppAppearance.h"
+#include "app/model/AppModel.h"
 #include "app/views/CleanupFlowCalls.h"
 #include "app/views/FormKit.h"
 #include "app/views/SmallControls.h"

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "app/model/AppModel.h"
 #include "app/model/CleanupHistoryPresenter.h"
 
 class QLabel;
@@ -27,6 +26,8 @@ class QTableView;
 class QVBoxLayout;
 
 namespace app {
+
+class AppModel;
 
 class PopoverButton;
 

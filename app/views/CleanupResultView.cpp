@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include "app/model/AppModel.h"
 #include "app/views/FormKit.h"
 
 namespace app {

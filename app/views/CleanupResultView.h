@@ -8,13 +8,14 @@
 #include <optional>
 #include <vector>
 
-#include "app/model/AppModel.h"
 #include "app/model/CleanupResultPresenter.h"
 
 class QLabel;
 class QProgressBar;
 
 namespace app {
+
+class AppModel;
 
 class ElidedLabel;
 class FormView;

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/model/AppAppearance.h"
+#include "app/model/AppModel.h"
 #include "app/model/HelperFeature.h"
 #include "app/views/CleanupFlowCalls.h"
 #include "app/views/CleanupResultView.h"

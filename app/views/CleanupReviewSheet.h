@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 
-#include "app/model/AppModel.h"
 #include "app/model/CleanupResultPresenter.h"
 #include "app/model/ReviewSheetPresenter.h"
 #include "app/views/AppIcon.h"
@@ -22,6 +21,8 @@ class QStackedWidget;
 class QVBoxLayout;
 
 namespace app {
+
+class AppModel;
 
 class ReviewList;
 

@@ -2,6 +2,7 @@
 
 #include <QPushButton>
 
+#include "app/model/AppModel.h"
 #include "app/model/EmptyTrashTexts.h"
 #include "app/model/HelperFeature.h"
 #include "app/views/FormKit.h"

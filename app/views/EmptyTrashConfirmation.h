@@ -7,9 +7,9 @@
 
 #include <QMessageBox>
 
-#include "app/model/AppModel.h"
-
 namespace app {
+
+class AppModel;
 
 class EmptyTrashConfirmation final : public QMessageBox {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
+#include "app/model/AppModel.h"
 #include "app/model/OfferedPages.h"
 #include "app/views/SmallControls.h"
 

@@ -9,12 +9,13 @@
 #include <QWidget>
 #include <vector>
 
-#include "app/model/AppModel.h"
 #include "app/model/MapPagePresenter.h"
 
 class QVBoxLayout;
 
 namespace app {
+
+class AppModel;
 
 /// One option: a check box with the title, the size at the trailing edge.
 class HighlightRow final : public QWidget {

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "app/model/AppModel.h"
 #include "app/model/HubsFeature.h"
 #include "app/model/InspectorFeature.h"
 #include "app/model/ModelCommands.h"

@@ -11,11 +11,12 @@
 #include <optional>
 #include <stop_token>
 
-#include "app/model/AppModel.h"
 #include "app/model/InspectorCardModels.h"
 #include "app/views/BestGuessSection.h"
 
 namespace app {
+
+class AppModel;
 
 class InspectorView final : public QWidget {
     Q_OBJECT

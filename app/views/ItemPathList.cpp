@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPainter>
 
+#include "app/model/AppModel.h"
 #include "app/model/Labels.h"
 #include "app/model/MapTools.h"
 #include "app/views/FormKit.h"

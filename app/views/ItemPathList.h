@@ -9,10 +9,11 @@
 #include <QTableView>
 #include <memory>
 
-#include "app/model/AppModel.h"
 #include "app/model/ItemPathSteps.h"
 
 namespace app {
+
+class AppModel;
 
 class ItemPathModel final : public QAbstractTableModel {
     Q_OBJECT

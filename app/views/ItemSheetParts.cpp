@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "app/model/AppModel.h"
 #include "app/model/Labels.h"
 #include "app/views/Appearance.h"
 #include "app/views/FormKit.h"

@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 
-#include "app/model/AppModel.h"
 #include "app/model/ItemSheetTexts.h"
 
 class QLabel;
@@ -19,6 +18,8 @@ class QFormLayout;
 class QMenu;
 
 namespace app {
+
+class AppModel;
 
 /// An icon for one of the sheet's symbol names ("trash", "lock.fill", …); generic where the theme
 /// has none.

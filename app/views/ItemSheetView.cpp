@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/model/AppModel.h"
 #include "app/model/MapTools.h"
 #include "app/model/Preview.h"
 #include "app/views/Appearance.h"

@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <optional>
 
-#include "app/model/AppModel.h"
 #include "app/model/ItemPathSteps.h"
 #include "app/model/ItemSheetTexts.h"
 
@@ -20,6 +19,8 @@ class QStackedWidget;
 class QVBoxLayout;
 
 namespace app {
+
+class AppModel;
 
 class ItemContentsTable;
 class ItemPathList;

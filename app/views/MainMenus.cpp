@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <algorithm>
 
+#include "app/model/AppModel.h"
 #include "app/model/Feedback.h"
 #include "app/model/ModelCommands.h"
 #include "app/model/OfferedPages.h"

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "app/model/AppModel.h"
 #include "app/model/Commands.h"
 #include "app/views/WindowActions.h"
 #include "platform/bundle/BundleInfo.h"
@@ -21,6 +20,8 @@
 class QMenu;
 
 namespace app {
+
+class AppModel;
 
 class MainMenus final : public QObject {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include <QMenu>
 
 #include "app/model/AppAppearance.h"
+#include "app/model/AppModel.h"
 #include "app/model/ApplicationsFeature.h"
 #include "app/model/Commands.h"
 #include "app/model/ModelCommands.h"

@@ -10,12 +10,13 @@
 #include <map>
 #include <optional>
 
-#include "app/model/AppModel.h"
 #include "app/model/ToolbarItems.h"
 #include "app/views/WindowActions.h"
 #include "platform/qt/ProcessMonitorApp.h"
 
 namespace app {
+
+class AppModel;
 
 class MainToolbar final : public QToolBar {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include "app/model/AppModel.h"
 #include "app/model/MapPagePresenter.h"
 #include "app/model/SystemMonitorModel.h"
 #include "app/views/RootView.h"

@@ -6,13 +6,14 @@
 #include <QMainWindow>
 #include <memory>
 
-#include "app/model/AppModel.h"
 #include "app/model/UndoManager.h"
 #include "app/views/WindowActions.h"
 
 class QLabel;
 
 namespace app {
+
+class AppModel;
 
 class RootView;
 

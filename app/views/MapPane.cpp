@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "app/model/AppModel.h"
 #include "app/model/Labels.h"
 #include "app/model/SettingsFeature.h"
 #include "app/views/Appearance.h"

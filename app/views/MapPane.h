@@ -15,11 +15,12 @@
 #include <set>
 #include <vector>
 
-#include "app/model/AppModel.h"
 #include "app/model/MapPagePresenter.h"
 #include "visualizer/DiskMapView.h"
 
 namespace app {
+
+class AppModel;
 
 class FlowLayout;
 

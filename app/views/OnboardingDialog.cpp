@@ -17,6 +17,7 @@
 
 #include "app/model/AccessGuidance.h"
 #include "app/model/AppAppearance.h"
+#include "app/model/AppModel.h"
 #include "app/views/GuidanceParts.h"
 #include "platform/bundle/BundleInfo.h"
 

@@ -8,7 +8,7 @@
 #include <QDialog>
 #include <QPointer>
 
-#include "app/model/AppModel.h"
+#include "app/model/ModelTypes.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -17,6 +17,8 @@ class QStackedWidget;
 class QVBoxLayout;
 
 namespace app {
+
+class AppModel;
 
 /// The Full Disk Access page, 540 wide; it reads the model's access and document and refreshes the
 /// access each time it is shown.

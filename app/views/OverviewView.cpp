@@ -5,6 +5,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "app/model/AppModel.h"
 #include "app/views/Appearance.h"
 #include "app/views/EmptyState.h"
 #include "app/views/FileOutline.h"

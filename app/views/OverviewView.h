@@ -12,11 +12,12 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "app/model/AppModel.h"
 #include "app/model/MapPagePresenter.h"
 #include "visualizer/DiskMapView.h"
 
 namespace app {
+
+class AppModel;
 
 class EmptyState;
 class FileOutline;

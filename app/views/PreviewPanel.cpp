@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "app/model/AppModel.h"
 #include "app/model/Labels.h"
 #include "platform/ReadFile.h"
 #include "support/Unicode.h"

@@ -15,7 +15,6 @@
 #include <optional>
 #include <string>
 
-#include "app/model/AppModel.h"
 #include "app/model/Preview.h"
 
 class QLabel;
@@ -23,6 +22,8 @@ class QPlainTextEdit;
 class QStackedWidget;
 
 namespace app {
+
+class AppModel;
 
 /// What the panel shows of one item.
 struct PreviewContent {

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/model/AppModel.h"
 #include "app/views/CleanupFlowCalls.h"
 #include "app/views/CleanupResultView.h"
 #include "app/views/CleanupReviewSheet.h"

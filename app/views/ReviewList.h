@@ -9,10 +9,11 @@
 #include <array>
 #include <optional>
 
-#include "app/model/AppModel.h"
 #include "app/model/ReviewSheetPresenter.h"
 
 namespace app {
+
+class AppModel;
 
 class FormView;
 class ReviewRowsView;

@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/model/AppModel.h"
 #include "app/model/OfferedPages.h"
 #include "app/model/RunMode.h"
 #include "app/views/Appearance.h"

@@ -13,7 +13,6 @@
 #include <memory>
 #include <optional>
 
-#include "app/model/AppModel.h"
 #include "app/views/ViewFactories.h"
 #include "app/views/WindowActions.h"
 
@@ -22,6 +21,8 @@ class QSplitter;
 class QStackedWidget;
 
 namespace app {
+
+class AppModel;
 
 class OverviewView;
 

@@ -7,6 +7,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "app/model/AppModel.h"
 #include "app/model/Labels.h"
 #include "app/model/MapPagePresenter.h"
 #include "app/views/EmptyState.h"

@@ -9,11 +9,13 @@
 #include <QWidget>
 #include <vector>
 
-#include "app/model/AppModel.h"
+#include "app/model/ModelTypes.h"
 
 class QProgressBar;
 
 namespace app {
+
+class AppModel;
 
 class EmptyState;
 

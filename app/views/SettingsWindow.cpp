@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "app/model/AppModel.h"
 #include "app/model/HelperFeature.h"
 #include "app/model/OfferedPages.h"
 #include "app/model/PanelAgentFeature.h"

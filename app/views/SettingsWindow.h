@@ -6,7 +6,7 @@
 #include <QTabWidget>
 #include <QWidget>
 
-#include "app/model/AppModel.h"
+#include "app/model/ModelTypes.h"
 
 class QCheckBox;
 class QComboBox;
@@ -15,6 +15,8 @@ class QLabel;
 class QPushButton;
 
 namespace app {
+
+class AppModel;
 
 class GeneralSettingsView final : public QWidget {
     Q_OBJECT

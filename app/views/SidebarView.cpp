@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/model/AppModel.h"
 #include "app/model/ModelCommands.h"
 #include "app/views/Appearance.h"
 #include "app/views/Symbols.h"

@@ -11,12 +11,13 @@
 #include <QWidget>
 #include <vector>
 
-#include "app/model/AppModel.h"
 #include "app/model/SidebarRows.h"
 
 class QVBoxLayout;
 
 namespace app {
+
+class AppModel;
 
 /// A round gauge of the used fraction, its percentage in the middle.
 class GaugeRing final : public QWidget {

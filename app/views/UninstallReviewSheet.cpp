@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/model/AppAppearance.h"
+#include "app/model/AppModel.h"
 #include "app/model/ApplicationsFeature.h"
 #include "app/model/CleanupFeature.h"
 #include "app/model/HelperFeature.h"

@@ -14,7 +14,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/model/AppModel.h"
 #include "app/model/UninstallSheetPresenter.h"
 #include "app/views/CheckRows.h"
 
@@ -25,6 +24,8 @@ class QStackedWidget;
 class QVBoxLayout;
 
 namespace app {
+
+class AppModel;
 
 class ElidedLabel;
 class FormSection;

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/model/AppModel.h"
 #include "app/model/OfferedPages.h"
 
 namespace app {

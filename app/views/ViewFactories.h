@@ -11,10 +11,11 @@
 #include <map>
 #include <string>
 
-#include "app/model/AppModel.h"
 #include "app/model/SidebarItem.h"
 
 namespace app {
+
+class AppModel;
 
 /// The sheets the main window presents, each while its model property asks for it.
 enum class SheetKind { onboarding, accessIssues, cleanupReview, uninstallReview, itemSheet, emptyTrash };

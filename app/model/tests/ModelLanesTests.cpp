@@ -181,13 +181,15 @@ TEST(ModelLanes, ATrashEmptyingAndADocumentBuildRunSideBySide) {
 
 TEST(ModelLanes, LanesHaveThreadNames) {
     for (auto lane : {Lane::general, Lane::documents, Lane::searchPause, Lane::search, Lane::rescans, Lane::trash,
-                      Lane::journal, Lane::evidence}) {
+                      Lane::journal, Lane::evidence, Lane::growth, Lane::highlights, Lane::tables, Lane::helper,
+                      Lane::snapshots, Lane::history, Lane::putBack, Lane::relocation, Lane::saving}) {
         EXPECT_FALSE(laneName(lane).empty());
         EXPECT_LE(support::shortThreadName(laneName(lane)).size(), 15u);
     }
     const auto lanes = ModelLanes::standard();
     for (auto lane : {Lane::documents, Lane::searchPause, Lane::search, Lane::rescans, Lane::trash, Lane::journal,
-                      Lane::evidence}) {
+                      Lane::evidence, Lane::growth, Lane::highlights, Lane::tables, Lane::helper, Lane::snapshots,
+                      Lane::history, Lane::putBack, Lane::relocation, Lane::saving}) {
         auto* queue = dynamic_cast<support::SerialQueue*>(lanes.executor(lane).get());
         ASSERT_NE(queue, nullptr);
         EXPECT_EQ(queue->threadName(), laneName(lane));
