@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     app::Announcer announcer(platform::Logger(subsystem, "announcements"));
     environment.announce = [&announcer](const std::string& text) { announcer.announce(text); };
     // Coming back to the program reads the access, the helper's state and the explainer again.
-    environment.watchAppActivation = app::watchApplicationActivation;
+    environment.settings.watchAppActivation = app::watchApplicationActivation;
     auto defaults = platform::UserDefaults::suite(subsystem);
     app::SnapshotStore store{environment.places.supportFolder / "Scans"};
     app::AppModel model(store, std::move(*defaults), app::PrivilegedHelper::live(), std::move(environment));

@@ -213,7 +213,7 @@ void BM_ScanUpdateAfterMoves(benchmark::State& state) {
         }
         state.ResumeTiming();
         bool done = false;
-        model->relocateMovedItems(report, {}, [&] { done = true; });
+        model->scan().relocateMovedItems(report, {}, [&] { done = true; });
         while (!done)
             if (!main->runOne()) std::this_thread::yield();
         // The save runs after the edit, on the same background queue: wait for it too.

@@ -75,7 +75,7 @@ struct LitModel {
         env.clock = std::make_shared<support::ManualClock>();
         env.places = AppPlaces::make(std::string("org.example.Pardle"), processEnvironment, {});
         env.bundleIdentifier = "org.example.Pardle";
-        env.paint = makeNodePaint;
+        env.scan.paint = makeNodePaint;
         env.revealInFileManager = [](const std::string&) {};
         env.copyToClipboard = [](const std::string&) {};
         env.openItemSheet = [](AppModel&, NodeID) {};

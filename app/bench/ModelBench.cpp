@@ -36,7 +36,7 @@ struct Rig {
         env.clock = std::make_shared<support::ManualClock>();
         env.places = AppPlaces::make(std::string("org.example.Pardle"), processEnvironment, {});
         env.bundleIdentifier = "org.example.Pardle";
-        env.paint = makeNodePaint;
+        env.scan.paint = makeNodePaint;
         env.nameSearch = searchForModel;
         return env;
     }
@@ -109,8 +109,8 @@ void BM_SearchWhileRescanning(benchmark::State& state) {
     env.clock = clock;
     env.lanes = ModelLanes::standard();
     std::atomic<bool> rescanning{false};
-    env.rescanScannedFolder = [&rescanning](const node_model::DiskScan&, NodeID, const scanner::ScanOptions&,
-                                            std::stop_token stop)
+    env.scan.rescanScannedFolder = [&rescanning](const node_model::DiskScan&, NodeID, const scanner::ScanOptions&,
+                                                 std::stop_token stop)
         -> support::Result<std::pair<node_model::DiskScan, node_model::NodeIDMap>, scanner::ScanError> {
         rescanning = true;
         while (!stop.stop_requested()) benchmark::DoNotOptimize(app::bench::generatedTree(1'000'000).count());

@@ -66,7 +66,7 @@ int measure(const app::SnapshotStore& store, const app::AppModelEnvironment& env
         nodes = scan.tree.count();
 
         auto step = Clock::now();
-        auto catalog = environment.loadCatalog();
+        auto catalog = environment.scan.loadCatalog();
         if (!catalog) {
             std::fprintf(stderr, "relaunch_bench: the rules catalog could not be read\n");
             return 1;
@@ -88,19 +88,19 @@ int measure(const app::SnapshotStore& store, const app::AppModelEnvironment& env
         app::NodeIndex index(scan, analysis);
         stages.add("  node index", since(step));
         step = Clock::now();
-        auto paint = environment.paint ? environment.paint(scan, analysis) : app::NodePaint{};
+        auto paint = environment.scan.paint ? environment.scan.paint(scan, analysis) : app::NodePaint{};
         stages.add("  paint", since(step));
         step = Clock::now();
         auto byRule = app::ScanDocument::groupItemsByRule(analysis);
         stages.add("  items by rule", since(step));
 
         step = Clock::now();
-        auto document = app::ScanDocument::make(std::move(scan), matcher, 1, now, environment.paint);
+        auto document = app::ScanDocument::make(std::move(scan), matcher, 1, now, environment.scan.paint);
         const double made = since(step);
         stages.add("document (first paint)", made);
         step = Clock::now();
-        auto tables = environment.breakdownTables
-                          ? environment.breakdownTables(document, node_model::SizeMode::allocated, nullptr)
+        auto tables = environment.scan.breakdownTables
+                          ? environment.scan.breakdownTables(document, node_model::SizeMode::allocated, nullptr)
                           : app::BreakdownTables{};
         const double tabled = since(step);
         stages.add("breakdown tables", tabled);

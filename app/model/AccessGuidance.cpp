@@ -21,19 +21,19 @@ FullDiskAccessPage FullDiskAccessPage::make(FullDiskAccessStatus access, bool ha
 
 FullDiskAccessPage FullDiskAccessPage::of(const AppModel& model) {
     return make(model.settings().access(), model.scan().document() != nullptr,
-                static_cast<bool>(model.environment().openSettingsURL));
+                static_cast<bool>(model.environment().settings.openSettingsURL));
 }
 
 void FullDiskAccessPage::perform(AppModel& model, Action action) {
     switch (action) {
         case Action::finishWithScan:
-            model.completeAccessOnboarding(true);
+            model.settings().completeAccessOnboarding(true);
             return;
         case Action::finishWithoutScan:
-            model.completeAccessOnboarding(false);
+            model.settings().completeAccessOnboarding(false);
             return;
         case Action::openSettings:
-            model.openFullDiskAccessSettings();
+            model.settings().openFullDiskAccessSettings();
             return;
     }
 }
@@ -47,8 +47,8 @@ bool isOnboardingDismissable(OnboardingPage page) {
 }
 
 void continueMenuBarOnboarding(AppModel& model, bool turnAgentOn) {
-    model.finishMenuBarOnboarding();
-    if (turnAgentOn) model.setAgentEnabled(true);
+    model.settings().finishMenuBarOnboarding();
+    if (turnAgentOn) model.settings().setAgentEnabled(true);
 }
 
 std::vector<AccessIssuesView::Row> AccessIssuesView::rows(const ScanDocument* document, FullDiskAccessStatus access,

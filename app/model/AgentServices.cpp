@@ -246,7 +246,7 @@ void fillAgentServices(AppModelEnvironment& environment, const std::string& agen
         return domain && domain->boolValue(history::HistorySettings::Key::menuBarItemHidden).value_or(false);
     };
     seams.buildVersion = platform::BundleInfo::main().string("CFBundleVersion");
-    environment.offersMenuBarPage = platform::isExecutableFile(agentExecutable);
+    environment.settings.offersMenuBarPage = platform::isExecutableFile(agentExecutable);
 }
 
 }  // namespace app

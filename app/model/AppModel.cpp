@@ -137,7 +137,7 @@ AppModelEnvironment AppModelEnvironment::standard() {
     environment.places = AppPlaces::shared();
     environment.bundleIdentifier = platform::BundleInfo::main().identifier();
     environment.nameSearch = searchForModel;
-    environment.paint = makeNodePaint;
+    environment.scan.paint = makeNodePaint;
     auto recentlyUsed = std::make_shared<platform::RecentlyUsed>(platform::RecentlyUsed::defaultRecordPath());
     environment.lastOpened = [recentlyUsed](const std::string& path) { return recentlyUsed->lastOpened(path); };
     // A reveal that nothing could show is told to whoever watches (the model, once it exists).
@@ -161,7 +161,7 @@ AppModelEnvironment AppModelEnvironment::standard() {
     fillExplainerServices(environment);
     fillUsageStatistics(environment);
     environment.openItemSheet = [](AppModel& model, NodeID node) { model.itemSheet().openItemSheet(node); };
-    environment.breakdownTables = Breakdown::makeTablesForMeter;
+    environment.scan.breakdownTables = Breakdown::makeTablesForMeter;
     fillHubBuilder(environment);
     fillAgentServices(environment);
     useHistoryServices(environment);
@@ -323,7 +323,7 @@ void AppModel::setSection(std::optional<SidebarItem> value) {
 void AppModel::rebuildTables() {
     if (tablesTask) tablesTask->request_stop();
     tablesTask.reset();
-    if (!scan_->document_ || !environment_.breakdownTables) {
+    if (!scan_->document_ || !environment_.scan.breakdownTables) {
         scan_->setTables({});
         return;
     }
@@ -334,7 +334,7 @@ void AppModel::rebuildTables() {
     auto document = scan_->document_;
     const auto mode = mapTools_->sizeMode_;
     auto meter = scan_->meter_;
-    auto build = environment_.breakdownTables;
+    auto build = environment_.scan.breakdownTables;
     auto main = environment_.mainExecutor;
     QPointer<AppModel> self(this);
     environment_.backgroundExecutor->post([=] {

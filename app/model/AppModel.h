@@ -112,7 +112,8 @@ public:
     ItemSheetFeature& itemSheet() { return *itemSheet_; }
     const ItemSheetFeature& itemSheet() const { return *itemSheet_; }
 
-    /// Access and onboarding: access, the onboarding and its pages, the access issues, the folder picker.
+    /// Settings and access: access, the onboarding and its pages, the access issues, the folder
+    /// picker, activation, and the settings window's settings.
     SettingsFeature& settings() { return *settings_; }
     const SettingsFeature& settings() const { return *settings_; }
 
@@ -268,20 +269,6 @@ public:
     /// Rescans the folder and adopts the spliced scan, when `canRescanFolder` allows it.
     void rescanFolder(NodeID node);
 
-    /// Probes access to the home's protected folders; stores a changed status only.
-    void refreshAccess();
-    /// Re-checks access, the helper and the explainer each time the application becomes active.
-    void watchAppActivation();
-    /// Chooses the onboarding pages (the access page only without a document, without access and
-    /// before it was seen; the panel page while not seen and when the build has the agent).
-    void prepareOnboarding();
-    /// Marks the access page seen, removes it, and optionally scans the scan root.
-    void completeAccessOnboarding(bool startScan);
-    /// Marks the panel page seen and removes it (turning the agent on is the agent services' part).
-    void finishMenuBarOnboarding();
-    /// Opens the access settings page, else the privacy page; nothing where there is no opener.
-    void openFullDiskAccessSettings();
-
     /// The picker's list: the base list, and the folder being shown when it is none of them.
     std::vector<ScanLocation> scanLocations() const;
     /// The system disk, the home folder and (without a fixture root) the mounted volumes.
@@ -298,28 +285,6 @@ public:
     using Done = std::function<void()>;
     /// The undo targets of the runs that moved items to the Trash, by run identifier.
     std::map<std::string, std::shared_ptr<CleanupUndoTarget>> undoTargets;
-
-    /// The relocations of a finished run (moved items, re-measured command folders), applied through
-    /// the edit gate.
-    void relocateMovedItems(const cleanup::CleanupReport& report, const std::vector<cleanup::CleanupStep>& steps,
-                            Done done = {});
-    /// Makes relocations from the document current when the edit's turn comes.
-    using RelocationBuilder = std::function<node_model::NodeRelocations(const ScanDocument&)>;
-    /// The one way tree edits enter: waits (on the model's change signal) until nothing holds
-    /// `isUpdatingScan`, holds it while the edit's relocations are built and applied, then releases
-    /// it and runs `done`. Edits run one after another in the order they came.
-    void editScan(RelocationBuilder build, Done done = {});
-    /// Applies the relocations to the current scan and adopts the result; nothing without a
-    /// document or relocations.
-    void applyRelocations(node_model::NodeRelocations relocations, Done done = {});
-    /// Makes and installs the document of an edited scan, carries focus and selections over, and
-    /// saves the scan; dropped when the document changed meanwhile.
-    void adoptUpdatedScan(std::shared_ptr<node_model::DiskScan> scan, node_model::NodeIDMap map,
-                          std::shared_ptr<const ScanDocument> old, std::set<NodeID> moved, Done done = {});
-
-    /// Saves the document's scan as "last.scan" in the background, in revision order: a revision
-    /// older than the last saved one is skipped. A failure is logged and reported.
-    void saveUpdatedScan(std::shared_ptr<const ScanDocument> document);
 
     /// The chosen Time Machine snapshots that may be deleted, in the page's order.
     std::vector<SnapshotRow> snapshotsToDelete() const;
@@ -338,7 +303,7 @@ public:
     static std::int64_t settledAvailableSpace(std::int64_t start, const std::function<std::int64_t()>& read,
                                               const std::function<void()>& wait);
 
-    /// The cleanup services' own state (the edit gate's queue, the save order, the title catalog).
+    /// The cleanup services' own state (their loggers).
     struct CleanupServices;
     CleanupServices& cleanupServices();
 
@@ -351,21 +316,6 @@ public:
     /// The main window's undo manager, with which the cleanup and uninstall runs register their
     /// undo actions; the window hands it over each time it is shown.
     std::weak_ptr<UndoManager> windowUndoManager;
-    /// The stored "appearance" setting.
-    AppAppearance appearance() const;
-    /// Stores the "appearance" setting (a failure to write is logged).
-    void setAppearance(AppAppearance value);
-
-    // ---- guidance, onboarding, the previewer and the settings window ----
-
-    /// Turns the panel agent on or off (the agent services' seam; nothing without one).
-    void setAgentEnabled(bool on);
-    /// Stores the history settings in the agent's state and the six keys in the defaults, then
-    /// tells the agent.
-    void updateHistorySettings(history::HistorySettings settings);
-    /// The stored "mapPaletteStyle" (unknown values read as standard), and storing it.
-    MapPaletteStyle paletteStyle() const;
-    void setPaletteStyle(MapPaletteStyle style);
 
 Q_SIGNALS:
     /// The status line changed for a reason no observed property shows (a failure caught).

@@ -447,7 +447,7 @@ void CleanupFeature::finishCleanup(cleanup::CleanupReport report, std::vector<Cl
     // The tree follows what moved only while it is the scan the run was planned on; the edit
     // passes the scan's edit gate.
     if (model_.scan().document() && model_.scan().document()->revision == revision)
-        model_.relocateMovedItems(report, steps, refresh);
+        model_.scan().relocateMovedItems(report, steps, refresh);
     else
         refresh();
 }

@@ -47,7 +47,7 @@ void whenScanIsFree(AppModel& model, std::function<void()> work) {
 /// Scans the folders again, one after another, each through the edit gate, and adopts each result.
 void rescanFormerFolders(AppModel& model, scanner::ScanOptions options, std::vector<std::string> folders,
                          CleanupFeature::Done done) {
-    const auto& rescan = model.environment().rescanScannedFolder;
+    const auto& rescan = model.environment().scan.rescanScannedFolder;
     if (folders.empty() || !model.scan().document() || !rescan) {
         run(done);
         return;
@@ -80,8 +80,8 @@ void rescanFormerFolders(AppModel& model, scanner::ScanOptions options, std::vec
                 next();
                 return;
             }
-            model.adoptUpdatedScan(std::make_shared<node_model::DiskScan>(std::move(rescanned->first)),
-                                   std::move(rescanned->second), document, {}, std::move(next));
+            model.scan().adoptUpdatedScan(std::make_shared<node_model::DiskScan>(std::move(rescanned->first)),
+                                          std::move(rescanned->second), document, {}, std::move(next));
         });
 }
 
@@ -162,7 +162,7 @@ void CleanupFeature::putBackNow(std::vector<cleanup::TrashedItem> items, std::st
             // the document current when the edit's turn comes. An item whose Trash lies outside the
             // scan has no node to move back: its former folder is scanned again.
             auto outside = std::make_shared<std::vector<std::string>>();
-            model_.editScan(
+            model_.scan().editScan(
                 [back = std::move(back), outside](const ScanDocument& document) {
                     const auto& tree = document.scan.tree;
                     node_model::NodeRelocations relocations;

@@ -84,8 +84,6 @@ struct AppModelEnvironment {
     std::optional<std::string> bundleIdentifier;
 
     // Seams filled by later parts of the application; each default answers nothing.
-    NodePaintBuilder paint;
-    std::function<BreakdownTables(const ScanDocument&, node_model::SizeMode, const SpaceMeter*)> breakdownTables;
     std::function<std::vector<SearchResult>(const ScanDocument&, const std::string&, node_model::SizeMode,
                                             std::stop_token)>
         nameSearch;
@@ -129,38 +127,11 @@ struct AppModelEnvironment {
     std::function<void(const std::string& text)> copyToClipboard;
     /// The system monitor's one-line summary; the system monitor page.
     std::function<std::string()> systemMonitorSummary;
-    // Launch, scanning and scan locations (the standard environment fills each with this
-    // system's own; tests replace them).
-    /// Loads the rules catalog of the application's resources.
-    std::function<support::Result<rules::RuleCatalog, rules::RuleCatalog::LoadError>()> loadCatalog;
-    /// Which folders changed under a root since a marker (marker, root, device, time-out). Blocking.
-    std::function<scanner::ChangeJournal::Changes(const node_model::JournalMarker&, const std::string&, std::int32_t,
-                                                  support::Duration)>
-        changeJournal;
-    /// Starts a scanner session of a folder.
-    std::function<support::Result<std::shared_ptr<scanner::ScanSession>, scanner::ScanError>(
-        const std::string&, const scanner::ScanOptions&)>
-        startScan;
-    /// Rescans one folder of a scan and splices it in. Blocking; a stop request cancels it.
-    std::function<support::Result<std::pair<node_model::DiskScan, node_model::NodeIDMap>, scanner::ScanError>(
-        const node_model::DiskScan&, NodeID, const scanner::ScanOptions&, std::stop_token)>
-        rescanScannedFolder;
-    /// Whether this program may read the home's privacy-protected folders (granted where the
-    /// system has no such gate).
-    std::function<FullDiskAccessStatus(const std::string& home)> accessProbe;
-    /// Opens a system settings address; false when it could not. None where the system has no
-    /// such settings (the controls that would open them are left out).
-    std::function<bool(const std::string&)> openSettingsURL;
-    /// Whether the build carries the panel agent program (its onboarding page is offered only then).
-    bool offersMenuBarPage = false;
-    /// The mounted volumes offered as scan locations, sorted by name. Blocking.
-    std::function<std::vector<ScanLocation>()> mountedVolumes;
-    /// Calls `changed` on the main thread after each change of the mount table; the result stops
-    /// the watch. Started on the main thread.
-    std::function<std::function<void()>(std::function<void()> changed)> watchMountTable;
-    /// Calls `activated` on the main thread each time the application becomes active (filled by the
-    /// shell: the application state changing to active).
-    std::function<void(std::function<void()> activated)> watchAppActivation;
+    /// The scan feature's seams: launch, scanning, scan locations, the document's paint and tables.
+    ScanEnvironment scan;
+
+    /// The settings and access feature's seams.
+    SettingsEnvironment settings;
 
     /// The cleanup feature's seams.
     CleanupEnvironment cleanup;

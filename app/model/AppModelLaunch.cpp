@@ -67,7 +67,7 @@ void AppModel::start(std::function<void()> done) {
         return;
     }
     hasStarted = true;
-    refreshAccess();
+    settings_->refreshAccess();
     helper_->refreshHelperStatus();
     if (environment_.panelAgent.refreshAgentState) environment_.panelAgent.refreshAgentState(*this);
     if (environment_.panelAgent.restartAgentAfterUpdate) environment_.panelAgent.restartAgentAfterUpdate(*this);
@@ -81,7 +81,7 @@ void AppModel::start(std::function<void()> done) {
 
 void AppModel::continueLaunch(std::function<void()> done) {
     // The watchers start only once the interrupted cleanups are settled.
-    watchAppActivation();
+    settings_->watchAppActivation();
     if (environment_.cleanup.observeWorkspaceApps) environment_.cleanup.observeWorkspaceApps(*this);
     watchMountedVolumes();
 
@@ -107,7 +107,7 @@ void AppModel::continueLaunch(std::function<void()> done) {
             if (state->setLoading && scan_->activity_ == Activity::loading) scan_->setActivity(Activity::idle);
             if (!scan_->document_ && settings_->access_ == FullDiskAccessStatus::granted)
                 scan(environment_.places.scanRoot);
-            prepareOnboarding();
+            settings_->prepareOnboarding();
             if (done) done();
         };
         if (state->report) {
@@ -178,7 +178,7 @@ void AppModel::buildMatcher(std::function<void(std::optional<std::string> failur
         next(std::nullopt);
         return;
     }
-    auto load = environment_.loadCatalog;
+    auto load = environment_.scan.loadCatalog;
     const auto context = environment_.places.context;
     const auto now = environment_.clock->now();
     // The built matcher, or why it could not be built.
@@ -241,7 +241,7 @@ void AppModel::detectChanges(const ScanDocument& document) {
     const auto root = info.rootPath;
     const auto device = info.volume->deviceID;
     const auto revision = document.revision;
-    auto journal = environment_.changeJournal;
+    auto journal = environment_.scan.changeJournal;
     std::vector<std::filesystem::path> ownTrees{environment_.places.supportFolder};
     if (!environment_.places.fixtureRoot && !environment_.isRunningTests)
         ownTrees.push_back(userCachesFolder(processEnvironment) / environment_.bundleIdentifier.value_or("orlanic"));

@@ -44,17 +44,17 @@ std::string AppModel::currentScanPath() const {
 
 void AppModel::watchMountedVolumes() {
     refreshExternalVolumes();
-    if (!environment_.watchMountTable || stopMountWatch_) return;
+    if (!environment_.scan.watchMountTable || stopMountWatch_) return;
     QPointer<AppModel> self(this);
-    stopMountWatch_ = environment_.watchMountTable([self] {
+    stopMountWatch_ = environment_.scan.watchMountTable([self] {
         if (self) self->refreshExternalVolumes();
     });
 }
 
 void AppModel::refreshExternalVolumes() {
-    if (!environment_.mountedVolumes) return;
+    if (!environment_.scan.mountedVolumes) return;
     const std::uint64_t request = ++volumeRequests_;
-    auto read = environment_.mountedVolumes;
+    auto read = environment_.scan.mountedVolumes;
     inBackground(
         this, [read] { return read(); },
         [this, request](std::vector<ScanLocation> volumes) {
@@ -92,19 +92,19 @@ std::function<void()> watchProcessMountTable(std::function<void()> changed) {
 }
 
 void fillScanServices(AppModelEnvironment& environment) {
-    environment.loadCatalog = [] { return rules::RuleCatalog::loadBundled(); };
-    environment.changeJournal = [](const node_model::JournalMarker& marker, const std::string& root,
-                                   std::int32_t device, support::Duration timeout) {
+    environment.scan.loadCatalog = [] { return rules::RuleCatalog::loadBundled(); };
+    environment.scan.changeJournal = [](const node_model::JournalMarker& marker, const std::string& root,
+                                        std::int32_t device, support::Duration timeout) {
         return scanner::ChangeJournal::changes(marker, root, device, timeout);
     };
-    environment.startScan = [](const std::string& path, const scanner::ScanOptions& options) {
+    environment.scan.startScan = [](const std::string& path, const scanner::ScanOptions& options) {
         return scanner::DiskScanner::start(path, options);
     };
-    environment.rescanScannedFolder = [](const node_model::DiskScan& scan, NodeID folder,
-                                         const scanner::ScanOptions& options, std::stop_token stop) {
+    environment.scan.rescanScannedFolder = [](const node_model::DiskScan& scan, NodeID folder,
+                                              const scanner::ScanOptions& options, std::stop_token stop) {
         return scanner::DiskScanner::rescanFolder(scan, folder, options, std::move(stop));
     };
-    environment.accessProbe = [](const std::string& home) {
+    environment.settings.accessProbe = [](const std::string& home) {
         switch (scanner::FullDiskAccessProbe::status(home)) {
             case scanner::FullDiskAccessProbe::Status::granted:
                 return FullDiskAccessStatus::granted;
@@ -117,8 +117,8 @@ void fillScanServices(AppModelEnvironment& environment) {
     };
     environment.canRescanFolder = [](const AppModel& model, NodeID node) { return model.canRescanFolder(node); };
     environment.rescanFolder = [](AppModel& model, NodeID node) { model.rescanFolder(node); };
-    environment.mountedVolumes = mountedVolumeLocations;
-    environment.watchMountTable = watchProcessMountTable;
+    environment.scan.mountedVolumes = mountedVolumeLocations;
+    environment.scan.watchMountTable = watchProcessMountTable;
 }
 
 }  // namespace app

@@ -17,26 +17,25 @@ namespace app {
 using node_model::NodeRelocation;
 using node_model::NodeRelocations;
 
-void AppModel::editScan(RelocationBuilder build, Done done) {
-    auto& services = cleanupServices();
-    services.pendingEdits.push_back({std::move(build), std::move(done)});
-    if (!services.gateConnected) {
-        services.gateConnected = true;
+void ScanFeature::editScan(RelocationBuilder build, Done done) {
+    pendingEdits_.push_back({std::move(build), std::move(done)});
+    if (!gateConnected_) {
+        gateConnected_ = true;
         // Whoever releases isUpdatingScan (an edit, a folder rescan) lets the next edit in.
-        connect(this, &AppModel::isUpdatingScanChanged, this, [this] {
-            if (!scan_->isUpdatingScan_) editScan({}, {});
+        connect(&model_, &AppModel::isUpdatingScanChanged, this, [this] {
+            if (!isUpdatingScan_) editScan({}, {});
         });
     }
     // An empty builder only pumps the queue.
-    if (!services.pendingEdits.back().build) services.pendingEdits.pop_back();
-    if (scan_->isUpdatingScan_ || services.pendingEdits.empty()) return;
-    auto edit = std::move(services.pendingEdits.front());
-    services.pendingEdits.pop_front();
-    scan_->setIsUpdatingScan(true);
+    if (!pendingEdits_.back().build) pendingEdits_.pop_back();
+    if (isUpdatingScan_ || pendingEdits_.empty()) return;
+    auto edit = std::move(pendingEdits_.front());
+    pendingEdits_.pop_front();
+    setIsUpdatingScan(true);
     NodeRelocations relocations;
-    if (scan_->document_) relocations = edit.build(*scan_->document_);
+    if (document_) relocations = edit.build(*document_);
     applyRelocations(std::move(relocations), [this, done = std::move(edit.done)] {
-        scan_->setIsUpdatingScan(false);
+        setIsUpdatingScan(false);
         run(done);
     });
 }
@@ -51,9 +50,9 @@ struct MovedPath {
 
 }  // namespace
 
-void AppModel::relocateMovedItems(const cleanup::CleanupReport& report, const std::vector<cleanup::CleanupStep>& steps,
-                                  Done done) {
-    if (!scan_->document_) {
+void ScanFeature::relocateMovedItems(const cleanup::CleanupReport& report,
+                                     const std::vector<cleanup::CleanupStep>& steps, Done done) {
+    if (!document_) {
         run(done);
         return;
     }
@@ -67,8 +66,7 @@ void AppModel::relocateMovedItems(const cleanup::CleanupReport& report, const st
     for (const auto& entry : report.moved) {
         std::optional<std::string> path;
         if (auto found = fromTrashPath.find(entry.trashPath); found != fromTrashPath.end()) path = *found->second;
-        if (!path && entry.node.value < scan_->document_->scan.tree.count())
-            path = scan_->document_->scan.tree.path(entry.node);
+        if (!path && entry.node.value < document_->scan.tree.count()) path = document_->scan.tree.path(entry.node);
         if (path) moved.push_back({*path, entry.trashPath});
     }
     struct Measured {
@@ -127,17 +125,17 @@ void AppModel::relocateMovedItems(const cleanup::CleanupReport& report, const st
         std::move(done));
 }
 
-void AppModel::applyRelocations(NodeRelocations relocations, Done done) {
-    if (!scan_->document_ || relocations.empty()) {
+void ScanFeature::applyRelocations(NodeRelocations relocations, Done done) {
+    if (!document_ || relocations.empty()) {
         run(done);
         return;
     }
-    auto old = scan_->document_;
+    auto old = document_;
     std::set<NodeID> moved;
     for (const auto& [node, relocation] : relocations)
         if (std::holds_alternative<NodeRelocation::Move>(relocation.value)) moved.insert(node);
     inBackground(
-        this,
+        &model_,
         [old, relocations = std::move(relocations)] {
             auto [scan, map] = old->scan.applyingRelocations(relocations);
             return std::make_pair(std::make_shared<node_model::DiskScan>(std::move(scan)), std::move(map));
@@ -186,59 +184,59 @@ NodeID carriedFocus(const node_model::NodeTable& tree, const node_model::NodeIDM
 
 }  // namespace
 
-void AppModel::adoptUpdatedScan(std::shared_ptr<node_model::DiskScan> scan, node_model::NodeIDMap map,
-                                std::shared_ptr<const ScanDocument> old, std::set<NodeID> moved, Done done) {
+void ScanFeature::adoptUpdatedScan(std::shared_ptr<node_model::DiskScan> scan, node_model::NodeIDMap map,
+                                   std::shared_ptr<const ScanDocument> old, std::set<NodeID> moved, Done done) {
     if (!old) {
         run(done);
         return;
     }
-    const std::int64_t revision = nextRevision();
-    const auto now = environment_.clock->now();
-    auto paint = environment_.paint;
+    const std::int64_t revision = model_.nextRevision();
+    const auto now = model_.environment().clock->now();
+    auto paint = environment().paint;
     inBackground(
-        this,
+        &model_,
         [scan = std::move(scan), old, revision, now, paint]() mutable {
             return std::make_shared<const ScanDocument>(
                 ScanDocument::make(std::move(*scan), old->matcher, revision, now, paint));
         },
         [this, map = std::move(map), old, moved = std::move(moved),
          done = std::move(done)](std::shared_ptr<const ScanDocument> document) mutable {
-            const auto mode = mapTools_->sizeMode_;
-            auto meter = scan_->meter_;
-            auto builder = environment_.breakdownTables;
+            const auto mode = model_.mapTools().sizeMode();
+            auto meter = meter_;
+            auto builder = environment().breakdownTables;
             inBackground(
-                this,
+                &model_,
                 [document, mode, meter, builder] {
                     return builder ? builder(*document, mode, meter ? &*meter : nullptr) : BreakdownTables{};
                 },
                 [this, document, map = std::move(map), old, moved = std::move(moved),
                  done = std::move(done)](BreakdownTables tables) mutable {
-                    if (!scan_->document_ || scan_->document_->revision != old->revision) {
+                    if (!document_ || document_->revision != old->revision) {
                         run(done);
                         return;
                     }
                     const auto& oldTree = old->scan.tree;
-                    const NodeID focus = carriedFocus(oldTree, map, mapTools_->mapFocus_, moved);
-                    const auto selection = carried(oldTree, map, mapTools_->selection_, moved);
-                    const auto systemData = carried(oldTree, map, hubs().systemDataSelection(), moved);
-                    const auto developer = carried(oldTree, map, hubs().developerSelection(), moved);
-                    const auto appleData = carried(oldTree, map, hubs().appleDataSelection(), moved);
+                    const NodeID focus = carriedFocus(oldTree, map, model_.mapTools().mapFocus(), moved);
+                    const auto selection = carried(oldTree, map, model_.mapTools().selection(), moved);
+                    const auto systemData = carried(oldTree, map, model_.hubs().systemDataSelection(), moved);
+                    const auto developer = carried(oldTree, map, model_.hubs().developerSelection(), moved);
+                    const auto appleData = carried(oldTree, map, model_.hubs().appleDataSelection(), moved);
 
                     // Installed as every document is, without a reset: the map tools (options, marks,
                     // growth, tray) are rebuilt for it, so no mark of the old tree stays drawn.
-                    auto previous = scan_->document_;
-                    installDocument(document, false, std::move(tables));
+                    auto previous = document_;
+                    model_.installDocument(document, false, std::move(tables));
                     // The old tree and the map are large: free them off the main thread.
-                    environment_.backgroundExecutor->post(
+                    model_.environment().backgroundExecutor->post(
                         [previous = std::move(previous), old = std::move(old), map = std::move(map)] {});
 
-                    mapTools_->setSearchResults({});
-                    search();
-                    mapTools_->setMapFocus(focus);
-                    mapTools_->setSelection(selection);
-                    hubs().setSystemDataSelection(systemData);
-                    hubs().setDeveloperSelection(developer);
-                    hubs().setAppleDataSelection(appleData);
+                    model_.mapTools().setSearchResults({});
+                    model_.search();
+                    model_.mapTools().setMapFocus(focus);
+                    model_.mapTools().setSelection(selection);
+                    model_.hubs().setSystemDataSelection(systemData);
+                    model_.hubs().setDeveloperSelection(developer);
+                    model_.hubs().setAppleDataSelection(appleData);
 
                     saveUpdatedScan(document);
                     run(done);
@@ -246,13 +244,13 @@ void AppModel::adoptUpdatedScan(std::shared_ptr<node_model::DiskScan> scan, node
         });
 }
 
-void AppModel::saveUpdatedScan(std::shared_ptr<const ScanDocument> document) {
-    auto saves = cleanupServices().saves;
-    auto store = store_;
-    auto log = cleanupServices().cleanupLog;
-    QPointer<AppModel> self(this);
-    auto main = environment_.mainExecutor;
-    environment_.backgroundExecutor->post([saves, store, document, log, self, main] {
+void ScanFeature::saveUpdatedScan(std::shared_ptr<const ScanDocument> document) {
+    auto saves = saves_;
+    auto store = model_.store();
+    auto log = model_.cleanupServices().cleanupLog;
+    QPointer<AppModel> self(&model_);
+    auto main = model_.environment().mainExecutor;
+    model_.environment().backgroundExecutor->post([saves, store, document, log, self, main] {
         std::optional<std::string> failure;
         {
             std::lock_guard lock(saves->mutex);
@@ -268,7 +266,7 @@ void AppModel::saveUpdatedScan(std::shared_ptr<const ScanDocument> document) {
             }
         }
         main->post([self, failure] {
-            if (self) self->noteWrite(Kept::scan, failure);
+            if (self) self->noteWrite(AppModel::Kept::scan, failure);
         });
     });
 }

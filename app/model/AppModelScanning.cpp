@@ -77,9 +77,9 @@ void AppModel::scanWithMatcher(const std::string& path) {
         scanFailed("cancelled", scanner::ScanError::cancelled());
         return;
     }
-    refreshAccess();
+    settings_->refreshAccess();
     const auto options = scanOptions();
-    auto startScan = environment_.startScan;
+    auto startScan = environment_.scan.startScan;
     using Started = support::Result<std::shared_ptr<scanner::ScanSession>, scanner::ScanError>;
     inBackground(
         this,
@@ -262,7 +262,7 @@ void AppModel::rescanFolder(NodeID node) {
     scan_->setIsUpdatingScan(true);
     std::stop_source stop;
     rescanStop_ = stop;
-    auto rescan = environment_.rescanScannedFolder;
+    auto rescan = environment_.scan.rescanScannedFolder;
     using Rescanned = support::Result<std::pair<node_model::DiskScan, node_model::NodeIDMap>, scanner::ScanError>;
     inLane(
         this, Lane::rescans,
@@ -288,14 +288,14 @@ void AppModel::rescanFolder(NodeID node) {
                 return;
             }
             QPointer<AppModel> self(this);
-            adoptUpdatedScan(std::make_shared<node_model::DiskScan>(std::move(rescanned->first)),
-                             std::move(rescanned->second), document, {}, [self, label] {
-                                 if (!self) return;
-                                 if (self->environment_.announce)
-                                     self->environment_.announce("Scanned " + label + " again.");
-                                 self->rescanStop_.reset();
-                                 self->scan().setIsUpdatingScan(false);
-                             });
+            scan_->adoptUpdatedScan(std::make_shared<node_model::DiskScan>(std::move(rescanned->first)),
+                                    std::move(rescanned->second), document, {}, [self, label] {
+                                        if (!self) return;
+                                        if (self->environment_.announce)
+                                            self->environment_.announce("Scanned " + label + " again.");
+                                        self->rescanStop_.reset();
+                                        self->scan().setIsUpdatingScan(false);
+                                    });
         });
 }
 

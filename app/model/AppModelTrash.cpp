@@ -123,7 +123,7 @@ void CleanupFeature::runEmptyTrash(bool needsAdministrator, const AppPlaces& pla
                 std::unordered_set<std::string> failed(result.failedPaths.begin(), result.failedPaths.end());
                 std::optional<std::unordered_set<std::string>> erased;
                 if (counted) erased.emplace(counted->begin(), counted->end());
-                model_.editScan(
+                model_.scan().editScan(
                     [folders, failed, erased](const ScanDocument& document) {
                         const auto& tree = document.scan.tree;
                         node_model::NodeRelocations relocations;
@@ -198,7 +198,7 @@ void CleanupFeature::relocateRecoveredMoves(Done done) {
     recoveredMoves_.clear();
     const node_model::NodeID unknown{static_cast<std::uint32_t>(model_.scan().document()->scan.tree.count())};
     for (const auto& item : report.trashed) report.moved.push_back({unknown, item.trashPath});
-    model_.relocateMovedItems(report, {}, std::move(done));
+    model_.scan().relocateMovedItems(report, {}, std::move(done));
 }
 
 std::string CleanupFeature::ruleTitle(const std::string& ruleID) const {

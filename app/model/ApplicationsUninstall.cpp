@@ -401,7 +401,7 @@ void ApplicationsFeature::finishUninstall(AppModel& model, cleanup::CleanupRepor
         });
     };
     if (revision && model.scan().document() && model.scan().document()->revision == *revision)
-        model.relocateMovedItems(report, {}, std::move(refresh));
+        model.scan().relocateMovedItems(report, {}, std::move(refresh));
     else
         refresh();
 }

@@ -3,8 +3,6 @@
 // their sources share. Private to the app model's sources.
 
 #include <QPointer>
-#include <deque>
-#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -16,21 +14,6 @@
 namespace app {
 
 struct AppModel::CleanupServices {
-    struct PendingEdit {
-        RelocationBuilder build;
-        Done done;
-    };
-    /// Edits waiting for the gate, in arrival order.
-    std::deque<PendingEdit> pendingEdits;
-    bool gateConnected = false;
-
-    /// Saves of "last.scan": the newest revision written, shared with the background saves.
-    struct SaveOrder {
-        std::mutex mutex;
-        std::int64_t lastSaved = 0;
-    };
-    std::shared_ptr<SaveOrder> saves = std::make_shared<SaveOrder>();
-
     platform::Logger cleanupLog;
     platform::Logger helperLog;
     platform::Logger snapshotsLog;

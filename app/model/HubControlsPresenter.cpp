@@ -107,7 +107,7 @@ std::optional<std::string> HubControlsPresenter::noticeButton(const AppModel& mo
         return open->title;
     }
     // Access to the privacy-protected folders: only where the system has a settings pane for it.
-    if (!model.environment().openSettingsURL) return std::nullopt;
+    if (!model.environment().settings.openSettingsURL) return std::nullopt;
     return std::string("Allow Access\u2026");
 }
 
@@ -116,7 +116,7 @@ void HubControlsPresenter::runNotice(AppModel& model, const HubNotice& notice) {
     if (const auto* open = std::get_if<HubNotice::OpenApp>(&*notice.action))
         model.environment().hubs.openApplication(open->bundleID);
     else
-        model.openFullDiskAccessSettings();
+        model.settings().openFullDiskAccessSettings();
 }
 
 std::vector<std::string> HubControlsPresenter::sizeChoiceTitles() {

@@ -222,7 +222,7 @@ void ItemSheetFeature::finishItemSheetMove(cleanup::CleanupReport report, std::v
 
     // The scan follows the move through the edit gate, unless the document was replaced meanwhile.
     if (model_.scan().document() && model_.scan().document()->revision == revision)
-        model_.relocateMovedItems(shared->first, shared->second, std::move(afterRelocation));
+        model_.scan().relocateMovedItems(shared->first, shared->second, std::move(afterRelocation));
     else
         afterRelocation();
 }

@@ -50,7 +50,7 @@ void buildDocument(AppModel* model, node_model::DiskScan scan, Then&& then) {
     inLane(
         model, Lane::documents,
         [scan = std::move(scan), matcher = *model->matcher, revision, now = model->environment().clock->now(),
-         paint = model->environment().paint]() mutable {
+         paint = model->environment().scan.paint]() mutable {
             return std::make_shared<const ScanDocument>(
                 ScanDocument::make(std::move(scan), matcher, revision, now, paint));
         },

@@ -2,4 +2,10 @@
 
 #include "app/model/AppModel.h"
 
-namespace app {}  // namespace app
+namespace app {
+
+const ScanEnvironment& ScanFeature::environment() const {
+    return model_.environment().scan;
+}
+
+}  // namespace app

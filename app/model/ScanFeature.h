@@ -1,22 +1,66 @@
 #pragma once
 // The scan and document feature of the model: what is being scanned, the document shown, the
 // space meter and report, the changes since the scan, the mounted volumes, whether the scan is being
-// updated, and the breakdown tables.
+// updated, and the breakdown tables; and keeping the scan in step after moves without scanning
+// again: the edit gate, relocations, adopting an edited scan and saving it as the last scan.
 
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/model/ModelTypes.h"
 #include "app/model/ObservedModel.h"
 #include "app/model/ScanDocument.h"
 #include "app/model/SpaceMeter.h"
+#include "rules/RuleCatalog.h"
+#include "scanner/DiskScanner.h"
+#include "scanner/change-journal/ChangeJournal.h"
 #include "space-accounting/SpaceReport.h"
+#include "support/Result.h"
+
+namespace cleanup {
+struct CleanupReport;
+struct CleanupStep;
+}  // namespace cleanup
 
 namespace app {
 
 class AppModel;
+
+/// What the scan feature takes from its surroundings (the standard environment fills each with this
+/// system's own; tests replace them).
+struct ScanEnvironment {
+    /// The map's paint of a scanned tree (made with every document).
+    NodePaintBuilder paint;
+    /// The breakdown tables of a document for a size mode and meter.
+    std::function<BreakdownTables(const ScanDocument&, node_model::SizeMode, const SpaceMeter*)> breakdownTables;
+    /// Loads the rules catalog of the application's resources.
+    std::function<support::Result<rules::RuleCatalog, rules::RuleCatalog::LoadError>()> loadCatalog;
+    /// Which folders changed under a root since a marker (marker, root, device, time-out). Blocking.
+    std::function<scanner::ChangeJournal::Changes(const node_model::JournalMarker&, const std::string&, std::int32_t,
+                                                  support::Duration)>
+        changeJournal;
+    /// Starts a scanner session of a folder.
+    std::function<support::Result<std::shared_ptr<scanner::ScanSession>, scanner::ScanError>(
+        const std::string&, const scanner::ScanOptions&)>
+        startScan;
+    /// Rescans one folder of a scan and splices it in. Blocking; a stop request cancels it.
+    std::function<support::Result<std::pair<node_model::DiskScan, node_model::NodeIDMap>, scanner::ScanError>(
+        const node_model::DiskScan&, NodeID, const scanner::ScanOptions&, std::stop_token)>
+        rescanScannedFolder;
+    /// The mounted volumes offered as scan locations, sorted by name. Blocking.
+    std::function<std::vector<ScanLocation>()> mountedVolumes;
+    /// Calls `changed` on the main thread after each change of the mount table; the result stops
+    /// the watch. Started on the main thread.
+    std::function<std::function<void()>(std::function<void()> changed)> watchMountTable;
+};
 
 class ScanFeature final : public ObservedModel {
     Q_OBJECT
@@ -99,6 +143,31 @@ public:
         mutate(Property::tables, tables_, std::forward<F>(change), &ScanFeature::tablesChanged);
     }
 
+    // ---- keeping the scan in step after moves ----
+
+    using Done = std::function<void()>;
+    /// Makes relocations from the document current when the edit's turn comes.
+    using RelocationBuilder = std::function<node_model::NodeRelocations(const ScanDocument&)>;
+
+    /// The relocations of a finished run (moved items, re-measured command folders), applied through
+    /// the edit gate.
+    void relocateMovedItems(const cleanup::CleanupReport& report, const std::vector<cleanup::CleanupStep>& steps,
+                            Done done = {});
+    /// The one way tree edits enter: waits (on the model's change signal) until nothing holds
+    /// `isUpdatingScan`, holds it while the edit's relocations are built and applied, then releases
+    /// it and runs `done`. Edits run one after another in the order they came.
+    void editScan(RelocationBuilder build, Done done = {});
+    /// Applies the relocations to the current scan and adopts the result; nothing without a
+    /// document or relocations.
+    void applyRelocations(node_model::NodeRelocations relocations, Done done = {});
+    /// Makes and installs the document of an edited scan, carries focus and selections over, and
+    /// saves the scan; dropped when the document changed meanwhile.
+    void adoptUpdatedScan(std::shared_ptr<node_model::DiskScan> scan, node_model::NodeIDMap map,
+                          std::shared_ptr<const ScanDocument> old, std::set<NodeID> moved, Done done = {});
+    /// Saves the document's scan as "last.scan" in the background, in revision order: a revision
+    /// older than the last saved one is skipped. A failure is logged and reported.
+    void saveUpdatedScan(std::shared_ptr<const ScanDocument> document);
+
 Q_SIGNALS:
     void activityChanged();
     void liveChanged();
@@ -112,7 +181,23 @@ Q_SIGNALS:
 
 private:
     friend class AppModel;
+    const ScanEnvironment& environment() const;
     AppModel& model_;
+
+    struct PendingEdit {
+        RelocationBuilder build;
+        Done done;
+    };
+    /// Edits waiting for the gate, in arrival order.
+    std::deque<PendingEdit> pendingEdits_;
+    bool gateConnected_ = false;
+    /// Saves of "last.scan": the newest revision written, shared with the background saves.
+    struct SaveOrder {
+        std::mutex mutex;
+        std::int64_t lastSaved = 0;
+    };
+    std::shared_ptr<SaveOrder> saves_ = std::make_shared<SaveOrder>();
+
     Activity activity_{Activity::idle};
     std::optional<LiveScan> live_;
     std::shared_ptr<const ScanDocument> document_;

@@ -1,19 +1,41 @@
 #pragma once
 // The settings and access feature of the model: access to the protected folders, the onboarding
-// and its pages, the access issues and the folder picker.
+// and its pages, the access issues and the folder picker, re-read each time the application becomes
+// active; and the model's side of the settings window (appearance, palette, the agent's switch and
+// its history settings).
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "app/model/AppAppearance.h"
 #include "app/model/Labels.h"
+#include "app/model/MapColors.h"
 #include "app/model/ModelTypes.h"
 #include "app/model/ObservedModel.h"
+#include "history/HistorySettings.h"
 
 namespace app {
 
 class AppModel;
+
+/// What the settings and access feature takes from its surroundings (the standard environment
+/// fills each with this system's own; tests replace them).
+struct SettingsEnvironment {
+    /// Whether this program may read the home's privacy-protected folders (granted where the
+    /// system has no such gate).
+    std::function<FullDiskAccessStatus(const std::string& home)> accessProbe;
+    /// Opens a system settings address; false when it could not. None where the system has no
+    /// such settings (the controls that would open them are left out).
+    std::function<bool(const std::string&)> openSettingsURL;
+    /// Whether the build carries the panel agent program (its onboarding page is offered only then).
+    bool offersMenuBarPage = false;
+    /// Calls `activated` on the main thread each time the application becomes active (filled by the
+    /// shell: the application state changing to active).
+    std::function<void(std::function<void()> activated)> watchAppActivation;
+};
 
 class SettingsFeature final : public ObservedModel {
     Q_OBJECT
@@ -70,17 +92,49 @@ public:
                &SettingsFeature::onboardingPagesChanged);
     }
 
+    // ---- access and onboarding ----
+
+    /// Probes access to the home's protected folders; stores a changed status only.
+    void refreshAccess();
+    /// Re-checks access, the helper and the explainer each time the application becomes active.
+    void watchAppActivation();
+    /// Chooses the onboarding pages (the access page only without a document, without access and
+    /// before it was seen; the panel page while not seen and when the build has the agent).
+    void prepareOnboarding();
+    /// Marks the access page seen, removes it, and optionally scans the scan root.
+    void completeAccessOnboarding(bool startScan);
+    /// Marks the panel page seen and removes it (turning the agent on is the agent services' part).
+    void finishMenuBarOnboarding();
+    /// Opens the access settings page, else the privacy page; nothing where there is no opener.
+    void openFullDiskAccessSettings();
+
+    // ---- the settings window ----
+
+    /// The stored "appearance" setting.
+    AppAppearance appearance() const;
+    /// Stores the "appearance" setting (a failure to write is logged).
+    void setAppearance(AppAppearance value);
+    /// Turns the panel agent on or off (the agent services' seam; nothing without one).
+    void setAgentEnabled(bool on);
+    /// Stores the history settings in the agent's state and the six keys in the defaults, then
+    /// tells the agent.
+    void updateHistorySettings(history::HistorySettings settings);
+    /// The stored "mapPaletteStyle" (unknown values read as standard), and storing it.
+    MapPaletteStyle paletteStyle() const;
+    void setPaletteStyle(MapPaletteStyle style);
+
 Q_SIGNALS:
     void accessChanged();
     void showsOnboardingChanged();
     void showsAccessIssuesChanged();
     void showsFolderPickerChanged();
     void onboardingPagesChanged();
-    /// The map's palette style was stored anew (`AppModel::setPaletteStyle`).
+    /// The map's palette style was stored anew (`setPaletteStyle`).
     void paletteStyleChanged();
 
 private:
     friend class AppModel;
+    const SettingsEnvironment& environment() const;
     AppModel& model_;
     FullDiskAccessStatus access_{FullDiskAccessStatus::unknown};
     bool showsOnboarding_{false};

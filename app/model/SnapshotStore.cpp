@@ -1,14 +1,12 @@
 #include "app/model/SnapshotStore.h"
 
-#include <cstring>
+#include <cerrno>
 #include <system_error>
-
-#include "platform/SystemError.h"
 
 namespace app {
 
 std::string FolderError::description() const {
-    return "Couldn't create the folder " + path + ": " + platform::errnoText(code);
+    return "Couldn't create the folder " + error.path + ": " + platform::errnoText(error.code);
 }
 
 std::string SnapshotStoreError::description() const {
@@ -29,7 +27,8 @@ support::Result<void, SnapshotStoreError> SnapshotStore::save(const node_model::
     std::filesystem::create_directories(directory, ec);
     if (ec || !std::filesystem::is_directory(directory)) {
         const int code = ec ? ec.value() : ENOTDIR;
-        return support::unexpected(SnapshotStoreError{FolderError{directory.string(), code}});
+        return support::unexpected(
+            SnapshotStoreError{FolderError{platform::SystemError{"mkdir", directory.string(), code}}});
     }
     auto written = node_model::SnapshotFile::write(scan, fileURL().string());
     if (!written) {

@@ -10,14 +10,15 @@
 
 #include "node-model/DiskScan.h"
 #include "node-model/SnapshotFile.h"
+#include "platform/SystemError.h"
 #include "support/Result.h"
 
 namespace app {
 
-/// The folder could not be made (its path is taken by a file, or no permission).
+/// The folder could not be made (its path is taken by a file, or no permission): the system's
+/// error of making it, about the folder's path.
 struct FolderError {
-    std::string path;
-    int code = 0;  ///< errno
+    platform::SystemError error;
     std::string description() const;
     friend bool operator==(const FolderError&, const FolderError&) = default;
 };

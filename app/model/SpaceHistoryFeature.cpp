@@ -108,7 +108,7 @@ void SpaceHistoryFeature::load(AppModel& model, std::function<void()> done) {
             if (model.matcher) catalog = model.matcher->catalog();
             inBackground(
                 &model,
-                [store = *opened, catalog = std::move(catalog), loadCatalog = model.environment().loadCatalog,
+                [store = *opened, catalog = std::move(catalog), loadCatalog = model.environment().scan.loadCatalog,
                  root = model.environment().places.context.root(), range,
                  now = model.environment().clock->now()]() mutable {
                     return readRecords(*store, std::move(catalog), loadCatalog, root, range, now);

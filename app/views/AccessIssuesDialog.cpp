@@ -117,7 +117,7 @@ AccessIssuesDialog::AccessIssuesDialog(AppModel& model, QWidget* parent) : QDial
         selection_ = rows_->rows()[static_cast<std::size_t>(selected.front().row())].node;
         refreshButtons();
     });
-    connect(settings_, &QPushButton::clicked, this, [this] { model_.openFullDiskAccessSettings(); });
+    connect(settings_, &QPushButton::clicked, this, [this] { model_.settings().openFullDiskAccessSettings(); });
     connect(reveal_, &QPushButton::clicked, this, [this] {
         const auto path = AccessIssuesView::pathToReveal(rows_->rows(), selection_);
         if (path && model_.environment().revealInFileManager)
@@ -155,7 +155,7 @@ void AccessIssuesDialog::showKind() {
 void AccessIssuesDialog::refreshButtons() {
     // "Open Settings" follows the access live, where the system has such a page.
     settings_->setVisible(model_.settings().access() != FullDiskAccessStatus::granted &&
-                          static_cast<bool>(model_.environment().openSettingsURL));
+                          static_cast<bool>(model_.environment().settings.openSettingsURL));
     reveal_->setEnabled(selection_.has_value());
 }
 

@@ -89,10 +89,10 @@ WindowActions AppShell::actions() {
     actions.openSettings = [this] { windows_.open("settings"); };
     actions.chooseFolder = [this] { model_.settings().setShowsFolderPicker(true); };
     actions.quit = [] { QApplication::closeAllWindows(); };
-    actions.appearance = [this] { return model_.appearance(); };
+    actions.appearance = [this] { return model_.settings().appearance(); };
     actions.setAppearance = [this](AppAppearance appearance) {
-        const AppAppearance previous = model_.appearance();
-        model_.setAppearance(appearance);
+        const AppAppearance previous = model_.settings().appearance();
+        model_.settings().setAppearance(appearance);
         if (appearance != previous || appearance != appliedAppearance()) applyAppearance(appearance);
     };
     return actions;
@@ -101,7 +101,7 @@ WindowActions AppShell::actions() {
 void AppShell::startServices() {
     startCrashReporting();
     startUsageStatistics();
-    applyAppearance(model_.appearance());
+    applyAppearance(model_.settings().appearance());
     auto* application = QCoreApplication::instance();
     MainThreadWatchdog::start(
         model_.defaults(), model_.environment().bundleIdentifier.value_or("orlanic"),

@@ -349,7 +349,7 @@ BreakdownView::BreakdownView(AppModel& model, SidebarItem section, QWidget* pare
     allowAccess_->setCursor(Qt::PointingHandCursor);
     allowAccess_->setForegroundRole(QPalette::Link);
     static_cast<QHBoxLayout*>(accessRow_->layout())->addWidget(allowAccess_, 0, Qt::AlignVCenter);
-    connect(allowAccess_, &QPushButton::clicked, this, [this] { model_.openFullDiskAccessSettings(); });
+    connect(allowAccess_, &QPushButton::clicked, this, [this] { model_.settings().openFullDiskAccessSettings(); });
     headerLayout->addWidget(accessRow_);
     header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     column->addWidget(header);
@@ -419,8 +419,9 @@ void BreakdownView::refresh() {
         noScan_->refresh();
         return;
     }
-    const BreakdownHeader header = BreakdownPresenter::header(section_, *table, *document, model_.settings().access(),
-                                                              static_cast<bool>(model_.environment().openSettingsURL));
+    const BreakdownHeader header =
+        BreakdownPresenter::header(section_, *table, *document, model_.settings().access(),
+                                   static_cast<bool>(model_.environment().settings.openSettingsURL));
     headline_->setText(breakdownText(header.headline));
     about_->setText(breakdownText(header.about));
     unexplained_->setText(breakdownText(header.unexplained.value_or(std::string())));

@@ -237,8 +237,9 @@ HubView::HubView(AppModel& model, SidebarItem section, QWidget* parent)
     asking_->setParent(content_stack_);
     content_stack_->addWidget(asking_);
     std::vector<EmptyState::Button> accessButtons;
-    if (model_.environment().openSettingsURL)
-        accessButtons.push_back({"Allow Access\u2026", true, [this] { model_.openFullDiskAccessSettings(); }});
+    if (model_.environment().settings.openSettingsURL)
+        accessButtons.push_back(
+            {"Allow Access\u2026", true, [this] { model_.settings().openFullDiskAccessSettings(); }});
     access_ = new EmptyState("lock", QStringLiteral("Full Disk Access Needed"), QString(), std::move(accessButtons),
                              content_stack_);
     content_stack_->addWidget(access_);
@@ -324,7 +325,7 @@ void HubView::refresh() {
             break;
         case HubContent::needsAccess:
         case HubContent::empty: {
-            const bool canOpen = static_cast<bool>(model_.environment().openSettingsURL);
+            const bool canOpen = static_cast<bool>(model_.environment().settings.openSettingsURL);
             const auto empty = HubViewPresenter::emptyContent(*page_, section_, canOpen);
             EmptyState* state = content_ == HubContent::needsAccess ? access_ : empty_;
             state->setTitle(qtext(empty.title));

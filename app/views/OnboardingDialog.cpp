@@ -196,7 +196,7 @@ void FullDiskAccessView::refresh() {
 
 void FullDiskAccessView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    model_.refreshAccess();
+    model_.settings().refreshAccess();
 }
 
 MenuBarOnboardingView::MenuBarOnboardingView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {

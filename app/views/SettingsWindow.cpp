@@ -85,8 +85,8 @@ GeneralSettingsView::GeneralSettingsView(AppModel& model, QWidget* parent) : QWi
            this);
     connect(appearance, &QComboBox::activated, this, [this, appearance] {
         const auto chosen = static_cast<AppAppearance>(appearance->currentData().toInt());
-        const AppAppearance previous = model_.appearance();
-        model_.setAppearance(chosen);
+        const AppAppearance previous = model_.settings().appearance();
+        model_.settings().setAppearance(chosen);
         if (chosen != previous || chosen != appliedAppearance()) applyAppearance(chosen);
     });
 
@@ -100,8 +100,9 @@ GeneralSettingsView::GeneralSettingsView(AppModel& model, QWidget* parent) : QWi
            QStringLiteral("High Contrast fills the map's shapes with fuller colors. Color-Blind Safe uses "
                           "colors that stay apart for the common kinds of color blindness."),
            this);
-    connect(palette, &QComboBox::activated, this,
-            [this, palette] { model_.setPaletteStyle(static_cast<MapPaletteStyle>(palette->currentData().toInt())); });
+    connect(palette, &QComboBox::activated, this, [this, palette] {
+        model_.settings().setPaletteStyle(static_cast<MapPaletteStyle>(palette->currentData().toInt()));
+    });
 
     sectionHeader(layout, QStringLiteral("Updates"), this);
     layout->addRow(secondary(qs(pane.updatesText), this));
@@ -171,7 +172,7 @@ MenuBarSettingsView::MenuBarSettingsView(AppModel& model, QWidget* parent) : QWi
     layout->addRow(hidden_);
 
     connect(history_, &QCheckBox::toggled, this, [this](bool on) {
-        if (!refreshing_) model_.setAgentEnabled(on);
+        if (!refreshing_) model_.settings().setAgentEnabled(on);
         refresh();
     });
     connect(item_, &QComboBox::activated, this,
@@ -190,7 +191,7 @@ void MenuBarSettingsView::change(const std::function<void(history::HistorySettin
     if (refreshing_) return;
     auto settings = model_.panelAgent().agent().settings;
     edit(settings);
-    if (settings != model_.panelAgent().agent().settings) model_.updateHistorySettings(settings);
+    if (settings != model_.panelAgent().agent().settings) model_.settings().updateHistorySettings(settings);
 }
 
 void MenuBarSettingsView::refresh() {
@@ -310,7 +311,7 @@ SettingsWindow::SettingsWindow(AppModel& model, QWidget* parent) : QWidget(paren
     tabs_->setDocumentMode(true);
     tabs_->addTab(new GeneralSettingsView(model, tabs_), symbolIcon("gearshape"), QStringLiteral("General"));
     // The Panel tab only where the panel agent is part of the build, as onboarding decides.
-    if (model.environment().offersMenuBarPage)
+    if (model.environment().settings.offersMenuBarPage)
         tabs_->addTab(new MenuBarSettingsView(model, tabs_), symbolIcon("menubar.rectangle"), QStringLiteral("Panel"));
     tabs_->addTab(new HelperSettingsView(model, tabs_), symbolIcon("lock.shield"), QStringLiteral("Helper"));
     layout->addWidget(tabs_);

@@ -204,7 +204,7 @@ void WhatChangedView::rebuildPlaceholder(const WhatChangedPlaceholder& placehold
         buttons.push_back(
             {placeholder.buttonTitle, true, [this] { model_.scan(model_.environment().places.scanRoot); }});
     } else if (placeholder.action == WhatChangedPlaceholder::Action::turnOnAgent) {
-        buttons.push_back({placeholder.buttonTitle, true, [this] { model_.setAgentEnabled(true); }});
+        buttons.push_back({placeholder.buttonTitle, true, [this] { model_.settings().setAgentEnabled(true); }});
     }
     placeholder_ = new EmptyState(placeholder.symbol, guidance::qs(placeholder.title),
                                   guidance::qs(placeholder.description), std::move(buttons), placeholderPage_);

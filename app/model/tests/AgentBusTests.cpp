@@ -66,7 +66,7 @@ struct TemporaryHome {
         environment.bundleIdentifier = identifier;
         environment.places.fixtureRoot = fixtureRoot;
         fillAgentServices(environment, PARDLE_AGENT_EXECUTABLE, platform::makeSessionBusNoticeCenter());
-        EXPECT_TRUE(environment.offersMenuBarPage);
+        EXPECT_TRUE(environment.settings.offersMenuBarPage);
         return std::make_unique<AppModel>(harness.store(), harness.defaults(), std::nullopt, std::move(environment));
     }
 };
@@ -91,7 +91,7 @@ TEST(AgentBus, ChangedSettingsReachAnotherProgramAsTheNoticeOfTheIdentifier) {
         ASSERT_TRUE(observation);
         auto settings = model->panelAgent().agent().settings;
         settings.showsLoad = !settings.showsLoad;
-        model->updateHistorySettings(settings);
+        model->settings().updateHistorySettings(settings);
         std::unique_lock lock(mutex);
         EXPECT_TRUE(seen.wait_for(lock, std::chrono::seconds(30), [&] { return count > 0; })) << name;
     }
@@ -105,14 +105,14 @@ TEST(AgentBus, UnderAFixtureRootTheRealAgentRunsAndTurningItOffReleasesItsName) 
     model->environment().panelAgent.refreshAgentState(*model);
     EXPECT_EQ(model->panelAgent().agent().status, AgentState::Status::off);
 
-    model->setAgentEnabled(true);
+    model->settings().setAgentEnabled(true);
     EXPECT_EQ(model->panelAgent().agent().status, AgentState::Status::running);
     ASSERT_TRUE(await([&] { return nameHasOwner(agentName); }));
     home.harness.pump();
     EXPECT_EQ(model->panelAgent().agent().status, AgentState::Status::running);
     EXPECT_EQ(model->panelAgent().agent().problem, std::nullopt);
 
-    model->setAgentEnabled(false);
+    model->settings().setAgentEnabled(false);
     EXPECT_EQ(model->panelAgent().agent().status, AgentState::Status::off);
     EXPECT_TRUE(await([&] { return !nameHasOwner(agentName); }));
 }
@@ -125,14 +125,14 @@ TEST(AgentBus, TheLoginItemWritesTheAutostartEntryStartsTheAgentAndOffEndsIt) {
     const auto entry =
         std::filesystem::path(home.harness.folder.path()) / "config" / "autostart" / (appIdentifier + ".agent.desktop");
 
-    model->setAgentEnabled(true);
+    model->settings().setAgentEnabled(true);
     EXPECT_EQ(model->panelAgent().agent().status, AgentState::Status::running);
     EXPECT_EQ(model->panelAgent().agent().problem, std::nullopt);
     EXPECT_TRUE(std::filesystem::exists(entry));
     ASSERT_TRUE(await([&] { return nameHasOwner(agentName); }));
 
     // Off waits until the agent has left the bus, so that a new copy is not refused.
-    model->setAgentEnabled(false);
+    model->settings().setAgentEnabled(false);
     EXPECT_FALSE(nameHasOwner(agentName));
     EXPECT_FALSE(std::filesystem::exists(entry));
     EXPECT_EQ(model->panelAgent().agent().status, AgentState::Status::off);

@@ -99,7 +99,7 @@ TEST(AgentState, UnderAFixtureRootTheRunningCopiesCountAndUnderATestRunNothingIs
     testRun.fakes.loginItem->setStatus(1);
     auto quiet = testRun.model();
     quiet->environment().panelAgent.refreshAgentState(*quiet);
-    quiet->setAgentEnabled(true);
+    quiet->settings().setAgentEnabled(true);
     quiet->environment().panelAgent.restartAgentAfterUpdate(*quiet);
     EXPECT_EQ(quiet->panelAgent().agent().status, Status::off);
     EXPECT_TRUE(testRun.fakes.loginItem->calls().empty());
@@ -116,7 +116,7 @@ TEST(AgentSwitch, OnAndOffClearTheProblemAndThePendingRestartAndAFailureIsLogged
         model->panelAgent().mutateAgent([](AgentState& agent) { agent.problem = "earlier"; });
         auto defaults = harness.defaults();
         ASSERT_TRUE(defaults.setBool("agentRestartPending", true));
-        model->setAgentEnabled(on);
+        model->settings().setAgentEnabled(on);
         EXPECT_EQ(model->panelAgent().agent().problem, std::nullopt);
         EXPECT_EQ(model->panelAgent().agent().status, on ? Status::running : Status::off);
         EXPECT_EQ(harness.defaults().boolValue("agentRestartPending"), std::nullopt);
@@ -127,7 +127,7 @@ TEST(AgentSwitch, OnAndOffClearTheProblemAndThePendingRestartAndAFailureIsLogged
         sink->clear();
         harness.fakes.loginItem->setFailure(platform::ServiceError{on ? "register" : "unregister", 1, "refused"});
         harness.fakes.loginItem->setStatus(2);
-        model->setAgentEnabled(on);
+        model->settings().setAgentEnabled(on);
         const std::string description = std::string(on ? "register" : "unregister") + " failed: refused";
         EXPECT_EQ(model->panelAgent().agent().problem, description);
         EXPECT_EQ(model->panelAgent().agent().status, Status::needsApproval);
@@ -140,7 +140,7 @@ TEST(AgentSwitch, UnderAFixtureRootOnLaunchesTheEmbeddedAgentAndOffAsksEveryCopy
     AgentHarness harness;
     harness.fixtureRoot = harness.scan.folder.path();
     auto model = harness.model();
-    model->setAgentEnabled(true);
+    model->settings().setAgentEnabled(true);
     EXPECT_EQ(harness.fakes.launched, std::vector<std::string>{*harness.fixtureRoot});
     EXPECT_EQ(model->panelAgent().agent().status, Status::running);
     // The launch's answer comes on the main thread: no copy runs yet, so the state reads off.
@@ -149,13 +149,13 @@ TEST(AgentSwitch, UnderAFixtureRootOnLaunchesTheEmbeddedAgentAndOffAsksEveryCopy
     EXPECT_EQ(model->panelAgent().agent().problem, std::nullopt);
 
     harness.fakes.launchFailure = "The agent couldn't be started.";
-    model->setAgentEnabled(true);
+    model->settings().setAgentEnabled(true);
     harness.scan.pump();
     EXPECT_EQ(model->panelAgent().agent().problem, "The agent couldn't be started.");
 
     harness.fakes.running = {":1.4", ":1.9"};
     model->environment().panelAgent.refreshAgentState(*model);
-    model->setAgentEnabled(false);
+    model->settings().setAgentEnabled(false);
     EXPECT_EQ(harness.fakes.terminated, (std::vector<std::string>{":1.4", ":1.9"}));
     // Off at once, without waiting for the copies to go.
     EXPECT_EQ(model->panelAgent().agent().status, Status::off);
@@ -274,7 +274,7 @@ TEST(AgentSettings, AChangeIsPostedAsTheNoticeOfTheIdentifierOrOfNoneWithoutOne)
         auto observation = harness.fakes.notices->observe(name, [&] { ++seen; });
         auto settings = model.panelAgent().agent().settings;
         settings.trashWatcher = false;
-        model.updateHistorySettings(settings);
+        model.settings().updateHistorySettings(settings);
         EXPECT_EQ(seen, 1) << name;
         EXPECT_FALSE(harness.defaults().boolValue("trashWatcher").value_or(true));
     }

@@ -47,7 +47,7 @@ struct Harness {
         environment.isRunningTests = false;
         environment.places = AppPlaces::make(std::string("org.example.Pardle"), processEnvironment, {});
         environment.bundleIdentifier = "org.example.Pardle";
-        environment.breakdownTables = [this](const ScanDocument&, SizeMode, const SpaceMeter*) {
+        environment.scan.breakdownTables = [this](const ScanDocument&, SizeMode, const SpaceMeter*) {
             ++tableBuilds;
             return BreakdownTables{{SidebarItem::systemData, BreakdownTable{1, 2, 3, {}}}};
         };
@@ -270,8 +270,8 @@ TEST(AppModel, ASettingThatCannotBeStoredIsShownOnce) {
     // Further settings that fail the same way are not shown again.
     model.setAlert(std::nullopt);
     model.mapTools().setShowsList(true);
-    model.setAppearance(AppAppearance::dark);
-    model.updateHistorySettings(history::HistorySettings{});
+    model.settings().setAppearance(AppAppearance::dark);
+    model.settings().updateHistorySettings(history::HistorySettings{});
     EXPECT_FALSE(model.alert());
 }
 

@@ -136,8 +136,8 @@ TEST(CleanupEndToEnd, ItemsPutBackFromATrashOutsideTheScanReturnToTheTree) {
     ::setenv("XDG_DATA_HOME", (rig.folder.path() + "/data").c_str(), 1);
     rig.makeHome();
     rig.adjust = [](AppModelEnvironment& environment) {
-        environment.rescanScannedFolder = [](const node_model::DiskScan& scan, NodeID folder,
-                                             const scanner::ScanOptions& options, std::stop_token stop) {
+        environment.scan.rescanScannedFolder = [](const node_model::DiskScan& scan, NodeID folder,
+                                                  const scanner::ScanOptions& options, std::stop_token stop) {
             return scanner::DiskScanner::rescanFolder(scan, folder, options, std::move(stop));
         };
     };

@@ -120,7 +120,7 @@ struct FlowRig : ManualExecutors {
         env.places = places();
         env.bundleIdentifier = "org.example.Pardle";
         env.journalSource = "Pardle test";
-        env.paint = makeNodePaint;
+        env.scan.paint = makeNodePaint;
         env.announce = [this](const std::string& text) { announcements.push_back(text); };
         env.usageStatisticsOn = [] { return true; };
         env.sendUsageEvent = [this](const std::string& name, const support::json::Json& properties) {

@@ -375,7 +375,7 @@ TEST(GeneralSettingsPaneTest, UnknownStoredChoicesReadAsTheDefaults) {
     EXPECT_EQ(pane.updatesText, "This build doesn't update itself.");
 
     auto model = harness.model();
-    model->setPaletteStyle(MapPaletteStyle::colorBlindSafe);
+    model->settings().setPaletteStyle(MapPaletteStyle::colorBlindSafe);
     EXPECT_EQ(harness.defaults().stringValue("mapPaletteStyle"), "colorBlindSafe");
     EXPECT_EQ(GeneralSettingsPane::make(harness.defaults(), none, "P").palette, MapPaletteStyle::colorBlindSafe);
 }
@@ -415,7 +415,7 @@ TEST(MenuBarSettingsPaneTest, AChangedSwitchWritesAllSixKeysAndTellsTheAgentOnce
     QSignalSpy changed(&model.get()->panelAgent(), &PanelAgentFeature::agentChanged);
     auto settings = model->panelAgent().agent().settings;
     settings.growthAlerts = false;
-    model->updateHistorySettings(settings);
+    model->settings().updateHistorySettings(settings);
     EXPECT_EQ(told, 1);
     EXPECT_EQ(changed.count(), 1);
     EXPECT_FALSE(model->panelAgent().agent().settings.growthAlerts);

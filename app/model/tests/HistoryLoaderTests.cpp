@@ -47,7 +47,7 @@ struct Loader {
         environment.isRunningTests = testRun;
         environment.places = AppPlaces{rules::PathContext(root.string(), home.string()), root.string(),
                                        fs::path(folder.path()) / "support", root.string()};
-        environment.loadCatalog = [] { return rules::RuleCatalog::loadBundled(); };
+        environment.scan.loadCatalog = [] { return rules::RuleCatalog::loadBundled(); };
         environment.spaceHistory.calendar = [] { return newYork(); };
         fillSpaceHistoryServices(environment);
         store = *history::HistoryStore::open(environment.places.supportFolder / "History");

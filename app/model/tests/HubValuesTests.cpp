@@ -250,7 +250,7 @@ TEST(HubControls, NoticeButtonsPickerTitlesAndNameCells) {
 
     std::vector<std::string> settings;
     auto withSettings = fixture.environment();
-    withSettings.openSettingsURL = [&](const std::string& url) {
+    withSettings.settings.openSettingsURL = [&](const std::string& url) {
         settings.push_back(url);
         return true;
     };

@@ -254,8 +254,8 @@ TEST(ModelLaunch, TheRealJournalSeesAFileAddedAfterTheScan) {
     ScanHarness harness;
     const auto tree = harness.makeTree();
     auto environment = harness.environment();
-    environment.changeJournal = [](const node_model::JournalMarker& marker, const std::string& root,
-                                   std::int32_t device, support::Duration timeout) {
+    environment.scan.changeJournal = [](const node_model::JournalMarker& marker, const std::string& root,
+                                        std::int32_t device, support::Duration timeout) {
         return scanner::ChangeJournal::changes(marker, root, device, timeout);
     };
     // Folders made just before a scan may carry change times after its marker on a busy machine
@@ -352,11 +352,11 @@ TEST(ModelLaunch, CompletingTheOnboardingPages) {
     harness.pump();
     ASSERT_EQ(model->settings().onboardingPages(),
               (std::vector{OnboardingPage::fullDiskAccess, OnboardingPage::menuBar}));
-    model->completeAccessOnboarding(false);
+    model->settings().completeAccessOnboarding(false);
     EXPECT_EQ(model->settings().onboardingPages(), std::vector{OnboardingPage::menuBar});
     EXPECT_TRUE(model->settings().showsOnboarding());
     EXPECT_EQ(harness.defaults().boolValue("onboardingSeen"), std::optional<bool>(true));
-    model->finishMenuBarOnboarding();
+    model->settings().finishMenuBarOnboarding();
     EXPECT_TRUE(model->settings().onboardingPages().empty());
     EXPECT_FALSE(model->settings().showsOnboarding());
     EXPECT_EQ(harness.defaults().boolValue("menuBarOnboardingSeen"), std::optional<bool>(true));
@@ -386,11 +386,11 @@ TEST(ModelLaunch, AccessFollowsActivationsAndTheSettingsLinkFallsBack) {
     EXPECT_EQ(model->settings().access(), FullDiskAccessStatus::granted);
     EXPECT_EQ(accessChanges, 1);
 
-    model->openFullDiskAccessSettings();
+    model->settings().openFullDiskAccessSettings();
     EXPECT_EQ(harness.openedURLs.size(), 2u);  // the first address failed: the general page follows
     harness.openedURLs.clear();
     harness.openerSucceeds = true;
-    model->openFullDiskAccessSettings();
+    model->settings().openFullDiskAccessSettings();
     EXPECT_EQ(harness.openedURLs.size(), 1u);
 }
 

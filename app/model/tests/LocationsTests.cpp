@@ -33,7 +33,7 @@ TEST(ScanLocations, MountedVolumesOfAMountTable) {
     ScanHarness harness;
     std::ofstream(harness.mountInfoPath) << mountInfo;
     const auto environment = harness.environment();
-    const auto volumes = environment.mountedVolumes();
+    const auto volumes = environment.scan.mountedVolumes();
     EXPECT_EQ(volumes, (std::vector<ScanLocation>{
                            {ScanLocation::Volume{false}, "/mnt/Disk 2", "Disk 2"},
                            {ScanLocation::Volume{false}, "/mnt/Disk 10", "Disk 10"},
@@ -127,7 +127,7 @@ TEST(ScanLocations, AnOlderVolumeListDoesNotWin) {
     environment.backgroundExecutor = background;
     int reads = 0;
     // The n-th read finds n volumes.
-    environment.mountedVolumes = [&reads] {
+    environment.scan.mountedVolumes = [&reads] {
         ++reads;
         std::vector<ScanLocation> volumes;
         for (int i = 0; i < reads; ++i)

@@ -295,10 +295,10 @@ TEST(MapTools, EveryScanEditRebuildsTheToolsForTheNewTree) {
         return report;
     };
     const std::vector<std::pair<const char*, Edit>> edits = {
-        {"a cleanup run's moves", [&](AppModel& model) { model.relocateMovedItems(movedReport(), {}); }},
-        {"a put back or an emptied Trash (the edit gate)", [&](AppModel& model) { model.editScan(removeNpm); }},
+        {"a cleanup run's moves", [&](AppModel& model) { model.scan().relocateMovedItems(movedReport(), {}); }},
+        {"a put back or an emptied Trash (the edit gate)", [&](AppModel& model) { model.scan().editScan(removeNpm); }},
         {"relocations applied directly",
-         [&](AppModel& model) { model.applyRelocations(removeNpm(*model.scan().document())); }},
+         [&](AppModel& model) { model.scan().applyRelocations(removeNpm(*model.scan().document())); }},
         {"an item-sheet move",
          [&](AppModel& model) {
              model.itemSheet().finishItemSheetMove(movedReport(), {}, ".npm", "sheet",
@@ -311,8 +311,8 @@ TEST(MapTools, EveryScanEditRebuildsTheToolsForTheNewTree) {
         ModelFixture fixture;
         fixture.baseline = GrowthBaseline{"/home/bob", support::Date{}, {}, {}};
         auto environment = fixture.environment();
-        environment.rescanScannedFolder = [removeNpm](const node_model::DiskScan& scan, NodeID,
-                                                      const scanner::ScanOptions&, std::stop_token)
+        environment.scan.rescanScannedFolder = [removeNpm](const node_model::DiskScan& scan, NodeID,
+                                                           const scanner::ScanOptions&, std::stop_token)
             -> support::Result<std::pair<node_model::DiskScan, node_model::NodeIDMap>, scanner::ScanError> {
             return scan.applyingRelocations(
                 {{*scan.tree.nodeAtPath("/home/bob/.npm"), node_model::NodeRelocation::remove()}});

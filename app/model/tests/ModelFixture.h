@@ -71,13 +71,13 @@ struct ModelFixture : ManualExecutors {
         env.clock = clock;
         env.places = AppPlaces::make(std::string("org.example.Pardle"), processEnvironment, {});
         env.bundleIdentifier = "org.example.Pardle";
-        env.paint = makeNodePaint;
+        env.scan.paint = makeNodePaint;
         env.nameSearch = [this](const ScanDocument& document, const std::string& text, node_model::SizeMode mode,
                                 std::stop_token stop) {
             ++searches;
             return document.searchNames(text, mode, 500, stop);
         };
-        env.breakdownTables = [this](const ScanDocument& document, node_model::SizeMode, const SpaceMeter*) {
+        env.scan.breakdownTables = [this](const ScanDocument& document, node_model::SizeMode, const SpaceMeter*) {
             ++tableBuilds;
             return BreakdownTables{{SidebarItem::systemData, BreakdownTable{document.revision, 1, 0, {}}}};
         };

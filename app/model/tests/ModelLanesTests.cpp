@@ -83,8 +83,8 @@ TEST(ModelLanes, ASearchIsAnsweredWhileARescanHoldsItsLane) {
     std::promise<void> release;
     auto released = release.get_future().share();
     std::atomic<bool> rescanRunning{false};
-    env.rescanScannedFolder = [&, released](const node_model::DiskScan&, NodeID, const scanner::ScanOptions&,
-                                            std::stop_token)
+    env.scan.rescanScannedFolder = [&, released](const node_model::DiskScan&, NodeID, const scanner::ScanOptions&,
+                                                 std::stop_token)
         -> support::Result<std::pair<node_model::DiskScan, node_model::NodeIDMap>, scanner::ScanError> {
         rescanRunning = true;
         released.wait();
@@ -119,8 +119,8 @@ TEST(ModelLanes, RescansRunInTheOrderTheyCame) {
     auto rescans = std::make_shared<support::ManualExecutor>();
     env.lanes.rescans = rescans;
     std::vector<std::string> order;
-    env.rescanScannedFolder = [&](const node_model::DiskScan& scan, NodeID node, const scanner::ScanOptions&,
-                                  std::stop_token)
+    env.scan.rescanScannedFolder = [&](const node_model::DiskScan& scan, NodeID node, const scanner::ScanOptions&,
+                                       std::stop_token)
         -> support::Result<std::pair<node_model::DiskScan, node_model::NodeIDMap>, scanner::ScanError> {
         order.push_back(scan.tree.name(node));
         return support::unexpected(scanner::ScanError::cancelled());

@@ -122,7 +122,7 @@ struct ScanHarness {
         environment.places = AppPlaces{rules::PathContext("/", home), "/", folder.path() + "/support", std::nullopt};
         environment.bundleIdentifier = "org.example.Pardle";
         environment.announce = [this](const std::string& text) { announcements.push_back(text); };
-        environment.loadCatalog = [this]() -> support::Result<rules::RuleCatalog, rules::RuleCatalog::LoadError> {
+        environment.scan.loadCatalog = [this]() -> support::Result<rules::RuleCatalog, rules::RuleCatalog::LoadError> {
             if (catalogFails)
                 return support::unexpected(
                     rules::RuleCatalog::LoadError{rules::RuleCatalog::LoadError::FileSystem{"no catalog here"}});
@@ -133,34 +133,34 @@ struct ScanHarness {
             if (!report) return support::unexpected(space_accounting::SpaceReportError{platform::SystemError{}});
             return *report;
         };
-        environment.changeJournal = [this](const node_model::JournalMarker&, const std::string&, std::int32_t,
-                                           support::Duration) -> scanner::ChangeJournal::Changes {
+        environment.scan.changeJournal = [this](const node_model::JournalMarker&, const std::string&, std::int32_t,
+                                                support::Duration) -> scanner::ChangeJournal::Changes {
             ++journalQuestions;
             if (journalAnswer) return *journalAnswer;
             return scanner::ChangeJournal::FullRescanNeeded{scanner::ChangeJournal::RescanReason::unavailable};
         };
-        environment.startScan = [this](const std::string& path, const scanner::ScanOptions& options) {
+        environment.scan.startScan = [this](const std::string& path, const scanner::ScanOptions& options) {
             scanOptions.push_back(options);
             if (startScan) return startScan(path, options);
             return scanner::DiskScanner::start(path, options);
         };
-        environment.rescanScannedFolder = [](const node_model::DiskScan& scan, NodeID node,
-                                             const scanner::ScanOptions& options, std::stop_token stop) {
+        environment.scan.rescanScannedFolder = [](const node_model::DiskScan& scan, NodeID node,
+                                                  const scanner::ScanOptions& options, std::stop_token stop) {
             return scanner::DiskScanner::rescanFolder(scan, node, options, std::move(stop));
         };
-        environment.accessProbe = [this](const std::string&) { return access; };
+        environment.settings.accessProbe = [this](const std::string&) { return access; };
         if (withOpener) {
-            environment.openSettingsURL = [this](const std::string& url) {
+            environment.settings.openSettingsURL = [this](const std::string& url) {
                 openedURLs.push_back(url);
                 return openerSucceeds;
             };
         }
-        environment.offersMenuBarPage = offersMenuBarPage;
-        environment.watchAppActivation = [this](std::function<void()> callback) {
+        environment.settings.offersMenuBarPage = offersMenuBarPage;
+        environment.settings.watchAppActivation = [this](std::function<void()> callback) {
             calls.push_back("watchAppActivation");
             activated = std::move(callback);
         };
-        environment.mountedVolumes = [this] {
+        environment.scan.mountedVolumes = [this] {
             ++volumeReads;
             std::ifstream in(mountInfoPath);
             std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -169,7 +169,7 @@ struct ScanHarness {
                 table, [](const platform::MountEntry&) { return std::optional<std::string>(); },
                 [](const platform::MountEntry& entry) { return entry.mountPoint.starts_with("/media"); }));
         };
-        environment.watchMountTable = [this](std::function<void()> changed) -> std::function<void()> {
+        environment.scan.watchMountTable = [this](std::function<void()> changed) -> std::function<void()> {
             calls.push_back("watchMountTable");
             mountTableChanged = std::move(changed);
             return [] {};

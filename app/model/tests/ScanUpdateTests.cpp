@@ -79,7 +79,7 @@ TEST(ScanUpdate, FocusAndSelectionFollowTheEdit) {
         relocations[loaded.at("Caches/big")] =
             c.moves ? NodeRelocation::move(loaded.at(".Trash"), "big 2") : NodeRelocation::remove();
         bool done = false;
-        model.applyRelocations(relocations, [&] { done = true; });
+        model.scan().applyRelocations(relocations, [&] { done = true; });
         loaded.harness.runAll();
         ASSERT_TRUE(done);
         EXPECT_EQ(model.scan().document()->revision, 2);
@@ -130,7 +130,7 @@ TEST(ScanUpdate, CommandsCollapseTheirMeasuredFolders) {
         outcome.measured = c.measured;
         cleanup::CleanupReport report;
         report.commands = {outcome};
-        loaded.model->relocateMovedItems(report, {step});
+        loaded.model->scan().relocateMovedItems(report, {step});
         loaded.harness.runAll();
         EXPECT_FALSE(loaded.model->scan().isUpdatingScan());
         const auto& tree = loaded.model->scan().document()->scan.tree;
@@ -161,8 +161,8 @@ TEST(ScanUpdate, EditsWaitForTheGateAndAllApply) {
         };
     };
     int done = 0;
-    model.editScan(removing("Docs"), [&] { ++done; });
-    model.editScan(removing("Caches/other"), [&] { ++done; });
+    model.scan().editScan(removing("Docs"), [&] { ++done; });
+    model.scan().editScan(removing("Caches/other"), [&] { ++done; });
     loaded.harness.runAll();
     EXPECT_EQ(done, 0);
     EXPECT_EQ(model.scan().document()->revision, 1);
@@ -184,8 +184,8 @@ TEST(ScanUpdate, SavesInRevisionOrder) {
     Loaded loaded(sampleTree);
     auto older = sharedDocumentOf({rules::testing::buildTree(loaded.root, {file("old", 1)}), {}}, 3);
     auto newer = sharedDocumentOf({rules::testing::buildTree(loaded.root, {file("new", 1)}), {}}, 5);
-    loaded.model->saveUpdatedScan(newer);
-    loaded.model->saveUpdatedScan(older);
+    loaded.model->scan().saveUpdatedScan(newer);
+    loaded.model->scan().saveUpdatedScan(older);
     loaded.harness.runAll();
     auto stored = loaded.model->store().load();
     ASSERT_TRUE(stored && *stored);
@@ -201,7 +201,7 @@ TEST(ScanUpdate, SavesInRevisionOrder) {
     auto sink = std::make_shared<platform::CapturingLogSink>();
     platform::ScopedLogSink scoped(sink);
     NodeRelocations relocations{{*older->scan.tree.nodeAtPath(loaded.root + "/old"), NodeRelocation::remove()}};
-    model->applyRelocations(relocations);
+    model->scan().applyRelocations(relocations);
     harness.runAll();
     EXPECT_NE(model->scan().document(), older);
     int failures = 0;
@@ -217,7 +217,7 @@ TEST(ScanUpdate, AnUpdatedScanThatCannotBeSavedIsShown) {
     std::ofstream(loaded.harness.folder.path() + "/Support/Scans") << "a file where the folder belongs";
     NodeRelocations relocations;
     relocations[loaded.at("Docs")] = NodeRelocation::remove();
-    model.applyRelocations(relocations);
+    model.scan().applyRelocations(relocations);
     loaded.harness.runAll();
     EXPECT_FALSE(loaded.has("Docs"));  // the edit stays in memory
     ASSERT_TRUE(model.alert());
@@ -265,7 +265,7 @@ TEST(ScanUpdate, AMoveIntoTheRealTrashMatchesARescan) {
     ASSERT_EQ(report.moved.size(), 1u);
     EXPECT_NE(fs::path(report.moved[0].trashPath).filename(), "app");
 
-    model->relocateMovedItems(report, {});
+    model->scan().relocateMovedItems(report, {});
     harness.runAll();
     auto rescan = scanner::DiskScanner::scan(home, {});
     ASSERT_TRUE(rescan.has_value());

@@ -53,7 +53,7 @@ TEST(SnapshotStore, FolderPathTakenByAFileFailsAndWritesNothing) {
     auto saved = store.save(sampleScan());
     ASSERT_FALSE(saved.has_value());
     ASSERT_TRUE(std::holds_alternative<FolderError>(saved.error().value));
-    EXPECT_EQ(std::get<FolderError>(saved.error().value).path, taken);
+    EXPECT_EQ(std::get<FolderError>(saved.error().value).error.path, taken);
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"Scans"});
     std::ifstream in(taken);
     std::string content((std::istreambuf_iterator<char>(in)), {});

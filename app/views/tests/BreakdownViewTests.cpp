@@ -83,8 +83,8 @@ struct Window {
     explicit Window(std::shared_ptr<const ScanDocument> document) {
         testing::application();
         auto environment = fixture.environment();
-        environment.breakdownTables = Breakdown::makeTablesForMeter;
-        environment.startScan = [this](const std::string& path, const scanner::ScanOptions&)
+        environment.scan.breakdownTables = Breakdown::makeTablesForMeter;
+        environment.scan.startScan = [this](const std::string& path, const scanner::ScanOptions&)
             -> support::Result<std::shared_ptr<scanner::ScanSession>, scanner::ScanError> {
             scans.push_back(path);
             return support::unexpected(scanner::ScanError::cancelled());

@@ -46,7 +46,7 @@ struct Harness : testing::ModelHarness {
     /// A build with the panel agent, so Settings has its Panel tab.
     explicit Harness(const std::function<void(AppModelEnvironment&)>& fill = {})
         : ModelHarness([&fill](AppModelEnvironment& environment) {
-              environment.offersMenuBarPage = true;
+              environment.settings.offersMenuBarPage = true;
               if (fill) fill(environment);
           }) {}
 
@@ -231,7 +231,7 @@ TEST(OnboardingDialogView, ThePanelPageEndsOnlyWithContinue) {
 TEST(OnboardingDialogView, TheAccessPageFollowsAccessAndItsKeys) {
     std::vector<std::string> opened;
     Harness harness([&opened](AppModelEnvironment& environment) {
-        environment.openSettingsURL = [&opened](const std::string& url) {
+        environment.settings.openSettingsURL = [&opened](const std::string& url) {
             opened.push_back(url);
             return true;
         };
@@ -332,7 +332,7 @@ TEST(AccessIssuesDialogView, ListsShareTheSelectionAndDoneIsTheDefault) {
 TEST(SettingsWindowView, ThePanelTabOnlyWithThePanelAgent) {
     for (const bool agent : {false, true}) {
         testing::ModelHarness harness(
-            [agent](AppModelEnvironment& environment) { environment.offersMenuBarPage = agent; });
+            [agent](AppModelEnvironment& environment) { environment.settings.offersMenuBarPage = agent; });
         SettingsWindow window(*harness.model);
         QStringList titles;
         for (int i = 0; i < window.tabs()->count(); ++i) titles << window.tabs()->tabText(i);

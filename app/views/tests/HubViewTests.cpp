@@ -269,7 +269,7 @@ TEST(HubView, ContentOfAPageWithoutRows) {
 TEST(HubView, AccessNeededOffersAllowAccessWhereTheSystemHasASettingsPage) {
     int opened = 0;
     testing::ModelHarness harness([&](AppModelEnvironment& env) {
-        env.openSettingsURL = [&](const std::string&) {
+        env.settings.openSettingsURL = [&](const std::string&) {
             ++opened;
             return true;
         };

@@ -442,8 +442,8 @@ TEST_F(InspectorViewTest, EveryButtonCallsTheModel) {
         };
         environment.revealInFileManager = [&](const std::string& url) { calls.push_back("reveal " + url); };
         environment.copyToClipboard = [&](const std::string& text) { calls.push_back("copy " + text); };
-        environment.rescanScannedFolder = [&](const node_model::DiskScan&, NodeID node, const scanner::ScanOptions&,
-                                              std::stop_token)
+        environment.scan.rescanScannedFolder = [&](const node_model::DiskScan&, NodeID node,
+                                                   const scanner::ScanOptions&, std::stop_token)
             -> support::Result<std::pair<node_model::DiskScan, node_model::NodeIDMap>, scanner::ScanError> {
             calls.push_back("rescan " + std::to_string(node.value));
             return support::unexpected(scanner::ScanError::cancelled());

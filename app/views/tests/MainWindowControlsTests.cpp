@@ -14,9 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
-#include <fstream>
 
-#include "app/model/NodePaint.h"
 #include "app/model/tests/ModelFixture.h"
 #include "app/views/AppShell.h"
 #include "app/views/HighlightSection.h"
@@ -25,52 +23,32 @@
 #include "app/views/MainWindow.h"
 #include "app/views/OverviewView.h"
 #include "app/views/tests/PageViewsForTests.h"
+#include "app/views/tests/ScannedHome.h"
 #include "app/views/tests/ViewsHarness.h"
-#include "scanner/DiskScanner.h"
 
 namespace app {
 namespace {
 
 using testing::ModelFixture;
 
-void write(const std::string& path, std::size_t bytes) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path) << std::string(bytes, 'x');
-}
+using testing::ScannedHome;
 
 /// A home folder with caches, a project with its dependencies and documents, scanned for real.
-struct ScannedHome {
-    support::testing::TempFolder folder{"pardle-home"};
-    std::string root;
-    std::shared_ptr<const ScanDocument> document;
-
-    ScannedHome() {
-        root = folder.path() + "/bob";
-        write(root + "/.cache/pip/http/wheel", 600'000);
-        write(root + "/.npm/_cacache/index", 300'000);
-        write(root + "/proj/package.json", 100);
-        write(root + "/proj/node_modules/x/index.js", 900'000);
-        write(root + "/Documents/Report.pdf", 9'000);
-        write(root + "/Documents/notes.txt", 3'000);
-        auto scan = scanner::DiskScanner::scan(root, scanner::ScanOptions{});
-        if (!scan) throw std::runtime_error("the fixture home did not scan");
-        rules::RuleMatcher matcher(testing::realCatalog(), rules::PathContext("/", root), rules::Denylist::builtIn(),
-                                   support::Date::fromUnix(testing::fixtureTime + 86400.0 * 365));
-        document = std::make_shared<const ScanDocument>(ScanDocument::make(
-            std::move(*scan), matcher, 1, support::Date::fromUnix(testing::fixtureTime), makeNodePaint));
-    }
-
-    NodeID node(const std::string& relative) const {
-        if (relative.empty()) return NodeID::root;
-        auto found = document->scan.tree.nodeAtPath(root + "/" + relative);
-        EXPECT_TRUE(found) << relative;
-        return found.value_or(NodeID::root);
-    }
-};
+ScannedHome::Options homeOptions() {
+    return {.files = {{".cache/pip/http/wheel", 600'000},
+                      {".npm/_cacache/index", 300'000},
+                      {"proj/package.json", 100},
+                      {"proj/node_modules/x/index.js", 900'000},
+                      {"Documents/Report.pdf", 9'000},
+                      {"Documents/notes.txt", 3'000}},
+            .asNobody = false,
+            .privateFolders = {},
+            .matcherTime = testing::fixtureTime + 86400.0 * 365};
+}
 
 struct Window {
     ModelFixture fixture;
-    ScannedHome home;
+    ScannedHome home{homeOptions()};
     std::unique_ptr<AppModel> model;
     Announcer announcer{platform::Logger("org.example.Pardle", "announcements")};
     std::unique_ptr<AppShell> shell;
@@ -82,7 +60,7 @@ struct Window {
     Window() {
         testing::application();
         auto environment = fixture.environment();
-        environment.loadCatalog = [] {
+        environment.scan.loadCatalog = [] {
             return support::Result<rules::RuleCatalog, rules::RuleCatalog::LoadError>(testing::realCatalog());
         };
         model = std::make_unique<AppModel>(SnapshotStore{fixture.folder.path() + "/Scans"}, fixture.defaults(),

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <QAccessible>
 #include <QEventLoop>
@@ -8,7 +7,6 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
-#include <fstream>
 
 #include "app/model/tests/ModelFixture.h"
 #include "app/views/EmptyState.h"
@@ -17,10 +15,8 @@
 #include "app/views/MapPane.h"
 #include "app/views/OverviewView.h"
 #include "app/views/SearchResultsView.h"
+#include "app/views/tests/ScannedHome.h"
 #include "app/views/tests/ViewsHarness.h"
-#include "node-model/SnapshotFile.h"
-#include "scanner/DiskScanner.h"
-#include "support/testing/AsNobody.h"
 
 namespace app {
 namespace {
@@ -31,62 +27,22 @@ using testing::ModelFixture;
 
 // ---- a scanned folder shaped like a home folder, scanned as another user ----
 
-void write(const std::string& path, std::size_t bytes) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path) << std::string(bytes, 'x');
-}
+using testing::ScannedHome;
 
-/// Scans the fixture folder as nobody (so that the folder only root may read stays unread) and
-/// makes a document of it with the real catalog; the home folder is the fixture's root.
-struct ScannedHome {
-    support::testing::TempFolder folder{"pardle-home"};
-    std::string root;
-    std::shared_ptr<const ScanDocument> document;
-
-    ScannedHome() {
-        root = folder.path() + "/bob";
-        write(root + "/Library/Caches/com.example.app/cache.db", 40'000);
-        write(root + "/.cache/pip/http/wheel", 60'000);
-        write(root + "/Documents/file2.txt", 3'000);
-        write(root + "/Documents/file10.txt", 3'000);
-        write(root + "/Documents/Report.pdf", 9'000);
-        write(root + "/Applications/Tool.app/Contents/MacOS/tool", 20'000);
-        write(root + "/deep/one/two/three/four.txt", 1'000);
-        write(root + "/Private/secret.txt", 1'000);
-        for (auto& entry : std::filesystem::recursive_directory_iterator(folder.path()))
-            ::chmod(entry.path().c_str(), entry.is_directory() ? 0755 : 0644);
-        ::chmod(folder.path().c_str(), 0777);
-        ::chmod((root + "/Private").c_str(), 0700);
-        const std::string snapshot = folder.path() + "/scan.snapshot";
-        const int code = support::testing::exitCodeAsNobody([&] {
-            auto outcome = scanner::DiskScanner::scan(root, scanner::ScanOptions{});
-            if (!outcome) return 2;
-            return node_model::SnapshotFile::write(*outcome, snapshot) ? 0 : 3;
-        });
-        EXPECT_EQ(code, 0) << "the scan as nobody failed";
-        auto scan = node_model::SnapshotFile::read(snapshot);
-        if (!scan) throw std::runtime_error("the snapshot did not read back");
-        rules::RuleMatcher matcher(testing::realCatalog(), rules::PathContext("/", root), rules::Denylist::builtIn(),
-                                   support::Date::fromUnix(testing::fixtureTime));
-        document = std::make_shared<const ScanDocument>(ScanDocument::make(
-            std::move(*scan), matcher, 1, support::Date::fromUnix(testing::fixtureTime), makeNodePaint));
-    }
-
-    NodeID node(const std::string& relative) const {
-        auto found = document->scan.tree.nodeAtPath(root + "/" + relative);
-        EXPECT_TRUE(found) << relative;
-        return found.value_or(NodeID::root);
-    }
-    /// The same scan as a document of another revision.
-    std::shared_ptr<const ScanDocument> revised(std::int64_t revision) const {
-        auto copy = std::make_shared<ScanDocument>(*document);
-        copy->revision = revision;
-        return copy;
-    }
-};
-
+/// Scanned as nobody (so that the folder only root may read stays unread); the home folder is the
+/// fixture's root.
 const ScannedHome& home() {
-    static const ScannedHome scanned;
+    static const ScannedHome scanned({.files = {{"Library/Caches/com.example.app/cache.db", 40'000},
+                                                {".cache/pip/http/wheel", 60'000},
+                                                {"Documents/file2.txt", 3'000},
+                                                {"Documents/file10.txt", 3'000},
+                                                {"Documents/Report.pdf", 9'000},
+                                                {"Applications/Tool.app/Contents/MacOS/tool", 20'000},
+                                                {"deep/one/two/three/four.txt", 1'000},
+                                                {"Private/secret.txt", 1'000}},
+                                      .asNobody = true,
+                                      .privateFolders = {"Private"},
+                                      .matcherTime = testing::fixtureTime});
     return scanned;
 }
 
@@ -151,11 +107,11 @@ TEST(MapPaneView, PalettesArePushedOnlyWhenColouringStyleOrAppearanceChange) {
     EXPECT_EQ(pane.palettePushes(), pushes);
 
     // Choosing the palette style (as Settings does) redraws the map without anything else asking.
-    page.model->setPaletteStyle(MapPaletteStyle::highContrast);
+    page.model->settings().setPaletteStyle(MapPaletteStyle::highContrast);
     testing::processEvents();
     EXPECT_EQ(pane.palettePushes(), pushes + 1);
     EXPECT_TRUE(pane.map()->controller().isVivid());
-    page.model->setPaletteStyle(MapPaletteStyle::highContrast);
+    page.model->settings().setPaletteStyle(MapPaletteStyle::highContrast);
     testing::processEvents();
     EXPECT_EQ(pane.palettePushes(), pushes + 1);
 }

@@ -53,7 +53,7 @@ struct Page {
         environment.clock = clock;
         environment.places = AppPlaces::make(std::string("org.example.Pardle"), processEnvironment, {});
         environment.bundleIdentifier = "org.example.Pardle";
-        environment.loadCatalog = [] {
+        environment.scan.loadCatalog = [] {
             return support::Result<rules::RuleCatalog, rules::RuleCatalog::LoadError>(smallCatalog());
         };
         environment.panelAgent.openHistoryStore =

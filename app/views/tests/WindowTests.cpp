@@ -132,14 +132,14 @@ TEST(AppShell, ComingBackToTheApplicationReadsAccessAndTheHelperAgain) {
     auto access = FullDiskAccessStatus::denied;
     int explainerReads = 0;
     ModelHarness harness([&](AppModelEnvironment& environment) {
-        environment.accessProbe = [&access](const std::string&) { return access; };
+        environment.settings.accessProbe = [&access](const std::string&) { return access; };
         environment.inspector.refreshExplainerAvailability = [&explainerReads](AppModel&) { ++explainerReads; };
-        environment.watchAppActivation = watchApplicationActivation;
+        environment.settings.watchAppActivation = watchApplicationActivation;
     });
     auto& model = *harness.model;
-    model.watchAppActivation();
+    model.settings().watchAppActivation();
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);  // the user leaves
-    model.refreshAccess();
+    model.settings().refreshAccess();
     model.helper().mutateHelperState([](HelperState& state) { state.status = Status::enabled; });
     access = FullDiskAccessStatus::granted;  // granted in the settings meanwhile
     processEvents();
