@@ -1,9 +1,5 @@
 #include "node-model/SnapshotFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -21,6 +17,8 @@
 #include "platform/SystemError.h"
 #include "platform/UniqueFd.h"
 #include "platform/WriteFile.h"
+#include "platform/files/PathCalls.h"
+#include "platform/fsops/FileOps.h"
 
 static_assert(std::endian::native == std::endian::little,
               "the snapshot columns are written and read straight from memory as little-endian arrays");
@@ -124,10 +122,9 @@ public:
         std::uint64_t done = 0;
         while (done < size) {
             const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, 1u << 30));
-            const ssize_t got = ::pread(fd_, bytes + done, chunk, static_cast<off_t>(position_ + done));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) return false;
-            done += static_cast<std::uint64_t>(got);
+            const auto got = platform::readAt(fd_, bytes + done, chunk, position_ + done);
+            if (!got || *got == 0) return false;
+            done += *got;
         }
         position_ = roundUp16(position_ + size);
         return true;
@@ -162,14 +159,13 @@ public:
                 const Planned& piece = pieces[i];
                 std::uint64_t done = 0;
                 while (done < piece.size) {
-                    const ssize_t got = ::pread(fd_, piece.into + done, static_cast<std::size_t>(piece.size - done),
-                                                static_cast<off_t>(piece.position + done));
-                    if (got < 0 && errno == EINTR) continue;
-                    if (got <= 0) {
+                    const auto got = platform::readAt(
+                        fd_, piece.into + done, static_cast<std::size_t>(piece.size - done), piece.position + done);
+                    if (!got || *got == 0) {
                         failed.store(true);
                         return;
                     }
-                    done += static_cast<std::uint64_t>(got);
+                    done += *got;
                 }
             }
         };
@@ -340,12 +336,13 @@ support::Result<DiskScan, SnapshotFile::Error> SnapshotFile::read(const std::str
 
     // Never waits on what is there (a pipe opened for reading waits for a writer) and never
     // follows a link: only a regular file is a snapshot.
-    platform::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY));
-    if (!file.valid()) return fail(Error::fileAccess("open", errno));
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0) return fail(Error::fileAccess("read", errno));
-    if (!S_ISREG(status.st_mode)) return fail(Error::notASnapshot());
-    const std::uint64_t fileSize = status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+    auto opened = platform::openFileAt(platform::workingFolder, path.c_str());
+    if (!opened) return fail(Error::fileAccess("open", opened.error().code));
+    platform::UniqueFd file = std::move(opened).value();
+    const auto status = platform::statusOf(file.get());
+    if (!status) return fail(Error::fileAccess("read", status.error().code));
+    if (status->type != platform::ItemStatus::Type::regular) return fail(Error::notASnapshot());
+    const std::uint64_t fileSize = status->size > 0 ? static_cast<std::uint64_t>(status->size) : 0;
     if (fileSize < headerSize) return fail(Error::notASnapshot());
 
     SectionReader in(file.get(), fileSize);
@@ -378,7 +375,7 @@ support::Result<DiskScan, SnapshotFile::Error> SnapshotFile::read(const std::str
     // stores would have every load allocate it. The writer never leaves holes; a file system that
     // compresses stores a table in less, but never in a 64th of it.
     const std::uint64_t tableBytes = nodeCount * bytesPerNode + namesLength;
-    const std::uint64_t stored = static_cast<std::uint64_t>(status.st_blocks > 0 ? status.st_blocks : 0) * 512;
+    const std::uint64_t stored = status->allocated;
     if (tableBytes > largestUnstoredTable && tableBytes / 64 > stored) return fail(Error::truncated());
 
     NodeTable::Columns c;

@@ -1,32 +1,29 @@
 #include "scanner/CloneSelfTest.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <optional>
+#include <string_view>
 #include <vector>
 
+#include "platform/SystemError.h"
 #include "platform/files/BulkAttributes.h"
 #include "platform/files/FileCalls.h"
+#include "platform/files/PathCalls.h"
+#include "platform/fsops/FileOps.h"
 #include "scanner/DirectoryReader.h"
 
 namespace scanner::CloneSelfTest {
 
 Outcome check(const std::string& testFolder) {
-    int fd = ::open(testFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return Outcome::fail("couldn't open the test folder");
+    auto folder = platform::openFolder(testFolder);
+    if (!folder) return Outcome::fail("couldn't open the test folder");
     DirectoryReader reader(false);
     std::vector<std::uint64_t> cloneIDs;
     bool allShare = true;
-    auto read = reader.readFolder(fd, [&](const DirectoryReader::Entry& e) {
+    auto read = reader.readFolder(folder->get(), [&](const DirectoryReader::Entry& e) {
         cloneIDs.push_back(e.cloneID);
         if (!(e.extendedFlags & platform::attr::extFlagSharesAllBlocks)) allShare = false;
     });
-    ::close(fd);
+    folder->reset();
     if (!read || cloneIDs.size() != 2) return Outcome::fail("couldn't read the test files");
     if (!allShare) return Outcome::fail("EF_SHARES_ALL_BLOCKS isn't set on full clones");
     if (cloneIDs[0] == 0 || cloneIDs[0] != cloneIDs[1]) return Outcome::fail("full clones don't share a clone ID");
@@ -34,31 +31,27 @@ Outcome check(const std::string& testFolder) {
 }
 
 Outcome run(const std::string& folder) {
-    std::string templ = folder + "/clone-self-test.XXXXXX";
-    std::vector<char> buffer(templ.begin(), templ.end());
-    buffer.push_back('\0');
-    if (!::mkdtemp(buffer.data())) return Outcome::fail("couldn't create a temporary folder");
-    std::string testFolder(buffer.data());
-    std::string original = testFolder + "/original", clone = testFolder + "/clone";
+    auto made = platform::makeTemporaryFolder(folder, "clone-self-test.");
+    if (!made) return Outcome::fail("couldn't create a temporary folder");
+    const std::string& testFolder = *made;
     auto cleanUp = [&] {
-        ::unlink(clone.c_str());
-        ::unlink(original.c_str());
-        ::rmdir(testFolder.c_str());
+        for (const char* name : {"clone", "original"}) {
+            (void)platform::removeEntryAt(platform::workingFolder, (testFolder + "/" + name).c_str());
+        }
+        (void)platform::removeEntryAt(platform::workingFolder, testFolder.c_str(), true);
     };
-    int out = ::open(original.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     bool written = false;
-    if (out >= 0) {
-        std::vector<unsigned char> bytes(65'536, 0xA5);
-        written = ::write(out, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-        written = (::close(out) == 0) && written;
+    if (auto opened = platform::openFolder(testFolder)) {
+        const std::string bytes(65'536, '\xA5');
+        written = platform::writeNewFileAt(opened->get(), "original", bytes, 0644).has_value();
     }
     if (!written) {
         cleanUp();
         return Outcome::fail("couldn't write the test file");
     }
-    if (auto cloned = platform::cloneFile(original, clone); !cloned) {
+    if (auto cloned = platform::cloneFile(testFolder + "/original", testFolder + "/clone"); !cloned) {
         cleanUp();
-        return Outcome::fail(std::string("clonefile failed: ") + std::strerror(cloned.error().code));
+        return Outcome::fail("clonefile failed: " + platform::errnoText(cloned.error().code));
     }
     Outcome result = check(testFolder);
     cleanUp();

@@ -1,16 +1,12 @@
 #include "scanner/DiskScanner.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <unordered_map>
 
 #include "platform/ProcessResources.h"
 #include "platform/files/DeviceNumbers.h"
-#include "platform/volumes/VolumeFacts.h"
+#include "platform/fsops/FileOps.h"
 #include "scanner/CloneSelfTest.h"
 #include "scanner/change-journal/ChangeJournal.h"
 #include "support/ThreadName.h"
@@ -93,7 +89,7 @@ std::optional<std::string> ScanSession::threadName(std::thread::id id) {
 void ScanSession::startWorkers(int count) {
     PARDLE_PRECONDITION(threads_.empty() && count >= 1);
     activeWorkers_.store(count);
-    walker_->queue.push({DirectoryJob{NodeID::root, info_.rootPath, info_.rootPath, info_.rootPath, nullptr}});
+    walker_->queue.push({DirectoryJob{NodeID::root, {}, nullptr}});
     threads_.reserve(static_cast<std::size_t>(count));
     for (int i = 1; i <= count; ++i) {
         std::string name = "ScanEngine worker " + std::to_string(i);
@@ -176,27 +172,15 @@ const ScanOutcome& ScanSession::wait(std::stop_token stop) {
 namespace DiskScanner {
 
 support::Result<std::string, ScanError> resolveRoot(const std::string& path) {
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved) return support::unexpected(ScanError::cannotOpen(path, errno));
-    std::string result(resolved);
-    std::free(resolved);
-    struct stat st;
-    if (::lstat(result.c_str(), &st) != 0) return support::unexpected(ScanError::cannotOpen(result, errno));
-    if (!S_ISDIR(st.st_mode)) return support::unexpected(ScanError::notADirectory(result));
-    return result;
+    auto root = ScanRoot::open(path);
+    if (!root) return support::unexpected(std::move(root).error());
+    return std::move(root->path);
 }
 
 support::Result<node_model::VolumeIdentity, ScanError> readVolumeIdentity(const std::string& path) {
-    auto facts = platform::volumeFacts(path);
-    if (!facts) return support::unexpected(ScanError::cannotOpen(path, facts.error().code));
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return support::unexpected(ScanError::cannotOpen(path, errno));
-    node_model::VolumeIdentity volume;
-    volume.deviceID = platform::deviceNumber32(st.st_dev);
-    volume.fileSystemType = facts->fileSystemType;
-    volume.isLocal = facts->isLocal();
-    volume.volumeUUID = platform::volumeUUID(st.st_dev);
-    return volume;
+    auto root = ScanRoot::open(path);
+    if (!root) return support::unexpected(std::move(root).error());
+    return std::move(root->volume);
 }
 
 support::Result<std::shared_ptr<ScanSession>, ScanError> start(const std::string& root, const ScanOptions& options,
@@ -217,53 +201,55 @@ support::Result<std::shared_ptr<ScanSession>, ScanError> prepareSession(const st
                                                                         const ScanOptions& options,
                                                                         const std::optional<std::string>& policyRoot,
                                                                         const ScanEnvironment& environment) {
-    auto resolved = resolveRoot(root);
-    if (!resolved) return support::unexpected(resolved.error());
-    const std::string& rootPath = *resolved;
+    // The root is resolved and opened once; everything else about it comes from that handle.
+    auto opened = ScanRoot::open(root);
+    if (!opened) return support::unexpected(std::move(opened).error());
+    ScanRoot& scanRoot = *opened;
+    const std::string rootPath = scanRoot.path;
     platform::raiseOpenFileLimit(4096);
-    auto volume = readVolumeIdentity(rootPath);
-    if (!volume) return support::unexpected(volume.error());
-    if (!volume->isLocal && !options.allowsNetworkVolumes)
+    const node_model::VolumeIdentity& volume = scanRoot.volume;
+    if (!volume.isLocal && !options.allowsNetworkVolumes)
         return support::unexpected(ScanError::networkVolume(rootPath));
 
     bool clonesOnce = false;
-    if (options.countsClonesOnce && fileSystemClones(volume->fileSystemType)) {
+    if (options.countsClonesOnce && fileSystemClones(volume.fileSystemType)) {
         clonesOnce =
             environment.cloneSelfTestPassed ? environment.cloneSelfTestPassed() : CloneSelfTest::outcome().passed;
     }
     std::optional<node_model::JournalMarker> journal;
-    if (environment.journalMarker) journal = environment.journalMarker(*volume);
+    if (environment.journalMarker) journal = environment.journalMarker(volume);
 
     ScanPolicy policy(policyRoot ? *policyRoot : rootPath, Firmlink::loadAll(), options.skippedFolders);
 
-    std::int32_t rootDevice = volume->deviceID;
+    std::int32_t rootDevice = volume.deviceID;
     std::uint32_t rootModified = 0;
     std::optional<node_model::ScanIssue::Reason> skippedRoot;
     if (policyRoot) {
-        struct stat st;
-        if (::stat(policyRoot->c_str(), &st) == 0) rootDevice = platform::deviceNumber32(st.st_dev);
+        // The scan this one updates stays on its own device.
+        if (auto status = platform::statusAtPath(*policyRoot))
+            rootDevice = platform::deviceNumber32(static_cast<dev_t>(status->device));
         if (*policyRoot != rootPath) {
-            if (::lstat(rootPath.c_str(), &st) == 0) rootModified = clampedModified(st.st_mtim.tv_sec);
+            rootModified = clampedModified(scanRoot.modifiedSeconds);
             skippedRoot = policy.rootSkipReason(rootPath);
         }
     }
 
     node_model::NodeTable table(rootPath, node_model::NodeKind::directory, node_model::NodeSizes::zero, rootModified,
                                 options.tracksFreeable);
-    if (auto facts = platform::volumeFacts(rootPath)) reserveForVolume(table, facts->inodesInUse);
+    reserveForVolume(table, scanRoot.inodesInUse);
     support::Clock& clock = environment.clock ? *environment.clock : support::SystemClock::shared();
     ScanInfo info;
     info.rootPath = rootPath;
     info.startedAt = clock.now();
     info.duration = 0;
-    info.volume = *volume;
+    info.volume = volume;
     info.tracksFreeable = options.tracksFreeable;
     info.cloneAccounting =
         clonesOnce ? node_model::CloneAccounting::countedOnce : node_model::CloneAccounting::countedPerPath;
     info.journal = journal;
 
-    auto walker = std::make_unique<Walker>(rootPath, options, std::move(policy), rootDevice, clonesOnce, skippedRoot,
-                                           std::move(table));
+    auto walker = std::make_unique<Walker>(std::move(scanRoot), options, std::move(policy), rootDevice, clonesOnce,
+                                           skippedRoot, std::move(table));
     return std::make_shared<ScanSession>(std::move(walker), std::move(info), clock);
 }
 

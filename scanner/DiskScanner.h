@@ -104,9 +104,9 @@ private:
 
 namespace DiskScanner {
 
-/// `realpath`, then the resolved path must be a folder.
+/// `realpath`, then the resolved path must be a folder (ScanRoot::open, for callers that need only the path).
 support::Result<std::string, ScanError> resolveRoot(const std::string& path);
-/// The volume facts of a path.
+/// The volume facts of a path, read through its ScanRoot.
 support::Result<node_model::VolumeIdentity, ScanError> readVolumeIdentity(const std::string& path);
 
 /// A whole scan.

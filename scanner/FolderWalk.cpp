@@ -3,7 +3,7 @@
 #include "platform/ProcessResources.h"
 #include "platform/files/FileCalls.h"
 #include "scanner/CloneSelfTest.h"
-#include "scanner/DiskScanner.h"
+#include "scanner/ScanRoot.h"
 
 namespace scanner {
 
@@ -14,13 +14,11 @@ using Reason = node_model::ScanIssue::Reason;
 FolderWalk::FolderWalk(FolderWalkOptions options) : options_(std::move(options)), reader_(false) {}
 
 support::Result<FolderWalk::Prepared, ScanError> FolderWalk::prepare(const std::string& rootPath) {
-    auto resolved = DiskScanner::resolveRoot(rootPath);
-    if (!resolved) return support::unexpected(resolved.error());
-    auto volume = DiskScanner::readVolumeIdentity(*resolved);
-    if (!volume) return support::unexpected(volume.error());
-    device_ = volume->deviceID;
+    auto root = ScanRoot::open(rootPath);
+    if (!root) return support::unexpected(std::move(root).error());
+    device_ = root->volume.deviceID;
     countsClonesOnce_ = false;
-    if (options_.countsClonesOnce && fileSystemClones(volume->fileSystemType))
+    if (options_.countsClonesOnce && fileSystemClones(root->volume.fileSystemType))
         countsClonesOnce_ = cloneSelfTestPassed ? cloneSelfTestPassed() : CloneSelfTest::outcome().passed;
     platform::raiseOpenFileLimit(4096);
     savedDiskPriority_ = -1;
@@ -29,12 +27,12 @@ support::Result<FolderWalk::Prepared, ScanError> FolderWalk::prepare(const std::
         platform::setThreadDiskPriority(platform::throttledDiskPriority());
     }
     // Files whose contents live elsewhere are never fetched here: nothing to switch off.
-    auto folder = platform::openFolderNoSymlinks(*resolved);
+    auto folder = platform::openSubfolder(root->descriptor.get(), ".");
     if (!folder) {
         restorePolicies();
-        return support::unexpected(ScanError::cannotOpen(*resolved, folder.error().code));
+        return support::unexpected(ScanError::cannotOpen({"open", root->path, folder.error().code}));
     }
-    return Prepared{*resolved, std::move(folder).value()};
+    return Prepared{std::move(root->path), std::move(folder).value()};
 }
 
 void FolderWalk::restorePolicies() {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -26,13 +25,13 @@ int ScanOptions::effectiveThreadCount() const {
 }
 
 bool ScanError::permissionDenied() const noexcept {
-    return kind == Case::cannotOpen && (errorNumber == EPERM || errorNumber == EACCES);
+    return kind == Case::cannotOpen && (error.code == EPERM || error.code == EACCES);
 }
 
 std::string ScanError::message() const {
     switch (kind) {
         case Case::cannotOpen:
-            return "Couldn't open " + path + ": " + std::strerror(errorNumber) + ".";
+            return "Couldn't open " + path + ": " + platform::errnoText(error.code) + ".";
         case Case::notADirectory:
             return path + " isn't a folder.";
         case Case::networkVolume:

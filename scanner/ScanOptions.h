@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "node-model/ScanInfo.h"
+#include "platform/SystemError.h"
 #include "scanner/DirectoryReader.h"
 
 namespace scanner {
@@ -44,12 +45,16 @@ struct ScanError {
     enum class Case { cannotOpen, notADirectory, networkVolume, cancelled };
     Case kind = Case::cancelled;
     std::string path;
-    int errorNumber = 0;  ///< for cannotOpen
+    platform::SystemError error;  ///< for cannotOpen: the call that failed on the path, and its errno
 
-    static ScanError cannotOpen(std::string path, int error) { return {Case::cannotOpen, std::move(path), error}; }
-    static ScanError notADirectory(std::string path) { return {Case::notADirectory, std::move(path), 0}; }
-    static ScanError networkVolume(std::string path) { return {Case::networkVolume, std::move(path), 0}; }
-    static ScanError cancelled() { return {Case::cancelled, {}, 0}; }
+    /// The root could not be opened or read: `error` names the path.
+    static ScanError cannotOpen(platform::SystemError error) {
+        std::string path = error.path;
+        return {Case::cannotOpen, std::move(path), std::move(error)};
+    }
+    static ScanError notADirectory(std::string path) { return {Case::notADirectory, std::move(path), {}}; }
+    static ScanError networkVolume(std::string path) { return {Case::networkVolume, std::move(path), {}}; }
+    static ScanError cancelled() { return {Case::cancelled, {}, {}}; }
 
     /// The text users see.
     std::string message() const;
@@ -57,7 +62,10 @@ struct ScanError {
     /// can act on, told apart from a folder that is gone or unreadable.
     bool permissionDenied() const noexcept;
 
-    friend bool operator==(const ScanError&, const ScanError&) = default;
+    /// The same failure of the same path: the case, the path and the errno (not the call's name).
+    friend bool operator==(const ScanError& a, const ScanError& b) noexcept {
+        return a.kind == b.kind && a.path == b.path && a.error.code == b.error.code;
+    }
 };
 
 struct Firmlink {

@@ -1,12 +1,8 @@
 #include "scanner/Walker.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/files/DeviceNumbers.h"
 #include "platform/files/FileCalls.h"
 #include "support/Unicode.h"
 
@@ -18,14 +14,35 @@ using node_model::NodeKind;
 using node_model::NodeSizes;
 using Reason = node_model::ScanIssue::Reason;
 
-Walker::Walker(std::string root_, ScanOptions options_, ScanPolicy policy_, std::int32_t rootDevice_,
+namespace {
+
+// The path text of the entry `rawName` of the folder at `parentPath` (invalid UTF-8 repaired).
+std::string childPath(const std::string& parentPath, std::string_view rawName) {
+    std::string repaired;
+    std::string_view name = rawName;
+    if (!support::isValidUTF8(name)) {
+        repaired = support::repairedUTF8(name);
+        name = repaired;
+    }
+    std::string path;
+    path.reserve(parentPath.size() + 1 + name.size());
+    path += parentPath;
+    if (path.empty() || path.back() != '/') path += '/';
+    path += name;
+    return path;
+}
+
+}  // namespace
+
+Walker::Walker(ScanRoot root_, ScanOptions options_, ScanPolicy policy_, std::int32_t rootDevice_,
                bool countsClonesOnce_, std::optional<Reason> skippedRoot_, node_model::NodeTable table)
-    : root(std::move(root_)),
+    : root(std::move(root_.path)),
       options(std::move(options_)),
       policy(std::move(policy_)),
       rootDevice(rootDevice_),
       countsClonesOnce(countsClonesOnce_),
       skippedRoot(skippedRoot_),
+      rootHandle_(root_.volume.deviceID == rootDevice_ ? std::move(root_.descriptor) : platform::UniqueFd()),
       tree_{std::move(table), {}, {}},
       prefaulter_(std::make_unique<TablePrefaulter>(tree_.table)) {}
 
@@ -64,13 +81,43 @@ void Walker::recordNotEntered(NodeID node, Reason reason) {
     tree_.issues.push_back({node, reason, std::nullopt});
 }
 
-void Walker::recordFolderError(NodeID node, int error) {
-    Reason reason = (error == EPERM || error == EACCES) ? Reason::permissionDenied
-                    : error == ENOENT                   ? Reason::hiddenOrRemoved
-                                                        : Reason::readError;
+void Walker::recordFolderError(NodeID node, const platform::SystemError& error) {
+    Reason reason = (error.code == EPERM || error.code == EACCES) ? Reason::permissionDenied
+                    : error.code == ENOENT                        ? Reason::hiddenOrRemoved
+                                                                  : Reason::readError;
     std::lock_guard lock(treeLock_);
     tree_.table.addFlags(NodeFlags::unreadable, node);
-    tree_.issues.push_back({node, reason, error});
+    tree_.issues.push_back({node, reason, error.code});
+}
+
+std::optional<platform::UniqueFd> Walker::openFolder(const DirectoryJob& job) {
+    if (!job.parent) {
+        // The root was opened once, as a handle that followed no link; a root on another device
+        // than the scan's (a mount point met by a rescan) has none.
+        if (!rootHandle_.valid()) {
+            recordNotEntered(job.node, Reason::mountPoint);
+            return std::nullopt;
+        }
+        platform::UniqueFd handle = std::move(rootHandle_);
+        auto opened = platform::openSubfolder(handle.get(), ".");
+        if (!opened) {
+            recordFolderError(job.node, opened.error());
+            return std::nullopt;
+        }
+        return std::move(opened).value();
+    }
+    // The listing said the folder is on the scan's file system; a folder that became a mount
+    // point since is refused by the open itself (EXDEV), so no status is needed.
+    auto opened = platform::openSubfolder(job.parent->descriptor(), job.rawName.c_str());
+    if (!opened) {
+        if (opened.error().code == EXDEV) {
+            recordNotEntered(job.node, Reason::mountPoint);
+        } else {
+            recordFolderError(job.node, opened.error());
+        }
+        return std::nullopt;
+    }
+    return std::move(opened).value();
 }
 
 std::vector<DirectoryJob> Walker::readFolder(const DirectoryJob& job, DirectoryReader& reader, Scratch& scratch) {
@@ -78,41 +125,18 @@ std::vector<DirectoryJob> Walker::readFolder(const DirectoryJob& job, DirectoryR
         recordNotEntered(job.node, *skippedRoot);
         return {};
     }
-    int fd = -1;
-    if (job.parent) {
-        // The listing said the folder is on the scan's file system; a folder that became a
-        // mount point since is refused by the open itself (EXDEV), so no fstat is needed.
-        auto opened = platform::openSubfolder(job.parent->descriptor(), job.rawName.c_str());
-        if (!opened) {
-            if (opened.error().code == EXDEV) {
-                recordNotEntered(job.node, Reason::mountPoint);
-            } else {
-                recordFolderError(job.node, opened.error().code);
-            }
-            return {};
-        }
-        fd = opened->release();
-    } else {
-        auto opened = platform::openFolderNoSymlinks(job.path);
-        if (!opened) {
-            recordFolderError(job.node, opened.error().code);
-            return {};
-        }
-        fd = opened->release();
-        struct stat st;
-        if (::fstat(fd, &st) == 0 && platform::deviceNumber32(st.st_dev) != rootDevice) {
-            ::close(fd);
-            recordNotEntered(job.node, Reason::mountPoint);
-            return {};
-        }
-    }
-    auto folder = std::make_shared<OpenFolder>(fd);
+    auto opened = openFolder(job);
+    if (!opened) return {};
+    // Owned from here on: closed with the last job of its sub-folders, also when a step throws.
+    auto folder = std::make_shared<OpenFolder>(std::move(*opened), pathOf(job));
+    const int fd = folder->descriptor();
     scratch.batch.removeAll();
     scratch.subdirectories.clear();
     scratch.skipped.clear();
     scratch.counts = {};
-    auto read = reader.readFolder(fd, [&](const DirectoryReader::Entry& e) { handleEntry(e, job.path, scratch); });
-    node_model::NodeIDs ids = mergeBatch(scratch, job.node, platform::errorCode(read));
+    auto read =
+        reader.readFolder(fd, [&](const DirectoryReader::Entry& e) { handleEntry(e, folder->path(), scratch); });
+    node_model::NodeIDs ids = mergeBatch(scratch, job.node, read);
     entriesFound.fetch_add(static_cast<std::int64_t>(scratch.batch.count()), std::memory_order_relaxed);
     directoriesRead.fetch_add(1, std::memory_order_relaxed);
     allocatedFound.fetch_add(scratch.batch.totalSizes().allocated, std::memory_order_relaxed);
@@ -121,9 +145,13 @@ std::vector<DirectoryJob> Walker::readFolder(const DirectoryJob& job, DirectoryR
     for (auto& sub : scratch.subdirectories) {
         jobs.push_back(
             DirectoryJob{NodeID(static_cast<std::uint32_t>(ids.startIndex + static_cast<std::int64_t>(sub.position))),
-                         std::move(sub.path), std::move(sub.name), std::move(sub.rawName), folder});
+                         std::move(sub.rawName), folder});
     }
     return jobs;
+}
+
+std::string Walker::pathOf(const DirectoryJob& job) const {
+    return job.parent ? childPath(job.parent->path(), job.rawName) : root;
 }
 
 void Walker::handleEntry(const DirectoryReader::Entry& entry, const std::string& parentPath, Scratch& scratch) {
@@ -132,20 +160,14 @@ void Walker::handleEntry(const DirectoryReader::Entry& entry, const std::string&
         scratch.counts.directories += 1;
         scratch.counts.entries += 1;
         std::uint64_t size = entry.allocatedSize < 0 ? 0 : static_cast<std::uint64_t>(entry.allocatedSize);
-        std::string name =
-            support::isValidUTF8(entry.name) ? std::string(entry.name) : support::repairedUTF8(entry.name);
-        std::string path;
-        path.reserve(parentPath.size() + 1 + name.size());
-        path += parentPath;
-        if (path.empty() || path.back() != '/') path += '/';
-        path += name;
+        std::string path = childPath(parentPath, entry.name);
         auto reason = policy.skipReason(entry, path);
         NodeFlags flags;
         if (reason) flags = node_model::isUnreadable(*reason) ? NodeFlags::unreadable : NodeFlags::notEntered;
         std::size_t position =
             scratch.batch.append(entry.name, NodeKind::directory, flags, NodeSizes{size, 0, size}, modified);
         if (!reason) {
-            scratch.subdirectories.push_back({position, std::move(path), std::move(name), std::string(entry.name)});
+            scratch.subdirectories.push_back({position, std::string(entry.name)});
         } else {
             std::optional<std::int32_t> code;
             if (entry.error != 0) code = static_cast<std::int32_t>(entry.error);
@@ -187,7 +209,8 @@ std::pair<NodeSizes, NodeFlags> Walker::countFile(const DirectoryReader::Entry& 
     return {sizes, flags};
 }
 
-node_model::NodeIDs Walker::mergeBatch(Scratch& scratch, NodeID node, int readError) {
+node_model::NodeIDs Walker::mergeBatch(Scratch& scratch, NodeID node,
+                                       const support::Result<void, platform::SystemError>& read) {
     const node_model::NodeBatch& batch = scratch.batch;
     // The lock is taken twice and held only to take room and to publish: the rows are written,
     // and the table's new pages touched, while other workers merge.
@@ -209,9 +232,9 @@ node_model::NodeIDs Walker::mergeBatch(Scratch& scratch, NodeID node, int readEr
             {NodeID(static_cast<std::uint32_t>(ids.startIndex + static_cast<std::int64_t>(s.position))), s.reason,
              s.errorCode});
     }
-    if (readError != 0) {
+    if (!read) {
         tree_.table.addFlags(NodeFlags::unreadable, node);
-        tree_.issues.push_back({node, Reason::readError, readError});
+        tree_.issues.push_back({node, Reason::readError, read.error().code});
     }
     tree_.counts.add(scratch.counts);
     return ids;

@@ -20,6 +20,7 @@
 #include "node-model/ScanInfo.h"
 #include "scanner/DirectoryReader.h"
 #include "scanner/ScanOptions.h"
+#include "scanner/ScanRoot.h"
 #include "scanner/TablePrefaulter.h"
 #include "scanner/WorkQueue.h"
 
@@ -59,8 +60,6 @@ class Walker {
 public:
     struct Subdirectory {
         std::size_t position = 0;
-        std::string path;
-        std::string name;
         std::string rawName;
     };
     struct SkippedFolder {
@@ -79,7 +78,9 @@ public:
     static constexpr std::size_t batchEntriesReserved = 8192;
     static constexpr std::size_t batchNameBytesReserved = 8192 * 32;
 
-    Walker(std::string root, ScanOptions options, ScanPolicy policy, std::int32_t rootDevice, bool countsClonesOnce,
+    /// A walker of the tree below the opened root; `rootDevice` is the device a folder must be on to
+    /// be entered (the root's own, or for a rescan the device of the scan it updates).
+    Walker(ScanRoot root, ScanOptions options, ScanPolicy policy, std::int32_t rootDevice, bool countsClonesOnce,
            std::optional<node_model::ScanIssue::Reason> skippedRoot, node_model::NodeTable table);
     ~Walker();
 
@@ -118,13 +119,20 @@ private:
     void handleEntry(const DirectoryReader::Entry& entry, const std::string& parentPath, Scratch& scratch);
     std::pair<node_model::NodeSizes, node_model::NodeFlags> countFile(const DirectoryReader::Entry& entry,
                                                                       node_model::NodeKind kind, Scratch& scratch);
-    void recordFolderError(node_model::NodeID node, int error);
+    void recordFolderError(node_model::NodeID node, const platform::SystemError& error);
     void recordNotEntered(node_model::NodeID node, node_model::ScanIssue::Reason reason);
-    node_model::NodeIDs mergeBatch(Scratch& scratch, node_model::NodeID node, int readError);
+    node_model::NodeIDs mergeBatch(Scratch& scratch, node_model::NodeID node,
+                                   const support::Result<void, platform::SystemError>& read);
+    /// Opens the folder of a job for listing: the root through its handle, any other relative to
+    /// its parent. None, with the folder's issue recorded, when it cannot be entered.
+    std::optional<platform::UniqueFd> openFolder(const DirectoryJob& job);
+    /// The path text of a job's folder.
+    std::string pathOf(const DirectoryJob& job) const;
     /// Under the lock: room in the table's columns for the rows and names, growing them once no
     /// worker is writing rows.
     void makeRoom(std::unique_lock<ShortLock>& lock, std::size_t rows, std::size_t nameBytes);
 
+    platform::UniqueFd rootHandle_;  ///< the root's handle, until its job opens it
     ShortLock treeLock_;
     TreeState tree_;
     // Under the tree lock: rooms taken and not yet written, and workers waiting to grow the table.

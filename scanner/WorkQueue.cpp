@@ -1,14 +1,8 @@
 #include "scanner/WorkQueue.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 
 namespace scanner {
-
-OpenFolder::~OpenFolder() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-}
 
 void WorkQueue::push(std::vector<DirectoryJob>&& jobs) {
     if (jobs.empty()) return;

@@ -10,30 +10,36 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "node-model/NodeValues.h"
+#include "platform/UniqueFd.h"
 
 namespace scanner {
 
-/// An open folder shared by the jobs of its sub-folders; closed when the last holder lets go.
+/// An open folder and its path text, shared by the jobs of its sub-folders; closed when the last
+/// holder lets go.
 class OpenFolder {
 public:
-    explicit OpenFolder(int descriptor) noexcept : descriptor_(descriptor) {}
-    ~OpenFolder();
+    OpenFolder(platform::UniqueFd descriptor, std::string path) noexcept
+        : descriptor_(std::move(descriptor)), path_(std::move(path)) {}
     OpenFolder(const OpenFolder&) = delete;
     OpenFolder& operator=(const OpenFolder&) = delete;
-    int descriptor() const noexcept { return descriptor_; }
+    int descriptor() const noexcept { return descriptor_.get(); }
+    /// The full path text (invalid UTF-8 repaired).
+    const std::string& path() const noexcept { return path_; }
 
 private:
-    int descriptor_;
+    platform::UniqueFd descriptor_;
+    std::string path_;
 };
 
+/// A folder still to be read: its path is its parent's and its name, made when it is read, so
+/// that a waiting job holds no path of its own.
 struct DirectoryJob {
     node_model::NodeID node;
-    std::string path;                    ///< full path text (invalid UTF-8 repaired)
-    std::string name;                    ///< name text (the root job: the root path)
-    std::string rawName;                 ///< the name's bytes as listed, used to open the folder
+    std::string rawName;                 ///< the name's bytes as listed, used to open the folder; empty for the root
     std::shared_ptr<OpenFolder> parent;  ///< absent for the root job
 };
 

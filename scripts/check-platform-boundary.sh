@@ -29,14 +29,9 @@ exceptions=(
   crash-reports/CapturedEvents.cpp
   explainer/LoopbackHttp.cpp
   helper-client/HelperConnection.h
-  node-model/SnapshotFile.cpp
   rules-catalog/RulesCatalog.cpp
   rules/PathContext.cpp
   rules/RuleMatcher.cpp
-  scanner/CloneSelfTest.cpp
-  scanner/DiskScanner.cpp
-  scanner/Walker.cpp
-  scanner/WorkQueue.cpp
   system-monitor/DesktopApps.cpp
   system-monitor/SystemFiles.cpp
   system-monitor/SystemSampler.cpp

@@ -84,7 +84,7 @@ void AppModel::scanWithMatcher(const std::string& path) {
     inBackground(
         this,
         [startScan, path, options]() -> Started {
-            if (!startScan) return support::unexpected(scanner::ScanError::cannotOpen(path, ENOSYS));
+            if (!startScan) return support::unexpected(scanner::ScanError::cannotOpen({"scan", path, ENOSYS}));
             return startScan(path, options);
         },
         [this, path](Started started) {
@@ -120,7 +120,7 @@ void AppModel::scanFinished(const std::string& path, scanner::ScanOutcome outcom
     // could not be opened, and the current document stays.
     for (const auto& issue : outcome->info.issues) {
         if (issue.node != NodeID::root || issue.reason != node_model::ScanIssue::Reason::permissionDenied) continue;
-        const auto error = scanner::ScanError::cannotOpen(path, issue.errorCode.value_or(EACCES));
+        const auto error = scanner::ScanError::cannotOpen({"open", path, issue.errorCode.value_or(EACCES)});
         scanFailed(error.message(), error);
         return;
     }
@@ -269,7 +269,8 @@ void AppModel::rescanFolder(NodeID node) {
         [rescan, document, node, options, stop]() -> Rescanned {
             if (stop.stop_requested()) return support::unexpected(scanner::ScanError::cancelled());
             if (!rescan)
-                return support::unexpected(scanner::ScanError::cannotOpen(document->scan.tree.path(node), ENOSYS));
+                return support::unexpected(
+                    scanner::ScanError::cannotOpen({"scan", document->scan.tree.path(node), ENOSYS}));
             return rescan(document->scan, node, options, stop.get_token());
         },
         [this, document, label](Rescanned rescanned) {

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/files/DeviceNumbers.h"
@@ -276,7 +277,8 @@ std::optional<SharedExtents> sharedExtents(int folder, const char* name) {
 int getattrlistbulk(int folder, const AttributeList& request, void* buffer, std::size_t bufferSize,
                     std::uint64_t options) {
     (void)options;
-    thread_local std::vector<std::uint8_t> listing(listingBufferSize);
+    // Not zeroed: a page of it becomes memory only when a listing reaches it.
+    thread_local const std::unique_ptr<std::uint8_t[]> listing(new std::uint8_t[listingBufferSize]);
     auto* out = static_cast<std::uint8_t*>(buffer);
     std::size_t used = 0;
     int count = 0;
@@ -284,16 +286,16 @@ int getattrlistbulk(int folder, const AttributeList& request, void* buffer, std:
         STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_MTIME;
     // One listing chunk never packs into more than 8 times its size, so a large buffer cannot
     // overflow; a small one remembers where to go on from.
-    bool mayOverflow = bufferSize < 8 * listing.size();
+    bool mayOverflow = bufferSize < 8 * listingBufferSize;
     LayoutCache layouts(request);
     for (;;) {
         off_t resumeAt = mayOverflow ? lseek(folder, 0, SEEK_CUR) : 0;
-        long n = syscall(SYS_getdents64, folder, listing.data(), listing.size());
+        long n = syscall(SYS_getdents64, folder, listing.get(), listingBufferSize);
         if (n < 0) return -1;
         if (n == 0) return count;
         long at = 0;
         while (at < n) {
-            auto* d = reinterpret_cast<LinuxDirent64*>(listing.data() + at);
+            auto* d = reinterpret_cast<LinuxDirent64*>(listing.get() + at);
             at += d->d_reclen;
             off_t entryStart = resumeAt;
             resumeAt = d->d_off;

@@ -110,7 +110,7 @@ support::Result<UniqueFd, SystemError> openFolderAt(int folder, const char* name
 }
 
 support::Result<UniqueFd, SystemError> openFileAt(int folder, const char* name) {
-    UniqueFd opened(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    UniqueFd opened(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!opened.valid()) return support::unexpected(SystemError::fromErrno("open", name));
     return opened;
 }

@@ -137,11 +137,12 @@ TEST(DiskScanner, WorkersWritingRowsWhileTheTableGrowsGiveTheSameTree) {
         return nodes;
     };
     DiskScan one = scanned(t.root(), options(1));
-    auto volume = DiskScanner::readVolumeIdentity(t.root());
-    ASSERT_TRUE(volume);
+    auto root = ScanRoot::open(t.root());
+    ASSERT_TRUE(root);
+    const std::int32_t device = root->volume.deviceID;
     node_model::NodeTable unreserved(t.root(), NodeKind::directory, NodeSizes::zero, 0, false);
     ASSERT_FALSE(unreserved.hasRoomFor(1024, 0));
-    auto walker = std::make_unique<Walker>(t.root(), options(8), ScanPolicy(t.root(), {}, {}), volume->deviceID, false,
+    auto walker = std::make_unique<Walker>(std::move(*root), options(8), ScanPolicy(t.root(), {}, {}), device, false,
                                            std::nullopt, std::move(unreserved));
     node_model::ScanInfo info = one.info;
     ScanSession session(std::move(walker), info, support::SystemClock::shared());
@@ -167,12 +168,13 @@ TEST(DiskScanner, ATreeLargerThanTheRoomReservedForItGivesTheSameTree) {
     }
     DiskScan one = scanned(t.root(), options(1));
     ASSERT_EQ(one.tree.count(), 1u + folders * (1 + filesPerFolder));
-    auto volume = DiskScanner::readVolumeIdentity(t.root());
-    ASSERT_TRUE(volume);
+    auto root = ScanRoot::open(t.root());
+    ASSERT_TRUE(root);
+    const std::int32_t device = root->volume.deviceID;
     node_model::NodeTable reserved(t.root(), NodeKind::directory, NodeSizes::zero, 0, false);
     reserved.reserveCapacity(TablePrefaulter::rowsAhead + 1000, 16 * (TablePrefaulter::rowsAhead + 1000));
     ASSERT_LT(reserved.columns().parents.capacity(), one.tree.count());
-    auto walker = std::make_unique<Walker>(t.root(), options(8), ScanPolicy(t.root(), {}, {}), volume->deviceID, false,
+    auto walker = std::make_unique<Walker>(std::move(*root), options(8), ScanPolicy(t.root(), {}, {}), device, false,
                                            std::nullopt, std::move(reserved));
     ScanSession session(std::move(walker), one.info, support::SystemClock::shared());
     session.startWorkers(8);
@@ -201,16 +203,17 @@ TEST(DiskScanner, RootErrors) {
         ScanError expected;
     } cases[] = {
         {t.path("plain"), ScanError::notADirectory(t.path("plain"))},
-        {t.path("missing"), ScanError::cannotOpen(t.path("missing"), ENOENT)},
-        {t.path("missing/deeper"), ScanError::cannotOpen(t.path("missing/deeper"), ENOENT)},
+        {t.path("missing"), ScanError::cannotOpen({"open", t.path("missing"), ENOENT})},
+        {t.path("missing/deeper"), ScanError::cannotOpen({"open", t.path("missing/deeper"), ENOENT})},
     };
     for (const auto& c : cases) {
         auto started = DiskScanner::start(c.path, options());
         ASSERT_FALSE(started) << c.path;
         EXPECT_EQ(started.error(), c.expected);
     }
-    EXPECT_TRUE(
-        ScanError::cannotOpen(t.path("missing"), ENOENT).message().ends_with(std::string(std::strerror(ENOENT)) + "."));
+    EXPECT_TRUE(ScanError::cannotOpen({"open", t.path("missing"), ENOENT})
+                    .message()
+                    .ends_with(std::string(std::strerror(ENOENT)) + "."));
     // A root given through a symlink scans the target and records its path.
     DiskScan viaLink = scanned(t.path("link"));
     EXPECT_EQ(viaLink.info.rootPath, t.path("real"));
@@ -252,8 +255,9 @@ TEST(DiskScanner, AFolderThatCannotBeReadIsFlaggedAndTheWalkGoesOn) {
 // Runs one folder job through a walker of the tree, as a worker would.
 struct SingleWalker {
     explicit SingleWalker(const std::string& root)
-        : walker(root, options(), ScanPolicy(root, {}, {}), rootDevice(root), false, std::nullopt,
+        : walker(opened(root), options(), ScanPolicy(root, {}, {}), rootDevice(root), false, std::nullopt,
                  node_model::NodeTable(root, NodeKind::directory, NodeSizes::zero, 0, false)) {}
+    static ScanRoot opened(const std::string& root) { return std::move(ScanRoot::open(root).value()); }
     static std::int32_t rootDevice(const std::string& root) { return DiskScanner::readVolumeIdentity(root)->deviceID; }
     Walker walker;
     DirectoryReader reader{false};
@@ -266,8 +270,7 @@ TEST(Walker, AFolderThatVanishesOrTurnsIntoALinkBeforeItIsOpened) {
     t.folder("swapped");
     t.folder("target");
     SingleWalker w(t.root());
-    auto jobs =
-        w.walker.readFolder(DirectoryJob{NodeID::root, t.root(), t.root(), t.root(), nullptr}, w.reader, w.scratch);
+    auto jobs = w.walker.readFolder(DirectoryJob{NodeID::root, {}, nullptr}, w.reader, w.scratch);
     ASSERT_EQ(jobs.size(), 3u);
     ::rmdir(t.path("gone").c_str());
     ::rmdir(t.path("swapped").c_str());
@@ -293,11 +296,11 @@ TEST(Walker, AFolderThatVanishesOrTurnsIntoALinkBeforeItIsOpened) {
 
 TEST(Walker, AFolderOnAnotherDeviceIsNotEntered) {
     // /proc is another file system below "/": a job for it is recorded as a mount point.
-    Walker walker("/", options(), ScanPolicy("/tmp", {}, {}), SingleWalker::rootDevice("/"), false, std::nullopt,
-                  node_model::NodeTable("/", NodeKind::directory, NodeSizes::zero, 0, false));
+    Walker walker(SingleWalker::opened("/"), options(), ScanPolicy("/tmp", {}, {}), SingleWalker::rootDevice("/"),
+                  false, std::nullopt, node_model::NodeTable("/", NodeKind::directory, NodeSizes::zero, 0, false));
     DirectoryReader reader(false);
     Walker::Scratch scratch;
-    auto jobs = walker.readFolder(DirectoryJob{NodeID::root, "/", "/", "/", nullptr}, reader, scratch);
+    auto jobs = walker.readFolder(DirectoryJob{NodeID::root, {}, nullptr}, reader, scratch);
     TreeState state = walker.takeTree();
     auto proc = state.table.nodeAtPath("/proc");
     ASSERT_TRUE(proc);
@@ -305,7 +308,7 @@ TEST(Walker, AFolderOnAnotherDeviceIsNotEntered) {
     bool found = false;
     for (const auto& issue : state.issues) found |= issue.node == *proc && issue.reason == Reason::mountPoint;
     EXPECT_TRUE(found);
-    for (const auto& job : jobs) EXPECT_NE(job.path, "/proc");
+    for (const auto& job : jobs) EXPECT_NE(job.rawName, "proc");
 }
 
 TEST(ScanSession, ResultProgressAndClock) {
@@ -470,7 +473,7 @@ TEST(DiskScanner, RescanSplicesTheFreshFolderIntoTheOldScan) {
     ::rmdir(t.path("a/b").c_str());
     auto gone = DiskScanner::rescanFolder(old, a, options());
     ASSERT_FALSE(gone);
-    EXPECT_EQ(gone.error(), ScanError::cannotOpen(t.path("a/b"), ENOENT));
+    EXPECT_EQ(gone.error(), ScanError::cannotOpen({"open", t.path("a/b"), ENOENT}));
 }
 
 TEST(DiskScanner, RescanOfAFolderThePolicyWouldSkipKeepsOnlyItsRoot) {

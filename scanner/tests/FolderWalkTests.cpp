@@ -92,7 +92,7 @@ TEST(FolderWalk, CancellationAndRootErrors) {
     EXPECT_EQ(stopped.error(), ScanError::cancelled());
     EXPECT_TRUE(r.entries.empty());
     EXPECT_EQ(walk.walk(t.path("f"), 0, r, never).error(), ScanError::notADirectory(t.path("f")));
-    EXPECT_EQ(walk.walk(t.path("none"), 0, r, never).error(), ScanError::cannotOpen(t.path("none"), ENOENT));
+    EXPECT_EQ(walk.walk(t.path("none"), 0, r, never).error(), ScanError::cannotOpen({"open", t.path("none"), ENOENT}));
 }
 
 TEST(FolderWalk, ReportsFoldersItCannotOpen) {

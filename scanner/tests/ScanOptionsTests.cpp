@@ -40,17 +40,17 @@ TEST(ScanOptions, ClonesAreCountedOnceOnlyWhereTheFileSystemSharesBlocks) {
 }
 
 TEST(ScanError, TextsAndEquality) {
-    EXPECT_EQ(ScanError::cannotOpen("/x", ENOENT).message(),
+    EXPECT_EQ(ScanError::cannotOpen({"open", "/x", ENOENT}).message(),
               std::string("Couldn't open /x: ") + std::strerror(ENOENT) + ".");
     EXPECT_EQ(ScanError::notADirectory("/etc/passwd").message(), "/etc/passwd isn't a folder.");
     EXPECT_EQ(ScanError::networkVolume("/mnt/share").message(),
               "/mnt/share is on a network volume. Network scans are off by default.");
     EXPECT_EQ(ScanError::cancelled().message(), "The scan was cancelled.");
-    EXPECT_NE(ScanError::cannotOpen("/x", ENOENT), ScanError::cannotOpen("/x", EACCES));
-    EXPECT_EQ(ScanError::cannotOpen("/x", EACCES), ScanError::cannotOpen("/x", EACCES));
-    EXPECT_TRUE(ScanError::cannotOpen("/x", EACCES).permissionDenied());
-    EXPECT_TRUE(ScanError::cannotOpen("/x", EPERM).permissionDenied());
-    EXPECT_FALSE(ScanError::cannotOpen("/x", ENOENT).permissionDenied());
+    EXPECT_NE(ScanError::cannotOpen({"open", "/x", ENOENT}), ScanError::cannotOpen({"open", "/x", EACCES}));
+    EXPECT_EQ(ScanError::cannotOpen({"open", "/x", EACCES}), ScanError::cannotOpen({"open", "/x", EACCES}));
+    EXPECT_TRUE(ScanError::cannotOpen({"open", "/x", EACCES}).permissionDenied());
+    EXPECT_TRUE(ScanError::cannotOpen({"open", "/x", EPERM}).permissionDenied());
+    EXPECT_FALSE(ScanError::cannotOpen({"open", "/x", ENOENT}).permissionDenied());
     EXPECT_FALSE(ScanError::notADirectory("/x").permissionDenied());
 }
 

@@ -11,7 +11,7 @@ namespace {
 std::vector<DirectoryJob> jobs(int n) {
     std::vector<DirectoryJob> out;
     for (int i = 0; i < n; ++i)
-        out.push_back(DirectoryJob{node_model::NodeID(static_cast<std::uint32_t>(i)), "p", "n", "n", nullptr});
+        out.push_back(DirectoryJob{node_model::NodeID(static_cast<std::uint32_t>(i)), "n", nullptr});
     return out;
 }
 

@@ -348,9 +348,9 @@ TEST(AppAlertTexts, ScanFailure) {
         {ScanError::notADirectory("/data/file.txt"), "\u201Cfile.txt\u201D isn't a folder."},
         {ScanError::networkVolume("/mnt/share/"),
          "\u201Cshare\u201D is on a network volume. Network volumes aren't scanned."},
-        {ScanError::cannotOpen("/root", EACCES), "The system didn't allow the app to open \u201Croot\u201D."},
-        {ScanError::cannotOpen("/root", EPERM), "The system didn't allow the app to open \u201Croot\u201D."},
-        {ScanError::cannotOpen("/gone", ENOENT),
+        {ScanError::cannotOpen({"open", "/root", EACCES}), "The system didn't allow the app to open \u201Croot\u201D."},
+        {ScanError::cannotOpen({"open", "/root", EPERM}), "The system didn't allow the app to open \u201Croot\u201D."},
+        {ScanError::cannotOpen({"open", "/gone", ENOENT}),
          "\u201Cgone\u201D couldn't be opened. It may have been moved or deleted."},
     };
     for (const auto& [error, message] : cases) {

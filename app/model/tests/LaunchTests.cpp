@@ -128,7 +128,7 @@ TEST(ModelLaunch, ACorruptSnapshotIsKeptAsideAndTheRootIsScanned) {
     harness.startScan =
         [](const std::string& path,
            const scanner::ScanOptions&) -> support::Result<std::shared_ptr<scanner::ScanSession>, scanner::ScanError> {
-        return support::unexpected(scanner::ScanError::cannotOpen(path, ENOENT));
+        return support::unexpected(scanner::ScanError::cannotOpen({"open", path, ENOENT}));
     };
     auto capture = std::make_shared<platform::CapturingLogSink>();
     platform::ScopedLogSink sink(capture);
@@ -323,7 +323,7 @@ TEST(ModelLaunch, OnboardingPages) {
         harness.offersMenuBarPage = c.offersMenuBar;
         harness.startScan = [](const std::string& path, const scanner::ScanOptions&)
             -> support::Result<std::shared_ptr<scanner::ScanSession>, scanner::ScanError> {
-            return support::unexpected(scanner::ScanError::cannotOpen(path, ENOENT));
+            return support::unexpected(scanner::ScanError::cannotOpen({"open", path, ENOENT}));
         };
         if (c.lastScan) storeLastScan(harness, false);
         auto defaults = harness.defaults();

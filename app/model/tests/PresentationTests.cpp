@@ -211,7 +211,7 @@ TEST(Presentation, ScanProblemCount) {
 }
 
 TEST(Presentation, AlertNamesRepairedForDisplay) {
-    scanner::ScanError error{scanner::ScanError::Case::notADirectory, "/data/caf\xE9/", 0};
+    const auto error = scanner::ScanError::notADirectory("/data/caf\xE9/");
     EXPECT_EQ(AppAlert::scanFailure(error).message,
               "\u201C"
               "caf\uFFFD"
