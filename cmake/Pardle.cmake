@@ -2,9 +2,10 @@
 include(GoogleTest)
 include(${CMAKE_CURRENT_LIST_DIR}/PrecompiledHeaders.cmake)
 
-# The library modules' own code is also held to -Wconversion -Wshadow (tests, benchmarks and Qt
-# code are not). A folder whose code is not clean yet sets PARDLE_STRICT_WARNINGS to OFF in its
-# CMakeLists.txt (its subfolders inherit it).
+# The library modules' own code, Qt's included, is also held to -Wconversion -Wshadow, and so are the
+# programs that call pardle_strict_warnings (tests and benchmarks are not). A folder whose code is
+# not clean yet sets PARDLE_STRICT_WARNINGS to OFF in its CMakeLists.txt (its subfolders inherit
+# it). The code moc and rcc generate for a Qt module compiles clean with them, so it is held too.
 set(PARDLE_STRICT_WARNINGS ON)
 set(PARDLE_STRICT_WARNING_FLAGS -Wconversion -Wshadow)
 # clang's -Wconversion also warns of sign changes, which g++'s does not in C++: the clang build
@@ -35,10 +36,19 @@ function(pardle_module target)
   set_target_properties(${target} PROPERTIES PARDLE_USES_QT ${exports_qt})
   if(uses_qt)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
-  elseif(PARDLE_STRICT_WARNINGS)
-    target_compile_options(${target} PRIVATE ${PARDLE_STRICT_WARNING_FLAGS})
   endif()
+  pardle_strict_warnings(${target})
   pardle_precompile_module(${target} ${uses_qt} ${ARG_SOURCES})
+endfunction()
+
+# pardle_strict_warnings(<target>...): holds the targets' own code to PARDLE_STRICT_WARNING_FLAGS,
+# unless the folder turned PARDLE_STRICT_WARNINGS off.
+function(pardle_strict_warnings)
+  if(PARDLE_STRICT_WARNINGS)
+    foreach(target IN LISTS ARGN)
+      target_compile_options(${target} PRIVATE ${PARDLE_STRICT_WARNING_FLAGS})
+    endforeach()
+  endif()
 endfunction()
 
 # pardle_subdirectories(<folder>...)

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <memory>
 
+#include "agent/core/AgentArguments.h"
 #include "change-tracking/LocationMeasurer.h"
 #include "history/HistoryStore.h"
 #include "platform/ChildStreams.h"

@@ -202,12 +202,12 @@ void AgentModel::refreshWaitingUpdate(std::function<void()> then) {
                 return;
             }
             kept.checkedAt = now();
-            auto list = environment_.listUpdates;
+            auto listUpdates = environment_.listUpdates;
             const auto tool = updateToolPath();
             inBackground<std::optional<std::string>>(
-                [list, tool]() -> std::optional<std::string> {
+                [listUpdates, tool]() -> std::optional<std::string> {
                     if (!tool) return std::nullopt;
-                    return list(*tool);
+                    return listUpdates(*tool);
                 },
                 [this, kept, then = std::move(then)](std::optional<std::string> output) mutable {
                     if (output)

@@ -115,7 +115,7 @@ void PanelSymbol::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QColor fill = palette().color(QPalette::WindowText);
-    fill.setAlphaF(0.1);
+    fill.setAlphaF(0.1f);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawEllipse(rect());
@@ -138,7 +138,7 @@ void PanelGauge::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     QColor track = palette().color(QPalette::WindowText);
-    track.setAlphaF(0.12);
+    track.setAlphaF(0.12f);
     const QRectF bar = QRectF(rect()).adjusted(0, 0.5, 0, -0.5);
     painter.setBrush(track);
     painter.drawRoundedRect(bar, bar.height() / 2, bar.height() / 2);

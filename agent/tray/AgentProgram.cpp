@@ -64,6 +64,11 @@ int runAgent(int argc, char** argv, ProgramParts parts) {
         model.start();
         status = QApplication::exec();
     }
+    // The measurement and leftover threads end (their children stopped) while the main executor
+    // their answers are posted to is still there.
+    environment.measure = nullptr;
+    environment.findLeftovers = nullptr;
+    runner.reset();
     return status;
 }
 

@@ -170,10 +170,10 @@ void restartAgentAfterUpdate(AppModel& model) {
             (void)item->unregisterItem();
             registered = item->registerItem();
         }
-        auto defaults = freshDefaults(model);
+        auto fresh = freshDefaults(model);
         if (registered) {
-            logDefaultsFailure(model, defaults.remove(restartPendingKey));
-            logDefaultsFailure(model, defaults.set(lastLaunchedBuildKey, platform::PlistValue{build}));
+            logDefaultsFailure(model, fresh.remove(restartPendingKey));
+            logDefaultsFailure(model, fresh.set(lastLaunchedBuildKey, platform::PlistValue{build}));
         } else {
             const auto description = registered.error().description();
             agentHistoryLog(model).error("Couldn't restart the agent: {}", description);

@@ -254,8 +254,8 @@ void CleanupFeature::beginCleanupReview(std::vector<std::int64_t> items, std::ve
             inBackground(
                 &model_,
                 [steps = std::move(planned.steps), places, clock, running = runningApps_]() mutable {
-                    auto tools = applicationTools(places);
-                    auto found = applicationPreflight(places).checkPlan(steps, &tools, clock->now());
+                    auto locator = applicationTools(places);
+                    auto found = applicationPreflight(places).checkPlan(steps, &locator, clock->now());
                     Checked checked{std::map<std::string, CleanupProblem>(found.begin(), found.end()), running, 0};
                     // The count the announcement gives, made here for the applications running
                     // when the check began; the GUI thread counts again only if they changed.

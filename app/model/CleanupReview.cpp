@@ -188,8 +188,8 @@ std::vector<CleanupReview::ProblemGroup> CleanupReview::problemGroups(const Runn
 }
 
 ReviewSummary::ReviewSummary(const CleanupReview& review, const CleanupReview::RunningApps& running,
-                             node_model::SizeMode mode, Status helper)
-    : helper(helper) {
+                             node_model::SizeMode mode, Status helperStatus)
+    : helper(helperStatus) {
     // The same answers as readySteps, administratorTargets and problemGroups, in two passes over the
     // plan: the first gathers the waiting steps and the keys to look up (command step ids, target
     // paths), the problems of all keys are then looked up at once, and the second pass sums and

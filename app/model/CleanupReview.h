@@ -125,7 +125,7 @@ struct HistoryRun {
 /// Carries the undo action "Move to Trash" of one run; identity is what matters.
 class CleanupUndoTarget {
 public:
-    explicit CleanupUndoTarget(std::string runID) : runID(std::move(runID)) {}
+    explicit CleanupUndoTarget(std::string run) : runID(std::move(run)) {}
     const std::string runID;
 };
 

@@ -198,23 +198,23 @@ void explain(AppModel& model, NodeID node) {
             facts,
             [&](const explainer::ExplanationDraft& draft) {
                 onMainWhileAlive(main, guard,
-                                 [draft, path](AppModel& model) { showExplanationDraft(model, draft, path); });
+                                 [draft, path](AppModel& live) { showExplanationDraft(live, draft, path); });
             },
             services.writerStopped);
         if (!result) {
             explainer::ExplainerFailure failure = result.error();
             logger.info("No explanation: {}", describe(failure));
-            onMainWhileAlive(main, guard, [failure, path](AppModel& model) {
-                setEntry(model, path, failure);
-                if (model.environment().announce) model.environment().announce(explainerFailureMessage(failure));
-                endExplaining(model);
+            onMainWhileAlive(main, guard, [failure, path](AppModel& live) {
+                setEntry(live, path, failure);
+                if (live.environment().announce) live.environment().announce(explainerFailureMessage(failure));
+                endExplaining(live);
             });
             return;
         }
         explainer::Explanation explanation = std::move(result).value();
-        onMainWhileAlive(main, guard, [explanation, path](AppModel& model) { setEntry(model, path, explanation); });
+        onMainWhileAlive(main, guard, [explanation, path](AppModel& live) { setEntry(live, path, explanation); });
         services.store->store(explanation, path).wait();
-        onMainWhileAlive(main, guard, [](AppModel& model) { endExplaining(model); });
+        onMainWhileAlive(main, guard, [](AppModel& live) { endExplaining(live); });
     });
 }
 
@@ -227,10 +227,10 @@ void loadStoredExplanation(AppModel& model, const std::string& pathKey) {
     services.store->explanation(pathKey).then(
         [guard, main, pathKey](const std::optional<explainer::Explanation>& found) {
             if (!found) return;
-            onMainWhileAlive(main, guard, [explanation = *found, pathKey](AppModel& model) {
+            onMainWhileAlive(main, guard, [explanation = *found, pathKey](AppModel& live) {
                 // A request started meanwhile keeps its own state.
-                if (model.inspector().explaining().explanations.contains(pathKey)) return;
-                setEntry(model, pathKey, explanation.checkingRecreation(pathKey));
+                if (live.inspector().explaining().explanations.contains(pathKey)) return;
+                setEntry(live, pathKey, explanation.checkingRecreation(pathKey));
             });
         });
 }

@@ -123,19 +123,19 @@ std::vector<HighlightOption> makeOptions(const ScanDocument& document, support::
 }
 
 visualizer::MapEmphasis ScanDocument::highlightMarks(const std::vector<std::int64_t>& indexes,
-                                                     std::int64_t revision) const {
+                                                     std::int64_t marksRevision) const {
     const auto& table = scan.tree;
     const auto& items = analysis.items();
     const std::size_t n = table.count();
-    visualizer::MapEmphasis emphasis{std::vector<std::uint8_t>(n, 0), revision};
+    visualizer::MapEmphasis emphasis{std::vector<std::uint8_t>(n, 0), marksRevision};
     auto& marks = emphasis.keys;
-    auto valid = [&](std::int64_t index) {
-        return index >= 0 && static_cast<std::size_t>(index) < items.size() &&
-               items[static_cast<std::size_t>(index)].node.value < n;
+    auto valid = [&](std::int64_t itemIndex) {
+        return itemIndex >= 0 && static_cast<std::size_t>(itemIndex) < items.size() &&
+               items[static_cast<std::size_t>(itemIndex)].node.value < n;
     };
-    for (auto index : indexes) {
-        if (!valid(index)) continue;
-        const auto& item = items[static_cast<std::size_t>(index)];
+    for (auto itemIndex : indexes) {
+        if (!valid(itemIndex)) continue;
+        const auto& item = items[static_cast<std::size_t>(itemIndex)];
         marks[item.node.value] = static_cast<std::uint8_t>(3 + static_cast<unsigned>(item.rule->safety));
     }
     const std::uint32_t* parents = table.columns().parents.data();
@@ -143,9 +143,9 @@ visualizer::MapEmphasis ScanDocument::highlightMarks(const std::vector<std::int6
         const std::uint32_t parent = parents[i];
         if (marks[i] == 0 && parent != node_model::NodeID::none.value && marks[parent] >= 2) marks[i] = marks[parent];
     }
-    for (auto index : indexes) {
-        if (!valid(index)) continue;
-        std::uint32_t current = items[static_cast<std::size_t>(index)].node.value;
+    for (auto itemIndex : indexes) {
+        if (!valid(itemIndex)) continue;
+        std::uint32_t current = items[static_cast<std::size_t>(itemIndex)].node.value;
         while (parents[current] != node_model::NodeID::none.value) {
             const std::uint32_t parent = parents[current];
             if (marks[parent] != 0) break;

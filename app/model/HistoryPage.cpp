@@ -215,9 +215,9 @@ std::optional<Comparison> HistoryPage::chooseComparison(support::Date now, const
     const std::span<const SizeRecord> others = std::span(daily).first(daily.size() - 1);
     for (auto it = others.rbegin(); it != others.rend(); ++it)
         if (it->date <= *cutoff)
-            if (auto comparison = Comparison::make(*it, newest)) return comparison;
+            if (auto made = Comparison::make(*it, newest)) return made;
     for (const auto& record : others)
-        if (auto comparison = Comparison::make(record, newest)) return comparison;
+        if (auto made = Comparison::make(record, newest)) return made;
     return std::nullopt;
 }
 

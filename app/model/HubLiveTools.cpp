@@ -35,17 +35,17 @@ void HubsFeature::buildHubPages(AppModel& model) {
     QPointer<AppModel> guard(&model);
     build(model, std::move(inputs), [guard, clock, started, documentRevision, liveRevision](HubPages pages) {
         if (!guard) return;
-        AppModel& model = *guard;
+        AppModel& live = *guard;
         const double seconds = std::chrono::duration<double>(clock->steadyNow() - started).count();
-        platform::Logger(model.logger().subsystem(), "performance").info("Built the hub's pages in {:.2f} s", seconds);
-        const auto& current = model.scan().document();
-        HubsFeature& hubs = model.hubs();
+        platform::Logger(live.logger().subsystem(), "performance").info("Built the hub's pages in {:.2f} s", seconds);
+        const auto& current = live.scan().document();
+        HubsFeature& hubs = live.hubs();
         if (!current || current->revision != documentRevision || hubs.hubLive().revision != liveRevision) return;
         // The pages they replace go away on the background executor: freeing a large build would
         // hold up the GUI thread.
         auto replaced = std::make_shared<HubPages>(std::move(pages));
         hubs.mutateHubPages([&](HubPages& stored) { stored.swap(*replaced); });
-        model.laneExecutor(Lane::general)->post([replaced]() mutable { replaced.reset(); });
+        live.laneExecutor(Lane::general)->post([replaced]() mutable { replaced.reset(); });
     });
 }
 
@@ -92,11 +92,11 @@ void loadLiveValue(AppModel& model, LiveValue<T> HubLive::*field, bool force, su
         },
         [&model, field](std::pair<std::optional<T>, std::optional<dev_data::ToolQuery::Failure>> result) {
             model.hubs().mutateHubLive([&](HubLive& live) {
-                LiveValue<T>& value = live.*field;
-                value.value = std::move(result.first);
-                value.failure = std::move(result.second);
-                value.isLoading = false;
-                value.hasLoaded = true;
+                LiveValue<T>& answer = live.*field;
+                answer.value = std::move(result.first);
+                answer.failure = std::move(result.second);
+                answer.isLoading = false;
+                answer.hasLoaded = true;
                 ++live.revision;
             });
         });

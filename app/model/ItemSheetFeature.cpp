@@ -171,10 +171,10 @@ void ItemSheetFeature::finishItemSheetMove(cleanup::CleanupReport report, std::v
     auto shared = std::make_shared<std::pair<cleanup::CleanupReport, std::vector<cleanup::CleanupStep>>>(
         std::move(report), std::move(steps));
     auto afterRelocation = [this, shared, name = std::move(name), sheetID = std::move(sheetID), refusal, done] {
-        const auto& report = shared->first;
-        auto move = moveRecord(report, name);
+        const auto& movedReport = shared->first;
+        auto move = moveRecord(movedReport, name);
         move.refusal = refusal;
-        const bool trashed = !report.trashed.empty();
+        const bool trashed = !movedReport.trashed.empty();
         const bool made = move.ranCommand || trashed;
 
         if (sheet_ && sheet_->id == sheetID) {
@@ -203,14 +203,14 @@ void ItemSheetFeature::finishItemSheetMove(cleanup::CleanupReport report, std::v
             else
                 environment.announce(shown + " wasn't moved.");
         }
-        const std::uint64_t bytes = cleanup::saturatingAdd(report.trashedBytes(), report.commandFreedBytes());
+        const std::uint64_t bytes = cleanup::saturatingAdd(movedReport.trashedBytes(), movedReport.commandFreedBytes());
         if (environment.usageStatisticsOn && environment.usageStatisticsOn() && environment.sendUsageEvent)
             environment.sendUsageEvent("item_moved_to_trash", support::json::Json{{"moved", made}, {"bytes", bytes}});
 
         // The hubs' tool rows change when a tool's command ran.
-        const auto& steps = shared->second;
-        const bool ranCommands =
-            std::any_of(steps.begin(), steps.end(), [](const cleanup::CleanupStep& step) { return step.isCommand(); });
+        const auto& movedSteps = shared->second;
+        const bool ranCommands = std::any_of(movedSteps.begin(), movedSteps.end(),
+                                             [](const cleanup::CleanupStep& step) { return step.isCommand(); });
         model_.refreshSpaceReport([this, done, ranCommands] {
             model_.cleanup().startTrashSummaryRefresh();
             model_.cleanup().reloadCleanupHistory();
@@ -245,7 +245,7 @@ void ItemSheetFeature::putBackItemSheetMove() {
             if (!weak || answer.refused) return;
             const auto& sheet = weak->itemSheet().sheet();
             if (!sheet || !sheet->lastMove || sheet->lastMove->id != moveID) return;
-            weak->itemSheet().mutateSheet([](std::optional<ItemSheet>& sheet) { sheet->lastMove->isPutBack = true; });
+            weak->itemSheet().mutateSheet([](std::optional<ItemSheet>& shown) { shown->lastMove->isPutBack = true; });
         });
 }
 

@@ -171,15 +171,15 @@ std::array<ItemsOfRules, 3> ScanDocument::groupItemsByRule(const rules::RuleAnal
             for (unsigned byte = 0; byte < 8; ++byte) ++histogram[byte][(key >> (8 * byte)) & 0xFF];
         }
         for (unsigned byte = 0; byte < 8; ++byte) {
-            auto& counts = histogram[byte];
-            if (items.empty() || counts[(keyed[0].key >> (8 * byte)) & 0xFF] == items.size()) continue;
+            auto& byteCounts = histogram[byte];
+            if (items.empty() || byteCounts[(keyed[0].key >> (8 * byte)) & 0xFF] == items.size()) continue;
             std::uint32_t offset = 0;
-            for (auto& count : counts) {
+            for (auto& count : byteCounts) {
                 const std::uint32_t here = count;
                 count = offset;
                 offset += here;
             }
-            for (const auto& entry : keyed) scratch[counts[(entry.key >> (8 * byte)) & 0xFF]++] = entry;
+            for (const auto& entry : keyed) scratch[byteCounts[(entry.key >> (8 * byte)) & 0xFF]++] = entry;
             keyed.swap(scratch);
         }
         std::vector<std::vector<std::int64_t>> lists(ids.size());

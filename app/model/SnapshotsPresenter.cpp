@@ -44,11 +44,11 @@ DateFormats& dateFormats() {
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
         icu::DateTimePatternGenerator::createInstance(locale, status));
     auto make = [&](const char16_t* skeleton) -> std::unique_ptr<icu::DateFormat> {
-        UErrorCode made = U_ZERO_ERROR;
+        UErrorCode error = U_ZERO_ERROR;
         if (!generator) return nullptr;
-        const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), made);
-        auto format = std::make_unique<icu::SimpleDateFormat>(pattern, locale, made);
-        if (U_FAILURE(made)) return nullptr;
+        const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), error);
+        auto format = std::make_unique<icu::SimpleDateFormat>(pattern, locale, error);
+        if (U_FAILURE(error)) return nullptr;
         return format;
     };
     formats.minutes = make(u"EEEdMMMjmm");

@@ -96,18 +96,17 @@ void openLeftovers(AppModel& model, std::optional<std::string> identifier, std::
     QPointer<AppModel> guard(&model);
     auto lookUp = [guard, identifier = std::move(identifier), done = std::move(done)] {
         if (guard && identifier) {
-            AppModel& model = *guard;
+            AppModel& live = *guard;
             const auto wanted = support::lowercased(*identifier);
-            const auto& removed = model.applications().applicationsPage().removed;
+            const auto& removed = live.applications().applicationsPage().removed;
             const auto match = std::find_if(removed.begin(), removed.end(), [&](const uninstaller::RemovedApp& app) {
                 return support::lowercased(app.id) == wanted;
             });
             if (match != removed.end()) {
                 const std::string id = match->id;
-                model.applications().mutateApplicationsPage(
-                    [&](ApplicationsPage& page) { page.removedSelection = id; });
-                if (model.environment().applications.beginLeftoverReview)
-                    model.environment().applications.beginLeftoverReview(model, id);
+                live.applications().mutateApplicationsPage([&](ApplicationsPage& page) { page.removedSelection = id; });
+                if (live.environment().applications.beginLeftoverReview)
+                    live.environment().applications.beginLeftoverReview(live, id);
             }
         }
         if (done) done();

@@ -384,11 +384,11 @@ BreakdownView::BreakdownView(AppModel& model, SidebarItem section, QWidget* pare
     for (auto safety : {rules::Rule::Safety::safe, rules::Rule::Safety::caveat, rules::Rule::Safety::review,
                         rules::Rule::Safety::managed})
         safetyWidth = std::max(safetyWidth, safetyLabelSize(SafetyLabel{safety}, font()).width());
-    for (auto [section, width] : {std::pair{BreakdownModel::safety, safetyWidth + 2 * unit},
-                                  {BreakdownModel::size, 12 * unit},
-                                  {BreakdownModel::share, 11 * unit}}) {
-        columns->setSectionResizeMode(section, QHeaderView::Interactive);
-        columns->resizeSection(section, width);
+    for (auto [index, width] : {std::pair{BreakdownModel::safety, safetyWidth + 2 * unit},
+                                {BreakdownModel::size, 12 * unit},
+                                {BreakdownModel::share, 11 * unit}}) {
+        columns->setSectionResizeMode(index, QHeaderView::Interactive);
+        columns->resizeSection(index, width);
     }
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     column->addWidget(tree_, 1);

@@ -15,6 +15,7 @@
 #include <QStyleOption>
 #include <QVBoxLayout>
 
+#include "app/views/Appearance.h"
 #include "app/views/Symbols.h"
 
 namespace app {

@@ -42,20 +42,20 @@ InspectorContext inspectorContext(AppModel& model) {
         };
     };
     context.isInTray = [m](NodeID node) { return m && m->mapTools().isInTray(node); };
-    context.toggleTrayItem = on([](AppModel& model, NodeID node) { model.mapTools().toggleTrayItem(node); });
-    context.setSection = on([](AppModel& model, SidebarItem page) { openPage(model, page); });
+    context.toggleTrayItem = on([](AppModel& live, NodeID node) { live.mapTools().toggleTrayItem(node); });
+    context.setSection = on([](AppModel& live, SidebarItem page) { openPage(live, page); });
     context.isPageOffered = [m](SidebarItem page) { return m && isPageOffered(*m, page); };
-    context.showInOverview = on([](AppModel& model, NodeID node) {
-        model.setSection(SidebarItem::overview);
-        model.mapTools().setSearchText(std::string());
-        model.select(node);
+    context.showInOverview = on([](AppModel& live, NodeID node) {
+        live.setSection(SidebarItem::overview);
+        live.mapTools().setSearchText(std::string());
+        live.select(node);
     });
-    context.revealInFileManager = on([](AppModel& model, NodeID node) { ModelCommands::revealInFiles(model, node); });
-    context.quickLook = on([](AppModel& model, NodeID node) { ModelCommands::quickLook(model, node); });
-    context.copyPath = on([](AppModel& model, NodeID node) { model.copyPath(node); });
+    context.revealInFileManager = on([](AppModel& live, NodeID node) { ModelCommands::revealInFiles(live, node); });
+    context.quickLook = on([](AppModel& live, NodeID node) { ModelCommands::quickLook(live, node); });
+    context.copyPath = on([](AppModel& live, NodeID node) { live.copyPath(node); });
     context.canRescanFolder = [m](NodeID node) { return m && ModelCommands::canRescanFolder(*m, node); };
-    context.rescanFolder = on([](AppModel& model, NodeID node) { ModelCommands::rescanFolder(model, node); });
-    context.highlightSafeToRemove = on([](AppModel& model) { ModelCommands::highlightSafeToRemove(model); });
+    context.rescanFolder = on([](AppModel& live, NodeID node) { ModelCommands::rescanFolder(live, node); });
+    context.highlightSafeToRemove = on([](AppModel& live) { ModelCommands::highlightSafeToRemove(live); });
     context.removableMatchTitle = [m](NodeID node) -> std::optional<std::string> {
         if (!m) return std::nullopt;
         const auto& environment = m->environment();
@@ -66,16 +66,16 @@ InspectorContext inspectorContext(AppModel& model) {
         if (!match) return std::nullopt;
         return environment.cleanup.cleanupActionTitle(*m, *match);
     };
-    context.beginCleanupReview = on([](AppModel& model, NodeID node) {
-        const auto& environment = model.environment();
+    context.beginCleanupReview = on([](AppModel& live, NodeID node) {
+        const auto& environment = live.environment();
         if (!environment.cleanup.removableMatch || !environment.cleanup.beginCleanupReview) return;
-        if (const auto match = environment.cleanup.removableMatch(model, node))
-            environment.cleanup.beginCleanupReview(model, std::vector<std::int64_t>{*match});
+        if (const auto match = environment.cleanup.removableMatch(live, node))
+            environment.cleanup.beginCleanupReview(live, std::vector<std::int64_t>{*match});
     });
     context.canPerformCleanupCommand = [m] { return m && ModelCommands::canPerformCleanupCommand(*m); };
     context.cleanupCommandTitle = [m] { return m ? ModelCommands::cleanupCommandTitle(*m) : std::string(); };
-    context.performCleanupCommand = on([](AppModel& model) { ModelCommands::performCleanupCommand(model); });
-    context.openItemSheet = on([](AppModel& model, NodeID node) { ModelCommands::openItemSheet(model, node); });
+    context.performCleanupCommand = on([](AppModel& live) { ModelCommands::performCleanupCommand(live); });
+    context.openItemSheet = on([](AppModel& live, NodeID node) { ModelCommands::openItemSheet(live, node); });
     context.installedApplication = installedApplicationName;
     context.openURL = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
     return context;
@@ -93,7 +93,7 @@ InspectorView::InspectorView(AppModel& model, QWidget* parent)
 
     context = inspectorContext(model);
     subject = [m = &model]() -> std::optional<CardSubject> {
-        if (auto subject = m->inspectorSubject()) return cardSubject(*subject);
+        if (auto current = m->inspectorSubject()) return cardSubject(*current);
         return std::nullopt;
     };
     loadEvidence = [lastOpened = model.environment().lastOpened](const ScanDocument& document, NodeID node,

@@ -80,7 +80,7 @@ void PathStepDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     // The chevron, kept in place but transparent on files.
     if (step.isFolder) {
         QColor tertiary = toneColor(Tone::secondary, option.palette);
-        tertiary.setAlphaF(0.6);
+        tertiary.setAlphaF(0.6f);
         painter->setPen(QPen(tertiary, 1.6));
         painter->setRenderHint(QPainter::Antialiasing);
         const QPointF c(area.left() + 6, middle);

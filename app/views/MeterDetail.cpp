@@ -182,7 +182,8 @@ void MemoryBarView::setBar(std::optional<MonitorPresenter::MemoryBar> bar) {
             line->setContentsMargins(0, 0, 0, 0);
             line->setSpacing(4);
             auto* swatch = new QLabel(item);
-            QPixmap picture(8 * devicePixelRatio(), 8 * devicePixelRatio());
+            const int side = static_cast<int>(8 * devicePixelRatio());
+            QPixmap picture(side, side);
             picture.setDevicePixelRatio(devicePixelRatio());
             picture.fill(Qt::transparent);
             {

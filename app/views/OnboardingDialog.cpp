@@ -47,7 +47,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QColor tint = palette().color(QPalette::Highlight);
-        tint.setAlphaF(0.15);
+        tint.setAlphaF(0.15f);
         painter.setPen(Qt::NoPen);
         painter.setBrush(tint);
         painter.drawEllipse(rect());
@@ -80,12 +80,12 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override {
         if (!(event->buttons() & Qt::LeftButton)) return;
         if ((event->position().toPoint() - pressed_).manhattanLength() < QApplication::startDragDistance()) return;
-        auto* data = new QMimeData();
+        auto* mime = new QMimeData();
         const auto bundle = platform::BundleInfo::main().bundlePath();
         // Without a bundle the drag offers an empty item.
-        if (!bundle.empty()) data->setUrls({QUrl::fromLocalFile(QString::fromStdString(bundle.string()))});
+        if (!bundle.empty()) mime->setUrls({QUrl::fromLocalFile(QString::fromStdString(bundle.string()))});
         auto* drag = new QDrag(this);
-        drag->setMimeData(data);
+        drag->setMimeData(mime);
         drag->setPixmap(pixmap());
         drag->exec(Qt::CopyAction | Qt::LinkAction);
     }

@@ -45,7 +45,7 @@ QHBoxLayout* barRow(QWidget* bar, QColor (*tint)(const QPalette&)) {
     followPalette(bar, [tint](QPalette& palette) {
         const QColor window = palette.color(QPalette::Window);
         const QColor ink = tint(palette);
-        const double a = ink.alphaF();
+        const float a = ink.alphaF();
         palette.setColor(QPalette::Window, QColor::fromRgbF(window.redF() * (1 - a) + ink.redF() * a,
                                                             window.greenF() * (1 - a) + ink.greenF() * a,
                                                             window.blueF() * (1 - a) + ink.blueF() * a));

@@ -488,15 +488,15 @@ void SnapshotsView::openAlert(Alert kind) {
         alertKind_ = Alert::none;
         switch (kind) {
             case Alert::deletion:
-                model_.cleanup().mutateSnapshotPage([](SnapshotPage& page) { page.showsDeletion = false; });
+                model_.cleanup().mutateSnapshotPage([](SnapshotPage& changed) { changed.showsDeletion = false; });
                 if (acted) model_.deleteSnapshots();
                 break;
             case Alert::thinning:
-                model_.cleanup().mutateSnapshotPage([](SnapshotPage& page) { page.showsThinning = false; });
+                model_.cleanup().mutateSnapshotPage([](SnapshotPage& changed) { changed.showsThinning = false; });
                 if (acted) model_.thinSnapshots();
                 break;
             case Alert::outcome:
-                model_.cleanup().mutateSnapshotPage([](SnapshotPage& page) { page.result.reset(); });
+                model_.cleanup().mutateSnapshotPage([](SnapshotPage& changed) { changed.result.reset(); });
                 break;
             case Alert::none:
                 break;
