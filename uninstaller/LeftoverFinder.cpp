@@ -5,6 +5,7 @@
 
 #include "app-evidence/IdentifierMatch.h"
 #include "app-evidence/LeftoverFolder.h"
+#include "cleanup/Preflight.h"
 #include "support/Paths.h"
 #include "support/Unicode.h"
 #include "uninstaller/ItemMeasurer.h"
@@ -111,7 +112,7 @@ std::optional<Leftover> LeftoverFinder::foundLeftover(const std::string& realPat
     leftover.path = realPath;
     leftover.logicalPath = logicalPath;
     leftover.kind = kind;
-    leftover.itemKind = nodeKindOf(info->type);
+    leftover.itemKind = cleanup::nodeKind(*info);
     leftover.evidence = {std::move(evidence)};
     leftover.isClosed = isClosed(kind);
     leftover.needsAdministrator =

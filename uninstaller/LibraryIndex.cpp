@@ -6,25 +6,12 @@
 #include "app-evidence/IdentifierMatch.h"
 #include "app-evidence/LinuxApps.h"
 #include "app-evidence/PropertyList.h"
+#include "cleanup/Preflight.h"
 #include "platform/paths/PathCalls.h"
 
 namespace uninstaller {
 
 using app_evidence::LeftoverKind;
-
-node_model::NodeKind nodeKindOf(platform::ItemStatus::Type type) noexcept {
-    switch (type) {
-        case platform::ItemStatus::Type::directory:
-            return node_model::NodeKind::directory;
-        case platform::ItemStatus::Type::regular:
-            return node_model::NodeKind::file;
-        case platform::ItemStatus::Type::symlink:
-            return node_model::NodeKind::symlink;
-        case platform::ItemStatus::Type::other:
-            break;
-    }
-    return node_model::NodeKind::other;
-}
 
 const FileSystemCalls& FileSystemCalls::system() {
     static const FileSystemCalls calls{
@@ -37,7 +24,7 @@ const FileSystemCalls& FileSystemCalls::system() {
         [](const std::string& path) -> std::optional<FileSystemCalls::Status> {
             const auto info = platform::statusAtPath(path);
             if (!info) return std::nullopt;
-            return FileSystemCalls::Status{nodeKindOf(info->type), info->owner};
+            return FileSystemCalls::Status{cleanup::nodeKind(*info), info->owner};
         },
         [](const std::string& folder) {
             std::vector<FileSystemCalls::Listed> listed;
@@ -49,9 +36,9 @@ const FileSystemCalls& FileSystemCalls::system() {
                 if (name.starts_with(".")) continue;  // hidden
                 // Each status is taken relative to the opened folder, never following a link.
                 auto info = platform::statusAt(opened->get(), name.c_str());
-                listed.push_back(
-                    {std::move(name), info ? std::optional(FileSystemCalls::Status{nodeKindOf(info->type), info->owner})
-                                           : std::nullopt});
+                listed.push_back({std::move(name),
+                                  info ? std::optional(FileSystemCalls::Status{cleanup::nodeKind(*info), info->owner})
+                                       : std::nullopt});
             }
             return listed;
         }};

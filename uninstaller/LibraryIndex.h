@@ -44,9 +44,6 @@ struct FileSystemCalls {
     static const FileSystemCalls& system();
 };
 
-/// The kind of node an item is, by the type its status gives (a link is a link, never followed).
-node_model::NodeKind nodeKindOf(platform::ItemStatus::Type type) noexcept;
-
 class LibraryIndex {
 public:
     struct Entry {
