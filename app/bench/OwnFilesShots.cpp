@@ -67,9 +67,6 @@ void layOutMacHome(const fs::path& home, support::Date now) {
     writeBytes(downloads / "5F2A01B3/Invoice 2026-11.pdf", 240'000);
     writeBytes(downloads / "5F2A01B3/Floor plan.jpg", 980'000);
     writeBytes(downloads / "7C9D04E1/Slides.key", 1'500'000);
-    writeText(home / "Applications/Install macOS Sonoma.app/Contents/Info.plist",
-              plist({{"DTPlatformVersion", PlistValue{std::string("14.5")}}}));
-    writeBytes(home / "Applications/Install macOS Sonoma.app/Contents/SharedSupport/SharedSupport.dmg", 4'800'000);
     writeBytes(home / "Library/iTunes/iPhone Software Updates/iPhone15,2_17.5_21F79_Restore.ipsw", 3'300'000);
     writeBytes(home / "Downloads/Example-2.3.dmg", 900'000);
     sparse(home / "Movies/Trips/Iceland 2019.mov", 6'200 * MB, now, 3 * 365);

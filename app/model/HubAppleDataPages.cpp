@@ -295,12 +295,12 @@ HubPage HubBuilder::installersPage() const {
         appendGroup(page.rows, pageGroup("group:device-software", "iPhone & iPad Software", std::move(software)));
         appendGroup(page.rows,
                     pageGroup("group:downloaded-installers", "Installers in Downloads", std::move(downloaded)));
-        appendGroup(page.rows, pageGroup("group:pending-updates", "macOS Updates", std::move(updates)));
+        appendGroup(page.rows, pageGroup("group:pending-updates", "System Updates", std::move(updates)));
     }
     // A home without system installers or device software (every home but a Mac's) is told only
     // of what it holds.
     page.summary = systemOrDevices
-                       ? "macOS installers, installers in your Downloads folder, and software for updating "
+                       ? "System installers, installers in your Downloads folder, and software for updating "
                          "or restoring iPhones and iPads. Most can be downloaded again if you need them."
                        : "Installers in your Downloads folder. Most can be downloaded again if you need them.";
     return page;

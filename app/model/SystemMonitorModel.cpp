@@ -14,7 +14,6 @@
 #include "support/Text.h"
 #include "support/Unicode.h"
 #include "system-monitor/ProcessCatalog.h"
-#include "system-monitor/SystemWording.h"
 
 namespace app {
 
@@ -99,7 +98,7 @@ std::string ProcessRow::kindTitle() const {
         case ProcessUsage::Kind::app:
             return "App";
         case ProcessUsage::Kind::system:
-            return std::string(system_monitor::SystemWording::text("macOS"));
+            return "System";
         case ProcessUsage::Kind::other:
             break;
     }

@@ -431,10 +431,10 @@ TEST(InstallersPage, FourGroupsWithImagesAsParts) {
     const HubRow& downloaded = page.rows[2].children->front();
     EXPECT_EQ(downloaded.title, "tool_1.0_amd64.deb");
     EXPECT_EQ(downloaded.detail, "~/Downloads/tool_1.0_amd64.deb");
-    EXPECT_EQ(page.rows[3].title, "macOS Updates");
+    EXPECT_EQ(page.rows[3].title, "System Updates");
     EXPECT_EQ(page.rows[3].children->front().note, "Install the update in Settings.");
     EXPECT_EQ(page.summary,
-              "macOS installers, installers in your Downloads folder, and software for updating or restoring iPhones "
+              "System installers, installers in your Downloads folder, and software for updating or restoring iPhones "
               "and iPads. Most can be downloaded again if you need them.");
 }
 
