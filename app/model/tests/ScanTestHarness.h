@@ -8,11 +8,15 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 
 #include "app/model/AppModel.h"
+#include "app/model/ScanLocations.h"
 #include "app/model/tests/TestEnvironment.h"
+#include "platform/volumes/MountTable.h"
+#include "platform/volumes/MountedVolumes.h"
 #include "rules/tests/TestSupport.h"
 #include "support/testing/TempFolder.h"
 
