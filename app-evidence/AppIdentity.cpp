@@ -14,8 +14,6 @@
 namespace app_evidence {
 namespace {
 
-constexpr std::string_view groupsEntitlement = "com.apple.security.application-groups";
-
 bool isTeamIdentifier(const std::string& team) {
     if (team.size() != 10) return false;
     for (char c : team)
