@@ -14,8 +14,11 @@ esac
 
 jobs=$(nproc)
 build=build-fuzz
+# Each source compiled alone, with no precompiled header: a source that forgets an include fails
+# here, where the other builds' batches would hide it (about 100 s more on two cores, cold; for all
+# the sources, scripts/check-includes.sh).
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARDLE_FUZZ=ON -DPARDLE_WERROR=ON \
-  -DPARDLE_BENCHMARKS=OFF -DPARDLE_PRECOMPILED_HEADERS=OFF -DPARDLE_LINE_TABLES=ON -DPARDLE_UNITY_BUILD=ON >/dev/null
+  -DPARDLE_BENCHMARKS=OFF -DPARDLE_PRECOMPILED_HEADERS=OFF -DPARDLE_LINE_TABLES=ON -DPARDLE_UNITY_BUILD=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target fuzz-targets
 
 work="$build/fuzz"

@@ -56,6 +56,7 @@ if [ "$tsan" = 1 ]; then
 fi
 
 # The fuzz step: every fuzz program for 15 seconds on the project's own seeds; a crash fails the run.
+# Its build compiles each source alone, so a library source that forgets an include fails it.
 if [ "$fuzz" = 1 ]; then
   bash scripts/fuzz.sh 15 || status=1
 fi
