@@ -6,9 +6,10 @@
 # checks each source with -fsyntax-only, several at once.
 #   scripts/check-includes.sh [-j N] [PATH...]   every source, or only those under the PATHs
 # -j: how many at once (default PARDLE_JOBS, else the number of cores). The fuzz programs are built
-# only with clang; the fuzz step (scripts/fuzz.sh) compiles them alone. Too slow for the test
-# command on two cores: the test command guards the include lines through the fuzz build, which
-# compiles every library the fuzz programs use alone (see docs/architecture.md, Tests).
+# only with clang; the fuzz step (scripts/fuzz.sh) compiles them alone. All 800 sources take about
+# 4000 s of compiling (some 20 minutes at -j8 on a busy 8-core machine, over half an hour on two
+# cores), too long for the test command: there the fuzz step's build, which compiles each source of
+# the libraries the fuzz programs use alone, guards the include lines (docs/architecture.md).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -19,10 +20,13 @@ while [ $# -gt 0 ]; do
   case "$1" in
     -j) jobs=${2:?}; shift ;;
     -j*) jobs=${1#-j} ;;
-    -h | --help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) paths+=("$1") ;;
   esac
   shift
+done
+for path in ${paths[@]+"${paths[@]}"}; do
+  [ -e "$path" ] || { echo "check-includes: no such file or folder: $path" >&2; exit 2; }
 done
 case "$jobs" in
   '' | *[!0-9]* | 0) echo "usage: scripts/check-includes.sh [-j N] [PATH...]" >&2; exit 2 ;;
