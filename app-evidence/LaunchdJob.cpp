@@ -1,6 +1,5 @@
 #include "app-evidence/LaunchdJob.h"
 
-#include <cerrno>
 
 #include "app-evidence/AppIdentity.h"
 #include "app-evidence/Hashing.h"
@@ -54,7 +53,8 @@ bool LaunchdJob::belongsTo(const AppIdentity& app) const {
 bool LaunchdJob::programIsMissing(const std::string& root) const {
     if (!program || !program->starts_with("/")) return false;
     const std::string path = root == "/" ? *program : root + *program;
-    return platform::errorCode(platform::statusAtPath(path)) == ENOENT;
+    auto status = platform::statusAtPath(path);
+    return !status && status.error().isMissing();
 }
 
 std::vector<std::string> stringArrayField(const support::json::Json& object, std::string_view key) {

@@ -88,14 +88,13 @@ PutBackOutcome PutBack::restoreItem(const TrashedItem& item, std::optional<suppo
         return PutBackOutcome::failed;
     }
 
-    const int error = platform::errorCode(
-        platform::renameNoReplace(trashFolder.get(), trashName.c_str(), parent->get(), name.c_str()));
-    if (error == 0) {
+    const auto renamed = platform::renameNoReplace(trashFolder.get(), trashName.c_str(), parent->get(), name.c_str());
+    if (renamed) {
         removeTrashInfo(trashPath);
         return PutBackOutcome::restored;
     }
-    if (error == EEXIST) return PutBackOutcome::occupied;
-    if (error == ENOENT) return PutBackOutcome::goneFromTrash;
+    if (renamed.error().alreadyExists()) return PutBackOutcome::occupied;
+    if (renamed.error().code == ENOENT) return PutBackOutcome::goneFromTrash;
     return PutBackOutcome::failed;
 }
 
