@@ -1,5 +1,6 @@
 #include "app-evidence/LaunchdJob.h"
 
+#include <cerrno>
 
 #include "app-evidence/AppIdentity.h"
 #include "app-evidence/Hashing.h"
@@ -53,8 +54,9 @@ bool LaunchdJob::belongsTo(const AppIdentity& app) const {
 bool LaunchdJob::programIsMissing(const std::string& root) const {
     if (!program || !program->starts_with("/")) return false;
     const std::string path = root == "/" ? *program : root + *program;
+    // Only a name that is not there: a file where a folder of the path belongs is something.
     auto status = platform::statusAtPath(path);
-    return !status && status.error().isMissing();
+    return !status && status.error().code == ENOENT;
 }
 
 std::vector<std::string> stringArrayField(const support::json::Json& object, std::string_view key) {

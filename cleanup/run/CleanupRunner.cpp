@@ -73,8 +73,7 @@ TrashAttempt moveAndLog(const TrashTarget& target, const std::string& ruleID, Jo
     }
     if (!moved) {
         const auto& error = moved.error();
-        return skip(writer,
-                    skippedFor(target, ruleID, cleanupProblemOf(error.system), error.description()));
+        return skip(writer, skippedFor(target, ruleID, cleanupProblemOf(error.system), error.description()));
     }
     return settleTrashed(writer, TrashedItem{target.path, target.logicalPath, *moved, ruleID, target.sizes.allocated,
                                              target.sizes.logical, identity, std::nullopt});

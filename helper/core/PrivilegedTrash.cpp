@@ -234,8 +234,7 @@ support::Result<MoveResult, HelperFailure> PrivilegedTrash::moveIntoTrash(
     const platform::ItemStatus& status = *found;
     if (cleanup::nodeKind(status) != target.kind) return support::unexpected(changed("another kind of item"));
     auto parentFacts = ObjectFacts::ofDescriptor(folder);
-    if (!parentFacts)
-        return support::unexpected(callFailed("look at the folder that holds it", parentFacts.error()));
+    if (!parentFacts) return support::unexpected(callFailed("look at the folder that holds it", parentFacts.error()));
     auto trashStatus = platform::statusOf(trash.files.get());
     if (!trashStatus) return support::unexpected(callFailed("look at the Trash", trashStatus.error()));
     if (item.device != trashStatus->device) return support::unexpected(failed("it's on another volume than the Trash"));
@@ -299,8 +298,7 @@ support::Result<MoveResult, HelperFailure> PrivilegedTrash::moveIntoTrash(
         }
         return support::unexpected(changed("it changed as it moved; it's at " + stagedPath));
     }
-    if (auto placed =
-            platform::renameNoReplace(trash.staging.get(), chosen.c_str(), trash.files.get(), chosen.c_str());
+    if (auto placed = platform::renameNoReplace(trash.staging.get(), chosen.c_str(), trash.files.get(), chosen.c_str());
         !placed) {
         if (platform::renameNoReplace(trash.staging.get(), chosen.c_str(), folder, name.c_str())) {
             abandon();
@@ -314,8 +312,7 @@ support::Result<MoveResult, HelperFailure> PrivilegedTrash::moveIntoTrash(
     if (auto written = parts_.record.append(moved); !written) {
         const std::string error = written.error().description();
         // Undone the same way: through the staging folder, recognised there, back to its folder.
-        auto undone =
-            platform::renameNoReplace(trash.files.get(), chosen.c_str(), trash.staging.get(), chosen.c_str());
+        auto undone = platform::renameNoReplace(trash.files.get(), chosen.c_str(), trash.staging.get(), chosen.c_str());
         if (undone) {
             if (!holds(trash.staging.get(), chosen, item.identity, item.owner)) {
                 (void)platform::renameNoReplace(trash.staging.get(), chosen.c_str(), trash.files.get(), chosen.c_str());
@@ -442,8 +439,7 @@ EraseResult PrivilegedTrash::eraseMoved() const {
             continue;
         }
         auto abandon = [&] { (void)parts_.record.append(closing(entry, Event::abandoned)); };
-        if (auto staged =
-                platform::renameNoReplace(trash.files.get(), name.c_str(), trash.staging.get(), name.c_str());
+        if (auto staged = platform::renameNoReplace(trash.files.get(), name.c_str(), trash.staging.get(), name.c_str());
             !staged) {
             abandon();
             if (staged.error().isMissing())
@@ -542,12 +538,12 @@ void PrivilegedTrash::settle(const Entry& intent) const {
             }
             if (staged) {
                 UniqueFd folder = openOldFolder();
-                if (folder.valid() && platform::renameNoReplace(
-                                          trash.staging.get(), name.c_str(), folder.get(), old.name.c_str())) {
+                if (folder.valid() &&
+                    platform::renameNoReplace(trash.staging.get(), name.c_str(), folder.get(), old.name.c_str())) {
                     dropInfo();
                     (void)parts_.record.append(closing(intent, Event::abandoned));
-                } else if (platform::renameNoReplace(trash.staging.get(), name.c_str(),
-                                                                         trash.files.get(), name.c_str())) {
+                } else if (platform::renameNoReplace(trash.staging.get(), name.c_str(), trash.files.get(),
+                                                     name.c_str())) {
                     (void)parts_.record.append(closing(intent, Event::moved));
                 }
                 return;
@@ -559,12 +555,12 @@ void PrivilegedTrash::settle(const Entry& intent) const {
         case Event::puttingBack: {
             if (staged) {
                 UniqueFd folder = openOldFolder();
-                if (folder.valid() && platform::renameNoReplace(
-                                          trash.staging.get(), name.c_str(), folder.get(), old.name.c_str())) {
+                if (folder.valid() &&
+                    platform::renameNoReplace(trash.staging.get(), name.c_str(), folder.get(), old.name.c_str())) {
                     dropInfo();
                     (void)parts_.record.append(closing(intent, Event::restored));
-                } else if (platform::renameNoReplace(trash.staging.get(), name.c_str(),
-                                                                         trash.files.get(), name.c_str())) {
+                } else if (platform::renameNoReplace(trash.staging.get(), name.c_str(), trash.files.get(),
+                                                     name.c_str())) {
                     (void)parts_.record.append(closing(intent, Event::abandoned));
                 }
                 return;
@@ -583,8 +579,8 @@ void PrivilegedTrash::settle(const Entry& intent) const {
                 if (removeTree(trash.staging.get(), name, 0)) {
                     dropInfo();
                     (void)parts_.record.append(closing(intent, Event::erased));
-                } else if (platform::renameNoReplace(trash.staging.get(), name.c_str(),
-                                                                         trash.files.get(), name.c_str())) {
+                } else if (platform::renameNoReplace(trash.staging.get(), name.c_str(), trash.files.get(),
+                                                     name.c_str())) {
                     (void)parts_.record.append(closing(intent, Event::abandoned));
                 }
                 return;
