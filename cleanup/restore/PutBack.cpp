@@ -68,7 +68,7 @@ PutBackOutcome PutBack::restoreItem(const TrashedItem& item, std::optional<suppo
     const platform::UniqueFd trashFolder = std::move(*opened);
 
     auto stamp = platform::stampAt(trashFolder.get(), trashName.c_str());
-    if (!stamp) return stamp.error().code == ENOENT ? PutBackOutcome::goneFromTrash : PutBackOutcome::failed;
+    if (!stamp) return stamp.error().isMissing() ? PutBackOutcome::goneFromTrash : PutBackOutcome::failed;
     if (!isRecordedObject(*stamp, RecordedObject{item.identity, trashedAt})) return PutBackOutcome::replacedInTrash;
 
     if (platform::statusAtPath(path)) return PutBackOutcome::occupied;
@@ -94,7 +94,7 @@ PutBackOutcome PutBack::restoreItem(const TrashedItem& item, std::optional<suppo
         return PutBackOutcome::restored;
     }
     if (renamed.error().alreadyExists()) return PutBackOutcome::occupied;
-    if (renamed.error().code == ENOENT) return PutBackOutcome::goneFromTrash;
+    if (renamed.error().isMissing()) return PutBackOutcome::goneFromTrash;
     return PutBackOutcome::failed;
 }
 
