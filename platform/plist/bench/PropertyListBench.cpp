@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "platform/plist/BinaryPlistWriter.h"
@@ -80,19 +81,27 @@ void BM_ParsePropertyList(benchmark::State& state) {
 }
 BENCHMARK(BM_ParsePropertyList)->Unit(benchmark::kMillisecond);
 
-/// The sizes read out of the value model.
-std::map<std::string, std::uint64_t> modelSizes(const platform::PlistValue& dictionary) {
+/// The sizes taken out of the value model as the growth baselines take them: keys moved, the
+/// emptied entries freed together at the end.
+std::map<std::string, std::uint64_t> modelSizes(platform::PlistValue& dictionary) {
+    auto& entries = std::get<platform::PlistDictionary>(dictionary.value);
     std::map<std::string, std::uint64_t> sizes;
-    for (const auto& [path, value] : *dictionary.dictionary())
-        sizes.emplace_hint(sizes.end(), path, value.integer() ? static_cast<std::uint64_t>(*value.integer()) : 0);
+    std::vector<platform::PlistDictionary::node_type> emptied;
+    emptied.reserve(entries.size());
+    while (!entries.empty()) {
+        auto entry = entries.extract(entries.begin());
+        const auto* size = entry.mapped().integer();
+        sizes.emplace_hint(sizes.end(), std::move(entry.key()), size ? static_cast<std::uint64_t>(*size) : 0);
+        emptied.push_back(std::move(entry));
+    }
     return sizes;
 }
 
 void BM_PropertyListToSizes(benchmark::State& state) {
     std::size_t count = 0;
     for (auto _ : state) {
-        const auto root = platform::parsePropertyList(sizesList());
-        const auto& top = *root->dictionary();
+        auto root = platform::parsePropertyList(sizesList());
+        auto& top = std::get<platform::PlistDictionary>(root->value);
         const auto allocated = modelSizes(top.find("allocated")->second);
         const auto logical = modelSizes(top.find("logical")->second);
         count = allocated.size() + logical.size();
