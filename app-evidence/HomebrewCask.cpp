@@ -1,7 +1,6 @@
 #include "app-evidence/HomebrewCask.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <set>
 #include <unordered_set>
 
@@ -163,7 +162,7 @@ support::Result<CaskData, CaskLoadError> CaskData::load(const std::optional<std:
             CaskLoadError{CaskLoadError::Kind::noSuchFile, "The file couldn't be opened because it doesn't exist."});
     auto text = platform::readFile(path->string(), {.limit = caskDataReadLimit});
     if (!text && text.error().operation == "open") {
-        const bool missing = text.error().code == ENOENT || text.error().code == ENOTDIR;
+        const bool missing = text.error().isMissing();
         return support::unexpected(
             CaskLoadError{missing ? CaskLoadError::Kind::noSuchFile : CaskLoadError::Kind::readFailed,
                           "The file \"" + path->filename().string() + "\" couldn't be opened" +

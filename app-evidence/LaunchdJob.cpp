@@ -54,7 +54,9 @@ bool LaunchdJob::belongsTo(const AppIdentity& app) const {
 bool LaunchdJob::programIsMissing(const std::string& root) const {
     if (!program || !program->starts_with("/")) return false;
     const std::string path = root == "/" ? *program : root + *program;
-    return platform::errorCode(platform::statusAtPath(path)) == ENOENT;
+    // Only a name that is not there: a file where a folder of the path belongs is something.
+    auto status = platform::statusAtPath(path);
+    return !status && status.error().code == ENOENT;
 }
 
 std::vector<std::string> stringArrayField(const support::json::Json& object, std::string_view key) {

@@ -8,7 +8,7 @@
 
 #include "app-evidence/DesktopEntry.h"
 #include "platform/fsops/FileOps.h"
-#include "platform/paths/PathCalls.h"
+#include "platform/paths/FolderNames.h"
 
 namespace app_evidence {
 

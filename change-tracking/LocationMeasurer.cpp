@@ -74,7 +74,7 @@ std::optional<RuleWalk::Folder> RuleWalk::visit(const scanner::FolderWalkEntry& 
     return std::nullopt;
 }
 
-void RuleWalk::unreadableFolder(const Folder& folder, const std::string& path, Reason, int) {
+void RuleWalk::unreadableFolder(const Folder& folder, const std::string& path, Reason, const platform::SystemError&) {
     noteUnreadable(folder.cursor, folder.item, path);
 }
 

@@ -51,7 +51,7 @@ public:
     std::optional<Folder> visit(const scanner::FolderWalkEntry& entry, const Folder& parent,
                                 const std::string& parentPath);
     void unreadableFolder(const Folder& folder, const std::string& path, node_model::ScanIssue::Reason reason,
-                          int error);
+                          const platform::SystemError& error);
 
     /// Starts the items with a match of the root itself; returns the root's item.
     std::optional<std::size_t> addRootItem(std::int64_t rule);

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cerrno>
 #include <set>
 
 #include "change-tracking/SizeRecord.h"
@@ -83,7 +82,7 @@ SizeRecord SizeRecord::initFromScan(const node_model::DiskScan& scan, const rule
         if (issue.node.value >= scan.tree.count()) continue;
         std::string path = scan.tree.path(issue.node);
         if (issue.reason == Reason::hiddenOrRemoved) {
-            if (platform::errorCode(platform::statusAtPath(path)) == ENOENT) continue;
+            if (auto status = platform::statusAtPath(path); !status && status.error().isMissing()) continue;
         }
         unreadableFolders.push_back(path);
         auto step = matcher.cursorForPath(path);

@@ -30,7 +30,7 @@ std::optional<CleanupProblem> openParentFolder(std::string_view path, const Fold
     std::string parent = support::deletingLastPathComponent(path);
     if (!path.starts_with('/') || name.empty() || name == "/" || parent == path) return CleanupProblem::protected_;
     auto folder = platform::openFolderRefusingLinks(parent);
-    if (!folder) return cleanupProblemFromErrno(folder.error().code);
+    if (!folder) return cleanupProblemOf(folder.error());
     return body(folder->get(), name);
 }
 
@@ -77,7 +77,7 @@ bool Preflight::changedRecently(int folder, const std::string& name, std::int64_
 std::optional<CleanupProblem> Preflight::checkInFolder(const TrashTarget& target, int folder, const std::string& name,
                                                        support::Date now, std::int64_t childLimit, double window) {
     auto found = platform::statusAt(folder, name.c_str());
-    if (!found) return cleanupProblemFromErrno(found.error().code);
+    if (!found) return cleanupProblemOf(found.error());
     const platform::ItemStatus& status = *found;
     if (nodeKind(status) != target.kind) return CleanupProblem::changed;
     bool isCloudItem = target.conditions && platform::isUbiquitousItem(target.path);
@@ -108,7 +108,7 @@ std::optional<CleanupProblem> Preflight::checkTarget(const TrashTarget& target, 
         if (auto problem = checkInFolder(target, folder, name, now, childLimit, recentChangeWindow)) return problem;
         if (!checksTrashFolder) return std::nullopt;
         auto status = platform::statusAt(folder, name.c_str());
-        if (!status) return cleanupProblemFromErrno(status.error().code);
+        if (!status) return cleanupProblemOf(status.error());
         const std::string parent = support::deletingLastPathComponent(target.path);
         if (auto failure = platform::trashFolderProblem(static_cast<dev_t>(status->device), parent)) {
             if (reason) *reason = "No Trash folder on its volume can take it: " + platform::describe(*failure) + ".";

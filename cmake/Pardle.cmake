@@ -15,8 +15,119 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   list(APPEND PARDLE_STRICT_WARNING_FLAGS "SHELL:-Wno-sign-conversion")
 endif()
 
+# Each library target exports its own headers only, so a source includes a header of another module
+# only when its target links that module (PUBLIC when its headers use it, PRIVATE otherwise), and the
+# build holds the dependency graph the architecture page draws. A header is still included by its
+# project-relative path, "<folder>/<Header>.h": the target's export folder,
+# <build>/include/<target>/, holds a symbolic link to each of its headers at that path, made when
+# the project is configured, and is the target's one include path. A target's headers are those of
+# the folders of its sources, not of the folders below them (platform's are platform/*.h, not
+# platform/files/*.h, which are platform-files'). Where two targets share a folder (visualizer/),
+# each takes the headers named after its sources and the first the folder's CMakeLists.txt creates
+# (visualizer-core, which the other links) takes the rest, the headers without a source. The
+# folders are globbed at each build, so a new header configures the project again.
+# The test kits (the headers of the tests/, testing/ and bench/ folders, and fuzz/'s) are in one
+# export folder of their own, <build>/include/test-kits/, that only the test, benchmark and fuzz
+# programs include (pardle_test_kits); a testing/ folder with sources of a library target
+# (app-evidence/testing, the target app-evidence-testing) is that target's.
+# The compiler names a header by the path it opened: a warning in a header names the link
+# (include/<target>/<folder>/<Header>.h in the build folder, with the project-relative path at its
+# end). Debug information and __FILE__ name the real file, as before: each export folder maps back
+# to the project root (-ffile-prefix-map), by its absolute path, and by the path relative to the
+# build folder that the compiler cache passes where the build folder is inside the checkout. (The
+# cache does not hash the maps, so clones of the project still share what they compile.)
+set(PARDLE_EXPORT_ROOT ${PROJECT_BINARY_DIR}/include)
+file(RELATIVE_PATH PARDLE_BUILD_TO_SOURCE ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+string(REGEX REPLACE "/$" "" PARDLE_BUILD_TO_SOURCE "${PARDLE_BUILD_TO_SOURCE}")
+if(PARDLE_BUILD_TO_SOURCE STREQUAL "")
+  set(PARDLE_BUILD_TO_SOURCE .)
+endif()
+
+# _pardle_map_export_folder(<target> <folder> <PUBLIC|PRIVATE>): names its headers by their real path.
+function(_pardle_map_export_folder target folder scope)
+  file(RELATIVE_PATH relative ${PROJECT_BINARY_DIR} ${folder})
+  target_compile_options(${target} ${scope} -ffile-prefix-map=${folder}/=${PROJECT_SOURCE_DIR}/
+                         -ffile-prefix-map=${relative}/=${PARDLE_BUILD_TO_SOURCE}/)
+endfunction()
+
+function(_pardle_link_header header root)
+  file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${header})
+  get_filename_component(folder ${root}/${relative} DIRECTORY)
+  file(MAKE_DIRECTORY ${folder})
+  file(CREATE_LINK ${header} ${root}/${relative} SYMBOLIC)
+endfunction()
+
+# _pardle_export_headers(<target> <sources...>): the export folder of a library target.
+function(_pardle_export_headers target)
+  set(root ${PARDLE_EXPORT_ROOT}/${target})
+  file(REMOVE_RECURSE ${root})
+  file(MAKE_DIRECTORY ${root})
+  set(folders)
+  foreach(source IN LISTS ARGN)
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    get_filename_component(folder ${path} DIRECTORY)
+    list(APPEND folders ${folder})
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  foreach(folder IN LISTS folders)
+    string(MAKE_C_IDENTIFIER "${folder}" key)
+    get_property(owner GLOBAL PROPERTY PARDLE_HEADER_FOLDER_${key})
+    file(GLOB headers CONFIGURE_DEPENDS ${folder}/*.h)
+    if(NOT owner)
+      # The folder's first target: all its headers.
+      set_property(GLOBAL PROPERTY PARDLE_HEADER_FOLDER_${key} ${target})
+      set_property(GLOBAL APPEND PROPERTY PARDLE_HEADER_FOLDERS ${folder})
+      foreach(header IN LISTS headers)
+        _pardle_link_header(${header} ${root})
+      endforeach()
+    else()
+      # A later target in the folder takes over the headers named after its sources.
+      foreach(source IN LISTS ARGN)
+        get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+        get_filename_component(source_folder ${path} DIRECTORY)
+        get_filename_component(base ${path} NAME_WE)
+        if(source_folder STREQUAL folder AND EXISTS ${folder}/${base}.h)
+          file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${folder}/${base}.h)
+          file(REMOVE ${PARDLE_EXPORT_ROOT}/${owner}/${relative})
+          _pardle_link_header(${folder}/${base}.h ${root})
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+  target_include_directories(${target} PUBLIC ${root})
+  _pardle_map_export_folder(${target} ${root} PUBLIC)
+endfunction()
+
+# pardle_test_kits(<target>...): a test, benchmark or fuzz program includes the test kits.
+function(pardle_test_kits)
+  foreach(target IN LISTS ARGN)
+    target_include_directories(${target} PRIVATE ${PARDLE_EXPORT_ROOT}/test-kits)
+    _pardle_map_export_folder(${target} ${PARDLE_EXPORT_ROOT}/test-kits PRIVATE)
+  endforeach()
+endfunction()
+
+# pardle_export_test_kits(<module folder>...): the test kits' export folder, made once all the
+# library targets are (a testing/ folder a library target exports is not a kit).
+function(pardle_export_test_kits)
+  set(root ${PARDLE_EXPORT_ROOT}/test-kits)
+  file(REMOVE_RECURSE ${root})
+  file(MAKE_DIRECTORY ${root})
+  get_property(exported GLOBAL PROPERTY PARDLE_HEADER_FOLDERS)
+  foreach(module IN LISTS ARGN)
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${module}/*.h)
+    foreach(header IN LISTS headers)
+      file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${header})
+      get_filename_component(folder ${header} DIRECTORY)
+      if((relative MATCHES "(^|/)(tests|testing|bench)/" OR relative MATCHES "^fuzz/")
+         AND NOT folder IN_LIST exported)
+        _pardle_link_header(${header} ${root})
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 # pardle_module(<target> SOURCES ... [PUBLIC ...] [PRIVATE ...])
-#   A library target whose headers are included as "<folder>/<Header>.h" from the project root.
+#   A library target whose headers are included as "<folder>/<Header>.h" (see above).
 #   PUBLIC: what its headers use (their users get it too); PRIVATE: what only its sources use.
 function(pardle_module target)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC;PRIVATE;DEPS" ${ARGN})
@@ -29,7 +140,7 @@ function(pardle_module target)
     message(FATAL_ERROR "pardle_module(${target}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
   endif()
   add_library(${target} STATIC ${ARG_SOURCES})
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  _pardle_export_headers(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
   pardle_uses_qt(uses_qt ${ARG_PUBLIC} ${ARG_PRIVATE})
   pardle_uses_qt(exports_qt ${ARG_PUBLIC})
@@ -81,6 +192,7 @@ function(pardle_tests name)
   cmake_parse_arguments(ARG "SANITIZE;THREADS" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  pardle_test_kits(${name})
   pardle_uses_qt(uses_qt ${ARG_DEPS})
   pardle_precompile_tests(${name} ${uses_qt})
   # One label only: a list would not survive test discovery's property writing.
@@ -109,5 +221,6 @@ function(pardle_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  pardle_test_kits(${name})
   set_property(GLOBAL APPEND PROPERTY PARDLE_BENCHMARKS ${name})
 endfunction()

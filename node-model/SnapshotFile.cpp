@@ -4,7 +4,6 @@
 #include <array>
 #include <atomic>
 #include <bit>
-#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -290,7 +289,7 @@ std::string SnapshotFile::Error::description() const {
         }
         std::string operator()(const Corrupt& e) const { return "The snapshot file is damaged (" + e.detail + ")."; }
         std::string operator()(const FileAccess& e) const {
-            return "Couldn't " + e.operation + " the snapshot: " + platform::errnoText(e.code) + ".";
+            return "Couldn't " + e.operation + " the snapshot: " + platform::errnoText(e.reason.code) + ".";
         }
         std::string operator()(const NotASnapshot&) const { return "The file isn't a scan snapshot."; }
         std::string operator()(const Truncated&) const { return "The snapshot file is incomplete."; }
@@ -316,9 +315,9 @@ support::Result<void, SnapshotFile::WriteError> writeSnapshot(const DiskScan& sc
                                          },
                                          {.permissions = 0644, .calls = &system, .beforeReplacing = {}});
     if (!written) {
-        const auto& error = written.error();
-        const char* operation = error.operation == "open" ? "create" : "save";
-        return support::unexpected(SnapshotFile::WriteError{SnapshotFile::Error::fileAccess(operation, error.code)});
+        const char* operation = written.error().operation == "open" ? "create" : "save";
+        return support::unexpected(
+            SnapshotFile::WriteError{SnapshotFile::Error::fileAccess(operation, std::move(written).error())});
     }
     return {};
 }
@@ -337,10 +336,10 @@ support::Result<DiskScan, SnapshotFile::Error> SnapshotFile::read(const std::str
     // Never waits on what is there (a pipe opened for reading waits for a writer) and never
     // follows a link: only a regular file is a snapshot.
     auto opened = platform::openFileAt(platform::workingFolder, path.c_str());
-    if (!opened) return fail(Error::fileAccess("open", opened.error().code));
+    if (!opened) return fail(Error::fileAccess("open", std::move(opened).error()));
     platform::UniqueFd file = std::move(opened).value();
     const auto status = platform::statusOf(file.get());
-    if (!status) return fail(Error::fileAccess("read", status.error().code));
+    if (!status) return fail(Error::fileAccess("read", {status.error().operation, path, status.error().code}));
     if (status->type != platform::ItemStatus::Type::regular) return fail(Error::notASnapshot());
     const std::uint64_t fileSize = status->size > 0 ? static_cast<std::uint64_t>(status->size) : 0;
     if (fileSize < headerSize) return fail(Error::notASnapshot());

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "node-model/DiskScan.h"
+#include "platform/SystemError.h"
 #include "support/Json.h"
 #include "support/Result.h"
 
@@ -24,9 +25,10 @@ struct SnapshotFile {
             std::string detail;  ///< what is damaged
             friend bool operator==(const Corrupt&, const Corrupt&) = default;
         };
+        /// The file could not be made, written, opened or read.
         struct FileAccess {
-            std::string operation;  ///< "create", "save", "open" or "read"
-            std::int32_t code;      ///< errno
+            std::string operation;         ///< what the user reads: "create", "save", "open" or "read"
+            platform::SystemError reason;  ///< the call that failed, the file it was about and the errno
             friend bool operator==(const FileAccess&, const FileAccess&) = default;
         };
         struct NotASnapshot {
@@ -40,8 +42,8 @@ struct SnapshotFile {
 
         static Error unsupportedVersion(std::uint32_t version) { return {UnsupportedVersion{version}}; }
         static Error corrupt(std::string detail) { return {Corrupt{std::move(detail)}}; }
-        static Error fileAccess(std::string operation, std::int32_t code) {
-            return {FileAccess{std::move(operation), code}};
+        static Error fileAccess(std::string operation, platform::SystemError reason) {
+            return {FileAccess{std::move(operation), std::move(reason)}};
         }
         static Error notASnapshot() { return {NotASnapshot{}}; }
         static Error truncated() { return {Truncated{}}; }

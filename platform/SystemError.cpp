@@ -42,4 +42,16 @@ SystemError SystemError::fromErrno(std::string operation, std::string path) {
     return SystemError{std::move(operation), std::move(path), code};
 }
 
+bool SystemError::isMissing() const noexcept {
+    return code == ENOENT || code == ENOTDIR;
+}
+
+bool SystemError::isPermissionDenied() const noexcept {
+    return code == EPERM || code == EACCES;
+}
+
+bool SystemError::alreadyExists() const noexcept {
+    return code == EEXIST;
+}
+
 }  // namespace platform

@@ -21,16 +21,18 @@ struct SystemError {
     /// The error of `operation` on `path` from the current errno.
     static SystemError fromErrno(std::string operation, std::string path = {});
 
+    /// Whether nothing is at the path: no such name (ENOENT), or a file where a folder of the path
+    /// belongs (ENOTDIR).
+    bool isMissing() const noexcept;
+    /// Whether the system did not allow the call (EPERM, EACCES).
+    bool isPermissionDenied() const noexcept;
+    /// Whether the name to be made is taken already (EEXIST).
+    bool alreadyExists() const noexcept;
+
     friend bool operator==(const SystemError&, const SystemError&) = default;
 };
 
 /// The system's description of an errno ("No such file or directory"), or "error N" for an unknown one.
 std::string errnoText(int code);
-
-/// The errno of a failed result, 0 for a success: for code that decides by the errno alone.
-template <class T, class E>
-int errorCode(const support::Result<T, E>& result) {
-    return result ? 0 : result.error().code;
-}
 
 }  // namespace platform

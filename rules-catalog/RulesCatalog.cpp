@@ -1,7 +1,6 @@
 #include "rules-catalog/RulesCatalog.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -72,7 +71,8 @@ const fs::path& resourceBundle() {
 
 support::Result<std::vector<fs::path>, FileSystemError> ruleFilePaths(const fs::path& bundle) {
     fs::path folder = bundle / "rules";
-    if (platform::errorCode(platform::statusAtPath(folder)) == ENOENT) return std::vector<fs::path>{};
+    if (auto status = platform::statusAtPath(folder); !status && status.error().isMissing())
+        return std::vector<fs::path>{};
     std::error_code error;
     fs::directory_iterator it(folder, error);
     if (error) return support::unexpected(FileSystemError{folder.string() + ": " + error.message()});

@@ -7,9 +7,9 @@
 // A visitor provides:
 //   using Folder = ...;  // its value per folder
 //   std::optional<Folder> visit(const FolderWalkEntry&, const Folder& parent, const std::string& parentPath);
-//   void unreadableFolder(const Folder&, const std::string& path, node_model::ScanIssue::Reason, int error);
+//   void unreadableFolder(const Folder&, const std::string& path, node_model::ScanIssue::Reason,
+//                         const platform::SystemError&);
 
-#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -114,7 +114,10 @@ support::Result<void, ScanError> FolderWalk::walk(const std::string& rootPath, t
                 frame.pending.emplace_back(std::string(e.name), std::move(*result));
         });
         ++directoriesRead_;
-        if (!read) visitor.unreadableFolder(frame.value, frame.path, IssueReason::readError, read.error().code);
+        if (!read) {
+            const platform::SystemError error{read.error().operation, frame.path, read.error().code};
+            visitor.unreadableFolder(frame.value, frame.path, IssueReason::readError, error);
+        }
         stack.push_back(std::move(frame));
         return true;
     };
@@ -130,18 +133,13 @@ support::Result<void, ScanError> FolderWalk::walk(const std::string& rootPath, t
         std::string path = childPath(top.path, support::repairedUTF8(rawName));
         auto opened = platform::openSubfolder(top.descriptor.get(), rawName.c_str());
         if (!opened) {
-            int e = opened.error().code;
-            IssueReason reason = IssueReason::readError;
-            if (e == EXDEV) {
-                reason = IssueReason::mountPoint;  // mounted since it was listed
-            } else if (e == EPERM || e == EACCES) {
-                reason = IssueReason::permissionDenied;
-            } else if (e == ENOENT) {
+            const IssueReason reason = unopenedFolderReason(opened.error());
+            if (reason == IssueReason::hiddenOrRemoved) {
                 auto status = platform::statusAt(top.descriptor.get(), rawName.c_str());
-                if (!status && status.error().code == ENOENT) continue;  // vanished since it was listed
-                reason = IssueReason::hiddenOrRemoved;
+                if (!status && status.error().isMissing()) continue;  // vanished since it was listed
             }
-            visitor.unreadableFolder(value, path, reason, e);
+            const platform::SystemError error{opened.error().operation, path, opened.error().code};
+            visitor.unreadableFolder(value, path, reason, error);
             continue;
         }
         Folder childValue = std::move(value);

@@ -25,7 +25,14 @@ int ScanOptions::effectiveThreadCount() const {
 }
 
 bool ScanError::permissionDenied() const noexcept {
-    return kind == Case::cannotOpen && (error.code == EPERM || error.code == EACCES);
+    return kind == Case::cannotOpen && error.isPermissionDenied();
+}
+
+Reason unopenedFolderReason(const platform::SystemError& error) noexcept {
+    if (error.code == EXDEV) return Reason::mountPoint;
+    if (error.isPermissionDenied()) return Reason::permissionDenied;
+    if (error.code == ENOENT) return Reason::hiddenOrRemoved;
+    return Reason::readError;
 }
 
 std::string ScanError::message() const {

@@ -68,6 +68,11 @@ struct ScanError {
     }
 };
 
+/// Why a listed folder that could not be opened is not in the scan: it became a mount point since it
+/// was listed (EXDEV), the system did not allow it, it is gone or hidden (ENOENT), or it could not
+/// be read.
+node_model::ScanIssue::Reason unopenedFolderReason(const platform::SystemError& error) noexcept;
+
 struct Firmlink {
     std::string systemPath;
     std::string dataVolumePath;

@@ -1,7 +1,6 @@
 #include "scanner/Walker.h"
 
 #include <algorithm>
-#include <cerrno>
 
 #include "platform/files/FileCalls.h"
 #include "support/Unicode.h"
@@ -82,9 +81,11 @@ void Walker::recordNotEntered(NodeID node, Reason reason) {
 }
 
 void Walker::recordFolderError(NodeID node, const platform::SystemError& error) {
-    Reason reason = (error.code == EPERM || error.code == EACCES) ? Reason::permissionDenied
-                    : error.code == ENOENT                        ? Reason::hiddenOrRemoved
-                                                                  : Reason::readError;
+    const Reason reason = unopenedFolderReason(error);
+    if (reason == Reason::mountPoint) {
+        recordNotEntered(node, reason);
+        return;
+    }
     std::lock_guard lock(treeLock_);
     tree_.table.addFlags(NodeFlags::unreadable, node);
     tree_.issues.push_back({node, reason, error.code});
@@ -107,14 +108,10 @@ std::optional<platform::UniqueFd> Walker::openFolder(const DirectoryJob& job) {
         return std::move(opened).value();
     }
     // The listing said the folder is on the scan's file system; a folder that became a mount
-    // point since is refused by the open itself (EXDEV), so no status is needed.
+    // point since is refused by the open itself, so no status is needed.
     auto opened = platform::openSubfolder(job.parent->descriptor(), job.rawName.c_str());
     if (!opened) {
-        if (opened.error().code == EXDEV) {
-            recordNotEntered(job.node, Reason::mountPoint);
-        } else {
-            recordFolderError(job.node, opened.error());
-        }
+        recordFolderError(job.node, opened.error());
         return std::nullopt;
     }
     return std::move(opened).value();

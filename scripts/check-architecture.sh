@@ -7,6 +7,8 @@
 #      platform layers that wrap the desktop's services include Qt headers.
 #   3. The platform boundary: only platform/ includes system headers (scripts/check-platform-boundary.sh,
 #      with its list of the files still to move).
+#   4. Each target exports only its own headers (cmake/Pardle.cmake), so the build holds the target
+#      graph: no CMake file puts the project root, or a folder of sources, on an include path.
 #   scripts/check-architecture.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -66,5 +68,14 @@ done < <(checked '*.cpp' '*.h' | xargs -r grep -l -E "$qt_pattern" || true)
 # ---- 3. the platform boundary ----
 
 bash scripts/check-platform-boundary.sh || status=1
+
+# ---- 4. include paths ----
+
+source_dir='include_directories\s*\([^)]*\$\{(PROJECT_SOURCE_DIR|CMAKE_SOURCE_DIR|CMAKE_CURRENT_SOURCE_DIR|CMAKE_CURRENT_LIST_DIR)\}'
+if git ls-files 'CMakeLists.txt' '*/CMakeLists.txt' '*.cmake' | xargs -r grep -n -E "$source_dir" >&2; then
+  echo "architecture: an include path above names a folder of sources; a target reaches other headers" \
+    "by linking their target (cmake/Pardle.cmake)" >&2
+  status=1
+fi
 
 exit $status

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "platform/ReadFile.h"
-#include "platform/paths/PathCalls.h"
+#include "platform/paths/FolderNames.h"
 #include "support/Text.h"
 
 namespace system_monitor::files {

@@ -3,7 +3,7 @@
 #include "app-evidence/Hashing.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/machine/UserAccounts.h"
-#include "platform/paths/PathCalls.h"
+#include "platform/paths/FolderNames.h"
 
 namespace uninstaller {
 namespace {

@@ -18,7 +18,8 @@ struct Total {
         sizes.freeable += entry.sizes.freeable;
         return Folder{};
     }
-    void unreadableFolder(const Folder&, const std::string&, node_model::ScanIssue::Reason, int) {}
+    void unreadableFolder(const Folder&, const std::string&, node_model::ScanIssue::Reason,
+                          const platform::SystemError&) {}
 };
 
 std::uint64_t nonNegative(long long value) {

@@ -7,7 +7,7 @@
 #include "app-evidence/LinuxApps.h"
 #include "app-evidence/PropertyList.h"
 #include "cleanup/Preflight.h"
-#include "platform/paths/PathCalls.h"
+#include "platform/paths/FolderNames.h"
 
 namespace uninstaller {
 

@@ -1,7 +1,8 @@
 // The What Changed page's model and the growth baselines: rebuilding the page of a month of 60
 // records (bar 1 ms) and of two scans with 60 changed folders (bar 1 ms), classifying 10,000,000
-// nodes (bar 60 ms), the baseline of 100,000 nodes of 10 MB or more (bar 300 ms), and its
-// encoding and durable write (bar 200 ms).
+// nodes (bar 60 ms), the baseline of 100,000 nodes of 10 MB or more (bar 300 ms), its encoding
+// and durable write (bar 200 ms), its decoding, and a store's load of the baseline of a scan
+// recorded already (the current and the previous file read).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -129,6 +130,33 @@ void BM_EncodeAndWriteBaselineOf100000Nodes(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_EncodeAndWriteBaselineOf100000Nodes)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeBaselineOf100000Nodes(benchmark::State& state) {
+    const auto encoded = encodeGrowthBaseline(makeGrowthBaseline(hundredThousandBig(), support::Date{}));
+    std::size_t count = 0;
+    for (auto _ : state) {
+        const auto decoded = decodeGrowthBaseline(*encoded);
+        count = decoded ? decoded->allocated.size() : 0;
+    }
+    if (count < 100'000) state.SkipWithError("wrong count");
+}
+BENCHMARK(BM_DecodeBaselineOf100000Nodes)->Unit(benchmark::kMillisecond);
+
+void BM_LoadRecordedBaselineOf100000Nodes(benchmark::State& state) {
+    support::testing::TempFolder folder("pardle-growth-bench");
+    const GrowthStore store(folder.path());
+    auto older = makeGrowthBaseline(hundredThousandBig(), support::Date{100});
+    for (auto& [path, size] : older.allocated) size /= 2;
+    const auto newer = makeGrowthBaseline(hundredThousandBig(), support::Date{200});
+    if (!store.save(older) || !store.save(newer)) state.SkipWithError("save failed");
+    std::size_t count = 0;
+    for (auto _ : state) {
+        const auto loaded = store.loadBaseline(hundredThousandBig(), support::Date{200});
+        count = loaded ? loaded->allocated.size() : 0;
+    }
+    if (count < 100'000) state.SkipWithError("wrong count");
+}
+BENCHMARK(BM_LoadRecordedBaselineOf100000Nodes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,16 +1,14 @@
 #include "app/model/GrowthStore.h"
 
-#include <plist/plist.h>
-
 #include <cmath>
 #include <limits>
 #include <system_error>
+#include <variant>
 
 #include "platform/ReadFile.h"
 #include "platform/WriteFile.h"
 #include "platform/plist/BinaryPlistWriter.h"
-#include "platform/plist/PlistNesting.h"
-#include "platform/plist/PlistValues.h"
+#include "platform/plist/PropertyList.h"
 
 namespace app {
 
@@ -45,14 +43,26 @@ support::Date storedDate(support::Date date) {
     return support::Date{static_cast<double>(parts->first) + parts->second / 1e6};
 }
 
-std::optional<std::map<std::string, std::uint64_t>> sizesOf(plist_t node) {
-    if (!node || plist_get_node_type(node) != PLIST_DICT) return std::nullopt;
+/// The sizes of a dictionary, taken out of it (its paths moved, not copied); none when it is no
+/// dictionary or one of its values is no integer. The file keeps sizes as unsigned integers, which
+/// the property list hands over as 64-bit integers of the same bits.
+std::optional<std::map<std::string, std::uint64_t>> takeSizes(platform::PlistDictionary& root, std::string_view key) {
+    const auto found = root.find(key);
+    if (found == root.end()) return std::nullopt;
+    auto* entries = std::get_if<platform::PlistDictionary>(&found->second.value);
+    if (entries == nullptr) return std::nullopt;
     std::map<std::string, std::uint64_t> sizes;
-    for (const auto& [path, value] : platform::plistDictionaryEntries(node)) {
-        if (plist_get_node_type(value) != PLIST_UINT) return std::nullopt;
-        std::uint64_t size = 0;
-        plist_get_uint_val(value, &size);
-        sizes.emplace(path, size);
+    // The emptied entries are freed together at the end: freed one by one between the new entries
+    // they make the allocator sort its free lists over and over (half again the time).
+    std::vector<platform::PlistDictionary::node_type> emptied;
+    emptied.reserve(entries->size());
+    while (!entries->empty()) {
+        auto entry = entries->extract(entries->begin());
+        const std::int64_t* size = entry.mapped().integer();
+        if (size == nullptr) return std::nullopt;
+        // Both maps order their paths alike: each goes at the end.
+        sizes.emplace_hint(sizes.end(), std::move(entry.key()), static_cast<std::uint64_t>(*size));
+        emptied.push_back(std::move(entry));
     }
     return sizes;
 }
@@ -154,20 +164,18 @@ std::optional<std::string> encodeGrowthBaseline(const GrowthBaseline& baseline) 
 }
 
 std::optional<GrowthBaseline> decodeGrowthBaseline(std::string_view bytes) {
-    const auto root = platform::parsePlistBytes(bytes);
-    if (!root || plist_get_node_type(root.get()) != PLIST_DICT) return std::nullopt;
+    auto parsed = platform::parsePropertyList(bytes);
+    auto* root = parsed ? std::get_if<platform::PlistDictionary>(&parsed->value) : nullptr;
+    if (root == nullptr) return std::nullopt;
     GrowthBaseline baseline;
-    auto rootPath = platform::plistDictionaryString(root.get(), "rootPath");
+    auto rootPath = platform::plistStringOfKey(*parsed, "rootPath");
     if (!rootPath) return std::nullopt;
     baseline.rootPath = std::move(*rootPath);
-    plist_t date = plist_dict_get_item(root.get(), "date");
-    if (!date || plist_get_node_type(date) != PLIST_DATE) return std::nullopt;
-    std::int32_t seconds = 0;
-    std::int32_t micros = 0;
-    plist_get_date_val(date, &seconds, &micros);
-    baseline.date = support::Date{static_cast<double>(seconds) + micros / 1e6};
-    auto allocated = sizesOf(plist_dict_get_item(root.get(), "allocated"));
-    auto logical = sizesOf(plist_dict_get_item(root.get(), "logical"));
+    const auto date = root->find("date");
+    if (date == root->end() || date->second.date() == nullptr) return std::nullopt;
+    baseline.date = support::Date{date->second.date()->sinceReferenceDate};
+    auto allocated = takeSizes(*root, "allocated");
+    auto logical = takeSizes(*root, "logical");
     if (!allocated || !logical) return std::nullopt;
     baseline.allocated = std::move(*allocated);
     baseline.logical = std::move(*logical);

@@ -1,7 +1,8 @@
 #include "app/model/SnapshotStore.h"
 
-#include <cerrno>
 #include <system_error>
+
+#include "platform/fsops/FileOps.h"
 
 namespace app {
 
@@ -23,13 +24,8 @@ std::string SnapshotStoreError::description() const {
 }
 
 support::Result<void, SnapshotStoreError> SnapshotStore::save(const node_model::DiskScan& scan) const {
-    std::error_code ec;
-    std::filesystem::create_directories(directory, ec);
-    if (ec || !std::filesystem::is_directory(directory)) {
-        const int code = ec ? ec.value() : ENOTDIR;
-        return support::unexpected(
-            SnapshotStoreError{FolderError{platform::SystemError{"mkdir", directory.string(), code}}});
-    }
+    if (auto made = platform::makeFolders(directory.string()); !made)
+        return support::unexpected(SnapshotStoreError{FolderError{std::move(made).error()}});
     auto written = node_model::SnapshotFile::write(scan, fileURL().string());
     if (!written) {
         return support::unexpected(

@@ -68,7 +68,7 @@ PutBackOutcome PutBack::restoreItem(const TrashedItem& item, std::optional<suppo
     const platform::UniqueFd trashFolder = std::move(*opened);
 
     auto stamp = platform::stampAt(trashFolder.get(), trashName.c_str());
-    if (!stamp) return stamp.error().code == ENOENT ? PutBackOutcome::goneFromTrash : PutBackOutcome::failed;
+    if (!stamp) return stamp.error().isMissing() ? PutBackOutcome::goneFromTrash : PutBackOutcome::failed;
     if (!isRecordedObject(*stamp, RecordedObject{item.identity, trashedAt})) return PutBackOutcome::replacedInTrash;
 
     if (platform::statusAtPath(path)) return PutBackOutcome::occupied;
@@ -88,14 +88,13 @@ PutBackOutcome PutBack::restoreItem(const TrashedItem& item, std::optional<suppo
         return PutBackOutcome::failed;
     }
 
-    const int error = platform::errorCode(
-        platform::renameNoReplace(trashFolder.get(), trashName.c_str(), parent->get(), name.c_str()));
-    if (error == 0) {
+    const auto renamed = platform::renameNoReplace(trashFolder.get(), trashName.c_str(), parent->get(), name.c_str());
+    if (renamed) {
         removeTrashInfo(trashPath);
         return PutBackOutcome::restored;
     }
-    if (error == EEXIST) return PutBackOutcome::occupied;
-    if (error == ENOENT) return PutBackOutcome::goneFromTrash;
+    if (renamed.error().alreadyExists()) return PutBackOutcome::occupied;
+    if (renamed.error().isMissing()) return PutBackOutcome::goneFromTrash;
     return PutBackOutcome::failed;
 }
 

@@ -144,7 +144,7 @@ UserTrash::RemovedContents UserTrash::removeContents(const std::string& folder,
                 record.compare(record.size() - suffix.size(), suffix.size(), suffix) != 0)
                 continue;
             std::string item = record.substr(0, record.size() - suffix.size());
-            if (platform::errorCode(platform::statusAt(files.get(), item.c_str())) == ENOENT)
+            if (auto status = platform::statusAt(files.get(), item.c_str()); !status && status.error().isMissing())
                 (void)platform::removeEntryAt(info.get(), record.c_str());
         }
     }

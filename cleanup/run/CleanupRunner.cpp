@@ -73,8 +73,7 @@ TrashAttempt moveAndLog(const TrashTarget& target, const std::string& ruleID, Jo
     }
     if (!moved) {
         const auto& error = moved.error();
-        return skip(writer,
-                    skippedFor(target, ruleID, cleanupProblemFromErrno(error.system.code), error.description()));
+        return skip(writer, skippedFor(target, ruleID, cleanupProblemOf(error.system), error.description()));
     }
     return settleTrashed(writer, TrashedItem{target.path, target.logicalPath, *moved, ruleID, target.sizes.allocated,
                                              target.sizes.logical, identity, std::nullopt});
@@ -93,7 +92,7 @@ TrashAttempt trashItem(const Preflight& preflight, const TrashTarget& target, co
     // The parent stays open from the last check to the move, so the entry checked is the entry moved
     // even when a folder of the path is swapped meanwhile.
     auto opened = platform::openFolderNoSymlinks(parentPath);
-    if (!opened) return skip(writer, skippedFor(target, ruleID, cleanupProblemFromErrno(opened.error().code)));
+    if (!opened) return skip(writer, skippedFor(target, ruleID, cleanupProblemOf(opened.error())));
     const platform::UniqueFd parent = std::move(opened).value();
     auto problem =
         Preflight::checkInFolder(target, parent.get(), name, now, preflight.childLimit, preflight.recentChangeWindow);

@@ -44,8 +44,8 @@ std::optional<CleanupProblem> cleanupProblemFromString(std::string_view text) no
     return support::enumFromString<CleanupProblem>(allCleanupProblems, text);
 }
 
-CleanupProblem cleanupProblemFromErrno(int error) noexcept {
-    switch (error) {
+CleanupProblem cleanupProblemOf(const platform::SystemError& error) noexcept {
+    switch (error.code) {
         case EPERM:
             return CleanupProblem::notAllowed;
         case ENOENT:

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/SystemError.h"
 #include "support/Json.h"
 
 namespace cleanup {
@@ -43,7 +44,7 @@ std::optional<CleanupProblem> cleanupProblemFromString(std::string_view text) no
 
 /// The problem a failed system call stands for, by the errno symbols of this system: EPERM
 /// notAllowed, ENOENT and ENOTDIR missing, EACCES needsAdministrator, ELOOP changed, else failed.
-CleanupProblem cleanupProblemFromErrno(int error) noexcept;
+CleanupProblem cleanupProblemOf(const platform::SystemError& error) noexcept;
 
 /// JSON: the bare string value; any other string (or a non-string) is a decoding error.
 void to_json(support::json::Json& json, CleanupProblem problem);

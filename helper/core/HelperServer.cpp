@@ -128,8 +128,8 @@ void HelperServer::acceptWaiting() {
     for (int i = 0; i < 64; ++i) {
         auto accepted = listener_.acceptWaiting();
         if (!accepted) {
-            const int code = accepted.error().code;
-            if (code == EMFILE || code == ENFILE || code == ENOBUFS || code == ENOMEM) {
+            const platform::SystemError& error = accepted.error();
+            if (error.code == EMFILE || error.code == ENFILE || error.code == ENOBUFS || error.code == ENOMEM) {
                 // Out of descriptors: the oldest idle connection makes room; with none idle the
                 // socket waits (its clients stay queued) until a connection ends.
                 std::lock_guard lock(mutex_);
@@ -139,7 +139,7 @@ void HelperServer::acceptWaiting() {
                 waitingForDescriptors_ = true;
                 return;
             }
-            if (!stop_.stop_requested()) options_.logger->error("Couldn't accept a connection: {}", code);
+            if (!stop_.stop_requested()) options_.logger->error("Couldn't accept a connection: {}", error.code);
             return;
         }
         if (!*accepted) return;

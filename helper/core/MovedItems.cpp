@@ -29,8 +29,9 @@ constexpr std::array<std::pair<Event, std::string_view>, 7> eventNames{{
     {Event::abandoned, "abandoned"},
 }};
 
-support::Result<void, MovedItems::RecordError> failure(const char* step, int error) {
-    return support::unexpected(MovedItems::RecordError{{step, {}, error}});
+/// The journal's failed `step`, for the reason of the platform's error.
+support::Result<void, MovedItems::RecordError> failure(const char* step, const platform::SystemError& error) {
+    return support::unexpected(MovedItems::RecordError{{step, {}, error.code}});
 }
 
 /// Forces the folder's entries (a new name in it) to the disk.
@@ -90,14 +91,14 @@ support::Result<void, MovedItems::RecordError> MovedItems::prepareFolder() const
     if (auto made = platform::makeFolderAt(platform::workingFolder, folder_.c_str(), 0700)) {
         syncFolder(support::deletingLastPathComponent(folder_).empty() ? "/"
                                                                        : support::deletingLastPathComponent(folder_));
-    } else if (made.error().code != EEXIST) {
-        return failure("mkdir", made.error().code);
+    } else if (!made.error().alreadyExists()) {
+        return failure("mkdir", made.error());
     }
     auto status = platform::statusAt(platform::workingFolder, folder_.c_str());
-    if (!status) return failure("lstat", status.error().code);
+    if (!status) return failure("lstat", status.error());
     if (status->type != platform::ItemStatus::Type::directory || status->owner != platform::effectiveUser() ||
         status->isWritableByGroupOrOthers())
-        return failure("lstat", EPERM);
+        return support::unexpected(RecordError{{"lstat", {}, EPERM}});
     return {};
 }
 
@@ -109,21 +110,21 @@ support::Result<void, MovedItems::RecordError> MovedItems::append(const Entry& e
     if (auto prepared = prepareFolder(); !prepared) return prepared;
     const std::string path = file();
     auto journal = platform::openForAppending(platform::workingFolder, path.c_str(), 0600);
-    if (!journal) return failure("open", journal.error().code);
+    if (!journal) return failure("open", journal.error());
     std::string line;
     try {
         line = sj::toJson(entry).dump(-1, ' ', false, sj::Json::error_handler_t::strict);
     } catch (const std::exception&) {
-        return failure("encode", EINVAL);
+        return support::unexpected(RecordError{{"encode", {}, EINVAL}});
     }
     auto status = platform::statusOf(journal->get());
-    if (!status) return failure("write", status.error().code);
+    if (!status) return failure("write", status.error());
     // A new file: its name reaches the disk with it.
     if (status->size == 0) syncFolder(folder_);
     // A last line cut short by a crash is ended first, so that it cannot swallow this one.
     line.push_back('\n');
     if (auto appended = platform::appendLine(journal->get(), line); !appended)
-        return failure(appended.error().operation == "fsync" ? "fsync" : "write", appended.error().code);
+        return failure(appended.error().operation == "fsync" ? "fsync" : "write", appended.error());
     return {};
 }
 

@@ -23,20 +23,16 @@ using platform::UniqueFd;
 
 namespace {
 
-std::string systemMessage(int error) {
-    return platform::errnoText(error);
-}
-
 HelperFailure failed(std::string detail) {
     return HelperFailure{CleanupProblem::failed, false, std::move(detail)};
 }
 HelperFailure changed(std::string detail) {
     return HelperFailure{CleanupProblem::changed, false, std::move(detail)};
 }
-/// "couldn't <phrase>: <message>" with the problem of the errno.
-HelperFailure callFailed(std::string_view phrase, int error) {
-    return HelperFailure{cleanup::cleanupProblemFromErrno(error), false,
-                         "couldn't " + std::string(phrase) + ": " + systemMessage(error)};
+/// "couldn't <phrase>: <the system's reason>" with the problem of the system's error.
+HelperFailure callFailed(std::string_view phrase, const SystemError& error) {
+    return HelperFailure{cleanup::cleanupProblemOf(error), false,
+                         "couldn't " + std::string(phrase) + ": " + platform::errnoText(error.code)};
 }
 
 std::string joined(const std::string& folder, std::string_view name) {
@@ -54,17 +50,17 @@ support::Result<UniqueFd, HelperFailure> openCallerFolder(int parent, const char
                                                           const Caller& caller, bool create) {
     auto opened = platform::openFolderAt(parent, name);
     if (!opened) {
-        int error = opened.error().code;
-        if (error == ENOTDIR) {
+        SystemError error = std::move(opened).error();
+        if (error.code == ENOTDIR) {
             auto link = platform::statusAt(parent, name);
             if (link && link->type == platform::ItemStatus::Type::symlink)
-                error = ELOOP;  // a link where a folder belongs
+                error.code = ELOOP;  // a link where a folder belongs
         }
-        if (error != ENOENT || !create) return support::unexpected(callFailed("open the Trash", error));
+        if (error.code != ENOENT || !create) return support::unexpected(callFailed("open the Trash", error));
         if (auto made = platform::makeFolderAt(parent, name, mode); !made)
-            return support::unexpected(callFailed("make the Trash", made.error().code));
+            return support::unexpected(callFailed("make the Trash", made.error()));
         opened = platform::openFolderAt(parent, name);
-        if (!opened) return support::unexpected(callFailed("open the Trash", opened.error().code));
+        if (!opened) return support::unexpected(callFailed("open the Trash", opened.error()));
         const uid_t self = platform::effectiveUser();
         auto made = platform::statusOf(opened->get());
         if (made && made->owner == self && caller.uid != self) {
@@ -87,10 +83,10 @@ support::Result<UniqueFd, HelperFailure> openCallerFolder(int parent, const char
 /// The staging folder in the open Trash: root's alone, on the Trash's device.
 support::Result<UniqueFd, HelperFailure> openStaging(int trash, std::uint64_t device) {
     if (auto made = platform::makeFolderAt(trash, PrivilegedTrash::stagingName, 0700);
-        !made && made.error().code != EEXIST)
-        return support::unexpected(callFailed("make the Trash", made.error().code));
+        !made && !made.error().alreadyExists())
+        return support::unexpected(callFailed("make the Trash", made.error()));
     auto staging = platform::openFolderAt(trash, PrivilegedTrash::stagingName);
-    if (!staging) return support::unexpected(callFailed("open the Trash", staging.error().code));
+    if (!staging) return support::unexpected(callFailed("open the Trash", staging.error()));
     auto status = platform::statusOf(staging->get());
     if (!status || status->owner != platform::effectiveUser() || status->permissions != 0700 ||
         status->device != device)
@@ -163,7 +159,7 @@ std::string PrivilegedTrash::filesFolder() const {
 support::Result<PrivilegedTrash::OpenTrash, HelperFailure> PrivilegedTrash::openTrash() const {
     const Caller& caller = parts_.caller;
     auto opened = platform::openFolderRefusingLinks(caller.home);
-    if (!opened) return support::unexpected(callFailed("open the home folder", opened.error().code));
+    if (!opened) return support::unexpected(callFailed("open the home folder", opened.error()));
     const UniqueFd home = std::move(*opened);
     if (auto status = platform::statusOf(home.get()); !status || status->owner != caller.uid)
         return support::unexpected(failed("the home folder isn't the caller's"));
@@ -178,7 +174,7 @@ support::Result<PrivilegedTrash::OpenTrash, HelperFailure> PrivilegedTrash::open
     auto info = openCallerFolder(trash->get(), "info", 0700, caller, true);
     if (!info) return support::unexpected(info.error());
     auto status = platform::statusOf(files->get());
-    if (!status) return support::unexpected(callFailed("look at the Trash", status.error().code));
+    if (!status) return support::unexpected(callFailed("look at the Trash", status.error()));
     auto staging = openStaging(trash->get(), status->device);
     if (!staging) return support::unexpected(staging.error());
     OpenTrash open;
@@ -231,17 +227,16 @@ support::Result<MoveResult, HelperFailure> PrivilegedTrash::moveIntoTrash(
     if (!opened) return support::unexpected(opened.error());
     OpenTrash& trash = *opened;
     auto facts = ObjectFacts::of(folder, name);
-    if (!facts) return support::unexpected(callFailed("look at it", facts.error().code));
+    if (!facts) return support::unexpected(callFailed("look at it", facts.error()));
     const ObjectFacts item = *facts;
     auto found = platform::statusAt(folder, name.c_str());
-    if (!found) return support::unexpected(callFailed("look at it", found.error().code));
+    if (!found) return support::unexpected(callFailed("look at it", found.error()));
     const platform::ItemStatus& status = *found;
     if (cleanup::nodeKind(status) != target.kind) return support::unexpected(changed("another kind of item"));
     auto parentFacts = ObjectFacts::ofDescriptor(folder);
-    if (!parentFacts)
-        return support::unexpected(callFailed("look at the folder that holds it", parentFacts.error().code));
+    if (!parentFacts) return support::unexpected(callFailed("look at the folder that holds it", parentFacts.error()));
     auto trashStatus = platform::statusOf(trash.files.get());
-    if (!trashStatus) return support::unexpected(callFailed("look at the Trash", trashStatus.error().code));
+    if (!trashStatus) return support::unexpected(callFailed("look at the Trash", trashStatus.error()));
     if (item.device != trashStatus->device) return support::unexpected(failed("it's on another volume than the Trash"));
     if (expected && !isSameObject(item, *expected, std::nullopt))
         return support::unexpected(changed("it isn't the one that was checked"));
@@ -253,7 +248,8 @@ support::Result<MoveResult, HelperFailure> PrivilegedTrash::moveIntoTrash(
     std::string chosen;
     Entry intent{Event::moving, caller.uid,          target.path,           "",        item.identity,
                  ruleID,        parts_.clock->now(), parentFacts->identity, item.owner};
-    int nameError = EEXIST;
+    // When every name is taken: the last one tried was there.
+    SystemError nameError{"open", "", EEXIST};
     for (int i = 1; i <= 1000 && chosen.empty(); ++i) {
         const std::string candidate = cleanup::SystemTrash::candidateName(name, i);
         const std::string infoName = trashInfoName(candidate);
@@ -270,9 +266,9 @@ support::Result<MoveResult, HelperFailure> PrivilegedTrash::moveIntoTrash(
         auto record = platform::writeNewFileAt(trash.info.get(), infoName.c_str(), info, 0600,
                                                platform::FileOwner{caller.uid, caller.gid});
         if (!record) {
-            nameError = record.error().code;
+            nameError = std::move(record).error();
             (void)parts_.record.append(closing(intent, Event::abandoned));
-            if (nameError == EEXIST && record.error().operation == "open") continue;
+            if (nameError.alreadyExists() && nameError.operation == "open") continue;
             break;
         }
         chosen = candidate;
@@ -289,27 +285,24 @@ support::Result<MoveResult, HelperFailure> PrivilegedTrash::moveIntoTrash(
     };
 
     // Into the staging folder, where nobody else can touch it, and recognised there.
-    if (int error =
-            platform::errorCode(platform::renameNoReplace(folder, name.c_str(), trash.staging.get(), chosen.c_str()))) {
+    if (auto staged = platform::renameNoReplace(folder, name.c_str(), trash.staging.get(), chosen.c_str()); !staged) {
         abandon();
-        return support::unexpected(callFailed("move it to the Trash", error));
+        return support::unexpected(callFailed("move it to the Trash", staged.error()));
     }
     step("staged");
     const std::string stagedPath = joined(trashFolder(), stagingName) + "/" + chosen;
     if (!holds(trash.staging.get(), chosen, item.identity, item.owner)) {
-        if (platform::errorCode(platform::renameNoReplace(trash.staging.get(), chosen.c_str(), folder, name.c_str())) ==
-            0) {
+        if (platform::renameNoReplace(trash.staging.get(), chosen.c_str(), folder, name.c_str())) {
             abandon();
             return support::unexpected(changed("it changed as it moved, so it went back"));
         }
         return support::unexpected(changed("it changed as it moved; it's at " + stagedPath));
     }
-    if (int error = platform::errorCode(
-            platform::renameNoReplace(trash.staging.get(), chosen.c_str(), trash.files.get(), chosen.c_str()))) {
-        if (platform::errorCode(platform::renameNoReplace(trash.staging.get(), chosen.c_str(), folder, name.c_str())) ==
-            0) {
+    if (auto placed = platform::renameNoReplace(trash.staging.get(), chosen.c_str(), trash.files.get(), chosen.c_str());
+        !placed) {
+        if (platform::renameNoReplace(trash.staging.get(), chosen.c_str(), folder, name.c_str())) {
             abandon();
-            return support::unexpected(callFailed("move it to the Trash", error));
+            return support::unexpected(callFailed("move it to the Trash", placed.error()));
         }
         return support::unexpected(changed("it changed as it moved; it's at " + stagedPath));
     }
@@ -319,26 +312,24 @@ support::Result<MoveResult, HelperFailure> PrivilegedTrash::moveIntoTrash(
     if (auto written = parts_.record.append(moved); !written) {
         const std::string error = written.error().description();
         // Undone the same way: through the staging folder, recognised there, back to its folder.
-        int undo = platform::errorCode(
-            platform::renameNoReplace(trash.files.get(), chosen.c_str(), trash.staging.get(), chosen.c_str()));
-        if (undo == 0) {
+        auto undone = platform::renameNoReplace(trash.files.get(), chosen.c_str(), trash.staging.get(), chosen.c_str());
+        if (undone) {
             if (!holds(trash.staging.get(), chosen, item.identity, item.owner)) {
                 (void)platform::renameNoReplace(trash.staging.get(), chosen.c_str(), trash.files.get(), chosen.c_str());
-                undo = EBUSY;
+                undone = support::unexpected(SystemError{"rename", stagedPath, EBUSY});
             } else {
-                undo = platform::errorCode(
-                    platform::renameNoReplace(trash.staging.get(), chosen.c_str(), folder, name.c_str()));
-                if (undo != 0)
+                undone = platform::renameNoReplace(trash.staging.get(), chosen.c_str(), folder, name.c_str());
+                if (!undone)
                     (void)platform::renameNoReplace(trash.staging.get(), chosen.c_str(), trash.files.get(),
                                                     chosen.c_str());
             }
         }
-        if (undo == 0) {
+        if (undone) {
             abandon();
             return support::unexpected(failed("couldn't record the move: " + error));
         }
         return support::unexpected(failed("couldn't record the move (" + error + ") or undo it (" +
-                                          systemMessage(undo) + "); it's at " + trashPath));
+                                          platform::errnoText(undone.error().code) + "); it's at " + trashPath));
     }
     step("recorded");
     return MoveResult{trashPath, item.identity};
@@ -371,7 +362,7 @@ PutBackOutcome PrivilegedTrash::putBack(const std::string& trashPath, const std:
     const std::string& name = inTrash.name;
     auto now = ObjectFacts::of(trash.files.get(), name);
     if (!now) {
-        if (now.error().code != ENOENT) return PutBackOutcome::failed;
+        if (!now.error().isMissing()) return PutBackOutcome::failed;
         (void)parts_.record.append(closing(entry, Event::erased));
         return PutBackOutcome::goneFromTrash;
     }
@@ -387,10 +378,10 @@ PutBackOutcome PrivilegedTrash::putBack(const std::string& trashPath, const std:
     if (!parts_.record.append(intent)) return PutBackOutcome::failed;
     auto abandon = [&] { (void)parts_.record.append(closing(entry, Event::abandoned)); };
     step("announced");
-    if (int error = platform::errorCode(
-            platform::renameNoReplace(trash.files.get(), name.c_str(), trash.staging.get(), name.c_str()))) {
+    if (auto staged = platform::renameNoReplace(trash.files.get(), name.c_str(), trash.staging.get(), name.c_str());
+        !staged) {
         abandon();
-        if (error == ENOENT) {
+        if (staged.error().isMissing()) {
             (void)parts_.record.append(closing(entry, Event::erased));
             return PutBackOutcome::goneFromTrash;
         }
@@ -403,11 +394,11 @@ PutBackOutcome PrivilegedTrash::putBack(const std::string& trashPath, const std:
         abandon();
         return PutBackOutcome::replacedInTrash;
     }
-    if (int error = platform::errorCode(
-            platform::renameNoReplace(trash.staging.get(), name.c_str(), folder.get(), old.name.c_str()))) {
+    if (auto placed = platform::renameNoReplace(trash.staging.get(), name.c_str(), folder.get(), old.name.c_str());
+        !placed) {
         (void)platform::renameNoReplace(trash.staging.get(), name.c_str(), trash.files.get(), name.c_str());
         abandon();
-        return error == EEXIST ? PutBackOutcome::occupied : PutBackOutcome::failed;
+        return placed.error().alreadyExists() ? PutBackOutcome::occupied : PutBackOutcome::failed;
     }
     step("placed");
     (void)platform::removeEntryAt(trash.info.get(), trashInfoName(name).c_str());
@@ -434,7 +425,7 @@ EraseResult PrivilegedTrash::eraseMoved() const {
         const std::string& name = split.name;
         auto now = ObjectFacts::of(trash.files.get(), name);
         if (!now) {
-            if (now.error().code == ENOENT) (void)parts_.record.append(closing(entry, Event::erased));
+            if (now.error().isMissing()) (void)parts_.record.append(closing(entry, Event::erased));
             continue;
         }
         if (!entry.identity) continue;
@@ -448,10 +439,10 @@ EraseResult PrivilegedTrash::eraseMoved() const {
             continue;
         }
         auto abandon = [&] { (void)parts_.record.append(closing(entry, Event::abandoned)); };
-        if (int error = platform::errorCode(
-                platform::renameNoReplace(trash.files.get(), name.c_str(), trash.staging.get(), name.c_str()))) {
+        if (auto staged = platform::renameNoReplace(trash.files.get(), name.c_str(), trash.staging.get(), name.c_str());
+            !staged) {
             abandon();
-            if (error == ENOENT)
+            if (staged.error().isMissing())
                 (void)parts_.record.append(closing(entry, Event::erased));
             else
                 result.failedPaths.push_back(entry.trashPath);
@@ -547,12 +538,12 @@ void PrivilegedTrash::settle(const Entry& intent) const {
             }
             if (staged) {
                 UniqueFd folder = openOldFolder();
-                if (folder.valid() && platform::errorCode(platform::renameNoReplace(
-                                          trash.staging.get(), name.c_str(), folder.get(), old.name.c_str())) == 0) {
+                if (folder.valid() &&
+                    platform::renameNoReplace(trash.staging.get(), name.c_str(), folder.get(), old.name.c_str())) {
                     dropInfo();
                     (void)parts_.record.append(closing(intent, Event::abandoned));
-                } else if (platform::errorCode(platform::renameNoReplace(trash.staging.get(), name.c_str(),
-                                                                         trash.files.get(), name.c_str())) == 0) {
+                } else if (platform::renameNoReplace(trash.staging.get(), name.c_str(), trash.files.get(),
+                                                     name.c_str())) {
                     (void)parts_.record.append(closing(intent, Event::moved));
                 }
                 return;
@@ -564,12 +555,12 @@ void PrivilegedTrash::settle(const Entry& intent) const {
         case Event::puttingBack: {
             if (staged) {
                 UniqueFd folder = openOldFolder();
-                if (folder.valid() && platform::errorCode(platform::renameNoReplace(
-                                          trash.staging.get(), name.c_str(), folder.get(), old.name.c_str())) == 0) {
+                if (folder.valid() &&
+                    platform::renameNoReplace(trash.staging.get(), name.c_str(), folder.get(), old.name.c_str())) {
                     dropInfo();
                     (void)parts_.record.append(closing(intent, Event::restored));
-                } else if (platform::errorCode(platform::renameNoReplace(trash.staging.get(), name.c_str(),
-                                                                         trash.files.get(), name.c_str())) == 0) {
+                } else if (platform::renameNoReplace(trash.staging.get(), name.c_str(), trash.files.get(),
+                                                     name.c_str())) {
                     (void)parts_.record.append(closing(intent, Event::abandoned));
                 }
                 return;
@@ -588,8 +579,8 @@ void PrivilegedTrash::settle(const Entry& intent) const {
                 if (removeTree(trash.staging.get(), name, 0)) {
                     dropInfo();
                     (void)parts_.record.append(closing(intent, Event::erased));
-                } else if (platform::errorCode(platform::renameNoReplace(trash.staging.get(), name.c_str(),
-                                                                         trash.files.get(), name.c_str())) == 0) {
+                } else if (platform::renameNoReplace(trash.staging.get(), name.c_str(), trash.files.get(),
+                                                     name.c_str())) {
                     (void)parts_.record.append(closing(intent, Event::abandoned));
                 }
                 return;

@@ -14,6 +14,7 @@
 #include "node-model/SnapshotFile.h"
 #include "node-model/SnapshotFileDetail.h"
 #include "node-model/tests/Fixtures.h"
+#include "support/testing/AsNobody.h"
 #include "support/testing/TempFolder.h"
 
 namespace node_model {
@@ -26,6 +27,23 @@ using testing::sampleScan;
 // ---- helpers ----
 
 using support::testing::TempFolder;
+
+/// A file access failure without its path: what the user reads, the call that failed and its errno
+/// (a save's calls name a temporary file of the save's own choosing).
+struct Access {
+    std::string operation;
+    std::string call;
+    int code = 0;
+    friend bool operator==(const Access&, const Access&) = default;
+    friend void PrintTo(const Access& access, std::ostream* out) {
+        *out << access.operation << " (" << access.call << ", errno " << access.code << ")";
+    }
+};
+std::optional<Access> accessOf(const Error& error) {
+    const auto* access = std::get_if<Error::FileAccess>(&error.value);
+    if (!access) return std::nullopt;
+    return Access{access->operation, access->reason.operation, access->reason.code};
+}
 
 std::string readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -171,12 +189,13 @@ TEST(SnapshotFileTest, IgnoredBytesAreIgnored) {
 TEST(SnapshotFileTest, ErrorsDescribeThemselves) {
     EXPECT_EQ(Error::unsupportedVersion(2).description(), "Snapshot format version 2 isn't supported.");
     EXPECT_EQ(Error::corrupt("names").description(), "The snapshot file is damaged (names).");
-    EXPECT_EQ(Error::fileAccess("open", ENOENT).description(),
+    EXPECT_EQ(Error::fileAccess("open", {"open", "/x/last.scan", ENOENT}).description(),
               "Couldn't open the snapshot: No such file or directory.");
     EXPECT_EQ(Error::notASnapshot().description(), "The file isn't a scan snapshot.");
     EXPECT_EQ(Error::truncated().description(), "The snapshot file is incomplete.");
-    EXPECT_EQ(Error::fileAccess("save", 5), Error::fileAccess("save", 5));
-    EXPECT_NE(Error::fileAccess("save", 5), Error::fileAccess("read", 5));
+    EXPECT_EQ(Error::fileAccess("save", {"write", "/x", 5}), Error::fileAccess("save", {"write", "/x", 5}));
+    EXPECT_NE(Error::fileAccess("save", {"write", "/x", 5}), Error::fileAccess("read", {"write", "/x", 5}));
+    EXPECT_NE(Error::fileAccess("save", {"write", "/x", 5}), Error::fileAccess("save", {"write", "/y", 5}));
     EXPECT_NE(Error::corrupt("root"), Error::corrupt("names"));
 }
 
@@ -185,12 +204,15 @@ TEST(SnapshotFileTest, FileAccessFailures) {
     // Loading a path that does not exist.
     auto missing = SnapshotFile::read(folder.file("nothing.scan"));
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), Error::fileAccess("open", ENOENT));
+    EXPECT_EQ(missing.error(), Error::fileAccess("open", {"open", folder.file("nothing.scan"), ENOENT}));
 
-    // Saving into a folder that does not exist leaves nothing behind.
+    // Saving into a folder that does not exist leaves nothing behind; the error names the new file.
     auto noFolder = SnapshotFile::write(sampleScan(), folder.file("absent/last.scan"));
     ASSERT_FALSE(noFolder);
-    EXPECT_EQ(std::get<Error>(noFolder.error()), Error::fileAccess("create", ENOENT));
+    const auto& notCreated = std::get<Error>(noFolder.error());
+    EXPECT_EQ(accessOf(notCreated), (Access{"create", "open", ENOENT}));
+    EXPECT_EQ(fs::path(std::get<Error::FileAccess>(notCreated.value).reason.path).parent_path(),
+              fs::path(folder.file("absent")));
     EXPECT_TRUE(folder.entries().empty());
 
     // A failed rename (the target is a folder that is not empty) leaves no temporary file.
@@ -200,7 +222,31 @@ TEST(SnapshotFileTest, FileAccessFailures) {
     const auto& error = std::get<Error>(busy.error());
     ASSERT_TRUE(std::holds_alternative<Error::FileAccess>(error.value));
     EXPECT_EQ(std::get<Error::FileAccess>(error.value).operation, "save");
+    EXPECT_EQ(std::get<Error::FileAccess>(error.value).reason.operation, "rename");
+    EXPECT_EQ(std::get<Error::FileAccess>(error.value).reason.path, folder.file("busy"));
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"busy"});
+}
+
+TEST(SnapshotFileTest, AFileOrFolderNobodyMayUseFailsWithItsPathAndErrno) {
+    TempFolder folder;
+    ::chmod(folder.path().c_str(), 0755);  // others may look in, but not write
+    const std::string saved = folder.file("last.scan");
+    ASSERT_TRUE(SnapshotFile::write(sampleScan(), saved));
+    ::chmod(saved.c_str(), 0600);
+    // 0: as expected; 1: read; 2: written.
+    const int outcome = support::testing::exitCodeAsNobody([&] {
+        auto read = SnapshotFile::read(saved);
+        if (read || read.error() != Error::fileAccess("open", {"open", saved, EACCES})) return 1;
+        auto written = SnapshotFile::write(sampleScan(), folder.file("new.scan"));
+        if (written) return 2;
+        const auto* error = std::get_if<Error>(&written.error());
+        const auto* access = error ? std::get_if<Error::FileAccess>(&error->value) : nullptr;
+        const bool named = access && access->operation == "create" && access->reason.code == EACCES &&
+                           fs::path(access->reason.path).parent_path() == fs::path(folder.path());
+        return named ? 0 : 2;
+    });
+    EXPECT_EQ(outcome, 0);
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"last.scan"});
 }
 
 TEST(SnapshotFileTest, AnUnencodableScanCreatesNothing) {
@@ -278,7 +324,7 @@ TEST_F(SnapshotFileWriterTest, AFailedFolderSyncIsReportedWithTheNewFileInPlace)
     FakeCalls::fsyncFolderError = EIO;
     auto result = detail::writeSnapshot(sampleScan(true), path, FakeCalls::system());
     ASSERT_FALSE(result);
-    EXPECT_EQ(std::get<Error>(result.error()), Error::fileAccess("save", EIO));
+    EXPECT_EQ(std::get<Error>(result.error()), Error::fileAccess("save", {"fsync folder", folder.path(), EIO}));
     auto loaded = SnapshotFile::read(path);
     ASSERT_TRUE(loaded);
     EXPECT_TRUE(loaded->tree.tracksFreeable()) << "the rename happened";
@@ -292,7 +338,7 @@ TEST_F(SnapshotFileWriterTest, WriteFailuresRemoveTheTemporaryFileAndKeepTheTarg
     struct Case {
         const char* what;
         std::function<void()> arrange;
-        Error expected;
+        Access expected;
     };
     auto failWith = [](int error) {
         return [error](int, const void*, std::size_t) -> ssize_t {
@@ -306,21 +352,21 @@ TEST_F(SnapshotFileWriterTest, WriteFailuresRemoveTheTemporaryFileAndKeepTheTarg
         return 0;
     };
     const Case cases[] = {
-        {"a write that takes no byte", [&] { FakeCalls::writes = {writesNothing}; }, Error::fileAccess("save", ENOSPC)},
+        {"a write that takes no byte", [&] { FakeCalls::writes = {writesNothing}; }, {"save", "write", ENOSPC}},
         {"a later write that takes no byte",
          [&] {
              FakeCalls::writes = {realWrite, realWrite, realWrite, writesNothing};
          },
-         Error::fileAccess("save", ENOSPC)},
-        {"a failing write", [&] { FakeCalls::writes = {failWith(EIO)}; }, Error::fileAccess("save", EIO)},
-        {"a failing fsync", [&] { FakeCalls::fsyncFileError = EDQUOT; }, Error::fileAccess("save", EDQUOT)},
+         {"save", "write", ENOSPC}},
+        {"a failing write", [&] { FakeCalls::writes = {failWith(EIO)}; }, {"save", "write", EIO}},
+        {"a failing fsync", [&] { FakeCalls::fsyncFileError = EDQUOT; }, {"save", "fsync", EDQUOT}},
     };
     for (const Case& c : cases) {
         FakeCalls::reset();
         c.arrange();
         auto result = detail::writeSnapshot(sampleScan(true), path, FakeCalls::system());
         ASSERT_FALSE(result) << c.what;
-        EXPECT_EQ(std::get<Error>(result.error()), c.expected) << c.what;
+        EXPECT_EQ(accessOf(std::get<Error>(result.error())), c.expected) << c.what;
         EXPECT_EQ(std::get<Error>(result.error()).description().find("Success"), std::string::npos);
         EXPECT_EQ(folder.entries(), std::vector<std::string>{"last.scan"}) << c.what;
         EXPECT_EQ(readBytes(path), before) << c.what;
@@ -632,7 +678,7 @@ TEST(SnapshotFileTest, APipeOrALinkIsNotASnapshotAndNeverWaitedOn) {
     ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
     auto fromLink = SnapshotFile::read(link);
     ASSERT_FALSE(fromLink);
-    EXPECT_EQ(fromLink.error(), Error::fileAccess("open", ELOOP));
+    EXPECT_EQ(fromLink.error(), Error::fileAccess("open", {"open", link, ELOOP}));
 }
 
 TEST(SnapshotFileTest, SavingNeverWritesThroughALinkPlantedInTheFolder) {

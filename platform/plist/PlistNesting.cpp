@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -69,46 +70,93 @@ std::uint64_t bigEndian(std::string_view bytes, std::size_t at, std::size_t widt
     return value;
 }
 
-bool binaryNestingWithin(std::string_view bytes, std::size_t limit) {
-    constexpr std::size_t trailerSize = 32;
-    if (bytes.size() < 8 + trailerSize) return true;  // not a list libplist reads
-    const std::size_t trailer = bytes.size() - trailerSize;
-    const std::size_t offsetSize = static_cast<unsigned char>(bytes[trailer + 6]);
-    const std::size_t referenceSize = static_cast<unsigned char>(bytes[trailer + 7]);
-    const std::uint64_t objectCount = bigEndian(bytes, trailer + 8, 8);
-    const std::uint64_t topObject = bigEndian(bytes, trailer + 16, 8);
-    const std::uint64_t tableOffset = bigEndian(bytes, trailer + 24, 8);
-    if (offsetSize < 1 || offsetSize > 8 || referenceSize < 1 || referenceSize > 8 || tableOffset >= trailer ||
-        objectCount > trailer || objectCount * offsetSize > trailer - tableOffset || topObject >= objectCount)
-        return true;  // libplist refuses these itself
+/// The trailer of a binary list and its objects' markers, each object's length read as libplist
+/// reads it.
+struct BinaryLayout {
+    std::string_view bytes;
+    std::size_t trailer = 0;  ///< where the objects and the offset table end
+    std::size_t offsetSize = 0;
+    std::size_t referenceSize = 0;
+    std::uint64_t objectCount = 0;
+    std::uint64_t topObject = 0;
+    std::uint64_t tableOffset = 0;
 
-    auto offsetOf = [&](std::uint64_t object) -> std::size_t {
+    /// The layout of the bytes; none when libplist would refuse them for their trailer.
+    static std::optional<BinaryLayout> of(std::string_view bytes) {
+        constexpr std::size_t trailerSize = 32;
+        if (bytes.size() < 8 + trailerSize) return std::nullopt;
+        BinaryLayout layout;
+        layout.bytes = bytes;
+        layout.trailer = bytes.size() - trailerSize;
+        const std::size_t trailer = layout.trailer;
+        layout.offsetSize = static_cast<unsigned char>(bytes[trailer + 6]);
+        layout.referenceSize = static_cast<unsigned char>(bytes[trailer + 7]);
+        layout.objectCount = bigEndian(bytes, trailer + 8, 8);
+        layout.topObject = bigEndian(bytes, trailer + 16, 8);
+        layout.tableOffset = bigEndian(bytes, trailer + 24, 8);
+        if (layout.offsetSize < 1 || layout.offsetSize > 8 || layout.referenceSize < 1 || layout.referenceSize > 8 ||
+            layout.tableOffset >= trailer || layout.objectCount > trailer ||
+            layout.objectCount * layout.offsetSize > trailer - layout.tableOffset ||
+            layout.topObject >= layout.objectCount)
+            return std::nullopt;
+        return layout;
+    }
+
+    std::size_t offsetOf(std::uint64_t object) const {
         return static_cast<std::size_t>(
             bigEndian(bytes, static_cast<std::size_t>(tableOffset + object * offsetSize), offsetSize));
+    }
+
+    std::uint64_t reference(std::size_t first, std::uint64_t index) const {
+        return bigEndian(bytes, static_cast<std::size_t>(first + index * referenceSize), referenceSize);
+    }
+
+    /// The kind (the marker's high half) of an object, its count (the low half, or the integer
+    /// after it) and where its contents start; none when these lie outside the objects.
+    struct Object {
+        unsigned kind = 0;
+        std::uint64_t count = 0;
+        std::size_t contents = 0;
     };
-    // The references an object holds: where they start and how many; none for a leaf.
-    auto referencesOf = [&](std::uint64_t object, std::size_t& first, std::uint64_t& count) -> bool {
-        std::size_t at = offsetOf(object);
-        if (at < 8 || at >= trailer) return false;
+    std::optional<Object> object(std::uint64_t index) const {
+        std::size_t at = offsetOf(index);
+        if (at < 8 || at >= trailer) return std::nullopt;
         const auto marker = static_cast<unsigned char>(bytes[at++]);
-        const unsigned kind = marker >> 4;
-        if (kind != 0xA && kind != 0xC && kind != 0xD) return false;
-        count = marker & 0x0F;
-        if (count == 0x0F) {
-            if (at >= trailer) return false;
+        Object made{static_cast<unsigned>(marker >> 4), static_cast<std::uint64_t>(marker & 0x0F), 0};
+        if (made.count == 0x0F) {
+            if (at >= trailer) return std::nullopt;
             const auto intMarker = static_cast<unsigned char>(bytes[at++]);
-            if ((intMarker >> 4) != 0x1 || (intMarker & 0x0F) > 3) return false;
+            if ((intMarker >> 4) != 0x1 || (intMarker & 0x0F) > 3) return std::nullopt;
             const std::size_t width = std::size_t{1} << (intMarker & 0x0F);
-            if (at + width > trailer) return false;
-            count = bigEndian(bytes, at, width);
+            if (at + width > trailer) return std::nullopt;
+            made.count = bigEndian(bytes, at, width);
             at += width;
         }
+        made.contents = at;
+        return made;
+    }
+};
+
+bool binaryNestingWithin(std::string_view bytes, std::size_t limit) {
+    const auto layout = BinaryLayout::of(bytes);
+    if (!layout) return true;  // libplist refuses these itself
+    const std::size_t trailer = layout->trailer;
+    const std::size_t referenceSize = layout->referenceSize;
+    const std::uint64_t objectCount = layout->objectCount;
+
+    // The references an object holds: where they start and how many; none for a leaf.
+    auto referencesOf = [&](std::uint64_t index, std::size_t& first, std::uint64_t& count) -> bool {
+        const auto object = layout->object(index);
+        if (!object) return false;
+        const unsigned kind = object->kind;
+        if (kind != 0xA && kind != 0xC && kind != 0xD) return false;
+        count = object->count;
         if (kind == 0xD) {
             if (count > std::numeric_limits<std::uint64_t>::max() / 2) return false;
             count *= 2;  // keys, then values
         }
-        if (count > (trailer - at) / referenceSize) return false;
-        first = at;
+        if (count > (trailer - object->contents) / referenceSize) return false;
+        first = object->contents;
         return true;
     };
 
@@ -129,15 +177,14 @@ bool binaryNestingWithin(std::string_view bytes, std::size_t limit) {
         stack.push_back(Frame{first, count, 0});
         return true;
     };
-    if (!enter(topObject)) return false;
+    if (!enter(layout->topObject)) return false;
     while (!stack.empty()) {
         Frame& frame = stack.back();
         if (frame.next == frame.count) {
             stack.pop_back();
             continue;
         }
-        const std::uint64_t reference =
-            bigEndian(bytes, static_cast<std::size_t>(frame.first + frame.next * referenceSize), referenceSize);
+        const std::uint64_t reference = layout->reference(frame.first, frame.next);
         ++frame.next;
         if (reference >= objectCount) continue;  // libplist refuses it
         if (!enter(reference)) return false;
@@ -145,7 +192,52 @@ bool binaryNestingWithin(std::string_view bytes, std::size_t limit) {
     return true;
 }
 
+/// Whether a string object, as a dictionary key, reads without U+0000: ASCII without a NUL byte, or
+/// UTF-16 without a zero unit and with every surrogate paired.
+bool binaryKeyFreeOfNul(const BinaryLayout& layout, std::uint64_t index) {
+    const auto object = layout.object(index);
+    if (!object) return false;
+    const std::string_view bytes = layout.bytes;
+    const std::size_t room = layout.trailer - object->contents;
+    if (object->kind == 0x5) {
+        if (object->count > room) return false;
+        return bytes.substr(object->contents, static_cast<std::size_t>(object->count)).find('\0') ==
+               std::string_view::npos;
+    }
+    if (object->kind != 0x6 || object->count > room / 2) return false;
+    bool leadBefore = false;
+    for (std::uint64_t i = 0; i < object->count; ++i) {
+        const auto unit = bigEndian(bytes, static_cast<std::size_t>(object->contents + 2 * i), 2);
+        const bool lead = unit >= 0xD800 && unit <= 0xDBFF;
+        const bool trail = unit >= 0xDC00 && unit <= 0xDFFF;
+        if (unit == 0 || trail != leadBefore) return false;
+        leadBefore = lead;
+    }
+    return !leadBefore;
+}
+
+bool binaryKeysFreeOfNul(std::string_view bytes) {
+    const auto layout = BinaryLayout::of(bytes);
+    if (!layout) return false;
+    for (std::uint64_t index = 0; index < layout->objectCount; ++index) {
+        const auto object = layout->object(index);
+        if (!object) return false;
+        if (object->kind != 0xD) continue;
+        if (object->count > (layout->trailer - object->contents) / layout->referenceSize / 2) return false;
+        for (std::uint64_t key = 0; key < object->count; ++key) {
+            const std::uint64_t reference = layout->reference(object->contents, key);
+            if (reference >= layout->objectCount || !binaryKeyFreeOfNul(*layout, reference)) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+bool plistKeysFreeOfNul(std::string_view bytes) {
+    if (bytes.starts_with("bplist00")) return binaryKeysFreeOfNul(bytes);
+    return bytes.find('\0') == std::string_view::npos && bytes.find("&#") == std::string_view::npos;
+}
 
 bool plistNestingWithin(std::string_view bytes, std::size_t limit) {
     if (bytes.starts_with("bplist00")) return binaryNestingWithin(bytes, limit);

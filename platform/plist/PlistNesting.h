@@ -34,4 +34,10 @@ using PlistNode = std::unique_ptr<void, PlistNodeFree>;
 /// than plistNestingLimit.
 PlistNode parsePlistBytes(std::string_view bytes);
 
+/// Whether no dictionary key of the list can hold U+0000 once libplist parses the bytes, so that its
+/// keys need no check each (see plistKey). Judged from the bytes, and false whenever unsure: XML
+/// holding no NUL byte and no character reference ("&#"); binary whose every dictionary key is an
+/// ASCII string without a NUL byte or a UTF-16 one without a zero unit and without a lone surrogate.
+bool plistKeysFreeOfNul(std::string_view bytes);
+
 }  // namespace platform

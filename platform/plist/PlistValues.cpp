@@ -19,17 +19,20 @@ std::optional<std::string> plistDictionaryString(plist_t dictionary, const char*
     return plistString(plist_dict_get_item(dictionary, key));
 }
 
-std::optional<std::string> plistKey(plist_t key) {
+std::optional<std::string> plistKey(plist_t key, PlistKeyCheck check) {
     if (key == nullptr || plist_get_node_type(key) != PLIST_KEY) return std::nullopt;
-    // libplist has no key getter that gives the length, and the one it has asserts that the text
-    // holds no NUL. Its XML writer writes a key's every byte, so a NUL inside shows there first.
-    char* xml = nullptr;
-    uint32_t xmlLength = 0;
-    plist_to_xml(key, &xml, &xmlLength);
-    if (xml == nullptr) return std::nullopt;
-    const bool holdsNul = std::memchr(xml, '\0', xmlLength) != nullptr;
-    std::free(xml);
-    if (holdsNul) return std::nullopt;
+    if (check == PlistKeyCheck::each) {
+        // libplist has no key getter that gives the length, and the one it has asserts that the
+        // text holds no NUL. Its XML writer writes a key's every byte, so a NUL inside shows there
+        // first.
+        char* xml = nullptr;
+        uint32_t xmlLength = 0;
+        plist_to_xml(key, &xml, &xmlLength);
+        if (xml == nullptr) return std::nullopt;
+        const bool holdsNul = std::memchr(xml, '\0', xmlLength) != nullptr;
+        std::free(xml);
+        if (holdsNul) return std::nullopt;
+    }
     char* text = nullptr;
     plist_get_key_val(key, &text);
     if (text == nullptr) return std::string();

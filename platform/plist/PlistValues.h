@@ -20,9 +20,13 @@ std::optional<std::string> plistString(plist_t node);
 /// is not a dictionary or has no such key.
 std::optional<std::string> plistDictionaryString(plist_t dictionary, const char* key);
 
+/// How a key is read: checked for a NUL character on its own (a costly step), or as one of a list
+/// whose bytes plistKeysFreeOfNul (PlistNesting.h) cleared of keys with NUL.
+enum class PlistKeyCheck { each, clearedWithTheList };
+
 /// The text of a dictionary key node; none when the node is absent, is not a key, or its text holds
 /// a NUL character.
-std::optional<std::string> plistKey(plist_t key);
+std::optional<std::string> plistKey(plist_t key, PlistKeyCheck check = PlistKeyCheck::each);
 
 /// The entries of a dictionary node in stored order, each key read as plistKey reads it; an entry
 /// whose key holds a NUL character is left out. Empty when the node is not a dictionary.

@@ -22,7 +22,11 @@ struct PlistFree {
 };
 using PlistPtr = std::unique_ptr<void, PlistFree>;
 
-std::optional<PlistValue> convert(plist_t node, int depth) {
+struct FreeIterator {
+    void operator()(void* iterator) const { std::free(iterator); }
+};
+
+std::optional<PlistValue> convert(plist_t node, int depth, PlistKeyCheck keys) {
     if (depth > maximumDepth) return std::nullopt;
     switch (plist_get_node_type(node)) {
         case PLIST_BOOLEAN: {
@@ -62,20 +66,36 @@ std::optional<PlistValue> convert(plist_t node, int depth) {
         case PLIST_ARRAY: {
             PlistArray items;
             uint32_t n = plist_array_get_size(node);
+            items.reserve(n);
             for (uint32_t i = 0; i < n; ++i) {
-                auto item = convert(plist_array_get_item(node, i), depth + 1);
+                auto item = convert(plist_array_get_item(node, i), depth + 1, keys);
                 if (!item) return std::nullopt;
                 items.push_back(std::move(*item));
             }
             return PlistValue{std::move(items)};
         }
         case PLIST_DICT: {
-            // Keys are read through the safe reader: an entry whose key holds U+0000 is left out.
+            // Keys are read through the safe reader: an entry whose key holds U+0000 is left out
+            // (its value unread).
             PlistDictionary entries;
-            for (auto& [name, child] : plistDictionaryEntries(node)) {
-                auto value = convert(child, depth + 1);
+            plist_dict_iter opened = nullptr;
+            plist_dict_new_iter(node, &opened);
+            const std::unique_ptr<void, FreeIterator> iterator(opened);
+            if (opened == nullptr) return PlistValue{std::move(entries)};
+            for (;;) {
+                plist_t child = nullptr;
+                plist_dict_next_item(node, opened, nullptr, &child);  // no key: the library's getter would assert
+                if (child == nullptr) break;
+                auto key = plistKey(plist_dict_item_get_key(child), keys);
+                if (!key) continue;
+                auto value = convert(child, depth + 1, keys);
                 if (!value) return std::nullopt;
-                entries.insert_or_assign(std::move(name), std::move(*value));
+                // Keys mostly arrive in order (as written from a sorted map): each then goes at the
+                // end at once. Of a key written twice the last counts.
+                if (entries.empty() || entries.rbegin()->first < *key)
+                    entries.emplace_hint(entries.end(), std::move(*key), std::move(*value));
+                else
+                    entries.insert_or_assign(std::move(*key), std::move(*value));
             }
             return PlistValue{std::move(entries)};
         }
@@ -129,7 +149,9 @@ plist_t build(const PlistValue& value) {
 std::optional<PlistValue> parsePropertyList(std::string_view bytes) {
     auto root = parsePlistBytes(bytes);
     if (!root) return std::nullopt;
-    return convert(root.get(), 0);
+    // Checking each key on its own costs more than all the rest: the bytes are looked at once.
+    const auto keys = plistKeysFreeOfNul(bytes) ? PlistKeyCheck::clearedWithTheList : PlistKeyCheck::each;
+    return convert(root.get(), 0, keys);
 }
 
 std::optional<std::string> plistStringOfKey(const PlistValue& dictionary, std::string_view key) {

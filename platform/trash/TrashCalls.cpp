@@ -327,10 +327,11 @@ support::Result<std::string, SystemError> moveToTrash(int parent, const std::str
             ::unlinkat(infos, infoName.c_str(), 0);
             return done(support::unexpected(SystemError{"trashItem", path, ECANCELED}));
         }
-        const int renamed = errorCode(renameNoReplace(parent, name.c_str(), files, entry.c_str()));
-        if (renamed == 0) return done(joined(filesPath, entry));
+        const auto renamed = renameNoReplace(parent, name.c_str(), files, entry.c_str());
+        if (renamed) return done(joined(filesPath, entry));
         ::unlinkat(infos, infoName.c_str(), 0);
-        if (renamed != EEXIST) return done(support::unexpected(SystemError{"rename", path, renamed}));
+        if (!renamed.error().alreadyExists())
+            return done(support::unexpected(SystemError{"rename", path, renamed.error().code}));
     }
     return done(support::unexpected(SystemError{"rename", path, EEXIST}));
 }

@@ -171,14 +171,14 @@ struct Listed {
     DirectoryReader::Entry entry;
 };
 
-std::vector<Listed> list(const std::string& path, int* error = nullptr) {
+std::vector<Listed> list(const std::string& path, bool* succeeded = nullptr) {
     int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
     DirectoryReader reader(false);
     std::vector<Listed> out;
     auto read = reader.readFolder(fd, [&](const DirectoryReader::Entry& entry) {
         out.push_back({std::string(entry.name), entry});
     });
-    if (error) *error = platform::errorCode(read);
+    if (succeeded) *succeeded = read.has_value();
     ::close(fd);
     std::sort(out.begin(), out.end(), [](const Listed& a, const Listed& b) { return a.name < b.name; });
     return out;
@@ -186,9 +186,9 @@ std::vector<Listed> list(const std::string& path, int* error = nullptr) {
 
 TEST(DirectoryReader, AnEmptyFolderEndsAtOnceWithoutError) {
     testing::TempTree tree;
-    int error = -1;
-    EXPECT_TRUE(list(tree.root(), &error).empty());
-    EXPECT_EQ(error, 0);
+    bool succeeded = false;
+    EXPECT_TRUE(list(tree.root(), &succeeded).empty());
+    EXPECT_TRUE(succeeded);
 }
 
 TEST(DirectoryReader, AFolderThatCannotBeReadFailsWithTheReadAndItsErrno) {

@@ -28,7 +28,7 @@ struct Seen {
 struct Recorder {
     using Folder = int;
     std::map<std::string, Seen> entries;
-    std::vector<std::tuple<std::string, Reason, int>> unreadable;
+    std::vector<std::tuple<std::string, Reason, platform::SystemError>> unreadable;
     std::string refuse;  ///< a folder name not to descend into
 
     std::optional<int> visit(const FolderWalkEntry& e, const int& depth, const std::string& parentPath) {
@@ -37,7 +37,7 @@ struct Recorder {
         if (e.name == refuse) return std::nullopt;
         return depth + 1;
     }
-    void unreadableFolder(const int&, const std::string& path, Reason reason, int error) {
+    void unreadableFolder(const int&, const std::string& path, Reason reason, const platform::SystemError& error) {
         unreadable.emplace_back(path, reason, error);
     }
 };
@@ -106,7 +106,8 @@ TEST(FolderWalk, ReportsFoldersItCannotOpen) {
         if (!walk.walk(t.root(), 0, r, never)) return 1;
         if (r.unreadable.size() != 1) return 2;
         auto [path, reason, error] = r.unreadable[0];
-        if (path != t.path("closed") || reason != Reason::permissionDenied || error != EACCES) return 3;
+        if (path != t.path("closed") || reason != Reason::permissionDenied) return 3;
+        if (error != platform::SystemError{"open", t.path("closed"), EACCES}) return 4;
         return 0;
     });
     EXPECT_EQ(status, 0);
@@ -133,8 +134,8 @@ struct DepthCounter {
         if (e.name == "bottom") deepest = depth;
         return depth + 1;
     }
-    void unreadableFolder(const int&, const std::string&, Reason reason, int error) {
-        unreadable.emplace_back(reason, error);
+    void unreadableFolder(const int&, const std::string&, Reason reason, const platform::SystemError& error) {
+        unreadable.emplace_back(reason, error.code);
     }
 };
 
@@ -179,7 +180,7 @@ TEST(FolderWalk, ThrottlesTheThreadOnlyWhileItWalks) {
             seen = platform::threadDiskPriority();
             return 0;
         }
-        void unreadableFolder(const int&, const std::string&, Reason, int) {}
+        void unreadableFolder(const int&, const std::string&, Reason, const platform::SystemError&) {}
     } probe;
     FolderWalk walk(FolderWalkOptions{false, {}, true});
     ASSERT_TRUE(walk.walk(t.root(), 0, probe, never));

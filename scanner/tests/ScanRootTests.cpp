@@ -97,7 +97,7 @@ TEST(ScanRoot, AsAnotherUser) {
         struct Visitor {
             using Folder = int;
             std::optional<int> visit(const FolderWalkEntry&, const int&, const std::string&) { return 0; }
-            void unreadableFolder(const int&, const std::string&, Reason, int) {}
+            void unreadableFolder(const int&, const std::string&, Reason, const platform::SystemError&) {}
         } visitor;
         auto walked = walk.walk(t.path("unlisted"), 0, visitor, [] { return false; });
         if (walked || walked.error() != ScanError::cannotOpen({"open", t.path("unlisted"), EACCES})) return 6;
@@ -164,7 +164,7 @@ TEST(ScanRoot, NoDescriptorOutlivesAScanOrAWalk) {
             if (++seen == 30) throw std::runtime_error("stop");
             return depth + 1;
         }
-        void unreadableFolder(const int&, const std::string&, Reason, int) {}
+        void unreadableFolder(const int&, const std::string&, Reason, const platform::SystemError&) {}
     } throwing;
     FolderWalk walk({});
     EXPECT_THROW((void)walk.walk(t.root(), 0, throwing, [] { return false; }), std::runtime_error);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <latch>
+#include <limits>
 #include <thread>
 
 #include "app/model/GrowthStore.h"
@@ -62,6 +63,45 @@ TEST(GrowthBaseline, HoldsEveryNodeOfTenMegabytesOrMoreByPath) {
                                                                         {"/r/half/data", 19 * MB}}));
     EXPECT_EQ(baseline.logical.at("/r/half"), 9'500'000u);
     EXPECT_EQ(decodeGrowthBaseline(*encodeGrowthBaseline(baseline)), baseline);
+}
+
+TEST(GrowthBaseline, ReadsBackEverySizeAndRefusesWhatIsNoBaseline) {
+    constexpr auto top = std::numeric_limits<std::uint64_t>::max();
+    constexpr std::uint64_t signedTop = std::numeric_limits<std::int64_t>::max();
+    GrowthBaseline baseline;
+    baseline.rootPath = "/r";
+    baseline.allocated = {{"/r", top}, {"/r/a", signedTop + 1}, {"/r/b", signedTop}, {"/r/c", 0}};
+    baseline.logical = {{"/r", 1}, {"/r/only logical", top - 1}};
+    for (const double date : {1000.25, 8e8 + 0.5, -1000.25}) {
+        baseline.date = support::Date{date};
+        EXPECT_EQ(decodeGrowthBaseline(*encodeGrowthBaseline(baseline)), baseline) << date;
+    }
+
+    // Sizes are unsigned: a negative integer reads as its bit pattern, as it always did.
+    const auto xml = [](const std::string& rootPath, const std::string& date, const std::string& size) {
+        return "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>rootPath</key>" + rootPath + date +
+               "<key>allocated</key><dict><key>/r</key>" + size + "</dict><key>logical</key><dict/></dict></plist>";
+    };
+    const std::string path = "<string>/r</string>";
+    const std::string date = "<key>date</key><date>2001-01-01T00:16:40Z</date>";
+    const auto read = decodeGrowthBaseline(xml(path, date, "<integer>-1</integer>"));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->allocated.at("/r"), top);
+    EXPECT_EQ(read->date, support::Date{1000});
+    EXPECT_TRUE(read->logical.empty());
+    const struct {
+        const char* name;
+        std::string bytes;
+    } refused[] = {
+        {"a size that is no integer", xml(path, date, "<real>1</real>")},
+        {"a size that is a string", xml(path, date, "<string>1</string>")},
+        {"no date", xml(path, "", "<integer>1</integer>")},
+        {"a date that is no date", xml(path, "<key>date</key><real>1000</real>", "<integer>1</integer>")},
+        {"no root path", xml("<integer>3</integer>", date, "<integer>1</integer>")},
+        {"no sizes",
+         "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>rootPath</key>" + path + date + "</dict></plist>"},
+    };
+    for (const auto& c : refused) EXPECT_FALSE(decodeGrowthBaseline(c.bytes)) << c.name;
 }
 
 TEST(GrowthClasses, EachChangeGetsItsClass) {

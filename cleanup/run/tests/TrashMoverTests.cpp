@@ -227,7 +227,7 @@ TEST(SystemTrash, AMissingItemIsReportedAsMissing) {
     ::unsetenv("XDG_DATA_HOME");
     ASSERT_FALSE(moved);
     EXPECT_EQ(moved.error(), TrashError::of({"trashItem", dir / "none", ENOENT}));
-    EXPECT_EQ(cleanupProblemFromErrno(moved.error().system.code), CleanupProblem::missing);
+    EXPECT_EQ(cleanupProblemOf(moved.error().system), CleanupProblem::missing);
 }
 
 }  // namespace

@@ -56,7 +56,8 @@ TEST(CleanupProblem, ErrnoMapUsesThisSystemsNumbers) {
         {0, CleanupProblem::failed},
         {-1, CleanupProblem::failed},
     };
-    for (const auto& c : cases) EXPECT_EQ(cleanupProblemFromErrno(c.error), c.problem) << c.error;
+    for (const auto& c : cases)
+        EXPECT_EQ(cleanupProblemOf(platform::SystemError{"open", "/x", c.error}), c.problem) << c.error;
 }
 
 TEST(CleanupProblem, HashesByCase) {

@@ -72,9 +72,8 @@ TEST_F(FileOpsTest, StatusOfEntriesWithoutFollowingLinks) {
     EXPECT_EQ(file.inode, st.st_ino);
     EXPECT_EQ(file.device, st.st_dev);
 
-    EXPECT_EQ(errorCode(statusAt(folder, "absent")), ENOENT);
-    EXPECT_EQ(errorCode(statusAt(folder, "file/below")), ENOTDIR);
     EXPECT_EQ(statusAt(folder, "absent").error(), (SystemError{"statx", "absent", ENOENT}));
+    EXPECT_EQ(statusAt(folder, "file/below").error(), (SystemError{"statx", "file/below", ENOTDIR}));
 
     auto self = statusOf(folder);
     ASSERT_TRUE(self);
@@ -153,7 +152,9 @@ TEST_F(FileOpsTest, NewFilesAreMadeExclusivelyAndLinesAppendedWhole) {
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error(), (SystemError{"open", "record", EEXIST}));
     ASSERT_EQ(::symlink("record", (root / "link").c_str()), 0);
-    EXPECT_EQ(errorCode(writeNewFileAt(folder, "link", "x", 0600)), EEXIST);
+    auto overLink = writeNewFileAt(folder, "link", "x", 0600);
+    ASSERT_FALSE(overLink);
+    EXPECT_EQ(overLink.error().code, EEXIST);
 
     // A line cut short stays on a line of its own; a whole last line is followed directly.
     std::ofstream(root / "journal") << "{\"cut";
@@ -172,7 +173,9 @@ TEST_F(FileOpsTest, NewFilesAreMadeExclusivelyAndLinesAppendedWhole) {
     EXPECT_EQ(lastByteOf(empty->get()), std::optional<char>('\n'));
     EXPECT_EQ(writeOnce(empty->get(), "second"), std::size_t{6});
     EXPECT_EQ(lastByteOf(empty->get()), std::optional<char>('d'));
-    EXPECT_EQ(errorCode(openForAppending(folder, "link", 0600)), ELOOP);
+    auto throughLink = openForAppending(folder, "link", 0600);
+    ASSERT_FALSE(throughLink);
+    EXPECT_EQ(throughLink.error().code, ELOOP);
 }
 
 TEST(FileOps, NoCloudItemsHere) {

@@ -67,7 +67,11 @@ TEST(FolderCalls, StatusFollowingLinks) {
 
     // Another user cannot search a folder that is only its owner's.
     const std::string inside = folder.file("closed/inside");
-    EXPECT_EQ(exitCodeAsNobody([&] { return errorCode(statusFollowingLinks(inside)) == EACCES ? 0 : 1; }), 0);
+    EXPECT_EQ(exitCodeAsNobody([&] {
+                  auto status = statusFollowingLinks(inside);
+                  return !status && status.error().code == EACCES ? 0 : 1;
+              }),
+              0);
 }
 
 TEST(FolderCalls, AccessAsTheRealUserAndTheEffectiveGroup) {
@@ -154,8 +158,9 @@ TEST(FolderCalls, VisitFolderNames) {
 
     // The folder a visit starts from is opened without following a planted link (the system answers
     // "not a folder" for a link to one opened as a folder).
-    const int refused = errorCode(openFolderAt(workingFolder, folder.file("link").c_str()));
-    EXPECT_TRUE(refused == ENOTDIR || refused == ELOOP) << refused;
+    auto refused = openFolderAt(workingFolder, folder.file("link").c_str());
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().code == ENOTDIR || refused.error().code == ELOOP) << refused.error().code;
 }
 
 }  // namespace

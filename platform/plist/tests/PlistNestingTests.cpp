@@ -97,5 +97,40 @@ TEST(PlistNesting, ParsingRefusesAVeryDeepListInEitherFormAndReadsAShallowOne) {
     EXPECT_EQ(plist_get_node_type(binary.get()), PLIST_ARRAY);
 }
 
+/// A binary dictionary of one key object (a string of the given marker and bytes) to true.
+std::string binaryDictionaryWithKey(char marker, const std::string& keyBytes) {
+    return binaryList({"\xD1" + bigEndian(1, 4) + bigEndian(2, 4), marker + keyBytes, "\x09"});
+}
+
+TEST(PlistNesting, KeysAreClearedOfNulOnlyWhenTheBytesShowNoneCanHoldOne) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool cleared;
+    };
+    const std::string xmlHead = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>";
+    const std::string xmlTail = "</key><true/></dict></plist>";
+    const Case cases[] = {
+        {"XML", xmlHead + "name" + xmlTail, true},
+        {"XML with a NUL byte", xmlHead + std::string("a\0b", 3) + xmlTail, false},
+        {"XML with a character reference", xmlHead + "a&#65;b" + xmlTail, false},
+        {"binary ASCII key", binaryDictionaryWithKey('\x52', "ab"), true},
+        {"binary ASCII key with a NUL byte", binaryDictionaryWithKey('\x52', std::string("a\0", 2)), false},
+        {"binary UTF-16 key", binaryDictionaryWithKey('\x62', std::string("\0a\0\xE9", 4)), true},
+        {"binary UTF-16 key with a surrogate pair", binaryDictionaryWithKey('\x62', "\xD8\x3D\xDE\x00"), true},
+        {"binary UTF-16 key with a zero unit", binaryDictionaryWithKey('\x62', std::string("\0a\0\0", 4)), false},
+        {"binary UTF-16 key with a lone surrogate", binaryDictionaryWithKey('\x62', std::string("\xDC\0\0a", 4)),
+         false},
+        {"binary UTF-16 key ending in a lead surrogate", binaryDictionaryWithKey('\x61', "\xD8\x00"), false},
+        {"binary UTF-16 key longer than the objects", binaryDictionaryWithKey('\x6E', "\0a"), false},
+        {"binary key that is no string", binaryDictionaryWithKey('\x10', "\x05"), false},
+        {"binary with a broken trailer", "bplist00" + std::string(40, '\x01'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(plistKeysFreeOfNul(c.bytes), c.cleared);
+    }
+}
+
 }  // namespace
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,6 +121,13 @@ TEST(PlistValues, KeysAreReadSafelyAndAKeyWithNulIsLeftOut) {
         }
         EXPECT_EQ(keys, c.expectedKeys);
         EXPECT_EQ(plistDictionaryString(root.node, "ok"), "yes");
+        // The value model leaves out the same entries (and reads the others as fast as it can).
+        const auto parsed = parsePropertyList(binaryDictionaryWithKey(c.key));
+        ASSERT_TRUE(parsed);
+        std::vector<std::string> parsedKeys;
+        for (const auto& [key, value] : *parsed->dictionary()) parsedKeys.push_back(key);
+        std::sort(keys.begin(), keys.end());
+        EXPECT_EQ(parsedKeys, keys);
     }
     Node dictionary(plist_new_dict());
     plist_dict_set_item(dictionary.node, "name", plist_new_string("Pardle"));
@@ -150,6 +158,15 @@ TEST(PlistValues, TheStringOfAKeyOfADictionaryValue) {
         "<key>K</key><string>last</string></dict></plist>");
     ASSERT_TRUE(parsed);
     EXPECT_EQ(plistStringOfKey(*parsed, "K"), "last");
+    // Keys out of order, the one written twice not next to itself.
+    const auto unordered = parsePropertyList(
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>B</key><string>first</string>"
+        "<key>C</key><string>c</string><key>A</key><string>a</string><key>B</key><string>last</string>"
+        "</dict></plist>");
+    ASSERT_TRUE(unordered);
+    EXPECT_EQ(*unordered, (PlistValue{PlistDictionary{{"A", PlistValue{std::string("a")}},
+                                                      {"B", PlistValue{std::string("last")}},
+                                                      {"C", PlistValue{std::string("c")}}}}));
 }
 
 }  // namespace

@@ -54,8 +54,10 @@ TEST(LoopbackSocket, NewSocketsAreCloseOnExec) {
     ASSERT_FALSE(unknown.has_value());
     EXPECT_EQ(unknown.error(), (SystemError{"socket", "", EAFNOSUPPORT}));
     // A raw socket needs a right an ordinary user lacks.
-    EXPECT_EQ(support::testing::exitCodeAsNobody(
-                  [] { return errorCode(openSocket(AF_INET, SOCK_RAW, IPPROTO_ICMP)) == EPERM ? 0 : 1; }),
+    EXPECT_EQ(support::testing::exitCodeAsNobody([] {
+                  auto raw = openSocket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+                  return !raw && raw.error().code == EPERM ? 0 : 1;
+              }),
               0);
 }
 

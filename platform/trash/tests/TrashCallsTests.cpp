@@ -39,16 +39,22 @@ TEST(SystemTrashCalls, RenameNeverReplacesAndLocksAreExclusive) {
     int folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
     ::close(::open((dir + "/a").c_str(), O_CREAT | O_WRONLY, 0600));
     ::close(::open((dir + "/b").c_str(), O_CREAT | O_WRONLY, 0600));
-    EXPECT_EQ(platform::errorCode(renameNoReplace(folder, "a", folder, "b")), EEXIST);
-    EXPECT_EQ(platform::errorCode(renameNoReplace(folder, "a", folder, "c")), 0);
-    EXPECT_EQ(platform::errorCode(renameNoReplace(folder, "a", folder, "d")), ENOENT);
+    auto taken = renameNoReplace(folder, "a", folder, "b");
+    ASSERT_FALSE(taken);
+    EXPECT_EQ(taken.error().code, EEXIST);
+    EXPECT_TRUE(renameNoReplace(folder, "a", folder, "c"));
+    auto gone = renameNoReplace(folder, "a", folder, "d");
+    ASSERT_FALSE(gone);
+    EXPECT_EQ(gone.error().code, ENOENT);
 
     int first = ::open((dir + "/b").c_str(), O_RDWR);
     int second = ::open((dir + "/b").c_str(), O_RDWR);
-    EXPECT_EQ(platform::errorCode(lockExclusiveNoWait(first)), 0);
-    EXPECT_EQ(platform::errorCode(lockExclusiveNoWait(second)), EWOULDBLOCK);
+    EXPECT_TRUE(lockExclusiveNoWait(first));
+    auto held = lockExclusiveNoWait(second);
+    ASSERT_FALSE(held);
+    EXPECT_EQ(held.error().code, EWOULDBLOCK);
     ::close(first);
-    EXPECT_EQ(platform::errorCode(lockExclusiveNoWait(second)), 0);
+    EXPECT_TRUE(lockExclusiveNoWait(second));
     ::close(second);
     ::close(folder);
     std::filesystem::remove_all(dir);

@@ -1,4 +1,4 @@
-#include "platform/paths/PathCalls.h"
+#include "platform/paths/FolderNames.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

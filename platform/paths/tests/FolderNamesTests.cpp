@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/UniqueFd.h"
-#include "platform/paths/PathCalls.h"
+#include "platform/paths/FolderNames.h"
 #include "support/testing/AsNobody.h"
 #include "support/testing/TempFolder.h"
 
@@ -45,7 +45,7 @@ int codeOf(const support::Result<T, SystemError>& result) {
     return result ? 0 : result.error().code;
 }
 
-TEST(PathCalls, ExistenceFollowsLinks) {
+TEST(FolderNames, ExistenceFollowsLinks) {
     Fixture f;
     struct Case {
         const char* name;
@@ -62,7 +62,7 @@ TEST(PathCalls, ExistenceFollowsLinks) {
     }
 }
 
-TEST(PathCalls, SortedNamesOfAFolder) {
+TEST(FolderNames, SortedNamesOfAFolder) {
     Fixture f;
     const std::vector<std::string> all{"closed", "dangling", "dir", "dirlink", "file", "filelink"};
     EXPECT_EQ(sortedNamesInFolder(f.folder.path()).value(), all);
@@ -88,7 +88,7 @@ TEST(PathCalls, SortedNamesOfAFolder) {
     }
 }
 
-TEST(PathCalls, AFolderTheUserMayNotEnterFailsWithPermissionDenied) {
+TEST(FolderNames, AFolderTheUserMayNotEnterFailsWithPermissionDenied) {
     Fixture f;
     const std::string closed = f.folder.file("closed");
     const std::string inside = closed + "/inside";
