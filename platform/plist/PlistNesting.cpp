@@ -236,6 +236,12 @@ bool binaryKeysFreeOfNul(std::string_view bytes) {
 
 bool plistKeysFreeOfNul(std::string_view bytes) {
     if (bytes.starts_with("bplist00")) return binaryKeysFreeOfNul(bytes);
+    // Only XML is judged from its text: a list in another text form (a libplist that also reads
+    // JSON or OpenStep, where an escape can spell U+0000) has its keys checked each.
+    std::string_view text = bytes;
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos || text[first] != '<') return false;
     return bytes.find('\0') == std::string_view::npos && bytes.find("&#") == std::string_view::npos;
 }
 
