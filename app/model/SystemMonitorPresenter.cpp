@@ -9,7 +9,6 @@
 #include "system-monitor/LoadCopy.h"
 #include "system-monitor/LocaleNumbers.h"
 #include "system-monitor/ProcessCatalog.h"
-#include "system-monitor/SystemWording.h"
 
 namespace app::MonitorPresenter {
 
@@ -20,10 +19,6 @@ namespace Numbers = system_monitor::LocaleNumbers;
 using system_monitor::SystemSample;
 
 constexpr const char* dash = "\u2014";
-
-std::string wording(std::string_view source) {
-    return std::string(system_monitor::SystemWording::text(source));
-}
 
 std::string percent(double fraction) {
     return Numbers::percent(fraction, 0);
@@ -229,7 +224,7 @@ Chart chart(const std::vector<Point>& history, Meter meter, support::Date now) {
         case Meter::cpu: {
             c.height = 84;
             c.showsLegend = true;
-            Series system{wording("macOS"), {}, {}, false, 0.45};
+            Series system{"System", {}, {}, false, 0.45};
             Series apps{"Apps", {}, {}, false, 1};
             for (const Point& p : history) {
                 if (!p.cpuUser || !p.cpuSystem) continue;
