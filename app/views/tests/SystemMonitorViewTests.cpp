@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +15,7 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
+#include <cmath>
 
 #include "app/model/tests/SystemMonitorFixtures.h"
 #include "app/views/MeterCard.h"
@@ -181,6 +185,73 @@ TEST_F(SystemMonitorViewTest, HeaderClicksSortAndTheSelectionFollowsItsRow) {
     auto* model = page.table()->model();
     EXPECT_EQ(model->index(0, ProcessTableModel::cpu).data().toString(), "20%");
     EXPECT_EQ(model->index(1, ProcessTableModel::cpu).data().toString(), "5.0%");
+}
+
+// The header's arrow points the way the values run: down while the largest come first (the default
+// processor sort), up once sorted the other way.
+TEST_F(SystemMonitorViewTest, TheSortArrowPointsTheWayTheRowsAreSorted) {
+    Page page;
+    page.view->show();
+    page.monitor->apply(busySample(start, 0.3));
+    QHeaderView* header = page.table()->horizontalHeader();
+    // The arrow's pixels: what changes in the CPU column's header when the indicator is drawn.
+    const auto arrowPointsDown = [&] {
+        const QRect section(header->sectionViewportPosition(ProcessTableModel::cpu), 0,
+                            header->sectionSize(ProcessTableModel::cpu), header->height());
+        const QImage with = header->viewport()->grab(section).toImage();
+        header->setSortIndicatorShown(false);
+        const QImage without = header->viewport()->grab(section).toImage();
+        header->setSortIndicatorShown(true);
+        std::vector<int> widths;
+        for (int y = 0; y < with.height(); ++y) {
+            int changed = 0;
+            for (int x = 0; x < with.width(); ++x) changed += with.pixel(x, y) != without.pixel(x, y);
+            if (changed > 0) widths.push_back(changed);
+        }
+        EXPECT_GE(widths.size(), 3u) << "an arrow is drawn";
+        return !widths.empty() && widths.front() > widths.back();
+    };
+    ASSERT_TRUE(page.monitor->sortOrder().front().descending);
+    EXPECT_EQ(page.monitor->sortOrder().front().key, ProcessSort::Key::cpu);
+    EXPECT_TRUE(arrowPointsDown()) << "largest first: the arrow points down";
+    EXPECT_EQ(page.shownIds().front(), "app:firefox");
+    page.clickHeader(ProcessTableModel::cpu);
+    ASSERT_FALSE(page.monitor->sortOrder().front().descending);
+    EXPECT_FALSE(arrowPointsDown()) << "smallest first: up";
+}
+
+// The figures of the "% CPU", "Memory" and "Processes" columns are drawn with digits of one width,
+// so that they line up down the column, also where the desktop's font has digits of varying width.
+TEST_F(SystemMonitorViewTest, FiguresAreDrawnWithDigitsOfOneWidth) {
+    const auto even = [](const QFont& font) {
+        const QFontMetricsF metrics(font);
+        for (char digit = '1'; digit <= '9'; ++digit)
+            if (std::abs(metrics.horizontalAdvance(QLatin1Char(digit)) - metrics.horizontalAdvance(QLatin1Char('0'))) >
+                0.01)
+                return false;
+        return true;
+    };
+    const QFont before = QApplication::font();
+    std::vector<QFont> fonts{before};
+    // A font of this machine whose digits differ in width, where there is one.
+    for (const QString& family : QFontDatabase::families()) {
+        const QFont candidate(family, 10);
+        if (!even(candidate)) {
+            fonts.push_back(candidate);
+            break;
+        }
+    }
+    for (const QFont& font : fonts) {
+        SCOPED_TRACE(font.family().toStdString());
+        QApplication::setFont(font);
+        Page page;
+        page.monitor->apply(busySample(start, 0.3));
+        auto* model = page.table()->model();
+        for (const int column : {ProcessTableModel::cpu, ProcessTableModel::memory, ProcessTableModel::processes})
+            EXPECT_TRUE(even(model->index(0, column).data(Qt::FontRole).value<QFont>())) << column;
+    }
+    QApplication::setFont(before);
+    if (fonts.size() == 1) GTEST_SKIP() << "no font with digits of varying width on this machine";
 }
 
 TEST_F(SystemMonitorViewTest, SearchFiltersAndTheOverlaysSayWhy) {
