@@ -76,25 +76,28 @@ public:
         layout_->setSpacing(8);
         available_->setWordWrap(false);
         weekly_->setWordWrap(false);
-        layout_->addWidget(available_);
-        layout_->addStretch(1);
-        layout_->addWidget(weekly_);
+        // In a row the available text takes the room and the comparison sits at the trailing edge;
+        // stacked, both start at the leading edge with nothing between them.
+        layout_->addWidget(available_, 1);
+        layout_->addWidget(weekly_, 0, Qt::AlignRight | Qt::AlignBaseline);
     }
-    /// Takes the arrangement that fits the width (the texts may have changed).
-    void arrange() {
+    /// Takes the arrangement that fits `width` (the texts may have changed).
+    void arrange(int width) {
         const bool fits =
-            weekly_->isHidden() || available_->sizeHint().width() + 8 + weekly_->sizeHint().width() <= width();
+            weekly_->isHidden() || available_->sizeHint().width() + 8 + weekly_->sizeHint().width() <= width;
         const auto direction = fits ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
         if (layout_->direction() != direction) {
             layout_->setDirection(direction);
             layout_->setSpacing(fits ? 8 : 2);
+            layout_->setStretchFactor(available_, fits ? 1 : 0);
+            layout_->setAlignment(weekly_, fits ? Qt::AlignRight | Qt::AlignBaseline : Qt::AlignLeft);
         }
     }
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
-        arrange();
+        arrange(width());
     }
 
 private:
@@ -440,7 +443,7 @@ void AgentPanel::refresh() {
         setText(usage_, free.usage);
         lowSpace_->setVisible(free.low);
         // The texts may have changed: the headline takes the arrangement that fits.
-        static_cast<Headline*>(headline_)->arrange();
+        static_cast<Headline*>(headline_)->arrange(panelWidth - 32 - 2 * frameWidth());
     }
 
     // Load.
@@ -512,8 +515,16 @@ void AgentPanel::fitHeight(bool textsChanged) {
     // changed in place every part that holds a layout says so, so that nothing is measured stale.
     // (Only then: saying so asks for a layout again, which ends here.)
     if (textsChanged) {
-        for (QWidget* part : findChildren<QWidget*>())
-            if (part->layout()) part->updateGeometry();
+        // Innermost parts first, each layout with the layouts nested in it, so that every part is
+        // measured with its content's fresh measures.
+        const auto parts = findChildren<QWidget*>();
+        for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+            if (QLayout* inner = (*part)->layout()) {
+                inner->invalidate();
+                inner->activate();
+                (*part)->updateGeometry();
+            }
+        }
     }
     outer->activate();
     int wanted = outer->hasHeightForWidth() ? outer->totalHeightForWidth(panelWidth) : -1;

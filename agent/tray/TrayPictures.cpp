@@ -47,22 +47,20 @@ QPainterPath arcOf(QPointF centre, double outer, double inner, double fraction) 
 }
 
 void drawDisk(QPainter& painter, double size, std::optional<double> free, const QColor& ink, const QColor& outline) {
-    const double halo = std::max(1.0, size / 16);  // the outline around every mark
-    const double line = std::max(1.0, size / 16);  // the ring's edges
+    const double halo = std::max(1.0, size / 16);  // the outline around the whole disk
+    const double line = std::max(1.0, size / 16);  // its edge
     const QPointF centre(size / 2, size / 2);
     const double outer = size / 2 - halo;
-    const double inner = outer * 0.5;
-    const double hub = std::max(1.0, size / 14);
-    // The outline: a band around the whole ring and the hub.
+    const double inner = outer * 0.42;
+    const double hub = std::max(1.0, size / 12);
+    // A disk in the outline's colour, its edge and hub in the ink, and the free share of the ring
+    // between them filled in the ink from 12 o'clock clockwise.
     painter.setPen(Qt::NoPen);
     painter.setBrush(outline);
-    painter.drawPath(annulus(centre, outer + halo, std::max(0.0, inner - halo)));
-    painter.drawEllipse(centre, hub + halo, hub + halo);
-    // The ring's edges, its fill and the hub in the ink.
+    painter.drawEllipse(centre, outer + halo, outer + halo);
     painter.setBrush(ink);
     painter.drawPath(annulus(centre, outer, outer - line));
-    painter.drawPath(annulus(centre, inner + line, inner));
-    if (free) painter.drawPath(arcOf(centre, outer, inner, *free));
+    if (free) painter.drawPath(arcOf(centre, outer - line, inner, *free));
     painter.drawEllipse(centre, hub, hub);
 }
 

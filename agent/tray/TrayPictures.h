@@ -1,9 +1,9 @@
 #pragma once
 // The pictures of the agent's panel item, drawn for the panel at each size a host asks for (square,
-// nothing squeezed): a disk ring whose filled arc is the free share of the system disk (an empty ring
-// while free space is not shown), or in load mode two gauges filled to the processor's and the
-// memory's use. Each is drawn in the text colour with an outline in a contrasting colour, so that
-// it reads on a light panel and on a dark one alike.
+// nothing squeezed): a disk with its hub, whose ring is filled from 12 o'clock clockwise as far as
+// the system disk's free share (an empty ring while free space is not shown), or in load mode two
+// gauges filled to the processor's and the memory's use. Each is drawn in the text colour on a
+// ground of a contrasting colour, so that it reads on a light panel and on a dark one alike.
 
 #include <QColor>
 #include <QImage>

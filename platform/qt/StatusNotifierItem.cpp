@@ -1,5 +1,7 @@
 #include "platform/qt/StatusNotifierItem.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -14,7 +16,6 @@
 #include <QtEndian>
 #include <atomic>
 #include <optional>
-#include <unistd.h>
 
 namespace {
 
@@ -249,7 +250,8 @@ public:
         // The signals are emitted once the host has its answer.
         if (member == QLatin1String("Activate")) {
             const QPoint at = point();
-            QMetaObject::invokeMethod(&owner_, [this, at] { Q_EMIT owner_.activated(at); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &owner_, [this, at] { Q_EMIT owner_.activated(at); }, Qt::QueuedConnection);
         } else if (member == QLatin1String("SecondaryActivate")) {
             const QPoint at = point();
             QMetaObject::invokeMethod(
@@ -299,11 +301,10 @@ private:
         if (message.member() == QLatin1String("GetAll")) {
             QVariantMap all;
             if (interface == itemInterface || interface.isEmpty()) {
-                for (const char* name :
-                     {"Category", "Id", "Title", "Status", "WindowId", "IconThemePath", "Menu", "ItemIsMenu",
-                      "IconName", "IconPixmap", "OverlayIconName", "OverlayIconPixmap", "AttentionIconName",
-                      "AttentionIconPixmap", "AttentionMovieName", "ToolTip", "XAyatanaLabel", "XAyatanaLabelGuide",
-                      "XAyatanaOrderingIndex"})
+                for (const char* name : {"Category", "Id", "Title", "Status", "WindowId", "IconThemePath", "Menu",
+                                         "ItemIsMenu", "IconName", "IconPixmap", "OverlayIconName", "OverlayIconPixmap",
+                                         "AttentionIconName", "AttentionIconPixmap", "AttentionMovieName", "ToolTip",
+                                         "XAyatanaLabel", "XAyatanaLabelGuide", "XAyatanaOrderingIndex"})
                     all.insert(QString::fromLatin1(name), property(QString::fromLatin1(name)));
             }
             connection.send(message.createReply(QVariant::fromValue(all)));
@@ -458,7 +459,8 @@ private:
         if (event != QLatin1String("clicked")) return;
         for (const TrayMenuEntry& entry : owner_.entries_) {
             if (entry.id != id || entry.separator || !entry.enabled) continue;
-            QMetaObject::invokeMethod(&owner_, [this, id] { Q_EMIT owner_.menuTriggered(id); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &owner_, [this, id] { Q_EMIT owner_.menuTriggered(id); }, Qt::QueuedConnection);
         }
     }
 
@@ -506,8 +508,8 @@ bool StatusNotifierItem::show() {
 }
 
 void StatusNotifierItem::registerWithWatcher() {
-    auto call = QDBusMessage::createMethodCall(watcherService, QStringLiteral("/StatusNotifierWatcher"),
-                                               watcherService, QStringLiteral("RegisterStatusNotifierItem"));
+    auto call = QDBusMessage::createMethodCall(watcherService, QStringLiteral("/StatusNotifierWatcher"), watcherService,
+                                               QStringLiteral("RegisterStatusNotifierItem"));
     call << service_;
     auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {

@@ -133,8 +133,8 @@ int main(int argc, char** argv) {
                 agent ? "the agent's open panel (processor, memory, processes without memory)"
                       : "the System Monitor page (every part)",
                 rounds, wall, processes, rows);
-    std::printf("sampler:  %7.1f ms of processor time, %5.2f %% of one core (longest sample %.1f ms)\n",
-                used * 1000, 100 * used / wall, longest * 1000);
+    std::printf("sampler:  %7.1f ms of processor time, %5.2f %% of one core (longest sample %.1f ms)\n", used * 1000,
+                100 * used / wall, longest * 1000);
     if (topUsed >= 0) {
         std::printf("top -d 2: %7.1f ms of processor time, %5.2f %% of one core\n", topUsed * 1000,
                     100 * topUsed / wall);

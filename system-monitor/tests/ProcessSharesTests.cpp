@@ -156,11 +156,15 @@ TEST(ProcessShares, KernelWorkersThatRenameThemselvesCountOnlyTheirNewTime) {
     const auto workers = [&](const std::string& suffix, std::uint64_t extra) {
         root.process({.pid = 2, .comm = "kthreadd", .ticks = 300 + extra, .start = 1, .uid = 0, .kernelThread = true});
         for (int i = 0; i < 8; ++i) {
-            root.process({.pid = 30 + i, .comm = "kworker/" + std::to_string(i) + ":1-" + suffix,
-                          .ticks = 50'000 + extra, .start = static_cast<std::uint64_t>(10 + i), .uid = 0,
+            root.process({.pid = 30 + i,
+                          .comm = "kworker/" + std::to_string(i) + ":1-" + suffix,
+                          .ticks = 50'000 + extra,
+                          .start = static_cast<std::uint64_t>(10 + i),
+                          .uid = 0,
                           .kernelThread = true});
         }
-        root.process({.pid = 400, .comm = "shell", .ticks = 100 + 10 * extra, .start = 500, .uid = 0, .exe = "/bin/sh"});
+        root.process(
+            {.pid = 400, .comm = "shell", .ticks = 100 + 10 * extra, .start = 500, .uid = 0, .exe = "/bin/sh"});
     };
     stat(0, 0);
     workers("events", 0);
@@ -207,7 +211,8 @@ TEST(ProcessShares, AReusedIdIsMeasuredFromItsOwnStart) {
 
     // The same process a moment later: only its new time.
     root.process({.pid = 77, .comm = "job", .ticks = 480, .start = 900, .exe = "/usr/bin/job"});
-    EXPECT_NEAR(shareOf(tracker.update(*reader.read(), instant(4), 4, names, 1000), "exe:/usr/bin/job"), 0.8 / 8, 1e-12);
+    EXPECT_NEAR(shareOf(tracker.update(*reader.read(), instant(4), 4, names, 1000), "exe:/usr/bin/job"), 0.8 / 8,
+                1e-12);
 }
 
 // The rows of a sample add up to at most its processor total, even where the processes' times,
