@@ -1,5 +1,6 @@
 #include "system-monitor/ProcessReader.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -124,7 +125,9 @@ ProcessReader::ProcessReader(Options options)
     : options_(std::move(options)),
       ownUser_(options_.ownUser.value_or(platform::realUser())),
       ticksPerSecond_(options_.ticksPerSecond > 0 ? options_.ticksPerSecond : platform::processClockTicksPerSecond()),
-      pageSize_(options_.pageSize > 0 ? options_.pageSize : platform::memoryPageSize()) {}
+      pageSize_(options_.pageSize > 0 ? options_.pageSize : platform::memoryPageSize()),
+      openFilesLimit_(options_.openFiles > 0 ? options_.openFiles
+                                             : std::min<std::size_t>(platform::openFileLimit() / 4, 1024)) {}
 
 ProcessReader::Known ProcessReader::learn(const platform::ProcessFolders& folders, const ProcessStat& stat) const {
     Known known;
@@ -170,30 +173,68 @@ std::optional<std::vector<ProcessReading>> ProcessReader::read() {
     const auto ids = folders_->processIds();
     if (!ids) return std::nullopt;
 
-    std::unordered_map<Key, Known, KeyHash> seen;
+    // The files of the processes that are gone close first, making room for others.
+    for (auto& [pid, known] : known_) {
+        if (known.statFile.valid() && !std::binary_search(ids->begin(), ids->end(), pid)) {
+            known.statFile.reset();
+            --openFiles_;
+        }
+    }
+    std::unordered_map<std::int32_t, Known> seen;
     seen.reserve(ids->size());
     std::vector<ProcessReading> readings;
     readings.reserve(ids->size());
     std::array<char, 4096> statBuffer;
     std::array<char, 512> statmBuffer;
     for (const std::int32_t pid : *ids) {
-        // A process that ended since the listing has no files any more: it is simply not there.
-        const auto text = folders_->read(pid, "stat", statBuffer);
-        if (!text) continue;
+        // The file kept open reads while its process lives; a process that ended since reads no
+        // more, and one that took its id is found anew.
+        Known* previous = nullptr;
+        if (auto found = known_.find(pid); found != known_.end()) previous = &found->second;
+        std::optional<std::string_view> text;
+        platform::UniqueFd statFile;
+        if (previous && previous->statFile.valid()) {
+            if (auto again = platform::ProcessFolders::readAgain(previous->statFile.get(), statBuffer)) {
+                text = *again;
+                statFile = std::move(previous->statFile);
+            } else {
+                previous->statFile.reset();
+                --openFiles_;
+            }
+        }
+        if (!text) {
+            // A process that ended since the listing has no files any more: it is simply not there.
+            auto opened = folders_->openFile(pid, "stat");
+            if (!opened) continue;
+            auto fresh = platform::ProcessFolders::readAgain(opened->get(), statBuffer);
+            if (!fresh) continue;
+            text = *fresh;
+            if (openFiles_ < openFilesLimit_) {
+                statFile = std::move(*opened);
+                ++openFiles_;
+            }
+        }
         const auto stat = parseStat(*text);
-        if (!stat || stat->hasEnded()) continue;
+        if (!stat || stat->hasEnded()) {
+            if (statFile.valid()) --openFiles_;
+            continue;
+        }
 
-        const Key key{pid, stat->startTime};
         Known known;
-        if (auto found = known_.find(key); found != known_.end() && found->second.comm == stat->comm) {
-            known = std::move(found->second);
+        if (previous && previous->startTime == stat->startTime && previous->comm == stat->comm) {
+            known = std::move(*previous);
             if (!known.settled) {
-                known = learn(*folders_, *stat);
+                Known learnt = learn(*folders_, *stat);
+                learnt.statmResident = known.statmResident;
+                learnt.ownPages = known.ownPages;
+                known = std::move(learnt);
                 known.settled = true;
             }
         } else {
             known = learn(*folders_, *stat);
         }
+        known.startTime = stat->startTime;
+        known.statFile = std::move(statFile);
 
         ProcessReading reading;
         reading.pid = pid;
@@ -201,9 +242,15 @@ std::optional<std::vector<ProcessReading>> ProcessReader::read() {
         reading.cpuTime = static_cast<double>(stat->cpuTicks) / static_cast<double>(ticksPerSecond_);
         std::uint64_t pages = stat->residentPages;
         if (options_.readsMemory && known.uid == ownUser_ && !known.isKernelThread) {
-            if (const auto statm = folders_->read(pid, "statm", statmBuffer)) {
-                if (const auto own = ownResidentPages(*statm)) pages = *own;
+            // What it holds on its own changes with its resident size: read again only then.
+            if (known.statmResident != stat->residentPages) {
+                known.statmResident = stat->residentPages;
+                known.ownPages = stat->residentPages;
+                if (const auto statm = folders_->read(pid, "statm", statmBuffer)) {
+                    if (const auto own = ownResidentPages(*statm)) known.ownPages = *own;
+                }
             }
+            pages = known.ownPages;
         }
         reading.memory = files::saturatingMultiply(pages, pageSize_);
         reading.path = known.path;
@@ -212,8 +259,11 @@ std::optional<std::vector<ProcessReading>> ProcessReader::read() {
         reading.startTime = stat->startTime;
         reading.processName = known.processName;
         readings.push_back(std::move(reading));
-        seen.emplace(key, std::move(known));
+        seen.emplace(pid, std::move(known));
     }
+    // The files of processes that ended between the listing and their reading close with them.
+    for (const auto& [pid, gone] : known_)
+        if (gone.statFile.valid()) --openFiles_;
     known_ = std::move(seen);
     return readings;
 }

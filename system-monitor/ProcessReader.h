@@ -3,7 +3,9 @@
 // folders (/proc/<pid>) alone, at a small and steady cost.
 //
 // Each reading takes the process's "stat" file, which holds what changes: its processor time
-// (utime + stime, in clock ticks), its state and, for memory, its resident pages. What does not
+// (utime + stime, in clock ticks), its state and, for memory, its resident pages. The file is kept
+// open while the process lives and read again from its start, which costs the kernel a third of
+// finding it anew (at most `openFiles` at once, a share of the program's limit). What does not
 // change while a process runs one program (its executable's path, its user, its control group,
 // whether it is a thread of the kernel) is read once per process, and kept while the process lives:
 // a process is known by its id and the time it started (a reused id starts later, so it is another
@@ -17,10 +19,12 @@
 // collected (zombies) are left out.
 //
 // Memory: for the processes of the user running the program, what the process holds on its own
-// (its resident pages less those it shares with files and other processes, from "statm"); for
-// every other process its resident size from "stat".
+// (its resident pages less those it shares with files and other processes, from "statm", read
+// again only when the resident size in "stat" changed); for every other process its resident size
+// from "stat".
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,6 +89,9 @@ public:
         /// Clock ticks per second and the page size; the kernel's when 0.
         std::int64_t ticksPerSecond = 0;
         std::uint64_t pageSize = 0;
+        /// How many processes' files may be kept open; when 0, a quarter of the program's limit of
+        /// open files, at most 1024.
+        std::size_t openFiles = 0;
     };
 
     ProcessReader();
@@ -93,9 +100,14 @@ public:
     /// Every process now, by ascending id; nothing when the process folders cannot be listed.
     std::optional<std::vector<ProcessReading>> read();
     /// Forgets what it knows of the processes, so that the next reading reads every fact again.
-    void forget() { known_.clear(); }
+    void forget() {
+        known_.clear();
+        openFiles_ = 0;
+    }
     /// How many processes it knows the facts of (those of the last reading).
     std::size_t knownCount() const noexcept { return known_.size(); }
+    /// How many processes' files it keeps open.
+    std::size_t openFileCount() const noexcept { return openFiles_; }
 
     // The readers of the files, pure.
     static std::optional<ProcessStat> parseStat(std::string_view text);
@@ -114,17 +126,8 @@ public:
     static std::optional<std::string> controlGroupOf(std::string_view cgroup);
 
 private:
-    struct Key {
-        std::int32_t pid = 0;
-        std::uint64_t startTime = 0;
-        friend bool operator==(const Key&, const Key&) = default;
-    };
-    struct KeyHash {
-        std::size_t operator()(const Key& key) const noexcept {
-            return std::hash<std::uint64_t>()((static_cast<std::uint64_t>(key.pid) << 40) ^ key.startTime);
-        }
-    };
     struct Known {
+        std::uint64_t startTime = 0;
         std::string comm;
         bool settled = false;  ///< its facts were read on two readings
         std::uint32_t uid = 0;
@@ -132,6 +135,11 @@ private:
         bool isKernelThread = false;
         std::optional<std::string> controlGroup;
         std::optional<std::string> processName;
+        /// The resident pages "statm" was last read at, and the pages it said are the process's own.
+        std::uint64_t statmResident = std::numeric_limits<std::uint64_t>::max();
+        std::uint64_t ownPages = 0;
+        /// Its "stat" file, kept open to be read again (within `openFilesLimit`).
+        platform::UniqueFd statFile;
     };
 
     Known learn(const platform::ProcessFolders& folders, const ProcessStat& stat) const;
@@ -141,7 +149,9 @@ private:
     std::uint32_t ownUser_;
     std::int64_t ticksPerSecond_;
     std::uint64_t pageSize_;
-    std::unordered_map<Key, Known, KeyHash> known_;
+    std::size_t openFilesLimit_;
+    std::size_t openFiles_ = 0;
+    std::unordered_map<std::int32_t, Known> known_;  // by process id
 };
 
 }  // namespace system_monitor

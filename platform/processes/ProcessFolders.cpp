@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -78,6 +79,28 @@ support::Result<std::string_view, SystemError> ProcessFolders::read(std::int32_t
     return std::string_view(buffer.data(), filled);
 }
 
+support::Result<UniqueFd, SystemError> ProcessFolders::openFile(std::int32_t pid, std::string_view name) const {
+    const std::string relative = entryName(pid, name);
+    const int fd = ::openat(folder_.get(), relative.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return support::unexpected(SystemError::fromErrno("open", path_ + "/" + relative));
+    return UniqueFd(fd);
+}
+
+support::Result<std::string_view, SystemError> ProcessFolders::readAgain(int descriptor, std::span<char> buffer) {
+    std::size_t filled = 0;
+    while (filled < buffer.size()) {
+        const ssize_t got =
+            ::pread(descriptor, buffer.data() + filled, buffer.size() - filled, static_cast<off_t>(filled));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return support::unexpected(SystemError::fromErrno("read"));
+        }
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    return std::string_view(buffer.data(), filled);
+}
+
 support::Result<std::string, SystemError> ProcessFolders::link(std::int32_t pid, std::string_view name) const {
     const std::string relative = entryName(pid, name);
     std::string target(4096, '\0');
@@ -101,6 +124,12 @@ std::uint64_t memoryPageSize() noexcept {
         return value > 0 ? static_cast<std::uint64_t>(value) : std::uint64_t{4096};
     }();
     return size;
+}
+
+std::size_t openFileLimit() noexcept {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 1024;
+    return static_cast<std::size_t>(limit.rlim_cur);
 }
 
 }  // namespace platform

@@ -1,8 +1,9 @@
 #pragma once
 // The kernel's folders of the running processes (/proc/<pid>), read with the few calls a sample of
 // every process needs: the folder is opened once and each process's small files are read relative
-// to it (one open, one read and one close each), so that listing 600 processes costs a few
-// milliseconds. Tests point it at a fixture tree under another root.
+// to it (one open, one read and one close each), or kept open and read again from their start (one
+// call each), so that reading 600 processes costs a few milliseconds. Tests point it at a fixture
+// tree under another root.
 
 #include <cstdint>
 #include <span>
@@ -29,6 +30,12 @@ public:
                                                         std::span<char> buffer) const;
     /// The target of the process's link `name` ("exe").
     support::Result<std::string, SystemError> link(std::int32_t pid, std::string_view name) const;
+    /// The process's file `name`, open to be read again and again with `readAgain`: the kernel
+    /// writes it afresh at each read, without the cost of finding it by its path. The descriptor
+    /// stays the process's: once it has ended, reading it fails (also when its id is taken again).
+    support::Result<UniqueFd, SystemError> openFile(std::int32_t pid, std::string_view name) const;
+    /// What an open process file says now, read from its start into `buffer`, as much as fits.
+    static support::Result<std::string_view, SystemError> readAgain(int descriptor, std::span<char> buffer);
 
 private:
     explicit ProcessFolders(UniqueFd folder, std::string path) : folder_(std::move(folder)), path_(std::move(path)) {}
@@ -40,5 +47,7 @@ private:
 std::int64_t processClockTicksPerSecond() noexcept;
 /// The size of a memory page in bytes.
 std::uint64_t memoryPageSize() noexcept;
+/// How many files this program may have open at once (its soft limit).
+std::size_t openFileLimit() noexcept;
 
 }  // namespace platform

@@ -61,10 +61,11 @@ public:
         std::filesystem::create_symlink(target, file);
     }
     void remove(const std::string& relative) const { std::filesystem::remove_all(path() + relative); }
-    /// The files of one process under /proc/<pid> (those of an earlier call replaced).
+    /// The files of one process under /proc/<pid>, those of an earlier call rewritten in place (a
+    /// reader may keep a file open, as the kernel's files are read again).
     void process(const ProcessFiles& p) const {
         const std::string folder = "/proc/" + std::to_string(p.pid);
-        remove(folder);
+        for (const char* file : {"/exe", "/statm", "/cgroup"}) remove(folder + file);
         write(folder + "/stat", statLine(p));
         write(folder + "/status", "Name:\t" + p.comm + "\nUid:\t" + std::to_string(p.uid) + "\t" +
                                       std::to_string(p.uid) + "\t" + std::to_string(p.uid) + "\t" +

@@ -255,6 +255,34 @@ TEST(ProcessReader, KeepsAProcesssFactsWhileItRunsOneProgram) {
     EXPECT_EQ(reader.knownCount(), 0u);
 }
 
+// The processes' files are kept open to be read again, as many as the limit allows, and closed with
+// their processes.
+TEST(ProcessReader, KeepsFilesOpenWithinItsLimit) {
+    FixtureRoot root;
+    for (int pid = 10; pid < 20; ++pid) root.process({.pid = pid, .comm = "p", .exe = "/usr/bin/p"});
+    auto options = fixtureOptions(root);
+    options.openFiles = 6;
+    ProcessReader reader(options);
+    ASSERT_EQ(reader.read()->size(), 10u);
+    EXPECT_EQ(reader.openFileCount(), 6u);
+    for (int pid = 10; pid < 16; ++pid) root.remove("/proc/" + std::to_string(pid));
+    ASSERT_EQ(reader.read()->size(), 4u);
+    EXPECT_EQ(reader.openFileCount(), 4u) << "the gone processes' files closed, the others kept";
+    // A file kept open reads what the process says now.
+    root.process({.pid = 19, .comm = "p", .ticks = 700, .exe = "/usr/bin/p"});
+    EXPECT_EQ(find(reader.read(), 19)->cpuTime, 7.0);
+
+    // This machine: every process's file is read again from the one kept open.
+    ProcessReader machine;
+    const auto first = machine.read();
+    ASSERT_TRUE(first);
+    EXPECT_GT(machine.openFileCount(), 0u);
+    EXPECT_LE(machine.openFileCount(), first->size());
+    const auto second = machine.read();
+    ASSERT_TRUE(second);
+    EXPECT_LE(machine.openFileCount(), second->size());
+}
+
 // The machine itself: a program with a name longer than the kernel keeps is read by its whole
 // name, for its own user from its executable and, for another user, from its command line.
 TEST(ProcessReader, ReadsThisMachinesProcessesByTheirWholeNames) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "platform/processes/ProcessFolders.h"
 #include "support/testing/TempFolder.h"
@@ -31,11 +33,34 @@ TEST(ProcessFolders, ReadsThisProcessAndTellsAGoneOne) {
     ASSERT_TRUE(cut);
     EXPECT_EQ(cut->size(), small.size());
 
+    // Kept open, the file is written afresh at each read.
+    auto kept = folders->openFile(::getpid(), "stat");
+    ASSERT_TRUE(kept);
+    const std::string first(platform::ProcessFolders::readAgain(kept->get(), buffer).value_or("?"));
+    {
+        // Pages touched for the first time: the count of its page faults moves on.
+        std::vector<char> touched(4 << 20);
+        for (std::size_t i = 0; i < touched.size(); i += 4096) touched[i] = 1;
+        const std::string second(platform::ProcessFolders::readAgain(kept->get(), buffer).value_or("?"));
+        EXPECT_TRUE(second.starts_with(std::to_string(::getpid()) + " (")) << second;
+        EXPECT_NE(first, second) << "read afresh";
+    }
+
     // Process ids are at most 2^22 on Linux: this one is never there.
     const auto gone = folders->read(2'000'000'000, "stat", buffer);
     ASSERT_FALSE(gone);
     EXPECT_TRUE(gone.error().isMissing()) << gone.error().description();
     EXPECT_FALSE(folders->link(2'000'000'000, "exe"));
+
+    EXPECT_FALSE(folders->openFile(2'000'000'000, "stat"));
+
+    // A process that ended: its file, kept open, reads no more (nor as another process's).
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    auto ofChild = folders->openFile(child, "stat");
+    ASSERT_TRUE(ofChild);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_FALSE(platform::ProcessFolders::readAgain(ofChild->get(), buffer));
 
     EXPECT_GT(platform::processClockTicksPerSecond(), 0);
     EXPECT_GE(platform::memoryPageSize(), 4096u);
