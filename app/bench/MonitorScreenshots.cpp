@@ -92,14 +92,14 @@ BusyMachine busyMachine(support::Date start) {
             process("family:compiler", "Compilers", 0.09 * (1 - wave), 860, Kind::other, ProcessFamily::compiler,
                     {"cc1plus", "ld", "ninja"}),
             process("app:terminal", "Terminal", 0.012, 180, Kind::app, std::nullopt, {"gnome-terminal-server"}),
-            process("family:windowServer", "Display server", 0.03, 420, Kind::system, ProcessFamily::windowServer,
-                    {"gnome-shell", "Xwayland"}),
-            process("system:kernel", "Kernel", 0.021, 0, Kind::system, std::nullopt, {"kworker/0:1", "ksoftirqd/0"}),
-            process("family:audio", "Audio", 0.004, 64, Kind::system, ProcessFamily::audio,
-                    {"pipewire", "wireplumber"}),
-            process("name:syncthing", "syncthing", 0.0008, 96, Kind::other, std::nullopt, {"syncthing"}),
-            process("family:launchd", "Service manager", 0.0, 48, Kind::system, ProcessFamily::launchd, {"systemd"}),
-            process("name:backup", "backup.sh", 0, 12, Kind::other, std::nullopt, {"backup.sh"}),
+            process("exe:/usr/bin/gnome-shell", "gnome-shell", 0.03, 420, Kind::other, std::nullopt, {"gnome-shell"}),
+            process("exe:/usr/bin/Xwayland", "Xwayland", 0.006, 120, Kind::other, std::nullopt, {"Xwayland"}),
+            process("system:kernel", "Kernel", 0.021, 0, Kind::system, std::nullopt,
+                    {"kworker/0:1-events", "ksoftirqd/0"}),
+            process("exe:/usr/bin/pipewire", "pipewire", 0.004, 64, Kind::system, std::nullopt, {"pipewire"}),
+            process("exe:/usr/bin/syncthing", "syncthing", 0.0008, 96, Kind::other, std::nullopt, {"syncthing"}),
+            process("exe:/usr/lib/systemd/systemd", "systemd", 0.0, 48, Kind::system, std::nullopt, {"systemd"}),
+            process("exe:/home/user/bin/backup.sh", "backup.sh", 0, 12, Kind::other, std::nullopt, {"backup.sh"}),
         };
         s.processes->back().cpu = std::nullopt;
         machine.samples.push_back(std::move(s));
@@ -138,7 +138,7 @@ std::vector<system_monitor::SystemSample> renamedWorkers(support::ManualClock& c
     info.name = "Fixture CPU";
     const char* queues[] = {"events", "mm_percpu_wq", "events_unbound", "flush-8:0"};
     for (int round = 0; round < 3; ++round) {
-        const std::uint64_t busy = 40 * static_cast<std::uint64_t>(round);  // 10 % of each processor
+        const std::uint64_t busy = 20 * static_cast<std::uint64_t>(round);  // 10 % of each processor
         std::string stat = "cpu 0 0 0 0\n";
         for (int core = 0; core < 4; ++core)
             stat += "cpu" + std::to_string(core) + " " + std::to_string(1000 + busy) + " 0 0 " +

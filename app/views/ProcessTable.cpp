@@ -225,7 +225,7 @@ void ProcessNameDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->setFont(titleFont);
     painter->setPen(primary);
     if (subtitle.isEmpty()) {
-        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
                           titleMetrics.elidedText(title, Qt::ElideRight, text.width()));
     } else {
         QFont small = option.font;
@@ -234,12 +234,13 @@ void ProcessNameDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         const int total = titleMetrics.height() + 1 + smallMetrics.height();
         const int top = text.center().y() - total / 2 + 1;
         painter->drawText(QRect(text.left(), top, text.width(), titleMetrics.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter,
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
                           titleMetrics.elidedText(title, Qt::ElideRight, text.width()));
         painter->setFont(small);
         painter->setPen(secondary);
+        // Letters that reach below the line (the underscore of "events_unbound") are drawn whole.
         painter->drawText(QRect(text.left(), top + titleMetrics.height() + 1, text.width(), smallMetrics.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter,
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
                           smallMetrics.elidedText(subtitle, Qt::ElideRight, text.width()));
     }
     painter->restore();
@@ -248,7 +249,8 @@ void ProcessNameDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 QSize ProcessNameDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QFont small = option.font;
     small.setPointSizeF(small.pointSizeF() * 0.85);
-    const int twoLines = QFontMetrics(option.font).height() + 1 + QFontMetrics(small).height() + 2;
+    // Room below the second line for its letters' descenders ("events_unbound").
+    const int twoLines = QFontMetrics(option.font).height() + 1 + QFontMetrics(small).height() + 4;
     return {widths[0].ideal, std::max(iconSide + 6, twoLines)};
     Q_UNUSED(index);
 }
