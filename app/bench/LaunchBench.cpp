@@ -210,21 +210,20 @@ struct Launched {
         return std::nullopt;
     }
 
-    /// Waits until the program has used no processor time for `quiet` seconds (at least `least`
-    /// seconds from now, at most `limit`); answers the facts then and the time it went quiet.
+    /// Waits until the program has used almost no processor time (at most a tick in each half
+    /// second: timers of its pages may still fire) for `quiet` seconds, at least `least` seconds
+    /// from now and at most `limit`; answers the facts then and the time it went quiet.
     std::pair<ProcessFacts, double> waitAtRest(double least = 2.0, double quiet = 1.5, double limit = 60) {
         const auto start = Clock::now();
         ProcessFacts facts = readFacts(pid);
         std::uint64_t ticks = facts.cpuTicks;
         double quietSince = secondsSince(started);
         while (secondsSince(start) < limit) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
             facts = readFacts(pid);
             if (!facts.alive) break;
-            if (facts.cpuTicks != ticks) {
-                ticks = facts.cpuTicks;
-                quietSince = secondsSince(started);
-            }
+            if (facts.cpuTicks > ticks + 1) quietSince = secondsSince(started);
+            ticks = facts.cpuTicks;
             if (secondsSince(start) >= least && secondsSince(started) - quietSince >= quiet) break;
         }
         return {facts, quietSince};
@@ -232,7 +231,7 @@ struct Launched {
 
     void end(const Keys* keys, const std::string& display) {
         if (keys) keys->press(display, {keyControl, keyQ});
-        for (int i = 0; i < 200 && readFacts(pid).alive; ++i)
+        for (int i = 0; i < 100 && readFacts(pid).alive; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (readFacts(pid).alive) ::kill(pid, SIGTERM);
         for (int i = 0; i < 100 && readFacts(pid).alive; ++i)
@@ -363,6 +362,13 @@ struct Bench {
         figures.load = loadAverage();
         Launched launched;
         startIn(launched, pardleSetup(tree), pardleCommand(profile));
+        if (!profile.empty()) {
+            // Under heaptrack the program's lines do not reach this side: it is taken to have
+            // shown its map once it has rested.
+            launched.waitAtRest(10, 5, 1800);
+            launched.end(keysLoaded ? &keys : nullptr, display);
+            return figures;
+        }
         const auto map = launched.waitFor(marker, 1, 1800);
         if (!map) {
             std::lock_guard lock(launched.mutex);
@@ -472,7 +478,7 @@ int main(int argc, char** argv) {
         if (arg == "--entries" && i + 1 < argc)
             entries = std::atol(argv[++i]);
         else if (arg == "--rounds" && i + 1 < argc)
-            rounds = std::max(1, std::atoi(argv[++i]));
+            rounds = std::max(0, std::atoi(argv[++i]));
         else if (arg == "--tree-only")
             doRoot = false;
         else if (arg == "--root-only")
@@ -499,25 +505,22 @@ int main(int argc, char** argv) {
     // Warm the tree's pages: the figures are of a warm cache.
     run({"du", "-sx", bench.root.string()});
 
-    // A display for the windows.
-    int displayPipe[2];
-    if (::pipe(displayPipe) != 0) fail("pipe");
+    // A display for the windows, numbered far from the ones other programs pick by default.
+    int displayNumber = 170 + static_cast<int>(::getpid() % 60);
+    while (fs::exists("/tmp/.X" + std::to_string(displayNumber) + "-lock")) ++displayNumber;
+    bench.display = ":" + std::to_string(displayNumber);
     const pid_t xvfb = ::fork();
     if (xvfb == 0) {
-        ::close(displayPipe[0]);
         const int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, 1);
         ::dup2(null, 2);
-        const std::string fd = std::to_string(displayPipe[1]);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+        ::execlp("Xvfb", "Xvfb", bench.display.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
                  static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    ::close(displayPipe[1]);
-    char number[32] = {};
-    if (::read(displayPipe[0], number, sizeof number - 1) <= 0) fail("Xvfb did not start");
-    ::close(displayPipe[0]);
-    bench.display = std::string(":") + std::to_string(std::atoi(number));
+    const fs::path socket = "/tmp/.X11-unix/X" + std::to_string(displayNumber);
+    for (int i = 0; i < 200 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!fs::exists(socket)) fail("Xvfb did not start");
     bench.keysLoaded = bench.keys.load();
     if (!bench.keysLoaded) std::fprintf(stderr, "launch_bench: no XTest: the second scans are left out\n");
 
