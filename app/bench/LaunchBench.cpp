@@ -428,6 +428,22 @@ struct Bench {
         return figures;
     }
 
+    /// The sizes of the files a scan leaves (the last scan and the growth baselines), wherever
+    /// under the home folder the program keeps them.
+    void printSavedFiles(bool tree) const {
+        for (const char* folder : {".local/share", ".cache"}) {
+            const fs::path top = homeOf(tree) / folder;
+            std::error_code error;
+            for (auto it = fs::recursive_directory_iterator(top, error); !error && it != fs::end(it);
+                 it.increment(error)) {
+                const auto name = it->path().filename().string();
+                if (name == "last.scan" || name.rfind("growth-", 0) == 0)
+                    std::printf("    %-24s %12ju bytes\n", name.c_str(),
+                                static_cast<std::uintmax_t>(fs::file_size(it->path(), error)));
+            }
+        }
+    }
+
     void record(const std::string& row, const Figures& f) {
         results[row].push_back(f);
         std::printf("  %-34s map %7.2f s  peak %7.1f MB  rest %7.1f MB", row.c_str(), f.map, f.peak / 1e6,
@@ -549,6 +565,7 @@ int main(int argc, char** argv) {
             std::printf("round %d, %s\n", round + 1, where.c_str());
             bench.forgetEverything(tree);
             bench.record("Pardle first launch " + where, bench.launchPardle(tree, "Scan finished.", false));
+            bench.printSavedFiles(tree);
             bench.record("Pardle relaunch " + where + " (+home)",
                          bench.launchPardle(tree, "Reloaded the last scan", true));
             bench.record("Pardle home launch " + where + " (+home)",

@@ -13,6 +13,7 @@
 #include "app/model/SpaceHistoryFeature.h"
 #include "app/model/UsageStatistics.h"
 #include "crash-reports/CrashReporting.h"
+#include "platform/ProcessResources.h"
 #include "scanner/FullDiskAccessProbe.h"
 
 namespace app {
@@ -140,7 +141,14 @@ void AppModel::scanFinished(const std::string& path, scanner::ScanOutcome outcom
                 environment_.spaceHistory.recordScanInHistory(*this, document, scan_->spaceReport_);
             const auto store = store_;
             inLane(
-                this, Lane::saving, [store, document] { return store.save(document->scan); },
+                this, Lane::saving,
+                [store, document] {
+                    auto saved = store.save(document->scan);
+                    // The scan is shown and saved: what the walk, the analysis and the document it
+                    // replaced freed goes back to the system.
+                    platform::releaseFreeMemory();
+                    return saved;
+                },
                 [this](support::Result<void, SnapshotStoreError> saved) {
                     if (!saved) {
                         logger_.error("Couldn't save the scan: {}", saved.error().description());

@@ -341,16 +341,20 @@ void MapToolsFeature::runNextGrowthTask() {
             failed = true;
             failure = error.what();
         }
-        main->post([self, document, baseline = std::move(baseline), keys = std::move(keys), failed, failure]() mutable {
+        // Only the baseline's date is kept; its paths are freed here, off the main thread.
+        const std::optional<support::Date> baselineDate =
+            baseline ? std::optional<support::Date>(baseline->date) : std::nullopt;
+        baseline.reset();
+        main->post([self, document, baselineDate, keys = std::move(keys), failed, failure]() mutable {
             if (!self) return;
             AppModel& model = *self;
             if (failed) model.reportFailure("Couldn't compare the scan with the earlier one", failure);
             model.mapTools().growthRunning_ = false;
             const bool current = model.scan().document() && model.scan().document()->revision == document->revision;
             if (current && !failed) {
-                const bool hasBaseline = baseline.has_value();
+                const bool hasBaseline = baselineDate.has_value();
                 model.mapTools().mutateState([&](MapToolsState& tools) {
-                    tools.growthBaseline = std::move(baseline);
+                    tools.growthBaselineDate = baselineDate;
                     tools.growthKeys = std::move(keys);
                     tools.growthRevision = document->revision;
                 });

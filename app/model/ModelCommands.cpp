@@ -85,9 +85,7 @@ bool ModelCommands::hasCurrentGrowth(const AppModel& model) {
 }
 
 std::optional<support::Date> ModelCommands::growthBaselineDate(const AppModel& model) {
-    const auto& baseline = model.mapTools().state().growthBaseline;
-    if (!baseline) return std::nullopt;
-    return baseline->date;
+    return model.mapTools().state().growthBaselineDate;
 }
 
 void ModelCommands::highlightSafeToRemove(AppModel& model) {
