@@ -190,7 +190,10 @@ private:
                 }
                 continue;
             }
-            if (frame.next == frame.names.size()) std::vector<std::string>().swap(frame.names);
+            if (frame.next == frame.names.size()) {  // its last folder: the names are done with
+                std::vector<std::string>().swap(frame.names);
+                frame.next = 0;
+            }
             enter(stack, std::move(fd), std::move(path));  // invalidates `frame`
         }
     }
