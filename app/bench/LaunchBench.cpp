@@ -419,8 +419,8 @@ struct Bench {
                              {"LANG", "C.UTF-8"}};
         Launched launched;
         startIn(launched, setup, {program, tree ? root.string() : "/"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        auto [facts, quiet] = launched.waitAtRest(1.0, 2.0, 1800);
+        // A peer may wait a few seconds before it reads (qdirstat asks the package managers first).
+        auto [facts, quiet] = launched.waitAtRest(10.0, 3.0, 1800);
         figures.map = quiet;
         figures.peak = facts.peak;
         figures.rest = facts.resident;

@@ -127,10 +127,14 @@ void AppModel::scanFinished(const std::string& path, scanner::ScanOutcome outcom
         return;
     }
     stopProgressTask();
+    // The walk is over: its workers' buffers are freed before the analysis needs room.
+    session_.reset();
     logger_.info("Scanned {} items in {:.1f} s", outcome->info.counts.entries, outcome->info.duration);
     scan_->setActivity(Activity::analyzing);
     buildDocument(this, std::move(*outcome), [this, path](std::shared_ptr<const ScanDocument> document) {
         installDocument(document, true);
+        // The map shows the document now: the live map of the walk is done with.
+        scan_->setLive(std::nullopt);
         reportScanFinished(*document, path);
         scan_->setChanges(Changes::none());
         readSpaceReport(this, [this, document](std::optional<space_accounting::SpaceReport> report) {
