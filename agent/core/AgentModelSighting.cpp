@@ -1,6 +1,7 @@
 // Whether the panel item is seen: the session's sightings, asked over D-Bus without waiting on the
 // GUI thread, judged into "menuBarItemHidden".
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -34,7 +35,8 @@ struct Gathering {
 void ask(const std::shared_ptr<Gathering>& gathering, QDBusConnection bus, const QDBusMessage& call,
          std::function<void(const QDBusMessage&)> take) {
     ++gathering->waiting;
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, busTimeoutMs));
+    // Owned by the application, so that a question still out when it ends goes with it.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, busTimeoutMs), QCoreApplication::instance());
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
                      [gathering, take = std::move(take)](QDBusPendingCallWatcher* finished) {
                          if (!finished->isError()) take(finished->reply());

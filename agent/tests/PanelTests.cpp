@@ -175,6 +175,11 @@ TEST(AgentPanel, SectionsFollowTheModelWithTheirAccessibleTexts) {
     ASSERT_NE(cpu, nullptr);
     EXPECT_EQ(cpu->accessibleName(), "CPU, \u2014. The first reading takes a moment.");
     EXPECT_EQ(h.find<QLabel>("whatChangedTitle")->text(), "Since Yesterday");
+    // The section's title is read as a heading, by its text.
+    QAccessibleInterface* heading = QAccessible::queryAccessibleInterface(h.find<QLabel>("whatChangedTitle"));
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->role(), QAccessible::Heading);
+    EXPECT_EQ(heading->text(QAccessible::Name), "Since Yesterday");
     EXPECT_EQ(h.find<QLabel>("whatChangedSubtitle")->text(), "The first comparison comes tomorrow.");
 
     // A reading of the load reaches the rows.
