@@ -77,6 +77,21 @@ std::optional<std::uint64_t> ProcessReader::ownResidentPages(std::string_view st
     return *resident > *shared ? *resident - *shared : 0;
 }
 
+namespace {
+
+/// The parent's pid in a "status" text.
+std::optional<std::int64_t> parentOf(std::string_view status) {
+    for (const auto line : files::lines(status)) {
+        if (!line.starts_with("PPid:")) continue;
+        const auto columns = files::fields(line.substr(5));
+        if (columns.empty()) return std::nullopt;
+        return files::parseSigned(columns.front());
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::uint32_t> ProcessReader::effectiveUser(std::string_view status) {
     for (const auto line : files::lines(status)) {
         if (!line.starts_with("Uid:")) continue;
@@ -104,6 +119,8 @@ std::optional<std::string> ProcessReader::commandPath(std::string_view cmdline, 
 
 std::optional<std::string> ProcessReader::executablePath(std::string_view target) {
     if (!target.starts_with('/')) return std::nullopt;
+    // A program run from memory (memfd_create) has no file to name it.
+    if (target.starts_with("/memfd:")) return std::nullopt;
     constexpr std::string_view deleted = " (deleted)";
     if (target.size() > deleted.size() && target.ends_with(deleted)) target.remove_suffix(deleted.size());
     return std::string(target);
@@ -139,8 +156,10 @@ ProcessReader::Known ProcessReader::learn(const platform::ProcessFolders& folder
         return known;
     }
     std::array<char, 16384> buffer;
+    std::optional<std::int64_t> parent;
     if (auto status = folders.read(stat.pid, "status", buffer)) {
         if (const auto uid = effectiveUser(*status)) known.uid = *uid;
+        parent = parentOf(*status);
     }
     auto target = folders.link(stat.pid, "exe");
     if (target) {
@@ -148,8 +167,11 @@ ProcessReader::Known ProcessReader::learn(const platform::ProcessFolders& folder
     }
     if (known.path.empty()) {
         const auto cmdline = folders.read(stat.pid, "cmdline", buffer);
-        // Neither a program nor a command line: a thread of the kernel that does not say so.
-        if (!target && target.error().isMissing() && cmdline && cmdline->empty()) {
+        // Neither a program nor a command line, and started by the kernel's thread starter: a
+        // thread of the kernel that does not say so. A process on its way out has neither either.
+        constexpr std::int32_t kernelThreads = 2;  // kthreadd
+        if (!target && target.error().isMissing() && cmdline && cmdline->empty() &&
+            (stat.pid == kernelThreads || parent == kernelThreads)) {
             known.isKernelThread = true;
             known.path = known.comm;
             known.processName = known.comm;

@@ -69,6 +69,7 @@ private:
 
 /// A label read by assistive technologies as a heading.
 class PanelHeading : public QLabel {
+    Q_OBJECT
 public:
     explicit PanelHeading(QWidget* parent = nullptr);
 };

@@ -26,6 +26,7 @@ struct ProcessFiles {
     std::string cmdline = {};                       ///< arguments separated by NUL
     bool kernelThread = false;
     char state = 'S';
+    std::int32_t parent = 1;
     std::uint64_t residentPages = 0;
     std::optional<std::string> statm = std::nullopt;
     std::optional<std::string> cgroup = std::nullopt;
@@ -36,10 +37,11 @@ struct ProcessFiles {
 inline std::string statLine(const ProcessFiles& p) {
     const std::uint64_t flags = p.kernelThread ? 0x00208040 : 0x00400100;
     const std::uint64_t stime = p.ticks / 2;
-    return std::to_string(p.pid) + " (" + p.comm + ") " + p.state + " 1 " + std::to_string(p.pid) + " " +
-           std::to_string(p.pid) + " 0 -1 " + std::to_string(flags) + " 120 0 0 0 " + std::to_string(p.ticks - stime) +
-           " " + std::to_string(stime) + " 7 7 20 0 1 0 " + std::to_string(p.start) + " 1000000 " +
-           std::to_string(p.residentPages) + " 18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 0 0 0 0 0 0\n";
+    return std::to_string(p.pid) + " (" + p.comm + ") " + p.state + " " + std::to_string(p.parent) + " " +
+           std::to_string(p.pid) + " " + std::to_string(p.pid) + " 0 -1 " + std::to_string(flags) + " 120 0 0 0 " +
+           std::to_string(p.ticks - stime) + " " + std::to_string(stime) + " 7 7 20 0 1 0 " + std::to_string(p.start) +
+           " 1000000 " + std::to_string(p.residentPages) +
+           " 18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 0 0 0 0 0 0\n";
 }
 
 class FixtureRoot : public support::testing::TempFolder {
@@ -67,9 +69,9 @@ public:
         const std::string folder = "/proc/" + std::to_string(p.pid);
         for (const char* file : {"/exe", "/statm", "/cgroup"}) remove(folder + file);
         write(folder + "/stat", statLine(p));
-        write(folder + "/status", "Name:\t" + p.comm + "\nUid:\t" + std::to_string(p.uid) + "\t" +
+        write(folder + "/status", "Name:\t" + p.comm + "\nPPid:\t" + std::to_string(p.parent) + "\nUid:\t" +
                                       std::to_string(p.uid) + "\t" + std::to_string(p.uid) + "\t" +
-                                      std::to_string(p.uid) + "\n");
+                                      std::to_string(p.uid) + "\t" + std::to_string(p.uid) + "\n");
         write(folder + "/cmdline", p.cmdline);
         if (p.exe) link(folder + "/exe", *p.exe);
         if (p.statm) write(folder + "/statm", *p.statm);

@@ -145,7 +145,15 @@ TEST(ProcessReader, ReadsAFixtureTree) {
     root.process({.pid = 2, .comm = "kthreadd", .ticks = 3, .uid = 0, .kernelThread = true});
     root.process({.pid = 40, .comm = "kworker/0:1-events", .ticks = 5000, .start = 20, .uid = 0, .kernelThread = true});
     // No flag, but neither a program nor a command line: a thread of the kernel all the same.
-    root.process({.pid = 41, .comm = "kthread-old", .ticks = 1, .uid = 0});
+    root.process({.pid = 41, .comm = "kthread-old", .ticks = 1, .uid = 0, .parent = 2});
+    // Neither either, but a child of a shell: a process on its way out, not the kernel's.
+    root.process({.pid = 305, .comm = "bash", .ticks = 2, .uid = 1000});
+    // A program run from memory: named by its command line.
+    root.process({.pid = 306,
+                  .comm = "runc:[2:INIT]",
+                  .ticks = 1,
+                  .exe = "/memfd:sealed-91173221a7ea (deleted)",
+                  .cmdline = std::string("/usr/bin/runc\0init\0", 19)});
     root.process({.pid = 300,
                   .comm = "gnome-text-edit",
                   .ticks = 1234,
@@ -172,7 +180,7 @@ TEST(ProcessReader, ReadsAFixtureTree) {
     ASSERT_TRUE(readings);
     std::vector<std::int32_t> pids;
     for (const auto& reading : *readings) pids.push_back(reading.pid);
-    EXPECT_EQ(pids, (std::vector<std::int32_t>{1, 2, 40, 41, 300, 301, 303})) << "no zombie, nothing ended";
+    EXPECT_EQ(pids, (std::vector<std::int32_t>{1, 2, 40, 41, 300, 301, 303, 305, 306})) << "no zombie, nothing ended";
 
     const auto* init = find(readings, 1);
     EXPECT_EQ(init->path, "/usr/lib/systemd/systemd") << "the program, not its command line";
@@ -189,6 +197,9 @@ TEST(ProcessReader, ReadsAFixtureTree) {
         EXPECT_EQ(thread->memory, 0u) << pid;
     }
     EXPECT_EQ(find(readings, 40)->name(), "kworker/0:1-events") << "the kernel's whole name";
+    EXPECT_FALSE(find(readings, 305)->isKernelThread) << "a process on its way out";
+    EXPECT_EQ(find(readings, 305)->name(), "bash");
+    EXPECT_EQ(find(readings, 306)->path, "/usr/bin/runc") << "not the memory file";
     EXPECT_EQ(find(readings, 40)->startTime, 20u);
 
     const auto* editor = find(readings, 300);
