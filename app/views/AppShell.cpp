@@ -72,6 +72,7 @@ AppShell::AppShell(AppModel& model, Announcer& announcer, QObject* parent)
     windows_.add("settings", QStringLiteral("Settings"), QSize(600, 460), [this]() -> QWidget* {
         return makeOrPlaceholder(viewFactories().settingsWindow, model_, QStringLiteral("Settings"), nullptr);
     });
+    connect(&model_, &AppModel::settingsRequested, this, [this] { windows_.open("settings"); });
 }
 
 AppShell::~AppShell() = default;
