@@ -70,6 +70,7 @@ TEST(LeftoverFolder, HomeDataFoldersMapOntoTheKinds) {
         {"~/.config/systemd/other", LeftoverKind::preferences},
         {"~/.cache/example", LeftoverKind::caches},
         {"~/.local/share/example", LeftoverKind::appData},
+        {"~/.local/share/applications/example.desktop", LeftoverKind::preferences},
         {"~/.local/state/example", LeftoverKind::appData},
         {"~/.local/bin/example", LeftoverKind::other},
     };
