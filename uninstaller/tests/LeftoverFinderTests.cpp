@@ -155,7 +155,7 @@ TEST(LeftoverFinder, TheHomeDataFoldersOfThisPlatform) {
     // The menu entry a desktop integration wrote for the AppImage, under a name of its own.
     f.fileAt("~/.local/share/applications/appimagekit_0f3a-Syncer.desktop",
              "[Desktop Entry]\nType=Application\nName=Syncer\nExec=\"" + appImagePath + "\" %U\n");
-    f.fileAt("~/.local/share/applications/other-tool.desktop", "[Desktop Entry]\nExec=/usr/bin/other-tool\n");
+    f.fileAt("~/.local/share/applications/unrelated.desktop", "[Desktop Entry]\nExec=/usr/bin/unrelated\n");
     const std::vector<AppIdentity> apps{gimp, syncer, other};
 
     EXPECT_EQ(

@@ -145,7 +145,7 @@ TEST(ApplicationsPage, ForcedLoadsRunOneAtATimeAndSelectionsFollowTheRows) {
     for (auto [phase, generation] : seen) {
         if (phase == ApplicationsPage::Phase::loaded && (applied.empty() || applied.back() != generation))
             applied.push_back(generation);
-        if (phase == ApplicationsPage::Phase::loading) {
+        if (phase == ApplicationsPage::Phase::loading && generation != lastLoading) {
             EXPECT_EQ(applied.size(), static_cast<std::size_t>(lastLoading)) << "one load at a time";
             lastLoading = generation;
         }

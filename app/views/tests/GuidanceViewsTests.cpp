@@ -396,12 +396,14 @@ TEST(SettingsWindowView, TheUpdatesSectionSaysWhereUpdatesComeFromOrDrivesTheUpd
         auto* last = window.findChild<QLabel*>(QStringLiteral("lastChecked"));
         auto* checkNow = window.findChild<QPushButton*>(QStringLiteral("checkNow"));
         ASSERT_TRUE(automatic && betas && last && checkNow);
+        ASSERT_TRUE(automatic->isVisible()) << "the General tab shows the updater's controls";
         EXPECT_EQ(last->text(), QStringLiteral("Never"));
-        QTest::mouseClick(automatic, Qt::LeftButton);
+        // A click on the box itself (a check box takes clicks on its box and its words only).
+        QTest::mouseClick(automatic, Qt::LeftButton, {}, QPoint(8, automatic->height() / 2));
         EXPECT_TRUE(controller->automatic);
-        QTest::mouseClick(betas, Qt::LeftButton);
+        QTest::mouseClick(betas, Qt::LeftButton, {}, QPoint(8, betas->height() / 2));
         EXPECT_TRUE(live->receivesBetas());
-        EXPECT_EQ(model.defaults().boolValue("BetaUpdates"), true);
+        EXPECT_EQ(defaults->boolValue("BetaUpdates"), true);
         QTest::mouseClick(checkNow, Qt::LeftButton);
         EXPECT_EQ(controller->checks, 1);
         // The check runs, then ends with a date.

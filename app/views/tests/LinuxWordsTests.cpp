@@ -1,7 +1,7 @@
 // Every text the windows show over a home folder as this system lays it out (caches, dependencies,
 // documents, an AppImage with its menu entry and user service, a Flatpak app with its data), read
 // from the widgets as a person reads them: each page the window offers with its inspector, the
-// menus, the settings, Cleanup History, the keyboard shortcuts, the Applications page with both
+// item sheets, the menus, the settings, Cleanup History, the keyboard shortcuts, the Applications page with both
 // tabs and both cards, and the uninstall sheet of the AppImage from its review to its result and a
 // put back. None may hold a word of the other system (the list in MacWords.h).
 
@@ -25,6 +25,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <ctime>
 #include <filesystem>
 
 #include "app/model/ApplicationsFeature.h"
@@ -33,6 +34,7 @@
 #include "app/model/tests/MacWords.h"
 #include "app/model/tests/ModelFixture.h"
 #include "app/views/AppShell.h"
+#include "app/views/ItemSheetView.h"
 #include "app/views/MainWindow.h"
 #include "app/views/UninstallReviewSheet.h"
 #include "app/views/tests/ScannedHome.h"
@@ -83,6 +85,8 @@ struct Walk {
 
     Walk() {
         testing::application();
+        // A minute after the real time: the files made now are not changes of the future.
+        fixture.clock->setNow(support::Date::fromUnix(static_cast<double>(::time(nullptr)) + 60));
         // The AppImage's menu entry and user service, and a user Flatpak app.
         app_evidence::fixtures::writeFile(home.root + "/.local/share/applications/appimagekit_9a-Tool.desktop",
                                           "[Desktop Entry]\nType=Application\nName=Tool\nExec=\"" + tool + "\"\n");
@@ -106,6 +110,8 @@ struct Walk {
         model = std::make_unique<AppModel>(SnapshotStore{fixture.folder.path() + "/Scans"}, fixture.defaults(),
                                            std::nullopt, std::move(environment));
         ModelFixture::install(*model, home.document);
+        // This system has no app-level privacy gate: access is granted, as the program finds it.
+        model->settings().setAccess(FullDiskAccessStatus::granted);
         model->mapTools().setShowsInspector(true);
         shell = std::make_unique<AppShell>(*model, announcer);
         window = shell->openMainWindow();
@@ -221,6 +227,17 @@ TEST(LinuxWords, NoTextOfTheWindowsHoldsAWordOfTheOtherSystem) {
         walk.settle();
         walk.read(walk.window, std::string("the map with ") + item);
     }
+    // The item sheet of each kind of item.
+    for (const char* item : {".cache/pip", "Projects/site/node_modules", "Documents/Report.odt",
+                             "Downloads/tool_1.0_amd64.deb", ".var/app/org.example.Player"}) {
+        model.itemSheet().openItemSheet(walk.home.node(item));
+        walk.settle();
+        auto* sheet = walk.window->findChild<ItemSheetView*>();
+        ASSERT_TRUE(sheet) << item;
+        walk.read(sheet, std::string("item sheet of ") + item);
+        model.itemSheet().setSheet(std::nullopt);
+        walk.settle();
+    }
     // The menus, every item and submenu.
     if (QMenuBar* bar = walk.window->menuBar())
         for (QAction* action : bar->actions()) walk.readAction(action, "menu");
@@ -267,7 +284,9 @@ TEST(LinuxWords, NoTextOfTheWindowsHoldsAWordOfTheOtherSystem) {
         return review && review->phase.kind == UninstallReview::Phase::Kind::ready;
     }));
     walk.read(sheet, "uninstall sheet, ready");
+    ASSERT_TRUE(applications.uninstallReview()->chosen.count(walk.tool));
     applications.confirmUninstall(model);
+    EXPECT_EQ(applications.uninstallReview()->phase.kind, UninstallReview::Phase::Kind::running);
     ASSERT_TRUE(walk.settleUntil([&] {
         const auto& review = applications.uninstallReview();
         return review && review->phase.kind == UninstallReview::Phase::Kind::finished;
