@@ -284,8 +284,10 @@ std::vector<ApplicationsMenuItem> ApplicationsPresenter::removedMenu(
 
 std::string ApplicationsPresenter::noAppsText(bool homeSearched) {
     std::vector<std::string> places = uninstaller::UninstallPlaces::defaultAppFolders();
-    std::reverse(places.begin(), places.end());  // the user's own folder first
     for (const auto& folder : uninstaller::AppDiscovery::flatpakAppFolders()) places.push_back(folder);
+    // The user's own places first.
+    std::stable_partition(places.begin(), places.end(),
+                          [](const std::string& place) { return place.starts_with("~"); });
     std::string where;
     for (std::size_t i = 0; i < places.size(); ++i) {
         if (i > 0) where += i + 1 == places.size() && !homeSearched ? " or " : ", ";
@@ -293,7 +295,7 @@ std::string ApplicationsPresenter::noAppsText(bool homeSearched) {
     }
     if (homeSearched) where += " or elsewhere in your home folder";
     return "This page lists Flatpak apps and AppImages; programs installed from packages are the package "
-           "manager's. None were found in " +
+           "manager's.\nNone were found in " +
            where + ".";
 }
 

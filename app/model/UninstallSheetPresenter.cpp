@@ -123,8 +123,13 @@ CheckRowText UninstallSheetPresenter::leftoverRow(const UninstallReview& review,
         note = leftAloneNote(*block, staysForAdministrator);
     else if (leftover.needsAdministrator)
         note = "Needs an administrator";
-    row.detail = support::repairedUTF8(leftoverReason(leftover));
-    if (!note.empty()) row.detail += (row.detail.empty() ? "" : " \u00b7 ") + note;
+    // The sentence of an item nothing here can move says it all, and takes the whole line: with the
+    // reason before it, the line would be cut.
+    if (block && block->kind == UninstallReview::Block::Kind::systemItem)
+        row.detail = note;
+    else
+        row.detail = support::repairedUTF8(leftoverReason(leftover));
+    if (!note.empty() && row.detail != note) row.detail += (row.detail.empty() ? "" : " \u00b7 ") + note;
     std::optional<std::string> sizeText;
     if (leftover.isClosed) {
         row.value = {"Not measured", "Not measured", true};

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -127,9 +128,14 @@ GeneralSettingsView::GeneralSettingsView(AppModel& model, QWidget* parent) : QWi
         auto* last = new QLabel(this);
         last->setObjectName(QStringLiteral("lastChecked"));
         layout->addRow(QStringLiteral("Last checked"), last);
-        auto* checkNow = new QPushButton(QStringLiteral("Check Now"), this);
+        auto* checkRow = new QWidget(this);
+        auto* checkLayout = new QHBoxLayout(checkRow);
+        checkLayout->setContentsMargins(0, 0, 0, 0);
+        auto* checkNow = new QPushButton(QStringLiteral("Check Now"), checkRow);
         checkNow->setObjectName(QStringLiteral("checkNow"));
-        layout->addRow(QString(), checkNow);
+        checkLayout->addWidget(checkNow);
+        checkLayout->addStretch();
+        layout->addRow(QString(), checkRow);
         if (pane.updates.footer) footer(layout, qs(*pane.updates.footer), this);
         // Everything shown follows the updater as it changes.
         auto show = [this, automatic, betas, last, checkNow, updater] {

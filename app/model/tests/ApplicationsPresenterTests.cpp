@@ -104,6 +104,13 @@ TEST_F(ApplicationsPresenterTest, ContentStatesInOrder) {
         if (c.removed) page.removed = {pageRemoved("B", {})};
         EXPECT_EQ(P::content(page), c.expected) << static_cast<int>(c.expected);
     }
+    // The empty page says which applications it lists and every place it looked in: the folders the
+    // discovery reads, and the home folder's own search where it ran.
+    EXPECT_EQ(P::noAppsText(true),
+              "This page lists Flatpak apps and AppImages; programs installed from packages are the package "
+              "manager's.\nNone were found in ~/Applications, ~/.local/share/flatpak/app, /Applications, "
+              "/var/lib/flatpak/app or elsewhere in your home folder.");
+    EXPECT_TRUE(P::noAppsText(false).ends_with(", /Applications or /var/lib/flatpak/app."));
 }
 
 TEST_F(ApplicationsPresenterTest, DetailLines) {

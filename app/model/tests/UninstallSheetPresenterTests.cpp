@@ -137,6 +137,13 @@ TEST_F(UninstallSheetPresenterTest, AnotherUsersAppVouchedOrNotAndTheLockNote) {
     EXPECT_EQ(S::helperCount(admin, context), 0u);
     EXPECT_EQ(S::leftoverRow(admin, admin.leftovers[0], context).detail,
               "Named after the app's ID \u00b7 Needs an administrator");
+    // The same item where the helper can't tie it to the app: nothing here moves it, and the row says
+    // so in this system's words, with nothing before them that would cut the line.
+    auto unvouched = admin;
+    unvouched.helperCanVouch = false;
+    const auto stays = S::leftoverRow(unvouched, unvouched.leftovers[0], context);
+    EXPECT_FALSE(stays.enabled);
+    EXPECT_EQ(stays.detail, "It stays where it is: it needs an administrator, and the helper can't vouch for it.");
     struct Case {
         bool hasHelper;
         Status status;
