@@ -263,26 +263,30 @@ bool appsShotsIn(const fs::path& out, const std::string& suffix) {
             trashed.bytes = bytes;
             return trashed;
         };
-        report.trashed = {item("/home/u/Applications/Editor-4.2-x86_64.AppImage",
-                               "~/Applications/Editor-4.2-x86_64.AppImage", 412'000'000),
-                          item("/home/u/.cache/org.example.Editor", "~/.cache/org.example.Editor", 96'000'000),
-                          item("/home/u/.config/org.example.Editor", "~/.config/org.example.Editor", 80'000)};
-        report.skipped = {{"/home/u/.local/share/org.example.Editor.shared",
-                           "~/.local/share/org.example.Editor.shared",
-                           "uninstall",
-                           5'000'000,
-                           cleanup::CleanupProblem::needsAdministrator,
-                           {}}};
+        // Everything checked moved; what needed an administrator wasn't checked.
+        report.trashed = {
+            item("/home/u/Applications/Editor-4.2-x86_64.AppImage", "~/Applications/Editor-4.2-x86_64.AppImage",
+                 412'000'000),
+            item("/home/u/.config/systemd/user/editor-sync.service", "~/.config/systemd/user/editor-sync.service", 400),
+            item("/home/u/.cache/org.example.Editor", "~/.cache/org.example.Editor", 96'000'000),
+            item("/home/u/.config/org.example.Editor", "~/.config/org.example.Editor", 80'000),
+            item("/home/u/.local/share/applications/appimagekit_5c1d-Editor.desktop",
+                 "~/.local/share/applications/appimagekit_5c1d-Editor.desktop", 4'000)};
         world.model->applications().setUninstallProgress(std::nullopt);
         world.model->applications().mutateUninstallReview(
             [&](std::optional<UninstallReview>& r) { r->phase = UninstallReview::Phase::finished(report); });
         appsFlush();
         written &= app_bench::save(sheet.grab(), out, name("uninstall-result"));
         world.model->applications().mutateUninstallReview([&](std::optional<UninstallReview>& r) {
-            r->putBack =
-                std::vector<cleanup::PutBack::Result>{{report.trashed[0], cleanup::PutBackOutcome::restored, {}},
-                                                      {report.trashed[1], cleanup::PutBackOutcome::restored, {}},
-                                                      {report.trashed[2], cleanup::PutBackOutcome::occupied, {}}};
+            // Everything came back but the settings: something new is in their place.
+            std::vector<cleanup::PutBack::Result> back;
+            for (const auto& trashed : report.trashed)
+                back.push_back({trashed,
+                                trashed.logicalPath == "~/.config/org.example.Editor"
+                                    ? cleanup::PutBackOutcome::occupied
+                                    : cleanup::PutBackOutcome::restored,
+                                {}});
+            r->putBack = std::move(back);
         });
         appsFlush();
         written &= app_bench::save(sheet.grab(), out, name("uninstall-finished"));

@@ -318,11 +318,17 @@ UninstallResultText UninstallSheetPresenter::result(const UninstallReview& revie
             "The log couldn't be written, so the uninstall stopped. What moved is in the Trash, and "
             "Cleanup History lists it.";
     // Flatpak's own removal is told only once it happened.
-    if (flatpakRemoved) result.flatpakNote = flatpakNote(review);
+    if (flatpakRemoved)
+        result.flatpakNote = flatpakNote(review);
+    else if (isFlatpak(review) && std::any_of(report.commands.begin(), report.commands.end(), [&](const auto& outcome) {
+                 return outcome.path == app->path && outcome.problem;
+             }))
+        result.flatpakNote = fill("%@ is still installed: Flatpak didn't remove it.", {name});
     if (review.putBack) result.putBack = putBackSection(*review.putBack);
-    for (const auto& item : report.trashed)
+    // What a put back returned is where it was again: the list keeps what is still in the Trash.
+    for (const auto* item : inTrash)
         result.moved.push_back(
-            {leftoverTitle(item.logicalPath), support::repairedUTF8(item.logicalPath), formatBytes(item.bytes)});
+            {leftoverTitle(item->logicalPath), support::repairedUTF8(item->logicalPath), formatBytes(item->bytes)});
     // A command that did its work is listed with its result; one that did not run or did not finish
     // is left alone with its reason, named by its command line.
     std::vector<cleanup::SkippedItem> skipped;

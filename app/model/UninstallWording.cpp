@@ -102,8 +102,7 @@ std::string leftoverReason(const uninstaller::Leftover& leftover) {
     // A menu entry names the program it starts as a background item does, but it starts nothing
     // by itself.
     if (leftover.logicalPath.starts_with("~/.local/share/applications/")) {
-        if (candidate->kind == Case::launchdJob)
-            return fill("A menu entry that opens the app (%@)", {candidate->value});
+        if (candidate->kind == Case::launchdJob) return "A menu entry that opens the app";
         if (candidate->kind == Case::missingProgram) return "A menu entry whose program is gone";
     }
     return evidenceSummary(*candidate);

@@ -265,7 +265,7 @@ TEST(UninstallWording, ReasonTakesTheFirstOfTheHighestConfidence) {
     Leftover entry;
     entry.logicalPath = "~/.local/share/applications/appimagekit_1-Tool.desktop";
     entry.evidence = {Evidence::launchdJob("appimagekit_1-Tool")};
-    EXPECT_EQ(leftoverReason(entry), "A menu entry that opens the app (appimagekit_1-Tool)");
+    EXPECT_EQ(leftoverReason(entry), "A menu entry that opens the app");
     entry.evidence = {Evidence::missingProgram("appimagekit_1-Tool")};
     EXPECT_EQ(leftoverReason(entry), "A menu entry whose program is gone");
 }

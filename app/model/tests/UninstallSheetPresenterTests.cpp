@@ -363,7 +363,7 @@ TEST_F(UninstallSheetPresenterTest, AFlatpaksSheetAndResult) {
             report.trashed.push_back(sheetTrashed("/home/u/.var/app/org.example.Player/" + std::to_string(i)));
         result = S::result(review, report);
         EXPECT_EQ(result.title, c.title);
-        EXPECT_FALSE(result.flatpakNote);
+        EXPECT_EQ(result.flatpakNote, "Player is still installed: Flatpak didn't remove it.");
         EXPECT_TRUE(result.commands.empty());
         ASSERT_EQ(result.leftAlone.size(), 1u);
         EXPECT_EQ(result.leftAlone[0].label, c.label);
@@ -389,11 +389,14 @@ TEST_F(UninstallSheetPresenterTest, APutBackChangesWhatTheResultSaysIsInTheTrash
     EXPECT_EQ(result.title, "Everything Was Put Back");
     EXPECT_FALSE(result.trashLine);
     EXPECT_EQ(result.putBack->summary, "Put back 2 items of 2.");
+    EXPECT_TRUE(result.moved.empty()) << "nothing is listed as moved to the Trash";
     // The app came back, its cache stayed in the Trash.
     (*review.putBack)[1].outcome = cleanup::PutBackOutcome::occupied;
     result = S::result(review, report);
     EXPECT_EQ(result.title, "Put Back 1 Item of 2");
     EXPECT_EQ(result.trashLine, "2 KB is still in the Trash. Empty the Trash to free the space.");
+    ASSERT_EQ(result.moved.size(), 1u);
+    EXPECT_EQ(result.moved[0].value, "2 KB");
 }
 
 TEST_F(UninstallSheetPresenterTest, TheRunningViewBeforeAnyProgress) {
