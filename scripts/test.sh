@@ -80,6 +80,10 @@ step plain-tests plain_tests || status=1
 # The sanitizer pass, with clang: it compiles instrumented code in less than half of g++'s time.
 if [ "$sanitize" = 1 ]; then
   sanitize_build() {
+    # A build folder made with another compiler is made anew.
+    if [ -f build-sanitize/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' build-sanitize/CMakeCache.txt; then
+      rm -rf build-sanitize
+    fi
     CC=clang CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARDLE_SANITIZE=ON \
       -DPARDLE_BENCHMARKS=OFF -DPARDLE_LINE_TABLES=ON -DPARDLE_UNITY_BUILD=ON >/dev/null
     cmake --build build-sanitize -j "$jobs" --target sanitize-tests
