@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the whole suite in build/, then the tests marked for the sanitizer
-# pass again under AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/ (built with
-# clang), then those marked THREADS under ThreadSanitizer (scripts/tsan.sh, in build-tsan/), then
-# each fuzz program for 15 seconds (scripts/fuzz.sh, in build-fuzz/). Each step's wall time and
-# processor time are printed as it ends ("test.sh: <step>: ..."), and all of them at the end.
+# pass again under AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/, then those
+# marked THREADS under ThreadSanitizer (scripts/tsan.sh, in build-tsan/), then each fuzz program for
+# 15 seconds (scripts/fuzz.sh, in build-fuzz/). Each step's wall time and processor time are printed
+# as it ends ("test.sh: <step> <m:ss> wall, <m:ss> processor"), and all of them at the end.
 #   scripts/test.sh               all four
 #   scripts/test.sh --no-sanitize the plain pass only
 #   scripts/test.sh --no-tsan     all but the ThreadSanitizer pass
@@ -68,32 +68,28 @@ step checks checks || status=1
 # Warnings are errors in the plain pass.
 plain_build() {
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARDLE_WERROR=ON -DPARDLE_LINE_TABLES=ON \
-    -DPARDLE_UNITY_BUILD=ON >/dev/null
-  cmake --build build -j "$jobs"
+    -DPARDLE_UNITY_BUILD=ON >/dev/null &&
+    cmake --build build -j "$jobs"
 }
 plain_tests() {
   (cd build && ctest --output-on-failure -j "$jobs" --timeout 300 ${ctest_args[@]+"${ctest_args[@]}"})
 }
-step plain-build plain_build || status=1
+# A build that fails ends the run, as before any test.
+step plain-build plain_build || exit 1
 step plain-tests plain_tests || status=1
 
-# The sanitizer pass, with clang: it compiles instrumented code in less than half of g++'s time.
 if [ "$sanitize" = 1 ]; then
   sanitize_build() {
-    # A build folder made with another compiler is made anew.
-    if [ -f build-sanitize/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' build-sanitize/CMakeCache.txt; then
-      rm -rf build-sanitize
-    fi
-    CC=clang CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARDLE_SANITIZE=ON \
-      -DPARDLE_BENCHMARKS=OFF -DPARDLE_LINE_TABLES=ON -DPARDLE_UNITY_BUILD=ON >/dev/null
-    cmake --build build-sanitize -j "$jobs" --target sanitize-tests
+    cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARDLE_SANITIZE=ON \
+      -DPARDLE_BENCHMARKS=OFF -DPARDLE_LINE_TABLES=ON -DPARDLE_UNITY_BUILD=ON >/dev/null &&
+      cmake --build build-sanitize -j "$jobs" --target sanitize-tests
   }
   sanitize_tests() {
     (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       LSAN_OPTIONS="suppressions=$top/scripts/lsan-suppressions.txt" \
       ctest --output-on-failure -j "$jobs" --timeout 600 -L sanitize ${ctest_args[@]+"${ctest_args[@]}"})
   }
-  step sanitize-build sanitize_build || status=1
+  step sanitize-build sanitize_build || exit 1
   step sanitize-tests sanitize_tests || status=1
 fi
 
