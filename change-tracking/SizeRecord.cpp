@@ -184,7 +184,20 @@ void from_json(const Json& j, SizeRecord& r) {
     } else {
         r.unreadableFolders.reset();
     }
-    r.space = json::optionalField<SizeRecord::Space>(j, "space");
+    // Read in place, not through the JSON library's reader: clang 14 judges the record's nested
+    // `Space` while the record is incomplete, and then finds it cannot be made from nothing.
+    auto space = j.find("space");
+    if (space != j.end() && !space->is_null()) {
+        try {
+            SizeRecord::Space value;
+            from_json(*space, value);
+            r.space = value;
+        } catch (const json::DecodeError& inner) {
+            throw json::DecodeError("space" + (inner.path.empty() ? "" : "." + inner.path), inner.reason);
+        }
+    } else {
+        r.space.reset();
+    }
     r.duration = json::field<double>(j, "duration");
 }
 

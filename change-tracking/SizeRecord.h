@@ -123,8 +123,12 @@ struct SizeRecord {
     /// Whether two records were taken under conditions that allow comparing them.
     static bool isComparable(const SizeRecord& a, const SizeRecord& b);
 
-    friend bool operator==(const SizeRecord&, const SizeRecord&) = default;
+    friend bool operator==(const SizeRecord&, const SizeRecord&);
 };
+
+// Defaulted once the record is complete: clang judges its members' types while defaulting it in the
+// class, too early to see that they can be made from nothing.
+inline bool operator==(const SizeRecord&, const SizeRecord&) = default;
 
 std::string_view toString(SizeRecord::Source source);
 std::optional<SizeRecord::Source> sizeRecordSourceFromString(std::string_view text);

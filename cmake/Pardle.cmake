@@ -185,11 +185,12 @@ function(pardle_subdirectories)
   endforeach()
 endfunction()
 
-# pardle_tests(<name> SOURCES ... DEPS ... [SANITIZE] [THREADS])
+# pardle_tests(<name> SOURCES ... DEPS ... [SANITIZE] [THREADS] [TIMEOUT <seconds>])
 #   A GoogleTest program; SANITIZE also runs it in the sanitizer pass of the test command, THREADS
 #   in its ThreadSanitizer pass (scripts/tsan.sh; in that build its tests are labelled "tsan").
+#   TIMEOUT: the time-out of each of its tests, where the test command's is too short for them.
 function(pardle_tests name)
-  cmake_parse_arguments(ARG "SANITIZE;THREADS" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SANITIZE;THREADS" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   pardle_test_kits(${name})
@@ -207,10 +208,14 @@ function(pardle_tests name)
       set(labels tsan)
     endif()
   endif()
+  set(timeout)
+  if(ARG_TIMEOUT)
+    set(timeout TIMEOUT ${ARG_TIMEOUT})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "PARDLE_TEST_RUN=1" LABELS "${labels}")
+    PROPERTIES ENVIRONMENT "PARDLE_TEST_RUN=1" LABELS "${labels}" ${timeout})
 endfunction()
 
 # pardle_bench(<name> SOURCES ... DEPS ...): a Google Benchmark program (not a test).

@@ -70,7 +70,10 @@ Result<void> migrate(Connection& connection, const HistoryStoreOptions& options)
     }
     const std::pair<std::string_view, const char*> migrations[] = {{"v1", queries::migrationV1},
                                                                    {"v2", queries::migrationV2}};
-    for (const auto& [identifier, sql] : migrations) {
+    for (const auto& migration : migrations) {
+        // Named, not bound: clang 14 cannot capture a structured binding in a lambda.
+        const std::string_view identifier = migration.first;
+        const char* const sql = migration.second;
         if (applied->count(std::string(identifier))) continue;
         auto done = sqlite::transaction(connection, [&]() -> Result<void> {
             // Another program may have applied it since the look above: look again under the lock.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the whole suite in build/, then the tests marked for the
-# sanitizer pass again under AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/,
-# then those marked THREADS under ThreadSanitizer (scripts/tsan.sh, in build-tsan/), then each fuzz
-# program for 15 seconds (scripts/fuzz.sh, in build-fuzz/).
+# Builds and runs every test: the whole suite in build/, then the tests marked for the sanitizer
+# pass again under AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/, then those
+# marked THREADS under ThreadSanitizer (scripts/tsan.sh, in build-tsan/), then each fuzz program for
+# 15 seconds (scripts/fuzz.sh, in build-fuzz/). Each step's wall time and processor time are printed
+# as it ends ("test.sh: <step> <m:ss> wall, <m:ss> processor"), and all of them at the end.
 #   scripts/test.sh               all four
 #   scripts/test.sh --no-sanitize the plain pass only
 #   scripts/test.sh --no-tsan     all but the ThreadSanitizer pass
@@ -29,35 +30,79 @@ done
 
 jobs=$(nproc)
 status=0
+times=()
+
+# step <name> <command...>: runs the command, prints its wall time and the processor time of all it
+# ran (user and system, which a busy machine stretches less than the wall time); fails as it does.
+step() {
+  local name=$1 start=$SECONDS before after code=0
+  shift
+  before=$(cpu_seconds)
+  "$@" || code=$?
+  after=$(cpu_seconds)
+  local line
+  line=$(awk -v n="$name" -v w=$((SECONDS - start)) -v c="$(awk -v a="$before" -v b="$after" 'BEGIN { print b - a }')" \
+    'BEGIN { printf "%-16s %3d:%02d wall, %4d:%02d processor", n, w / 60, w % 60, c / 60, c % 60 }')
+  [ "$code" = 0 ] || line="$line (failed)"
+  echo "test.sh: $line" >&2
+  times+=("$line")
+  return "$code"
+}
+# The user and system seconds of the programs this shell has run and waited for (with theirs).
+ticks=$(getconf CLK_TCK)
+cpu_seconds() { awk -v t="$ticks" '{ sub(/^.*\) /, ""); print ($14 + $15) / t }' "/proc/$$/stat"; }
 
 # The architecture page's target graph must match the build's, and every source must be formatted
-# with the repository's style (scripts/format.sh --write formats them).
-bash scripts/architecture-graph.sh --check || status=1
-# The architecture's rules: modules in layers, no Qt below the programs, and only platform/ calls the
-# system (scripts/check-platform-boundary.sh lists what is not moved yet).
-bash scripts/check-architecture.sh || status=1
-bash scripts/format.sh --check || status=1
+# with the repository's style (scripts/format.sh --write formats them). The architecture's rules:
+# modules in layers, no Qt below the programs, and only platform/ calls the system
+# (scripts/check-platform-boundary.sh lists what is not moved yet).
+checks() {
+  local code=0
+  bash scripts/architecture-graph.sh --check || code=1
+  bash scripts/check-architecture.sh || code=1
+  bash scripts/format.sh --check || code=1
+  return $code
+}
+step checks checks || status=1
 
 # Warnings are errors in the plain pass.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARDLE_WERROR=ON -DPARDLE_LINE_TABLES=ON -DPARDLE_UNITY_BUILD=ON >/dev/null
-cmake --build build -j "$jobs"
-(cd build && ctest --output-on-failure -j "$jobs" --timeout 300 ${ctest_args[@]+"${ctest_args[@]}"}) || status=1
+plain_build() {
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARDLE_WERROR=ON -DPARDLE_LINE_TABLES=ON \
+    -DPARDLE_UNITY_BUILD=ON >/dev/null &&
+    cmake --build build -j "$jobs"
+}
+plain_tests() {
+  (cd build && ctest --output-on-failure -j "$jobs" --timeout 300 ${ctest_args[@]+"${ctest_args[@]}"})
+}
+# A build that fails ends the run, as before any test.
+step plain-build plain_build || exit 1
+step plain-tests plain_tests || status=1
 
 if [ "$sanitize" = 1 ]; then
-  cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARDLE_SANITIZE=ON -DPARDLE_BENCHMARKS=OFF -DPARDLE_LINE_TABLES=ON -DPARDLE_UNITY_BUILD=ON >/dev/null
-  cmake --build build-sanitize -j "$jobs" --target sanitize-tests
-  (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    LSAN_OPTIONS="suppressions=$top/scripts/lsan-suppressions.txt" \
-    ctest --output-on-failure -j "$jobs" --timeout 600 -L sanitize ${ctest_args[@]+"${ctest_args[@]}"}) || status=1
+  sanitize_build() {
+    cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARDLE_SANITIZE=ON \
+      -DPARDLE_BENCHMARKS=OFF -DPARDLE_LINE_TABLES=ON -DPARDLE_UNITY_BUILD=ON >/dev/null &&
+      cmake --build build-sanitize -j "$jobs" --target sanitize-tests
+  }
+  sanitize_tests() {
+    (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+      LSAN_OPTIONS="suppressions=$top/scripts/lsan-suppressions.txt" \
+      ctest --output-on-failure -j "$jobs" --timeout 600 -L sanitize ${ctest_args[@]+"${ctest_args[@]}"})
+  }
+  step sanitize-build sanitize_build || exit 1
+  step sanitize-tests sanitize_tests || status=1
 fi
 
 if [ "$tsan" = 1 ]; then
-  bash scripts/tsan.sh ${ctest_args[@]+"${ctest_args[@]}"} || status=1
+  step tsan bash scripts/tsan.sh ${ctest_args[@]+"${ctest_args[@]}"} || status=1
 fi
 
 # The fuzz step: every fuzz program for 15 seconds on the project's own seeds; a crash fails the run.
 # Its build compiles each source alone, so a library source that forgets an include fails it.
 if [ "$fuzz" = 1 ]; then
-  bash scripts/fuzz.sh 15 || status=1
+  step fuzz bash scripts/fuzz.sh 15 || status=1
 fi
+
+echo "test.sh: what each step took ($jobs jobs):" >&2
+printf '  %s\n' "${times[@]}" >&2
 exit $status

@@ -4,6 +4,10 @@
 // program's environment, scans the home with the real scanner, and draws the windows: the Map as
 // treemap and sunburst in light and dark, a scan in progress, a tool page, the alert and the
 // keyboard shortcuts window. Prints the path of each picture written; exits 1 on a failure.
+//
+// It draws with the fonts and desktop theme of the machine it runs on, as the application would.
+// With --fixed-look it draws with fixed fonts and no desktop theme (see `useFixedLook`), so that its
+// pictures and their verdicts are the same on every machine: the test runs it so.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 #include "app/bench/ApplicationsShots.h"
 #include "app/bench/BreakdownScreenshots.h"
@@ -136,16 +141,18 @@ bool saveMenus(QWidget& window, QMenuBar* bar, const fs::path& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "Usage: app_screenshots OUT\n");
+    const bool fixedLook = argc == 3 && std::string_view(argv[1]) == "--fixed-look";
+    if (argc != 2 + (fixedLook ? 1 : 0) || std::string_view(argv[argc - 1]).starts_with("-")) {
+        std::fprintf(stderr, "Usage: app_screenshots [--fixed-look] OUT\n");
         return 2;
     }
-    const fs::path out = fs::absolute(argv[1]);
+    const fs::path out = fs::absolute(argv[argc - 1]);
     fs::create_directories(out);
 
     // A private world: the fixture root holds the home the model works on, and every settings and
     // cache folder lies in the temporary folder too.
     support::testing::TempFolder world("pardle-screenshots");
+    if (fixedLook) app_bench::useFixedLook(fs::path(world.path()) / "fonts");
     const fs::path root = fs::path(world.path()) / "root";
     const fs::path home = root / "Users/tester";
     layOutHome(home);
@@ -160,7 +167,10 @@ int main(int argc, char** argv) {
     // The rules catalog of this build.
     ::setenv("PARDLE_RESOURCES", PARDLE_BUILD_RESOURCES, 0);
 
-    QApplication application(argc, argv);
+    int qtArguments = 1;
+    QApplication application(qtArguments, argv);
+    // The application's own light look from the start (each picture sets its own).
+    app::applyAppearance(app::AppAppearance::light);
     auto environment = app::AppModelEnvironment::standard();
     app::Announcer announcer(platform::Logger("org.pardle.Pardle", "announcements"));
     environment.announce = [&announcer](const std::string& text) { announcer.announce(text); };

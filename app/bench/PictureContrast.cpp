@@ -35,6 +35,11 @@ QRect visibleArea(QWidget& root, QWidget* widget, QRect rect) {
     return area & root.rect();
 }
 
+/// An area of the widget's coordinates in the pixels of its drawing at `scale`.
+QRect inPixels(const QRect& area, int scale) {
+    return QRect(area.topLeft() * scale, area.size() * scale);
+}
+
 }  // namespace
 
 double contrastRatio(const QColor& a, const QColor& b) {
@@ -42,30 +47,53 @@ double contrastRatio(const QColor& a, const QColor& b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-double inkContrast(const QImage& picture, const QRect& area) {
-    const QRect inside = area & picture.rect();
+int strayPixelsAt(int scale) {
+    return 2 * scale * scale;
+}
+
+QImage drawnAt(QWidget& widget, int scale) {
+    // As the widget's picture (QWidget::grab) draws it, on an image `scale` times finer.
+    QImage image(widget.size() * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(),
+                  QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
+    return image;
+}
+
+double inkContrast(const QImage& image, const QRect& area, int strayPixels) {
+    const QRect inside = area & image.rect();
     if (inside.isEmpty()) return 21;
     std::unordered_map<QRgb, int> counts;
     for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x) ++counts[picture.pixel(x, y) | 0xff000000u];
-    const auto background = std::max_element(counts.begin(), counts.end(),
+        for (int x = inside.left(); x <= inside.right(); ++x) ++counts[image.pixel(x, y) | 0xff000000u];
+    // In a fixed order, so that equal counts and equal ratios always settle the same way.
+    std::vector<std::pair<QRgb, int>> colours(counts.begin(), counts.end());
+    std::sort(colours.begin(), colours.end());
+    const auto background = std::max_element(colours.begin(), colours.end(),
                                              [](const auto& a, const auto& b) { return a.second < b.second; });
     const QColor back = QColor::fromRgb(background->first);
-    std::vector<double> ratios;
-    ratios.reserve(counts.size());
-    for (const auto& [rgb, count] : counts)
-        for (int i = 0; i < std::min(count, 3); ++i) ratios.push_back(contrastRatio(QColor::fromRgb(rgb), back));
-    std::sort(ratios.begin(), ratios.end(), std::greater<>());
-    return ratios[std::min<std::size_t>(2, ratios.size() - 1)];
+    std::vector<std::pair<double, int>> inks;
+    inks.reserve(colours.size());
+    for (const auto& [rgb, count] : colours) inks.emplace_back(contrastRatio(QColor::fromRgb(rgb), back), count);
+    std::stable_sort(inks.begin(), inks.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    // The strongest colour with more than `strayPixels` pixels at least as strong.
+    int reached = 0;
+    for (const auto& [ratio, count] : inks) {
+        reached += count;
+        if (reached > strayPixels) return ratio;
+    }
+    return inks.back().first;
 }
 
-std::vector<TextContrast> textContrasts(QWidget& root, const QImage& picture) {
+std::vector<TextContrast> textContrasts(QWidget& root, const QImage& drawing) {
     std::vector<TextContrast> found;
+    const int scale = std::max(1, qRound(drawing.devicePixelRatio()));
     const auto measure = [&](QWidget* widget, const QRect& rect, const QString& text) {
         const QRect area = visibleArea(root, widget, rect);
         // A row scrolled nearly out of sight shows no letters to measure.
         if (area.width() < 4 || area.height() < 10 || text.trimmed().isEmpty()) return;
-        found.push_back({text, area, inkContrast(picture, area)});
+        found.push_back({text, area, inkContrast(drawing, inPixels(area, scale), strayPixelsAt(scale))});
     };
     for (QWidget* widget : root.findChildren<QWidget*>()) {
         if (!widget->isVisibleTo(&root) || !widget->isEnabled()) continue;
@@ -91,13 +119,15 @@ std::vector<TextContrast> textContrasts(QWidget& root, const QImage& picture) {
     return found;
 }
 
-std::vector<TextContrast> indicatorContrasts(QWidget& root, const QImage& picture) {
+std::vector<TextContrast> indicatorContrasts(QWidget& root, const QImage& drawing) {
     std::vector<TextContrast> found;
+    const int scale = std::max(1, qRound(drawing.devicePixelRatio()));
     const auto measure = [&](QWidget* widget, const QRect& rect, const QString& name) {
         const QRect area = visibleArea(root, widget, rect);
         // Only a wholly shown box: a cut one may show nothing but its fill.
         if (area.size() != rect.size()) return;
-        found.push_back({QStringLiteral("[checkbox] ") + name, area, inkContrast(picture, area)});
+        found.push_back({QStringLiteral("[checkbox] ") + name, area,
+                         inkContrast(drawing, inPixels(area, scale), strayPixelsAt(scale))});
     };
     for (QWidget* widget : root.findChildren<QWidget*>()) {
         if (!widget->isVisibleTo(&root) || !widget->isEnabled()) continue;

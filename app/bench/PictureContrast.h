@@ -1,6 +1,12 @@
 #pragma once
 // The contrast check of the pictures: every text a label, button or list cell shows must stand out
-// from the background behind it by at least 4.5:1, measured on the picture's own pixels.
+// from the background behind it by at least 4.5:1, measured on the pixels the widgets draw.
+//
+// A text is measured on a drawing of the widget at several times its size (`measureScale`), where
+// a letter's strokes are several pixels wide: there the strongest ink is the text's own colour,
+// whatever the font and wherever its edges fall on the picture's pixels. In the picture itself a
+// thin letter ("~", "↓", "i") drawn with smoothed edges may cover no pixel fully and read lighter
+// than its colour, by an amount that depends on the font, its hinting and the letter's position.
 
 #include <QImage>
 #include <QRect>
@@ -19,27 +25,41 @@ double contrastRatio(const QColor& a, const QColor& b);
 /// The least contrast a text may have against its background.
 inline constexpr double leastTextContrast = 4.5;
 
+/// How many times finer than the picture the texts are measured.
+inline constexpr int measureScale = 3;
+
+/// `widget` drawn as its picture shows it, at `scale` times its size (the image's device pixel
+/// ratio is `scale`).
+QImage drawnAt(QWidget& widget, int scale = measureScale);
+
 struct TextContrast {
     QString text;
-    /// Where the text is, in the picture's coordinates.
+    /// Where the text is, in the widget's coordinates (the picture's at its own size).
     QRect area;
-    /// Of the text's strongest ink (the third pixel from the top, so one stray pixel does not count)
-    /// against the area's most common colour, its background.
+    /// Of the text's ink against the background it is drawn on (see `inkContrast`).
     double ratio = 0;
 };
 
 /// The contrast of every text `root` shows through an enabled, visible label, button or item view
-/// cell, measured in `picture`, the root's picture at its own size.
-std::vector<TextContrast> textContrasts(QWidget& root, const QImage& picture);
+/// cell, measured in `drawing`, the root drawn at its device pixel ratio (see `drawnAt`).
+std::vector<TextContrast> textContrasts(QWidget& root, const QImage& drawing);
 
 /// The least contrast a checkbox's indicator (its outline, or its check) may have against its fill.
 inline constexpr double leastIndicatorContrast = 3.0;
 
 /// The contrast of every checkbox indicator `root` shows, enabled and visible, through a checkbox
-/// or a checkable item view cell, measured in `picture`; `text` names the box.
-std::vector<TextContrast> indicatorContrasts(QWidget& root, const QImage& picture);
+/// or a checkable item view cell, measured in `drawing` as `textContrasts` does; `text` names the
+/// box.
+std::vector<TextContrast> indicatorContrasts(QWidget& root, const QImage& drawing);
 
-/// The contrast of the ink in `area` of `picture` against the area's most common colour.
-double inkContrast(const QImage& picture, const QRect& area);
+/// The contrast of the ink in `area` (in the image's pixels) of `image` against the background it
+/// is drawn on, the area's most common colour: the ink is the strongest colour that more than
+/// `strayPixels` pixels of the area reach, so that a few stray pixels (an edge of a neighbour's
+/// frame) do not count. 21 for an area outside the image. The same pixels give the same ratio,
+/// whatever their order.
+double inkContrast(const QImage& image, const QRect& area, int strayPixels = 2);
+
+/// The stray pixels `inkContrast` allows in a drawing at `scale`: two pixels of the picture.
+int strayPixelsAt(int scale);
 
 }  // namespace app_bench

@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "app/bench/PictureContrast.h"
@@ -15,6 +16,46 @@
 #include "scanner/DiskScanner.h"
 
 namespace app_bench {
+
+void useFixedLook(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder / "cache");
+    const auto setup = folder / "fonts.conf";
+    std::ofstream file(setup);
+    // The DejaVu fonts alone, every family name led to them, smoothed in grey with slight hinting.
+    file << R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>/usr/share/fonts/truetype/dejavu</dir>
+  <cachedir>)"
+         << (folder / "cache").string() << R"(</cachedir>
+  <alias binding="same"><family>sans-serif</family><prefer><family>DejaVu Sans</family></prefer></alias>
+  <alias binding="same"><family>serif</family><prefer><family>DejaVu Serif</family></prefer></alias>
+  <alias binding="same"><family>monospace</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>
+  <match target="pattern">
+    <edit name="family" mode="append_last"><string>DejaVu Sans</string></edit>
+  </match>
+  <match target="font">
+    <edit name="antialias" mode="assign"><bool>true</bool></edit>
+    <edit name="hinting" mode="assign"><bool>true</bool></edit>
+    <edit name="hintstyle" mode="assign"><const>hintslight</const></edit>
+    <edit name="autohint" mode="assign"><bool>false</bool></edit>
+    <edit name="rgba" mode="assign"><const>none</const></edit>
+    <edit name="lcdfilter" mode="assign"><const>lcddefault</const></edit>
+    <edit name="embeddedbitmap" mode="assign"><bool>false</bool></edit>
+  </match>
+</fontconfig>
+)";
+    file.close();
+    ::setenv("FONTCONFIG_FILE", setup.c_str(), 1);
+    ::unsetenv("FONTCONFIG_PATH");
+    ::unsetenv("FONTCONFIG_SYSROOT");
+    for (const char* variable :
+         {"QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+          "QT_ENABLE_HIGHDPI_SCALING", "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_FONT_DPI", "QT_USE_PHYSICAL_DPI",
+          "QT_QPA_FONTDIR"})
+        ::unsetenv(variable);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
 
 void settle(int milliseconds) {
     QEventLoop loop;
@@ -44,9 +85,10 @@ bool save(const QPixmap& picture, const std::filesystem::path& out, const std::s
 bool save(QWidget& widget, const std::filesystem::path& out, const std::string& name) {
     const QPixmap picture = widget.grab();
     if (!save(picture, out, name)) return false;
+    const QImage drawing = drawnAt(widget);
     std::ofstream report(out / "contrast.txt", std::ios::app);
     bool readable = true;
-    for (const auto& text : textContrasts(widget, picture.toImage())) {
+    for (const auto& text : textContrasts(widget, drawing)) {
         const auto line = QStringLiteral("%1\t%2\t%3,%4 %5x%6\t%7")
                               .arg(QString::fromStdString(name))
                               .arg(text.ratio, 0, 'f', 2)
@@ -63,7 +105,7 @@ bool save(QWidget& widget, const std::filesystem::path& out, const std::string& 
     }
     // Checkbox indicators apart: they are drawn, not written, and need 3:1.
     std::ofstream indicators(out / "indicators.txt", std::ios::app);
-    for (const auto& box : indicatorContrasts(widget, picture.toImage())) {
+    for (const auto& box : indicatorContrasts(widget, drawing)) {
         const auto line = QStringLiteral("%1\t%2\t%3,%4 %5x%6\t%7")
                               .arg(QString::fromStdString(name))
                               .arg(box.ratio, 0, 'f', 2)

@@ -13,6 +13,12 @@
 
 namespace app_bench {
 
+/// Before the application is made: draws with fixed fonts and no desktop theme, the same on every
+/// machine. Fontconfig reads a setup written into `folder` (made) that knows only the DejaVu fonts
+/// (the Debian package fonts-dejavu-core) with fixed smoothing and hinting; the Qt variables that
+/// choose a desktop theme, a style or a scale are cleared.
+void useFixedLook(const std::filesystem::path& folder);
+
 /// Runs the event loop for `milliseconds` (layouts on worker threads land, fades run).
 void settle(int milliseconds);
 

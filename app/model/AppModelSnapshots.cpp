@@ -65,7 +65,9 @@ void AppModel::deleteSnapshots() {
                 return std::make_pair(before, client.deleteLocalSnapshots(dates));
             },
             [this, allPurgeable](auto answered) {
-                auto [before, reply] = std::move(answered);
+                // Named, not bound: clang 14 cannot capture a structured binding in a lambda.
+                const std::int64_t before = answered.first;
+                auto reply = std::move(answered.second);
                 measureFreedSpace(before, allPurgeable, [this, reply, allPurgeable](std::int64_t freed) {
                     cleanupServices().snapshotsLog.info(
                         "Deleted local snapshots: {}",
@@ -105,7 +107,9 @@ void AppModel::thinSnapshots() {
                 return std::make_pair(before, client.thinLocalSnapshots(bytes, 4));
             },
             [this, allPurgeable](auto answered) {
-                auto [before, reply] = std::move(answered);
+                // Named, not bound: clang 14 cannot capture a structured binding in a lambda.
+                const std::int64_t before = answered.first;
+                auto reply = std::move(answered.second);
                 measureFreedSpace(before, allPurgeable, [this, reply, allPurgeable](std::int64_t freed) {
                     cleanup_->mutateSnapshotPage([](SnapshotPage& page) { page.selection.clear(); });
                     refreshSpaceReport([this, reply, freed, allPurgeable] {

@@ -234,8 +234,8 @@ SymbolicPalette palette(MapColoring coloring, MapPaletteStyle style) {
     SymbolicPalette result = standardPalette(coloring);
     if (style != MapPaletteStyle::colorBlindSafe) return result;
     for (const auto& [key, color] : colorBlindOverrides(coloring)) {
-        auto it =
-            std::find_if(result.colors.begin(), result.colors.end(), [&](const auto& e) { return e.first == key; });
+        auto it = std::find_if(result.colors.begin(), result.colors.end(),
+                               [&key = key](const auto& e) { return e.first == key; });
         if (it != result.colors.end())
             it->second = color;
         else

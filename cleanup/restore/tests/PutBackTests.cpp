@@ -290,7 +290,8 @@ TEST_F(PutBackTest, APutBackAndARecoveryOfOneRunTakeTurns) {
         auto stopping = journal;
         stopping.calls = calls;
         std::vector<PutBack::Result> results;
-        std::thread putBack([&] { results = PutBack::run(items, runID, stopping, nullptr); });
+        std::thread putBack(
+            [&, &items = items, &runID = runID] { results = PutBack::run(items, runID, stopping, nullptr); });
         calls->stopped.wait();
         ASSERT_EQ(journal.record(runID)->interruptedPutBacks.size(), 1u);
         const auto outcome = cleanup::CleanupRecovery::recover(journal.directory, {trash});

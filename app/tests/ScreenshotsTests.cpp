@@ -1,11 +1,14 @@
 // The screenshot program draws the main window over a real scan: each picture has its window's
 // size and shows more than one colour, and every text and checkbox on it is readable against its
-// background.
+// background. It runs with its fixed look (fixed fonts, no desktop theme), so that its verdicts are
+// the same on every machine, and the test waits for it to end, however long that takes.
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <csignal>
 #include <filesystem>
 #include <set>
 
@@ -16,8 +19,12 @@ namespace {
 TEST(AppScreenshots, WritesEveryPictureAtItsWindowsSizeWithMoreThanOneColour) {
     support::testing::TempFolder out("pardle-screenshots-out");
     QProcess program;
-    program.start(QStringLiteral(PARDLE_SCREENSHOTS_PROGRAM), {QString::fromStdString(out.path())});
-    ASSERT_TRUE(program.waitForFinished(120'000));
+    // It ends with the test, should the test be stopped.
+    program.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    program.start(QStringLiteral(PARDLE_SCREENSHOTS_PROGRAM),
+                  {QStringLiteral("--fixed-look"), QString::fromStdString(out.path())});
+    ASSERT_TRUE(program.waitForStarted(-1)) << program.errorString().toStdString();
+    ASSERT_TRUE(program.waitForFinished(-1)) << program.errorString().toStdString();
     ASSERT_EQ(program.exitStatus(), QProcess::NormalExit);
     ASSERT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
 
