@@ -1,5 +1,7 @@
 #include "app/views/ItemSheetParts.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -219,6 +221,18 @@ void ItemContentsModel::show(std::shared_ptr<const ScanDocument> document, NodeI
     paths_.clear();
     paths_.reserve(rows_.size());
     for (const auto& row : rows_) paths_.push_back(document_->scan.tree.path(row.id));
+    // A command that removes several rows ("apt-get clean" of every package) is offered once.
+    sharedCommands_.clear();
+    std::vector<std::pair<const rules::Rule*, int>> counts;
+    for (const auto& row : rows_) {
+        if (!runsCommand(*document_, row.offer)) continue;
+        const rules::Rule* rule = &document_->analysis.items()[static_cast<std::size_t>(row.offer.index)].rule.get();
+        auto found = std::find_if(counts.begin(), counts.end(), [&](const auto& entry) { return entry.first == rule; });
+        if (found == counts.end())
+            counts.emplace_back(rule, 1);
+        else if (++found->second == 2)
+            sharedCommands_.push_back(rule);
+    }
     busy_ = busy;
     endResetModel();
 }
@@ -231,7 +245,12 @@ void ItemContentsModel::setBusy(bool busy) {
 
 RowCell ItemContentsModel::cell(int row) const {
     const auto& item = rows_[static_cast<std::size_t>(row)];
-    return rowCell(item.offer, busy_, runsCommand(*document_, item.offer));
+    const bool command = runsCommand(*document_, item.offer);
+    const bool shared =
+        command && std::find(sharedCommands_.begin(), sharedCommands_.end(),
+                             &document_->analysis.items()[static_cast<std::size_t>(item.offer.index)].rule.get()) !=
+                       sharedCommands_.end();
+    return rowCell(item.offer, busy_, command, shared);
 }
 
 int ItemContentsModel::rowCount(const QModelIndex& parent) const {

@@ -9,6 +9,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -372,14 +374,23 @@ TEST(HubControls, NoticesPickersAndNameCells) {
     auto* missing = new HubNoticeRow(
         model, HubNotice{"c", "Messages keeps more.", HubNotice::OpenApp{"com.apple.MobileSMS", "Open Messages"}, "x"},
         &host);
+    auto* retry = new HubNoticeRow(
+        model, HubNotice{"d", "Docker isn't running.", std::nullopt, "info.circle", /*offersRefresh=*/true}, &host);
     auto* picker = new LargeFileLimitsPicker(model, &host);
     for (QWidget* widget : {static_cast<QWidget*>(plain), static_cast<QWidget*>(open), static_cast<QWidget*>(missing),
-                            static_cast<QWidget*>(picker)})
+                            static_cast<QWidget*>(retry), static_cast<QWidget*>(picker)})
         layout->addWidget(widget);
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     EXPECT_FALSE(plain->button());
     EXPECT_FALSE(missing->button());
+    // "Refresh" asks Docker again.
+    EXPECT_FALSE(open->refreshButton());
+    ASSERT_TRUE(retry->refreshButton());
+    EXPECT_EQ(retry->refreshButton()->text(), QStringLiteral("Refresh"));
+    model.hubs().mutateHubLive([](HubLive& live) { live.docker.hasLoaded = true; });
+    QTest::mouseClick(retry->refreshButton(), Qt::LeftButton);
+    EXPECT_TRUE(model.hubs().hubLive().docker.isLoading);
     ASSERT_TRUE(open->button());
     EXPECT_EQ(open->button()->text(), QStringLiteral("Open Tool"));
     QTest::mouseClick(open->button(), Qt::LeftButton);
@@ -435,6 +446,71 @@ TEST(HubControls, NoticesPickersAndNameCells) {
     painter.end();
     layout->removeWidget(&table);
     table.setParent(nullptr);
+}
+
+/// The pixels of the image that differ clearly from `background`.
+int inkPixels(const QImage& image, const QColor& background) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                    std::abs(c.blue() - background.blue()) >
+                60)
+                ++count;
+        }
+    return count;
+}
+
+/// The caption line of a name cell holds underscores only: the cell must draw as many of their
+/// pixels (which lie below the baseline) as the same text drawn alone without any clipping.
+TEST(NameCells, CaptionsKeepTheirUnderscores) {
+    testing::application();
+    QWidget host;
+    host.resize(420, 120);
+    const QString underscores = QStringLiteral("tool____amd64");
+    const QColor background = host.palette().color(QPalette::Base);
+
+    QStyleOptionViewItem option;
+    option.initFrom(&host);
+    option.state &= ~QStyle::State_Selected;
+    // The caption drawn alone at a baseline well inside the picture.
+    QFont caption = option.font;
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    QImage reference(420, 80, QImage::Format_RGB32);
+    reference.fill(background);
+    {
+        QPainter painter(&reference);
+        painter.setFont(caption);
+        painter.setPen(option.palette.color(QPalette::PlaceholderText));
+        painter.drawText(QPoint(10, 40), underscores);
+    }
+    const int expected = inkPixels(reference, background);
+    ASSERT_GT(expected, 0);
+
+    // The same caption under an empty title in each kind of name cell; the title is empty so that
+    // every pixel drawn belongs to the caption.
+    QStandardItemModel rows;
+    auto* item = new QStandardItem();
+    item->setData(QString(), Qt::DisplayRole);
+    item->setData(underscores, HubNameCell::DetailRole);
+    item->setData(underscores, BreakdownModel::DetailRole);
+    rows.appendRow(item);
+    HubNameCell hubCell;
+    BreakdownDelegate breakdownCell;
+    for (QStyledItemDelegate* cell : std::initializer_list<QStyledItemDelegate*>{&hubCell, &breakdownCell}) {
+        const QSize hint = cell->sizeHint(option, rows.index(0, 0));
+        QImage picture(420, hint.height(), QImage::Format_RGB32);
+        picture.fill(background);
+        QPainter painter(&picture);
+        QStyleOptionViewItem cellOption = option;
+        cellOption.rect = QRect(0, 0, 420, hint.height());
+        cell->paint(&painter, cellOption, rows.index(0, 0));
+        painter.end();
+        const QString name = cell == &hubCell ? QStringLiteral("hub") : QStringLiteral("breakdown");
+        picture.save(QDir::temp().filePath(name + QStringLiteral("-caption.png")));
+        EXPECT_GE(inkPixels(picture, background), expected * 9 / 10) << name.toStdString();
+    }
 }
 
 }  // namespace
