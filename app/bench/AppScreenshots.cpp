@@ -119,6 +119,11 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     auto environment = app::AppModelEnvironment::standard();
+    // The pictures show what a user who is not an administrator sees: a command that acts outside
+    // the home needs one (this program itself may run as root).
+    environment.cleanup.canRunCommand = [home = environment.places.context.home()](const cleanup::CleanupStep& step) {
+        return step.path.rfind(home + "/", 0) == 0;
+    };
     app::Announcer announcer(platform::Logger("org.pardle.Pardle", "announcements"));
     environment.announce = [&announcer](const std::string& text) { announcer.announce(text); };
     const fs::path homePath = environment.places.context.home();

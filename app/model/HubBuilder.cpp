@@ -68,7 +68,8 @@ bool HubBuilder::fillItemRow(HubRow& row, std::int64_t index, bool namedByPatter
     if (found->isRemovable) row.removal = HubRemoval{HubRemoval::Items{{index}}};
     row.node = found->node;
     row.ruleID = rule.id;
-    if (document->scan.tree.flags(found->node).contains(node_model::NodeFlags::unreadable))
+    row.unreadable = document->scan.tree.flags(found->node).contains(node_model::NodeFlags::unreadable);
+    if (row.unreadable)
         row.note = std::string(unreadableNote);
     else if (rule.removal.partial)
         row.note = "The tool removes only what nothing uses: up to this size.";

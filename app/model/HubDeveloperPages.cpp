@@ -156,8 +156,9 @@ HubRow HubBuilder::systemImageRow(const dev_data::AndroidSystemImage& image, std
 HubPage HubBuilder::cachesPage() const {
     HubPage page;
     // Homebrew is named only where the scan found its data (it is rare outside a Mac).
-    page.summary = "Package managers' caches, installed toolchains, and the caches of editors, AI coding tools and "
-                   "browser testing tools.";
+    page.summary =
+        "Package managers' caches, installed toolchains, and the caches of editors, AI coding tools and "
+        "browser testing tools.";
     page.offersRemoval = true;
     page.useDate = HubPage::UseDate::used;
     if (!document) return page;
@@ -188,8 +189,9 @@ HubPage HubBuilder::cachesPage() const {
         return text;
     };
     if (std::any_of(members.begin(), members.end(), [](const auto& entry) { return entry.first == "homebrew"; }))
-        page.summary = "Package managers' caches, Homebrew, installed toolchains, and the caches of editors, AI coding "
-                       "tools and browser testing tools.";
+        page.summary =
+            "Package managers' caches, Homebrew, installed toolchains, and the caches of editors, AI coding "
+            "tools and browser testing tools.";
     page.rows.reserve(members.size());
     // A very large page builds its groups side by side: each reads only the document.
     std::size_t total = 0;

@@ -135,7 +135,8 @@ std::optional<std::string> HubBuilder::placeSentence(const dev_data::DockerPlace
     const bool unreadable = document->scan.tree.flags(kept.node).contains(node_model::NodeFlags::unreadable);
     const std::string size =
         unreadable ? std::string("which this scan couldn't read") : "which takes " + formatBytes(itemBytes(kept));
-    if (place.ruleID == RuleIDs::dockerDiskImage) return "Docker Desktop keeps everything in one disk image, " + size + ".";
+    if (place.ruleID == RuleIDs::dockerDiskImage)
+        return "Docker Desktop keeps everything in one disk image, " + size + ".";
     return "Docker keeps everything in " + context.abbreviate(kept.path) + ", " + size + ".";
 }
 

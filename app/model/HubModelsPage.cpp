@@ -75,8 +75,8 @@ HubPage HubBuilder::aiModelsPage(const HubLive& live) const {
 HubRow HubBuilder::ollamaGroupRow(const std::vector<dev_data::OllamaModel>& models, bool running,
                                   dev_data::OllamaStore store) const {
     const bool service = store == dev_data::OllamaStore::service;
-    const std::string folder = context.expand(
-        std::string(service ? HubsFeature::ollamaServiceModelsFolder : HubsFeature::ollamaModelsFolder));
+    const std::string folder =
+        context.expand(std::string(service ? HubsFeature::ollamaServiceModelsFolder : HubsFeature::ollamaModelsFolder));
     HubRow group;
     group.id = service ? "group:ollama-service" : "group:ollama";
     group.title = service ? "Ollama Service" : "Ollama";
@@ -97,8 +97,7 @@ HubRow HubBuilder::ollamaGroupRow(const std::vector<dev_data::OllamaModel>& mode
         group.bytes = own;
     }
     if (service)
-        group.note = (group.note ? *group.note + " " : std::string()) +
-                     "Ollama's system service keeps these in " +
+        group.note = (group.note ? *group.note + " " : std::string()) + "Ollama's system service keeps these in " +
                      std::string(HubsFeature::ollamaServiceModelsFolder) + ".";
     return group;
 }

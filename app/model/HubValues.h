@@ -59,6 +59,8 @@ struct HubRow {
     bool goneProject = false;
     /// Removing the row runs a tool's own command, which can't be put back.
     bool usesCommand = false;
+    /// The scan couldn't read the row's folder: its size says nothing of what it holds.
+    bool unreadable = false;
     friend bool operator==(const HubRow&, const HubRow&) = default;
 
     /// The row, then each child's own flattened list, depth first. The rows are those of the tree

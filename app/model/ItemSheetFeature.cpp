@@ -158,8 +158,7 @@ void ItemSheetFeature::moveItemSheetItemToTrash(NodeID node, std::int64_t revisi
                 if (!plan.refused.empty()) outcome.refusal = plan.refused.front().reason;
                 for (auto& step : plan.steps)
                     if (auto* command = std::get_if<cleanup::CleanupStep::Command>(&step.action))
-                        command->asAdministrator =
-                            !(check ? check(step) : cleanup::Preflight::userCanRunCommand(step));
+                        command->asAdministrator = !(check ? check(step) : cleanup::Preflight::userCanRunCommand(step));
                 outcome.report = runner ? runner(plan.steps, environment, ignore, {})
                                         : cleanup::CleanupRunner::run(plan.steps, environment, ignore);
                 outcome.steps = std::move(plan.steps);

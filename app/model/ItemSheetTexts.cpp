@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-
 #include "app/model/InspectorCardModels.h"
 #include "app/model/Labels.h"
 #include "app/model/NodeDetails.h"
@@ -63,7 +62,8 @@ std::optional<SheetCommand> commandOfItem(const ScanDocument& document, std::int
     if (step.measurePath && *step.measurePath != step.path) {
         const std::string prefix = *step.measurePath + "/";
         for (const auto& other : items)
-            if (&other.rule.get() == &rule || (other.rule->id == rule.id && other.rule->removal.argv == rule.removal.argv))
+            if (&other.rule.get() == &rule ||
+                (other.rule->id == rule.id && other.rule->removal.argv == rule.removal.argv))
                 if (other.path.starts_with(prefix) && other.path.find('/', prefix.size()) == std::string::npos)
                     ++command.items;
     }
@@ -107,7 +107,8 @@ std::vector<SheetCommand> sheetCommands(const ScanDocument& document, NodeID nod
         if (std::find(seen.begin(), seen.end(), rule) != seen.end()) continue;
         if (TrashOffer::of(child, document).kind != TrashOffer::Kind::rule) continue;
         seen.push_back(rule);
-        if (auto command = commandOfItem(document, found->second, mode, canRun)) commands.push_back(std::move(*command));
+        if (auto command = commandOfItem(document, found->second, mode, canRun))
+            commands.push_back(std::move(*command));
     }
     return commands;
 }
@@ -135,8 +136,8 @@ ConfirmationTexts confirmationTexts(const ScanDocument& document, NodeID node, S
         std::string message = size + ". " + detail;
         if (command->items > 1)
             message += std::string(" ") + open + command->command + close + " removes all " +
-                       support::formatCount(command->items) +
-                       " of them in " + shownName(command->folder) + ", and that can't be put back.";
+                       support::formatCount(command->items) + " of them in " + shownName(command->folder) +
+                       ", and that can't be put back.";
         else
             message += std::string(" ") + open + command->command + close + " removes it, and that can't be put back.";
         if (command->needsAdministrator)
@@ -153,7 +154,8 @@ std::optional<ConfirmationTexts> pendingConfirmation(const std::optional<ItemShe
     if (!confirming || !document || confirming->revision != document->revision ||
         confirming->node.value >= document->scan.tree.count())
         return std::nullopt;
-    return confirmationTexts(*document, confirming->node, mode, sheetCommand(*document, confirming->node, mode, canRun));
+    return confirmationTexts(*document, confirming->node, mode,
+                             sheetCommand(*document, confirming->node, mode, canRun));
 }
 
 std::string itemSheetSubtitle(const ScanDocument& document, NodeID node, SizeMode mode) {
@@ -302,8 +304,9 @@ MoveResult moveResult(const ItemSheetMove& move) {
     if (move.ranCommand) return {MoveResult::Kind::cleanedUp, {"Cleaned up " + name + ".", "trash"}, "", false};
     std::string reason = "nothing to move";
     std::string help;
-    const bool rights = move.problem == cleanup::CleanupProblem::needsAdministrator ||
-                        (move.problem == cleanup::CleanupProblem::commandFailed && saysItNeedsRights(move.commandOutput));
+    const bool rights =
+        move.problem == cleanup::CleanupProblem::needsAdministrator ||
+        (move.problem == cleanup::CleanupProblem::commandFailed && saysItNeedsRights(move.commandOutput));
     if (move.wasCommand && rights) {
         // A command that only an administrator may run says so, and why it didn't run.
         reason = "it needs an administrator's rights";
@@ -312,6 +315,9 @@ MoveResult moveResult(const ItemSheetMove& move) {
                    : "Its command can only run as an administrator. Run it again and give an administrator's "
                      "password when asked.";
     } else if (move.problem) {
+        reason = problemTitle(*move.problem);
+        help = problemDetail(*move.problem);
+    } else if (move.refusal) {
         reason = refusalTitle(*move.refusal);
         help = refusalDetail(*move.refusal);
     } else if (move.journalFailed) {

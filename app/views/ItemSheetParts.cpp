@@ -1,7 +1,5 @@
 #include "app/views/ItemSheetParts.h"
 
-#include <algorithm>
-
 #include <QApplication>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -17,6 +15,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/model/AppModel.h"
 #include "app/model/Labels.h"

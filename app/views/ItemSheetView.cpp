@@ -1,7 +1,5 @@
 #include "app/views/ItemSheetView.h"
 
-#include <algorithm>
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileIconProvider>
@@ -14,12 +12,12 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/model/AppModel.h"
+#include "app/model/Labels.h"
 #include "app/model/MapTools.h"
 #include "app/model/Preview.h"
-#include "app/model/Labels.h"
-#include "support/NumberFormat.h"
 #include "app/views/Appearance.h"
 #include "app/views/FinderPathBar.h"
 #include "app/views/FormKit.h"
@@ -27,6 +25,7 @@
 #include "app/views/ItemSheetParts.h"
 #include "app/views/PreviewPanel.h"
 #include "app/views/ViewFactories.h"
+#include "support/NumberFormat.h"
 
 namespace app {
 
@@ -213,9 +212,9 @@ QWidget* ItemSheetView::makeCommands(const std::vector<SheetCommand>& commands, 
     column->setSpacing(6);
     const bool administrator = std::any_of(commands.begin(), commands.end(),
                                            [](const SheetCommand& command) { return command.needsAdministrator; });
-    auto* heading = new QLabel(administrator ? QStringLiteral("Needs an Administrator")
-                                             : QStringLiteral("Removed by Its Tool's Command"),
-                               section);
+    auto* heading = new QLabel(
+        administrator ? QStringLiteral("Needs an Administrator") : QStringLiteral("Removed by Its Tool's Command"),
+        section);
     heading->setObjectName(QStringLiteral("commandsHeading"));
     QFont bold = heading->font();
     bold.setWeight(QFont::DemiBold);

@@ -7,11 +7,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
-#include <QSpacerItem>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
@@ -372,21 +372,13 @@ void RootView::refreshAlert() {
         alert_->setWindowTitle(QString::fromStdString(alert->title));
         alert_->setText(QString::fromStdString(alert->title));
         // The desktop draws the title in its title bar, in a bolder font beside its buttons: the
-        // box is at least that wide, so that the title is never cut ("Could… e Scan").
+        // box's text is at least that wide, so that the title is never cut ("Could… e Scan").
         QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
         titleFont.setBold(true);
         titleFont.setPointSizeF(titleFont.pointSizeF() * 1.15);
-        alert_->setProperty("titleWidth", QFontMetrics(titleFont).horizontalAdvance(alert_->windowTitle()) + 160);
-        if (auto* grid = qobject_cast<QGridLayout*>(alert_->layout())) {
-            auto* spacer = static_cast<QSpacerItem*>(alert_->property("titleSpacer").value<void*>());
-            if (!spacer) {
-                spacer = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
-                grid->addItem(spacer, grid->rowCount(), 0, 1, grid->columnCount());
-                alert_->setProperty("titleSpacer", QVariant::fromValue(static_cast<void*>(spacer)));
-            }
-            spacer->changeSize(alert_->property("titleWidth").toInt(), 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
-            grid->invalidate();
-        }
+        const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(alert_->windowTitle()) + 160;
+        if (auto* text = alert_->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+            text->setMinimumWidth(titleWidth);
         alert_->setInformativeText(QString::fromStdString(alert->message));
         if (!alert_->isVisible()) alert_->open();
     } else if (alert_) {

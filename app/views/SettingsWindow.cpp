@@ -164,15 +164,14 @@ MenuBarSettingsView::MenuBarSettingsView(AppModel& model, QWidget* parent) : QWi
 #else
     constexpr bool systemUpdateAlert = false;
 #endif
-    sectionHeader(appAlerts,
-                  systemUpdateAlert ? QStringLiteral("App and Update Alerts") : QStringLiteral("App Alerts"),
+    sectionHeader(appAlerts, systemUpdateAlert ? QStringLiteral("App and Update Alerts") : QStringLiteral("App Alerts"),
                   appAlerts_);
     trash_ = new QCheckBox(QStringLiteral("When an app is uninstalled"), appAlerts_);
     appAlerts->addRow(toggleWithDescription(
         trash_, QStringLiteral("Offers to review what it left behind. Nothing moves until you confirm."), appAlerts_));
     update_ = new QCheckBox(QStringLiteral("When there isn't room for a system update"), appAlerts_);
-    QWidget* updateRow =
-        toggleWithDescription(update_, QStringLiteral("Asks how big a waiting update is, once per update."), appAlerts_);
+    QWidget* updateRow = toggleWithDescription(
+        update_, QStringLiteral("Asks how big a waiting update is, once per update."), appAlerts_);
     if (systemUpdateAlert)
         appAlerts->addRow(updateRow);
     else

@@ -3,10 +3,10 @@
 #include <map>
 
 #include "app/model/CleanupHistoryPresenter.h"
-#include "app/model/HistoryCalendar.h"
 #include "app/model/CleanupResultPresenter.h"
 #include "app/model/CleanupWording.h"
 #include "app/model/EmptyTrashTexts.h"
+#include "app/model/HistoryCalendar.h"
 #include "app/model/Labels.h"
 #include "app/model/ReviewSheetPresenter.h"
 #include "app/model/tests/CleanupViewsFixtures.h"

@@ -5,7 +5,6 @@
 
 #include <QMimeDatabase>
 #include <QMimeType>
-
 #include <atomic>
 #include <memory>
 #include <mutex>

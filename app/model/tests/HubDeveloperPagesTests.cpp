@@ -162,8 +162,9 @@ HubLive live(LiveValue<dev_data::DockerUsage> value) {
 TEST(DockerPage, EveryStateOfDockersAnswer) {
     const Home home = dockerHome(true, false);
     const auto builder = home.builder();
-    const std::string engineSummary =
-        std::string(dockerSummary) + " Docker keeps everything in ~/engine, which takes " + formatBytes(8'000'000) + ".";
+    const std::string engineSummary = std::string(dockerSummary) +
+                                      " Docker keeps everything in ~/engine, which takes " + formatBytes(8'000'000) +
+                                      ".";
     const std::vector<std::string> allMachines = {item(home.index("engine")), item(home.index("vms/Ubuntu.utm")),
                                                   item(home.index(".colima"))};
     const std::vector<std::string> otherMachines = {item(home.index("vms/Ubuntu.utm")), item(home.index(".colima"))};
@@ -202,17 +203,19 @@ TEST(DockerPage, EveryStateOfDockersAnswer) {
          dockerSummary},
         {"not running",
          docker(std::nullopt, false,
-                Failure::failed(1, "Cannot connect to the Docker daemon at unix:///var/run/docker.sock. Is the "
-                                   "docker daemon running?")),
+                Failure::failed(1,
+                                "Cannot connect to the Docker daemon at unix:///var/run/docker.sock. Is the "
+                                "docker daemon running?")),
          {failed},
          {"group:machines"},
          allMachines,
          dockerSummary},
         {"no permission on the socket",
          docker(std::nullopt, false,
-                Failure::failed(1, "permission denied while trying to connect to the Docker daemon socket at "
-                                   "unix:///var/run/docker.sock: Get \"http://%2Fvar%2Frun%2Fdocker.sock/v1.24/"
-                                   "system/df\": dial unix /var/run/docker.sock: connect: Permission Denied")),
+                Failure::failed(1,
+                                "permission denied while trying to connect to the Docker daemon socket at "
+                                "unix:///var/run/docker.sock: Get \"http://%2Fvar%2Frun%2Fdocker.sock/v1.24/"
+                                "system/df\": dial unix /var/run/docker.sock: connect: Permission Denied")),
          {denied},
          {"group:machines"},
          allMachines,
@@ -299,14 +302,19 @@ TEST(DockerPage, AFolderTheScanCouldNotReadIsSaidToBeUnreadable) {
     const Home home = dockerHome(false, false, false, /*unreadableEngine=*/true);
     const auto builder = home.builder();
     const auto answered = builder.dockerPage(live(docker(dev_data::DockerUsage{})));
-    EXPECT_EQ(answered.summary, std::string(dockerSummary) + " Docker keeps everything in ~/engine, which this scan "
-                                                             "couldn't read.");
+    EXPECT_EQ(answered.summary, std::string(dockerSummary) +
+                                    " Docker keeps everything in ~/engine, which this scan "
+                                    "couldn't read.");
     EXPECT_EQ(answered.summary.find(formatBytes(4096)), std::string::npos);
     // Unanswered, its row says so under its name.
     const auto unanswered = builder.dockerPage(HubLive{});
     const HubRow* engine = find(unanswered.rows, item(home.index("engine")));
     ASSERT_TRUE(engine);
     EXPECT_EQ(engine->note, std::string(HubBuilder::unreadableNote));
+    EXPECT_TRUE(engine->unreadable);
+    const HubRow* utm = find(unanswered.rows, item(home.index("vms/Ubuntu.utm")));
+    ASSERT_TRUE(utm);
+    EXPECT_FALSE(utm->unreadable);
 }
 
 TEST(DockerPage, MachineRowsAreNamedByPattern) {
@@ -993,7 +1001,7 @@ TEST(ModelsPage, TheServicesModelsBesideTheUsers) {
         live.ollamaServed = c.served;
         const auto page = builder.aiModelsPage(live);
         EXPECT_EQ(ids(page.rows), (std::vector<std::string>{"group:ollama", "group:ollama-service", "group:lm-studio",
-                                                             "group:hugging-face", "group:models-other"}))
+                                                            "group:hugging-face", "group:models-other"}))
             << c.name;
         const HubRow* service = find(page.rows, "group:ollama-service");
         EXPECT_EQ(service->title, "Ollama Service");

@@ -278,8 +278,9 @@ TEST(HubLiveTools, OllamaReadingProbesOnlyOutsideAFixtureRun) {
         HubRig rig(fixture);
         auto& hubs = rig.hubs();
         // Both folders hold models: the server's own list tells which one it serves.
-        rig.tool("ollama", "printf 'NAME          ID              SIZE      MODIFIED\\n"
-                           "big:latest    365c0bd3c000    4.7 GB    2 weeks ago\\n'");
+        rig.tool("ollama",
+                 "printf 'NAME          ID              SIZE      MODIFIED\\n"
+                 "big:latest    365c0bd3c000    4.7 GB    2 weeks ago\\n'");
         hubs.loadOllamaModels(*rig.model, false);
         EXPECT_TRUE(hubs.isHubPageLoading(SidebarItem::aiModels));
         EXPECT_EQ(rig.revision(), 0);  // not raised at the start
@@ -293,8 +294,7 @@ TEST(HubLiveTools, OllamaReadingProbesOnlyOutsideAFixtureRun) {
         ASSERT_EQ(hubs.hubLive().ollamaService.size(), 1u);
         EXPECT_EQ(hubs.hubLive().ollamaService[0].name, "big:latest");
         EXPECT_EQ(hubs.hubLive().ollamaRunning, fixture);
-        EXPECT_EQ(hubs.hubLive().ollamaServed,
-                  fixture ? std::optional(dev_data::OllamaStore::service) : std::nullopt);
+        EXPECT_EQ(hubs.hubLive().ollamaServed, fixture ? std::optional(dev_data::OllamaStore::service) : std::nullopt);
         EXPECT_EQ(rig.recorded(), fixture ? std::vector<std::string>{"ollama list"} : std::vector<std::string>{});
         EXPECT_EQ(rig.probes, fixture ? 0 : 1);
         EXPECT_EQ(rig.revision(), 1);

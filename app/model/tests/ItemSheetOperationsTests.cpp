@@ -588,12 +588,8 @@ TEST(ItemSheetMoves, ARefusedAdministratorOrACommandWithoutRightsSaysSo) {
         "Its command can only run as an administrator. Run it again and give an administrator's password when asked.";
     const Case cases[] = {
         {"the password was refused", false, 126, "", 0, cleanup::CleanupRunner::authorisationRefused},
-        {"run as the user, denied",
-         true,
-         0,
-         "E: Could not open lock file /var/cache/apt/archives/lock - open (13: Permission denied)",
-         100,
-         runAgain},
+        {"run as the user, denied", true, 0,
+         "E: Could not open lock file /var/cache/apt/archives/lock - open (13: Permission denied)", 100, runAgain},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -78,11 +78,11 @@ TEST(ItemSheetTexts, ConfirmationTexts) {
 const ScanDocument& packagesDocument() {
     static const ScanDocument made = [] {
         using namespace rules::testing;
-        node_model::DiskScan scan{buildTree("/var/cache/apt", {file("archives/a.deb", 1'000'000),
-                                                               file("archives/b.deb", 20'000'000),
-                                                               file("archives/c.deb", 300'000'000),
-                                                               file("archives/lock", 0), file("archives/partial/x", 7)}),
-                                  {}};
+        node_model::DiskScan scan{
+            buildTree("/var/cache/apt",
+                      {file("archives/a.deb", 1'000'000), file("archives/b.deb", 20'000'000),
+                       file("archives/c.deb", 300'000'000), file("archives/lock", 0), file("archives/partial/x", 7)}),
+            {}};
         scan.info.rootPath = "/var/cache/apt";
         auto apt = makeRule("apt", {"/var/cache/apt/archives/*.deb"}, rules::Rule::Safety::safe, Method::command);
         apt.removal.argv = std::vector<std::string>{"apt-get", "clean"};
@@ -94,7 +94,9 @@ const ScanDocument& packagesDocument() {
 
 TEST(ItemSheetTexts, ARootOnlyCommandIsOfferedOnceWithWhatItReallyFrees) {
     const auto& doc = packagesDocument();
-    const auto node = [&](const std::string& relative) { return *doc.scan.tree.nodeAtPath("/var/cache/apt/" + relative); };
+    const auto node = [&](const std::string& relative) {
+        return *doc.scan.tree.nodeAtPath("/var/cache/apt/" + relative);
+    };
     const auto mode = node_model::SizeMode::allocated;
     std::uint64_t all = 0;
     for (const char* name : {"a.deb", "b.deb", "c.deb"})
@@ -139,7 +141,8 @@ TEST(ItemSheetTexts, ACommandThatNeedsRightsSaysSo) {
     EXPECT_NE(denied.help.find("administrator"), std::string::npos);
     move.commandOutput = "E: Some other failure";
     EXPECT_EQ(moveResult(move).label.title, "\u201Ca.deb\u201D wasn't cleaned up: " +
-                                                std::string(problemTitle(cleanup::CleanupProblem::commandFailed)) + ".");
+                                                std::string(problemTitle(cleanup::CleanupProblem::commandFailed)) +
+                                                ".");
     for (const char* output : {"Permission denied", "E: are you root?", "must be root", "Operation not permitted"})
         EXPECT_TRUE(saysItNeedsRights(output)) << output;
     EXPECT_FALSE(saysItNeedsRights("E: Unable to locate package"));

@@ -462,54 +462,69 @@ int inkPixels(const QImage& image, const QColor& background) {
     return count;
 }
 
-/// The caption line of a name cell holds underscores only: the cell must draw as many of their
-/// pixels (which lie below the baseline) as the same text drawn alone without any clipping.
+/// A name cell's caption drawn in a real table: the cell must draw as many pixels of it as the same
+/// text drawn alone without any clipping, the pixels of its underscores (below the baseline) too.
 TEST(NameCells, CaptionsKeepTheirUnderscores) {
     testing::application();
-    QWidget host;
-    host.resize(420, 120);
-    const QString underscores = QStringLiteral("tool____amd64");
-    const QColor background = host.palette().color(QPalette::Base);
-
-    QStyleOptionViewItem option;
-    option.initFrom(&host);
-    option.state &= ~QStyle::State_Selected;
-    // The caption drawn alone at a baseline well inside the picture.
-    QFont caption = option.font;
-    caption.setPointSizeF(caption.pointSizeF() * 0.85);
-    QImage reference(420, 80, QImage::Format_RGB32);
-    reference.fill(background);
-    {
-        QPainter painter(&reference);
-        painter.setFont(caption);
-        painter.setPen(option.palette.color(QPalette::PlaceholderText));
-        painter.drawText(QPoint(10, 40), underscores);
-    }
-    const int expected = inkPixels(reference, background);
-    ASSERT_GT(expected, 0);
-
-    // The same caption under an empty title in each kind of name cell; the title is empty so that
-    // every pixel drawn belongs to the caption.
+    // Underscores alone, in the desktop's usual 9-point font: at the caption's size their line lies
+    // just below the font's descent, which a box of the font's height with centred text cuts off.
+    const QString underscores = QStringLiteral("________________");
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(9.0);
     QStandardItemModel rows;
     auto* item = new QStandardItem();
-    item->setData(QString(), Qt::DisplayRole);
+    // A blank title: every pixel drawn in the row belongs to the caption.
+    item->setData(QStringLiteral(" "), Qt::DisplayRole);
     item->setData(underscores, HubNameCell::DetailRole);
     item->setData(underscores, BreakdownModel::DetailRole);
     rows.appendRow(item);
     HubNameCell hubCell;
     BreakdownDelegate breakdownCell;
     for (QStyledItemDelegate* cell : std::initializer_list<QStyledItemDelegate*>{&hubCell, &breakdownCell}) {
-        const QSize hint = cell->sizeHint(option, rows.index(0, 0));
-        QImage picture(420, hint.height(), QImage::Format_RGB32);
-        picture.fill(background);
-        QPainter painter(&picture);
-        QStyleOptionViewItem cellOption = option;
-        cellOption.rect = QRect(0, 0, 420, hint.height());
-        cell->paint(&painter, cellOption, rows.index(0, 0));
-        painter.end();
         const QString name = cell == &hubCell ? QStringLiteral("hub") : QStringLiteral("breakdown");
-        picture.save(QDir::temp().filePath(name + QStringLiteral("-caption.png")));
+        QTreeView table;
+        table.setHeaderHidden(true);
+        table.setRootIsDecorated(false);
+        table.setFont(font);
+        // Nothing selected or current: the row's background is the table's.
+        table.setFocusPolicy(Qt::NoFocus);
+        table.setSelectionMode(QAbstractItemView::NoSelection);
+        table.setModel(&rows);
+        table.setItemDelegate(cell);
+        table.setCurrentIndex(QModelIndex());
+        table.resize(520, 120);
+        table.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+        const QImage picture = table.viewport()->grab().toImage();
+        const QColor background = table.viewport()->palette().color(QPalette::Base);
+
+        // The same text drawn alone, in the caption's font and colour, at a baseline well inside.
+        QFont caption = table.font();
+        caption.setPointSizeF(caption.pointSizeF() * 0.85);
+        QImage reference(520, 80, QImage::Format_RGB32);
+        reference.fill(background);
+        {
+            QPainter painter(&reference);
+            painter.setFont(caption);
+            painter.setPen(table.palette().color(QPalette::PlaceholderText));
+            painter.drawText(QPoint(10, 40), underscores);
+        }
+        const int expected = inkPixels(reference, background);
+        ASSERT_GT(expected, 0);
         EXPECT_GE(inkPixels(picture, background), expected * 9 / 10) << name.toStdString();
+        // The lowest ink lies below the text's baseline: the underscores are there.
+        int lowest = -1;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                        std::abs(c.blue() - background.blue()) >
+                    60)
+                    lowest = y;
+            }
+        const QRect rowArea = table.visualRect(rows.index(0, 0));
+        EXPECT_GT(lowest, rowArea.top() + rowArea.height() / 2) << name.toStdString();
+        table.setModel(nullptr);
     }
 }
 

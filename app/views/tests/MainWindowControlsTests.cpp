@@ -11,12 +11,12 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTest>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <map>
 #include <set>
-#include <filesystem>
 
 #include "app/model/Commands.h"
 #include "app/model/Feedback.h"
@@ -24,13 +24,13 @@
 #include "app/model/OfferedPages.h"
 #include "app/model/tests/ModelFixture.h"
 #include "app/views/AppShell.h"
+#include "app/views/FormKit.h"
 #include "app/views/HighlightSection.h"
 #include "app/views/InspectorView.h"
 #include "app/views/ItemSheetView.h"
 #include "app/views/MainWindow.h"
 #include "app/views/OverviewView.h"
 #include "app/views/ShortcutsWindow.h"
-#include "app/views/FormKit.h"
 #include "app/views/tests/PageViewsForTests.h"
 #include "app/views/tests/ScannedHome.h"
 #include "app/views/tests/ViewsHarness.h"
@@ -486,7 +486,8 @@ TEST(MainWindowControls, EveryListedShortcutDoesWhatTheTableSays) {
                     const std::string keys = nativeKeyText(pageShortcut(position++));
                     if (!isPageOffered(model, page)) continue;
                     home();
-                    model.setSection(page == SidebarItem::overview ? SidebarItem::systemMonitor : SidebarItem::overview);
+                    model.setSection(page == SidebarItem::overview ? SidebarItem::systemMonitor
+                                                                   : SidebarItem::overview);
                     w.settle();
                     press(QKeySequence::fromString(QString::fromStdString(keys), QKeySequence::NativeText));
                     EXPECT_EQ(model.section(), page) << keys;
@@ -511,8 +512,8 @@ TEST(MainWindowControls, EveryListedShortcutDoesWhatTheTableSays) {
             if (!keys.isEmpty() && action->isVisible()) ++bound[keys.toString(QKeySequence::PortableText)];
     for (const auto& [keys, count] : bound) EXPECT_EQ(count, 1) << keys.toStdString();
     // The desktop's standard keys that equal ours are dropped, not bound a second time.
-    EXPECT_EQ(uniqueShortcuts({QKeySequence(QStringLiteral("Ctrl+Q")), QKeySequence(QStringLiteral("Ctrl+Q")),
-                               QKeySequence()}),
+    EXPECT_EQ(uniqueShortcuts(
+                  {QKeySequence(QStringLiteral("Ctrl+Q")), QKeySequence(QStringLiteral("Ctrl+Q")), QKeySequence()}),
               QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Q"))});
 }
 
