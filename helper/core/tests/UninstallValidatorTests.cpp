@@ -304,4 +304,25 @@ TEST(LaunchdControl, WithoutTheToolNothingIsStopped) {
     EXPECT_EQ(text, "bootout system/com.example.app.updater\nbootout gui/501/com.example.app.agent\n");
 }
 
+TEST(LaunchdControl, StoppedByExitStatus) {
+    // A job not loaded in its domain (3, 113) is not running either; any other failure leaves it be.
+    support::testing::TempFolder folder;
+    const std::string tool = folder.file("launchctl");
+    writeFile(tool, "#!/bin/sh\nexit \"$(cat \"$(dirname \"$0\")/status\")\"\n");
+    ::chmod(tool.c_str(), 0755);
+    const struct {
+        const char* status;
+        bool stopped;
+    } cases[] = {{"0", true}, {"3", true}, {"113", true}, {"1", false}, {"5", false}, {"37", false}};
+    for (const auto& c : cases) {
+        writeFile(folder.file("status"), c.status);
+        EXPECT_EQ(helper::LaunchdControl::bootout("com.example.app.agent", false, 501, tool), c.stopped) << c.status;
+    }
+    // Ended by a signal: not stopped.
+    const std::string killed = folder.file("killed-launchctl");
+    writeFile(killed, "#!/bin/sh\nkill -KILL $$\n");
+    ::chmod(killed.c_str(), 0755);
+    EXPECT_FALSE(helper::LaunchdControl::bootout("com.example.app.agent", true, 501, killed));
+}
+
 }  // namespace
