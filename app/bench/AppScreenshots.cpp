@@ -47,6 +47,7 @@
 
 namespace fs = std::filesystem;
 using app_bench::save;
+using app_bench::Waiting;
 using app_bench::settle;
 using app_bench::settleMap;
 using app_bench::writeBytes;
@@ -189,7 +190,7 @@ int main(int argc, char** argv) {
     model.scan().setLive(live);
     model.scan().setActivity(app::Activity::scanning);
     settleMap(*window);
-    written &= save(*window, out, "scan-in-progress.png");
+    written &= save(*window, out, "scan-in-progress.png", Waiting::shown);
     model.scan().setActivity(app::Activity::idle);
     model.scan().setLive(std::nullopt);
 

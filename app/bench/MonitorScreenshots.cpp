@@ -153,7 +153,7 @@ bool writeMonitorScreenshots(const std::filesystem::path& out) {
             page.show();
             empty->stop();
             settle(150);
-            written &= save(page, out, "monitor-reading-" + look + ".png");
+            written &= save(page, out, "monitor-reading-" + look + ".png", Waiting::shown);
         }
     }
     app::applyAppearance(app::AppAppearance::light);

@@ -185,7 +185,10 @@ HubPage HubBuilder::cachesPage() const {
     const auto detail = [&](std::int64_t index) -> std::optional<std::string> {
         const auto* found = item(index);
         std::string text = context.abbreviate(found->path);
-        if (const auto& removal = removalTexts.at(&found->rule.get())) text += " \u00B7 " + *removal;
+        if (const auto& removal = removalTexts.at(&found->rule.get())) {
+            text.reserve(text.size() + 4 + removal->size());
+            text.append(" \u00B7 ").append(*removal);
+        }
         return text;
     };
     if (std::any_of(members.begin(), members.end(), [](const auto& entry) { return entry.first == "homebrew"; }))

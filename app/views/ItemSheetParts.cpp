@@ -90,7 +90,7 @@ QColor toneColor(Tone tone, const QPalette& palette) {
         case Tone::blue:
             return dark ? QColor(0x4a, 0x9e, 0xff) : QColor(0x00, 0x5c, 0xc4);
         case Tone::orange:
-            return dark ? QColor(255, 159, 10) : QColor(0xa3, 0x58, 0x00);
+            return dark ? QColor(255, 159, 10) : QColor(0x8a, 0x4a, 0x00);  // readable on the verdict box too
     }
     return palette.color(QPalette::WindowText);
 }
