@@ -47,9 +47,9 @@
 
 namespace fs = std::filesystem;
 using app_bench::save;
-using app_bench::Waiting;
 using app_bench::settle;
 using app_bench::settleMap;
+using app_bench::Waiting;
 using app_bench::writeBytes;
 
 namespace {

@@ -15,9 +15,9 @@
 
 namespace fs = std::filesystem;
 using app_bench::save;
-using app_bench::Waiting;
 using app_bench::settle;
 using app_bench::settleMap;
+using app_bench::Waiting;
 using node_model::NodeID;
 
 bool writeMapPageScreenshots(app::AppModel& model, app::MainWindow& window, const fs::path& home, const fs::path& out) {

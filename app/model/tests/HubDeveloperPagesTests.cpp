@@ -879,6 +879,36 @@ TEST(CachesPage, SizeModesAndNothingToList) {
     EXPECT_TRUE(none.builder().cachesPage().rows.empty());
 }
 
+TEST(CachesPage, AVeryLargePageBuiltOnThreadsMatchesTheOneMadeGroupByGroup) {
+    // 30,000 items, most in one group, so that the rows are made in slices of several groups.
+    std::vector<Entry> entries;
+    for (int i = 0; i < 27'000; ++i)
+        entries.push_back(file(".cache/pip/f" + std::to_string(i), 1 + std::uint64_t(i * 7919 % 5000), 1));
+    for (int i = 0; i < 3'000; ++i)
+        entries.push_back(file(".cache/yarn/f" + std::to_string(i), 1 + std::uint64_t(i * 31 % 700), 1));
+    auto yarn = rule("developer.yarn.cache", "package-caches", {"~/.cache/yarn/*"}, "Yarn cache", Safety::safe,
+                     Method::command);
+    yarn.removal.argv = std::vector<std::string>{"yarn", "cache", "clean"};
+    const Home home("/home/bob",
+                    {rule("developer.pip.cache", "toolchains", {"~/.cache/pip/*"}, "pip cache"), std::move(yarn)},
+                    entries);
+    const auto builder = home.builder();
+    ASSERT_GE(home.document->analysis.items().size(), HubBuilder::parallelCachesPageItems);
+    const auto page = builder.cachesPage();
+    ASSERT_EQ(ids(page.rows), (std::vector<std::string>{"group:toolchains", "group:package-caches"}));
+    for (const auto& row : page.rows) {
+        std::vector<std::int64_t> indices;
+        for (const auto& child : *row.children) indices.push_back(std::stoll(child.id.substr(5)));
+        ASSERT_EQ(indices.size(), row.id == "group:toolchains" ? 27'000u : 3'000u);
+        const HubRow one = builder.groupRow(row.id.substr(6), indices,
+                                            [&](std::int64_t index) { return builder.cacheItemDetail(index); });
+        EXPECT_TRUE(one == row) << row.id;
+        // Largest first.
+        EXPECT_TRUE(std::is_sorted(row.children->begin(), row.children->end(),
+                                   [](const HubRow& a, const HubRow& b) { return a.bytes > b.bytes; }));
+    }
+}
+
 // ---- AI models ----
 
 Home modelsHome(Method lmStudioRemoval = Method::trash) {
