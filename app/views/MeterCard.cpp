@@ -134,6 +134,13 @@ QFont MeterCard::valueFont() const {
     return font;
 }
 
+QString MeterCard::shownValue() const {
+    const QString whole = qtext(card_.value);
+    const int inner = width() - 2 * padding;
+    if (card_.shortValue.empty() || QFontMetrics(valueFont()).horizontalAdvance(whole) * 0.8 <= inner) return whole;
+    return qtext(card_.shortValue);
+}
+
 QSize MeterCard::sizeHint() const {
     const int value = QFontMetrics(valueFont()).height();
     const int caption = fontMetrics().height();
@@ -217,9 +224,9 @@ void MeterCard::paintEvent(QPaintEvent*) {
     painter.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetrics(header).elidedText(qtext(card_.title), Qt::ElideRight, titleBox.width()));
 
-    // Value: shrinks to 0.8 of its size before eliding.
+    // Value: shrinks to 0.8 of its size, then its short form, before eliding.
     QFont value = valueFont();
-    const QString text = qtext(card_.value);
+    const QString text = shownValue();
     if (QFontMetrics(value).horizontalAdvance(text) > inner) {
         const double scale = std::max(0.8, double(inner) / QFontMetrics(value).horizontalAdvance(text));
         value.setPointSizeF(value.pointSizeF() * scale);
