@@ -140,7 +140,9 @@ std::string_view folderOf(std::string_view path) {
 
 /// A command runs once for all the items it acts on: item command steps of one rule, command and
 /// folder become the first of them, which frees what every item of that kind in the scan holds
-/// (chosen or not: the command empties them all) and is measured at the folder.
+/// (chosen or not: the command empties them all) and is measured at the folder. So does one item
+/// chosen alone whose command empties other items of its folder too ("apt-get clean" for one
+/// package empties them all).
 void mergeCommandSteps(const ScanView& scan, std::vector<CleanupStep>& steps) {
     std::vector<std::size_t> firsts;  // the first step of each key, by index into steps
     std::vector<CommandKey> keys;
@@ -159,7 +161,7 @@ void mergeCommandSteps(const ScanView& scan, std::vector<CleanupStep>& steps) {
             any = true;
         }
     }
-    if (!any) return;
+    if (keys.empty()) return;
     for (std::size_t k = 0; k < keys.size(); ++k) {
         auto& step = steps[firsts[k]];
         bool shared = false;
@@ -177,6 +179,7 @@ void mergeCommandSteps(const ScanView& scan, std::vector<CleanupStep>& steps) {
         step.sizes = whole;
         step.measurePath = std::string(keys[k].folder);
     }
+    if (!any) return;
     // The keys view the steps' strings: they are dropped only now.
     std::vector<CleanupStep> kept;
     kept.reserve(steps.capacity());  // parts and extra steps are added in place after these

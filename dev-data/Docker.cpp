@@ -39,7 +39,8 @@ std::optional<DockerUsage::Category> DockerUsage::category(Kind kind) const {
     return std::nullopt;
 }
 
-DockerPlace DockerPlace::of(const std::optional<std::string>& context, const std::string& home, Host host) {
+DockerPlace DockerPlace::of(const std::optional<std::string>& context, const std::string& home, Host host,
+                            const std::string& dataHome) {
     if (context && *context == "orbstack") {
         std::string path = home + "/Library/Group Containers/HUAQ24HBR6.dev.orbstack/data";
         return {std::string(RuleIDs::orbstackData), path, path};
@@ -48,6 +49,14 @@ DockerPlace DockerPlace::of(const std::optional<std::string>& context, const std
         return {std::string(RuleIDs::colimaVirtualMachines), home + "/.colima/_lima", std::nullopt};
     }
     if (host == Host::linuxSystem) {
+        if (context && *context == "desktop-linux") {
+            std::string path = home + std::string(linuxDesktopImage);
+            return {std::string(RuleIDs::dockerDiskImage), path, path};
+        }
+        if (context && *context == "rootless") {
+            std::string path = (dataHome.empty() ? home + "/.local/share" : dataHome) + std::string(rootlessDataFolder);
+            return {std::string(RuleIDs::dockerRootlessData), path, path};
+        }
         std::string path(engineDataFolder);
         return {std::string(RuleIDs::dockerEngineData), path, path};
     }
@@ -104,10 +113,10 @@ rules::Rule::Safety safety(DockerPrune prune) {
 }
 
 std::optional<ToolAction> action(DockerPrune prune, const DockerUsage& usage, const std::string& home,
-                                 const std::string& title, DockerPlace::Host host) {
+                                 const std::string& title, DockerPlace::Host host, const std::string& dataHome) {
     auto category = usage.category(kind(prune));
     if (!category || category->reclaimable == 0) return std::nullopt;
-    auto place = DockerPlace::of(usage.context, home, host);
+    auto place = DockerPlace::of(usage.context, home, host, dataHome);
     return ToolAction{argv(prune),       place.ruleID,          title,        place.path,
                       place.measurePath, category->reclaimable, safety(prune)};
 }

@@ -53,15 +53,23 @@ struct DockerPlace {
 #else
     static constexpr Host thisHost = Host::linuxSystem;
 #endif
+    /// The system engine's data folder on Linux.
     static constexpr std::string_view engineDataFolder = "/var/lib/docker";
+    /// Docker Desktop for Linux's disk image, below the home folder (its context "desktop-linux").
+    static constexpr std::string_view linuxDesktopImage = "/.docker/desktop/vms/0/data/Docker.raw";
+    /// A rootless engine's data folder, below the user's data folder (its context "rootless").
+    static constexpr std::string_view rootlessDataFolder = "/docker";
 
     std::string ruleID;
     std::string path;
     std::optional<std::string> measurePath;
 
     /// "orbstack", "colima", or, for any other context and for none, the default context's place
-    /// on the host.
-    static DockerPlace of(const std::optional<std::string>& context, const std::string& home, Host host = thisHost);
+    /// on the host. On Linux "desktop-linux" is Docker Desktop's disk image below the home folder
+    /// and "rootless" the rootless engine's folder in `dataHome` (the user's data folder,
+    /// "$XDG_DATA_HOME"; empty: "<home>/.local/share"); every other context is the system engine's.
+    static DockerPlace of(const std::optional<std::string>& context, const std::string& home, Host host = thisHost,
+                          const std::string& dataHome = {});
 
     friend bool operator==(const DockerPlace&, const DockerPlace&) = default;
 };
@@ -79,7 +87,8 @@ std::vector<std::string> argv(DockerPrune prune);
 rules::Rule::Safety safety(DockerPrune prune);
 /// The prune of the first category of its kind when that category frees something.
 std::optional<ToolAction> action(DockerPrune prune, const DockerUsage& usage, const std::string& home,
-                                 const std::string& title, DockerPlace::Host host = DockerPlace::thisHost);
+                                 const std::string& title, DockerPlace::Host host = DockerPlace::thisHost,
+                                 const std::string& dataHome = {});
 }  // namespace DockerPrunes
 
 namespace DockerParser {

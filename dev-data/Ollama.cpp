@@ -202,6 +202,41 @@ support::Future<std::vector<OllamaModel>> models(std::string modelsFolder) {
     return DevKitIO::run([folder = std::move(modelsFolder)] { return readModels(folder); });
 }
 
+std::vector<std::string> listedNames(std::string_view output) {
+    std::vector<std::string> names;
+    bool first = true;
+    while (!output.empty()) {
+        const auto end = output.find('\n');
+        std::string_view line = output.substr(0, end);
+        output = end == std::string_view::npos ? std::string_view() : output.substr(end + 1);
+        const auto start = line.find_first_not_of(" \t\r");
+        if (start == std::string_view::npos) continue;
+        line = line.substr(start);
+        const std::string_view name = line.substr(0, line.find_first_of(" \t\r"));
+        const bool heading = first && name == "NAME";
+        first = false;
+        if (!heading) names.emplace_back(name);
+    }
+    return names;
+}
+
+std::optional<OllamaStore> servedStore(const std::vector<OllamaModel>& user, const std::vector<OllamaModel>& service,
+                                       const std::function<std::optional<std::vector<std::string>>()>& listed) {
+    if (user.empty() && service.empty()) return std::nullopt;
+    if (service.empty()) return OllamaStore::user;
+    if (user.empty()) return OllamaStore::service;
+    const auto names = listed ? listed() : std::nullopt;
+    if (!names) return std::nullopt;
+    const auto allListed = [&](const std::vector<OllamaModel>& models) {
+        return std::all_of(models.begin(), models.end(), [&](const OllamaModel& model) {
+            return std::find(names->begin(), names->end(), model.name) != names->end();
+        });
+    };
+    const bool userServed = allListed(user), serviceServed = allListed(service);
+    if (userServed == serviceServed) return std::nullopt;
+    return userServed ? OllamaStore::user : OllamaStore::service;
+}
+
 bool probe(std::uint16_t port) {
     return platform::loopbackPortAccepts(port, std::chrono::milliseconds(300));
 }

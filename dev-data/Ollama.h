@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,7 +34,15 @@ struct OllamaModel {
     friend bool operator==(const OllamaModel&, const OllamaModel&) = default;
 };
 
+/// Ollama's two model folders on Linux: the user's own ("~/.ollama/models", where "ollama serve"
+/// run by the user keeps them) and the system service's ("/usr/share/ollama/.ollama/models",
+/// owned by the service's account).
+enum class OllamaStore { user, service };
+
 namespace OllamaInventory {
+
+/// The models folder of the system service that Ollama's installer sets up on Linux.
+inline constexpr std::string_view serviceModelsFolder = "/usr/share/ollama/.ollama/models";
 
 /// The folder under "manifests" of the models pulled by their short name.
 inline constexpr std::string_view defaultRegistryHost = "registry.ollama.ai";
@@ -69,6 +78,14 @@ std::vector<OllamaModel> readModels(const std::string& modelsFolder);
 support::Future<bool> isServerRunning(std::uint16_t port);
 /// The same, on the calling thread.
 bool probe(std::uint16_t port);
+
+/// The model names of "ollama list" (a heading "NAME …", then one model a line, its name first).
+std::vector<std::string> listedNames(std::string_view output);
+/// Which folder the running server serves, when it can be told: the only one that holds models;
+/// with models in both, the one whose models are all among those the server lists (`listed`,
+/// asked only then; none when it fails) while the other's are not. None otherwise.
+std::optional<OllamaStore> servedStore(const std::vector<OllamaModel>& user, const std::vector<OllamaModel>& service,
+                                       const std::function<std::optional<std::vector<std::string>>()>& listed);
 
 /// "registry.ollama.ai/library/tinymodel/latest" → "tinymodel:latest"; none for fewer than four
 /// pieces or a hidden piece.

@@ -33,19 +33,35 @@ inline constexpr std::string_view archives = "developer.xcode.archives";
 inline constexpr std::string_view dockerDiskImage = "developer.docker.disk-image";
 /// The Docker engine's data folder on Linux ("/var/lib/docker").
 inline constexpr std::string_view dockerEngineData = "developer.docker.engine-data";
+/// A rootless Docker engine's data folder ("$XDG_DATA_HOME/docker").
+inline constexpr std::string_view dockerRootlessData = "developer.docker.rootless-data";
 inline constexpr std::string_view orbstackData = "developer.orbstack.data";
 inline constexpr std::string_view colimaVirtualMachines = "developer.colima.virtual-machines";
 inline constexpr std::string_view androidVirtualDevices = "developer.android.virtual-devices";
+/// The ".ini" file beside a device's folder that lists the device.
+inline constexpr std::string_view androidVirtualDeviceSettings = "developer.android.virtual-device-settings";
 inline constexpr std::string_view androidSystemImages = "developer.android.system-images";
 inline constexpr std::string_view ollamaModels = "ai-models.ollama.models";
 inline constexpr std::string_view lmStudioModels = "ai-models.lm-studio.models";
 inline constexpr std::string_view huggingFaceHubCache = "ai-models.huggingface.hub-cache";
 
-/// All fourteen, in declaration order.
-inline constexpr std::string_view all[] = {
-    simulatorDevices,    simulatorRuntimes, derivedData,    deviceSupport,         archives,
-    dockerDiskImage,     dockerEngineData,  orbstackData,   colimaVirtualMachines, androidVirtualDevices,
-    androidSystemImages, ollamaModels,      lmStudioModels, huggingFaceHubCache};
+/// All sixteen, in declaration order.
+inline constexpr std::string_view all[] = {simulatorDevices,
+                                           simulatorRuntimes,
+                                           derivedData,
+                                           deviceSupport,
+                                           archives,
+                                           dockerDiskImage,
+                                           dockerEngineData,
+                                           dockerRootlessData,
+                                           orbstackData,
+                                           colimaVirtualMachines,
+                                           androidVirtualDevices,
+                                           androidVirtualDeviceSettings,
+                                           androidSystemImages,
+                                           ollamaModels,
+                                           lmStudioModels,
+                                           huggingFaceHubCache};
 }  // namespace RuleIDs
 
 struct ToolAction {

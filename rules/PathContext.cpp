@@ -1,6 +1,8 @@
 #include "rules/PathContext.h"
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "platform/machine/UserAccounts.h"
 #include "support/Unicode.h"
@@ -74,6 +76,26 @@ std::string PathContext::expand(std::string_view path) const {
 }
 
 std::string PathContext::abbreviate(std::string_view path) const {
+    // Plain ASCII compares byte for byte: the common case, made with one allocation at most.
+    if (isASCII(path) && isASCII(home_) && isASCII(root_)) {
+        while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+        const auto under = [&](const std::string& folder, const char* shortName) -> std::optional<std::string> {
+            if (path.size() <= folder.size() || !path.starts_with(folder) || path[folder.size()] != '/')
+                return std::nullopt;
+            const std::string_view rest = path.substr(folder.size() + 1);
+            std::string text;
+            text.reserve(std::char_traits<char>::length(shortName) + 1 + rest.size());
+            text.append(shortName).append("/").append(rest);
+            return text;
+        };
+        if (path == home_) return "~";
+        if (auto text = under(home_, "~")) return std::move(*text);
+        if (root_ != "/") {
+            if (path == root_) return "/";
+            if (auto text = under(root_, "")) return std::move(*text);
+        }
+        return std::string(path);
+    }
     std::string p = normalized(path);
     if (unicodeEqual(p, home_)) return "~";
     std::string rest;

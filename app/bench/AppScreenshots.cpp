@@ -57,6 +57,7 @@ namespace fs = std::filesystem;
 using app_bench::save;
 using app_bench::settle;
 using app_bench::settleMap;
+using app_bench::Waiting;
 using app_bench::writeBytes;
 
 namespace {
@@ -172,6 +173,11 @@ int main(int argc, char** argv) {
     // The application's own light look from the start (each picture sets its own).
     app::applyAppearance(app::AppAppearance::light);
     auto environment = app::AppModelEnvironment::standard();
+    // The pictures show what a user who is not an administrator sees: a command that acts outside
+    // the home needs one (this program itself may run as root).
+    environment.cleanup.canRunCommand = [home = environment.places.context.home()](const cleanup::CleanupStep& step) {
+        return step.path.rfind(home + "/", 0) == 0;
+    };
     app::Announcer announcer(platform::Logger("org.pardle.Pardle", "announcements"));
     environment.announce = [&announcer](const std::string& text) { announcer.announce(text); };
     const fs::path homePath = environment.places.context.home();
@@ -237,7 +243,7 @@ int main(int argc, char** argv) {
     model.scan().setLive(live);
     model.scan().setActivity(app::Activity::scanning);
     settleMap(*window);
-    written &= save(*window, out, "scan-in-progress.png");
+    written &= save(*window, out, "scan-in-progress.png", Waiting::shown);
     model.scan().setActivity(app::Activity::idle);
     model.scan().setLive(std::nullopt);
 

@@ -172,7 +172,8 @@ bool appsShotsIn(const fs::path& out, const std::string& suffix) {
         written &= app_bench::save(page.grab(), out, name("applications-loading"));
         world.model->applications().setApplicationsPage(appsLoadedPage(world.now()));
         appsFlush();
-        written &= app_bench::save(page, out, name("applications-installed"));
+        // One app is still being measured: the footer's busy bar says so.
+        written &= app_bench::save(page, out, name("applications-installed"), app_bench::Waiting::shown);
         world.model->applications().mutateApplicationsPage(
             [](ApplicationsPage& p) { p.tab = ApplicationsPage::Tab::removed; });
         appsFlush();

@@ -221,7 +221,7 @@ bool writeBreakdownScreenshots(AppModel& model, MainWindow& window, const fs::pa
     for (const auto& [appearance, look] : looks) {
         applyAppearance(appearance);
         settle(100);
-        written &= save(window, out, std::string("no-scan-loading-") + look + ".png");
+        written &= save(window, out, std::string("no-scan-loading-") + look + ".png", app_bench::Waiting::shown);
     }
     applyAppearance(AppAppearance::light);
     model.scan().setActivity(Activity::idle);

@@ -23,8 +23,9 @@ const std::pair<AppAppearance, const char*> developerLooks[] = {{AppAppearance::
                                                                 {AppAppearance::dark, "dark"}};
 
 /// A docker tool in `folder`: with `engine`, it answers as an engine with images, containers,
-/// volumes and build cache would; without, it fails as a client without an engine does.
-void writeDockerTool(const fs::path& folder, bool engine) {
+/// volumes and build cache would; without, it fails as a client without an engine does, or, with
+/// `denied`, as one whose user may not use the engine's socket.
+void writeDockerTool(const fs::path& folder, bool engine, bool denied = false) {
     fs::create_directories(folder);
     const fs::path tool = folder / "docker";
     std::ofstream script(tool);
@@ -40,6 +41,9 @@ void writeDockerTool(const fs::path& folder, bool engine) {
                "\n"
                R"j({"Type":"Build Cache","TotalCount":"38","Active":"0","Size":"1.9GB","Reclaimable":"1.9GB"})j"
                "\nEOF\n  ;;\n";
+    else if (denied)
+        script << "  *) echo 'permission denied while trying to connect to the Docker daemon socket at "
+                  "unix:///var/run/docker.sock: connect: permission denied' >&2; exit 1 ;;\n";
     else
         script << "  *) echo 'Cannot connect to the Docker daemon at unix:///var/run/docker.sock.' >&2; exit 1 ;;\n";
     script << "esac\n";
@@ -101,13 +105,19 @@ bool writeDeveloperHubScreenshots(AppModel& model, MainWindow& window, const fs:
     model.scan().setDocument(document);
     writeDockerTool(scratch / "docker-engine", true);
     writeDockerTool(scratch / "docker-client", false);
+    writeDockerTool(scratch / "docker-denied", false, true);
     auto answered = askDocker(scratch / "docker-engine");
     if (!answered.value) std::fprintf(stderr, "The stand-in docker tool didn't answer\n");
     auto ollama = dev_data::OllamaInventory::readModels((home / ".ollama/models").string());
+    // The system service's store beside the user's, and the server serving it.
+    auto service = ollama;
+    for (auto& served : service) served.name = "llama3.2:3b";
     model.hubs().mutateHubLive([&](HubLive& live) {
         live.docker = answered;
         live.ollama = ollama;
+        live.ollamaService = service;
         live.ollamaRunning = true;
+        live.ollamaServed = dev_data::OllamaStore::service;
         ++live.revision;
     });
 
@@ -127,6 +137,12 @@ bool writeDeveloperHubScreenshots(AppModel& model, MainWindow& window, const fs:
     });
     written &= picture(model, window, SidebarItem::docker, out, "docker-not-running");
     written &= picture(model, window, SidebarItem::aiModels, out, "ai-models-ollama-stopped");
+    auto denied = askDocker(scratch / "docker-denied");
+    model.hubs().mutateHubLive([&](HubLive& live) {
+        live.docker = denied;
+        ++live.revision;
+    });
+    written &= picture(model, window, SidebarItem::docker, out, "docker-no-permission");
 
     model.setSection(keptSection);
     model.hubs().setHubLive(keptLive);

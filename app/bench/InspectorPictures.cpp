@@ -187,7 +187,10 @@ bool writeInspectorPictures(const fs::path& out) {
             }
             view.show();
             QApplication::processEvents();
-            if (!app_bench::save(view, out, "inspector-" + shot.name + (dark ? "-dark" : "-light") + ".png"))
+            // A card whose evidence is still loading shows its busy bar.
+            const auto waiting =
+                shot.name.ends_with("-loading") ? app_bench::Waiting::shown : app_bench::Waiting::notShown;
+            if (!app_bench::save(view, out, "inspector-" + shot.name + (dark ? "-dark" : "-light") + ".png", waiting))
                 ++failures;
             // Loads left waiting belong to this view only.
             while (background->runAll() + main->runAll() > 0) {

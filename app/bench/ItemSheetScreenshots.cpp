@@ -7,8 +7,12 @@
 #include <cstdio>
 
 #include "app/bench/PictureSupport.h"
+#include "app/model/NodePaint.h"
 #include "app/views/Appearance.h"
 #include "app/views/ItemSheetView.h"
+#include "rules/RuleCatalog.h"
+#include "rules/RuleMatcher.h"
+#include "scanner/DiskScanner.h"
 
 namespace app {
 
@@ -30,6 +34,8 @@ QPixmap withAlert(QWidget& sheet, QWidget& alert) {
 }
 
 }  // namespace
+
+bool savePackagesPictures(AppModel& model, const VolumeLookup& volumes, const fs::path& out);
 
 bool saveItemSheetPictures(AppModel& model, const fs::path& home, const fs::path& out) {
     const auto& document = model.scan().document();
@@ -89,6 +95,60 @@ bool saveItemSheetPictures(AppModel& model, const fs::path& home, const fs::path
         model.itemSheet().setSheet(std::nullopt);
     }
     applyAppearance(AppAppearance::light);
+    written &= savePackagesPictures(model, volumes, out);
+    return written;
+}
+
+bool savePackagesPictures(AppModel& model, const VolumeLookup& volumes, const fs::path& out) {
+    // The packages apt downloaded, outside the home: one command that only an administrator may
+    // run empties the folder, offered once with all it frees.
+    const auto& context = model.environment().places.context;
+    const fs::path archives = fs::path(context.root()) / "var/cache/apt/archives";
+    const std::pair<const char*, std::size_t> packages[] = {{"firefox-esr_115.9.1esr-1_amd64.deb", 7'400'000},
+                                                            {"libreoffice-core_7.4.7-1_amd64.deb", 5'900'000},
+                                                            {"curl_7.88.1-10_amd64.deb", 320'000},
+                                                            {"tool_1.0_amd64.deb", 90'000}};
+    for (const auto& [name, bytes] : packages) app_bench::writeBytes(archives / name, bytes);
+    app_bench::writeBytes(archives / "lock", 0);
+    auto scanned = scanner::DiskScanner::scan((fs::path(context.root()) / "var/cache/apt").string(), {});
+    auto catalog = rules::RuleCatalog::loadBundled();
+    if (!scanned || !catalog) {
+        std::fprintf(stderr, "The packages folder didn't scan\n");
+        return false;
+    }
+    const auto now = support::SystemClock::shared().now();
+    rules::RuleMatcher matcher(std::move(catalog).value(), context, rules::Denylist::builtIn(), now);
+    const auto previous = model.scan().document();
+    model.scan().setDocument(std::make_shared<const ScanDocument>(
+        ScanDocument::make(std::move(scanned).value(), matcher, model.nextRevision(), now, makeNodePaint)));
+    const auto& tree = model.scan().document()->scan.tree;
+    const auto folder = tree.nodeAtPath(archives.string());
+    const auto one = tree.nodeAtPath((archives / "curl_7.88.1-10_amd64.deb").string());
+    bool written = folder && one;
+    for (const auto appearance : {AppAppearance::light, AppAppearance::dark}) {
+        if (!folder || !one) break;
+        applyAppearance(appearance);
+        const std::string look = appearance == AppAppearance::light ? "light" : "dark";
+        for (const bool asking : {false, true}) {
+            model.itemSheet().setSheet(std::nullopt);
+            model.itemSheet().openItemSheet(*folder);
+            ItemSheetView view(model, volumes);
+            view.resize(1040, 760);
+            view.show();
+            app_bench::settle(60);
+            if (asking) view.ask(*one);
+            app_bench::settle(60);
+            if (asking && view.confirmation())
+                written &= app_bench::save(withAlert(view, *view.confirmation()), out,
+                                           "item-sheet-packages-confirmation-" + look + ".png");
+            else
+                written &= app_bench::save(view, out, "item-sheet-packages-" + look + ".png");
+            if (view.confirmation()) view.confirmation()->done(QMessageBox::Cancel);
+        }
+    }
+    model.itemSheet().setSheet(std::nullopt);
+    applyAppearance(AppAppearance::light);
+    model.scan().setDocument(previous);
     return written;
 }
 

@@ -17,6 +17,7 @@ namespace fs = std::filesystem;
 using app_bench::save;
 using app_bench::settle;
 using app_bench::settleMap;
+using app_bench::Waiting;
 using node_model::NodeID;
 
 bool writeMapPageScreenshots(app::AppModel& model, app::MainWindow& window, const fs::path& home, const fs::path& out) {
@@ -31,9 +32,9 @@ bool writeMapPageScreenshots(app::AppModel& model, app::MainWindow& window, cons
     for (auto appearance : {app::AppAppearance::light, app::AppAppearance::dark}) {
         app::applyAppearance(appearance);
         const std::string suffix = appearance == app::AppAppearance::dark ? "-dark.png" : "-light.png";
-        auto shoot = [&](const std::string& name) {
+        auto shoot = [&](const std::string& name, Waiting waiting = Waiting::notShown) {
             settleMap(window);
-            written &= save(window, out, "map-page-" + name + suffix);
+            written &= save(window, out, "map-page-" + name + suffix, waiting);
         };
         model.setSection(app::SidebarItem::overview);
 
@@ -42,7 +43,7 @@ bool writeMapPageScreenshots(app::AppModel& model, app::MainWindow& window, cons
         model.scan().setActivity(app::Activity::idle);
         shoot("empty");
         model.scan().setActivity(app::Activity::loading);
-        shoot("loading");
+        shoot("loading", Waiting::shown);
 
         // A scan with progress towards an expected size.
         app::LiveScan live;
@@ -63,7 +64,7 @@ bool writeMapPageScreenshots(app::AppModel& model, app::MainWindow& window, cons
         model.mapTools().setMapColoring(app::MapColoring::category);
         model.scan().setLive(live);
         model.scan().setActivity(app::Activity::scanning);
-        shoot("scanning");
+        shoot("scanning", Waiting::shown);
         model.mapTools().setMapColoring(app::MapColoring::kind);
         model.scan().setActivity(app::Activity::idle);
         model.scan().setLive(std::nullopt);
@@ -105,7 +106,7 @@ bool writeMapPageScreenshots(app::AppModel& model, app::MainWindow& window, cons
         shoot("search-hits");
         model.mapTools().setSearchResults({});
         model.mapTools().setIsSearching(true);
-        shoot("search-busy");
+        shoot("search-busy", Waiting::shown);
         model.mapTools().setSearchText("no such name");
         settle(500);
         shoot("search-none");

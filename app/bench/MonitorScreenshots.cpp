@@ -241,7 +241,7 @@ bool writeMonitorScreenshots(const std::filesystem::path& out) {
             page.show();
             empty->stop();
             settle(150);
-            written &= save(page, out, "monitor-reading-" + look + ".png");
+            written &= save(page, out, "monitor-reading-" + look + ".png", Waiting::shown);
         }
     }
     // The fixture machine whose kernel threads rename themselves, read by the real sampler.

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QProgressBar>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -82,9 +83,26 @@ bool save(const QPixmap& picture, const std::filesystem::path& out, const std::s
     return true;
 }
 
-bool save(QWidget& widget, const std::filesystem::path& out, const std::string& name) {
+std::vector<std::string> shownBusyBars(QWidget& widget) {
+    std::vector<std::string> bars;
+    for (auto* bar : widget.findChildren<QProgressBar*>()) {
+        if (bar->minimum() != 0 || bar->maximum() != 0 || !bar->isVisibleTo(&widget) || !bar->isVisible()) continue;
+        const QString name = !bar->accessibleName().isEmpty() ? bar->accessibleName() : bar->objectName();
+        bars.push_back(name.isEmpty() ? std::string("a busy bar") : name.toStdString());
+    }
+    return bars;
+}
+
+bool save(QWidget& widget, const std::filesystem::path& out, const std::string& name, Waiting waiting) {
     const QPixmap picture = widget.grab();
     if (!save(picture, out, name)) return false;
+    // A busy bar nobody asked for: the picture was taken before its page was ready.
+    bool ready = true;
+    if (waiting == Waiting::notShown)
+        for (const auto& bar : shownBusyBars(widget)) {
+            std::fprintf(stderr, "%s shows a busy bar it didn't ask for (%s)\n", name.c_str(), bar.c_str());
+            ready = false;
+        }
     const QImage drawing = drawnAt(widget);
     std::ofstream report(out / "contrast.txt", std::ios::app);
     bool readable = true;
@@ -120,7 +138,7 @@ bool save(QWidget& widget, const std::filesystem::path& out, const std::string& 
         std::fprintf(stderr, "Checkbox below %.1f:1 in %s\n", leastIndicatorContrast, line.c_str());
         readable = false;
     }
-    return readable;
+    return readable && ready;
 }
 
 void writeBytes(const std::filesystem::path& path, std::size_t bytes) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/model/AppModel.h"
 #include "app/views/MainWindow.h"
@@ -27,10 +28,20 @@ void settleMap(app::MainWindow& window);
 
 /// Saves the picture as `out`/`name` and prints its path; false (and a message) when it could not.
 bool save(const QPixmap& picture, const std::filesystem::path& out, const std::string& name);
+/// Whether a picture is meant to show something still at work (a busy bar).
+enum class Waiting { notShown, shown };
+
 /// Saves the widget's picture as `out`/`name` and checks it: each text its labels, buttons and list
 /// cells show is written with its contrast to `out`/contrast.txt; false (and a message for each) when
-/// a text stands out from its background by less than 4.5:1.
-bool save(QWidget& widget, const std::filesystem::path& out, const std::string& name);
+/// a text stands out from its background by less than 4.5:1, and false (and a message) when the
+/// picture shows a busy bar that `waiting` doesn't ask for: a page taken before its content was
+/// ready.
+bool save(QWidget& widget, const std::filesystem::path& out, const std::string& name,
+          Waiting waiting = Waiting::notShown);
+
+/// The busy bars (progress bars without a range) visible in the widget, by accessible name or
+/// object name.
+std::vector<std::string> shownBusyBars(QWidget& widget);
 
 /// A file of `bytes` bytes at `path`, its folders made.
 void writeBytes(const std::filesystem::path& path, std::size_t bytes);

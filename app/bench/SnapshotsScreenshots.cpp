@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/bench/PictureSupport.h"
@@ -217,7 +218,9 @@ bool writeSnapshotsScreenshots(const std::filesystem::path& out) {
                 }
                 written &= save(withAlert(*stage.view, *box), folder, shot.name + suffix);
             } else {
-                written &= save(*stage.view, folder, shot.name + suffix);
+                // Listing and deleting show their busy bars.
+                const bool busy = std::string_view(shot.name) == "listing" || std::string_view(shot.name) == "deleting";
+                written &= save(*stage.view, folder, shot.name + suffix, busy ? Waiting::shown : Waiting::notShown);
             }
         }
     }

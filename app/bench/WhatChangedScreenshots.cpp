@@ -60,11 +60,12 @@ bool writeWhatChangedScreenshots(app::AppModel& model, app::MainWindow& window, 
                                  const fs::path& out) {
     fs::create_directories(out);
     bool written = true;
-    const auto shoot = [&](const std::string& name, bool bothLooks = true) {
+    const auto shoot = [&](const std::string& name, bool bothLooks = true, Waiting waiting = Waiting::notShown) {
         for (const auto appearance : {app::AppAppearance::light, app::AppAppearance::dark}) {
             app::applyAppearance(appearance);
             settle(150);
-            written &= save(window, out, name + (appearance == app::AppAppearance::light ? "-light.png" : "-dark.png"));
+            written &= save(window, out, name + (appearance == app::AppAppearance::light ? "-light.png" : "-dark.png"),
+                            waiting);
             if (!bothLooks) break;
         }
         app::applyAppearance(app::AppAppearance::light);
@@ -92,7 +93,7 @@ bool writeWhatChangedScreenshots(app::AppModel& model, app::MainWindow& window, 
     setAgent(app::AgentState::Status::running);
     // Loading and a history that can't be read.
     history.mutateHistoryPage([](app::HistoryPage& page) { page.isLoaded = false; });
-    shoot("what-changed-loading", false);
+    shoot("what-changed-loading", false, Waiting::shown);
     history.mutateHistoryPage([](app::HistoryPage& page) {
         page.isLoaded = true;
         page.problem = "The history couldn't be read. Quit and reopen Pardle to try again.";

@@ -181,9 +181,15 @@ void CleanupFeature::settleInterruptedCleanups(Done done) {
         [this, done](cleanup::CleanupRecovery::Outcome outcome) {
             if (!outcome.isEmpty())
                 model_.cleanupServices().cleanupLog.info(
-                    "Settled interrupted moves: {} found in the Trash, {} never moved, {} not found",
-                    outcome.recovered.size(), outcome.notMoved.size(), outcome.unresolved.size());
+                    "Settled interrupted moves: {} found in the Trash, {} never moved, {} not found; {} moved by "
+                    "runs that didn't finish",
+                    outcome.recovered.size(), outcome.notMoved.size(), outcome.unresolved.size(),
+                    outcome.trashedByUnfinishedRuns.size());
+            // What interrupted runs moved leaves the scan: the items found in the Trash now, and
+            // those an unfinished run had moved before it stopped.
             recoveredMoves_.insert(recoveredMoves_.end(), outcome.recovered.begin(), outcome.recovered.end());
+            recoveredMoves_.insert(recoveredMoves_.end(), outcome.trashedByUnfinishedRuns.begin(),
+                                   outcome.trashedByUnfinishedRuns.end());
             relocateRecoveredMoves(done);
         });
 }

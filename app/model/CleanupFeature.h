@@ -47,6 +47,9 @@ struct CleanupEnvironment {
     std::function<cleanup::CleanupReport(const std::vector<cleanup::CleanupStep>&, const cleanup::CleanupEnvironment&,
                                          const std::function<void(const cleanup::CleanupProgress&)>&, std::stop_token)>
         runCleanupSteps;
+    /// Whether this user can run a command step alone; empty: the cleanup engine's preflight test
+    /// (tests, which run as root, say no to reach the administrator's path).
+    std::function<bool(const cleanup::CleanupStep&)> canRunCommand;
 };
 
 class CleanupFeature final : public ObservedModel {

@@ -1,11 +1,11 @@
 #include "app/model/CleanupHistoryPresenter.h"
 
-#include <QDateTime>
 #include <QLocale>
 #include <algorithm>
 
 #include "app-evidence/LeftoverFolder.h"
 #include "app/model/CleanupWording.h"
+#include "app/model/HistoryCalendar.h"
 #include "app/model/Labels.h"
 #include "uninstaller/UninstallPlanner.h"
 
@@ -31,11 +31,9 @@ std::vector<cleanup::CommandOutcome> ranCommands(const cleanup::CleanupRecord& r
 
 std::optional<std::string> runDateText(const cleanup::CleanupRecord& record) {
     if (!record.startedAt) return std::nullopt;
-    const auto when = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(record.startedAt->unixTime() * 1000.0));
-    const QLocale locale;
-    return (locale.toString(when.date(), QLocale::ShortFormat) + QStringLiteral(", ") +
-            locale.toString(when.time(), QLocale::ShortFormat))
-        .toStdString();
+    // In the style What Changed writes its dates in: one calendar for both history pages.
+    static const HistoryCalendar calendar = HistoryCalendar::current();
+    return calendar.dateAndTime(*record.startedAt);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/model/AppModel.h"
+#include "app/model/FileTypes.h"
 #include "app/model/InspectorFeature.h"
 #include "app/model/ItemSheetModel.h"
 #include "app/model/ScanDocument.h"
@@ -192,8 +193,17 @@ void explain(AppModel& model, NodeID node) {
     services.writer.reset();  // the request must not keep its own queue alive: it would end on it
     writer->post([guard, main, document, node, path, limits, app = std::move(app), services = std::move(services),
                   logger]() mutable {
-        explainer::ItemFacts facts = explainer::ItemFacts::gather(
-            node, document->scan.tree, path, limits, std::move(app), explainedTitlesInside(*document, node));
+        // The kind of a file comes from the type its extension declares; the walk and the titles
+        // end early when the writer's queue stops.
+        FileTypes types;
+        const auto describeKind = [&types](std::string_view extension) -> std::optional<std::string> {
+            if (extension.empty()) return std::nullopt;
+            return types.ofName("file." + std::string(extension)).description;
+        };
+        const std::stop_token stop = services.writerStopped;
+        explainer::ItemFacts facts =
+            explainer::ItemFacts::gather(node, document->scan.tree, path, limits, std::move(app),
+                                         explainedTitlesInside(*document, node, stop), describeKind, stop);
         auto result = services.model->writeExplanation(
             facts,
             [&](const explainer::ExplanationDraft& draft) {

@@ -130,6 +130,13 @@ void HistoryPage::setRange(Range value) {
     range = value;
     selectedDay.reset();
     selection.reset();
+    // What the page showed belongs to the old range: it goes at once, not when the next load ends,
+    // and the page waits for that load rather than saying that nothing was recorded.
+    isLoaded = false;
+    days.clear();
+    comparison.reset();
+    rows.clear();
+    folderRows.clear();
 }
 
 bool HistoryPage::selectDay(std::optional<support::Date> day, support::Date now, const HistoryCalendar& calendar) {

@@ -99,7 +99,8 @@ struct HistoryPage {
     std::vector<ChangeRow> rows;
     std::vector<ChangeRow> folderRows;
 
-    /// Sets the range; a new one clears the chosen day and the selection, and rebuilds nothing.
+    /// Sets the range; a new one clears the chosen day, the selection and what the old range showed
+    /// (days, comparison, rows), and rebuilds nothing: the next load does.
     void setRange(Range value);
     /// Chooses a day (none: the whole range); a new one clears the selection and rebuilds. True
     /// when it changed.

@@ -38,15 +38,21 @@ const rules::RuleAnalysis::Item* HubBuilder::item(std::int64_t index) const {
 
 std::optional<HubRow> HubBuilder::itemRow(std::int64_t index, bool namedByPattern, std::optional<std::string> title,
                                           std::optional<std::string> detail) const {
+    HubRow row;
+    if (!fillItemRow(row, index, namedByPattern, std::move(title), std::move(detail))) return std::nullopt;
+    return row;
+}
+
+bool HubBuilder::fillItemRow(HubRow& row, std::int64_t index, bool namedByPattern, std::optional<std::string> title,
+                             std::optional<std::string> detail) const {
     const auto* found = item(index);
     if (!found) {
         platform::Logger(logSubsystem, "hubs").error("No row for item {}: the analysis has no such item", index);
-        return std::nullopt;
+        return false;
     }
     const rules::Rule& rule = found->rule.get();
     const bool byPattern = namedByPattern && std::any_of(rule.paths.begin(), rule.paths.end(), endsInWildcardName);
 
-    HubRow row;
     row.id = "item:" + std::to_string(index);
     if (title)
         row.title = std::move(*title);
@@ -62,9 +68,13 @@ std::optional<HubRow> HubBuilder::itemRow(std::int64_t index, bool namedByPatter
     if (found->isRemovable) row.removal = HubRemoval{HubRemoval::Items{{index}}};
     row.node = found->node;
     row.ruleID = rule.id;
-    if (rule.removal.partial) row.note = "The tool removes only what nothing uses: up to this size.";
+    row.unreadable = document->scan.tree.flags(found->node).contains(node_model::NodeFlags::unreadable);
+    if (row.unreadable)
+        row.note = std::string(unreadableNote);
+    else if (rule.removal.partial)
+        row.note = "The tool removes only what nothing uses: up to this size.";
     row.usesCommand = found->isRemovable && rule.removal.method == rules::RuleRemoval::Method::command;
-    return row;
+    return true;
 }
 
 std::vector<std::int64_t> HubBuilder::itemIndices(const std::set<std::string, std::less<>>& groups,
@@ -147,12 +157,16 @@ HubRow HubBuilder::groupRow(const std::string& group, const std::vector<std::int
     if (document) found = document->analysis.catalog().group(group);
     row.title = found ? found->title : group;
     row.children = std::vector<HubRow>{};
-    row.children->reserve(indices.size());
+    auto& children = *row.children;
+    children.reserve(indices.size());
+    // Each row made in place: a page may hold a hundred thousand of them.
     for (const auto index : indices) {
-        auto child = itemRow(index, false, std::nullopt, detail ? detail(index) : std::nullopt);
-        if (!child) continue;
-        row.bytes += child->bytes;
-        row.children->push_back(std::move(*child));
+        HubRow& child = children.emplace_back();
+        if (!fillItemRow(child, index, false, std::nullopt, detail ? detail(index) : std::nullopt)) {
+            children.pop_back();
+            continue;
+        }
+        row.bytes += child.bytes;
     }
     row.detail = itemCountText(static_cast<std::int64_t>(row.children->size()));
     return row;
@@ -190,27 +204,31 @@ std::vector<std::int64_t> HubBuilder::itemsOfRule(std::string_view ruleID) const
 HubBuilder::Pages HubBuilder::buildPages(std::shared_ptr<const ScanDocument> document, const HubLive& live,
                                          const AppleDataInputs& inputs, const rules::PathContext& context,
                                          SizeMode mode, std::string logSubsystem) {
-    const HubBuilder builder{document, context, mode, std::move(logSubsystem)};
-    Pages pages;
-    // One after another in the sidebar's order; each page is finished before the next starts.
-    pages[SidebarItem::xcode] = builder.xcodePage(live);
-    pages[SidebarItem::docker] = builder.dockerPage(live);
-    pages[SidebarItem::android] = builder.androidPage();
-    pages[SidebarItem::caches] = builder.cachesPage();
-    pages[SidebarItem::projects] = builder.projectsPage(inputs.now);
-    pages[SidebarItem::aiModels] = builder.aiModelsPage(live);
-    pages[SidebarItem::backups] = builder.backupsPage(inputs);
-    pages[SidebarItem::messages] = builder.messagesPage(inputs);
-    pages[SidebarItem::mail] = builder.mailPage(inputs);
-    pages[SidebarItem::installers] = builder.installersPage();
-    pages[SidebarItem::largeFiles] = builder.largeFilesPage(inputs);
-    const std::int64_t revision = document ? document->revision : 0;
-    for (auto& [section, page] : pages) page.revision = revision;
-    return pages;
+    return HubBuilder{document, context, mode, std::move(logSubsystem)}.pages(live, inputs);
 }
 
 HubBuilder::Pages HubBuilder::buildPages(const HubBuildInputs& inputs, std::string logSubsystem) {
-    return buildPages(inputs.document, inputs.live, inputs.apple, inputs.context, inputs.mode, std::move(logSubsystem));
+    return HubBuilder{inputs.document, inputs.context, inputs.mode, std::move(logSubsystem), inputs.dataHome}.pages(
+        inputs.live, inputs.apple);
+}
+
+HubBuilder::Pages HubBuilder::pages(const HubLive& live, const AppleDataInputs& inputs) const {
+    Pages pages;
+    // One after another in the sidebar's order; each page is finished before the next starts.
+    pages[SidebarItem::xcode] = xcodePage(live);
+    pages[SidebarItem::docker] = dockerPage(live);
+    pages[SidebarItem::android] = androidPage();
+    pages[SidebarItem::caches] = cachesPage();
+    pages[SidebarItem::projects] = projectsPage(inputs.now);
+    pages[SidebarItem::aiModels] = aiModelsPage(live);
+    pages[SidebarItem::backups] = backupsPage(inputs);
+    pages[SidebarItem::messages] = messagesPage(inputs);
+    pages[SidebarItem::mail] = mailPage(inputs);
+    pages[SidebarItem::installers] = installersPage();
+    pages[SidebarItem::largeFiles] = largeFilesPage(inputs);
+    const std::int64_t revision = document ? document->revision : 0;
+    for (auto& [section, page] : pages) page.revision = revision;
+    return pages;
 }
 
 void fillHubBuilder(AppModelEnvironment& environment) {

@@ -38,11 +38,16 @@ namespace app {
 std::string itemCountText(std::int64_t count);
 
 struct HubBuilder {
+    /// The note of an item's row whose folder this scan couldn't read.
+    static constexpr std::string_view unreadableNote = "This scan couldn't read it, so its size is unknown.";
+
     std::shared_ptr<const ScanDocument> document;
     rules::PathContext context{"/", "/"};
     SizeMode mode = SizeMode::allocated;
     /// The log subsystem of the one line an impossible request writes.
     std::string logSubsystem = "orlanic";
+    /// The user's data folder ("$XDG_DATA_HOME"); empty: "<home>/.local/share".
+    std::string dataHome{};
 
     // ---- the rows every page shares ----
 
@@ -53,6 +58,9 @@ struct HubBuilder {
     std::optional<HubRow> itemRow(std::int64_t index, bool namedByPattern = false,
                                   std::optional<std::string> title = std::nullopt,
                                   std::optional<std::string> detail = std::nullopt) const;
+    /// The same row made in `row` (a new one); false, and the row unusable, where itemRow gives none.
+    bool fillItemRow(HubRow& row, std::int64_t index, bool namedByPattern, std::optional<std::string> title,
+                     std::optional<std::string> detail) const;
     /// The indexes of the items of the groups, not of the left-out rules, accepted by `accepts`
     /// (when given) and not empty in the mode; largest first, equal sizes in analysis order.
     std::vector<std::int64_t> itemIndices(const std::set<std::string, std::less<>>& groups,
@@ -97,6 +105,11 @@ struct HubBuilder {
     /// "group:docker" over the first category of each kind, images, containers, volumes, build cache.
     HubRow dockerGroupRow(const dev_data::DockerUsage& usage) const;
     HubRow dockerCategoryRow(const dev_data::DockerUsage::Category& category, const dev_data::DockerUsage& usage) const;
+    /// Where the context keeps its data on this host.
+    dev_data::DockerPlace dockerPlace(const std::optional<std::string>& dockerContext) const;
+    /// "Docker keeps everything in <place>, which takes <size>." (or "which this scan couldn't
+    /// read"), from the place's item in the scan; none when the scan holds no item there.
+    std::optional<std::string> placeSentence(const dev_data::DockerPlace& place) const;
 
     // ---- the project build folders page (HubProjectsPage.cpp) ----
 
@@ -111,6 +124,8 @@ struct HubBuilder {
     HubRow systemImageRow(const dev_data::AndroidSystemImage& image, std::int64_t index) const;
     /// A rule of the "android" group, or a Gradle rule whose patterns never match at any depth.
     static bool isAndroidToolRule(const rules::Rule& rule);
+    /// Past this many items the caches page builds its groups on threads of their own.
+    static constexpr std::size_t parallelCachesPageItems = 20'000;
     HubPage cachesPage() const;
     /// The short path and how the item is removed, the present ones joined with " · ".
     std::optional<std::string> cacheItemDetail(std::int64_t index) const;
@@ -128,7 +143,9 @@ struct HubBuilder {
     using EntriesOf = std::function<std::vector<ModelEntry>(node_model::NodeID itemNode)>;
 
     HubPage aiModelsPage(const HubLive& live) const;
-    HubRow ollamaGroupRow(const std::vector<dev_data::OllamaModel>& models, bool running) const;
+    /// The models of one of Ollama's folders, removable when `running` (the server serves it).
+    HubRow ollamaGroupRow(const std::vector<dev_data::OllamaModel>& models, bool running,
+                          dev_data::OllamaStore store = dev_data::OllamaStore::user) const;
     HubRow ollamaModelRow(const dev_data::OllamaModel& model, bool running, const std::string& modelsFolder) const;
     /// "group:<key>" over the entries found in the rule's items, largest first; none without entries.
     std::vector<HubRow> modelGroupRows(std::string_view ruleID, const std::string& key, const std::string& title,
@@ -179,6 +196,8 @@ struct HubBuilder {
                             const AppleDataInputs& inputs, const rules::PathContext& context, SizeMode mode,
                             std::string logSubsystem = "orlanic");
     static Pages buildPages(const HubBuildInputs& inputs, std::string logSubsystem = "orlanic");
+    /// The eleven pages of this builder's document.
+    Pages pages(const HubLive& live, const AppleDataInputs& inputs) const;
 
     /// The analysis item at an index, or none outside the analysis.
     const rules::RuleAnalysis::Item* item(std::int64_t index) const;

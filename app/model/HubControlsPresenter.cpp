@@ -119,6 +119,10 @@ void HubControlsPresenter::runNotice(AppModel& model, const HubNotice& notice) {
         model.settings().openFullDiskAccessSettings();
 }
 
+void HubControlsPresenter::refreshTools(AppModel& model) {
+    model.hubs().refreshHubTools(model);
+}
+
 std::vector<std::string> HubControlsPresenter::sizeChoiceTitles() {
     std::vector<std::string> titles;
     for (const auto size : LargeFileLimits::sizeChoices) titles.push_back(formatBytes(size));

@@ -40,6 +40,8 @@ struct HubControlsPresenter {
     static std::optional<std::string> noticeButton(const AppModel& model, const HubNotice& notice);
     /// Runs the notice's button.
     static void runNotice(AppModel& model, const HubNotice& notice);
+    /// A notice's "Refresh": every tool query that has run runs again.
+    static void refreshTools(AppModel& model);
 
     /// "500 MB", "1 GB", …; "1 Year", "2 Years", ….
     static std::vector<std::string> sizeChoiceTitles();

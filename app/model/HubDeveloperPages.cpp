@@ -2,6 +2,7 @@
 // Android Studio data) and the package caches page (one group per catalog group of caches).
 
 #include <algorithm>
+#include <future>
 #include <map>
 #include <string_view>
 #include <unordered_map>
@@ -79,7 +80,8 @@ HubPage HubBuilder::androidPage() const {
     std::vector<HubRow> other;
     for (const auto index :
          itemIndices({"android", "package-caches", "toolchains", "build-output"},
-                     {std::string(RuleIDs::androidVirtualDevices), std::string(RuleIDs::androidSystemImages)},
+                     {std::string(RuleIDs::androidVirtualDevices), std::string(RuleIDs::androidVirtualDeviceSettings),
+                      std::string(RuleIDs::androidSystemImages)},
                      &HubBuilder::isAndroidToolRule))
         if (auto row = itemRow(index)) other.push_back(std::move(*row));
     if (auto group = pageGroup("group:android-other", "SDK, Gradle and Android Studio", std::move(other)))
@@ -153,8 +155,9 @@ HubRow HubBuilder::systemImageRow(const dev_data::AndroidSystemImage& image, std
 
 HubPage HubBuilder::cachesPage() const {
     HubPage page;
+    // Homebrew is named only where the scan found its data (it is rare outside a Mac).
     page.summary =
-        "Package managers' caches, Homebrew, installed toolchains, and the caches of editors, AI coding tools and "
+        "Package managers' caches, installed toolchains, and the caches of editors, AI coding tools and "
         "browser testing tools.";
     page.offersRemoval = true;
     page.useDate = HubPage::UseDate::used;
@@ -182,11 +185,31 @@ HubPage HubBuilder::cachesPage() const {
     const auto detail = [&](std::int64_t index) -> std::optional<std::string> {
         const auto* found = item(index);
         std::string text = context.abbreviate(found->path);
-        if (const auto& removal = removalTexts.at(&found->rule.get())) text += " \u00B7 " + *removal;
+        if (const auto& removal = removalTexts.at(&found->rule.get())) {
+            text.reserve(text.size() + 4 + removal->size());
+            text.append(" \u00B7 ").append(*removal);
+        }
         return text;
     };
+    if (std::any_of(members.begin(), members.end(), [](const auto& entry) { return entry.first == "homebrew"; }))
+        page.summary =
+            "Package managers' caches, Homebrew, installed toolchains, and the caches of editors, AI coding "
+            "tools and browser testing tools.";
     page.rows.reserve(members.size());
-    for (const auto& [group, list] : members) page.rows.push_back(groupRow(std::string(group), list, detail));
+    // A very large page builds its groups side by side: each reads only the document.
+    std::size_t total = 0;
+    for (const auto& [group, list] : members) total += list.size();
+    if (total >= parallelCachesPageItems && members.size() > 1) {
+        std::vector<std::future<HubRow>> groups;
+        groups.reserve(members.size());
+        for (const auto& [group, list] : members)
+            groups.push_back(std::async(std::launch::async, [this, &detail, group = std::string(group), &list] {
+                return groupRow(group, list, detail);
+            }));
+        for (auto& group : groups) page.rows.push_back(group.get());
+    } else {
+        for (const auto& [group, list] : members) page.rows.push_back(groupRow(std::string(group), list, detail));
+    }
     // Largest first; groups of equal size by their identifier, so that the order is always the same.
     std::stable_sort(page.rows.begin(), page.rows.end(), [](const HubRow& a, const HubRow& b) {
         if (a.bytes != b.bytes) return a.bytes > b.bytes;

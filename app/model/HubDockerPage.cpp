@@ -2,6 +2,8 @@
 // cache, with Docker's own prune commands), or why it said nothing, beside the containers and
 // virtual machines the scan found.
 
+#include <algorithm>
+#include <cctype>
 #include <string_view>
 
 #include "app/model/HubBuilder.h"
@@ -83,6 +85,18 @@ std::string categoryDetail(const dev_data::DockerUsage::Category& category) {
     return unused;
 }
 
+/// The application that opens Docker Desktop: its bundle on a Mac, its desktop entry elsewhere.
+constexpr const char* dockerDesktopApp =
+    dev_data::DockerPlace::thisHost == dev_data::DockerPlace::Host::mac ? "com.docker.docker" : "docker-desktop";
+
+/// Whether the client's message says that this user may not use Docker's socket.
+bool deniedTheSocket(const std::string& output) {
+    std::string lower = output;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower.find("permission denied") != std::string::npos;
+}
+
 /// Why Docker gave no answer, when that is worth a notice.
 std::optional<HubNotice> dockerNotice(const LiveValue<dev_data::DockerUsage>& docker) {
     if (docker.isLoading) return HubNotice{"docker-loading", "Asking Docker what it stores\u2026", {}, "info.circle"};
@@ -92,15 +106,39 @@ std::optional<HubNotice> dockerNotice(const LiveValue<dev_data::DockerUsage>& do
         return HubNotice{"docker",
                          "Docker didn't answer in time, so its images and containers aren't listed. Try Refresh.",
                          {},
-                         "info.circle"};
-    if (std::holds_alternative<Failure::Failed>(docker.failure->value))
+                         "info.circle",
+                         true};
+    if (const auto* failed = std::get_if<Failure::Failed>(&docker.failure->value)) {
+        if (deniedTheSocket(failed->output))
+            return HubNotice{"docker-permission",
+                             "Your account may not use Docker, so its images and containers aren't listed. An "
+                             "administrator can add you to the \u201Cdocker\u201D group; sign out and in again, "
+                             "then Refresh.",
+                             {},
+                             "lock",
+                             true};
         return HubNotice{"docker",
-                         "Docker isn't running, so its images and containers aren't listed. Open Docker, then Refresh.",
-                         HubNotice::OpenApp{"com.docker.docker", "Open Docker"}, "info.circle"};
+                         "Docker isn't running, so its images and containers aren't listed. Start Docker (its "
+                         "service, or Docker Desktop), then Refresh.",
+                         HubNotice::OpenApp{dockerDesktopApp, "Open Docker"}, "info.circle", true};
+    }
     return std::nullopt;  // not installed
 }
 
 }  // namespace
+
+std::optional<std::string> HubBuilder::placeSentence(const dev_data::DockerPlace& place) const {
+    // The rule covers the place on each host; the scan holds it at most once.
+    const auto found = itemsOfRule(place.ruleID);
+    if (found.empty()) return std::nullopt;
+    const auto& kept = *item(found.front());
+    const bool unreadable = document->scan.tree.flags(kept.node).contains(node_model::NodeFlags::unreadable);
+    const std::string size =
+        unreadable ? std::string("which this scan couldn't read") : "which takes " + formatBytes(itemBytes(kept));
+    if (place.ruleID == RuleIDs::dockerDiskImage)
+        return "Docker Desktop keeps everything in one disk image, " + size + ".";
+    return "Docker keeps everything in " + context.abbreviate(kept.path) + ", " + size + ".";
+}
 
 HubPage HubBuilder::dockerPage(const HubLive& live) const {
     HubPage page;
@@ -108,18 +146,15 @@ HubPage HubBuilder::dockerPage(const HubLive& live) const {
     page.offersRemoval = true;
     page.useDate = HubPage::UseDate::used;
 
-    // What keeps all of Docker's data: the engine's folder on Linux, Desktop's disk image on a Mac.
-    // Once Docker answered, its categories stand for that place, which leaves the machines group.
+    // What keeps all of the current context's data: the engine's folder, the rootless engine's
+    // folder, or Docker Desktop's disk image. Once Docker answered, its categories stand for that
+    // place, which leaves the machines group.
     std::set<std::string, std::less<>> leftOut;
     if (const auto& answer = live.docker.value) {
         page.rows.push_back(dockerGroupRow(*answer));
-        leftOut = {std::string(RuleIDs::dockerEngineData), std::string(RuleIDs::dockerDiskImage)};
-        if (const auto engine = itemsOfRule(RuleIDs::dockerEngineData); !engine.empty())
-            page.summary += " Docker keeps everything in " + std::string(dev_data::DockerPlace::engineDataFolder) +
-                            ", which takes " + formatBytes(itemBytes(*item(engine.front()))) + ".";
-        else if (const auto image = itemsOfRule(RuleIDs::dockerDiskImage); !image.empty())
-            page.summary += " Docker Desktop keeps everything in one disk image, which takes " +
-                            formatBytes(itemBytes(*item(image.front()))) + ".";
+        const auto place = dockerPlace(answer->context);
+        leftOut = {place.ruleID};
+        if (auto sentence = placeSentence(place)) page.summary += " " + *sentence;
     } else if (auto notice = dockerNotice(live.docker)) {
         page.notices.push_back(std::move(*notice));
     }
@@ -130,6 +165,10 @@ HubPage HubBuilder::dockerPage(const HubLive& live) const {
     if (auto group = pageGroup("group:machines", "Containers and Virtual Machines", std::move(machines)))
         page.rows.push_back(std::move(*group));
     return page;
+}
+
+dev_data::DockerPlace HubBuilder::dockerPlace(const std::optional<std::string>& dockerContext) const {
+    return dev_data::DockerPlace::of(dockerContext, context.home(), dev_data::DockerPlace::thisHost, dataHome);
 }
 
 HubRow HubBuilder::dockerGroupRow(const dev_data::DockerUsage& usage) const {
@@ -160,10 +199,11 @@ HubRow HubBuilder::dockerCategoryRow(const dev_data::DockerUsage::Category& cate
     if (words.prune) {
         // The prune of this kind frees what the first category of its kind can give back.
         dev_data::DockerUsage only{{category}, usage.context};
-        if (auto action = dev_data::DockerPrunes::action(*words.prune, only, context.home(), words.actionTitle))
+        if (auto action = dev_data::DockerPrunes::action(*words.prune, only, context.home(), words.actionTitle,
+                                                         dev_data::DockerPlace::thisHost, dataHome))
             row.removal = HubRemoval{std::move(*action)};
     }
-    row.ruleID = dev_data::DockerPlace::of(usage.context, context.home()).ruleID;
+    row.ruleID = dockerPlace(usage.context).ruleID;
     row.usesCommand = row.removal.has_value();
     return row;
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "app/model/AppModel.h"
+#include "app/model/AppPlaces.h"
 #include "app/model/HubsFeature.h"
 #include "app/model/ModelAsync.h"
 #include "dev-data/Docker.h"
@@ -27,6 +28,7 @@ void HubsFeature::buildHubPages(AppModel& model) {
     inputs.apple = AppleDataInputs{hubLive_.largeFiles, model.settings().access() == FullDiskAccessStatus::granted,
                                    model.environment().clock->now(), model.environment().lastOpened};
     inputs.context = model.environment().places.context;
+    if (!model.environment().places.fixtureRoot) inputs.dataHome = userDataFolder(processEnvironment).string();
     inputs.mode = model.mapTools().sizeMode();
     const std::int64_t documentRevision = document->revision;
     const std::int64_t liveRevision = hubLive_.revision;
@@ -122,22 +124,41 @@ void HubsFeature::loadDockerUsage(AppModel& model, bool force) {
 void HubsFeature::loadOllamaModels(AppModel& model, bool force) {
     if ((!force && hubLive_.ollama) || hubLive_.isLoadingOllama) return;
     const AppPlaces& places = model.environment().places;
-    std::string folder = places.context.expand(ollamaModelsFolder);
+    std::string userFolder = places.context.expand(ollamaModelsFolder);
+    std::string serviceFolder = places.context.expand(ollamaServiceModelsFolder);
     mutateHubLive([](HubLive& live) { live.isLoadingOllama = true; });
     const auto& environment = model.environment().hubs;
+    struct Read {
+        std::vector<dev_data::OllamaModel> user, service;
+        bool running = false;
+        std::optional<dev_data::OllamaStore> served{};
+    };
     inBackground(
         &model,
-        [folder = std::move(folder), fixture = places.fixtureRoot.has_value(), read = environment.readOllamaModels,
-         probe = environment.ollamaServerRunning] {
-            auto models = read ? read(folder) : dev_data::OllamaInventory::readModels(folder);
+        [userFolder = std::move(userFolder), serviceFolder = std::move(serviceFolder),
+         fixture = places.fixtureRoot.has_value(), read = environment.readOllamaModels,
+         probe = environment.ollamaServerRunning, query = toolQuery(model, ollamaListTimeout)] {
+            const auto readFolder = [&](const std::string& folder) {
+                return read ? read(folder) : dev_data::OllamaInventory::readModels(folder);
+            };
+            Read result{readFolder(userFolder), readFolder(serviceFolder)};
             // A fixture run counts the server as running and never probes the port.
-            const bool running = fixture || (probe && probe(dev_data::OllamaInventory::defaultPort));
-            return std::make_pair(std::move(models), running);
+            result.running = fixture || (probe && probe(dev_data::OllamaInventory::defaultPort));
+            if (result.running)
+                result.served = dev_data::OllamaInventory::servedStore(
+                    result.user, result.service, [&]() -> std::optional<std::vector<std::string>> {
+                        auto listed = query.run({"ollama", "list"});
+                        if (!listed) return std::nullopt;
+                        return dev_data::OllamaInventory::listedNames(listed.value());
+                    });
+            return result;
         },
-        [&model](std::pair<std::vector<dev_data::OllamaModel>, bool> result) {
+        [&model](Read result) {
             model.hubs().mutateHubLive([&](HubLive& live) {
-                live.ollama = std::move(result.first);
-                live.ollamaRunning = result.second;
+                live.ollama = std::move(result.user);
+                live.ollamaService = std::move(result.service);
+                live.ollamaRunning = result.running;
+                live.ollamaServed = result.served;
                 ++live.revision;
                 live.isLoadingOllama = false;
             });

@@ -19,6 +19,13 @@ namespace {
 
 namespace RuleIDs = dev_data::RuleIDs;
 
+/// The application that opens Ollama: its bundle on a Mac, its desktop entry elsewhere.
+#if defined(__APPLE__)
+constexpr const char* ollamaApp = "com.electron.ollama";
+#else
+constexpr const char* ollamaApp = "ollama";
+#endif
+
 }  // namespace
 
 HubPage HubBuilder::aiModelsPage(const HubLive& live) const {
@@ -27,14 +34,27 @@ HubPage HubBuilder::aiModelsPage(const HubLive& live) const {
     page.offersRemoval = true;
     page.useDate = HubPage::UseDate::used;
 
-    // The models of the last read, whether or not a new read runs.
-    if (live.ollama && !live.ollama->empty()) {
-        page.rows.push_back(ollamaGroupRow(*live.ollama, live.ollamaRunning));
-        if (!live.ollamaRunning)
-            page.notices.push_back(HubNotice{
-                "ollama", "Ollama removes its own models, and it isn't running. Open Ollama to remove models here.",
-                HubNotice::OpenApp{"com.electron.ollama", "Open Ollama"}, "info.circle"});
-    }
+    // The models of the last read, whether or not a new read runs: the user's folder, then the
+    // system service's. Only the running server removes a model, and only of the folder it serves.
+    using Store = dev_data::OllamaStore;
+    const bool anyOllama = (live.ollama && !live.ollama->empty()) || !live.ollamaService.empty();
+    const auto removes = [&](Store store) { return live.ollamaRunning && live.ollamaServed == store; };
+    if (live.ollama && !live.ollama->empty())
+        page.rows.push_back(ollamaGroupRow(*live.ollama, removes(Store::user), Store::user));
+    if (!live.ollamaService.empty())
+        page.rows.push_back(ollamaGroupRow(live.ollamaService, removes(Store::service), Store::service));
+    if (anyOllama && !live.ollamaRunning)
+        page.notices.push_back(HubNotice{"ollama",
+                                         "Ollama removes its own models, and it isn't running. Start Ollama (its "
+                                         "service, or \u201Collama serve\u201D), then Refresh.",
+                                         HubNotice::OpenApp{ollamaApp, "Open Ollama"}, "info.circle", true});
+    else if (anyOllama && !live.ollamaServed)
+        page.notices.push_back(HubNotice{"ollama-folders",
+                                         "Ollama's server uses one of its two model folders, and which one can't be "
+                                         "told, so its models aren't removed here.",
+                                         {},
+                                         "info.circle",
+                                         true});
     for (auto& group : modelGroupRows(RuleIDs::lmStudioModels, "lm-studio", "LM Studio",
                                       [this](node_model::NodeID node) { return lmStudioEntries(node); }))
         page.rows.push_back(std::move(group));
@@ -52,15 +72,19 @@ HubPage HubBuilder::aiModelsPage(const HubLive& live) const {
     return page;
 }
 
-HubRow HubBuilder::ollamaGroupRow(const std::vector<dev_data::OllamaModel>& models, bool running) const {
-    const std::string folder = context.expand(std::string(HubsFeature::ollamaModelsFolder));
+HubRow HubBuilder::ollamaGroupRow(const std::vector<dev_data::OllamaModel>& models, bool running,
+                                  dev_data::OllamaStore store) const {
+    const bool service = store == dev_data::OllamaStore::service;
+    const std::string folder =
+        context.expand(std::string(service ? HubsFeature::ollamaServiceModelsFolder : HubsFeature::ollamaModelsFolder));
     HubRow group;
-    group.id = "group:ollama";
-    group.title = "Ollama";
+    group.id = service ? "group:ollama-service" : "group:ollama";
+    group.title = service ? "Ollama Service" : "Ollama";
     group.children = std::vector<HubRow>{};
     std::uint64_t own = 0;
     for (const auto& model : models) {
         group.children->push_back(ollamaModelRow(model, running, folder));
+        if (service) group.children->back().id = "ollama:service:" + model.name;
         own += group.children->back().bytes;
     }
     group.detail = itemCountText(static_cast<std::int64_t>(models.size()));
@@ -72,6 +96,9 @@ HubRow HubBuilder::ollamaGroupRow(const std::vector<dev_data::OllamaModel>& mode
     } else {
         group.bytes = own;
     }
+    if (service)
+        group.note = (group.note ? *group.note + " " : std::string()) + "Ollama's system service keeps these in " +
+                     std::string(HubsFeature::ollamaServiceModelsFolder) + ".";
     return group;
 }
 

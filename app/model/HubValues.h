@@ -59,6 +59,8 @@ struct HubRow {
     bool goneProject = false;
     /// Removing the row runs a tool's own command, which can't be put back.
     bool usesCommand = false;
+    /// The scan couldn't read the row's folder: its size says nothing of what it holds.
+    bool unreadable = false;
     friend bool operator==(const HubRow&, const HubRow&) = default;
 
     /// The row, then each child's own flattened list, depth first. The rows are those of the tree
@@ -99,6 +101,8 @@ struct HubNotice {
     std::optional<Action> action;
     /// The symbol shown before the text.
     std::string symbol;
+    /// A "Refresh" button follows: asking the page's tools again may clear the notice.
+    bool offersRefresh = false;
     friend bool operator==(const HubNotice&, const HubNotice&) = default;
 };
 
@@ -164,8 +168,14 @@ struct HubLive {
     LargeFileLimits largeFiles;
     LiveValue<dev_data::Simulators> simulators;
     LiveValue<dev_data::DockerUsage> docker;
+    /// The models of the user's folder ("~/.ollama/models"); none until read.
     std::optional<std::vector<dev_data::OllamaModel>> ollama;
+    /// The models of the system service's folder.
+    std::vector<dev_data::OllamaModel> ollamaService;
     bool ollamaRunning = false;
+    /// The folder whose models the running server removes; none when it isn't running or it
+    /// can't be told.
+    std::optional<dev_data::OllamaStore> ollamaServed;
     bool isLoadingOllama = false;
     std::int64_t revision = 0;
 

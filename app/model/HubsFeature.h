@@ -54,6 +54,8 @@ struct HubBuildInputs {
     AppleDataInputs apple;
     rules::PathContext context{"/", "/"};
     node_model::SizeMode mode = node_model::SizeMode::allocated;
+    /// The user's data folder ("$XDG_DATA_HOME"); empty: "<home>/.local/share".
+    std::string dataHome{};
 };
 
 /// Hashes a removal by its kind and the identity of what it removes (a tool's arguments with their
@@ -136,6 +138,8 @@ public:
     static constexpr std::chrono::seconds simulatorsTimeout{30};
     static constexpr std::chrono::seconds dockerTimeout{20};
     static constexpr std::string_view ollamaModelsFolder = "~/.ollama/models";
+    static constexpr std::string_view ollamaServiceModelsFolder = dev_data::OllamaInventory::serviceModelsFolder;
+    static constexpr std::chrono::seconds ollamaListTimeout{10};
 
     // ---- selection, choice and review ----
 

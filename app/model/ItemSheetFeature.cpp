@@ -13,6 +13,7 @@
 #include "app/model/HubsFeature.h"
 #include "app/model/ItemSheetModel.h"
 #include "cleanup/CleanupPlanner.h"
+#include "cleanup/Preflight.h"
 #include "cleanup/run/CleanupRunner.h"
 #include "support/Unicode.h"
 
@@ -41,10 +42,13 @@ ItemSheetMove moveRecord(const cleanup::CleanupReport& report, std::string name)
     move.journalFailed = report.journalFailed;
     move.ranCommand = std::any_of(report.commands.begin(), report.commands.end(),
                                   [](const cleanup::CommandOutcome& outcome) { return !outcome.problem; });
-    if (!report.skipped.empty())
+    if (!report.skipped.empty()) {
         move.problem = report.skipped.front().problem;
-    else if (!report.commands.empty())
+    } else if (!report.commands.empty()) {
+        move.wasCommand = true;
         move.problem = report.commands.front().problem;
+        if (move.problem) move.commandOutput = report.commands.front().outputTail;
+    }
     return move;
 }
 
@@ -88,6 +92,17 @@ bool ItemSheetFeature::itemSheetRunsCommand(NodeID node) const {
     return isCommandItem(*model_.scan().document(), TrashOffer::of(node, *model_.scan().document()));
 }
 
+bool ItemSheetFeature::canRunCommand(const cleanup::CleanupStep& step) const {
+    const auto& check = model_.environment().cleanup.canRunCommand;
+    return check ? check(step) : cleanup::Preflight::userCanRunCommand(step);
+}
+
+std::vector<SheetCommand> ItemSheetFeature::itemSheetCommands(NodeID node) const {
+    if (!model_.isInsideDocument(node)) return {};
+    return sheetCommands(*model_.scan().document(), node, model_.mapTools().sizeMode(),
+                         [this](const cleanup::CleanupStep& step) { return canRunCommand(step); });
+}
+
 cleanup::CleanupEnvironment ItemSheetFeature::makeItemCleanupEnvironment(
     const std::set<std::string>& runningApps) const {
     // A cleanup run's environment, never with the administrator.
@@ -122,10 +137,14 @@ void ItemSheetFeature::moveItemSheetItemToTrash(NodeID node, std::int64_t revisi
     auto environment = makeItemCleanupEnvironment(model_.cleanup().runningApps());
     const std::string sheetID = sheet_->id;
 
+    // A command this user can't run alone runs with an administrator's rights: the confirmation
+    // said so, and the launcher asks for them.
+    auto check = model_.environment().cleanup.canRunCommand;
+    auto runner = model_.environment().cleanup.runCleanupSteps;
     // The engine works on the background executor; the finish comes back to the main thread.
     inBackground(
         &model_,
-        [offer, document, environment = std::move(environment), name, target]() {
+        [offer, document, environment = std::move(environment), name, target, check, runner]() {
             struct Outcome {
                 cleanup::CleanupReport report;
                 std::vector<cleanup::CleanupStep> steps;
@@ -137,7 +156,11 @@ void ItemSheetFeature::moveItemSheetItemToTrash(NodeID node, std::int64_t revisi
                 auto plan = cleanup::CleanupPlanner::plan(items, {}, {}, document->analysis, document->scan.tree,
                                                           document->matcher);
                 if (!plan.refused.empty()) outcome.refusal = plan.refused.front().reason;
-                outcome.report = cleanup::CleanupRunner::run(plan.steps, environment, ignore);
+                for (auto& step : plan.steps)
+                    if (auto* command = std::get_if<cleanup::CleanupStep::Command>(&step.action))
+                        command->asAdministrator = !(check ? check(step) : cleanup::Preflight::userCanRunCommand(step));
+                outcome.report = runner ? runner(plan.steps, environment, ignore, {})
+                                        : cleanup::CleanupRunner::run(plan.steps, environment, ignore);
                 outcome.steps = std::move(plan.steps);
             } else {
                 outcome.report =

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/ItemSheetTexts.h"
 #include "app/model/ModelTypes.h"
 #include "app/model/ObservedModel.h"
 #include "cleanup/CleanupPlan.h"
@@ -48,9 +49,15 @@ public:
     bool isItemSheetBusy() const;
     /// Whether the node is a rule item removed by its tool's own command ("Clean Up…").
     bool itemSheetRunsCommand(NodeID node) const;
+    /// The commands that remove the node's item, or the items of a folder, each offered once (see
+    /// `sheetCommands`), with whether each needs an administrator.
+    std::vector<SheetCommand> itemSheetCommands(NodeID node) const;
+    /// Whether this user can run the command step alone (the environment's check, else the engine's).
+    bool canRunCommand(const cleanup::CleanupStep& step) const;
     /// Moves the node to the Trash (or runs its tool's command) for the open sheet, when the
     /// revision is the document's and nothing else moves, puts back, empties the Trash or updates
-    /// the scan. Silent when refused.
+    /// the scan. A command this user can't run alone runs with an administrator's rights (the
+    /// confirmation said so). Silent when refused.
     void moveItemSheetItemToTrash(NodeID node, std::int64_t revision);
     /// Whether the sheet's last move can be put back now.
     bool canPutBackItemSheetMove() const;

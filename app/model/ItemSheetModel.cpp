@@ -149,11 +149,15 @@ std::optional<std::string> libraryBundleIdentifier(std::string_view path) {
         start = end + 1;
     }
     if (found < 4) return std::nullopt;
-    if (parts[0] != "~" || parts[1] != "Library") return std::nullopt;
-    if (std::find(folders.begin(), folders.end(), parts[2]) == folders.end()) return std::nullopt;
+    if (parts[0] != "~") return std::nullopt;
+    // A Flatpak app's data folder, "~/.var/app/<id>", names it as the Library folders name an app.
+    const bool flatpakData = parts[1] == ".var" && parts[2] == "app";
+    if (!flatpakData && parts[1] != "Library") return std::nullopt;
+    if (!flatpakData && std::find(folders.begin(), folders.end(), parts[2]) == folders.end()) return std::nullopt;
     std::string_view candidate = parts[3];
     constexpr std::string_view savedState = ".savedState";
-    if (candidate.size() >= savedState.size() && candidate.substr(candidate.size() - savedState.size()) == savedState)
+    if (!flatpakData && candidate.size() >= savedState.size() &&
+        candidate.substr(candidate.size() - savedState.size()) == savedState)
         candidate.remove_suffix(savedState.size());
     if (candidate.find(' ') != std::string_view::npos) return std::nullopt;
     std::size_t pieces = 0;

@@ -93,6 +93,8 @@ std::string itemKindText(std::string_view name, node_model::NodeKind kind);
 /// The bundle identifier of an application named by a path of the user's Library in catalog form
 /// ("~/Library/Caches/a.b.c/x" → "a.b.c"): the fourth component below one of the seven folders
 /// named after applications, less ".savedState", with no space and at least three non-empty parts.
+/// A Flatpak app's data folder names its app the same way ("~/.var/app/org.example.App/cache" →
+/// "org.example.App", its Flatpak id).
 std::optional<std::string> libraryBundleIdentifier(std::string_view path);
 
 }  // namespace app

@@ -1,8 +1,13 @@
 #include "app/model/ItemSheetTexts.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "app/model/InspectorCardModels.h"
 #include "app/model/Labels.h"
 #include "app/model/NodeDetails.h"
+#include "cleanup/CleanupPlanner.h"
+#include "cleanup/Preflight.h"
 #include "support/NumberFormat.h"
 #include "support/Unicode.h"
 
@@ -27,16 +32,92 @@ std::string safetySentence(rules::Rule::Safety safety) {
     return std::string(safetyTitle(safety)) + ": " + std::string(safetyExplanation(safety));
 }
 
+std::string joinedArguments(const std::vector<std::string>& argv) {
+    std::string joined;
+    for (const auto& argument : argv) joined += (joined.empty() ? "" : " ") + argument;
+    return joined;
+}
+
+/// The command of one removable command item, measured as the cleanup plan runs it.
+std::optional<SheetCommand> commandOfItem(const ScanDocument& document, std::int64_t index, SizeMode mode,
+                                          const CommandCheck& canRun) {
+    const auto& items = document.analysis.items();
+    if (index < 0 || static_cast<std::size_t>(index) >= items.size()) return std::nullopt;
+    const auto& item = items[static_cast<std::size_t>(index)];
+    const rules::Rule& rule = item.rule.get();
+    if (!item.isRemovable || rule.removal.method != rules::RuleRemoval::Method::command || !rule.removal.argv)
+        return std::nullopt;
+    const std::int64_t chosen[] = {index};
+    auto plan = cleanup::CleanupPlanner::plan(chosen, {}, {}, document.analysis, document.scan.tree, document.matcher);
+    if (plan.steps.empty() || !plan.steps.front().isCommand()) return std::nullopt;
+    const auto& step = plan.steps.front();
+    SheetCommand command;
+    command.node = item.node;
+    command.index = index;
+    command.title = rule.title;
+    command.command = joinedArguments(*rule.removal.argv);
+    command.folder = document.matcher.context().abbreviate(step.measurePath.value_or(step.path));
+    command.bytes = step.sizes.value(mode);
+    // The items it removes: those of its rule and command in the folder it empties.
+    if (step.measurePath && *step.measurePath != step.path) {
+        const std::string prefix = *step.measurePath + "/";
+        for (const auto& other : items)
+            if (&other.rule.get() == &rule ||
+                (other.rule->id == rule.id && other.rule->removal.argv == rule.removal.argv))
+                if (other.path.starts_with(prefix) && other.path.find('/', prefix.size()) == std::string::npos)
+                    ++command.items;
+    }
+    command.items = std::max<std::int64_t>(command.items, 1);
+    const bool canRunAlone = canRun ? canRun(step) : cleanup::Preflight::userCanRunCommand(step);
+    command.needsAdministrator = !canRunAlone;
+    return command;
+}
+
 }  // namespace
 
 std::string shownName(const std::string& bytes) {
     return support::repairedUTF8(bytes);
 }
 
-ConfirmationTexts confirmationTexts(const ScanDocument& document, NodeID node, SizeMode mode) {
+std::optional<SheetCommand> sheetCommand(const ScanDocument& document, NodeID node, SizeMode mode,
+                                         const CommandCheck& canRun) {
+    const auto offer = TrashOffer::of(node, document);
+    if (offer.kind != TrashOffer::Kind::rule) return std::nullopt;
+    return commandOfItem(document, offer.index, mode, canRun);
+}
+
+std::vector<SheetCommand> sheetCommands(const ScanDocument& document, NodeID node, SizeMode mode,
+                                        const CommandCheck& canRun) {
+    std::vector<SheetCommand> commands;
+    if (auto own = sheetCommand(document, node, mode, canRun)) {
+        commands.push_back(std::move(*own));
+        return commands;
+    }
+    const auto& tree = document.scan.tree;
+    if (tree.kind(node) != node_model::NodeKind::directory) return commands;
+    const auto& items = document.analysis.items();
+    // One command per rule and command: the first item of each stands for all of them.
+    std::vector<const rules::Rule*> seen;
+    for (const NodeID child : tree.children(node)) {
+        const auto found = document.index.itemByNode.find(child);
+        if (found == document.index.itemByNode.end()) continue;
+        const auto& item = items[static_cast<std::size_t>(found->second)];
+        const rules::Rule* rule = &item.rule.get();
+        if (rule->removal.method != rules::RuleRemoval::Method::command) continue;
+        if (std::find(seen.begin(), seen.end(), rule) != seen.end()) continue;
+        if (TrashOffer::of(child, document).kind != TrashOffer::Kind::rule) continue;
+        seen.push_back(rule);
+        if (auto command = commandOfItem(document, found->second, mode, canRun))
+            commands.push_back(std::move(*command));
+    }
+    return commands;
+}
+
+ConfirmationTexts confirmationTexts(const ScanDocument& document, NodeID node, SizeMode mode,
+                                    const std::optional<SheetCommand>& command) {
     const auto& tree = document.scan.tree;
     const std::string name = tree.name(node);
-    const std::string size = formatBytes(tree.size(node, mode));
+    const std::string size = formatBytes(command ? command->bytes : tree.size(node, mode));
     const auto offer = TrashOffer::of(node, document);
 
     std::string detail;
@@ -46,19 +127,35 @@ ConfirmationTexts confirmationTexts(const ScanDocument& document, NodeID node, S
         else
             detail = "No rule explains it, so make sure you don't need it.";
     }
-    if (offer.kind == TrashOffer::Kind::rule && removesByCommand(document, offer.index))
-        return {"Clean up " + quoted(name) + "?",
-                size + ". " + detail + " Its tool's own command removes it, and that can't be put back.", "Clean Up"};
+    if (offer.kind == TrashOffer::Kind::rule && removesByCommand(document, offer.index)) {
+        if (!command)
+            return {"Clean up " + quoted(name) + "?",
+                    size + ". " + detail + " Its tool's own command removes it, and that can't be put back.",
+                    "Clean Up"};
+        // The command as it runs: all it removes, and who may run it.
+        std::string message = size + ". " + detail;
+        if (command->items > 1)
+            message += std::string(" ") + open + command->command + close + " removes all " +
+                       support::formatCount(command->items) + " of them in " + shownName(command->folder) +
+                       ", and that can't be put back.";
+        else
+            message += std::string(" ") + open + command->command + close + " removes it, and that can't be put back.";
+        if (command->needsAdministrator)
+            message += " It needs an administrator: you'll be asked for an administrator's password.";
+        return {"Clean up " + quoted(command->items > 1 ? command->title : name) + "?", message, "Clean Up"};
+    }
     return {"Move " + quoted(name) + " to the Trash?",
             size + ". " + detail + " You can put it back with Undo or from Cleanup History.", "Move to Trash"};
 }
 
 std::optional<ConfirmationTexts> pendingConfirmation(const std::optional<ItemSheetConfirming>& confirming,
-                                                     const ScanDocument* document, SizeMode mode) {
+                                                     const ScanDocument* document, SizeMode mode,
+                                                     const CommandCheck& canRun) {
     if (!confirming || !document || confirming->revision != document->revision ||
         confirming->node.value >= document->scan.tree.count())
         return std::nullopt;
-    return confirmationTexts(*document, confirming->node, mode);
+    return confirmationTexts(*document, confirming->node, mode,
+                             sheetCommand(*document, confirming->node, mode, canRun));
 }
 
 std::string itemSheetSubtitle(const ScanDocument& document, NodeID node, SizeMode mode) {
@@ -160,9 +257,12 @@ std::vector<ItemAction> itemActions(const ScanDocument& document, NodeID node, c
     return actions;
 }
 
-RowCell rowCell(const TrashOffer& offer, bool busy, bool runsCommand) {
+RowCell rowCell(const TrashOffer& offer, bool busy, bool runsCommand, bool sharedCommand) {
     switch (offer.kind) {
         case TrashOffer::Kind::rule:
+            if (runsCommand && sharedCommand)
+                return {false, "By its command", "One command removes all of these together: see above", true};
+            [[fallthrough]];
         case TrashOffer::Kind::chosen:
             return runsCommand ? RowCell{true, "Clean Up", "Runs its tool's own command, after asking", !busy}
                                : RowCell{true, "Move to Trash", "Moves it to the Trash, after asking", !busy};
@@ -204,7 +304,17 @@ MoveResult moveResult(const ItemSheetMove& move) {
     if (move.ranCommand) return {MoveResult::Kind::cleanedUp, {"Cleaned up " + name + ".", "trash"}, "", false};
     std::string reason = "nothing to move";
     std::string help;
-    if (move.problem) {
+    const bool rights =
+        move.problem == cleanup::CleanupProblem::needsAdministrator ||
+        (move.problem == cleanup::CleanupProblem::commandFailed && saysItNeedsRights(move.commandOutput));
+    if (move.wasCommand && rights) {
+        // A command that only an administrator may run says so, and why it didn't run.
+        reason = "it needs an administrator's rights";
+        help = move.problem == cleanup::CleanupProblem::needsAdministrator && !move.commandOutput.empty()
+                   ? move.commandOutput
+                   : "Its command can only run as an administrator. Run it again and give an administrator's "
+                     "password when asked.";
+    } else if (move.problem) {
         reason = problemTitle(*move.problem);
         help = problemDetail(*move.problem);
     } else if (move.refusal) {
@@ -215,8 +325,19 @@ MoveResult moveResult(const ItemSheetMove& move) {
         help = "Every move is logged so that it can be put back. The log couldn't be written, so nothing was moved.";
     }
     return {MoveResult::Kind::notMoved,
-            {name + " wasn't moved: " + reason + ".", "exclamationmark.triangle", Tone::orange},
+            {name + (move.wasCommand ? " wasn't cleaned up: " : " wasn't moved: ") + reason + ".",
+             "exclamationmark.triangle", Tone::orange},
             std::move(help)};
+}
+
+bool saysItNeedsRights(std::string_view output) {
+    std::string lower(output);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const char* phrase : {"permission denied", "are you root", "must be root", "operation not permitted",
+                               "superuser", "not authorized"})
+        if (lower.find(phrase) != std::string::npos) return true;
+    return false;
 }
 
 }  // namespace app

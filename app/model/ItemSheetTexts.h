@@ -5,6 +5,7 @@
 // file system's bytes; they are repaired for display here, never in paths.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "app/model/ItemSheetModel.h"
 #include "app/model/ModelTypes.h"
 #include "app/model/ScanDocument.h"
+#include "cleanup/CleanupPlan.h"
 
 namespace app {
 
@@ -29,12 +31,43 @@ struct ConfirmationTexts {
     friend bool operator==(const ConfirmationTexts&, const ConfirmationTexts&) = default;
 };
 
-/// The title, message and button label that confirm moving (or cleaning up) the node.
-ConfirmationTexts confirmationTexts(const ScanDocument& document, NodeID node, SizeMode mode);
+/// A tool's command that removes items of the sheet: one row of the sheet for all the items it
+/// removes ("apt-get clean" empties every downloaded package of its folder, chosen or not).
+struct SheetCommand {
+    NodeID node;              ///< the first item it removes: what its "Clean Up…" asks for
+    std::int64_t index = -1;  ///< that item's index in the analysis
+    std::string title;        ///< its rule's title
+    std::string command;      ///< its arguments joined by spaces ("apt-get clean")
+    std::string folder;       ///< what it acts on in catalog form: the folder it empties, else the item
+    std::uint64_t bytes = 0;  ///< what it frees: all of its items in that folder, in the size mode
+    std::int64_t items = 0;   ///< how many items of the scan it removes
+    /// This user can't run it alone: it runs with an administrator's rights, after asking.
+    bool needsAdministrator = false;
+    friend bool operator==(const SheetCommand&, const SheetCommand&) = default;
+};
+
+/// Whether this user can run a command step alone (the cleanup engine's preflight answers it).
+using CommandCheck = std::function<bool(const cleanup::CleanupStep&)>;
+
+/// The command of the node's own item when its rule removes it by a command; for a folder, the
+/// commands of the removable command items directly inside it, each once (by rule and command),
+/// in the order of their first item. Measured as the cleanup plan does.
+std::vector<SheetCommand> sheetCommands(const ScanDocument& document, NodeID node, SizeMode mode,
+                                        const CommandCheck& canRun);
+/// The command that removes the node's own item, none when its rule doesn't remove it by one.
+std::optional<SheetCommand> sheetCommand(const ScanDocument& document, NodeID node, SizeMode mode,
+                                         const CommandCheck& canRun);
+
+/// The title, message and button label that confirm moving (or cleaning up) the node; for a node
+/// removed by a command, that command (its true size, what else it removes, and the
+/// administrator it needs).
+ConfirmationTexts confirmationTexts(const ScanDocument& document, NodeID node, SizeMode mode,
+                                    const std::optional<SheetCommand>& command = std::nullopt);
 /// The texts of a pending confirmation; none without one, without a document, for another revision
 /// or for a node outside the tree.
 std::optional<ConfirmationTexts> pendingConfirmation(const std::optional<ItemSheetConfirming>& confirming,
-                                                     const ScanDocument* document, SizeMode mode);
+                                                     const ScanDocument* document, SizeMode mode,
+                                                     const CommandCheck& canRun = {});
 
 /// "<size> · <kind>" for anything but a folder; "<size> · <kind> · <n item(s)>" for a folder, the
 /// count of its direct children.
@@ -86,7 +119,9 @@ struct RowCell {
     bool enabled = true;
     friend bool operator==(const RowCell&, const RowCell&) = default;
 };
-RowCell rowCell(const TrashOffer& offer, bool busy, bool runsCommand);
+/// `sharedCommand`: the row's item goes with the others of its kind by one command, offered once
+/// above the table; the row then only says so.
+RowCell rowCell(const TrashOffer& offer, bool busy, bool runsCommand, bool sharedCommand = false);
 
 /// "1 smaller item not shown", "3 smaller items not shown"; empty for none.
 std::string notShownText(std::int64_t count);
@@ -110,6 +145,10 @@ struct MoveResult {
     friend bool operator==(const MoveResult&, const MoveResult&) = default;
 };
 MoveResult moveResult(const ItemSheetMove& move);
+
+/// Whether a command's output says it may not do its work as this user ("Permission denied",
+/// "are you root?").
+bool saysItNeedsRights(std::string_view output);
 
 /// Names for display: the file system's bytes with ill-formed sequences repaired.
 std::string shownName(const std::string& bytes);

@@ -12,7 +12,8 @@ std::string KeyboardShortcutGroup::identifier() const {
 }
 
 std::vector<KeyboardShortcutGroup> keyboardShortcutGroups(
-    const std::function<std::string(std::string_view portable)>& nativeText, const PageFilter& offered) {
+    const std::function<std::string(std::string_view portable)>& nativeText, const PageFilter& offered,
+    bool helpOffered) {
     const auto keys = [&](Command command) { return nativeText(portableShortcut(command)); };
     // The page shortcuts keep their numbers; a run of them reads "first – last".
     std::vector<std::size_t> positions;
@@ -32,6 +33,9 @@ std::vector<KeyboardShortcutGroup> keyboardShortcutGroups(
     } else {
         for (auto position : positions) pageKeys += (pageKeys.empty() ? "" : ", ") + nativeText(pageShortcut(position));
     }
+    std::vector<KeyboardShortcut> help;
+    if (helpOffered) help.push_back({keys(Command::help), "Help on the website"});
+    help.push_back({keys(Command::keyboardShortcuts), "These shortcuts"});
     return {
         {"On the Map",
          {{"\u2190 \u2192", "Select the shape beside"},
@@ -56,7 +60,7 @@ std::vector<KeyboardShortcutGroup> keyboardShortcutGroups(
           {keys(Command::scanFolder), "Scan a folder"},
           {keys(Command::rescanSelectedFolder), "Scan the selected folder again"},
           {keys(Command::stopScan), "Stop the scan"}}},
-        {"Help", {{keys(Command::help), "Help on the website"}, {keys(Command::keyboardShortcuts), "These shortcuts"}}},
+        {"Help", std::move(help)},
     };
 }
 

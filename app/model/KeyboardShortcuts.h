@@ -30,8 +30,10 @@ struct KeyboardShortcutGroup {
 /// The groups in order. Key sequences of the menu commands are shown through `nativeText` (given
 /// a portable key text such as "Ctrl+R", the text this desktop shows for it); plain keys (arrows,
 /// Return, Esc, Space) are shown as they are.
-/// The page shortcuts listed are those of the pages `offered` (every page when it is empty).
+/// The page shortcuts listed are those of the pages `offered` (every page when it is empty); the
+/// help key only where help is offered (the build names a site).
 std::vector<KeyboardShortcutGroup> keyboardShortcutGroups(
-    const std::function<std::string(std::string_view portable)>& nativeText, const PageFilter& offered = {});
+    const std::function<std::string(std::string_view portable)>& nativeText, const PageFilter& offered = {},
+    bool helpOffered = true);
 
 }  // namespace app

@@ -105,6 +105,9 @@ struct ItemSheetMove {
     std::optional<cleanup::CleanupPlan::Refusal> refusal;
     bool journalFailed = false;  ///< the run's log could not be written (a run that never began moves nothing)
     bool isPutBack = false;      ///< the move was put back from the sheet
+    bool wasCommand = false;     ///< the run was a tool's command, not a move
+    /// What the first command said when it didn't finish (the end of its output, or why it didn't run).
+    std::string commandOutput;
     friend bool operator==(const ItemSheetMove&, const ItemSheetMove&) = default;
 };
 

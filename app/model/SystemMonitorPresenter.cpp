@@ -104,6 +104,8 @@ Card card(const SystemMonitorModel& monitor, Meter meter) {
     c.title = SystemMonitorModel::title(meter);
     c.symbol = symbol(meter);
     c.value = valueText(meter, monitor.sample(), statusTitle);
+    if (meter == Meter::memory && monitor.sample() && monitor.sample()->memory)
+        c.shortValue = LoadCopy::bytes(monitor.sample()->memory->used());
     c.caption = detailText(meter, monitor.sample(), statusTitle);
     c.needsAttention = needsAttention(meter, monitor.sample());
     c.tooltip = "Show " + c.title + "'s details and the apps using it";

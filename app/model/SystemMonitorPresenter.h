@@ -28,6 +28,9 @@ struct Card {
     /// The meter's symbol name ("cpu", "memorychip", "network", "bolt").
     std::string symbol;
     std::string value;
+    /// What the card shows when it is too narrow for `value`: the memory in use without "of" the
+    /// installed memory; empty: `value` elided.
+    std::string shortValue;
     std::string caption;
     bool needsAttention = false;
     /// "Show <title>'s details and the apps using it".

@@ -7,6 +7,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/CrashSetup.h"
+#include "app/model/Feedback.h"
 #include "app/model/MainThreadWatchdog.h"
 #include "app/model/OfferedPages.h"
 #include "app/model/UpdateFeed.h"
@@ -69,7 +70,9 @@ AppShell::AppShell(AppModel& model, Announcer& announcer, QObject* parent)
     windows_.add("keyboard-shortcuts", QStringLiteral("Keyboard Shortcuts"), QSize(), [this]() -> QWidget* {
         if (auto& make = viewFactories().keyboardShortcutsWindow)
             if (QWidget* window = make(nullptr)) return window;
-        return new ShortcutsWindow(nullptr, offeredPages(model_));
+        // F1 is listed only where it opens help: the build names a site.
+        return new ShortcutsWindow(nullptr, offeredPages(model_),
+                                   Feedback::siteAddress(platform::BundleInfo::main()).has_value());
     });
     windows_.add("settings", QStringLiteral("Settings"), QSize(600, 460), [this]() -> QWidget* {
         return makeOrPlaceholder(viewFactories().settingsWindow, model_, QStringLiteral("Settings"), nullptr);

@@ -1,5 +1,6 @@
 #include "app/views/BestGuessSection.h"
 
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/ExplainRequests.h"
 #include "app/model/InspectorFeature.h"
+#include "app/views/MeterCard.h"
 
 namespace app {
 
@@ -27,10 +29,9 @@ QLabel* label(QWidget* parent, bool selectable = false) {
     return out;
 }
 
+/// The label in the secondary colour of the palette, following it when the palette changes.
 void secondary(QLabel* label, double scale = 1.0) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-    label->setPalette(palette);
+    markSecondary(label);
     if (scale != 1.0) {
         QFont font = label->font();
         font.setPointSizeF(font.pointSizeF() * scale);
@@ -39,6 +40,12 @@ void secondary(QLabel* label, double scale = 1.0) {
 }
 
 }  // namespace
+
+void BestGuessSection::changeEvent(QEvent* event) {
+    QGroupBox::changeEvent(event);
+    // A switch between light and dark gives the secondary lines the new palette's colour.
+    if (event->type() == QEvent::PaletteChange) refreshSecondary(this);
+}
 
 BestGuessSection::BestGuessSection(AppModel& model, BestGuessPlace place, QWidget* parent)
     : QGroupBox(QStringLiteral("Best guess"), parent), model_(model), place_(std::move(place)) {

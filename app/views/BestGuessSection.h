@@ -29,6 +29,9 @@ public:
     /// Reads the model and redraws the section.
     void refresh();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     AppModel& model_;
     BestGuessPlace place_;

@@ -16,6 +16,7 @@
 #include <set>
 
 #include "app/model/AppModel.h"
+#include "app/views/FormKit.h"
 #include "app/views/MeterCard.h"
 #include "app/views/NoScanView.h"
 #include "app/views/NodeMenu.h"
@@ -244,18 +245,19 @@ void BreakdownDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
             QFont caption = option.font;
             caption.setPointSizeF(caption.pointSizeF() * 0.85);
             const QFontMetrics metrics(option.font), captionMetrics(caption);
-            const int height = metrics.height() + (detail.isEmpty() ? 0 : 1 + captionMetrics.height());
+            // Each line in a box of its font's full line height, so that underscores show.
+            const int titleBox = lineBox(option.font), captionBox = lineBox(caption);
+            const int height = titleBox + (detail.isEmpty() ? 0 : captionBox);
             const int top = area.top() + (area.height() - height) / 2;
+            constexpr int lineFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip;
             painter->setFont(option.font);
             painter->setPen(textColor);
-            painter->drawText(QRect(area.left(), top, area.width(), metrics.height()),
-                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+            painter->drawText(QRect(area.left(), top, area.width(), titleBox), lineFlags,
                               metrics.elidedText(text, Qt::ElideMiddle, area.width()));
             if (!detail.isEmpty()) {
                 painter->setFont(caption);
                 painter->setPen(secondary);
-                painter->drawText(QRect(area.left(), top + metrics.height() + 1, area.width(), captionMetrics.height()),
-                                  Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                painter->drawText(QRect(area.left(), top + titleBox, area.width(), captionBox), lineFlags,
                                   captionMetrics.elidedText(detail, Qt::ElideMiddle, area.width()));
             }
             break;
@@ -299,7 +301,7 @@ QSize BreakdownDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     QFont caption = option.font;
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
-    const int twoLines = QFontMetrics(option.font).height() + 1 + QFontMetrics(caption).height() + 6;
+    const int twoLines = lineBox(option.font) + lineBox(caption) + 6;
     size.setHeight(std::max(size.height(), twoLines));
     return size;
 }

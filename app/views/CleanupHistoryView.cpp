@@ -43,12 +43,6 @@ QFont captionFont(const QFont& font) {
     return caption;
 }
 
-/// The box of one line: the font's full line height and two pixels, so that underscores and
-/// descenders are not cut.
-int lineBox(const QFont& font) {
-    return QFontMetrics(font).lineSpacing() + 2;
-}
-
 /// The height of a row's two lines: the title, then the caption under it.
 int twoLinesHeight(const QFont& font) {
     return lineBox(font) + lineBox(captionFont(font));

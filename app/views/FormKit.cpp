@@ -140,6 +140,25 @@ void keepRowInSight(QAbstractItemView* rows, const QModelIndex& index) {
     }
 }
 
+QString menuText(const QString& title) {
+    return QString(title).replace(QChar('&'), QStringLiteral("&&"));
+}
+
+QString menuText(const std::string& title) {
+    return menuText(QString::fromStdString(title));
+}
+
+QList<QKeySequence> uniqueShortcuts(std::initializer_list<QKeySequence> sequences) {
+    QList<QKeySequence> unique;
+    for (const QKeySequence& sequence : sequences)
+        if (!sequence.isEmpty() && !unique.contains(sequence)) unique.append(sequence);
+    return unique;
+}
+
+int lineBox(const QFont& font) {
+    return QFontMetrics(font).lineSpacing() + 2;
+}
+
 void makeSecondary(QWidget* widget) {
     showAsSecondaryText(widget);
 }

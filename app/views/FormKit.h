@@ -5,12 +5,15 @@
 // the middle and shows the whole text as its tooltip, a list of paths in one widget however many
 // there are, and the decorative symbol of a line.
 
+#include <QKeySequence>
 #include <QLabel>
+#include <QList>
 #include <QListView>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QWidget>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +71,19 @@ private:
 void setUpFormRows(QTreeView* rows);
 /// Scrolls the form around the rows so that the row at `index` is in sight.
 void keepRowInSight(QAbstractItemView* rows, const QModelIndex& index);
+
+/// A title as a menu or a menu's button shows it: an "&" in it is a character, not the mark of a
+/// mnemonic.
+QString menuText(const QString& title);
+QString menuText(const std::string& title);
+
+/// The key sequences without empty ones and without repeats, in order: a key bound twice to one
+/// action is ambiguous and does nothing (the desktop's standard key is often the same as ours).
+QList<QKeySequence> uniqueShortcuts(std::initializer_list<QKeySequence> sequences);
+
+/// The height of one line of text in the font: its full line spacing and two pixels, so that
+/// underscores and descenders are never cut. Rows drawn line by line give each line this box.
+int lineBox(const QFont& font);
 
 /// Text styles of the forms.
 void makeSecondary(QWidget* widget);

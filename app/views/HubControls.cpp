@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/model/AppModel.h"
+#include "app/views/FormKit.h"
 #include "app/views/MeterCard.h"
 #include "app/views/Symbols.h"
 
@@ -124,6 +125,12 @@ HubNoticeRow::HubNoticeRow(AppModel& model, HubNotice notice, QWidget* parent) :
         connect(button_, &QPushButton::clicked, this,
                 [&model, notice] { HubControlsPresenter::runNotice(model, notice); });
     }
+    if (notice.offersRefresh) {
+        refresh_ = linkButton(QStringLiteral("Refresh"), this);
+        refresh_->setToolTip(QStringLiteral("Ask the tools again what they store"));
+        layout->addWidget(refresh_, 0, Qt::AlignTop);
+        connect(refresh_, &QPushButton::clicked, this, [&model] { HubControlsPresenter::refreshTools(model); });
+    }
     setAccessibleName(text_->text());
 }
 
@@ -235,41 +242,39 @@ void HubNameCell::paint(QPainter* painter, const QStyleOptionViewItem& option, c
         }
         layout.endLayout();
     }
-    const int height = titleMetrics.height() + (detail.isEmpty() ? 0 : 1 + captionMetrics.height()) +
-                       int(noteLines.size()) * (1 + captionMetrics.height());
+    // Each line in a box of its font's full line height, so that underscores and descenders show.
+    const int titleBox = lineBox(titleFont), captionBox = lineBox(caption);
+    const int height = titleBox + (detail.isEmpty() ? 0 : captionBox) + int(noteLines.size()) * captionBox;
     int y = area.top() + std::max(0, (area.height() - height) / 2);
     painter->save();
     painter->setFont(titleFont);
     painter->setPen(textColor);
-    painter->drawText(QRect(area.left(), y, area.width(), titleMetrics.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+    constexpr int lineFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip;
+    painter->drawText(QRect(area.left(), y, area.width(), titleBox), lineFlags,
                       titleMetrics.elidedText(title, Qt::ElideMiddle, area.width()));
-    y += titleMetrics.height();
+    y += titleBox;
     painter->setFont(caption);
     painter->setPen(secondary);
     if (!detail.isEmpty()) {
-        y += 1;
-        painter->drawText(QRect(area.left(), y, area.width(), captionMetrics.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        painter->drawText(QRect(area.left(), y, area.width(), captionBox), lineFlags,
                           captionMetrics.elidedText(detail, Qt::ElideMiddle, area.width()));
-        y += captionMetrics.height();
+        y += captionBox;
     }
     for (const QString& line : noteLines) {
-        y += 1;
-        painter->drawText(QRect(area.left(), y, area.width(), captionMetrics.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
-        y += captionMetrics.height();
+        painter->drawText(QRect(area.left(), y, area.width(), captionBox), lineFlags, line);
+        y += captionBox;
     }
     painter->restore();
 }
 
 QSize HubNameCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
-    const QFontMetrics titleMetrics(option.font), captionMetrics(captionFont(option.font));
+    QFont titleFont = option.font;
+    if (index.data(IsGroupRole).toBool()) titleFont.setWeight(QFont::DemiBold);
     int lines = 0;
     if (!index.data(DetailRole).toString().isEmpty()) ++lines;
     if (!index.data(NoteRole).toString().isEmpty()) lines += 2;
-    size.setHeight(std::max(size.height(), titleMetrics.height() + lines * (1 + captionMetrics.height()) + 6));
+    size.setHeight(std::max(size.height(), lineBox(titleFont) + lines * lineBox(captionFont(option.font)) + 6));
     return size;
 }
 

@@ -43,8 +43,8 @@ private:
     QShortcut* shortcut_;
 };
 
-/// A notice: its symbol, its text wrapping as needed, and its link button when it has one that
-/// can do something here.
+/// A notice: its symbol, its text wrapping as needed, its link button when it has one that can do
+/// something here, and "Refresh" when it offers it.
 class HubNoticeRow final : public QWidget {
     Q_OBJECT
 public:
@@ -53,6 +53,8 @@ public:
     QLabel* text() const { return text_; }
     /// None when the notice shows no button.
     QPushButton* button() const { return button_; }
+    /// "Refresh", asking the page's tools again; none when the notice offers none.
+    QPushButton* refreshButton() const { return refresh_; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -60,6 +62,7 @@ protected:
 private:
     QLabel* text_;
     QPushButton* button_ = nullptr;
+    QPushButton* refresh_ = nullptr;
 };
 
 /// "Minimum Size" and "Not Opened For": choosing one keeps the other.

@@ -246,7 +246,9 @@ QVariant HubTreeModel::data(const QModelIndex& index, int role) const {
                 return qtext(std::string(SafetyLabel{*r.safety}.title()));
             return {};
         case size:
-            if (role == Qt::DisplayRole) return qtext(formatBytes(r.bytes));
+            // A folder the scan couldn't read has no size worth showing.
+            if (role == Qt::DisplayRole)
+                return r.unreadable ? QStringLiteral("Unreadable") : qtext(formatBytes(r.bytes));
             if (role == Qt::TextAlignmentRole) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
             return {};
         default:

@@ -128,7 +128,11 @@ void HubHeader::setPage(const HubPage& page) {
         delete item->widget();
         delete item;
     }
-    for (const HubNotice& notice : page.notices) notices_->addWidget(new HubNoticeRow(model_, notice, this));
+    for (HubNotice notice : page.notices) {
+        // The header's own Refresh stands for the notice's: one button, not two.
+        if (HubsFeature::hasToolData(section_)) notice.offersRefresh = false;
+        notices_->addWidget(new HubNoticeRow(model_, std::move(notice), this));
+    }
 
     if (content.actions != actions_) {
         actions_ = content.actions;

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/model/AppModel.h"
 #include "app/model/Labels.h"
@@ -89,7 +90,7 @@ QColor toneColor(Tone tone, const QPalette& palette) {
         case Tone::blue:
             return dark ? QColor(0x4a, 0x9e, 0xff) : QColor(0x00, 0x5c, 0xc4);
         case Tone::orange:
-            return dark ? QColor(255, 159, 10) : QColor(0xa3, 0x58, 0x00);
+            return dark ? QColor(255, 159, 10) : QColor(0x8a, 0x4a, 0x00);  // readable on the verdict box too
     }
     return palette.color(QPalette::WindowText);
 }
@@ -219,6 +220,18 @@ void ItemContentsModel::show(std::shared_ptr<const ScanDocument> document, NodeI
     paths_.clear();
     paths_.reserve(rows_.size());
     for (const auto& row : rows_) paths_.push_back(document_->scan.tree.path(row.id));
+    // A command that removes several rows ("apt-get clean" of every package) is offered once.
+    sharedCommands_.clear();
+    std::vector<std::pair<const rules::Rule*, int>> counts;
+    for (const auto& row : rows_) {
+        if (!runsCommand(*document_, row.offer)) continue;
+        const rules::Rule* rule = &document_->analysis.items()[static_cast<std::size_t>(row.offer.index)].rule.get();
+        auto found = std::find_if(counts.begin(), counts.end(), [&](const auto& entry) { return entry.first == rule; });
+        if (found == counts.end())
+            counts.emplace_back(rule, 1);
+        else if (++found->second == 2)
+            sharedCommands_.push_back(rule);
+    }
     busy_ = busy;
     endResetModel();
 }
@@ -231,7 +244,12 @@ void ItemContentsModel::setBusy(bool busy) {
 
 RowCell ItemContentsModel::cell(int row) const {
     const auto& item = rows_[static_cast<std::size_t>(row)];
-    return rowCell(item.offer, busy_, runsCommand(*document_, item.offer));
+    const bool command = runsCommand(*document_, item.offer);
+    const bool shared =
+        command && std::find(sharedCommands_.begin(), sharedCommands_.end(),
+                             &document_->analysis.items()[static_cast<std::size_t>(item.offer.index)].rule.get()) !=
+                       sharedCommands_.end();
+    return rowCell(item.offer, busy_, command, shared);
 }
 
 int ItemContentsModel::rowCount(const QModelIndex& parent) const {

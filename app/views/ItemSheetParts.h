@@ -80,6 +80,8 @@ public:
 private:
     std::shared_ptr<const ScanDocument> document_;
     std::vector<ItemRow> rows_;
+    /// The rules whose command removes several rows at once: offered once above the table.
+    std::vector<const rules::Rule*> sharedCommands_;
     std::vector<std::string> paths_;
     std::int64_t notShown_ = 0;
     bool busy_ = false;

@@ -12,8 +12,10 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/model/AppModel.h"
+#include "app/model/Labels.h"
 #include "app/model/MapTools.h"
 #include "app/model/Preview.h"
 #include "app/views/Appearance.h"
@@ -23,6 +25,7 @@
 #include "app/views/ItemSheetParts.h"
 #include "app/views/PreviewPanel.h"
 #include "app/views/ViewFactories.h"
+#include "support/NumberFormat.h"
 
 namespace app {
 
@@ -112,7 +115,9 @@ void ItemSheetView::close() {
 }
 
 std::optional<ConfirmationTexts> ItemSheetView::pendingConfirmation() const {
-    return app::pendingConfirmation(confirming_, model_.scan().document().get(), model_.mapTools().sizeMode());
+    return app::pendingConfirmation(
+        confirming_, model_.scan().document().get(), model_.mapTools().sizeMode(),
+        [this](const cleanup::CleanupStep& step) { return model_.itemSheet().canRunCommand(step); });
 }
 
 void ItemSheetView::selectPathItem(const std::string& path) {
@@ -199,6 +204,64 @@ QWidget* ItemSheetView::makeHeader(const ScanDocument& document, NodeID node, QW
     return header;
 }
 
+QWidget* ItemSheetView::makeCommands(const std::vector<SheetCommand>& commands, QWidget* parent) {
+    auto* section = new QWidget(parent);
+    section->setObjectName(QStringLiteral("sheetCommands"));
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    const bool administrator = std::any_of(commands.begin(), commands.end(),
+                                           [](const SheetCommand& command) { return command.needsAdministrator; });
+    auto* heading = new QLabel(
+        administrator ? QStringLiteral("Needs an Administrator") : QStringLiteral("Removed by Its Tool's Command"),
+        section);
+    heading->setObjectName(QStringLiteral("commandsHeading"));
+    QFont bold = heading->font();
+    bold.setWeight(QFont::DemiBold);
+    heading->setFont(bold);
+    heading->setAccessibleName(heading->text());
+    column->addWidget(heading);
+    commandButtons_.clear();
+    for (const auto& command : commands) {
+        auto* row = new QWidget(section);
+        row->setObjectName(QStringLiteral("sheetCommand"));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(12);
+        auto* texts = new QVBoxLayout();
+        texts->setSpacing(2);
+        auto* title = new QLabel(qtext(command.title), row);
+        title->setObjectName(QStringLiteral("commandTitle"));
+        std::string what = "Runs \u201C" + command.command + "\u201D";
+        if (command.items > 1)
+            what += ", which removes all " + support::formatCount(command.items) + " of them in " +
+                    shownName(command.folder);
+        if (command.needsAdministrator) what += ". Asks for an administrator's password first.";
+        auto* detail = new QLabel(qtext(what), row);
+        detail->setObjectName(QStringLiteral("commandDetail"));
+        detail->setWordWrap(true);
+        setSecondary(detail);
+        texts->addWidget(title);
+        texts->addWidget(detail);
+        line->addLayout(texts, 1);
+        auto* size = new QLabel(qtext(formatBytes(command.bytes)), row);
+        size->setObjectName(QStringLiteral("commandSize"));
+        line->addWidget(size, 0, Qt::AlignVCenter);
+        auto* button = new QPushButton(QStringLiteral("Clean Up\u2026"), row);
+        button->setObjectName(QStringLiteral("commandButton"));
+        button->setIcon(itemSheetIcon("trash"));
+        button->setToolTip(QStringLiteral("Asks before anything runs"));
+        button->setAutoDefault(false);
+        button->setEnabled(!model_.itemSheet().isItemSheetBusy());
+        const NodeID target = command.node;
+        connect(button, &QPushButton::clicked, this, [this, target] { ask(target); });
+        line->addWidget(button, 0, Qt::AlignVCenter);
+        commandButtons_.push_back(button);
+        column->addWidget(row);
+    }
+    return section;
+}
+
 void ItemSheetView::rebuildItemArea() {
     const auto& document = model_.scan().document();
     const auto node = model_.itemSheet().itemSheetNode();
@@ -213,6 +276,8 @@ void ItemSheetView::rebuildItemArea() {
     }
     actions_ = nullptr;
     contents_ = nullptr;
+    commands_ = nullptr;
+    commandButtons_.clear();
     pathList_ = nullptr;
     close_ = nullptr;
     unavailable_ = nullptr;
@@ -269,6 +334,14 @@ void ItemSheetView::rebuildItemArea() {
         model_, [this](NodeID n) { ask(n); }, upper);
     actions_->show(*document, *node);
     stack->addWidget(actions_);
+    // A folder's items that one command removes together: that command once, with its true size.
+    if (isFolder) {
+        const auto commands = model_.itemSheet().itemSheetCommands(*node);
+        if (!commands.empty() && !model_.itemSheet().itemSheetRunsCommand(*node)) {
+            commands_ = makeCommands(commands, upper);
+            stack->addWidget(commands_);
+        }
+    }
     layout->addWidget(upper);
     layout->addWidget(divider(item_));
 
@@ -341,6 +414,7 @@ void ItemSheetView::refresh() {
     rebuildItemArea();
     if (actions_ && model_.scan().document() && model_.itemSheet().itemSheetNode())
         actions_->show(*model_.scan().document(), *model_.itemSheet().itemSheetNode());
+    for (QPushButton* button : commandButtons_) button->setEnabled(!model_.itemSheet().isItemSheetBusy());
     refreshFooter();
 }
 

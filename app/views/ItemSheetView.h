@@ -46,6 +46,10 @@ public:
 
     // Parts, for tests and pictures.
     ItemContentsTable* contents() const { return contents_; }
+    /// The commands offered once for the folder's items, under "Needs an Administrator" where this
+    /// user can't run them alone; none when there are none.
+    QWidget* commandsSection() const { return commands_; }
+    const std::vector<QPushButton*>& commandButtons() const { return commandButtons_; }
     ItemPathList* pathList() const { return pathList_; }
     QPushButton* doneButton() const { return done_; }
     QPushButton* putBackButton() const { return putBack_; }
@@ -60,6 +64,8 @@ private:
     void presentConfirmation();
     void dropConfirmation();
     QWidget* makeHeader(const ScanDocument& document, NodeID node, QWidget* parent);
+    /// The folder's commands, each one row with its true size and a "Clean Up…" that asks first.
+    QWidget* makeCommands(const std::vector<SheetCommand>& commands, QWidget* parent);
 
     AppModel& model_;
     VolumeLookup volumes_;
@@ -82,6 +88,8 @@ private:
     QLabel* unavailable_ = nullptr;
     ItemSheetActions* actions_ = nullptr;
     ItemContentsTable* contents_ = nullptr;
+    QWidget* commands_ = nullptr;
+    std::vector<QPushButton*> commandButtons_;
     ItemPathList* pathList_ = nullptr;
     QPushButton* close_ = nullptr;
 

@@ -20,15 +20,6 @@ namespace app {
 
 namespace {
 
-/// A title as a menu shows it: an "&" in it is a character, not the mark of a mnemonic.
-QString menuText(const QString& title) {
-    return QString(title).replace(QChar('&'), QStringLiteral("&&"));
-}
-
-QString menuText(const std::string& title) {
-    return menuText(QString::fromStdString(title));
-}
-
 void applyItem(QAction* action, const CommandState::Item& item) {
     action->setText(menuText(item.title));
     action->setEnabled(item.enabled);
@@ -111,7 +102,7 @@ MainMenus::MainMenus(QMainWindow& window, AppModel& model, WindowActions& action
         if (actions_.openSettings) actions_.openSettings();
     });
     // Ctrl+, as on other desktops (this desktop's standard key for preferences may be none).
-    settings->setShortcuts({QKeySequence(QStringLiteral("Ctrl+,")), QKeySequence(QKeySequence::Preferences)});
+    settings->setShortcuts(uniqueShortcuts({QKeySequence(QStringLiteral("Ctrl+,")), QKeySequence::Preferences}));
     settings->setShortcutContext(Qt::ApplicationShortcut);
     settings->setMenuRole(QAction::PreferencesRole);
     file->addSeparator();
@@ -119,7 +110,7 @@ MainMenus::MainMenus(QMainWindow& window, AppModel& model, WindowActions& action
         if (actions_.quit) actions_.quit();
     });
     // Ctrl+Q whatever the desktop's own binding for quitting (some have none).
-    quit->setShortcuts({QKeySequence(QStringLiteral("Ctrl+Q")), QKeySequence(QKeySequence::Quit)});
+    quit->setShortcuts(uniqueShortcuts({QKeySequence(QStringLiteral("Ctrl+Q")), QKeySequence::Quit}));
     // From every window of the application, not only the main one.
     quit->setShortcutContext(Qt::ApplicationShortcut);
     quit->setMenuRole(QAction::QuitRole);

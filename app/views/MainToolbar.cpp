@@ -245,16 +245,18 @@ void MainToolbar::rebuildToolsMenu(const PageFilter& offered) {
     for (const auto& entry : toolsEntries_) {
         const QString title = qtext(app::title(entry.page));
         titles << title;
+        // An "&" in a title is a character of the menu, not a mnemonic.
         if (entry.subpages.empty()) {
-            menu->addAction(pageAction(model_, entry.page, title, menu));
+            menu->addAction(pageAction(model_, entry.page, menuText(title), menu));
             continue;
         }
-        QMenu* submenu = menu->addMenu(symbolIcon(symbol(entry.page)), title);
+        QMenu* submenu = menu->addMenu(symbolIcon(symbol(entry.page)), menuText(title));
         if (entry.offersPage) {
-            submenu->addAction(pageAction(model_, entry.page, "All of " + title, submenu));
+            submenu->addAction(pageAction(model_, entry.page, menuText("All of " + title), submenu));
             submenu->addSeparator();
         }
-        for (auto page : entry.subpages) submenu->addAction(pageAction(model_, page, qtext(app::title(page)), submenu));
+        for (auto page : entry.subpages)
+            submenu->addAction(pageAction(model_, page, menuText(qtext(app::title(page))), submenu));
     }
     const QString last = titles.isEmpty() ? QString() : titles.takeLast();
     tools_->setToolTip("Open a tool: " + (titles.isEmpty() ? last : titles.join(", ") + " or " + last));

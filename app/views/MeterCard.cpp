@@ -151,6 +151,13 @@ QFont MeterCard::valueFont() const {
     return font;
 }
 
+QString MeterCard::shownValue() const {
+    const QString whole = qtext(card_.value);
+    const int inner = width() - 2 * padding;
+    if (card_.shortValue.empty() || QFontMetrics(valueFont()).horizontalAdvance(whole) * 0.8 <= inner) return whole;
+    return qtext(card_.shortValue);
+}
+
 QSize MeterCard::sizeHint() const {
     const int value = QFontMetrics(valueFont()).height();
     const int caption = fontMetrics().height();
@@ -234,9 +241,9 @@ void MeterCard::paintEvent(QPaintEvent*) {
     painter.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetrics(header).elidedText(qtext(card_.title), Qt::ElideRight, titleBox.width()));
 
-    // Value: shrinks to fit (the memory card's "10.7 GB of 16 GB" at the window's first size)
-    // before it would be cut.
-    const QString text = qtext(card_.value);
+    // Value: its short form where the whole one can't be read, then a smaller size before it would
+    // be cut.
+    const QString text = shownValue();
     const QFont value = shownValueFont(text);
     painter.setFont(value);
     const QRect valueBox(padding, padding + headerHeight + gap, inner, QFontMetrics(valueFont()).height());

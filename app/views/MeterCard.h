@@ -50,6 +50,9 @@ public:
     SystemMonitorModel::Meter meter() const { return meter_; }
     void show(const MonitorPresenter::Card& card, MonitorPresenter::Sparkline sparkline);
     const MonitorPresenter::Card& card() const { return card_; }
+    /// The value as the card's width lets it show: the whole value (shrunk a little at most),
+    /// else the short value, else the value elided.
+    QString shownValue() const;
     Sparkline* sparkline() const { return sparkline_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -2,7 +2,9 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QShortcut>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include "app/model/AppModel.h"
@@ -252,6 +254,21 @@ SearchField::SearchField(AppModel& model, QWidget* parent) : QLineEdit(parent), 
         selectAll();
     });
     find->setContext(Qt::WindowShortcut);
+}
+
+void SearchField::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Down && event->modifiers() == Qt::NoModifier) {
+        for (auto* results : window()->findChildren<SearchResultsView*>()) {
+            QTableView* table = results->table();
+            if (!results->isVisible() || !table->model() || table->model()->rowCount() == 0) continue;
+            table->setFocus(Qt::TabFocusReason);
+            if (!table->currentIndex().isValid()) table->setCurrentIndex(table->model()->index(0, 0));
+            table->selectRow(table->currentIndex().row());
+            event->accept();
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(event);
 }
 
 void SearchField::writeFocus(bool focused) {

@@ -120,6 +120,8 @@ public:
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    /// Down moves to the first result of the search shown in its window.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void writeFocus(bool focused);

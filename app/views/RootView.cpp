@@ -6,10 +6,12 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
@@ -374,6 +376,14 @@ void RootView::refreshAlert() {
         }
         alert_->setWindowTitle(QString::fromStdString(alert->title));
         alert_->setText(QString::fromStdString(alert->title));
+        // The desktop draws the title in its title bar, in a bolder font beside its buttons: the
+        // box's text is at least that wide, so that the title is never cut ("Could… e Scan").
+        QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+        titleFont.setBold(true);
+        titleFont.setPointSizeF(titleFont.pointSizeF() * 1.15);
+        const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(alert_->windowTitle()) + 160;
+        if (auto* text = alert_->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+            text->setMinimumWidth(titleWidth);
         alert_->setInformativeText(QString::fromStdString(alert->message));
         if (!alert_->isVisible()) alert_->open();
     } else if (alert_) {

@@ -205,13 +205,25 @@ MenuBarSettingsView::MenuBarSettingsView(AppModel& model, QWidget* parent) : QWi
     appAlerts_ = new QWidget(this);
     auto* appAlerts = new QFormLayout(appAlerts_);
     appAlerts->setContentsMargins(0, 0, 0, 0);
-    sectionHeader(appAlerts, QStringLiteral("App and Update Alerts"), appAlerts_);
+    // Only a Mac keeps a record of a waiting system update that the alert reads; elsewhere updates
+    // come from the package manager and the alert never fires, so it has no switch.
+#if defined(__APPLE__)
+    constexpr bool systemUpdateAlert = true;
+#else
+    constexpr bool systemUpdateAlert = false;
+#endif
+    sectionHeader(appAlerts, systemUpdateAlert ? QStringLiteral("App and Update Alerts") : QStringLiteral("App Alerts"),
+                  appAlerts_);
     trash_ = new QCheckBox(QStringLiteral("When an app is uninstalled"), appAlerts_);
     appAlerts->addRow(toggleWithDescription(
         trash_, QStringLiteral("Offers to review what it left behind. Nothing moves until you confirm."), appAlerts_));
     update_ = new QCheckBox(QStringLiteral("When there isn't room for a system update"), appAlerts_);
-    appAlerts->addRow(toggleWithDescription(
-        update_, QStringLiteral("Asks how big a waiting update is, once per update."), appAlerts_));
+    QWidget* updateRow = toggleWithDescription(
+        update_, QStringLiteral("Asks how big a waiting update is, once per update."), appAlerts_);
+    if (systemUpdateAlert)
+        appAlerts->addRow(updateRow);
+    else
+        updateRow->hide();
     layout->addRow(appAlerts_);
 
     hidden_ = labelRow("eye.slash",

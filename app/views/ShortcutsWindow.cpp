@@ -22,7 +22,7 @@ std::string nativeKeyText(std::string_view portable) {
     return sequence.toString(QKeySequence::NativeText).toStdString();
 }
 
-ShortcutsWindow::ShortcutsWindow(QWidget* parent, const PageFilter& offered) : QWidget(parent) {
+ShortcutsWindow::ShortcutsWindow(QWidget* parent, const PageFilter& offered, bool helpOffered) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Keyboard Shortcuts"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -35,7 +35,7 @@ ShortcutsWindow::ShortcutsWindow(QWidget* parent, const PageFilter& offered) : Q
     auto* column = new QVBoxLayout(content);
     QFont keysFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     std::vector<QLabel*> actions;
-    for (const auto& group : keyboardShortcutGroups(nativeKeyText, offered)) {
+    for (const auto& group : keyboardShortcutGroups(nativeKeyText, offered, helpOffered)) {
         auto* box = new QGroupBox(QString::fromStdString(group.title), content);
         box->setObjectName(QString::fromStdString(group.identifier()));
         auto* form = new QFormLayout(box);

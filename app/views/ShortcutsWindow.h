@@ -16,7 +16,7 @@ namespace app {
 class ShortcutsWindow final : public QWidget {
     Q_OBJECT
 public:
-    explicit ShortcutsWindow(QWidget* parent = nullptr, const PageFilter& offered = {});
+    explicit ShortcutsWindow(QWidget* parent = nullptr, const PageFilter& offered = {}, bool helpOffered = true);
 
     /// The table's own size, as far as the screen has room.
     QSize sizeHint() const override;

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QKeySequence>
 
+#include "app/views/FormKit.h"
+
 namespace app {
 
 WindowRegistry::WindowRegistry(QObject* parent) : QObject(parent) {}
@@ -27,8 +29,8 @@ QWidget* WindowRegistry::open(const std::string& id) {
             // Esc and the desktop's Close key (Ctrl+W) close a secondary window.
             auto* close = new QAction(window);
             close->setObjectName(QStringLiteral("closeWindow"));
-            close->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(QStringLiteral("Ctrl+W")),
-                                 QKeySequence(QKeySequence::Close)});
+            close->setShortcuts(uniqueShortcuts(
+                {QKeySequence(Qt::Key_Escape), QKeySequence(QStringLiteral("Ctrl+W")), QKeySequence::Close}));
             close->setShortcutContext(Qt::WindowShortcut);
             connect(close, &QAction::triggered, window, &QWidget::close);
             window->addAction(close);

@@ -98,7 +98,8 @@ CleanupRecovery::Outcome CleanupRecovery::recover(const std::string& journalFold
     std::optional<std::unordered_map<FileIdentity, TrashEntry>> index;
 
     for (const auto& record : journal.records()) {
-        if (record.interrupted.empty() && record.interruptedPutBacks.empty()) continue;
+        const bool unfinished = !record.isFinished();
+        if (record.interrupted.empty() && record.interruptedPutBacks.empty() && !unfinished) continue;
         auto reopened = journal.reopen(record.id);
         if (!reopened) {
             outcome.unresolved.insert(outcome.unresolved.end(), record.interrupted.begin(), record.interrupted.end());
@@ -108,6 +109,13 @@ CleanupRecovery::Outcome CleanupRecovery::recover(const std::string& journalFold
         }
         std::shared_ptr<JournalWriter> writer = *reopened;
         if (!writer->lock()) continue;  // a live run: its moves are its own
+
+        // A run killed midway never wrote "finished": what it did move stays in the Trash, and the
+        // scan saved before it still shows those items where nothing is now.
+        if (unfinished)
+            for (const auto& item : record.remainingTrashed())
+                if (!platform::stampAt(platform::workingFolder, item.path.c_str()))
+                    outcome.trashedByUnfinishedRuns.push_back(item);
 
         // When each move was announced: the object it names existed then.
         auto movingDates = journalDatesByPath(journal.path(record.id), JournalLine::Event::moving);

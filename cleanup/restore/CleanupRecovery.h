@@ -21,6 +21,10 @@ namespace CleanupRecovery {
 
 struct Outcome {
     std::vector<TrashedItem> recovered;
+    /// What runs that never finished (killed midway) had moved to the Trash, still there, whose
+    /// place is empty: a scan made before such a run still shows them. Found again at each launch
+    /// while their place stays empty; nothing is written for them.
+    std::vector<TrashedItem> trashedByUnfinishedRuns;
     std::vector<PendingMove> notMoved;
     std::vector<PendingMove> unresolved;
     /// Put backs that stopped around their rename: found back in place ("restored" recorded), or
@@ -30,8 +34,8 @@ struct Outcome {
     std::vector<JournalLine::PendingPutBack> unresolvedPutBacks;
 
     bool isEmpty() const {
-        return recovered.empty() && notMoved.empty() && unresolved.empty() && putBack.empty() && stillInTrash.empty() &&
-               unresolvedPutBacks.empty();
+        return recovered.empty() && trashedByUnfinishedRuns.empty() && notMoved.empty() && unresolved.empty() &&
+               putBack.empty() && stillInTrash.empty() && unresolvedPutBacks.empty();
     }
     friend bool operator==(const Outcome&, const Outcome&) = default;
 };

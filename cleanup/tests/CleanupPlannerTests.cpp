@@ -245,6 +245,15 @@ TEST(CleanupPlanner, ACommandRunsOnceForTheItemsOfItsFolderAndFreesThemAll) {
     EXPECT_EQ(alone.path, "/var/other/e.deb");
     EXPECT_EQ(alone.sizes, f.tree.sizes(NodeID(7)));
     EXPECT_EQ(alone.measurePath, std::optional<std::string>("/var/other/e.deb"));
+
+    // One package chosen alone (the item sheet's "Clean Up"): its command still empties the whole
+    // folder, and the step says so.
+    auto one = f.plan({2});
+    ASSERT_EQ(one.steps.size(), 1u);
+    EXPECT_EQ(one.steps[0].path, "/var/archives/c.deb");
+    EXPECT_EQ(one.steps[0].measurePath, std::optional<std::string>("/var/archives"));
+    EXPECT_EQ(one.steps[0].sizes,
+              f.tree.sizes(NodeID(3)) + f.tree.sizes(NodeID(4)) + f.tree.sizes(NodeID(5)) + f.tree.sizes(NodeID(6)));
 }
 
 TEST(CleanupPlanner, ItemIndexesAreASetAndOutOfRangeIsIgnored) {

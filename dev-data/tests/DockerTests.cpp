@@ -129,11 +129,17 @@ TEST(DockerPlace, OfContextsOnEachHost) {
         std::optional<std::string> context;
         Host host;
         DockerPlace place;
+        std::string dataHome = {};
     };
     const DockerPlace desktop{"developer.docker.disk-image",
                               home + "/Library/Containers/com.docker.docker/Data/vms/0/data/Docker.raw",
                               home + "/Library/Containers/com.docker.docker/Data/vms/0/data/Docker.raw"};
     const DockerPlace engine{"developer.docker.engine-data", "/var/lib/docker", "/var/lib/docker"};
+    const std::string linuxImage = home + "/.docker/desktop/vms/0/data/Docker.raw";
+    const DockerPlace linuxDesktop{"developer.docker.disk-image", linuxImage, linuxImage};
+    const DockerPlace rootless{"developer.docker.rootless-data", home + "/.local/share/docker",
+                               home + "/.local/share/docker"};
+    const DockerPlace rootlessElsewhere{"developer.docker.rootless-data", "/data/bob/docker", "/data/bob/docker"};
     const std::string orb = home + "/Library/Group Containers/HUAQ24HBR6.dev.orbstack/data";
     const DockerPlace orbstack{"developer.orbstack.data", orb, orb};
     const DockerPlace colima{"developer.colima.virtual-machines", home + "/.colima/_lima", std::nullopt};
@@ -147,11 +153,16 @@ TEST(DockerPlace, OfContextsOnEachHost) {
         {"default", Host::mac, desktop},
         {std::nullopt, Host::mac, desktop},
         {"default", Host::linuxSystem, engine},
-        {"rootless", Host::linuxSystem, engine},
         {std::nullopt, Host::linuxSystem, engine},
+        {"Rootless", Host::linuxSystem, engine},
+        {"desktop-linux", Host::linuxSystem, linuxDesktop},
+        {"desktop-linux", Host::mac, desktop},
+        {"rootless", Host::linuxSystem, rootless},
+        {"rootless", Host::linuxSystem, rootlessElsewhere, "/data/bob"},
+        {"rootless", Host::mac, desktop},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(DockerPlace::of(c.context, home, c.host), c.place)
+        EXPECT_EQ(DockerPlace::of(c.context, home, c.host, c.dataHome), c.place)
             << c.context.value_or("none") << (c.host == Host::mac ? " on a Mac" : " on Linux");
     // The default is the host the program was built for.
     EXPECT_EQ(DockerPlace::of(std::nullopt, home), DockerPlace::thisHost == Host::mac ? desktop : engine);
@@ -185,6 +196,13 @@ TEST(DockerPrune, ActionsAndNames) {
     EXPECT_EQ(engine->ruleID, "developer.docker.engine-data");
     EXPECT_EQ(engine->path, "/var/lib/docker");
     EXPECT_EQ(engine->measurePath, "/var/lib/docker");
+    usage.context = "rootless";
+    auto rootless =
+        DockerPrunes::action(DockerPrune::unusedImages, usage, "/h", "t", DockerPlace::Host::linuxSystem, "/d");
+    ASSERT_TRUE(rootless);
+    EXPECT_EQ(rootless->ruleID, "developer.docker.rootless-data");
+    EXPECT_EQ(rootless->path, "/d/docker");
+    EXPECT_EQ(rootless->measurePath, "/d/docker");
     usage.context = "colima";
     auto cache = DockerPrunes::action(DockerPrune::buildCache, usage, "/h", "Docker build cache");
     ASSERT_TRUE(cache);

@@ -182,6 +182,55 @@ TEST(OllamaModel, RemoveAction) {
     }
 }
 
+TEST(OllamaInventory, TheFolderTheServerServes) {
+    EXPECT_EQ(OllamaInventory::listedNames("NAME                ID              SIZE      MODIFIED\n"
+                                           "tiny:latest         365c0bd3c000    4.7 GB    2 weeks ago\n"
+                                           "\n"
+                                           "hf.co/a/b:Q4_K_M    0123456789ab    2.0 GB    3 days ago\r\n"),
+              (std::vector<std::string>{"tiny:latest", "hf.co/a/b:Q4_K_M"}));
+    EXPECT_EQ(OllamaInventory::listedNames(""), std::vector<std::string>{});
+
+    const auto models = [](std::initializer_list<const char*> names) {
+        std::vector<OllamaModel> list;
+        for (const char* name : names) {
+            OllamaModel model;
+            model.name = name;
+            list.push_back(model);
+        }
+        return list;
+    };
+    using Listed = std::optional<std::vector<std::string>>;
+    struct Case {
+        const char* what;
+        std::vector<OllamaModel> user, service;
+        Listed listed;
+        std::optional<OllamaStore> served;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"neither holds models", {}, {}, Listed{{"a:1"}}, std::nullopt, false},
+        {"only the user's", models({"a:1"}), {}, Listed{}, OllamaStore::user, false},
+        {"only the service's", {}, models({"a:1"}), Listed{}, OllamaStore::service, false},
+        {"the server lists the service's", models({"a:1"}), models({"b:1", "c:1"}), Listed{{"b:1", "c:1"}},
+         OllamaStore::service, true},
+        {"the server lists the user's", models({"a:1"}), models({"b:1"}), Listed{{"a:1"}}, OllamaStore::user, true},
+        {"the same names in both", models({"a:1"}), models({"a:1"}), Listed{{"a:1"}}, std::nullopt, true},
+        {"neither's names", models({"a:1"}), models({"b:1"}), Listed{{"c:1"}}, std::nullopt, true},
+        {"the list failed", models({"a:1"}), models({"b:1"}), std::nullopt, std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        bool asked = false;
+        EXPECT_EQ(OllamaInventory::servedStore(c.user, c.service,
+                                               [&] {
+                                                   asked = true;
+                                                   return c.listed;
+                                               }),
+                  c.served)
+            << c.what;
+        EXPECT_EQ(asked, c.asks) << c.what;
+    }
+}
+
 /// A listening socket on 127.0.0.1 with an ephemeral port; closed at the end.
 struct Listener {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

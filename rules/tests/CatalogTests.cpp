@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 
@@ -333,15 +334,26 @@ TEST(CatalogData, LoadsWithEveryNamedRuleAndGroup) {
     EXPECT_EQ(snapshotRules, 1);
 }
 
+/// Whether two rules are told apart on disk by siblings each needs of its own ("target" beside
+/// "Cargo.toml", "target" beside "pom.xml"): an example of one has the other's siblings absent.
+bool toldApartBySiblings(const Rule& a, const Rule& b) {
+    if (a.match.siblings.empty() || b.match.siblings.empty()) return false;
+    for (const auto& name : b.match.siblings)
+        if (std::find(a.match.siblings.begin(), a.match.siblings.end(), name) != a.match.siblings.end()) return false;
+    return true;
+}
+
 /// Walks a catalog-form example through the matcher's patterns (options not tested: examples do
-/// not exist on disk). Gives the rule resolved at the last component, and whether it was won
-/// against an equally specific pattern of another rule.
+/// not exist on disk, except that an example of `exampleRule` has that rule's siblings and no
+/// other's). Gives the rule resolved at the last component, and whether it was won against an
+/// equally specific pattern of another rule.
 struct ExampleWalk {
     std::optional<std::int64_t> lastRule;
     bool tie = false;
 };
 
-ExampleWalk walkExample(const RuleMatcher& matcher, const std::string& path, std::optional<std::int64_t> onlyRule) {
+ExampleWalk walkExample(const RuleMatcher& matcher, const std::string& path, std::optional<std::int64_t> onlyRule,
+                        const Rule* exampleRule = nullptr) {
     std::vector<MatchState> states;
     for (const auto& state : matcher.initialStates()) {
         if (!onlyRule || matcher.patterns()[static_cast<std::size_t>(state.pattern)].rule == *onlyRule)
@@ -360,6 +372,7 @@ ExampleWalk walkExample(const RuleMatcher& matcher, const std::string& path, std
             // A component before the last is a folder, so a rule for files cannot win there.
             auto check = [&](const CompiledPattern& pattern) {
                 const Rule& rule = matcher.catalog().rules()[static_cast<std::size_t>(pattern.rule)];
+                if (last && exampleRule && toldApartBySiblings(*exampleRule, rule)) return false;
                 return last || rule.match.kind != RuleMatchOptions::Kind::file;
             };
             auto rule = matcher.resolve(next, completed, check);
@@ -373,7 +386,9 @@ ExampleWalk walkExample(const RuleMatcher& matcher, const std::string& path, std
                     }
                     for (auto p : completed) {
                         const auto& pattern = matcher.patterns()[static_cast<std::size_t>(p)];
-                        if (!pattern.isExclude && pattern.rule != *rule && pattern.specificity == best) walk.tie = true;
+                        if (!pattern.isExclude && pattern.rule != *rule && pattern.specificity == best &&
+                            check(pattern))
+                            walk.tie = true;
                     }
                 }
             }
@@ -406,7 +421,7 @@ TEST(CatalogData, EveryExampleResolvesToItsRuleWithoutATie) {
     for (std::size_t r = 0; r < rules.size(); ++r) {
         if (!rules[r].examples) continue;
         for (const auto& example : rules[r].examples->match) {
-            auto walk = walkExample(matcher, example, std::nullopt);
+            auto walk = walkExample(matcher, example, std::nullopt, &rules[r]);
             ASSERT_TRUE(walk.lastRule) << rules[r].id << ": " << example;
             EXPECT_EQ(rules[static_cast<std::size_t>(*walk.lastRule)].id, rules[r].id) << example;
             EXPECT_FALSE(walk.tie) << rules[r].id << ": " << example;

@@ -233,5 +233,44 @@ TEST(CleanupEndToEnd, KilledRunIsSettledAndPutBack) {
     EXPECT_TRUE(fs::exists(rig.home + "/.npm/_cacache/b"));
 }
 
+// ---- a run killed after one move was recorded as done ----
+
+TEST(CleanupEndToEnd, WhatAKilledRunMovedLeavesTheMapWithoutARescan) {
+    FlowRig rig;
+    HomeVariables variables(rig.home);
+    makeHomeWithTool(rig);
+    auto before = rig.scanHome(1);
+    SnapshotStore store{rig.folder.path() + "/Support/Scans"};
+    ASSERT_TRUE(store.save(before->scan));
+    const auto safeBefore = before->analysis.tiers().preselected.value(node_model::SizeMode::allocated);
+
+    // Killed after its second move: the first is recorded as done, the second is under way.
+    ::setenv(testing::killAfterMovesVariable, "2", 1);
+    const int status = testing::runKilledChild(rig.home, "CleanupEndToEndChild.RunUntilKilled");
+    ::unsetenv(testing::killAfterMovesVariable);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ASSERT_FALSE(fs::exists(rig.home + "/.cache/pip"));
+    ASSERT_FALSE(fs::exists(rig.home + "/.npm/_cacache"));
+
+    // The next launch: the interrupted runs settle, then the saved scan comes back as the document.
+    auto model = rig.model();
+    bool settledDone = false;
+    model->cleanup().settleInterruptedCleanups([&] { settledDone = true; });
+    ASSERT_TRUE(rig.runUntil([&] { return settledDone; }));
+    model->scan().setDocument(before);
+    bool relocated = false;
+    model->cleanup().relocateRecoveredMoves([&] { relocated = true; });
+    ASSERT_TRUE(rig.runUntil([&] { return relocated; }));
+    const auto& document = *model->scan().document();
+    EXPECT_FALSE(document.scan.tree.nodeAtPath(rig.home + "/.cache/pip").has_value());
+    EXPECT_FALSE(document.scan.tree.nodeAtPath(rig.home + "/.npm/_cacache").has_value());
+    // Nor are they counted as safe to remove any more.
+    EXPECT_LT(document.analysis.tiers().preselected.value(node_model::SizeMode::allocated), safeBefore);
+    for (const auto& item : document.analysis.items())
+        EXPECT_TRUE(item.path.find("/.cache/pip") == std::string::npos &&
+                    item.path.find("/.npm/_cacache") == std::string::npos)
+            << item.path;
+}
+
 }  // namespace
 }  // namespace app

@@ -6,6 +6,7 @@
 #include "app/model/CleanupResultPresenter.h"
 #include "app/model/CleanupWording.h"
 #include "app/model/EmptyTrashTexts.h"
+#include "app/model/HistoryCalendar.h"
 #include "app/model/Labels.h"
 #include "app/model/ReviewSheetPresenter.h"
 #include "app/model/tests/CleanupViewsFixtures.h"
@@ -663,7 +664,9 @@ TEST(CleanupHistoryPresenter, RowSummaryAndHeadingByKind) {
         std::string summary;
         std::string title;
     };
-    const std::string date = "6/19/26, 12:00\u202FPM";
+    // The style of What Changed's dates ("Jun 19, 2026, 12:00 PM" in English).
+    const std::string date = HistoryCalendar::current().dateAndTime(*cleanupRun.record.startedAt);
+    EXPECT_NE(date.find("2026"), std::string::npos);
     const std::vector<Case> cases = {
         {&cleanupRun, date, "2 items, " + formatBytes(1200) + " \u00B7 2 commands", "Cleanup, " + date},
         {&plain, date, "1 item, " + formatBytes(1), "Cleanup, " + date},

@@ -205,6 +205,10 @@ TEST(KeyboardShortcuts, TheTable) {
     EXPECT_EQ(groups[4].shortcuts,
               (std::vector<KeyboardShortcut>{{"[F1]", "Help on the website"}, {"[Ctrl+/]", "These shortcuts"}}));
     EXPECT_EQ(groups[4].identifier(), "[F1][Ctrl+/]");
+    // Without help (no site named by the build) F1 is not listed: it would do nothing.
+    const auto withoutHelp =
+        keyboardShortcutGroups([](std::string_view portable) { return "[" + std::string(portable) + "]"; }, {}, false);
+    EXPECT_EQ(withoutHelp[4].shortcuts, (std::vector<KeyboardShortcut>{{"[Ctrl+/]", "These shortcuts"}}));
 
     // The same action in two groups, told apart by keys; every group by its concatenated keys.
     EXPECT_EQ(groups[0].shortcuts[5].action, groups[2].shortcuts[2].action);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QMimeDatabase>
+#include <QMimeType>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -234,6 +236,40 @@ TEST(ExplainRequests, OwningAppOfLibraryPaths) {
     ASSERT_TRUE(gone);
     EXPECT_FALSE(gone->name);
     EXPECT_FALSE(gone->isInstalled);
+}
+
+TEST(ExplainRequests, AFlatpakAppsDataFolderNamesItsApp) {
+    ExplainRig rig;
+    auto installed = owningApp(*rig.model, "~/.var/app/org.example.Editor/cache/thumbnails");
+    ASSERT_TRUE(installed);
+    EXPECT_EQ(installed->bundleID, "org.example.Editor");
+    EXPECT_EQ(installed->name, "Editor");
+    EXPECT_TRUE(installed->isInstalled);
+    auto gone = owningApp(*rig.model, "~/.var/app/org.example.Gone");
+    ASSERT_TRUE(gone);
+    EXPECT_FALSE(gone->isInstalled);
+    EXPECT_FALSE(owningApp(*rig.model, "~/.var/data/org.example.Editor"));
+}
+
+/// The facts the model is asked about carry the kind of a file, as the desktop's type database
+/// describes its extension, and none for a folder.
+TEST(ExplainRequests, TheFactsCarryTheKindOfAFile) {
+    ExplainRig rig;
+    rig.fake->drafts = {draft("A report.", true)};
+    explain(*rig.model, testing::nodeAt(*rig.model, "Documents/report.pdf"));
+    rig.finish();
+    ASSERT_EQ(rig.fake->asked.size(), 1u);
+    const QMimeType pdf = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.pdf"), QMimeDatabase::MatchExtension);
+    ASSERT_FALSE(pdf.isDefault()) << "the type database knows PDF files";
+    EXPECT_EQ(rig.fake->asked[0].fileKind, pdf.comment().toStdString());
+    EXPECT_FALSE(rig.fake->asked[0].isFolder);
+
+    rig.fake->drafts = {draft("Downloads of Python packages.", true)};
+    explain(*rig.model, testing::nodeAt(*rig.model, ".cache/pip"));
+    rig.finish();
+    ASSERT_EQ(rig.fake->asked.size(), 2u);
+    EXPECT_TRUE(rig.fake->asked[1].isFolder);
+    EXPECT_FALSE(rig.fake->asked[1].fileKind);
 }
 
 TEST(ExplainRequests, RestoresTheCacheUnlessARequestStarted) {

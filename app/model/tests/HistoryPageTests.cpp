@@ -256,19 +256,26 @@ TEST(HistoryPageOperations, ChoosingADayRangeAndModeRebuildWhatTheySay) {
     page.selectDay(std::nullopt, nyDate(0), calendar);
     EXPECT_EQ(page.comparison->earlier().date, nyDate(-8));
 
-    // A range change without a chosen day leaves days and rows until the next load.
-    const auto days = page.days.size();
-    const auto rows = page.rows;
+    // A range change clears what the old range showed at once: its days, comparison and rows
+    // are not shown again while the next load runs.
+    ASSERT_FALSE(page.rows.empty());
+    page.isLoaded = true;
     page.setRange(Range::month);
-    EXPECT_EQ(page.days.size(), days);
-    EXPECT_EQ(page.rows, rows);
-    // With a chosen day it clears the day and the selection.
+    EXPECT_FALSE(page.isLoaded) << "the page waits for the next load";
+    EXPECT_TRUE(page.days.empty());
+    EXPECT_FALSE(page.comparison);
+    EXPECT_TRUE(page.rows.empty());
+    EXPECT_TRUE(page.folderRows.empty());
+    // With a chosen day it clears the day, its rows and the selection.
     page.setRange(Range::week);
+    page.rebuild(nyDate(0), calendar);
     page.selectDay(nyDate(-2, 0), nyDate(0), calendar);
+    ASSERT_FALSE(page.rows.empty());
     page.selection = ChangeRowKey{ChangeRowKey::Kind::rule, "c1"};
     page.setRange(Range::sinceLastScan);
     EXPECT_FALSE(page.selectedDay);
     EXPECT_FALSE(page.selection);
+    EXPECT_TRUE(page.rows.empty());
 }
 
 TEST(HistoryPageRows, NotComparedCountsPlacesMeasuredTwiceWithDifferentUnreadableFolders) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -109,10 +110,17 @@ void expectPageDefaults(const HubPage& page) {
 
 constexpr const char* dockerSummary =
     "Docker's images, containers and build cache, and the virtual machines on this computer.";
+constexpr std::string_view notRunning =
+    "Docker isn't running, so its images and containers aren't listed. Start Docker (its service, or Docker "
+    "Desktop), then Refresh.";
+constexpr std::string_view noPermission =
+    "Your account may not use Docker, so its images and containers aren't listed. An administrator can add you to "
+    "the \u201Cdocker\u201D group; sign out and in again, then Refresh.";
 
-/// A home with the engine's data folder and Desktop's disk image under stand-in paths, two
-/// virtual machines and an empty box folder.
-Home dockerHome(bool engine, bool diskImage) {
+/// A home with the engine's data folder, Desktop's disk image and a rootless engine's folder under
+/// stand-in paths, two virtual machines and an empty box folder. An unreadable engine folder is
+/// what a scan that may not enter it holds: the folder alone, flagged.
+Home dockerHome(bool engine, bool diskImage, bool rootless = false, bool unreadableEngine = false) {
     auto engineRule = rule(std::string(dev_data::RuleIDs::dockerEngineData), "containers-vms", {"~/engine"},
                            "Docker engine data", Safety::review, Method::command);
     engineRule.removal.argv = std::vector<std::string>{"docker", "system", "prune", "--all", "--force"};
@@ -120,11 +128,19 @@ Home dockerHome(bool engine, bool diskImage) {
     std::vector<Entry> entries = {file("vms/Ubuntu.utm/disk", 4'000'000, 10), file(".colima/_lima/disk", 2'000'000, 10),
                                   dir(".vagrant.d/boxes")};
     if (engine) entries.push_back(file("engine/overlay2/layer", 8'000'000, 10));
+    if (unreadableEngine) {
+        Entry folder = dir("engine", 4096, 10);
+        folder.flags = node_model::NodeFlags::unreadable;
+        entries.push_back(folder);
+    }
     if (diskImage) entries.push_back(file("Docker.raw", 6'000'000, 10));
+    if (rootless) entries.push_back(file(".local/share/docker/overlay2/layer", 5'000'000, 10));
     return Home("/home/bob",
                 {engineRule,
                  rule(std::string(dev_data::RuleIDs::dockerDiskImage), "containers-vms", {"~/Docker.raw"},
                       "Docker Desktop disk image", Safety::review),
+                 rule(std::string(dev_data::RuleIDs::dockerRootlessData), "containers-vms", {"~/.local/share/docker"},
+                      "Docker rootless engine data", Safety::review),
                  rule("developer.utm.virtual-machines", "containers-vms", {"~/vms/*.utm"}, "UTM virtual machines"),
                  rule(std::string(dev_data::RuleIDs::colimaVirtualMachines), "containers-vms", {"~/.colima"},
                       "Colima virtual machines"),
@@ -147,19 +163,20 @@ TEST(DockerPage, EveryStateOfDockersAnswer) {
     const Home home = dockerHome(true, false);
     const auto builder = home.builder();
     const std::string engineSummary = std::string(dockerSummary) +
-                                      " Docker keeps everything in /var/lib/docker, which takes " +
-                                      formatBytes(8'000'000) + ".";
+                                      " Docker keeps everything in ~/engine, which takes " + formatBytes(8'000'000) +
+                                      ".";
     const std::vector<std::string> allMachines = {item(home.index("engine")), item(home.index("vms/Ubuntu.utm")),
                                                   item(home.index(".colima"))};
     const std::vector<std::string> otherMachines = {item(home.index("vms/Ubuntu.utm")), item(home.index(".colima"))};
     const dev_data::DockerUsage empty{};
-    const HubNotice failed{
-        "docker", "Docker isn't running, so its images and containers aren't listed. Open Docker, then Refresh.",
-        HubNotice::OpenApp{"com.docker.docker", "Open Docker"}, "info.circle"};
+    const HubNotice failed{"docker", std::string(notRunning), HubNotice::OpenApp{"docker-desktop", "Open Docker"},
+                           "info.circle", true};
+    const HubNotice denied{"docker-permission", std::string(noPermission), {}, "lock", true};
     const HubNotice timedOut{"docker",
                              "Docker didn't answer in time, so its images and containers aren't listed. Try Refresh.",
                              {},
-                             "info.circle"};
+                             "info.circle",
+                             true};
     const HubNotice loading{"docker-loading", "Asking Docker what it stores\u2026", {}, "info.circle"};
     struct Case {
         const char* name;
@@ -185,8 +202,21 @@ TEST(DockerPage, EveryStateOfDockersAnswer) {
          allMachines,
          dockerSummary},
         {"not running",
-         docker(std::nullopt, false, Failure::failed(1, "Cannot connect to the Docker daemon")),
+         docker(std::nullopt, false,
+                Failure::failed(1,
+                                "Cannot connect to the Docker daemon at unix:///var/run/docker.sock. Is the "
+                                "docker daemon running?")),
          {failed},
+         {"group:machines"},
+         allMachines,
+         dockerSummary},
+        {"no permission on the socket",
+         docker(std::nullopt, false,
+                Failure::failed(1,
+                                "permission denied while trying to connect to the Docker daemon socket at "
+                                "unix:///var/run/docker.sock: Get \"http://%2Fvar%2Frun%2Fdocker.sock/v1.24/"
+                                "system/df\": dial unix /var/run/docker.sock: connect: Permission Denied")),
+         {denied},
          {"group:machines"},
          allMachines,
          dockerSummary},
@@ -224,46 +254,67 @@ TEST(DockerPage, EveryStateOfDockersAnswer) {
     EXPECT_FALSE(group.safety);
 }
 
-TEST(DockerPage, TheEngineFolderOrTheDiskImageIsNamedOnceDockerAnswered) {
-    const std::string engine =
-        " Docker keeps everything in /var/lib/docker, which takes " + formatBytes(8'000'000) + ".";
+TEST(DockerPage, TheCurrentContextsPlaceIsNamedOnceDockerAnswered) {
+    const std::string engine = " Docker keeps everything in ~/engine, which takes " + formatBytes(8'000'000) + ".";
     const std::string image =
         " Docker Desktop keeps everything in one disk image, which takes " + formatBytes(6'000'000) + ".";
+    const std::string rootless =
+        " Docker keeps everything in ~/.local/share/docker, which takes " + formatBytes(5'000'000) + ".";
     struct Case {
         const char* name;
-        bool engine;
-        bool diskImage;
+        std::optional<std::string> context;
+        bool engine, diskImage, rootless;
         std::string summaryEnd;
+        std::string_view leaves;  ///< the rule of the place that leaves the machines group
     };
+    using dev_data::RuleIDs::dockerDiskImage, dev_data::RuleIDs::dockerEngineData,
+        dev_data::RuleIDs::dockerRootlessData;
     const Case cases[] = {
-        {"the engine's folder (Linux)", true, false, engine},
-        {"Desktop's disk image (a Mac)", false, true, image},
-        {"both: the engine's folder", true, true, engine},
-        {"neither", false, false, ""},
+        {"the engine's folder", std::nullopt, true, false, false, engine, dockerEngineData},
+        {"the default context among all three", "default", true, true, true, engine, dockerEngineData},
+        {"Docker Desktop for Linux", "desktop-linux", true, true, true, image, dockerDiskImage},
+        {"a rootless engine", "rootless", true, true, true, rootless, dockerRootlessData},
+        {"a rootless engine whose folder the scan missed", "rootless", true, false, false, "", dockerRootlessData},
+        {"none scanned", std::nullopt, false, false, false, "", dockerEngineData},
     };
     for (const auto& c : cases) {
-        const Home home = dockerHome(c.engine, c.diskImage);
+        const Home home = dockerHome(c.engine, c.diskImage, c.rootless);
         const auto builder = home.builder();
-        const auto answered = builder.dockerPage(live(docker(dev_data::DockerUsage{})));
+        const auto answered = builder.dockerPage(live(docker(dev_data::DockerUsage{{}, c.context})));
         EXPECT_EQ(answered.summary, dockerSummary + c.summaryEnd) << c.name;
-        // Answered: neither place is listed among the machines; unanswered: both are.
+        // Answered: the context's place leaves the machines; the other stores stay listed.
         std::vector<std::string> rules;
         for (const auto& row : *find(answered.rows, "group:machines")->children) rules.push_back(*row.ruleID);
-        EXPECT_EQ(rules,
-                  (std::vector<std::string>{"developer.utm.virtual-machines", "developer.colima.virtual-machines"}))
+        EXPECT_EQ(std::count(rules.begin(), rules.end(), std::string(c.leaves)), 0) << c.name;
+        EXPECT_EQ(rules.size(), 2u + (c.engine ? 1 : 0) + (c.diskImage ? 1 : 0) + (c.rootless ? 1 : 0) -
+                                    (c.summaryEnd.empty() ? 0 : 1))
             << c.name;
 
         const auto unanswered = builder.dockerPage(HubLive{});
         EXPECT_EQ(unanswered.summary, dockerSummary) << c.name;
-        const auto machines = childIDs(unanswered.rows, "group:machines");
-        const bool listsEngine =
-            std::find(machines.begin(), machines.end(), c.engine ? item(home.index("engine")) : "-") != machines.end();
-        const bool listsImage = std::find(machines.begin(), machines.end(),
-                                          c.diskImage ? item(home.index("Docker.raw")) : "-") != machines.end();
-        EXPECT_EQ(listsEngine, c.engine) << c.name;
-        EXPECT_EQ(listsImage, c.diskImage) << c.name;
-        EXPECT_EQ(machines.size(), 2u + (c.engine ? 1 : 0) + (c.diskImage ? 1 : 0)) << c.name << ": the box of 0 bytes";
+        EXPECT_EQ(childIDs(unanswered.rows, "group:machines").size(),
+                  2u + (c.engine ? 1 : 0) + (c.diskImage ? 1 : 0) + (c.rootless ? 1 : 0))
+            << c.name << ": the box of 0 bytes";
     }
+}
+
+TEST(DockerPage, AFolderTheScanCouldNotReadIsSaidToBeUnreadable) {
+    const Home home = dockerHome(false, false, false, /*unreadableEngine=*/true);
+    const auto builder = home.builder();
+    const auto answered = builder.dockerPage(live(docker(dev_data::DockerUsage{})));
+    EXPECT_EQ(answered.summary, std::string(dockerSummary) +
+                                    " Docker keeps everything in ~/engine, which this scan "
+                                    "couldn't read.");
+    EXPECT_EQ(answered.summary.find(formatBytes(4096)), std::string::npos);
+    // Unanswered, its row says so under its name.
+    const auto unanswered = builder.dockerPage(HubLive{});
+    const HubRow* engine = find(unanswered.rows, item(home.index("engine")));
+    ASSERT_TRUE(engine);
+    EXPECT_EQ(engine->note, std::string(HubBuilder::unreadableNote));
+    EXPECT_TRUE(engine->unreadable);
+    const HubRow* utm = find(unanswered.rows, item(home.index("vms/Ubuntu.utm")));
+    ASSERT_TRUE(utm);
+    EXPECT_FALSE(utm->unreadable);
 }
 
 TEST(DockerPage, MachineRowsAreNamedByPattern) {
@@ -390,8 +441,8 @@ TEST(DockerPage, ARealClientWithoutAnEngineGivesTheNotRunningNotice) {
     const Home home = dockerHome(false, false);
     const auto page = home.builder().dockerPage(live(docker(std::nullopt, false, usage.error())));
     ASSERT_EQ(page.notices.size(), 1u);
-    EXPECT_EQ(page.notices[0].text,
-              "Docker isn't running, so its images and containers aren't listed. Open Docker, then Refresh.");
+    EXPECT_EQ(page.notices[0].text, notRunning);
+    EXPECT_TRUE(page.notices[0].offersRefresh);
 }
 
 // ---- projects ----
@@ -828,6 +879,36 @@ TEST(CachesPage, SizeModesAndNothingToList) {
     EXPECT_TRUE(none.builder().cachesPage().rows.empty());
 }
 
+TEST(CachesPage, AVeryLargePageBuiltOnThreadsMatchesTheOneMadeGroupByGroup) {
+    // 30,000 items, most in one group, so that the rows are made in slices of several groups.
+    std::vector<Entry> entries;
+    for (int i = 0; i < 27'000; ++i)
+        entries.push_back(file(".cache/pip/f" + std::to_string(i), 1 + std::uint64_t(i * 7919 % 5000), 1));
+    for (int i = 0; i < 3'000; ++i)
+        entries.push_back(file(".cache/yarn/f" + std::to_string(i), 1 + std::uint64_t(i * 31 % 700), 1));
+    auto yarn = rule("developer.yarn.cache", "package-caches", {"~/.cache/yarn/*"}, "Yarn cache", Safety::safe,
+                     Method::command);
+    yarn.removal.argv = std::vector<std::string>{"yarn", "cache", "clean"};
+    const Home home("/home/bob",
+                    {rule("developer.pip.cache", "toolchains", {"~/.cache/pip/*"}, "pip cache"), std::move(yarn)},
+                    entries);
+    const auto builder = home.builder();
+    ASSERT_GE(home.document->analysis.items().size(), HubBuilder::parallelCachesPageItems);
+    const auto page = builder.cachesPage();
+    ASSERT_EQ(ids(page.rows), (std::vector<std::string>{"group:toolchains", "group:package-caches"}));
+    for (const auto& row : page.rows) {
+        std::vector<std::int64_t> indices;
+        for (const auto& child : *row.children) indices.push_back(std::stoll(child.id.substr(5)));
+        ASSERT_EQ(indices.size(), row.id == "group:toolchains" ? 27'000u : 3'000u);
+        const HubRow one = builder.groupRow(row.id.substr(6), indices,
+                                            [&](std::int64_t index) { return builder.cacheItemDetail(index); });
+        EXPECT_TRUE(one == row) << row.id;
+        // Largest first.
+        EXPECT_TRUE(std::is_sorted(row.children->begin(), row.children->end(),
+                                   [](const HubRow& a, const HubRow& b) { return a.bytes > b.bytes; }));
+    }
+}
+
 // ---- AI models ----
 
 Home modelsHome(Method lmStudioRemoval = Method::trash) {
@@ -865,13 +946,19 @@ dev_data::OllamaModel ollamaModel(std::string name, std::uint64_t bytes, std::ui
     return model;
 }
 
+/// Ollama's models in the user's folder; a running server serves that folder.
 HubLive ollamaLive(std::optional<std::vector<dev_data::OllamaModel>> models, bool running, bool loading = false) {
     HubLive l;
     l.ollama = std::move(models);
     l.ollamaRunning = running;
+    if (running) l.ollamaServed = dev_data::OllamaStore::user;
     l.isLoadingOllama = loading;
     return l;
 }
+
+constexpr std::string_view ollamaStopped =
+    "Ollama removes its own models, and it isn't running. Start Ollama (its service, or \u201Collama serve\u201D), "
+    "then Refresh.";
 
 TEST(ModelsPage, OllamaInEveryStateOfItsServer) {
     const Home home = modelsHome();
@@ -879,9 +966,8 @@ TEST(ModelsPage, OllamaInEveryStateOfItsServer) {
     const std::vector<dev_data::OllamaModel> models = {ollamaModel("llama3:8b", 4'000, 3'000, "8B", "Q4_0"),
                                                        ollamaModel("shared:latest", 1'000, 0),
                                                        ollamaModel("bad name;rm", 500, 500)};
-    const HubNotice stopped{"ollama",
-                            "Ollama removes its own models, and it isn't running. Open Ollama to remove models here.",
-                            HubNotice::OpenApp{"com.electron.ollama", "Open Ollama"}, "info.circle"};
+    const HubNotice stopped{"ollama", std::string(ollamaStopped), HubNotice::OpenApp{"ollama", "Open Ollama"},
+                            "info.circle", true};
     struct Case {
         const char* name;
         HubLive live;
@@ -914,6 +1000,59 @@ TEST(ModelsPage, OllamaInEveryStateOfItsServer) {
         }
         EXPECT_FALSE(find(page.rows, "ollama:bad name;rm")->removal) << "a name unsafe for the tool";
         expectPageDefaults(page);
+    }
+}
+
+/// The system service's folder beside the user's: each its own group, and only the folder the
+/// server serves has removals, whose commands act on that folder.
+TEST(ModelsPage, TheServicesModelsBesideTheUsers) {
+    const Home home = modelsHome();
+    const auto builder = home.builder();
+    const std::string serviceFolder = "/usr/share/ollama/.ollama/models";
+    using Store = dev_data::OllamaStore;
+    struct Case {
+        const char* name;
+        bool running;
+        std::optional<Store> served;
+        bool userRemovals, serviceRemovals;
+        std::vector<std::string> notices;
+    };
+    const Case cases[] = {
+        {"the server serves the service's folder", true, Store::service, false, true, {}},
+        {"the server serves the user's folder", true, Store::user, true, false, {}},
+        {"which one can't be told", true, std::nullopt, false, false, {"ollama-folders"}},
+        {"stopped", false, std::nullopt, false, false, {"ollama"}},
+    };
+    for (const auto& c : cases) {
+        HubLive live;
+        live.ollama = std::vector<dev_data::OllamaModel>{ollamaModel("mine:latest", 2'000, 2'000)};
+        live.ollamaService = {ollamaModel("llama3:8b", 4'000, 4'000), ollamaModel("mine:latest", 1'000, 1'000)};
+        live.ollamaRunning = c.running;
+        live.ollamaServed = c.served;
+        const auto page = builder.aiModelsPage(live);
+        EXPECT_EQ(ids(page.rows), (std::vector<std::string>{"group:ollama", "group:ollama-service", "group:lm-studio",
+                                                            "group:hugging-face", "group:models-other"}))
+            << c.name;
+        const HubRow* service = find(page.rows, "group:ollama-service");
+        EXPECT_EQ(service->title, "Ollama Service");
+        EXPECT_EQ(childIDs(page.rows, "group:ollama-service"),
+                  (std::vector<std::string>{"ollama:service:llama3:8b", "ollama:service:mine:latest"}));
+        ASSERT_TRUE(service->note);
+        EXPECT_NE(service->note->find(serviceFolder), std::string::npos);
+        EXPECT_EQ(find(page.rows, "ollama:mine:latest")->removal.has_value(), c.userRemovals) << c.name;
+        const HubRow* llama = find(page.rows, "ollama:service:llama3:8b");
+        EXPECT_EQ(llama->removal.has_value(), c.serviceRemovals) << c.name;
+        if (llama->removal) {
+            // The command acts on the service's folder: a user who may not write there is asked
+            // for an administrator in the review.
+            const auto& action = std::get<dev_data::ToolAction>(llama->removal->value);
+            EXPECT_EQ(action.argv, (std::vector<std::string>{"ollama", "rm", "llama3:8b"}));
+            EXPECT_EQ(action.path, serviceFolder);
+            EXPECT_EQ(action.measurePath, serviceFolder);
+        }
+        std::vector<std::string> notices;
+        for (const auto& notice : page.notices) notices.push_back(notice.id);
+        EXPECT_EQ(notices, c.notices) << c.name;
     }
 }
 

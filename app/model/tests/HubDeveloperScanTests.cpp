@@ -30,16 +30,21 @@ struct ScannedHome {
         if (!scanned) return;
         const rules::PathContext context("/", home);
         rules::RuleMatcher matcher(testing::realCatalog(), context, rules::Denylist::builtIn(), clock.now());
-        auto document = std::make_shared<const ScanDocument>(
+        document = std::make_shared<const ScanDocument>(
             ScanDocument::make(std::move(scanned).value(), matcher, 3, clock.now()));
         HubLive live;
         live.ollama = dev_data::OllamaInventory::readModels(home + "/.ollama/models");
         live.ollamaRunning = true;
+        live.ollamaServed = dev_data::OllamaStore::user;
         AppleDataInputs apple;
         apple.now = clock.now();
         pages = HubBuilder::buildPages(document, live, apple, context, SizeMode::allocated);
     }
     const HubPage& page(SidebarItem section) const { return pages.at(section); }
+    std::string itemPath(std::int64_t index) const {
+        return document->analysis.items().at(static_cast<std::size_t>(index)).path;
+    }
+    std::shared_ptr<const ScanDocument> document;
 };
 
 const HubRow* group(const HubPage& page, const std::string& id) {
@@ -73,8 +78,12 @@ TEST(DeveloperPagesOnAScannedHome, ListTheDevelopersData) {
     const HubRow& device = group(android, "group:avds")->children->at(0);
     EXPECT_EQ(device.detail, "Android 14 (API 34) \u00B7 Google APIs \u00B7 x86_64");
     ASSERT_TRUE(device.removal);
-    EXPECT_EQ(std::get<HubRemoval::Items>(device.removal->value).indexes.size(), 1u)
-        << "the catalog's rule takes the folder alone";
+    // The device's folder and the settings file beside it go together: a ".ini" left behind lists
+    // a device that no longer exists.
+    const auto& removed = std::get<HubRemoval::Items>(device.removal->value).indexes;
+    ASSERT_EQ(removed.size(), 2u);
+    EXPECT_EQ(scanned.itemPath(removed[0]), scanned.home + "/.android/avd/Pixel_7_API_34.avd");
+    EXPECT_EQ(scanned.itemPath(removed[1]), scanned.home + "/.android/avd/Pixel_7_API_34.ini");
     const HubRow& image = group(android, "group:system-images")->children->at(0);
     EXPECT_EQ(image.title, "Android 14 (API 34)");
     EXPECT_EQ(image.detail, "Google APIs \u00B7 x86_64 \u00B7 Used by Pixel 7 API 34");
@@ -99,11 +108,15 @@ TEST(DeveloperPagesOnAScannedHome, ListTheDevelopersData) {
     // Projects: the web project untouched for 200 days first, the two others recently active.
     const auto& projects = scanned.page(SidebarItem::projects);
     EXPECT_EQ(titles(group(projects, "group:stale")), std::vector<std::string>{"web"});
-    EXPECT_EQ(titles(group(projects, "group:active")), (std::vector<std::string>{"rusty", "notebook"}));
+    EXPECT_EQ(titles(group(projects, "group:active")), (std::vector<std::string>{"rusty", "notebook", "service"}));
     const HubRow& web = group(projects, "group:stale")->children->at(0);
     EXPECT_EQ(web.detail, "~/code/web \u00B7 node_modules");
     EXPECT_EQ(titles(&web), std::vector<std::string>{"node_modules"});
     EXPECT_EQ(group(projects, "group:active")->children->at(1).detail, "~/code/notebook \u00B7 .venv");
+    // A Maven project's target folder, beside its pom.xml, by the Maven rule.
+    const HubRow& service = group(projects, "group:active")->children->at(2);
+    EXPECT_EQ(service.detail, "~/code/service \u00B7 target");
+    EXPECT_EQ(rulesOf(&service), std::vector<std::string>{"developer.maven.target"});
 
     // AI models: Ollama's model, LM Studio's and the hub cache's model and dataset.
     const auto& models = scanned.page(SidebarItem::aiModels);

@@ -225,6 +225,20 @@ TEST_F(LargeFilesPage, GroupsByHomeFolderEqualSizesByKey) {
     for (const auto& [path, key] : keys) EXPECT_EQ(HubBuilder::largeFileGroupKey(path), key) << path;
 }
 
+/// The summary says the page leaves out app data and cloud storage folders: on a Linux home that
+/// means the hidden folders of applications and the folders that sync clients keep.
+TEST_F(LargeFilesPage, AppDataAndCloudStorageFoldersAreLeftOutAsTheSummarySays) {
+    Home h;
+    std::vector<rules::testing::Entry> files = {rules::testing::file("Videos/old.mkv", 900 * MB, daysAgo(800))};
+    for (const char* folder : {"Dropbox", "Nextcloud", "ownCloud", "pCloudDrive", "MEGA", "Seafile", "Yandex.Disk",
+                               "Google Drive", "OneDrive", "Sync", ".local/share/app", ".var/app/org.example.App/data"})
+        files.push_back(rules::testing::file(std::string(folder) + "/old.iso", 900 * MB, daysAgo(800)));
+    h.analyse(files, now);
+    const HubPage page = h.builder().largeFilesPage(inputs(h, {500 * MB, 1}));
+    EXPECT_NE(page.summary.find("outside app data and cloud storage folders"), std::string::npos);
+    EXPECT_EQ(listedTitles(page), (std::vector<std::string>{"old.mkv"}));
+}
+
 TEST_F(LargeFilesPage, AFileWithoutAChangeDateIsNeverOld) {
     // A catalog whose rule asks nothing of the age, so that the page alone decides.
     auto rule = rules::testing::makeRule("other.files.large-and-old", {"~/**/*"}, rules::Rule::Safety::review);

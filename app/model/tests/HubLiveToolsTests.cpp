@@ -46,7 +46,7 @@ struct HubRig : testing::ModelFixture {
         env.hubs.readOllamaModels = [this](const std::string& folder) {
             ollamaFolders.push_back(folder);
             dev_data::OllamaModel m;
-            m.name = "tiny:latest";
+            m.name = folder.find("/usr/share/ollama/") == 0 ? "big:latest" : "tiny:latest";
             return std::vector<dev_data::OllamaModel>{m};
         };
         env.hubs.ollamaServerRunning = [this](std::uint16_t port) {
@@ -277,16 +277,25 @@ TEST(HubLiveTools, OllamaReadingProbesOnlyOutsideAFixtureRun) {
     for (const bool fixture : {true, false}) {
         HubRig rig(fixture);
         auto& hubs = rig.hubs();
+        // Both folders hold models: the server's own list tells which one it serves.
+        rig.tool("ollama",
+                 "printf 'NAME          ID              SIZE      MODIFIED\\n"
+                 "big:latest    365c0bd3c000    4.7 GB    2 weeks ago\\n'");
         hubs.loadOllamaModels(*rig.model, false);
         EXPECT_TRUE(hubs.isHubPageLoading(SidebarItem::aiModels));
         EXPECT_EQ(rig.revision(), 0);  // not raised at the start
         int raised = 0;
         QObject::connect(&hubs, &HubsFeature::hubLiveChanged, [&] { ++raised; });
         rig.runAll();
-        EXPECT_EQ(rig.ollamaFolders, (std::vector<std::string>{rig.root.file("home") + "/.ollama/models"}));
+        EXPECT_EQ(rig.ollamaFolders, (std::vector<std::string>{rig.root.file("home") + "/.ollama/models",
+                                                               "/usr/share/ollama/.ollama/models"}));
         ASSERT_TRUE(hubs.hubLive().ollama);
         EXPECT_EQ(hubs.hubLive().ollama->size(), 1u);
+        ASSERT_EQ(hubs.hubLive().ollamaService.size(), 1u);
+        EXPECT_EQ(hubs.hubLive().ollamaService[0].name, "big:latest");
         EXPECT_EQ(hubs.hubLive().ollamaRunning, fixture);
+        EXPECT_EQ(hubs.hubLive().ollamaServed, fixture ? std::optional(dev_data::OllamaStore::service) : std::nullopt);
+        EXPECT_EQ(rig.recorded(), fixture ? std::vector<std::string>{"ollama list"} : std::vector<std::string>{});
         EXPECT_EQ(rig.probes, fixture ? 0 : 1);
         EXPECT_EQ(rig.revision(), 1);
         EXPECT_EQ(raised, 1);

@@ -249,6 +249,13 @@ TEST(ItemSheetModel, LibraryBundleIdentifier) {
         {"~//Library///Caches/a.b.c/", "a.b.c"},
         {"~/Library/caches/a.b.c", std::nullopt},
         {"~/Library/HTTPStorages/org.example.App.savedState.savedState", "org.example.App.savedState"},
+        {"~/.var/app/org.example.App", "org.example.App"},
+        {"~/.var/app/org.mozilla.firefox/cache/mozilla", "org.mozilla.firefox"},
+        {"~/.var/app/org.example.App.savedState", "org.example.App.savedState"},
+        {"~/.var/app", std::nullopt},
+        {"~/.var/app/org.example", std::nullopt},
+        {"~/.var/data/org.example.App", std::nullopt},
+        {"/home/bob/.var/app/org.example.App", std::nullopt},
         {"", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(libraryBundleIdentifier(c.path), c.expected) << c.path;

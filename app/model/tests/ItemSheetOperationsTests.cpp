@@ -15,6 +15,8 @@
 #include "app/model/tests/CleanupHarness.h"
 #include "cleanup/restore/PutBack.h"
 #include "cleanup/restore/UserTrash.h"
+#include "cleanup/run/CleanupRunner.h"
+#include "cleanup/run/ToolCommand.h"
 #include "rules/tests/TestSupport.h"
 #include "scanner/DiskScanner.h"
 
@@ -489,6 +491,119 @@ TEST(ItemSheetMoves, ACommandRuleIsCleanedUpNotMoved) {
     EXPECT_FALSE(rig.undo->canUndo());
     EXPECT_FALSE(rig.model->itemSheet().canPutBackItemSheetMove());
     EXPECT_TRUE(rig.trashInfos().empty());
+}
+
+/// A folder of downloaded packages that one root-only command empties ("apt-get clean" as a
+/// stand-in): the sheet offers the command once with what it frees, and runs it through the
+/// administrator's launcher; a refusal, or a command run as the user without the rights, says so.
+struct PackagesRig : HomeRig {
+    std::string tool = home + "/.local/bin/pardle-fake-apt";
+    std::string launcher = home + "/launcher";
+    std::string calls = home + "/launcher-calls";
+    std::vector<cleanup::CleanupStep> ran;
+    std::uint64_t packages = 0;
+
+    /// `launcherStatus`: what the launcher answers without running the tool (0: it runs it);
+    /// `toolOutput`, `toolStatus`: what the tool says and ends with after emptying the folder.
+    PackagesRig(bool userCanRun, int launcherStatus, const std::string& toolOutput = {}, int toolStatus = 0) {
+        auto environment = harness.environment();
+        environment.hubs.refreshHubTools = [this](AppModel&) { ++hubRefreshes; };
+        environment.cleanup.canRunCommand = [userCanRun](const cleanup::CleanupStep&) { return userCanRun; };
+        environment.cleanup.runCleanupSteps = [this](const auto& steps, const cleanup::CleanupEnvironment& given,
+                                                     const auto& progress, std::stop_token stop) {
+            ran = steps;
+            auto run = given;
+            run.administratorLauncher = launcher;
+            return cleanup::CleanupRunner::run(steps, run, progress, stop);
+        };
+        model = harness.model(std::nullopt, std::move(environment));
+        model->windowUndoManager = undo;
+        make({"archives/a.deb", "archives/b.deb", "archives/c.deb", "archives/lock"});
+        fs::create_directories(fs::path(tool).parent_path());
+        std::ofstream(tool) << "#!/bin/sh\nrm -f '" << work << "/archives/'*.deb\n"
+                            << (toolOutput.empty() ? "" : "echo '" + toolOutput + "' >&2\n") << "exit " << toolStatus
+                            << "\n";
+        fs::permissions(tool, fs::perms::owner_all);
+        std::ofstream(launcher) << "#!/bin/sh\necho \"$@\" >> '" << calls << "'\n"
+                                << (launcherStatus != 0 ? "exit " + std::to_string(launcherStatus) + "\n"
+                                                        : std::string("exec \"$@\"\n"));
+        fs::permissions(launcher, fs::perms::owner_all);
+        auto rule = commandRule("apt", "~/work/archives/*.deb");
+        rule.removal.argv = std::vector<std::string>{"pardle-fake-apt", "clean"};
+        rule.title = "Downloaded packages";
+        scan({rule});
+        for (const char* name : {"a.deb", "b.deb", "c.deb"})
+            packages += model->scan().document()->scan.tree.size(node("archives/" + std::string(name)),
+                                                                 node_model::SizeMode::allocated);
+    }
+    ~PackagesRig() {
+        fs::remove(tool);
+        fs::remove(launcher);
+        fs::remove(calls);
+    }
+    std::string launched() const {
+        std::ifstream in(calls);
+        std::string line;
+        std::getline(in, line);
+        return line;
+    }
+};
+
+TEST(ItemSheetMoves, ARootOnlyCommandIsOfferedOnceWithItsTrueSizeAndRunsAsAdministrator) {
+    PackagesRig rig(/*userCanRun=*/false, /*launcherStatus=*/0);
+    rig.model->itemSheet().openItemSheet(rig.node("archives"));
+    const auto commands = rig.model->itemSheet().itemSheetCommands(rig.node("archives"));
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].title, "Downloaded packages");
+    EXPECT_EQ(commands[0].command, "pardle-fake-apt clean");
+    EXPECT_EQ(commands[0].items, 3);
+    EXPECT_EQ(commands[0].bytes, rig.packages) << "what the command frees: every package, not one";
+    EXPECT_TRUE(commands[0].needsAdministrator);
+    EXPECT_EQ(commands[0].folder, "~/work/archives");
+    // One package's own command is the same command, with the same true size.
+    EXPECT_EQ(rig.model->itemSheet().itemSheetCommands(rig.node("archives/b.deb")), commands);
+
+    rig.move("archives/b.deb");
+    rig.harness.runAll();
+    ASSERT_EQ(rig.ran.size(), 1u);
+    const auto& command = std::get<cleanup::CleanupStep::Command>(rig.ran[0].action);
+    EXPECT_TRUE(command.asAdministrator);
+    EXPECT_EQ(rig.launched(), rig.tool + " clean");
+    for (const char* name : {"a.deb", "b.deb", "c.deb"}) EXPECT_FALSE(fs::exists(rig.work + "/archives/" + name));
+    const auto& move = *rig.model->itemSheet().sheet()->lastMove;
+    EXPECT_TRUE(move.ranCommand);
+    EXPECT_EQ(moveResult(move).kind, MoveResult::Kind::cleanedUp);
+}
+
+TEST(ItemSheetMoves, ARefusedAdministratorOrACommandWithoutRightsSaysSo) {
+    struct Case {
+        const char* name;
+        bool userCanRun;
+        int launcherStatus;
+        std::string toolOutput;
+        int toolStatus;
+        std::string help;
+    };
+    const std::string runAgain =
+        "Its command can only run as an administrator. Run it again and give an administrator's password when asked.";
+    const Case cases[] = {
+        {"the password was refused", false, 126, "", 0, cleanup::CleanupRunner::authorisationRefused},
+        {"run as the user, denied", true, 0,
+         "E: Could not open lock file /var/cache/apt/archives/lock - open (13: Permission denied)", 100, runAgain},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PackagesRig rig(c.userCanRun, c.launcherStatus, c.toolOutput, c.toolStatus);
+        rig.model->itemSheet().openItemSheet(rig.node("archives"));
+        rig.move("archives/a.deb");
+        rig.harness.runAll();
+        const auto& move = *rig.model->itemSheet().sheet()->lastMove;
+        EXPECT_FALSE(move.ranCommand);
+        const auto result = moveResult(move);
+        EXPECT_EQ(result.kind, MoveResult::Kind::notMoved);
+        EXPECT_EQ(result.label.title, "\u201Ca.deb\u201D wasn't cleaned up: it needs an administrator's rights.");
+        EXPECT_EQ(result.help, c.help);
+    }
 }
 
 TEST(ItemSheetMoves, AnItemThatCannotGoIsReported) {

@@ -73,6 +73,81 @@ TEST(ItemSheetTexts, ConfirmationTexts) {
         EXPECT_EQ(confirmationTexts(document(), at(c.node), node_model::SizeMode::allocated), c.expected) << c.node;
 }
 
+/// "/var/cache/apt/archives" of three downloaded packages, a lock file and a partial download;
+/// "apt-get clean" removes the packages, all of them whichever one is chosen.
+const ScanDocument& packagesDocument() {
+    static const ScanDocument made = [] {
+        using namespace rules::testing;
+        node_model::DiskScan scan{
+            buildTree("/var/cache/apt",
+                      {file("archives/a.deb", 1'000'000), file("archives/b.deb", 20'000'000),
+                       file("archives/c.deb", 300'000'000), file("archives/lock", 0), file("archives/partial/x", 7)}),
+            {}};
+        scan.info.rootPath = "/var/cache/apt";
+        auto apt = makeRule("apt", {"/var/cache/apt/archives/*.deb"}, rules::Rule::Safety::safe, Method::command);
+        apt.removal.argv = std::vector<std::string>{"apt-get", "clean"};
+        apt.title = "Downloaded Debian packages";
+        return ScanDocument::make(std::move(scan), makeMatcher({apt}), 1, support::Date{});
+    }();
+    return made;
+}
+
+TEST(ItemSheetTexts, ARootOnlyCommandIsOfferedOnceWithWhatItReallyFrees) {
+    const auto& doc = packagesDocument();
+    const auto node = [&](const std::string& relative) {
+        return *doc.scan.tree.nodeAtPath("/var/cache/apt/" + relative);
+    };
+    const auto mode = node_model::SizeMode::allocated;
+    std::uint64_t all = 0;
+    for (const char* name : {"a.deb", "b.deb", "c.deb"})
+        all += doc.scan.tree.size(node(std::string("archives/") + name), mode);
+    for (const bool canRun : {false, true}) {
+        const CommandCheck check = [canRun](const cleanup::CleanupStep&) { return canRun; };
+        const auto commands = sheetCommands(doc, node("archives"), mode, check);
+        ASSERT_EQ(commands.size(), 1u);
+        const auto& command = commands[0];
+        EXPECT_EQ(command.title, "Downloaded Debian packages");
+        EXPECT_EQ(command.command, "apt-get clean");
+        EXPECT_EQ(command.folder, "/var/cache/apt/archives");
+        EXPECT_EQ(command.items, 3);
+        EXPECT_EQ(command.bytes, all);
+        EXPECT_EQ(command.needsAdministrator, !canRun);
+        // Asked from one package's row: the same command and size, never the package's own.
+        EXPECT_EQ(sheetCommand(doc, node("archives/a.deb"), mode, check), command);
+        const auto texts = confirmationTexts(doc, node("archives/a.deb"), mode, command);
+        EXPECT_EQ(texts.title, "Clean up \u201CDownloaded Debian packages\u201D?");
+        EXPECT_EQ(texts.button, "Clean Up");
+        EXPECT_EQ(texts.message.rfind(formatBytes(all) + ". ", 0), 0u) << texts.message;
+        EXPECT_NE(texts.message.find("\u201Capt-get clean\u201D removes all 3 of them in /var/cache/apt/archives, and "
+                                     "that can't be put back."),
+                  std::string::npos)
+            << texts.message;
+        EXPECT_EQ(texts.message.find("administrator") != std::string::npos, !canRun) << texts.message;
+        // The pending confirmation asks the same.
+        EXPECT_EQ(pendingConfirmation(ItemSheetConfirming{node("archives/a.deb"), 1}, &doc, mode, check), texts);
+    }
+    // Nothing to offer where no command item lies.
+    EXPECT_TRUE(sheetCommands(doc, node("archives/partial"), mode, {}).empty());
+}
+
+TEST(ItemSheetTexts, ACommandThatNeedsRightsSaysSo) {
+    ItemSheetMove move;
+    move.name = "a.deb";
+    move.wasCommand = true;
+    move.problem = cleanup::CleanupProblem::commandFailed;
+    move.commandOutput = "E: Could not open lock file /var/cache/apt/archives/lock - open (13: Permission denied)";
+    const auto denied = moveResult(move);
+    EXPECT_EQ(denied.label.title, "\u201Ca.deb\u201D wasn't cleaned up: it needs an administrator's rights.");
+    EXPECT_NE(denied.help.find("administrator"), std::string::npos);
+    move.commandOutput = "E: Some other failure";
+    EXPECT_EQ(moveResult(move).label.title, "\u201Ca.deb\u201D wasn't cleaned up: " +
+                                                std::string(problemTitle(cleanup::CleanupProblem::commandFailed)) +
+                                                ".");
+    for (const char* output : {"Permission denied", "E: are you root?", "must be root", "Operation not permitted"})
+        EXPECT_TRUE(saysItNeedsRights(output)) << output;
+    EXPECT_FALSE(saysItNeedsRights("E: Unable to locate package"));
+}
+
 TEST(ItemSheetTexts, PendingConfirmationOnlyForTheRevisionSeen) {
     const auto mode = node_model::SizeMode::allocated;
     const auto node = at("free.txt");
@@ -230,6 +305,9 @@ TEST(ItemSheetTexts, ActionsRowAndRowCells) {
         {TrashOffer::protectedPlace(), true, false, {false, "Protected", "Never moved from here", true}},
     };
     for (const auto& c : cells) EXPECT_EQ(rowCell(c.offer, c.busy, c.command), c.expected) << c.expected.title;
+    // A row whose command removes its neighbours too only says so: the command is offered once.
+    EXPECT_EQ(rowCell(TrashOffer::rule(0), false, true, true),
+              (RowCell{false, "By its command", "One command removes all of these together: see above", true}));
 
     EXPECT_EQ(notShownText(0), "");
     EXPECT_EQ(notShownText(1), "1 smaller item not shown");

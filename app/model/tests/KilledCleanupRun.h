@@ -38,16 +38,23 @@ struct HomeVariables {
 
 /// The home folder of the child, given by the parent.
 inline constexpr const char* killedRunVariable = "PARDLE_KILLED_RUN_HOME";
+/// How many real moves the child makes before it is killed (1 when unset), given by the parent.
+inline constexpr const char* killAfterMovesVariable = "PARDLE_KILL_AFTER_MOVES";
 
-/// A Trash that ends the process (SIGKILL) right after its first real move.
+/// A Trash that ends the process (SIGKILL) right after its first real move, or after as many as
+/// `killAfterMovesVariable` says: the moves before it are then recorded as done.
 class KillingTrash final : public cleanup::Trash {
 public:
     support::Result<std::string, cleanup::TrashError> moveAt(int parent, const std::string& parentPath,
                                                              const std::string& name) const override {
         auto moved = cleanup::SystemTrash().moveAt(parent, parentPath, name);
-        if (moved) ::raise(SIGKILL);
+        const char* limit = std::getenv(killAfterMovesVariable);
+        if (moved && ++moves_ >= (limit ? std::atoi(limit) : 1)) ::raise(SIGKILL);
         return moved;
     }
+
+private:
+    mutable int moves_ = 0;
 };
 
 /// The child's test: the model (its support folder beside the home, as FlowRig's) cleans the
@@ -68,10 +75,11 @@ inline void runCleanupUntilKilled() {
         std::nullopt, [&] {
             auto env = rig.environment();
             env.places.supportFolder = folder + "/Support";
-            env.cleanup.runCleanupSteps = [](const auto& steps, const cleanup::CleanupEnvironment& environment,
-                                             const auto& progress, std::stop_token stop) {
+            auto trash = std::make_shared<KillingTrash>();
+            env.cleanup.runCleanupSteps = [trash](const auto& steps, const cleanup::CleanupEnvironment& environment,
+                                                  const auto& progress, std::stop_token stop) {
                 auto killing = environment;
-                killing.trash = std::make_shared<KillingTrash>();
+                killing.trash = trash;
                 return cleanup::CleanupRunner::run(steps, killing, progress, stop);
             };
             return env;

@@ -268,9 +268,15 @@ TEST(Recovery, SettlesWhatAKilledRunLeft) {
         const char* expected;
     };
     const std::vector<Case> cases = {
-        {false, false, "Settled interrupted moves: 0 found in the Trash, 1 never moved, 0 not found"},
-        {true, false, "Settled interrupted moves: 1 found in the Trash, 0 never moved, 0 not found"},
-        {false, true, "Settled interrupted moves: 0 found in the Trash, 1 never moved, 0 not found"},
+        {false, false,
+         "Settled interrupted moves: 0 found in the Trash, 1 never moved, 0 not found; 0 moved by runs that didn't "
+         "finish"},
+        {true, false,
+         "Settled interrupted moves: 1 found in the Trash, 0 never moved, 0 not found; 0 moved by runs that didn't "
+         "finish"},
+        {false, true,
+         "Settled interrupted moves: 0 found in the Trash, 1 never moved, 0 not found; 0 moved by runs that didn't "
+         "finish"},
     };
     // Every child first: a child re-runs this test up to its own run, so nothing before may fail.
     auto workOf = [&](std::size_t i) { return testing::testHome() + "/killed" + std::to_string(i); };

@@ -9,6 +9,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -372,14 +374,23 @@ TEST(HubControls, NoticesPickersAndNameCells) {
     auto* missing = new HubNoticeRow(
         model, HubNotice{"c", "Messages keeps more.", HubNotice::OpenApp{"com.apple.MobileSMS", "Open Messages"}, "x"},
         &host);
+    auto* retry = new HubNoticeRow(
+        model, HubNotice{"d", "Docker isn't running.", std::nullopt, "info.circle", /*offersRefresh=*/true}, &host);
     auto* picker = new LargeFileLimitsPicker(model, &host);
     for (QWidget* widget : {static_cast<QWidget*>(plain), static_cast<QWidget*>(open), static_cast<QWidget*>(missing),
-                            static_cast<QWidget*>(picker)})
+                            static_cast<QWidget*>(retry), static_cast<QWidget*>(picker)})
         layout->addWidget(widget);
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     EXPECT_FALSE(plain->button());
     EXPECT_FALSE(missing->button());
+    // "Refresh" asks Docker again.
+    EXPECT_FALSE(open->refreshButton());
+    ASSERT_TRUE(retry->refreshButton());
+    EXPECT_EQ(retry->refreshButton()->text(), QStringLiteral("Refresh"));
+    model.hubs().mutateHubLive([](HubLive& live) { live.docker.hasLoaded = true; });
+    QTest::mouseClick(retry->refreshButton(), Qt::LeftButton);
+    EXPECT_TRUE(model.hubs().hubLive().docker.isLoading);
     ASSERT_TRUE(open->button());
     EXPECT_EQ(open->button()->text(), QStringLiteral("Open Tool"));
     QTest::mouseClick(open->button(), Qt::LeftButton);
@@ -435,6 +446,86 @@ TEST(HubControls, NoticesPickersAndNameCells) {
     painter.end();
     layout->removeWidget(&table);
     table.setParent(nullptr);
+}
+
+/// The pixels of the image that differ clearly from `background`.
+int inkPixels(const QImage& image, const QColor& background) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                    std::abs(c.blue() - background.blue()) >
+                60)
+                ++count;
+        }
+    return count;
+}
+
+/// A name cell's caption drawn in a real table: the cell must draw as many pixels of it as the same
+/// text drawn alone without any clipping, the pixels of its underscores (below the baseline) too.
+TEST(NameCells, CaptionsKeepTheirUnderscores) {
+    testing::application();
+    // Underscores alone, in the desktop's usual 9-point font: at the caption's size their line lies
+    // just below the font's descent, which a box of the font's height with centred text cuts off.
+    const QString underscores = QStringLiteral("________________");
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(9.0);
+    QStandardItemModel rows;
+    auto* item = new QStandardItem();
+    // A blank title: every pixel drawn in the row belongs to the caption.
+    item->setData(QStringLiteral(" "), Qt::DisplayRole);
+    item->setData(underscores, HubNameCell::DetailRole);
+    item->setData(underscores, BreakdownModel::DetailRole);
+    rows.appendRow(item);
+    HubNameCell hubCell;
+    BreakdownDelegate breakdownCell;
+    for (QStyledItemDelegate* cell : std::initializer_list<QStyledItemDelegate*>{&hubCell, &breakdownCell}) {
+        const QString name = cell == &hubCell ? QStringLiteral("hub") : QStringLiteral("breakdown");
+        QTreeView table;
+        table.setHeaderHidden(true);
+        table.setRootIsDecorated(false);
+        table.setFont(font);
+        // Nothing selected or current: the row's background is the table's.
+        table.setFocusPolicy(Qt::NoFocus);
+        table.setSelectionMode(QAbstractItemView::NoSelection);
+        table.setModel(&rows);
+        table.setItemDelegate(cell);
+        table.setCurrentIndex(QModelIndex());
+        table.resize(520, 120);
+        table.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+        const QImage picture = table.viewport()->grab().toImage();
+        const QColor background = table.viewport()->palette().color(QPalette::Base);
+
+        // The same text drawn alone, in the caption's font and colour, at a baseline well inside.
+        QFont caption = table.font();
+        caption.setPointSizeF(caption.pointSizeF() * 0.85);
+        QImage reference(520, 80, QImage::Format_RGB32);
+        reference.fill(background);
+        {
+            QPainter painter(&reference);
+            painter.setFont(caption);
+            painter.setPen(table.palette().color(QPalette::PlaceholderText));
+            painter.drawText(QPoint(10, 40), underscores);
+        }
+        const int expected = inkPixels(reference, background);
+        ASSERT_GT(expected, 0);
+        EXPECT_GE(inkPixels(picture, background), expected * 9 / 10) << name.toStdString();
+        // The lowest ink lies below the text's baseline: the underscores are there.
+        int lowest = -1;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                        std::abs(c.blue() - background.blue()) >
+                    60)
+                    lowest = y;
+            }
+        const QRect rowArea = table.visualRect(rows.index(0, 0));
+        EXPECT_GT(lowest, rowArea.top() + rowArea.height() / 2) << name.toStdString();
+        table.setModel(nullptr);
+    }
 }
 
 }  // namespace

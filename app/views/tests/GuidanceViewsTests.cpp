@@ -523,6 +523,20 @@ TEST(SettingsWindowView, PanelControlsFollowTheAgentAndHelperTextNamesTheCause) 
     EXPECT_EQ(helper->findChild<QLabel*>(QStringLiteral("helperNote"))->text(),
               QStringLiteral("The helper isn't available in this build."));
     EXPECT_FALSE(helper->actionButton()->isVisibleTo(helper));
+
+    // Only a Mac records a waiting system update that the alert could read: elsewhere the switch
+    // would never fire, and it is not offered.
+    QCheckBox* update = nullptr;
+    for (auto* box : panel->findChildren<QCheckBox*>())
+        if (box->text().contains(QStringLiteral("system update"))) update = box;
+    ASSERT_TRUE(update);
+#if defined(__APPLE__)
+    EXPECT_TRUE(update->isVisibleTo(panel));
+#else
+    EXPECT_FALSE(update->isVisibleTo(panel));
+    for (auto* label : panel->findChildren<QLabel*>())
+        EXPECT_FALSE(label->isVisibleTo(panel) && label->text() == QStringLiteral("App and Update Alerts"));
+#endif
 }
 
 }  // namespace

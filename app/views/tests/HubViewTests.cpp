@@ -289,6 +289,25 @@ TEST(HubView, AccessNeededOffersAllowAccessWhereTheSystemHasASettingsPage) {
     EXPECT_EQ(opened, 1);
 }
 
+TEST(HubView, ANoticeThatEndsInRefreshLeavesItToTheHeader) {
+    // One Refresh, not two: the header's stands for the notice's.
+    Hub hub;
+    hub.install(1);
+    HubPage page = treePage(hub, true);
+    page.notices.push_back(
+        HubNotice{"docker", "Docker isn't running. Start it, then Refresh.", std::nullopt, "info.circle", true});
+    hub.given = only(SidebarItem::docker, page);
+    Shown shown(hub.model(), SidebarItem::docker, {1200, 600});
+    ASSERT_TRUE(shown.view.header()->refreshButton()->isVisibleTo(&shown.view));
+    int refreshes = 0;
+    for (auto* button : shown.view.findChildren<QAbstractButton*>())
+        if (button->text() == QStringLiteral("Refresh") && button->isVisibleTo(&shown.view)) ++refreshes;
+    EXPECT_EQ(refreshes, 1);
+    const auto notices = shown.view.findChildren<HubNoticeRow*>();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_FALSE(notices.front()->refreshButton());
+}
+
 TEST(HubView, HeaderCommandLayoutsByWidthAndEnabling) {
     Hub hub;
     hub.install(1);

@@ -263,6 +263,15 @@ TEST_F(InspectorViewTest, BestGuessIsAskedWrittenAndAnnounced) {
     auto* note = section->findChild<QLabel*>("bestGuessNote");
     ASSERT_NE(note, nullptr);
     EXPECT_TRUE(note->text().startsWith("The local model can guess what this file is"));
+    // Its secondary lines follow a switch between light and dark.
+    for (const QColor& placeholder : {QColor(0xE0, 0xE0, 0xE0), QColor(0x30, 0x30, 0x30)}) {
+        QPalette switched = section->palette();
+        switched.setColor(QPalette::PlaceholderText, placeholder);
+        section->setPalette(switched);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(note->palette().color(QPalette::WindowText), placeholder) << placeholder.name().toStdString();
+    }
+    section->setPalette(QPalette());
 
     // An unrelated redraw of the column keeps the section (and what it has seen).
     model->setSection(SidebarItem::overview);

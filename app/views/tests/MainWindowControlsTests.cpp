@@ -11,20 +11,30 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <map>
+#include <set>
 
+#include "app/model/Commands.h"
+#include "app/model/Feedback.h"
+#include "app/model/KeyboardShortcuts.h"
+#include "app/model/OfferedPages.h"
 #include "app/model/tests/ModelFixture.h"
 #include "app/views/AppShell.h"
+#include "app/views/FormKit.h"
 #include "app/views/HighlightSection.h"
 #include "app/views/InspectorView.h"
 #include "app/views/ItemSheetView.h"
 #include "app/views/MainWindow.h"
 #include "app/views/OverviewView.h"
+#include "app/views/ShortcutsWindow.h"
 #include "app/views/tests/PageViewsForTests.h"
 #include "app/views/tests/ScannedHome.h"
 #include "app/views/tests/ViewsHarness.h"
+#include "scanner/DiskScanner.h"
 
 namespace app {
 namespace {
@@ -47,6 +57,9 @@ ScannedHome::Options homeOptions() {
 }
 
 struct Window {
+    /// Lets a test add seams of its own (given the home's folder) before the model is made.
+    using Fill = std::function<void(AppModelEnvironment&, const std::string& homeRoot)>;
+
     ModelFixture fixture;
     ScannedHome home{homeOptions()};
     std::unique_ptr<AppModel> model;
@@ -57,12 +70,13 @@ struct Window {
     std::vector<std::string> openedURLs;
     int dialogsClosed = 0;
 
-    Window() {
+    explicit Window(const Fill& fill = {}) {
         testing::application();
         auto environment = fixture.environment();
         environment.scan.loadCatalog = [] {
             return support::Result<rules::RuleCatalog, rules::RuleCatalog::LoadError>(testing::realCatalog());
         };
+        if (fill) fill(environment, home.root);
         model = std::make_unique<AppModel>(SnapshotStore{fixture.folder.path() + "/Scans"}, fixture.defaults(),
                                            std::nullopt, std::move(environment));
         ModelFixture::install(*model, home.document);
@@ -326,6 +340,181 @@ TEST(MainWindowControls, SearchFieldThenTabThenSpace) {
         w.settle();
         w.closeSheets();
     }
+}
+
+/// Every key the shortcuts window lists, pressed on the real window as a person would, does what
+/// the window says; each key is bound once (a key bound twice does nothing on a desktop).
+TEST(MainWindowControls, EveryListedShortcutDoesWhatTheTableSays) {
+    std::vector<std::string> scanned;
+    std::shared_ptr<scanner::ScanSession> session;
+    Window w([&](AppModelEnvironment& environment, const std::string& root) {
+        environment.scan.startScan = [&, root](const std::string& path, const scanner::ScanOptions& options) {
+            scanned.push_back(path);
+            auto started = scanner::DiskScanner::start(root, options);
+            if (started) session = *started;
+            return started;
+        };
+    });
+    AppModel& model = *w.model;
+    const auto press = [&](const QKeySequence& keys) {
+        QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : w.window;
+        QTest::keySequence(focused, keys);
+        w.settle();
+    };
+    const auto home = [&] {
+        w.closeSheets();
+        model.setSection(SidebarItem::overview);
+        model.mapTools().setSearchText(std::string());
+        w.window->setFocus(Qt::OtherFocusReason);
+        w.settle();
+    };
+    // What each listed shortcut does, by the keys the window lists.
+    std::map<std::string, std::function<void(const QKeySequence&)>> checks;
+    checks[nativeKeyText("Ctrl+Up")] = [&](const QKeySequence& keys) {
+        model.focusFolder(w.home.node("proj"));
+        w.settle();
+        press(keys);
+        EXPECT_EQ(model.mapTools().mapFocus(), NodeID::root);
+    };
+    checks[nativeKeyText("Ctrl+Down")] = [&](const QKeySequence& keys) {
+        model.select(w.home.node("proj"));
+        w.settle();
+        press(keys);
+        EXPECT_EQ(model.mapTools().mapFocus(), w.home.node("proj"));
+    };
+    checks[nativeKeyText("Ctrl+Shift+L")] = [&](const QKeySequence& keys) {
+        const bool before = model.mapTools().showsList();
+        press(keys);
+        EXPECT_NE(model.mapTools().showsList(), before);
+        press(keys);
+        EXPECT_EQ(model.mapTools().showsList(), before);
+    };
+    checks[nativeKeyText("Ctrl+F")] = [&](const QKeySequence& keys) {
+        press(keys);
+        EXPECT_TRUE(model.mapTools().isSearchFocused());
+        // Down from the search field reaches the results.
+        QTest::keyClicks(QApplication::focusWidget(), "index");
+        w.settle();
+        ASSERT_FALSE(model.mapTools().searchResults().empty());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        w.settle();
+        auto* table = qobject_cast<QTableView*>(QApplication::focusWidget());
+        ASSERT_NE(table, nullptr) << "the results take the focus";
+        EXPECT_EQ(table->currentIndex().row(), 0);
+    };
+    checks[nativeKeyText("Ctrl+Backspace")] = [&](const QKeySequence& keys) {
+        model.select(w.home.node(".cache/pip"));
+        w.settle();
+        const auto before = w.fixture.reviews.size();
+        press(keys);
+        EXPECT_EQ(w.fixture.reviews.size(), before + 1);
+    };
+    checks[nativeKeyText("Ctrl+Shift+R")] = [&](const QKeySequence& keys) {
+        model.select(w.home.node("Documents/Report.pdf"));
+        w.settle();
+        const auto before = w.fixture.revealed.size();
+        press(keys);
+        EXPECT_EQ(w.fixture.revealed.size(), before + 1);
+    };
+    checks[nativeKeyText("Ctrl+Y")] = [&](const QKeySequence& keys) {
+        model.select(w.home.node("Documents/Report.pdf"));
+        w.settle();
+        press(keys);
+        EXPECT_TRUE(model.mapTools().quickLookRequest().has_value());
+        model.mapTools().setQuickLookRequest(std::nullopt);
+    };
+    checks[nativeKeyText("Ctrl+I")] = [&](const QKeySequence& keys) {
+        model.select(w.home.node("Documents/Report.pdf"));
+        w.settle();
+        const auto before = w.fixture.sheets.size();
+        press(keys);
+        EXPECT_EQ(w.fixture.sheets.size(), before + 1);
+    };
+    checks[nativeKeyText("Ctrl+O")] = [&](const QKeySequence& keys) {
+        press(keys);
+        EXPECT_GE(w.dialogsClosed + (model.settings().showsFolderPicker() ? 1 : 0), 1);
+        model.settings().setShowsFolderPicker(false);
+    };
+    checks[nativeKeyText("Ctrl+Alt+R")] = [&](const QKeySequence& keys) {
+        model.select(w.home.node("proj"));
+        w.settle();
+        const auto before = w.fixture.rescans.size();
+        press(keys);
+        EXPECT_EQ(w.fixture.rescans.size(), before + 1);
+    };
+    const auto untilIdle = [&] {
+        for (int i = 0; i < 500 && model.scan().activity() != Activity::idle; ++i) w.settle();
+        ASSERT_EQ(model.scan().activity(), Activity::idle);
+    };
+    checks[nativeKeyText("Ctrl+R")] = [&](const QKeySequence& keys) {
+        scanned.clear();
+        QTest::keySequence(QApplication::focusWidget() ? QApplication::focusWidget() : w.window, keys);
+        EXPECT_EQ(scanned, std::vector<std::string>{model.environment().places.scanRoot});
+        model.stopScan();
+        untilIdle();
+    };
+    checks[nativeKeyText("Ctrl+.")] = [&](const QKeySequence& keys) {
+        // Stop, while a scan runs.
+        session.reset();
+        model.scan(model.environment().places.scanRoot);
+        ASSERT_TRUE(session);
+        QTest::keySequence(QApplication::focusWidget() ? QApplication::focusWidget() : w.window, keys);
+        EXPECT_TRUE(session->isCancelled());
+        untilIdle();
+    };
+    checks[nativeKeyText("Ctrl+/")] = [&](const QKeySequence& keys) {
+        press(keys);
+        QWidget* shortcuts = w.shell->windows().window("keyboard-shortcuts");
+        ASSERT_NE(shortcuts, nullptr);
+        shortcuts->close();
+        w.settle();
+        w.window->activateWindow();
+        QApplication::setActiveWindow(w.window);
+        w.settle();
+    };
+
+    const auto groups = keyboardShortcutGroups(nativeKeyText, offeredPages(model),
+                                               Feedback::siteAddress(platform::BundleInfo::main()).has_value());
+    // The map's own keys are the map's (its tests press them); the menus' keys are pressed here.
+    std::set<std::string> pressed;
+    for (std::size_t g = 1; g < groups.size(); ++g) {
+        for (const auto& shortcut : groups[g].shortcuts) {
+            SCOPED_TRACE(shortcut.keys + " " + shortcut.action);
+            if (shortcut.keys.find("\u2013") != std::string::npos || shortcut.keys.find(", ") != std::string::npos) {
+                // The page keys: each offered page's number opens it.
+                for (std::size_t position = 1; const auto page : primarySidebarItems()) {
+                    const std::string keys = nativeKeyText(pageShortcut(position++));
+                    if (!isPageOffered(model, page)) continue;
+                    home();
+                    model.setSection(page == SidebarItem::overview ? SidebarItem::systemMonitor
+                                                                   : SidebarItem::overview);
+                    w.settle();
+                    press(QKeySequence::fromString(QString::fromStdString(keys), QKeySequence::NativeText));
+                    EXPECT_EQ(model.section(), page) << keys;
+                    pressed.insert(keys);
+                }
+                continue;
+            }
+            const auto check = checks.find(shortcut.keys);
+            ASSERT_NE(check, checks.end()) << "a listed key without a check";
+            home();
+            check->second(QKeySequence::fromString(QString::fromStdString(shortcut.keys), QKeySequence::NativeText));
+            pressed.insert(shortcut.keys);
+        }
+    }
+    EXPECT_GE(pressed.size(), 12u);
+
+    // Each key sequence is bound once across the window's actions and shortcuts: a second binding
+    // makes the key ambiguous, and it does nothing at all.
+    std::map<QString, int> bound;
+    for (QAction* action : w.window->findChildren<QAction*>())
+        for (const QKeySequence& keys : action->shortcuts())
+            if (!keys.isEmpty() && action->isVisible()) ++bound[keys.toString(QKeySequence::PortableText)];
+    for (const auto& [keys, count] : bound) EXPECT_EQ(count, 1) << keys.toStdString();
+    // The desktop's standard keys that equal ours are dropped, not bound a second time.
+    EXPECT_EQ(uniqueShortcuts(
+                  {QKeySequence(QStringLiteral("Ctrl+Q")), QKeySequence(QStringLiteral("Ctrl+Q")), QKeySequence()}),
+              QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Q"))});
 }
 
 }  // namespace

@@ -184,7 +184,7 @@ TEST(MainToolbarView, ToolsMenu) {
     EXPECT_EQ(developer->actions()[0]->text(), "All of Developer Data");
     EXPECT_TRUE(developer->actions()[1]->isSeparator());
     // Xcode & Simulators waits for a scan that holds Xcode's data.
-    EXPECT_EQ(developer->actions()[2]->text(), "Docker & VMs");
+    EXPECT_EQ(developer->actions()[2]->text(), "Docker && VMs");  // shown "Docker & VMs"
     developer->actions()[2]->trigger();
     EXPECT_EQ(shell.model->section(), SidebarItem::docker);
     entries[3]->trigger();
@@ -476,7 +476,7 @@ TEST(OfferedPagesView, MenusShortcutsAndToolsShowOnlyTheOfferedPages) {
     EXPECT_EQ(entries[0]->text(), "Developer Data");
     ASSERT_TRUE(entries[0]->menu());
     ASSERT_EQ(entries[0]->menu()->actions().size(), 1);
-    EXPECT_EQ(entries[0]->menu()->actions()[0]->text(), "Docker & VMs");
+    EXPECT_EQ(entries[0]->menu()->actions()[0]->text(), "Docker && VMs");  // shown "Docker & VMs"
     EXPECT_EQ(entries[1]->text(), "What Changed");
     EXPECT_EQ(tools->toolTip(), "Open a tool: Developer Data or What Changed");
     entries[0]->menu()->actions()[0]->trigger();

@@ -141,6 +141,16 @@ TEST_F(SystemMonitorViewTest, CardsSelectTheirMeterByClickAndKey) {
     EXPECT_TRUE(memory->isChecked());
     EXPECT_EQ(page.monitor->sortOrder(), sorted);
 
+    // A card too narrow for "2 GB of 8 GB" shows the memory in use whole, not "2 GB of…".
+    EXPECT_EQ(memory->shownValue(), QStringLiteral("2 GB of 8 GB"));
+    const int wide = memory->width();
+    memory->setFixedWidth(110);
+    EXPECT_EQ(memory->shownValue(), QStringLiteral("2 GB"));
+    EXPECT_LE(QFontMetrics(memory->font()).horizontalAdvance(memory->shownValue()) * 1.55, 110 - 24);
+    memory->setMinimumWidth(0);
+    memory->setMaximumWidth(QWIDGETSIZE_MAX);
+    memory->resize(wide, memory->height());
+
     // Space on a focused card selects it.
     page.view->card(Meter::network)->setFocus();
     QTest::keyClick(page.view->card(Meter::network), Qt::Key_Space);

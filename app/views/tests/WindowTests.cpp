@@ -222,6 +222,15 @@ TEST(RootView, TheAlertShowsTheModelsAlertAndDismissingItClearsTheModel) {
     ASSERT_EQ(box->buttons().size(), 1);
     EXPECT_EQ(box->buttons().front()->text(), "OK");
     EXPECT_EQ(box->defaultButton(), box->buttons().front());
+    // Wide enough for its title in the desktop's bolder title bar font, beside the bar's buttons.
+    model.setAlert(AppAlert{"Couldn't Save the Scan", "The scan stays shown."});
+    processEvents();
+    box = harness.root().alertBox();
+    ASSERT_NE(box, nullptr);
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    EXPECT_GE(box->width(), QFontMetrics(titleFont).horizontalAdvance(QStringLiteral("Couldn't Save the Scan")) + 100);
+    EXPECT_EQ(box->windowTitle(), "Couldn't Save the Scan");
 
     // Return, Escape and the button each dismiss it; a new alert shows again.
     const std::vector<std::function<void(QMessageBox*)>> dismissals{

@@ -223,6 +223,32 @@ TEST_F(CleanupRecoveryTest, OneTrashEntrySettlesOneMove) {
     EXPECT_EQ(outcome.unresolved, std::vector<PendingMove>{moves[1]});
 }
 
+TEST_F(CleanupRecoveryTest, WhatAKilledRunMovedIsFoundAtEachLaunchWhileItsPlaceIsEmpty) {
+    fs::create_directories(home / "w");
+    for (auto name : {"a", "b", "c"}) writeFile(home / "w" / name);
+    // A run killed after its moves: "trashed" lines, no "finished".
+    auto [runID, items] = trashItems({home / "w" / "a", home / "w" / "b"}, /*finish=*/false);
+    ASSERT_EQ(items.size(), 2u);
+    // A finished run's items are its own business.
+    trashItems({home / "w" / "c"});
+    // Something new now stands where "b" was.
+    writeFile(home / "w" / "b");
+    const auto before = lines(runID).size();
+    for (int launch = 0; launch < 2; ++launch) {
+        auto outcome = CleanupRecovery::recover(journal.directory, {trash});
+        EXPECT_EQ(outcome.trashedByUnfinishedRuns, std::vector<cleanup::TrashedItem>{items[0]}) << launch;
+        EXPECT_FALSE(outcome.isEmpty());
+        EXPECT_TRUE(outcome.recovered.empty());
+        EXPECT_EQ(lines(runID).size(), before) << "nothing is written for them";
+    }
+    // Put back, it is no longer in the Trash.
+    auto record = journal.record(runID);
+    ASSERT_TRUE(record);
+    auto results = cleanup::PutBack::run({items[0]}, runID, journal, nullptr);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_TRUE(CleanupRecovery::recover(journal.directory, {trash}).trashedByUnfinishedRuns.empty());
+}
+
 TEST_F(CleanupRecoveryTest, NothingPendingWritesNothing) {
     EXPECT_TRUE(CleanupRecovery::recover((home / "absent").string(), {trash}).isEmpty());
     fs::create_directories(home / "w");
