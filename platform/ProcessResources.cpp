@@ -40,8 +40,9 @@ ProcessUsage ownProcessUsage() noexcept {
     if (::getrusage(RUSAGE_SELF, &usage) != 0) return {};
     ProcessUsage result;
     result.peakResidentBytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
-    result.processorSeconds = static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) / 1e6 +
-                              static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
+    result.processorSeconds =
+        static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) / 1e6 +
+        static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
     return result;
 }
 

@@ -1,8 +1,9 @@
 #include "space-accounting/SpaceText.h"
 
 #include <fmt/format.h>
-#include <algorithm>
 #include <fmt/ranges.h>
+
+#include <algorithm>
 
 #include "support/ByteCount.h"
 #include "support/Unicode.h"
@@ -68,8 +69,8 @@ std::string spaceSummary(const SpaceReport& report, const SpaceBreakdown& breakd
     if (breakdown.scanCoverage) {
         const auto& coverage = *breakdown.scanCoverage;
         text += fmt::format("  scan of {} found {} of {} used; not seen {}; {} unreadable folders\n",
-                            support::repairedUTF8(coverage.scannedPath), amount(coverage.foundBytes), amount(coverage.comparedWith),
-                            amount(coverage.notSeenBytes()), coverage.unreadableFolders);
+                            support::repairedUTF8(coverage.scannedPath), amount(coverage.foundBytes),
+                            amount(coverage.comparedWith), amount(coverage.notSeenBytes()), coverage.unreadableFolders);
     }
     return text;
 }

@@ -161,8 +161,7 @@ std::string LaunchArguments::helpText(const std::string& appIdentifier) {
            "\n"
            "With no argument Pardle opens its last scan, or scans the system disk. With a FOLDER it\n"
            "scans that folder. An ADDRESS (\"" +
-           appIdentifier +
-           "://what-changed\", \"" + appIdentifier +
+           appIdentifier + "://what-changed\", \"" + appIdentifier +
            "://system-monitor\") opens that page.\n"
            "If Pardle is already running, its window comes forward and is handed the folders and\n"
            "addresses.\n"

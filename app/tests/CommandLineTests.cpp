@@ -22,21 +22,20 @@ TEST(AppCommandLine, FoldersAndAddressesByTheirExactBytes) {
     std::filesystem::create_directory(latin1);
     std::filesystem::create_directory(folder.path() + "/sub");
 
-    const auto launch = LaunchArguments::read(
-        {"Pardle", "sub", latin1 + "/", "org.example.Pardle://what-changed", "-FixtureRoot", "/fx",
-         fileAddress(latin1).toStdString(), "file://" + folder.path() + "/sub", "--", "-"},
-        id, folder.path());
+    const auto launch =
+        LaunchArguments::read({"Pardle", "sub", latin1 + "/", "org.example.Pardle://what-changed", "-FixtureRoot",
+                               "/fx", fileAddress(latin1).toStdString(), "file://" + folder.path() + "/sub", "--", "-"},
+                              id, folder.path());
     // "-" after "--" is a folder name like any other: it does not exist here.
     EXPECT_EQ(launch.action, Action::wrong);
     EXPECT_EQ(launch.problem, "'" + folder.path() + "/-' is not a folder");
 
-    const auto good = LaunchArguments::read({"Pardle", "sub", latin1 + "/", "ORG.EXAMPLE.PARDLE://what-changed",
-                                             "-FixtureRoot", "/fx", fileAddress(latin1).toStdString(),
-                                             "file://" + folder.path() + "/sub"},
-                                            id, folder.path());
+    const auto good =
+        LaunchArguments::read({"Pardle", "sub", latin1 + "/", "ORG.EXAMPLE.PARDLE://what-changed", "-FixtureRoot",
+                               "/fx", fileAddress(latin1).toStdString(), "file://" + folder.path() + "/sub"},
+                              id, folder.path());
     ASSERT_EQ(good.action, Action::run) << good.problem;
-    EXPECT_EQ(good.folders,
-              (std::vector<std::string>{folder.path() + "/sub", latin1, latin1, folder.path() + "/sub"}));
+    EXPECT_EQ(good.folders, (std::vector<std::string>{folder.path() + "/sub", latin1, latin1, folder.path() + "/sub"}));
     EXPECT_EQ(good.addresses, QStringList{QStringLiteral("ORG.EXAMPLE.PARDLE://what-changed")});
     // A file address carries a name that is not UTF-8 whole.
     EXPECT_EQ(localPathOf(fileAddress(latin1)), latin1);

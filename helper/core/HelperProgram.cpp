@@ -97,7 +97,8 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments) {
                 return line;
             default:
                 line.action = CommandLine::Action::wrong;
-                line.problem = "unknown option '" + (previous < argc ? copies[static_cast<std::size_t>(previous)] : "") +
+                line.problem = "unknown option '" +
+                               (previous < argc ? copies[static_cast<std::size_t>(previous)] : "") +
                                "' (try 'PardleHelper --help')";
                 return line;
         }

@@ -403,6 +403,7 @@ TEST(HelperUnits, ServiceManagerAcceptsTheUnitFiles) {
         std::string text = readText(fs::path(PARDLE_HELPER_INSTALL_FOLDER) / source);
         for (std::size_t at; (at = text.find("@HELPER_ID@")) != std::string::npos;) text.replace(at, 11, helperID);
         for (std::size_t at; (at = text.find("@PROGRAM@")) != std::string::npos;) text.replace(at, 9, program);
+        for (std::size_t at; (at = text.find("@APP_ID@")) != std::string::npos;) text.replace(at, 8, appID);
         writeFile(units.file(name), text);
         arguments.push_back(units.file(name));
     }

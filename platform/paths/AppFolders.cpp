@@ -1,8 +1,8 @@
 #include "platform/paths/AppFolders.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -95,7 +95,8 @@ bool moveItem(const fs::path& from, const fs::path& to, std::string& problem) {
     }
     // Another file system: a whole copy beside the target first, so that the target is never
     // half there, then the original goes.
-    const fs::path partial = to.parent_path() / ("." + to.filename().string() + ".moving-" + std::to_string(::getpid()));
+    const fs::path partial =
+        to.parent_path() / ("." + to.filename().string() + ".moving-" + std::to_string(::getpid()));
     fs::remove_all(partial, error);
     fs::copy(from, partial, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
     if (error) {

@@ -53,8 +53,9 @@ struct LayoutMove {
 /// Moves the earlier layout of the application `appIdentifier` (settings of the domains
 /// "<app id>" and "<app id>.agent", with their ".bad" copies; "Scans" and "Explanations.json" of
 /// the data folder) into `folders`. Nothing to move is the common case and costs a few look-ups.
-LayoutMove moveEarlierLayout(std::string_view appIdentifier, const AppFolders& folders,
-                             const std::function<const char*(const char*)>& environment = AppFolders::defaultEnvironment);
+LayoutMove moveEarlierLayout(
+    std::string_view appIdentifier, const AppFolders& folders,
+    const std::function<const char*(const char*)>& environment = AppFolders::defaultEnvironment);
 
 /// Moves one file or folder to a new path that must not exist yet (its folder is made when needed):
 /// a rename, or across file systems a whole copy under a temporary name beside the target, renamed

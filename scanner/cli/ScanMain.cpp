@@ -30,7 +30,6 @@
 #include "support/Json.h"
 #include "support/Unicode.h"
 
-
 using namespace scanner;
 
 namespace {
@@ -197,8 +196,8 @@ int main(int argc, char** argv) {
             ScanProgress p = session->progress();
             std::fprintf(stderr, "\r%lld entries, %lld folders, %s, %.1f s   ", (long long)p.entriesFound,
                          (long long)p.directoriesRead,
-                         support::formatFileByteCount(static_cast<std::uint64_t>(std::max<std::int64_t>(
-                                                          0, p.allocatedBytesFound)))
+                         support::formatFileByteCount(
+                             static_cast<std::uint64_t>(std::max<std::int64_t>(0, p.allocatedBytesFound)))
                              .c_str(),
                          p.elapsedSeconds);
             std::fflush(stderr);
@@ -239,7 +238,8 @@ int main(int argc, char** argv) {
         out["issues"] = info.issues.size();
         support::json::Json issueList = support::json::Json::array();
         for (const auto& [issue, issuePath] : issues) {
-            support::json::Json item = {{"reason", std::string(node_model::toString(issue.reason))}, {"path", issuePath}};
+            support::json::Json item = {{"reason", std::string(node_model::toString(issue.reason))},
+                                        {"path", issuePath}};
             if (issue.errorCode) item["error"] = std::strerror(*issue.errorCode);
             issueList.push_back(std::move(item));
         }

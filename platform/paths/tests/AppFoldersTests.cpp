@@ -1,7 +1,5 @@
 // The application's folders in the desktop's base folders, and the one move of the earlier layout.
 
-#include "platform/paths/AppFolders.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/paths/AppFolders.h"
 #include "support/testing/TempFolder.h"
 
 namespace {
@@ -136,7 +135,8 @@ TEST(AppFolders, KeepBothWhenTheNewPlaceIsTaken) {
 
 TEST(AppFolders, MoveAFolderToAnotherFileSystemWhole) {
     TempFolder here{"pardle-move-from"};
-    struct stat shm {}, tmp {};
+    struct stat shm {
+    }, tmp{};
     if (::stat("/dev/shm", &shm) != 0 || ::stat(here.path().c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev)
         GTEST_SKIP() << "/dev/shm is not another file system here";
     const fs::path other = fs::path("/dev/shm") / ("pardle-move-to-" + std::to_string(::getpid()));

@@ -81,12 +81,9 @@ TEST(ScanProgram, AnswersHelpVersionAndWrongCommandLines) {
         std::string named;
     };
     const Case wrong[] = {
-        {{"--bogus"}, "'--bogus'"},
-        {{"-x"}, "'-x'"},
-        {{"--threads"}, "'--threads'"},
-        {{"--threads", "many", "/"}, "'many'"},
-        {{"--threads=0", "/"}, "'0'"},
-        {{"/", "/usr"}, "one folder at a time"},
+        {{"--bogus"}, "'--bogus'"},     {{"-x"}, "'-x'"},
+        {{"--threads"}, "'--threads'"}, {{"--threads", "many", "/"}, "'many'"},
+        {{"--threads=0", "/"}, "'0'"},  {{"/", "/usr"}, "one folder at a time"},
     };
     for (const auto& c : wrong) {
         const auto run = scan(c.arguments);
@@ -153,7 +150,8 @@ TEST(ScanProgram, TextShowsEachNameOnItsLineWithUnitsAPersonReads) {
     const auto has = [&](const std::string& text) {
         return std::find(shown.begin(), shown.end(), text) != shown.end();
     };
-    EXPECT_TRUE(has("    permissionDenied  " + tree.folder.file("caf\xef\xbf\xbd") + " (Permission denied)")) << run.output;
+    EXPECT_TRUE(has("    permissionDenied  " + tree.folder.file("caf\xef\xbf\xbd") + " (Permission denied)"))
+        << run.output;
     EXPECT_TRUE(has("    permissionDenied  " + tree.folder.file("new\\nline") + " (Permission denied)")) << run.output;
 
     // The allocated size as the disk-usage tool counts it (as root, so that it reads everything),
@@ -161,9 +159,9 @@ TEST(ScanProgram, TextShowsEachNameOnItsLineWithUnitsAPersonReads) {
     const auto asRoot = scan({tree.folder.path()});
     ASSERT_EQ(asRoot.status, 0) << asRoot.errors;
     const auto bytes = duBytes(tree.folder.path());
-    const auto expected =
-        "  allocated  " + support::ByteCountFormat{.zero = support::ByteCountFormat::Zero::digits}.format(bytes) + " (" +
-        std::to_string(bytes) + " bytes)";
+    const auto expected = "  allocated  " +
+                          support::ByteCountFormat{.zero = support::ByteCountFormat::Zero::digits}.format(bytes) +
+                          " (" + std::to_string(bytes) + " bytes)";
     const auto rootLines = lines(asRoot.output);
     EXPECT_NE(std::find(rootLines.begin(), rootLines.end(), expected), rootLines.end()) << asRoot.output;
 }
