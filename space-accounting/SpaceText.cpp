@@ -12,10 +12,11 @@ namespace space_accounting {
 
 namespace {
 
-/// In the file style, then exactly: "1.25 GB (1250000000 bytes)".
+/// In the file style, then exactly: "1.25 GB (1250000000 bytes)"; below 1000 bytes only "999 bytes".
 std::string amount(std::int64_t bytes) {
     const auto shown = support::ByteCountFormat{.zero = support::ByteCountFormat::Zero::digits}.format(
         static_cast<std::uint64_t>(std::max<std::int64_t>(bytes, 0)));
+    if (bytes > -1000 && bytes < 1000) return fmt::format("{} bytes", bytes);
     return fmt::format("{} ({} bytes)", bytes < 0 ? "-" + shown : shown, bytes);
 }
 

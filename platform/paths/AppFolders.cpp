@@ -24,7 +24,7 @@ fs::path baseFolder(const std::function<const char*(const char*)>& environment, 
     return fs::path(home != nullptr && home[0] == '/' ? home : "/") / fallback;
 }
 
-bool exists(const fs::path& path) {
+bool somethingAt(const fs::path& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
 }
@@ -120,8 +120,8 @@ LayoutMove moveEarlierLayout(std::string_view appIdentifier, const AppFolders& f
     const std::string id(appIdentifier);
     std::vector<std::pair<fs::path, fs::path>> moves;
     const fs::path configBase = configHome(environment);
-    for (const std::string domain : {id, id + ".agent"}) {
-        for (const std::string suffix : {".plist", ".plist.bad"}) {
+    for (const std::string& domain : {id, id + ".agent"}) {
+        for (const char* suffix : {".plist", ".plist.bad"}) {
             moves.emplace_back(configBase / (domain + suffix), folders.config / (domain + suffix));
         }
     }
@@ -132,8 +132,8 @@ LayoutMove moveEarlierLayout(std::string_view appIdentifier, const AppFolders& f
 
     LayoutMove result;
     for (const auto& [from, to] : moves) {
-        if (from == to || !exists(from)) continue;
-        if (exists(to)) {
+        if (from == to || !somethingAt(from)) continue;
+        if (somethingAt(to)) {
             result.keptBeside.push_back(from.string());
             continue;
         }

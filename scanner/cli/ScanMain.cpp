@@ -120,7 +120,9 @@ void keepBytes(support::json::Json& value) {
     for (auto& [key, bytes] : exact) value[key] = std::move(bytes);
 }
 
+/// In the file style, then exactly: "1.25 GB (1250000000 bytes)"; below 1000 bytes only "999 bytes".
 std::string amount(std::uint64_t bytes) {
+    if (bytes < 1000) return std::to_string(bytes) + " bytes";
     return support::ByteCountFormat{.zero = support::ByteCountFormat::Zero::digits}.format(bytes) + " (" +
            std::to_string(bytes) + " bytes)";
 }

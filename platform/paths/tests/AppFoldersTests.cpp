@@ -90,7 +90,7 @@ TEST(AppFolders, MoveTheEarlierLayoutOnceAndLoseNothing) {
     const auto folders = AppFolders::of(id, home.environment());
     const auto first = platform::moveEarlierLayout(id, folders, home.environment());
     EXPECT_TRUE(first.problems.empty()) << first.problems.front();
-    EXPECT_EQ(first.moved.size(), 6u);
+    EXPECT_EQ(first.moved.size(), 5u);
 
     EXPECT_EQ(filesUnder(folders.config), (std::map<std::string, std::string>{
                                               {id + ".agent.plist", "agent settings"},

@@ -58,9 +58,13 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-std::uint64_t duBytes(const std::string& path) {
+/// What the disk-usage tool counts below a folder: its total less the folder's own blocks, which
+/// the scan's total leaves out.
+std::uint64_t duBytesBelow(const std::string& path) {
     const auto run = runProgram({"/usr/bin/du", "-s", "-x", "-B1", path}, {{"LC_ALL=C"}, -1, {}});
-    return std::stoull(run.output);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return 0;
+    return std::stoull(run.output) - static_cast<std::uint64_t>(info.st_blocks) * 512;
 }
 
 TEST(ScanProgram, AnswersHelpVersionAndWrongCommandLines) {
@@ -132,7 +136,7 @@ TEST(ScanProgram, JsonKeepsNamesThatAreNotUtf8) {
     EXPECT_EQ(support::json::fromBase64(insideParsed->at("rootBase64").get<std::string>()),
               tree.folder.file(latin1Name));
     EXPECT_EQ(insideParsed->at("entries"), 2);
-    EXPECT_EQ(insideParsed->at("allocated").get<std::uint64_t>(), duBytes(tree.folder.file(latin1Name)));
+    EXPECT_EQ(insideParsed->at("allocated").get<std::uint64_t>(), duBytesBelow(tree.folder.file(latin1Name)));
     if (insideParsed->contains("spaceReport")) {
         EXPECT_EQ(support::json::fromBase64(insideParsed->at("spaceReport").at("pathBase64").get<std::string>()),
                   tree.folder.file(latin1Name));
@@ -158,7 +162,7 @@ TEST(ScanProgram, TextShowsEachNameOnItsLineWithUnitsAPersonReads) {
     // in the file style and in exact bytes.
     const auto asRoot = scan({tree.folder.path()});
     ASSERT_EQ(asRoot.status, 0) << asRoot.errors;
-    const auto bytes = duBytes(tree.folder.path());
+    const auto bytes = duBytesBelow(tree.folder.path());
     const auto expected = "  allocated  " +
                           support::ByteCountFormat{.zero = support::ByteCountFormat::Zero::digits}.format(bytes) +
                           " (" + std::to_string(bytes) + " bytes)";
