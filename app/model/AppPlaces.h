@@ -27,7 +27,7 @@ struct AppPlaces {
     std::filesystem::path supportFolder;
     std::optional<std::string> fixtureRoot;
     /// Where a scan's files go; see `cache()`.
-    std::filesystem::path cacheFolder;
+    std::filesystem::path cacheFolder = {};
 
     /// The cache folder, or the support folder for places made without one (all files in one
     /// folder, as tests and fixtures lay them out).

@@ -118,8 +118,14 @@ for prefix in /opt/pardle-test /usr; do
   grep -qx "ExecStart=$prefix/$bundle/Contents/MacOS/PardleHelper" "$service" || fail "the service runs $(grep '^ExecStart=' "$service")"
   grep -qx "StateDirectory=$id" "$service" || fail "the service's state folder"
   if command -v systemd-analyze >/dev/null; then
-    output=$(systemd-analyze verify --root="$stage" "$stage$units/$helper_id.socket" "$service" 2>&1) ||
+    # Checked as the service manager reads them, with the staged program in the installed one's place.
+    checked="$stage/checked-units"
+    mkdir -p "$checked"
+    cp "$stage$units/$helper_id.socket" "$checked/"
+    sed "s|^ExecStart=|ExecStart=$stage|" "$service" >"$checked/$helper_id.service"
+    output=$(systemd-analyze verify --man=no "$checked/$helper_id.socket" "$checked/$helper_id.service" 2>&1) ||
       fail "the units aren't valid: $output"
+    rm -rf "$checked"
     [ -z "$output" ] || fail "the service manager complains: $output"
     exposure=$(systemd-analyze security --offline=true --root="$stage" --no-pager "$service" 2>&1 |
       sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
