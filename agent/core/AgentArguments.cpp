@@ -32,8 +32,8 @@ AgentCommandLine AgentCommandLine::read(const std::vector<std::string>& argument
     QCommandLineParser parser;
     // "-FixtureRoot" is one option, as the application writes it.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")});
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")});
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
     const QCommandLineOption fixtureRoot(QStringLiteral("FixtureRoot"), QString(), QStringLiteral("path"));
     parser.addOptions({help, version, fixtureRoot});
     QStringList texts;

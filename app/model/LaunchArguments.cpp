@@ -70,8 +70,8 @@ LaunchArguments LaunchArguments::read(const std::vector<std::string>& arguments,
     QCommandLineParser parser;
     // "-FixtureRoot" is one option, as the agent and the tests write it.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")});
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")});
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
     QCommandLineOption fixtureRoot(QStringLiteral("FixtureRoot"), QString(), QStringLiteral("path"));
     fixtureRoot.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(help);
