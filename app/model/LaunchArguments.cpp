@@ -160,9 +160,13 @@ std::string LaunchArguments::helpText(const std::string& appIdentifier) {
            "See what takes space on your disk, what each item is, and clean up into the Trash.\n"
            "\n"
            "With no argument Pardle opens its last scan, or scans the system disk. With a FOLDER it\n"
-           "scans that folder. An ADDRESS (\"" +
-           appIdentifier + "://what-changed\", \"" + appIdentifier +
-           "://system-monitor\") opens that page.\n"
+           "scans that folder. An ADDRESS opens one of its pages:\n"
+           "  " +
+           appIdentifier +
+           "://what-changed     what changed since the last scan\n"
+           "  " +
+           appIdentifier +
+           "://system-monitor   the processes and the load of this computer\n"
            "If Pardle is already running, its window comes forward and is handed the folders and\n"
            "addresses.\n"
            "\n"
