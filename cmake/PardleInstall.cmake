@@ -53,7 +53,12 @@ foreach(page pardle-scan.1 Pardle.1 PardleAgent.1)
     DEPENDS "${_manuals}/${page}" VERBATIM)
   list(APPEND _manual_pages "${_manuals}/${page}.gz")
 endforeach()
-add_custom_target(manual-pages ALL DEPENDS ${_manual_pages})
+# The package's change log, compressed as Debian installs it.
+configure_file("${PROJECT_SOURCE_DIR}/debian/changelog.in" "${_manuals}/changelog" @ONLY)
+add_custom_command(OUTPUT "${_manuals}/changelog.gz"
+  COMMAND gzip -9 -n -c "${_manuals}/changelog" > "${_manuals}/changelog.gz"
+  DEPENDS "${_manuals}/changelog" VERBATIM)
+add_custom_target(manual-pages ALL DEPENDS ${_manual_pages} "${_manuals}/changelog.gz")
 
 # The bundle.
 install(FILES "${_built}/Contents/Info.plist" DESTINATION "${_bundle}/Contents")
@@ -91,7 +96,8 @@ foreach(size IN LISTS PARDLE_ICON_SIZES)
 endforeach()
 install(FILES "${_built}/Contents/Resources/${_id}.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 install(FILES ${_manual_pages} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
-install(FILES "${PROJECT_SOURCE_DIR}/debian/copyright" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/pardle")
+install(FILES "${PROJECT_SOURCE_DIR}/debian/copyright" "${_manuals}/changelog.gz"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/pardle")
 # The polkit action the helper checks its callers for (polkit reads /usr/share/polkit-1/actions).
 install(CODE "
   set(_actions \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/polkit-1/actions\")
@@ -145,14 +151,16 @@ set(CPACK_PACKAGE_VENDOR "The Pardle developers")
 set(CPACK_PACKAGE_CONTACT "Pardle developers <developers@pardle.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "see what takes space on your disk and clean up safely")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Pardle scans a disk or a folder and shows what takes its space as a map and as a list. A catalog
-of rules explains the items it knows: caches, package downloads, build folders, logs and more, with
-how safe each is to remove. Cleaning up moves items to the Trash, so they can be put back until the
-Trash is emptied; items of the system or of other users are moved by a privileged helper after an
-administrator agrees through polkit.
+    "Pardle scans a disk or a folder and shows what takes its space as a map
+and as a list. A catalog of rules explains the items it knows: caches,
+package downloads, build folders, logs and more, with how safe each is to
+remove. Cleaning up moves items to the Trash, so they can be put back until
+the Trash is emptied; items of the system or of other users are moved by a
+privileged helper after an administrator agrees through polkit.
 .
-The package holds the application Pardle, its panel item PardleAgent (free space in the panel, a
-daily space history and alerts), the helper and the command-line scanner pardle-scan.")
+The package holds the application Pardle, its panel item PardleAgent (free
+space in the panel, a daily space history and alerts), the helper and the
+command-line scanner pardle-scan.")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -396,7 +396,8 @@ TEST(HelperUnits, ServiceManagerAcceptsTheUnitFiles) {
     support::testing::TempFolder units("pardle-helper-units");
     const std::string helperID = std::string(appID) + ".helper";
     const std::string program = PARDLE_HELPER_INSTALLED_PROGRAM;
-    std::vector<std::string> arguments{*analyze, "verify"};
+    // The manual page the service names is not installed here.
+    std::vector<std::string> arguments{*analyze, "verify", "--man=no"};
     for (const auto& [source, name] :
          {std::pair<std::string, std::string>{"helper.socket.in", helperID + ".socket"},
           std::pair<std::string, std::string>{"helper.service.in", helperID + ".service"}}) {
