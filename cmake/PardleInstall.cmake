@@ -6,8 +6,9 @@
 # bundle, and pardle-scan itself), then the desktop's part: the application's desktop entry and its
 # D-Bus activation file, the agent's entry (hidden from menus) and its autostart entry (off until a
 # user turns the panel item on), the icon in the hicolor theme (SVG and PNG pictures), the AppStream
-# metainfo, the manual pages, the licence and copyright; and the system's part: the helper's
-# systemd socket and service in the folder `pkg-config systemd` names and its polkit action.
+# metainfo, the manual pages, the licence and copyright, the package's lintian overrides; and the
+# system's part: the helper's systemd socket and service in the folder `pkg-config systemd` names
+# and its polkit action.
 # Files that name an installed path (the entries' Exec, the units' ExecStart) are made at install
 # time from their templates, so that `--prefix` given to `cmake --install` holds for them too.
 #
@@ -98,6 +99,12 @@ install(FILES "${_built}/Contents/Resources/${_id}.metainfo.xml" DESTINATION "${
 install(FILES ${_manual_pages} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 install(FILES "${PROJECT_SOURCE_DIR}/debian/copyright" "${_manuals}/changelog.gz"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/pardle")
+# The tags lintian gives that do not apply to the package, each with its reason, for the package's
+# paths (prefix /usr).
+file(RELATIVE_PATH _lintian_bundle "/" "/usr/${_bundle}")
+file(RELATIVE_PATH _lintian_units "/" "${PARDLE_SYSTEMD_UNIT_DIR}")
+configure_file("${PROJECT_SOURCE_DIR}/debian/lintian-overrides.in" "${PROJECT_BINARY_DIR}/debian/pardle" @ONLY)
+install(FILES "${PROJECT_BINARY_DIR}/debian/pardle" DESTINATION "${CMAKE_INSTALL_DATADIR}/lintian/overrides")
 # The polkit action the helper checks its callers for (polkit reads /usr/share/polkit-1/actions).
 install(CODE "
   set(_actions \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/polkit-1/actions\")
@@ -169,11 +176,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://pardle.org/")
 # The libraries the programs link (found by dpkg-shlibdeps), and what they load or run at run
-# time, which no link shows: the unwinder the crash handler opens, Qt's platform plugins (X11; the
-# Wayland one is recommended, XWayland serves without it) and SVG image plugin, pkexec and polkit
-# for the administrator's consent, and the helpers the maintainer scripts call.
+# time, which no link shows: the unwinder the crash handler opens, Qt's SVG image plugin, pkexec
+# and polkit for the administrator's consent, and the helpers the maintainer scripts call. Qt's X11
+# platform plugin comes with libqt6gui6, which the link names (qt6-qpa-plugins holds only VNC and
+# touch input); the Wayland one is recommended, XWayland serves without it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libunwind8, qt6-qpa-plugins, libqt6svg6, pkexec, polkitd, init-system-helpers (>= 1.52)")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libunwind8, libqt6svg6, pkexec, polkitd, init-system-helpers (>= 1.52)")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 set(_debian "${PROJECT_BINARY_DIR}/debian")
 configure_file("${PROJECT_SOURCE_DIR}/debian/postinst.in" "${_debian}/postinst" @ONLY)

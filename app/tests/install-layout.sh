@@ -46,6 +46,7 @@ for prefix in /opt/pardle-test /usr; do
     "$root/share/man/man1/pardle-scan.1.gz" \
     "$root/share/doc/pardle/copyright" \
     "$root/share/doc/pardle/changelog.gz" \
+    "$root/share/lintian/overrides/pardle" \
     "$root/share/polkit-1/actions/$helper_id.policy" \
     "$stage$units/$helper_id.socket" \
     "$stage$units/$helper_id.service"; do
