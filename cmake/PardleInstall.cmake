@@ -61,6 +61,12 @@ add_custom_command(OUTPUT "${_manuals}/changelog.gz"
   DEPENDS "${_manuals}/changelog" VERBATIM)
 add_custom_target(manual-pages ALL DEPENDS ${_manual_pages} "${_manuals}/changelog.gz")
 
+# The installed programs bind every symbol at start, so that their relocations are read-only
+# while they run (full RELRO), as Debian asks of programs that serve other users (the helper).
+foreach(_program Pardle helper agent pardle-scan)
+  target_link_options(${_program} PRIVATE LINKER:-z,relro,-z,now)
+endforeach()
+
 # The bundle.
 install(FILES "${_built}/Contents/Info.plist" DESTINATION "${_bundle}/Contents")
 install(TARGETS Pardle helper RUNTIME DESTINATION "${_bundle}/Contents/MacOS")

@@ -60,7 +60,9 @@ for prefix in /opt/pardle-test /usr; do
   for program in Pardle PardleHelper Library/LoginItems/PardleAgent.app/Contents/MacOS/PardleAgent; do
     case $program in Library/*) path="$app/Contents/$program" ;; *) path="$app/Contents/MacOS/$program" ;; esac
     [ -x "$path" ] || fail "not a program: ${path#"$stage"}"
+    readelf -d "$path" | grep -q BIND_NOW || fail "${path#"$stage"} binds its symbols lazily"
   done
+  readelf -d "$root/bin/pardle-scan" | grep -q BIND_NOW || fail "bin/pardle-scan binds its symbols lazily"
   ls "$app/Contents/Resources/Rules_RulesCatalog.bundle/rules/"*.json >/dev/null 2>&1 || fail "no rule files installed"
   # Nothing of the build or the tests' programs goes along.
   if find "$stage" -name '*Testing' | grep -q .; then fail "a testing program was installed"; fi
