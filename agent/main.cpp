@@ -1,6 +1,51 @@
-// PardleAgent: the panel agent, and its two child modes ("--measure", "--leftovers").
+// PardleAgent: the panel agent, and its two child modes ("--measure", "--leftovers"), which the
+// agent starts itself. The agent's own command line is read first: --help, --version and a wrong
+// option answer in the terminal without starting anything.
+#include <QGuiApplication>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "agent/core/AgentArguments.h"
+#include "agent/core/AgentPlaces.h"
 #include "agent/tray/AgentProgram.h"
+#include "platform/Logger.h"
+#include "platform/bundle/BundleInfo.h"
+#include "platform/paths/AppFolders.h"
 
 int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv, argv + argc);
+    const auto launch = agent::LaunchMode::of(arguments);
+    if (launch.mode == agent::LaunchMode::Mode::agent) {
+        const auto line = agent::AgentCommandLine::read(arguments);
+        switch (line.action) {
+            case agent::AgentCommandLine::Action::help:
+                std::fputs(agent::AgentCommandLine::helpText().c_str(), stdout);
+                return 0;
+            case agent::AgentCommandLine::Action::version:
+                std::printf("PardleAgent %s\n", PARDLE_VERSION);
+                return 0;
+            case agent::AgentCommandLine::Action::wrong:
+                std::fprintf(stderr, "PardleAgent: %s (try 'PardleAgent --help')\n", line.problem.c_str());
+                return 2;
+            case agent::AgentCommandLine::Action::run:
+                break;
+        }
+    }
+
+    // The agent's identifier is its bundle's; the application's is the same without ".agent".
+    const auto own = platform::BundleInfo::main().identifier();
+    const std::string appIdentifier = agent::appIdentifierOf(own.value_or(""));
+    if (!appIdentifier.empty()) {
+        platform::setJournalIdentifier(appIdentifier);
+        // The files of earlier versions go to their places once, whichever program starts first.
+        if (!agent::optionValue(launch.options, "FixtureRoot")) {
+            const auto moved = platform::moveEarlierLayout(appIdentifier, platform::AppFolders::of(appIdentifier));
+            const platform::Logger log(*own, "files");
+            for (const auto& problem : moved.problems) log.error("Couldn't move a file to its new place: {}", problem);
+        }
+    }
+    // Its notifications and its item belong to its own desktop entry ("<agent id>.desktop").
+    if (own) QGuiApplication::setDesktopFileName(QString::fromStdString(*own));
     return agent::runAgent(argc, argv);
 }

@@ -1,45 +1,84 @@
-// The application Pardle: the model, its windows and the services started at launch.
+// The application Pardle: its command line, the model, its windows and the services started at
+// launch.
 
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "app/model/AppModel.h"
 #include "app/model/AppPlaces.h"
+#include "app/model/LaunchArguments.h"
 #include "app/model/PrivilegedHelper.h"
 #include "app/model/UrlRoutes.h"
 #include "app/views/Announcer.h"
 #include "app/views/AppShell.h"
 #include "app/views/MainWindow.h"
+#include "platform/Logger.h"
 #include "platform/bundle/BundleInfo.h"
+#include "platform/paths/AppFolders.h"
 #include "platform/qt/SingleInstance.h"
 
+namespace {
+
+std::string workingFolder() {
+    std::error_code error;
+    auto folder = std::filesystem::current_path(error);
+    return error ? std::string("/") : folder.string();
+}
+
+/// Moves the files of earlier versions to their places, once (the agent does the same at its start).
+void moveEarlierLayout(const std::string& identifier) {
+    if (app::AppPlaces::shared().fixtureRoot) return;
+    const platform::Logger log(identifier, "files");
+    const auto moved = platform::moveEarlierLayout(identifier, platform::AppFolders::of(identifier));
+    for (const auto& path : moved.moved) log.info("Moved {} to its new place", platform::privateValue(path));
+    for (const auto& problem : moved.problems) log.error("Couldn't move a file to its new place: {}", problem);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    const std::string subsystem = platform::BundleInfo::main().identifierOrFallback();
+    // The command line is read before anything is shown: --help, --version and a wrong option
+    // answer in the terminal, with no window and no scan.
+    const auto launch =
+        app::LaunchArguments::read(std::vector<std::string>(argv, argv + argc), subsystem, workingFolder());
+    switch (launch.action) {
+        case app::LaunchArguments::Action::help:
+            std::fputs(app::LaunchArguments::helpText(subsystem).c_str(), stdout);
+            return 0;
+        case app::LaunchArguments::Action::version:
+            std::printf("Pardle %s\n", PARDLE_VERSION);
+            return 0;
+        case app::LaunchArguments::Action::wrong:
+            std::fprintf(stderr, "Pardle: %s (try 'Pardle --help')\n", launch.problem.c_str());
+            return 2;
+        case app::LaunchArguments::Action::run:
+            break;
+    }
+
+    platform::setJournalIdentifier(subsystem);
     app::AppPlaces::setLaunchArguments(argc, argv);
+    moveEarlierLayout(subsystem);
+    // The window belongs to the desktop entry of the same name (docks match it to its launcher).
+    QGuiApplication::setDesktopFileName(QString::fromStdString(subsystem));
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pardle"));
+    QApplication::setApplicationVersion(QStringLiteral(PARDLE_VERSION));
     QApplication::setQuitOnLastWindowClosed(true);
 
-    const std::string subsystem = platform::BundleInfo::main().identifierOrFallback();
-
     // One copy per session, settled before the model's services are made: a second launch brings
-    // the first one's window forward, hands it its addresses and ends (status 0, what was asked is
-    // done); without a session bus to reach the first copy it says so and ends with status 1, as
-    // nothing was shown.
-    // The addresses this launch was asked to open (the desktop passes one to the entry's "%u"): every
-    // argument that is not an option nor the fixture root's value.
-    QStringList addresses;
-    const QStringList arguments = QCoreApplication::arguments();
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (arguments[i] == QStringLiteral("-FixtureRoot")) {
-            ++i;
-        } else if (!arguments[i].startsWith(QLatin1Char('-'))) {
-            addresses << arguments[i];
-        }
-    }
+    // the first one's window forward, hands it its folders and addresses and ends (status 0, what was
+    // asked is done); without a session bus to reach the first copy it says so and ends with status
+    // 1, as nothing was shown.
     platform::SingleInstance::Options options{QString::fromStdString(subsystem), std::nullopt,
                                               app::AppPlaces::shared().supportFolder.string()};
-    options.uris = addresses;
+    options.uris = launch.addresses;
+    for (const auto& folder : launch.folders) options.uris << app::fileAddress(folder);
     const auto instance = platform::SingleInstance::claim(options);
     switch (instance->outcome()) {
         case platform::SingleInstance::Outcome::activatedOther:
@@ -59,8 +98,8 @@ int main(int argc, char** argv) {
     environment.announce = [&announcer](const std::string& text) { announcer.announce(text); };
     // Coming back to the program reads the access, the helper's state and the explainer again.
     environment.settings.watchAppActivation = app::watchApplicationActivation;
-    auto defaults = platform::UserDefaults::suite(subsystem);
-    app::SnapshotStore store{environment.places.supportFolder / "Scans"};
+    auto defaults = platform::UserDefaults::suite(subsystem, platform::UserDefaults::folder(subsystem));
+    app::SnapshotStore store{environment.places.cache() / "Scans"};
     app::AppModel model(store, std::move(*defaults), app::PrivilegedHelper::live(), std::move(environment));
 
     app::AppShell shell(model, announcer);
@@ -70,12 +109,20 @@ int main(int argc, char** argv) {
             window->activateWindow();
         }
     };
-    instance->onOpen = [&model](const QStringList& uris) {
-        for (const auto& uri : uris) app::handleOpenURL(model, uri.toStdString());
+    // A folder handed over scans that folder (when a scan may start now); an address opens its page.
+    const auto open = [&model](const QString& address) {
+        if (const auto folder = app::localPathOf(address)) {
+            model.scan(*folder);
+        } else {
+            app::handleOpenURL(model, address.toStdString());
+        }
     };
-    QTimer::singleShot(0, &shell, [&shell, &model, addresses] {
+    instance->onOpen = [open](const QStringList& uris) {
+        for (const auto& uri : uris) open(uri);
+    };
+    QTimer::singleShot(0, &shell, [&shell, open, uris = options.uris] {
         shell.startServices();
-        for (const auto& address : addresses) app::handleOpenURL(model, address.toStdString());
+        for (const auto& uri : uris) open(uri);
     });
     shell.openMainWindow();
     return application.exec();

@@ -194,7 +194,8 @@ support::Result<std::shared_ptr<HelperConnection::Channel>, HelperFailure> Helpe
         finish(nullptr);
         return support::unexpected(unavailable("the helper isn't running as root"));
     }
-    platform::Logger("orlanic", "helper").info("Connected to {}; requirement: {}", serviceName_, requirement_);
+    platform::Logger(platform::processSubsystem(), "helper")
+        .info("Connected to {}; requirement: {}", serviceName_, requirement_);
     auto channel = std::make_shared<Channel>();
     channel->stream = std::move(stream).value();
     std::thread(runReader, channel, weak_from_this()).detach();

@@ -41,8 +41,8 @@ support::Result<void, platform::DefaultsError> HistorySettings::saveAndAnnounce(
 }
 
 HistorySettings HistorySettings::loadShared(std::string_view appIdentifier, const std::string& folder) {
-    auto suite = folder.empty() ? platform::UserDefaults::suite(appIdentifier)
-                                : platform::UserDefaults::suite(appIdentifier, folder);
+    auto suite = platform::UserDefaults::suite(
+        appIdentifier, folder.empty() ? platform::UserDefaults::folder(appIdentifier) : std::filesystem::path(folder));
     return suite ? load(*suite) : HistorySettings{};
 }
 

@@ -20,7 +20,7 @@ using sqlite::Statement;
 namespace {
 
 const platform::Logger& log() {
-    static const platform::Logger logger{"orlanic", "history"};
+    static const platform::Logger logger{platform::processSubsystem(), "history"};
     return logger;
 }
 

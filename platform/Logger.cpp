@@ -102,10 +102,33 @@ void setPrivateValuesShown(bool shown) {
     privateShownFlag().store(shown, std::memory_order_relaxed);
 }
 
+namespace {
+std::mutex journalIdentifierMutex;
+std::string& journalIdentifierValue() {
+    static std::string value;
+    return value;
+}
+std::string journalIdentifier() {
+    std::lock_guard lock(journalIdentifierMutex);
+    return journalIdentifierValue();
+}
+}  // namespace
+
+void setJournalIdentifier(std::string identifier) {
+    std::lock_guard lock(journalIdentifierMutex);
+    journalIdentifierValue() = std::move(identifier);
+}
+
+std::string processSubsystem() {
+    auto identifier = journalIdentifier();
+    return identifier.empty() ? std::string("pardle") : identifier;
+}
+
 std::array<std::string, 5> journalFields(const LogRecord& record) {
+    auto identifier = journalIdentifier();
     return {
         "PRIORITY=" + std::to_string(syslogPriority(record.level)),
-        "SYSLOG_IDENTIFIER=" + record.subsystem,
+        "SYSLOG_IDENTIFIER=" + (identifier.empty() ? record.subsystem : identifier),
         "PARDLE_SUBSYSTEM=" + record.subsystem,
         "PARDLE_CATEGORY=" + record.category,
         "MESSAGE=" + record.message,

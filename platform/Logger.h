@@ -1,14 +1,19 @@
 #pragma once
-// The program's log: messages tagged with a subsystem (the program's identifier, "orlanic" by
-// default in the application, "helper" in the helper) and a category per area ("scan",
+// The program's log: messages tagged with a subsystem (the program's identifier; the process's
+// own, `processSubsystem()`, where code has none at hand) and a category per area ("scan",
 // "cleanup", ...), at five levels.
 //
-//     platform::Logger logger{"orlanic", "scan"};
+//     platform::Logger logger{"org.example.App", "scan"};
 //     logger.error("Could not read {}: {}", platform::privateValue(path), errorText);
 //
 // Where the systemd journal listens, each message goes there (through libsystemd); elsewhere it is
 // written to standard error as one line. Tests install their own sink
 // (`ScopedLogSink` with a `CapturingLogSink`).
+//
+// In the journal every record of a process carries the product's identifier as its syslog
+// identifier (`setJournalIdentifier`, called once at the start of each program), so that
+// `journalctl -t <app id>` shows the application, its agent and its helper together; the
+// subsystem is its own field.
 //
 // Privacy: user paths and item names are private and must be wrapped in `privateValue(...)`; they
 // render as "<private>" unless PARDLE_LOG_PRIVATE=1 is set in the environment. Outcomes, counts
@@ -131,9 +136,16 @@ PrivateValue<T> privateValue(const T& value) {
     return PrivateValue<T>{value};
 }
 
-// The journal fields of a record, each "NAME=value": PRIORITY, SYSLOG_IDENTIFIER (the subsystem),
-// PARDLE_SUBSYSTEM, PARDLE_CATEGORY and MESSAGE (line breaks and NUL bytes kept).
+// The journal fields of a record, each "NAME=value": PRIORITY, SYSLOG_IDENTIFIER (the journal
+// identifier, else the subsystem), PARDLE_SUBSYSTEM, PARDLE_CATEGORY and MESSAGE (line breaks and
+// NUL bytes kept).
 std::array<std::string, 5> journalFields(const LogRecord& record);
+
+// The product's identifier under which every record of this process goes to the journal, set at
+// the start of each program; empty or unset: each record's own subsystem.
+void setJournalIdentifier(std::string identifier);
+// The identifier set, else "pardle": the subsystem of code that knows no identifier of its own.
+std::string processSubsystem();
 
 // The standard-error line of a record, ending in "\n": UTC time with milliseconds, subsystem,
 // category in brackets, level and message, e.g.

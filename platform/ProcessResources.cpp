@@ -32,6 +32,21 @@ pid_t ownProcessID() noexcept {
     return ::getpid();
 }
 
+bool standardErrorIsTerminal() noexcept {
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
+ProcessUsage ownProcessUsage() noexcept {
+    rusage usage{};
+    if (::getrusage(RUSAGE_SELF, &usage) != 0) return {};
+    ProcessUsage result;
+    result.peakResidentBytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+    result.processorSeconds =
+        static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) / 1e6 +
+        static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
+    return result;
+}
+
 void clearEnvironment() noexcept {
     ::clearenv();
 }

@@ -16,6 +16,17 @@ void raiseOpenFileLimit(std::uint64_t target);
 /// This process's id.
 pid_t ownProcessID() noexcept;
 
+/// Whether standard error is a terminal (progress lines are written only then).
+bool standardErrorIsTerminal() noexcept;
+
+/// What this process has used so far: its peak resident memory and its processor time (user and
+/// system), zero where they cannot be read.
+struct ProcessUsage {
+    std::uint64_t peakResidentBytes = 0;
+    double processorSeconds = 0;
+};
+ProcessUsage ownProcessUsage() noexcept;
+
 /// Removes every variable from this process's environment.
 void clearEnvironment() noexcept;
 

@@ -2,7 +2,9 @@
 # The architecture's rules, read from the sources (no build needed). Tests, benchmarks, test kits
 # (testing/) and fuzz programs are not checked.
 #   1. Layers: the modules (top-level folders) stand in layers, and a source includes headers of its
-#      own module and of lower layers only, so that dependencies point one way.
+#      own module and of lower layers only, so that dependencies point one way. A module's
+#      command-line program (its cli/ folder, which no other code links: scanner/cli is pardle-scan)
+#      stands with the programs, in the layer of the helper and the agent.
 #   2. No Qt below the programs: only the application, the agent, the disk map's view and the
 #      platform layers that wrap the desktop's services include Qt headers.
 #   3. The platform boundary: only platform/ includes system headers (scripts/check-platform-boundary.sh,
@@ -46,8 +48,10 @@ while IFS=: read -r file line used; do
   [ "$used" = "$module" ] && continue
   [ -n "${layer[$used]+x}" ] || continue  # not a module: a generated or third-party header
   [ -n "${layer[$module]+x}" ] || continue
-  if [ "${layer[$used]}" -ge "${layer[$module]}" ]; then
-    echo "architecture: $file:$line: $module (layer ${layer[$module]}) includes $used (layer ${layer[$used]});" \
+  own=${layer[$module]}
+  [[ "$file" =~ ^[^/]+/cli/ ]] && own=${layer[agent]}
+  if [ "${layer[$used]}" -ge "$own" ]; then
+    echo "architecture: $file:$line: $module (layer $own) includes $used (layer ${layer[$used]});" \
       "a module uses only lower layers" >&2
     status=1
   fi

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Installs Pardle for the current user from a build folder (default "build") with the build's
-# install rules (`cmake --install`, cmake/PardleInstall.cmake), under ~/.local unless another
-# prefix is given: the application's bundle folder in PREFIX/lib/pardle, the program on the PATH
-# (PREFIX/bin/Pardle), its desktop entry (whose Exec is the installed program), the icon in the
-# hicolor theme and the AppStream metainfo. Then it makes the entry the handler of the
-# application's addresses ("<app id>://what-changed" and the others the panel agent opens) and
-# refreshes the desktop's caches.
+# install rules (`cmake --install --component app`, cmake/PardleInstall.cmake), under ~/.local
+# unless another prefix is given: the application's bundle folder in PREFIX/lib/pardle, the programs
+# on the PATH (PREFIX/bin/Pardle, PardleAgent, pardle-scan), the desktop entries (whose Exec is the
+# installed program) and the D-Bus activation file, the icon in the hicolor theme, the AppStream
+# metainfo and the manual pages. Then it makes the entry the handler of the application's addresses
+# ("<app id>://what-changed" and the others the panel agent opens) and refreshes the desktop's caches.
 #   scripts/install.sh [BUILD] [PREFIX]
-# A system-wide install is `cmake --install BUILD` as root (prefix /usr/local); the privileged
-# helper is set up apart with scripts/install-helper.sh.
+# The privileged helper works only from a system-wide install, owned by root: the Debian package
+# (README), or `sudo cmake --install BUILD` then `sudo scripts/install-helper.sh`.
 set -euo pipefail
 
 build="${1:-build}"
@@ -18,7 +18,7 @@ if [ -z "$identifier" ] || [ ! -x "$build/Pardle.app/Contents/MacOS/Pardle" ]; t
   echo "install: no built program in $build (build it first)" >&2
   exit 1
 fi
-cmake --install "$build" --prefix "$prefix"
+cmake --install "$build" --prefix "$prefix" --component app
 
 data="$prefix/share"
 name="$identifier.desktop"

@@ -8,5 +8,5 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target pardle_scan >/dev/null
-exec build/scanner/bench/pardle_scan "$@"
+cmake --build build -j "$(nproc)" --target pardle-scan >/dev/null
+exec build/scanner/cli/pardle-scan "$@"

@@ -10,8 +10,9 @@ packages=(
   libmount-dev libblkid-dev libsystemd-dev libunwind-dev libcurl4-openssl-dev sqlite3
   qt6-base-dev qt6-charts-dev qt6-svg-dev qt6-base-dev-tools libqt6opengl6-dev libxkbcommon-dev
   libgl-dev
-  trash-cli libglib2.0-bin desktop-file-utils appstream
-  procps iproute2 util-linux dbus dbus-daemon polkitd
+  trash-cli libglib2.0-bin desktop-file-utils appstream libxml2-utils file
+  lintian
+  procps iproute2 util-linux dbus dbus-daemon polkitd systemd
   xvfb xauth
   xfsprogs
 )

@@ -3,12 +3,21 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <algorithm>
+
+#include "support/ByteCount.h"
+#include "support/Unicode.h"
+
 namespace space_accounting {
 
 namespace {
 
+/// In the file style, then exactly: "1.25 GB (1250000000 bytes)"; below 1000 bytes only "999 bytes".
 std::string amount(std::int64_t bytes) {
-    return fmt::format("{} bytes ({:.2f} GB)", bytes, static_cast<double>(bytes) / 1e9);
+    const auto shown = support::ByteCountFormat{.zero = support::ByteCountFormat::Zero::digits}.format(
+        static_cast<std::uint64_t>(std::max<std::int64_t>(bytes, 0)));
+    if (bytes > -1000 && bytes < 1000) return fmt::format("{} bytes", bytes);
+    return fmt::format("{} ({} bytes)", bytes < 0 ? "-" + shown : shown, bytes);
 }
 
 std::string_view label(SpaceBreakdown::PartKind kind) {
@@ -17,7 +26,7 @@ std::string_view label(SpaceBreakdown::PartKind kind) {
         case Kind::userData:
             return "user data";
         case Kind::macOS:
-            return "macOS";
+            return "system";
         case Kind::swap:
             return "swap";
         case Kind::otherVolumes:
@@ -35,8 +44,8 @@ std::string_view label(SpaceBreakdown::PartKind kind) {
 }  // namespace
 
 std::string spaceSummary(const SpaceReport& report, const SpaceBreakdown& breakdown) {
-    std::string text = fmt::format("Space of the volume holding {}\n", report.path);
-    text += fmt::format("  volume     {} ({}, {})\n", report.volumeName, report.fileSystemType,
+    std::string text = fmt::format("Space of the volume holding {}\n", support::repairedUTF8(report.path));
+    text += fmt::format("  volume     {} ({}, {})\n", support::repairedUTF8(report.volumeName), report.fileSystemType,
                         report.isInternal ? "internal" : "not internal");
     text += fmt::format("  total      {}\n", amount(report.totalCapacity));
     if (report.usedCapacity) text += fmt::format("  used       {}\n", amount(*report.usedCapacity));
@@ -61,8 +70,8 @@ std::string spaceSummary(const SpaceReport& report, const SpaceBreakdown& breakd
     if (breakdown.scanCoverage) {
         const auto& coverage = *breakdown.scanCoverage;
         text += fmt::format("  scan of {} found {} of {} used; not seen {}; {} unreadable folders\n",
-                            coverage.scannedPath, amount(coverage.foundBytes), amount(coverage.comparedWith),
-                            amount(coverage.notSeenBytes()), coverage.unreadableFolders);
+                            support::repairedUTF8(coverage.scannedPath), amount(coverage.foundBytes),
+                            amount(coverage.comparedWith), amount(coverage.notSeenBytes()), coverage.unreadableFolders);
     }
     return text;
 }

@@ -1,6 +1,11 @@
 #include "agent/core/AgentArguments.h"
 
+#include <QCommandLineParser>
+#include <QStringList>
+#include <cctype>
 #include <charconv>
+
+#include "support/Unicode.h"
 
 namespace agent {
 
@@ -20,6 +25,64 @@ LaunchMode LaunchMode::of(const std::vector<std::string>& arguments) {
     }
     for (std::size_t i = next; i < arguments.size(); ++i) launch.options.push_back(arguments[i]);
     return launch;
+}
+
+AgentCommandLine AgentCommandLine::read(const std::vector<std::string>& arguments) {
+    AgentCommandLine line;
+    QCommandLineParser parser;
+    // "-FixtureRoot" is one option, as the application writes it.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    const QCommandLineOption fixtureRoot(QStringLiteral("FixtureRoot"), QString(), QStringLiteral("path"));
+    parser.addOptions({help, version, fixtureRoot});
+    QStringList texts;
+    for (const auto& argument : arguments) texts << QString::fromStdString(support::repairedUTF8(argument));
+    if (texts.isEmpty()) texts << QStringLiteral("PardleAgent");
+    if (!parser.parse(texts)) {
+        line.action = Action::wrong;
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty()) {
+            const std::string name = unknown.front().toStdString();
+            std::string written = (name.size() == 1 ? "-" : "--") + name;
+            for (std::size_t i = 1; i < arguments.size(); ++i) {
+                const auto& argument = arguments[i];
+                const auto start = argument.find_first_not_of('-');
+                if (start == 0 || start == std::string::npos) continue;
+                if (argument.substr(start, argument.find('=') - start) == name) {
+                    written = support::repairedUTF8(argument);
+                    break;
+                }
+            }
+            line.problem = "unknown option '" + written + "'";
+        } else {
+            line.problem = parser.errorText().toStdString();
+            if (!line.problem.empty()) line.problem[0] = static_cast<char>(std::tolower(line.problem[0]));
+            if (!line.problem.empty() && line.problem.back() == '.') line.problem.pop_back();
+        }
+        return line;
+    }
+    if (parser.isSet(help)) {
+        line.action = Action::help;
+    } else if (parser.isSet(version)) {
+        line.action = Action::version;
+    } else if (!parser.positionalArguments().isEmpty()) {
+        line.action = Action::wrong;
+        line.problem = "unexpected argument '" + parser.positionalArguments().front().toStdString() + "'";
+    }
+    return line;
+}
+
+std::string AgentCommandLine::helpText() {
+    return "Usage: PardleAgent [OPTION]...\n"
+           "The panel item of Pardle: shows the free space of the system disk (and, if you like, the\n"
+           "processor and memory load) in the panel, keeps the daily history of how space is used,\n"
+           "warns when space runs low or grows fast, and notices applications that were removed and\n"
+           "left files behind. It starts with your session once Pardle's settings turn it on, and only\n"
+           "one copy runs per session.\n"
+           "\n"
+           "  -h, --help       show this help and exit\n"
+           "  -v, --version    show the version and exit\n";
 }
 
 std::optional<std::int64_t> parseSignedDecimal(std::string_view text) {

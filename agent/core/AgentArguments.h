@@ -27,6 +27,21 @@ struct LaunchMode {
     friend bool operator==(const LaunchMode&, const LaunchMode&) = default;
 };
 
+/// What the agent's own command line asks for (the child modes aside), read with
+/// QCommandLineParser: --help, --version, and "-FixtureRoot PATH" for automated runs; anything else
+/// is wrong (one line naming it, exit status 2).
+struct AgentCommandLine {
+    enum class Action { run, help, version, wrong };
+    Action action = Action::run;
+    /// For `wrong`: what was wrong, one line without the program's name.
+    std::string problem;
+
+    /// `arguments` holds the program path first, as argv does.
+    static AgentCommandLine read(const std::vector<std::string>& arguments);
+    /// The text of --help.
+    static std::string helpText();
+};
+
 /// A signed 64-bit decimal: an optional "+" or "-", then digits 0 to 9 only, within range; none for
 /// an empty text or any other character.
 std::optional<std::int64_t> parseSignedDecimal(std::string_view text);

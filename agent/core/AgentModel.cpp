@@ -48,9 +48,9 @@ AgentModel::AgentModel(AgentPlaces places, AgentEnvironment environment, QObject
     alerts_ = std::make_unique<AgentAlerts>(environment_.notifications, *environment_.main, places_.agentIdentifier,
                                             "Pardle", places_.appBundleID);
     const std::string domain = places_.appBundleID + ".agent";
-    ownDefaults_ = environment_.defaultsFolder.empty()
-                       ? platform::UserDefaults::suite(domain)
-                       : platform::UserDefaults::suite(domain, environment_.defaultsFolder);
+    ownDefaults_ = platform::UserDefaults::suite(domain, environment_.defaultsFolder.empty()
+                                                             ? platform::UserDefaults::folder(places_.appBundleID)
+                                                             : std::filesystem::path(environment_.defaultsFolder));
 }
 
 AgentModel::~AgentModel() {

@@ -149,9 +149,9 @@ void AgentWatcher::eventsArrived() {
 
 std::map<std::string, double> AgentWatcher::uninstalling() const {
     std::map<std::string, double> dates;
-    auto defaults = options_.defaultsFolder.empty()
-                        ? platform::UserDefaults::suite(options_.appDomain)
-                        : platform::UserDefaults::suite(options_.appDomain, options_.defaultsFolder);
+    auto defaults = platform::UserDefaults::suite(
+        options_.appDomain, options_.defaultsFolder.empty() ? platform::UserDefaults::folder(options_.appDomain)
+                                                            : std::filesystem::path(options_.defaultsFolder));
     if (!defaults) return dates;
     auto value = defaults->object("uninstallingApps");
     if (!value || !value->dictionary()) return dates;

@@ -170,7 +170,8 @@ TEST(AgentTray, TheItemRegistersAndTheClockDrivesItsWork) {
         return found ? found->size() : 0;
     };
     auto measured = [&] {
-        auto defaults = platform::UserDefaults::suite(identifier + ".agent", temp.path() + "/config");
+        // In the application's folder of settings.
+        auto defaults = platform::UserDefaults::suite(identifier + ".agent", temp.path() + "/config/" + identifier);
         return defaults && defaults->dataValue("dailySummary:" + root).has_value();
     };
 
@@ -274,7 +275,8 @@ TEST(AgentTray, TheRealAgentShowsItsPanelWhenTheItemIsActivated) {
                                        {"downloads", "Downloads", 700'000'000},
                                        {"trash", "Trash", -400'000'000}},
                                       {}};
-        auto defaults = platform::UserDefaults::suite(identifier + ".agent", temp.path() + "/config");
+        // In the application's folder of settings.
+        auto defaults = platform::UserDefaults::suite(identifier + ".agent", temp.path() + "/config/" + identifier);
         ASSERT_TRUE(defaults);
         ASSERT_TRUE(defaults->setData("dailySummary:" + root, *support::json::encode(summary)));
     }

@@ -181,8 +181,9 @@ int main(int argc, char** argv) {
     app::Announcer announcer(platform::Logger("org.pardle.Pardle", "announcements"));
     environment.announce = [&announcer](const std::string& text) { announcer.announce(text); };
     const fs::path homePath = environment.places.context.home();
-    auto defaults = platform::UserDefaults::suite("org.pardle.Pardle");
-    app::SnapshotStore store{environment.places.supportFolder / "Scans"};
+    auto defaults =
+        platform::UserDefaults::suite("org.pardle.Pardle", platform::UserDefaults::folder("org.pardle.Pardle"));
+    app::SnapshotStore store{environment.places.cache() / "Scans"};
     app::AppModel model(store, std::move(*defaults), std::nullopt, environment);
     app::AppShell shell(model, announcer);
     shell.startServices();

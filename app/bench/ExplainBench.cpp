@@ -72,7 +72,7 @@ struct Rig {
         env.backgroundExecutor = main;
         env.clock = std::make_shared<support::ManualClock>();
         env.places = AppPlaces::make(std::string("org.example.Pardle"), processEnvironment, {});
-        env.places.supportFolder = folder.path() + "/Support";
+        env.places.supportFolder = env.places.cacheFolder = folder.path() + "/Support";
         env.bundleIdentifier = "org.example.Pardle";
         env.inspector.explainerModel = std::make_shared<IdleModel>();
         env.inspector.explainerWriter = std::make_shared<Dropping>();

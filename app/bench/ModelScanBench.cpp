@@ -4,11 +4,11 @@
 // TREE defaults to a generated tree of about a million entries (made with the scanner's tree
 // generator beside this program, and removed at the end). For each run, the model scan's time from
 // `scan` to the end of the walk (the model turns to analysing) and to the installed document, and
-// `pardle_scan --quiet TREE`'s time, one after the other (the window stays up; --no-window
+// `pardle-scan --quiet TREE`'s time, one after the other (the window stays up; --no-window
 // measures the model alone); then the work of each call the model
 // posted to the main thread during the scans (a progress tick is one), and the longest round trip
 // of a probe posted to the main thread every 50 ms, as the watchdog measures it (a stall is a round
-// trip over 100 ms). Bars: the model scan within 5 % of pardle_scan; a tick's work at most 1 ms; no
+// trip over 100 ms). Bars: the model scan within 5 % of pardle-scan; a tick's work at most 1 ms; no
 // stall.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -69,7 +69,7 @@ double percentile(std::vector<double> values, double share) {
     return values[std::min(values.size() - 1, static_cast<std::size_t>(share * static_cast<double>(values.size())))];
 }
 
-/// Seconds that `pardle_scan --quiet tree` takes; the main thread keeps running its events.
+/// Seconds that `pardle-scan --quiet tree` takes; the main thread keeps running its events.
 double scannerProgramSeconds(const QString& program, const QString& tree) {
     QElapsedTimer timer;
     QProcess process;
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    const QString scanProgram = QString::fromStdString((scannerBench / "pardle_scan").string());
+    const QString scanProgram = QString::fromStdString((here / "../../scanner/cli/pardle-scan").string());
 
     app::AppModelEnvironment environment = app::AppModelEnvironment::standard();
     environment.isRunningTests = true;
@@ -182,14 +182,14 @@ int main(int argc, char** argv) {
         walks.push_back(walk);
         wholes.push_back(whole);
         programs.push_back(program);
-        std::printf("run %d: model walk %.3f s, to the installed document %.3f s; pardle_scan %.3f s\n", run, walk,
+        std::printf("run %d: model walk %.3f s, to the installed document %.3f s; pardle-scan %.3f s\n", run, walk,
                     whole, program);
     }
     prober.request_stop();
     prober.join();
 
     std::printf("nodes %lld\n", static_cast<long long>(model.scan().document()->scan.tree.count()));
-    std::printf("median: model walk %.3f s, installed %.3f s, pardle_scan %.3f s, walk / pardle_scan %.3f\n",
+    std::printf("median: model walk %.3f s, installed %.3f s, pardle-scan %.3f s, walk / pardle-scan %.3f\n",
                 median(walks), median(wholes), median(programs), median(walks) / median(programs));
     std::printf("main-thread calls during the scans: %zu, median %.3f ms, 99th %.3f ms, longest %.3f ms\n",
                 timed->durations.size(), median(timed->durations), percentile(timed->durations, 0.99),

@@ -175,7 +175,7 @@ bool writeWhatChangedScreenshots(app::AppModel& model, app::MainWindow& window, 
         for (auto* sizes : {&baseline.allocated, &baseline.logical})
             std::erase_if(*sizes,
                           [&](const auto& entry) { return entry.first.find("/Downloads") != std::string::npos; });
-        const app::GrowthStore growth(model.environment().places.supportFolder / "Scans");
+        const app::GrowthStore growth(model.environment().places.cache() / "Scans");
         (void)growth.save(baseline);
         auto found = model.environment().loadGrowthBaseline(tree, document->scan.info.startedAt);
         if (found) {

@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     // The scanner's own program first, while this process is small: a child's peak resident size
     // starts from its parent's at the fork.
     QProcess scanner;
-    scanner.start(QString::fromStdString((scannerBench / "pardle_scan").string()),
+    scanner.start(QString::fromStdString((here / "../../scanner/cli/pardle-scan").string()),
                   {QStringLiteral("--json"), QStringLiteral("--quiet"), QString::fromStdString(tree)});
     scanner.waitForFinished(600'000);
     const auto json = QJsonDocument::fromJson(scanner.readAllStandardOutput()).object();
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
         "app: resident before the scan %.1f MB, peak %.1f MB (%.1f bytes an entry; %.1f over the empty "
         "window), after %.1f MB\n",
         before / 1e6, peak / 1e6, peak / nodes, (peak - before) / nodes, after / 1e6);
-    std::printf("pardle_scan: %.3f s, peak %.1f MB (%.1f bytes an entry)\n", json.value("seconds").toDouble(),
+    std::printf("pardle-scan: %.3f s, peak %.1f MB (%.1f bytes an entry)\n", json.value("seconds").toDouble(),
                 scannerPeak / 1e6, scannerPeak / nodes);
     return 0;
 }

@@ -250,7 +250,7 @@ void fillAgentServices(AppModelEnvironment& environment, const std::string& agen
             if (program->quit()) (void)program->waitUntilGone(quitTimeout, support::SystemClock::shared());
         }});
     seams.isMenuBarItemHidden = [identifier] {
-        const auto domain = platform::UserDefaults::suite(identifier);
+        const auto domain = platform::UserDefaults::suite(identifier, platform::UserDefaults::folder(identifier));
         return domain && domain->boolValue(history::HistorySettings::Key::menuBarItemHidden).value_or(false);
     };
     seams.buildVersion = platform::BundleInfo::main().string("CFBundleVersion");

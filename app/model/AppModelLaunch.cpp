@@ -243,9 +243,7 @@ void AppModel::detectChanges(const ScanDocument& document) {
     const auto device = info.volume->deviceID;
     const auto revision = document.revision;
     auto journal = environment_.scan.changeJournal;
-    std::vector<std::filesystem::path> ownTrees{environment_.places.supportFolder};
-    if (!environment_.places.fixtureRoot && !environment_.isRunningTests)
-        ownTrees.push_back(userCachesFolder(processEnvironment) / environment_.bundleIdentifier.value_or("orlanic"));
+    std::vector<std::filesystem::path> ownTrees{environment_.places.supportFolder, environment_.places.cache()};
     const std::filesystem::path settingsFolder = defaults_.path().parent_path();
     inLane(
         this, Lane::journal,

@@ -60,7 +60,8 @@ AppPlaces AppPlaces::make(const std::optional<std::string>& bundleIdentifier,
                 : rules::PathContext::current();
     const std::string identifier =
         bundleIdentifier && !bundleIdentifier->empty() ? *bundleIdentifier : std::string("orlanic");
-    return AppPlaces{std::move(context), "/", userDataFolder(environment) / identifier, fixture};
+    return AppPlaces{std::move(context), "/", userDataFolder(environment) / identifier, fixture,
+                     userCachesFolder(environment) / identifier};
 }
 
 void AppPlaces::setLaunchArguments(int argc, const char* const* argv) {

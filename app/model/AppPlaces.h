@@ -1,7 +1,9 @@
 #pragma once
 // Where the application keeps its files and which places on disk it works on: the path context
 // against which the catalog's paths and "~" are read, the folder a whole-disk scan starts from, the
-// support folder and an optional fixture root (a folder that stands in for the real system in
+// support folder ("$XDG_DATA_HOME/<app id>": the space history and the cleanup journals), the cache
+// folder ("$XDG_CACHE_HOME/<app id>": what a scan makes again, the last scan, its growth files and
+// the cached explanations) and an optional fixture root (a folder that stands in for the real system in
 // automated runs).
 //
 // A run gets its fixture root from the launch argument "-FixtureRoot" PATH or from the variable
@@ -24,6 +26,12 @@ struct AppPlaces {
     std::string scanRoot = "/";
     std::filesystem::path supportFolder;
     std::optional<std::string> fixtureRoot;
+    /// Where a scan's files go; see `cache()`.
+    std::filesystem::path cacheFolder = {};
+
+    /// The cache folder, or the support folder for places made without one (all files in one
+    /// folder, as tests and fixtures lay them out).
+    const std::filesystem::path& cache() const { return cacheFolder.empty() ? supportFolder : cacheFolder; }
 
     /// The places of this run, built on first read (thread-safe) and never changed.
     static const AppPlaces& shared();

@@ -46,7 +46,7 @@ void onMainWhileAlive(const std::shared_ptr<support::Executor>& main, const QPoi
 
 ExplainerServices makeExplainerServices(const AppModelEnvironment& environment) {
     ExplainerServices services;
-    services.storeURL = environment.places.supportFolder / "Explanations.json";
+    services.storeURL = environment.places.cache() / "Explanations.json";
     services.model =
         environment.inspector.explainerModel
             ? environment.inspector.explainerModel

@@ -197,7 +197,7 @@ ScanDocument ScanDocument::make(node_model::DiskScan scan, const rules::RuleMatc
     std::size_t dropped = 0;
     scan.info.issues = sortedIssues(std::move(scan.info.issues), scan.tree.count(), &dropped);
     if (dropped > 0) {
-        static const platform::Logger logger{"orlanic", "scan"};
+        static const platform::Logger logger{platform::processSubsystem(), "scan"};
         logger.error("Left out {} scan issues of nodes outside the scanned tree", dropped);
     }
     rules::RuleMatcher stamped = matcher;

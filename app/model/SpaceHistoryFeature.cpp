@@ -167,9 +167,9 @@ void SpaceHistoryFeature::select(std::optional<ChangeRowKey> key) {
 }
 
 void fillSpaceHistoryServices(AppModelEnvironment& environment) {
-    const auto support = environment.places.supportFolder;
-    // One store for every lookup, so that they run one after another on its queue.
-    auto growth = std::make_shared<GrowthStore>(support / "Scans");
+    // One store for every lookup, so that they run one after another on its queue; beside the last
+    // scan, in the cache folder.
+    auto growth = std::make_shared<GrowthStore>(environment.places.cache() / "Scans");
     environment.loadGrowthBaseline = [growth](const node_model::NodeTable& table, support::Date startedAt) {
         return growth->loadBaseline(table, startedAt);
     };

@@ -1,5 +1,7 @@
 #include "helper/core/HelperProgram.h"
 
+#include <getopt.h>
+
 #include <cstdio>
 
 #include "helper-protocol/HelperIdentity.h"
@@ -43,26 +45,102 @@ support::Result<platform::UnixListener, platform::SocketError> ownListener(const
     return platform::UnixListener::listen(path, 0666);
 }
 
+constexpr const char* helpText =
+    "Usage: PardleHelper [--check-configuration]\n"
+    "The privileged helper of Pardle. The service manager starts it as root when the application\n"
+    "connects to its socket; it moves items that belong to the system or to other users into the\n"
+    "Trash of the user who asked, after polkit has confirmed an administrator's consent, and quits\n"
+    "after a minute without work. It is not meant to be started by hand.\n"
+    "\n"
+    "      --check-configuration  print whether the helper is ready (its rules and version) and exit:\n"
+    "                             0 ready, 1 not ready, 78 when its package gave it no identity\n"
+    "  -h, --help                 show this help and exit\n"
+    "  -V, --version              show the version and exit\n";
+
+void writeOut(const std::string& text, std::FILE* stream) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
 }  // namespace
 
+CommandLine readCommandLine(const std::vector<std::string>& arguments) {
+    std::vector<std::string> copies = arguments;
+    if (copies.empty()) copies.emplace_back("PardleHelper");
+    std::vector<char*> argv;
+    for (auto& argument : copies) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    static const option longOptions[] = {
+        {"check-configuration", no_argument, nullptr, 'c'},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0},
+    };
+    // "+": the options end at the first other argument, which selects listening whatever follows.
+    optind = 0;
+    opterr = 0;
+    const int argc = static_cast<int>(copies.size());
+    CommandLine line;
+    for (;;) {
+        const int previous = optind == 0 ? 1 : optind;
+        const int choice = getopt_long(argc, argv.data(), "+hV", longOptions, nullptr);
+        if (choice == -1) break;
+        switch (choice) {
+            case 'c':
+                line.action = CommandLine::Action::checkConfiguration;
+                return line;  // what follows is not looked at
+            case 'h':
+                line.action = CommandLine::Action::help;
+                return line;
+            case 'V':
+                line.action = CommandLine::Action::version;
+                return line;
+            default:
+                line.action = CommandLine::Action::wrong;
+                line.problem = "unknown option '" +
+                               (previous < argc ? copies[static_cast<std::size_t>(previous)] : "") +
+                               "' (try 'PardleHelper --help')";
+                return line;
+        }
+    }
+    return line;
+}
+
 int runHelper(const std::vector<std::string>& arguments, const ProgramParts& parts) {
+    const CommandLine commandLine = readCommandLine(arguments);
+    switch (commandLine.action) {
+        case CommandLine::Action::help:
+            writeOut(helpText, stdout);
+            return 0;
+        case CommandLine::Action::version:
+            writeOut(std::string("PardleHelper ") + PARDLE_VERSION + "\n", stdout);
+            return 0;
+        case CommandLine::Action::wrong:
+            writeOut("PardleHelper: " + commandLine.problem + "\n", stderr);
+            return 2;
+        case CommandLine::Action::listen:
+        case CommandLine::Action::checkConfiguration:
+            break;
+    }
     namespace identity = helper_protocol::HelperIdentity;
     const auto& own = identity::ownIdentifier();
     const platform::Logger log(own.value_or("helper"), "helper");
     const auto appIdentifier = own ? identity::appIdentifier(*own) : std::nullopt;
+    // In the journal under the application's identifier, with the application and its agent.
+    if (appIdentifier) platform::setJournalIdentifier(*appIdentifier);
     const auto& team = identity::ownTeamIdentifier();
     const auto requirement = appIdentifier && team
                                  ? identity::requirementText(*appIdentifier, *team, identity::requiresDeveloperID)
                                  : std::nullopt;
     if (!own || !appIdentifier || !team || !requirement) {
-        log.error("The helper isn't signed by a team; it won't accept connections.");
+        log.error("The helper has no identity from its package; it won't accept connections.");
         return 78;
     }
     auto configuration = std::make_shared<const HelperConfiguration>(
         HelperConfiguration::load(executablePath(), *own, *appIdentifier, *team));
     if (configuration->problem) log.error("The helper won't act: {}", platform::privateValue(*configuration->problem));
     raiseOpenFileLimit();
-    if (arguments.size() >= 2 && arguments[1] == "--check-configuration") {
+    if (commandLine.action == CommandLine::Action::checkConfiguration) {
         const auto line = configuration->checkLine() + "\n";
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fflush(stdout);

@@ -396,13 +396,15 @@ TEST(HelperUnits, ServiceManagerAcceptsTheUnitFiles) {
     support::testing::TempFolder units("pardle-helper-units");
     const std::string helperID = std::string(appID) + ".helper";
     const std::string program = PARDLE_HELPER_INSTALLED_PROGRAM;
-    std::vector<std::string> arguments{*analyze, "verify"};
+    // The manual page the service names is not installed here.
+    std::vector<std::string> arguments{*analyze, "verify", "--man=no"};
     for (const auto& [source, name] :
          {std::pair<std::string, std::string>{"helper.socket.in", helperID + ".socket"},
           std::pair<std::string, std::string>{"helper.service.in", helperID + ".service"}}) {
         std::string text = readText(fs::path(PARDLE_HELPER_INSTALL_FOLDER) / source);
         for (std::size_t at; (at = text.find("@HELPER_ID@")) != std::string::npos;) text.replace(at, 11, helperID);
         for (std::size_t at; (at = text.find("@PROGRAM@")) != std::string::npos;) text.replace(at, 9, program);
+        for (std::size_t at; (at = text.find("@APP_ID@")) != std::string::npos;) text.replace(at, 8, appID);
         writeFile(units.file(name), text);
         arguments.push_back(units.file(name));
     }

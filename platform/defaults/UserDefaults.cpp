@@ -50,18 +50,19 @@ std::string DefaultsError::description() const {
     return "couldn't " + operation + " " + path + ": " + errnoText(code);
 }
 
-std::filesystem::path UserDefaults::folder() {
+std::filesystem::path UserDefaults::folder(std::string_view appIdentifier) {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/') return xdg;
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home ? home : "/") / ".config";
+    std::filesystem::path base;
+    if (xdg && xdg[0] == '/') {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::filesystem::path(home && home[0] == '/' ? home : "/") / ".config";
+    }
+    return base / std::string(appIdentifier);
 }
 
 UserDefaults::UserDefaults(std::filesystem::path path) : path_(std::move(path)), values_(readDictionary(path_)) {}
-
-std::optional<UserDefaults> UserDefaults::suite(std::string_view domain) {
-    return suite(domain, folder());
-}
 
 std::optional<UserDefaults> UserDefaults::suite(std::string_view domain, const std::filesystem::path& where) {
     if (!isValidDomain(domain)) return std::nullopt;

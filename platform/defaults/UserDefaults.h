@@ -1,6 +1,7 @@
 #pragma once
-// User defaults: one property-list file per domain, "<domain>.plist" in $XDG_CONFIG_HOME (else
-// ~/.config), read by every program that opens the domain. Values are typed; asking for a value
+// User defaults: one property-list file per domain, "<domain>.plist" in the application's folder of
+// settings, "$XDG_CONFIG_HOME/<app id>" (else ~/.config/<app id>), read by every program of the
+// application that opens the domain. Values are typed; asking for a value
 // of another type than the stored one reads as absent. A file that is missing, truncated, not a
 // property list or not a dictionary reads as empty and is left as it is until a value is set, when
 // it is kept beside as "<domain>.plist.bad" (the last damaged one); every change rewrites the file
@@ -32,12 +33,11 @@ struct DefaultsError : SystemError {
 
 class UserDefaults {
 public:
-    /// The folder of the domains' files.
-    static std::filesystem::path folder();
-    /// The defaults of a domain; none for a name that cannot name a file (empty, "." or "..", or
-    /// holding "/" or NUL).
-    static std::optional<UserDefaults> suite(std::string_view domain);
-    /// The same with an explicit folder (tests).
+    /// The folder of an application's domains: "$XDG_CONFIG_HOME/<app id>" when that variable holds
+    /// an absolute path, else "$HOME/.config/<app id>".
+    static std::filesystem::path folder(std::string_view appIdentifier);
+    /// The defaults of a domain in a folder (`folder(appIdentifier)` for the application's own);
+    /// none for a name that cannot name a file (empty, "." or "..", or holding "/" or NUL).
     static std::optional<UserDefaults> suite(std::string_view domain, const std::filesystem::path& folder);
 
     const std::filesystem::path& path() const noexcept { return path_; }

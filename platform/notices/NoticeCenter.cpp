@@ -23,7 +23,7 @@ constexpr const char* interfaceName = "org.pardle.Notices";
 constexpr const char* memberName = "Posted";
 
 const Logger& log() {
-    static const Logger logger{"orlanic", "notices"};
+    static const Logger logger{processSubsystem(), "notices"};
     return logger;
 }
 

@@ -178,6 +178,21 @@ TEST(JournalFields, NameEachPartOfTheRecord) {
     }
 }
 
+TEST(JournalFields, EveryProgramOfTheProductSharesOneIdentifier) {
+    EXPECT_EQ(platform::processSubsystem(), "pardle");
+    platform::setJournalIdentifier("org.example.App");
+    for (const char* subsystem : {"org.example.App", "org.example.App.agent", "org.example.App.helper", "pardle"}) {
+        auto record = sampleRecord("m");
+        record.subsystem = subsystem;
+        const auto fields = platform::journalFields(record);
+        EXPECT_EQ(fields[1], "SYSLOG_IDENTIFIER=org.example.App") << subsystem;
+        EXPECT_EQ(fields[2], std::string("PARDLE_SUBSYSTEM=") + subsystem);
+    }
+    EXPECT_EQ(platform::processSubsystem(), "org.example.App");
+    platform::setJournalIdentifier("");
+    EXPECT_EQ(platform::journalFields(sampleRecord("m"))[1], "SYSLOG_IDENTIFIER=orlanic");
+}
+
 // The native-protocol bytes the journal receives for a record: each field as "NAME=value\n", or,
 // when the value holds a line break, as "NAME\n", its length as 64-bit little-endian, the value
 // and "\n".

@@ -6,7 +6,7 @@
 // ending the process, which the minimal walk, with almost no libraries, hardly pays.
 // Every program stays on the device of the path (du -x), so "/" measures the whole system disk.
 //   scanner_compare [--runs R] [--bin DIR] PATH...
-// DIR holds pardle_scan and scanner_minimal_walk (default: this program's folder). The load
+// DIR holds scanner_minimal_walk (default: this program's folder) and DIR/../cli pardle-scan. The load
 // average is printed with each table: on a shared machine wall times grow with it.
 
 #include <fcntl.h>
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: scanner_compare [--runs R] [--bin DIR] PATH...\n");
         return 2;
     }
-    const std::string scan = bin + "/pardle_scan", minimal = bin + "/scanner_minimal_walk";
+    const std::string scan = bin + "/../cli/pardle-scan", minimal = bin + "/scanner_minimal_walk";
     for (const auto& path : paths) {
         runOnce({"du", "-sx", path});  // warm the cache
         double load[3] = {0, 0, 0};
@@ -147,12 +147,12 @@ int main(int argc, char** argv) {
             Run r = best(args, runs);
             auto json = support::json::Json::parse(r.output, nullptr, false);
             if (json.is_discarded() || !json.is_object()) {
-                std::printf("| pardle_scan | %s | failed |\n", threads ? std::to_string(*threads).c_str() : "default");
+                std::printf("| pardle-scan | %s | failed |\n", threads ? std::to_string(*threads).c_str() : "default");
                 continue;
             }
             double entries = json["entries"].get<double>();
             double table = json["estimatedByteCount"].get<double>();
-            std::printf("| pardle_scan | %s | %.3f | %.3f | %.0f | %.2f | %.1f | %.2f (limit %.1f MB) | %.1f |\n",
+            std::printf("| pardle-scan | %s | %.3f | %.3f | %.0f | %.2f | %.1f | %.2f (limit %.1f MB) | %.1f |\n",
                         threads ? std::to_string(*threads).c_str()
                                 : ("default " + std::to_string(json["threads"].get<int>())).c_str(),
                         r.wall, r.walk, entries / r.wall, r.cpu, r.peakBytes / 1048576.0, r.peakBytes / table,

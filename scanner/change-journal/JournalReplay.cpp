@@ -7,7 +7,7 @@ namespace scanner::ChangeJournal {
 namespace {
 
 const platform::Logger& logger() {
-    static const platform::Logger instance{"orlanic", "changeJournal"};
+    static const platform::Logger instance{platform::processSubsystem(), "changeJournal"};
     return instance;
 }
 

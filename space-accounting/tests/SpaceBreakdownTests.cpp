@@ -172,7 +172,13 @@ TEST(SpaceBreakdown, BlocksKeptBackForTheSystemAreTheirOwnPart) {
     EXPECT_EQ(sum, breakdown.capacity);
     const std::string text = spaceSummary(withUsed(1000, 750, 200), breakdown);
     EXPECT_NE(text.find("  used       200 bytes"), std::string::npos) << text;
-    EXPECT_NE(text.find("  Reserved by the system 50 bytes (0.00 GB)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  Reserved by the system 50 bytes\n"), std::string::npos) << text;
+    // Amounts of a kilobyte and more in the file style, then exactly.
+    const std::int64_t tera = 1'000'000'000'000;
+    const SpaceBreakdown large(withUsed(2 * tera, 1'250'000'000, tera), nullptr);
+    const std::string largeText = spaceSummary(withUsed(2 * tera, 1'250'000'000, tera), large);
+    EXPECT_NE(largeText.find("  total      2 TB (2000000000000 bytes)\n"), std::string::npos) << largeText;
+    EXPECT_NE(largeText.find("  available  1.25 GB (1250000000 bytes)"), std::string::npos) << largeText;
     // A container's breakdown has no reserved part.
     SpaceReport apfs = containerReport(workedExample());
     apfs.usedCapacity = 100;
@@ -259,20 +265,20 @@ TEST(SpaceBreakdown, SummaryNamesTheVolumeAndEveryPart) {
     EXPECT_EQ(text,
               "Space of the volume holding /\n"
               "  volume     Macintosh HD (apfs, not internal)\n"
-              "  total      500 bytes (0.00 GB)\n"
-              "  available  150 bytes (0.00 GB), for important use 150 bytes (0.00 GB)\n"
-              "  container  disk3: capacity 500 bytes (0.00 GB), free 150 bytes (0.00 GB), 6 volumes\n"
+              "  total      500 bytes\n"
+              "  available  150 bytes, for important use 150 bytes\n"
+              "  container  disk3: capacity 500 bytes, free 150 bytes, 6 volumes\n"
               "  snapshots  0\n"
               "  snapshots could not be listed: diskutil apfs listSnapshots -plist disk3s5 failed (exited(1))\n"
-              "Breakdown of 500 bytes (0.00 GB)\n"
-              "  user data             300 bytes (0.00 GB)  [Data]\n"
-              "  macOS                 20 bytes (0.00 GB)  [System, Preboot, Recovery, Update]\n"
-              "  swap                  2 bytes (0.00 GB)  [VM]\n"
-              "  file-system overhead  28 bytes (0.00 GB)\n"
-              "  free                  150 bytes (0.00 GB)\n"
-              "  purgeable             0 bytes (0.00 GB)\n"
+              "Breakdown of 500 bytes\n"
+              "  user data             300 bytes  [Data]\n"
+              "  system                20 bytes  [System, Preboot, Recovery, Update]\n"
+              "  swap                  2 bytes  [VM]\n"
+              "  file-system overhead  28 bytes\n"
+              "  free                  150 bytes\n"
+              "  purgeable             0 bytes\n"
               "  local snapshots       0\n"
-              "  scan of / found 310 bytes (0.00 GB) of 320 bytes (0.00 GB) used; not seen 10 bytes (0.00 GB); "
+              "  scan of / found 310 bytes of 320 bytes used; not seen 10 bytes; "
               "1 unreadable folders\n");
 }
 

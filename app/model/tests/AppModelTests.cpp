@@ -101,7 +101,7 @@ TEST(AppModel, FreshModel) {
     EXPECT_EQ(model->spaceHistory().historyPage().range, HistoryPage::Range::week);
     EXPECT_EQ(model->explainer().generationTimeout, 60);
     EXPECT_EQ(model->explainer().storeLimit, 500);
-    EXPECT_EQ(model->explainer().storeURL, harness.environment().places.supportFolder / "Explanations.json");
+    EXPECT_EQ(model->explainer().storeURL, harness.environment().places.cache() / "Explanations.json");
     EXPECT_EQ(model->logger().subsystem(), "org.example.Pardle");
     EXPECT_EQ(model->logger().category(), "scan");
     EXPECT_EQ(model->nextRevision(), 1);

@@ -26,6 +26,11 @@ TEST(AppPlaces, SupportFolderAndScanRoot) {
     const auto environment = environmentOf({{"HOME", "/home/robin"}, {"XDG_DATA_HOME", "/data"}});
     const auto places = AppPlaces::make(std::string("org.example.App"), environment, {});
     EXPECT_EQ(places.supportFolder, "/data/org.example.App");
+    EXPECT_EQ(places.cache(), "/home/robin/.cache/org.example.App");
+    EXPECT_EQ(AppPlaces::make(std::string("org.example.App"),
+                              environmentOf({{"HOME", "/home/robin"}, {"XDG_CACHE_HOME", "/c"}}), {})
+                  .cache(),
+              "/c/org.example.App");
     EXPECT_EQ(places.scanRoot, "/");
     EXPECT_EQ(places.fixtureRoot, std::nullopt);
     EXPECT_EQ(places.context, rules::PathContext::current());

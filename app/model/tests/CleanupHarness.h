@@ -45,7 +45,7 @@ struct CleanupHarness : ManualExecutors {
     std::vector<std::string> announcements;
     AppPlaces places = AppPlaces::make(std::string("org.example.Pardle"), processEnvironment, {});
 
-    CleanupHarness() { places.supportFolder = folder.path() + "/Support"; }
+    CleanupHarness() { places.supportFolder = places.cacheFolder = folder.path() + "/Support"; }
 
     AppModelEnvironment environment() {
         AppModelEnvironment environment;

@@ -39,7 +39,7 @@ struct ExplainRig {
 
     ExplainRig() {
         auto env = fixture.environment();
-        env.places.supportFolder = fixture.folder.path() + "/Support";
+        env.places.supportFolder = env.places.cacheFolder = fixture.folder.path() + "/Support";
         env.inspector.explainerModel = fake;
         env.inspector.explainerWriter = writer;
         env.inspector.refreshExplainerAvailability = [](AppModel& m) { refreshExplainerAvailability(m); };

@@ -74,7 +74,7 @@ inline void runCleanupUntilKilled() {
         SnapshotStore{folder + "/Support/Scans"}, *platform::UserDefaults::suite("org.example.Pardle", folder),
         std::nullopt, [&] {
             auto env = rig.environment();
-            env.places.supportFolder = folder + "/Support";
+            env.places.supportFolder = env.places.cacheFolder = folder + "/Support";
             auto trash = std::make_shared<KillingTrash>();
             env.cleanup.runCleanupSteps = [trash](const auto& steps, const cleanup::CleanupEnvironment& environment,
                                                   const auto& progress, std::stop_token stop) {

@@ -294,7 +294,7 @@ TEST(Recovery, SettlesWhatAKilledRunLeft) {
         const auto& c = cases[i];
         SCOPED_TRACE(c.expected);
         auto environment = harness.environment();
-        environment.places.supportFolder = journalsOf(i);
+        environment.places.supportFolder = environment.places.cacheFolder = journalsOf(i);
         fs::rename(journalsOf(i), journalsOf(i) + ".tmp");
         fs::create_directories(journalsOf(i));
         fs::rename(journalsOf(i) + ".tmp", journalsOf(i) + "/Cleanups");

@@ -184,7 +184,11 @@ TEST(UninstallRun, ForceQuitIsOfferedAfterTheWaitForAnAppThatIgnoresQuit) {
     auto model = f.model();
     f.load(*model);
     auto& feature = model->applications();
-    Child app(editor + "/Contents/MacOS/Editor", {"-c", "trap '' TERM; while :; do sleep 0.05; done"});
+    // The app says when it ignores the quit signal: a quit sent before that would end it.
+    const std::string ignoring = f.root + "/stubborn-ignores-quit";
+    Child app(editor + "/Contents/MacOS/Editor",
+              {"-c", "trap '' TERM; : >'" + ignoring + "'; while :; do sleep 0.05; done"});
+    ASSERT_TRUE(f.runUntil([&] { return afs::exists(ignoring); }, std::chrono::seconds(10)));
     feature.beginUninstall(*model, editor);
     ASSERT_TRUE(f.waitForReview(*model, Kind::ready));
     ASSERT_TRUE(

@@ -236,7 +236,7 @@ TEST_F(InspectorViewTest, BestGuessIsAskedWrittenAndAnnounced) {
     auto writer = std::make_shared<support::ManualExecutor>();
     std::vector<std::string> announced;
     auto model = makeModel([&](AppModelEnvironment& environment) {
-        environment.places.supportFolder = folder.path() + "/Support";
+        environment.places.supportFolder = environment.places.cacheFolder = folder.path() + "/Support";
         environment.inspector.explainerModel = fake;
         environment.inspector.explainerWriter = writer;
         environment.inspector.refreshExplainerAvailability = [](AppModel& m) { refreshExplainerAvailability(m); };
@@ -359,7 +359,7 @@ TEST_F(InspectorViewTest, BestGuessEndToEndThroughALocalModelServer) {
     auto writer = std::make_shared<support::ManualExecutor>();
     std::vector<std::string> announced;
     auto model = makeModel([&](AppModelEnvironment& environment) {
-        environment.places.supportFolder = folder.path() + "/Support";
+        environment.places.supportFolder = environment.places.cacheFolder = folder.path() + "/Support";
         environment.inspector.explainerModel = std::make_shared<const explainer::OnDeviceExplainer>(
             support::durationFromSeconds(60), explainer::LocalModelSettings{server.address(), {}});
         environment.inspector.explainerWriter = writer;

@@ -62,7 +62,7 @@ struct SheetRig {
         environment.backgroundExecutor = background;
         environment.clock = std::make_shared<support::ManualClock>();
         environment.places = AppPlaces::make(std::string("org.example.Pardle"), processEnvironment, {});
-        environment.places.supportFolder = folder.path() + "/Support";
+        environment.places.supportFolder = environment.places.cacheFolder = folder.path() + "/Support";
         environment.announce = [this](const std::string& text) { announcements.push_back(text); };
         environment.journalSource = "Pardle test";
         model = std::make_unique<AppModel>(SnapshotStore{folder.path() + "/Support/Scans"},

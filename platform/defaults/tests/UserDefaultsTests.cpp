@@ -27,15 +27,16 @@ protected:
     support::testing::TempFolder temp;
 };
 
-TEST_F(Defaults, FolderFollowsTheConfigurationHome) {
+TEST_F(Defaults, EachApplicationHasItsFolderInTheConfigurationHome) {
     ::setenv("XDG_CONFIG_HOME", "/tmp/config-home", 1);
-    EXPECT_EQ(UserDefaults::folder(), "/tmp/config-home");
-    EXPECT_EQ(UserDefaults::suite("org.example.app")->path(), "/tmp/config-home/org.example.app.plist");
+    EXPECT_EQ(UserDefaults::folder("org.example.app"), "/tmp/config-home/org.example.app");
+    EXPECT_EQ(UserDefaults::suite("org.example.app.agent", UserDefaults::folder("org.example.app"))->path(),
+              "/tmp/config-home/org.example.app/org.example.app.agent.plist");
     ::setenv("XDG_CONFIG_HOME", "relative", 1);
     ::setenv("HOME", "/tmp/home", 1);
-    EXPECT_EQ(UserDefaults::folder(), "/tmp/home/.config");
+    EXPECT_EQ(UserDefaults::folder("org.example.app"), "/tmp/home/.config/org.example.app");
     ::unsetenv("XDG_CONFIG_HOME");
-    for (const char* bad : {"", ".", "..", "a/b"}) EXPECT_FALSE(UserDefaults::suite(bad)) << bad;
+    for (const char* bad : {"", ".", "..", "a/b"}) EXPECT_FALSE(UserDefaults::suite(bad, "/tmp")) << bad;
 }
 
 TEST_F(Defaults, TypedValuesRoundTripThroughTheFile) {

@@ -1,0 +1,288 @@
+// pardle-scan: scans one folder (the home folder by default) and prints what it found: totals,
+// counts, issues, duration and entries per second, then the space of the volume that holds it.
+// Progress goes to standard error while it runs, when standard error is a terminal.
+//   pardle-scan [--json] [--threads N] [--quiet] [PATH]
+// With --json it prints one JSON object (entries, allocated, logical, issues, seconds, ...);
+// "walkSeconds" is the time from the start of main (the libraries loaded) to the finished scan,
+// which is what the minimal walk times of itself. File names are bytes: a text field whose bytes
+// are not UTF-8 holds them repaired (U+FFFD) and gets "<field>Base64" beside it, its exact bytes.
+// Exit status: 0 scanned, 1 the scan failed, 2 a wrong command line.
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Logger.h"
+#include "platform/ProcessResources.h"
+#include "scanner/DiskScanner.h"
+#include "space-accounting/SpaceBreakdown.h"
+#include "space-accounting/SpaceText.h"
+#include "support/ByteCount.h"
+#include "support/Clock.h"
+#include "support/Json.h"
+#include "support/Unicode.h"
+
+using namespace scanner;
+
+namespace {
+
+constexpr const char* program = "pardle-scan";
+
+constexpr const char* helpText =
+    "Usage: pardle-scan [OPTION]... [PATH]\n"
+    "Scan the folder PATH (your home folder when none is given) and print how much space it takes:\n"
+    "allocated and logical size, the number of folders, files and links, the folders that could\n"
+    "not be read, and the space of the volume that holds it.\n"
+    "\n"
+    "  -j, --json         print one JSON object instead of text\n"
+    "  -t, --threads=N    scan with N threads (default: one per processor)\n"
+    "  -q, --quiet        show no progress (progress is shown only on a terminal)\n"
+    "  -h, --help         show this help and exit\n"
+    "  -V, --version      show the version and exit\n"
+    "\n"
+    "Exit status: 0 when the folder was scanned, 1 when it could not be, 2 for a wrong command line.\n";
+
+int usageError(const std::string& problem) {
+    std::fprintf(stderr, "%s: %s (try '%s --help')\n", program, problem.c_str(), program);
+    return 2;
+}
+
+/// A name as a person reads it on one line: bad bytes as U+FFFD, control characters escaped.
+std::string shown(std::string_view bytes) {
+    const std::string text = support::repairedUTF8(bytes);
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\\') {
+            out += "\\\\";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+/// Every text of the value that is not UTF-8 repaired, with its exact bytes beside it: a text field
+/// of an object gets "<field>Base64", a list of texts gets "<field>Base64" with every entry's bytes.
+void keepBytes(support::json::Json& value) {
+    using support::json::Json;
+    if (value.is_array()) {
+        for (auto& element : value) {
+            if (element.is_string()) {
+                auto& text = element.get_ref<std::string&>();
+                if (!support::isValidUTF8(text)) text = support::repairedUTF8(text);
+            } else {
+                keepBytes(element);
+            }
+        }
+        return;
+    }
+    if (!value.is_object()) return;
+    std::vector<std::pair<std::string, Json>> exact;
+    for (auto& [key, field] : value.items()) {
+        if (field.is_string()) {
+            const auto& text = field.get_ref<const std::string&>();
+            if (support::isValidUTF8(text)) continue;
+            exact.emplace_back(key + "Base64", support::json::base64(text));
+            field = support::repairedUTF8(text);
+        } else if (field.is_array()) {
+            bool anyBytes = false;
+            Json bytes = Json::array();
+            for (const auto& element : field) {
+                if (!element.is_string()) break;
+                const auto& text = element.get_ref<const std::string&>();
+                anyBytes = anyBytes || !support::isValidUTF8(text);
+                bytes.push_back(support::json::base64(text));
+            }
+            if (anyBytes && bytes.size() == field.size()) exact.emplace_back(key + "Base64", std::move(bytes));
+            keepBytes(field);
+        } else {
+            keepBytes(field);
+        }
+    }
+    for (auto& [key, bytes] : exact) value[key] = std::move(bytes);
+}
+
+/// In the file style, then exactly: "1.25 GB (1250000000 bytes)"; below 1000 bytes only "999 bytes".
+std::string amount(std::uint64_t bytes) {
+    if (bytes < 1000) return std::to_string(bytes) + " bytes";
+    return support::ByteCountFormat{.zero = support::ByteCountFormat::Zero::digits}.format(bytes) + " (" +
+           std::to_string(bytes) + " bytes)";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto mainStarted = std::chrono::steady_clock::now();
+    platform::setJournalIdentifier(PARDLE_APP_IDENTIFIER);
+    bool json = false, quiet = false;
+    std::optional<int> threads;
+
+    static const option longOptions[] = {
+        {"json", no_argument, nullptr, 'j'},    {"threads", required_argument, nullptr, 't'},
+        {"quiet", no_argument, nullptr, 'q'},   {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'}, {nullptr, 0, nullptr, 0},
+    };
+    opterr = 0;
+    for (;;) {
+        const int previous = optind;
+        const int choice = getopt_long(argc, argv, ":jt:qhV", longOptions, nullptr);
+        if (choice == -1) break;
+        const std::string given = previous < argc ? argv[previous] : "";
+        switch (choice) {
+            case 'j':
+                json = true;
+                break;
+            case 'q':
+                quiet = true;
+                break;
+            case 't': {
+                char* end = nullptr;
+                errno = 0;
+                const long n = std::strtol(optarg, &end, 10);
+                if (end == optarg || *end != '\0' || errno != 0 || n < 1 || n > 1000)
+                    return usageError("the number of threads must be a whole number from 1 to 1000, not '" +
+                                      std::string(optarg) + "'");
+                threads = static_cast<int>(n);
+                break;
+            }
+            case 'h':
+                std::fputs(helpText, stdout);
+                return 0;
+            case 'V':
+                std::printf("%s %s\n", program, PARDLE_VERSION);
+                return 0;
+            case ':':
+                return usageError("the option '" + given + "' needs a value");
+            default:
+                return usageError("unknown option '" + given + "'");
+        }
+    }
+    if (argc - optind > 1) return usageError("one folder at a time, not " + std::to_string(argc - optind));
+    std::string path;
+    if (optind < argc) {
+        path = argv[optind];
+    } else {
+        const char* home = std::getenv("HOME");
+        path = home && *home ? home : "/";
+    }
+
+    ScanOptions options{.threadCount = threads, .countsClonesOnce = true};
+    auto started = DiskScanner::start(path, options);
+    if (!started) {
+        std::fprintf(stderr, "%s: %s\n", program, shown(started.error().message()).c_str());
+        return 1;
+    }
+    auto session = *started;
+    auto future = session->result();
+    auto& clock = support::SystemClock::shared();
+    if (!quiet && platform::standardErrorIsTerminal()) {
+        while (future.waitFor(clock, support::durationFromSeconds(0.25)) != support::WaitResult::ready) {
+            ScanProgress p = session->progress();
+            std::fprintf(stderr, "\r%lld entries, %lld folders, %s, %.1f s   ", (long long)p.entriesFound,
+                         (long long)p.directoriesRead,
+                         support::formatFileByteCount(
+                             static_cast<std::uint64_t>(std::max<std::int64_t>(0, p.allocatedBytesFound)))
+                             .c_str(),
+                         p.elapsedSeconds);
+            std::fflush(stderr);
+        }
+        std::fprintf(stderr, "\r%*s\r", 60, "");
+    }
+    const ScanOutcome& outcome = future.get();
+    const double walkSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - mainStarted).count();
+    if (!outcome) {
+        std::fprintf(stderr, "%s: %s\n", program, shown(outcome.error().message()).c_str());
+        return 1;
+    }
+    const node_model::DiskScan& scan = *outcome;
+    const auto& info = scan.info;
+    auto root = node_model::NodeID::root;
+    std::uint64_t allocated = scan.tree.sizes(root).allocated, logical = scan.tree.sizes(root).logical;
+    std::int64_t entries = static_cast<std::int64_t>(scan.tree.count());
+    double seconds = info.duration;
+    double rate = seconds > 0 ? static_cast<double>(entries) / seconds : 0;
+    // The space of the scanned volume, and how much of it the scan found.
+    auto space = space_accounting::SpaceReport::load(info.rootPath);
+    std::optional<space_accounting::SpaceBreakdown> breakdown;
+    if (space) breakdown.emplace(*space, &scan);
+    const auto issues = scan.issuesWithPaths([](const node_model::ScanIssue&) { return true; });
+    if (json) {
+        const auto usage = platform::ownProcessUsage();
+        support::json::Json out = support::json::Json::object();
+        if (space) {
+            out["spaceReport"] = support::json::toJson(*space);
+            out["spaceBreakdown"] = support::json::toJson(*breakdown);
+        } else {
+            out["spaceError"] = space_accounting::describe(space.error());
+        }
+        out["root"] = info.rootPath;
+        out["entries"] = entries;
+        out["allocated"] = allocated;
+        out["logical"] = logical;
+        out["issues"] = info.issues.size();
+        support::json::Json issueList = support::json::Json::array();
+        for (const auto& [issue, issuePath] : issues) {
+            support::json::Json item = {{"reason", std::string(node_model::toString(issue.reason))},
+                                        {"path", issuePath}};
+            if (issue.errorCode) item["error"] = std::strerror(*issue.errorCode);
+            issueList.push_back(std::move(item));
+        }
+        out["issueList"] = std::move(issueList);
+        out["seconds"] = seconds;
+        out["walkSeconds"] = walkSeconds;
+        out["entriesPerSecond"] = rate;
+        out["directories"] = info.counts.directories;
+        out["files"] = info.counts.files;
+        out["symlinks"] = info.counts.symlinks;
+        out["others"] = info.counts.others;
+        out["hardLinkDuplicates"] = info.counts.hardLinkDuplicates;
+        out["threads"] = options.effectiveThreadCount();
+        out["estimatedByteCount"] = scan.tree.estimatedByteCount();
+        out["peakResidentBytes"] = usage.peakResidentBytes;
+        out["cpuSeconds"] = usage.processorSeconds;
+        keepBytes(out);
+        std::cout << out.dump() << "\n";
+        return 0;
+    }
+    std::printf("Scanned %s\n", shown(info.rootPath).c_str());
+    std::printf("  allocated  %s\n", amount(allocated).c_str());
+    std::printf("  logical    %s\n", amount(logical).c_str());
+    std::printf("  entries    %lld (root included): %lld folders, %lld files, %lld symlinks, %lld others\n",
+                (long long)entries, (long long)info.counts.directories, (long long)info.counts.files,
+                (long long)info.counts.symlinks, (long long)info.counts.others);
+    std::printf("  hard links counted once: %lld duplicates\n", (long long)info.counts.hardLinkDuplicates);
+    std::printf("  issues     %zu\n", info.issues.size());
+    std::size_t listed = 0;
+    for (const auto& [issue, issuePath] : issues) {
+        if (++listed > 10) break;
+        std::printf("    %s  %s%s\n", std::string(node_model::toString(issue.reason)).c_str(), shown(issuePath).c_str(),
+                    issue.errorCode ? (" (" + std::string(std::strerror(*issue.errorCode)) + ")").c_str() : "");
+    }
+    std::printf("  duration   %.3f s, %.0f entries per second, %d threads\n", seconds, rate,
+                options.effectiveThreadCount());
+    if (space) {
+        std::fputs(space_accounting::spaceSummary(*space, *breakdown).c_str(), stdout);
+    } else {
+        std::printf("The space of the volume could not be read: %s\n",
+                    space_accounting::describe(space.error()).c_str());
+    }
+    return 0;
+}

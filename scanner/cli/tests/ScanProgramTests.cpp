@@ -1,0 +1,173 @@
+// pardle-scan as a person runs it: its options, its JSON for names that are not UTF-8, its text.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/ByteCount.h"
+#include "support/Json.h"
+#include "support/testing/AsNobody.h"
+#include "support/testing/RunProgram.h"
+#include "support/testing/TempFolder.h"
+
+namespace {
+
+using support::testing::ProgramRun;
+using support::testing::runProgram;
+using support::testing::TempFolder;
+using Json = support::json::Json;
+
+const std::string program = PARDLE_SCAN_PROGRAM;
+const std::string latin1Name = "caf\xe9";
+const std::string newlineName = "new\nline";
+
+ProgramRun scan(const std::vector<std::string>& arguments, int user = -1) {
+    std::vector<std::string> all{program};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return runProgram(all, {{"HOME=/nonexistent", "PATH=/usr/bin:/bin"}, user, {}});
+}
+
+/// A folder open to everyone holding a Latin-1 name and a newline name, each a folder only root may
+/// read (so that a scan as another user reports them by path), each with a file of 5000 bytes.
+struct NamesTree {
+    TempFolder folder{"pardle-scan-cli"};
+    NamesTree() {
+        ::chmod(folder.path().c_str(), 0755);
+        for (const auto& name : {latin1Name, newlineName}) {
+            std::filesystem::create_directory(folder.file(name));
+            folder.write(name + "/inside", std::string(5000, 'x'));
+            ::chmod(folder.file(name).c_str(), 0700);
+        }
+        folder.write("plain", std::string(3000, 'y'));
+    }
+};
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const auto end = text.find('\n', start);
+        out.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return out;
+}
+
+/// What the disk-usage tool counts below a folder: its total less the folder's own blocks, which
+/// the scan's total leaves out.
+std::uint64_t duBytesBelow(const std::string& path) {
+    const auto run = runProgram({"/usr/bin/du", "-s", "-x", "-B1", path}, {{"LC_ALL=C"}, -1, {}});
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return 0;
+    return std::stoull(run.output) - static_cast<std::uint64_t>(info.st_blocks) * 512;
+}
+
+TEST(ScanProgram, AnswersHelpVersionAndWrongCommandLines) {
+    const auto help = scan({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.output.rfind("Usage: pardle-scan [OPTION]... [PATH]\n", 0), 0u) << help.output;
+    EXPECT_NE(help.output.find("--json"), std::string::npos);
+    EXPECT_EQ(help.errors, "");
+    EXPECT_EQ(scan({"-h"}).output, help.output);
+
+    const auto version = scan({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, std::string("pardle-scan ") + PARDLE_VERSION + "\n");
+    EXPECT_EQ(version.errors, "");
+
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string named;
+    };
+    const Case wrong[] = {
+        {{"--bogus"}, "'--bogus'"},     {{"-x"}, "'-x'"},
+        {{"--threads"}, "'--threads'"}, {{"--threads", "many", "/"}, "'many'"},
+        {{"--threads=0", "/"}, "'0'"},  {{"/", "/usr"}, "one folder at a time"},
+    };
+    for (const auto& c : wrong) {
+        const auto run = scan(c.arguments);
+        EXPECT_EQ(run.status, 2) << c.named;
+        EXPECT_EQ(run.output, "") << c.named;
+        const auto errorLines = lines(run.errors);
+        ASSERT_EQ(errorLines.size(), 1u) << run.errors;
+        EXPECT_NE(errorLines[0].find(c.named), std::string::npos) << run.errors;
+        EXPECT_NE(errorLines[0].find("pardle-scan --help"), std::string::npos) << run.errors;
+    }
+}
+
+TEST(ScanProgram, JsonKeepsNamesThatAreNotUtf8) {
+    NamesTree tree;
+    // As another user the two folders cannot be read: they are reported by path.
+    const auto run = scan({"--json", tree.folder.path()}, support::testing::nobody);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "") << "no progress lines where standard error is no terminal";
+    const auto parsed = support::json::parse(run.output);
+    ASSERT_TRUE(parsed) << run.output;
+    const Json& out = *parsed;
+    EXPECT_EQ(out.at("root"), tree.folder.path());
+    EXPECT_FALSE(out.contains("rootBase64"));
+    ASSERT_EQ(out.at("issueList").size(), 2u) << out.dump();
+    std::vector<std::string> exact;
+    for (const auto& issue : out.at("issueList")) {
+        const std::string text = issue.at("path");
+        if (issue.contains("pathBase64")) {
+            const auto bytes = support::json::fromBase64(issue.at("pathBase64").get<std::string>());
+            ASSERT_TRUE(bytes);
+            EXPECT_EQ(text, tree.folder.file("caf\xef\xbf\xbd"));
+            exact.push_back(*bytes);
+        } else {
+            exact.push_back(text);
+        }
+    }
+    std::sort(exact.begin(), exact.end());
+    EXPECT_EQ(exact, (std::vector<std::string>{tree.folder.file(latin1Name), tree.folder.file(newlineName)}));
+
+    // The scanned folder's own name is not UTF-8: every field that holds it keeps its bytes.
+    const auto inside = scan({"--json", tree.folder.file(latin1Name)});
+    ASSERT_EQ(inside.status, 0) << inside.errors;
+    const auto insideParsed = support::json::parse(inside.output);
+    ASSERT_TRUE(insideParsed) << inside.output;
+    EXPECT_EQ(insideParsed->at("root"), tree.folder.file("caf\xef\xbf\xbd"));
+    EXPECT_EQ(support::json::fromBase64(insideParsed->at("rootBase64").get<std::string>()),
+              tree.folder.file(latin1Name));
+    EXPECT_EQ(insideParsed->at("entries"), 2);
+    EXPECT_EQ(insideParsed->at("allocated").get<std::uint64_t>(), duBytesBelow(tree.folder.file(latin1Name)));
+    if (insideParsed->contains("spaceReport")) {
+        EXPECT_EQ(support::json::fromBase64(insideParsed->at("spaceReport").at("pathBase64").get<std::string>()),
+                  tree.folder.file(latin1Name));
+    }
+}
+
+TEST(ScanProgram, TextShowsEachNameOnItsLineWithUnitsAPersonReads) {
+    NamesTree tree;
+    const auto run = scan({tree.folder.path()}, support::testing::nobody);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    const auto shown = lines(run.output);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown[0], "Scanned " + tree.folder.path());
+    const auto has = [&](const std::string& text) {
+        return std::find(shown.begin(), shown.end(), text) != shown.end();
+    };
+    EXPECT_TRUE(has("    permissionDenied  " + tree.folder.file("caf\xef\xbf\xbd") + " (Permission denied)"))
+        << run.output;
+    EXPECT_TRUE(has("    permissionDenied  " + tree.folder.file("new\\nline") + " (Permission denied)")) << run.output;
+
+    // The allocated size as the disk-usage tool counts it (as root, so that it reads everything),
+    // in the file style and in exact bytes.
+    const auto asRoot = scan({tree.folder.path()});
+    ASSERT_EQ(asRoot.status, 0) << asRoot.errors;
+    const auto bytes = duBytesBelow(tree.folder.path());
+    const auto expected = "  allocated  " +
+                          support::ByteCountFormat{.zero = support::ByteCountFormat::Zero::digits}.format(bytes) +
+                          " (" + std::to_string(bytes) + " bytes)";
+    const auto rootLines = lines(asRoot.output);
+    EXPECT_NE(std::find(rootLines.begin(), rootLines.end(), expected), rootLines.end()) << asRoot.output;
+}
+
+}  // namespace
