@@ -11,7 +11,7 @@ packages=(
   qt6-base-dev qt6-charts-dev qt6-svg-dev qt6-base-dev-tools libqt6opengl6-dev libxkbcommon-dev
   libgl-dev
   trash-cli libglib2.0-bin desktop-file-utils appstream
-  procps iproute2 util-linux dbus dbus-daemon polkitd
+  procps iproute2 util-linux uidmap dbus dbus-daemon polkitd
   xvfb xauth
   xfsprogs
 )
