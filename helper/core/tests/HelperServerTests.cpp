@@ -101,8 +101,8 @@ TEST(ConnectionAccounts, UsersAreServedInTurnAndEachUsersFramesInTheirOrder) {
     // Frames arrive: three of user 10, one of 20, two of 30; one worker serves them.
     ConnectionAccounts books({16, 512, 1});
     ConnectionAccounts::ID id = 0;
-    std::vector<std::pair<ConnectionAccounts::Account, const char*>> arrivals{
-        {10, "a1"}, {10, "a2"}, {10, "a3"}, {20, "b1"}, {30, "c1"}, {30, "c2"}};
+    std::vector<std::pair<ConnectionAccounts::Account, const char*>> arrivals{{10, "a1"}, {10, "a2"}, {10, "a3"},
+                                                                              {20, "b1"}, {30, "c1"}, {30, "c2"}};
     std::vector<std::string> names;
     for (const auto& [account, name] : arrivals) {
         ASSERT_TRUE(books.admit(id, account, at(0)).admitted);
@@ -196,9 +196,9 @@ TEST(HelperServer, WaitingRequestsAreServedInTurnAcrossUsers) {
 
     using helper_protocol::HelperFrame::Frame;
     using helper_protocol::HelperFrame::Kind;
-    const std::string request = helper_protocol::HelperFrame::encode(
-        Frame{Kind::request, 1, std::string(helper_protocol::selectorName(helper_protocol::Selector::thinLocalSnapshots)),
-              std::string(32, 'a'), "{}", false});
+    const std::string request = helper_protocol::HelperFrame::encode(Frame{
+        Kind::request, 1, std::string(helper_protocol::selectorName(helper_protocol::Selector::thinLocalSnapshots)),
+        std::string(32, 'a'), "{}", false});
     std::vector<platform::UnixStream> clients;
     auto send = [&](uid_t uid) {
         auto stream = connectAs(uid, path);
