@@ -52,7 +52,9 @@ void BM_ReadSettings(benchmark::State& state) {
 
 BENCHMARK(BM_ReadSettings)
     ->ArgNames({"shape", "bytes"})
-    ->ArgsProduct({{manyKeys, longString, dataValue}, {64 << 10, 1 << 20, 4 << 20, 16 << 20}})
+    // 64 KiB, the largest file read (just within the limit), past it, and 16 MiB.
+    ->ArgsProduct({{manyKeys, longString, dataValue},
+                   {64 << 10, static_cast<std::int64_t>(platform::UserDefaults::readLimit) - 4096, 4 << 20, 16 << 20}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
