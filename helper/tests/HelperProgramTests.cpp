@@ -346,9 +346,15 @@ TEST(HelperProgram, OneUsersSubordinateIdentifiersShareThatUsersLimit) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(user->gid) != 0 || ::setuid(user->uid) != 0) ::_exit(100);
         const pid_t inside = ::fork();
         if (inside == 0) {
+            ::close(made[0]);
+            ::close(mapped[1]);
             char byte;
-            if (::unshare(CLONE_NEWUSER) != 0 || ::write(made[1], "n", 1) != 1) ::_exit(101);
-            if (::read(mapped[0], &byte, 1) != 1) ::_exit(102);
+            // A process with more than one thread (a sanitizer's own) can make no user namespace.
+            if (::unshare(CLONE_NEWUSER) != 0) {
+                (void)!::write(made[1], "u", 1);
+                ::_exit(101);
+            }
+            if (::write(made[1], "n", 1) != 1 || ::read(mapped[0], &byte, 1) != 1 || byte != 'm') ::_exit(102);
             // Root of the namespace now: one process for each of its identifiers.
             std::vector<pid_t> holders;
             for (int id = 0; id < identifiers; ++id) {
@@ -371,15 +377,23 @@ TEST(HelperProgram, OneUsersSubordinateIdentifiersShareThatUsersLimit) {
             for (pid_t holder : holders) ::waitpid(holder, nullptr, 0);
             ::_exit(0);
         }
-        char byte;
-        if (inside < 0 || ::read(made[0], &byte, 1) != 1) ::_exit(105);
+        ::close(made[1]);
+        ::close(mapped[0]);
+        char byte = 0;
+        if (inside < 0 || ::read(made[0], &byte, 1) != 1 || byte != 'n') {
+            (void)!::write(ready[1], "u", 1);  // no namespace: the test is skipped
+            ::_exit(105);
+        }
         const std::string map = " 0 ";
         const std::string uidMap = "newuidmap " + std::to_string(inside) + map + std::to_string(*uids) + " " +
                                    std::to_string(identifiers) + " >/dev/null 2>&1";
         const std::string gidMap = "newgidmap " + std::to_string(inside) + map + std::to_string(*gids) + " " +
                                    std::to_string(identifiers) + " >/dev/null 2>&1";
         const bool mappedAll = std::system(uidMap.c_str()) == 0 && std::system(gidMap.c_str()) == 0;
-        if (::write(mapped[1], mappedAll ? "m" : "x", 1) != 1 || !mappedAll) ::_exit(106);
+        if (::write(mapped[1], mappedAll ? "m" : "x", 1) != 1 || !mappedAll) {
+            (void)!::write(ready[1], "x", 1);
+            ::_exit(106);
+        }
         int status = 0;
         ::waitpid(inside, &status, 0);
         ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 107);
@@ -398,13 +412,15 @@ TEST(HelperProgram, OneUsersSubordinateIdentifiersShareThatUsersLimit) {
     } ending{attacker, release[1]};
     for (int id = 0; id < identifiers; ++id) {
         const char byte = awaitByte(ready[0]);
-        if (byte == 0) {
-            ::kill(attacker, SIGKILL);
-            int status = 0;
-            ::waitpid(attacker, &status, 0);
-            ::close(ready[0]);
-            FAIL() << "identifier " << id << " never held its connections (status " << status << ")";
-        }
+        if (byte == 'r') continue;
+        if (byte == 0) ::kill(attacker, SIGKILL);
+        int status = 0;
+        ::waitpid(attacker, &status, 0);
+        ::close(ready[0]);
+        if (byte == 'u') GTEST_SKIP() << "a child of this test could make no user namespace (unshare)";
+        FAIL() << (byte == 'x' ? "newuidmap or newgidmap refused the test user's identifiers"
+                               : "identifier " + std::to_string(id) + " never held its connections")
+               << " (status " << status << ")";
     }
     ::close(ready[0]);
 
