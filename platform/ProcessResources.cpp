@@ -1,5 +1,6 @@
 #include "platform/ProcessResources.h"
 
+#include <malloc.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -91,6 +92,10 @@ __attribute__((no_sanitize_thread)) bool populateWritable(const void* start, std
         (void)*reinterpret_cast<const volatile char*>(at < first ? first : at);
     }
     return true;
+}
+
+void releaseFreeMemory() noexcept {
+    ::malloc_trim(0);
 }
 
 }  // namespace platform

@@ -42,4 +42,9 @@ void adviseLargePages(const void* start, std::size_t bytes) noexcept;
 /// virtual machine's first-touch cost). False where the system cannot.
 bool populateWritable(const void* start, std::size_t bytes) noexcept;
 
+/// Hands the memory the allocator keeps free back to the system (the allocator keeps what a
+/// finished piece of work freed for later use, so that the process would stay as large as at its
+/// peak). Takes a few milliseconds per hundred megabytes of heap; run it off the main thread.
+void releaseFreeMemory() noexcept;
+
 }  // namespace platform

@@ -13,7 +13,7 @@ namespace scanner {
 using Reason = node_model::ScanIssue::Reason;
 
 int ScanOptions::defaultThreadCount(int processors) {
-    return std::clamp(processors, 2, 5);
+    return std::clamp(processors, 2, 16);
 }
 int ScanOptions::defaultThreadCount() {
     return defaultThreadCount(platform::activeProcessorCount());

@@ -28,7 +28,10 @@ struct ScanOptions {
     bool countsClonesOnce = false;
     PathSet skippedFolders{};
 
-    /// The processor count clamped to 2 ... 5.
+    /// One worker per active processor, at least 2 and at most 16: the workers wait for the file
+    /// system at every folder and entry, from the cache as from the disk, so fewer workers than
+    /// processors leave processors idle (measured warm and cold, on a disk the system reports as
+    /// rotating as well: the count is the same for every kind of device).
     static int defaultThreadCount();
     static int defaultThreadCount(int processors);
     /// The worker count of these options: the explicit count in 1 ... 64, else the default.

@@ -182,7 +182,7 @@ bool writeWhatChangedScreenshots(app::AppModel& model, app::MainWindow& window, 
             for (auto mode : {node_model::SizeMode::allocated, node_model::SizeMode::logical})
                 keys[mode] = visualizer::NodeColorKeys{model.environment().classifyGrowth(tree, mode, *found)};
             model.mapTools().mutateState([&](app::MapToolsState& tools) {
-                tools.growthBaseline = std::move(found);
+                tools.growthBaselineDate = found->date;
                 tools.growthKeys = std::move(keys);
                 tools.growthRevision = document->revision;
             });

@@ -12,6 +12,7 @@
 #include "app/model/ModelAsync.h"
 #include "app/model/PanelAgentFeature.h"
 #include "crash-reports/CrashReporting.h"
+#include "platform/ProcessResources.h"
 
 namespace app {
 
@@ -251,7 +252,11 @@ void AppModel::detectChanges(const ScanDocument& document) {
         [journal, marker, root, device]() -> scanner::ChangeJournal::Changes {
             if (!journal)
                 return scanner::ChangeJournal::FullRescanNeeded{scanner::ChangeJournal::RescanReason::unavailable};
-            return journal(marker, root, device, support::durationFromSeconds(10));
+            auto changes = journal(marker, root, device, support::durationFromSeconds(10));
+            // The replay is the last work of a relaunch: what the reload and the replay freed
+            // goes back to the system, so the program rests at the size of what it shows.
+            platform::releaseFreeMemory();
+            return changes;
         },
         [this, revision, ownTrees, settingsFolder](scanner::ChangeJournal::Changes answer) {
             if (!scan_->document_ || scan_->document_->revision != revision) return;

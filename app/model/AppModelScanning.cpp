@@ -13,6 +13,7 @@
 #include "app/model/SpaceHistoryFeature.h"
 #include "app/model/UsageStatistics.h"
 #include "crash-reports/CrashReporting.h"
+#include "platform/ProcessResources.h"
 #include "scanner/FullDiskAccessProbe.h"
 
 namespace app {
@@ -126,10 +127,14 @@ void AppModel::scanFinished(const std::string& path, scanner::ScanOutcome outcom
         return;
     }
     stopProgressTask();
+    // The walk is over: its workers' buffers are freed before the analysis needs room.
+    session_.reset();
     logger_.info("Scanned {} items in {:.1f} s", outcome->info.counts.entries, outcome->info.duration);
     scan_->setActivity(Activity::analyzing);
     buildDocument(this, std::move(*outcome), [this, path](std::shared_ptr<const ScanDocument> document) {
         installDocument(document, true);
+        // The map shows the document now: the live map of the walk is done with.
+        scan_->setLive(std::nullopt);
         reportScanFinished(*document, path);
         scan_->setChanges(Changes::none());
         readSpaceReport(this, [this, document](std::optional<space_accounting::SpaceReport> report) {
@@ -140,7 +145,14 @@ void AppModel::scanFinished(const std::string& path, scanner::ScanOutcome outcom
                 environment_.spaceHistory.recordScanInHistory(*this, document, scan_->spaceReport_);
             const auto store = store_;
             inLane(
-                this, Lane::saving, [store, document] { return store.save(document->scan); },
+                this, Lane::saving,
+                [store, document] {
+                    auto saved = store.save(document->scan);
+                    // The scan is shown and saved: what the walk, the analysis and the document it
+                    // replaced freed goes back to the system.
+                    platform::releaseFreeMemory();
+                    return saved;
+                },
                 [this](support::Result<void, SnapshotStoreError> saved) {
                     if (!saved) {
                         logger_.error("Couldn't save the scan: {}", saved.error().description());

@@ -213,14 +213,28 @@ support::Result<std::optional<GrowthBaseline>, platform::SystemError> GrowthStor
         if (options_.beforeReplacing) options.beforeReplacing = [this, name] { options_.beforeReplacing(name); };
         return platform::replaceFile(path, *bytes, options);
     };
-    const auto current = read(currentName);
-    if (current && current->rootPath == baseline.rootPath) {
-        if (current->date < baseline.date)
-            if (auto written = write(previousName, *current); !written) return support::unexpected(written.error());
-    } else {
+    // The current file is read once: its bytes become the previous file as they are (no second
+    // encoding), and its baseline is what a newer scan of the same root compares with (no second
+    // reading of the previous file).
+    std::string currentBytes;
+    if (auto read = platform::readFile(fileIn(directory_, currentName), {.limit = readLimit, .regularOnly = true}))
+        currentBytes = std::move(*read);
+    auto current = currentBytes.empty() ? std::nullopt : decodeGrowthBaseline(currentBytes);
+    const bool sameRoot = current && current->rootPath == baseline.rootPath;
+    const bool replacesCurrent = sameRoot && current->date < baseline.date;
+    if (replacesCurrent) {
+        const auto path = fileIn(directory_, previousName);
+        platform::ReplaceOptions options;
+        if (options_.beforeReplacing) options.beforeReplacing = [this] { options_.beforeReplacing(previousName); };
+        if (auto written = platform::replaceFile(path, currentBytes, options); !written)
+            return support::unexpected(written.error());
+    } else if (!sameRoot) {
         std::filesystem::remove(fileIn(directory_, previousName), error);
     }
+    std::string().swap(currentBytes);
     if (auto written = write(currentName, baseline); !written) return support::unexpected(written.error());
+    if (replacesCurrent) return std::optional<GrowthBaseline>(std::move(current));
+    current.reset();
     auto previous = read(previousName);
     if (previous && previous->rootPath == baseline.rootPath) return previous;
     return std::optional<GrowthBaseline>();

@@ -46,7 +46,9 @@ struct MapToolsState {
     std::optional<std::stop_source> emphasisTask;
     /// The cleanup tray: full paths (the file system's bytes) in the order they were added.
     std::vector<std::string> trayPaths;
-    std::optional<GrowthBaseline> growthBaseline;
+    /// The date of the baseline the growth colours compare with (the baseline itself is not
+    /// kept: its paths would stay in memory for as long as the document is shown).
+    std::optional<support::Date> growthBaselineDate;
     /// Growth class per node for the allocated and the logical size mode; empty without a baseline.
     std::map<node_model::SizeMode, visualizer::NodeColorKeys> growthKeys;
     std::optional<std::int64_t> growthRevision;

@@ -38,6 +38,15 @@ void MapToolsFeature::setMapStyle(visualizer::MapStyle value) {
 void MapToolsFeature::setMapColoring(MapColoring value) {
     assign<true>(Property::mapColoring, mapColoring_, value, &MapToolsFeature::mapColoringChanged);
     model_.writeSetting("mapColoring", platform::PlistValue{std::string(toString(mapColoring_))});
+    // The growth classes (a byte a node for each size mode) exist only while the map shows them.
+    const auto& document = model_.scan().document();
+    if (mapColoring_ != MapColoring::growth) {
+        if (!state_.growthKeys.empty()) mutateState([](MapToolsState& tools) { tools.growthKeys.clear(); });
+    } else if (document && state_.growthKeys.empty() && state_.growthBaselineDate &&
+               state_.growthRevision == document->revision) {
+        growthQueue_.push_back(document);
+        runNextGrowthTask();
+    }
 }
 
 void MapToolsFeature::setShowsList(bool value) {
@@ -326,7 +335,10 @@ void MapToolsFeature::runNextGrowthTask() {
     QPointer<AppModel> self(&model_);
     auto main = model_.environment().mainExecutor;
     auto load = model_.environment().loadGrowthBaseline;
+    // The classes are made only for a map coloured by growth; the baseline is always looked up, as
+    // it records the scan and tells whether there is anything to compare with.
     auto classify = model_.environment().classifyGrowth;
+    if (mapColoring_ != MapColoring::growth) classify = nullptr;
     model_.laneExecutor(Lane::growth)->post([self, main, document, load, classify] {
         std::optional<GrowthBaseline> baseline;
         std::map<node_model::SizeMode, visualizer::NodeColorKeys> keys;
@@ -341,21 +353,33 @@ void MapToolsFeature::runNextGrowthTask() {
             failed = true;
             failure = error.what();
         }
-        main->post([self, document, baseline = std::move(baseline), keys = std::move(keys), failed, failure]() mutable {
+        // Only the baseline's date is kept; its paths are freed here, off the main thread.
+        const std::optional<support::Date> baselineDate =
+            baseline ? std::optional<support::Date>(baseline->date) : std::nullopt;
+        baseline.reset();
+        main->post([self, document, baselineDate, keys = std::move(keys), failed, failure]() mutable {
             if (!self) return;
             AppModel& model = *self;
             if (failed) model.reportFailure("Couldn't compare the scan with the earlier one", failure);
             model.mapTools().growthRunning_ = false;
             const bool current = model.scan().document() && model.scan().document()->revision == document->revision;
             if (current && !failed) {
-                const bool hasBaseline = baseline.has_value();
-                model.mapTools().mutateState([&](MapToolsState& tools) {
-                    tools.growthBaseline = std::move(baseline);
-                    tools.growthKeys = std::move(keys);
-                    tools.growthRevision = document->revision;
+                auto& tools = model.mapTools();
+                const bool hasBaseline = baselineDate.has_value();
+                const bool shown = tools.mapColoring_ == MapColoring::growth;
+                if (!shown) keys.clear();  // the colouring changed meanwhile
+                const bool classified = !keys.empty();
+                tools.mutateState([&](MapToolsState& state) {
+                    state.growthBaselineDate = baselineDate;
+                    state.growthKeys = std::move(keys);
+                    state.growthRevision = document->revision;
                 });
-                if (!hasBaseline && model.mapTools().mapColoring_ == MapColoring::growth)
-                    model.mapTools().setMapColoring(MapColoring::kind);
+                if (!hasBaseline && shown) {
+                    tools.setMapColoring(MapColoring::kind);
+                } else if (hasBaseline && shown && !classified && model.environment().classifyGrowth) {
+                    // Coloured by growth while the baseline was looked up without its classes.
+                    tools.growthQueue_.push_back(document);
+                }
             }
             model.mapTools().runNextGrowthTask();
         });

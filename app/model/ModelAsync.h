@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/model/AppModel.h"
+#include "platform/ProcessResources.h"
 
 namespace app {
 
@@ -51,8 +52,12 @@ void buildDocument(AppModel* model, node_model::DiskScan scan, Then&& then) {
         model, Lane::documents,
         [scan = std::move(scan), matcher = *model->matcher, revision, now = model->environment().clock->now(),
          paint = model->environment().scan.paint]() mutable {
-            return std::make_shared<const ScanDocument>(
+            auto document = std::make_shared<const ScanDocument>(
                 ScanDocument::make(std::move(scan), matcher, revision, now, paint));
+            // What the analysis needed only while it ran (and what was freed before it: a finished
+            // walk, an earlier document) goes back to the system before the document is shown.
+            platform::releaseFreeMemory();
+            return document;
         },
         std::forward<Then>(then));
 }

@@ -81,13 +81,14 @@ bool ModelCommands::canEmptyTrash(const AppModel& model) {
 }
 
 bool ModelCommands::hasCurrentGrowth(const AppModel& model) {
-    return model.scan().document() && model.currentGrowth(*model.scan().document()).has_value();
+    // A baseline for the shown document: the classes themselves are made when the map shows them.
+    const auto& document = model.scan().document();
+    const auto& tools = model.mapTools().state();
+    return document && tools.growthBaselineDate && tools.growthRevision == document->revision;
 }
 
 std::optional<support::Date> ModelCommands::growthBaselineDate(const AppModel& model) {
-    const auto& baseline = model.mapTools().state().growthBaseline;
-    if (!baseline) return std::nullopt;
-    return baseline->date;
+    return model.mapTools().state().growthBaselineDate;
 }
 
 void ModelCommands::highlightSafeToRemove(AppModel& model) {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <stop_token>
 #include <thread>
+#include <vector>
 
 #include "platform/UniqueFd.h"
 #include "platform/volumes/VolumeFacts.h"
@@ -107,54 +108,80 @@ private:
         void operator()(DIR* folder) const { ::closedir(folder); }
     };
     using OpenFolder = std::unique_ptr<DIR, FolderCloser>;
+    // One level of the walk: the open folder and the names of its entries that may be folders,
+    // read in one go. A directory stream per level would keep its buffer (32 KiB) for as long as
+    // the walk is below it: a chain of a few hundred levels would hold megabytes.
     struct Frame {
-        OpenFolder folder;
+        UniqueFd fd;
         std::string path;
+        std::vector<std::string> names;
+        std::size_t next = 0;
     };
 
-    // A listing of an open folder; it owns the descriptor from then on. None (the descriptor
-    // closed) when it cannot be made.
-    static OpenFolder listing(UniqueFd fd) {
-        OpenFolder folder(::fdopendir(fd.get()));
-        if (folder) fd.release();
-        return folder;
+    // The names of the folder's entries that may be folders (not "." and ".."); none when the
+    // folder cannot be listed (`listed` false) or a read fails part-way (`complete` false).
+    static std::vector<std::string> folderNames(int fd, bool& listed, bool& complete) {
+        std::vector<std::string> names;
+        listed = complete = false;
+        UniqueFd copy(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+        if (!copy.valid()) return names;
+        OpenFolder folder(::fdopendir(copy.get()));
+        if (!folder) return names;
+        copy.release();
+        listed = true;
+        while (true) {
+            errno = 0;
+            dirent* entry = ::readdir(folder.get());
+            if (entry == nullptr) {
+                complete = errno == 0;
+                return names;
+            }
+            const char* name = entry->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+            if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) continue;
+            names.emplace_back(name);
+        }
+    }
+
+    // Lists the folder into a new frame; false (with the folder reported) when it cannot be listed.
+    bool enter(std::vector<Frame>& stack, UniqueFd fd, std::string path) {
+        bool listed = false, complete = false;
+        auto names = folderNames(fd.get(), listed, complete);
+        if (!listed) {
+            add({path, EventFlag::mustScanSubDirs, now_});
+            return false;
+        }
+        if (!complete) add({path, EventFlag::mustScanSubDirs, now_});
+        stack.push_back({std::move(fd), std::move(path), std::move(names), 0});
+        return true;
     }
 
     // Depth first; every folder open on the stack is closed on the way out.
     void walk(UniqueFd rootFd, const std::string& rootPath, const std::stop_token& stop) {
         std::vector<Frame> stack;
-        OpenFolder rootFolder = listing(std::move(rootFd));
-        if (!rootFolder) {
-            add({rootPath, EventFlag::mustScanSubDirs, now_});
-            return;
-        }
-        stack.push_back({std::move(rootFolder), rootPath});
+        if (!enter(stack, std::move(rootFd), rootPath)) return;
         while (!stack.empty()) {
             if (stop.stop_requested()) break;
             Frame& frame = stack.back();
-            errno = 0;
-            dirent* entry = ::readdir(frame.folder.get());
-            if (entry == nullptr) {
-                if (errno != 0) add({frame.path, EventFlag::mustScanSubDirs, now_});
+            if (frame.next == frame.names.size()) {
                 stack.pop_back();
                 continue;
             }
-            const char* name = entry->d_name;
-            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-            if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) continue;
-            const int parentFd = ::dirfd(frame.folder.get());
+            const std::string name = std::move(frame.names[frame.next++]);
+            const int parentFd = frame.fd.get();
             struct statx facts {};
-            if (::statx(parentFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_CTIME, &facts) != 0) {
-                if (errno != ENOENT) add({joined(frame.path, name), EventFlag::mustScanSubDirs, now_});
+            if (::statx(parentFd, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_CTIME,
+                        &facts) != 0) {
+                if (errno != ENOENT) add({joined(frame.path, name.c_str()), EventFlag::mustScanSubDirs, now_});
                 continue;  // removed meanwhile: its folder's change time tells
             }
             if (!S_ISDIR(facts.stx_mode)) continue;
             if (facts.stx_dev_major != major_ || facts.stx_dev_minor != minor_) continue;
             if ((facts.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (facts.stx_attributes & STATX_ATTR_MOUNT_ROOT))
                 continue;
-            std::string path = joined(frame.path, name);
+            std::string path = joined(frame.path, name.c_str());
             if (nanoseconds(facts.stx_ctime) >= since_) add({path, EventFlag::none, nanoseconds(facts.stx_ctime)});
-            UniqueFd fd(::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            UniqueFd fd(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (!fd.valid()) {
                 const int error = errno;
                 // Passed over as the scan passed over it; gone meanwhile shows in its folder.
@@ -163,12 +190,11 @@ private:
                 }
                 continue;
             }
-            OpenFolder child = listing(std::move(fd));
-            if (!child) {
-                add({path, EventFlag::mustScanSubDirs, now_});
-                continue;
+            if (frame.next == frame.names.size()) {  // its last folder: the names are done with
+                std::vector<std::string>().swap(frame.names);
+                frame.next = 0;
             }
-            stack.push_back({std::move(child), std::move(path)});  // invalidates `frame`
+            enter(stack, std::move(fd), std::move(path));  // invalidates `frame`
         }
     }
 

@@ -15,7 +15,7 @@ TEST(ScanOptions, ThreadCountsAreClampedAndCapped) {
     struct Case {
         int processors;
         int expected;
-    } defaults[] = {{1, 2}, {2, 2}, {3, 3}, {5, 5}, {6, 5}, {8, 5}, {64, 5}};
+    } defaults[] = {{1, 2}, {2, 2}, {3, 3}, {5, 5}, {6, 6}, {8, 8}, {16, 16}, {17, 16}, {64, 16}};
     for (auto c : defaults) EXPECT_EQ(ScanOptions::defaultThreadCount(c.processors), c.expected) << c.processors;
     struct Explicit {
         int asked;
@@ -27,7 +27,7 @@ TEST(ScanOptions, ThreadCountsAreClampedAndCapped) {
     }
     const ScanOptions absent{};
     EXPECT_GE(absent.effectiveThreadCount(), 2);
-    EXPECT_LE(absent.effectiveThreadCount(), 5);
+    EXPECT_LE(absent.effectiveThreadCount(), 16);
 }
 
 TEST(ScanOptions, ClonesAreCountedOnceOnlyWhereTheFileSystemSharesBlocks) {

@@ -232,7 +232,7 @@ TEST(GrowthColours, StoredForTheCurrentRevisionOneTaskAtATime) {
     fixture.runAll();
     EXPECT_EQ(fixture.baselineLoads, 2);
     EXPECT_EQ(model->mapTools().state().growthRevision, 2);
-    EXPECT_EQ(model->mapTools().state().growthBaseline, fixture.baseline);
+    EXPECT_EQ(model->mapTools().state().growthBaselineDate, fixture.baseline->date);
     EXPECT_EQ(model->mapColoringKey(), 4 * 2 + 3);
     EXPECT_EQ(model->mapTools().mapColoring(), MapColoring::growth);
 

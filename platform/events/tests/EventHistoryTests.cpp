@@ -113,6 +113,30 @@ TEST(EventHistory, LinuxReplayReportsTheFoldersWhoseEntriesChanged) {
     }
 }
 
+TEST(EventHistory, LinuxReplayWalksDeepChainsAndEverySibling) {
+    // A chain of 300 folders, each with a sibling beside it; the replay holds a listing per level
+    // and comes back to each level after its last folder.
+    TempTree tree;
+    std::string chain;
+    for (int level = 0; level < 300; ++level) {
+        const std::string parent = chain;
+        chain += (chain.empty() ? "" : "/") + std::string("c");
+        tree.folder(chain);
+        tree.folder(parent.empty() ? "s" : parent + "/s");
+    }
+    ASSERT_TRUE(platform::testing::waitUntilChangeTimesArePast(tree.root()));
+    LinuxEventHistory history;
+    const std::uint64_t marker = history.currentEventID();
+    tree.file(chain + "/new.txt");
+    tree.file("s/new.txt");
+    tree.file(chain.substr(0, 2 * 150 - 1) + "/s/new.txt");
+    const auto events = replay(history, tree.root(), marker);
+    EXPECT_EQ(ordinaryPaths(events), (std::set<std::string>{tree.path(chain), tree.path("s"),
+                                                            tree.path(chain.substr(0, 2 * 150 - 1) + "/s")}));
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().flags, historyDone);
+}
+
 TEST(EventHistory, LinuxReplayGivesTheReasonsOfAnIncompleteHistory) {
     TempTree tree;
     // The clock went back before the marker: identifiers wrapped.
