@@ -100,6 +100,8 @@ const std::vector<LeftoverFolder>& LeftoverFolder::homeDataFolders() {
         {"~/.config/systemd/user", LeftoverKind::launchAgent},
         {"~/.cache", LeftoverKind::caches},
         {"~/.local/share", LeftoverKind::appData},
+        // The menu entries the user's session lists (an AppImage's among them).
+        {"~/.local/share/applications", LeftoverKind::preferences},
         {"~/.local/state", LeftoverKind::appData},
     };
     return folders;

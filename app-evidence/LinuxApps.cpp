@@ -89,6 +89,16 @@ std::pair<std::string, std::optional<std::string>> appImageNameParts(std::string
     return {std::string(base), std::nullopt};
 }
 
+/// The name a reverse-DNS identifier gives: its last part, with a first capital when it is written
+/// all in lower case ("org.kde.kdenlive" is "Kdenlive", "org.example.Viewer" stays "Viewer").
+std::string nameOfIdentifier(const std::string& identifier) {
+    std::string name = identifier.substr(identifier.rfind('.') + 1);
+    const bool lower = std::none_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    if (lower && !name.empty() && name.front() >= 'a' && name.front() <= 'z')
+        name.front() = static_cast<char>(name.front() - 'a' + 'A');
+    return name;
+}
+
 }  // namespace
 
 AppForm formOf(const AppIdentity& identity) {
@@ -174,11 +184,17 @@ std::optional<AppIdentity> readAppImage(const std::string& path, const IdentityS
     AppIdentity identity;
     identity.path = path;
     identity.executableName = fileName;
-    if (auto reverseDNS = IdentifierMatch::bundleIDInName(base)) {
+    // The version and the architecture come off first: "org.kde.kdenlive-24.02.1-x86_64" is the
+    // application "org.kde.kdenlive" at version "24.02.1".
+    auto [name, version] = appImageNameParts(base);
+    if (auto reverseDNS = IdentifierMatch::bundleIDInName(name)) {
         identity.bundleID = *reverseDNS;
-        identity.name = reverseDNS->substr(reverseDNS->rfind('.') + 1);
+        identity.name = nameOfIdentifier(*reverseDNS);
+        identity.version = std::move(version);
+    } else if (auto whole = IdentifierMatch::bundleIDInName(base)) {
+        identity.bundleID = *whole;
+        identity.name = nameOfIdentifier(*whole);
     } else {
-        auto [name, version] = appImageNameParts(base);
         std::string slug;
         for (char c : support::lowercased(name)) {
             const bool kept = isLetter(c) || isDigit(c) || c == '-' || c == '_';

@@ -8,8 +8,9 @@
 //   The bundle identifier is the Flatpak id, which must be a valid one (at least three parts of
 //   ASCII letters, digits, "_" and "-", none beginning with a digit, at most 255 bytes).
 // - An AppImage: the file "<name>.AppImage" is the bundle; its identifier is the reverse-DNS name
-//   the file name carries, else "appimage." and the lower-cased name before any version. It has
-//   no signature.
+//   the file name carries before any version and architecture ("org.kde.kdenlive" of
+//   "org.kde.kdenlive-24.02.1-x86_64.AppImage", named "Kdenlive"), else "appimage." and the
+//   lower-cased name before any version. It has no signature.
 
 #include <optional>
 #include <string>

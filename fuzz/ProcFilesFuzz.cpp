@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 4:
             (void)NetworkReader::defaultRouteInterfaceIPv6(text);
             break;
-        case 5:
-            (void)ProcessReader::footprintFromSmapsRollup(text);
+        case 5:  // /proc/<pid>/statm
+            (void)ProcessReader::ownResidentPages(text);
             break;
         case 6:  // /sys/devices/system/cpu/online
             if (auto count = files::countProcessorList(text); count && *count < 0) std::abort();
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             break;
         case 8:  // /proc/<pid>/stat
-            (void)ProcessReader::isKernelThreadStat(text);
+            if (auto stat = ProcessReader::parseStat(text); stat && stat->pid < 1) std::abort();
             break;
         case 9:  // /proc/<pid>/cgroup
             if (auto group = ProcessReader::controlGroupOf(text); group && group->find('\n') != std::string::npos)

@@ -282,7 +282,7 @@ void catalog() {
     seed("fuzz-catalog", "all", all);
 }
 
-// ---- the kernel's files and ps ----
+// ---- the kernel's files ----
 
 void systemFiles() {
     auto file = [](int kind, const std::string& name, const std::string& contents) {
@@ -295,7 +295,7 @@ void systemFiles() {
     file(2, "pressure", pressure.empty() ? "some avg10=1.00 avg60=0.50 avg300=0.10 total=123\n" : pressure);
     file(3, "route", readAll("/proc/net/route"));
     file(4, "ipv6_route", readAll("/proc/net/ipv6_route"));
-    file(5, "smaps_rollup", readAll("/proc/self/smaps_rollup"));
+    file(5, "statm", readAll("/proc/self/statm"));
     file(6, "online", readAll("/sys/devices/system/cpu/online"));
     file(7, "numbers", "0 12 -3 +4 0.04 -3.5 18446744073709551616 inf nan 0x10\n");
     file(8, "pid-stat", readAll("/proc/self/stat"));
@@ -304,15 +304,14 @@ void systemFiles() {
     file(9, "cgroup", readAll("/proc/self/cgroup"));
     file(9, "cgroup-v1", "12:pids:/user.slice\n1:name=systemd:/user.slice/user-1000.slice/session-2.scope\n");
 
-    std::string listing;
-    if (FILE* ps = ::popen("ps -axww -o pid=,uid=,time=,rss=,comm= 2>/dev/null | head -n 40", "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, ps)) > 0) listing.append(buffer, n);
-        ::pclose(ps);
+    // Two readings of a few processes of this machine, and odd ones.
+    std::string table;
+    for (int reading = 0; reading < 2; ++reading) {
+        for (const char* pid : {"self", "1", "2"}) table += readAll(std::string("/proc/") + pid + "/stat") + '\0';
+        table += "77 (a) b (c) S 1 77 77 0 -1 4194560 0 0 0 0 5 5 0 0 20 0 1 0 13 0 9\n";
+        table += '\0';
     }
-    listing += "    1     0 1-02:03:04  1024 systemd\n 4242  1000    00:01.50  2048 /usr/bin/worker --flag\n";
-    seed("fuzz-ps-output", "listing", listing);
+    seed("fuzz-process-table", "readings", table);
 }
 
 // ---- the folder reader's packed records ----

@@ -21,19 +21,41 @@ std::vector<Comparison::GroupChange> DailySummary::notableChanges(const Comparis
     return out;
 }
 
-Result<std::optional<Comparison>> HistoryStore::summaryComparison(const std::string& root) {
+namespace {
+
+/// The summary of a comparison: its dates, every group's line and the notable ones.
+DailySummary summaryOf(const Comparison& c, const rules::RuleCatalog& catalog) {
+    auto lineOf = [](const Comparison::GroupChange& g) {
+        return DailySummary::Line{g.group.id, g.group.title, g.delta(false)};
+    };
+    DailySummary summary;
+    summary.measuredAt = c.later().date;
+    summary.since = c.earlier().date;
+    for (const auto& g : c.groupChanges(catalog, false)) summary.lines.push_back(lineOf(g));
+    if (c.interval() <= AlertPolicy::summaryMaximumSpan)
+        for (const auto& g : DailySummary::notableChanges(c, catalog)) summary.notable.push_back(lineOf(g));
+    return summary;
+}
+
+}  // namespace
+
+Result<std::optional<Comparison>> HistoryStore::comparisonWith(const SizeRecord& later) {
     using R = std::optional<Comparison>;
-    auto newest = recentSizeRecords(SizeRecord::Source::locations, root, support::Date{1e300}, 1);
-    if (!newest) return support::unexpected(newest.error());
-    if (newest->empty()) return R{};
-    const SizeRecord& later = newest->front();
     const support::Date cutoff = later.date.adding(-(AlertPolicy::summaryMinimumSpan - 1));
-    auto candidates = recentSizeRecords(SizeRecord::Source::locations, root, cutoff, 7);
+    auto candidates = recentSizeRecords(SizeRecord::Source::locations, later.root, cutoff, 7);
     if (!candidates) return support::unexpected(candidates.error());
     for (auto& candidate : *candidates) {
         if (auto comparison = Comparison::make(std::move(candidate), later)) return R{std::move(*comparison)};
     }
     return R{};
+}
+
+Result<std::optional<Comparison>> HistoryStore::summaryComparison(const std::string& root) {
+    using R = std::optional<Comparison>;
+    auto newest = recentSizeRecords(SizeRecord::Source::locations, root, support::Date{1e300}, 1);
+    if (!newest) return support::unexpected(newest.error());
+    if (newest->empty()) return R{};
+    return comparisonWith(newest->front());
 }
 
 Result<std::optional<DailySummary>> HistoryStore::dailySummary(const std::string& root,
@@ -45,17 +67,14 @@ Result<std::optional<DailySummary>> HistoryStore::dailySummary(const std::string
     auto comparison = summaryComparison(root);
     if (!comparison) return support::unexpected(comparison.error());
     if (!*comparison) return R{DailySummary{**latest, std::nullopt, {}, {}}};
-    const Comparison& c = **comparison;
-    auto lineOf = [](const Comparison::GroupChange& g) {
-        return DailySummary::Line{g.group.id, g.group.title, g.delta(false)};
-    };
-    DailySummary summary;
-    summary.measuredAt = c.later().date;
-    summary.since = c.earlier().date;
-    for (const auto& g : c.groupChanges(catalog, false)) summary.lines.push_back(lineOf(g));
-    if (c.interval() <= AlertPolicy::summaryMaximumSpan)
-        for (const auto& g : DailySummary::notableChanges(c, catalog)) summary.notable.push_back(lineOf(g));
-    return R{std::move(summary)};
+    return R{summaryOf(**comparison, catalog)};
+}
+
+Result<DailySummary> HistoryStore::summaryWith(const SizeRecord& record, const rules::RuleCatalog& catalog) {
+    auto comparison = comparisonWith(record);
+    if (!comparison) return support::unexpected(comparison.error());
+    if (!*comparison) return DailySummary{record.date, std::nullopt, {}, {}};
+    return summaryOf(**comparison, catalog);
 }
 
 void to_json(json::Json& j, const DailySummary::Line& l) {

@@ -120,6 +120,12 @@ public:
     /// None when the root has no "locations" record; without a comparable pair, a summary of the
     /// newest date alone.
     Result<std::optional<DailySummary>> dailySummary(const std::string& root, const rules::RuleCatalog& catalog);
+    /// The "locations" record compared with the first of the seven newest stored records of its
+    /// root more than 64,799 seconds older that it can be compared with; none without such a record.
+    Result<std::optional<change_tracking::Comparison>> comparisonWith(const change_tracking::SizeRecord& later);
+    /// The daily summary a "locations" record makes, before it is added: compared as
+    /// `comparisonWith` does; without a record to compare with, a summary of its date alone.
+    Result<DailySummary> summaryWith(const change_tracking::SizeRecord& record, const rules::RuleCatalog& catalog);
 
 private:
     struct Pool;

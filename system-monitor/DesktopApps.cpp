@@ -126,7 +126,8 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string_view text) {
     DesktopEntry entry;
     entry.name = platform::desktopEntryString(keys.name);
     if (!keys.icon.empty()) entry.icon = platform::desktopEntryString(keys.icon);
-    entry.executable = execProgram(platform::desktopEntryString(keys.exec));
+    const std::string exec = platform::desktopEntryString(keys.exec);
+    if (!keys.noDisplay && !execPassesOption(exec)) entry.executable = execProgram(exec);
     if (!keys.flatpak.empty()) entry.flatpak = std::string(keys.flatpak);
     return entry;
 }
@@ -150,6 +151,23 @@ std::optional<std::string> execProgram(std::string_view exec) {
     }
     if (program.empty()) return std::nullopt;
     return program;
+}
+
+bool execPassesOption(std::string_view exec) {
+    bool first = true;
+    bool quoted = false;
+    bool wordStart = true;
+    for (const char c : exec) {
+        if (c == '"') quoted = !quoted;
+        if (!quoted && (c == ' ' || c == '\t')) {
+            if (!wordStart) first = false;
+            wordStart = true;
+            continue;
+        }
+        if (wordStart && !first && !quoted && c == '-') return true;
+        wordStart = false;
+    }
+    return false;
 }
 
 std::optional<std::string> applicationIdOfControlGroup(std::string_view cgroup) {

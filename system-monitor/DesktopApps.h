@@ -20,7 +20,10 @@ struct DesktopEntry {
     std::string name;                 ///< its Name (the untranslated one)
     std::optional<std::string> icon;  ///< its Icon: a theme icon name or a file path
     /// The program its command line starts, resolved against the search path and its links;
-    /// none for launchers (env, a shell, flatpak ...) and entries without a command.
+    /// none for launchers (env, a shell, flatpak ...), entries without a command, and entries that
+    /// stand for one action of a program rather than the program: those not listed in menus
+    /// (NoDisplay) and those whose command passes the program an option ("xfce4-panel
+    /// --add=launcher" is the panel's "Create Launcher", not the panel).
     std::optional<std::string> executable;
     std::optional<std::string> flatpak;  ///< the Flatpak application id (X-Flatpak)
 
@@ -33,6 +36,8 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string_view text);
 
 /// The program a desktop entry's Exec line starts (its first word, quotes removed); none when empty.
 std::optional<std::string> execProgram(std::string_view exec);
+/// Whether an Exec line passes its program an option (a later word beginning with "-").
+bool execPassesOption(std::string_view exec);
 
 /// The application a control-group path says the process runs for: the application id of its
 /// "app-[<launcher>-]<id>-<random>.scope" or "app-[<launcher>-]<id>[@<random>].service" unit

@@ -1,155 +1,132 @@
 #include "system-monitor/ProcessReader.h"
 
-#include <cmath>
-#include <filesystem>
+#include <algorithm>
+#include <array>
 #include <limits>
 
-#include "platform/ProcessLauncher.h"
-#include "support/Task.h"
+#include "platform/machine/UserAccounts.h"
 #include "system-monitor/SystemFiles.h"
 
 namespace system_monitor {
 
-std::string ProcessReading::name() const {
+namespace {
+
+constexpr std::uint64_t kernelThreadFlag = 0x00200000;  // PF_KTHREAD
+
+std::string lastPathPart(std::string_view path) {
     std::string_view rest(path);
     while (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
-    if (rest.empty()) return path;
+    if (rest.empty()) return std::string(path);
     const auto slash = rest.rfind('/');
     return std::string(slash == std::string_view::npos ? rest : rest.substr(slash + 1));
 }
 
-namespace ProcessReader {
+}  // namespace
+
+std::string ProcessReading::name() const {
+    if (processName) return *processName;
+    return lastPathPart(path);
+}
+
+bool ProcessStat::isKernelThread() const noexcept {
+    return (flags & kernelThreadFlag) != 0;
+}
+
+bool ProcessStat::hasEnded() const noexcept {
+    return state == 'Z' || state == 'X' || state == 'x';
+}
+
+std::optional<ProcessStat> ProcessReader::parseStat(std::string_view text) {
+    // "pid (comm) state ppid ...": the name may hold spaces and parentheses, so it ends at the last ")".
+    const auto open = text.find(" (");
+    const auto close = text.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open + 2) return std::nullopt;
+    ProcessStat stat;
+    const auto pid = files::parseSigned(text.substr(0, open));
+    if (!pid || *pid < 1 || *pid > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+    stat.pid = static_cast<std::int32_t>(*pid);
+    stat.comm = text.substr(open + 2, close - open - 2);
+    // The fields end with the line (a file of this one line ends with a line break).
+    std::string_view after = text.substr(close + 1);
+    after = after.substr(0, after.find('\n'));
+    const auto rest = files::fields(after);
+    // state ppid pgrp session tty_nr tpgid flags minflt cminflt majflt cmajflt utime stime cutime
+    // cstime priority nice num_threads itrealvalue starttime vsize rss
+    if (rest.size() < 22 || rest[0].size() != 1) return std::nullopt;
+    stat.state = rest[0].front();
+    const auto flags = files::parseUnsignedSaturating(rest[6]);
+    const auto user = files::parseUnsignedSaturating(rest[11]);
+    const auto system = files::parseUnsignedSaturating(rest[12]);
+    const auto start = files::parseUnsignedSaturating(rest[19]);
+    const auto resident = files::parseSigned(rest[21]);
+    if (!flags || !user || !system || !start || !resident) return std::nullopt;
+    stat.flags = *flags;
+    stat.cpuTicks = files::saturatingAdd(*user, *system);
+    stat.startTime = *start;
+    stat.residentPages = *resident > 0 ? static_cast<std::uint64_t>(*resident) : 0;
+    return stat;
+}
+
+std::optional<std::uint64_t> ProcessReader::ownResidentPages(std::string_view statm) {
+    // size resident shared text lib data dt, in pages
+    const auto columns = files::fields(statm.substr(0, statm.find('\n')));
+    if (columns.size() < 3) return std::nullopt;
+    const auto resident = files::parseUnsignedSaturating(columns[1]);
+    const auto shared = files::parseUnsignedSaturating(columns[2]);
+    if (!resident || !shared) return std::nullopt;
+    return *resident > *shared ? *resident - *shared : 0;
+}
 
 namespace {
 
-// The length of a line break starting at i (0 when there is none): LF, VT, FF, CR, CR LF, and the
-// UTF-8 forms of U+0085, U+2028 and U+2029.
-std::size_t lineBreakAt(std::string_view text, std::size_t i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '\r') return i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
-    if (c == '\n' || c == '\v' || c == '\f') return 1;
-    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) return 2;
-    if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80) {
-        const auto last = static_cast<unsigned char>(text[i + 2]);
-        if (last == 0xA8 || last == 0xA9) return 3;
+/// The parent's pid in a "status" text.
+std::optional<std::int64_t> parentOf(std::string_view status) {
+    for (const auto line : files::lines(status)) {
+        if (!line.starts_with("PPid:")) continue;
+        const auto columns = files::fields(line.substr(5));
+        if (columns.empty()) return std::nullopt;
+        return files::parseSigned(columns.front());
     }
-    return 0;
+    return std::nullopt;
 }
 
 }  // namespace
 
-std::vector<ProcessReading> parseOutput(std::string_view text) {
-    std::vector<ProcessReading> readings;
-    std::size_t start = 0;
-    std::size_t i = 0;
-    const auto take = [&](std::size_t end) {
-        if (end > start) {
-            if (auto reading = parseLine(text.substr(start, end - start))) readings.push_back(std::move(*reading));
-        }
-    };
-    while (i < text.size()) {
-        if (const std::size_t length = lineBreakAt(text, i)) {
-            take(i);
-            i += length;
-            start = i;
-        } else {
-            ++i;
-        }
+std::optional<std::uint32_t> ProcessReader::effectiveUser(std::string_view status) {
+    for (const auto line : files::lines(status)) {
+        if (!line.starts_with("Uid:")) continue;
+        const auto columns = files::fields(line.substr(4));
+        if (columns.size() < 2) return std::nullopt;
+        const auto uid = files::parseUnsignedSaturating(columns[1]);
+        if (!uid || *uid > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+        return static_cast<std::uint32_t>(*uid);
     }
-    take(text.size());
-    return readings;
+    return std::nullopt;
 }
 
-std::optional<double> parseCPUTime(std::string_view text) {
-    double total = 0;
-    if (const auto dash = text.find('-'); dash != std::string_view::npos) {
-        const auto days = files::parseDecimal(text.substr(0, dash));
-        if (!days) return std::nullopt;
-        total = *days * 86400.0;
-        text = text.substr(dash + 1);
-        // A second minus would make a field after the days, and so the time, negative.
-        if (text.find('-') != std::string_view::npos) return std::nullopt;
-    }
-    std::vector<std::string_view> pieces;
-    while (!text.empty()) {
-        const auto colon = text.find(':');
-        const auto piece = text.substr(0, colon);
-        if (!piece.empty()) pieces.push_back(piece);
-        if (colon == std::string_view::npos) break;
-        text.remove_prefix(colon + 1);
-    }
-    if (pieces.empty() || pieces.size() > 3) return std::nullopt;
-    double multiplier = 1;
-    for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
-        const auto value = files::parseDecimal(*piece);
-        if (!value) return std::nullopt;
-        total += *value * multiplier;
-        multiplier *= 60;
-    }
-    if (!std::isfinite(total)) return std::nullopt;  // a number of days too large for any clock
-    return total;
+std::optional<std::string> ProcessReader::commandPath(std::string_view cmdline, std::string_view comm) {
+    std::string_view first = cmdline.substr(0, cmdline.find('\0'));
+    // A process may write a title over its arguments ("sshd: alice [priv]"): its first word only.
+    first = first.substr(0, first.find(' '));
+    while (!first.empty() && first.back() == ':') first.remove_suffix(1);
+    if (first.empty() || comm.empty()) return std::nullopt;
+    const std::string name = lastPathPart(first);
+    // The kernel's name is the executed file's, cut to 15 bytes; the word names the same program
+    // when one begins with the other ("python3" for "python3.11", a long name for its cut).
+    if (!name.starts_with(comm) && !comm.starts_with(name)) return std::nullopt;
+    return std::string(first);
 }
 
-std::optional<ProcessReading> parseLine(std::string_view line) {
-    std::string_view pieces[4];
-    std::size_t i = 0;
-    for (auto& piece : pieces) {
-        while (i < line.size() && line[i] == ' ') ++i;
-        const std::size_t start = i;
-        while (i < line.size() && line[i] != ' ') ++i;
-        if (i == start) return std::nullopt;
-        piece = line.substr(start, i - start);
-    }
-    while (i < line.size() && line[i] == ' ') ++i;
-    const std::string_view command = line.substr(i);
-    if (command.empty() || command.front() == '<' || command.front() == '(') return std::nullopt;
-
-    const auto pid = files::parseSigned(pieces[0]);
-    if (!pid || *pid < 1 || *pid > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
-    std::string_view uidText = pieces[1];
-    if (!uidText.empty() && uidText.front() == '+') uidText.remove_prefix(1);
-    const auto uid = files::parseSigned(uidText);
-    if (!uid || *uid < 0 || *uid > std::numeric_limits<std::uint32_t>::max() || uidText.front() == '-') {
-        return std::nullopt;
-    }
-    const auto cpuTime = parseCPUTime(pieces[2]);
-    if (!cpuTime) return std::nullopt;
-    std::string_view rssText = pieces[3];
-    if (!rssText.empty() && rssText.front() == '+') rssText.remove_prefix(1);
-    const auto rss = files::parseUnsignedSaturating(rssText);
-    if (!rss || *rss == std::numeric_limits<std::uint64_t>::max()) return std::nullopt;
-    std::uint64_t memory = 0;
-    if (__builtin_mul_overflow(*rss, std::uint64_t{1024}, &memory)) return std::nullopt;
-
-    return ProcessReading{static_cast<std::int32_t>(*pid), static_cast<std::uint32_t>(*uid), *cpuTime, memory,
-                          std::string(command)};
+std::optional<std::string> ProcessReader::executablePath(std::string_view target) {
+    if (!target.starts_with('/')) return std::nullopt;
+    // A program run from memory (memfd_create) has no file to name it.
+    if (target.starts_with("/memfd:")) return std::nullopt;
+    constexpr std::string_view deleted = " (deleted)";
+    if (target.size() > deleted.size() && target.ends_with(deleted)) target.remove_suffix(deleted.size());
+    return std::string(target);
 }
 
-std::optional<std::uint64_t> footprintFromSmapsRollup(std::string_view text) {
-    std::optional<std::uint64_t> total;
-    for (const auto line : files::lines(text)) {
-        const auto columns = files::fields(line);
-        if (columns.size() < 2 || (columns[0] != "Private_Dirty:" && columns[0] != "SwapPss:")) continue;
-        const auto kib = files::parseUnsignedSaturating(columns[1]);
-        if (!kib) continue;
-        total = files::saturatingAdd(total.value_or(0), files::saturatingMultiply(*kib, 1024));
-    }
-    return total;
-}
-
-bool isKernelThreadStat(std::string_view stat) {
-    // The name in parentheses may hold spaces and parentheses: the fields start after the last ")".
-    const auto close = stat.rfind(')');
-    if (close == std::string_view::npos) return false;
-    const auto rest = files::fields(stat.substr(close + 1));
-    // state, ppid, pgrp, session, tty_nr, tpgid, flags
-    if (rest.size() < 7) return false;
-    const auto flags = files::parseUnsignedSaturating(rest[6]);
-    constexpr std::uint64_t kernelThread = 0x00200000;  // PF_KTHREAD
-    return flags && (*flags & kernelThread) != 0;
-}
-
-std::optional<std::string> controlGroupOf(std::string_view cgroup) {
+std::optional<std::string> ProcessReader::controlGroupOf(std::string_view cgroup) {
     std::optional<std::string> systemd;
     for (auto line : files::lines(cgroup)) {
         if (line.substr(0, 3) == "0::") return std::string(line.substr(3));
@@ -159,72 +136,158 @@ std::optional<std::string> controlGroupOf(std::string_view cgroup) {
     return systemd;
 }
 
-void fillFromProc(std::vector<ProcessReading>& readings, std::string_view root,
-                  std::optional<std::uint32_t> footprintUser) {
-    const std::string proc = files::rooted(root, "/proc/");
-    for (auto& reading : readings) {
-        const std::string folder = proc + std::to_string(reading.pid);
-        std::error_code unreadable;
-        const std::string target = std::filesystem::read_symlink(folder + "/exe", unreadable).string();
-        if (!unreadable && target.starts_with('/')) {
-            std::string_view path(target);
-            constexpr std::string_view deleted = " (deleted)";
-            if (path.size() > deleted.size() && path.substr(path.size() - deleted.size()) == deleted) {
-                path.remove_suffix(deleted.size());
-            }
-            reading.path.assign(path);
-        }
-        if (const auto stat = files::readText(folder + "/stat", 4096))
-            reading.isKernelThread = isKernelThreadStat(*stat);
-        if (const auto cgroup = files::readText(folder + "/cgroup", 65536))
-            reading.controlGroup = controlGroupOf(*cgroup);
-        if (reading.uid == footprintUser) {
-            if (const auto text = files::readText(folder + "/smaps_rollup", 65536)) {
-                if (const auto footprint = footprintFromSmapsRollup(*text)) reading.memory = *footprint;
-            }
-        }
+ProcessReader::ProcessReader() : ProcessReader(Options{}) {}
+
+ProcessReader::ProcessReader(Options options)
+    : options_(std::move(options)),
+      ownUser_(options_.ownUser.value_or(platform::realUser())),
+      ticksPerSecond_(options_.ticksPerSecond > 0 ? options_.ticksPerSecond : platform::processClockTicksPerSecond()),
+      pageSize_(options_.pageSize > 0 ? options_.pageSize : platform::memoryPageSize()),
+      openFilesLimit_(options_.openFiles > 0 ? options_.openFiles
+                                             : std::min<std::size_t>(platform::openFileLimit() / 4, 1024)) {}
+
+ProcessReader::Known ProcessReader::learn(const platform::ProcessFolders& folders, const ProcessStat& stat) const {
+    Known known;
+    known.comm = std::string(stat.comm);
+    if (stat.isKernelThread()) {
+        known.isKernelThread = true;
+        known.path = known.comm;
+        known.processName = known.comm;
+        return known;
     }
+    std::array<char, 16384> buffer;
+    std::optional<std::int64_t> parent;
+    if (auto status = folders.read(stat.pid, "status", buffer)) {
+        if (const auto uid = effectiveUser(*status)) known.uid = *uid;
+        parent = parentOf(*status);
+    }
+    auto target = folders.link(stat.pid, "exe");
+    if (target) {
+        if (auto path = executablePath(*target)) known.path = std::move(*path);
+    }
+    if (known.path.empty()) {
+        const auto cmdline = folders.read(stat.pid, "cmdline", buffer);
+        // Neither a program nor a command line, and started by the kernel's thread starter: a
+        // thread of the kernel that does not say so. A process on its way out has neither either.
+        constexpr std::int32_t kernelThreads = 2;  // kthreadd
+        if (!target && target.error().isMissing() && cmdline && cmdline->empty() &&
+            (stat.pid == kernelThreads || parent == kernelThreads)) {
+            known.isKernelThread = true;
+            known.path = known.comm;
+            known.processName = known.comm;
+            return known;
+        }
+        if (cmdline) {
+            if (auto path = commandPath(*cmdline, stat.comm)) known.path = std::move(*path);
+        }
+        if (known.path.empty()) known.path = known.comm;
+    }
+    if (auto cgroup = folders.read(stat.pid, "cgroup", buffer)) known.controlGroup = controlGroupOf(*cgroup);
+    return known;
 }
 
-std::optional<std::vector<ProcessReading>> read(const Options& options, std::stop_token stop) {
-    support::Clock& clock = options.clock ? *options.clock : support::SystemClock::shared();
-
-    platform::ProcessRequest request;
-    request.executable = options.executable;
-    request.arguments = {"-axww", "-o", "pid=,uid=,time=,rss=,comm="};
-    request.standardOutput = platform::OutputTarget::captured(outputLimit, platform::OutputTarget::Overflow::fail);
-    request.standardError = platform::OutputTarget::discarded();
-
-    using Outcome = std::optional<std::string>;
-    // The listing runs on its own thread so that the time-out is measured on the injected clock; when
-    // it passes (or the caller stops), the stop token makes the launcher kill ps's group, and the
-    // thread is joined, with ps reaped, before this returns.
-    support::Task<Outcome> listing(
-        [request](std::stop_token listingStop) -> Outcome {
-            auto result = platform::ProcessLauncher::run(request, listingStop);
-            if (!result || !result->termination.succeeded() || result->timedOut) return std::nullopt;
-            return std::move(result->standardOutput);
-        },
-        "SystemMonitor.ps");
-    const auto future = listing.future();
-    const auto waited = future.waitFor(clock, options.timeout, stop);
-    if (waited != support::WaitResult::ready) {
-        listing.cancel();
-        future.wait();
-        return std::nullopt;
+std::optional<std::vector<ProcessReading>> ProcessReader::read() {
+    if (!folders_) {
+        auto opened = platform::ProcessFolders::open(options_.root);
+        if (!opened) return std::nullopt;
+        folders_.emplace(std::move(opened).value());
     }
-    const Outcome& output = future.get();
-    if (!output) return std::nullopt;
+    const auto ids = folders_->processIds();
+    if (!ids) return std::nullopt;
 
-    auto readings = parseOutput(*output);
-    if (options.fillFromProc) {
-        const auto footprintUser =
-            options.readsFootprints ? std::optional(options.ownUser.value_or(::getuid())) : std::nullopt;
-        fillFromProc(readings, options.root, footprintUser);
+    // The files of the processes that are gone close first, making room for others.
+    for (auto& [pid, known] : known_) {
+        if (known.statFile.valid() && !std::binary_search(ids->begin(), ids->end(), pid)) {
+            known.statFile.reset();
+            --openFiles_;
+        }
     }
+    std::unordered_map<std::int32_t, Known> seen;
+    seen.reserve(ids->size());
+    std::vector<ProcessReading> readings;
+    readings.reserve(ids->size());
+    std::array<char, 4096> statBuffer;
+    std::array<char, 512> statmBuffer;
+    for (const std::int32_t pid : *ids) {
+        // The file kept open reads while its process lives; a process that ended since reads no
+        // more, and one that took its id is found anew.
+        Known* previous = nullptr;
+        if (auto found = known_.find(pid); found != known_.end()) previous = &found->second;
+        std::optional<std::string_view> text;
+        platform::UniqueFd statFile;
+        if (previous && previous->statFile.valid()) {
+            if (auto again = platform::ProcessFolders::readAgain(previous->statFile.get(), statBuffer)) {
+                text = *again;
+                statFile = std::move(previous->statFile);
+            } else {
+                previous->statFile.reset();
+                --openFiles_;
+            }
+        }
+        if (!text) {
+            // A process that ended since the listing has no files any more: it is simply not there.
+            auto opened = folders_->openFile(pid, "stat");
+            if (!opened) continue;
+            auto fresh = platform::ProcessFolders::readAgain(opened->get(), statBuffer);
+            if (!fresh) continue;
+            text = *fresh;
+            if (openFiles_ < openFilesLimit_) {
+                statFile = std::move(*opened);
+                ++openFiles_;
+            }
+        }
+        const auto stat = parseStat(*text);
+        if (!stat || stat->hasEnded()) {
+            if (statFile.valid()) --openFiles_;
+            continue;
+        }
+
+        Known known;
+        if (previous && previous->startTime == stat->startTime && previous->comm == stat->comm) {
+            known = std::move(*previous);
+            if (!known.settled) {
+                Known learnt = learn(*folders_, *stat);
+                learnt.statmResident = known.statmResident;
+                learnt.ownPages = known.ownPages;
+                known = std::move(learnt);
+                known.settled = true;
+            }
+        } else {
+            known = learn(*folders_, *stat);
+        }
+        known.startTime = stat->startTime;
+        known.statFile = std::move(statFile);
+
+        ProcessReading reading;
+        reading.pid = pid;
+        reading.uid = known.uid;
+        reading.cpuTime = static_cast<double>(stat->cpuTicks) / static_cast<double>(ticksPerSecond_);
+        std::uint64_t pages = stat->residentPages;
+        if (options_.readsMemory && known.uid == ownUser_ && !known.isKernelThread) {
+            // What it holds on its own changes with its resident size: read again only then.
+            if (known.statmResident != stat->residentPages) {
+                known.statmResident = stat->residentPages;
+                known.ownPages = stat->residentPages;
+                if (const auto statm = folders_->read(pid, "statm", statmBuffer)) {
+                    if (const auto own = ownResidentPages(*statm)) known.ownPages = *own;
+                }
+            }
+            pages = known.ownPages;
+        }
+        reading.memory = files::saturatingMultiply(pages, pageSize_);
+        reading.path = known.path;
+        reading.isKernelThread = known.isKernelThread;
+        reading.controlGroup = known.controlGroup;
+        reading.startTime = stat->startTime;
+        reading.processName = known.processName;
+        readings.push_back(std::move(reading));
+        seen.emplace(pid, std::move(known));
+    }
+    // The files of processes that ended between the listing and their reading close with them.
+    for (const auto& [pid, gone] : known_)
+        if (gone.statFile.valid()) --openFiles_;
+    known_ = std::move(seen);
     return readings;
 }
-
-}  // namespace ProcessReader
 
 }  // namespace system_monitor

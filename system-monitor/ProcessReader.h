@@ -1,97 +1,157 @@
 #pragma once
-// The process reader: one listing of every process on the machine from "/bin/ps", one reading per
-// usable line. It keeps no state between calls; the parsing steps are pure.
+// The process reader: one reading of every process on the machine, from the kernel's process
+// folders (/proc/<pid>) alone, at a small and steady cost.
 //
-// ps is run as "-axww -o pid=,uid=,time=,rss=,comm=": every process of every user, unlimited width,
-// no header; the columns are process id, user id, processor time, resident size (KiB), command.
-// Its output is read up to 16 MiB; past that ps is killed and the listing yields nothing. A listing
-// that takes longer than its time-out (5 s) is stopped the same way; ps is always reaped.
+// Each reading takes the process's "stat" file, which holds what changes: its processor time
+// (utime + stime, in clock ticks), its state and, for memory, its resident pages. The file is kept
+// open while the process lives and read again from its start, which costs the kernel a third of
+// finding it anew (at most `openFiles` at once, a share of the program's limit). What does not
+// change while a process runs one program (its executable's path, its user, its control group,
+// whether it is a thread of the kernel) is read once per process, and kept while the process lives:
+// a process is known by its id and the time it started (a reused id starts later, so it is another
+// process), and its facts are read again only when its name changes (a new program) and once more
+// on its second reading (a launcher may move it into an application's scope right after it starts).
 //
-// Linux's ps prints the command name cut to 15 characters, so after parsing the reader fills in
-// each process's executable path from /proc/<pid>/exe where that link can be read, and, for the
-// processes of the user running the program, replaces the resident size by the process's own
-// footprint from /proc/<pid>/smaps_rollup where the kernel allows it: its dirty private pages plus
-// its share of swapped-out pages (Private_Dirty + SwapPss), which leaves out clean file pages the
-// kernel can drop at any time.
+// A process's path is its executable (the "exe" link); where that link cannot be read (another
+// user's process) the first word of its command line, when it names the same program as the
+// kernel's name of it; else that name. Threads of the kernel (the PF_KTHREAD flag, or neither an
+// executable nor a command line) keep their own names. Processes that have ended and wait to be
+// collected (zombies) are left out.
+//
+// Memory: for the processes of the user running the program, what the process holds on its own
+// (its resident pages less those it shares with files and other processes, from "statm", read
+// again only when the resident size in "stat" changed); for every other process its resident size
+// from "stat".
 
-#include <chrono>
 #include <cstdint>
+#include <limits>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
-#include "support/Clock.h"
+#include "platform/processes/ProcessFolders.h"
 
 namespace system_monitor {
 
 struct ProcessReading {
     std::int32_t pid = 0;
     std::uint32_t uid = 0;
+    /// Processor time used since it started, in seconds.
     double cpuTime = 0;
     std::uint64_t memory = 0;
     std::string path;
-    /// A thread of the kernel itself (no program of its own), from /proc/<pid>/stat.
+    /// A thread of the kernel itself (no program of its own).
     bool isKernelThread = false;
-    /// The process's control group ("/user.slice/.../app-flatpak-org.gnome.Calculator-4121.scope"),
-    /// from /proc/<pid>/cgroup: it tells the application or service the process runs for.
+    /// The process's control group ("/user.slice/.../app-flatpak-org.gnome.Calculator-4121.scope"):
+    /// it tells the application or service the process runs for.
     std::optional<std::string> controlGroup = std::nullopt;
+    /// When it started, in clock ticks after boot: with `pid`, what tells one process from another.
+    std::uint64_t startTime = 0;
+    /// The name shown for it when its path does not give one (a thread of the kernel: "kworker/0:1").
+    std::optional<std::string> processName = std::nullopt;
 
-    /// The last component of path split at "/" (empty components dropped); the path itself when
-    /// nothing is left.
+    /// `processName` when set; else the last component of path split at "/" (empty components
+    /// dropped), or the path itself when nothing is left.
     std::string name() const;
 
     friend bool operator==(const ProcessReading&, const ProcessReading&) = default;
 };
 
-namespace ProcessReader {
+/// What a process's "stat" file says that a reading uses.
+struct ProcessStat {
+    std::int32_t pid = 0;
+    std::string_view comm;  ///< the kernel's name of it (at most 15 bytes), inside the text read
+    char state = '?';
+    std::uint64_t flags = 0;
+    std::uint64_t cpuTicks = 0;   ///< utime + stime
+    std::uint64_t startTime = 0;  ///< clock ticks after boot
+    std::uint64_t residentPages = 0;
 
-inline constexpr std::size_t outputLimit = 16 * 1024 * 1024;
-
-struct Options {
-    std::string executable = "/bin/ps";
-    /// Where /proc is found (tests point it at a fixture); "/" is the machine itself.
-    std::string root = "/";
-    /// Fill paths and footprints from <root>/proc after parsing.
-    bool fillFromProc = true;
-    /// How long ps may run before it is stopped; measured on `clock`.
-    support::Duration timeout = std::chrono::seconds(5);
-    /// The clock of the time-out; the system clock when none is given.
-    support::Clock* clock = nullptr;
-    /// The user whose processes get their footprint; the program's own user (getuid) when absent.
-    std::optional<std::uint32_t> ownUser;
-    /// Whether those footprints are read at all (else every reading keeps ps's resident size): each
-    /// makes the kernel walk all of the process's memory mappings, the most costly part of a
-    /// listing by far, so a caller that shows no memory of processes leaves them out.
-    bool readsFootprints = true;
+    bool isKernelThread() const noexcept;
+    /// A zombie (or a dead task): ended, waiting to be collected.
+    bool hasEnded() const noexcept;
 };
 
-/// One listing; nothing when ps cannot be started, fails, ends by a signal or with a non-zero
-/// status, writes more than 16 MiB, outlasts its time-out, or the stop token is triggered. An empty
-/// list means ps ran but no line could be used.
-std::optional<std::vector<ProcessReading>> read(const Options& options = {}, std::stop_token stop = {});
+class ProcessReader {
+public:
+    struct Options {
+        /// Where /proc is found (tests point it at a fixture); "/" is the machine itself.
+        std::string root = "/";
+        /// The user whose processes' memory is what they hold on their own; the program's own
+        /// (getuid) when absent.
+        std::optional<std::uint32_t> ownUser = std::nullopt;
+        /// Whether that memory is read at all (one more small file per process and reading); a
+        /// caller that shows no memory of processes leaves it out, and every process then has its
+        /// resident size.
+        bool readsMemory = true;
+        /// Clock ticks per second and the page size; the kernel's when 0.
+        std::int64_t ticksPerSecond = 0;
+        std::uint64_t pageSize = 0;
+        /// How many processes' files may be kept open; when 0, a quarter of the program's limit of
+        /// open files, at most 1024.
+        std::size_t openFiles = 0;
+    };
 
-/// The readings of a whole listing, in order; unusable lines are skipped.
-std::vector<ProcessReading> parseOutput(std::string_view text);
-/// One line; nothing when any column does not read.
-std::optional<ProcessReading> parseLine(std::string_view line);
-/// "[days-][[hours:]minutes:]seconds" in seconds; nothing when it does not read.
-std::optional<double> parseCPUTime(std::string_view text);
+    ProcessReader();
+    explicit ProcessReader(Options options);
 
-/// Fills paths from <root>/proc/<pid>/exe, kernel threads from <root>/proc/<pid>/stat, control
-/// groups from <root>/proc/<pid>/cgroup and, for `footprintUser`'s readings (none: no one's), memory
-/// from <root>/proc/<pid>/smaps_rollup.
-void fillFromProc(std::vector<ProcessReading>& readings, std::string_view root,
-                  std::optional<std::uint32_t> footprintUser);
-/// Whether a /proc/<pid>/stat text is a kernel thread's (the PF_KTHREAD flag).
-bool isKernelThreadStat(std::string_view stat);
-/// The control group of a /proc/<pid>/cgroup text: the unified hierarchy's ("0::"), else the
-/// systemd hierarchy's; none when neither is there.
-std::optional<std::string> controlGroupOf(std::string_view cgroup);
-/// Private_Dirty + SwapPss of an smaps_rollup text, in bytes; nothing when neither is present.
-std::optional<std::uint64_t> footprintFromSmapsRollup(std::string_view text);
+    /// Every process now, by ascending id; nothing when the process folders cannot be listed.
+    std::optional<std::vector<ProcessReading>> read();
+    /// Forgets what it knows of the processes, so that the next reading reads every fact again.
+    void forget() {
+        known_.clear();
+        openFiles_ = 0;
+    }
+    /// How many processes it knows the facts of (those of the last reading).
+    std::size_t knownCount() const noexcept { return known_.size(); }
+    /// How many processes' files it keeps open.
+    std::size_t openFileCount() const noexcept { return openFiles_; }
 
-}  // namespace ProcessReader
+    // The readers of the files, pure.
+    static std::optional<ProcessStat> parseStat(std::string_view text);
+    /// The resident pages a "statm" text says the process does not share; nothing when it does not read.
+    static std::optional<std::uint64_t> ownResidentPages(std::string_view statm);
+    /// The effective user id of a "status" text.
+    static std::optional<std::uint32_t> effectiveUser(std::string_view status);
+    /// The program a "cmdline" text (NUL-separated arguments) starts, when its first word names the
+    /// program the kernel calls `comm`: that word, without arguments a process wrote into it.
+    static std::optional<std::string> commandPath(std::string_view cmdline, std::string_view comm);
+    /// The executable of an "exe" link's target: a path, without the " (deleted)" of a replaced
+    /// file; nothing for anything else.
+    static std::optional<std::string> executablePath(std::string_view target);
+    /// The control group of a "cgroup" text: the unified hierarchy's ("0::"), else the systemd
+    /// hierarchy's; none when neither is there.
+    static std::optional<std::string> controlGroupOf(std::string_view cgroup);
+
+private:
+    struct Known {
+        std::uint64_t startTime = 0;
+        std::string comm;
+        bool settled = false;  ///< its facts were read on two readings
+        std::uint32_t uid = 0;
+        std::string path;
+        bool isKernelThread = false;
+        std::optional<std::string> controlGroup;
+        std::optional<std::string> processName;
+        /// The resident pages "statm" was last read at, and the pages it said are the process's own.
+        std::uint64_t statmResident = std::numeric_limits<std::uint64_t>::max();
+        std::uint64_t ownPages = 0;
+        /// Its "stat" file, kept open to be read again (within `openFilesLimit`).
+        platform::UniqueFd statFile;
+    };
+
+    Known learn(const platform::ProcessFolders& folders, const ProcessStat& stat) const;
+
+    Options options_;
+    std::optional<platform::ProcessFolders> folders_;  // opened on the first reading
+    std::uint32_t ownUser_;
+    std::int64_t ticksPerSecond_;
+    std::uint64_t pageSize_;
+    std::size_t openFilesLimit_;
+    std::size_t openFiles_ = 0;
+    std::unordered_map<std::int32_t, Known> known_;  // by process id
+};
 
 }  // namespace system_monitor

@@ -13,7 +13,7 @@ std::string_view toString(ProcessUsage::Kind kind) {
         case ProcessUsage::Kind::app:
             return "app";
         case ProcessUsage::Kind::system:
-            return "macOS";  // the stored form, as samples already written hold it
+            return "system";
         case ProcessUsage::Kind::other:
             return "other";
     }
@@ -204,23 +204,22 @@ std::vector<ProcessUsage> ProcessTracker::update(const std::vector<ProcessReadin
                                                  std::uint32_t currentUser, const DesktopApps* apps) {
     const double elapsed = previousInstant ? support::secondsOf(now - *previousInstant) : 0.0;
     const double capacity = elapsed * static_cast<double>(cores < 2 ? 1 : cores);
-    std::optional<std::unordered_map<std::int32_t, double>> shares;
+    shares.clear();
     if (capacity > 0) {
-        shares.emplace();
         for (const auto& reading : readings) {
+            // A process seen before is measured from then; one that started since, from its start.
             double delta = reading.cpuTime;
-            if (const auto seen = previous.find(reading.pid);
-                seen != previous.end() && seen->second.path == reading.path) {
+            if (const auto seen = previous.find(Key{reading.pid, reading.startTime}); seen != previous.end())
                 delta = reading.cpuTime - seen->second.cpuTime;
-            }
-            const double share = delta > 0 ? std::min(delta / capacity, 1.0) : 0.0;
-            (*shares)[reading.pid] = share;
+            shares[reading.pid] = delta > 0 ? std::min(delta / capacity, 1.0) : 0.0;
         }
     }
     previous.clear();
-    for (const auto& reading : readings) previous[reading.pid] = Seen{reading.cpuTime, reading.path};
+    for (const auto& reading : readings) previous[Key{reading.pid, reading.startTime}] = Seen{reading.cpuTime};
     previousInstant = now;
-    return ProcessUsage::group(readings, shares, displayName, currentUser, apps);
+    std::optional<std::unordered_map<std::int32_t, double>> given;
+    if (capacity > 0) given = shares;
+    return ProcessUsage::group(readings, given, displayName, currentUser, apps);
 }
 
 void to_json(nlohmann::json& j, const ProcessUsage& value) {

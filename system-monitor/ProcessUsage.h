@@ -83,18 +83,31 @@ struct ProcessUsage {
 
 std::string_view toString(ProcessUsage::Kind kind);
 
-/// The memory between listings: every process's processor time and path from the last one, and
-/// when it was taken (on the monotonic clock).
+/// The memory between readings: every process's processor time from the last one, each process
+/// known by its id and its start time (a process that took over a reused id is another process and
+/// is measured from its own start), and when the reading was taken (on the monotonic clock).
 struct ProcessTracker {
+    struct Key {
+        std::int32_t pid = 0;
+        std::uint64_t startTime = 0;
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const noexcept {
+            return std::hash<std::uint64_t>()((static_cast<std::uint64_t>(key.pid) << 40) ^ key.startTime);
+        }
+    };
     struct Seen {
         double cpuTime = 0;
-        std::string path;
     };
-    std::unordered_map<std::int32_t, Seen> previous;
+    std::unordered_map<Key, Seen, KeyHash> previous;
     std::optional<support::SteadyTime> previousInstant;
+    /// The share of each process id in the last update (empty when it had no interval).
+    std::unordered_map<std::int32_t, double> shares;
 
-    /// The rows of a listing taken at `now` (instants must not go backwards), with processor shares
-    /// over the interval since the previous listing; none on the first.
+    /// The rows of a reading taken at `now` (instants must not go backwards), with processor shares
+    /// over the interval since the previous reading: a process's processor time since then divided
+    /// by the processor time the machine had (the interval times the cores); none on the first.
     std::vector<ProcessUsage> update(const std::vector<ProcessReading>& readings, support::SteadyTime now,
                                      std::int64_t cores, const DisplayNameFunction& displayName,
                                      std::uint32_t currentUser, const DesktopApps* apps = nullptr);

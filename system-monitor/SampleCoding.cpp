@@ -61,8 +61,13 @@ void from_json(const nlohmann::json& j, NetworkInterface& value) {
 
 void from_json(const nlohmann::json& j, ProcessUsage& value) {
     value.id = json::field<std::string>(j, "id");
-    value.kind = caseField(j, "kind",
-                           std::array{ProcessUsage::Kind::app, ProcessUsage::Kind::system, ProcessUsage::Kind::other});
+    // Samples written before the system's processes were called so hold "macOS" for them.
+    if (const auto kind = j.find("kind"); kind != j.end() && kind->is_string() && *kind == "macOS") {
+        value.kind = ProcessUsage::Kind::system;
+    } else {
+        value.kind = caseField(
+            j, "kind", std::array{ProcessUsage::Kind::app, ProcessUsage::Kind::system, ProcessUsage::Kind::other});
+    }
     value.family.reset();
     if (const auto family = json::optionalField<std::string>(j, "family")) {
         value.family = ProcessFamilies::fromRawValue(*family);

@@ -15,14 +15,16 @@ SystemSampler::SystemSampler(Environment environment)
       clock_(environment_.clock ? *environment_.clock : support::SystemClock::shared()),
       currentUser_(environment_.currentUser.value_or(platform::realUser())),
       info_(CPUReader::info(environment_.root)),
-      queue_("SystemMonitor.sampler") {
-    environment_.processReader.root = environment_.root;
-    environment_.processReader.clock = &clock_;
-    environment_.processReader.ownUser = currentUser_;
-}
+      reader_(readerOptions(environment_, currentUser_)),
+      queue_("SystemMonitor.sampler") {}
 
-SystemSampler::~SystemSampler() {
-    stopping_.request_stop();
+SystemSampler::~SystemSampler() = default;
+
+ProcessReader::Options SystemSampler::readerOptions(const Environment& environment, std::uint32_t currentUser) {
+    ProcessReader::Options options = environment.processReader;
+    options.root = environment.root;
+    options.ownUser = currentUser;
+    return options;
 }
 
 support::Future<SystemSample> SystemSampler::sample(Parts parts) {
@@ -34,6 +36,7 @@ support::Future<void> SystemSampler::reset() {
         ticks_.reset();
         counters_.reset();
         tracker_ = ProcessTracker{};
+        reader_.forget();
         apps_.reset();
     });
 }
@@ -55,24 +58,37 @@ SystemSample SystemSampler::sampleOnQueue(Parts parts) {
     sample.date = clock_.now();
     const std::string& root = environment_.root;
 
+    // The processor's ticks are read last but for the processes, so that both cover one interval.
+    if (parts.contains(Parts::memory())) sample.memory = MemoryReader::read(root);
+    if (parts.contains(Parts::network())) sampleNetwork(sample);
+    if (parts.contains(Parts::power())) sample.power = PowerReader::read(root);
     if (parts.contains(Parts::cpu())) {
         auto current = CPUReader::ticks(root);
         if (ticks_ && current) sample.cpu = CPUReader::load(*ticks_, *current);
         if (current) ticks_ = std::move(current);
     }
-    if (parts.contains(Parts::memory())) sample.memory = MemoryReader::read(root);
-    if (parts.contains(Parts::network())) sampleNetwork(sample);
-    if (parts.contains(Parts::power())) sample.power = PowerReader::read(root);
     if (parts.contains(Parts::processes())) {
-        if (auto readings = ProcessReader::read(environment_.processReader, stopping_.get_token())) {
+        const auto now = clock_.steadyNow();
+        if (auto readings = reader_.read()) {
             if (!apps_) apps_ = DesktopApps::load(environment_.root, environment_.home);
-            const auto now = clock_.steadyNow();
             sample.processes = tracker_.update(
                 *readings, now, info_.logicalCores, [this](const std::string& path) { return appNameOnQueue(path); },
                 currentUser_, &*apps_);
+            if (sample.cpu) fitToTotal(*sample.processes, sample.cpu->total);
         }
     }
     return sample;
+}
+
+void SystemSampler::fitToTotal(std::vector<ProcessUsage>& rows, double total) {
+    // Each process's time and the machine's ticks are read a moment apart, and the kernel counts
+    // them apart: the rows may add up to a hair more than the total, never to what the page shows.
+    double sum = 0;
+    for (const auto& row : rows) sum += row.cpu.value_or(0);
+    if (!(sum > total) || !(total >= 0)) return;
+    const double scale = total / sum;
+    for (auto& row : rows)
+        if (row.cpu) *row.cpu *= scale;
 }
 
 void SystemSampler::sampleNetwork(SystemSample& sample) {

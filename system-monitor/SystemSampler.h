@@ -5,9 +5,11 @@
 // processor ticks, the last network counters with their instant, the process tracker, the
 // described primary interface and a cache of application display names.
 //
-// Samples run one after the other on the queue, the process listing included, so a sampler never
-// has more than one ps listing in flight. Intervals are measured on the injected clock's monotonic
-// time, sample dates on its wall time.
+// Samples run one after the other on the queue, the process reading included. Intervals are
+// measured on the injected clock's monotonic time, sample dates on its wall time. A sample of both
+// the processor and the processes reads the processor's ticks right before the processes, so that
+// both cover the same interval; the rows' shares, each measured on its own, never add up to more
+// than the machine's total of that sample.
 //
 //     system_monitor::SystemSampler sampler;
 //     auto first = sampler.sample(SystemSampler::Parts::all()).get();
@@ -18,7 +20,6 @@
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -80,7 +81,7 @@ public:
         std::string root = "/";
         /// Wall time of sample dates and monotonic time of rates; the system clock when none.
         support::Clock* clock = nullptr;
-        /// How the process listing is taken (its root and clock are the sampler's).
+        /// How the processes are read (their root and own user are the sampler's).
         ProcessReader::Options processReader;
         /// The display name of a path, as a file manager shows it; the last path component when none.
         std::function<std::string(const std::string&)> displayName;
@@ -92,8 +93,7 @@ public:
 
     SystemSampler();
     explicit SystemSampler(Environment environment);
-    /// Stops a listing in progress and finishes the samples already asked for (their process part
-    /// absent), then ends the queue.
+    /// Finishes the samples already asked for, then ends the queue.
     ~SystemSampler();
     SystemSampler(const SystemSampler&) = delete;
     SystemSampler& operator=(const SystemSampler&) = delete;
@@ -109,7 +109,11 @@ public:
     /// The display name of an application bundle (without ".app"), looked up once per path.
     support::Future<std::string> appName(std::string path);
 
+    /// Scales the rows' shares down to add up to `total` when they add up to more.
+    static void fitToTotal(std::vector<ProcessUsage>& rows, double total);
+
 private:
+    static ProcessReader::Options readerOptions(const Environment& environment, std::uint32_t currentUser);
     SystemSample sampleOnQueue(Parts parts);
     void sampleNetwork(SystemSample& sample);
     std::string appNameOnQueue(const std::string& path);
@@ -125,11 +129,11 @@ private:
         support::SteadyTime instant;
     };
     std::optional<Counters> counters_;
+    ProcessReader reader_;
     ProcessTracker tracker_;
     std::optional<DesktopApps> apps_;  // read on the first process listing and after a reset
     std::map<std::string, std::string> appNames_;
     std::optional<NetworkInterface> interface_;
-    std::stop_source stopping_;
     support::SerialQueue queue_;  // last: destroyed first, while everything it touches still exists
 };
 

@@ -87,8 +87,10 @@ LibraryIndex LibraryIndex::build(const UninstallPlaces& places, const FileSystem
             if ((folder.kind == LeftoverKind::launchAgent || folder.kind == LeftoverKind::launchDaemon) &&
                 name.ends_with(".plist") && entry.itemKind != node_model::NodeKind::symlink)
                 entry.job = app_evidence::LaunchdJob::initFromPlist(entry.path);
-            // This platform's background items: autostart entries and user services.
-            if ((folder.logicalPath == "~/.config/autostart" || folder.logicalPath == "~/.config/systemd/user") &&
+            // This platform's background items (autostart entries and user services) and menu
+            // entries: each names the program it starts.
+            if ((folder.logicalPath == "~/.config/autostart" || folder.logicalPath == "~/.config/systemd/user" ||
+                 folder.logicalPath == "~/.local/share/applications") &&
                 entry.itemKind == node_model::NodeKind::file)
                 entry.job = app_evidence::readBackgroundEntry(entry.path);
             entries.push_back(std::move(entry));

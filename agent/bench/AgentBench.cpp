@@ -1,6 +1,6 @@
-// The panel item's label (model and image), one measurement child's launch and decode, the panel's
-// wording of its sections, its rebuild after a model change and its showing, and one reading of the
-// load while the panel is open.
+// The panel item's label (model and pictures at every size), one measurement child's launch and
+// decode, the panel's wording of its sections, its update after a model change and its showing, and
+// one reading of the load while the panel is open.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -11,7 +11,7 @@
 #include "agent/core/AgentModel.h"
 #include "agent/core/PanelCopy.h"
 #include "agent/tray/AgentPanel.h"
-#include "agent/tray/LabelRenderer.h"
+#include "agent/tray/TrayPictures.h"
 #include "support/testing/TempFolder.h"
 
 namespace {
@@ -25,8 +25,8 @@ void LabelModelAndRender(benchmark::State& state) {
     load.cpu = system_monitor::CPULoad{0.42, 0.3, 0.12, {}};
     for (auto _ : state) {
         auto label = agent::MenuBarLabel::make(settings, space, load);
-        auto image = agent::renderLabel(label, 2);
-        benchmark::DoNotOptimize(image);
+        auto pictures = agent::trayPictures(label, 2, Qt::black, Qt::white);
+        benchmark::DoNotOptimize(pictures);
         space.available += 1'000'000;
     }
 }
@@ -56,7 +56,7 @@ void PanelSectionsWording(benchmark::State& state) {
     load.cpu = system_monitor::CPULoad{0.42, 0.3, 0.12, {}};
     load.memory = system_monitor::MemoryUsage{};
     for (auto _ : state) {
-        benchmark::DoNotOptimize(agent::PanelCopy::freeSpace(space, weekAgo));
+        benchmark::DoNotOptimize(agent::PanelCopy::freeSpace(space, weekAgo, 260'000'000'000));
         benchmark::DoNotOptimize(agent::PanelCopy::whatChanged(daily, false, std::nullopt, "Pardle", support::Date{0}));
         benchmark::DoNotOptimize(agent::PanelCopy::processorRow(load));
         benchmark::DoNotOptimize(agent::PanelCopy::memoryRow(load));
@@ -74,8 +74,8 @@ struct PanelFixture {
         environment.clock = &clock;
         environment.main = std::make_shared<support::ManualExecutor>();
         environment.background = environment.main;
-        environment.readSpace = [](support::Date now) -> std::optional<history::SpaceSample> {
-            return history::SpaceSample{now, "UUID", 500'000'000'000, 212'000'000'000};
+        environment.readSpace = [](support::Date now) -> std::optional<agent::VolumeReading> {
+            return agent::VolumeReading{{now, "UUID", 500'000'000'000, 212'000'000'000}, 263'000'000'000};
         };
         auto places = agent::AgentPlaces::make("a.agent", {}, {});
         places.appURL = temp.path() + "/Pardle.app";
@@ -83,17 +83,17 @@ struct PanelFixture {
     }
 };
 
-void PanelRebuildAfterAReading(benchmark::State& state) {
+void PanelUpdateAfterAReading(benchmark::State& state) {
     PanelFixture fixture;
     agent::AgentPanel panel(*fixture.model);
     system_monitor::SystemSample sample;
     sample.cpu = system_monitor::CPULoad{0.1, 0.1, 0, {}};
     for (auto _ : state) {
         sample.cpu->total = sample.cpu->total > 0.5 ? 0.1 : sample.cpu->total + 0.01;
-        fixture.model->applySample(sample);  // the panel rebuilds on the change
+        fixture.model->applySample(sample);  // the panel updates on the change
     }
 }
-BENCHMARK(PanelRebuildAfterAReading)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PanelUpdateAfterAReading)->Unit(benchmark::kMicrosecond);
 
 void PanelShownFromActivation(benchmark::State& state) {
     PanelFixture fixture;
@@ -110,13 +110,13 @@ void PanelShownFromActivation(benchmark::State& state) {
 BENCHMARK(PanelShownFromActivation)->Unit(benchmark::kMillisecond);
 
 // One reading of the open panel (processor, memory and processes) by the agent's sampler (with the
-// processes' footprints, as the System Monitor page reads them, or without, as the agent does), in
-// processor time of this process, the sampler's thread included (ps's own time not counted). At one
-// reading every 2 s, "coreShare" is the percentage of one core that costs.
+// processes' own memory, as the System Monitor page reads them, or without, as the agent does), in
+// processor time of this process, the sampler's thread included. At one reading every 2 s,
+// "coreShare" is the percentage of one core that costs.
 void OpenPanelReading(benchmark::State& state) {
     using Parts = system_monitor::SystemSampler::Parts;
     system_monitor::SystemSampler::Environment environment;
-    environment.processReader.readsFootprints = state.range(0) != 0;
+    environment.processReader.readsMemory = state.range(0) != 0;
     system_monitor::SystemSampler sampler(environment);
     const auto parts = Parts::of({Parts::cpu(), Parts::memory(), Parts::processes()});
     (void)sampler.sample(parts).get();
@@ -129,7 +129,7 @@ void OpenPanelReading(benchmark::State& state) {
     state.counters["coreShare"] =
         100 * processorSeconds / static_cast<double>(state.iterations()) / agent::AgentModel::loadWindowInterval;
 }
-BENCHMARK(OpenPanelReading)->ArgName("footprints")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(OpenPanelReading)->ArgName("memory")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

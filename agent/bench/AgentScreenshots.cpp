@@ -1,8 +1,10 @@
-// Writes the panel item's images to a folder: each of its cases at pixel ratio 2, tinted as a light
-// and a dark panel would draw the mask; and the panel in each of its states, light and dark.
+// Writes the panel item's pictures to a folder: for each of its cases, every size a host asks for,
+// drawn with a light and a dark theme's colours on a light and a dark panel, with the text a host
+// shows beside it; and the panel in each of its states, light and dark.
 // Usage: agent_screenshots OUT
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLocale>
 #include <QPainter>
 #include <QStyle>
@@ -11,27 +13,46 @@
 
 #include "agent/core/AgentModel.h"
 #include "agent/tray/AgentPanel.h"
-#include "agent/tray/LabelRenderer.h"
+#include "agent/tray/TrayPictures.h"
 #include "support/testing/TempFolder.h"
 
 namespace {
 
-QImage onPanel(const QImage& mask, bool dark) {
-    const QColor background = dark ? QColor(0x2b, 0x2b, 0x2b) : QColor(0xf2, 0xf2, 0xf2);
-    const QColor ink = dark ? QColor(0xf2, 0xf2, 0xf2) : QColor(0x1c, 0x1c, 0x1c);
-    const int margin = 8;
-    QImage tinted = mask;
-    {
-        QPainter painter(&tinted);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(QRectF(QPointF(0, 0), QSizeF(tinted.size()) / tinted.devicePixelRatio()), ink);
+/// One case of the item: rows of panels (light and dark) under each theme's colours, with the
+/// pictures at every size and the text beside the largest, as a host lays them out.
+QImage itemSheet(const agent::MenuBarLabel& label) {
+    const QList<int> sizes = agent::trayPictureSizes(2);
+    const QColor panels[] = {QColor(0xf6, 0xf5, 0xf4), QColor(0x24, 0x24, 0x24)};
+    const std::pair<QColor, QColor> themes[] = {{Qt::black, QColor(0xef, 0xef, 0xef)},
+                                                {QColor(0xee, 0xee, 0xee), QColor(0x2b, 0x2b, 0x2b)}};
+    const int gap = 12;
+    int width = gap;
+    for (const int size : sizes) width += size + gap;
+    QFont font;
+    font.setPixelSize(14);
+    const QString text = QString::fromStdString(label.text);
+    width += QFontMetrics(font).horizontalAdvance(text) + gap;
+    const int rowHeight = sizes.back() + 2 * gap;
+    QImage sheet(width, rowHeight * 4, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&sheet);
+    painter.setFont(font);
+    int row = 0;
+    for (const auto& [ink, outline] : themes) {
+        for (const QColor& panel : panels) {
+            const int top = row * rowHeight;
+            painter.fillRect(0, top, width, rowHeight, panel);
+            int x = gap;
+            for (const int size : sizes) {
+                painter.drawImage(x, top + (rowHeight - size) / 2, agent::drawTrayPicture(label, size, ink, outline));
+                x += size + gap;
+            }
+            // The text a host writes beside the item, in the panel's own text colour.
+            painter.setPen(panel.lightness() > 128 ? QColor(0x1c, 0x1c, 0x1c) : QColor(0xf2, 0xf2, 0xf2));
+            painter.drawText(QRect(x, top, width - x, rowHeight), Qt::AlignVCenter | Qt::AlignLeft, text);
+            ++row;
+        }
     }
-    QImage panel(mask.size() + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32_Premultiplied);
-    panel.fill(background);
-    QPainter painter(&panel);
-    tinted.setDevicePixelRatio(1);
-    painter.drawImage(margin, margin, tinted);
-    return panel;
+    return sheet;
 }
 
 }  // namespace
@@ -43,6 +64,7 @@ struct AgentModelPreview {
                     std::optional<history::SpaceSample> weekAgo, std::optional<history::DailySummary> daily,
                     bool measuring, std::optional<std::string> problem, std::optional<history::WaitingUpdate> update,
                     std::optional<AgentLoad> load) {
+        model.usedSpace_ = space ? std::optional(space->capacity - space->available - 25'000'000'000) : std::nullopt;
         model.space_ = std::move(space);
         model.spaceWeekAgo_ = std::move(weekAgo);
         model.daily_ = std::move(daily);
@@ -150,7 +172,6 @@ bool panelShots(const QString& out) {
         for (const auto& state : states) {
             agent::AgentModelPreview::set(model, state.space, state.weekAgo, state.daily, state.measuring,
                                           state.problem, state.update, state.load);
-            panel.adjustSize();
             const QString file = out + "/" + state.name + (dark ? "-dark.png" : "-light.png");
             if (!panel.grab().save(file)) {
                 std::fprintf(stderr, "could not write %s\n", qPrintable(file));
@@ -176,8 +197,9 @@ int main(int argc, char** argv) {
     const QString out = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(out);
 
-    history::SpaceSample space;
-    space.available = 45'600'000'000;
+    history::SpaceSample space{support::Date{}, std::nullopt, 500'000'000'000, 145'600'000'000};
+    history::SpaceSample low = space;
+    low.available = 24'000'000'000;
     history::HistorySettings load;
     load.showsLoad = true;
     agent::AgentLoad reading;
@@ -186,21 +208,19 @@ int main(int argc, char** argv) {
     reading.memory->physical = 16'000'000'000;
     reading.memory->app = 9'000'000'000;
     const std::pair<const char*, agent::MenuBarLabel> cases[] = {
-        {"free-space", agent::MenuBarLabel::make({}, space, std::nullopt)},
-        {"icon-only", agent::MenuBarLabel::make({}, std::nullopt, std::nullopt)},
-        {"load-waiting", agent::MenuBarLabel::make(load, space, std::nullopt)},
-        {"load", agent::MenuBarLabel::make(load, space, reading)},
+        {"item-free-space", agent::MenuBarLabel::make({}, space, std::nullopt)},
+        {"item-low-space", agent::MenuBarLabel::make({}, low, std::nullopt)},
+        {"item-icon-only", agent::MenuBarLabel::make({}, std::nullopt, std::nullopt)},
+        {"item-load-waiting", agent::MenuBarLabel::make(load, space, std::nullopt)},
+        {"item-load", agent::MenuBarLabel::make(load, space, reading)},
     };
     for (const auto& [name, label] : cases) {
-        const QImage mask = agent::renderLabel(label, 2);
-        for (bool dark : {false, true}) {
-            const QString file = out + "/" + name + (dark ? "-dark.png" : "-light.png");
-            if (!onPanel(mask, dark).save(file)) {
-                std::fprintf(stderr, "could not write %s\n", qPrintable(file));
-                return 1;
-            }
-            std::printf("%s\n", qPrintable(file));
+        const QString file = out + "/" + name + ".png";
+        if (!itemSheet(label).save(file)) {
+            std::fprintf(stderr, "could not write %s\n", qPrintable(file));
+            return 1;
         }
+        std::printf("%s\n", qPrintable(file));
     }
     return panelShots(out) ? 0 : 1;
 }

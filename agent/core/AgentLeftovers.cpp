@@ -6,6 +6,7 @@
 #include "history/HistoryStore.h"
 #include "platform/ChildStreams.h"
 #include "platform/ProcessOnClock.h"
+#include "platform/ProcessResources.h"
 #include "rules-catalog/RulesCatalog.h"
 #include "rules/Denylist.h"
 #include "scanner/FullDiskAccessProbe.h"
@@ -109,6 +110,9 @@ Summary summarize(const std::string& bundleID, const uninstaller::RemovedAppReco
 }
 
 int childMain(const AgentPlaces& places, const std::optional<std::string>& bundleID) {
+    // The search yields to everything else on the machine, as the measurement does.
+    (void)platform::lowerThreadPriority();
+    (void)platform::setThreadDiskPriority(platform::throttledDiskPriority());
     if (!bundleID) return 2;
     auto store = history::HistoryStore::open(places.historyFolder);
     if (!store) return 1;

@@ -154,16 +154,18 @@ int childMain(const AgentPlaces& places, const std::vector<std::string>& options
     auto record = measurer.measureBlocking(walk, fullDiskAccess, space, [] { return false; });
     if (!record) return fail(record.error().message());
 
+    // The summary is made (against the records already kept) and encoded, and the history pruned,
+    // before the record is added: a measurement that cannot answer leaves no record behind, so a
+    // failure that repeats every hour never adds a record each time while the summary stays old.
     auto store = history::HistoryStore::open(places.historyFolder);
     if (!store) return fail(store.error().description());
-    if (auto added = (*store)->addSizeRecord(*record); !added) return fail(added.error().description());
+    auto summary = (*store)->summaryWith(*record, *catalog);
+    if (!summary) return fail(summary.error().description());
+    auto bytes = support::json::encode(*summary);
+    if (!bytes) return fail(bytes.error().message);
     if (auto pruned = (*store)->prune(support::SystemClock::shared().now()); !pruned)
         return fail(pruned.error().description());
-    auto summary = (*store)->dailySummary(record->root, *catalog);
-    if (!summary) return fail(summary.error().description());
-    history::DailySummary daily = summary->value_or(history::DailySummary{record->date, std::nullopt, {}, {}});
-    auto bytes = support::json::encode(daily);
-    if (!bytes) return fail(bytes.error().message);
+    if (auto added = (*store)->addSizeRecord(*record); !added) return fail(added.error().description());
     platform::writeStandardOutput(*bytes);
     return 0;
 }

@@ -21,15 +21,16 @@ platform::Logger logger(const AgentPlaces& places) {
 
 }  // namespace
 
-std::optional<history::SpaceSample> readStartupVolume(support::Date now) {
+std::optional<VolumeReading> readStartupVolume(support::Date now) {
     auto values = platform::volumeResourceValues("/");
     if (!values || !values->totalCapacity || !values->availableForImportantUsage) return std::nullopt;
-    history::SpaceSample sample;
-    sample.date = now;
-    sample.capacity = *values->totalCapacity;
-    sample.available = *values->availableForImportantUsage;
-    sample.volumeUUID = platform::volumeUUIDOfPath("/");
-    return sample;
+    VolumeReading reading;
+    reading.sample.date = now;
+    reading.sample.capacity = *values->totalCapacity;
+    reading.sample.available = *values->availableForImportantUsage;
+    reading.sample.volumeUUID = platform::volumeUUIDOfPath("/");
+    reading.used = values->usedCapacity;
+    return reading;
 }
 
 AgentModel::AgentModel(AgentPlaces places, AgentEnvironment environment, QObject* parent)
@@ -155,11 +156,14 @@ void AgentModel::reloadSettings(const history::HistorySettings& settings) {
 void AgentModel::refreshSpace(std::function<void()> then) {
     auto read = environment_.readSpace;
     const auto date = now();
-    inBackground<std::optional<history::SpaceSample>>([read, date] { return read(date); },
-                                                      [this, then = std::move(then)](auto sample) {
-                                                          if (sample) assign(space_, sample);
-                                                          if (then) then();
-                                                      });
+    inBackground<std::optional<VolumeReading>>([read, date] { return read(date); },
+                                               [this, then = std::move(then)](auto reading) {
+                                                   if (reading) {
+                                                       assign(usedSpace_, reading->used);
+                                                       assign(space_, std::optional(reading->sample));
+                                                   }
+                                                   if (then) then();
+                                               });
 }
 
 void AgentModel::refresh() {

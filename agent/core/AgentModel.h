@@ -54,14 +54,24 @@ struct MenuBarSighting {
     bool displayAsleep = false;            ///< the screen saver is active
     std::optional<bool> sessionOnConsole;  ///< the login session is the active one
     double idleSeconds = 0;                ///< since the user's last input
-    bool hasItemWindows = true;            ///< the item was placed somewhere
     bool itemVisible = true;               ///< a host shows it
 };
 
-/// The session's answer: the item shows while a StatusNotifierItem host is registered (the program
-/// adds an XEmbed tray, which needs widgets); the screen saver's state and idle time from the session bus, the login session's
-/// activity from logind on the system bus, each only where the bus answers.
-MenuBarSighting readMenuBarSighting();
+/// The session's answer, asked without waiting for it: the item shows while a StatusNotifierItem
+/// host is registered; the screen saver's state and idle time from the session bus, the login
+/// session's activity from logind on the system bus, each only where the bus answers. Resolves on
+/// the thread that runs the Qt event loop once every service has answered or failed (a service
+/// that never answers is given up after the bus's time-out); the model waits for it only as long
+/// as its own time-out on its clock.
+support::Future<MenuBarSighting> readMenuBarSighting();
+
+/// A reading of the startup volume: the sample the history keeps, and the bytes in use as `df`
+/// counts them (the blocks that are not free; the blocks kept for the system are neither in use
+/// nor available), which the panel shows.
+struct VolumeReading {
+    history::SpaceSample sample;
+    std::optional<std::int64_t> used;
+};
 
 /// The model's seams.
 struct AgentEnvironment {
@@ -69,7 +79,7 @@ struct AgentEnvironment {
     std::shared_ptr<support::Executor> main;        ///< the model's thread
     std::shared_ptr<support::Executor> background;  ///< volume reads and history writes
     /// The startup volume's reading dated `now`; none when it cannot be read.
-    std::function<std::optional<history::SpaceSample>(support::Date now)> readSpace;
+    std::function<std::optional<VolumeReading>(support::Date now)> readSpace;
     /// Runs the measurement child; the future resolves on any thread.
     std::function<support::Future<MeasurementResult>(const AgentPlaces&, std::optional<history::SpaceSample>)> measure;
     /// The settings notices; none: no reload on change.
@@ -92,13 +102,13 @@ struct AgentEnvironment {
     std::function<support::Future<LeftoversResult>(const std::string& bundleID, const AgentPlaces&)> findLeftovers;
     /// Makes the load sampler on first use; the system's sampler when none.
     std::function<std::shared_ptr<LoadSampler>()> makeLoadSampler;
-    /// Whether the panel item is seen; `readMenuBarSighting` when none.
-    std::function<MenuBarSighting()> readMenuBar;
+    /// Whether the panel item is seen, asked without waiting; `readMenuBarSighting` when none.
+    std::function<support::Future<MenuBarSighting>()> readMenuBar;
 };
 
-/// The startup volume ("/") now: capacity, available for important usage, and the UUID when the
-/// file system has one.
-std::optional<history::SpaceSample> readStartupVolume(support::Date now);
+/// The startup volume ("/") now: capacity, available for important usage, the UUID when the file
+/// system has one, and the bytes in use.
+std::optional<VolumeReading> readStartupVolume(support::Date now);
 
 class AgentModel : public QObject {
     Q_OBJECT
@@ -123,6 +133,8 @@ public:
 
     // ---- shown values ----
     const std::optional<history::SpaceSample>& space() const noexcept { return space_; }
+    /// The bytes in use of the latest reading, when the volume says.
+    const std::optional<std::int64_t>& usedSpace() const noexcept { return usedSpace_; }
     const std::optional<history::SpaceSample>& spaceWeekAgo() const noexcept { return spaceWeekAgo_; }
     const std::optional<history::DailySummary>& daily() const noexcept { return daily_; }
     bool isMeasuring() const noexcept { return isMeasuring_; }
@@ -202,9 +214,16 @@ public:
     void handleRemoval(const AgentWatcher::Removal& removal, std::function<void()> then = {});
 
     // ---- whether the panel item is seen ----
-    /// Judges the sighting and publishes "menuBarItemHidden" after two hidden sightings in a row;
-    /// nothing is judged while the screen is asleep, the session is not active or the user is idle.
+    /// How long a sighting is waited for on the model's clock before it is given up.
+    static constexpr double sightingTimeout = 10;
+    /// Asks for a sighting, and when it comes (within `sightingTimeout`) judges it: publishes
+    /// "menuBarItemHidden" after two hidden sightings in a row; nothing is judged while the screen
+    /// is asleep, the session is not active or the user is idle. Returns at once; while one sighting
+    /// is awaited, another judgement is not started.
     void judgeMenuBarItem();
+    /// Judges one sighting (what `judgeMenuBarItem` does once the answer is in).
+    void judgeSighting(const MenuBarSighting& sighting);
+    bool isAwaitingSighting() const noexcept { return sightingWait_ != nullptr; }
     int menuBarItemHiddenSightings() const noexcept { return hiddenSightings_; }
 
     // ---- load sampling ----
@@ -243,6 +262,7 @@ private:
     AgentEnvironment environment_;
 
     std::optional<history::SpaceSample> space_;
+    std::optional<std::int64_t> usedSpace_;
     std::optional<history::SpaceSample> spaceWeekAgo_;
     std::optional<history::DailySummary> daily_;
     bool isMeasuring_ = false;
@@ -265,6 +285,7 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     int hiddenSightings_ = 0;
+    std::unique_ptr<DelayedCall> sightingWait_;
     struct LoadTask;
     LoadSampling loadSampling_ = LoadSampling::off;
     std::shared_ptr<LoadSampler> sampler_;

@@ -14,7 +14,7 @@ using system_monitor::SystemSampler;
 namespace {
 
 /// The machine's sampler. The panel names the busiest process by its processor share alone, so the
-/// processes' memory footprints, by far the costliest part of a listing, are not read.
+/// processes' own memory is not read.
 class SystemLoadSampler final : public LoadSampler {
 public:
     SystemLoadSampler() : sampler_(environment()) {}
@@ -23,7 +23,7 @@ public:
 private:
     static SystemSampler::Environment environment() {
         SystemSampler::Environment environment;
-        environment.processReader.readsFootprints = false;
+        environment.processReader.readsMemory = false;
         return environment;
     }
     SystemSampler sampler_;

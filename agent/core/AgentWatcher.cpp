@@ -163,7 +163,13 @@ std::map<std::string, double> AgentWatcher::uninstalling() const {
 }
 
 void AgentWatcher::check() {
-    if (!watch_ || checking_) return;
+    if (!watch_) return;
+    // A check due while one runs is not dropped: it runs once that one has finished, so that what
+    // changed meanwhile is seen.
+    if (checking_) {
+        checkAgain_ = true;
+        return;
+    }
     checking_ = true;
     std::weak_ptr<bool> alive = alive_;
     QPointer<AgentWatcher> guard(this);
@@ -222,6 +228,10 @@ void AgentWatcher::finishCheck(Inventory scanned, const std::set<std::string>& e
     inventory_ = std::move(scanned);
     renewWatch();
     ++checks_;
+    if (checkAgain_) {
+        checkAgain_ = false;
+        check();
+    }
 }
 
 support::Future<bool> AgentWatcher::isBack(const std::string& bundleID) {

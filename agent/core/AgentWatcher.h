@@ -98,6 +98,7 @@ private:
     bool started_ = false;
     bool hasInventory_ = false;
     bool checking_ = false;
+    bool checkAgain_ = false;
     int checks_ = 0;
     int batches_ = 0;
     std::unique_ptr<platform::FolderWatch> watch_;

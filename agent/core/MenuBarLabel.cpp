@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <algorithm>
 #include <cmath>
 
 #include "support/ByteCount.h"
@@ -72,25 +73,41 @@ MenuBarLabel MenuBarLabel::make(const history::HistorySettings& settings,
     std::optional<std::int64_t> freeSpace;
     if (settings.showsFreeSpace && space) freeSpace = space->available;
     MenuBarLabel label;
+    if (freeSpace) {
+        label.freeFraction =
+            space->capacity > 0
+                ? std::clamp(static_cast<double>(*freeSpace) / static_cast<double>(space->capacity), 0.0, 1.0)
+                : 0.0;
+    }
+    // The widest a compact size reads (three digits and the widest unit).
+    const std::string widestSize = "888 MB";
     if (settings.showsLoad) {
         std::optional<double> cpu;
         std::optional<double> memory;
         if (load && load->cpu) cpu = load->cpu->total;
-        if (load && load->memory) memory = memoryFraction(*load->memory);
+        if (load && load->memory) memory = agent::memoryFraction(*load->memory);
         label.style = Style::load;
+        label.cpuFraction = cpu;
+        label.memoryFraction = memory;
         std::string spoken;
         if (freeSpace) {
             label.items.push_back({"internaldrive", compactSize(*freeSpace), 4});
             spoken = available(*freeSpace) + ", ";
+            label.text = compactSize(*freeSpace) + " \u00B7 ";
+            label.textGuide = widestSize + " \u00B7 ";
         }
         label.items.push_back({"cpu", percentText(cpu), 4});
         label.items.push_back({"memorychip", percentText(memory), 0});
         label.accessibilityText = spoken + "CPU " + percentText(cpu) + ", Memory " + percentText(memory) + " used";
+        label.text += "CPU " + percentText(cpu) + " \u00B7 Memory " + percentText(memory);
+        label.textGuide += "CPU 100% \u00B7 Memory 100%";
     } else if (freeSpace) {
         label.style = Style::freeSpace;
         label.title = compactSize(*freeSpace);
         label.items.push_back({"internaldrive", label.title, 0});
         label.accessibilityText = available(*freeSpace);
+        label.text = label.title;
+        label.textGuide = widestSize;
     } else {
         label.style = Style::iconOnly;
         label.title = "Available Space";

@@ -1,8 +1,10 @@
 #pragma once
 // What the agent's panel item shows, as plain values: one of three cases (load; free space with
-// the drive symbol; the drive symbol alone), the row of symbols and texts to draw, and the text
-// read to assistive technologies (also the item's tooltip, since hosts draw tray items square).
-// The two number formats of the item live here too.
+// the drive symbol; the drive symbol alone), the row of symbols and texts, the text read to
+// assistive technologies (also the item's tooltip), and what the panel's item is made of on Linux:
+// a square picture (a disk ring whose fill is the free share, or the load's two gauges), the text
+// beside it where the host shows one (the free space, or the load's figures) with the longest
+// such text, and the fractions the picture draws. The two number formats of the item live here too.
 
 #include <cstdint>
 #include <optional>
@@ -32,6 +34,16 @@ struct MenuBarLabel {
     std::vector<Item> items;
     std::string title;  ///< freeSpace: the compact size; iconOnly: "Available Space"; load: empty
     std::string accessibilityText;
+    /// The item's text beside its picture: "45.6 GB"; in load mode "45.6 GB · CPU  7% · Memory 41%"
+    /// (the free space only when shown); empty when only the symbol shows.
+    std::string text;
+    /// The longest `text` of this case, so that the panel keeps its width as the figures change.
+    std::string textGuide;
+    /// The disk ring's fill: available ÷ capacity, 0 to 1; none when free space is not shown.
+    std::optional<double> freeFraction;
+    /// The load gauges' fills; none before a reading (and outside load mode).
+    std::optional<double> cpuFraction;
+    std::optional<double> memoryFraction;
 
     static MenuBarLabel make(const history::HistorySettings& settings, const std::optional<history::SpaceSample>& space,
                              const std::optional<AgentLoad>& load);

@@ -46,13 +46,15 @@ std::int64_t saturatingDifference(std::int64_t a, std::int64_t b) {
 }
 
 FreeSpace freeSpace(const std::optional<history::SpaceSample>& space,
-                    const std::optional<history::SpaceSample>& weekAgo) {
+                    const std::optional<history::SpaceSample>& weekAgo, std::optional<std::int64_t> inUse) {
     FreeSpace result;
     if (!space) {
         result.unreadable = "Available space couldn't be read.";
         return result;
     }
-    const std::int64_t used = std::max<std::int64_t>(saturatingDifference(space->capacity, space->available), 0);
+    const std::int64_t used = inUse
+                                  ? std::clamp<std::int64_t>(*inUse, 0, std::max<std::int64_t>(space->capacity, 0))
+                                  : std::max<std::int64_t>(saturatingDifference(space->capacity, space->available), 0);
     result.available = bytes(space->available) + " available";
     result.gaugeTop = static_cast<double>(std::max<std::int64_t>(space->capacity, 1));
     result.gaugeValue = static_cast<double>(used);
@@ -177,7 +179,10 @@ MeterRow memoryRow(const std::optional<AgentLoad>& load) {
     const bool pressed = memory && memory->pressure != system_monitor::MemoryPressure::normal;
     row.symbol = pressed ? "exclamationmark.triangle.fill" : "memorychip";
     if (memory) {
-        const std::uint64_t used = memory->app + memory->wired + memory->compressed;
+        // Counters read from the system: their sum saturates rather than wraps.
+        std::uint64_t used = 0;
+        for (const std::uint64_t part : {memory->app, memory->wired, memory->compressed})
+            used = __builtin_add_overflow(used, part, &used) ? std::numeric_limits<std::uint64_t>::max() : used;
         row.value = system_monitor::LoadCopy::bytes(used) + " of " + system_monitor::LoadCopy::bytes(memory->physical);
         row.fraction = memory->physical == 0
                            ? 0.0

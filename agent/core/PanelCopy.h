@@ -43,8 +43,11 @@ struct FreeSpace {
     std::optional<WeeklyComparison> weekly;
 };
 
+/// `used`: the bytes in use as the volume counts them (blocks not free); without it, the capacity
+/// less what is available (which also counts the blocks kept for the system as used).
 FreeSpace freeSpace(const std::optional<history::SpaceSample>& space,
-                    const std::optional<history::SpaceSample>& weekAgo);
+                    const std::optional<history::SpaceSample>& weekAgo,
+                    std::optional<std::int64_t> used = std::nullopt);
 
 struct ChangeRow {
     std::string id;

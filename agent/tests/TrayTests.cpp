@@ -2,7 +2,10 @@
 // panel item registers, and with the testing build's clock moved by the test it records an hourly
 // sample and runs a daily measurement; the real program, over a seeded history, shows its panel when
 // the item is activated, and the screen is photographed. The test runs under
-// "xvfb-run -a dbus-run-session".
+// "xvfb-run -a dbus-run-session". Nothing is waited for on wall time: the test serves its event loop
+// until the registration arrives and the agent's work shows, its own waits run on the clock the test
+// moves, and the ctest time-out is the only bound of a hung run. Each child is told the Qt platform
+// it needs (the item speaks D-Bus only; the panel and the screen grab need the display).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,16 +16,17 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <thread>
 
-#include "agent/core/tests/ServeUntil.h"
 #include "history/DailySummary.h"
 #include "history/HistoryStore.h"
 #include "platform/defaults/UserDefaults.h"
@@ -45,7 +49,10 @@ public:
     QStringList items() const { return items_; }
 
 public Q_SLOTS:
-    void RegisterStatusNotifierItem(const QString& service) { items_.append(service); }
+    void RegisterStatusNotifierItem(const QString& service) {
+        items_.append(service);
+        Q_EMIT StatusNotifierItemRegistered(service);
+    }
     void RegisterStatusNotifierHost(const QString&) {}
 
 Q_SIGNALS:
@@ -59,8 +66,20 @@ private:
 
 namespace {
 
+/// Serves the event loop until the condition holds; a hung run ends at the ctest time-out.
 bool serveUntil(const std::function<bool()>& condition) {
-    return agent::testing::serveUntil(condition, std::chrono::seconds(60));
+    while (!condition()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return true;
+}
+
+/// Serves the event loop until the watcher has an item: its registration's signal.
+QString awaitRegistration(FakeWatcher& watcher) {
+    if (watcher.items().isEmpty()) {
+        QEventLoop loop;
+        QObject::connect(&watcher, &FakeWatcher::StatusNotifierItemRegistered, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return watcher.items().front();
 }
 
 /// The session's panel host, served by the test on its bus.
@@ -88,10 +107,12 @@ struct RunningAgent {
     int status = -1;
     std::thread running;
 
-    RunningAgent(const std::string& executable, const std::string& home, const std::string& root, int descriptor = -1) {
+    RunningAgent(const std::string& executable, const std::string& home, const std::string& root, const char* platform,
+                 int descriptor = -1) {
         child = ::fork();
         if (child == 0) {
             if (descriptor >= 0) ::dup2(descriptor, 3);
+            ::setenv("QT_QPA_PLATFORM", platform, 1);
             ::setenv("HOME", home.c_str(), 1);
             ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
             ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
@@ -130,13 +151,12 @@ TEST(AgentTray, TheItemRegistersAndTheClockDrivesItsWork) {
     int clockPipe[2];
     ASSERT_EQ(::pipe(clockPipe), 0);
 
-    // The testing build, with the clock's pipe as its descriptor 3.
-    RunningAgent agent(PARDLE_AGENT_TESTING_EXECUTABLE, temp.path(), root, clockPipe[0]);
+    // The testing build, with the clock's pipe as its descriptor 3; its item needs no display.
+    RunningAgent agent(PARDLE_AGENT_TESTING_EXECUTABLE, temp.path(), root, "offscreen", clockPipe[0]);
     ASSERT_GE(agent.child, 0);
     ::close(clockPipe[0]);
 
-    ASSERT_TRUE(serveUntil([&] { return !watcher.items().isEmpty(); })) << "the item never registered";
-    EXPECT_FALSE(watcher.items().front().isEmpty());
+    EXPECT_FALSE(awaitRegistration(watcher).isEmpty());
 
     const std::string identifier = PARDLE_APP_IDENTIFIER;
     const auto historyFolder = std::filesystem::path(temp.path()) / "data" / identifier / "History";
@@ -170,7 +190,7 @@ TEST(AgentTray, TheItemRegistersAndTheClockDrivesItsWork) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
-/// The item's tooltip text: the title of its ToolTip property, (sa(iiay)ss).
+/// The item's tooltip text: the text of its ToolTip property, (sa(iiay)ss).
 QString toolTipOf(const QString& service) {
     auto call =
         QDBusMessage::createMethodCall(service, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get");
@@ -195,14 +215,17 @@ QString toolTipOf(const QString& service) {
     argument.endArray();
     argument >> title >> text;
     argument.endStructure();
-    return title;
+    return text;
 }
 
 /// The screen as the grabber wrote it.
 QImage grabScreen(const std::string& path) {
     QProcess grabber;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    grabber.setProcessEnvironment(environment);
     grabber.start(QString::fromStdString(PARDLE_SCREEN_GRAB_EXECUTABLE), {QString::fromStdString(path)});
-    if (!grabber.waitForFinished(30'000) || grabber.exitCode() != 0) return {};
+    if (!grabber.waitForFinished(-1) || grabber.exitCode() != 0) return {};
     return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
 }
 
@@ -260,10 +283,10 @@ TEST(AgentTray, TheRealAgentShowsItsPanelWhenTheItemIsActivated) {
     const QImage empty = grabScreen(before);
     ASSERT_FALSE(empty.isNull()) << "the screen could not be grabbed";
 
-    RunningAgent agent(PARDLE_AGENT_EXECUTABLE, temp.path(), root);
+    // The real program on the display: its panel is a window of the screen.
+    RunningAgent agent(PARDLE_AGENT_EXECUTABLE, temp.path(), root, "xcb");
     ASSERT_GE(agent.child, 0);
-    ASSERT_TRUE(serveUntil([&] { return !host.watcher.items().isEmpty(); })) << "the item never registered";
-    const QString item = host.watcher.items().front();
+    const QString item = awaitRegistration(host.watcher);
 
     // The tooltip says the free space once the volume is read.
     QString toolTip;

@@ -1,6 +1,7 @@
 #include "agent/tray/AgentPanel.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCursor>
 #include <QHBoxLayout>
@@ -72,25 +73,31 @@ public:
         : QWidget(parent), available_(available), weekly_(weekly) {
         layout_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
         layout_->setContentsMargins(0, 0, 0, 0);
-        layout_->addWidget(available_);
-        if (weekly_) {
-            available_->setWordWrap(false);
-            weekly_->setWordWrap(false);
-            layout_->addStretch(1);
-            layout_->addWidget(weekly_);
+        layout_->setSpacing(8);
+        available_->setWordWrap(false);
+        weekly_->setWordWrap(false);
+        // In a row the available text takes the room and the comparison sits at the trailing edge;
+        // stacked, both start at the leading edge with nothing between them.
+        layout_->addWidget(available_, 1);
+        layout_->addWidget(weekly_, 0, Qt::AlignRight | Qt::AlignBaseline);
+    }
+    /// Takes the arrangement that fits `width` (the texts may have changed).
+    void arrange(int width) {
+        const bool fits =
+            weekly_->isHidden() || available_->sizeHint().width() + 8 + weekly_->sizeHint().width() <= width;
+        const auto direction = fits ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (layout_->direction() != direction) {
+            layout_->setDirection(direction);
+            layout_->setSpacing(fits ? 8 : 2);
+            layout_->setStretchFactor(available_, fits ? 1 : 0);
+            layout_->setAlignment(weekly_, fits ? Qt::AlignRight | Qt::AlignBaseline : Qt::AlignLeft);
         }
     }
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
-        if (!weekly_) return;
-        const bool fits = available_->sizeHint().width() + 8 + weekly_->sizeHint().width() <= width();
-        const auto direction = fits ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-        if (layout_->direction() != direction) {
-            layout_->setDirection(direction);
-            layout_->setSpacing(fits ? 8 : 2);
-        }
+        arrange(width());
     }
 
 private:
@@ -98,6 +105,37 @@ private:
     QLabel* weekly_;
     QBoxLayout* layout_;
 };
+
+/// Reads a heading's current text as a heading.
+class HeadingAccessible final : public QAccessibleWidget {
+public:
+    explicit HeadingAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::Heading) {}
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name) return static_cast<QLabel*>(widget())->text();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+/// Sets a label's text only when it differs (an equal text leaves its tooltip and layout alone).
+void setText(QLabel* label, const std::string& text) {
+    const QString value = qs(text);
+    if (label->text() != value) label->setText(value);
+}
+
+void setText(QAbstractButton* button, const std::string& text) {
+    const QString value = qs(text);
+    if (button->text() != value) button->setText(value);
+}
+
+void setTipOf(QWidget* widget, const std::string& text) {
+    const QString value = qs(text);
+    if (widget->toolTip() != value) widget->setToolTip(value);
+}
+
+void setNameOf(QWidget* widget, const std::string& text) {
+    const QString value = qs(text);
+    if (widget->accessibleName() != value) widget->setAccessibleName(value);
+}
 
 }  // namespace
 
@@ -183,6 +221,19 @@ void WindowVisibilityReader::report() {
     onChange_(window_ && window_->isVisible() && !window_->isMinimized() && exposed_);
 }
 
+PanelHeading::PanelHeading(QWidget* parent) : QLabel(parent) {
+    static const bool installed = [] {
+        QAccessible::installFactory([](const QString& className, QObject* object) -> QAccessibleInterface* {
+            if (className != QLatin1String("agent::PanelHeading") || !object || !object->isWidgetType()) return nullptr;
+            return new HeadingAccessible(static_cast<QLabel*>(object));
+        });
+        return true;
+    }();
+    (void)installed;
+    setWordWrap(true);
+    setTextFormat(Qt::PlainText);
+}
+
 AgentPanel::AgentPanel(AgentModel& model, QWidget* parent)
     : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint), model_(model) {
     setObjectName("AgentPanel");
@@ -190,15 +241,12 @@ AgentPanel::AgentPanel(AgentModel& model, QWidget* parent)
     setBackgroundRole(QPalette::Window);
     setAutoFillBackground(true);
     setFixedWidth(panelWidth);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(16, 16, 16, 16);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
-    layout_ = outer;
     visibility_ = new WindowVisibilityReader(this, [this](bool visible) {
         if (visible != model_.isPanelOpen) setPanelOpen(visible);
     });
-    connect(&model_, &AgentModel::changed, this, &AgentPanel::rebuild);
-    rebuild();
+    build();
+    connect(&model_, &AgentModel::changed, this, &AgentPanel::refresh);
+    refresh();
 }
 
 std::string AgentPanel::appName() const {
@@ -209,173 +257,279 @@ std::string AgentPanel::appName() const {
     return PanelCopy::displayName(appBundle, platform::BundleInfo::main().string("CFBundleDisplayName"));
 }
 
-void AgentPanel::rebuild() {
-    const bool hadFocus = showChanges_ && showChanges_->hasFocus();
-    delete content_;
-    content_ = new QWidget(this);
-    // The panel is 320 px wide with its frame: the content is what the margins and frame leave.
-    content_->setFixedWidth(panelWidth - 32 - 2 * frameWidth());
-    auto* stack = column(content_, 12);
-    const bool canOpen = model_.places().appURL.has_value();
-    const std::string name = appName();
+AgentPanel::MeterWidgets AgentPanel::makeMeter(QWidget* parent) {
+    MeterWidgets meter;
+    auto* texts = new QWidget(parent);
+    auto* textColumn = column(texts, 4);
+    auto* head = new QHBoxLayout();
+    meter.title = label({}, texts, false, 1, true);
+    meter.value = label({}, texts, true);
+    head->addWidget(meter.title);
+    head->addStretch(1);
+    head->addWidget(meter.value);
+    textColumn->addLayout(head);
+    meter.gauge = new PanelGauge(texts);
+    textColumn->addWidget(meter.gauge);
+    meter.detail = label({}, texts, true, 0.9);
+    textColumn->addWidget(meter.detail);
+    meter.row = symbolRow("cpu", texts, parent, {});
+    meter.symbol = meter.row->findChild<PanelSymbol*>();
+    return meter;
+}
 
-    // Free space.
-    auto* space = new QWidget(content_);
+void AgentPanel::build() {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(16, 16, 16, 16);
+    // The height follows the content at the panel's width (wrapped texts included): see `fitHeight`.
+    outer->setSizeConstraint(QLayout::SetNoConstraint);
+    auto* content = new QWidget(this);
+    // The panel is 320 px wide with its frame: the content is what the margins and frame leave.
+    content->setFixedWidth(panelWidth - 32 - 2 * frameWidth());
+    auto* stack = column(content, 12);
+
+    // Free space: the text of a missing reading, or the headline, gauge and usage.
+    auto* space = new QWidget(content);
     space->setObjectName("freeSpace");
     auto* spaceColumn = column(space, 6);
-    const auto free = PanelCopy::freeSpace(model_.space(), model_.spaceWeekAgo());
-    if (free.unreadable) {
-        spaceColumn->addWidget(label(*free.unreadable, space, true));
-    } else {
-        auto* available = label(free.available, space, false, 1.3, true);
-        available->setObjectName("available");
-        QLabel* weekly = nullptr;
-        if (free.weekly) {
-            weekly = label((free.weekly->up ? "\u2197 " : "\u2198 ") + free.weekly->title, space, true, 0.85);
-            weekly->setObjectName("weekly");
-            weekly->setToolTip(qs(free.weekly->tooltip));
-            weekly->setAccessibleName(qs(free.weekly->accessibility));
-        }
-        spaceColumn->addWidget(new Headline(available, weekly, space));
-        auto* gauge = new PanelGauge(space);
-        gauge->setObjectName("usedSpace");
-        gauge->setAccessibleName("Used space");
-        gauge->setValue(free.gaugeValue, free.gaugeTop);
-        spaceColumn->addWidget(gauge);
-        auto* usage = label(free.usage, space, true, 0.85);
-        usage->setObjectName("usage");
-        spaceColumn->addWidget(usage);
-        if (free.low) {
-            auto* warning = new QWidget(space);
-            warning->setObjectName("lowSpace");
-            auto* row = new QHBoxLayout(warning);
-            row->setContentsMargins(0, 0, 0, 0);
-            auto* icon = new QLabel(warning);
-            icon->setPixmap(platform::symbolIcon("exclamationmark.triangle.fill").pixmap(16, 16));
-            row->addWidget(icon);
-            row->addWidget(label("Space is getting low.", warning), 1);
-            spaceColumn->addWidget(warning);
-        }
-    }
+    unreadable_ = label({}, space, true);
+    unreadable_->setObjectName("spaceUnreadable");
+    spaceColumn->addWidget(unreadable_);
+    spaceContent_ = new QWidget(space);
+    auto* contentColumn = column(spaceContent_, 6);
+    available_ = label({}, spaceContent_, false, 1.3, true);
+    available_->setObjectName("available");
+    weekly_ = label({}, spaceContent_, true, 0.85);
+    weekly_->setObjectName("weekly");
+    headline_ = new Headline(available_, weekly_, spaceContent_);
+    headline_->setObjectName("headline");
+    contentColumn->addWidget(headline_);
+    usedSpace_ = new PanelGauge(spaceContent_);
+    usedSpace_->setObjectName("usedSpace");
+    usedSpace_->setAccessibleName("Used space");
+    contentColumn->addWidget(usedSpace_);
+    usage_ = label({}, spaceContent_, true, 0.85);
+    usage_->setObjectName("usage");
+    contentColumn->addWidget(usage_);
+    lowSpace_ = new QWidget(spaceContent_);
+    lowSpace_->setObjectName("lowSpace");
+    auto* lowRow = new QHBoxLayout(lowSpace_);
+    lowRow->setContentsMargins(0, 0, 0, 0);
+    auto* lowIcon = new QLabel(lowSpace_);
+    lowIcon->setPixmap(platform::symbolIcon("exclamationmark.triangle.fill").pixmap(16, 16));
+    lowRow->addWidget(lowIcon);
+    lowRow->addWidget(label("Space is getting low.", lowSpace_), 1);
+    contentColumn->addWidget(lowSpace_);
+    spaceColumn->addWidget(spaceContent_);
     stack->addWidget(space);
-    stack->addWidget(divider(content_));
+    stack->addWidget(divider(content));
 
     // Load.
-    auto* load = new QWidget(content_);
+    auto* load = new QWidget(content);
     load->setObjectName("load");
     auto* loadColumn = column(load, 10);
-    for (const auto& meter : {PanelCopy::processorRow(model_.load()), PanelCopy::memoryRow(model_.load())}) {
-        auto* texts = new QWidget(load);
-        auto* textColumn = column(texts, 4);
-        auto* head = new QHBoxLayout();
-        head->addWidget(label(meter.title, texts, false, 1, true));
-        head->addStretch(1);
-        head->addWidget(label(meter.value, texts, true));
-        textColumn->addLayout(head);
-        auto* gauge = new PanelGauge(texts);
-        gauge->setValue(meter.fraction.value_or(0), 1);
-        textColumn->addWidget(gauge);
-        textColumn->addWidget(label(meter.detail, texts, true, 0.9));
-        auto* row = symbolRow(meter.symbol, texts, load, qs(meter.title + ", " + meter.value + ". " + meter.detail));
-        row->setObjectName(qs("meter:" + meter.title));
-        loadColumn->addWidget(row);
-    }
-    auto* monitor = new QPushButton("Open System Monitor", load);
-    monitor->setObjectName("openSystemMonitor");
-    monitor->setEnabled(canOpen);
-    monitor->setToolTip(qs(PanelCopy::systemMonitorTooltip(name)));
-    connect(monitor, &QPushButton::clicked, this, [this] { open("system-monitor"); });
+    processor_ = makeMeter(load);
+    processor_.row->setObjectName("meter:CPU");
+    memory_ = makeMeter(load);
+    memory_.row->setObjectName("meter:Memory");
+    loadColumn->addWidget(processor_.row);
+    loadColumn->addWidget(memory_.row);
+    openMonitor_ = new QPushButton("Open System Monitor", load);
+    openMonitor_->setObjectName("openSystemMonitor");
+    connect(openMonitor_, &QPushButton::clicked, this, [this] { open("system-monitor"); });
     auto* monitorRow = new QHBoxLayout();
     monitorRow->setContentsMargins(36, 0, 0, 0);
-    monitorRow->addWidget(monitor);
+    monitorRow->addWidget(openMonitor_);
     monitorRow->addStretch(1);
     loadColumn->addLayout(monitorRow);
     stack->addWidget(load);
 
-    // The waiting update.
-    if (model_.waitingUpdate()) {
-        stack->addWidget(divider(content_));
-        const auto room = PanelCopy::updateRoom(*model_.waitingUpdate(), model_.space());
-        auto* update = new QWidget(content_);
-        update->setObjectName("updateRoom");
-        update->setToolTip(qs(room.tooltip));
-        auto* updateColumn = column(update, 8);
-        auto* texts = new QWidget(update);
-        auto* textColumn = column(texts, 2);
-        textColumn->addWidget(label(room.name, texts, false, 1, true));
-        textColumn->addWidget(label(room.detail, texts, true, 0.9));
-        auto* row = symbolRow(room.symbol, texts, update, qs(room.name + ". " + room.detail));
-        updateColumn->addWidget(row);
-        if (room.makeRoom) {
-            auto* makeRoom = new QPushButton("Make Room\u2026", update);
-            makeRoom->setObjectName("makeRoom");
-            makeRoom->setEnabled(canOpen);
-            connect(makeRoom, &QPushButton::clicked, this, [this] { open("update-room"); });
-            auto* buttonRow = new QHBoxLayout();
-            buttonRow->setContentsMargins(36, 0, 0, 0);
-            buttonRow->addWidget(makeRoom);
-            buttonRow->addStretch(1);
-            updateColumn->addLayout(buttonRow);
-        }
-        stack->addWidget(update);
+    // The waiting update, shown while there is one.
+    updateDivider_ = divider(content);
+    stack->addWidget(updateDivider_);
+    update_ = new QWidget(content);
+    update_->setObjectName("updateRoom");
+    auto* updateColumn = column(update_, 8);
+    auto* updateTexts = new QWidget(update_);
+    auto* updateTextColumn = column(updateTexts, 2);
+    updateName_ = label({}, updateTexts, false, 1, true);
+    updateDetail_ = label({}, updateTexts, true, 0.9);
+    updateTextColumn->addWidget(updateName_);
+    updateTextColumn->addWidget(updateDetail_);
+    auto* updateRow = symbolRow("arrow.down", updateTexts, update_, {});
+    updateSymbol_ = updateRow->findChild<PanelSymbol*>();
+    updateColumn->addWidget(updateRow);
+    makeRoomRow_ = new QWidget(update_);
+    auto* buttonRow = new QHBoxLayout(makeRoomRow_);
+    buttonRow->setContentsMargins(36, 0, 0, 0);
+    makeRoom_ = new QPushButton("Make Room\u2026", makeRoomRow_);
+    makeRoom_->setObjectName("makeRoom");
+    connect(makeRoom_, &QPushButton::clicked, this, [this] { open("update-room"); });
+    buttonRow->addWidget(makeRoom_);
+    buttonRow->addStretch(1);
+    updateColumn->addWidget(makeRoomRow_);
+    stack->addWidget(update_);
+    stack->addWidget(divider(content));
+
+    // What changed: the title and subtitle, then up to four rows.
+    changed_ = new QWidget(content);
+    changed_->setObjectName("whatChanged");
+    auto* changedColumn = column(changed_, 6);
+    auto* headTexts = new QWidget(changed_);
+    auto* headColumn = column(headTexts, 2);
+    changedTitle_ = new PanelHeading(headTexts);
+    changedTitle_->setObjectName("whatChangedTitle");
+    QFont titleFont = changedTitle_->font();
+    titleFont.setWeight(QFont::DemiBold);
+    changedTitle_->setFont(titleFont);
+    headColumn->addWidget(changedTitle_);
+    changedSubtitle_ = label({}, headTexts, true, 0.9);
+    changedSubtitle_->setObjectName("whatChangedSubtitle");
+    headColumn->addWidget(changedSubtitle_);
+    changedColumn->addWidget(symbolRow("clock.arrow.circlepath", headTexts, changed_, {}));
+    for (auto& change : changes_) {
+        change.row = new QWidget(changed_);
+        auto* rowLayout = new QHBoxLayout(change.row);
+        rowLayout->setContentsMargins(36, 0, 0, 0);
+        change.title = new QLabel(change.row);
+        change.title->setMinimumWidth(0);
+        change.title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        rowLayout->addWidget(change.title, 1);
+        change.change = label({}, change.row, true);
+        rowLayout->addWidget(change.change);
+        changedColumn->addWidget(change.row);
     }
-    stack->addWidget(divider(content_));
+    stack->addWidget(changed_);
+    stack->addWidget(divider(content));
+
+    // The buttons.
+    buttons_ = new QWidget(content);
+    buttons_->setObjectName("buttons");
+    auto* buttonsRow = new QHBoxLayout(buttons_);
+    buttonsRow->setContentsMargins(0, 0, 0, 0);
+    openApp_ = new QPushButton(buttons_);
+    openApp_->setObjectName("openApplication");
+    connect(openApp_, &QPushButton::clicked, this, [this] { open(std::nullopt); });
+    showChanges_ = new QPushButton("Show What Changed", buttons_);
+    showChanges_->setObjectName("showWhatChanged");
+    showChanges_->setDefault(true);
+    connect(showChanges_, &QPushButton::clicked, this, [this] { open("what-changed"); });
+    buttonsRow->addWidget(openApp_);
+    buttonsRow->addStretch(1);
+    buttonsRow->addWidget(showChanges_);
+    stack->addWidget(buttons_);
+
+    outer->addWidget(content);
+}
+
+void AgentPanel::refresh() {
+    const bool canOpen = model_.places().appURL.has_value();
+    const std::string name = appName();
+
+    // Free space.
+    const auto free = PanelCopy::freeSpace(model_.space(), model_.spaceWeekAgo(), model_.usedSpace());
+    unreadable_->setVisible(free.unreadable.has_value());
+    spaceContent_->setVisible(!free.unreadable);
+    if (free.unreadable) {
+        setText(unreadable_, *free.unreadable);
+    } else {
+        setText(available_, free.available);
+        weekly_->setVisible(free.weekly.has_value());
+        if (free.weekly) {
+            setText(weekly_, (free.weekly->up ? "\u2197 " : "\u2198 ") + free.weekly->title);
+            setTipOf(weekly_, free.weekly->tooltip);
+            setNameOf(weekly_, free.weekly->accessibility);
+        }
+        usedSpace_->setValue(free.gaugeValue, free.gaugeTop);
+        setText(usage_, free.usage);
+        lowSpace_->setVisible(free.low);
+        // The texts may have changed: the headline takes the arrangement that fits.
+        static_cast<Headline*>(headline_)->arrange(panelWidth - 32 - 2 * frameWidth());
+    }
+
+    // Load.
+    const std::pair<MeterWidgets*, PanelCopy::MeterRow> meters[] = {
+        {&processor_, PanelCopy::processorRow(model_.load())}, {&memory_, PanelCopy::memoryRow(model_.load())}};
+    for (const auto& [widgets, meter] : meters) {
+        if (widgets->symbol->symbol() != meter.symbol) widgets->symbol->setSymbol(meter.symbol);
+        setText(widgets->title, meter.title);
+        setText(widgets->value, meter.value);
+        widgets->gauge->setValue(meter.fraction.value_or(0), 1);
+        setText(widgets->detail, meter.detail);
+        setNameOf(widgets->row, meter.title + ", " + meter.value + ". " + meter.detail);
+    }
+    openMonitor_->setEnabled(canOpen);
+    setTipOf(openMonitor_, PanelCopy::systemMonitorTooltip(name));
+
+    // The waiting update.
+    const bool waiting = model_.waitingUpdate().has_value();
+    updateDivider_->setVisible(waiting);
+    update_->setVisible(waiting);
+    if (waiting) {
+        const auto room = PanelCopy::updateRoom(*model_.waitingUpdate(), model_.space());
+        setTipOf(update_, room.tooltip);
+        if (updateSymbol_->symbol() != room.symbol) updateSymbol_->setSymbol(room.symbol);
+        setText(updateName_, room.name);
+        setText(updateDetail_, room.detail);
+        setNameOf(updateSymbol_->parentWidget(), room.name + ". " + room.detail);
+        makeRoomRow_->setVisible(room.makeRoom);
+        makeRoom_->setEnabled(canOpen);
+    }
 
     // What changed.
     const auto changes = PanelCopy::whatChanged(model_.daily(), model_.isMeasuring(), model_.historyProblem(), name,
                                                 model_.environment().clock->now());
-    auto* changed = new QWidget(content_);
-    changed->setObjectName("whatChanged");
-    changed->setToolTip(qs(changes.tooltip));
-    auto* changedColumn = column(changed, 6);
-    auto* headTexts = new QWidget(changed);
-    auto* headColumn = column(headTexts, 2);
-    auto* title = label(changes.title, headTexts, false, 1, true);
-    title->setObjectName("whatChangedTitle");
-    title->setAccessibleDescription("heading");
-    headColumn->addWidget(title);
-    if (changes.subtitle) {
-        auto* subtitle = label(*changes.subtitle, headTexts, true, 0.9);
-        subtitle->setObjectName("whatChangedSubtitle");
-        headColumn->addWidget(subtitle);
+    setTipOf(changed_, changes.tooltip);
+    setText(changedTitle_, changes.title);
+    changedSubtitle_->setVisible(changes.subtitle.has_value());
+    if (changes.subtitle) setText(changedSubtitle_, *changes.subtitle);
+    for (std::size_t i = 0; i < std::size(changes_); ++i) {
+        auto& row = changes_[i];
+        const bool shown = i < changes.rows.size();
+        row.row->setVisible(shown);
+        if (!shown) continue;
+        const auto& line = changes.rows[i];
+        row.row->setObjectName(qs("change:" + line.id));
+        setNameOf(row.row, line.title + ", " + line.change);
+        setText(row.title, line.title);
+        setText(row.change, line.change);
     }
-    changedColumn->addWidget(symbolRow("clock.arrow.circlepath", headTexts, changed, {}));
-    for (const auto& line : changes.rows) {
-        auto* row = new QWidget(changed);
-        row->setObjectName(qs("change:" + line.id));
-        row->setAccessibleName(qs(line.title + ", " + line.change));
-        auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(36, 0, 0, 0);
-        auto* lineTitle = new QLabel(qs(line.title), row);
-        lineTitle->setMinimumWidth(0);
-        lineTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        rowLayout->addWidget(lineTitle, 1);
-        rowLayout->addWidget(label(line.change, row, true));
-        changedColumn->addWidget(row);
-    }
-    stack->addWidget(changed);
-    stack->addWidget(divider(content_));
 
     // The buttons.
-    auto* buttons = new QWidget(content_);
-    buttons->setObjectName("buttons");
-    auto* buttonRow = new QHBoxLayout(buttons);
-    buttonRow->setContentsMargins(0, 0, 0, 0);
-    auto* openApp = new QPushButton(qs("Open " + name), buttons);
-    openApp->setObjectName("openApplication");
-    connect(openApp, &QPushButton::clicked, this, [this] { open(std::nullopt); });
-    showChanges_ = new QPushButton("Show What Changed", buttons);
-    showChanges_->setObjectName("showWhatChanged");
-    showChanges_->setDefault(true);
-    connect(showChanges_, &QPushButton::clicked, this, [this] { open("what-changed"); });
-    buttonRow->addWidget(openApp);
-    buttonRow->addStretch(1);
-    buttonRow->addWidget(showChanges_);
-    buttons->setEnabled(canOpen);
-    stack->addWidget(buttons);
+    setText(openApp_, "Open " + name);
+    buttons_->setEnabled(canOpen);
+    fitHeight(true);
+}
 
-    layout_->addWidget(content_);
-    if (hadFocus) showChanges_->setFocus();
+bool AgentPanel::event(QEvent* event) {
+    const bool handled = QFrame::event(event);
+    // The content's layouts tell the window last when what they hold changed size.
+    if (event->type() == QEvent::LayoutRequest) fitHeight(false);
+    return handled;
+}
+
+void AgentPanel::fitHeight(bool textsChanged) {
+    // Texts that wrap make the panel taller or shorter at its fixed width.
+    QLayout* outer = layout();
+    if (!outer) return;
+    // The layouts keep each part's height for a width until the part says it changed: after texts
+    // changed in place every part that holds a layout says so, so that nothing is measured stale.
+    // (Only then: saying so asks for a layout again, which ends here.)
+    if (textsChanged) {
+        // Innermost parts first, each layout with the layouts nested in it, so that every part is
+        // measured with its content's fresh measures.
+        const auto parts = findChildren<QWidget*>();
+        for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+            if (QLayout* inner = (*part)->layout()) {
+                inner->invalidate();
+                inner->activate();
+                (*part)->updateGeometry();
+            }
+        }
+    }
+    outer->activate();
+    int wanted = outer->hasHeightForWidth() ? outer->totalHeightForWidth(panelWidth) : -1;
+    if (wanted <= 0) wanted = outer->totalSizeHint().height();
+    if (wanted > 0 && wanted != height()) resize(panelWidth, wanted);
 }
 
 void AgentPanel::open(const std::optional<std::string>& route) {
@@ -428,7 +582,7 @@ void AgentPanel::setPanelOpen(bool open) {
 }
 
 void AgentPanel::popUp(const QRect& itemArea) {
-    adjustSize();
+    fitHeight(true);
     const QPoint anchor = itemArea.isEmpty() ? QCursor::pos() : itemArea.bottomLeft();
     QScreen* screen = QGuiApplication::screenAt(anchor);
     if (!screen) screen = QGuiApplication::primaryScreen();

@@ -2,10 +2,13 @@
 // The agent's panel: a frameless popup, 320 px wide, under the panel item. Top to bottom: the free
 // space with its weekly comparison, the load, the waiting update (while there is one), what
 // changed since the last measurement, and the buttons that open the main application. Every
-// section draws what `PanelCopy` works out from the model and is rebuilt when the model changes.
+// section draws what `PanelCopy` works out from the model. Its widgets are made once; a change of
+// the model updates their texts and values in place and shows or hides the parts that come and go,
+// so that focus, the pointer's hover, an open tooltip and a click under way survive a reading.
 // While the popup is on screen the model samples load in the panel's mode.
 
 #include <QFrame>
+#include <QLabel>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -13,7 +16,7 @@
 
 #include "agent/core/AgentModel.h"
 
-class QLabel;
+class QBoxLayout;
 class QPushButton;
 class QVBoxLayout;
 
@@ -64,10 +67,19 @@ private:
     bool exposed_ = false;
 };
 
+/// A label read by assistive technologies as a heading.
+class PanelHeading : public QLabel {
+    Q_OBJECT
+public:
+    explicit PanelHeading(QWidget* parent = nullptr);
+};
+
 class AgentPanel : public QFrame {
     Q_OBJECT
 public:
     static constexpr int panelWidth = 320;
+    /// The most rows of what changed.
+    static constexpr int changeRows = 4;
     explicit AgentPanel(AgentModel& model, QWidget* parent = nullptr);
 
     /// Opens the panel by the item's area (empty: at the pointer), kept on the screen, also when
@@ -75,28 +87,75 @@ public:
     void popUp(const QRect& itemArea);
     /// The application's display name for the buttons and texts.
     std::string appName() const;
-    /// Draws every section again from the model.
-    void rebuild();
+    /// Shows the model's values in the panel's widgets.
+    void refresh();
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    struct MeterWidgets {
+        QWidget* row = nullptr;
+        PanelSymbol* symbol = nullptr;
+        QLabel* title = nullptr;
+        QLabel* value = nullptr;
+        PanelGauge* gauge = nullptr;
+        QLabel* detail = nullptr;
+    };
+    struct ChangeWidgets {
+        QWidget* row = nullptr;
+        QLabel* title = nullptr;
+        QLabel* change = nullptr;
+    };
+
+    void build();
+    /// Takes the height the content needs at the panel's width; after `textsChanged`, measured afresh.
+    void fitHeight(bool textsChanged);
+    MeterWidgets makeMeter(QWidget* parent);
     void setPanelOpen(bool open);
     /// Moves the panel to `at`, or as near as keeps it inside its screen's available area.
     void placeInside(QPoint at);
     void open(const std::optional<std::string>& route);
 
     AgentModel& model_;
-    QVBoxLayout* layout_ = nullptr;
-    QWidget* content_ = nullptr;
-    QPushButton* showChanges_ = nullptr;
     WindowVisibilityReader* visibility_ = nullptr;
     /// Where the panel's bottom edge stays when it opened above the item; none when it hangs below.
     std::optional<int> bottomEdge_;
+
+    // Free space.
+    QLabel* unreadable_ = nullptr;
+    QWidget* spaceContent_ = nullptr;
+    QWidget* headline_ = nullptr;
+    QLabel* available_ = nullptr;
+    QLabel* weekly_ = nullptr;
+    PanelGauge* usedSpace_ = nullptr;
+    QLabel* usage_ = nullptr;
+    QWidget* lowSpace_ = nullptr;
+    // Load.
+    MeterWidgets processor_;
+    MeterWidgets memory_;
+    QPushButton* openMonitor_ = nullptr;
+    // The waiting update, with its divider.
+    QFrame* updateDivider_ = nullptr;
+    QWidget* update_ = nullptr;
+    PanelSymbol* updateSymbol_ = nullptr;
+    QLabel* updateName_ = nullptr;
+    QLabel* updateDetail_ = nullptr;
+    QWidget* makeRoomRow_ = nullptr;
+    QPushButton* makeRoom_ = nullptr;
+    // What changed.
+    QWidget* changed_ = nullptr;
+    PanelHeading* changedTitle_ = nullptr;
+    QLabel* changedSubtitle_ = nullptr;
+    ChangeWidgets changes_[changeRows];
+    // The buttons.
+    QWidget* buttons_ = nullptr;
+    QPushButton* openApp_ = nullptr;
+    QPushButton* showChanges_ = nullptr;
 };
 
 }  // namespace agent

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QMetaObject>
-#include <QSystemTrayIcon>
 #include <memory>
 
 #include "agent/core/AgentArguments.h"
@@ -52,17 +51,22 @@ int runAgent(int argc, char** argv, ProgramParts parts) {
     environment.findLeftovers = [runner](const std::string& bundleID, const AgentPlaces& at) {
         return runner->findLeftovers(bundleID, at);
     };
-    environment.readMenuBar = [] {
-        auto sighting = readMenuBarSighting();
-        sighting.itemVisible = sighting.itemVisible || QSystemTrayIcon::isSystemTrayAvailable();
-        return sighting;
+    // Set once the item is made; the sighting counts the item seen only once a panel host took it.
+    std::shared_ptr<TrayItem*> trayItem = std::make_shared<TrayItem*>(nullptr);
+    environment.readMenuBar = [trayItem] {
+        return readMenuBarSighting().then([trayItem](MenuBarSighting sighting) {
+            sighting.itemVisible = sighting.itemVisible && *trayItem && (*trayItem)->item().isRegistered();
+            return sighting;
+        });
     };
     int status = 0;
     {
         AgentModel model(places, environment);
         TrayItem tray(model);
+        *trayItem = &tray;
         model.start();
         status = QApplication::exec();
+        *trayItem = nullptr;
     }
     // The measurement and leftover threads end (their children stopped) while the main executor
     // their answers are posted to is still there.

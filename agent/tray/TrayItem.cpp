@@ -1,36 +1,96 @@
 #include "agent/tray/TrayItem.h"
 
-#include <QIcon>
-#include <QPixmap>
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QMenu>
 
-#include "agent/tray/LabelRenderer.h"
+#include "agent/tray/TrayPictures.h"
 
 namespace agent {
 
 TrayItem::~TrayItem() = default;
 
-TrayItem::TrayItem(AgentModel& model, QObject* parent) : QObject(parent), model_(model) {
+TrayItem::TrayItem(AgentModel& model, QObject* parent)
+    : QObject(parent), model_(model), item_(QString::fromStdString(model.places().agentIdentifier)) {
+    item_.setTitle(QString::fromLatin1(title));
     connect(&model_, &AgentModel::changed, this, &TrayItem::update);
-    connect(&icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) return;
-        if (!panel_) panel_ = std::make_unique<AgentPanel>(model_);
-        if (panel_->isVisible())
-            panel_->hide();
-        else
-            panel_->popUp(icon_.geometry());
-    });
+    connect(&item_, &platform::StatusNotifierItem::activated, this, &TrayItem::togglePanel);
+    connect(&item_, &platform::StatusNotifierItem::menuTriggered, this, &TrayItem::choose);
+    connect(&item_, &platform::StatusNotifierItem::contextMenuRequested, this, &TrayItem::showOwnMenu);
+    // The palette follows the desktop's theme: the pictures follow the palette.
+    if (qApp) qApp->installEventFilter(this);
     update();
-    icon_.show();
+    item_.show();
 }
 
 void TrayItem::update() {
     auto label = MenuBarLabel::make(model_.settings(), model_.space(), model_.load());
-    if (label == label_ && !icon_.icon().isNull()) return;
+    const bool canOpen = model_.places().appURL.has_value();
+    item_.setMenu({{openApplication, QStringLiteral("Open Pardle"), canOpen},
+                   {showWhatChanged, QStringLiteral("Show What Changed"), canOpen},
+                   {settings, QStringLiteral("Settings\u2026"), canOpen},
+                   {10, {}, true, true},
+                   {quit, QStringLiteral("Quit"), true}});
+    if (drawn_ && label == label_) return;
     label_ = std::move(label);
-    QIcon icon(QPixmap::fromImage(renderLabel(label_, screenPixelRatio())));
-    icon.setIsMask(true);
-    icon_.setIcon(icon);
-    icon_.setToolTip(QString::fromStdString(label_.accessibilityText));
+    drawn_ = true;
+    const auto [ink, outline] = trayColours(QApplication::palette());
+    item_.setIcon(trayPictures(label_, screenPixelRatio(), ink, outline));
+    item_.setToolTip(QString::fromLatin1(title), QString::fromStdString(label_.accessibilityText));
+    item_.setLabel(QString::fromStdString(label_.text), QString::fromStdString(label_.textGuide));
+}
+
+bool TrayItem::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) {
+        drawn_ = false;
+        update();
+    }
+    return false;
+}
+
+void TrayItem::togglePanel(QPoint at) {
+    if (!panel_) panel_ = std::make_unique<AgentPanel>(model_);
+    if (panel_->isVisible()) {
+        panel_->hide();
+        return;
+    }
+    // Hosts give the click's place on the screen (or nothing): the panel opens there.
+    panel_->popUp(at.isNull() ? QRect() : QRect(at, QSize(1, 1)));
+}
+
+void TrayItem::choose(int entry) {
+    switch (entry) {
+        case openApplication:
+            model_.openMainApplication(std::nullopt);
+            break;
+        case showWhatChanged:
+            model_.openMainApplication("what-changed");
+            break;
+        case settings:
+            model_.openMainApplication("settings");
+            break;
+        case quit:
+            QCoreApplication::quit();
+            break;
+        default:
+            break;
+    }
+}
+
+void TrayItem::showOwnMenu(QPoint at) {
+    if (!menu_) menu_ = std::make_unique<QMenu>();
+    menu_->clear();
+    for (const auto& entry : item_.menu()) {
+        if (entry.separator) {
+            menu_->addSeparator();
+            continue;
+        }
+        QAction* action = menu_->addAction(entry.label);
+        action->setEnabled(entry.enabled);
+        connect(action, &QAction::triggered, this, [this, id = entry.id] { choose(id); });
+    }
+    menu_->popup(at.isNull() ? QCursor::pos() : at);
 }
 
 }  // namespace agent

@@ -37,14 +37,14 @@ TEST(LeftoverKind, StringsAndGroups) {
 TEST(LeftoverFolder, Tables) {
     EXPECT_EQ(LeftoverFolder::userFolders().size(), 18u);
     EXPECT_EQ(LeftoverFolder::systemFolders().size(), 11u);
-    ASSERT_EQ(LeftoverFolder::all().size(), 18u + 7u + 11u);
+    ASSERT_EQ(LeftoverFolder::all().size(), 18u + 8u + 11u);
     EXPECT_EQ(LeftoverFolder::all().front().logicalPath, "~/Library/Application Scripts");
     EXPECT_EQ(LeftoverFolder::all()[18].logicalPath, "~/.var/app");
-    EXPECT_EQ(LeftoverFolder::all()[25].logicalPath, "/Library/Application Support");
+    EXPECT_EQ(LeftoverFolder::all()[26].logicalPath, "/Library/Application Support");
     for (std::size_t i = 0; i < LeftoverFolder::all().size(); ++i)
-        EXPECT_EQ(LeftoverFolder::all()[i].isSystemWide(), i >= 25) << i;
+        EXPECT_EQ(LeftoverFolder::all()[i].isSystemWide(), i >= 26) << i;
     std::unordered_set<LeftoverFolder> unique(LeftoverFolder::all().begin(), LeftoverFolder::all().end());
-    EXPECT_EQ(unique.size(), 36u);
+    EXPECT_EQ(unique.size(), 37u);
 
     const auto& shared = LeftoverFolder::sharedFolderPaths();
     EXPECT_TRUE(shared.contains("~/Library/Caches"));
@@ -70,6 +70,7 @@ TEST(LeftoverFolder, HomeDataFoldersMapOntoTheKinds) {
         {"~/.config/systemd/other", LeftoverKind::preferences},
         {"~/.cache/example", LeftoverKind::caches},
         {"~/.local/share/example", LeftoverKind::appData},
+        {"~/.local/share/applications/example.desktop", LeftoverKind::preferences},
         {"~/.local/state/example", LeftoverKind::appData},
         {"~/.local/bin/example", LeftoverKind::other},
     };

@@ -97,6 +97,9 @@ TEST(LinuxApps, AnAppImageIsItsFile) {
         {"Some Tool_2.0.AppImage", "appimage.some-tool", "Some Tool", "2.0"},
         {"Tool.AppImage", "appimage.tool", "Tool", std::nullopt},
         {"org.example.Viewer.AppImage", "org.example.Viewer", "Viewer", std::nullopt},
+        // A reverse-DNS name with a version and an architecture: the identifier and name without them.
+        {"org.kde.kdenlive-24.02.1-x86_64.AppImage", "org.kde.kdenlive", "Kdenlive", "24.02.1"},
+        {"io.example.Notes_3.1.AppImage", "io.example.Notes", "Notes", "3.1"},
         {"---.AppImage", std::nullopt, "", std::nullopt},
     };
     for (const auto& c : cases) {

@@ -8,10 +8,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QTimer>
+#include <QToolButton>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -88,6 +91,46 @@ QPixmap withBox(QWidget& window, QWidget& box) {
     painter.drawRect(QRect(at, boxPicture.size()).adjusted(-1, -1, 0, 0));
     painter.drawPixmap(at, boxPicture);
     return picture;
+}
+
+/// Each menu of the window (the menu bar's, their submenus and the toolbar's), light and dark, as it
+/// opens: "menus/<title>-light.png".
+bool saveMenus(QWidget& window, QMenuBar* bar, const fs::path& out) {
+    std::vector<std::pair<std::string, QMenu*>> menus;
+    const auto add = [&](const std::string& name, QMenu* menu, const auto& self) -> void {
+        if (!menu) return;
+        menus.emplace_back(name, menu);
+        for (QAction* action : menu->actions())
+            if (action->isVisible() && action->menu())
+                self(name + "-" + action->text().remove('&').toStdString(), action->menu(), self);
+    };
+    if (bar)
+        for (QAction* action : bar->actions())
+            if (action->menu()) add(action->text().remove('&').toStdString(), action->menu(), add);
+    for (auto* button : window.findChildren<QToolButton*>())
+        if (button->menu() && button->isVisible())
+            add("toolbar-" + (button->objectName().isEmpty() ? button->toolTip().left(24) : button->objectName())
+                                 .remove('&')
+                                 .toStdString(),
+                button->menu(), add);
+    bool written = !menus.empty();
+    fs::create_directories(out / "menus");
+    for (const auto appearance : {app::AppAppearance::light, app::AppAppearance::dark}) {
+        app::applyAppearance(appearance);
+        settle(50);
+        for (auto& [name, menu] : menus) {
+            std::string file = name;
+            for (char& c : file)
+                if (c == ' ' || c == '/' || c == '&') c = '-';
+            QMetaObject::invokeMethod(menu, "aboutToShow");
+            menu->ensurePolished();
+            menu->adjustSize();
+            written &= save(menu->grab(), out / "menus",
+                            file + (appearance == app::AppAppearance::light ? "-light.png" : "-dark.png"));
+        }
+    }
+    app::applyAppearance(app::AppAppearance::light);
+    return written;
 }
 
 }  // namespace
@@ -220,6 +263,9 @@ int main(int argc, char** argv) {
     QWidget* shortcuts = shell.windows().open("keyboard-shortcuts");
     settle(100);
     if (shortcuts) written &= save(*shortcuts, out, "keyboard-shortcuts.png");
+
+    // The menus.
+    written &= saveMenus(*window, window->menuBar(), out);
 
     written &= writeGuidanceScreenshots(model, *window, homePath, out);
     written &= app::writeBreakdownScreenshots(model, *window, fs::path(world.path()), out / "breakdown");

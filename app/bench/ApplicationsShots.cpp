@@ -51,7 +51,8 @@ struct AppsWorld {
         environment.places = AppPlaces{rules::PathContext("/", "/home/u"), "/", folder.path(), std::nullopt};
         environment.bundleIdentifier = "org.example.Pardle";
         environment.applications.runningInstances = [] {
-            return std::vector<ApplicationsEnvironment::RunningInstance>{{4242, "org.example.Editor", {}}};
+            return std::vector<ApplicationsEnvironment::RunningInstance>{
+                {4242, "Editor-4.2-x86_64.AppImage", "/home/u/Applications/Editor-4.2-x86_64.AppImage"}};
         };
         model = std::make_unique<AppModel>(SnapshotStore{folder.path() + "/Scans"},
                                            *platform::UserDefaults::suite("org.example.Pardle", folder.path()),
@@ -86,30 +87,36 @@ ApplicationsPage appsLoadedPage(support::Date now) {
     ApplicationsPage page;
     page.phase = ApplicationsPage::Phase::loaded;
     page.isMeasuring = true;
-    auto editor = appsRow("/opt/Applications/Editor.app", "org.example.Editor", "Editor", 412'000'000, "4.2");
-    editor.app.teamID = "ABCDE12345";
-    editor.app.signer = app_evidence::AppIdentity::Signer::developer("Example Software Ltd");
-    editor.leftovers = {appsLeftover("~/.cache/org.example.Editor", LeftoverKind::caches, 96'000'000),
-                        appsLeftover("~/.config/org.example.Editor", LeftoverKind::preferences, 80'000)};
+    // This system's applications: AppImages in ~/Applications and Flatpak apps, user and system.
+    auto editor =
+        appsRow("/home/u/Applications/Editor-4.2-x86_64.AppImage", "appimage.editor", "Editor", 412'000'000, "4.2");
+    editor.leftovers = {
+        appsLeftover("~/.cache/org.example.Editor", LeftoverKind::caches, 96'000'000),
+        appsLeftover("~/.config/org.example.Editor", LeftoverKind::preferences, 80'000),
+        appsLeftover("~/.local/share/applications/appimagekit_5c1d-Editor.desktop", LeftoverKind::preferences, 4'000,
+                     Evidence::launchdJob("appimagekit_5c1d-Editor"))};
     editor.lastOpened = now.adding(-86400);
     auto player = appsRow("/home/u/.local/share/flatpak/app/org.example.Player", "org.example.Player", "Player",
                           230'000'000, "1.8.1");
-    player.leftovers = {appsLeftover("~/.var/app/org.example.Player", LeftoverKind::container, 18'000'000)};
+    player.leftovers = {appsLeftover("~/.var/app/org.example.Player", LeftoverKind::container, 18'000'000,
+                                     Evidence::bundleID("org.example.Player"))};
     player.lastOpened = now.adding(-3 * 7 * 86400);
-    auto tool =
-        appsRow("/home/u/Applications/Tool-1.0-x86_64.AppImage", "appimage.tool", "Tool", 88'000'000, std::nullopt);
-    auto viewer = appsRow("/opt/Applications/Viewer.app", "org.example.Viewer", "Viewer", std::nullopt, "2.0");
-    auto self = appsRow("/opt/Applications/Pardle.app", "org.example.Pardle", "Pardle", 31'000'000, "1.0");
-    self.blocked = AppRow::Blocked::thisApp;
-    page.rows = {editor, player, tool, viewer, self};
+    auto tool = appsRow("/home/u/Applications/org.example.Tool-1.0-x86_64.AppImage", "org.example.Tool", "Tool",
+                        88'000'000, "1.0");
+    auto viewer =
+        appsRow("/var/lib/flatpak/app/org.example.Viewer", "org.example.Viewer", "Viewer", std::nullopt, "2.0");
+    viewer.app.isOwnedByAnotherUser = true;
+    page.rows = {editor, player, tool, viewer};
     page.selection = editor.id();
     uninstaller::RemovedApp gone;
     gone.id = "org.example.Gone";
     gone.name = "Gone";
     gone.identity = app_evidence::AppIdentity{};
     gone.removedAt = now.adding(-2 * 86400);
-    gone.leftovers = {appsLeftover("~/.cache/org.example.Gone", LeftoverKind::caches, 240'000'000),
-                      appsLeftover("~/.local/share/org.example.Gone", LeftoverKind::appData, 12'000'000)};
+    gone.leftovers = {appsLeftover("~/.cache/org.example.Gone", LeftoverKind::caches, 240'000'000,
+                                   Evidence::bundleID("org.example.Gone")),
+                      appsLeftover("~/.local/share/org.example.Gone", LeftoverKind::appData, 12'000'000,
+                                   Evidence::bundleID("org.example.Gone"))};
     uninstaller::RemovedApp named;
     named.id = "oldgame";
     named.name = "OldGame";
@@ -124,21 +131,26 @@ UninstallReview appsEditorReview(support::Date now) {
     UninstallReview review;
     review.id = "review";
     app_evidence::AppIdentity app;
-    app.path = "/opt/Applications/Editor.app";
-    app.bundleID = "org.example.Editor";
+    app.path = "/home/u/Applications/Editor-4.2-x86_64.AppImage";
+    app.bundleID = "appimage.editor";
     app.name = "Editor";
-    app.teamID = "ABCDE12345";
+    app.version = "4.2";
     review.subject = uninstaller::UninstallSubject::of(app, NodeSizes{412'000'000, 400'000'000, 412'000'000});
     review.identity = app;
-    review.helperCanVouch = true;
+    review.helperCanVouch = false;
     review.leftovers = {
         appsLeftover("~/.cache/org.example.Editor", LeftoverKind::caches, 96'000'000),
         appsLeftover("~/.config/org.example.Editor", LeftoverKind::preferences, 80'000),
         appsLeftover("~/.local/share/org.example.Editor", LeftoverKind::appData, 2'400'000),
-        appsLeftover("/Library/Caches/org.example.Editor", LeftoverKind::caches, 5'000'000),
+        appsLeftover("~/.config/systemd/user/editor-sync.service", LeftoverKind::launchAgent, 400,
+                     Evidence::launchdJob("editor-sync")),
+        appsLeftover("~/.local/share/applications/appimagekit_5c1d-Editor.desktop", LeftoverKind::preferences, 4'000,
+                     Evidence::launchdJob("appimagekit_5c1d-Editor")),
+        appsLeftover("~/.local/share/org.example.Editor.shared", LeftoverKind::appData, 5'000'000),
         appsLeftover("~/.cache/editor-thumbnails", LeftoverKind::caches, 700'000, Evidence::similarName("editor")),
     };
-    review.leftovers[3].needsAdministrator = true;
+    // Left by an installer run as root: only an administrator could move it.
+    review.leftovers[5].needsAdministrator = true;
     review.problems["/home/u/.cache/editor-thumbnails"] = cleanup::CleanupProblem::locked;
     review.phase = UninstallReview::Phase::ready();
     review.preselect();
@@ -208,7 +220,7 @@ bool appsShotsIn(const fs::path& out, const std::string& suffix) {
         HelperState helper;
         helper.status = helper_client::HelperDaemon::Status::notRegistered;
         world.model->helper().setHelperState(helper);
-        world.model->cleanup().setRunningApps({"org.example.Editor"});
+        world.model->cleanup().setRunningApps({"Editor-4.2-x86_64.AppImage"});
         world.model->applications().setUninstallReview(appsEditorReview(world.now()));
         sheet.resize(680, 1100);
         appsFlush();
@@ -251,22 +263,30 @@ bool appsShotsIn(const fs::path& out, const std::string& suffix) {
             trashed.bytes = bytes;
             return trashed;
         };
-        report.trashed = {item("/opt/Applications/Editor.app", "/opt/Applications/Editor.app", 412'000'000),
-                          item("/home/u/.cache/org.example.Editor", "~/.cache/org.example.Editor", 96'000'000),
-                          item("/home/u/.config/org.example.Editor", "~/.config/org.example.Editor", 80'000)};
-        report.skipped = {{"/Library/Caches/org.example.Editor",
-                           "/Library/Caches/org.example.Editor",
-                           "uninstall",
-                           5'000'000,
-                           cleanup::CleanupProblem::needsAdministrator,
-                           {}}};
+        // Everything checked moved; what needed an administrator wasn't checked.
+        report.trashed = {
+            item("/home/u/Applications/Editor-4.2-x86_64.AppImage", "~/Applications/Editor-4.2-x86_64.AppImage",
+                 412'000'000),
+            item("/home/u/.config/systemd/user/editor-sync.service", "~/.config/systemd/user/editor-sync.service", 400),
+            item("/home/u/.cache/org.example.Editor", "~/.cache/org.example.Editor", 96'000'000),
+            item("/home/u/.config/org.example.Editor", "~/.config/org.example.Editor", 80'000),
+            item("/home/u/.local/share/applications/appimagekit_5c1d-Editor.desktop",
+                 "~/.local/share/applications/appimagekit_5c1d-Editor.desktop", 4'000)};
         world.model->applications().setUninstallProgress(std::nullopt);
+        world.model->applications().mutateUninstallReview(
+            [&](std::optional<UninstallReview>& r) { r->phase = UninstallReview::Phase::finished(report); });
+        appsFlush();
+        written &= app_bench::save(sheet.grab(), out, name("uninstall-result"));
         world.model->applications().mutateUninstallReview([&](std::optional<UninstallReview>& r) {
-            r->phase = UninstallReview::Phase::finished(report);
-            r->putBack =
-                std::vector<cleanup::PutBack::Result>{{report.trashed[0], cleanup::PutBackOutcome::restored, {}},
-                                                      {report.trashed[1], cleanup::PutBackOutcome::restored, {}},
-                                                      {report.trashed[2], cleanup::PutBackOutcome::occupied, {}}};
+            // Everything came back but the settings: something new is in their place.
+            std::vector<cleanup::PutBack::Result> back;
+            for (const auto& trashed : report.trashed)
+                back.push_back({trashed,
+                                trashed.logicalPath == "~/.config/org.example.Editor"
+                                    ? cleanup::PutBackOutcome::occupied
+                                    : cleanup::PutBackOutcome::restored,
+                                {}});
+            r->putBack = std::move(back);
         });
         appsFlush();
         written &= app_bench::save(sheet.grab(), out, name("uninstall-finished"));
@@ -297,6 +317,13 @@ bool appsShotsIn(const fs::path& out, const std::string& suffix) {
         world.model->applications().setUninstallReview(flatpak);
         appsFlush();
         written &= app_bench::save(sheet.grab(), out, name("uninstall-flatpak-result"));
+
+        // The same where Flatpak's own tool isn't installed: the app stays, and the result says why.
+        removed.commands[0].problem = cleanup::CleanupProblem::toolNotFound;
+        flatpak.phase = UninstallReview::Phase::finished(removed);
+        world.model->applications().setUninstallReview(flatpak);
+        appsFlush();
+        written &= app_bench::save(sheet.grab(), out, name("uninstall-flatpak-left-alone"));
     }
     return written;
 }

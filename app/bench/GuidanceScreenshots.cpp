@@ -16,6 +16,7 @@
 #include "app/model/HelperFeature.h"
 #include "app/model/MapTools.h"
 #include "app/model/NodePaint.h"
+#include "app/model/UpdateFeed.h"
 #include "app/views/AccessIssuesDialog.h"
 #include "app/views/Appearance.h"
 #include "app/views/OnboardingDialog.h"
@@ -31,6 +32,21 @@ namespace fs = std::filesystem;
 using app_bench::save;
 using app_bench::settle;
 using app_bench::writeBytes;
+
+namespace {
+
+/// An update controller that last looked for updates at a fixed date and may look again now.
+class CheckedController final : public app::UpdaterController {
+public:
+    bool canCheckForUpdates() const override { return true; }
+    std::optional<support::Date> lastCheck() const override { return support::Date::fromUnix(1'790'000'000); }
+    bool automaticallyChecksForUpdates() const override { return true; }
+    void setAutomaticallyChecksForUpdates(bool) override {}
+    void checkForUpdates() override {}
+    std::shared_ptr<void> observe(std::function<void()>) override { return std::make_shared<int>(0); }
+};
+
+}  // namespace
 
 namespace {
 
@@ -258,6 +274,25 @@ bool writeGuidanceScreenshots(app::AppModel& model, app::MainWindow& window, con
         }
     }
     settings.close();
+
+    // The General tab of a build that names an update feed: the updater's switches, date and check.
+    {
+        auto defaults = std::make_unique<platform::UserDefaults>(model.defaults());
+        auto updater = std::make_unique<app::AppUpdater>(
+            *defaults, false, true, [](const app::UpdateChannels&) { return std::make_unique<CheckedController>(); });
+        auto previous = app::replaceAppUpdater(std::move(updater));
+        for (const auto appearance : {app::AppAppearance::light, app::AppAppearance::dark}) {
+            app::applyAppearance(appearance);
+            app::SettingsWindow withFeed(model);
+            withFeed.show();
+            settle(40);
+            written &= save(withFeed, out,
+                            std::string("settings-general-updater") +
+                                (appearance == app::AppAppearance::light ? "-light.png" : "-dark.png"));
+            withFeed.close();
+        }
+        app::replaceAppUpdater(std::move(previous));
+    }
     app::applyAppearance(app::AppAppearance::light);
     return written;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Pictures of the System Monitor page over a busy scripted machine: each meter selected, an empty
-// search and the page before the first process list, in light and dark.
+// search and the page before the first process list; and over a fixture machine read by the real
+// sampler, whose kernel threads rename themselves between readings; in light and dark.
 
 #include <filesystem>
 #include <vector>

@@ -153,8 +153,16 @@ void restartAgentAfterUpdate(AppModel& model) {
     auto defaults = freshDefaults(model);
     const auto last = defaults.stringValue(lastLaunchedBuildKey);
     const bool pending = defaults.boolValue(restartPendingKey).value_or(false);
-    const bool due = pending || (model.panelAgent().agent().status == AgentState::Status::running && last &&
-                                 isNewerBuild(build, last));
+    const auto status = model.panelAgent().agent().status;
+    // A restart left pending by a failed one is never a reason to turn on an agent that is off now:
+    // the user may have turned it off since (in the session's startup applications, or by removing
+    // its autostart entry). The pending restart ends there.
+    if (pending && status == AgentState::Status::off) {
+        agentHistoryLog(model).info("Not restarting the agent, which is off now");
+        logDefaultsFailure(model, defaults.remove(restartPendingKey));
+    }
+    const bool due = (pending && status != AgentState::Status::off) ||
+                     (status == AgentState::Status::running && last && isNewerBuild(build, last));
     if (!due) {
         if (isNewerBuild(build, last))
             logDefaultsFailure(model, defaults.set(lastLaunchedBuildKey, platform::PlistValue{build}));

@@ -22,7 +22,7 @@ std::vector<CardLeftoverSection> AppCardPresenter::leftoverList(const std::vecto
         for (const auto& leftover : leftovers) {
             if (UninstallReview::sectionOf(leftover) != section) continue;
             CardLeftoverRow row;
-            row.kind = std::string(leftoverKindName(leftover.kind));
+            row.kind = std::string(leftoverName(leftover.kind, leftover.logicalPath));
             row.size = leftover.isClosed
                            ? SizeTextPresentation{"Not measured", "Not measured", true}
                            : SizeTextPresentation::make(

@@ -148,6 +148,9 @@ AppModelEnvironment AppModelEnvironment::standard() {
             if (outcome == platform::SessionDesktop::Outcome::failed && *revealFailed) (*revealFailed)(url);
         });
     environment.revealInFileManager = [desktop](const std::string& url) { desktop->revealItem(url); };
+    environment.revealItemsInFileManager = [desktop](const std::vector<std::string>& urls) {
+        desktop->revealItems(urls);
+    };
     environment.watchRevealFailures = [revealFailed](std::function<void(const std::string&)> failed) {
         *revealFailed = std::move(failed);
     };
@@ -226,6 +229,10 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
             &AppModel::showsEmptyTrashConfirmationChanged);
     connect(cleanup_.get(), &CleanupFeature::emptyTrashResultChanged, this, &AppModel::emptyTrashResultChanged);
     connect(cleanup_.get(), &CleanupFeature::historyChanged, this, &AppModel::historyChanged);
+    // The reviewed application's processes are read afresh once the running applications changed,
+    // before anything that shows them redraws.
+    connect(cleanup_.get(), &CleanupFeature::runningAppsChanged, applications_.get(),
+            &ApplicationsFeature::forgetRunningInstances);
     connect(cleanup_.get(), &CleanupFeature::runningAppsChanged, this, &AppModel::runningAppsChanged);
     connect(cleanup_.get(), &CleanupFeature::snapshotPageChanged, this, &AppModel::snapshotPageChanged);
     relayChanges(*itemSheet_);

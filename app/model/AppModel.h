@@ -320,6 +320,8 @@ public:
 Q_SIGNALS:
     /// The status line changed for a reason no observed property shows (a failure caught).
     void statusChanged();
+    /// Something asked for the settings window (the panel agent's "Settings…").
+    void settingsRequested();
     void activityChanged();
     void liveChanged();
     void documentChanged();

@@ -120,6 +120,9 @@ struct AppModelEnvironment {
     std::function<void(AppModel&, NodeID)> rescanFolder;
     /// Shows a file URL selected in the file manager; platform/desktop (standard() fills it).
     std::function<void(const std::string& fileURL)> revealInFileManager;
+    /// Shows several file URLs selected in the file manager, in one request; platform/desktop
+    /// (standard() fills it). Without it each is shown by `revealInFileManager`.
+    std::function<void(const std::vector<std::string>& fileURLs)> revealItemsInFileManager;
     /// Registers what to call, on the main thread, with the file URL of each reveal that neither a
     /// file manager nor the default handler could show; platform/desktop (standard() fills it).
     std::function<void(std::function<void(const std::string& fileURL)> failed)> watchRevealFailures;

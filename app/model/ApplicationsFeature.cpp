@@ -88,6 +88,26 @@ void ApplicationsFeature::loadApplications(AppModel& model, bool force, std::fun
         if (done) done();
         return;
     }
+    // One load at a time: a forced load asked for while one runs joins the next, which starts when
+    // the running one ends, so that every caller gets a page read after it asked, and a burst of
+    // requests costs two loads.
+    if (isLoading_) {
+        followUpLoad_ = true;
+        if (done) followUpDone_.push_back(std::move(done));
+        return;
+    }
+    isLoading_ = true;
+    std::function<void()> finished = [this, &model, done = std::move(done)] {
+        if (done) done();
+        isLoading_ = false;
+        if (!followUpLoad_) return;
+        followUpLoad_ = false;
+        auto waiting = std::move(followUpDone_);
+        followUpDone_.clear();
+        loadApplications(model, true, [waiting = std::move(waiting)] {
+            for (const auto& call : waiting) call();
+        });
+    };
     std::int64_t generation = 0;
     mutateApplicationsPage([&](ApplicationsPage& page) {
         generation = ++page.generation;
@@ -95,7 +115,7 @@ void ApplicationsFeature::loadApplications(AppModel& model, bool force, std::fun
     });
     auto places = uninstallPlaces(model);
     historyStore(model, [this, &model, places, generation,
-                         done = std::move(done)](std::shared_ptr<history::HistoryStore> store) mutable {
+                         done = std::move(finished)](std::shared_ptr<history::HistoryStore> store) mutable {
         std::shared_ptr<const node_model::NodeTable> tree;
         if (const auto& document = model.scan().document())
             tree = std::shared_ptr<const node_model::NodeTable>(document, &document->scan.tree);
@@ -206,9 +226,14 @@ std::vector<app_evidence::AppIdentity> ApplicationsFeature::knownAppIdentities()
 }
 
 void ApplicationsFeature::revealPaths(AppModel& model, const std::vector<std::string>& paths) const {
-    const auto& reveal = model.environment().revealInFileManager;
-    if (!reveal) return;
-    for (const auto& path : paths) reveal(fileURL(path, false));
+    if (paths.empty()) return;
+    std::vector<std::string> urls;
+    urls.reserve(paths.size());
+    for (const auto& path : paths) urls.push_back(fileURL(path, false));
+    // One request with every item, so that the file manager shows them together.
+    if (const auto& revealAll = model.environment().revealItemsInFileManager) return revealAll(urls);
+    if (const auto& reveal = model.environment().revealInFileManager)
+        for (const auto& url : urls) reveal(url);
 }
 
 // ---- opening and checking a review ----

@@ -46,7 +46,7 @@ struct ApplicationsEnvironment {
 
     // What the operations take from the system (fillApplications fills each; tests replace them).
     /// A process of the user that belongs to an application: its identifier and, when it runs from
-    /// one, the application bundle or AppImage file.
+    /// one, the application bundle or AppImage file (the file it runs, or the one its APPIMAGE names).
     struct RunningInstance {
         int pid = 0;
         std::string identifier;
@@ -123,7 +123,8 @@ public:
 
     /// Loads the page (see ApplicationsInventory.h): not again unless forced; the result of a load
     /// applies only while no later load started; measuring follows. `done` runs when the result was
-    /// applied or dropped.
+    /// applied or dropped. Forced loads are coalesced: one asked for while another runs waits for
+    /// the single load that starts when the running one ends.
     void loadApplications(AppModel& model, bool force, std::function<void()> done = {});
     /// Measures, 12 paths a batch, the bundles and open leftovers that have no sizes.
     void measureApplications(AppModel& model, std::int64_t generation);
@@ -151,8 +152,12 @@ public:
 
     /// Whether the privileged helper exists and is enabled.
     static bool helperUsable(const AppModel& model);
-    /// The processes of the reviewed application (by its identifiers or from inside its bundle).
+    /// The processes of the reviewed application: by its identifiers, or by path (a program inside
+    /// its bundle, or its AppImage file). The processes are read at most once a second.
     std::vector<ApplicationsEnvironment::RunningInstance> reviewedAppInstances(const AppModel& model) const;
+    /// Drops the processes last read, so that the next question reads them afresh (the running
+    /// applications changed).
+    void forgetRunningInstances();
     void quitReviewedApp(AppModel& model);
     bool canForceQuitReviewedApp(const AppModel& model) const;
     void forceQuitReviewedApp(AppModel& model);
@@ -188,6 +193,11 @@ private:
     void finishUninstall(AppModel& model, cleanup::CleanupReport report, std::string id,
                          std::optional<std::int64_t> revision, UninstallCapture capture);
     void publishUninstallProgress(const cleanup::CleanupProgress& progress, const std::string& id);
+
+    /// A load runs; another is due when it ends, for these callers.
+    bool isLoading_ = false;
+    bool followUpLoad_ = false;
+    std::vector<std::function<void()>> followUpDone_;
 
     std::unique_ptr<std::jthread> uninstallWorker_;
     std::unique_ptr<std::jthread> quitTimer_;

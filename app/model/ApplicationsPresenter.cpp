@@ -14,6 +14,8 @@
 #include "app/model/Labels.h"
 #include "cleanup/run/CleanupRun.h"
 #include "support/Unicode.h"
+#include "uninstaller/AppDiscovery.h"
+#include "uninstaller/UninstallPlanner.h"
 
 namespace app {
 
@@ -89,8 +91,8 @@ std::optional<ApplicationsHeaderText> ApplicationsPresenter::header(const Applic
             files = saturatingAdd(files, row.leftoverBytes(mode));
         }
         text.title = counted(static_cast<std::int64_t>(page.rows.size()), "App", "Apps");
-        text.subtitle = fill("%@ in the apps, and %@ in their files in the Library folders.",
-                             {formatBytes(apps), formatBytes(files)});
+        text.subtitle =
+            fill("%@ in the apps, and %@ in their files in the data folders.", {formatBytes(apps), formatBytes(files)});
     } else {
         if (page.removed.empty()) return std::nullopt;
         std::uint64_t total = 0;
@@ -127,7 +129,7 @@ ApplicationsBarState ApplicationsPresenter::bar(const ApplicationsPage& page, bo
     bar.mainEnabled = selected != nullptr && !selected->blocked && canBeginUninstall;
     const auto note = selected ? blockedNote(selected->blocked) : std::nullopt;
     bar.mainHelp =
-        note ? *note : "Review the app and its files in the Library folders before anything moves (Ctrl+Return)";
+        note ? *note : "Review the app and its files in the data folders before anything moves (Ctrl+Return)";
     return bar;
 }
 
@@ -162,7 +164,7 @@ InstalledRowText ApplicationsPresenter::installedRow(const AppRow& row, node_mod
     if (!row.leftovers.empty()) {
         text.libraryFiles = SizeTextPresentation::make(row.leftoverBytes(mode), false);
         text.libraryHelp =
-            counted(static_cast<std::int64_t>(row.leftovers.size()), "item", "items") + " in the Library folders";
+            counted(static_cast<std::int64_t>(row.leftovers.size()), "item", "items") + " in the data folders";
     }
     text.lastOpenedKnown = row.lastOpened.has_value();
     text.lastOpened = row.lastOpened ? relativeDateText(*row.lastOpened, now) : emDash;
@@ -278,6 +280,23 @@ std::vector<ApplicationsMenuItem> ApplicationsPresenter::removedMenu(
             for (const auto& leftover : app.leftovers) paths.push_back(leftover.path);
     if (!paths.empty()) items.push_back({ApplicationsMenuItem::Action::show, "Show in Files", true, {}, paths});
     return items;
+}
+
+std::string ApplicationsPresenter::noAppsText(bool homeSearched) {
+    std::vector<std::string> places = uninstaller::UninstallPlaces::defaultAppFolders();
+    for (const auto& folder : uninstaller::AppDiscovery::flatpakAppFolders()) places.push_back(folder);
+    // The user's own places first.
+    std::stable_partition(places.begin(), places.end(),
+                          [](const std::string& place) { return place.starts_with("~"); });
+    std::string where;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        if (i > 0) where += i + 1 == places.size() && !homeSearched ? " or " : ", ";
+        where += places[i];
+    }
+    if (homeSearched) where += " or elsewhere in your home folder";
+    return "This page lists Flatpak apps and AppImages; programs installed from packages are the package "
+           "manager's.\nNone were found in " +
+           where + ".";
 }
 
 }  // namespace app

@@ -128,6 +128,9 @@ struct ApplicationsPresenter {
 
     /// Why an installed row may not be removed; none when it may.
     static std::optional<std::string> blockedNote(std::optional<AppRow::Blocked> blocked);
+    /// The empty installed tab's text: which applications the page lists, and every place it looked
+    /// in (the home folder's own search only when `homeSearched`).
+    static std::string noAppsText(bool homeSearched);
 };
 
 }  // namespace app

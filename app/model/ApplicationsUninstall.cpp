@@ -39,12 +39,27 @@ namespace {
 constexpr const char* uninstallingKey = "uninstallingApps";
 constexpr double uninstallingValidity = 3600;
 
-/// Whether a process belongs to the application: one of its identifiers, or run from inside it
-/// (an AppImage: the file itself).
-bool belongsTo(const Instance& instance, const std::vector<std::string>& identifiers, const std::string& path) {
+/// The application's path as written and, when links lead elsewhere, as the disk resolves it: a
+/// process's executable is read resolved.
+std::vector<std::string> pathsOf(const std::string& path) {
+    std::vector<std::string> paths;
+    if (path.empty()) return paths;
+    paths.push_back(path);
+    std::error_code error;
+    const auto resolved = std::filesystem::canonical(path, error);
+    if (!error && resolved.string() != path) paths.push_back(resolved.string());
+    return paths;
+}
+
+/// Whether a process belongs to the application: one of its identifiers, or its program lies inside
+/// the application (a bundle's folder, or an AppImage: the file itself), by path.
+bool belongsTo(const Instance& instance, const std::vector<std::string>& identifiers,
+               const std::vector<std::string>& paths) {
     if (std::find(identifiers.begin(), identifiers.end(), instance.identifier) != identifiers.end()) return true;
-    if (instance.bundlePath.empty() || path.empty()) return false;
-    return instance.bundlePath == path || instance.bundlePath.starts_with(path + "/");
+    if (instance.bundlePath.empty()) return false;
+    for (const auto& path : paths)
+        if (instance.bundlePath == path || instance.bundlePath.starts_with(path + "/")) return true;
+    return false;
 }
 
 platform::Logger uninstallLog(const AppModel& model) {
@@ -101,10 +116,15 @@ std::vector<Instance> ApplicationsFeature::reviewedAppInstances(const AppModel& 
         instances_.emplace(now, read());
     const auto& app = *uninstallReview_->subject.app;
     const auto identifiers = app.allBundleIDs();
+    const auto paths = pathsOf(app.path);
     std::vector<Instance> matching;
     for (const auto& instance : instances_->second)
-        if (belongsTo(instance, identifiers, app.path)) matching.push_back(instance);
+        if (belongsTo(instance, identifiers, paths)) matching.push_back(instance);
     return matching;
+}
+
+void ApplicationsFeature::forgetRunningInstances() {
+    instances_.reset();
 }
 
 void ApplicationsFeature::quitReviewedApp(AppModel& model) {
@@ -231,10 +251,11 @@ void ApplicationsFeature::startUninstall(AppModel& model) {
     if (review.subject.app) {
         auto identifiers = review.subject.app->allBundleIDs();
         auto read = model.environment().applications.runningInstances;
-        environment->isAppRunning = [identifiers, path = review.subject.app->path, read](const cleanup::AppReference&) {
+        environment->isAppRunning = [identifiers, paths = pathsOf(review.subject.app->path),
+                                     read](const cleanup::AppReference&) {
             if (!read) return false;
             for (const auto& instance : read())
-                if (belongsTo(instance, identifiers, path)) return true;
+                if (belongsTo(instance, identifiers, paths)) return true;
             return false;
         };
     }

@@ -33,7 +33,7 @@ BreakdownHeader BreakdownPresenter::header(SidebarItem section, const BreakdownT
             header.about = "Package caches, build folders, containers and virtual machines, and local AI models.";
             break;
         case SidebarItem::appleData:
-            header.headline = total + " of Apple Data";
+            header.headline = total + " of Your Files";
             header.about =
                 "What Apple's apps and your devices keep on this computer: iPhone and iPad backups, Messages, Mail, "
                 "Photos, Music and TV. Much of it is yours and can't be downloaded again, so nothing here is chosen "
@@ -72,7 +72,7 @@ MenuSpec BreakdownPresenter::menu(AppModel& model, const BreakdownRowKey& key) {
     const std::int64_t revision = document->revision;
     const auto separator = MenuRow{MenuRow::Kind::separator, {}, {}};
     menu.rows.push_back(
-        guardedAction(model, "Show in Overview", revision, [node](AppModel& m) { showInOverview(m, node); }));
+        guardedAction(model, "Show in Map", revision, [node](AppModel& m) { showInOverview(m, node); }));
     menu.rows.push_back(
         guardedAction(model, "Show in Files", revision, [node](AppModel& m) { m.revealInFileManager(node); }));
     menu.rows.push_back(guardedAction(model, "Preview", revision, [node](AppModel& m) { m.quickLook(node); }));

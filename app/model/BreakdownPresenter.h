@@ -40,7 +40,7 @@ struct BreakdownPresenter {
     /// The menu of a row: only item rows have one. Every action does nothing once the document
     /// changed or the model is gone.
     static MenuSpec menu(AppModel& model, const BreakdownRowKey& key);
-    /// Return or double-click: "Show in Overview" for an item row, nothing for the others.
+    /// Return or double-click: "Show in Map" for an item row, nothing for the others.
     static void primaryAction(AppModel& model, const BreakdownRowKey& key);
     /// The map page, no search text, the node selected.
     static void showInOverview(AppModel& model, NodeID node);

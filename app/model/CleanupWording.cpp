@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "app-evidence/LeftoverFolder.h"
+#include "app-evidence/LinuxApps.h"
 #include "support/Paths.h"
 
 namespace app {
@@ -65,9 +66,9 @@ std::string_view leftoverKindName(app_evidence::LeftoverKind kind) {
         case K::scripts:
             return "Scripts";
         case K::launchAgent:
-            return "Launch Agent";
+            return "Autostart entry";
         case K::launchDaemon:
-            return "Launch Daemon";
+            return "System service";
         case K::helperTool:
             return "Helper Tool";
         case K::plugIn:
@@ -113,10 +114,22 @@ std::string commandLine(const std::vector<std::string>& argv) {
     return line;
 }
 
+std::string_view leftoverName(app_evidence::LeftoverKind kind, std::string_view logicalPath) {
+    const auto inside = [&](std::string_view folder) {
+        return logicalPath.size() > folder.size() && logicalPath.starts_with(folder) &&
+               logicalPath[folder.size()] == '/';
+    };
+    if (inside("~/.config/systemd/user")) return "User service";
+    if (inside("~/.local/share/applications")) return "Menu entry";
+    return leftoverKindName(kind);
+}
+
 std::string leftoverTitle(std::string_view logicalPath) {
     const auto kind = app_evidence::LeftoverFolder::kindOfPath(logicalPath);
-    if (kind == app_evidence::LeftoverKind::other && logicalPath.ends_with(".app")) return "App";
-    return std::string(leftoverKindName(kind));
+    if (kind == app_evidence::LeftoverKind::other &&
+        (logicalPath.ends_with(".app") || app_evidence::isAppImageName(logicalPath.substr(logicalPath.rfind('/') + 1))))
+        return "App";
+    return std::string(leftoverName(kind, logicalPath));
 }
 
 std::string fill(std::string_view format, std::initializer_list<std::string_view> arguments) {

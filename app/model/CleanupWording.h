@@ -23,10 +23,14 @@ std::string_view agreeing(std::int64_t count, std::string_view one, std::string_
 /// with single spaces; empty without arguments.
 std::string commandLine(const std::vector<std::string>& argv);
 
-/// The name of a kind of leftover place ("Cache", "Launch Agent", "Other File"); never empty.
+/// The name of a kind of leftover place ("Cache", "Autostart entry", "Other File"); never empty.
 std::string_view leftoverKindName(app_evidence::LeftoverKind kind);
-/// "App" for a path ending in ".app" outside every known leftover folder, else the name of the kind
-/// of the innermost known folder holding it ("Cache", "Settings", …), "Other File" outside them.
+/// The name of a leftover of the kind at the path: "User service" for a unit file of the user's
+/// service manager, "Menu entry" for a desktop entry the applications menu lists, else the kind's.
+std::string_view leftoverName(app_evidence::LeftoverKind kind, std::string_view logicalPath);
+/// "App" for a path ending in ".app", or an AppImage's file, outside every known leftover folder,
+/// else the name of the innermost known folder's kind at the path (`leftoverName`: "Cache",
+/// "Settings", "User service", …), "Other File" outside them.
 std::string leftoverTitle(std::string_view logicalPath);
 
 /// The text with every "%@" replaced, in order, by the arguments.

@@ -3,6 +3,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/MapColors.h"
 #include "app/model/ModelCommands.h"
+#include "app/model/UpdateFeed.h"
 
 namespace app {
 
@@ -49,6 +50,10 @@ std::string pageShortcut(std::size_t position) {
 
 CommandInputs CommandInputs::of(const AppModel& model) {
     CommandInputs inputs;
+    if (const AppUpdater* updater = appUpdater()) {
+        inputs.updaterConfigured = updater->hasController();
+        inputs.canCheckForUpdates = updater->canCheckForUpdates();
+    }
     inputs.activity = model.scan().activity();
     inputs.canScan = ModelCommands::canScan(model);
     inputs.isUpdatingScan = model.scan().isUpdatingScan();

@@ -277,7 +277,7 @@ HubMenu HubTablePresenter::menu(AppModel& model, SidebarItem section, const HubP
     if (rows.size() == 1 && rows.front()->node) {
         const NodeID node = *rows.front()->node;
         if (!menu.spec.rows.empty()) separator();
-        action("Show in Overview", [node](AppModel& m) { showOnMap(m, node); });
+        action("Show in Map", [node](AppModel& m) { showOnMap(m, node); });
         if (model.environment().revealInFileManager)
             action("Show in Files", [node](AppModel& m) { m.revealInFileManager(node); });
         action("Preview", [node](AppModel& m) { m.quickLook(node); });

@@ -250,7 +250,7 @@ std::vector<CardRow> itemActions(const InspectorContext& context, const ScanDocu
     rows.push_back(std::move(preview));
     rows.push_back(button("copyPathButton", "Copy Path", {}, call(context.copyPath, node), 2));
     if (context.section != SidebarItem::overview)
-        rows.push_back(button("showInOverviewButton", "Show in Overview", {}, call(context.showInOverview, node), 2));
+        rows.push_back(button("showInOverviewButton", "Show in Map", {}, call(context.showInOverview, node), 2));
     if (document.scan.tree.kind(node) == node_model::NodeKind::directory) {
         auto rescan =
             button("rescanButton", context.isUpdatingScan ? "Scanning…" : "Rescan This Folder",

@@ -61,7 +61,7 @@ std::string_view problemTitle(CleanupProblem problem) {
         case CleanupProblem::needsAdministrator:
             return "Need an administrator";
         case CleanupProblem::leftForFinder:
-            return "Left for Files";
+            return "Left where they are";
         case CleanupProblem::notAllowed:
             return "Not allowed by the system";
         case CleanupProblem::protected_:
@@ -127,8 +127,8 @@ std::string_view problemDetail(CleanupProblem problem) {
             return "They belong to the system or another user. The app's helper can move them with an "
                    "administrator's password.";
         case CleanupProblem::leftForFinder:
-            return "Moving them needs an administrator, and the app's helper never moves your own files. "
-                   "Files can move them.";
+            return "They stay where they are: moving them needs an administrator, and the app's helper never "
+                   "moves your own files.";
         case CleanupProblem::notAllowed:
             return "The system protects them from other apps.";
         case CleanupProblem::protected_:

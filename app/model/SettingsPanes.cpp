@@ -1,7 +1,9 @@
 #include "app/model/SettingsPanes.h"
 
 #include "app/model/AppModel.h"
+#include "app/model/AppUpdater.h"
 #include "app/model/ApplicationsFeature.h"
+#include "app/model/UsageStatistics.h"
 #include "crash-reports/CrashReporting.h"
 #include "helper-protocol/HelperIdentity.h"
 #include "platform/bundle/BundleInfo.h"
@@ -27,15 +29,40 @@ ReportChannels ReportChannels::of(const AppModel& model) {
     if (auto endpoint = crash_reports::crashReportEndpoint(platform::BundleInfo::main())) {
         channels.crashService = hostOf(*endpoint);
     }
-    // This build has no usage-statistics client: the channel is never configured.
+    // The statistics client runs where the bundle names a token and a usable collector (and the run
+    // is neither a test nor under a fixture root, which `quiet` covers below).
+    const auto& bundle = platform::BundleInfo::main();
+    if (usageStatisticsToken(bundle))
+        if (auto host = usageStatisticsHost(bundle, defaultUsageStatisticsHost()))
+            channels.usageService = hostOf(*host);
     channels.isRunningTests = model.environment().isRunningTests;
     channels.hasFixtureRoot = model.environment().places.fixtureRoot.has_value();
     return channels;
 }
 
+UpdatesSection UpdatesSection::make(const AppUpdater* updater, const std::string& appName,
+                                    const std::string& feedHost) {
+    UpdatesSection section;
+    if (!updater || !updater->hasController()) {
+        section.text = appName + " gets its updates from the package manager that installed it.";
+        return section;
+    }
+    section.checks = true;
+    section.automatic = updater->automaticallyChecksForUpdates();
+    section.betas = updater->receivesBetas();
+    section.lastChecked = AppUpdater::lastCheckText(updater->lastCheck());
+    section.canCheck = updater->canCheckForUpdates();
+    section.footer = "Checking asks " + (feedHost.empty() ? std::string("the update server") : feedHost) +
+                     " for the list of versions and sends nothing about your files. " + appName +
+                     " never installs an update itself: the package manager that installed it does.";
+    return section;
+}
+
 GeneralSettingsPane GeneralSettingsPane::make(const platform::UserDefaults& defaults, const ReportChannels& channels,
-                                              const std::string& appName) {
+                                              const std::string& appName, const AppUpdater* updater) {
     GeneralSettingsPane pane;
+    const auto feed = platform::BundleInfo::main().string("UpdateFeedURL");
+    pane.updates = UpdatesSection::make(updater, appName, feed ? hostOf(*feed).value_or("") : std::string());
     pane.appearance = storedAppearance(defaults);
     const auto palette = defaults.stringValue("mapPaletteStyle");
     pane.palette = mapPaletteStyleFromString(palette ? std::optional<std::string_view>(*palette) : std::nullopt);
@@ -63,6 +90,8 @@ GeneralSettingsPane GeneralSettingsPane::make(const platform::UserDefaults& defa
         }
         text += " File names, paths, your name and your computer's name never leave your computer.";
         pane.reportsExplanation = std::move(text);
+    } else {
+        pane.reportsExplanation = appName + " sends nothing: no reports and no statistics leave your computer.";
     }
     return pane;
 }

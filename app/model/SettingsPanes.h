@@ -13,6 +13,7 @@
 namespace app {
 
 class AppModel;
+class AppUpdater;
 
 /// Which report channels this build has, and the run's mode that keeps them quiet.
 struct ReportChannels {
@@ -27,6 +28,24 @@ struct ReportChannels {
     static ReportChannels of(const AppModel& model);
 };
 
+/// The Updates section, from the process's updater as it is now.
+struct UpdatesSection {
+    /// The updater checks a feed: the switches, the date and "Check Now" are shown.
+    bool checks = false;
+    /// Without a feed: where this build's updates come from.
+    std::string text;
+    bool automatic = false;
+    bool betas = false;
+    /// "Last checked": the date and time, or "Never".
+    std::string lastChecked;
+    bool canCheck = false;
+    /// What checking sends, while the updater checks.
+    std::optional<std::string> footer;
+
+    /// `updater` none: the process has none yet, which reads as one without a feed.
+    static UpdatesSection make(const AppUpdater* updater, const std::string& appName, const std::string& feedHost);
+};
+
 struct GeneralSettingsPane {
     struct Row {
         std::string title;
@@ -36,17 +55,17 @@ struct GeneralSettingsPane {
 
     AppAppearance appearance = AppAppearance::system;
     MapPaletteStyle palette = MapPaletteStyle::standard;
-    /// This build has no updater: the Updates section says so and offers no check.
-    std::string updatesText = "This build doesn't update itself.";
+    UpdatesSection updates;
     /// "Crash and error reports" and "Usage statistics": "Sent to <service>", or "Not sent by this
     /// build" without the channel, under a test run or with a fixture root.
     std::vector<Row> reports;
-    /// What the reports carry; only while a channel is sent, so that it never claims otherwise.
+    /// What the reports carry while a channel is sent, else that nothing is; never claims otherwise.
     std::optional<std::string> reportsExplanation;
 
-    /// The stored "appearance" and "mapPaletteStyle" (unknown values read as the defaults).
+    /// The stored "appearance" and "mapPaletteStyle" (unknown values read as the defaults); the
+    /// Updates section from the updater (none: the process has none).
     static GeneralSettingsPane make(const platform::UserDefaults& defaults, const ReportChannels& channels,
-                                    const std::string& appName);
+                                    const std::string& appName, const AppUpdater* updater = nullptr);
 };
 
 /// The panel agent's pane for the agent's state.

@@ -14,7 +14,7 @@ constexpr std::array<PageFacts, 19> kPages = {{
     {"overview", "Map", "internaldrive"},
     {"systemData", "System Data", "gearshape.2"},
     {"developerData", "Developer Data", "hammer"},
-    {"appleData", "Apple Data", "rectangle.stack.person.crop"},
+    {"appleData", "Your Files", "rectangle.stack.person.crop"},
     {"whatChanged", "What Changed", "chart.line.uptrend.xyaxis"},
     {"applications", "Applications", "square.grid.2x2"},
     {"systemMonitor", "System Monitor", "waveform.path.ecg"},

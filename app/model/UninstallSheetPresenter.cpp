@@ -1,6 +1,7 @@
 #include "app/model/UninstallSheetPresenter.h"
 
 #include <algorithm>
+#include <set>
 
 #include "app-evidence/LinuxApps.h"
 #include "app/model/CleanupWording.h"
@@ -19,6 +20,11 @@ using Status = helper_client::HelperDaemon::Status;
 std::string shownPath(const std::string& path, const rules::PathContext* context) {
     return support::repairedUTF8(context ? context->abbreviate(path) : path);
 }
+
+/// An item only an administrator could move, which the helper can't tie to a signed app: nothing
+/// on this system moves it for the user.
+constexpr std::string_view staysForAdministrator =
+    "It stays where it is: it needs an administrator, and the helper can't vouch for it.";
 
 bool isFlatpak(const UninstallReview& review) {
     return review.subject.app && app_evidence::formOf(*review.subject.app) == app_evidence::AppForm::flatpak;
@@ -94,9 +100,7 @@ CheckRowText UninstallSheetPresenter::appRow(const UninstallReview& review, cons
     const auto block = review.appBlock();
     row.enabled = !block;
     if (block)
-        row.detail = leftAloneNote(*block,
-                                   "It's installed for all users and not signed by a developer the helper can check. "
-                                   "Files can move it.");
+        row.detail = leftAloneNote(*block, staysForAdministrator);
     else if (app.isOwnedByAnotherUser)
         row.detail = "It's installed for all users, so moving it needs an administrator.";
     row.value = SizeTextPresentation::make(sizes ? std::optional(sizes->value(context.mode)) : std::nullopt, false);
@@ -107,7 +111,7 @@ CheckRowText UninstallSheetPresenter::leftoverRow(const UninstallReview& review,
                                                   const UninstallSheetContext& context) {
     CheckRowText row;
     row.id = leftover.path;
-    const std::string kind(leftoverKindName(leftover.kind));
+    const std::string kind(leftoverName(leftover.kind, leftover.logicalPath));
     const std::string logical = support::repairedUTF8(leftover.logicalPath);
     row.title = kind;
     row.path = logical;
@@ -116,12 +120,16 @@ CheckRowText UninstallSheetPresenter::leftoverRow(const UninstallReview& review,
     row.isOn = review.chosen.contains(leftover.path);
     std::string note;
     if (block)
-        note = leftAloneNote(
-            *block, "It belongs to the system, and the helper can't tie it to a signed app. Files can move it.");
+        note = leftAloneNote(*block, staysForAdministrator);
     else if (leftover.needsAdministrator)
         note = "Needs an administrator";
-    row.detail = support::repairedUTF8(leftoverReason(leftover));
-    if (!note.empty()) row.detail += (row.detail.empty() ? "" : " \u00b7 ") + note;
+    // The sentence of an item nothing here can move says it all, and takes the whole line: with the
+    // reason before it, the line would be cut.
+    if (block && block->kind == UninstallReview::Block::Kind::systemItem)
+        row.detail = note;
+    else
+        row.detail = support::repairedUTF8(leftoverReason(leftover));
+    if (!note.empty() && row.detail != note) row.detail += (row.detail.empty() ? "" : " \u00b7 ") + note;
     std::optional<std::string> sizeText;
     if (leftover.isClosed) {
         row.value = {"Not measured", "Not measured", true};
@@ -186,7 +194,7 @@ UninstallListText UninstallSheetPresenter::outline(const UninstallReview& review
     if (const auto count = helperCount(review, context); count > 0) list.helper = helperSection(count, context);
     if (review.leftovers.empty())
         list.nothingElse =
-            fill("Nothing else of %@ was found in the Library folders.", {support::repairedUTF8(review.subject.name)});
+            fill("Nothing else of %@ was found in the data folders.", {support::repairedUTF8(review.subject.name)});
     return list;
 }
 
@@ -260,28 +268,48 @@ UninstallResultText UninstallSheetPresenter::result(const UninstallReview& revie
     UninstallResultText result;
     const std::string name = support::repairedUTF8(review.subject.name);
     const auto& app = review.subject.app;
-    const auto count = static_cast<std::int64_t>(report.trashed.size());
     const bool flatpakRemoved =
         isFlatpak(review) && std::any_of(report.commands.begin(), report.commands.end(), [&](const auto& outcome) {
             return outcome.path == app->path && !outcome.problem;
         });
-    const bool bundleTrashed = app && std::any_of(report.trashed.begin(), report.trashed.end(),
-                                                  [&](const auto& item) { return item.path == app->path; });
+    // After a put back, what came back is no longer in the Trash.
+    std::set<std::string> restored;
+    if (review.putBack)
+        for (const auto& back : *review.putBack)
+            if (back.outcome == cleanup::PutBackOutcome::restored) restored.insert(back.item.path);
+    std::vector<const cleanup::TrashedItem*> inTrash;
+    std::uint64_t bytesInTrash = 0;
+    for (const auto& item : report.trashed)
+        if (!restored.contains(item.path)) {
+            inTrash.push_back(&item);
+            bytesInTrash = cleanup::saturatingAdd(bytesInTrash, item.bytes);
+        }
+    const auto count = static_cast<std::int64_t>(report.trashed.size());
+    const bool bundleTrashed =
+        app && std::any_of(inTrash.begin(), inTrash.end(), [&](const auto* item) { return item->path == app->path; });
     if (flatpakRemoved && !report.wasCancelled)
         result.title = fill("%@ Was Uninstalled", {name});
     else if (report.trashed.empty())
         result.title = "Nothing Was Moved";
+    else if (!restored.empty() && inTrash.empty())
+        result.title = "Everything Was Put Back";
+    else if (!restored.empty())
+        result.title = "Put Back " + counted(static_cast<std::int64_t>(restored.size()), "Item", "Items") + " of " +
+                       std::to_string(count);
     else if (report.wasCancelled)
         result.title = "Stopped After " + counted(count, "Item", "Items");
     else if (bundleTrashed)
         result.title = fill("%@ Is in the Trash", {name});
     else
         result.title = "Moved " + counted(count, "Item", "Items") + " to the Trash";
-    if (!report.trashed.empty())
-        result.trashLine = fill(
-            "%@ is in the Trash. Empty the Trash to free the space; until then, Put Back returns "
-            "everything.",
-            {formatBytes(report.trashedBytes())});
+    if (!inTrash.empty())
+        result.trashLine =
+            restored.empty()
+                ? fill(
+                      "%@ is in the Trash. Empty the Trash to free the space; until then, Put Back returns "
+                      "everything.",
+                      {formatBytes(bytesInTrash)})
+                : fill("%@ is still in the Trash. Empty the Trash to free the space.", {formatBytes(bytesInTrash)});
     const auto kept = std::count_if(review.leftovers.begin(), review.leftovers.end(),
                                     [&](const auto& leftover) { return !review.chosen.contains(leftover.path); });
     if (kept > 0) result.keptLine = "Kept " + counted(kept, "item", "items") + " you didn't check.";
@@ -289,16 +317,31 @@ UninstallResultText UninstallSheetPresenter::result(const UninstallReview& revie
         result.journalLine =
             "The log couldn't be written, so the uninstall stopped. What moved is in the Trash, and "
             "Cleanup History lists it.";
-    result.flatpakNote = flatpakNote(review);
+    // Flatpak's own removal is told only once it happened.
+    if (flatpakRemoved)
+        result.flatpakNote = flatpakNote(review);
+    else if (isFlatpak(review) && std::any_of(report.commands.begin(), report.commands.end(), [&](const auto& outcome) {
+                 return outcome.path == app->path && outcome.problem;
+             }))
+        result.flatpakNote = fill("%@ is still installed: Flatpak didn't remove it.", {name});
     if (review.putBack) result.putBack = putBackSection(*review.putBack);
-    for (const auto& item : report.trashed)
-        result.moved.push_back({std::string(leftoverTitle(item.logicalPath)), support::repairedUTF8(item.logicalPath),
-                                formatBytes(item.bytes)});
-    for (const auto& outcome : commandsThatRan(report))
-        result.commands.push_back(commandResult(outcome, [](const std::string& id) { return id; }));
+    // What a put back returned is where it was again: the list keeps what is still in the Trash.
+    for (const auto* item : inTrash)
+        result.moved.push_back(
+            {leftoverTitle(item->logicalPath), support::repairedUTF8(item->logicalPath), formatBytes(item->bytes)});
+    // A command that did its work is listed with its result; one that did not run or did not finish
+    // is left alone with its reason, named by its command line.
     std::vector<cleanup::SkippedItem> skipped;
     for (const auto& item : report.skipped)
         if (item.problem != cleanup::CleanupProblem::cancelled) skipped.push_back(item);
+    for (const auto& outcome : report.commands) {
+        if (!outcome.problem) {
+            result.commands.push_back(commandResult(outcome, [](const std::string& id) { return id; }));
+            continue;
+        }
+        skipped.push_back(cleanup::SkippedItem{outcome.path, commandLine(outcome.argv), outcome.ruleID,
+                                               outcome.bytesBefore, *outcome.problem, std::nullopt});
+    }
     result.leftAlone = skippedGroups(skipped);
     return result;
 }

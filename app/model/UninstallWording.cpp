@@ -99,6 +99,12 @@ std::string leftoverReason(const uninstaller::Leftover& leftover) {
     const uninstaller::Evidence* candidate = &leftover.evidence.front();
     for (const auto& evidence : leftover.evidence)
         if (evidence.confidence() > candidate->confidence()) candidate = &evidence;
+    // A menu entry names the program it starts as a background item does, but it starts nothing
+    // by itself.
+    if (leftover.logicalPath.starts_with("~/.local/share/applications/")) {
+        if (candidate->kind == Case::launchdJob) return "A menu entry that opens the app";
+        if (candidate->kind == Case::missingProgram) return "A menu entry whose program is gone";
+    }
     return evidenceSummary(*candidate);
 }
 

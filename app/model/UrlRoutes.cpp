@@ -86,6 +86,8 @@ void handleOpenURL(AppModel& model, std::string_view url) {
         openLeftovers(model, address->id);
     } else if (address->route == "update-room") {
         model.mapTools().highlightSafeToRemove();
+    } else if (address->route == "settings") {
+        Q_EMIT model.settingsRequested();
     }
 }
 

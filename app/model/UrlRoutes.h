@@ -9,6 +9,7 @@
 // | "leftovers"      | the Applications page's Removed tab; with "id", that removed  |
 // |                  | application selected and the review of its leftovers opened   |
 // | "update-room"    | the map with the "Safe to Remove" highlight on                |
+// | "settings"       | the settings window                                           |
 //
 // The address is read from its raw text: the scheme must equal the application's identifier and
 // the route one of the routes above, both exactly, letter case included.

@@ -46,7 +46,7 @@ void addLeftovers(AppModel& model, const std::vector<CardLeftoverSection>& secti
     for (const auto& text : sections) {
         auto* section = new FormSection(qtext(text.title), qtext(text.footer), card);
         if (text.rows.empty()) {
-            auto* none = new QLabel(QStringLiteral("Nothing was found in the Library folders."), section);
+            auto* none = new QLabel(QStringLiteral("Nothing was found in the data folders."), section);
             none->setObjectName(QStringLiteral("noFiles"));
             none->setContentsMargins(12, 8, 12, 8);
             makeSecondary(none);
@@ -122,7 +122,7 @@ AppCard::AppCard(AppModel& model, const AppRow& row, QWidget* parent) : QWidget(
     layout->addWidget(facts);
     auto* sizes = new FormSection(QStringLiteral("Size"), QString(), this);
     sizes->addRow(labelled(QStringLiteral("The app"), new SizeText(card.appSize, sizes), sizes));
-    sizes->addRow(labelled(QStringLiteral("Its files in the Library folders"), new SizeText(card.files, sizes), sizes));
+    sizes->addRow(labelled(QStringLiteral("Its files in the data folders"), new SizeText(card.files, sizes), sizes));
     layout->addWidget(sizes);
     addLeftovers(model, card.leftovers, layout, this);
     auto* buttons = new QWidget(this);

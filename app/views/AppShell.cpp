@@ -1,6 +1,7 @@
 #include "app/views/AppShell.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QTimer>
 
@@ -8,6 +9,7 @@
 #include "app/model/CrashSetup.h"
 #include "app/model/MainThreadWatchdog.h"
 #include "app/model/OfferedPages.h"
+#include "app/model/UpdateFeed.h"
 #include "app/model/UsageStatistics.h"
 #include "app/views/Appearance.h"
 #include "app/views/ApplicationsView.h"
@@ -72,6 +74,7 @@ AppShell::AppShell(AppModel& model, Announcer& announcer, QObject* parent)
     windows_.add("settings", QStringLiteral("Settings"), QSize(600, 460), [this]() -> QWidget* {
         return makeOrPlaceholder(viewFactories().settingsWindow, model_, QStringLiteral("Settings"), nullptr);
     });
+    connect(&model_, &AppModel::settingsRequested, this, [this] { windows_.open("settings"); });
 }
 
 AppShell::~AppShell() = default;
@@ -102,6 +105,21 @@ WindowActions AppShell::actions() {
 void AppShell::startServices() {
     startCrashReporting();
     startUsageStatistics();
+    // The updater checks a feed only where the build names one; the outcome of a check is told in
+    // an alert over the main window.
+    startAppUpdater(
+        model_.defaults(), model_.environment().isRunningTests, model_.environment().places.fixtureRoot.has_value(),
+        [this](const UpdateCheckOutcome& outcome, bool) {
+            const auto message =
+                updateCheckMessage(outcome, appDisplayName(),
+                                   platform::BundleInfo::main().string("CFBundleShortVersionString").value_or(""));
+            auto* box = new QMessageBox(
+                outcome.kind == UpdateCheckOutcome::Kind::failed ? QMessageBox::Warning : QMessageBox::Information,
+                QString::fromStdString(message.title), QString::fromStdString(message.text), QMessageBox::Ok,
+                mainWindow());
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
+        });
     applyAppearance(model_.settings().appearance());
     auto* application = QCoreApplication::instance();
     MainThreadWatchdog::start(

@@ -274,20 +274,21 @@ ApplicationsView::ApplicationsView(AppModel& model, QWidget* parent) : QWidget(p
         auto* column = new QVBoxLayout(loading_);
         column->addStretch();
         column->addWidget(appsBusyIndicator(loading_), 0, Qt::AlignHCenter);
-        auto* label = new QLabel(QStringLiteral("Finding apps and their files in the Library folders…"), loading_);
+        auto* label = new QLabel(QStringLiteral("Finding apps and their files in the data folders…"), loading_);
         makeSecondary(label);
         column->addWidget(label, 0, Qt::AlignHCenter);
         column->addStretch();
     }
     nothingLeft_ =
         new EmptyState("checkmark.circle", QStringLiteral("Nothing Left Behind"),
-                       QStringLiteral("No files of apps that are gone were found in the Library folders."), {}, stack_);
+                       QStringLiteral("No files of apps that are gone were found in the data folders."), {}, stack_);
     nothingLeft_->setObjectName(QStringLiteral("nothingLeftBehind"));
-    noApps_ = new EmptyState("square.grid.2x2", QStringLiteral("No Apps Found"),
-                             QStringLiteral("No apps were found in the Applications folders."), {}, stack_);
+    noApps_ =
+        new EmptyState("square.grid.2x2", QStringLiteral("No Apps Found"),
+                       qtext(ApplicationsPresenter::noAppsText(!model_.environment().places.fixtureRoot)), {}, stack_);
     noApps_->setObjectName(QStringLiteral("noAppsFound"));
     installedModel_ = new ApplicationsTableModel({QStringLiteral("Name"), QStringLiteral("App Size"),
-                                                  QStringLiteral("Library Files"), QStringLiteral("Last Opened")},
+                                                  QStringLiteral("Data Files"), QStringLiteral("Last Opened")},
                                                  this);
     removedModel_ = new ApplicationsTableModel(
         {QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Items"), QStringLiteral("Removed")}, this);

@@ -157,7 +157,7 @@ std::optional<node_model::NodeID> ChangesTable::folderNode(const std::vector<Cha
 
 QStringList ChangesTable::menuTitles(const ChangeRowKey& key) const {
     if (!folderNode({key})) return {};
-    return {QStringLiteral("Show in Overview"), QStringLiteral("Show in Files"), QStringLiteral("-"),
+    return {QStringLiteral("Show in Map"), QStringLiteral("Show in Files"), QStringLiteral("-"),
             QStringLiteral("Copy Path")};
 }
 
@@ -173,7 +173,7 @@ void ChangesTable::openMenu(const QPoint& position) {
     const auto node = folderNode({*key});
     if (!node) return;
     QMenu menu(this);
-    menu.addAction(QStringLiteral("Show in Overview"), this, [this, node] { showInOverview(*node); });
+    menu.addAction(QStringLiteral("Show in Map"), this, [this, node] { showInOverview(*node); });
     menu.addAction(QStringLiteral("Show in Files"), this, [this, node] { model_.revealInFileManager(*node); });
     menu.addSeparator();
     menu.addAction(QStringLiteral("Copy Path"), this, [this, node] { model_.copyPath(*node); });

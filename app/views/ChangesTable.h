@@ -2,7 +2,7 @@
 // The changes table of the What Changed page: the rows of one comparison with the size before,
 // the size after and the change, two levels deep and in the page model's order. The groups the
 // user collapsed stay collapsed while the table lives, also when new rows with the same keys come.
-// A folder row of the current scan offers "Show in Overview", "Show in Files" and "Copy Path";
+// A folder row of the current scan offers "Show in Map", "Show in Files" and "Copy Path";
 // Return and a double-click show it in the overview. Group and rule rows have no menu.
 
 #include <QStandardItemModel>

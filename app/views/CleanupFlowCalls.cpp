@@ -28,9 +28,13 @@ CleanupFlowCalls defaultCleanupFlowCalls() {
     calls.isMovingItems = [](const AppModel& model) { return model.cleanup().isMovingItems(); };
     calls.hasPendingReview = [](const AppModel& model) { return model.cleanup().hasPendingReview(); };
     calls.reveal = [](AppModel& model, const std::vector<std::string>& paths) {
-        const auto& reveal = model.environment().revealInFileManager;
-        if (!reveal) return;
-        for (const auto& path : paths) reveal(fileURL(path, false));
+        if (paths.empty()) return;
+        std::vector<std::string> urls;
+        for (const auto& path : paths) urls.push_back(fileURL(path, false));
+        // One request with every item, so that the file manager shows them together.
+        if (const auto& revealAll = model.environment().revealItemsInFileManager) return revealAll(urls);
+        if (const auto& reveal = model.environment().revealInFileManager)
+            for (const auto& url : urls) reveal(url);
     };
     return calls;
 }

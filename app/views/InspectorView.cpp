@@ -114,10 +114,11 @@ InspectorView::InspectorView(AppModel& model, QWidget* parent)
             Qt::QueuedConnection);
     };
     // What the subject and the cards read: a burst of changes redraws once.
-    for (auto signal : {&AppModel::documentChanged, &AppModel::meterChanged, &AppModel::sizeModeChanged,
-                        &AppModel::sectionChanged, &AppModel::accessChanged, &AppModel::isUpdatingScanChanged,
-                        &AppModel::mapToolsChanged, &AppModel::selectionChanged, &AppModel::mapFocusChanged,
-                        &AppModel::activityChanged, &AppModel::reviewChanged, &AppModel::itemSheetChanged})
+    for (auto signal :
+         {&AppModel::documentChanged, &AppModel::meterChanged, &AppModel::sizeModeChanged, &AppModel::sectionChanged,
+          &AppModel::accessChanged, &AppModel::isUpdatingScanChanged, &AppModel::mapToolsChanged,
+          &AppModel::selectionChanged, &AppModel::mapFocusChanged, &AppModel::activityChanged, &AppModel::reviewChanged,
+          &AppModel::itemSheetChanged, &AppModel::isPuttingBackChanged, &AppModel::isEmptyingTrashChanged})
         connect(&model, signal, this, later);
     connect(&model.hubs(), &HubsFeature::hubSelectionChanged, this, later);
     connect(&model.hubs(), &HubsFeature::hubPagesChanged, this, later);

@@ -11,6 +11,7 @@
 #include "app/model/Feedback.h"
 #include "app/model/ModelCommands.h"
 #include "app/model/OfferedPages.h"
+#include "app/model/UpdateFeed.h"
 #include "app/views/FormKit.h"
 #include "app/views/SmallControls.h"
 #include "app/views/Symbols.h"
@@ -222,6 +223,9 @@ MainMenus::MainMenus(QMainWindow& window, AppModel& model, WindowActions& action
         portableShortcut(Command::keyboardShortcuts));
     help->addSeparator();
     add(help, "sendFeedback", "Send Feedback…", [this] { sendFeedback(); });
+    add(help, "checkForUpdates", "Check for Updates…", [] {
+        if (AppUpdater* updater = appUpdater()) updater->checkForUpdates();
+    });
 
     connect(&model_, &AppModel::didChange, this, &MainMenus::refresh);
     // Focus moves while widgets are being replaced or destroyed: the menus follow once it has settled.
@@ -301,6 +305,9 @@ void MainMenus::refresh() {
     // Help and Send Feedback only where the build names a site and a support address.
     action("help")->setVisible(state_.help.enabled);
     action("sendFeedback")->setVisible(state_.sendFeedback.enabled);
+    // Check for Updates only where the updater checks a feed.
+    action("checkForUpdates")->setVisible(state_.checkForUpdates.has_value());
+    if (state_.checkForUpdates) applyItem(action("checkForUpdates"), *state_.checkForUpdates);
     applyItem(action("enclosingFolder"), state_.enclosingFolder);
     applyItem(action("showInMap"), state_.showInMap);
     applyItem(action("revealInFiles"), state_.revealInFiles);

@@ -68,6 +68,8 @@ void MainWindow::showAnnouncement(const QString& text) {
 }
 
 QString MainWindow::statusLine(const AppModel& model) {
+    // The System Monitor page shows its line under its title: the status bar does not repeat it.
+    if (model.section() == SidebarItem::systemMonitor) return {};
     std::string line = model.statusText();
     if (model.scan().activity() == Activity::scanning)
         if (const auto count = scanProgress(model).countLine) line += " \u00B7 " + *count;

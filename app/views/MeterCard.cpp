@@ -1,6 +1,7 @@
 #include "app/views/MeterCard.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
@@ -126,6 +127,22 @@ MeterCard::MeterCard(SystemMonitorModel::Meter meter, QWidget* parent) : QAbstra
     });
 }
 
+QFont MeterCard::shownValueFont(const QString& text) const {
+    QFont value = valueFont();
+    const int inner = width() - 2 * padding;
+    const double wide = QFontMetricsF(value).horizontalAdvance(text);
+    if (wide > inner && wide > 0) {
+        // As small as 0.6 of its size, no smaller than the caption's size.
+        const double scale = std::max(0.6, double(inner) / wide);
+        value.setPointSizeF(value.pointSizeF() * scale);
+        for (int step = 0; step < 8 && QFontMetricsF(value).horizontalAdvance(text) > inner &&
+                           value.pointSizeF() > valueFont().pointSizeF() * 0.6;
+             ++step)
+            value.setPointSizeF(value.pointSizeF() * 0.97);
+    }
+    return value;
+}
+
 QFont MeterCard::valueFont() const {
     QFont font = this->font();
     font.setPointSizeF(font.pointSizeF() * 1.55);
@@ -217,13 +234,10 @@ void MeterCard::paintEvent(QPaintEvent*) {
     painter.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetrics(header).elidedText(qtext(card_.title), Qt::ElideRight, titleBox.width()));
 
-    // Value: shrinks to 0.8 of its size before eliding.
-    QFont value = valueFont();
+    // Value: shrinks to fit (the memory card's "10.7 GB of 16 GB" at the window's first size)
+    // before it would be cut.
     const QString text = qtext(card_.value);
-    if (QFontMetrics(value).horizontalAdvance(text) > inner) {
-        const double scale = std::max(0.8, double(inner) / QFontMetrics(value).horizontalAdvance(text));
-        value.setPointSizeF(value.pointSizeF() * scale);
-    }
+    const QFont value = shownValueFont(text);
     painter.setFont(value);
     const QRect valueBox(padding, padding + headerHeight + gap, inner, QFontMetrics(valueFont()).height());
     const auto drawValue = [&](const QString& t, double opacity) {

@@ -53,6 +53,8 @@ public:
     Sparkline* sparkline() const { return sparkline_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    /// The font the value is drawn in at the card's width: its own, made smaller to fit.
+    QFont shownValueFont(const QString& text) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -262,7 +262,9 @@ FactsGrid::FactsGrid(QWidget* parent) : QWidget(parent) {
     grid_->setContentsMargins(0, 0, 0, 0);
     grid_->setHorizontalSpacing(16);
     grid_->setVerticalSpacing(12);
-    grid_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    // Packed to the top by an empty row that takes the rest (aligning the grid to the top would give
+    // it the height of its values on one line each, and cut those that wrap).
+    grid_->setAlignment(Qt::AlignLeft);
     for (int column = 0; column < 3; ++column) {
         grid_->setColumnMinimumWidth(column, 100);
         grid_->setColumnStretch(column, 1);
@@ -294,12 +296,16 @@ void FactsGrid::setFacts(const std::vector<MeterFacts::Fact>& facts) {
             value->setFont(font);
             column->addWidget(label);
             column->addWidget(value);
+            column->addStretch(1);  // a cell beside one that wraps keeps its value under its label
             const int at = static_cast<int>(i);
-            grid_->addWidget(cell, at / 3, at % 3, Qt::AlignTop);
+            // Filling its cell, so that a value that wraps gets the height its lines need.
+            grid_->addWidget(cell, at / 3, at % 3);
             cell->show();
             cells_.push_back(cell);
         }
     }
+    for (int row = 0; row < grid_->rowCount(); ++row) grid_->setRowStretch(row, 0);
+    grid_->setRowStretch(static_cast<int>((facts.size() + 2) / 3), 1);
     for (std::size_t i = 0; i < facts.size(); ++i) {
         const auto& fact = facts[i];
         auto labels = cells_[i]->findChildren<QLabel*>();
@@ -342,7 +348,8 @@ MeterDetailView::MeterDetailView(SystemMonitorModel& monitor, QWidget* parent) :
     auto* rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->setSpacing(28);
-    row->setFixedHeight(150);
+    // At least the charts' height; taller where a fact's value takes two lines.
+    row->setMinimumHeight(150);
     charts_ = new QStackedWidget(row);
     charts_->setObjectName(QStringLiteral("charts"));
     charts_->setMinimumWidth(200);
@@ -354,7 +361,8 @@ MeterDetailView::MeterDetailView(SystemMonitorModel& monitor, QWidget* parent) :
     facts_->setMaximumWidth(420);
     facts_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     rowLayout->addWidget(charts_, 3, Qt::AlignTop);
-    rowLayout->addWidget(facts_, 2, Qt::AlignTop | Qt::AlignLeft);
+    // As tall as the row (its grid keeps to the top), so that values that wrap have their lines.
+    rowLayout->addWidget(facts_, 2, Qt::AlignLeft);
     layout->addWidget(row);
     refresh();
 }

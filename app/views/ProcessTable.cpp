@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -16,6 +18,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "app/views/FormKit.h"
 #include "app/views/MeterCard.h"
@@ -36,8 +39,22 @@ struct ColumnWidth {
 constexpr ColumnWidth widths[ProcessTableModel::columns] = {
     {240, 420, 0}, {56, 68, 90}, {64, 84, 110}, {60, 72, 90}, {52, 64, 90}};
 
+/// The font with digits of one width, so that figures line up down a column: the font itself when
+/// its digits are (most desktop fonts'), else the desktop's fixed-pitch font at the same size.
 QFont tabular(QFont font) {
-    return font;
+    const QFontMetricsF metrics(font);
+    const qreal zero = metrics.horizontalAdvance(QLatin1Char('0'));
+    bool even = true;
+    for (char digit = '1'; digit <= '9'; ++digit)
+        even = even && std::abs(metrics.horizontalAdvance(QLatin1Char(digit)) - zero) < 0.01;
+    if (even) return font;
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (font.pixelSize() > 0) {
+        fixed.setPixelSize(font.pixelSize());
+    } else {
+        fixed.setPointSizeF(font.pointSizeF());
+    }
+    return fixed;
 }
 
 }  // namespace
@@ -116,7 +133,7 @@ QVariant ProcessTableModel::data(const QModelIndex& index, int role) const {
             return {};
         case Qt::FontRole:
             if (column == Column::cpu || column == Column::memory || column == Column::processes)
-                return tabular(QFont());
+                return tabular(QApplication::font());
             return {};
         case SubtitleRole:
             if (auto subtitle = MonitorPresenter::subtitle(row)) return qtext(*subtitle);
@@ -208,7 +225,7 @@ void ProcessNameDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->setFont(titleFont);
     painter->setPen(primary);
     if (subtitle.isEmpty()) {
-        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
                           titleMetrics.elidedText(title, Qt::ElideRight, text.width()));
     } else {
         QFont small = option.font;
@@ -217,12 +234,13 @@ void ProcessNameDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         const int total = titleMetrics.height() + 1 + smallMetrics.height();
         const int top = text.center().y() - total / 2 + 1;
         painter->drawText(QRect(text.left(), top, text.width(), titleMetrics.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter,
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
                           titleMetrics.elidedText(title, Qt::ElideRight, text.width()));
         painter->setFont(small);
         painter->setPen(secondary);
+        // Letters that reach below the line (the underscore of "events_unbound") are drawn whole.
         painter->drawText(QRect(text.left(), top + titleMetrics.height() + 1, text.width(), smallMetrics.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter,
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
                           smallMetrics.elidedText(subtitle, Qt::ElideRight, text.width()));
     }
     painter->restore();
@@ -231,7 +249,8 @@ void ProcessNameDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 QSize ProcessNameDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QFont small = option.font;
     small.setPointSizeF(small.pointSizeF() * 0.85);
-    const int twoLines = QFontMetrics(option.font).height() + 1 + QFontMetrics(small).height() + 2;
+    // Room below the second line for its letters' descenders ("events_unbound").
+    const int twoLines = QFontMetrics(option.font).height() + 1 + QFontMetrics(small).height() + 4;
     return {widths[0].ideal, std::max(iconSide + 6, twoLines)};
     Q_UNUSED(index);
 }
@@ -415,8 +434,10 @@ void ProcessTable::showSortIndicator() {
     for (int c = 0; c < ProcessTableModel::columns; ++c)
         if (ProcessTableModel::keyOf(c) == order.front().key) column = c;
     QSignalBlocker block(table_->horizontalHeader());
+    // Qt's header draws its arrow pointing up for a descending order; the arrow here points the way
+    // the values run down the table: down while the largest come first.
     table_->horizontalHeader()->setSortIndicator(column,
-                                                 order.front().descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+                                                 order.front().descending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void ProcessTable::sortByColumn(int column) {

@@ -20,6 +20,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/OfferedPages.h"
 #include "app/model/RunMode.h"
+#include "app/model/SystemMonitorModel.h"
 #include "app/views/Appearance.h"
 #include "app/views/InspectorView.h"
 #include "app/views/OverviewView.h"
@@ -191,6 +192,10 @@ RootView::RootView(AppModel& model, WindowActions& actions, QWidget* parent)
          {&AppModel::documentChanged, &AppModel::liveChanged, &AppModel::sizeModeChanged, &AppModel::changesChanged,
           &AppModel::statusChanged, &AppModel::meterChanged, &AppModel::sectionChanged})
         connect(&model_, signal, this, &RootView::refreshStatus);
+    // The System Monitor page's line names the machine once its first sample is in: read it again with
+    // each sample, as the moment the window's status does.
+    if (const auto& monitor = model_.systemMonitor())
+        connect(monitor.get(), &SystemMonitorModel::sampleChanged, this, &RootView::refreshStatus);
     for (auto signal : {&AppModel::showsOnboardingChanged, &AppModel::showsAccessIssuesChanged,
                         &AppModel::reviewChanged, &AppModel::itemSheetChanged,
                         &AppModel::showsEmptyTrashConfirmationChanged, &AppModel::emptyTrashResultChanged})

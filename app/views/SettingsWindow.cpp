@@ -4,9 +4,11 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include "app/model/AppModel.h"
@@ -14,6 +16,7 @@
 #include "app/model/OfferedPages.h"
 #include "app/model/PanelAgentFeature.h"
 #include "app/model/SettingsPanes.h"
+#include "app/model/UpdateFeed.h"
 #include "app/views/Appearance.h"
 #include "app/views/GuidanceParts.h"
 #include "app/views/OnboardingDialog.h"
@@ -71,8 +74,9 @@ QWidget* toggleWithDescription(QCheckBox* toggle, const QString& description, QW
 
 GeneralSettingsView::GeneralSettingsView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName(QStringLiteral("generalSettings"));
+    AppUpdater* updater = appUpdater();
     const auto pane =
-        GeneralSettingsPane::make(model_.defaults(), ReportChannels::of(model_), shownAppName().toStdString());
+        GeneralSettingsPane::make(model_.defaults(), ReportChannels::of(model_), shownAppName().toStdString(), updater);
     auto* layout = form(this);
 
     auto* appearance = new QComboBox(this);
@@ -106,7 +110,51 @@ GeneralSettingsView::GeneralSettingsView(AppModel& model, QWidget* parent) : QWi
     });
 
     sectionHeader(layout, QStringLiteral("Updates"), this);
-    layout->addRow(secondary(qs(pane.updatesText), this));
+    if (!pane.updates.checks || !updater) {
+        auto* text = secondary(qs(pane.updates.text), this);
+        text->setObjectName(QStringLiteral("updatesText"));
+        layout->addRow(text);
+    } else {
+        auto* automatic = new QCheckBox(QStringLiteral("Check for updates automatically"), this);
+        automatic->setObjectName(QStringLiteral("automaticUpdates"));
+        layout->addRow(automatic);
+        auto* betas = new QCheckBox(QStringLiteral("Get beta versions"), this);
+        betas->setObjectName(QStringLiteral("betaUpdates"));
+        layout->addRow(toggleWithDescription(
+            betas,
+            QStringLiteral("Betas come before each release, to find problems early. Cleanups still go to the Trash "
+                           "first."),
+            this));
+        auto* last = new QLabel(this);
+        last->setObjectName(QStringLiteral("lastChecked"));
+        layout->addRow(QStringLiteral("Last checked"), last);
+        auto* checkRow = new QWidget(this);
+        auto* checkLayout = new QHBoxLayout(checkRow);
+        checkLayout->setContentsMargins(0, 0, 0, 0);
+        auto* checkNow = new QPushButton(QStringLiteral("Check Now"), checkRow);
+        checkNow->setObjectName(QStringLiteral("checkNow"));
+        checkLayout->addWidget(checkNow);
+        checkLayout->addStretch();
+        layout->addRow(QString(), checkRow);
+        if (pane.updates.footer) footer(layout, qs(*pane.updates.footer), this);
+        // Everything shown follows the updater as it changes.
+        auto show = [this, automatic, betas, last, checkNow, updater] {
+            const auto section = UpdatesSection::make(updater, shownAppName().toStdString(), {});
+            const QSignalBlocker blockAutomatic(automatic), blockBetas(betas);
+            automatic->setChecked(section.automatic);
+            betas->setChecked(section.betas);
+            last->setText(qs(section.lastChecked));
+            checkNow->setEnabled(section.canCheck);
+        };
+        show();
+        connect(automatic, &QCheckBox::toggled, this,
+                [updater](bool on) { updater->setAutomaticallyChecksForUpdates(on); });
+        connect(betas, &QCheckBox::toggled, this, [updater](bool on) { updater->setReceivesBetas(on); });
+        connect(checkNow, &QPushButton::clicked, this, [updater] { updater->checkForUpdates(); });
+        for (auto signal :
+             {&AppUpdater::canCheckForUpdatesChanged, &AppUpdater::lastCheckChanged, &AppUpdater::receivesBetasChanged})
+            connect(updater, signal, this, show);
+    }
 
     sectionHeader(layout, QStringLiteral("Reports"), this);
     for (const auto& row : pane.reports) {

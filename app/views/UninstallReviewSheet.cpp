@@ -228,10 +228,13 @@ UninstallSheetContext UninstallReviewSheet::context() const {
     context.context = &model_.environment().places.context;
     const auto& review = model_.applications().uninstallReview();
     if (review && review->subject.app) {
-        // From the running applications the model keeps: nothing is read from the system here.
+        // By identifier from the running applications the model keeps, else by path from the
+        // application's processes (read at most once a second): an AppImage's process is named by
+        // its file, not by the application's identifier.
         const auto& running = model_.cleanup().runningApps();
         for (const auto& id : review->subject.app->allBundleIDs())
             if (running.contains(id)) context.isOpen = true;
+        if (!context.isOpen) context.isOpen = !model_.applications().reviewedAppInstances(model_).empty();
         context.canForceQuit = context.isOpen && model_.applications().canForceQuitReviewedApp(model_);
     }
     return context;

@@ -258,7 +258,10 @@ bool bootout(const std::string& label, bool systemDomain, std::uint32_t uid, con
     request.environment = platform::minimalEnvironment();
     request.timeout = std::chrono::seconds(30);
     auto result = platform::ProcessLauncher::run(request);
-    return result && result->termination == platform::Termination::exited(0);
+    if (!result || result->termination.kind != platform::Termination::Kind::exited) return false;
+    // 0: stopped; 3 and 113: no such job is loaded in that domain, so it isn't running either.
+    const auto status = result->termination.value;
+    return status == 0 || status == 3 || status == 113;
 }
 
 }  // namespace LaunchdControl

@@ -85,8 +85,9 @@ private:
 };
 
 /// Stops a launchd job as root: "bootout" in the system domain or the caller's session domain,
-/// run from an absolute path with a fixed minimal environment. On a system without the tool
-/// nothing can be stopped: false.
+/// run from an absolute path with a fixed minimal environment. True when the job is not running
+/// afterwards: the tool stopped it (status 0) or had no such job loaded (status 3 or 113). On a
+/// system without the tool nothing can be stopped: false.
 namespace LaunchdControl {
 inline constexpr const char* defaultExecutable = "/bin/launchctl";
 bool bootout(const std::string& label, bool systemDomain, std::uint32_t uid,

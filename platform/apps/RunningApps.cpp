@@ -73,6 +73,21 @@ bool endsWith(std::string_view text, std::string_view tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+/// The file name of an absolute path whose name ends in ".AppImage" (any letter case) after at least
+/// one character; none for any other path.
+std::optional<std::string> appImageName(const std::string& path) {
+    if (!path.starts_with("/")) return std::nullopt;
+    std::string name = path.substr(path.rfind('/') + 1);
+    constexpr std::string_view suffix = ".appimage";
+    if (name.size() <= suffix.size()) return std::nullopt;
+    for (std::size_t i = 0; i < suffix.size(); ++i) {
+        char c = name[name.size() - suffix.size() + i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != suffix[i]) return std::nullopt;
+    }
+    return name;
+}
+
 }  // namespace
 
 std::optional<std::string> environmentValue(const std::string& block, const std::string& name) {
@@ -121,9 +136,13 @@ std::optional<std::string> bundleIdentifierOf(const std::string& executable) {
 }
 
 std::optional<ApplicationOrigin> applicationOrigin(pid_t pid, const std::string& procRoot) {
-    if (auto executable = executableOf(procRoot, pid))
+    if (auto executable = executableOf(procRoot, pid)) {
         if (auto bundle = bundleOf(*executable))
             return ApplicationOrigin{std::move(bundle->second), std::move(bundle->first), false, {}, {}};
+        // An AppImage run as itself (its runtime, or any program so named): the file is the application.
+        if (auto name = appImageName(*executable))
+            return ApplicationOrigin{std::move(*name), {}, false, {}, *executable};
+    }
     auto environment = readFile(procRoot + "/" + std::to_string(pid) + "/environ",
                                 {.limit = environmentLimit, .overflow = ReadOptions::Overflow::truncate});
     if (!environment) return std::nullopt;

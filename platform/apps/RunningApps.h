@@ -4,9 +4,11 @@
 // request to quit them.
 //
 // A process's identifier is the "CFBundleIdentifier" of the ".app" folder that holds its executable
-// (its "Contents/Info.plist" or "Info.plist"), else its FLATPAK_ID, else the file name of the AppImage
-// its APPIMAGE names (an absolute path), else the desktop-file id of its GIO_LAUNCHED_DESKTOP_FILE
-// ("org.gnome.TextEditor" for ".../org.gnome.TextEditor.desktop").
+// (its "Contents/Info.plist" or "Info.plist"), else the file name of its executable when that is an
+// AppImage (a name ending in ".AppImage": the AppImage's runtime runs as the file itself), else its
+// FLATPAK_ID, else the file name of the AppImage its APPIMAGE names (an absolute path; the AppImage's
+// runtime sets it for the programs it starts), else the desktop-file id of its
+// GIO_LAUNCHED_DESKTOP_FILE ("org.gnome.TextEditor" for ".../org.gnome.TextEditor.desktop").
 // Processes without one are left out. Everything here is blocking file work; call it off the GUI
 // thread when the process count may be large.
 
@@ -32,7 +34,7 @@ struct ApplicationOrigin {
     std::string bundle;       ///< the ".app" folder whose Info.plist names it
     bool flatpak = false;     ///< FLATPAK_ID names it
     std::string desktopFile;  ///< the GIO_LAUNCHED_DESKTOP_FILE it was launched from
-    std::string appImage;     ///< the AppImage file APPIMAGE names (the identifier is its file name)
+    std::string appImage;     ///< the AppImage file it runs or APPIMAGE names (the identifier is its file name)
     friend bool operator==(const ApplicationOrigin&, const ApplicationOrigin&) = default;
 };
 

@@ -89,6 +89,8 @@ DesktopEntryKeys readDesktopEntryKeys(std::string_view text, const std::vector<s
             entry.isApplication = value == "Application";
         } else if (key == "Hidden") {
             entry.hidden = value == "true";
+        } else if (key == "NoDisplay") {
+            entry.noDisplay = value == "true";
         } else if (key == "Name") {
             entry.name = value;
         } else if (key == "Icon") {

@@ -99,6 +99,7 @@ private:
 struct DesktopEntryKeys {
     bool isApplication = false;      ///< Type=Application
     bool hidden = false;             ///< Hidden=true
+    bool noDisplay = false;          ///< NoDisplay=true: not listed in menus (a handler, not a program's entry)
     std::string_view name;           ///< Name
     std::string_view localizedName;  ///< Name[<locale>] for the first of the languages asked that has one
     std::size_t language = 0;        ///< that locale's index in the languages; their count when none has one

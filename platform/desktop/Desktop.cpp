@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QStringList>
 #include <QUrl>
+#include <algorithm>
 
 namespace platform {
 
@@ -30,22 +31,42 @@ SessionDesktop::SessionDesktop(Opener opener, Done done) : opener_(std::move(ope
 }
 
 void SessionDesktop::revealItem(const std::string& fileURL) {
-    auto fallBack = [opener = opener_, done = done_, fileURL] {
-        const bool opened = opener(parentFolderURL(fileURL));
-        if (done) done(fileURL, opened ? Outcome::openedFolder : Outcome::failed);
+    revealItems({fileURL});
+}
+
+void SessionDesktop::revealItems(const std::vector<std::string>& fileURLs) {
+    if (fileURLs.empty()) return;
+    auto fallBack = [opener = opener_, done = done_, fileURLs] {
+        // Each folder once, in the order of the items.
+        std::vector<std::pair<std::string, bool>> folders;
+        for (const auto& url : fileURLs) {
+            const auto folder = parentFolderURL(url);
+            auto known = std::find_if(folders.begin(), folders.end(), [&](const auto& f) { return f.first == folder; });
+            if (known == folders.end()) folders.emplace_back(folder, opener(folder));
+        }
+        if (!done) return;
+        for (const auto& url : fileURLs) {
+            const auto folder = parentFolderURL(url);
+            const bool opened =
+                std::find_if(folders.begin(), folders.end(), [&](const auto& f) { return f.first == folder; })->second;
+            done(url, opened ? Outcome::openedFolder : Outcome::failed);
+        }
     };
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return fallBack();
     QDBusMessage call = QDBusMessage::createMethodCall(service, objectPath, service, "ShowItems");
-    // The URL holds only ASCII (every other byte is percent-encoded), so Latin-1 keeps it exact.
-    call << QStringList{QString::fromLatin1(fileURL.data(), static_cast<qsizetype>(fileURL.size()))} << QString();
+    // A URL holds only ASCII (every other byte is percent-encoded), so Latin-1 keeps it exact.
+    QStringList uris;
+    for (const auto& url : fileURLs) uris << QString::fromLatin1(url.data(), static_cast<qsizetype>(url.size()));
+    call << uris << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, callTimeout));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [watcher, fallBack, done = done_, fileURL](QDBusPendingCallWatcher*) {
+                     [watcher, fallBack, done = done_, fileURLs](QDBusPendingCallWatcher*) {
                          const bool failed = watcher->isError();
                          watcher->deleteLater();
                          if (failed) return fallBack();
-                         if (done) done(fileURL, Outcome::shownByFileManager);
+                         if (done)
+                             for (const auto& url : fileURLs) done(url, Outcome::shownByFileManager);
                      });
 }
 

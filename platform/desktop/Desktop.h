@@ -1,8 +1,8 @@
 #pragma once
 // The desktop around the program: showing a file in the file manager and putting text on the
 // clipboard. SessionDesktop asks the session's file manager over D-Bus
-// (org.freedesktop.FileManager1.ShowItems with the item's file URL) and, when none answers, opens
-// the parent folder with the desktop's default handler; the clipboard is Qt's. FakeDesktop records
+// (org.freedesktop.FileManager1.ShowItems with the items' file URLs, one request for them all) and,
+// when none answers, opens the parent folder with the desktop's default handler; the clipboard is Qt's. FakeDesktop records
 // the calls for tests.
 
 #include <QString>
@@ -18,6 +18,8 @@ public:
     /// Shows the item of a file URL (percent-encoded bytes, as made from the file system's name
     /// bytes) selected in the file manager. Returns at once; the work finishes on the event loop.
     virtual void revealItem(const std::string& fileURL) = 0;
+    /// Shows the items selected in the file manager, all in one request.
+    virtual void revealItems(const std::vector<std::string>& fileURLs) = 0;
     /// Puts the text on the clipboard.
     virtual void copyText(const std::string& text) = 0;
 };
@@ -40,6 +42,9 @@ public:
     explicit SessionDesktop(Opener opener = {}, Done done = {});
 
     void revealItem(const std::string& fileURL) override;
+    /// One ShowItems request with every URL; when none answers, each distinct parent folder is
+    /// opened. `Done` is told for each URL.
+    void revealItems(const std::vector<std::string>& fileURLs) override;
     void copyText(const std::string& text) override;
 
     static constexpr const char* service = "org.freedesktop.FileManager1";
@@ -55,8 +60,14 @@ private:
 class FakeDesktop final : public Desktop {
 public:
     void revealItem(const std::string& fileURL) override { revealed.push_back(fileURL); }
+    void revealItems(const std::vector<std::string>& fileURLs) override {
+        requests.push_back(fileURLs);
+        revealed.insert(revealed.end(), fileURLs.begin(), fileURLs.end());
+    }
     void copyText(const std::string& text) override { copied.push_back(text); }
     std::vector<std::string> revealed;
+    /// Each request of `revealItems`, with its URLs.
+    std::vector<std::vector<std::string>> requests;
     std::vector<std::string> copied;
 };
 

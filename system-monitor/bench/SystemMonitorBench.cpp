@@ -1,6 +1,7 @@
 // The system monitor's benchmark: prints two samples of this machine as JSON (one second apart, so
 // the second has processor and network rates), then measures one full sample with 500 extra
-// processes running, and the pure steps of a listing of that size.
+// processes running, one reading of the processes, and the pure steps of a reading of that size.
+// (sampler_cost measures what sampling every 2 s costs over a minute, beside top.)
 //
 //     system_monitor_bench [--benchmark_filter=...]        two samples, then the benchmarks
 //     system_monitor_bench --samples-only                  the two samples only
@@ -74,27 +75,21 @@ void FullSampleWith500Processes(benchmark::State& state) {
 }
 BENCHMARK(FullSampleWith500Processes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
-// The listing alone, without and with the paths read from /proc afterwards, and with the footprints.
-void ListingWith500Processes(benchmark::State& state) {
+// One reading of every process alone, with and without the own user's memory.
+void ReadingWith500Processes(benchmark::State& state) {
     Sleepers sleepers(500);
     ProcessReader::Options options;
-    options.fillFromProc = state.range(0) != 0;
-    options.readsFootprints = state.range(1) != 0;
+    options.readsMemory = state.range(0) != 0;
+    ProcessReader reader(options);
     std::size_t count = 0;
     for (auto _ : state) {
-        const auto readings = ProcessReader::read(options);
+        const auto readings = reader.read();
         count = readings ? readings->size() : 0;
         benchmark::DoNotOptimize(readings);
     }
     state.counters["processes"] = static_cast<double>(count);
 }
-BENCHMARK(ListingWith500Processes)
-    ->ArgNames({"fillFromProc", "footprints"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({1, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(ReadingWith500Processes)->ArgNames({"memory"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void ProcessorAndMemoryOnly(benchmark::State& state) {
     SystemSampler sampler;
@@ -105,28 +100,38 @@ void ProcessorAndMemoryOnly(benchmark::State& state) {
 }
 BENCHMARK(ProcessorAndMemoryOnly)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-std::string listingOf(int count) {
-    std::string text;
+std::vector<ProcessReading> readingsOf(int count, int round) {
+    std::vector<ProcessReading> readings;
     for (int i = 1; i <= count; ++i) {
-        text += "  " + std::to_string(i) + "  " + std::to_string(i % 3 == 0 ? 0 : 1000) +
-                " 00:01:" + std::to_string(10 + i % 50) + " " + std::to_string(1000 + i) + " /usr/lib/app" +
-                std::to_string(i % 40) + "/worker\n";
+        const std::string stat = std::to_string(i) + " (worker) S 1 1 1 0 -1 4194560 0 0 0 0 " +
+                                 std::to_string(100 * i + round) + " 7 0 0 20 0 1 0 " + std::to_string(i) + " 1000 " +
+                                 std::to_string(1000 + i) + "\n";
+        const auto parsed = ProcessReader::parseStat(stat);
+        ProcessReading reading;
+        reading.pid = parsed->pid;
+        reading.uid = i % 3 == 0 ? 0 : 1000;
+        reading.cpuTime = static_cast<double>(parsed->cpuTicks) / 100;
+        reading.memory = parsed->residentPages * 4096;
+        reading.startTime = parsed->startTime;
+        reading.path = "/usr/lib/app" + std::to_string(i % 40) + "/worker";
+        readings.push_back(std::move(reading));
     }
-    return text;
+    return readings;
 }
 
-void ParseAndGroup500Lines(benchmark::State& state) {
-    const std::string text = listingOf(500);
+// The pure steps of a reading of 500 processes: their stat lines parsed, then grouped with shares.
+void ParseAndGroup500Processes(benchmark::State& state) {
     ProcessTracker tracker;
     auto now = support::SteadyTime{};
     const DisplayNameFunction name = [](const std::string& path) { return path; };
+    int round = 0;
     for (auto _ : state) {
-        const auto readings = ProcessReader::parseOutput(text);
+        const auto readings = readingsOf(500, ++round);
         now += std::chrono::seconds(2);
         benchmark::DoNotOptimize(tracker.update(readings, now, 8, name, 1000));
     }
 }
-BENCHMARK(ParseAndGroup500Lines)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ParseAndGroup500Processes)->Unit(benchmark::kMicrosecond);
 
 void printTwoSamples() {
     SystemSampler sampler;

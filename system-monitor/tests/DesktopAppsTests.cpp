@@ -28,23 +28,39 @@ TEST(DesktopApps, EntriesAndCommandLines) {
         {"a Flatpak export",
          "[Desktop Entry]\nName=Calculator\nType=Application\nExec=/usr/bin/flatpak run --branch=stable "
          "org.gnome.Calculator\nX-Flatpak=org.gnome.Calculator\n",
-         DesktopEntry{"", "", "Calculator", std::nullopt, "/usr/bin/flatpak", "org.gnome.Calculator"}},
+         DesktopEntry{"", "", "Calculator", std::nullopt, std::nullopt, "org.gnome.Calculator"}},
         {"a quoted program with an escaped space in the value",
-         "[Desktop Entry]\nType=Application\nName=My\\sTool\nExec=\"/opt/My Tool/run\" --x\n",
+         "[Desktop Entry]\nType=Application\nName=My\\sTool\nExec=\"/opt/My Tool/run\" %F\n",
          DesktopEntry{"", "", "My Tool", std::nullopt, "/opt/My Tool/run", std::nullopt}},
+        {"an action of a program (its option) names none of its processes",
+         "[Desktop Entry]\nType=Application\nName=Panel\nExec=xfce4-panel --preferences\n",
+         DesktopEntry{"", "", "Panel", std::nullopt, std::nullopt, std::nullopt}},
+        {"nor does a handler not listed in menus",
+         "[Desktop Entry]\nType=Application\nName=Create Launcher on the panel\nExec=xfce4-panel %u\n"
+         "NoDisplay=true\n",
+         DesktopEntry{"", "", "Create Launcher on the panel", std::nullopt, std::nullopt, std::nullopt}},
         {"a link is no application", "[Desktop Entry]\nType=Link\nName=Site\nURL=https://example.org\n", std::nullopt},
         {"a hidden entry", "[Desktop Entry]\nType=Application\nName=Gone\nHidden=true\n", std::nullopt},
         {"no name", "[Desktop Entry]\nType=Application\nExec=x\n", std::nullopt},
         {"keys outside the entry group", "[Other]\nType=Application\nName=X\n", std::nullopt},
         {"empty", "", std::nullopt},
         {"a repeated key, a line that is no key and a broken header, as every reader reads them", disputedEntry,
-         DesktopEntry{"", "", std::string(disputedName), std::string(disputedIcon), std::string(disputedProgram),
-                      std::nullopt}},
+         // Its command passes an option: the entry names the program's action, not its processes.
+         DesktopEntry{"", "", std::string(disputedName), std::string(disputedIcon), std::nullopt, std::nullopt}},
     };
+    EXPECT_EQ(execProgram(disputedExec), std::string(disputedProgram));
     for (const auto& c : cases) EXPECT_EQ(parseDesktopEntry(c.text), c.entry) << c.label;
     EXPECT_EQ(execProgram("  "), std::nullopt);
     EXPECT_EQ(execProgram("\"\" x"), std::nullopt);
     EXPECT_EQ(execProgram("\"a \\\"b\\\"\" c"), "a \"b\"");
+    for (const auto& [exec, option] : std::vector<std::pair<std::string, bool>>{{"xfce4-panel --add=launcher %u", true},
+                                                                                {"code -n %F", true},
+                                                                                {"firefox-esr %u", false},
+                                                                                {"\"/opt/a-b/run\" %F", false},
+                                                                                {"-x", false},
+                                                                                {"run \"--x\"", false},
+                                                                                {"run  \t -x", true}})
+        EXPECT_EQ(execPassesOption(exec), option) << exec;
 }
 
 TEST(DesktopApps, ApplicationsAndServicesFromControlGroups) {
@@ -92,7 +108,14 @@ TEST(DesktopApps, LoadsTheUsersTheSystemsAndFlatpakEntries) {
     root.write("/usr/share/applications/kde/dolphin.desktop",
                "[Desktop Entry]\nType=Application\nName=Dolphin\nExec=dolphin\n");
     root.write(home + "/.local/share/applications/firefox-esr.desktop",
-               "[Desktop Entry]\nType=Application\nName=My Firefox\nExec=firefox-esr --private\n");
+               "[Desktop Entry]\nType=Application\nName=My Firefox\nExec=firefox-esr %u\n");
+    // The panel's entries are its actions: a handler out of the menus and its preferences.
+    root.write("/usr/bin/xfce4-panel", "");
+    root.write("/usr/share/applications/panel-desktop-handler.desktop",
+               "[Desktop Entry]\nType=Application\nName=Create Launcher on the panel\n"
+               "Exec=xfce4-panel --add=launcher %u\nNoDisplay=true\n");
+    root.write("/usr/share/applications/panel-preferences.desktop",
+               "[Desktop Entry]\nType=Application\nName=Panel\nExec=xfce4-panel --preferences\n");
     root.write("/var/lib/flatpak/exports/share/applications/org.gnome.Calculator.desktop",
                "[Desktop Entry]\nType=Application\nName=Calculator\nIcon=org.gnome.Calculator\n"
                "Exec=/usr/bin/flatpak run org.gnome.Calculator\nX-Flatpak=org.gnome.Calculator\n");
@@ -113,7 +136,8 @@ TEST(DesktopApps, LoadsTheUsersTheSystemsAndFlatpakEntries) {
     ASSERT_TRUE(calculator);
     EXPECT_EQ(calculator->icon, "org.gnome.Calculator");
     EXPECT_EQ(calculator->executable, std::nullopt);
-    EXPECT_EQ(apps.entries().size(), 4u);
+    EXPECT_EQ(apps.forExecutable("/usr/bin/xfce4-panel"), nullptr) << "the panel's processes are the panel's own";
+    EXPECT_EQ(apps.entries().size(), 6u);
     EXPECT_TRUE(DesktopApps::load(root.path() + "/nothing", home).entries().empty());
 }
 

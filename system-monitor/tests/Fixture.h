@@ -5,13 +5,44 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "support/testing/TempFolder.h"
 
 namespace system_monitor_tests {
+
+/// One process of a fixture /proc tree, as the kernel shows it.
+struct ProcessFiles {
+    std::int32_t pid = 0;
+    std::string comm = {};
+    std::uint64_t ticks = 0;  ///< utime + stime (written as two halves)
+    std::uint64_t start = 1;  ///< clock ticks after boot
+    std::uint32_t uid = 1000;
+    std::optional<std::string> exe = std::nullopt;  ///< the exe link's target; none: no link (a kernel thread)
+    std::string cmdline = {};                       ///< arguments separated by NUL
+    bool kernelThread = false;
+    char state = 'S';
+    std::int32_t parent = 1;
+    std::uint64_t residentPages = 0;
+    std::optional<std::string> statm = std::nullopt;
+    std::optional<std::string> cgroup = std::nullopt;
+};
+
+/// The "stat" line of a process: pid (comm) state ppid pgrp session tty tpgid flags minflt
+/// cminflt majflt cmajflt utime stime cutime cstime priority nice threads itreal start vsize rss ...
+inline std::string statLine(const ProcessFiles& p) {
+    const std::uint64_t flags = p.kernelThread ? 0x00208040 : 0x00400100;
+    const std::uint64_t stime = p.ticks / 2;
+    return std::to_string(p.pid) + " (" + p.comm + ") " + p.state + " " + std::to_string(p.parent) + " " +
+           std::to_string(p.pid) + " " + std::to_string(p.pid) + " 0 -1 " + std::to_string(flags) + " 120 0 0 0 " +
+           std::to_string(p.ticks - stime) + " " + std::to_string(stime) + " 7 7 20 0 1 0 " + std::to_string(p.start) +
+           " 1000000 " + std::to_string(p.residentPages) +
+           " 18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 0 0 0 0 0 0\n";
+}
 
 class FixtureRoot : public support::testing::TempFolder {
 public:
@@ -32,6 +63,20 @@ public:
         std::filesystem::create_symlink(target, file);
     }
     void remove(const std::string& relative) const { std::filesystem::remove_all(path() + relative); }
+    /// The files of one process under /proc/<pid>, those of an earlier call rewritten in place (a
+    /// reader may keep a file open, as the kernel's files are read again).
+    void process(const ProcessFiles& p) const {
+        const std::string folder = "/proc/" + std::to_string(p.pid);
+        for (const char* file : {"/exe", "/statm", "/cgroup"}) remove(folder + file);
+        write(folder + "/stat", statLine(p));
+        write(folder + "/status", "Name:\t" + p.comm + "\nPPid:\t" + std::to_string(p.parent) + "\nUid:\t" +
+                                      std::to_string(p.uid) + "\t" + std::to_string(p.uid) + "\t" +
+                                      std::to_string(p.uid) + "\t" + std::to_string(p.uid) + "\n");
+        write(folder + "/cmdline", p.cmdline);
+        if (p.exe) link(folder + "/exe", *p.exe);
+        if (p.statm) write(folder + "/statm", *p.statm);
+        if (p.cgroup) write(folder + "/cgroup", *p.cgroup);
+    }
     /// An executable shell script.
     std::string script(const std::string& relative, const std::string& body) const {
         write(relative, "#!/bin/sh\n" + body + "\n");

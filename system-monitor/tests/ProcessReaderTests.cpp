@@ -1,92 +1,122 @@
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <thread>
+#include <filesystem>
+#include <memory>
 
 #include "support/testing/AsNobody.h"
+#include "support/testing/SleepingChild.h"
 #include "system-monitor/ProcessReader.h"
 #include "system-monitor/tests/Fixture.h"
 
 using namespace system_monitor;
 using system_monitor_tests::FixtureRoot;
+using system_monitor_tests::ProcessFiles;
 
-TEST(ProcessReader, ParsesLines) {
+namespace {
+
+const ProcessReading* find(const std::optional<std::vector<ProcessReading>>& readings, std::int32_t pid) {
+    if (!readings) return nullptr;
+    for (const auto& reading : *readings)
+        if (reading.pid == pid) return &reading;
+    return nullptr;
+}
+
+ProcessReader::Options fixtureOptions(const FixtureRoot& root) {
+    ProcessReader::Options options;
+    options.root = root.path();
+    options.ownUser = 1000;
+    options.ticksPerSecond = 100;
+    options.pageSize = 4096;
+    return options;
+}
+
+}  // namespace
+
+TEST(ProcessReader, ParsesStatFiles) {
+    // The texts stay for the test's length: a parsed name is a view into its text.
+    std::vector<std::unique_ptr<std::string>> texts;
+    const auto stat = [&](std::string text) {
+        texts.push_back(std::make_unique<std::string>(std::move(text)));
+        return ProcessReader::parseStat(*texts.back());
+    };
+    const auto line = system_monitor_tests::statLine;
+
+    const std::string plain = line({.pid = 42, .comm = "bash", .ticks = 301, .start = 9000, .residentPages = 77});
+    const auto parsed = ProcessReader::parseStat(plain);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->pid, 42);
+    EXPECT_EQ(parsed->comm, "bash");
+    EXPECT_EQ(parsed->state, 'S');
+    EXPECT_EQ(parsed->cpuTicks, 301u) << "utime + stime";
+    EXPECT_EQ(parsed->startTime, 9000u);
+    EXPECT_EQ(parsed->residentPages, 77u);
+    EXPECT_FALSE(parsed->isKernelThread());
+    EXPECT_FALSE(parsed->hasEnded());
+
+    // A name may hold spaces and parentheses: the fields begin after the last ")".
+    const auto odd = stat(line({.pid = 7, .comm = "my (odd) prog) x", .ticks = 4}));
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(odd->comm, "my (odd) prog) x");
+    EXPECT_EQ(odd->cpuTicks, 4u);
+
+    EXPECT_TRUE(stat(line({.pid = 2, .comm = "kthreadd", .kernelThread = true}))->isKernelThread());
+    EXPECT_TRUE(stat(line({.pid = 9, .comm = "defunct", .state = 'Z'}))->hasEnded());
+    EXPECT_EQ(stat("5 (x) S 1 2 3 0 -1 0 0 0 0 0 10 5 0 0 20 0 1 0 77 100 -3\n")->residentPages, 0u)
+        << "a negative size reads as none";
+
+    for (const std::string bad :
+         {"", "garbage", "5 (x) S 1 2", "0 (x) S 1 1 1 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 7 1 1",
+          "x (y) S 1 1 1 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 7 1 1", "5 (x) SS 1 1 1 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 7 1 1",
+          "5 (x) S 1 1 1 0 -1 0 0 0 0 0 a 1 0 0 20 0 1 0 7 1 1", "5 x) S 1 1 1 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 7 1 1"})
+        EXPECT_FALSE(stat(bad)) << bad;
+}
+
+TEST(ProcessReader, ReadsTheSmallerFiles) {
+    EXPECT_EQ(ProcessReader::ownResidentPages("5000 1200 300 10 0 900 0\n"), 900u);
+    EXPECT_EQ(ProcessReader::ownResidentPages("5000 100 300 10 0 900 0\n"), 0u) << "never below 0";
+    EXPECT_FALSE(ProcessReader::ownResidentPages(""));
+    EXPECT_FALSE(ProcessReader::ownResidentPages("5000 x 300"));
+
+    EXPECT_EQ(ProcessReader::effectiveUser("Name:\tx\nUmask:\t0022\nUid:\t1000\t0\t0\t0\nGid:\t5\n"), 0u);
+    EXPECT_FALSE(ProcessReader::effectiveUser("Name:\tx\n"));
+    EXPECT_FALSE(ProcessReader::effectiveUser("Uid:\t1000\n"));
+
     struct Case {
-        const char* name;
-        std::string line;
-        std::optional<ProcessReading> expected;
+        std::string cmdline;
+        std::string comm;
+        std::optional<std::string> expected;
     };
-    const std::vector<Case> cases = {
-        {"right-aligned numbers and a path with spaces",
-         "  123   501   0:01.50    20480 /Applications/Some App.app/Contents/MacOS/Some App",
-         ProcessReading{123, 501, 1.5, 20971520, "/Applications/Some App.app/Contents/MacOS/Some App"}},
-        {"trailing spaces of the command stay", "7 0 0:00.00 1 /bin/x  ", ProcessReading{7, 0, 0, 1024, "/bin/x  "}},
-        {"process 0 is dropped", "0 0 12:00.00 0 kernel_task", std::nullopt},
-        {"parenthesised name", "5 0 0:00.01 10 (launchd)", std::nullopt},
-        {"defunct process", "5 0 0:00.01 10 <defunct>", std::nullopt},
-        {"four columns", "5 0 0:00.01 10", std::nullopt},
-        {"command of spaces only", "5 0 0:00.01 10      ", std::nullopt},
-        {"tabs are no separators", "5\t0\t0:00.01\t10\tname", std::nullopt},
-        {"tab-joined number", "5 0\t1 0:00.01 10 name", std::nullopt},
-        {"negative process id", "-5 0 0:00.01 10 name", std::nullopt},
-        {"process id beyond 32 bits", "2147483648 0 0:00.01 10 name", std::nullopt},
-        {"user id beyond 32 bits", "5 4294967296 0:00.01 10 name", std::nullopt},
-        {"largest user id", "5 4294967295 0:00.01 10 name", ProcessReading{5, 4294967295u, 0.01, 10240, "name"}},
-        {"resident size of 2^54 KiB does not fit", "5 0 0:00.01 18014398509481984 name", std::nullopt},
-        {"one less fits", "5 0 0:00.01 18014398509481983 name",
-         ProcessReading{5, 0, 0.01, 18014398509481983ull * 1024, "name"}},
-        {"bad time", "5 0 1:2:3:4 10 name", std::nullopt},
-        {"bare name", "88 0 00:00:09 17240 WindowServer", ProcessReading{88, 0, 9, 17240 * 1024, "WindowServer"}},
-        {"kernel thread name with a slash", "9 0 00:00:00 0 kworker/R-rcu_gp",
-         ProcessReading{9, 0, 0, 0, "kworker/R-rcu_gp"}},
+    const std::vector<Case> commands = {
+        {std::string("/usr/sbin/cron\0-f\0", 18), "cron", "/usr/sbin/cron"},
+        {std::string("/usr/lib/gnome-settings-daemon/gsd-housekeeping\0", 49), "gsd-housekeepin",
+         "/usr/lib/gnome-settings-daemon/gsd-housekeeping"},
+        {std::string("python3\0/usr/bin/tool\0", 22), "python3.11", "python3"},
+        {"sshd: alice [priv]", "sshd", "sshd"},
+        {"postgres: checkpointer ", "postgres", "postgres"},
+        {std::string("/usr/bin/other\0", 15), "cron", std::nullopt},
+        {"", "cron", std::nullopt},
+        {"x", "", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(ProcessReader::parseLine(c.line), c.expected) << c.name;
+    for (const auto& c : commands)
+        EXPECT_EQ(ProcessReader::commandPath(c.cmdline, c.comm), c.expected) << c.cmdline << " / " << c.comm;
+
+    EXPECT_EQ(ProcessReader::executablePath("/opt/tool/run (deleted)"), "/opt/tool/run");
+    EXPECT_EQ(ProcessReader::executablePath("/usr/bin/x"), "/usr/bin/x");
+    EXPECT_FALSE(ProcessReader::executablePath("relative"));
+    EXPECT_FALSE(ProcessReader::executablePath(""));
+
+    EXPECT_EQ(ProcessReader::controlGroupOf("0::/user.slice/app.slice/app-flatpak-org.gnome.Calculator-41.scope\n"),
+              "/user.slice/app.slice/app-flatpak-org.gnome.Calculator-41.scope");
+    EXPECT_EQ(ProcessReader::controlGroupOf("12:pids:/x\n1:name=systemd:/system.slice/cups.service\n"),
+              "/system.slice/cups.service")
+        << "the systemd hierarchy of cgroup v1";
+    EXPECT_EQ(ProcessReader::controlGroupOf("12:pids:/x\n"), std::nullopt);
 }
 
-TEST(ProcessReader, ParsesProcessorTimes) {
-    const std::vector<std::pair<std::string, std::optional<double>>> cases = {
-        {"0:00.04", 0.04},
-        {"12:34.56", 754.56},
-        {"1:02:03", 3723.0},
-        {"2-01:00:00", 176400.0},
-        {"7", 7.0},
-        {"1:2:3:4", std::nullopt},
-        {"x-1:00", std::nullopt},
-        {":30", 30.0},
-        {"00:00:09", 9.0},
-        {"", std::nullopt},
-        {"-1:00", std::nullopt},
-        {"1:x", std::nullopt},
-        {"::", std::nullopt},
-        {"1e3", std::nullopt},
-        {"nan", std::nullopt},
-        {std::string(305, '9') + "-00:00:01", std::nullopt},  // days beyond any clock
-        {"0-0:-5", std::nullopt},                             // a signed field after the days: no negative time
-    };
-    for (const auto& [text, expected] : cases) {
-        const auto parsed = ProcessReader::parseCPUTime(text);
-        ASSERT_EQ(parsed.has_value(), expected.has_value()) << text;
-        if (parsed) {
-            EXPECT_NEAR(*parsed, *expected, 1e-9) << text;
-        }
-    }
-}
-
-TEST(ProcessReader, SplitsListingsAtEveryLineBreak) {
-    const std::string text =
-        "1 0 0 1 a\r\n2 0 0 1 b\r3 0 0 1 c\v4 0 0 1 d\f5 0 0 1 e\xC2\x85"
-        "6 0 0 1 f\xE2\x80\xA8"
-        "7 0 0 1 g\xE2\x80\xA9"
-        "8 0 0 1 h\n\n\nnot a line\n9 0 0 1 i";
-    const auto readings = ProcessReader::parseOutput(text);
-    std::vector<std::string> paths;
-    for (const auto& reading : readings) paths.push_back(reading.path);
-    EXPECT_EQ(paths, (std::vector<std::string>{"a", "b", "c", "d", "e", "f", "g", "h", "i"}));
-    EXPECT_TRUE(ProcessReader::parseOutput("junk\n0 0 0 0 x\n").empty());
-}
-
-TEST(ProcessReader, NameIsTheLastComponent) {
+TEST(ProcessReader, NameIsTheLastComponentOrTheKernelsName) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"/Applications/Some App.app/Contents/MacOS/Some App", "Some App"},
         {"WindowServer", "WindowServer"},
@@ -95,171 +125,217 @@ TEST(ProcessReader, NameIsTheLastComponent) {
         {"", ""},
     };
     for (const auto& [path, name] : cases) EXPECT_EQ((ProcessReading{1, 0, 0, 0, path}.name()), name) << path;
+    ProcessReading worker{9, 0, 0, 0, "kworker/u16:3-events"};
+    worker.processName = "kworker/u16:3-events";
+    EXPECT_EQ(worker.name(), "kworker/u16:3-events");
 }
 
-TEST(ProcessReader, FillsPathsAndFootprintsFromProc) {
+// A fixture machine's processes: programs, threads of the kernel, a zombie, another user's process
+// whose program cannot be read, and one that ends between the listing and its reading.
+TEST(ProcessReader, ReadsAFixtureTree) {
     FixtureRoot root;
-    root.link("/proc/10/exe", "/usr/lib/firefox/firefox-bin");
-    root.write("/proc/10/smaps_rollup",
-               "55d0-7ffd ---p 00000000 00:00 0 [rollup]\nRss: 9000 kB\nPss: 8000 kB\nPrivate_Dirty: 3000 kB\n"
-               "SwapPss: 500 kB\n");
-    root.link("/proc/11/exe", "/opt/tool/run (deleted)");
-    root.write("/proc/11/smaps_rollup", "Rss: 100 kB\nPrivate_Dirty: 40 kB\n");
-    root.link("/proc/12/exe", "relative");  // never taken as a path
-    std::vector<ProcessReading> readings = {
-        {10, 1000, 1, 1024, "firefox-bin"},
-        {11, 2000, 1, 2048, "run"},  // another user: keeps its resident size
-        {12, 1000, 1, 4096, "kthread"},
-        {13, 1000, 1, 8192, "gone"},  // ended since the listing
-    };
-    ProcessReader::fillFromProc(readings, root.path(), 1000);
-    EXPECT_EQ(readings[0], (ProcessReading{10, 1000, 1, 3500 * 1024, "/usr/lib/firefox/firefox-bin"}));
-    EXPECT_EQ(readings[1], (ProcessReading{11, 2000, 1, 2048, "/opt/tool/run"}));
-    EXPECT_EQ(readings[2], (ProcessReading{12, 1000, 1, 4096, "kthread"}));
-    EXPECT_EQ(readings[3], (ProcessReading{13, 1000, 1, 8192, "gone"}));
+    root.process({.pid = 1,
+                  .comm = "systemd",
+                  .ticks = 250,
+                  .uid = 0,
+                  .exe = "/usr/lib/systemd/systemd",
+                  .cmdline = std::string("/sbin/init\0", 11),
+                  .residentPages = 3000,
+                  .cgroup = "0::/init.scope\n"});
+    root.process({.pid = 2, .comm = "kthreadd", .ticks = 3, .uid = 0, .kernelThread = true});
+    root.process({.pid = 40, .comm = "kworker/0:1-events", .ticks = 5000, .start = 20, .uid = 0, .kernelThread = true});
+    // No flag, but neither a program nor a command line: a thread of the kernel all the same.
+    root.process({.pid = 41, .comm = "kthread-old", .ticks = 1, .uid = 0, .parent = 2});
+    // Neither either, but a child of a shell: a process on its way out, not the kernel's.
+    root.process({.pid = 305, .comm = "bash", .ticks = 2, .uid = 1000});
+    // A program run from memory: named by its command line.
+    root.process({.pid = 306,
+                  .comm = "runc:[2:INIT]",
+                  .ticks = 1,
+                  .exe = "/memfd:sealed-91173221a7ea (deleted)",
+                  .cmdline = std::string("/usr/bin/runc\0init\0", 19)});
+    root.process({.pid = 300,
+                  .comm = "gnome-text-edit",
+                  .ticks = 1234,
+                  .start = 800,
+                  .exe = "/usr/bin/gnome-text-editor (deleted)",
+                  .cmdline = std::string("gnome-text-editor\0", 18),
+                  .residentPages = 9000,
+                  .statm = "50000 9000 6000 10 0 4000 0\n",
+                  .cgroup = "0::/user.slice/user-1000.slice/user@1000.service/app.slice/"
+                            "app-gnome-org.gnome.TextEditor-4121.scope\n"});
+    root.process({.pid = 301,
+                  .comm = "cupsd",
+                  .ticks = 10,
+                  .uid = 7,
+                  .cmdline = std::string("/usr/sbin/cupsd\0-l\0", 19),
+                  .residentPages = 500,
+                  .statm = "1 1 1 1 1 1 1\n"});
+    root.process({.pid = 302, .comm = "zombie", .ticks = 10, .state = 'Z'});
+    root.process({.pid = 303, .comm = "title", .ticks = 1, .uid = 7, .cmdline = "a new title", .residentPages = 1});
+    root.folder("/proc/304");  // ended: its folder is there, its files are not
 
-    // Without a footprint user, every reading keeps its resident size; paths are still filled.
-    std::vector<ProcessReading> resident = {{10, 1000, 1, 1024, "firefox-bin"}};
-    ProcessReader::fillFromProc(resident, root.path(), std::nullopt);
-    EXPECT_EQ(resident[0], (ProcessReading{10, 1000, 1, 1024, "/usr/lib/firefox/firefox-bin"}));
+    ProcessReader reader(fixtureOptions(root));
+    const auto readings = reader.read();
+    ASSERT_TRUE(readings);
+    std::vector<std::int32_t> pids;
+    for (const auto& reading : *readings) pids.push_back(reading.pid);
+    EXPECT_EQ(pids, (std::vector<std::int32_t>{1, 2, 40, 41, 300, 301, 303, 305, 306})) << "no zombie, nothing ended";
+
+    const auto* init = find(readings, 1);
+    EXPECT_EQ(init->path, "/usr/lib/systemd/systemd") << "the program, not its command line";
+    EXPECT_EQ(init->name(), "systemd");
+    EXPECT_EQ(init->uid, 0u);
+    EXPECT_EQ(init->cpuTime, 2.5);
+    EXPECT_EQ(init->memory, 3000u * 4096) << "another user's: its resident size";
+    EXPECT_EQ(init->controlGroup, "/init.scope");
+    EXPECT_FALSE(init->isKernelThread);
+
+    for (const std::int32_t pid : {2, 40, 41}) {
+        const auto* thread = find(readings, pid);
+        EXPECT_TRUE(thread->isKernelThread) << pid;
+        EXPECT_EQ(thread->memory, 0u) << pid;
+    }
+    EXPECT_EQ(find(readings, 40)->name(), "kworker/0:1-events") << "the kernel's whole name";
+    EXPECT_FALSE(find(readings, 305)->isKernelThread) << "a process on its way out";
+    EXPECT_EQ(find(readings, 305)->name(), "bash");
+    EXPECT_EQ(find(readings, 306)->path, "/usr/bin/runc") << "not the memory file";
+    EXPECT_EQ(find(readings, 40)->startTime, 20u);
+
+    const auto* editor = find(readings, 300);
+    EXPECT_EQ(editor->path, "/usr/bin/gnome-text-editor") << "not the kernel's name cut to 15 bytes";
+    EXPECT_EQ(editor->name(), "gnome-text-editor");
+    EXPECT_EQ(editor->uid, 1000u);
+    EXPECT_EQ(editor->memory, 3000u * 4096) << "the own user's: resident less shared";
+    EXPECT_EQ(editor->cpuTime, 12.34);
+    EXPECT_EQ(editor->startTime, 800u);
+
+    EXPECT_EQ(find(readings, 301)->path, "/usr/sbin/cupsd") << "no exe link: the command line's program";
+    EXPECT_EQ(find(readings, 301)->memory, 500u * 4096);
+    EXPECT_EQ(find(readings, 303)->path, "title") << "a command line that names another program: the kernel's name";
+
+    // Without memory of its own, the own user's processes have their resident size too.
+    auto options = fixtureOptions(root);
+    options.readsMemory = false;
+    ProcessReader residentOnly(options);
+    EXPECT_EQ(find(residentOnly.read(), 300)->memory, 9000u * 4096);
+
+    EXPECT_FALSE(ProcessReader(ProcessReader::Options{.root = root.path() + "/nowhere"}).read())
+        << "no process folders";
 }
 
-// Kernel threads and control groups, for grouping the rows of a Linux desktop.
-TEST(ProcessReader, FillsKernelThreadsAndControlGroupsFromProc) {
+// What does not change while a process runs one program is read twice, then kept; a new program (its
+// name changes) or a new process on the same id (it starts later) is read afresh.
+TEST(ProcessReader, KeepsAProcesssFactsWhileItRunsOneProgram) {
     FixtureRoot root;
-    root.write("/proc/2/stat", "2 (kthreadd) S 0 0 0 0 -1 2129984 0 0 0 0 0 0 0 0 20 0 1 0 4 0 0\n");
-    root.write("/proc/2/cgroup", "0::/\n");
-    root.write("/proc/30/stat", "30 (my (odd) prog) S 1 30 30 0 -1 4194560 120 0 0 0 1 0 0 0 20 0 1 0 9 0 0\n");
-    root.write(
-        "/proc/30/cgroup",
-        "0::/user.slice/user-1000.slice/user@1000.service/app.slice/app-flatpak-org.gnome.Calculator-4121.scope\n");
-    root.write("/proc/31/cgroup", "12:pids:/x\n1:name=systemd:/system.slice/cups.service\n");
-    std::vector<ProcessReading> readings = {
-        {2, 0, 0, 0, "kthreadd"}, {30, 1000, 0, 0, "prog"}, {31, 0, 0, 0, "cupsd"}, {32, 0, 0, 0, "gone"}};
-    ProcessReader::fillFromProc(readings, root.path(), 1000);
-    EXPECT_TRUE(readings[0].isKernelThread);
-    EXPECT_EQ(readings[0].controlGroup, "/");
-    EXPECT_FALSE(readings[1].isKernelThread);  // a name with ")" inside does not shift the fields
-    EXPECT_EQ(readings[1].controlGroup,
-              "/user.slice/user-1000.slice/user@1000.service/app.slice/app-flatpak-org.gnome.Calculator-4121.scope");
-    EXPECT_EQ(readings[2].controlGroup, "/system.slice/cups.service");  // the systemd hierarchy of cgroup v1
-    EXPECT_FALSE(readings[3].isKernelThread);
-    EXPECT_EQ(readings[3].controlGroup, std::nullopt);
-    EXPECT_FALSE(ProcessReader::isKernelThreadStat("garbage"));
-    EXPECT_FALSE(ProcessReader::isKernelThreadStat("5 (x) S 1 2"));
+    ProcessFiles tool{.pid = 50,
+                      .comm = "tool",
+                      .ticks = 1,
+                      .start = 100,
+                      .exe = "/opt/first/tool",
+                      .cgroup = "0::/user.slice/a.scope\n"};
+    root.process(tool);
+    ProcessReader reader(fixtureOptions(root));
+    EXPECT_EQ(find(reader.read(), 50)->controlGroup, "/user.slice/a.scope");
+
+    // Moved into an application's scope right after it started: the second reading sees it.
+    tool.cgroup = "0::/user.slice/app.slice/app-gnome-tool-7.scope\n";
+    tool.ticks = 2;
+    root.process(tool);
+    EXPECT_EQ(find(reader.read(), 50)->controlGroup, "/user.slice/app.slice/app-gnome-tool-7.scope");
+
+    // Settled: a third change is not read while the name stays.
+    tool.exe = "/opt/second/tool";
+    tool.cgroup = "0::/elsewhere\n";
+    root.process(tool);
+    const auto kept = reader.read();
+    EXPECT_EQ(find(kept, 50)->path, "/opt/first/tool");
+    EXPECT_EQ(find(kept, 50)->cpuTime, 0.02) << "the processor time is read every time";
+
+    // It runs another program: the kernel's name changes.
+    tool.comm = "other";
+    tool.exe = "/usr/bin/other";
+    root.process(tool);
+    EXPECT_EQ(find(reader.read(), 50)->path, "/usr/bin/other");
+
+    // Another process took the id: read afresh.
+    root.process({.pid = 50, .comm = "other", .ticks = 1, .start = 900, .exe = "/usr/bin/third"});
+    EXPECT_EQ(find(reader.read(), 50)->path, "/usr/bin/third");
+    EXPECT_EQ(reader.knownCount(), 1u) << "only the processes of the last reading are kept";
+    reader.forget();
+    EXPECT_EQ(reader.knownCount(), 0u);
 }
 
-TEST(ProcessReader, KeepsPsFiguresWhereProcIsNotAllowed) {
-    // As another user, the first process's exe link and memory map may not be read: the reading
-    // keeps what ps said.
+// The processes' files are kept open to be read again, as many as the limit allows, and closed with
+// their processes.
+TEST(ProcessReader, KeepsFilesOpenWithinItsLimit) {
+    FixtureRoot root;
+    for (int pid = 10; pid < 20; ++pid) root.process({.pid = pid, .comm = "p", .exe = "/usr/bin/p"});
+    auto options = fixtureOptions(root);
+    options.openFiles = 6;
+    ProcessReader reader(options);
+    ASSERT_EQ(reader.read()->size(), 10u);
+    EXPECT_EQ(reader.openFileCount(), 6u);
+    for (int pid = 10; pid < 16; ++pid) root.remove("/proc/" + std::to_string(pid));
+    ASSERT_EQ(reader.read()->size(), 4u);
+    EXPECT_EQ(reader.openFileCount(), 4u) << "the gone processes' files closed, the others kept";
+    // A file kept open reads what the process says now.
+    root.process({.pid = 19, .comm = "p", .ticks = 700, .exe = "/usr/bin/p"});
+    EXPECT_EQ(find(reader.read(), 19)->cpuTime, 7.0);
+
+    // This machine: every process's file is read again from the one kept open.
+    ProcessReader machine;
+    const auto first = machine.read();
+    ASSERT_TRUE(first);
+    EXPECT_GT(machine.openFileCount(), 0u);
+    EXPECT_LE(machine.openFileCount(), first->size());
+    const auto second = machine.read();
+    ASSERT_TRUE(second);
+    EXPECT_LE(machine.openFileCount(), second->size());
+}
+
+// The machine itself: a program with a name longer than the kernel keeps is read by its whole
+// name, for its own user from its executable and, for another user, from its command line.
+TEST(ProcessReader, ReadsThisMachinesProcessesByTheirWholeNames) {
+    support::testing::TempFolder folder;
+    const std::string program = folder.path() + "/a-program-with-a-long-name";
+    std::filesystem::copy_file(support::testing::sleepProgram(), program);
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all | std::filesystem::perms::group_exec |
+                                              std::filesystem::perms::others_exec |
+                                              std::filesystem::perms::others_read);
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    // posix_spawn returns once the child runs the program.
+    pid_t child = -1;
+    std::string seconds = "300";
+    char* argv[] = {const_cast<char*>(program.c_str()), seconds.data(), nullptr};
+    ASSERT_EQ(::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ), 0);
+
+    ProcessReader reader;
+    const auto readings = reader.read();
+    ASSERT_TRUE(readings);
+    EXPECT_GT(readings->size(), 2u);
+    const auto* self = find(readings, ::getpid());
+    ASSERT_TRUE(self);
+    EXPECT_EQ(self->path, std::filesystem::read_symlink("/proc/self/exe").string());
+    EXPECT_GT(self->cpuTime, 0.0);
+    EXPECT_GT(self->memory, 0u);
+    const auto* sleeper = find(readings, child);
+    ASSERT_TRUE(sleeper);
+    EXPECT_EQ(sleeper->name(), "a-program-with-a-long-name");
+    bool kernel = false;
+    for (const auto& reading : *readings) kernel = kernel || reading.isKernelThread;
+    EXPECT_TRUE(kernel) << "the kernel's threads are among the processes";
+
+    // Another user cannot read the program of a root process: its command line names it.
     EXPECT_EQ(support::testing::exitCodeAsNobody([&]() -> int {
-                  std::vector<ProcessReading> readings = {{1, 65534, 0, 777 * 1024, "init"}};
-                  ProcessReader::fillFromProc(readings, "/", 65534);
-                  ProcessReading expected{1, 65534, 0, 777 * 1024, "init"};
-                  expected.controlGroup = readings[0].controlGroup;  // readable by anyone
-                  return readings[0] == expected ? 0 : 1;
+                  ProcessReader asNobody;
+                  const auto readings = asNobody.read();
+                  const auto* seen = find(readings, child);
+                  if (!seen) return 1;
+                  return seen->path == program ? 0 : 2;
               }),
               0);
-}
-
-TEST(ProcessReader, ReadsAListingFromTheTool) {
-    FixtureRoot root;
-    ProcessReader::Options options;
-    options.fillFromProc = false;
-    struct Case {
-        const char* name;
-        std::string body;
-        std::optional<std::size_t> count;
-    };
-    const std::vector<Case> cases = {
-        {"a listing", "printf '  1 0 0:01.00 100 /sbin/init\\n  2 0 0:00.00 0 (kthreadd)\\n 30 501 1:00 2000 zsh\\n'",
-         2},
-        {"no usable line", "echo junk", 0},
-        {"exit status 1", "echo '1 0 0 1 x'; exit 1", std::nullopt},
-        {"ended by a signal", "echo '1 0 0 1 x'; kill -9 $$", std::nullopt},
-        {"more than 16 MiB", "exec yes '1 0 0 1 a line that repeats for ever'", std::nullopt},
-        {"the arguments are the listing's",
-         "[ \"$1\" = -axww ] && [ \"$2\" = -o ] && [ \"$3\" = pid=,uid=,time=,rss=,comm= ] && [ $# = 3 ] && "
-         "echo '5 0 0 1 ok'",
-         1},
-    };
-    for (const auto& c : cases) {
-        options.executable = root.script("/ps", c.body);
-        const auto readings = ProcessReader::read(options);
-        ASSERT_EQ(readings.has_value(), c.count.has_value()) << c.name;
-        if (readings) {
-            EXPECT_EQ(readings->size(), *c.count) << c.name;
-        }
-    }
-    options.executable = root.path() + "/missing";
-    EXPECT_FALSE(ProcessReader::read(options)) << "a tool that cannot be started";
-}
-
-TEST(ProcessReader, AListingReadsTheOwnUsersFootprintsUnlessToldNot) {
-    FixtureRoot root;
-    root.write("/proc/40/smaps_rollup", "Private_Dirty: 3000 kB\n");
-    ProcessReader::Options options;
-    options.root = root.path();
-    options.ownUser = 1000;
-    options.executable = root.script("/ps", "echo '40 1000 0:01 100 tool'");
-    for (const bool footprints : {true, false}) {
-        SCOPED_TRACE(footprints);
-        options.readsFootprints = footprints;
-        const auto readings = ProcessReader::read(options);
-        ASSERT_TRUE(readings);
-        ASSERT_EQ(readings->size(), 1u);
-        EXPECT_EQ(readings->front().memory, footprints ? 3000u * 1024 : 100u * 1024);
-    }
-}
-
-TEST(ProcessReader, StopsAListingThatOutlastsItsTimeOut) {
-    FixtureRoot root;
-    support::ManualClock clock;
-    ProcessReader::Options options;
-    options.fillFromProc = false;
-    options.clock = &clock;
-    options.executable = root.script("/ps", "echo $$ > '" + root.path() + "/pid'; exec sleep 1000");
-
-    std::optional<std::optional<std::vector<ProcessReading>>> result;
-    std::error_code ignored;
-    std::thread reader([&] { result = ProcessReader::read(options); });
-    ASSERT_TRUE(clock.awaitWaiters(1));
-    // The tool has started once it wrote its process id (an event, waited for with a bound).
-    const auto pidText = root.path() + "/pid";
-    const auto started = [&] {
-        const auto size = std::filesystem::file_size(pidText, ignored);
-        return !ignored && size >= 2;
-    };
-    for (int i = 0; i < 20000 && !started(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    clock.advance(4.9);
-    EXPECT_EQ(clock.waiterCount(), 1u) << "not yet";
-    clock.advance(0.2);
-    reader.join();
-    ASSERT_TRUE(result);
-    EXPECT_FALSE(*result);
-    // The hung tool was killed and reaped: its process id is gone.
-    std::ifstream in(pidText);
-    pid_t pid = 0;
-    in >> pid;
-    ASSERT_GT(pid, 0);
-    EXPECT_NE(::kill(pid, 0), 0);
-}
-
-TEST(ProcessReader, StopsWhenTheCallerStops) {
-    FixtureRoot root;
-    support::ManualClock clock;
-    ProcessReader::Options options;
-    options.fillFromProc = false;
-    options.clock = &clock;
-    options.executable = root.script("/ps", "exec sleep 1000");
-    std::stop_source stop;
-    std::optional<std::optional<std::vector<ProcessReading>>> result;
-    std::thread reader([&] { result = ProcessReader::read(options, stop.get_token()); });
-    ASSERT_TRUE(clock.awaitWaiters(1));
-    stop.request_stop();
-    reader.join();
-    ASSERT_TRUE(result);
-    EXPECT_FALSE(*result);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
 }

@@ -101,25 +101,36 @@ TEST(ProcessTracker, FirstListingHasNoSharesAndSortsByMemory) {
 TEST(ProcessTracker, SharesOverTheInterval) {
     ProcessTracker tracker;
     const std::string a = "/Users/x/bin/a", b = "/Users/x/bin/b", c = "/Users/x/bin/c";
-    (void)tracker.update(
-        {{1, me, 10, 1, a}, {2, me, 10, 1, b}, {3, me, 10, 1, c}, {4, me, 10, 1, c}, {5, me, 7, 1, "/x/reused"}},
-        at(100), 8, displayName, me);
+    const auto started = [](ProcessReading reading, std::uint64_t start) {
+        reading.startTime = start;
+        return reading;
+    };
+    (void)tracker.update({{1, me, 10, 1, a},
+                          {2, me, 10, 1, b},
+                          {3, me, 10, 1, c},
+                          {4, me, 10, 1, c},
+                          started({5, me, 7, 1, "/x/reused"}, 50),
+                          {8, me, 3, 1, "/x/before"}},
+                         at(100), 8, displayName, me);
     // 2 s later on 8 processors: capacity 16 processor-seconds.
-    const auto rows = tracker.update({{1, me, 14, 1, a},          // +4 s: 0.25
-                                      {2, me, 30, 1, b},          // +20 s: capped at 1
-                                      {3, me, 22, 1, c},          // +12 s: 0.75
-                                      {4, me, 22, 1, c},          // +12 s: 0.75, row sum capped at 1
-                                      {5, me, 4, 1, "/x/other"},  // a reused id: its whole time, 0.25
-                                      {6, me, 8, 1, "/x/new"},    // started since: 0.5
-                                      {7, me, 0, 1, "/x/idle"}},  // no time: 0
+    const auto rows = tracker.update({{1, me, 14, 1, a},                        // +4 s: 0.25
+                                      {2, me, 30, 1, b},                        // +20 s: capped at 1
+                                      {3, me, 22, 1, c},                        // +12 s: 0.75
+                                      {4, me, 22, 1, c},                        // +12 s: 0.75, row sum capped at 1
+                                      started({5, me, 4, 1, "/x/other"}, 900),  // a reused id: its own 4 s, 0.25
+                                      {6, me, 8, 1, "/x/new"},                  // started since: 0.5
+                                      {7, me, 0, 1, "/x/idle"},                 // no time: 0
+                                      {8, me, 5, 1, "/x/renamed-or-another-program"}},  // the same process: +2 s
                                      at(102), 8, displayName, me);
     const auto share = [&](const std::string& id) { return row(rows, id) ? row(rows, id)->cpu : std::nullopt; };
     EXPECT_EQ(share("exe:" + a), 0.25);
     EXPECT_EQ(share("exe:" + b), 1.0);
     EXPECT_EQ(share("exe:" + c), 1.0);
-    EXPECT_EQ(share("exe:/x/other"), 0.25);
+    EXPECT_EQ(share("exe:/x/other"), 0.25) << "measured from its own start, not from the process it replaced";
     EXPECT_EQ(share("exe:/x/new"), 0.5);
     EXPECT_EQ(share("exe:/x/idle"), 0.0);
+    EXPECT_EQ(share("exe:/x/renamed-or-another-program"), 0.125) << "a new name keeps the process's past";
+    EXPECT_EQ(tracker.shares.at(5), 0.25);
     EXPECT_EQ(rows.front().id, "exe:" + c) << "equal cpu: more memory first";
     EXPECT_EQ(rows[1].id, "exe:" + b);
 

@@ -47,6 +47,15 @@ TEST(SampleCoding, ASampleReadsBackAsWritten) {
     SystemSample bare;
     bare.date = support::Date{1};
     EXPECT_EQ(support::json::decode<SystemSample>(*support::json::encode(bare)), bare);
+
+    // The system's processes are written as "system"; samples written before say "macOS".
+    EXPECT_NE(text->find(R"("kind":"system")"), std::string::npos);
+    EXPECT_EQ(text->find("macOS"), std::string::npos);
+    const auto older = support::json::decode<SystemSample>(
+        R"({"date": 0, "processes": [{"id": "k", "kind": "macOS", "name": "Kernel", "path": "", "processNames": [],
+            "processCount": 0, "memory": 0}]})");
+    ASSERT_TRUE(older) << older.error().message;
+    EXPECT_EQ(older->processes->front().kind, ProcessUsage::Kind::system);
 }
 
 TEST(SampleCoding, UnknownCasesAreRefused) {

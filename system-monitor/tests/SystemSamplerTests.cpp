@@ -14,8 +14,8 @@ namespace {
 
 constexpr std::uint32_t myUid = 1000;
 
-// A small machine: two processors, memory, one wired interface with a default route, a process
-// listing the test rewrites, and a ps that prints it.
+// A small machine: two processors, memory, one wired interface with a default route, and two
+// processes the test moves on.
 struct Machine {
     FixtureRoot root;
     support::ManualClock clock;
@@ -29,7 +29,7 @@ struct Machine {
         root.folder("/sys/class/net/eth0/device");
         counters(0, 0);
         route("eth0");
-        listing("  10 1000 0:10.00 100 /opt/a\n  11 0 0:01.00 300 /usr/sbin/cron\n");
+        processes(1000, 100);
     }
     // Each core: `busy` user ticks and as many idle ticks on top of a base.
     void stat(std::uint32_t busy) const {
@@ -47,14 +47,18 @@ struct Machine {
         root.write("/proc/net/route", "Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\n" + name +
                                           "\t00000000\t0100A8C0\t0003\t0\t0\t100\t00000000\n");
     }
-    void listing(const std::string& text) const { root.write("/listing", text); }
+    // Process 10 of the user (/opt/a) and 11 of root (/usr/sbin/cron), with their processor ticks.
+    void processes(std::uint64_t a, std::uint64_t cron) const {
+        root.process({.pid = 10, .comm = "a", .ticks = a, .exe = "/opt/a", .residentPages = 1});
+        root.process({.pid = 11, .comm = "cron", .ticks = cron, .uid = 0, .exe = "/usr/sbin/cron", .residentPages = 3});
+    }
 
     SystemSampler::Environment environment(std::function<std::string(const std::string&)> displayName = {}) {
         SystemSampler::Environment environment;
         environment.root = root.path();
         environment.clock = &clock;
         environment.currentUser = myUid;
-        environment.processReader.executable = root.script("/ps", "cat '" + root.path() + "/listing'");
+        environment.processReader.ticksPerSecond = 100;
         environment.displayName = std::move(displayName);
         return environment;
     }
@@ -107,7 +111,7 @@ TEST(SystemSampler, FirstAndSecondSample) {
     machine.clock.advance(2.0);
     machine.stat(100);  // every core: 100 busy and 100 idle ticks
     machine.counters(4000, 1000);
-    machine.listing("  10 1000 0:11.00 100 /opt/a\n  11 0 0:01.00 300 /usr/sbin/cron\n");
+    machine.processes(1100, 100);
     const auto second = sampler.sample(Parts::all()).get();
     EXPECT_EQ(second.cpu, (CPULoad{0.5, 0.5, 0.0, {0.5, 0.5}}));
     EXPECT_EQ(second.network, (NetworkRate{2000, 500}));
@@ -150,15 +154,12 @@ TEST(SystemSampler, FailedReadingsKeepThePreviousState) {
 
     machine.clock.advance(2.0);
     machine.root.remove("/proc/stat");
-    machine.root.script("/ps", "exit 1");
-    const auto failed = sampler.sample(Parts::of({Parts::cpu(), Parts::processes()})).get();
+    const auto failed = sampler.sample(Parts::cpu()).get();
     EXPECT_FALSE(failed.cpu);
-    EXPECT_FALSE(failed.processes);
 
     machine.clock.advance(2.0);
     machine.stat(100);
-    machine.listing("  10 1000 0:12.00 100 /opt/a\n");
-    machine.root.script("/ps", "cat '" + machine.root.path() + "/listing'");
+    machine.processes(1200, 100);
     const auto next = sampler.sample(Parts::of({Parts::cpu(), Parts::processes()})).get();
     EXPECT_EQ(next.cpu, (CPULoad{0.5, 0.5, 0.0, {0.5, 0.5}})) << "measured from the last good ticks";
     const auto* a = row(next.processes, "exe:/opt/a");
@@ -217,26 +218,14 @@ TEST(SystemSampler, AppNamesAreLookedUpOnce) {
     SystemSampler plain(machine.environment());
     EXPECT_EQ(plain.appName("/Applications/Some App.app").get(), "Some App");
     EXPECT_EQ(plain.appName("/Applications/Odd.app.app").get(), "Odd.app");
-    machine.listing("  10 1000 0:01.00 100 /Applications/Some App.app/Contents/MacOS/Some App\n");
+    machine.root.remove("/proc/11");
+    machine.root.process(
+        {.pid = 10, .comm = "Some App", .ticks = 100, .exe = "/Applications/Some App.app/Contents/MacOS/Some App"});
     const auto rows = plain.sample(Parts::processes()).get().processes;
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->size(), 1u);
     EXPECT_EQ(rows->front().name, "Some App");
     EXPECT_EQ(rows->front().kind, ProcessUsage::Kind::app);
-}
-
-TEST(SystemSampler, DestructionStopsAHungListing) {
-    Machine machine;
-    auto environment = machine.environment();
-    environment.processReader.executable = machine.root.script("/hung-ps", "exec sleep 1000");
-    auto sampler = std::make_unique<SystemSampler>(environment);
-    const auto hung = sampler->sample(Parts::of({Parts::memory(), Parts::processes()}));
-    const auto queued = sampler->sample(Parts::processes());
-    ASSERT_TRUE(machine.clock.awaitWaiters(1)) << "the listing waits for its time-out";
-    sampler.reset();  // no time passes: destruction alone ends the listing
-    EXPECT_TRUE(hung.get().memory);
-    EXPECT_FALSE(hung.get().processes);
-    EXPECT_FALSE(queued.get().processes) << "samples asked for before the end still finish";
 }
 
 TEST(SystemSampler, SamplesThisMachine) {

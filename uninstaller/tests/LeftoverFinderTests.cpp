@@ -152,6 +152,10 @@ TEST(LeftoverFinder, TheHomeDataFoldersOfThisPlatform) {
     f.fileAt("~/.config/systemd/user/syncer.service", "[Service]\nExecStart=-\"" + appImagePath + "\" --daemon\n");
     f.fileAt("~/.config/autostart/other.desktop", "[Desktop Entry]\nExec=env A=1 /usr/bin/other-tool\n");
     f.folderAt("~/.config/Syncer");
+    // The menu entry a desktop integration wrote for the AppImage, under a name of its own.
+    f.fileAt("~/.local/share/applications/appimagekit_0f3a-Syncer.desktop",
+             "[Desktop Entry]\nType=Application\nName=Syncer\nExec=\"" + appImagePath + "\" %U\n");
+    f.fileAt("~/.local/share/applications/unrelated.desktop", "[Desktop Entry]\nExec=/usr/bin/unrelated\n");
     const std::vector<AppIdentity> apps{gimp, syncer, other};
 
     EXPECT_EQ(
@@ -164,11 +168,14 @@ TEST(LeftoverFinder, TheHomeDataFoldersOfThisPlatform) {
     const auto syncerFound = f.find(f.finder(), syncer, apps);
     EXPECT_EQ(describe(syncerFound),
               (std::vector<std::string>{"~/.config/Syncer=appName(Syncer)",
-                                        "~/.config/systemd/user/syncer.service=launchdJob(syncer)"}));
+                                        "~/.config/systemd/user/syncer.service=launchdJob(syncer)",
+                                        "~/.local/share/applications/appimagekit_0f3a-Syncer.desktop="
+                                        "launchdJob(appimagekit_0f3a-Syncer)"}));
     // The Flatpak container is a container; the service a background item of the user's.
     const auto gimpFound = f.find(f.finder(), gimp, apps);
     EXPECT_EQ(gimpFound.back().kind, LeftoverKind::container);
-    EXPECT_EQ(syncerFound.back().kind, LeftoverKind::launchAgent);
+    EXPECT_EQ(syncerFound[1].kind, LeftoverKind::launchAgent);
+    EXPECT_EQ(syncerFound.back().kind, LeftoverKind::preferences);
     EXPECT_TRUE(f.find(f.finder(), other, apps).empty());
 }
 

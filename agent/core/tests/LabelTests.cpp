@@ -77,6 +77,11 @@ TEST_F(AgentLabel, TheThreeCases) {
     EXPECT_EQ(label.title, "45.6 GB");
     EXPECT_EQ(label.items, (std::vector<MenuBarLabel::Item>{{"internaldrive", "45.6 GB", 0}}));
     EXPECT_EQ(label.accessibilityText, "45.6 GB available");
+    EXPECT_EQ(label.text, "45.6 GB") << "the text beside the item's picture";
+    EXPECT_EQ(label.textGuide, "888 MB");
+    EXPECT_EQ(label.freeFraction, 0.0) << "no capacity known";
+    space.capacity = 91'200'000'000;
+    EXPECT_EQ(MenuBarLabel::make(settings, space, std::nullopt).freeFraction, 0.5) << "the ring's fill";
 
     // No sample yet, or free space off: the symbol alone.
     for (const auto& c : {std::pair{settings, std::optional<history::SpaceSample>()},
@@ -85,6 +90,8 @@ TEST_F(AgentLabel, TheThreeCases) {
         EXPECT_EQ(label.style, MenuBarLabel::Style::iconOnly);
         EXPECT_EQ(label.items, (std::vector<MenuBarLabel::Item>{{"internaldrive", std::nullopt, 0}}));
         EXPECT_EQ(label.accessibilityText, "Available Space");
+        EXPECT_EQ(label.text, "");
+        EXPECT_EQ(label.freeFraction, std::nullopt) << "a ring without a fill";
     }
 
     // Load on before the first reading: placeholders, free space first.
@@ -95,6 +102,9 @@ TEST_F(AgentLabel, TheThreeCases) {
     EXPECT_EQ(label.items, (std::vector<MenuBarLabel::Item>{
                                {"internaldrive", "45.6 GB", 4}, {"cpu", dash, 4}, {"memorychip", dash, 0}}));
     EXPECT_EQ(label.accessibilityText, "45.6 GB available, CPU " + dash + ", Memory " + dash + " used");
+    EXPECT_EQ(label.text, "45.6 GB \u00B7 CPU " + dash + " \u00B7 Memory " + dash);
+    EXPECT_EQ(label.textGuide, "888 MB \u00B7 CPU 100% \u00B7 Memory 100%");
+    EXPECT_EQ(label.cpuFraction, std::nullopt);
 
     // With a reading and free space off.
     settings.showsFreeSpace = false;
@@ -104,6 +114,10 @@ TEST_F(AgentLabel, TheThreeCases) {
     label = MenuBarLabel::make(settings, space, load);
     EXPECT_EQ(label.items, (std::vector<MenuBarLabel::Item>{{"cpu", fs + "7%", 4}, {"memorychip", fs + "0%", 0}}));
     EXPECT_EQ(label.accessibilityText, "CPU " + fs + "7%, Memory " + fs + "0% used");
+    EXPECT_EQ(label.text, "CPU " + fs + "7% \u00B7 Memory " + fs + "0%");
+    EXPECT_EQ(label.cpuFraction, 0.07);
+    EXPECT_EQ(label.memoryFraction, 0.0);
+    EXPECT_EQ(label.freeFraction, std::nullopt);
 
     // Zero spelled out in the spoken free space.
     space.available = 0;

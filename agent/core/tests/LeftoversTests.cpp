@@ -1,8 +1,16 @@
 // The leftover child for real (the built PardleAgent in a fixture home with a recorded removal),
 // the summary of one removal, and the parent against a child that hangs.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "agent/core/AgentLeftovers.h"
@@ -108,6 +116,51 @@ TEST(LeftoverChild, AnApplicationInstalledAgainLeftNothing) {
     ASSERT_TRUE(result.termination.succeeded());
     EXPECT_EQ(support::json::decode<Summary>(result.standardOutput).value(),
               (Summary{"com.example.Gone", "Gone", 0, 0, 0}));
+}
+
+// Both children yield to the rest of the machine: their processor priority is the background
+// level (nice 10) and their disk reads the idle class. Each is seen while it waits for the history,
+// which the test holds locked.
+TEST(LeftoverChild, TheChildrenRunAtBackgroundPriority) {
+    Fixture f;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((f.places.historyFolder / "history.sqlite").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--leftovers", "com.example.Gone", "-FixtureRoot", f.root},
+          std::vector<std::string>{"--measure", "-FixtureRoot", f.root}}) {
+        SCOPED_TRACE(arguments[0]);
+        std::vector<char*> argv{const_cast<char*>(PARDLE_AGENT_EXECUTABLE)};
+        for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        pid_t child = -1;
+        ASSERT_EQ(::posix_spawn(&child, PARDLE_AGENT_EXECUTABLE, nullptr, nullptr, argv.data(), environ), 0);
+        // Its priorities once it has set both, while it waits for the lock (or once it ended).
+        long nice = 0;
+        int disk = 0;
+        for (;;) {
+            std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+            std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+            if (text.empty()) break;
+            std::istringstream in(text.substr(text.rfind(')') + 2));
+            std::string state;
+            std::string field;
+            in >> state;
+            for (int i = 1; i < 17 && in >> field; ++i) {
+            }
+            nice = std::atol(field.c_str());  // the 19th field: nice
+            disk = static_cast<int>(::syscall(SYS_ioprio_get, 1 /* IOPRIO_WHO_PROCESS */, child));
+            if ((nice == 10 && disk >> 13 == 3) || state == "Z") break;
+            std::this_thread::yield();
+        }
+        EXPECT_EQ(nice, 10);
+        EXPECT_EQ(disk >> 13, 3) << "the idle class";
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
 }
 
 TEST(LeftoverSummary, ClosedContainersCountWithoutBytes) {

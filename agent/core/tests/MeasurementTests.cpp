@@ -1,6 +1,7 @@
 // The measurement child for real (the built PardleAgent in a fixture home), and the parent's side
 // against small fake children.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -80,6 +81,39 @@ TEST(MeasurementChild, AgainstAnOlderRecordWithSpace) {
     auto records = f.records();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1].space, (change_tracking::SizeRecord::Space{500'000'000'000, 7}));
+}
+
+// A history that cannot be pruned (here a trigger refuses to delete a record three years old): the
+// child fails every time and adds no record, rather than one more each hour while the summary the
+// agent shows stays old.
+TEST(MeasurementChild, AFailureLeavesNoRecordBehind) {
+    Fixture f;
+    ASSERT_TRUE(f.runChild({"--measure", "-FixtureRoot", f.root}).termination.succeeded());
+    auto old = f.records().at(0);
+    old.date = old.date.adding(-1200 * 86'400.0);
+    fs::remove_all(f.temp.path() + "/data");
+    ASSERT_TRUE(f.store()->addSizeRecord(old));
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2((f.temp.path() + "/data/org.pardle.Pardle/History/history.sqlite").c_str(), &db,
+                                  SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db,
+                               "CREATE TRIGGER keep BEFORE DELETE ON sizeRecord "
+                               "BEGIN SELECT RAISE(ABORT, 'this history keeps its records'); END",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    for (int hour = 0; hour < 2; ++hour) {
+        const auto result = f.runChild({"--measure", "-FixtureRoot", f.root});
+        EXPECT_EQ(result.termination.value, 1);
+        EXPECT_EQ(result.standardOutput, "") << "no summary";
+        EXPECT_NE(result.standardError.find("keeps its records"), std::string::npos) << result.standardError;
+    }
+    const auto records = f.records();
+    ASSERT_EQ(records.size(), 1u) << "only the record that was there";
+    EXPECT_EQ(records[0].date, old.date);
 }
 
 TEST(MeasurementChild, SpaceThatDoesNotParseIsLeftOut) {

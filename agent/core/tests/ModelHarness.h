@@ -53,6 +53,8 @@ struct Harness {
     int expectedPosts = 0;
     AgentPlaces places;
     std::optional<history::SpaceSample> volume;
+    /// The bytes in use the volume reports with each reading.
+    std::optional<std::int64_t> used;
     int reads = 0;
     std::vector<std::optional<history::SpaceSample>> measured;
     std::vector<support::Promise<MeasurementResult>> pending;
@@ -66,6 +68,8 @@ struct Harness {
     std::function<std::shared_ptr<LoadSampler>()> makeLoadSampler;
     /// The session's sighting of the panel item: shown, unless a test says otherwise.
     std::function<MenuBarSighting()> readMenuBar = [] { return MenuBarSighting{}; };
+    /// Asks for the sighting without answering at once; `readMenuBar`'s answer, ready, when none.
+    std::function<support::Future<MenuBarSighting>()> askMenuBar;
     std::unique_ptr<AgentModel> model;
 
     explicit Harness(std::vector<std::string> options = {}) {
@@ -81,12 +85,12 @@ struct Harness {
         environment.clock = &clock;
         environment.main = main;
         environment.background = std::make_shared<InlineBackground>();
-        environment.readSpace = [this](support::Date now) -> std::optional<history::SpaceSample> {
+        environment.readSpace = [this](support::Date now) -> std::optional<VolumeReading> {
             ++reads;
             if (!volume) return std::nullopt;
-            auto sample = *volume;
-            sample.date = now;
-            return sample;
+            VolumeReading reading{*volume, used};
+            reading.sample.date = now;
+            return reading;
         };
         environment.measure = [this](const AgentPlaces&, std::optional<history::SpaceSample> space) {
             measured.push_back(space);
@@ -102,7 +106,9 @@ struct Harness {
         };
         if (listUpdates) environment.listUpdates = listUpdates;
         environment.makeLoadSampler = makeLoadSampler;
-        environment.readMenuBar = [this] { return readMenuBar(); };
+        environment.readMenuBar = [this] {
+            return askMenuBar ? askMenuBar() : support::makeReadyFuture(readMenuBar());
+        };
         environment.defaultsFolder = configFolder();
         model = std::make_unique<AgentModel>(places, environment);
         return *model;

@@ -327,5 +327,25 @@ TEST_F(AgentModelRun, SincePhrases) {
     EXPECT_EQ(AgentModel::sinceLabel(AgentModel::sincePhrase(now.adding(-10), now)), "Since Yesterday");
 }
 
+// The system disk as df counts it: its size, the bytes in use and those available (the blocks kept
+// for the system are neither), which the panel shows.
+TEST_F(AgentModelRun, TheStartupVolumeReadsAsDfCountsIt) {
+    std::string output;
+    if (FILE* df = ::popen("df -B1 --output=size,used,avail / | tail -n 1", "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, df)) output += buffer;
+        ::pclose(df);
+    }
+    long long size = 0, used = 0, avail = 0;
+    ASSERT_EQ(std::sscanf(output.c_str(), "%lld %lld %lld", &size, &used, &avail), 3) << output;
+    const auto reading = readStartupVolume(support::SystemClock::shared().now());
+    ASSERT_TRUE(reading);
+    EXPECT_EQ(reading->sample.capacity, size);
+    // Other programs write meanwhile: within 256 MB of what df read a moment earlier.
+    ASSERT_TRUE(reading->used);
+    EXPECT_NEAR(static_cast<double>(*reading->used), static_cast<double>(used), 256e6);
+    EXPECT_NEAR(static_cast<double>(reading->sample.available), static_cast<double>(avail), 256e6);
+}
+
 }  // namespace
 }  // namespace agent

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "agent/core/PanelCopy.h"
+#include "system-monitor/LoadCopy.h"
 
 namespace agent {
 namespace {
@@ -58,6 +59,14 @@ TEST_F(PanelWording, FreeSpaceWarnsBelowTheLargerOfTenPercentAndTwentyGigabytes)
         EXPECT_FALSE(copy.weekly);
     }
     EXPECT_EQ(PanelCopy::freeSpace(sample(500 * GB, 40 * GB), std::nullopt).available, "40 GB available");
+    // The blocks kept for the system are neither used nor available: the volume's count of the
+    // blocks in use is what the usage line says, as df and the application do.
+    const auto reserved = PanelCopy::freeSpace(sample(270 * GB, 80 * GB), std::nullopt, 22 * GB);
+    EXPECT_EQ(reserved.usage, "22 GB of 270 GB used");
+    EXPECT_EQ(reserved.gaugeValue, 22.0 * GB);
+    EXPECT_EQ(reserved.available, "80 GB available");
+    EXPECT_EQ(PanelCopy::freeSpace(sample(270 * GB, 80 * GB), std::nullopt, 300 * GB).usage, "270 GB of 270 GB used")
+        << "never more than the capacity";
     const auto none = PanelCopy::freeSpace(std::nullopt, sample(500 * GB, 40 * GB));
     EXPECT_EQ(none.unreadable, "Available space couldn't be read.");
     EXPECT_FALSE(none.weekly);
@@ -228,6 +237,13 @@ TEST_F(PanelWording, LoadRowsWordTheReadings) {
     load.memory->physical = 0;
     EXPECT_EQ(*PanelCopy::memoryRow(load).fraction, 0.0);
     EXPECT_TRUE(PanelCopy::memoryRow(load).value.find(" of ") != std::string::npos);
+    // Counters that add up past 64 bits read as the most there is, never as a small wrapped sum.
+    load.memory->physical = 16 * GiB;
+    load.memory->app = std::numeric_limits<std::uint64_t>::max() - GiB;
+    load.memory->wired = 2 * GiB;
+    EXPECT_EQ(*PanelCopy::memoryRow(load).fraction, 1.0);
+    EXPECT_EQ(PanelCopy::memoryRow(load).value,
+              system_monitor::LoadCopy::bytes(std::numeric_limits<std::uint64_t>::max()) + " of 16 GB");
 
     for (auto [pressure, symbol] : {std::pair{MemoryPressure::normal, "memorychip"},
                                     std::pair{MemoryPressure::warning, "exclamationmark.triangle.fill"},

@@ -1,7 +1,8 @@
 // Whether the panel item is seen, read for real over D-Bus: a fake panel host (StatusNotifierWatcher)
 // and screen saver on a private session bus (main() runs the program again under dbus-run-session),
 // and a fake logind on a second bus the test starts, DBUS_SYSTEM_BUS_ADDRESS pointing at it. The
-// fakes answer from a thread of their own, since the reader waits for its answers.
+// fakes answer from a thread of their own; the reader asks without waiting, and its answer arrives
+// through the test's event loop. A screen saver that never answers leaves the model free.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -29,16 +30,23 @@ public:
     bool hostRegistered() const { return host; }
 };
 
-/// The session's screen saver: whether it is active and how long the user has been idle.
-class FakeScreenSaver : public QObject {
+/// The session's screen saver: whether it is active and how long the user has been idle; a silent
+/// one takes the question and never answers.
+class FakeScreenSaver : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
 public:
     std::atomic<bool> active{false};
     std::atomic<unsigned> idle{0};
+    std::atomic<bool> silent{false};
+    std::atomic<int> asked{0};
 
 public Q_SLOTS:
-    bool GetActive() { return active; }
+    bool GetActive() {
+        ++asked;
+        if (silent) setDelayedReply(true);  // and no reply is ever sent
+        return active;
+    }
     uint GetSessionIdleTime() { return idle; }
 };
 
@@ -126,6 +134,12 @@ FakeServices* ServicesEnvironment::fakes = nullptr;
 [[maybe_unused]] ::testing::Environment* const servicesEnvironment =
     ::testing::AddGlobalTestEnvironment(new ServicesEnvironment);
 
+/// Serves the event loop until the answer is in (the ctest time-out bounds a hung test).
+MenuBarSighting answerOf(const support::Future<MenuBarSighting>& answer) {
+    while (!answer.isReady()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return answer.get();
+}
+
 struct SightingBus : ::testing::Test {
     FakeServices& fakes = *ServicesEnvironment::fakes;
     void SetUp() override {
@@ -133,8 +147,17 @@ struct SightingBus : ::testing::Test {
         fakes.watcher.host = true;
         fakes.screenSaver.active = false;
         fakes.screenSaver.idle = 0;
+        fakes.screenSaver.silent = false;
         fakes.session.active = true;
         ::setenv("XDG_SESSION_ID", "c7", 1);
+    }
+    /// Judges once with the real reader and waits for the judgement's end.
+    static void judge(testing::Harness& h) {
+        h.model->judgeMenuBarItem();
+        while (h.model->isAwaitingSighting()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            h.runAll();
+        }
     }
 };
 
@@ -166,13 +189,12 @@ TEST_F(SightingBus, TheReaderAsksThePanelHostTheScreenSaverAndLogind) {
         } else {
             ::unsetenv("XDG_SESSION_ID");
         }
-        const MenuBarSighting sighting = readMenuBarSighting();
+        const MenuBarSighting sighting = answerOf(readMenuBarSighting());
         EXPECT_EQ(sighting.itemVisible, c.itemVisible);
         EXPECT_EQ(sighting.displayAsleep, c.asleep);
         EXPECT_EQ(sighting.idleSeconds, c.idle);
         EXPECT_EQ(sighting.sessionOnConsole, c.onConsole);
         EXPECT_TRUE(sighting.menuBarShown);
-        EXPECT_TRUE(sighting.hasItemWindows);
     }
 }
 
@@ -182,7 +204,7 @@ TEST_F(SightingBus, WhereNoServiceAnswersTheItemIsHiddenAndNothingElseHolds) {
     ASSERT_TRUE(session.unregisterService("org.kde.StatusNotifierWatcher"));
     ASSERT_TRUE(session.unregisterService("org.freedesktop.ScreenSaver"));
     fakes.screenSaver.active = true;
-    const MenuBarSighting sighting = readMenuBarSighting();
+    const MenuBarSighting sighting = answerOf(readMenuBarSighting());
     EXPECT_TRUE(session.registerService("org.kde.StatusNotifierWatcher"));
     EXPECT_TRUE(session.registerService("org.freedesktop.ScreenSaver"));
     EXPECT_FALSE(sighting.itemVisible);
@@ -195,7 +217,7 @@ TEST_F(SightingBus, TheModelJudgesWhatTheBusSays) {
     auto log = std::make_shared<platform::CapturingLogSink>();
     platform::ScopedLogSink scoped{log};
     testing::Harness h;
-    h.readMenuBar = readMenuBarSighting;
+    h.askMenuBar = readMenuBarSighting;
     h.make();
     auto published = [&]() -> std::optional<bool> {
         auto defaults = platform::UserDefaults::suite("org.example.App.agent", h.configFolder());
@@ -211,30 +233,67 @@ TEST_F(SightingBus, TheModelJudgesWhatTheBusSays) {
     // Away from the computer or not this seat's turn: nothing is judged.
     fakes.watcher.host = false;
     fakes.screenSaver.idle = 60;
-    h.model->judgeMenuBarItem();
-    h.model->judgeMenuBarItem();
+    judge(h);
+    judge(h);
     fakes.screenSaver.idle = 0;
     fakes.session.active = false;
-    h.model->judgeMenuBarItem();
-    h.model->judgeMenuBarItem();
+    judge(h);
+    judge(h);
     EXPECT_EQ(h.model->menuBarItemHiddenSightings(), 0);
     EXPECT_FALSE(published());
 
     // Two hidden sightings publish "hidden", logged once; more of them write and log nothing.
     fakes.session.active = true;
-    h.model->judgeMenuBarItem();
+    judge(h);
     EXPECT_FALSE(published());
-    h.model->judgeMenuBarItem();
+    judge(h);
     EXPECT_EQ(published(), true);
-    h.model->judgeMenuBarItem();
+    judge(h);
     EXPECT_EQ(judgements(), std::vector<std::string>{"The panel item is hidden"});
 
     // One visible sighting clears it.
     fakes.watcher.host = true;
-    h.model->judgeMenuBarItem();
+    judge(h);
     EXPECT_EQ(published(), false);
     EXPECT_EQ(h.model->menuBarItemHiddenSightings(), 0);
     EXPECT_EQ(judgements(), (std::vector<std::string>{"The panel item is hidden", "The panel item is showing"}));
+}
+
+// A screen saver that takes the question and never answers: the reader returns at once, the model
+// goes on with its work while the question is out, and gives it up after its own time-out on its
+// clock, not the bus's.
+TEST_F(SightingBus, AServiceThatNeverAnswersLeavesTheModelFree) {
+    fakes.screenSaver.silent = true;
+    fakes.watcher.host = false;
+    const int askedBefore = fakes.screenSaver.asked;
+    const auto answer = readMenuBarSighting();
+    EXPECT_FALSE(answer.isReady()) << "asked, not waited for";
+
+    testing::Harness h;
+    h.askMenuBar = readMenuBarSighting;
+    h.make();
+    h.model->judgeMenuBarItem();
+    EXPECT_TRUE(h.model->isAwaitingSighting());
+    // The other services answer; the screen saver has the question and keeps it.
+    while (fakes.screenSaver.asked < askedBefore + 2) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    h.runAll();
+    EXPECT_TRUE(h.model->isAwaitingSighting());
+
+    // Meanwhile the model reads the volume and shows it.
+    h.model->refreshSpace();
+    h.runAll();
+    EXPECT_TRUE(h.model->space());
+
+    // Its own time-out gives the question up: nothing judged.
+    ASSERT_TRUE(h.clock.awaitWaiters(1));
+    h.clock.advance(AgentModel::sightingTimeout);
+    while (h.model->isAwaitingSighting()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        h.runAll();
+    }
+    EXPECT_EQ(h.model->menuBarItemHiddenSightings(), 0);
+    fakes.screenSaver.silent = false;
 }
 
 }  // namespace

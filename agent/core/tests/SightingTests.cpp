@@ -19,6 +19,7 @@ struct SightingHarness : testing::Harness {
     void see(bool visible) {
         sighting.itemVisible = visible;
         model->judgeMenuBarItem();
+        runAll();  // the answer, ready at once, is judged on the model's thread
     }
 };
 
@@ -72,13 +73,53 @@ TEST(MenuBarSighting, NothingIsJudgedWhileTheUserIsAwayOrTheSessionIsNotShown) {
     EXPECT_EQ(active.published(), true);
 }
 
-TEST(MenuBarSighting, AnItemNeverPlacedCountsAsShowing) {
-    SightingHarness h;
-    h.sighting.hasItemWindows = false;
-    h.see(false);
-    h.see(false);
+// The answer comes after the check's time-out on the model's clock, or never: the model goes on,
+// judges nothing, starts no second check while one is out, and asks again after the time-out.
+TEST(MenuBarSighting, AnAnswerThatDoesNotComeInTimeIsGivenUp) {
+    testing::Harness h;
+    std::vector<support::Promise<MenuBarSighting>> questions;
+    h.askMenuBar = [&] {
+        questions.emplace_back();
+        return questions.back().future();
+    };
+    h.make();
+    h.model->judgeMenuBarItem();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(h.model->isAwaitingSighting());
+    h.model->judgeMenuBarItem();
+    EXPECT_EQ(questions.size(), 1u) << "one question at a time";
+
+    // The model's other work goes on meanwhile.
+    int changes = 0;
+    QObject::connect(h.model.get(), &AgentModel::changed, [&] { ++changes; });
+    h.model->refreshSpace();
+    h.runAll();
+    EXPECT_GT(changes, 0);
+    EXPECT_TRUE(h.model->space());
+
+    // The time-out passes: given up; a late answer changes nothing.
+    ASSERT_TRUE(h.clock.awaitWaiters(1));
+    h.clock.advance(AgentModel::sightingTimeout - 0.5);
+    h.runAll();
+    EXPECT_TRUE(h.model->isAwaitingSighting()) << "not yet";
+    h.clock.advance(0.5);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);  // against a hang only
+    while (h.main->foreignPosts < 1 && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+    h.runAll();
+    EXPECT_FALSE(h.model->isAwaitingSighting());
+    MenuBarSighting hidden;
+    hidden.itemVisible = false;
+    questions[0].resolve(hidden);
+    h.runAll();
     EXPECT_EQ(h.model->menuBarItemHiddenSightings(), 0);
-    EXPECT_FALSE(h.published());
+
+    // The next check asks again, and an answer in time is judged.
+    h.model->judgeMenuBarItem();
+    ASSERT_EQ(questions.size(), 2u);
+    questions[1].resolve(hidden);
+    h.runAll();
+    EXPECT_FALSE(h.model->isAwaitingSighting());
+    EXPECT_EQ(h.model->menuBarItemHiddenSightings(), 1);
 }
 
 }  // namespace

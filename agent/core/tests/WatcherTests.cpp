@@ -4,9 +4,13 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <atomic>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 #include "agent/core/AgentWatcher.h"
 #include "agent/core/QtMainExecutor.h"
@@ -45,6 +49,9 @@ struct WatcherFixture {
         fs::create_directories(trash);
     }
 
+    /// The executor the watcher posts to; the event loop's when none.
+    support::Executor* executor = nullptr;
+
     AgentWatcher& start(const std::string& atRoot = {}) {
         AgentWatcher::Options options;
         const std::string r = atRoot.empty() ? root : atRoot;
@@ -53,7 +60,7 @@ struct WatcherFixture {
         options.appDomain = "org.example.App";
         options.defaultsFolder = temp.path() + "/config";
         options.clock = &clock;
-        options.main = &main;
+        options.main = executor ? executor : &main;
         options.isInstalled = [this](const std::string&) {
             ++installedQuestions;
             return false;
@@ -192,6 +199,88 @@ TEST(AgentWatcherRun, EventsForAMinuteGiveOneCheckTenSecondsAfterTheLast) {
     f.clock.advance(0.5);
     ASSERT_TRUE(serveUntil([&] { return watcher.checksDone() == 1; }));
     EXPECT_EQ(watcher.inventory().size(), 20u);
+}
+
+/// Passes what is posted on to the event loop, or, while holding, keeps it for the test to run.
+class HoldingExecutor final : public support::Executor {
+public:
+    explicit HoldingExecutor(support::Executor& next) : next_(next) {}
+    void post(support::Closure work) override {
+        std::lock_guard lock(mutex_);
+        if (holding) {
+            held_.push_back(std::move(work));
+            return;
+        }
+        next_.post(std::move(work));
+    }
+    std::size_t heldCount() {
+        std::lock_guard lock(mutex_);
+        return held_.size();
+    }
+    /// Waits until `count` closures are held (a hung test ends at the ctest time-out).
+    void awaitHeld(std::size_t count) {
+        while (heldCount() < count) std::this_thread::yield();
+    }
+    /// Runs the held closure at `index` on this thread.
+    void runHeld(std::size_t index) {
+        support::Closure work;
+        {
+            std::lock_guard lock(mutex_);
+            work = std::move(held_.at(index));
+            held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(index));
+        }
+        work();
+    }
+    std::atomic<bool> holding{false};
+
+private:
+    support::Executor& next_;
+    std::mutex mutex_;
+    std::deque<support::Closure> held_;
+};
+
+// A check that comes due while another is under way runs once that one is done: an application
+// that appeared after the first check looked is seen, not left until some later change.
+TEST(AgentWatcherRun, ACheckDueDuringAnotherRunsAfterIt) {
+    QtMainExecutor loop;
+    HoldingExecutor holder(loop);  // outlives the watcher
+    WatcherFixture f;
+    f.executor = &holder;
+    auto& watcher = f.start();
+    makeBundle(f.applications, "First", "com.example.First");
+    f.settle();
+    ASSERT_EQ(watcher.checksDone(), 1);
+
+    // First leaves; its check looks at the folders, and its answer is held back.
+    holder.holding = true;
+    fs::remove_all(f.applications + "/First.app");
+    ASSERT_TRUE(serveUntil([&] { return watcher.isGathering(); }));
+    f.clock.advance(AgentWatcher::gatherSeconds);
+    holder.awaitHeld(1);
+    holder.runHeld(0);  // the batch ends
+    f.clock.advance(AgentWatcher::checkDelaySeconds);
+    holder.awaitHeld(1);
+    holder.runHeld(0);    // the check starts
+    holder.awaitHeld(1);  // its answer, held
+
+    // Second arrives after that check looked, and its own check comes due while the first's answer
+    // is still out.
+    makeBundle(f.applications, "Second", "com.example.Second");
+    ASSERT_TRUE(serveUntil([&] { return watcher.isGathering(); }));
+    f.clock.advance(AgentWatcher::gatherSeconds);
+    holder.awaitHeld(2);
+    holder.runHeld(1);
+    f.clock.advance(AgentWatcher::checkDelaySeconds);
+    holder.awaitHeld(2);
+    holder.runHeld(1);  // due while the first check runs
+
+    holder.holding = false;
+    holder.runHeld(0);  // the first check's answer: First is gone
+    ASSERT_EQ(f.removals.size(), 1u);
+    EXPECT_EQ(f.removals[0].identity.bundleID, "com.example.First");
+    EXPECT_TRUE(serveUntil([&] { return watcher.checksDone() == 3; })) << "the check that came due was dropped";
+    EXPECT_EQ(f.paths(), (std::vector<std::string>{f.applications + "/Second.app"}));
+    f.watcher.reset();
 }
 
 TEST(AgentWatcherRun, FoldersPresentOrNot) {

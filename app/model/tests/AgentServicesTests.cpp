@@ -183,8 +183,12 @@ TEST(AgentRestart, TheRestartTable) {
         {"no build number", std::nullopt, "118", false, 1, false, false, "118", false},
         {"first launch", "120", std::nullopt, false, 1, false, false, "120", false},
         {"first launch, not a number", "1.2", std::nullopt, false, 1, false, false, std::nullopt, false},
-        // A failed restart left the agent off: the pending flag registers it again.
-        {"pending, off, same build", "120", "120", true, 0, false, true, "120", false},
+        // A restart left pending never turns on an agent that is off now (the user may have turned
+        // it off since): the pending flag goes, and the newer build is recorded.
+        {"pending, off, same build", "120", "120", true, 0, false, false, "120", false},
+        {"pending, off, newer build", "120", "118", true, 0, false, false, "120", false},
+        // Still running: the pending restart is made.
+        {"pending, running, same build", "120", "120", true, 1, false, true, "120", false},
         {"registration fails", "120", "118", false, 1, true, true, "118", true},
     };
     for (const auto& c : cases) {

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app/model/AppUpdater.h"
+#include "app/model/SettingsPanes.h"
 #include "support/testing/TempFolder.h"
 
 namespace app {
@@ -176,6 +177,46 @@ TEST(AppUpdater, TheControllersFlagAndDateAreFollowed) {
     EXPECT_EQ(canCheck.count(), 2);
     updater.checkForUpdates();
     EXPECT_EQ(fake->checks, 1);
+}
+
+TEST(AppUpdater, TheSettingsSectionReadsTheUpdaterAsItIs) {
+    UpdaterRig rig;
+    // No updater, or one without a feed: where the updates come from, and nothing to switch.
+    for (const AppUpdater* none : {static_cast<const AppUpdater*>(nullptr)}) {
+        const auto section = UpdatesSection::make(none, "Pardle", "");
+        EXPECT_FALSE(section.checks);
+        EXPECT_EQ(section.text, "Pardle gets its updates from the package manager that installed it.");
+        EXPECT_FALSE(section.footer);
+    }
+    AppUpdater without(rig.defaults, false, false, {});
+    EXPECT_FALSE(UpdatesSection::make(&without, "Pardle", "").checks);
+
+    FakeController* fake = nullptr;
+    AppUpdater updater(rig.defaults, false, true, [&](const UpdateChannels&) {
+        auto made = std::make_unique<FakeController>();
+        fake = made.get();
+        return made;
+    });
+    auto section = UpdatesSection::make(&updater, "Pardle", "updates.example.org");
+    EXPECT_TRUE(section.checks);
+    EXPECT_FALSE(section.automatic);
+    EXPECT_FALSE(section.betas);
+    EXPECT_EQ(section.lastChecked, "Never");
+    EXPECT_TRUE(section.canCheck);
+    EXPECT_EQ(section.footer,
+              "Checking asks updates.example.org for the list of versions and sends nothing about your files. Pardle "
+              "never installs an update itself: the package manager that installed it does.");
+    // Every value follows the updater: nothing is written into the section once for all.
+    updater.setAutomaticallyChecksForUpdates(true);
+    updater.setReceivesBetas(true);
+    fake->canCheck = false;
+    fake->last = support::Date::fromUnix(1.8e9);
+    fake->changed();
+    section = UpdatesSection::make(&updater, "Pardle", "updates.example.org");
+    EXPECT_TRUE(section.automatic);
+    EXPECT_TRUE(section.betas);
+    EXPECT_FALSE(section.canCheck);
+    EXPECT_EQ(section.lastChecked, AppUpdater::lastCheckText(fake->last));
 }
 
 }  // namespace

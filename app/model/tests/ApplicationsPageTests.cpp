@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/MapTools.h"
+#include "app/model/UrlRoutes.h"
 #include "app/model/tests/ApplicationsRig.h"
 
 namespace app {
@@ -90,7 +92,36 @@ TEST(ApplicationsPage, LoadsBundlesAnAppImageAFlatpakAndRemovedApps) {
     EXPECT_TRUE(page.removed[0].leftovers[0].sizes);
 }
 
-TEST(ApplicationsPage, TheLaterLoadWinsAndSelectionsFollowTheRows) {
+TEST(ApplicationsPage, AnAppImagesMenuEntryIsOfferedWithItAndShownInOneRequest) {
+    PageFixture f;
+    // The menu entry a desktop integration wrote for the AppImage, named after neither.
+    const std::string entry = f.home + "/.local/share/applications/appimagekit_5c1d-Tool.desktop";
+    app_evidence::fixtures::writeFile(entry, "[Desktop Entry]\nType=Application\nName=Tool\nExec=\"" + f.tool +
+                                                 "\" %U\nIcon=appimagekit_5c1d-tool\n");
+    std::vector<std::vector<std::string>> requests;
+    f.adjust = [&](AppModelEnvironment& env) {
+        env.revealItemsInFileManager = [&](const std::vector<std::string>& urls) { requests.push_back(urls); };
+    };
+    auto model = f.model();
+    f.load(*model);
+    const auto& tool = f.row(*model, f.tool);
+    EXPECT_EQ(tool.app.name, "Tool");
+    const auto found = std::find_if(tool.leftovers.begin(), tool.leftovers.end(),
+                                    [&](const uninstaller::Leftover& leftover) { return leftover.path == entry; });
+    ASSERT_NE(found, tool.leftovers.end()) << "the menu entry that opens it";
+    EXPECT_EQ(found->logicalPath, "~/.local/share/applications/appimagekit_5c1d-Tool.desktop");
+
+    // "Show in Files" of many items is one request of the file manager, with every item.
+    std::vector<std::string> paths;
+    for (int i = 0; i < 20; ++i) paths.push_back(f.home + "/.cache/item-" + std::to_string(i));
+    model->applications().revealPaths(*model, paths);
+    ASSERT_EQ(requests.size(), 1u);
+    ASSERT_EQ(requests[0].size(), 20u);
+    EXPECT_EQ(requests[0][0], fileURL(paths[0], false));
+    EXPECT_EQ(requests[0][19], fileURL(paths[19], false));
+}
+
+TEST(ApplicationsPage, ForcedLoadsRunOneAtATimeAndSelectionsFollowTheRows) {
     PageFixture f;
     auto model = f.model();
     auto& feature = model->applications();
@@ -101,15 +132,26 @@ TEST(ApplicationsPage, TheLaterLoadWinsAndSelectionsFollowTheRows) {
     feature.loadApplications(*model, false);
     feature.loadApplications(*model, false);  // not forced while loading: nothing
     EXPECT_EQ(feature.applicationsPage().generation, 1);
-    feature.loadApplications(*model, true);
+    // Forced while loading: it waits for the running load, then reads the page once more; so do
+    // any more asked for meanwhile (two loads in all, one after the other).
+    int joined = 0;
+    feature.loadApplications(*model, true, [&] { ++joined; });
+    feature.loadApplications(*model, true, [&] { ++joined; });
+    EXPECT_EQ(feature.applicationsPage().generation, 1);
     f.runAll();
-    int applied = 0;
-    for (auto [phase, generation] : seen)
-        if (phase == ApplicationsPage::Phase::loaded) {
-            EXPECT_EQ(generation, 2);
-            ++applied;
+    EXPECT_EQ(joined, 2);
+    std::vector<std::int64_t> applied;
+    std::int64_t lastLoading = 0;
+    for (auto [phase, generation] : seen) {
+        if (phase == ApplicationsPage::Phase::loaded && (applied.empty() || applied.back() != generation))
+            applied.push_back(generation);
+        if (phase == ApplicationsPage::Phase::loading && generation != lastLoading) {
+            EXPECT_EQ(applied.size(), static_cast<std::size_t>(lastLoading)) << "one load at a time";
+            lastLoading = generation;
         }
-    EXPECT_GT(applied, 0);
+    }
+    EXPECT_EQ(applied, (std::vector<std::int64_t>{1, 2}));
+    EXPECT_EQ(feature.applicationsPage().generation, 2);
     EXPECT_EQ(feature.applicationsPage().rows.size(), 4u);
 
     feature.mutateApplicationsPage([&](ApplicationsPage& page) {
@@ -121,6 +163,28 @@ TEST(ApplicationsPage, TheLaterLoadWinsAndSelectionsFollowTheRows) {
     EXPECT_FALSE(feature.applicationsPage().selection);
     EXPECT_EQ(feature.applicationsPage().removedSelection, "com.gone.app");
     EXPECT_EQ(feature.applicationsPage().selectedRemovedApp()->name, "Gone");
+}
+
+TEST(ApplicationsPage, LeftoversAddressesInARowShareTheLoadsAndTheFirstOpensItsReview) {
+    PageFixture f;
+    auto model = f.model();
+    // Three addresses before any load ends: the first names a removed app, the others none that
+    // is recorded. Each is looked up on a page read after it arrived, and the first one's review
+    // opens; the burst costs two loads.
+    handleOpenURL(*model, "org.example.Pardle://leftovers?id=COM.GONE.APP");
+    handleOpenURL(*model, "org.example.Pardle://leftovers");
+    handleOpenURL(*model, "org.example.Pardle://leftovers?id=com.nothing.here");
+    auto& feature = model->applications();
+    ASSERT_TRUE(f.runUntil([&] {
+        return feature.uninstallReview() && feature.applicationsPage().generation == 2 &&
+               feature.applicationsPage().phase == ApplicationsPage::Phase::loaded;
+    }));
+    f.runAll();
+    EXPECT_EQ(feature.uninstallReview()->subject.bundleID, "com.gone.app");
+    EXPECT_FALSE(feature.uninstallReview()->subject.app);
+    EXPECT_EQ(feature.applicationsPage().generation, 2);
+    EXPECT_EQ(feature.applicationsPage().removedSelection, "com.gone.app");
+    EXPECT_EQ(model->section(), SidebarItem::applications);
 }
 
 TEST(ApplicationsPage, MeasuresThirteenEntriesTwelveThenOne) {

@@ -61,13 +61,13 @@ TEST_F(ApplicationsPresenterTest, HeaderTitlesTotalsAndAccessNote) {
     auto header = P::header(page, SizeMode::allocated);
     ASSERT_TRUE(header);
     EXPECT_EQ(header->title, "1 App");
-    EXPECT_EQ(header->subtitle, "1 KB in the apps, and 500 bytes in their files in the Library folders.");
+    EXPECT_EQ(header->subtitle, "1 KB in the apps, and 500 bytes in their files in the data folders.");
     EXPECT_FALSE(header->showsAccessNote);
     page.rows.push_back(pageRow("Two", std::nullopt));
     page.fullDiskAccess = false;
     header = P::header(page, SizeMode::logical);
     EXPECT_EQ(header->title, "2 Apps");
-    EXPECT_EQ(header->subtitle, "3 KB in the apps, and 1 KB in their files in the Library folders.");
+    EXPECT_EQ(header->subtitle, "3 KB in the apps, and 1 KB in their files in the data folders.");
     EXPECT_TRUE(header->showsAccessNote);
 
     page.tab = ApplicationsPage::Tab::removed;
@@ -104,6 +104,13 @@ TEST_F(ApplicationsPresenterTest, ContentStatesInOrder) {
         if (c.removed) page.removed = {pageRemoved("B", {})};
         EXPECT_EQ(P::content(page), c.expected) << static_cast<int>(c.expected);
     }
+    // The empty page says which applications it lists and every place it looked in: the folders the
+    // discovery reads, and the home folder's own search where it ran.
+    EXPECT_EQ(P::noAppsText(true),
+              "This page lists Flatpak apps and AppImages; programs installed from packages are the package "
+              "manager's.\nNone were found in ~/Applications, ~/.local/share/flatpak/app, /Applications, "
+              "/var/lib/flatpak/app or elsewhere in your home folder.");
+    EXPECT_TRUE(P::noAppsText(false).ends_with(", /Applications or /var/lib/flatpak/app."));
 }
 
 TEST_F(ApplicationsPresenterTest, DetailLines) {
@@ -159,7 +166,7 @@ TEST_F(ApplicationsPresenterTest, BarProgressRefreshAndMainButtonPerSelection) {
         bool enabled;
         std::string help;
     };
-    const std::string plain = "Review the app and its files in the Library folders before anything moves (Ctrl+Return)";
+    const std::string plain = "Review the app and its files in the data folders before anything moves (Ctrl+Return)";
     const Case cases[] = {
         {0, true, true, plain},
         {0, false, false, plain},
@@ -209,7 +216,7 @@ TEST_F(ApplicationsPresenterTest, InstalledAndRemovedRowTexts) {
     EXPECT_EQ(text.appSize.text, "\u2014") << "measuring ended without a size";
     ASSERT_TRUE(text.libraryFiles);
     EXPECT_EQ(text.libraryFiles->text, formatBytes(0)) << "unmeasured leftovers total 0";
-    EXPECT_EQ(text.libraryHelp, "1 item in the Library folders");
+    EXPECT_EQ(text.libraryHelp, "1 item in the data folders");
     EXPECT_EQ(text.lastOpened, "yesterday");
 
     auto gone = P::removedRow(pageRemoved("Gone", {pageLeftover("/a", 10), pageLeftover("/b", 20)}, false),

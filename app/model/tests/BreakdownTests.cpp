@@ -1,6 +1,6 @@
 // The breakdown tables of a document (groups, rules, at most 200 items and a "more" row, the
 // unexplained and snapshots rows, shares and their order), and the pages' presenters: headers,
-// size texts, the item menu and its guard, "Show in Overview", the placeholder and when Apple Data
+// size texts, the item menu and its guard, "Show in Map", the placeholder and when Apple Data
 // is offered.
 
 #include <gtest/gtest.h>
@@ -258,7 +258,7 @@ TEST(BreakdownPresenter, HeadersPerSection) {
                                                   std::tuple{FullDiskAccessStatus::denied, true, true, true}}) {
         header = BreakdownPresenter::header(SidebarItem::appleData, homeTables.at(SidebarItem::appleData), home, access,
                                             settings);
-        EXPECT_EQ(header.headline, formatBytes(0) + " of Apple Data");
+        EXPECT_EQ(header.headline, formatBytes(0) + " of Your Files");
         EXPECT_EQ(header.accessNote.has_value(), note);
         EXPECT_EQ(header.offersAllowAccess, button);
         EXPECT_EQ(header.about.find("Mac"), std::string::npos);
@@ -298,18 +298,18 @@ TEST(BreakdownPresenter, OnlyItemRowsHaveAMenuThatActsOnTheDocumentItWasMadeFor)
     }
 
     auto menu = BreakdownPresenter::menu(*model, Key{Key::Item{pip}});
-    EXPECT_EQ(menu.titles(), (std::vector<std::string>{"Show in Overview", "Show in Files", "Preview", "-", "Copy Path",
-                                                       "-", "Move to Trash\u2026"}));
+    EXPECT_EQ(menu.titles(), (std::vector<std::string>{"Show in Map", "Show in Files", "Preview", "-", "Copy Path", "-",
+                                                       "Move to Trash\u2026"}));
     menu.rows.back().run();
     EXPECT_EQ(fixture.reviews, (std::vector<std::vector<std::int64_t>>{{document->index.itemByNode.at(pip)}}));
 
     // Busy: no removable match, so no cleanup item.
     model->scan().setActivity(Activity::scanning);
     EXPECT_EQ(BreakdownPresenter::menu(*model, Key{Key::Item{pip}}).titles(),
-              (std::vector<std::string>{"Show in Overview", "Show in Files", "Preview", "-", "Copy Path"}));
+              (std::vector<std::string>{"Show in Map", "Show in Files", "Preview", "-", "Copy Path"}));
     model->scan().setActivity(Activity::idle);
 
-    // "Show in Overview": the map page, the search cleared, the node selected.
+    // "Show in Map": the map page, the search cleared, the node selected.
     model->mapTools().setSearchText("pip");
     model->setSection(SidebarItem::systemData);
     menu.rows.front().run();

@@ -836,8 +836,25 @@ TEST(CleanupHistoryPresenter, SelectionKeptOrMovedAndCommandRows) {
 }
 
 TEST(CleanupWording, LeftoverTitlesAndCounts) {
-    EXPECT_EQ(leftoverTitle("/Applications/Editor.app"), "App");
-    EXPECT_EQ(leftoverTitle("~/notes.txt"), "Other File");
+    const struct {
+        const char* path;
+        const char* title;
+    } titles[] = {
+        {"/Applications/Editor.app", "App"},
+        // An AppImage is the application itself, as a bundle is (in a removal's result and history).
+        {"~/Applications/Obsidian-1.4.16.AppImage", "App"},
+        {"~/Applications/tool.appimage", "App"},
+        {"~/notes.txt", "Other File"},
+        {"~/.cache/Obsidian.AppImage", "Cache"},
+        // This system's own words for background items and menu entries.
+        {"~/.config/autostart/tray.desktop", "Autostart entry"},
+        {"~/.config/systemd/user/sync.service", "User service"},
+        {"~/.local/share/applications/appimagekit_1-Obsidian.desktop", "Menu entry"},
+        {"~/.config/systemd/other.conf", "Settings"},
+    };
+    for (const auto& c : titles) EXPECT_EQ(leftoverTitle(c.path), c.title) << c.path;
+    EXPECT_EQ(leftoverKindName(app_evidence::LeftoverKind::launchAgent), "Autostart entry");
+    EXPECT_EQ(leftoverKindName(app_evidence::LeftoverKind::launchDaemon), "System service");
     EXPECT_EQ(counted(1, "item", "items"), "1 item");
     EXPECT_EQ(counted(1200, "item", "items"), "1,200 items");
     EXPECT_EQ(fill("%@ and %@", {"a", "b"}), "a and b");

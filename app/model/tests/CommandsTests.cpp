@@ -197,7 +197,7 @@ TEST(KeyboardShortcuts, TheTable) {
     EXPECT_EQ(groups[0].shortcuts.front(), (KeyboardShortcut{"\u2190 \u2192", "Select the shape beside"}));
     EXPECT_EQ(groups[1].shortcuts[2],
               (KeyboardShortcut{"[Ctrl+1] \u2013 [Ctrl+7]",
-                                "Map, System Data, Developer Data, Apple Data, What Changed, Applications, System "
+                                "Map, System Data, Developer Data, Your Files, What Changed, Applications, System "
                                 "Monitor"}));
     EXPECT_EQ(groups[2].shortcuts[0],
               (KeyboardShortcut{"[Ctrl+Backspace]", "Move to Trash\u2026 (opens the review first)"}));

@@ -350,7 +350,11 @@ TEST(GeneralSettingsPaneTest, ReportRowsAndTheirExplanation) {
         ASSERT_EQ(pane.reports.size(), 2u);
         EXPECT_EQ(pane.reports[0], (GeneralSettingsPane::Row{"Crash and error reports", c.crash}));
         EXPECT_EQ(pane.reports[1], (GeneralSettingsPane::Row{"Usage statistics", c.usage}));
-        EXPECT_EQ(pane.reportsExplanation.has_value(), c.explained) << c.crash;
+        // What is sent is explained; when nothing is, the pane says so.
+        ASSERT_TRUE(pane.reportsExplanation);
+        EXPECT_EQ(*pane.reportsExplanation == "Pardle sends nothing: no reports and no statistics leave your computer.",
+                  !c.explained)
+            << c.crash;
     }
     // The explanation names only what is sent.
     const auto crashOnly =
@@ -372,7 +376,8 @@ TEST(GeneralSettingsPaneTest, UnknownStoredChoicesReadAsTheDefaults) {
     auto pane = GeneralSettingsPane::make(defaults, none, "P");
     EXPECT_EQ(pane.appearance, AppAppearance::system);
     EXPECT_EQ(pane.palette, MapPaletteStyle::standard);
-    EXPECT_EQ(pane.updatesText, "This build doesn't update itself.");
+    EXPECT_FALSE(pane.updates.checks);
+    EXPECT_EQ(pane.updates.text, "P gets its updates from the package manager that installed it.");
 
     auto model = harness.model();
     model->settings().setPaletteStyle(MapPaletteStyle::colorBlindSafe);

@@ -476,7 +476,7 @@ TEST(InspectorCardModels, ItemActions) {
     f.context.isUpdatingScan = true;
     f.context.canRescanFolder = [](NodeID) { return false; };
     EXPECT_THAT(titles(actions("/Projects")),
-                ElementsAre("<Show in Files>", "<Preview> ? Preview it", "<Copy Path>", "<Show in Overview>",
+                ElementsAre("<Show in Files>", "<Preview> ? Preview it", "<Copy Path>", "<Show in Map>",
                             "<Scanning…> disabled ? Scan this folder again, for changes since the scan. Only reads."));
     EXPECT_EQ(titles(actions("/notes.txt")).size(), 4u);  // no rescan for a file
 

@@ -63,8 +63,7 @@ inline std::shared_ptr<support::Clock> unowned(support::Clock& clock) {
     return std::shared_ptr<support::Clock>(&clock, [](support::Clock*) {});
 }
 
-/// Two processors, memory, one wired interface with a default route, and a ps that prints a
-/// listing the test rewrites.
+/// Two processors, memory, one wired interface with a default route, and two processes.
 struct Machine {
     system_monitor_tests::FixtureRoot root;
     support::ManualClock clock;
@@ -82,7 +81,8 @@ struct Machine {
         root.write("/proc/net/route",
                    "Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\neth0\t00000000\t"
                    "0100A8C0\t0003\t0\t0\t100\t00000000\n");
-        root.write("/listing", "  10 1000 0:10.00 100 /opt/a\n  11 0 0:01.00 300 /usr/sbin/cron\n");
+        root.process({.pid = 10, .comm = "a", .ticks = 1000, .exe = "/opt/a", .residentPages = 1});
+        root.process({.pid = 11, .comm = "cron", .ticks = 100, .uid = 0, .exe = "/usr/sbin/cron", .residentPages = 3});
     }
     void stat(std::uint32_t busy) const {
         const auto line = [&](int core) {
@@ -103,7 +103,7 @@ struct Machine {
         environment.clock = &clock;
         environment.currentUser = 1000;
         environment.home = root.path() + "/home";
-        environment.processReader.executable = root.script("/ps", "cat '" + root.path() + "/listing'");
+        environment.processReader.ticksPerSecond = 100;
         return environment;
     }
 };

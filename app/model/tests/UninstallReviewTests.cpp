@@ -261,6 +261,13 @@ TEST(UninstallWording, ReasonTakesTheFirstOfTheHighestConfidence) {
         item.evidence = c.evidence;
         EXPECT_EQ(leftoverReason(item), c.reason);
     }
+    // A menu entry starts nothing by itself: it is not called a background item.
+    Leftover entry;
+    entry.logicalPath = "~/.local/share/applications/appimagekit_1-Tool.desktop";
+    entry.evidence = {Evidence::launchdJob("appimagekit_1-Tool")};
+    EXPECT_EQ(leftoverReason(entry), "A menu entry that opens the app");
+    entry.evidence = {Evidence::missingProgram("appimagekit_1-Tool")};
+    EXPECT_EQ(leftoverReason(entry), "A menu entry whose program is gone");
 }
 
 TEST(UninstallWording, SectionsKindsAndSigners) {

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "app/model/tests/ApplicationsRig.h"
@@ -255,6 +258,48 @@ TEST(UninstallRun, AnAppImageMovesAsAFileAndComesBackByPutBack) {
     ASSERT_TRUE(f.runUntil([&] { return f.review().putBack.has_value(); }));
     EXPECT_TRUE(afs::is_regular_file(f.tool));
     f.runUntil([&] { return f.feature().applicationsPage().row(f.tool) != nullptr; });
+}
+
+TEST(UninstallRun, TheAppsUserServiceIsStoppedByTheServiceManagerBeforeItMoves) {
+    ApplicationsRig f;
+    f.fixture = false;
+    f.home = testHome() + "/user-service";
+    const std::string syncer = f.home + "/Applications/Syncer-1.0-x86_64.AppImage";
+    const std::string unit = f.home + "/.config/systemd/user/syncer.service";
+    writeBytes(syncer, 5000);
+    app_evidence::fixtures::writeFile(unit, "[Service]\nExecStart=\"" + syncer + "\" --daemon\n");
+    // The service manager's stand-in: it records each call, and whether the unit file was still
+    // in place when it was asked to stop the service.
+    const std::string systemctl = f.folder.path() + "/systemctl";
+    const std::string log = f.folder.path() + "/systemctl.log";
+    app_evidence::fixtures::writeFile(systemctl, "#!/bin/sh\necho \"$*\" >> '" + log +
+                                                     "'\ncase \"$*\" in *' stop '*) [ -e '" + unit +
+                                                     "' ] && echo 'unit present' >> '" + log + "';; esac\nexit 0\n");
+    ::chmod(systemctl.c_str(), 0755);
+    f.adjust = [&](AppModelEnvironment& env) {
+        const uninstaller::BackgroundItems items({f.folder.path() + "/no-launchctl", systemctl, ::getuid()});
+        env.applications.stopJobs = [items](const auto& jobs) { return items.stop(jobs); };
+        env.applications.startJobs = [items](const auto& outcomes) { return items.start(outcomes); };
+    };
+    auto model = f.model();
+    f.load(*model);
+    auto& feature = model->applications();
+    ASSERT_TRUE(feature.applicationsPage().row(syncer));
+    feature.beginUninstall(*model, syncer);
+    ASSERT_TRUE(f.waitForReview(*model, Kind::ready));
+    ASSERT_TRUE(feature.uninstallReview()->chosen.count(unit)) << "the service that runs it starts checked";
+    feature.confirmUninstall(*model);
+    ASSERT_TRUE(f.runUntil([&] {
+        return feature.uninstallReview()->phase.kind == Kind::finished && !model->scan().isUpdatingScan() &&
+               feature.applicationsPage().phase == ApplicationsPage::Phase::loaded;
+    }));
+    f.runAll();
+    std::ifstream in(log);
+    const std::string calls((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(calls, "--user --quiet is-active -- syncer.service\n--user stop -- syncer.service\nunit present\n")
+        << "stopped while its unit was still in place, and not started again once it moved";
+    EXPECT_FALSE(afs::exists(unit));
+    EXPECT_FALSE(afs::exists(syncer));
 }
 
 TEST(UninstallRun, StopBeforeTheFirstItemMovesNothing) {

@@ -123,8 +123,7 @@ TEST_F(UninstallSheetPresenterTest, AnotherUsersAppVouchedOrNotAndTheLockNote) {
     review.helperCanVouch = false;
     row = S::appRow(review, context);
     EXPECT_FALSE(row.enabled);
-    EXPECT_EQ(row.detail,
-              "It's installed for all users and not signed by a developer the helper can check. Files can move it.");
+    EXPECT_EQ(row.detail, "It stays where it is: it needs an administrator, and the helper can't vouch for it.");
 
     // A chosen leftover that needs an administrator: the lock note while the helper is usable, the
     // helper section while it is not set up, neither while it is unavailable.
@@ -138,6 +137,13 @@ TEST_F(UninstallSheetPresenterTest, AnotherUsersAppVouchedOrNotAndTheLockNote) {
     EXPECT_EQ(S::helperCount(admin, context), 0u);
     EXPECT_EQ(S::leftoverRow(admin, admin.leftovers[0], context).detail,
               "Named after the app's ID \u00b7 Needs an administrator");
+    // The same item where the helper can't tie it to the app: nothing here moves it, and the row says
+    // so in this system's words, with nothing before them that would cut the line.
+    auto unvouched = admin;
+    unvouched.helperCanVouch = false;
+    const auto stays = S::leftoverRow(unvouched, unvouched.leftovers[0], context);
+    EXPECT_FALSE(stays.enabled);
+    EXPECT_EQ(stays.detail, "It stays where it is: it needs an administrator, and the helper can't vouch for it.");
     struct Case {
         bool hasHelper;
         Status status;
@@ -197,7 +203,7 @@ TEST_F(UninstallSheetPresenterTest, LeftoverNotesAndAccessibleLabels) {
     const auto list = S::list(sheetInstalled(), context, {});
     ASSERT_TRUE(list.app);
     EXPECT_TRUE(list.sections.empty());
-    EXPECT_EQ(list.nothingElse, "Nothing else of Editor was found in the Library folders.");
+    EXPECT_EQ(list.nothingElse, "Nothing else of Editor was found in the data folders.");
     EXPECT_EQ(list.app->label, "Editor, 5 KB");
 }
 
@@ -333,8 +339,64 @@ TEST_F(UninstallSheetPresenterTest, AFlatpaksSheetAndResult) {
     EXPECT_EQ(result.flatpakNote, note);
     ASSERT_EQ(result.commands.size(), 1u);
     EXPECT_EQ(result.commands[0].command, "flatpak uninstall --noninteractive --user org.example.Player");
-    report.commands[0].problem = CleanupProblem::commandFailed;
-    EXPECT_EQ(S::result(review, report).title, "Nothing Was Moved");
+    EXPECT_TRUE(result.leftAlone.empty());
+
+    // A removal that did not run, or did not finish, leaves the app installed: the result says so
+    // under what was left alone, with the reason, and never that Flatpak removed it; the title
+    // counts only what went to the Trash.
+    const struct {
+        CleanupProblem problem;
+        std::size_t moved;
+        const char* title;
+        const char* label;
+    } cases[] = {
+        {CleanupProblem::toolNotFound, 0, "Nothing Was Moved", "The tool isn't installed: 1 item"},
+        {CleanupProblem::commandFailed, 0, "Nothing Was Moved", "The command didn't finish: 1 item"},
+        {CleanupProblem::toolNotFound, 1, "Moved 1 Item to the Trash", "The tool isn't installed: 1 item"},
+        {CleanupProblem::commandFailed, 2, "Moved 2 Items to the Trash", "The command didn't finish: 1 item"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        report.commands[0].problem = c.problem;
+        report.trashed.clear();
+        for (std::size_t i = 0; i < c.moved; ++i)
+            report.trashed.push_back(sheetTrashed("/home/u/.var/app/org.example.Player/" + std::to_string(i)));
+        result = S::result(review, report);
+        EXPECT_EQ(result.title, c.title);
+        EXPECT_EQ(result.flatpakNote, "Player is still installed: Flatpak didn't remove it.");
+        EXPECT_TRUE(result.commands.empty());
+        ASSERT_EQ(result.leftAlone.size(), 1u);
+        EXPECT_EQ(result.leftAlone[0].label, c.label);
+        EXPECT_EQ(result.leftAlone[0].detail, problemDetail(c.problem));
+        EXPECT_EQ(result.leftAlone[0].paths,
+                  (std::vector<std::string>{"flatpak uninstall --noninteractive --user org.example.Player"}));
+    }
+}
+
+TEST_F(UninstallSheetPresenterTest, APutBackChangesWhatTheResultSaysIsInTheTrash) {
+    auto review = sheetInstalled({sheetLeftover("a", LeftoverKind::caches)});
+    review.chosen.insert(review.leftovers[0].path);
+    cleanup::CleanupReport report;
+    report.trashed = {sheetTrashed("/Applications/Editor.app", 5000), sheetTrashed("/home/u/.cache/a", 2000)};
+    EXPECT_EQ(S::result(review, report).title, "Editor Is in the Trash");
+    auto back = [](const cleanup::TrashedItem& item, cleanup::PutBackOutcome outcome) {
+        return cleanup::PutBack::Result{item, outcome, std::nullopt};
+    };
+    // Everything came back: nothing is said to be in the Trash any more.
+    review.putBack = std::vector<cleanup::PutBack::Result>{back(report.trashed[0], cleanup::PutBackOutcome::restored),
+                                                           back(report.trashed[1], cleanup::PutBackOutcome::restored)};
+    auto result = S::result(review, report);
+    EXPECT_EQ(result.title, "Everything Was Put Back");
+    EXPECT_FALSE(result.trashLine);
+    EXPECT_EQ(result.putBack->summary, "Put back 2 items of 2.");
+    EXPECT_TRUE(result.moved.empty()) << "nothing is listed as moved to the Trash";
+    // The app came back, its cache stayed in the Trash.
+    (*review.putBack)[1].outcome = cleanup::PutBackOutcome::occupied;
+    result = S::result(review, report);
+    EXPECT_EQ(result.title, "Put Back 1 Item of 2");
+    EXPECT_EQ(result.trashLine, "2 KB is still in the Trash. Empty the Trash to free the space.");
+    ASSERT_EQ(result.moved.size(), 1u);
+    EXPECT_EQ(result.moved[0].value, "2 KB");
 }
 
 TEST_F(UninstallSheetPresenterTest, TheRunningViewBeforeAnyProgress) {

@@ -103,6 +103,20 @@ TEST(HandleOpenURL, EachRouteActsAndEverythingElseIsIgnored) {
     }
 }
 
+// The panel agent's "Settings…": the settings window is asked for, the page stays.
+TEST(HandleOpenURL, SettingsAsksForTheSettingsWindow) {
+    RoutesHarness harness;
+    auto model = harness.model();
+    model->setSection(SidebarItem::largeFiles);
+    int asked = 0;
+    QObject::connect(model.get(), &AppModel::settingsRequested, [&] { ++asked; });
+    handleOpenURL(*model, "org.example.Pardle://settings");
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(model->section(), SidebarItem::largeFiles);
+    handleOpenURL(*model, "org.example.Pardle://what-changed");
+    EXPECT_EQ(asked, 1);
+}
+
 TEST(HandleOpenURL, LeftoversReloadsThePageAndSelectsTheFirstCaseInsensitiveMatchUnderItsOwnID) {
     struct Case {
         const char* url;

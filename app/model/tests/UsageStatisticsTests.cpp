@@ -43,6 +43,8 @@ std::string text(const std::string& key, const std::string& value) {
 
 /// The event loop the client and the collector run on.
 QCoreApplication& application() {
+    // One application per process: the update feed's tests, in the same program, may have made it.
+    if (auto* existing = QCoreApplication::instance()) return *existing;
     static int argc = 1;
     static char name[] = "usage-statistics-tests";
     static char* argv[] = {name, nullptr};

@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QTest>
 #include <condition_variable>
+#include <csignal>
 #include <mutex>
 
 #include "app/model/CleanupFeature.h"
@@ -26,6 +27,7 @@
 #include "app/views/UninstallReviewSheet.h"
 #include "app/views/tests/ViewsHarness.h"
 #include "cleanup/run/CleanupRunner.h"
+#include "support/testing/SleepingChild.h"
 
 namespace app {
 namespace {
@@ -185,6 +187,9 @@ TEST(ApplicationsViews, ThePageListsTheFixtureAppsAndUninstallsOneFromTheSheet) 
     rig.runAll();
     EXPECT_TRUE(std::filesystem::exists(rig.editor));
     EXPECT_FALSE(sheet.putBackButton()->isVisible());
+    EXPECT_EQ(sheet.findChild<QLabel*>(QStringLiteral("resultTitle"))->text(),
+              QStringLiteral("Everything Was Put Back"))
+        << "the app is no longer said to be in the Trash";
     QTest::mouseClick(sheet.doneButton(), Qt::LeftButton);
     EXPECT_FALSE(model.applications().uninstallReview());
     EXPECT_FALSE(sheet.isVisible()) << "the review dropped closes the sheet";
@@ -238,6 +243,22 @@ TEST(ApplicationsViews, TheInspectorShowsBothCardsAndStartsTheirReviews) {
     EXPECT_TRUE(card->findChild<QLabel*>(QStringLiteral("Where"))->text().startsWith(QStringLiteral("/")));
     EXPECT_FALSE(card->findChild<QLabel*>(QStringLiteral("Version"))) << "no version: no row";
     auto* uninstall = card->findChild<QPushButton*>(QStringLiteral("uninstallApp"));
+    ASSERT_TRUE(uninstall && uninstall->isEnabled());
+    // No uninstall begins while a put back or an emptying of the Trash runs: the card follows both.
+    const auto cardButton = [&] {
+        processEvents();
+        auto* shown = view.findChild<AppCard*>();
+        return shown ? shown->findChild<QPushButton*>(QStringLiteral("uninstallApp")) : nullptr;
+    };
+    model.cleanup().setIsPuttingBack(true);
+    ASSERT_TRUE(cardButton());
+    EXPECT_FALSE(cardButton()->isEnabled()) << "while putting back";
+    model.cleanup().setIsPuttingBack(false);
+    EXPECT_TRUE(cardButton()->isEnabled());
+    model.cleanup().setIsEmptyingTrash(true);
+    EXPECT_FALSE(cardButton()->isEnabled()) << "while emptying the Trash";
+    model.cleanup().setIsEmptyingTrash(false);
+    uninstall = cardButton();
     ASSERT_TRUE(uninstall && uninstall->isEnabled());
     QTest::mouseClick(uninstall, Qt::LeftButton);
     ASSERT_TRUE(model.applications().uninstallReview());
@@ -339,6 +360,46 @@ TEST(ApplicationsViews, TheOpenAppRowForceQuitConfirmationAndABlockedRowsMenu) {
     EXPECT_EQ(menu->objectName(), QStringLiteral("checkRowMenu"));
     EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("Show in Files"));
     menu->close();
+}
+
+TEST(ApplicationsViews, ARunningAppImageIsOpenUntilItsQuitRowEndsIt) {
+    // A real process runs the AppImage's file (as its runtime does), without the application's
+    // identifier: the sheet finds it by path.
+    PageRig rig;
+    rig.realProcesses = true;
+    std::filesystem::remove(rig.tool);
+    std::filesystem::copy_file(support::testing::sleepProgram(), rig.tool);
+    std::filesystem::permissions(rig.tool, std::filesystem::perms::owner_all);
+    support::testing::SleepingChild running(rig.tool, {"HOME=/tmp"});
+    ASSERT_TRUE(rig.runUntil([&] {
+        std::error_code error;
+        return std::filesystem::read_symlink("/proc/" + std::to_string(running.pid) + "/exe", error) ==
+               std::filesystem::canonical(rig.tool);
+    }));
+    AppModel& model = rig.start();
+    const auto* row = model.applications().applicationsPage().row(rig.tool);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->app.name, "Tool");
+    model.applications().beginUninstall(model, row->id());
+    ASSERT_TRUE(rig.waitForReview(model, Kind::ready));
+    UninstallReviewSheet sheet(model);
+    sheet.show();
+    processEvents();
+
+    auto* quit = sheet.findChild<QPushButton*>(QStringLiteral("quitApp"));
+    ASSERT_TRUE(quit) << "the open row";
+    EXPECT_EQ(quit->text(), QStringLiteral("Quit Tool"));
+    EXPECT_FALSE(sheet.moveButton()->isEnabled()) << "nothing moves while it runs";
+    EXPECT_EQ(sheet.findChild<QLabel*>(QStringLiteral("status"))->text(), QStringLiteral("Quit Tool to continue."));
+
+    QTest::mouseClick(quit, Qt::LeftButton);
+    EXPECT_EQ(running.waitForEnd(), SIGTERM) << "the quit request reached the process";
+    // A second later the processes are read again: it is gone, and the sheet offers the move.
+    rig.clock->advance(1.0);
+    model.applications().mutateUninstallReview([](auto&) {});
+    processEvents();
+    EXPECT_FALSE(sheet.findChild<QPushButton*>(QStringLiteral("quitApp")));
+    EXPECT_TRUE(sheet.moveButton()->isEnabled());
 }
 
 TEST(ApplicationsViews, ACheckboxRepaintsItsOwnRowAndTheTotalsOnly) {

@@ -1,5 +1,5 @@
 // The breakdown pages in the real main window over a real scan of a fixture home (the rows, the
-// selection kept through a size-mode rebuild, the row menu and "Show in Overview", Return, the
+// selection kept through a size-mode rebuild, the row menu and "Show in Map", Return, the
 // share gauges' accessible values, the placeholder and its button), and the hub pages' shared
 // controls driven by clicks and keys: the selection bar, a notice's link, the limits pickers and
 // the name cell. Runs under AddressSanitizer too.
@@ -203,8 +203,8 @@ TEST(BreakdownPages, TheRowMenuShowInOverviewAndReturn) {
     rightClick(view->tree(), item);
     QMenu* menu = view->openMenu();
     ASSERT_TRUE(menu);
-    EXPECT_EQ(menuTitles(menu), (QStringList{"Show in Overview", "Show in Files", "Preview", "-", "Copy Path", "-",
-                                             "Move to Trash\u2026"}));
+    EXPECT_EQ(menuTitles(menu),
+              (QStringList{"Show in Map", "Show in Files", "Preview", "-", "Copy Path", "-", "Move to Trash\u2026"}));
     w.model->mapTools().setSearchText("pip");
     QAction* show = menu->actions().front();
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(show).center());

@@ -23,6 +23,7 @@
 
 #include "app/model/HelperFeature.h"
 #include "app/model/PanelAgentFeature.h"
+#include "app/model/UpdateFeed.h"
 #include "app/model/tests/TestEnvironment.h"
 #include "app/views/AccessIssuesDialog.h"
 #include "app/views/FinderPathBar.h"
@@ -339,6 +340,83 @@ TEST(SettingsWindowView, ThePanelTabOnlyWithThePanelAgent) {
         EXPECT_EQ(titles, agent ? QStringList({"General", "Panel", "Helper"}) : QStringList({"General", "Helper"}));
         EXPECT_EQ(window.findChild<MenuBarSettingsView*>() != nullptr, agent);
     }
+}
+
+/// An update controller that records what the settings asked of it.
+class RecordingController final : public UpdaterController {
+public:
+    bool canCheck = true;
+    std::optional<support::Date> last;
+    bool automatic = false;
+    int checks = 0;
+    std::function<void()> changed;
+
+    bool canCheckForUpdates() const override { return canCheck; }
+    std::optional<support::Date> lastCheck() const override { return last; }
+    bool automaticallyChecksForUpdates() const override { return automatic; }
+    void setAutomaticallyChecksForUpdates(bool on) override { automatic = on; }
+    void checkForUpdates() override { ++checks; }
+    std::shared_ptr<void> observe(std::function<void()> callback) override {
+        changed = std::move(callback);
+        return std::make_shared<int>(0);
+    }
+};
+
+TEST(SettingsWindowView, TheUpdatesSectionSaysWhereUpdatesComeFromOrDrivesTheUpdater) {
+    Harness harness;
+    auto& model = *harness.model;
+    {
+        // This system's build names no feed: the package manager updates it, and nothing is offered.
+        auto previous = replaceAppUpdater(nullptr);
+        SettingsWindow window(model);
+        auto* text = window.findChild<QLabel*>(QStringLiteral("updatesText"));
+        ASSERT_TRUE(text);
+        EXPECT_TRUE(
+            text->text().endsWith(QStringLiteral(" gets its updates from the package manager that installed it.")));
+        EXPECT_FALSE(window.findChild<QPushButton*>(QStringLiteral("checkNow")));
+        replaceAppUpdater(std::move(previous));
+    }
+    // A build with a feed: the switches, the date and "Check Now" drive the updater and follow it.
+    auto defaults = std::make_unique<platform::UserDefaults>(model.defaults());
+    RecordingController* controller = nullptr;
+    auto updater = std::make_unique<AppUpdater>(*defaults, false, true, [&](const UpdateChannels&) {
+        auto made = std::make_unique<RecordingController>();
+        controller = made.get();
+        return made;
+    });
+    AppUpdater* live = updater.get();
+    auto previous = replaceAppUpdater(std::move(updater));
+    {
+        SettingsWindow window(model);
+        window.show();
+        processEvents();
+        EXPECT_FALSE(window.findChild<QLabel*>(QStringLiteral("updatesText")));
+        auto* automatic = window.findChild<QCheckBox*>(QStringLiteral("automaticUpdates"));
+        auto* betas = window.findChild<QCheckBox*>(QStringLiteral("betaUpdates"));
+        auto* last = window.findChild<QLabel*>(QStringLiteral("lastChecked"));
+        auto* checkNow = window.findChild<QPushButton*>(QStringLiteral("checkNow"));
+        ASSERT_TRUE(automatic && betas && last && checkNow);
+        ASSERT_TRUE(automatic->isVisible()) << "the General tab shows the updater's controls";
+        EXPECT_EQ(last->text(), QStringLiteral("Never"));
+        // A click on the box itself (a check box takes clicks on its box and its words only).
+        QTest::mouseClick(automatic, Qt::LeftButton, {}, QPoint(8, automatic->height() / 2));
+        EXPECT_TRUE(controller->automatic);
+        QTest::mouseClick(betas, Qt::LeftButton, {}, QPoint(8, betas->height() / 2));
+        EXPECT_TRUE(live->receivesBetas());
+        EXPECT_EQ(defaults->boolValue("BetaUpdates"), true);
+        QTest::mouseClick(checkNow, Qt::LeftButton);
+        EXPECT_EQ(controller->checks, 1);
+        // The check runs, then ends with a date.
+        controller->canCheck = false;
+        controller->changed();
+        EXPECT_FALSE(checkNow->isEnabled());
+        controller->canCheck = true;
+        controller->last = support::Date::fromUnix(1.8e9);
+        controller->changed();
+        EXPECT_TRUE(checkNow->isEnabled());
+        EXPECT_EQ(last->text().toStdString(), AppUpdater::lastCheckText(controller->last));
+    }
+    replaceAppUpdater(std::move(previous));
 }
 
 TEST(SettingsWindowView, TheHeightFollowsTheShownTab) {

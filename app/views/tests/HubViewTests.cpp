@@ -483,7 +483,7 @@ TEST(HubTable, SpaceDoubleClickAndTheMenuOnAPageThatOffersRemoval) {
     ASSERT_TRUE(table->openMenu());
     using V = std::vector<std::string>;
     EXPECT_EQ(titles(table->openMenu()),
-              (V{"Include", "Move to Trash\u2026", "-", "Show in Overview", "Preview", "-", "Copy Path"}));
+              (V{"Include", "Move to Trash\u2026", "-", "Show in Map", "Preview", "-", "Copy Path"}));
     table->openMenu()->actions().at(0)->trigger();
     EXPECT_EQ(hub.model().hubs().hubChosen().at(SidebarItem::caches), (std::set<std::string>{"item:b"}));
     table->openMenu()->close();
@@ -555,7 +555,7 @@ TEST(HubTable, SpaceDoubleClickAndMenuOnAPageWithoutRemoval) {
     // One row with a node and no removal: only the node items; rows without: nothing.
     table->openMenuAt(rowCenter(table, "plain:x"));
     ASSERT_TRUE(table->openMenu());
-    EXPECT_EQ(titles(table->openMenu()), (V{"Show in Overview", "Preview", "-", "Copy Path"}));
+    EXPECT_EQ(titles(table->openMenu()), (V{"Show in Map", "Preview", "-", "Copy Path"}));
     table->openMenu()->close();
     table->selectionModel()->clear();
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, rowCenter(table, "group:g1"));

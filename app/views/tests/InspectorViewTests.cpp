@@ -197,14 +197,14 @@ TEST_F(InspectorViewTest, ButtonsCallTheModel) {
     model->hubs().setSystemDataSelection(BreakdownRowKey{BreakdownRowKey::Item{report}});
     settle();
     EXPECT_EQ(view.content().card.node, report);
-    auto* show = button(view, "Show in Overview");
+    auto* show = button(view, "Show in Map");
     ASSERT_NE(show, nullptr);
     QTest::mouseClick(show, Qt::LeftButton);
     settle();
     EXPECT_EQ(model->section(), SidebarItem::overview);
     EXPECT_EQ(model->mapTools().searchText(), "");
     EXPECT_EQ(model->mapTools().selection(), report);
-    EXPECT_EQ(button(view, "Show in Overview"), nullptr);  // gone on the map page
+    EXPECT_EQ(button(view, "Show in Map"), nullptr);  // gone on the map page
 
     // The root: the scan summary's rows lead to the pages.
     model->mapTools().setSelection(NodeID::root);

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +15,7 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
+#include <cmath>
 
 #include "app/model/tests/SystemMonitorFixtures.h"
 #include "app/views/MeterCard.h"
@@ -181,6 +185,112 @@ TEST_F(SystemMonitorViewTest, HeaderClicksSortAndTheSelectionFollowsItsRow) {
     auto* model = page.table()->model();
     EXPECT_EQ(model->index(0, ProcessTableModel::cpu).data().toString(), "20%");
     EXPECT_EQ(model->index(1, ProcessTableModel::cpu).data().toString(), "5.0%");
+}
+
+// The header's arrow points the way the values run: down while the largest come first (the default
+// processor sort), up once sorted the other way.
+TEST_F(SystemMonitorViewTest, TheSortArrowPointsTheWayTheRowsAreSorted) {
+    Page page;
+    page.view->show();
+    page.monitor->apply(busySample(start, 0.3));
+    QHeaderView* header = page.table()->horizontalHeader();
+    const QRect section(header->sectionViewportPosition(ProcessTableModel::cpu), 0,
+                        header->sectionSize(ProcessTableModel::cpu), header->height());
+    const auto grab = [&] { return header->viewport()->grab(section).toImage(); };
+    // The arrow: where the header drawn for one order differs from it drawn for the other; it points
+    // down when its rows of dark pixels are widest at the top.
+    const auto arrowPointsDown = [&](const QImage& shown, const QImage& other) {
+        QRect box;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (shown.pixel(x, y) != other.pixel(x, y)) box |= QRect(x, y, 1, 1);
+        const int background = qGray(shown.pixel(box.left() > 0 ? box.left() - 1 : box.right() + 1, box.top()));
+        std::vector<int> widths;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            int dark = 0;
+            for (int x = box.left(); x <= box.right(); ++x) dark += qGray(shown.pixel(x, y)) < background - 40;
+            if (dark > 0) widths.push_back(dark);
+        }
+        EXPECT_GE(widths.size(), 2u) << "an arrow is drawn";
+        return !widths.empty() && widths.front() > widths.back();
+    };
+    ASSERT_TRUE(page.monitor->sortOrder().front().descending);
+    EXPECT_EQ(page.monitor->sortOrder().front().key, ProcessSort::Key::cpu);
+    EXPECT_EQ(page.shownIds().front(), "app:firefox");
+    const QImage largestFirst = grab();
+    page.clickHeader(ProcessTableModel::cpu);
+    ASSERT_FALSE(page.monitor->sortOrder().front().descending);
+    const QImage smallestFirst = grab();
+    EXPECT_TRUE(arrowPointsDown(largestFirst, smallestFirst)) << "largest first: the arrow points down";
+    EXPECT_FALSE(arrowPointsDown(smallestFirst, largestFirst)) << "smallest first: up";
+}
+
+// The figures of the "% CPU", "Memory" and "Processes" columns are drawn with digits of one width,
+// so that they line up down the column, also where the desktop's font has digits of varying width.
+TEST_F(SystemMonitorViewTest, FiguresAreDrawnWithDigitsOfOneWidth) {
+    app::testing::application();
+    const auto even = [](const QFont& font) {
+        const QFontMetricsF metrics(font);
+        for (char digit = '1'; digit <= '9'; ++digit)
+            if (std::abs(metrics.horizontalAdvance(QLatin1Char(digit)) - metrics.horizontalAdvance(QLatin1Char('0'))) >
+                0.01)
+                return false;
+        return true;
+    };
+    const QFont before = QApplication::font();
+    std::vector<QFont> fonts{before};
+    // A font of this machine whose digits differ in width, where there is one.
+    for (const QString& family : QFontDatabase::families()) {
+        const QFont candidate(family, 10);
+        if (!even(candidate)) {
+            fonts.push_back(candidate);
+            break;
+        }
+    }
+    for (const QFont& font : fonts) {
+        SCOPED_TRACE(font.family().toStdString());
+        QApplication::setFont(font);
+        Page page;
+        page.monitor->apply(busySample(start, 0.3));
+        auto* model = page.table()->model();
+        for (const int column : {ProcessTableModel::cpu, ProcessTableModel::memory, ProcessTableModel::processes})
+            EXPECT_TRUE(even(model->index(0, column).data(Qt::FontRole).value<QFont>())) << column;
+    }
+    QApplication::setFont(before);
+    if (fonts.size() == 1) GTEST_SKIP() << "no font with digits of varying width on this machine";
+}
+
+// In the main window at its first size (1280 wide, the sidebar and the inspector beside the page),
+// the memory card's value is drawn whole, and every fact of the memory has the lines it needs.
+TEST_F(SystemMonitorViewTest, TheMemoryCardAndItsFactsFitAtTheWindowsFirstSize) {
+    auto sample = busySample(start, 0.3);
+    system_monitor::MemoryUsage memory;
+    memory.physical = 16ull << 30;
+    memory.app = 7'700ull << 20;
+    memory.wired = 2ull << 30;
+    memory.compressed = 1ull << 30;
+    memory.cached = 3ull << 30;
+    memory.swapUsed = 512ull << 20;
+    sample.memory = memory;
+    Page page({sample});
+    page.view->resize(1280 - 280 - 400, 760);
+    page.view->show();
+    page.monitor->apply(sample);
+    page.monitor->setMeter(Meter::memory);
+    app::testing::processEvents();
+    auto* card = page.view->card(Meter::memory);
+    const QString value = QString::fromStdString(card->card().value);
+    EXPECT_EQ(value, QStringLiteral("10.5 GB of 16 GB"));
+    EXPECT_LE(QFontMetricsF(card->shownValueFont(value)).horizontalAdvance(value), card->width() - 24)
+        << "drawn whole in a card " << card->width() << " wide";
+    int facts = 0;
+    for (auto* fact : page.view->findChildren<QLabel*>("factValue")) {
+        if (!fact->isVisible()) continue;
+        ++facts;
+        EXPECT_GE(fact->height(), fact->heightForWidth(fact->width())) << fact->text().toStdString();
+        EXPECT_LE(fact->mapTo(page.view.get(), QPoint(0, fact->height())).y(), page.view->height());
+    }
+    EXPECT_GE(facts, 6);
 }
 
 TEST_F(SystemMonitorViewTest, SearchFiltersAndTheOverlaysSayWhy) {

@@ -283,14 +283,14 @@ TEST(WhatChangedPage, SinceLastScanByKindAndByFolderWithTheFolderMenu) {
         ASSERT_TRUE(menu);
         shown = titlesOf(menu);
         for (QAction* action : menu->actions())
-            if (action->text() == "Show in Overview") menu->setActiveAction(action);
+            if (action->text() == "Show in Map") menu->setActiveAction(action);
         QTest::keyClick(menu, Qt::Key_Return);
     });
     const QPoint at = table->visualRect(cache).center();
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
     QApplication::sendEvent(table->viewport(), &event);
     page.settle();
-    EXPECT_EQ(shown, (QStringList{"Show in Overview", "Show in Files", "-", "Copy Path"}));
+    EXPECT_EQ(shown, (QStringList{"Show in Map", "Show in Files", "-", "Copy Path"}));
     EXPECT_EQ(page.model->section(), SidebarItem::overview);
     EXPECT_EQ(page.model->mapTools().searchText(), "");
     const auto node = page.model->scan().document()->scan.tree.nodeAtPath("/data/cache");

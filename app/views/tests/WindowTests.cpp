@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <fstream>
 
+#include "app/model/SystemMonitorModel.h"
 #include "app/model/ToolbarItems.h"
 #include "app/views/AppShell.h"
 #include "app/views/Appearance.h"
@@ -574,6 +575,31 @@ TEST(MainWindow, TheRelativeTimeOfTheScanMovesOnEachMinute) {
     ticker->setInterval(60'000);
     EXPECT_NE(status->text(), first);
     EXPECT_TRUE(status->text().contains(QStringLiteral("3 minutes ago"))) << status->text().toStdString();
+}
+
+// On the System Monitor page its line (processor, cores and memory) is the page's subtitle, up to
+// date with each sample as it comes, and the status bar does not say it a second time.
+TEST(MainWindow, TheSystemMonitorsLineIsThePagesSubtitleOnceAndFollowsEachSample) {
+    WindowHarness harness;
+    harness.model->setSection(SidebarItem::systemMonitor);
+    processEvents();
+    auto* subtitle = harness.window->findChild<QLabel*>(QStringLiteral("pageSubtitle"));
+    auto* status = harness.window->findChild<QLabel*>(QStringLiteral("status"));
+    ASSERT_NE(subtitle, nullptr);
+    ASSERT_NE(status, nullptr);
+    const auto& monitor = harness.model->systemMonitor();
+    system_monitor::SystemSample sample;
+    sample.date = harness.clock->now();
+    system_monitor::MemoryUsage memory;
+    memory.physical = 16ull << 30;
+    sample.memory = memory;
+    monitor->apply(sample);
+    EXPECT_EQ(subtitle->text().toStdString(), monitor->summaryLine()) << "no lag behind the sample";
+    EXPECT_TRUE(subtitle->text().endsWith(QStringLiteral("16 GB"))) << subtitle->text().toStdString();
+    EXPECT_EQ(status->text(), QString()) << "said once";
+    harness.model->setSection(SidebarItem::largeFiles);
+    processEvents();
+    EXPECT_EQ(status->text(), subtitle->text()) << "other pages keep their status line";
 }
 
 TEST(MainWindow, TheStatusBarShowsARunningScansProgressInPlaceOfAnEarlierAnnouncement) {

@@ -304,4 +304,23 @@ TEST(LaunchdControl, WithoutTheToolNothingIsStopped) {
     EXPECT_EQ(text, "bootout system/com.example.app.updater\nbootout gui/501/com.example.app.agent\n");
 }
 
+TEST(LaunchdControl, AJobNotLoadedCountsAsStopped) {
+    support::testing::TempFolder folder;
+    const struct {
+        int status;
+        bool stopped;
+    } cases[] = {{0, true}, {3, true}, {113, true}, {1, false}, {5, false}, {112, false}, {114, false}};
+    for (const auto& c : cases) {
+        const std::string tool = folder.file("launchctl-" + std::to_string(c.status));
+        writeFile(tool, "#!/bin/sh\nexit " + std::to_string(c.status) + "\n");
+        ::chmod(tool.c_str(), 0755);
+        EXPECT_EQ(helper::LaunchdControl::bootout("com.example.app.agent", false, 501, tool), c.stopped) << c.status;
+    }
+    // Ended by a signal: not known to be stopped.
+    const std::string killed = folder.file("launchctl-killed");
+    writeFile(killed, "#!/bin/sh\nkill -9 $$\n");
+    ::chmod(killed.c_str(), 0755);
+    EXPECT_FALSE(helper::LaunchdControl::bootout("com.example.app.agent", true, 501, killed));
+}
+
 }  // namespace

@@ -141,6 +141,29 @@ TEST_F(RunningAppsTest, AnAppImageIsNamedByItsFileAndForceQuitEndsOneThatIgnores
     EXPECT_EQ(image.waitForEnd(), SIGKILL);
 }
 
+TEST_F(RunningAppsTest, AnAppImageRunAsItselfIsNamedByItsFile) {
+    // The AppImage's runtime runs as the file itself, without APPIMAGE in its starting environment.
+    const std::string name = "Runner-" + std::to_string(::getpid()) + "-x86_64.appimage";
+    const std::string image = folder.path() + "/Applications/" + name;
+    fs::copy_file(sleepProgram(), image);
+    fs::permissions(image, fs::perms::owner_all);
+    const std::string notAnImage = folder.path() + "/Applications/AppImage";
+    fs::copy_file(sleepProgram(), notAnImage);
+    fs::permissions(notAnImage, fs::perms::owner_all);
+    Child runtime(image, {"HOME=/tmp"});
+    Child plain(notAnImage, {"HOME=/tmp"});
+    for (pid_t pid : {runtime.pid, plain.pid}) ASSERT_TRUE(waitUntilExecuted(pid));
+
+    auto origin = platform::applicationOrigin(runtime.pid);
+    ASSERT_TRUE(origin);
+    EXPECT_EQ(origin->identifier, name);
+    EXPECT_EQ(origin->appImage, fs::canonical(image).string());
+    EXPECT_TRUE(origin->bundle.empty());
+    EXPECT_FALSE(platform::applicationOrigin(plain.pid)) << "a name that only holds the word is no AppImage";
+    EXPECT_TRUE(platform::signalApplication(runtime.pid, name, ::getuid(), false));
+    EXPECT_EQ(runtime.waitForEnd(), SIGTERM);
+}
+
 TEST(RunningAppsParts, EnvironmentValuesAndDesktopFileIDs) {
     const std::string block("A=1\0FLATPAK_ID=org.x.Y\0EMPTY=\0B", 31);
     struct Case {

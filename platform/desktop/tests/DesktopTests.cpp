@@ -30,9 +30,13 @@ class FakeFileManager : public QObject {
 
 public:
     QStringList shown;
+    int calls = 0;
 
 public Q_SLOTS:
-    void ShowItems(const QStringList& uris, const QString&) { shown += uris; }
+    void ShowItems(const QStringList& uris, const QString&) {
+        shown += uris;
+        ++calls;
+    }
 };
 
 namespace {
@@ -93,6 +97,46 @@ TEST(Desktop, RevealAsksTheFileManagerElseOpensTheParentFolder) {
     EXPECT_TRUE(opened.empty());
     serving.unregisterService(SessionDesktop::service);
     QDBusConnection::disconnectFromBus("file-manager");
+}
+
+TEST(Desktop, SeveralItemsGoInOneRequestElseEachFolderOpensOnce) {
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+    std::vector<std::string> opened;
+    std::vector<std::pair<std::string, Outcome>> reported;
+    SessionDesktop desktop([&](const std::string& url) { return opened.push_back(url), true; },
+                           [&](const std::string& url, Outcome outcome) { reported.emplace_back(url, outcome); });
+    const std::vector<std::string> items{"file:///home/bob/.cache/app", "file:///home/bob/.config/app",
+                                         "file:///home/bob/.cache/app-thumbnails"};
+
+    // Without a file manager: the two folders that hold them, each once.
+    desktop.revealItems(items);
+    QDeadlineTimer limit(20000);
+    while (reported.size() < items.size() && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(opened, (std::vector<std::string>{"file:///home/bob/.cache/", "file:///home/bob/.config/"}));
+    ASSERT_EQ(reported.size(), items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(reported[i], std::make_pair(items[i], Outcome::openedFolder));
+
+    // With one: a single request holding every item.
+    QDBusConnection serving = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "file-manager-2");
+    FakeFileManager fileManager;
+    ASSERT_TRUE(serving.registerObject(SessionDesktop::objectPath, &fileManager, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(serving.registerService(SessionDesktop::service));
+    reported.clear();
+    opened.clear();
+    desktop.revealItems(items);
+    limit = QDeadlineTimer(20000);
+    while (reported.size() < items.size() && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(fileManager.calls, 1);
+    EXPECT_EQ(fileManager.shown, (QStringList{"file:///home/bob/.cache/app", "file:///home/bob/.config/app",
+                                              "file:///home/bob/.cache/app-thumbnails"}));
+    EXPECT_TRUE(opened.empty());
+    ASSERT_EQ(reported.size(), items.size());
+    EXPECT_EQ(reported[2], std::make_pair(items[2], Outcome::shownByFileManager));
+    serving.unregisterService(SessionDesktop::service);
+    QDBusConnection::disconnectFromBus("file-manager-2");
 }
 
 TEST(Desktop, CopyPutsTheTextOnTheClipboard) {
