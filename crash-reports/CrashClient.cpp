@@ -143,20 +143,19 @@ std::filesystem::path pendingReportsFolder(const std::filesystem::path& cacheFol
 
 int capturePendingReports(const std::filesystem::path& folder, CrashClient& client) {
     int made = 0;
-    for (const auto& path : platform::endedReportFiles(folder)) {
-        // A report is a few hundred lines; of anything much larger the start is read.
-        auto text = platform::readFile(path.string(), {.limit = 4 << 20,
-                                                       .overflow = platform::ReadOptions::Overflow::truncate,
-                                                       .followLinks = false,
-                                                       .regularOnly = true});
+    for (const auto& ended : platform::endedReports(folder)) {
+        // A report is a few hundred lines; of anything much larger the start is read. It is read
+        // from the file checked (this user's own), never again by its name.
+        auto text = platform::readOpenFile(ended.file.get(),
+                                           {.limit = 4 << 20, .overflow = platform::ReadOptions::Overflow::truncate},
+                                           ended.path.string());
         if (text) {
             if (auto report = platform::parseCrashReport(*text)) {
                 client.capture(crashEvent(*report));
                 ++made;
             }
         }
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
+        platform::removeEndedReport(ended);
     }
     return made;
 }

@@ -34,9 +34,11 @@ support::Result<std::string, ToolQuery::Failure> ToolQuery::run(const std::vecto
     request.standardOutput = platform::OutputTarget::captured(outputLimit, platform::OutputTarget::Overflow::fail);
     request.standardError = platform::OutputTarget::captured(errorLimit, platform::OutputTarget::Overflow::fail);
     request.terminationGrace = terminationGrace;
+    // What the tool leaves running ends with it, in its group or in a session of its own.
+    request.endsGroupOnExit = true;
 
-    // A time-out or a stop stops the launcher, which tears the whole process group down and reaps
-    // the tool before it returns: nothing outlives the call.
+    // A time-out or a stop stops the launcher, which tears the whole process group down (with what
+    // left it) and reaps the tool before it returns: nothing outlives the call.
     auto [waited, result] = platform::ProcessLauncher::runOnClock(request, *clock, timeout, stop);
 
     if (waited == support::WaitResult::timedOut) return support::unexpected(Failure::timedOut());

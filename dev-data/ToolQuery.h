@@ -5,6 +5,8 @@
 //
 // A run that outlives its time-out, or whose caller stops it, has the tool's whole process group
 // asked to end (SIGTERM), killed after the grace period (SIGKILL) and reaped before `run` returns.
+// Whatever the tool started goes with it, also a process that left the group for a session of its
+// own (setsid), and also when the tool ends by itself.
 
 #include <chrono>
 #include <cstdint>

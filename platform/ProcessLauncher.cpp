@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/ProcessOnClock.h"
 #include "platform/UniqueFd.h"
@@ -405,10 +407,34 @@ std::string newRunMark() {
     return fmt::format("{}.{}.{}", ::getpid(), ++counter, Clock::now().time_since_epoch().count());
 }
 
-// Whether the process's environment holds exactly the entry (bytes "NAME=value").
-bool environmentHolds(pid_t pid, std::string_view entry) {
+enum class Environment { holds, lacks, unread };
+
+// The process's start in clock ticks since boot (field 22 of /proc/PID/stat); 0 when unknown.
+unsigned long long startTicks(pid_t pid) {
+    UniqueFd file(::open(fmt::format("/proc/{}/stat", pid).c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid()) return 0;
+    char buffer[1024];
+    const ssize_t count = ::read(file.get(), buffer, sizeof buffer - 1);
+    if (count <= 0) return 0;
+    buffer[count] = '\0';
+    // The name in parentheses may hold anything; the fields after its last ')' are plain.
+    const char* at = std::strrchr(buffer, ')');
+    if (at == nullptr) return 0;
+    ++at;
+    for (int field = 2; field < 22; ++field) {
+        while (*at == ' ') ++at;
+        if (*at == '\0') return 0;
+        if (field == 21) return std::strtoull(at, nullptr, 10);
+        while (*at != ' ' && *at != '\0') ++at;
+    }
+    return 0;
+}
+
+// Whether the process's environment holds exactly the entry (bytes "NAME=value"); `unread` when
+// it shows none at all, as a process does for a moment while it executes a new program.
+Environment environmentOf(pid_t pid, std::string_view entry) {
     UniqueFd file(::open(fmt::format("/proc/{}/environ", pid).c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.valid()) return false;
+    if (!file.valid()) return Environment::lacks;
     // A leading NUL makes every entry, the first one included, start after a NUL.
     std::string bytes(1, '\0');
     char buffer[16384];
@@ -419,19 +445,24 @@ bool environmentHolds(pid_t pid, std::string_view entry) {
         bytes.append(buffer, static_cast<std::size_t>(count));
         if (bytes.size() > (std::size_t{4} << 20)) break;
     }
+    if (bytes.size() == 1) return Environment::unread;
     bytes.push_back('\0');
     std::string wanted(1, '\0');
     wanted.append(entry);
     wanted.push_back('\0');
-    return bytes.find(wanted) != std::string::npos;
+    return bytes.find(wanted) != std::string::npos ? Environment::holds : Environment::lacks;
 }
 
 // Sends the signal to every other process of this user that carries the mark; answers how many.
-std::size_t signalMarked(std::string_view entry, int signal) {
+// A process that started with the run or later (`since`, clock ticks since boot) and shows no
+// environment may be executing a new program this moment: it is read again until it shows one
+// (for at most about 100 ms), so that a marked process is not missed in the middle of an exec.
+std::size_t signalMarked(std::string_view entry, int signal, unsigned long long since) {
     std::size_t signalled = 0;
     DIR* proc = ::opendir("/proc");
     if (proc == nullptr) return 0;
     const pid_t self = ::getpid();
+    std::vector<std::pair<pid_t, UniqueFd>> unread;
     while (const dirent* found = ::readdir(proc)) {
         char* end = nullptr;
         const long number = std::strtol(found->d_name, &end, 10);
@@ -440,10 +471,27 @@ std::size_t signalMarked(std::string_view entry, int signal) {
         // Held by a descriptor from before the check, so that the signal reaches the process
         // checked, never one that took its number since.
         UniqueFd handle(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-        if (!handle.valid() || !environmentHolds(pid, entry)) continue;
+        if (!handle.valid()) continue;
+        const Environment environment = environmentOf(pid, entry);
+        if (environment == Environment::unread && since != 0 && startTicks(pid) >= since) {
+            unread.emplace_back(pid, std::move(handle));
+            continue;
+        }
+        if (environment != Environment::holds) continue;
         if (::syscall(SYS_pidfd_send_signal, handle.get(), signal, nullptr, 0) == 0) ++signalled;
     }
     ::closedir(proc);
+    for (int attempt = 0; attempt < 100 && !unread.empty(); ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::erase_if(unread, [&](const std::pair<pid_t, UniqueFd>& process) {
+            const Environment environment = environmentOf(process.first, entry);
+            if (environment == Environment::unread) return false;
+            if (environment == Environment::holds &&
+                ::syscall(SYS_pidfd_send_signal, process.second.get(), signal, nullptr, 0) == 0)
+                ++signalled;
+            return true;
+        });
+    }
     return signalled;
 }
 
@@ -466,7 +514,9 @@ public:
           pid_(pid),
           captures_(captures),
           cancelEvent_(cancelEvent),
-          processHandle_(openProcessHandle(pid)) {}
+          processHandle_(openProcessHandle(pid)),
+          // What the run started, started no earlier than the child (not yet reaped, so readable).
+          started_(mark_.empty() ? 0 : startTicks(pid)) {}
 
     Supervision watch() {
         const auto start = Clock::now();
@@ -493,7 +543,7 @@ private:
         if (mark_.empty()) return;
         // What left the group: once for a request to end, until none is left for SIGKILL (a
         // marked process may start another as it goes).
-        for (int pass = 0; pass < 16 && signalMarked(mark_, signal) > 0 && signal == SIGKILL; ++pass) {
+        for (int pass = 0; pass < 16 && signalMarked(mark_, signal, started_) > 0 && signal == SIGKILL; ++pass) {
         }
     }
 
@@ -599,6 +649,7 @@ private:
     Capture (&captures_)[2];
     int cancelEvent_;
     UniqueFd processHandle_;
+    unsigned long long started_;  ///< the child's start, clock ticks since boot; 0: unknown
     Phase phase_ = Phase::running;
     std::optional<Clock::time_point> deadline_;
     std::optional<Clock::time_point> graceDeadline_;

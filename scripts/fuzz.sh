@@ -2,7 +2,11 @@
 # Builds the fuzz programs with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) in
 # build-fuzz/ and runs each one for SECONDS (default 15), several at once, starting from the seeds the
 # project's own writers make (fuzz-seeds); what a run adds is in build-fuzz/fuzz/corpus/ until the
-# next run. Fails when a program finds a crash; its input is left in build-fuzz/fuzz/crashes/.
+# next run. Fails when a program finds a crash (its input is left in build-fuzz/fuzz/crashes/), and
+# when the code a program reached by the end of its run (libFuzzer's "cov", edges) is below the
+# floor fuzz/coverage-floors.txt records for it: a program that no longer reaches the code it is
+# meant to test fails, instead of reporting "no crash" for inputs that were turned away at the door.
+# Each program's figure is printed with its floor.
 #   scripts/fuzz.sh [SECONDS]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,6 +29,13 @@ work="$build/fuzz"
 rm -rf "$work/seeds" "$work/logs" "$work/corpus"
 mkdir -p "$work/seeds" "$work/logs" "$work/corpus" "$work/crashes"
 ASAN_OPTIONS=detect_leaks=0 "$work/fuzz-seeds" "$work/seeds"
+
+# "<program> <edges>" a line; "#" starts a comment.
+declare -A floors=()
+while read -r target floor _; do
+  case "$target" in '' | '#'*) continue ;; esac
+  floors[$target]=$floor
+done <fuzz/coverage-floors.txt
 
 declare -A max_lens=()
 targets=()
@@ -54,10 +65,22 @@ for target in "${targets[@]}"; do
   run "$target" "${max_lens[$target]}" &
   pids[$target]=$!
 done
-for target in "${!pids[@]}"; do
+for target in "${targets[@]}"; do
   if wait "${pids[$target]}"; then
-    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/logs/$target.log" | grep -o '[0-9]*$' || echo '?')
-    echo "fuzz: $target: no crash in ${seconds}s ($runs inputs)"
+    log="$work/logs/$target.log"
+    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')
+    # The last figure libFuzzer printed: the edges reached by the end of the run.
+    edges=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | grep -o '[0-9]*$' || true)
+    floor=${floors[$target]:-}
+    if [ -z "$floor" ]; then
+      status=1
+      echo "fuzz: $target FAILED: no coverage floor in fuzz/coverage-floors.txt (it reached ${edges:-?} edges)" >&2
+    elif [ -z "$edges" ] || [ "$edges" -lt "$floor" ]; then
+      status=1
+      echo "fuzz: $target FAILED: it reached ${edges:-no} edges, below its floor of $floor (log: $log)" >&2
+    else
+      echo "fuzz: $target: no crash in ${seconds}s ($runs inputs, $edges edges reached, floor $floor)"
+    fi
   else
     status=1
     echo "fuzz: $target FAILED (log: $work/logs/$target.log; inputs: $work/crashes/$target-*)" >&2

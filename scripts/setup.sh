@@ -12,7 +12,7 @@ packages=(
   libgl-dev
   trash-cli libglib2.0-bin desktop-file-utils appstream libxml2-utils file
   lintian
-  procps iproute2 util-linux dbus dbus-daemon polkitd systemd
+  procps iproute2 util-linux uidmap dbus dbus-daemon polkitd systemd
   xvfb xauth
   xfsprogs
 )

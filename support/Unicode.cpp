@@ -107,6 +107,24 @@ std::string repairedUTF8(std::string_view bytes) {
     return out;
 }
 
+std::string shownOnOneLine(std::string_view bytes) {
+    const std::string valid = repairedUTF8(bytes);
+    std::string out;
+    out.reserve(valid.size());
+    for (std::size_t at = 0; at < valid.size();) {
+        std::size_t length = 0;
+        const char32_t scalar = scalarAt(valid, at, length);
+        const bool control =
+            scalar < 0x20 || (scalar >= 0x7F && scalar <= 0x9F) || scalar == 0x2028 || scalar == 0x2029;
+        if (control)
+            out += "\xEF\xBF\xBD";
+        else
+            out.append(valid, at, length);
+        at += length;
+    }
+    return out;
+}
+
 std::string nfc(std::string_view text) {
     if (isASCII(text)) return std::string(text);
     std::string valid = repairedUTF8(text);

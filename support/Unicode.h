@@ -15,6 +15,12 @@ bool isValidUTF8(std::string_view bytes) noexcept;
 /// The bytes decoded as UTF-8, every ill-formed sequence (maximal subpart) replaced by U+FFFD.
 std::string repairedUTF8(std::string_view bytes);
 
+/// A name or other text a tool printed, as it is shown on one line: ill-formed bytes repaired, and
+/// every control character (U+0000-U+001F, U+007F-U+009F) and line or paragraph separator
+/// (U+2028, U+2029) replaced by U+FFFD, so that it can neither break the line nor steer the
+/// terminal or the label it is shown in. Everything else is kept as it is.
+std::string shownOnOneLine(std::string_view bytes);
+
 /// The Unicode scalar of the UTF-8 sequence at `at` (before the end of the text), and in `length`
 /// the bytes it takes; an ill-formed sequence reads as U+FFFD, its maximal subpart long (one
 /// U+FFFD for what repairedUTF8 replaces by one).

@@ -1,5 +1,6 @@
 #include "agent/tray/SingleInstance.h"
 
+#include "platform/Logger.h"
 #include "platform/qt/SingleInstance.h"
 
 namespace agent {
@@ -16,6 +17,9 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const std::string& agentId
     options.activatesOther = false;
     auto place = platform::SingleInstance::claim(options);
     if (place->outcome() != platform::SingleInstance::Outcome::first) return nullptr;
+    if (!place->problem().empty())
+        platform::Logger(agentIdentifier, "agent")
+            .error("The agent can't make sure it runs only once: {}", platform::privateValue(place->problem()));
     std::unique_ptr<SingleInstance> instance(new SingleInstance(std::move(place), std::move(quit)));
     if (auto bus = instance->place_->ownedBus())
         bus->registerObject("/", instance.get(), QDBusConnection::ExportScriptableSlots);

@@ -10,6 +10,7 @@
 #include "app/model/Labels.h"
 #include "dev-data/Docker.h"
 #include "support/NumberFormat.h"
+#include "support/Unicode.h"
 
 namespace app {
 
@@ -174,7 +175,8 @@ dev_data::DockerPlace HubBuilder::dockerPlace(const std::optional<std::string>& 
 HubRow HubBuilder::dockerGroupRow(const dev_data::DockerUsage& usage) const {
     HubRow group;
     group.id = "group:docker";
-    group.title = usage.context ? "Docker (" + *usage.context + ")" : std::string("Docker");
+    // The context's name comes from the tool: shown without its control characters.
+    group.title = usage.context ? "Docker (" + support::shownOnOneLine(*usage.context) + ")" : std::string("Docker");
     group.children = std::vector<HubRow>{};
     for (const DockerKind kind :
          {DockerKind::images, DockerKind::containers, DockerKind::volumes, DockerKind::buildCache})

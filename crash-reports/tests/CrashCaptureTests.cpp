@@ -6,6 +6,7 @@
 #include "crash-reports/CapturedEvents.h"
 #include "crash-reports/CrashReporting.h"
 #include "platform/crash/testing/CrashingChild.h"
+#include "support/testing/AsNobody.h"
 #include "support/testing/TempFolder.h"
 
 namespace crash_reports {
@@ -140,6 +141,28 @@ TEST(CrashCapture, ReportsOfEndedRunsOnlyAndEachOnce) {
     EXPECT_EQ(client.events()[0].exceptions[0].type, "SIGSEGV");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(pending), {}), 1);  // the running one
     EXPECT_EQ(capturePendingReports(pending, client), 0);
+}
+
+TEST(CrashCapture, AReportAnotherUserLeftInASharedFolderIsNotTaken) {
+    TempFolder folder;
+    const auto pending = pendingReportsFolder(folder.path());
+    std::filesystem::create_directories(pending);
+    ::chmod(folder.path().c_str(), 0755);
+    ::chmod(pending.c_str(), 0777);
+    folder.write("Pending/1-0.report", "signal 11 SIGSEGV\nframe 0x10 main+0x4\nmaps\nend\n");
+    const std::string planted = (pending / "2-0.report").string();
+    EXPECT_EQ(support::testing::exitCodeAsNobody([&] {
+                  std::ofstream(planted) << "signal 6 SIGABRT\nframe 0x10 main+0x4\nmaps\nend\n";
+                  return std::filesystem::exists(planted) ? 0 : 1;
+              }),
+              0);
+    RecordingCrashClient client;
+    client.start(settings(folder.path(), true, true));
+    EXPECT_EQ(capturePendingReports(pending, client), 1);
+    ASSERT_EQ(client.events().size(), 1u);
+    EXPECT_EQ(client.events()[0].exceptions[0].type, "SIGSEGV");
+    EXPECT_TRUE(std::filesystem::exists(planted)) << "another user's file is left alone";
+    EXPECT_FALSE(std::filesystem::exists(pending / "1-0.report"));
 }
 
 [[gnu::noinline]] void reportFromHere() {

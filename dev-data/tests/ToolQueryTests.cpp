@@ -185,6 +185,53 @@ TEST(ToolQuery, ACancelledQueryKillsAndReapsTheToolsGroup) {
     tool.expectGroupEnded();
 }
 
+TEST(ToolQuery, WhatAToolStartsInASessionOfItsOwnEndsWithTheQuery) {
+    // A fake docker starts a process in a session of its own (setsid) and, once that one has told
+    // its pid, tells the test it runs; then it hangs (its query times out or is cancelled) or exits.
+    enum class End { timedOut, cancelled, exited };
+    for (const End end : {End::timedOut, End::cancelled, End::exited}) {
+        SCOPED_TRACE(end == End::timedOut ? "timed out" : end == End::cancelled ? "cancelled" : "exited");
+        TempFolder folder;
+        const std::string ready = folder.file("ready");
+        const std::string escaped = folder.file("escaped");
+        ASSERT_EQ(::mkfifo(ready.c_str(), 0600), 0);
+        folder.writeTool("docker", "setsid sh -c 'echo $$ > \"$1.new\"; mv \"$1.new\" \"$1\"; exec sleep 100000' sh '" +
+                                       escaped + "' </dev/null >/dev/null 2>&1 &\n" + "while [ ! -s '" + escaped +
+                                       "' ]; do :; done\n" + "echo go > '" + ready + "'\n" +
+                                       (end == End::exited ? "echo default\n" : "sleep 100000 & wait\n"));
+        support::ManualClock clock;
+        auto query = queryIn(folder);
+        query.clock = &clock;
+        query.timeout = std::chrono::seconds(20);
+        query.terminationGrace = std::chrono::milliseconds(50);
+        std::stop_source stop;
+        std::optional<support::Result<std::string, Failure>> result;
+        std::thread runner([&] { result.emplace(query.run({"docker", "context", "show"}, stop.get_token())); });
+        {
+            std::ifstream in(ready);  // opening waits for the tool to write
+            std::string line;
+            std::getline(in, line);
+        }
+        if (end == End::timedOut) {
+            ASSERT_TRUE(clock.awaitWaiters(1));
+            clock.advance(20.0);
+        } else if (end == End::cancelled) {
+            stop.request_stop();
+        }
+        runner.join();
+        ASSERT_TRUE(result);
+        if (end == End::exited) {
+            EXPECT_EQ(result->value_or(""), "default\n");
+        } else if (end == End::timedOut) {
+            EXPECT_EQ(result->error(), Failure::timedOut());
+        }
+        const pid_t session = readPid(escaped);
+        ASSERT_GT(session, 0);
+        EXPECT_TRUE(hasEnded(session)) << "the process in a session of its own outlived the query";
+        ::kill(session, SIGKILL);
+    }
+}
+
 TEST(DevKitIO, ModificationDateDoesNotFollowALink) {
     TempFolder folder;
     auto target = folder.write("target", "x");

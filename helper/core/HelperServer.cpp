@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "helper-protocol/HelperFrame.h"
+#include "platform/services/UserNamespace.h"
 
 namespace helper {
 
@@ -15,6 +16,7 @@ struct HelperServer::Connection {
     std::uint64_t id = 0;  ///< the order of acceptance
     platform::UnixStream stream;
     platform::PeerCredentials peer;
+    ConnectionAccounts::Account account = ConnectionAccounts::unknown;
     support::SteadyTime accepted;
 
     // The event loop's alone (never touched while a worker serves the connection).
@@ -30,16 +32,28 @@ struct HelperServer::Connection {
     // The serving worker's alone (one at a time).
     std::optional<HelperService> service;
     bool refused = false;
-
-    bool isIdle() const { return !busy && !closing && frames.empty() && !frameStarted; }
 };
 
+namespace {
+
+/// The account a peer counts against: the owner of its user namespace, or its own user in the
+/// helper's namespace; unknown when that cannot be told.
+ConnectionAccounts::Account accountOf(const platform::UnixStream& stream, const platform::PeerCredentials& peer) {
+    const platform::UniqueFd process = stream.peerProcessDescriptor();
+    auto owner = platform::userNamespaceOwner(peer.pid, process.get());
+    if (!owner) return ConnectionAccounts::unknown;
+    return static_cast<ConnectionAccounts::Account>(owner->value_or(peer.uid));
+}
+
+}  // namespace
+
 HelperServer::HelperServer(platform::UnixListener listener, Options options)
-    : listener_(std::move(listener)), options_(std::move(options)), idle_(*options_.clock) {
+    : listener_(std::move(listener)),
+      options_(std::move(options)),
+      idle_(*options_.clock),
+      accounts_({options_.connectionsPerUser, options_.connections, options_.busyPerUser}) {
     options_.workers = std::max<std::size_t>(options_.workers, 1);
-    options_.busyPerUser = std::max<std::size_t>(options_.busyPerUser, 1);
-    options_.connectionsPerUser = std::max<std::size_t>(options_.connectionsPerUser, 1);
-    options_.connections = std::max<std::size_t>(options_.connections, 1);
+    if (!options_.callerFor) options_.callerFor = &Caller::make;
 }
 
 HelperServer::~HelperServer() {
@@ -75,8 +89,9 @@ bool HelperServer::run() {
     watcher.request_stop();
     watcher.join();
     std::lock_guard lock(mutex_);
+    for (const auto& connection : connections_) accounts_.remove(connection->id);
     connections_.clear();
-    perUser_.clear();
+    byID_.clear();
     return idle;
 }
 
@@ -97,7 +112,7 @@ void HelperServer::eventLoop() {
                 auto connection = *it++;
                 if (connection->closing && !connection->busy) close(connection);
             }
-            if (waitingForDescriptors_ && dropOldestIdle(std::nullopt)) waitingForDescriptors_ = false;
+            if (waitingForDescriptors_ && dropLongestWaiting()) waitingForDescriptors_ = false;
             if (!waitingForDescriptors_) {
                 listenerSlot = static_cast<int>(polled.size());
                 polled.push_back(listener_.descriptor());
@@ -130,12 +145,12 @@ void HelperServer::acceptWaiting() {
         if (!accepted) {
             const platform::SystemError& error = accepted.error();
             if (error.code == EMFILE || error.code == ENFILE || error.code == ENOBUFS || error.code == ENOMEM) {
-                // Out of descriptors: the oldest idle connection makes room; with none idle the
-                // socket waits (its clients stay queued) until a connection ends.
+                // Out of descriptors: the connection that has waited longest makes room; with none
+                // waiting the socket waits (its clients stay queued) until a connection ends.
                 std::lock_guard lock(mutex_);
-                if (dropOldestIdle(std::nullopt)) continue;
+                if (dropLongestWaiting()) continue;
                 if (!waitingForDescriptors_)
-                    options_.logger->error("Out of descriptors with no idle connection; new ones wait");
+                    options_.logger->error("Out of descriptors with no connection waiting; new ones wait");
                 waitingForDescriptors_ = true;
                 return;
             }
@@ -150,25 +165,26 @@ void HelperServer::acceptWaiting() {
 bool HelperServer::admit(platform::UnixStream stream) {
     auto peer = stream.peerCredentials();
     if (!peer) return false;
-    const uid_t user = peer->uid;
+    const ConnectionAccounts::Account account = accountOf(stream, *peer);
     {
         std::lock_guard lock(mutex_);
-        // Past a limit, the new connection takes the place of the oldest idle one, or is refused.
-        if (perUser_[user] >= options_.connectionsPerUser && !dropOldestIdle(user)) {
-            options_.logger->info("Refused a connection of user {}: too many open", user);
+        const std::uint64_t id = nextID_++;
+        // Past a limit, the connection that has waited longest gives way, or the new one is refused.
+        const auto admission = accounts_.admit(id, account, options_.clock->steadyNow());
+        if (!admission.admitted) {
+            options_.logger->info("Refused a connection of user {}: too many open", account);
             return false;
         }
-        if (connections_.size() >= options_.connections && !dropOldestIdle(std::nullopt)) {
-            options_.logger->info("Refused a connection: too many open");
-            return false;
-        }
+        for (const auto dropped : admission.dropped)
+            if (const auto found = byID_.find(dropped); found != byID_.end()) close(ConnectionPointer(found->second));
         auto connection = std::make_shared<Connection>();
-        connection->id = nextID_++;
+        connection->id = id;
         connection->stream = std::move(stream);
         connection->peer = *peer;
+        connection->account = account;
         connection->accepted = options_.clock->steadyNow();
+        byID_.emplace(id, connection);
         connections_.push_back(std::move(connection));
-        ++perUser_[user];
         ++generation_;
     }
     timesChanged_.notify_all();
@@ -176,36 +192,24 @@ bool HelperServer::admit(platform::UnixStream stream) {
     return true;
 }
 
-bool HelperServer::dropOldestIdle(std::optional<uid_t> user) {
-    if (!user) {
-        // The user with the most connections gives one up first.
-        uid_t most = 0;
-        std::size_t count = 0;
-        for (const auto& connection : connections_) {
-            const auto held = perUser_[connection->peer.uid];
-            if (connection->isIdle() && held > count) {
-                most = connection->peer.uid;
-                count = held;
-            }
-        }
-        if (count == 0) return false;
-        user = most;
-    }
-    for (auto& connection : connections_) {
-        if (connection->peer.uid != *user || !connection->isIdle()) continue;
-        auto dropped = connection;
-        close(dropped);
+bool HelperServer::dropLongestWaiting() {
+    const auto longest = accounts_.longestWaiting();
+    if (!longest) return false;
+    const auto found = byID_.find(*longest);
+    if (found == byID_.end()) {
+        accounts_.remove(*longest);
         return true;
     }
-    return false;
+    close(ConnectionPointer(found->second));
+    return true;
 }
 
 void HelperServer::close(const ConnectionPointer& connection) {
     // Under the mutex, from the event loop, never while a worker serves the connection.
     connection->stream.shutdown();
     connections_.remove(connection);
-    if (auto held = perUser_.find(connection->peer.uid); held != perUser_.end() && --held->second == 0)
-        perUser_.erase(held);
+    byID_.erase(connection->id);
+    accounts_.remove(connection->id);
     waitingForDescriptors_ = false;  // a descriptor came free
     ++generation_;
     timesChanged_.notify_all();
@@ -229,12 +233,16 @@ void HelperServer::readFrom(const ConnectionPointer& connection) {
         }
         while (auto frame = connection->decoder.next()) arrived.push_back(std::move(*frame));
     }
+    bool lined = false;
     {
         std::lock_guard lock(mutex_);
         if (ended) {
             connection->closing = true;
+            accounts_.closing(connection->id);
         } else {
+            lined = connection->frames.empty() && !arrived.empty();
             for (auto& frame : arrived) connection->frames.push_back(std::move(frame));
+            if (lined) accounts_.frameWaiting(connection->id);
             // A frame that has begun must arrive whole within the frame deadline.
             if (!connection->decoder.partial())
                 connection->frameStarted.reset();
@@ -244,17 +252,20 @@ void HelperServer::readFrom(const ConnectionPointer& connection) {
         ++generation_;
     }
     timesChanged_.notify_all();
-    if (!arrived.empty()) workReady_.notify_all();
+    if (lined) {
+        workReady_.notify_all();
+        if (options_.frameWaiting) options_.frameWaiting();
+    }
     if (ended) wake();
 }
 
 // ---- the workers ----
 
 HelperServer::ConnectionPointer HelperServer::nextWork() {
-    for (auto& connection : connections_) {
-        if (connection->busy || connection->closing || connection->frames.empty()) continue;
-        if (busyPerUser_[connection->peer.uid] >= options_.busyPerUser) continue;
-        return connection;
+    for (auto next = accounts_.takeNext(); next; next = accounts_.takeNext()) {
+        const auto found = byID_.find(*next);
+        if (found != byID_.end() && !found->second->frames.empty()) return found->second;
+        accounts_.closing(*next);  // off the list already: set aside until it leaves the books
     }
     return nullptr;
 }
@@ -267,7 +278,6 @@ void HelperServer::work(std::stop_token stop) {
             std::unique_lock lock(mutex_);
             if (!workReady_.wait(lock, stop, [&] { return (connection = nextWork()) != nullptr; })) return;
             connection->busy = true;
-            ++busyPerUser_[connection->peer.uid];
             frame = std::move(connection->frames.front());
             connection->frames.pop_front();
             ++generation_;
@@ -277,9 +287,11 @@ void HelperServer::work(std::stop_token stop) {
         {
             std::lock_guard lock(mutex_);
             connection->busy = false;
-            if (auto busy = busyPerUser_.find(connection->peer.uid); busy != busyPerUser_.end() && --busy->second == 0)
-                busyPerUser_.erase(busy);
             connection->lastReply = options_.clock->steadyNow();
+            if (connection->closing)
+                accounts_.closing(connection->id);
+            else
+                accounts_.served(connection->id, !connection->frames.empty(), *connection->lastReply);
             ++generation_;
         }
         timesChanged_.notify_all();
@@ -297,7 +309,7 @@ void HelperServer::serve(Connection& connection, HelperFrame::Frame frame) {
     if (connection.refused) return finish();
     if (!connection.service) {
         // The caller comes from the socket's peer credentials, looked up at the first frame.
-        auto caller = Caller::make(static_cast<std::uint32_t>(connection.peer.uid));
+        auto caller = options_.callerFor(static_cast<std::uint32_t>(connection.peer.uid));
         if (!caller) {
             log.error("Refused a connection from a user without a home folder");
             connection.refused = true;
@@ -360,6 +372,7 @@ void HelperServer::watchdog(std::stop_token stop) {
             if (!due || now < *due) continue;
             connection->stream.shutdown();
             connection->closing = true;
+            accounts_.closing(connection->id);
             expired = true;
         }
         if (expired) {

@@ -8,13 +8,17 @@
 //   goes to the pool; while a worker serves it, its socket is not read.
 // - A worker takes the caller from the socket's peer credentials at the first frame (refusing root
 //   and users without a usable home folder), keeps one HelperService per connection, answers the
-//   frame and writes the reply. A user has at most `busyPerUser` frames served at once, so that one
-//   user's slow requests never take every worker.
-// - Limits: at most `connectionsPerUser` connections of one user (peer uid) and `connections` in
-//   all. A new connection past a limit takes the place of the oldest idle one (of that user, or of
-//   the user with the most) or, when none is idle, is closed at once. When the process runs out of
-//   descriptors, the oldest idle connection is closed; with none idle, the socket waits until a
-//   connection ends. Queued clients are never left behind by a stopped accept loop.
+//   frame and writes the reply. An account has at most `busyPerUser` frames served at once, so
+//   that one user's slow requests never take every worker.
+// - Limits and turns (ConnectionAccounts): connections count against the account of the user who
+//   answers for the peer: its own user, or, for a peer inside a user namespace, the user who owns
+//   the namespace, so that the identifiers one user maps through a namespace share one account. At
+//   most `connectionsPerUser` connections of an account and `connections` in all; past a limit, the
+//   connection that has waited longest without a whole frame (nothing sent, part of a frame, or
+//   idle after a reply) gives way to the new one, which is closed at once when none can. When the
+//   process runs out of descriptors, such a connection is closed as well; with none, the socket
+//   waits until a connection ends. Queued clients are never left behind by a stopped accept loop.
+//   Whole frames are served in turn across accounts, in the order they arrived within an account.
 // - Time-outs on the injected clock: the first frame must begin within `firstFrameDeadline` of the
 //   connection, a frame that has begun must arrive whole within `frameDeadline`, and a connection
 //   with nothing under way is closed `idleDeadline` after its last reply. Others are served
@@ -28,13 +32,14 @@
 #include <cstdint>
 #include <functional>
 #include <list>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <stop_token>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
+#include "helper/core/ConnectionAccounts.h"
 #include "helper/core/HelperService.h"
 #include "platform/UniqueFd.h"
 #include "platform/services/InputWait.h"
@@ -60,6 +65,11 @@ public:
         std::shared_ptr<LocalSnapshotTool> snapshots;
         /// The journal's folder; empty: the configuration's.
         std::string recordFolder;
+        /// The caller of a user (Caller::make when unset).
+        std::function<std::optional<Caller>(std::uint32_t uid)> callerFor;
+        /// Called (without the server's lock) each time a connection's whole frame is set to wait
+        /// for a worker; tests follow the line with it.
+        std::function<void()> frameWaiting;
     };
 
     HelperServer(platform::UnixListener listener, Options options);
@@ -79,7 +89,7 @@ private:
     void eventLoop();
     void acceptWaiting();
     bool admit(platform::UnixStream stream);
-    bool dropOldestIdle(std::optional<uid_t> user);
+    bool dropLongestWaiting();
     void readFrom(const ConnectionPointer& connection);
     void close(const ConnectionPointer& connection);
     void work(std::stop_token stop);
@@ -100,8 +110,8 @@ private:
     std::condition_variable_any timesChanged_;  ///< a deadline came or went
     std::uint64_t generation_ = 0;              ///< bumped with every change of a deadline
     std::list<ConnectionPointer> connections_;  ///< oldest first; the event loop adds and closes
-    std::map<uid_t, std::size_t> perUser_;
-    std::map<uid_t, std::size_t> busyPerUser_;
+    std::unordered_map<ConnectionAccounts::ID, ConnectionPointer> byID_;
+    ConnectionAccounts accounts_;
     std::uint64_t nextID_ = 0;
     bool waitingForDescriptors_ = false;  ///< out of descriptors with none idle: the socket waits
 };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -292,6 +293,141 @@ TEST(HelperProgram, AFloodOfIdleConnectionsNeitherStopsNorStarvesTheHelper) {
     attackers.clear();
     EXPECT_EQ(answered(), 0) << "after the flood";
     EXPECT_LE(entriesIn(proc + "/task"), 12);
+}
+
+/// The first of a user's subordinate identifiers in /etc/subuid or /etc/subgid, given to it here
+/// when it has none; none when it cannot have any.
+std::optional<unsigned long> subordinateStart(const std::string& user, const char* file) {
+    auto find = [&]() -> std::optional<unsigned long> {
+        std::ifstream lines(file);
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (line.rfind(user + ":", 0) != 0) continue;
+            unsigned long start = 0, count = 0;
+            if (std::sscanf(line.c_str() + user.size() + 1, "%lu:%lu", &start, &count) == 2 && count >= 40)
+                return start;
+        }
+        return std::nullopt;
+    };
+    if (auto start = find()) return start;
+    const std::string command =
+        "usermod --add-subuids 3000000-3065535 --add-subgids 3000000-3065535 " + user + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return std::nullopt;
+    return find();
+}
+
+TEST(HelperProgram, OneUsersSubordinateIdentifiersShareThatUsersLimit) {
+    // A user maps forty of its subordinate identifiers into a user namespace of its own (newuidmap)
+    // and, from each, holds connections with half a frame sent: far more than one user's limit and
+    // than the helper's total. Another user is still answered.
+    if (::access("/usr/bin/newuidmap", X_OK) != 0 || ::access("/usr/bin/newgidmap", X_OK) != 0)
+        GTEST_SKIP() << "newuidmap and newgidmap are not installed (Debian's package uidmap)";
+    auto user = testUser();
+    if (!user) GTEST_SKIP() << "no test user could be made (useradd)";
+    const std::string name = ::getpwuid(user->uid)->pw_name;
+    const auto uids = subordinateStart(name, "/etc/subuid");
+    const auto gids = subordinateStart(name, "/etc/subgid");
+    if (!uids || !gids) GTEST_SKIP() << "the test user has no subordinate identifiers (usermod)";
+    FixtureBundle bundle;
+    RunningHelper running(bundle, true);
+    const std::string socketPath = running.socketPath();
+    const std::string halfFrame =
+        helper_protocol::HelperFrame::encode(Frame{Kind::request, 1, "helloWithReply:", "", "", false}).substr(0, 10);
+    constexpr int identifiers = 40;
+    int ready[2], release[2], mapped[2], made[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    ASSERT_EQ(::pipe(mapped), 0);
+    ASSERT_EQ(::pipe(made), 0);
+    const pid_t attacker = ::fork();
+    if (attacker == 0) {
+        ::close(ready[0]);
+        ::close(release[1]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(user->gid) != 0 || ::setuid(user->uid) != 0) ::_exit(100);
+        const pid_t inside = ::fork();
+        if (inside == 0) {
+            ::close(made[0]);
+            ::close(mapped[1]);
+            char byte;
+            // A process with more than one thread (a sanitizer's own) can make no user namespace.
+            if (::unshare(CLONE_NEWUSER) != 0) {
+                (void)!::write(made[1], "u", 1);
+                ::_exit(101);
+            }
+            if (::write(made[1], "n", 1) != 1 || ::read(mapped[0], &byte, 1) != 1 || byte != 'm') ::_exit(102);
+            // Root of the namespace now: one process for each of its identifiers.
+            std::vector<pid_t> holders;
+            for (int id = 0; id < identifiers; ++id) {
+                const pid_t holder = ::fork();
+                if (holder == 0) {
+                    if (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(id)) != 0 ||
+                        ::setuid(static_cast<uid_t>(id)) != 0)
+                        ::_exit(103);
+                    std::vector<platform::UnixStream> held;
+                    for (int n = 0; n < 16; ++n) {
+                        auto stream = platform::UnixStream::connect(socketPath);
+                        if (stream && stream->writeAll(halfFrame)) held.push_back(std::move(*stream));
+                    }
+                    if (::write(ready[1], "r", 1) != 1) ::_exit(104);
+                    (void)::read(release[0], &byte, 1);  // until the test lets go
+                    ::_exit(0);
+                }
+                holders.push_back(holder);
+            }
+            for (pid_t holder : holders) ::waitpid(holder, nullptr, 0);
+            ::_exit(0);
+        }
+        ::close(made[1]);
+        ::close(mapped[0]);
+        char byte = 0;
+        if (inside < 0 || ::read(made[0], &byte, 1) != 1 || byte != 'n') {
+            (void)!::write(ready[1], "u", 1);  // no namespace: the test is skipped
+            ::_exit(105);
+        }
+        const std::string map = " 0 ";
+        const std::string uidMap = "newuidmap " + std::to_string(inside) + map + std::to_string(*uids) + " " +
+                                   std::to_string(identifiers) + " >/dev/null 2>&1";
+        const std::string gidMap = "newgidmap " + std::to_string(inside) + map + std::to_string(*gids) + " " +
+                                   std::to_string(identifiers) + " >/dev/null 2>&1";
+        const bool mappedAll = std::system(uidMap.c_str()) == 0 && std::system(gidMap.c_str()) == 0;
+        if (::write(mapped[1], mappedAll ? "m" : "x", 1) != 1 || !mappedAll) {
+            (void)!::write(ready[1], "x", 1);
+            ::_exit(106);
+        }
+        int status = 0;
+        ::waitpid(inside, &status, 0);
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 107);
+    }
+    ASSERT_GT(attacker, 0);
+    ::close(ready[1]);
+    ::close(release[0]);
+    for (int fd : {made[0], made[1], mapped[0], mapped[1]}) ::close(fd);
+    struct Ending {
+        pid_t attacker;
+        int& release;
+        ~Ending() {
+            if (release >= 0) ::close(release);
+            ::waitpid(attacker, nullptr, 0);
+        }
+    } ending{attacker, release[1]};
+    for (int id = 0; id < identifiers; ++id) {
+        const char byte = awaitByte(ready[0]);
+        if (byte == 'r') continue;
+        if (byte == 0) ::kill(attacker, SIGKILL);
+        int status = 0;
+        ::waitpid(attacker, &status, 0);
+        ::close(ready[0]);
+        if (byte == 'u') GTEST_SKIP() << "a child of this test could make no user namespace (unshare)";
+        FAIL() << (byte == 'x' ? "newuidmap or newgidmap refused the test user's identifiers"
+                               : "identifier " + std::to_string(id) + " never held its connections")
+               << " (status " << status << ")";
+    }
+    ::close(ready[0]);
+
+    // The forty identifiers are one user's; another user's greetings are all answered.
+    for (int attempt = 0; attempt < 8; ++attempt)
+        EXPECT_EQ(support::testing::exitCodeAsNobody([&] { return clientFor(socketPath).hello() ? 0 : 1; }), 0)
+            << "greeting " << attempt;
 }
 
 TEST(HelperProgram, ConnectionsThatSayNothingAreClosedOnItsClock) {

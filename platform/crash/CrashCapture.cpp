@@ -428,8 +428,8 @@ std::optional<UniqueFd> openReportFile(const std::filesystem::path& folder) {
     return std::nullopt;
 }
 
-std::vector<std::filesystem::path> endedReportFiles(const std::filesystem::path& folder) {
-    std::vector<std::filesystem::path> ended;
+std::vector<EndedReport> endedReports(const std::filesystem::path& folder) {
+    std::vector<EndedReport> ended;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const auto& path = it->path();
@@ -438,11 +438,28 @@ std::vector<std::filesystem::path> endedReportFiles(const std::filesystem::path&
         if (!fd.valid()) continue;
         struct stat info {};
         if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        // Only this user's own reports: one another user left in a shared folder is not taken.
+        if (info.st_uid != ::geteuid()) continue;
         if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;  // its process still runs
-        ended.push_back(path);
+        ended.push_back({path, std::move(fd)});
     }
-    std::sort(ended.begin(), ended.end());
+    std::sort(ended.begin(), ended.end(), [](const EndedReport& a, const EndedReport& b) { return a.path < b.path; });
     return ended;
+}
+
+std::vector<std::filesystem::path> endedReportFiles(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> paths;
+    for (auto& report : endedReports(folder)) paths.push_back(std::move(report.path));
+    return paths;
+}
+
+bool removeEndedReport(const EndedReport& report) {
+    // Only the file read: a name that now stands for another file is left alone.
+    struct stat held {
+    }, named{};
+    if (::fstat(report.file.get(), &held) != 0 || ::lstat(report.path.c_str(), &named) != 0) return false;
+    if (held.st_dev != named.st_dev || held.st_ino != named.st_ino) return false;
+    return ::unlink(report.path.c_str()) == 0;
 }
 
 namespace {

@@ -70,8 +70,19 @@ void installTerminateHandler(int reportFd);
 /// for a report of an ended run while this one runs.
 std::optional<UniqueFd> openReportFile(const std::filesystem::path& folder);
 
-/// The report files in the folder whose process has ended (nobody holds their lock).
+/// A report file of an ended run, held open (and locked) from the check to its reading.
+struct EndedReport {
+    std::filesystem::path path;
+    UniqueFd file;
+};
+
+/// The report files in the folder whose process has ended (nobody holds their lock): regular files
+/// owned by this user, none through a link, in the order of their names.
+std::vector<EndedReport> endedReports(const std::filesystem::path& folder);
+/// Their paths alone.
 std::vector<std::filesystem::path> endedReportFiles(const std::filesystem::path& folder);
+/// Removes the report's file, when its name still stands for the file that was read.
+bool removeEndedReport(const EndedReport& report);
 
 struct MappedFile {
     std::uintptr_t start = 0;

@@ -16,8 +16,6 @@ namespace platform {
 
 namespace {
 
-constexpr std::size_t readLimit = 16 * 1024 * 1024;
-
 struct ReadDictionary {
     PlistDictionary values;
     /// Something is there that gave no dictionary: it is kept beside before it is replaced.
@@ -27,7 +25,7 @@ struct ReadDictionary {
 // Never waits on what is there (a pipe, a device) and never follows a link: only a regular file of
 // at most the read limit is read.
 ReadDictionary readFileDictionary(const std::filesystem::path& path) {
-    auto bytes = readFile(path.string(), {.limit = readLimit, .followLinks = false, .regularOnly = true});
+    auto bytes = readFile(path.string(), {.limit = UserDefaults::readLimit, .followLinks = false, .regularOnly = true});
     if (!bytes) return {{}, bytes.error().code != ENOENT};
     if (bytes->empty()) return {};
     auto value = parsePropertyList(*bytes);

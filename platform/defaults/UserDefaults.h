@@ -5,13 +5,15 @@
 // of another type than the stored one reads as absent. A file that is missing, truncated, not a
 // property list or not a dictionary reads as empty and is left as it is until a value is set, when
 // it is kept beside as "<domain>.plist.bad" (the last damaged one); every change rewrites the file
-// atomically (a temporary file, fsync, rename). Only a regular file of at most 16 MiB is read,
-// never through a link and never waiting on what is there (a pipe reads as damaged); a property
-// list nested deeper than the readers' limit is refused before it is parsed.
+// atomically (a temporary file, fsync, rename). Only a regular file of at most `readLimit` bytes
+// (1 MiB, far more than a program's settings take, and read in a few milliseconds) is read, never
+// through a link and never waiting on what is there (a pipe or a larger file reads as damaged); a
+// property list nested deeper than the readers' limit is refused before it is parsed.
 //
 // A UserDefaults object reads the file when it is made (`reload` reads it again); setting a value
 // reads the file afresh first, so that keys another program wrote meanwhile are kept.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -33,6 +35,9 @@ struct DefaultsError : SystemError {
 
 class UserDefaults {
 public:
+    /// The largest file read, in bytes.
+    static constexpr std::size_t readLimit = 1 << 20;
+
     /// The folder of an application's domains: "$XDG_CONFIG_HOME/<app id>" when that variable holds
     /// an absolute path, else "$HOME/.config/<app id>".
     static std::filesystem::path folder(std::string_view appIdentifier);

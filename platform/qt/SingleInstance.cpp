@@ -1,6 +1,9 @@
 #include "platform/qt/SingleInstance.h"
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -9,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/Logger.h"
 #include "platform/SystemError.h"
 #include "platform/trash/TrashCalls.h"
 
@@ -116,22 +120,85 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const Options& options) {
     return self;
 }
 
+namespace {
+
+/// What a file type is called in a report.
+const char* kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISLNK(mode)) return "a link";
+    if (S_ISFIFO(mode)) return "a pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "a file of another user";
+}
+
+/// Moves what stands at the path out of the way: a folder with something in it aside, under a new
+/// name beside it; anything else is removed. A link is removed, never what it points to.
+bool clearPlace(const std::string& path, mode_t mode) {
+    if (!S_ISDIR(mode)) return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+    if (::rmdir(path.c_str()) == 0 || errno == ENOENT) return true;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string aside = path + ".replaced-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return true;
+        if (errno != EEXIST) return errno == ENOENT;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool SingleInstance::takeLock(const std::string& fallbackFolder) {
     std::error_code ignored;
     const std::string folder = lockFolder(fallbackFolder);
     std::filesystem::create_directories(folder, ignored);
     lockPath_ = lockFile(folder, appId_);
-    UniqueFd lock(::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!lock.valid()) {
-        problem_ = "the lock file " + lockPath_ + " could not be opened: " + errnoText(errno);
-        return true;
+    // Only a regular file of this user, opened without following a link and without waiting on
+    // what is there, is the lock; anything else in its place is replaced, never taken for a copy.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        UniqueFd lock(
+            ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600));
+        const int openError = lock.valid() ? 0 : errno;
+        struct stat status {};
+        const bool opened = lock.valid() && ::fstat(lock.get(), &status) == 0;
+        if (opened && S_ISREG(status.st_mode) && status.st_uid == ::geteuid()) {
+            if (auto locked = lockExclusiveNoWait(lock.get()); !locked) {
+                if (locked.error().code == EWOULDBLOCK) return false;
+                problem_ = "the lock file " + lockPath_ + " could not be locked: " + errnoText(locked.error().code);
+                return true;
+            }
+            // Still the file at the path (nobody replaced it meanwhile): this copy holds the lock.
+            struct stat named {};
+            if (::lstat(lockPath_.c_str(), &named) == 0 && named.st_dev == status.st_dev &&
+                named.st_ino == status.st_ino) {
+                lock_ = std::move(lock);
+                return true;
+            }
+            continue;
+        }
+        // Something else stands there: a folder, a link, a pipe, a device, another user's file.
+        struct stat there {};
+        if (opened) {
+            there = status;
+        } else if (::lstat(lockPath_.c_str(), &there) != 0) {
+            if (errno == ENOENT) continue;  // gone meanwhile
+            problem_ = "the lock file " + lockPath_ + " could not be opened: " + errnoText(openError);
+            return true;
+        } else if (S_ISREG(there.st_mode) && there.st_uid == ::geteuid()) {
+            problem_ = "the lock file " + lockPath_ + " could not be opened: " + errnoText(openError);
+            return true;
+        }
+        lock.reset();
+        const char* kind = kindOf(there.st_mode);
+        if (!clearPlace(lockPath_, there.st_mode)) {
+            problem_ = std::string(kind) + " stands where the lock file " + lockPath_ +
+                       " goes and could not be replaced: " + errnoText(errno);
+            return true;
+        }
+        replaced_ = kind;
+        Logger(appId_.toStdString(), "single-instance")
+            .notice("Replaced {} that stood where the lock file goes: {}", kind, privateValue(lockPath_));
     }
-    if (auto locked = lockExclusiveNoWait(lock.get()); !locked) {
-        if (locked.error().code == EWOULDBLOCK) return false;
-        problem_ = "the lock file " + lockPath_ + " could not be locked: " + errnoText(locked.error().code);
-        return true;
-    }
-    lock_ = std::move(lock);
+    problem_ = "the lock file " + lockPath_ + " kept changing while it was taken";
     return true;
 }
 

@@ -3,7 +3,9 @@
 // bus and answers the desktop's application interface (org.freedesktop.Application) there; a later
 // copy finds the name taken, asks the first to come forward, and goes. The first copy also holds a
 // lock file in the user's runtime folder (else a folder the caller names), which keeps out a later
-// copy that has no session bus to ask.
+// copy that has no session bus to ask. The lock is only ever a regular file of this user, opened
+// without following a link: a folder, a link, a pipe or another user's file in its place is
+// replaced (and logged), never taken for another copy.
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
@@ -62,6 +64,9 @@ public:
     const std::string& lockPath() const { return lockPath_; }
     /// Why the place could not be taken either way (the program then runs on its own).
     const std::string& problem() const { return problem_; }
+    /// What stood in the lock file's place and was replaced ("a folder", "a link", ...); empty
+    /// when nothing was.
+    const std::string& replaced() const { return replaced_; }
     /// The session bus on which this copy owns the program's name, where it may serve more; none
     /// when it holds the lock alone or is not the first copy.
     std::optional<QDBusConnection> ownedBus() const { return ownsName_ ? bus_ : std::nullopt; }
@@ -88,6 +93,7 @@ private:
     QString appId_;
     std::string lockPath_;
     std::string problem_;
+    std::string replaced_;
     std::optional<QDBusConnection> bus_;
     bool ownsName_ = false;
     UniqueFd lock_;

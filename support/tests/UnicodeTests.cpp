@@ -39,6 +39,25 @@ TEST(SupportUnicode, RepairsEachMaximalSubpartWithOneReplacement) {
     }
 }
 
+TEST(SupportUnicode, TextShownOnOneLineHasNoControlCharacters) {
+    struct Case {
+        std::string raw;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"orbstack", "orbstack"},
+        {"caf" + eAcute + " \xE2\x80\x94 ok", "caf" + eAcute + " \xE2\x80\x94 ok"},  // accents, dashes and spaces stay
+        {"a\tb\nc\rd", "a" + R + "b" + R + "c" + R + "d"},
+        {"\x1B[31mred\x1B[0m", R + "[31mred" + R + "[0m"},  // a terminal's colour escape
+        {std::string("nul\0x", 5), "nul" + R + "x"},
+        {"del\x7F", "del" + R},
+        {"c1\xC2\x85\xC2\x9B", "c1" + R + R},                           // NEL and CSI as scalars
+        {"line\xE2\x80\xA8para\xE2\x80\xA9", "line" + R + "para" + R},  // U+2028, U+2029
+        {"bad\xFF", "bad" + R},
+    };
+    for (const auto& c : cases) EXPECT_EQ(support::shownOnOneLine(c.raw), c.shown) << c.raw;
+}
+
 TEST(SupportUnicode, CanonicallyEquivalentTextIsEqual) {
     EXPECT_NE(eAcute, eCombining);
     EXPECT_EQ(support::nfc(eCombining), eAcute);

@@ -348,6 +348,9 @@ TEST(DockerPage, CategoryRowsByContext) {
         {"orbstack", "Docker (orbstack)", dev_data::DockerPlace::of("orbstack", home.home)},
         {"colima", "Docker (colima)", dev_data::DockerPlace::of("colima", home.home)},
         {std::nullopt, "Docker", dev_data::DockerPlace::of(std::nullopt, home.home)},
+        // A name with a terminal's escape and a line break in it, as the tool printed it.
+        {"work\x1B[8m\nctx", "Docker (work\uFFFD[8m\uFFFDctx)",
+         dev_data::DockerPlace::of("work\x1B[8m\nctx", home.home)},
     };
     EXPECT_EQ(cases[0].place.ruleID, "developer.orbstack.data");
     EXPECT_EQ(cases[1].place.ruleID, "developer.colima.virtual-machines");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -162,6 +163,40 @@ TEST_F(Defaults, APipeOrALinkInPlaceOfTheFileIsNeverWaitedOnOrFollowed) {
     std::filesystem::rename(path, elsewhere);
     ASSERT_EQ(::symlink(elsewhere.c_str(), path.c_str()), 0);
     EXPECT_EQ(suite().boolValue("flag"), std::nullopt);
+}
+
+TEST_F(Defaults, OnlyAFileWithinTheReadLimitIsRead) {
+    // A settings file of the given size: one string value padded to it.
+    const std::string head =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>name</key><string>";
+    const std::string tail = "</string></dict></plist>\n";
+    auto valueSize = [&](std::size_t size) { return size - head.size() - tail.size(); };
+    auto fileOf = [&](std::size_t size) { return head + std::string(valueSize(size), 'x') + tail; };
+    struct Case {
+        const char* name;
+        std::size_t size;
+        bool read;
+    };
+    const Case cases[] = {
+        {"at the limit", UserDefaults::readLimit, true},
+        {"a byte past it", UserDefaults::readLimit + 1, false},
+        {"16 MiB", std::size_t{16} << 20, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = temp.path() + "/config/org.example.app.plist";
+        std::filesystem::create_directories(temp.path() + "/config");
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << fileOf(c.size);
+        auto d = suite();
+        EXPECT_EQ(d.stringValue("name").has_value(), c.read);
+        if (c.read) {
+            EXPECT_EQ(d.stringValue("name")->size(), valueSize(c.size));
+        }
+        // A file too large to read is damaged as far as the store goes: kept beside at a change.
+        ASSERT_TRUE(d.setBool("flag", true));
+        EXPECT_EQ(std::filesystem::exists(path + ".bad"), !c.read);
+        std::filesystem::remove(path + ".bad");
+    }
 }
 
 TEST_F(Defaults, WritesAreAtomicAndPrivate) {

@@ -1,6 +1,9 @@
 // One copy per session, on a private session bus the test starts and, without a bus, by the lock
 // file in the runtime folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -9,6 +12,8 @@
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "platform/qt/BusProgram.h"
 #include "platform/qt/SingleInstance.h"
@@ -258,6 +263,80 @@ TEST(SingleInstance, WithoutABusTheLockInTheRuntimeFolderKeepsTheSecondCopyOut) 
         first.reset();
         EXPECT_EQ(SingleInstance::claim(options)->outcome(), Outcome::first);
     }
+}
+
+TEST(SingleInstance, AnythingButTheUsersOwnFileWhereTheLockGoesIsReplacedNeverTakenForAnotherCopy) {
+    application();
+    support::testing::TempFolder runtime{"pardle-runtime"};
+    ScopedVariable variable("XDG_RUNTIME_DIR", runtime.path().c_str());
+    const SingleInstance::Options options{appId, QString(), runtime.path()};
+    const std::string lock = SingleInstance::lockFile(runtime.path(), appId);
+    const std::string target = runtime.file("target");
+    int held = -1;  // another user's process holding its file's lock
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        std::string replaced;
+    };
+    const Case cases[] = {
+        {"an empty folder", [&] { ::mkdir(lock.c_str(), 0700); }, "a folder"},
+        {"a folder with a file in it",
+         [&] {
+             ::mkdir(lock.c_str(), 0700);
+             std::ofstream(lock + "/kept") << "kept";
+         },
+         "a folder"},
+        {"a dangling link", [&] { ::symlink(target.c_str(), lock.c_str()); }, "a link"},
+        {"a link to a file",
+         [&] {
+             std::ofstream(target) << "untouched";
+             ::symlink(target.c_str(), lock.c_str());
+         },
+         "a link"},
+        {"a pipe", [&] { ::mkfifo(lock.c_str(), 0600); }, "a pipe"},
+        {"another user's file, locked",
+         [&] {
+             std::ofstream(lock) << "";
+             ::chown(lock.c_str(), 65534, 65534);
+             held = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+             ::flock(held, LOCK_EX | LOCK_NB);
+         },
+         "a file of another user"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.plant();
+        auto first = SingleInstance::claim(options);
+        EXPECT_EQ(first->outcome(), Outcome::first);
+        EXPECT_EQ(first->problem(), "");
+        EXPECT_EQ(first->replaced(), c.replaced);
+        struct stat status {};
+        ASSERT_EQ(::lstat(lock.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISREG(status.st_mode));
+        EXPECT_EQ(status.st_uid, ::geteuid());
+        // Now the lock is real: it keeps a second copy out.
+        auto second = SingleInstance::claim(options);
+        EXPECT_EQ(second->outcome(), Outcome::otherRunning);
+        EXPECT_EQ(second->replaced(), "");
+        first.reset();
+        if (std::string_view(c.name) == "a dangling link") {
+            EXPECT_FALSE(std::filesystem::exists(target)) << "made through the link";
+        }
+
+        std::error_code ignored;
+        std::filesystem::remove(lock, ignored);
+        if (held >= 0) ::close(held);
+        held = -1;
+    }
+    // Nothing was made or changed through a link, and a folder's contents were kept aside.
+    std::ifstream linked(target);
+    std::string text;
+    std::getline(linked, text);
+    EXPECT_EQ(text, "untouched");
+    int keptAside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(runtime.path()))
+        if (std::filesystem::exists(entry.path() / "kept")) ++keptAside;
+    EXPECT_EQ(keptAside, 1);
 }
 
 }  // namespace

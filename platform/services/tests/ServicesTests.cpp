@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include "platform/services/IdentityManifest.h"
 #include "platform/services/ServiceManager.h"
 #include "platform/services/UnixSocket.h"
+#include "platform/services/UserNamespace.h"
 #include "platform/services/tests/ServerAsNobody.h"
 #include "support/testing/TempFolder.h"
 
@@ -181,6 +184,59 @@ TEST(SocketTransport, PeerProcessDescriptorOutlivesThePidOnlyWhileThePeerRuns) {
     ::waitpid(child, nullptr, 0);
     // The pid is free for reuse now; the descriptor still names the exited peer.
     EXPECT_FALSE(processDescriptorIsAlive(process));
+}
+
+TEST(UserNamespaces, APeerInNamespacesOfItsOwnAnswersAsTheUserWhoMadeTheOutermost) {
+    // The owner, or a description of the failure.
+    auto ownerOf = [](pid_t pid, int process) -> std::string {
+        auto owner = userNamespaceOwner(pid, process);
+        if (!owner) return owner.error().description();
+        return *owner ? std::to_string(**owner) : "own namespace";
+    };
+    EXPECT_EQ(ownerOf(::getpid(), -1), "own namespace");
+
+    // The user nobody makes a namespace; inside it, as the namespace's user 1 (52001 here), a
+    // second one: both are nobody's, not 52001's, the owner of the inner one.
+    int toParent[2], toChild[2];
+    ASSERT_EQ(::pipe(toParent), 0);
+    ASSERT_EQ(::pipe(toChild), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(toParent[0]);
+        ::close(toChild[1]);
+        char byte;
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0 || ::unshare(CLONE_NEWUSER) != 0) ::_exit(1);
+        if (::write(toParent[1], "a", 1) != 1 || ::read(toChild[0], &byte, 1) != 1) ::_exit(2);
+        if (::setuid(1) != 0 || ::unshare(CLONE_NEWUSER) != 0) ::_exit(3);
+        if (::write(toParent[1], "b", 1) != 1) ::_exit(4);
+        (void)::read(toChild[0], &byte, 1);  // stays until told to go
+        ::_exit(0);
+    }
+    ::close(toParent[1]);
+    ::close(toChild[0]);
+    const UniqueFd process(static_cast<int>(::syscall(SYS_pidfd_open, child, 0)));
+    char stage = 0;
+    ASSERT_EQ(::read(toParent[0], &stage, 1), 1);
+    ASSERT_EQ(stage, 'a');
+    EXPECT_EQ(ownerOf(child, process.get()), "65534") << "one level";
+    {
+        std::ofstream("/proc/" + std::to_string(child) + "/uid_map") << "0 65534 1\n1 52001 1\n";
+        std::ofstream("/proc/" + std::to_string(child) + "/gid_map") << "0 65534 1\n";
+    }
+    ASSERT_EQ(::write(toChild[1], "m", 1), 1);
+    ASSERT_EQ(::read(toParent[0], &stage, 1), 1);
+    ASSERT_EQ(stage, 'b');
+    EXPECT_EQ(ownerOf(child, process.get()), "65534") << "nested";
+
+    ::close(toChild[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // Ended: no namespace is read for it, whatever now runs under its pid.
+    const auto ended = userNamespaceOwner(child, process.get());
+    ASSERT_FALSE(ended);
+    EXPECT_NE(ended.error().code, 0);
+    ::close(toParent[0]);
 }
 
 TEST(AdminAuthorizationPolkit, APkcheckThatHangsIsARefusal) {

@@ -1,0 +1,69 @@
+#include "platform/services/UserNamespace.h"
+
+#include <fcntl.h>
+#include <linux/nsfs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/UniqueFd.h"
+#include "platform/services/UnixSocket.h"
+
+namespace platform {
+
+namespace {
+
+struct NamespaceID {
+    dev_t device = 0;
+    ino_t inode = 0;
+    friend bool operator==(const NamespaceID&, const NamespaceID&) = default;
+};
+
+std::optional<NamespaceID> idOf(int descriptor) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) return std::nullopt;
+    return NamespaceID{status.st_dev, status.st_ino};
+}
+
+// The kernel nests user namespaces at most 32 deep.
+constexpr int deepestNesting = 33;
+
+}  // namespace
+
+support::Result<std::optional<uid_t>, SystemError> userNamespaceOwner(pid_t pid, int processDescriptor) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/ns/user";
+    if (pid <= 0) return support::unexpected(SystemError{"open", path, ESRCH});
+    UniqueFd own(::open("/proc/self/ns/user", O_RDONLY | O_CLOEXEC));
+    if (!own.valid()) return support::unexpected(SystemError::fromErrno("open", "/proc/self/ns/user"));
+    const auto ownID = idOf(own.get());
+    if (!ownID) return support::unexpected(SystemError::fromErrno("fstat", "/proc/self/ns/user"));
+
+    UniqueFd current(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!current.valid()) return support::unexpected(SystemError::fromErrno("open", path));
+    // Opened while the pinned process still ran: the namespace is that process's, not a later one's.
+    if (processDescriptor >= 0 && !processDescriptorIsAlive(processDescriptor))
+        return support::unexpected(SystemError{"open", path, ESRCH});
+    auto currentID = idOf(current.get());
+    if (!currentID) return support::unexpected(SystemError::fromErrno("fstat", path));
+    if (*currentID == *ownID) return std::optional<uid_t>();
+
+    for (int depth = 0; depth < deepestNesting; ++depth) {
+        UniqueFd parent(::ioctl(current.get(), NS_GET_PARENT));
+        if (!parent.valid()) return support::unexpected(SystemError::fromErrno("NS_GET_PARENT", path));
+        const auto parentID = idOf(parent.get());
+        if (!parentID) return support::unexpected(SystemError::fromErrno("fstat", path));
+        if (*parentID == *ownID) {
+            uid_t owner = 0;
+            if (::ioctl(current.get(), NS_GET_OWNER_UID, &owner) != 0)
+                return support::unexpected(SystemError::fromErrno("NS_GET_OWNER_UID", path));
+            return std::optional<uid_t>(owner);
+        }
+        current = std::move(parent);
+    }
+    return support::unexpected(SystemError{"NS_GET_PARENT", path, ELOOP});
+}
+
+}  // namespace platform
