@@ -94,6 +94,12 @@ std::vector<std::string> shownBusyBars(QWidget& widget) {
 }
 
 bool save(QWidget& widget, const std::filesystem::path& out, const std::string& name, Waiting waiting) {
+    // A page still loading on a busy machine is given time to finish before it is taken.
+    if (waiting == Waiting::notShown) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!shownBusyBars(widget).empty() && timer.elapsed() < 60'000) settle(20);
+    }
     const QPixmap picture = widget.grab();
     if (!save(picture, out, name)) return false;
     // A busy bar nobody asked for: the picture was taken before its page was ready.

@@ -40,8 +40,10 @@ public:
     void apply() {
         if (applying_) return;
         applying_ = true;
-        // Only the roles `adjust` changed are the widget's own; the rest keep following its parent.
-        const QPalette natural = QApplication::palette(widget_);
+        // Only the roles `adjust` changed are the widget's own; the rest keep following its parent,
+        // whose palette (the application's, or one its window was given) it adjusts.
+        const QWidget* parent = widget_->parentWidget();
+        const QPalette natural = parent && !widget_->isWindow() ? parent->palette() : QApplication::palette(widget_);
         QPalette adjusted = natural;
         if (adjust_) adjust_(adjusted);
         QPalette palette;
