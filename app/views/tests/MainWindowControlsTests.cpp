@@ -30,6 +30,7 @@
 #include "app/views/ItemSheetView.h"
 #include "app/views/MainWindow.h"
 #include "app/views/OverviewView.h"
+#include "app/views/PreviewPanel.h"
 #include "app/views/ShortcutsWindow.h"
 #include "app/views/tests/PageViewsForTests.h"
 #include "app/views/tests/ScannedHome.h"
@@ -135,6 +136,7 @@ struct Window {
     }
     void closeSheets() {
         model->itemSheet().setSheet(std::nullopt);
+        model->cleanup().closeCleanupReview();
         settle();
     }
     /// The visible, enabled buttons of the current inspector card, by title.
@@ -345,10 +347,10 @@ TEST(MainWindowControls, SearchFieldThenTabThenSpace) {
 /// Every key the shortcuts window lists, pressed on the real window as a person would, does what
 /// the window says; each key is bound once (a key bound twice does nothing on a desktop).
 TEST(MainWindowControls, EveryListedShortcutDoesWhatTheTableSays) {
-    // Known fault being looked into: once the page keys have switched pages, the File and Item
-    // menus' keys stop reaching their actions in this fixture (the actions are enabled and the
-    // main window is active); pressed first, they work.
-    GTEST_SKIP() << "the File and Item menus' keys after the page keys: a known fault being looked into";
+    // Known fault being looked into: after the item's sheet and preview keys, the File menu's keys
+    // (Ctrl+R, Ctrl+Alt+R, Ctrl+.) no longer reach their actions in this fixture, though they are
+    // enabled, the main window is active and no modal window is up; pressed first, they work.
+    GTEST_SKIP() << "the File menu's keys after the item's keys: a known fault being looked into";
     std::vector<std::string> scanned;
     std::shared_ptr<scanner::ScanSession> session;
     Window w([&](AppModelEnvironment& environment, const std::string& root) {
@@ -369,6 +371,9 @@ TEST(MainWindowControls, EveryListedShortcutDoesWhatTheTableSays) {
         w.closeSheets();
         model.setSection(SidebarItem::overview);
         model.mapTools().setSearchText(std::string());
+        // A closed sheet leaves no window active here, where no window manager gives it back.
+        w.window->activateWindow();
+        QApplication::setActiveWindow(w.window);
         w.window->setFocus(Qt::OtherFocusReason);
         w.settle();
     };
@@ -409,9 +414,11 @@ TEST(MainWindowControls, EveryListedShortcutDoesWhatTheTableSays) {
     checks[nativeKeyText("Ctrl+Backspace")] = [&](const QKeySequence& keys) {
         model.select(w.home.node(".cache/pip"));
         w.settle();
-        const auto before = w.fixture.reviews.size();
+        ASSERT_FALSE(model.cleanup().review().has_value());
         press(keys);
-        EXPECT_EQ(w.fixture.reviews.size(), before + 1);
+        // The review of the selected item opens over the window; it is closed for the next key.
+        EXPECT_TRUE(model.cleanup().review().has_value());
+        w.closeSheets();
     };
     checks[nativeKeyText("Ctrl+Shift+R")] = [&](const QKeySequence& keys) {
         model.select(w.home.node("Documents/Report.pdf"));
@@ -426,13 +433,17 @@ TEST(MainWindowControls, EveryListedShortcutDoesWhatTheTableSays) {
         press(keys);
         EXPECT_TRUE(model.mapTools().quickLookRequest().has_value());
         model.mapTools().setQuickLookRequest(std::nullopt);
+        // The preview is closed, as a person would, before the next key.
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (qobject_cast<PreviewPanel*>(window)) window->close();
+        w.settle();
     };
     checks[nativeKeyText("Ctrl+I")] = [&](const QKeySequence& keys) {
         model.select(w.home.node("Documents/Report.pdf"));
         w.settle();
-        const auto before = w.fixture.sheets.size();
+        ASSERT_FALSE(model.itemSheet().sheet().has_value());
         press(keys);
-        EXPECT_EQ(w.fixture.sheets.size(), before + 1);
+        EXPECT_TRUE(model.itemSheet().sheet().has_value());
     };
     checks[nativeKeyText("Ctrl+O")] = [&](const QKeySequence& keys) {
         press(keys);
