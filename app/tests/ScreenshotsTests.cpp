@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <csignal>
 #include <filesystem>
 #include <set>
@@ -21,6 +22,11 @@ TEST(AppScreenshots, WritesEveryPictureAtItsWindowsSizeWithMoreThanOneColour) {
     QProcess program;
     // It ends with the test, should the test be stopped.
     program.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    // The program runs as a person runs it, not in the test runner's mode, which switches off the
+    // model's launch task and history recording that its pages wait for.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("PARDLE_TEST_RUN"));
+    program.setProcessEnvironment(environment);
     program.start(QStringLiteral(PARDLE_SCREENSHOTS_PROGRAM),
                   {QStringLiteral("--fixed-look"), QString::fromStdString(out.path())});
     ASSERT_TRUE(program.waitForStarted(-1)) << program.errorString().toStdString();
