@@ -28,9 +28,9 @@ std::optional<std::string> crashReportEndpoint(const platform::BundleInfo& bundl
 /// The URL rule above on a text.
 bool isReportEndpoint(std::string_view text);
 
-/// "<identifier>@<short version>+<build>", falling back to "orlanic", "0" and "0".
+/// "<identifier>@<short version>+<build>", falling back to "org.pardle.Pardle", "0" and "0".
 std::string releaseName(const platform::BundleInfo& bundle);
-/// "<caches>/<identifier or orlanic>/CrashReports".
+/// "<caches>/<identifier or org.pardle.Pardle>/CrashReports".
 std::filesystem::path crashCacheFolder(const std::filesystem::path& cachesFolder, const platform::BundleInfo& bundle);
 
 /// The scrubber for these names and the application's path: host names the computer name, the

@@ -149,7 +149,7 @@ std::string processSubsystem();
 
 // The standard-error line of a record, ending in "\n": UTC time with milliseconds, subsystem,
 // category in brackets, level and message, e.g.
-// "2024-05-01T12:00:00.123Z orlanic [scan] error: Could not read <private>". Line breaks inside
+// "2024-05-01T12:00:00.123Z org.pardle.Pardle [scan] error: Could not read <private>". Line breaks inside
 // the message are written as "\n" so that one record stays one line.
 std::string standardErrorLine(const LogRecord& record);
 

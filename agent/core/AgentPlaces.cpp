@@ -39,8 +39,9 @@ std::optional<std::string> optionValue(const std::vector<std::string>& options, 
 AgentPlaces AgentPlaces::make(const std::optional<std::string>& agentIdentifier,
                               const std::filesystem::path& agentBundle, const std::vector<std::string>& options) {
     AgentPlaces places;
-    places.agentIdentifier =
-        agentIdentifier && !agentIdentifier->empty() ? *agentIdentifier : std::string("orlanic.agent");
+    places.agentIdentifier = agentIdentifier && !agentIdentifier->empty()
+                                 ? *agentIdentifier
+                                 : std::string(platform::BundleInfo::fallbackIdentifier) + ".agent";
     places.appBundleID = appIdentifierOf(places.agentIdentifier);
 
     if (!agentBundle.empty()) {

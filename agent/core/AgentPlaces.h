@@ -27,7 +27,7 @@ struct AgentPlaces {
     std::optional<std::string> fixtureRoot;
 
     /// The agent's own identifier for logs, names and its defaults domain: the bundle's, else
-    /// "orlanic.agent".
+    /// "org.pardle.Pardle.agent".
     std::string agentIdentifier;
 
     /// The process's value, built on first read (thread-safe) from the launch options set before.

@@ -52,7 +52,7 @@ public:
         std::string defaultsFolder;  ///< empty: the user's
         support::Clock* clock = nullptr;
         support::Executor* main = nullptr;
-        std::string logSubsystem = "orlanic.agent";
+        std::string logSubsystem = "org.pardle.Pardle.agent";
         /// Whether an application is installed elsewhere; asked only under the root "/" (the
         /// system's answer when none).
         std::function<bool(const std::string& bundleID)> isInstalled;

@@ -73,11 +73,11 @@ void setStatus(AppModel& model, AgentState::Status status) {
 }  // namespace
 
 platform::Logger agentHistoryLog(const AppModel& model) {
-    return platform::Logger(model.environment().bundleIdentifier.value_or("orlanic"), "history");
+    return platform::Logger(model.environment().identifier(), "history");
 }
 
 std::string agentIdentifier(const std::optional<std::string>& bundleIdentifier) {
-    return bundleIdentifier.value_or("orlanic") + ".agent";
+    return bundleIdentifier.value_or(platform::BundleInfo::fallbackIdentifier) + ".agent";
 }
 
 bool isNewerBuild(std::string_view build, const std::optional<std::string>& last) {

@@ -3,7 +3,7 @@
 // under a fixture root the copies that run), turning it on and off, the one restart after an
 // update, and the notice that tells it that the history settings changed.
 //
-// The agent's identifier is the application's identifier followed by ".agent" ("orlanic.agent"
+// The agent's identifier is the application's identifier followed by ".agent" ("org.pardle.Pardle.agent"
 // without one): the name of its login item, the session-bus name its running copy owns and the
 // name of its defaults domain. The restart rule keeps two keys in the application's defaults:
 // "lastLaunchedBuild" (the newest build recorded, it only moves forward) and
@@ -22,11 +22,11 @@ class NoticeCenter;
 
 namespace app {
 
-/// The log of the agent and the history: subsystem the application's identifier ("orlanic"
+/// The log of the agent and the history: subsystem the application's identifier ("org.pardle.Pardle"
 /// without one), category "history".
 platform::Logger agentHistoryLog(const AppModel& model);
 
-/// "<app id>.agent", or "orlanic.agent" without an identifier.
+/// "<app id>.agent", or "org.pardle.Pardle.agent" without an identifier.
 std::string agentIdentifier(const std::optional<std::string>& bundleIdentifier);
 
 /// Whether `build` is a newer build than `last`: `build` must be a whole decimal integer (an

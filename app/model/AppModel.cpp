@@ -193,7 +193,7 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
       explainer_{makeExplainerServices(environment_)},
       systemMonitor_(std::make_shared<SystemMonitorModel>(
           SystemMonitorEnvironment::standard(environment_.mainExecutor, environment_.revealInFileManager))),
-      logger_(environment_.bundleIdentifier.value_or("orlanic"), "scan") {
+      logger_(environment_.identifier(), "scan") {
     relayChanges(*scan_);
     connect(scan_.get(), &ScanFeature::activityChanged, this, &AppModel::activityChanged);
     connect(scan_.get(), &ScanFeature::liveChanged, this, &AppModel::liveChanged);

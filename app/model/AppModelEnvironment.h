@@ -41,6 +41,7 @@
 #include "dev-data/ToolAction.h"
 #include "explainer/ExplanationStore.h"
 #include "platform/Logger.h"
+#include "platform/bundle/BundleInfo.h"
 #include "platform/defaults/UserDefaults.h"
 #include "rules/RuleCatalog.h"
 #include "scanner/DiskScanner.h"
@@ -82,6 +83,9 @@ struct AppModelEnvironment {
     bool isRunningTests = false;
     AppPlaces places{rules::PathContext("/", "/"), "/", {}, std::nullopt};
     std::optional<std::string> bundleIdentifier;
+    /// The bundle's identifier, or the application's own where there is no bundle: the subsystem
+    /// of every log line and the name of the app's folders.
+    std::string identifier() const { return bundleIdentifier.value_or(platform::BundleInfo::fallbackIdentifier); }
 
     // Seams filled by later parts of the application; each default answers nothing.
     std::function<std::vector<SearchResult>(const ScanDocument&, const std::string&, node_model::SizeMode,

@@ -15,8 +15,7 @@ const char* const deniedText = "The system didn't accept that administrator's na
 }  // namespace
 
 AppModel::CleanupServices& AppModel::cleanupServices() {
-    if (!cleanupServices_)
-        cleanupServices_ = std::make_shared<CleanupServices>(environment_.bundleIdentifier.value_or("orlanic"));
+    if (!cleanupServices_) cleanupServices_ = std::make_shared<CleanupServices>(environment_.identifier());
     return *cleanupServices_;
 }
 

@@ -58,8 +58,9 @@ AppPlaces AppPlaces::make(const std::optional<std::string>& bundleIdentifier,
     rules::PathContext context =
         fixture ? rules::PathContext(*fixture, (*fixture == "/" ? std::string() : *fixture) + "/Users/tester")
                 : rules::PathContext::current();
-    const std::string identifier =
-        bundleIdentifier && !bundleIdentifier->empty() ? *bundleIdentifier : std::string("orlanic");
+    const std::string identifier = bundleIdentifier && !bundleIdentifier->empty()
+                                       ? *bundleIdentifier
+                                       : std::string(platform::BundleInfo::fallbackIdentifier);
     return AppPlaces{std::move(context), "/", userDataFolder(environment) / identifier, fixture,
                      userCachesFolder(environment) / identifier};
 }

@@ -38,7 +38,7 @@ struct AppPlaces {
     /// Records the program's launch arguments for `shared`; call before its first read.
     static void setLaunchArguments(int argc, const char* const* argv);
 
-    /// The places for a bundle identifier (none: "orlanic"), an environment look-up and the launch
+    /// The places for a bundle identifier (none: "org.pardle.Pardle"), an environment look-up and the launch
     /// arguments: what `shared` builds.
     static AppPlaces make(const std::optional<std::string>& bundleIdentifier,
                           const std::function<const char*(const char*)>& environment,

@@ -152,7 +152,7 @@ void ApplicationsFeature::loadApplications(AppModel& model, bool force, std::fun
                 if (applicationsPage_.removedSelection &&
                     !applicationsPage_.removedApp(*applicationsPage_.removedSelection))
                     mutateApplicationsPage([](ApplicationsPage& page) { page.removedSelection.reset(); });
-                platform::Logger(model.environment().bundleIdentifier.value_or("orlanic"), "uninstall")
+                platform::Logger(model.environment().identifier(), "uninstall")
                     .info("Found {} apps and {} removed apps' leftovers", rowCount, removedCount);
                 onMain(&model, [this, &model, generation] { measureApplications(model, generation); });
                 if (done) done();

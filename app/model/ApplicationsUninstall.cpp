@@ -63,7 +63,7 @@ bool belongsTo(const Instance& instance, const std::vector<std::string>& identif
 }
 
 platform::Logger uninstallLog(const AppModel& model) {
-    return platform::Logger(model.environment().bundleIdentifier.value_or("orlanic"), "uninstall");
+    return platform::Logger(model.environment().identifier(), "uninstall");
 }
 
 /// Reads "uninstallingApps" afresh; a value that is not a dictionary of dates reads as empty.

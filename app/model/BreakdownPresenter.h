@@ -18,7 +18,7 @@ class AppModel;
 struct ScanDocument;
 
 struct BreakdownHeader {
-    /// "1.2 GB of System Data explained", "… of Developer Data", "… of Apple Data".
+    /// "1.2 GB of System Data explained", "… of Developer Data", "… of Your Files".
     std::string headline;
     /// What the page is about.
     std::string about;

@@ -188,7 +188,7 @@ void explain(AppModel& model, NodeID node) {
 
     QPointer<AppModel> guard(&model);
     auto main = environment.mainExecutor;
-    platform::Logger logger(environment.bundleIdentifier.value_or("orlanic"), "explainer");
+    platform::Logger logger(environment.identifier(), "explainer");
     auto writer = services.writer;
     services.writer.reset();  // the request must not keep its own queue alive: it would end on it
     writer->post([guard, main, document, node, path, limits, app = std::move(app), services = std::move(services),

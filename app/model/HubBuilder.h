@@ -29,6 +29,7 @@
 #include "dev-data/Ollama.h"
 #include "dev-data/ProjectInventory.h"
 #include "dev-data/Simulators.h"
+#include "platform/bundle/BundleInfo.h"
 #include "rules/PathContext.h"
 #include "support/Date.h"
 
@@ -45,7 +46,7 @@ struct HubBuilder {
     rules::PathContext context{"/", "/"};
     SizeMode mode = SizeMode::allocated;
     /// The log subsystem of the one line an impossible request writes.
-    std::string logSubsystem = "orlanic";
+    std::string logSubsystem = platform::BundleInfo::fallbackIdentifier;
     /// The user's data folder ("$XDG_DATA_HOME"); empty: "<home>/.local/share".
     std::string dataHome{};
 
@@ -194,8 +195,9 @@ struct HubBuilder {
     /// the model's live data while it runs does not reach the result. Run it off the GUI thread.
     static Pages buildPages(std::shared_ptr<const ScanDocument> document, const HubLive& live,
                             const AppleDataInputs& inputs, const rules::PathContext& context, SizeMode mode,
-                            std::string logSubsystem = "orlanic");
-    static Pages buildPages(const HubBuildInputs& inputs, std::string logSubsystem = "orlanic");
+                            std::string logSubsystem = platform::BundleInfo::fallbackIdentifier);
+    static Pages buildPages(const HubBuildInputs& inputs,
+                            std::string logSubsystem = platform::BundleInfo::fallbackIdentifier);
     /// The eleven pages of this builder's document.
     Pages pages(const HubLive& live, const AppleDataInputs& inputs) const;
 

@@ -126,7 +126,7 @@ void AppShell::startServices() {
     applyAppearance(model_.settings().appearance());
     auto* application = QCoreApplication::instance();
     MainThreadWatchdog::start(
-        model_.defaults(), model_.environment().bundleIdentifier.value_or("orlanic"),
+        model_.defaults(), model_.environment().identifier(),
         [application](std::function<void()> call) {
             QMetaObject::invokeMethod(application, std::move(call), Qt::QueuedConnection);
         },

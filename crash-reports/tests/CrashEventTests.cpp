@@ -34,7 +34,7 @@ StackFrame cleanFrame() {
 TEST(CrashEventTest, ScrubsEveryFieldOfAFullEvent) {
     CrashEvent event;
     event.eventId = "e1";
-    event.release = "orlanic@1.0+3";
+    event.release = "org.pardle.Pardle@1.0+3";
     event.transaction = "open /home/robin/a";
     event.message = EventMessage{"failed on robins-laptop", "failed on %s", {"robins-laptop", "ok"}};
     event.tags = {{"operation", "Scan failed"}, {"who", "robin"}};
@@ -62,7 +62,7 @@ TEST(CrashEventTest, ScrubsEveryFieldOfAFullEvent) {
 
     CrashEvent expected;
     expected.eventId = "e1";
-    expected.release = "orlanic@1.0+3";
+    expected.release = "org.pardle.Pardle@1.0+3";
     expected.transaction = "open <path>";
     expected.message = EventMessage{"failed on <host>", "failed on %s", {"<host>", "ok"}};
     expected.tags = {{"operation", "Scan failed"}, {"who", "<user>"}};

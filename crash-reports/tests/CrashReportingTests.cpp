@@ -60,9 +60,10 @@ TEST(CrashReporting, ReleaseNameAndCacheFolder) {
     EXPECT_EQ(releaseName(bundleWith(folder,
                                      "<key>CFBundleShortVersionString</key><string>1.4</string>"
                                      "<key>CFBundleVersion</key><integer>57</integer>")),
-              "orlanic@1.4+0");
-    EXPECT_EQ(releaseName(platform::BundleInfo{}), "orlanic@0+0");
-    EXPECT_EQ(crashCacheFolder("/home/r/.cache", platform::BundleInfo{}), "/home/r/.cache/orlanic/CrashReports");
+              "org.pardle.Pardle@1.4+0");
+    EXPECT_EQ(releaseName(platform::BundleInfo{}), "org.pardle.Pardle@0+0");
+    EXPECT_EQ(crashCacheFolder("/home/r/.cache", platform::BundleInfo{}),
+              "/home/r/.cache/org.pardle.Pardle/CrashReports");
 }
 
 struct StartCase {

@@ -52,7 +52,7 @@ std::optional<std::string> BundleInfo::identifier() const {
 }
 
 std::string BundleInfo::identifierOrFallback() const {
-    return identifier().value_or("orlanic");
+    return identifier().value_or(fallbackIdentifier);
 }
 
 }  // namespace platform

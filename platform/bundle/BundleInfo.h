@@ -37,7 +37,10 @@ public:
 
     /// "CFBundleIdentifier" when it is a non-empty string.
     std::optional<std::string> identifier() const;
-    /// The identifier, or "orlanic" when there is none.
+    /// The application's identifier, for a program that has no bundle to read it from.
+    static constexpr const char* fallbackIdentifier = "org.pardle.Pardle";
+
+    /// The identifier, or `fallbackIdentifier` when there is none.
     std::string identifierOrFallback() const;
 
 private:

@@ -48,13 +48,13 @@ std::string littleEndian64(std::uint64_t value) {
 LogRecord sampleRecord(std::string message) {
     // 2024-05-01T12:00:00.123Z
     const auto time = std::chrono::system_clock::time_point(std::chrono::milliseconds(1714564800123LL));
-    return LogRecord{time, LogLevel::error, "orlanic", "cleanup", std::move(message)};
+    return LogRecord{time, LogLevel::error, "org.pardle.Pardle", "cleanup", std::move(message)};
 }
 
 TEST(Logger, PrivateValuesAreHiddenAndPublicTextShown) {
     auto sink = std::make_shared<CapturingLogSink>();
     ScopedLogSink installed(sink);
-    const Logger logger{"orlanic", "cleanup"};
+    const Logger logger{"org.pardle.Pardle", "cleanup"};
     const std::string path = "/home/ann/Documents/secret plans.txt";
     {
         PrivateValuesShown hidden(false);
@@ -78,7 +78,7 @@ TEST(Logger, PrivateValuesAreHiddenAndPublicTextShown) {
 TEST(Logger, SinkReceivesSubsystemCategoryAndLevel) {
     auto sink = std::make_shared<CapturingLogSink>();
     ScopedLogSink installed(sink);
-    const Logger scan{"orlanic", "scan"};
+    const Logger scan{"org.pardle.Pardle", "scan"};
     const Logger helper{"helper", "helper"};
     scan.debug("d");
     scan.info("i");
@@ -94,9 +94,9 @@ TEST(Logger, SinkReceivesSubsystemCategoryAndLevel) {
         const char* message;
     };
     const Expected expected[] = {
-        {LogLevel::debug, "orlanic", "scan", "d"},  {LogLevel::info, "orlanic", "scan", "i"},
-        {LogLevel::notice, "orlanic", "scan", "n"}, {LogLevel::error, "helper", "helper", "e 1"},
-        {LogLevel::fault, "helper", "helper", "f"}, {LogLevel::info, "orlanic", "scan", "l"},
+        {LogLevel::debug, "org.pardle.Pardle", "scan", "d"},  {LogLevel::info, "org.pardle.Pardle", "scan", "i"},
+        {LogLevel::notice, "org.pardle.Pardle", "scan", "n"}, {LogLevel::error, "helper", "helper", "e 1"},
+        {LogLevel::fault, "helper", "helper", "f"},           {LogLevel::info, "org.pardle.Pardle", "scan", "l"},
     };
     const auto records = sink->records();
     ASSERT_EQ(records.size(), std::size(expected));
@@ -115,10 +115,10 @@ TEST(Logger, ScopedSinkRestoresThePreviousSink) {
     {
         auto inner = std::make_shared<CapturingLogSink>();
         ScopedLogSink innerInstalled(inner);
-        Logger{"orlanic", "scan"}.notice("inner");
+        Logger{"org.pardle.Pardle", "scan"}.notice("inner");
         EXPECT_EQ(inner->messages(), std::vector<std::string>{"inner"});
     }
-    Logger{"orlanic", "scan"}.notice("outer");
+    Logger{"org.pardle.Pardle", "scan"}.notice("outer");
     EXPECT_EQ(outer->messages(), std::vector<std::string>{"outer"});
 }
 
@@ -131,7 +131,7 @@ TEST(Logger, ConcurrentMessagesArriveWhole) {
         std::vector<std::jthread> workers;
         for (int t = 0; t < threads; ++t) {
             workers.emplace_back([t] {
-                const Logger logger{"orlanic", "thread-" + std::to_string(t)};
+                const Logger logger{"org.pardle.Pardle", "thread-" + std::to_string(t)};
                 for (int i = 0; i < perThread; ++i) logger.info("{}:{}", t, i);
             });
         }
@@ -157,16 +157,16 @@ TEST(Logger, DefaultSinkIsStandardErrorWithoutAJournal) {
 
 TEST(StandardErrorLine, HoldsTimeSubsystemCategoryLevelAndMessageOnOneLine) {
     EXPECT_EQ(platform::standardErrorLine(sampleRecord("Moved 3 items")),
-              "2024-05-01T12:00:00.123Z orlanic [cleanup] error: Moved 3 items\n");
+              "2024-05-01T12:00:00.123Z org.pardle.Pardle [cleanup] error: Moved 3 items\n");
     EXPECT_EQ(platform::standardErrorLine(sampleRecord("two\nlines")),
-              "2024-05-01T12:00:00.123Z orlanic [cleanup] error: two\\nlines\n");
+              "2024-05-01T12:00:00.123Z org.pardle.Pardle [cleanup] error: two\\nlines\n");
 }
 
 TEST(JournalFields, NameEachPartOfTheRecord) {
-    EXPECT_EQ(
-        platform::journalFields(sampleRecord("Could not move <private>: Permission denied")),
-        (std::array<std::string, 5>{"PRIORITY=3", "SYSLOG_IDENTIFIER=orlanic", "PARDLE_SUBSYSTEM=orlanic",
-                                    "PARDLE_CATEGORY=cleanup", "MESSAGE=Could not move <private>: Permission denied"}));
+    EXPECT_EQ(platform::journalFields(sampleRecord("Could not move <private>: Permission denied")),
+              (std::array<std::string, 5>{"PRIORITY=3", "SYSLOG_IDENTIFIER=org.pardle.Pardle",
+                                          "PARDLE_SUBSYSTEM=org.pardle.Pardle", "PARDLE_CATEGORY=cleanup",
+                                          "MESSAGE=Could not move <private>: Permission denied"}));
     const std::pair<LogLevel, const char*> cases[] = {
         {LogLevel::debug, "PRIORITY=7"}, {LogLevel::info, "PRIORITY=6"},  {LogLevel::notice, "PRIORITY=5"},
         {LogLevel::error, "PRIORITY=3"}, {LogLevel::fault, "PRIORITY=2"},
@@ -190,7 +190,7 @@ TEST(JournalFields, EveryProgramOfTheProductSharesOneIdentifier) {
     }
     EXPECT_EQ(platform::processSubsystem(), "org.example.App");
     platform::setJournalIdentifier("");
-    EXPECT_EQ(platform::journalFields(sampleRecord("m"))[1], "SYSLOG_IDENTIFIER=orlanic");
+    EXPECT_EQ(platform::journalFields(sampleRecord("m"))[1], "SYSLOG_IDENTIFIER=org.pardle.Pardle");
 }
 
 // The native-protocol bytes the journal receives for a record: each field as "NAME=value\n", or,
@@ -294,8 +294,8 @@ TEST_F(PrivateJournal, SendsOneRecordInTheNativeForm) {
         sink.write(record);
         const std::string expected =
             "PRIORITY=3\n"
-            "SYSLOG_IDENTIFIER=orlanic\n"
-            "PARDLE_SUBSYSTEM=orlanic\n"
+            "SYSLOG_IDENTIFIER=org.pardle.Pardle\n"
+            "PARDLE_SUBSYSTEM=org.pardle.Pardle\n"
             "PARDLE_CATEGORY=cleanup\n"
             "MESSAGE=Could not move <private>: Permission denied\n";
         return same(receive(socket), expected) && fallback->records().empty();
@@ -310,8 +310,8 @@ TEST_F(PrivateJournal, MultiLineValuesUseTheBinaryLengthForm) {
         sink.write(sampleRecord(message));
         std::string expected =
             "PRIORITY=3\n"
-            "SYSLOG_IDENTIFIER=orlanic\n"
-            "PARDLE_SUBSYSTEM=orlanic\n"
+            "SYSLOG_IDENTIFIER=org.pardle.Pardle\n"
+            "PARDLE_SUBSYSTEM=org.pardle.Pardle\n"
             "PARDLE_CATEGORY=cleanup\n"
             "MESSAGE\n";
         expected += littleEndian64(message.size());

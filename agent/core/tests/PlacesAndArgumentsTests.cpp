@@ -28,8 +28,8 @@ TEST(AgentPlaces, IdentifiersOfTheApplication) {
     };
     for (const auto& c : std::vector<Case>{{"org.example.App.agent", "org.example.App.agent", "org.example.App"},
                                            {"org.example.Other", "org.example.Other", "org.example.Other"},
-                                           {std::nullopt, "orlanic.agent", "orlanic"},
-                                           {"", "orlanic.agent", "orlanic"},
+                                           {std::nullopt, "org.pardle.Pardle.agent", "org.pardle.Pardle"},
+                                           {"", "org.pardle.Pardle.agent", "org.pardle.Pardle"},
                                            {".agent", ".agent", ""}}) {
         auto places = AgentPlaces::make(c.agent, {}, {});
         EXPECT_EQ(places.agentIdentifier, c.agentIdentifier);

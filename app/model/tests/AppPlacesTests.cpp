@@ -37,8 +37,8 @@ TEST(AppPlaces, SupportFolderAndScanRoot) {
 
     // No identifier (or an empty one), a relative XDG_DATA_HOME.
     const auto fallback = environmentOf({{"HOME", "/home/robin"}, {"XDG_DATA_HOME", "relative"}});
-    EXPECT_EQ(AppPlaces::make(std::nullopt, fallback, {}).supportFolder, "/home/robin/.local/share/orlanic");
-    EXPECT_EQ(AppPlaces::make(std::string(), fallback, {}).supportFolder, "/home/robin/.local/share/orlanic");
+    EXPECT_EQ(AppPlaces::make(std::nullopt, fallback, {}).supportFolder, "/home/robin/.local/share/org.pardle.Pardle");
+    EXPECT_EQ(AppPlaces::make(std::string(), fallback, {}).supportFolder, "/home/robin/.local/share/org.pardle.Pardle");
     EXPECT_EQ(userCachesFolder(environmentOf({{"HOME", "/home/robin"}})), "/home/robin/.cache");
     EXPECT_EQ(userCachesFolder(environmentOf({{"HOME", "/h"}, {"XDG_CACHE_HOME", "/c"}})), "/c");
 }
@@ -100,7 +100,8 @@ TEST(AppPlaces, SharedIsBuiltOnceFromTheLaunch) {
         // Later changes are not seen.
         ::setenv("XDG_DATA_HOME", "/elsewhere", 1);
         return &AppPlaces::shared() == &places && places.fixtureRoot == "/fixture" &&
-               places.supportFolder == "/data-home/orlanic" && places.context.home() == "/fixture/Users/tester";
+               places.supportFolder == "/data-home/org.pardle.Pardle" &&
+               places.context.home() == "/fixture/Users/tester";
     }));
     EXPECT_TRUE(inChildProcess([] {
         ::setenv("XDG_DATA_HOME", "/data-home", 1);

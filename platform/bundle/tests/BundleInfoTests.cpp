@@ -39,7 +39,7 @@ TEST(BundleInfo, UnreadableFilesGiveAnEmptyBundle) {
     for (const auto& [name, bytes] : cases) {
         const auto info = BundleInfo::read(folder.write(name, bytes));
         EXPECT_EQ(info.identifier(), std::nullopt) << name;
-        EXPECT_EQ(info.identifierOrFallback(), "orlanic") << name;
+        EXPECT_EQ(info.identifierOrFallback(), "org.pardle.Pardle") << name;
     }
     EXPECT_EQ(BundleInfo::read(folder.file("missing")).identifier(), std::nullopt);
 }
@@ -49,7 +49,7 @@ TEST(BundleInfo, EmptyIdentifierFallsBack) {
     const auto info =
         BundleInfo::read(folder.write("Info.plist", plistWith("<key>CFBundleIdentifier</key><string></string>")));
     EXPECT_EQ(info.identifier(), std::nullopt);
-    EXPECT_EQ(info.identifierOrFallback(), "orlanic");
+    EXPECT_EQ(info.identifierOrFallback(), "org.pardle.Pardle");
 }
 
 TEST(BundleInfo, BundleOfAnExecutable) {
