@@ -3,10 +3,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 
 #include "app/model/AgentServices.h"
+#include "app/model/HttpsRequest.h"
 #include "platform/bundle/BundleInfo.h"
 #include "support/Json.h"
 
@@ -109,17 +108,8 @@ void FeedUpdateController::checkIfDue() {
 
 void FeedUpdateController::check(bool userInitiated) {
     if (reply_) return;
-    QNetworkRequest request(configuration_.feed);
-    // Never to a less safe address: the feed is read over https only.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(30'000);
-    if (!configuration_.extraCertificates.empty()) {
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        for (const auto& pem : configuration_.extraCertificates)
-            ssl.addCaCertificates(QSslCertificate::fromData(QByteArray::fromStdString(pem), QSsl::Pem));
-        request.setSslConfiguration(ssl);
-    }
-    reply_ = network_->get(request);
+    // The feed is read over https only.
+    reply_ = network_->get(httpsRequest(configuration_.feed, configuration_.extraCertificates));
     connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
         if (received > feedLimit && reply_) reply_->abort();
     });

@@ -5,8 +5,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QSysInfo>
 #include <QTimer>
 #include <QUuid>
@@ -14,6 +12,7 @@
 
 #include "app/model/AppModelEnvironment.h"
 #include "app/model/AppPlaces.h"
+#include "app/model/HttpsRequest.h"
 #include "app/model/RunMode.h"
 #include "crash-reports/CrashReporting.h"
 #include "platform/Logger.h"
@@ -135,17 +134,8 @@ void UsageStatisticsClient::flush() {
     QUrl url = configuration_.host;
     url.setPath(url.path().endsWith(QLatin1Char('/')) ? url.path() + QStringLiteral("batch/")
                                                       : url.path() + QStringLiteral("/batch/"));
-    QNetworkRequest request(url);
+    QNetworkRequest request = httpsRequest(url, configuration_.extraCertificates);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    // Never follow a redirect away from https.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(30'000);
-    if (!configuration_.extraCertificates.empty()) {
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        for (const auto& pem : configuration_.extraCertificates)
-            ssl.addCaCertificates(QSslCertificate::fromData(QByteArray::fromStdString(pem), QSsl::Pem));
-        request.setSslConfiguration(ssl);
-    }
     const std::string text = body.dump();
     QNetworkReply* reply = network_->post(request, QByteArray::fromStdString(text));
     ++pending_;
