@@ -25,6 +25,15 @@ namespace explainer {
 /// pass one backed by the desktop's type database; the default knows no types.
 using FileKindDescriber = std::function<std::optional<std::string>(std::string_view extension)>;
 
+/// The application an item's path names (`ItemFacts::App`). Declared outside `ItemFacts` so that it
+/// is complete, default initializers included, where `ItemFacts` holds an optional one.
+struct ItemFactsApp {
+    std::string bundleID;
+    std::optional<std::string> name;
+    bool isInstalled = false;
+    friend bool operator==(const ItemFactsApp&, const ItemFactsApp&) = default;
+};
+
 struct ItemFacts {
     /// One direct child of a folder.
     struct Entry {
@@ -41,12 +50,7 @@ struct ItemFacts {
         friend bool operator==(const Extension&, const Extension&) = default;
     };
     /// The application an item's path names, as the caller found it.
-    struct App {
-        std::string bundleID;
-        std::optional<std::string> name;
-        bool isInstalled = false;
-        friend bool operator==(const App&, const App&) = default;
-    };
+    using App = ItemFactsApp;
     /// How much the facts may hold.
     struct Limits {
         std::int64_t entries = 8;     ///< most entries in `largest`

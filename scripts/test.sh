@@ -79,8 +79,13 @@ step plain-build plain_build || exit 1
 step plain-tests plain_tests || status=1
 
 if [ "$sanitize" = 1 ]; then
+  # clang compiles the instrumented code in about half of g++'s time. (A folder an older run
+  # configured with g++ is made anew: CMake cannot change a folder's compiler.)
   sanitize_build() {
-    cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARDLE_SANITIZE=ON \
+    if [ -f build-sanitize/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' build-sanitize/CMakeCache.txt; then
+      rm -rf build-sanitize
+    fi
+    CC=clang CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARDLE_SANITIZE=ON \
       -DPARDLE_BENCHMARKS=OFF -DPARDLE_LINE_TABLES=ON -DPARDLE_UNITY_BUILD=ON >/dev/null &&
       cmake --build build-sanitize -j "$jobs" --target sanitize-tests
   }

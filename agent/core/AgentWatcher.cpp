@@ -219,8 +219,9 @@ void AgentWatcher::finishCheck(Inventory scanned, const std::set<std::string>& e
             const double age = now - it->second;
             if (age < removingWindow && age >= -futureTolerance) continue;
         }
-        const bool flatpak = std::any_of(flatpaks.begin(), flatpaks.end(),
-                                         [&](const std::string& folder) { return path.starts_with(folder); });
+        const bool flatpak = std::any_of(flatpaks.begin(), flatpaks.end(), [&item = path](const std::string& folder) {
+            return item.starts_with(folder);
+        });
         const bool wentToTrash = !flatpak && exists(options_.trashFolder + "/" + identity.bundleFileName());
         logger.info("An app left Applications (in the Trash: {})", wentToTrash ? 1 : 0);
         if (onRemoval) onRemoval(Removal{identity, wentToTrash});

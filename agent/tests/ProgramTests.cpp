@@ -150,7 +150,7 @@ TEST(TrayPictures, EverySizeIsSquareAndReadsOnLightAndDarkPanels) {
         }
     }
     // The ring's fill is the free share: more free space, more ink.
-    const auto [ink, outline] = std::pair<QColor, QColor>{Qt::black, Qt::white};
+    const QColor ink = Qt::black, outline = Qt::white;
     const auto inkShare = [&](double free) {
         space.available = static_cast<std::int64_t>(free * 500'000'000'000);
         return readableShare(drawTrayPicture(MenuBarLabel::make({}, space, std::nullopt), 48, ink, outline), Qt::white);

@@ -203,7 +203,7 @@ HubPage HubBuilder::cachesPage() const {
         std::vector<std::future<HubRow>> groups;
         groups.reserve(members.size());
         for (const auto& [group, list] : members)
-            groups.push_back(std::async(std::launch::async, [this, &detail, group = std::string(group), &list] {
+            groups.push_back(std::async(std::launch::async, [this, &detail, group = std::string(group), &list = list] {
                 return groupRow(group, list, detail);
             }));
         for (auto& group : groups) page.rows.push_back(group.get());

@@ -248,9 +248,13 @@ TEST(CleanupPathLists, TenThousandPathsAreOneListTheFormScrollsThatShowsAndTipsT
     processEvents();
     SkippedGroupText skipped{CleanupProblem::inUse, "In use: 10,000 items", "Quit what uses them.", {}};
     for (int i = 0; i < count; ++i) skipped.paths.push_back("~/used/p" + std::to_string(100000 + i).substr(1));
-    SkippedSections result({skipped});
-    result.resize(640, 400);
-    result.show();
+    // In a form that scrolls, as the result sheet shows it.
+    QScrollArea resultForm;
+    resultForm.setWidgetResizable(true);
+    auto* result = new SkippedSections({skipped});
+    resultForm.setWidget(result);
+    resultForm.resize(640, 400);
+    resultForm.show();
 
     struct Case {
         const char* place;
@@ -261,7 +265,7 @@ TEST(CleanupPathLists, TenThousandPathsAreOneListTheFormScrollsThatShowsAndTipsT
                                "~/system/p00000", "~/system/p09999"},
                           Case{"the sheet's left alone section", sheet.list()->section("problems"), "~/locked/p00000",
                                "~/locked/p09999"},
-                          Case{"the result's left alone section", &result, "~/used/p00000", "~/used/p09999"}}) {
+                          Case{"the result's left alone section", result, "~/used/p00000", "~/used/p09999"}}) {
         SCOPED_TRACE(c.place);
         ASSERT_NE(c.section, nullptr);
         for (auto* row : c.section->findChildren<DisclosureRow*>()) row->setExpanded(true);
@@ -286,7 +290,7 @@ TEST(CleanupPathLists, TenThousandPathsAreOneListTheFormScrollsThatShowsAndTipsT
         EXPECT_TRUE(list->viewport()->rect().contains(lastLine));
         auto* form = qobject_cast<QScrollArea*>(c.section->parentWidget());
         for (QWidget* up = c.section; up && !form; up = up->parentWidget()) form = qobject_cast<QScrollArea*>(up);
-        if (!form) continue;  // the result's section on its own
+        ASSERT_NE(form, nullptr);
         const QPoint inForm = list->viewport()->mapTo(form->widget(), lastLine.center());
         form->ensureVisible(inForm.x(), inForm.y());
         processEvents();

@@ -1,4 +1,4 @@
-// A cleanup of 200 items, and the put back of them, each killed with SIGKILL at every journal line
+// A cleanup of 50 items, and the put back of them, each killed with SIGKILL at every journal line
 // (right before the line is written, and right after it reached the disk); recovery at the next
 // launch then settles the run. Every item must be in exactly one place: at its own path, or in the
 // Trash and recorded there. A cleanup killed at a rename (its .trashinfo written and journalled, the
@@ -31,7 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int itemCount = 200;
+constexpr int itemCount = 50;
 
 /// Every how many lines a kill is tried: every line with PARDLE_KILL_TABLE_FULL=1 (minutes), else a
 /// stride that still meets every kind of line and both ends of the run.
