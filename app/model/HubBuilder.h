@@ -130,15 +130,6 @@ struct HubBuilder {
     HubPage cachesPage() const;
     /// The short path and how the item is removed, the present ones joined with " · ".
     std::optional<std::string> cacheItemDetail(std::int64_t index) const;
-    /// An item of the caches page with the text of its rule's removal (none for none).
-    struct CacheMember {
-        std::int64_t index = 0;
-        const std::string* removal = nullptr;
-    };
-    /// How many items ahead the caches page fetches the next items it reads.
-    static constexpr std::size_t prefetchDistance = 8;
-    /// The group's row over the members' rows, as `groupRow` makes it with `cacheItemDetail`.
-    HubRow cacheGroupRow(const std::string& group, const std::vector<CacheMember>& members) const;
 
     // ---- the AI models page (HubModelsPage.cpp) ----
 

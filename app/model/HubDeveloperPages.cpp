@@ -163,40 +163,34 @@ HubPage HubBuilder::cachesPage() const {
     page.useDate = HubPage::UseDate::used;
     if (!document) return page;
 
-    // Each catalog group's items in the order of the whole selection, largest first, each with its
-    // rule's removal text (made once per rule). The items are read out of their order in memory: the
-    // one a few places ahead is fetched while this one is read.
-    const auto& items = document->analysis.items();
-    std::vector<std::pair<std::string_view, std::vector<CacheMember>>> members;
-    std::unordered_map<const rules::Rule*, std::pair<std::size_t, std::optional<std::string>>> ruleFacts;
-    const auto indices =
-        itemIndices({"package-caches", "homebrew", "toolchains", "editors", "ai-coding-tools", "browser-automation"});
+    // Each catalog group's items in the order of the whole selection, largest first. Items of one
+    // rule come in runs: the group and the removal text are looked up once per run.
+    std::vector<std::pair<std::string_view, std::vector<std::int64_t>>> members;
+    std::unordered_map<const rules::Rule*, std::optional<std::string>> removalTexts;
     const rules::Rule* lastRule = nullptr;
-    CacheMember last{};
-    std::size_t lastGroup = 0;
-    for (std::size_t k = 0; k < indices.size(); ++k) {
-        if (k + prefetchDistance < indices.size())
-            __builtin_prefetch(&items[static_cast<std::size_t>(indices[k + prefetchDistance])]);
-        const std::int64_t index = indices[k];
-        const rules::Rule* rule = &items[static_cast<std::size_t>(index)].rule.get();
+    std::vector<std::int64_t>* lastList = nullptr;
+    for (const auto index : itemIndices(
+             {"package-caches", "homebrew", "toolchains", "editors", "ai-coding-tools", "browser-automation"})) {
+        const rules::Rule* rule = &item(index)->rule.get();
         if (rule != lastRule) {
             lastRule = rule;
-            auto known = ruleFacts.find(rule);
-            if (known == ruleFacts.end()) {
-                auto group = std::find_if(members.begin(), members.end(),
-                                          [&](const auto& entry) { return entry.first == rule->group; });
-                if (group == members.end()) group = members.insert(members.end(), {rule->group, {}});
-                known =
-                    ruleFacts
-                        .emplace(rule, std::pair(static_cast<std::size_t>(group - members.begin()), removalText(index)))
-                        .first;
-            }
-            lastGroup = known->second.first;
-            last.removal = known->second.second ? &*known->second.second : nullptr;
+            auto found = std::find_if(members.begin(), members.end(),
+                                      [&](const auto& entry) { return entry.first == rule->group; });
+            if (found == members.end()) found = members.insert(members.end(), {rule->group, {}});
+            lastList = &found->second;
+            if (!removalTexts.contains(rule)) removalTexts.emplace(rule, removalText(index));
         }
-        last.index = index;
-        members[lastGroup].second.push_back(last);
+        lastList->push_back(index);
     }
+    const auto detail = [&](std::int64_t index) -> std::optional<std::string> {
+        const auto* found = item(index);
+        std::string text = context.abbreviate(found->path);
+        if (const auto& removal = removalTexts.at(&found->rule.get())) {
+            text.reserve(text.size() + 4 + removal->size());
+            text.append(" \u00B7 ").append(*removal);
+        }
+        return text;
+    };
     if (std::any_of(members.begin(), members.end(), [](const auto& entry) { return entry.first == "homebrew"; }))
         page.summary =
             "Package managers' caches, Homebrew, installed toolchains, and the caches of editors, AI coding "
@@ -209,11 +203,12 @@ HubPage HubBuilder::cachesPage() const {
         std::vector<std::future<HubRow>> groups;
         groups.reserve(members.size());
         for (const auto& [group, list] : members)
-            groups.push_back(std::async(
-                std::launch::async, [this, group = std::string(group), &list] { return cacheGroupRow(group, list); }));
+            groups.push_back(std::async(std::launch::async, [this, &detail, group = std::string(group), &list] {
+                return groupRow(group, list, detail);
+            }));
         for (auto& group : groups) page.rows.push_back(group.get());
     } else {
-        for (const auto& [group, list] : members) page.rows.push_back(cacheGroupRow(std::string(group), list));
+        for (const auto& [group, list] : members) page.rows.push_back(groupRow(std::string(group), list, detail));
     }
     // Largest first; groups of equal size by their identifier, so that the order is always the same.
     std::stable_sort(page.rows.begin(), page.rows.end(), [](const HubRow& a, const HubRow& b) {
@@ -221,47 +216,6 @@ HubPage HubBuilder::cachesPage() const {
         return a.id < b.id;
     });
     return page;
-}
-
-HubRow HubBuilder::cacheGroupRow(const std::string& group, const std::vector<CacheMember>& members) const {
-    HubRow row;
-    row.id = "group:" + group;
-    const auto found = document->analysis.catalog().group(group);
-    row.title = found ? found->title : group;
-    row.children = std::vector<HubRow>{};
-    auto& children = *row.children;
-    children.reserve(members.size());
-    const auto& items = document->analysis.items();
-    // The analysis wrote each item's path short with its own context: where it is this builder's, the
-    // item's short path is the one to show.
-    const bool shortPathsMatch = context == document->matcher.context();
-    const auto at = [&](std::size_t k) -> const rules::RuleAnalysis::Item& {
-        return items[static_cast<std::size_t>(members[k].index)];
-    };
-    for (std::size_t k = 0; k < members.size(); ++k) {
-        // The item a few places ahead is fetched, and the short path of the one half as far.
-        if (k + prefetchDistance < members.size()) __builtin_prefetch(&at(k + prefetchDistance));
-        if (shortPathsMatch && k + prefetchDistance / 2 < members.size())
-            __builtin_prefetch(at(k + prefetchDistance / 2).logicalPath.data());
-        const auto& item = at(k);
-        std::string shortened;
-        const std::string& shortPath = shortPathsMatch ? item.logicalPath : (shortened = context.abbreviate(item.path));
-        std::string detail;
-        if (const std::string* removal = members[k].removal) {
-            detail.reserve(shortPath.size() + 4 + removal->size());
-            detail.append(shortPath).append(" \u00B7 ").append(*removal);
-        } else {
-            detail = shortPath;
-        }
-        HubRow& child = children.emplace_back();
-        if (!fillItemRow(child, members[k].index, false, std::nullopt, std::move(detail))) {
-            children.pop_back();
-            continue;
-        }
-        row.bytes += child.bytes;
-    }
-    row.detail = itemCountText(static_cast<std::int64_t>(children.size()));
-    return row;
 }
 
 std::optional<std::string> HubBuilder::cacheItemDetail(std::int64_t index) const {
