@@ -125,7 +125,9 @@ void BM_CachesPageOf100000Items(benchmark::State& state) {
     const HubBuilder builder{doc, rules::PathContext("/", "/Users/bob"), SizeMode::allocated};
     for (auto _ : state) benchmark::DoNotOptimize(builder.cachesPage());
 }
-BENCHMARK(BM_CachesPageOf100000Items)->Unit(benchmark::kMillisecond);
+// The page is built on several threads: the wall time is the figure, the processor time is that of
+// all the threads (on a busy machine the one moves with the load, the other much less).
+BENCHMARK(BM_CachesPageOf100000Items)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_ModelsPageWith2000OllamaModels(benchmark::State& state) {
     static const auto doc = [] {

@@ -863,6 +863,12 @@ TEST(CachesPage, OneGroupPerCatalogGroupLargestFirst) {
         EXPECT_EQ(row->note, c.note) << c.path;
         EXPECT_EQ(builder.cacheItemDetail(home.index(c.path)), c.detail) << c.path;
     }
+    // A builder whose home is another than the scan's writes the paths short from its own.
+    const HubBuilder other{home.document, rules::PathContext("/", "/home"), SizeMode::allocated};
+    const auto otherPage = other.cachesPage();
+    const HubRow* pip = find(otherPage.rows, item(home.index(".cache/pip")));
+    ASSERT_TRUE(pip);
+    EXPECT_EQ(pip->detail, "~/bob/.cache/pip \u00B7 Moves to the Trash");
     // The Gradle caches are here and on the Android page.
     const auto gradle = item(home.index(".gradle/caches"));
     EXPECT_EQ(childIDs(page.rows, "group:toolchains"), std::vector<std::string>{gradle});

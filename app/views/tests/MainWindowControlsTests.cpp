@@ -347,18 +347,27 @@ TEST(MainWindowControls, SearchFieldThenTabThenSpace) {
 /// Every key the shortcuts window lists, pressed on the real window as a person would, does what
 /// the window says; each key is bound once (a key bound twice does nothing on a desktop).
 TEST(MainWindowControls, EveryListedShortcutDoesWhatTheTableSays) {
-    // Known fault being looked into: after the item's sheet and preview keys, the File menu's keys
-    // (Ctrl+R, Ctrl+Alt+R, Ctrl+.) no longer reach their actions in this fixture, though they are
-    // enabled, the main window is active and no modal window is up; pressed first, they work.
-    GTEST_SKIP() << "the File menu's keys after the item's keys: a known fault being looked into";
+    // A scan and a folder's rescan start off the main thread, through the model's executors: what
+    // they were asked is looked at once those have run. A scan started by its key is refused (the
+    // shown scan stays for the keys after it); the one that Stop ends is a real one of the home.
     std::vector<std::string> scanned;
+    bool startsScans = false;
     std::shared_ptr<scanner::ScanSession> session;
+    std::vector<NodeID> rescanned;
     Window w([&](AppModelEnvironment& environment, const std::string& root) {
-        environment.scan.startScan = [&, root](const std::string& path, const scanner::ScanOptions& options) {
+        environment.scan.startScan = [&, root](const std::string& path, const scanner::ScanOptions& options)
+            -> support::Result<std::shared_ptr<scanner::ScanSession>, scanner::ScanError> {
             scanned.push_back(path);
+            if (!startsScans) return support::unexpected(scanner::ScanError::cancelled());
             auto started = scanner::DiskScanner::start(root, options);
             if (started) session = *started;
             return started;
+        };
+        environment.scan.rescanScannedFolder = [&](const node_model::DiskScan&, NodeID node,
+                                                   const scanner::ScanOptions&, std::stop_token)
+            -> support::Result<std::pair<node_model::DiskScan, node_model::NodeIDMap>, scanner::ScanError> {
+            rescanned.push_back(node);
+            return support::unexpected(scanner::ScanError::cancelled());
         };
     });
     AppModel& model = *w.model;
@@ -453,9 +462,10 @@ TEST(MainWindowControls, EveryListedShortcutDoesWhatTheTableSays) {
     checks[nativeKeyText("Ctrl+Alt+R")] = [&](const QKeySequence& keys) {
         model.select(w.home.node("proj"));
         w.settle();
-        const auto before = w.fixture.rescans.size();
+        rescanned.clear();
         press(keys);
-        EXPECT_EQ(w.fixture.rescans.size(), before + 1);
+        EXPECT_EQ(rescanned, std::vector<NodeID>{w.home.node("proj")});
+        EXPECT_FALSE(model.scan().isUpdatingScan());
     };
     const auto untilIdle = [&] {
         for (int i = 0; i < 500 && model.scan().activity() != Activity::idle; ++i) w.settle();
@@ -463,17 +473,22 @@ TEST(MainWindowControls, EveryListedShortcutDoesWhatTheTableSays) {
     };
     checks[nativeKeyText("Ctrl+R")] = [&](const QKeySequence& keys) {
         scanned.clear();
-        QTest::keySequence(QApplication::focusWidget() ? QApplication::focusWidget() : w.window, keys);
-        EXPECT_EQ(scanned, std::vector<std::string>{model.environment().places.scanRoot});
-        model.stopScan();
+        press(keys);
         untilIdle();
+        EXPECT_EQ(scanned, std::vector<std::string>{model.environment().places.scanRoot});
     };
     checks[nativeKeyText("Ctrl+.")] = [&](const QKeySequence& keys) {
-        // Stop, while a scan runs.
+        // Stop, while a scan runs: the work is run a step at a time until the scanner is started,
+        // before the scan can end by itself.
         session.reset();
+        startsScans = true;
         model.scan(model.environment().places.scanRoot);
+        while (!session && (w.fixture.main->runOne() || w.fixture.background->runOne())) {
+        }
+        startsScans = false;
         ASSERT_TRUE(session);
-        QTest::keySequence(QApplication::focusWidget() ? QApplication::focusWidget() : w.window, keys);
+        ASSERT_EQ(model.scan().activity(), Activity::scanning);
+        press(keys);
         EXPECT_TRUE(session->isCancelled());
         untilIdle();
     };
