@@ -330,7 +330,8 @@ TEST(LocalModel, AStalledAnswerEndsBusyAfterTheTimeOut) {
 
 TEST(LocalModel, AnAnswerGrowingACharacterALineKeepsOneDraftAndIsReadInBoundedTime) {
     // 20,000 lines, each adding one character to the details, then the end; the reader takes the
-    // first draft and nothing more until the producer has read it all.
+    // first draft and nothing more until the producer has read it all. (On a busy machine the
+    // producer may read it all before the reader takes its first draft, which is then the last.)
     constexpr int lines = 20'000;
     std::string body = piece(R"({"summary":"A cache of Tool.","kind":"cache","recreation":"likely","details":")");
     for (int i = 0; i < lines; ++i) body += piece("a");
@@ -347,8 +348,9 @@ TEST(LocalModel, AnAnswerGrowingACharacterALineKeepsOneDraftAndIsReadInBoundedTi
     std::vector<ExplanationDraft> rest;
     for (auto item = stream.next(); std::holds_alternative<ExplanationDraft>(item); item = stream.next())
         rest.push_back(std::get<ExplanationDraft>(item));
-    ASSERT_EQ(rest.size(), 1u) << "only the newest draft waited, not one copy a line";
-    EXPECT_EQ(rest[0].details, std::string(lines, 'a'));
+    ASSERT_LE(rest.size(), 1u) << "only the newest draft waited, not one copy a line";
+    const ExplanationDraft& newest = rest.empty() ? std::get<ExplanationDraft>(first) : rest[0];
+    EXPECT_EQ(newest.details, std::string(lines, 'a'));
 }
 
 TEST(LocalModel, ADrippingAnswerEndsBusyAtTheTimeOut) {
