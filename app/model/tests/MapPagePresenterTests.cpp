@@ -326,11 +326,15 @@ TEST(MapPageBars, BarsAndTheirReviewsWhileAReviewIsOpen) {
     EXPECT_FALSE(trayBar(*model).reviewEnabled);
     reviewHighlightedSafeItems(*model);
     reviewTray(*model);
-    EXPECT_TRUE(fixture.reviews.empty());
+    fixture.runAll();
+    ASSERT_TRUE(model->cleanup().review());
+    EXPECT_TRUE(model->cleanup().review()->id.empty());  // still the open one
+    EXPECT_TRUE(model->cleanup().review()->plan.steps.empty());
     model->cleanup().setReview(std::nullopt);
     reviewTray(*model);
-    ASSERT_EQ(fixture.reviews.size(), 1u);
-    EXPECT_EQ(fixture.reviews[0], tray.items);
+    fixture.runAll();
+    EXPECT_EQ(testing::reviewedItems(*model), tray.items);
+    model->cleanup().setReview(std::nullopt);
 
     // While scanning there are no bars.
     model->scan().setActivity(Activity::scanning);
@@ -343,29 +347,49 @@ TEST(MapPageBars, BarsAndTheirReviewsWhileAReviewIsOpen) {
     EXPECT_FALSE(highlightBar(*model).reviewEnabled);
 }
 
-TEST(MapPageBars, TwoTrayPathsOfOneItemCountOnceAndReviewOnce) {
+TEST(MapPageBars, TheTrayTakesOnlyWhatTheRulesRemove) {
     ModelFixture fixture;
-    auto environment = fixture.environment();
-    // A matcher that answers the covering item, so a folder and a file inside it share one item.
-    environment.cleanup.removableMatch = [](const AppModel& model, NodeID node) -> std::optional<std::int64_t> {
-        if (!model.scan().document() || node == NodeID::root) return std::nullopt;
-        return model.scan().document()->itemContaining(node);
-    };
-    AppModel model(SnapshotStore{fixture.folder.path() + "/Scans"}, fixture.defaults(), std::nullopt,
-                   std::move(environment));
-    ModelFixture::install(model, testing::homeDocument(1));
-    model.mapTools().toggleTrayItem(nodeAt(model, ".cache/pip"));
-    model.mapTools().toggleTrayItem(nodeAt(model, ".cache/pip/http/a"));
-    ASSERT_EQ(model.mapTools().state().trayPaths.size(), 2u);
-    const auto item = model.scan().document()->itemContaining(nodeAt(model, ".cache/pip"));
-    ASSERT_TRUE(item);
-    EXPECT_EQ(model.mapTools().trayItems(), std::vector<std::int64_t>{*item});
-    const auto tray = trayBar(model);
-    EXPECT_EQ(tray.size, model.scan().document()->analysis.items()[static_cast<std::size_t>(*item)].sizes.allocated);
-    EXPECT_EQ(tray.line.find("Cleanup tray: 1 item \u00B7 "), 0u) << tray.line;
-    reviewTray(model);
-    ASSERT_EQ(fixture.reviews.size(), 1u);
-    EXPECT_EQ(fixture.reviews[0], std::vector<std::int64_t>{*item});
+    auto model = fixture.model();
+    ModelFixture::install(*model, testing::homeDocument(1, testing::unofferedEntries()));
+    const auto& document = *model->scan().document();
+    const auto itemAt = [&](const char* path) { return document.index.itemByNode.at(nodeAt(*model, path)); };
+    // Explained but removed by hand, a removable kind in a place never removed, what no rule
+    // explains and a file inside an item: the tray refuses each.
+    for (const char* path :
+         {".ollama/models", "Dropbox/site/node_modules", "Documents", "Documents/report.pdf", ".cache/pip/http/a"}) {
+        model->mapTools().toggleTrayItem(nodeAt(*model, path));
+        EXPECT_TRUE(model->mapTools().state().trayPaths.empty()) << path;
+    }
+    EXPECT_FALSE(document.analysis.items()[static_cast<std::size_t>(itemAt(".ollama/models"))].isRemovable);
+    EXPECT_EQ(mapPageBars(*model), MapPageBars{});
+
+    model->mapTools().toggleTrayItem(nodeAt(*model, "proj/node_modules"));
+    model->mapTools().toggleTrayItem(nodeAt(*model, ".cache/pip"));
+    const std::vector<std::int64_t> items = {itemAt("proj/node_modules"), itemAt(".cache/pip")};  // as added
+    EXPECT_EQ(model->mapTools().trayItems(), items);
+    const auto tray = trayBar(*model);
+    const auto& tree = document.scan.tree;
+    const auto size = tree.sizes(nodeAt(*model, "proj/node_modules")).allocated +
+                      tree.sizes(nodeAt(*model, ".cache/pip")).allocated;  // the two folders as scanned
+    EXPECT_GE(size, 80'000'000);
+    EXPECT_EQ(tray.size, size);
+    EXPECT_EQ(tray.line, "Cleanup tray: 2 items \u00B7 " + formatBytes(size));
+    reviewTray(*model);
+    fixture.runAll();
+    auto reviewed = testing::reviewedItems(*model);
+    std::sort(reviewed.begin(), reviewed.end());
+    auto expected = items;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(reviewed, expected);
+    model->cleanup().setReview(std::nullopt);
+
+    // A tray path kept from before that the rules do not remove leaves the tray when the tools are
+    // rebuilt; the others stay.
+    model->mapTools().mutateState([](MapToolsState& state) { state.trayPaths.push_back("/home/bob/.ollama/models"); });
+    model->mapTools().rebuildMapTools();
+    fixture.runAll();
+    EXPECT_EQ(model->mapTools().state().trayPaths,
+              (std::vector<std::string>{"/home/bob/proj/node_modules", "/home/bob/.cache/pip"}));
 }
 
 TEST(FileOutline, ExplanationsSharesAndColumnFits) {

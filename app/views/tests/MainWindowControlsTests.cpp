@@ -352,8 +352,15 @@ TEST(MainWindowControls, EveryListedShortcutDoesWhatTheTableSays) {
     // enabled, the main window is active and no modal window is up; pressed first, they work.
     GTEST_SKIP() << "the File menu's keys after the item's keys: a known fault being looked into";
     std::vector<std::string> scanned;
+    std::vector<NodeID> rescanned;
     std::shared_ptr<scanner::ScanSession> session;
     Window w([&](AppModelEnvironment& environment, const std::string& root) {
+        environment.scan.rescanScannedFolder = [&](const node_model::DiskScan&, NodeID node,
+                                                   const scanner::ScanOptions&, std::stop_token)
+            -> support::Result<std::pair<node_model::DiskScan, node_model::NodeIDMap>, scanner::ScanError> {
+            rescanned.push_back(node);
+            return support::unexpected(scanner::ScanError::cancelled());
+        };
         environment.scan.startScan = [&, root](const std::string& path, const scanner::ScanOptions& options) {
             scanned.push_back(path);
             auto started = scanner::DiskScanner::start(root, options);
@@ -453,9 +460,9 @@ TEST(MainWindowControls, EveryListedShortcutDoesWhatTheTableSays) {
     checks[nativeKeyText("Ctrl+Alt+R")] = [&](const QKeySequence& keys) {
         model.select(w.home.node("proj"));
         w.settle();
-        const auto before = w.fixture.rescans.size();
+        const auto before = rescanned.size();
         press(keys);
-        EXPECT_EQ(w.fixture.rescans.size(), before + 1);
+        EXPECT_EQ(rescanned.size(), before + 1);
     };
     const auto untilIdle = [&] {
         for (int i = 0; i < 500 && model.scan().activity() != Activity::idle; ++i) w.settle();
