@@ -274,24 +274,32 @@ TEST(HighlightSection, RowsShowSafeSizeForSafeToRemoveAndAPageForGroupsThatHaveO
     environment.hubs.buildHubPages = [](AppModel&, HubBuildInputs, std::function<void(HubPages)>) {};
     auto model = std::make_unique<AppModel>(SnapshotStore{fixture.folder.path() + "/Scans"}, fixture.defaults(),
                                             std::nullopt, environment);
-    ModelFixture::install(*model, testing::homeDocument(1));
+    ModelFixture::install(*model, testing::homeDocument(1, testing::unofferedEntries()));
     EXPECT_TRUE(highlightRows(*model).empty());  // options not built yet
     fixture.runAll();
     setPageViewLookup([](SidebarItem) { return true; });  // every page offered
     const auto rows = highlightRows(*model);
-    ASSERT_FALSE(rows.empty());
-    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const auto& row) { return row.page.has_value(); }));
-    for (const auto& row : rows) {
-        const auto& options = model->mapTools().highlightOptions();
-        const auto option = std::find_if(options.begin(), options.end(), [&](auto& o) { return o.id == row.id; });
-        ASSERT_NE(option, options.end());
-        const bool safe = row.id == HighlightID::safeToRemove();
-        EXPECT_EQ(row.size, formatBytes((safe ? option->safeSizes : option->sizes).allocated)) << row.title;
-        EXPECT_EQ(row.page.has_value(), !row.openTitle.empty());
-        if (row.page) {
-            EXPECT_EQ(row.openTitle, "Open " + std::string(title(*row.page)));
-        }
-    }
+    // The fixture's sizes: the pip and npm caches 30 and 20 MB, the project's node_modules 50 MB,
+    // all safe; the node_modules in OneDrive 10 MB and Ollama's models 40 MB, neither safe. The
+    // safe row shows what is safe; the others all they hold, largest group first.
+    const auto mb = [](std::int64_t megabytes) { return formatBytes(megabytes * 1'000'000); };
+    // Each row as "title | size | help | link".
+    std::vector<std::string> shown;
+    for (const auto& row : rows)
+        shown.push_back(row.title + " | " + row.size + " | " + row.help + " | " + row.openTitle);
+    const std::vector<std::string> expected = {
+        "Safe to Remove | " + mb(100) + " | Light up 3 items on the map, " + mb(100) + ", all of it safe to remove. | ",
+        "Old Projects' Build Files | " + mb(60) + " | Light up 2 items on the map, " + mb(60) + ", of which " + mb(50) +
+            " is safe to remove. | ",
+        "Project Dependencies | " + mb(60) + " | Light up 2 items on the map, " + mb(60) + ", of which " + mb(50) +
+            " is safe to remove. | Open Project Build Folders",
+        "Package Manager Caches | " + mb(50) + " | Light up 2 items on the map, " + mb(50) +
+            ", all of it safe to remove. | Open Caches & Toolchains",
+        "Local AI Models | " + mb(40) + " | Light up 1 item on the map, " + mb(40) +
+            ". None of it is pre-selected as safe. | Open AI Models",
+    };
+    EXPECT_EQ(shown, expected);
+    for (const auto& row : rows) EXPECT_EQ(row.page.has_value(), !row.openTitle.empty()) << row.title;
     // Without the pages' views no row leads to a page.
     setPageViewLookup({});
     for (const auto& row : highlightRows(*model)) EXPECT_FALSE(row.page) << row.title;
@@ -356,11 +364,13 @@ TEST(MapPageBars, TheTrayTakesOnlyWhatTheRulesRemove) {
     // Explained but removed by hand, a removable kind in a place never removed, what no rule
     // explains and a file inside an item: the tray refuses each.
     for (const char* path :
-         {".ollama/models", "Dropbox/site/node_modules", "Documents", "Documents/report.pdf", ".cache/pip/http/a"}) {
+         {".ollama/models", "OneDrive/site/node_modules", "Documents", "Documents/report.pdf", ".cache/pip/http/a"}) {
         model->mapTools().toggleTrayItem(nodeAt(*model, path));
         EXPECT_TRUE(model->mapTools().state().trayPaths.empty()) << path;
     }
-    EXPECT_FALSE(document.analysis.items()[static_cast<std::size_t>(itemAt(".ollama/models"))].isRemovable);
+    // The first two are items of the catalog, held back by their rule and by the place.
+    for (const char* path : {".ollama/models", "OneDrive/site/node_modules"})
+        EXPECT_FALSE(document.analysis.items()[static_cast<std::size_t>(itemAt(path))].isRemovable) << path;
     EXPECT_EQ(mapPageBars(*model), MapPageBars{});
 
     model->mapTools().toggleTrayItem(nodeAt(*model, "proj/node_modules"));

@@ -24,14 +24,14 @@ namespace app::testing {
 inline constexpr std::uint32_t fixtureTime = 800'000'000;  // 1995, long before the clock's now
 
 //// Places the catalog explains but no cleanup may offer, each for its own reason: Ollama's models
-/// (a rule that only explains: they go with ollama rm) and a project's node_modules inside Dropbox
+/// (a rule that only explains: they go with ollama rm) and a project's node_modules inside OneDrive
 /// (a kind of folder the catalog removes, in a place never removed). With them, "Documents" stands
 /// for what no rule explains.
 inline std::vector<rules::testing::Entry> unofferedEntries() {
     using namespace rules::testing;
     return {file(".ollama/models/blobs/sha256-1", 40'000'000, fixtureTime),
-            file("Dropbox/site/package.json", 100, fixtureTime),
-            file("Dropbox/site/node_modules/y/index.js", 10'000'000, fixtureTime)};
+            file("OneDrive/site/package.json", 100, fixtureTime),
+            file("OneDrive/site/node_modules/y/index.js", 10'000'000, fixtureTime)};
 }
 
 // The home folder "/home/bob": a pip cache, an npm cache, a project with its node_modules, two

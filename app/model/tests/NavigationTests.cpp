@@ -276,9 +276,9 @@ TEST(Navigation, MenuOffersCleanupOnlyForWhatTheRulesRemove) {
     const std::pair<const char*, std::vector<std::string>> cases[] = {
         {".cache/pip", {"Copy Path", "-", "Move to Trash\u2026", "Add to Cleanup Tray"}},
         {"proj/node_modules", {"Copy Path", "-", "Move to Trash\u2026", "Add to Cleanup Tray"}},
-        {"Documents", {"Copy Path"}},                  // no rule explains it
-        {".ollama/models", {"Copy Path"}},             // explained, removed with ollama rm
-        {"Dropbox/site/node_modules", {"Copy Path"}},  // removable kind, in a place never removed
+        {"Documents", {"Copy Path"}},                   // no rule explains it
+        {".ollama/models", {"Copy Path"}},              // explained, removed with ollama rm
+        {"OneDrive/site/node_modules", {"Copy Path"}},  // removable kind, in a place never removed
     };
     for (const auto& [path, tail] : cases) {
         const auto node = nodeAt(*model, path);

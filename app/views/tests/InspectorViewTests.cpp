@@ -60,8 +60,8 @@ protected:
         // Explained, but no cleanup may offer them: models removed with ollama rm, and a removable
         // kind of folder in a place never removed.
         writeFile(home / ".ollama/models/blobs/sha256-1", 30'000);
-        writeFile(home / "Dropbox/site/package.json", 100);
-        writeFile(home / "Dropbox/site/node_modules/left-pad/index.js", 40'000);
+        writeFile(home / "OneDrive/site/package.json", 100);
+        writeFile(home / "OneDrive/site/node_modules/left-pad/index.js", 40'000);
         auto scanned = scanner::DiskScanner::scan(home.string(), scanner::ScanOptions{});
         ASSERT_TRUE(scanned) << scanned.error().message();
         auto catalog = rules::RuleCatalog::loadBundled();
@@ -486,7 +486,7 @@ TEST_F(InspectorViewTest, EveryButtonCallsTheModel) {
 
     // Explained but removed by hand, a removable kind in a place never removed, what no rule
     // explains: none offers a cleanup or the tray.
-    for (const char* path : {".ollama/models", "Dropbox/site/node_modules", "Documents/Report.pdf"}) {
+    for (const char* path : {".ollama/models", "OneDrive/site/node_modules", "Documents/Report.pdf"}) {
         model->mapTools().setSelection(at(*doc, path));
         settle();
         EXPECT_EQ(view.findChild<QAbstractButton*>("reviewButton"), nullptr) << path;
