@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The ThreadSanitizer pass: builds the test programs marked THREADS in pardle_tests (the async kit
-# of support, the scanner, cleanup's runner and tool commands, the helper's core and program, the
-# app model's lanes) with -fsanitize=thread in build-tsan/ and runs them; any data race or
-# lock-order problem fails the run.
+# of support, the scanner, cleanup's runner and tool commands, the helper's core, program and
+# client, the app model's lanes, the agent's watcher, the system services, crash reports,
+# the history and the explainer) with -fsanitize=thread in build-tsan/ and runs them; any data race
+# or lock-order problem fails the run.
 #   scripts/tsan.sh               build and run them all
 #   scripts/tsan.sh -R <regex>    only tests whose name matches
 set -euo pipefail

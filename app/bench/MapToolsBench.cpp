@@ -78,8 +78,6 @@ struct LitModel {
         env.scan.paint = makeNodePaint;
         env.revealInFileManager = [](const std::string&) {};
         env.copyToClipboard = [](const std::string&) {};
-        env.openItemSheet = [](AppModel&, NodeID) {};
-        env.cleanup.beginCleanupReview = [](AppModel&, std::vector<std::int64_t>) {};
         model = std::make_unique<AppModel>(SnapshotStore{folder.path() + "/Scans"},
                                            *platform::UserDefaults::suite("org.example.Pardle", folder.path()),
                                            std::nullopt, std::move(env));

@@ -163,7 +163,6 @@ AppModelEnvironment AppModelEnvironment::standard() {
     fillHubs(environment);
     fillExplainerServices(environment);
     fillUsageStatistics(environment);
-    environment.openItemSheet = [](AppModel& model, NodeID node) { model.itemSheet().openItemSheet(node); };
     environment.scan.breakdownTables = Breakdown::makeTablesForMeter;
     fillHubBuilder(environment);
     fillAgentServices(environment);

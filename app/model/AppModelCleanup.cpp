@@ -467,15 +467,6 @@ void fillCleanupFlow(AppModelEnvironment& environment) {
         platform::terminateApplicationsOfThisUser(id);
     };
     environment.cleanup.observeWorkspaceApps = [](AppModel& model) { model.cleanup().startObservingApps(); };
-    environment.cleanup.removableMatch = [](const AppModel& model, NodeID node) {
-        return model.cleanup().removableMatch(node);
-    };
-    environment.cleanup.cleanupActionTitle = [](const AppModel& model, std::int64_t item) {
-        return model.cleanup().cleanupActionTitle(item);
-    };
-    environment.cleanup.beginCleanupReview = [](AppModel& model, std::vector<std::int64_t> items) {
-        model.cleanup().beginCleanupReview(std::move(items));
-    };
 }
 
 }  // namespace app

@@ -117,11 +117,6 @@ struct AppModelEnvironment {
     /// One growth class byte per node; the history pages.
     std::function<std::vector<std::uint8_t>(const node_model::NodeTable&, node_model::SizeMode, const GrowthBaseline&)>
         classifyGrowth;
-    /// Opens the item sheet of a node; the cleanup workflow.
-    std::function<void(AppModel&, NodeID)> openItemSheet;
-    /// Whether a folder can be rescanned now, and the rescan itself; the scanning operations.
-    std::function<bool(const AppModel&, NodeID)> canRescanFolder;
-    std::function<void(AppModel&, NodeID)> rescanFolder;
     /// Shows a file URL selected in the file manager; platform/desktop (standard() fills it).
     std::function<void(const std::string& fileURL)> revealInFileManager;
     /// Shows several file URLs selected in the file manager, in one request; platform/desktop

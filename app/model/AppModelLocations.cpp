@@ -115,8 +115,6 @@ void fillScanServices(AppModelEnvironment& environment) {
         }
         return FullDiskAccessStatus::unknown;
     };
-    environment.canRescanFolder = [](const AppModel& model, NodeID node) { return model.canRescanFolder(node); };
-    environment.rescanFolder = [](AppModel& model, NodeID node) { model.rescanFolder(node); };
     environment.scan.mountedVolumes = mountedVolumeLocations;
     environment.scan.watchMountTable = watchProcessMountTable;
 }

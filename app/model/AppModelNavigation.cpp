@@ -220,39 +220,23 @@ MenuSpec AppModel::contextMenu(NodeID node) {
     const auto& tree = scan_->document_->scan.tree;
     const auto& env = environment_;
 
-    if (node != NodeID::root && env.openItemSheet) {
-        action("Show Details\u2026", [node](AppModel& model) { model.environment_.openItemSheet(model, node); });
+    if (node != NodeID::root) {
+        action("Show Details\u2026", [node](AppModel& model) { model.itemSheet().openItemSheet(node); });
         separator();
     }
     if (env.revealInFileManager) action("Show in Files", [node](AppModel& model) { model.revealInFileManager(node); });
     action("Preview", [node](AppModel& model) { model.quickLook(node); });
     if (tree.kind(node) == node_model::NodeKind::directory && node != effectiveFocus())
         action("Show in Map", [node](AppModel& model) { model.focusFolder(node); });
-    bool canRescan = false;
-    guarded(*this, "Couldn't prepare the item's menu",
-            [&] { canRescan = env.canRescanFolder && env.rescanFolder && env.canRescanFolder(*this, node); });
-    if (canRescan)
-        action("Rescan This Folder", [node](AppModel& model) { model.environment_.rescanFolder(model, node); });
+    if (canRescanFolder(node)) action("Rescan This Folder", [node](AppModel& model) { model.rescanFolder(node); });
     separator();
     if (env.copyToClipboard) action("Copy Path", [node](AppModel& model) { model.copyPath(node); });
 
-    std::optional<std::int64_t> match;
-    guarded(*this, "Couldn't prepare the item's menu", [&] {
-        if (env.cleanup.removableMatch) match = env.cleanup.removableMatch(*this, node);
-    });
-    if (match) {
-        std::optional<std::string> cleanupTitle;
-        guarded(*this, "Couldn't prepare the item's menu", [&] {
-            if (env.cleanup.cleanupActionTitle && env.cleanup.beginCleanupReview)
-                cleanupTitle = env.cleanup.cleanupActionTitle(*this, *match);
-        });
+    if (const auto match = cleanup().removableMatch(node)) {
         separator();
-        if (cleanupTitle) {
-            const std::int64_t item = *match;
-            action(*cleanupTitle, [item](AppModel& model) {
-                model.environment_.cleanup.beginCleanupReview(model, std::vector{item});
-            });
-        }
+        const std::int64_t item = *match;
+        action(cleanup().cleanupActionTitle(item),
+               [item](AppModel& model) { model.cleanup().beginCleanupReview(std::vector{item}); });
         action(mapTools().isInTray(node) ? "Remove from Cleanup Tray" : "Add to Cleanup Tray",
                [node](AppModel& model) { model.mapTools().toggleTrayItem(node); });
     }

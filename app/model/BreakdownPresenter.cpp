@@ -78,17 +78,12 @@ MenuSpec BreakdownPresenter::menu(AppModel& model, const BreakdownRowKey& key) {
     menu.rows.push_back(guardedAction(model, "Preview", revision, [node](AppModel& m) { m.quickLook(node); }));
     menu.rows.push_back(separator);
     menu.rows.push_back(guardedAction(model, "Copy Path", revision, [node](AppModel& m) { m.copyPath(node); }));
-    // The cleanup item, through the cleanup workflow's seams as the node menu uses them.
-    const auto& environment = model.environment();
-    if (!environment.cleanup.removableMatch || !environment.cleanup.cleanupActionTitle ||
-        !environment.cleanup.beginCleanupReview)
-        return menu;
-    if (const auto match = environment.cleanup.removableMatch(model, node)) {
+    // The cleanup item, as the node menu offers it.
+    if (const auto match = model.cleanup().removableMatch(node)) {
         const std::int64_t index = *match;
         menu.rows.push_back(separator);
-        menu.rows.push_back(
-            guardedAction(model, environment.cleanup.cleanupActionTitle(model, index), revision,
-                          [index](AppModel& m) { m.environment().cleanup.beginCleanupReview(m, {index}); }));
+        menu.rows.push_back(guardedAction(model, model.cleanup().cleanupActionTitle(index), revision,
+                                          [index](AppModel& m) { m.cleanup().beginCleanupReview({index}); }));
     }
     return menu;
 }

@@ -29,13 +29,6 @@ class AppModel;
 
 /// What the cleanup feature takes from its surroundings; each names who fills it.
 struct CleanupEnvironment {
-    /// The index of the removable item at a node, or none (the map tools, the inspector and the
-    /// breakdown pages ask; the cleanup flow fills it).
-    std::function<std::optional<std::int64_t>(const AppModel&, NodeID)> removableMatch;
-    /// "Clean Up…" or "Move to Trash…" for an item (the cleanup flow fills it).
-    std::function<std::string(const AppModel&, std::int64_t item)> cleanupActionTitle;
-    /// Opens the cleanup review of the items (the cleanup flow fills it).
-    std::function<void(AppModel&, std::vector<std::int64_t> items)> beginCleanupReview;
     /// Follows applications starting and ending (the cleanup flow fills it).
     std::function<void(AppModel&)> observeWorkspaceApps;
     /// The identifiers of the user's running applications (platform/apps; the cleanup flow fills it).

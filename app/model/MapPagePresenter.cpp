@@ -120,14 +120,14 @@ TrayBarState trayBar(const AppModel& model) {
 
 void reviewHighlightedSafeItems(AppModel& model) {
     auto items = model.mapTools().highlightedSafeItems();
-    if (items.empty() || model.cleanup().review() || !model.environment().cleanup.beginCleanupReview) return;
-    model.environment().cleanup.beginCleanupReview(model, std::move(items));
+    if (items.empty() || model.cleanup().review()) return;
+    model.cleanup().beginCleanupReview(std::move(items));
 }
 
 void reviewTray(AppModel& model) {
     auto items = trayBar(model).items;
-    if (items.empty() || model.cleanup().review() || !model.environment().cleanup.beginCleanupReview) return;
-    model.environment().cleanup.beginCleanupReview(model, std::move(items));
+    if (items.empty() || model.cleanup().review()) return;
+    model.cleanup().beginCleanupReview(std::move(items));
 }
 
 // ---- scan progress ----

@@ -102,15 +102,7 @@ void MapToolsFeature::loadHighlightOptions(std::shared_ptr<const ScanDocument> d
             for (const auto& path : model.mapTools().state_.trayPaths) {
                 auto node = document->scan.tree.nodeAtPath(path);
                 if (!node) continue;
-                std::optional<std::int64_t> match;
-                try {
-                    if (model.environment().cleanup.removableMatch)
-                        match = model.environment().cleanup.removableMatch(model, *node);
-                } catch (const std::exception& error) {
-                    model.reportFailure("Couldn't check the tray's items", error.what());
-                    match.reset();
-                }
-                if (match) tray.push_back(path);
+                if (model.cleanup().removableMatch(*node)) tray.push_back(path);
             }
             model.mapTools().mutateState([&](MapToolsState& tools) {
                 tools.options = std::move(options);
@@ -279,19 +271,14 @@ void MapToolsFeature::refreshEmphasis() {
 
 std::vector<std::int64_t> MapToolsFeature::trayItems() const {
     std::vector<std::int64_t> items;
-    if (state_.trayPaths.empty() || !model_.scan().document() || !model_.environment().cleanup.removableMatch)
-        return items;
+    if (state_.trayPaths.empty() || !model_.scan().document()) return items;
     for (const auto& path : state_.trayPaths) {
         auto node = model_.scan().document()->scan.tree.nodeAtPath(path);
         if (!node) continue;
-        try {
-            // Two tray paths can resolve to one item: it is listed once.
-            if (auto match = model_.environment().cleanup.removableMatch(model_, *node);
-                match && std::find(items.begin(), items.end(), *match) == items.end())
-                items.push_back(*match);
-        } catch (const std::exception& error) {
-            model_.reportFailure("Couldn't check the tray's items", error.what());
-        }
+        // Two tray paths can resolve to one item: it is listed once.
+        if (auto match = model_.cleanup().removableMatch(*node);
+            match && std::find(items.begin(), items.end(), *match) == items.end())
+            items.push_back(*match);
     }
     return items;
 }
@@ -304,13 +291,7 @@ bool MapToolsFeature::isInTray(NodeID node) const {
 }
 
 void MapToolsFeature::toggleTrayItem(NodeID node) {
-    if (!model_.isInsideDocument(node) || !model_.environment().cleanup.removableMatch) return;
-    try {
-        if (!model_.environment().cleanup.removableMatch(model_, node)) return;
-    } catch (const std::exception& error) {
-        model_.reportFailure("Couldn't check the item for the tray", error.what());
-        return;
-    }
+    if (!model_.isInsideDocument(node) || !model_.cleanup().removableMatch(node)) return;
     const auto path = model_.scan().document()->scan.tree.path(node);
     mutateState([&](MapToolsState& tools) {
         auto found = std::find(tools.trayPaths.begin(), tools.trayPaths.end(), path);

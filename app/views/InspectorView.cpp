@@ -58,19 +58,13 @@ InspectorContext inspectorContext(AppModel& model) {
     context.highlightSafeToRemove = on([](AppModel& live) { ModelCommands::highlightSafeToRemove(live); });
     context.removableMatchTitle = [m](NodeID node) -> std::optional<std::string> {
         if (!m) return std::nullopt;
-        const auto& environment = m->environment();
-        if (!environment.cleanup.removableMatch || !environment.cleanup.cleanupActionTitle ||
-            !environment.cleanup.beginCleanupReview)
-            return std::nullopt;
-        const auto match = environment.cleanup.removableMatch(*m, node);
+        const auto match = m->cleanup().removableMatch(node);
         if (!match) return std::nullopt;
-        return environment.cleanup.cleanupActionTitle(*m, *match);
+        return m->cleanup().cleanupActionTitle(*match);
     };
     context.beginCleanupReview = on([](AppModel& live, NodeID node) {
-        const auto& environment = live.environment();
-        if (!environment.cleanup.removableMatch || !environment.cleanup.beginCleanupReview) return;
-        if (const auto match = environment.cleanup.removableMatch(live, node))
-            environment.cleanup.beginCleanupReview(live, std::vector<std::int64_t>{*match});
+        if (const auto match = live.cleanup().removableMatch(node))
+            live.cleanup().beginCleanupReview(std::vector<std::int64_t>{*match});
     });
     context.canPerformCleanupCommand = [m] { return m && ModelCommands::canPerformCleanupCommand(*m); };
     context.cleanupCommandTitle = [m] { return m ? ModelCommands::cleanupCommandTitle(*m) : std::string(); };

@@ -252,7 +252,7 @@ void MapPane::refresh() {
         if (!self) return;
         const auto& current = self->model_.scan().document();
         if ((current ? std::optional(current->revision) : std::nullopt) != built) return;
-        if (const auto& open = self->model_.environment().openItemSheet) open(self->model_, node);
+        self->model_.itemSheet().openItemSheet(node);
     };
     controller.onOpen = [self, built](NodeID node) {
         if (!self) return;

@@ -301,7 +301,9 @@ TEST(BreakdownPresenter, OnlyItemRowsHaveAMenuThatActsOnTheDocumentItWasMadeFor)
     EXPECT_EQ(menu.titles(), (std::vector<std::string>{"Show in Map", "Show in Files", "Preview", "-", "Copy Path", "-",
                                                        "Move to Trash\u2026"}));
     menu.rows.back().run();
-    EXPECT_EQ(fixture.reviews, (std::vector<std::vector<std::int64_t>>{{document->index.itemByNode.at(pip)}}));
+    fixture.runAll();
+    EXPECT_EQ(testing::reviewedItems(*model), std::vector<std::int64_t>{document->index.itemByNode.at(pip)});
+    model->cleanup().setReview(std::nullopt);
 
     // Busy: no removable match, so no cleanup item.
     model->scan().setActivity(Activity::scanning);
@@ -325,7 +327,7 @@ TEST(BreakdownPresenter, OnlyItemRowsHaveAMenuThatActsOnTheDocumentItWasMadeFor)
         if (row.run) row.run();
     EXPECT_EQ(model->section(), SidebarItem::systemData);
     EXPECT_FALSE(model->mapTools().selection());
-    EXPECT_EQ(fixture.reviews.size(), 1u);
+    EXPECT_FALSE(model->cleanup().review());
     EXPECT_TRUE(fixture.copied.empty());
 }
 

@@ -150,19 +150,14 @@ TEST(CleanupCommands, PerformingReachesEachPagesOperation) {
               (std::vector<std::string>{"hub", "uninstall:org.example.Editor", "leftovers:org.example.Old"}));
     EXPECT_FALSE(model->cleanup().review());
 
-    // The Map page opens the review of the selected item, and so does the map tools' seam.
+    // The Map page opens the review of the selected item.
     model->setSection(SidebarItem::overview);
     model->mapTools().setSelection(model->scan().document()->scan.tree.nodeAtPath(rig.home + "/.npm/_cacache"));
     model->cleanup().performCleanupCommand();
     ASSERT_EQ(phaseOf(*model), Phase::checking);
-    model->cleanup().closeCleanupReview();
-    auto environment = rig.environment();
-    fillCleanupFlow(environment);
-    environment.cleanup.beginCleanupReview(*model, {rig.item(*model, ".npm/_cacache")});
-    EXPECT_EQ(phaseOf(*model), Phase::checking);
-    EXPECT_EQ(environment.cleanup.removableMatch(
-                  *model, *model->scan().document()->scan.tree.nodeAtPath(rig.home + "/.npm/_cacache")),
-              rig.item(*model, ".npm/_cacache"));
+    EXPECT_EQ(
+        model->cleanup().removableMatch(*model->scan().document()->scan.tree.nodeAtPath(rig.home + "/.npm/_cacache")),
+        rig.item(*model, ".npm/_cacache"));
 }
 
 TEST(CleanupReviewOpening, RefusalsChangeNothing) {

@@ -274,24 +274,32 @@ TEST(HighlightSection, RowsShowSafeSizeForSafeToRemoveAndAPageForGroupsThatHaveO
     environment.hubs.buildHubPages = [](AppModel&, HubBuildInputs, std::function<void(HubPages)>) {};
     auto model = std::make_unique<AppModel>(SnapshotStore{fixture.folder.path() + "/Scans"}, fixture.defaults(),
                                             std::nullopt, environment);
-    ModelFixture::install(*model, testing::homeDocument(1));
+    ModelFixture::install(*model, testing::homeDocument(1, testing::unofferedEntries()));
     EXPECT_TRUE(highlightRows(*model).empty());  // options not built yet
     fixture.runAll();
     setPageViewLookup([](SidebarItem) { return true; });  // every page offered
     const auto rows = highlightRows(*model);
-    ASSERT_FALSE(rows.empty());
-    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const auto& row) { return row.page.has_value(); }));
-    for (const auto& row : rows) {
-        const auto& options = model->mapTools().highlightOptions();
-        const auto option = std::find_if(options.begin(), options.end(), [&](auto& o) { return o.id == row.id; });
-        ASSERT_NE(option, options.end());
-        const bool safe = row.id == HighlightID::safeToRemove();
-        EXPECT_EQ(row.size, formatBytes((safe ? option->safeSizes : option->sizes).allocated)) << row.title;
-        EXPECT_EQ(row.page.has_value(), !row.openTitle.empty());
-        if (row.page) {
-            EXPECT_EQ(row.openTitle, "Open " + std::string(title(*row.page)));
-        }
-    }
+    // The fixture's sizes: the pip and npm caches 30 and 20 MB, the project's node_modules 50 MB,
+    // all safe; the node_modules in OneDrive 10 MB and Ollama's models 40 MB, neither safe. The
+    // safe row shows what is safe; the others all they hold, largest group first.
+    const auto mb = [](std::int64_t megabytes) { return formatBytes(megabytes * 1'000'000); };
+    // Each row as "title | size | help | link".
+    std::vector<std::string> shown;
+    for (const auto& row : rows)
+        shown.push_back(row.title + " | " + row.size + " | " + row.help + " | " + row.openTitle);
+    const std::vector<std::string> expected = {
+        "Safe to Remove | " + mb(100) + " | Light up 3 items on the map, " + mb(100) + ", all of it safe to remove. | ",
+        "Old Projects' Build Files | " + mb(60) + " | Light up 2 items on the map, " + mb(60) + ", of which " + mb(50) +
+            " is safe to remove. | ",
+        "Project Dependencies | " + mb(60) + " | Light up 2 items on the map, " + mb(60) + ", of which " + mb(50) +
+            " is safe to remove. | Open Project Build Folders",
+        "Package Manager Caches | " + mb(50) + " | Light up 2 items on the map, " + mb(50) +
+            ", all of it safe to remove. | Open Caches & Toolchains",
+        "Local AI Models | " + mb(40) + " | Light up 1 item on the map, " + mb(40) +
+            ". None of it is pre-selected as safe. | Open AI Models",
+    };
+    EXPECT_EQ(shown, expected);
+    for (const auto& row : rows) EXPECT_EQ(row.page.has_value(), !row.openTitle.empty()) << row.title;
     // Without the pages' views no row leads to a page.
     setPageViewLookup({});
     for (const auto& row : highlightRows(*model)) EXPECT_FALSE(row.page) << row.title;
@@ -326,11 +334,15 @@ TEST(MapPageBars, BarsAndTheirReviewsWhileAReviewIsOpen) {
     EXPECT_FALSE(trayBar(*model).reviewEnabled);
     reviewHighlightedSafeItems(*model);
     reviewTray(*model);
-    EXPECT_TRUE(fixture.reviews.empty());
+    fixture.runAll();
+    ASSERT_TRUE(model->cleanup().review());
+    EXPECT_TRUE(model->cleanup().review()->id.empty());  // still the open one
+    EXPECT_TRUE(model->cleanup().review()->plan.steps.empty());
     model->cleanup().setReview(std::nullopt);
     reviewTray(*model);
-    ASSERT_EQ(fixture.reviews.size(), 1u);
-    EXPECT_EQ(fixture.reviews[0], tray.items);
+    fixture.runAll();
+    EXPECT_EQ(testing::reviewedItems(*model), tray.items);
+    model->cleanup().setReview(std::nullopt);
 
     // While scanning there are no bars.
     model->scan().setActivity(Activity::scanning);
@@ -343,29 +355,51 @@ TEST(MapPageBars, BarsAndTheirReviewsWhileAReviewIsOpen) {
     EXPECT_FALSE(highlightBar(*model).reviewEnabled);
 }
 
-TEST(MapPageBars, TwoTrayPathsOfOneItemCountOnceAndReviewOnce) {
+TEST(MapPageBars, TheTrayTakesOnlyWhatTheRulesRemove) {
     ModelFixture fixture;
-    auto environment = fixture.environment();
-    // A matcher that answers the covering item, so a folder and a file inside it share one item.
-    environment.cleanup.removableMatch = [](const AppModel& model, NodeID node) -> std::optional<std::int64_t> {
-        if (!model.scan().document() || node == NodeID::root) return std::nullopt;
-        return model.scan().document()->itemContaining(node);
-    };
-    AppModel model(SnapshotStore{fixture.folder.path() + "/Scans"}, fixture.defaults(), std::nullopt,
-                   std::move(environment));
-    ModelFixture::install(model, testing::homeDocument(1));
-    model.mapTools().toggleTrayItem(nodeAt(model, ".cache/pip"));
-    model.mapTools().toggleTrayItem(nodeAt(model, ".cache/pip/http/a"));
-    ASSERT_EQ(model.mapTools().state().trayPaths.size(), 2u);
-    const auto item = model.scan().document()->itemContaining(nodeAt(model, ".cache/pip"));
-    ASSERT_TRUE(item);
-    EXPECT_EQ(model.mapTools().trayItems(), std::vector<std::int64_t>{*item});
-    const auto tray = trayBar(model);
-    EXPECT_EQ(tray.size, model.scan().document()->analysis.items()[static_cast<std::size_t>(*item)].sizes.allocated);
-    EXPECT_EQ(tray.line.find("Cleanup tray: 1 item \u00B7 "), 0u) << tray.line;
-    reviewTray(model);
-    ASSERT_EQ(fixture.reviews.size(), 1u);
-    EXPECT_EQ(fixture.reviews[0], std::vector<std::int64_t>{*item});
+    auto model = fixture.model();
+    ModelFixture::install(*model, testing::homeDocument(1, testing::unofferedEntries()));
+    const auto& document = *model->scan().document();
+    const auto itemAt = [&](const char* path) { return document.index.itemByNode.at(nodeAt(*model, path)); };
+    // Explained but removed by hand, a removable kind in a place never removed, what no rule
+    // explains and a file inside an item: the tray refuses each.
+    for (const char* path :
+         {".ollama/models", "OneDrive/site/node_modules", "Documents", "Documents/report.pdf", ".cache/pip/http/a"}) {
+        model->mapTools().toggleTrayItem(nodeAt(*model, path));
+        EXPECT_TRUE(model->mapTools().state().trayPaths.empty()) << path;
+    }
+    // The first two are items of the catalog, held back by their rule and by the place.
+    for (const char* path : {".ollama/models", "OneDrive/site/node_modules"})
+        EXPECT_FALSE(document.analysis.items()[static_cast<std::size_t>(itemAt(path))].isRemovable) << path;
+    EXPECT_EQ(mapPageBars(*model), MapPageBars{});
+
+    model->mapTools().toggleTrayItem(nodeAt(*model, "proj/node_modules"));
+    model->mapTools().toggleTrayItem(nodeAt(*model, ".cache/pip"));
+    const std::vector<std::int64_t> items = {itemAt("proj/node_modules"), itemAt(".cache/pip")};  // as added
+    EXPECT_EQ(model->mapTools().trayItems(), items);
+    const auto tray = trayBar(*model);
+    const auto& tree = document.scan.tree;
+    const auto size = tree.sizes(nodeAt(*model, "proj/node_modules")).allocated +
+                      tree.sizes(nodeAt(*model, ".cache/pip")).allocated;  // the two folders as scanned
+    EXPECT_GE(size, 80'000'000);
+    EXPECT_EQ(tray.size, size);
+    EXPECT_EQ(tray.line, "Cleanup tray: 2 items \u00B7 " + formatBytes(size));
+    reviewTray(*model);
+    fixture.runAll();
+    auto reviewed = testing::reviewedItems(*model);
+    std::sort(reviewed.begin(), reviewed.end());
+    auto expected = items;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(reviewed, expected);
+    model->cleanup().setReview(std::nullopt);
+
+    // A tray path kept from before that the rules do not remove leaves the tray when the tools are
+    // rebuilt; the others stay.
+    model->mapTools().mutateState([](MapToolsState& state) { state.trayPaths.push_back("/home/bob/.ollama/models"); });
+    model->mapTools().rebuildMapTools();
+    fixture.runAll();
+    EXPECT_EQ(model->mapTools().state().trayPaths,
+              (std::vector<std::string>{"/home/bob/proj/node_modules", "/home/bob/.cache/pip"}));
 }
 
 TEST(FileOutline, ExplanationsSharesAndColumnFits) {

@@ -173,7 +173,7 @@ TEST(CleanupTray, AddRemoveAndFilter) {
     const NodeID pip = nodeAt(*model, ".cache/pip");
     const NodeID npm = nodeAt(*model, ".npm/_cacache");
     const NodeID report = nodeAt(*model, "Documents/report.pdf");
-    auto itemOf = [&](NodeID node) { return *fixture.environment().cleanup.removableMatch(*model, node); };
+    auto itemOf = [&](NodeID node) { return model->scan().document()->index.itemByNode.at(node); };
 
     model->mapTools().toggleTrayItem(report);  // not a removable item
     model->mapTools().toggleTrayItem(NodeID::root);

@@ -1,6 +1,7 @@
 #pragma once
 // A model over a small real document (a home folder analysed with the real rules catalog), with
-// manual executors, a manual clock and fakes for the seams that record their calls.
+// manual executors, a manual clock and fakes for the desktop's seams that record their calls; the
+// cleanup rules, the item sheet and the rescan are the model's own.
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,18 @@ namespace app::testing {
 
 inline constexpr std::uint32_t fixtureTime = 800'000'000;  // 1995, long before the clock's now
 
-/// The home folder "/home/bob": a pip cache, an npm cache, a project with its node_modules, two
+//// Places the catalog explains but no cleanup may offer, each for its own reason: Ollama's models
+/// (a rule that only explains: they go with ollama rm) and a project's node_modules inside OneDrive
+/// (a kind of folder the catalog removes, in a place never removed). With them, "Documents" stands
+/// for what no rule explains.
+inline std::vector<rules::testing::Entry> unofferedEntries() {
+    using namespace rules::testing;
+    return {file(".ollama/models/blobs/sha256-1", 40'000'000, fixtureTime),
+            file("OneDrive/site/package.json", 100, fixtureTime),
+            file("OneDrive/site/node_modules/y/index.js", 10'000'000, fixtureTime)};
+}
+
+// The home folder "/home/bob": a pip cache, an npm cache, a project with its node_modules, two
 /// documents (one whose name is not UTF-8) and a cloud file whose data is not on the disk.
 inline std::shared_ptr<const ScanDocument> homeDocument(std::int64_t revision,
                                                         std::vector<rules::testing::Entry> extra = {}) {
@@ -55,9 +67,6 @@ struct ModelFixture : ManualExecutors {
     // What the fakes saw and answer.
     std::vector<std::string> revealed;
     std::vector<std::string> copied;
-    std::vector<NodeID> sheets;
-    std::vector<std::vector<std::int64_t>> reviews;
-    std::vector<NodeID> rescans;
     int baselineLoads = 0;
     int searches = 0;
     int tableBuilds = 0;
@@ -81,28 +90,6 @@ struct ModelFixture : ManualExecutors {
             ++tableBuilds;
             return BreakdownTables{{SidebarItem::systemData, BreakdownTable{document.revision, 1, 0, {}}}};
         };
-        env.cleanup.removableMatch = [this](const AppModel& model, NodeID node) -> std::optional<std::int64_t> {
-            if (seamsThrow) throw std::runtime_error("removableMatch");
-            const auto& document = model.scan().document();
-            if (!document || node == NodeID::root || model.scan().activity() != Activity::idle) return std::nullopt;
-            auto found = document->index.itemByNode.find(node);
-            if (found == document->index.itemByNode.end()) return std::nullopt;
-            if (!document->analysis.items()[static_cast<std::size_t>(found->second)].isRemovable) return std::nullopt;
-            return found->second;
-        };
-        env.cleanup.cleanupActionTitle = [](const AppModel&, std::int64_t) {
-            return std::string("Move to Trash\u2026");
-        };
-        env.cleanup.beginCleanupReview = [this](AppModel&, std::vector<std::int64_t> items) {
-            reviews.push_back(std::move(items));
-        };
-        env.openItemSheet = [this](AppModel&, NodeID node) { sheets.push_back(node); };
-        env.canRescanFolder = [](const AppModel& model, NodeID node) {
-            return model.scan().document() &&
-                   model.scan().document()->scan.tree.kind(node) == node_model::NodeKind::directory &&
-                   model.scan().activity() == Activity::idle;
-        };
-        env.rescanFolder = [this](AppModel&, NodeID node) { rescans.push_back(node); };
         env.revealInFileManager = [this](const std::string& url) {
             if (seamsThrow) throw std::runtime_error("reveal");
             revealed.push_back(url);
@@ -141,6 +128,15 @@ struct ModelFixture : ManualExecutors {
         ManualExecutors::runAll();
     }
 };
+
+/// The items of the open review's plan, in plan order, once its planning ran; none without a review.
+inline std::vector<std::int64_t> reviewedItems(const AppModel& model) {
+    std::vector<std::int64_t> items;
+    if (!model.cleanup().review()) return items;
+    for (const auto& step : model.cleanup().review()->plan.steps)
+        if (step.itemIndex) items.push_back(*step.itemIndex);
+    return items;
+}
 
 /// The node at a path below "/home/bob".
 inline NodeID nodeAt(const AppModel& model, const std::string& relative) {

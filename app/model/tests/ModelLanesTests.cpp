@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -11,6 +13,7 @@
 #include "app/model/ModelAsync.h"
 #include "app/model/tests/TestEnvironment.h"
 #include "rules/tests/TestSupport.h"
+#include "scanner/DiskScanner.h"
 #include "support/SerialQueue.h"
 #include "support/testing/TempFolder.h"
 
@@ -111,39 +114,53 @@ TEST(ModelLanes, ASearchIsAnsweredWhileARescanHoldsItsLane) {
     rescans.reset();
 }
 
-TEST(ModelLanes, RescansRunInTheOrderTheyCame) {
-    // A rescan holds the scan (isUpdatingScan) until it is adopted, so the second one starts on the
-    // lane only after the first ended; both go to the rescans lane and nowhere else.
+TEST(ModelLanes, ARescanRunsOnItsLaneAndOneAskedMeanwhileIsRefused) {
+    // A folder on the disk, scanned; then a file appears in "notes" and "notes" is rescanned for real.
     LanesHarness harness;
+    const std::string root = harness.folder.path() + "/data";
+    std::filesystem::create_directories(root + "/notes");
+    std::filesystem::create_directories(root + "/other");
+    std::ofstream(root + "/notes/a") << "a";
+    auto scanned = scanner::DiskScanner::scan(root, scanner::ScanOptions{});
+    ASSERT_TRUE(scanned) << scanned.error().message();
     auto env = harness.environment();
     auto rescans = std::make_shared<support::ManualExecutor>();
     env.lanes.rescans = rescans;
-    std::vector<std::string> order;
-    env.scan.rescanScannedFolder = [&](const node_model::DiskScan& scan, NodeID node, const scanner::ScanOptions&,
-                                       std::stop_token)
-        -> support::Result<std::pair<node_model::DiskScan, node_model::NodeIDMap>, scanner::ScanError> {
-        order.push_back(scan.tree.name(node));
-        return support::unexpected(scanner::ScanError::cancelled());
+    std::vector<std::string> asked;
+    env.scan.rescanScannedFolder = [&](const node_model::DiskScan& scan, NodeID node,
+                                       const scanner::ScanOptions& options, std::stop_token stop) {
+        asked.push_back(scan.tree.name(node));
+        return scanner::DiskScanner::rescanFolder(scan, node, options, std::move(stop));
     };
     auto model = harness.model(std::move(env));
-    const auto document = namesDocument(1);
-    model->installDocument(document, true);
+    model->installDocument(std::make_shared<const ScanDocument>(ScanDocument::make(
+                               std::move(scanned).value(), rules::testing::makeMatcher({}), 1, support::Date{})),
+                           true);
     harness.runAll();
-    const auto notes = *document->scan.tree.nodeAtPath("/data/notes");
-    const auto other = *document->scan.tree.nodeAtPath("/data/other");
+    std::ofstream(root + "/notes/b") << "bb";
+    const auto scannedDocument = model->scan().document();
+    const auto& tree = scannedDocument->scan.tree;
+    const auto notes = *tree.nodeAtPath(root + "/notes");
+    const auto other = *tree.nodeAtPath(root + "/other");
 
     model->rescanFolder(notes);
-    model->rescanFolder(other);  // refused while the first holds the scan
-    harness.runAll();
-    EXPECT_TRUE(order.empty());
+    model->rescanFolder(other);  // refused while the first holds the scan, not kept for later
+    harness.runAll();            // the GUI thread and the general lane: neither runs a rescan
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(model->scan().isUpdatingScan());
     EXPECT_EQ(rescans->pendingCount(), 1u);
     rescans->runAll();
     harness.runAll();
+    EXPECT_EQ(asked, std::vector<std::string>{"notes"});
+    EXPECT_EQ(rescans->pendingCount(), 0u);
     EXPECT_FALSE(model->scan().isUpdatingScan());
-    model->rescanFolder(other);
-    rescans->runAll();
-    harness.runAll();
-    EXPECT_EQ(order, (std::vector<std::string>{"notes", "other"}));
+    // The spliced scan is the document now: the new file is in it, the rest as it was.
+    const auto& rescanned = model->scan().document()->scan.tree;
+    EXPECT_NE(model->scan().document(), scannedDocument);
+    ASSERT_TRUE(rescanned.nodeAtPath(root + "/notes/b"));
+    EXPECT_EQ(rescanned.sizes(*rescanned.nodeAtPath(root + "/notes/b")).logical, 2u);
+    EXPECT_TRUE(rescanned.nodeAtPath(root + "/notes/a"));
+    EXPECT_TRUE(rescanned.nodeAtPath(root + "/other"));
 }
 
 TEST(ModelLanes, ATrashEmptyingAndADocumentBuildRunSideBySide) {

@@ -195,7 +195,8 @@ TEST(Navigation, ContextMenuRowsPerNode) {
     ModelFixture::install(*model, testing::homeDocument(1));
     fixture.runAll();
     const NodeID pip = nodeAt(*model, ".cache/pip");
-    ASSERT_TRUE(fixture.environment().cleanup.removableMatch(*model, pip).has_value()) << "the pip cache is removable";
+    const auto pipItem = model->cleanup().removableMatch(pip);
+    ASSERT_TRUE(pipItem.has_value()) << "the pip cache is removable";
     const NodeID report = nodeAt(*model, "Documents/report.pdf");
     const NodeID docs = nodeAt(*model, "Documents");
     using Titles = std::vector<std::string>;
@@ -226,15 +227,19 @@ TEST(Navigation, ContextMenuRowsPerNode) {
     run(menu, "Add to Cleanup Tray");
     EXPECT_TRUE(model->mapTools().isInTray(pip));
     EXPECT_EQ(model->contextMenu(pip).titles().back(), "Remove from Cleanup Tray");
-    run(menu, "Move to Trash\u2026");
     run(menu, "Show Details\u2026");
+    EXPECT_EQ(model->itemSheet().itemSheetNode(), pip);
+    model->itemSheet().setSheet(std::nullopt);
     run(menu, "Rescan This Folder");
+    EXPECT_TRUE(model->scan().isUpdatingScan());
+    fixture.runAll();  // the fixture scans nothing: the rescan ends
+    EXPECT_FALSE(model->scan().isUpdatingScan());
+    model->setAlert(std::nullopt);
+    run(menu, "Move to Trash\u2026");
+    fixture.runAll();
+    EXPECT_EQ(testing::reviewedItems(*model), std::vector<std::int64_t>{*pipItem});
+    model->cleanup().setReview(std::nullopt);
     run(menu, "Show in Map");
-    ASSERT_EQ(fixture.reviews.size(), 1u);
-    EXPECT_EQ(fixture.reviews[0],
-              std::vector<std::int64_t>{*fixture.environment().cleanup.removableMatch(*model, pip)});
-    EXPECT_EQ(fixture.sheets, std::vector<NodeID>{pip});
-    EXPECT_EQ(fixture.rescans, std::vector<NodeID>{pip});
     EXPECT_EQ(model->mapTools().mapFocus(), pip);
 
     // A menu built before a new document does nothing; so does one whose model is gone.
@@ -242,7 +247,7 @@ TEST(Navigation, ContextMenuRowsPerNode) {
     ModelFixture::install(*model, testing::homeDocument(2));
     run(stale, "Copy Path");
     run(menu, "Show Details\u2026");
-    EXPECT_EQ(fixture.sheets.size(), 1u);
+    EXPECT_FALSE(model->itemSheet().sheet());
     EXPECT_TRUE(fixture.copied.empty());
     auto orphan = model->contextMenu(report);
     model.reset();
@@ -250,18 +255,41 @@ TEST(Navigation, ContextMenuRowsPerNode) {
     EXPECT_TRUE(fixture.copied.empty());
 }
 
-TEST(Navigation, MenuLeavesOutRowsOfAbsentOrFailingServices) {
+TEST(Navigation, MenuLeavesOutRowsOfAbsentServices) {
     ModelFixture fixture;
     auto environment = fixture.environment();
-    environment.openItemSheet = nullptr;
     environment.revealInFileManager = nullptr;
-    environment.canRescanFolder = [](const AppModel&, NodeID) -> bool { throw std::runtime_error("rescan"); };
-    environment.cleanup.cleanupActionTitle = nullptr;
+    environment.copyToClipboard = nullptr;
     AppModel model(SnapshotStore{fixture.folder.path() + "/Scans"}, fixture.defaults(), std::nullopt, environment);
     ModelFixture::install(model, testing::homeDocument(1));
     const NodeID pip = nodeAt(model, ".cache/pip");
     EXPECT_EQ(model.contextMenu(pip).titles(),
-              (std::vector<std::string>{"Preview", "Show in Map", "-", "Copy Path", "-", "Add to Cleanup Tray"}));
+              (std::vector<std::string>{"Show Details\u2026", "-", "Preview", "Show in Map", "Rescan This Folder", "-",
+                                        "Move to Trash\u2026", "Add to Cleanup Tray"}));
+}
+
+TEST(Navigation, MenuOffersCleanupOnlyForWhatTheRulesRemove) {
+    ModelFixture fixture;
+    auto model = fixture.model();
+    ModelFixture::install(*model, testing::homeDocument(1, testing::unofferedEntries()));
+    // What each place's menu offers after Copy Path: the rules' own answer.
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {".cache/pip", {"Copy Path", "-", "Move to Trash\u2026", "Add to Cleanup Tray"}},
+        {"proj/node_modules", {"Copy Path", "-", "Move to Trash\u2026", "Add to Cleanup Tray"}},
+        {"Documents", {"Copy Path"}},                   // no rule explains it
+        {".ollama/models", {"Copy Path"}},              // explained, removed with ollama rm
+        {"OneDrive/site/node_modules", {"Copy Path"}},  // removable kind, in a place never removed
+    };
+    for (const auto& [path, tail] : cases) {
+        const auto node = nodeAt(*model, path);
+        auto titles = model->contextMenu(node).titles();
+        const auto copy = std::find(titles.begin(), titles.end(), "Copy Path");
+        EXPECT_EQ(std::vector<std::string>(copy, titles.end()), tail) << path;
+        EXPECT_EQ(model->cleanup().removableMatch(node).has_value(), tail.size() > 1) << path;
+    }
+    // A scan in progress offers none.
+    model->scan().setActivity(Activity::scanning);
+    EXPECT_FALSE(model->cleanup().removableMatch(nodeAt(*model, ".cache/pip")));
 }
 
 }  // namespace

@@ -148,34 +148,42 @@ TEST(ScanUpdate, CommandsCollapseTheirMeasuredFolders) {
     }
 }
 
-TEST(ScanUpdate, EditsWaitForTheGateAndAllApply) {
+TEST(ScanUpdate, EditsWaitForTheGateAndApplyInTheOrderTheyCame) {
     Loaded loaded(sampleTree);
     auto& model = *loaded.model;
     model.scan().setIsUpdatingScan(true);  // a folder rescan holds the tree
-    auto removing = [&](std::string relative) {
-        return [root = loaded.root, relative](const ScanDocument& document) {
-            NodeRelocations relocations;
-            if (auto node = document.scan.tree.nodeAtPath(root + "/" + relative))
-                relocations[*node] = NodeRelocation::remove();
-            return relocations;
-        };
+    // Each edit is built against the tree as the edits before it left it, so their order shows:
+    // "Docs" moved into "Caches", then what is at "Caches/Docs" removed, leaves neither; the other
+    // way round the removal finds nothing and "Caches/Docs" stays.
+    auto moving = [root = loaded.root](const ScanDocument& document) {
+        NodeRelocations relocations;
+        const auto& tree = document.scan.tree;
+        if (auto docs = tree.nodeAtPath(root + "/Docs"))
+            relocations[*docs] = NodeRelocation::move(*tree.nodeAtPath(root + "/Caches"), "Docs");
+        return relocations;
     };
-    int done = 0;
-    model.scan().editScan(removing("Docs"), [&] { ++done; });
-    model.scan().editScan(removing("Caches/other"), [&] { ++done; });
+    auto removing = [root = loaded.root](const ScanDocument& document) {
+        NodeRelocations relocations;
+        if (auto node = document.scan.tree.nodeAtPath(root + "/Caches/Docs"))
+            relocations[*node] = NodeRelocation::remove();
+        return relocations;
+    };
+    std::vector<std::string> done;
+    model.scan().editScan(moving, [&] { done.push_back("move"); });
+    model.scan().editScan(removing, [&] { done.push_back("remove"); });
     loaded.harness.runAll();
-    EXPECT_EQ(done, 0);
+    EXPECT_TRUE(done.empty());
     EXPECT_EQ(model.scan().document()->revision, 1);
 
-    // The rescan ends with a document of its own; both edits then apply to it, in order.
+    // The rescan ends with a document of its own; both edits then apply to it, oldest first.
     model.scan().setDocument(sharedDocumentOf(model.scan().document()->scan, model.nextRevision()));
     QSignalSpy updating(&model, &AppModel::isUpdatingScanChanged);
     model.scan().setIsUpdatingScan(false);
     loaded.harness.runAll();
-    EXPECT_EQ(done, 2);
-    EXPECT_FALSE(loaded.has("Docs"));
-    EXPECT_FALSE(loaded.has("Caches/other"));
-    EXPECT_TRUE(loaded.has("Caches/big/inner/f"));
+    EXPECT_EQ(done, (std::vector<std::string>{"move", "remove"}));
+    EXPECT_EQ(treeShape(model.scan().document()->scan.tree),
+              treeShape(rules::testing::buildTree(
+                  loaded.root, {file("Caches/big/inner/f", 10), file("Caches/other", 5), file(".Trash/x", 1)})));
     EXPECT_FALSE(model.scan().isUpdatingScan());
     EXPECT_EQ(updating.count(), 5) << "released, then held and released by each edit";
 }

@@ -237,7 +237,7 @@ TEST(BreakdownPages, TheRowMenuShowInOverviewAndReturn) {
     QAction* clean = view->openMenu()->actions().back();
     QTest::mouseClick(view->openMenu(), Qt::LeftButton, {}, view->openMenu()->actionGeometry(clean).center());
     w.settle();
-    EXPECT_EQ(w.fixture.reviews, (std::vector<std::vector<std::int64_t>>{{home.document->index.itemByNode.at(pip)}}));
+    EXPECT_EQ(testing::reviewedItems(*w.model), std::vector<std::int64_t>{home.document->index.itemByNode.at(pip)});
 }
 
 TEST(BreakdownPages, SystemDataOfThisComputerAndTheAppleDataPageLeftOut) {

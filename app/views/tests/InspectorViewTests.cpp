@@ -57,6 +57,11 @@ protected:
         writeFile(home / "Projects/site/node_modules/left-pad/index.js", 40'000);
         writeFile(home / "Projects/site/package.json", 100);
         writeFile(home / "Documents/Report.pdf", 10'000);
+        // Explained, but no cleanup may offer them: models removed with ollama rm, and a removable
+        // kind of folder in a place never removed.
+        writeFile(home / ".ollama/models/blobs/sha256-1", 30'000);
+        writeFile(home / "OneDrive/site/package.json", 100);
+        writeFile(home / "OneDrive/site/node_modules/left-pad/index.js", 40'000);
         auto scanned = scanner::DiskScanner::scan(home.string(), scanner::ScanOptions{});
         ASSERT_TRUE(scanned) << scanned.error().message();
         auto catalog = rules::RuleCatalog::loadBundled();
@@ -435,20 +440,9 @@ TEST_F(InspectorViewTest, EveryButtonCallsTheModel) {
     std::vector<std::string> calls;
     const auto doc = document(1);
     const NodeID cache = at(*doc, "Library/Caches/com.example.Notes");
-    // Recording fakes for the cleanup workflow's and the desktop's seams: the cache folder is the
-    // one removable item.
+    // Recording fakes for the desktop's seams and the rescan; what is removable is the catalog's
+    // own answer.
     auto model = makeModel([&](AppModelEnvironment& environment) {
-        environment.cleanup.removableMatch = [cache](const AppModel& model,
-                                                     NodeID node) -> std::optional<std::int64_t> {
-            if (node != cache || !model.scan().document()) return std::nullopt;
-            return model.scan().document()->index.itemByNode.at(node);
-        };
-        environment.cleanup.cleanupActionTitle = [](const AppModel&, std::int64_t) {
-            return std::string("Move to Trash…");
-        };
-        environment.cleanup.beginCleanupReview = [&](AppModel&, std::vector<std::int64_t> items) {
-            calls.push_back("review " + std::to_string(items.size()) + " item " + std::to_string(items.at(0)));
-        };
         environment.revealInFileManager = [&](const std::string& url) { calls.push_back("reveal " + url); };
         environment.copyToClipboard = [&](const std::string& text) { calls.push_back("copy " + text); };
         environment.scan.rescanScannedFolder = [&](const node_model::DiskScan&, NodeID node,
@@ -469,6 +463,15 @@ TEST_F(InspectorViewTest, EveryButtonCallsTheModel) {
     settle();
     EXPECT_EQ(titleOf(view, "reviewButton"), "Move to Trash…");
     EXPECT_TRUE(click(view, "reviewButton"));
+    background->runAll();
+    main->runAll();
+    ASSERT_TRUE(model->cleanup().review());
+    std::vector<std::int64_t> reviewed;
+    for (const auto& step : model->cleanup().review()->plan.steps)
+        if (step.itemIndex) reviewed.push_back(*step.itemIndex);
+    EXPECT_EQ(reviewed, std::vector<std::int64_t>{doc->index.itemByNode.at(cache)});
+    model->cleanup().setReview(std::nullopt);
+    settle();
     EXPECT_EQ(titleOf(view, "trayButton"), "Add to Cleanup Tray");
     EXPECT_TRUE(click(view, "trayButton"));
     EXPECT_EQ(model->mapTools().state().trayPaths,
@@ -480,6 +483,15 @@ TEST_F(InspectorViewTest, EveryButtonCallsTheModel) {
     ASSERT_TRUE(model->mapTools().quickLookRequest());
     EXPECT_EQ(model->mapTools().quickLookRequest()->url, "file://" + home + "/Library/Caches/com.example.Notes/");
     EXPECT_EQ(view.findChild<QAbstractButton*>("showDetailsButton"), nullptr);  // explained: no sheet offer here
+
+    // Explained but removed by hand, a removable kind in a place never removed, what no rule
+    // explains: none offers a cleanup or the tray.
+    for (const char* path : {".ollama/models", "OneDrive/site/node_modules", "Documents/Report.pdf"}) {
+        model->mapTools().setSelection(at(*doc, path));
+        settle();
+        EXPECT_EQ(view.findChild<QAbstractButton*>("reviewButton"), nullptr) << path;
+        EXPECT_EQ(view.findChild<QAbstractButton*>("trayButton"), nullptr) << path;
+    }
 
     // An unexplained file offers the item sheet; a folder the rescan, whose title follows the model.
     model->mapTools().setSelection(at(*doc, "Documents/Report.pdf"));
@@ -513,9 +525,7 @@ TEST_F(InspectorViewTest, EveryButtonCallsTheModel) {
     settle();
     EXPECT_TRUE(model->mapTools().state().active.contains(HighlightID::safeToRemove()));
 
-    const auto item = doc->index.itemByNode.at(cache);
-    EXPECT_THAT(calls, ::testing::ElementsAre("review 1 item " + std::to_string(item),
-                                              "reveal file://" + home + "/Library/Caches/com.example.Notes/",
+    EXPECT_THAT(calls, ::testing::ElementsAre("reveal file://" + home + "/Library/Caches/com.example.Notes/",
                                               "copy " + home + "/Library/Caches/com.example.Notes",
                                               "rescan " + std::to_string(at(*doc, "Documents").value)));
 }

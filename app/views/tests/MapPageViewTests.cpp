@@ -157,7 +157,7 @@ TEST(MapPaneView, AfterADocumentSwapClicksAndMenusDoNothing) {
     controller.onQuickLook(report);
     EXPECT_EQ(page.model->mapTools().selection(), std::nullopt);
     EXPECT_EQ(page.model->mapTools().mapFocus(), NodeID::root);
-    EXPECT_TRUE(page.fixture.sheets.empty());
+    EXPECT_FALSE(page.model->itemSheet().sheet());
     EXPECT_FALSE(page.model->mapTools().quickLookRequest());
     std::unique_ptr<QMenu> menu(pane.map()->menuProvider(report));
     EXPECT_TRUE(menu->isEmpty());
@@ -186,9 +186,9 @@ TEST(MapPaneView, ASingleClickSelectsAndThenOpensTheItemSheet) {
     const NodeID node = layout.hitAt(*layout.hit(centre)).node;
     controller.mouseDown(centre, 1);
     EXPECT_EQ(page.model->mapTools().selection(), node);
-    EXPECT_TRUE(page.fixture.sheets.empty());  // not before the double-click interval
+    EXPECT_FALSE(page.model->itemSheet().sheet());  // not before the double-click interval
     controller.clickedOnce();
-    EXPECT_EQ(page.fixture.sheets, std::vector<NodeID>{node});
+    EXPECT_EQ(page.model->itemSheet().itemSheetNode(), node);
 }
 
 // ---- the outline ----

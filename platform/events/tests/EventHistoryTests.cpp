@@ -9,6 +9,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/events/LinuxEventHistory.h"
@@ -187,30 +188,54 @@ TEST(EventHistory, LinuxReplayPassesOverFoldersThisUserMayNotRead) {
               (std::set<std::string>{tree.path("a"), tree.path("secret/inner")}));
 }
 
-TEST(EventHistory, LinuxStreamDeliversNothingAfterItStopped) {
+TEST(EventHistory, LinuxStreamDeliversItsWalkInBatchesAndNothingAfterItStopped) {
     TempTree tree;
-    for (int i = 0; i < 600; ++i) tree.folder("f" + std::to_string(i));  // more than two batches
+    std::set<std::string> folders = {tree.root()};
+    for (int i = 0; i < 600; ++i) {
+        tree.folder("f" + std::to_string(i));  // more than two batches
+        folders.insert(tree.path("f" + std::to_string(i)));
+    }
     LinuxEventHistory history;
     support::ManualExecutor executor;
+    // Runs the executor until the condition holds; the walk runs on its own thread, and a limit
+    // of real time guards against a hung test.
+    auto runUntil = [&](auto condition) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition() && std::chrono::steady_clock::now() < limit)
+            if (executor.runAll() == 0) std::this_thread::yield();
+        return condition();
+    };
+
+    // Unstopped: each folder once, the end of the history last, in full batches but the last.
+    std::vector<std::vector<HistoryEvent>> batches;
+    auto full = history.createStream(tree.root(), 0, executor,
+                                     [&](const std::vector<HistoryEvent>& batch) { batches.push_back(batch); });
+    ASSERT_TRUE(full->start());
+    ASSERT_TRUE(runUntil([&] { return !batches.empty() && batches.back().back().flags == historyDone; }));
+    std::vector<std::size_t> sizes;
+    std::multiset<std::string> seen;
+    for (const auto& batch : batches) {
+        sizes.push_back(batch.size());
+        for (const auto& event : batch)
+            if (event.flags != historyDone) seen.insert(event.path);
+    }
+    EXPECT_EQ(seen, std::multiset<std::string>(folders.begin(), folders.end()));
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{256, 256, 601 + 1 - 512}));
+    EXPECT_EQ(LinuxEventHistory::batchSize, 256u);
+
+    // Stopped while a batch waits on the executor: the batch is dropped, and nothing else comes.
     int delivered = 0;
     auto stream =
         history.createStream(tree.root(), 0, executor, [&](const std::vector<HistoryEvent>&) { ++delivered; });
     ASSERT_TRUE(stream->start());
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (executor.pendingCount() == 0 && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+    ASSERT_GT(executor.pendingCount(), 0u);
     stream->stop();  // joins the walk
-    const auto pending = executor.runAll();
+    executor.runAll();
     EXPECT_EQ(delivered, 0);
     stream->stop();  // a second stop is harmless
-
-    // Unstopped, the same walk arrives in batches of at most batchSize events.
-    auto full = history.createStream(tree.root(), 0, executor, [&](const std::vector<HistoryEvent>& batch) {
-        EXPECT_LE(batch.size(), LinuxEventHistory::batchSize);
-        ++delivered;
-    });
-    ASSERT_TRUE(full->start());
-    full.reset();  // destroying stops too, after the walk's posts so far
-    executor.runAll();
-    (void)pending;
-    SUCCEED();
+    EXPECT_EQ(executor.runAll(), 0u);
 }
 
 TEST(EventHistory, DeviceIdentifiersNameTheFileSystem) {

@@ -187,6 +187,11 @@ TEST(SocketTransport, PeerProcessDescriptorOutlivesThePidOnlyWhileThePeerRuns) {
 }
 
 TEST(UserNamespaces, APeerInNamespacesOfItsOwnAnswersAsTheUserWhoMadeTheOutermost) {
+#if defined(__SANITIZE_THREAD__)
+    // The forked child keeps ThreadSanitizer's own thread, and a process of two threads may not
+    // make a user namespace (unshare fails with EINVAL).
+    GTEST_SKIP() << "a user namespace is made only by a process of one thread";
+#endif
     // The owner, or a description of the failure.
     auto ownerOf = [](pid_t pid, int process) -> std::string {
         auto owner = userNamespaceOwner(pid, process);
