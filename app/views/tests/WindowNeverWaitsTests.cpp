@@ -12,6 +12,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -37,8 +38,6 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "app/model/AgentServices.h"
 #include "app/model/AppModel.h"
 #include "app/model/HubsFeature.h"
@@ -48,14 +47,14 @@
 #include "app/model/OfferedPages.h"
 #include "app/model/PanelAgentFeature.h"
 #include "app/model/SidebarItem.h"
-#include "app/views/AppShell.h"
 #include "app/views/Announcer.h"
+#include "app/views/AppShell.h"
 #include "app/views/MainWindow.h"
 #include "explainer/OnDeviceExplainer.h"
 #include "platform/Logger.h"
+#include "support/ThreadName.h"
 #include "support/testing/PrivateSessionBus.h"
 #include "support/testing/TempFolder.h"
-#include "support/ThreadName.h"
 
 namespace app {
 namespace {
@@ -67,7 +66,8 @@ support::testing::TempFolder* folder = nullptr;
 /// Wakes the main thread's event loop from another thread, so that a wait sees what changed.
 void wakeMain() {
     if (auto* application = QCoreApplication::instance())
-        QMetaObject::invokeMethod(application, [] {}, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            application, [] {}, Qt::QueuedConnection);
 }
 
 /// Runs the event loop until `done` holds. Every change a test waits for is an event (the model's
@@ -249,8 +249,8 @@ struct Watch {
     std::vector<std::pair<std::size_t, std::string>> phases;
 };
 
-void writeFile(const fs::path& path, const std::string& text, fs::perms permissions = fs::perms::owner_read |
-                                                                                       fs::perms::owner_write) {
+void writeFile(const fs::path& path, const std::string& text,
+               fs::perms permissions = fs::perms::owner_read | fs::perms::owner_write) {
     fs::create_directories(path.parent_path());
     std::ofstream(path) << text;
     fs::permissions(path, permissions);
@@ -312,9 +312,8 @@ TEST(WindowNeverWaits, ForTheModelServerAToolOrTheBusWhileTheUserWorks) {
         MainWindow* window = shell.openMainWindow();
         ASSERT_NE(window, nullptr);
         // The launch asks the model server once; from now on it never answers.
-        waitFor([&] {
-            return model.inspector().explaining().availability == explainer::ExplainerAvailability::available;
-        });
+        waitFor(
+            [&] { return model.inspector().explaining().availability == explainer::ExplainerAvailability::available; });
         modelServer->answerModelList = false;
         // The window is open and launched: the watchdog watches what the user does from now on.
         watch.emplace();
@@ -417,7 +416,8 @@ TEST(WindowNeverWaits, TurningTheAgentOffNeverWaitsForItToLeaveTheBus) {
 
         // The agent finally goes: the agent's lane is free again and the state reads off.
         bool laneFree = false;
-        inLane(&model, Lane::agent, [] { return true; }, [&](bool) { laneFree = true; });
+        inLane(
+            &model, Lane::agent, [] { return true; }, [&](bool) { laneFree = true; });
         EXPECT_FALSE(laneFree);
         agent.leave();
         waitFor([&] { return laneFree; });
