@@ -396,16 +396,14 @@ support::Result<std::vector<std::string>, ModelServerError> OnDeviceExplainer::l
 }
 
 ExplainerAvailability OnDeviceExplainer::availability() const {
+    // The deadline is a timer on the clock that stops the request; no thread sleeps for it.
+    static const auto atOnce = std::make_shared<support::InlineExecutor>();
     std::stop_source deadline;
-    support::Result<std::vector<std::string>, ModelServerError> listed =
-        support::unexpected(ModelServerError::unreachable);
-    {
-        std::jthread timer([this, &deadline](std::stop_token own) {
-            if (clock_.sleepFor(support::durationFromSeconds(probeSeconds), own) == support::WaitResult::timedOut)
-                deadline.request_stop();
-        });
-        listed = listModels(settings_, deadline.get_token());
-    }
+    const support::Timer timer = clock_.after(support::durationFromSeconds(probeSeconds), atOnce,
+                                              [deadline]() mutable { deadline.request_stop(); });
+    const support::Result<std::vector<std::string>, ModelServerError> listed =
+        listModels(settings_, deadline.get_token());
+    timer.cancel();
     if (!listed || listed->empty()) return ExplainerAvailability::deviceNotEligible;
     if (settings_.model) {
         for (const auto& name : *listed)

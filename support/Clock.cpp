@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "support/Precondition.h"
+#include "support/ThreadName.h"
 
 namespace support {
 
@@ -29,9 +31,90 @@ WaitResult classify(const std::function<bool()>& ready, const std::stop_token& s
     return WaitResult::timedOut;
 }
 
+/// The real clocks' timers: one thread, started with the first timer, that waits for the earliest
+/// deadline on the steady clock and hands each due timer to its executor. It lives as long as the
+/// program (it is never destroyed, so no timer thread is joined while statics go away).
+class TimerThread {
+public:
+    using Entry = detail::PendingTimer;
+    static TimerThread& shared() {
+        static auto* timers = new TimerThread;
+        return *timers;
+    }
+
+    void add(Entry entry) {
+        {
+            std::lock_guard guard(mutex_);
+            entry.order = next_++;
+            timers_.push_back(std::move(entry));
+            std::push_heap(timers_.begin(), timers_.end(), later);
+        }
+        changed_.notify_one();
+    }
+
+private:
+    TimerThread()
+        : thread_([this] {
+              detail::nameCurrentThread("clock.timers");
+              run();
+          }) {
+        thread_.detach();
+    }
+
+    /// Heap order: the earliest deadline (then the earliest set) on top.
+    static bool later(const Entry& a, const Entry& b) {
+        return a.deadline != b.deadline ? a.deadline > b.deadline : a.order > b.order;
+    }
+
+    [[noreturn]] void run() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            if (timers_.empty()) {
+                changed_.wait(lock);
+                continue;
+            }
+            const SteadyTime deadline = timers_.front().deadline;
+            if (std::chrono::steady_clock::now() < deadline) {
+                changed_.wait_until(lock, deadline);
+                continue;
+            }
+            std::pop_heap(timers_.begin(), timers_.end(), later);
+            Entry due = std::move(timers_.back());
+            timers_.pop_back();
+            lock.unlock();
+            detail::fire(due);
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Entry> timers_;
+    std::uint64_t next_ = 0;
+    std::thread thread_;
+};
+
 }  // namespace
 
 // ---- Clock ----
+
+void detail::fire(PendingTimer& timer) {
+    if (timer.cancelled->load()) return;
+    if (auto executor = timer.executor.lock()) executor->post(std::move(timer.work));
+}
+
+Timer Clock::after(Duration delay, std::weak_ptr<Executor> executor, Closure work) const {
+    // The real clocks' steady time is the steady clock's; a clock of its own (the boot clock) keeps
+    // the delay, measured on the steady clock.
+    const auto now = std::chrono::steady_clock::now();
+    const SteadyTime deadline =
+        delay <= Duration::zero() ? now : (delay >= SteadyTime::max() - now ? SteadyTime::max() : now + delay);
+    detail::PendingTimer timer{deadline, 0, std::move(executor), std::move(work),
+                               std::make_shared<std::atomic<bool>>(false)};
+    Timer handle = handleOf(timer);
+    TimerThread::shared().add(std::move(timer));
+    return handle;
+}
 
 SteadyTime Clock::deadlineAfter(Duration duration) const noexcept {
     SteadyTime start = steadyNow();
@@ -137,6 +220,11 @@ WaitResult ManualClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condi
 }
 
 void ManualClock::advance(Duration duration) {
+    moveTime(duration);
+    fireDueTimers();
+}
+
+void ManualClock::moveTime(Duration duration) {
     if (duration < Duration::zero()) duration = Duration::zero();
     std::lock_guard guard(registryMutex_);
     Duration::rep current = steady_.load();
@@ -147,6 +235,44 @@ void ManualClock::advance(Duration duration) {
         { std::lock_guard touch(*waiter->mutex); }
         waiter->cv->notify_all();
     }
+}
+
+void ManualClock::fireDueTimers() {
+    // Work handed over may set timers of its own (an inline executor runs it at once): each round
+    // takes the timers due now, earliest first, with no lock held while they are handed over.
+    while (true) {
+        std::vector<detail::PendingTimer> due;
+        {
+            std::lock_guard guard(timersMutex_);
+            const SteadyTime now = steadyNow();
+            auto firstLater =
+                std::stable_partition(timers_.begin(), timers_.end(),
+                                      [now](const detail::PendingTimer& timer) { return timer.deadline <= now; });
+            due.assign(std::make_move_iterator(timers_.begin()), std::make_move_iterator(firstLater));
+            timers_.erase(timers_.begin(), firstLater);
+        }
+        if (due.empty()) return;
+        std::sort(due.begin(), due.end(), [](const detail::PendingTimer& a, const detail::PendingTimer& b) {
+            return a.deadline != b.deadline ? a.deadline < b.deadline : a.order < b.order;
+        });
+        for (auto& timer : due) detail::fire(timer);
+    }
+}
+
+Timer ManualClock::after(Duration delay, std::weak_ptr<Executor> executor, Closure work) const {
+    detail::PendingTimer timer{deadlineAfter(delay), 0, std::move(executor), std::move(work),
+                               std::make_shared<std::atomic<bool>>(false)};
+    Timer handle = handleOf(timer);
+    std::lock_guard guard(timersMutex_);
+    timer.order = timerOrder_++;
+    timers_.push_back(std::move(timer));
+    return handle;
+}
+
+size_t ManualClock::pendingTimerCount() const {
+    std::lock_guard guard(timersMutex_);
+    return static_cast<size_t>(std::count_if(
+        timers_.begin(), timers_.end(), [](const detail::PendingTimer& timer) { return !timer.cancelled->load(); }));
 }
 
 void ManualClock::setNow(Date date) {

@@ -12,18 +12,26 @@
 //
 // A time-out:   auto result = clock.waitFor(lock, cv, durationFromSeconds(10), stop, [&] { return done; });
 // A throttle:   if (clock.steadyNow() - lastReport >= durationFromSeconds(0.1)) ...
-// A timer:      while (clock.sleepUntil(deadline, stop) == WaitResult::timedOut) { fire(); deadline += period; }
+// A timer:      auto timer = clock.after(durationFromSeconds(0.2), lane, [] { search(); });  (timer.cancel() drops it)
+// A loop:       while (clock.sleepUntil(deadline, stop) == WaitResult::timedOut) { fire(); deadline += period; }
+//
+// after() keeps no thread of its own per timer: the real clocks share one named timer thread that
+// hands each due work to its executor; ManualClock hands it over inside advance(), on the test's thread.
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <stop_token>
 #include <vector>
 
 #include "support/Date.h"
+#include "support/Executor.h"
+#include "support/UniqueFunction.h"
 
 namespace support {
 
@@ -39,6 +47,37 @@ double secondsOf(Duration duration) noexcept;
 /// Why a wait returned, checked in this order: the condition held, the stop token was stopped,
 /// or the deadline passed.
 enum class WaitResult { ready, stopped, timedOut };
+
+namespace detail {
+/// One timer as the clocks keep it.
+struct PendingTimer {
+    SteadyTime deadline;
+    std::uint64_t order = 0;
+    std::weak_ptr<Executor> executor;
+    Closure work;
+    std::shared_ptr<std::atomic<bool>> cancelled;
+};
+/// Hands the timer's work to its executor unless it was cancelled or the executor is gone.
+void fire(PendingTimer& timer);
+}  // namespace detail
+
+/// A timer set with Clock::after. cancel() drops its work if it has not been handed to its
+/// executor yet; work already handed over runs (it checks its own stop token where that matters).
+/// Copies share the timer; dropping the handle does not cancel it.
+class Timer {
+public:
+    Timer() = default;
+    void cancel() const noexcept {
+        if (cancelled_) cancelled_->store(true);
+    }
+    bool isCancelled() const noexcept { return cancelled_ && cancelled_->load(); }
+
+private:
+    friend class Clock;
+    friend class ManualClock;
+    explicit Timer(std::shared_ptr<std::atomic<bool>> cancelled) : cancelled_(std::move(cancelled)) {}
+    std::shared_ptr<std::atomic<bool>> cancelled_;
+};
 
 class Clock {
 public:
@@ -65,6 +104,15 @@ public:
 
     /// steadyNow() + duration, saturating at SteadyTime::max() (a negative duration counts as zero).
     SteadyTime deadlineAfter(Duration duration) const noexcept;
+
+    /// Posts `work` to `executor` once `delay` has passed on this clock, unless the timer is
+    /// cancelled first or the executor is gone by then (it is held weakly). Timers due at the same
+    /// instant are handed over in the order they were set. No thread blocks for the wait: the real
+    /// clocks share one timer thread ("clock.timers"); ManualClock hands work over in advance().
+    virtual Timer after(Duration delay, std::weak_ptr<Executor> executor, Closure work) const;
+
+protected:
+    static Timer handleOf(const detail::PendingTimer& timer) { return Timer(timer.cancelled); }
 };
 
 /// The real clock: the system's wall clock and std::chrono::steady_clock.
@@ -98,6 +146,10 @@ public:
     /// Sets the wall time only (the user changed the clock); steady time is left as it is.
     void setNow(Date date);
 
+    Timer after(Duration delay, std::weak_ptr<Executor> executor, Closure work) const override;
+    /// How many timers set with after() are neither handed over nor cancelled.
+    size_t pendingTimerCount() const;
+
     /// How many threads are blocked in waitUntil (and sleepUntil) of this clock right now.
     size_t waiterCount() const;
     /// Blocks until at least `count` threads wait on this clock, so that a test advances time only
@@ -110,6 +162,8 @@ private:
         std::mutex* mutex;
         std::condition_variable_any* cv;
     };
+    void moveTime(Duration duration);
+    void fireDueTimers();
     void enroll(Waiter* waiter);
     void withdraw(Waiter* waiter);
 
@@ -118,6 +172,9 @@ private:
     mutable std::mutex registryMutex_;
     mutable std::condition_variable registryChanged_;
     std::vector<Waiter*> waiters_;
+    mutable std::mutex timersMutex_;
+    mutable std::vector<detail::PendingTimer> timers_;
+    mutable std::uint64_t timerOrder_ = 0;
 };
 
 }  // namespace support

@@ -1,6 +1,7 @@
 // The main thread's share of the agent and history services:
 //   agent_history_bench [benchmark flags]
-// - refreshAgentState with the autostart login item in a temporary folder and the agent's domain;
+// - refreshAgentState with the autostart login item in a temporary folder and the agent's domain
+//   (the call and the step it posts to the main thread; the reading runs on the agent's lane);
 // - recordScanInHistory of a scan of 20,000 files (the call and every step it posts to the main
 //   thread; building and writing the record run on a background queue and are not counted);
 // - the history page's load over 40 daily records and 6 scans (the same way).
@@ -20,6 +21,7 @@
 
 #include "app/model/AgentServices.h"
 #include "app/model/HistoryServices.h"
+#include "app/model/ModelAsync.h"
 #include "app/model/PanelAgentFeature.h"
 #include "app/model/ScanLocations.h"
 #include "app/model/SpaceHistoryFeature.h"
@@ -102,11 +104,19 @@ Fixture& fixture() {
     return shared;
 }
 
-void BM_RefreshAgentState(benchmark::State& state) {
+void BM_RefreshAgentState_MainThread(benchmark::State& state) {
     auto& f = fixture();
-    for (auto _ : state) app::refreshAgentState(*f.model);
+    for (auto _ : state) {
+        const auto spent = f.mainThreadTime([&](std::function<void()> done) {
+            app::refreshAgentState(*f.model);
+            // The reading runs on the agent's lane; done once its answer has been kept.
+            app::inLane(
+                f.model.get(), app::Lane::agent, [] { return true; }, [done](bool) { done(); });
+        });
+        state.SetIterationTime(std::chrono::duration<double>(spent).count());
+    }
 }
-BENCHMARK(BM_RefreshAgentState)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefreshAgentState_MainThread)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_RecordScanInHistory_MainThread(benchmark::State& state) {
     auto& f = fixture();

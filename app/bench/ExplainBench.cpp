@@ -112,6 +112,8 @@ void BM_SectionPerPartialAnswer(benchmark::State& state) {
     const NodeID node(5000);
     const std::string path = explanationPathKey(*largeDocument(), node);
     refreshExplainerAvailability(*rig.model);
+    while (rig.main->runAll() > 0) {  // the read and its answer
+    }
     BestGuessSection section(*rig.model, BestGuessPlace{node, false, path, largeDocument()->revision});
     section.resize(320, 300);
     section.show();

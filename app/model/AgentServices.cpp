@@ -88,67 +88,58 @@ bool isNewerBuild(std::string_view build, const std::optional<std::string>& last
     return recorded && *recorded < *current;
 }
 
-void refreshAgentState(AppModel& model) {
+namespace {
+
+/// The agent's state as read off the main thread.
+struct AgentReading {
+    history::HistorySettings settings;
+    bool hidden = false;
+    AgentState::Status status = AgentState::Status::off;
+};
+
+/// What reads the agent's state: the defaults file, the panel's domain and the login item or the
+/// session bus, none of which the main thread waits for.
+std::function<AgentReading()> agentReader(const AppModel& model) {
     const auto& environment = model.environment();
-    if (environment.isRunningTests) return;
-    const auto& system = environment.panelAgent;
-    auto agent = model.panelAgent().agent();
-    agent.settings = history::HistorySettings::load(freshDefaults(model));
-    agent.isMenuBarItemHidden = system.isMenuBarItemHidden && system.isMenuBarItemHidden();
-    if (environment.places.fixtureRoot) {
-        const bool running = system.runningAgentApps && !system.runningAgentApps().empty();
-        agent.status = running ? AgentState::Status::running : AgentState::Status::off;
-    } else {
+    return [system = environment.panelAgent, defaults = model.defaults(),
+            fixture = environment.places.fixtureRoot.has_value()]() mutable {
+        AgentReading reading;
+        defaults.reload();
+        reading.settings = history::HistorySettings::load(defaults);
+        reading.hidden = system.isMenuBarItemHidden && system.isMenuBarItemHidden();
+        if (fixture) {
+            const bool running = system.runningAgentApps && !system.runningAgentApps().empty();
+            reading.status = running ? AgentState::Status::running : AgentState::Status::off;
+            return reading;
+        }
         const std::int64_t status =
             system.loginItem ? system.loginItem->status() : platform::LoginItemStatusCode::notFound;
-        agent.status = status == platform::LoginItemStatusCode::enabled            ? AgentState::Status::running
-                       : status == platform::LoginItemStatusCode::requiresApproval ? AgentState::Status::needsApproval
-                                                                                   : AgentState::Status::off;
-    }
+        reading.status = status == platform::LoginItemStatusCode::enabled            ? AgentState::Status::running
+                         : status == platform::LoginItemStatusCode::requiresApproval ? AgentState::Status::needsApproval
+                                                                                     : AgentState::Status::off;
+        return reading;
+    };
+}
+
+void applyReading(AppModel& model, const AgentReading& reading) {
+    auto agent = model.panelAgent().agent();
+    agent.settings = reading.settings;
+    agent.isMenuBarItemHidden = reading.hidden;
+    agent.status = reading.status;
     model.panelAgent().setAgent(std::move(agent));
 }
 
-void setAgentEnabled(AppModel& model, bool on) {
-    const auto& environment = model.environment();
-    if (environment.isRunningTests) return;
-    const auto& system = environment.panelAgent;
-    setProblem(model, std::nullopt);
-    auto defaults = freshDefaults(model);
-    logDefaultsFailure(model, defaults.remove(restartPendingKey));
-
-    if (const auto& root = environment.places.fixtureRoot) {
-        if (on) {
-            std::optional<std::string> failure = system.launchAgent
-                                                     ? system.launchAgent(*root)
-                                                     : std::optional<std::string>("The agent isn't available.");
-            setStatus(model, AgentState::Status::running);
-            onMain(&model, [&model, failure = std::move(failure)] {
-                setProblem(model, failure);
-                refreshAgentState(model);
-            });
-        } else {
-            if (system.runningAgentApps && system.terminateAgentApp)
-                for (const auto& copy : system.runningAgentApps()) system.terminateAgentApp(copy);
-            setStatus(model, AgentState::Status::off);
-        }
-        return;
-    }
-
-    support::Result<void, platform::ServiceError> done =
-        support::unexpected(platform::ServiceError{on ? "register" : "unregister", 0, "the agent isn't available"});
-    if (system.loginItem) done = on ? system.loginItem->registerItem() : system.loginItem->unregisterItem();
-    if (!done) {
-        const auto description = done.error().description();
-        agentHistoryLog(model).error("Couldn't turn the agent {}: {}", on ? "on" : "off", description);
-        crash_reports::reportAppError("Couldn't turn the agent on or off", description);
-        setProblem(model, description);
-    }
-    refreshAgentState(model);
+/// Runs `then` on the main thread once the agent's lane has done what was asked of it before
+/// (and the main thread has taken those answers).
+template <class Then>
+void afterAgentLane(AppModel& model, Then&& then) {
+    inLane(
+        &model, Lane::agent, [] { return true; }, [then = std::forward<Then>(then)](bool) mutable { then(); });
 }
 
-void restartAgentAfterUpdate(AppModel& model) {
+/// Decides the restart after an update with the status read at launch.
+void restartIfDue(AppModel& model) {
     const auto& environment = model.environment();
-    if (environment.places.fixtureRoot || environment.isRunningTests) return;
     const std::string build = environment.panelAgent.buildVersion.value_or("");
     auto defaults = freshDefaults(model);
     const auto last = defaults.stringValue(lastLaunchedBuildKey);
@@ -170,26 +161,94 @@ void restartAgentAfterUpdate(AppModel& model) {
     }
     agentHistoryLog(model).info("Restarting the agent after an update from build {}", last.value_or(""));
     logDefaultsFailure(model, defaults.setBool(restartPendingKey, true));
-    onMain(&model, [&model, build] {
-        const auto& item = model.environment().panelAgent.loginItem;
-        support::Result<void, platform::ServiceError> registered =
-            support::unexpected(platform::ServiceError{"register", 0, "the agent isn't available"});
-        if (item) {
+    inLane(
+        &model, Lane::agent,
+        [item = environment.panelAgent.loginItem]() -> support::Result<void, platform::ServiceError> {
+            if (!item) return support::unexpected(platform::ServiceError{"register", 0, "the agent isn't available"});
             (void)item->unregisterItem();
-            registered = item->registerItem();
-        }
-        auto fresh = freshDefaults(model);
-        if (registered) {
-            logDefaultsFailure(model, fresh.remove(restartPendingKey));
-            logDefaultsFailure(model, fresh.set(lastLaunchedBuildKey, platform::PlistValue{build}));
+            return item->registerItem();
+        },
+        [&model, build](support::Result<void, platform::ServiceError> registered) {
+            auto fresh = freshDefaults(model);
+            if (registered) {
+                logDefaultsFailure(model, fresh.remove(restartPendingKey));
+                logDefaultsFailure(model, fresh.set(lastLaunchedBuildKey, platform::PlistValue{build}));
+            } else {
+                const auto description = registered.error().description();
+                agentHistoryLog(model).error("Couldn't restart the agent: {}", description);
+                crash_reports::reportAppError("Couldn't restart the agent", description);
+                setProblem(model, description);
+            }
+            refreshAgentState(model);
+        });
+}
+
+}  // namespace
+
+void refreshAgentState(AppModel& model) {
+    if (model.environment().isRunningTests) return;
+    // The login item asks the session bus whether the agent runs: read on the agent's lane.
+    inLane(&model, Lane::agent, agentReader(model),
+           [&model](const AgentReading& reading) { applyReading(model, reading); });
+}
+
+void setAgentEnabled(AppModel& model, bool on) {
+    const auto& environment = model.environment();
+    if (environment.isRunningTests) return;
+    const auto& system = environment.panelAgent;
+    setProblem(model, std::nullopt);
+    auto defaults = freshDefaults(model);
+    logDefaultsFailure(model, defaults.remove(restartPendingKey));
+
+    if (const auto& root = environment.places.fixtureRoot) {
+        if (on) {
+            std::optional<std::string> failure = system.launchAgent
+                                                     ? system.launchAgent(*root)
+                                                     : std::optional<std::string>("The agent isn't available.");
+            setStatus(model, AgentState::Status::running);
+            onMain(&model, [&model, failure = std::move(failure)] {
+                setProblem(model, failure);
+                refreshAgentState(model);
+            });
         } else {
-            const auto description = registered.error().description();
-            agentHistoryLog(model).error("Couldn't restart the agent: {}", description);
-            crash_reports::reportAppError("Couldn't restart the agent", description);
-            setProblem(model, description);
+            // The running copies are asked on the session bus, off the main thread.
+            model.laneExecutor(Lane::agent)
+                ->post([running = system.runningAgentApps, terminate = system.terminateAgentApp] {
+                    if (running && terminate)
+                        for (const auto& copy : running()) terminate(copy);
+                });
+            setStatus(model, AgentState::Status::off);
         }
-        refreshAgentState(model);
-    });
+        return;
+    }
+
+    // Turning it off waits for the running copy to leave the bus (up to ten seconds): on the
+    // agent's lane, the answer back on the main thread.
+    inLane(
+        &model, Lane::agent,
+        [item = system.loginItem, on]() -> support::Result<void, platform::ServiceError> {
+            if (!item)
+                return support::unexpected(
+                    platform::ServiceError{on ? "register" : "unregister", 0, "the agent isn't available"});
+            return on ? item->registerItem() : item->unregisterItem();
+        },
+        [&model, on](support::Result<void, platform::ServiceError> done) {
+            if (!done) {
+                const auto description = done.error().description();
+                agentHistoryLog(model).error("Couldn't turn the agent {}: {}", on ? "on" : "off", description);
+                crash_reports::reportAppError("Couldn't turn the agent on or off", description);
+                setProblem(model, description);
+            }
+            refreshAgentState(model);
+        });
+}
+
+void restartAgentAfterUpdate(AppModel& model) {
+    const auto& environment = model.environment();
+    if (environment.places.fixtureRoot || environment.isRunningTests) return;
+    // The status the decision needs is read on the agent's lane (at launch just before this call):
+    // decide once that reading has landed.
+    afterAgentLane(model, [&model] { restartIfDue(model); });
 }
 
 void useAgentServices(AppModelEnvironment& environment, std::shared_ptr<platform::NoticeCenter> notices) {

@@ -36,18 +36,20 @@ bool isNewerBuild(std::string_view build, const std::optional<std::string>& last
 
 /// Reads the agent's state: the history settings from the defaults, whether the panel hides its
 /// item, and the status (under a fixture root: running when a copy runs; otherwise from the login
-/// item: 1 running, 2 needs approval, anything else off). The problem keeps its value. Nothing
-/// under a test run.
+/// item: 1 running, 2 needs approval, anything else off), read on the agent's lane and kept on the
+/// main thread. The problem keeps its value. Nothing under a test run.
 void refreshAgentState(AppModel& model);
 /// Turns the agent on or off: clears the problem and any pending restart; under a fixture root
 /// starts the embedded agent (running at once; a failed start sets the problem, then the state is
 /// read) or asks every running copy to quit (off at once); otherwise registers or unregisters the
-/// login item (a failure is logged, reported and shown as the problem) and reads the state.
-/// Nothing under a test run.
+/// login item on the agent's lane (turning off waits there for the running copy to leave the
+/// bus; a failure is logged, reported and shown as the problem) and reads the state. The main
+/// thread never waits for the bus. Nothing under a test run.
 void setAgentEnabled(AppModel& model, bool on);
 /// Once after an update: when a restart is pending, or the agent runs and this build is newer
-/// than the recorded one, unregisters and registers the login item again (on the main thread
-/// after the call), recording the build when that succeeded; otherwise records a newer build.
+/// than the recorded one, unregisters and registers the login item again (on the agent's lane,
+/// once the status read before has landed), recording the build when that succeeded; otherwise
+/// records a newer build.
 /// Nothing under a fixture root or a test run.
 void restartAgentAfterUpdate(AppModel& model);
 

@@ -389,36 +389,24 @@ void AppModel::search() {
     const auto mode = mapTools_->sizeMode_;
     auto searchNames = environment_.nameSearch;
     auto main = environment_.mainExecutor;
-    // Held weakly: a pause left unrun on an executor must not keep that executor alive (the search
-    // lane may be the very executor the pause waits on).
-    std::weak_ptr<support::Executor> searchLane = laneExecutor(Lane::search);
-    // Waiting on a clock does not change its time; its wait calls are simply not marked const.
-    auto clock = std::const_pointer_cast<support::Clock>(environment_.clock);
-    // Typing restarts the pause: a newer search stops this one while it waits. The pause is a wait
-    // on the model's clock on a lane of its own, so the search lane only ever searches.
-    const auto deadline = clock->deadlineAfter(support::durationFromSeconds(searchPause));
+    // Typing restarts the pause: a newer search stops this one. The pause is a timer on the model's
+    // clock that hands the search to its lane, so the search lane only ever searches.
     QPointer<AppModel> self(this);
-    laneExecutor(Lane::searchPause)->post([=] {
+    environment_.clock->after(support::durationFromSeconds(searchPause), laneExecutor(Lane::search), [=] {
         if (stop.stop_requested()) return;
-        if (clock->sleepUntil(deadline, stop.get_token()) == support::WaitResult::stopped) return;
-        auto lane = searchLane.lock();
-        if (!lane) return;
-        lane->post([=] {
-            if (stop.stop_requested()) return;
-            std::vector<SearchResult> results;
-            std::optional<std::string> failure;
-            try {
-                results = searchNames(*document, text, mode, stop.get_token());
-            } catch (const std::exception& error) {
-                failure = error.what();
-            }
-            for (auto& result : results) result.revision = document->revision;
-            main->post([=]() mutable {
-                if (!self || stop.stop_requested() || self->searchGeneration_ != generation) return;
-                if (failure) self->reportFailure("Couldn't search the names", *failure);
-                self->mapTools().setSearchResults(std::move(results));
-                self->mapTools().setIsSearching(false);
-            });
+        std::vector<SearchResult> results;
+        std::optional<std::string> failure;
+        try {
+            results = searchNames(*document, text, mode, stop.get_token());
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        for (auto& result : results) result.revision = document->revision;
+        main->post([=]() mutable {
+            if (!self || stop.stop_requested() || self->searchGeneration_ != generation) return;
+            if (failure) self->reportFailure("Couldn't search the names", *failure);
+            self->mapTools().setSearchResults(std::move(results));
+            self->mapTools().setIsSearching(false);
         });
     });
 }

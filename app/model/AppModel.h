@@ -400,7 +400,6 @@ private:
     bool cancelRequested_ = false;
     std::shared_ptr<scanner::ScanSession> session_;
     std::shared_ptr<std::stop_source> progressStop_;
-    std::shared_ptr<std::jthread> progressThread_;
     std::optional<std::stop_source> rescanStop_;
     std::uint64_t volumeRequests_ = 0;
     std::function<void()> stopMountWatch_;

@@ -13,6 +13,7 @@
 #include "cleanup/CleanupPlanner.h"
 #include "cleanup/run/CleanupRunner.h"
 #include "platform/apps/RunningApps.h"
+#include "support/ThreadName.h"
 
 namespace app {
 
@@ -369,6 +370,7 @@ void CleanupFeature::runCleanup() {
     // The previous run's worker has ended (its review finished); joining it returns at once.
     flow.worker = std::make_unique<std::jthread>([steps = std::move(steps), environment, throttle, runner, guard, main,
                                                   id, revision, clockKeeper](std::stop_token stop) mutable {
+        support::detail::nameCurrentThread("cleanup.run");
         // Progress passes the throttle here, then reaches the GUI thread by a queued call.
         auto progress = [throttle, guard, main, id](const cleanup::CleanupProgress& value) {
             if (!throttle->shouldPublish(value)) return;

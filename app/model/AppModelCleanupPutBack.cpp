@@ -240,19 +240,30 @@ void CleanupFeature::startObservingApps() {
     if (flow.appsTimer || !model_.environment_.cleanup.runningApplications) return;
     QPointer<AppModel> guard(&model_);
     auto main = model_.environment_.mainExecutor;
-    auto clock = std::const_pointer_cast<support::Clock>(model_.environment_.clock);
+    auto clock = model_.environment_.clock;
     auto read = model_.environment_.cleanup.runningApplications;
-    flow.appsTimer = std::make_unique<std::jthread>([guard, main, clock, read](std::stop_token stop) {
-        // Once a second on the model's clock, read off the GUI thread; the model notifies only
-        // what changed.
-        while (clock->sleepFor(std::chrono::seconds(1), stop) != support::WaitResult::stopped) {
-            auto now = read();
-            main->post([guard, now = std::move(now)]() mutable {
-                if (guard) applyRunningApps(*guard, std::move(now));
-            });
-        }
+    std::weak_ptr<support::Executor> lane = model_.laneExecutor(Lane::general);
+    std::stop_source stop;
+    // Once a second on the model's clock, read off the GUI thread; the model notifies only what
+    // changed. Each reading sets the timer for the next; the flow holds the refresh, a pending
+    // timer only a weak reference to it.
+    auto refresh = std::make_shared<std::function<void()>>();
+    std::weak_ptr<std::function<void()>> weakRefresh = refresh;
+    *refresh = [guard, main, clock, read, lane, token = stop.get_token(), weakRefresh] {
+        if (token.stop_requested()) return;
+        auto now = read();
+        main->post([guard, now = std::move(now)]() mutable {
+            if (guard) applyRunningApps(*guard, std::move(now));
+        });
+        clock->after(std::chrono::seconds(1), lane, [weakRefresh] {
+            if (auto next = weakRefresh.lock()) (*next)();
+        });
+    };
+    clock->after(std::chrono::seconds(1), lane, [weakRefresh] {
+        if (auto next = weakRefresh.lock()) (*next)();
     });
-    model_.workspaceTasks.push_back(flow.appsTimer->get_stop_source());
+    flow.appsTimer = std::make_unique<CleanupFlow::AppsRefresh>(CleanupFlow::AppsRefresh{refresh, stop});
+    model_.workspaceTasks.push_back(stop);
 }
 
 void CleanupFeature::recheckReview(const std::set<std::string>& stopped) {

@@ -57,6 +57,13 @@ namespace app {
 
 /// The explanation model, the explanation cache and the queue on which requests are written, kept
 /// for the life of the application model (ExplainRequests.h makes them).
+/// Whether the explainer's availability is being read, and whether another read was asked meanwhile
+/// (read and written on the main thread only).
+struct ExplainerAvailabilityCheck {
+    bool reading = false;
+    bool again = false;
+};
+
 struct ExplainerServices {
     double generationTimeout = 60;
     std::filesystem::path storeURL;
@@ -66,6 +73,8 @@ struct ExplainerServices {
     std::shared_ptr<support::Executor> writer;
     /// Stopped when the writer's own queue shuts down: the request being written ends at once.
     std::stop_token writerStopped;
+    /// One availability read at a time; the asks made during it are answered by one more read.
+    std::shared_ptr<ExplainerAvailabilityCheck> availabilityCheck = std::make_shared<ExplainerAvailabilityCheck>();
 };
 
 /// The System Monitor page's model (SystemMonitorModel.h), kept for the life of the application model.

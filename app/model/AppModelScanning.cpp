@@ -184,52 +184,57 @@ void AppModel::startProgressTask(std::shared_ptr<scanner::ScanSession> session) 
     progressStop_ = stop;
     QPointer<AppModel> self(this);
     auto main = environment_.mainExecutor;
-    // Sleeping waits on the clock; the environment hands it out as read-only.
-    auto clock = std::const_pointer_cast<support::Clock>(environment_.clock);
+    // The clock is held weakly: a pending timer of a clock must not keep that clock alive.
+    std::weak_ptr<const support::Clock> weakClock = environment_.clock;
     const auto expected = scan_->live_ ? scan_->live_->expectedBytes : std::nullopt;
     auto builder = std::make_shared<LiveMapBuilder>(matcher, static_cast<std::uint64_t>(expected.value_or(0)));
-    progressThread_ = std::make_shared<std::jthread>([self, main, clock, session, stop,
-                                                      builder](std::stop_token thread) {
-        for (int pass = 0;; ++pass) {
-            if (thread.stop_requested() || stop->stop_requested()) return;
-            const auto progress = session->progress();
-            // Every fourth pass also brings the map of the growing tree, taken under the scanner's
-            // lock and coloured here, off the main thread; a session whose walk has not reached its
-            // root yet has none to show.
-            std::shared_ptr<const LiveScanMap> map;
-            if (pass % passesPerTree == 0) {
-                auto taken =
-                    session->withTree([&](const node_model::NodeTable& table) -> std::optional<LiveMapBuilder::Taken> {
-                        if (table.count() == 0) return std::nullopt;
-                        return builder->take(table);
-                    });
-                if (taken) map = std::make_shared<const LiveScanMap>(LiveMapBuilder::finish(std::move(*taken)));
-            }
-            main->post([self, stop, progress, map] {
-                if (!self || stop->stop_requested() || !self->scan().live_) return;
-                const std::int64_t revision = map ? self->nextRevision() : 0;
-                self->scan().mutateLive([&](std::optional<LiveScan>& live) {
-                    live->progress = progress;
-                    if (map) {
-                        live->tree = map->tree;
-                        live->map = map;
-                        live->revision = revision;
-                    }
+    // Each pass runs on the progress lane and sets a timer on the model's clock for the next one;
+    // no thread sleeps between passes. The pending timer holds the next pass, which holds itself
+    // only weakly.
+    std::weak_ptr<support::Executor> lane = laneExecutor(Lane::progress);
+    auto run = std::make_shared<std::function<void()>>();
+    std::weak_ptr<std::function<void()>> weakRun = run;
+    auto passes = std::make_shared<int>(0);  // the passes run one after another
+    *run = [self, main, weakClock, session, stop, builder, lane, weakRun, passes] {
+        if (stop->stop_requested()) return;
+        const int pass = (*passes)++;
+        const auto progress = session->progress();
+        // Every fourth pass also brings the map of the growing tree, taken under the scanner's
+        // lock and coloured here, off the main thread; a session whose walk has not reached its
+        // root yet has none to show.
+        std::shared_ptr<const LiveScanMap> map;
+        if (pass % passesPerTree == 0) {
+            auto taken =
+                session->withTree([&](const node_model::NodeTable& table) -> std::optional<LiveMapBuilder::Taken> {
+                    if (table.count() == 0) return std::nullopt;
+                    return builder->take(table);
                 });
-            });
-            if (clock->sleepFor(support::durationFromSeconds(progressInterval), thread) == support::WaitResult::stopped)
-                return;
+            if (taken) map = std::make_shared<const LiveScanMap>(LiveMapBuilder::finish(std::move(*taken)));
         }
-    });
+        main->post([self, stop, progress, map] {
+            if (!self || stop->stop_requested() || !self->scan().live_) return;
+            const std::int64_t revision = map ? self->nextRevision() : 0;
+            self->scan().mutateLive([&](std::optional<LiveScan>& live) {
+                live->progress = progress;
+                if (map) {
+                    live->tree = map->tree;
+                    live->map = map;
+                    live->revision = revision;
+                }
+            });
+        });
+        if (stop->stop_requested()) return;
+        auto next = weakRun.lock();
+        if (auto clock = weakClock.lock(); next && clock)
+            clock->after(support::durationFromSeconds(progressInterval), lane, [next] { (*next)(); });
+    };
+    if (auto executor = lane.lock()) executor->post([run] { (*run)(); });
 }
 
 void AppModel::stopProgressTask() {
+    // A pass under way ends at its next check; no later pass starts.
     if (progressStop_) progressStop_->request_stop();
     progressStop_.reset();
-    if (progressThread_) {
-        progressThread_->request_stop();
-        progressThread_.reset();  // joins
-    }
 }
 
 void AppModel::tearDownScan() {

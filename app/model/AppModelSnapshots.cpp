@@ -123,39 +123,71 @@ void AppModel::thinSnapshots() {
     });
 }
 
+namespace {
+
+/// The readings of the available space until they settle: two agree and either moved from the
+/// start or three were taken; the tenth reading at the latest.
+class SpaceSettling {
+public:
+    explicit SpaceSettling(std::int64_t start) : start_(start), last_(start) {}
+    /// Takes one reading; the settled value once it is known.
+    std::optional<std::int64_t> take(std::int64_t reading) {
+        ++attempt_;
+        if (reading == last_) {
+            if (reading != start_ || attempt_ >= 3) return reading;
+        } else if (attempt_ >= 10) {
+            return reading;
+        }
+        last_ = reading;
+        return std::nullopt;
+    }
+
+private:
+    std::int64_t start_;
+    std::int64_t last_;
+    int attempt_ = 0;
+};
+
+}  // namespace
+
 void AppModel::measureFreedSpace(std::int64_t before, bool allPurgeable, std::function<void(std::int64_t)> answer) {
     if (allPurgeable) {
         answer(0);
         return;
     }
     cleanup_->mutateSnapshotPage([](SnapshotPage& page) { page.activity = SnapshotActivity::measuring(); });
-    auto read = environment_.availableSpace;
-    auto clock = environment_.clock;
-    inLane(
-        this, Lane::snapshots,
-        [before, read, clock] {
-            return settledAvailableSpace(
-                before, [read] { return read ? read().value_or(0) : 0; },
-                [clock] { const_cast<support::Clock&>(*clock).sleepFor(std::chrono::seconds(1)); });
-        },
-        [before, answer](std::int64_t settled) {
-            // Saturating: a reading is at most the signed maximum, and at least 0.
-            answer(settled - before);
-        });
+    // A reading each second on the model's clock, taken on the snapshots lane; no thread sleeps
+    // between them. Each reading sets the timer of the next; the pending timer holds the step.
+    auto settling = std::make_shared<SpaceSettling>(before);
+    auto step = std::make_shared<std::function<void()>>();
+    std::weak_ptr<std::function<void()>> weakStep = step;
+    std::weak_ptr<support::Executor> lane = laneExecutor(Lane::snapshots);
+    QPointer<AppModel> guard(this);
+    // The clock is held weakly: a pending timer of a clock must not keep that clock alive.
+    std::weak_ptr<const support::Clock> weakClock = environment_.clock;
+    *step = [read = environment_.availableSpace, weakClock, main = environment_.mainExecutor, lane, settling, weakStep,
+             guard, before, answer = std::move(answer)] {
+        const std::int64_t reading = read ? read().value_or(0) : 0;
+        if (auto settled = settling->take(reading)) {
+            main->post([guard, answer, freed = *settled - before] {
+                // Saturating: a reading is at most the signed maximum, and at least 0.
+                if (guard) answer(freed);
+            });
+            return;
+        }
+        auto self = weakStep.lock();
+        if (auto clock = weakClock.lock(); self && clock)
+            clock->after(std::chrono::seconds(1), lane, [self] { (*self)(); });
+    };
+    environment_.clock->after(std::chrono::seconds(1), lane, [step] { (*step)(); });
 }
 
 std::int64_t AppModel::settledAvailableSpace(std::int64_t start, const std::function<std::int64_t()>& read,
                                              const std::function<void()>& wait) {
-    std::int64_t last = start;
-    for (int attempt = 1;; ++attempt) {
+    SpaceSettling settling(start);
+    while (true) {
         wait();
-        const std::int64_t reading = read();
-        if (reading == last) {
-            if (reading != start || attempt >= 3) return reading;
-        } else if (attempt >= 10) {
-            return reading;
-        }
-        last = reading;
+        if (auto settled = settling.take(read())) return *settled;
     }
 }
 

@@ -44,7 +44,7 @@ using MeasuringList = std::vector<std::pair<std::string, node_model::NodeKind>>;
 
 ApplicationsFeature::~ApplicationsFeature() {
     if (uninstallWorker_) uninstallWorker_->request_stop();
-    if (quitTimer_) quitTimer_->request_stop();
+    quitTimer_.cancel();
 }
 
 // ---- the page ----

@@ -18,6 +18,7 @@
 #include "app/model/ObservedModel.h"
 #include "cleanup/run/CleanupRunner.h"
 #include "history/HistoryStore.h"
+#include "support/Clock.h"
 #include "uninstaller/BackgroundItems.h"
 
 namespace app {
@@ -200,7 +201,8 @@ private:
     std::vector<std::function<void()>> followUpDone_;
 
     std::unique_ptr<std::jthread> uninstallWorker_;
-    std::unique_ptr<std::jthread> quitTimer_;
+    /// The wait after a quit request, on the model's clock.
+    support::Timer quitTimer_;
     /// The running instances last read, and when (the model's clock).
     mutable std::optional<std::pair<support::SteadyTime, std::vector<ApplicationsEnvironment::RunningInstance>>>
         instances_;

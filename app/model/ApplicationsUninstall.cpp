@@ -15,6 +15,7 @@
 #include "helper-client/HelperClient.h"
 #include "platform/Logger.h"
 #include "platform/apps/RunningApps.h"
+#include "support/ThreadName.h"
 
 namespace app {
 
@@ -140,17 +141,14 @@ void ApplicationsFeature::quitReviewedApp(AppModel& model) {
     // After the wait the review is published again, so that force quit is offered.
     const auto id = uninstallReview_->id;
     QPointer<ApplicationsFeature> guard(this);
-    auto clock = std::const_pointer_cast<support::Clock>(model.environment().clock);
-    auto main = model.environment().mainExecutor;
-    // The wait runs on the model's clock; a later quit request replaces it.
-    quitTimer_ = std::make_unique<std::jthread>([guard, clock, main, id](std::stop_token stop) {
-        if (clock->sleepFor(support::durationFromSeconds(quitWait), stop) == support::WaitResult::stopped) return;
-        main->post([guard, id] {
+    // The wait is a timer on the model's clock; a later quit request replaces it.
+    quitTimer_.cancel();
+    quitTimer_ = model.environment().clock->after(
+        support::durationFromSeconds(quitWait), model.environment().mainExecutor, [guard, id] {
             if (!guard || !guard->uninstallReview_ || guard->uninstallReview_->id != id) return;
             guard->instances_.reset();
             guard->mutateUninstallReview([](std::optional<UninstallReview>&) {});
         });
-    });
 }
 
 bool ApplicationsFeature::canForceQuitReviewedApp(const AppModel& model) const {
@@ -302,6 +300,7 @@ void ApplicationsFeature::startUninstall(AppModel& model) {
                                                        jobs = std::move(jobs), stopJobs, startJobs, runGroups, guard,
                                                        owner, main, id, revision, clockKeeper, log,
                                                        capture = std::move(capture)](std::stop_token stop) mutable {
+        support::detail::nameCurrentThread("uninstall.run");
         std::vector<uninstaller::BackgroundItems::Outcome> outcomes;
         if (!jobs.empty() && stopJobs) {
             outcomes = stopJobs(jobs);

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -15,16 +16,22 @@
 namespace app {
 
 struct CleanupFeature::CleanupFlow {
-    /// The running cleanup's worker; replaced by the next run (it has ended by then).
+    /// The running cleanup's worker (its thread is named "cleanup.run"); replaced by the next run
+    /// (it has ended by then).
     std::unique_ptr<std::jthread> worker;
-    /// The one-second refresh of the running applications.
-    std::unique_ptr<std::jthread> appsTimer;
+    /// The one-second refresh of the running applications: the reading each timer of the model's
+    /// clock runs (held here only), stopped with the flow.
+    struct AppsRefresh {
+        std::shared_ptr<std::function<void()>> refresh;
+        std::stop_source stop;
+    };
+    std::unique_ptr<AppsRefresh> appsTimer;
     /// How many progress values reached the main thread (for the benchmark's count).
     std::int64_t progressDeliveries = 0;
 
     ~CleanupFlow() {
         // Stop the refresh and the run before the threads are joined.
-        if (appsTimer) appsTimer->request_stop();
+        if (appsTimer) appsTimer->stop.request_stop();
         if (worker) worker->request_stop();
     }
 };

@@ -11,6 +11,7 @@
 #include "app/model/FileTypes.h"
 #include "app/model/InspectorFeature.h"
 #include "app/model/ItemSheetModel.h"
+#include "app/model/ModelAsync.h"
 #include "app/model/ScanDocument.h"
 #include "explainer/ExplanationStore.h"
 #include "explainer/OnDeviceExplainer.h"
@@ -163,9 +164,24 @@ std::optional<explainer::ItemFacts::App> owningApp(const AppModel& model, const 
 
 void refreshExplainerAvailability(AppModel& model) {
     const auto& services = model.explainer();
-    if (!services.model) return;
-    const auto availability = services.model->availability();
-    model.inspector().mutateExplaining([&](ExplainingState& explaining) { explaining.availability = availability; });
+    if (!services.model || !services.availabilityCheck) return;
+    // The read asks the local model server and may wait for its time-out: it runs on its own lane
+    // and the answer comes back to the main thread. Asks made while a read runs are answered by one
+    // more read once it ends, so a burst of activations never queues a read per activation.
+    const auto check = services.availabilityCheck;
+    if (check->reading) {
+        check->again = true;
+        return;
+    }
+    check->reading = true;
+    inLane(
+        &model, Lane::explainer, [explainer = services.model] { return explainer->availability(); },
+        [&model, check](explainer::ExplainerAvailability availability) {
+            check->reading = false;
+            model.inspector().mutateExplaining(
+                [&](ExplainingState& explaining) { explaining.availability = availability; });
+            if (std::exchange(check->again, false)) refreshExplainerAvailability(model);
+        });
 }
 
 void explain(AppModel& model, NodeID node) {

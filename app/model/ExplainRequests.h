@@ -43,7 +43,8 @@ std::string explanationPathKey(const ScanDocument& document, NodeID node);
 /// The application owning a path of the user's Library, with its name and whether it is installed.
 std::optional<explainer::ItemFacts::App> owningApp(const AppModel& model, const std::string& pathKey);
 
-/// Reads the model's availability now and keeps it.
+/// Reads the model's availability on the explainer's lane and keeps it once the answer is back on
+/// the main thread; an ask made while a read runs is answered by one more read after it.
 void refreshExplainerAvailability(AppModel& model);
 
 /// Asks for an explanation of a node of the current document; nothing while another is written,

@@ -87,8 +87,10 @@ void loadLiveValue(AppModel& model, LiveValue<T> HubLive::*field, bool force, su
         (live.*field).isLoading = true;
         ++live.revision;
     });
-    inBackground(
-        &model,
+    // The tools may take their whole time-out to answer: on their own lane, so that a scan start or
+    // an Applications load never waits behind them.
+    inLane(
+        &model, Lane::tools,
         [query = HubsFeature::toolQuery(model, timeout), clock = model.environment().clock, fetch]() {
             return fetch(query);
         },
@@ -133,8 +135,9 @@ void HubsFeature::loadOllamaModels(AppModel& model, bool force) {
         bool running = false;
         std::optional<dev_data::OllamaStore> served{};
     };
-    inBackground(
-        &model,
+    // The server's port and "ollama list" may take their time-out: on the tools' lane.
+    inLane(
+        &model, Lane::tools,
         [userFolder = std::move(userFolder), serviceFolder = std::move(serviceFolder),
          fixture = places.fixtureRoot.has_value(), read = environment.readOllamaModels,
          probe = environment.ollamaServerRunning, query = toolQuery(model, ollamaListTimeout)] {

@@ -35,7 +35,8 @@ struct PanelAgentEnvironment {
     std::function<void()> historySettingsChanged;
 
     // The system the agent services work with (the program's environment fills them; tests
-    // replace them). Each is used on the main thread.
+    // replace them). Each is used on the agent's lane, which may wait for the session bus, except
+    // launchAgent, used on the main thread.
     /// The agent's login item (XDG autostart here); none: the agent reads as off and cannot be
     /// turned on outside a fixture run.
     std::shared_ptr<platform::LoginItem> loginItem;

@@ -12,6 +12,7 @@
 #include "platform/services/BootClock.h"
 #include "support/NumberFormat.h"
 #include "support/Text.h"
+#include "support/ThreadName.h"
 #include "support/Unicode.h"
 #include "system-monitor/ProcessCatalog.h"
 
@@ -279,6 +280,7 @@ void SystemMonitorModel::run() {
     auto main = environment_.mainExecutor;
     std::weak_ptr<bool> alive = alive_;
     worker_ = std::jthread([=, this](std::stop_token stop) {
+        support::detail::nameCurrentThread("monitor.sample");
         if (resets && sampler->reset().wait(stop) == support::WaitResult::stopped) return;
         double wait = firstWait;
         while (!stop.stop_requested()) {

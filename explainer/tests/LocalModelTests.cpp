@@ -146,7 +146,7 @@ TEST(LocalModel, AStalledModelListTimesOut) {
     OnDeviceExplainer model(support::durationFromSeconds(minute), LocalModelSettings{server.address(), {}}, clock);
     auto reading = std::async(std::launch::async, [&] { return model.availability(); });
     ASSERT_TRUE(server.awaitRequests("/api/tags"));
-    ASSERT_TRUE(clock.awaitWaiters(1));
+    EXPECT_EQ(clock.pendingTimerCount(), 1u);  // the deadline, set before the request
     clock.advance(OnDeviceExplainer::probeSeconds);
     EXPECT_EQ(reading.get(), ExplainerAvailability::deviceNotEligible);
     EXPECT_TRUE(server.awaitClientGone());

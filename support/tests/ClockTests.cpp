@@ -4,11 +4,17 @@
 #include <cmath>
 #include <condition_variable>
 #include <ctime>
+#include <future>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <stop_token>
+#include <string>
+#include <vector>
 
 #include "support/Clock.h"
+#include "support/Executor.h"
+#include "support/SerialQueue.h"
 #include "support/Task.h"
 
 namespace {
@@ -126,6 +132,74 @@ TEST(SupportClock, RepeatingTimerFiresOncePerPeriod) {
     timer.cancel();
     timer.future().get();
     EXPECT_EQ(fired, 3);
+}
+
+TEST(SupportClock, TimersHandTheirWorkToTheExecutorOnceDueInDeadlineOrder) {
+    ManualClock clock;
+    auto executor = std::make_shared<support::ManualExecutor>();
+    std::vector<std::string> ran;
+    auto note = [&](std::string name) { return [&ran, name] { ran.push_back(name); }; };
+    clock.after(2s, executor, note("two seconds"));
+    clock.after(1s, executor, note("one second, first"));
+    clock.after(1s, executor, note("one second, second"));
+    auto cancelled = clock.after(1s, executor, note("cancelled"));
+    cancelled.cancel();
+    EXPECT_TRUE(cancelled.isCancelled());
+    EXPECT_EQ(clock.pendingTimerCount(), 3u);
+
+    clock.advance(999ms);
+    EXPECT_EQ(executor->pendingCount(), 0u);  // nothing is due yet
+    clock.advance(1ms);
+    EXPECT_EQ(executor->pendingCount(), 2u);  // handed over, not run: the executor runs it
+    EXPECT_TRUE(ran.empty());
+    executor->runAll();
+    EXPECT_EQ(ran, (std::vector<std::string>{"one second, first", "one second, second"}));
+    clock.advance(5s);
+    executor->runAll();
+    EXPECT_EQ(ran.back(), "two seconds");
+    EXPECT_EQ(ran.size(), 3u);
+    EXPECT_EQ(clock.pendingTimerCount(), 0u);
+}
+
+TEST(SupportClock, ATimerSetByDueWorkFiresInTheSameAdvanceWhenAlreadyDue) {
+    ManualClock clock;
+    auto inline_ = std::make_shared<support::InlineExecutor>();
+    std::vector<int> ran;
+    clock.after(1s, inline_, [&] {
+        ran.push_back(1);
+        clock.after(0s, inline_, [&] { ran.push_back(2); });  // due at once
+        clock.after(1s, inline_, [&] { ran.push_back(3); });  // due a second later
+    });
+    clock.advance(1s);
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+    clock.advance(1s);
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(SupportClock, ATimerWhoseExecutorIsGoneDropsItsWork) {
+    ManualClock clock;
+    auto executor = std::make_shared<support::ManualExecutor>();
+    auto alive = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = alive;
+    clock.after(1s, executor, [alive] { ++*alive; });
+    alive.reset();
+    executor.reset();  // the timer held the executor weakly: it is gone now
+    clock.advance(1s);
+    EXPECT_TRUE(watch.expired());  // the work was dropped, not kept
+}
+
+TEST(SupportClock, TheRealClockHandsDueTimersOverOnItsTimerThreadInOrder) {
+    auto lane = std::make_shared<support::SerialQueue>("clock.test");
+    std::vector<int> ran;
+    std::promise<void> done;
+    auto& clock = support::SystemClock::shared();
+    auto never = clock.after(support::durationFromSeconds(3600), lane, [&] { ran.push_back(0); });
+    never.cancel();
+    clock.after(Duration::zero(), lane, [&] { ran.push_back(1); });
+    clock.after(Duration::zero(), lane, [&] { ran.push_back(2); });
+    clock.after(Duration::zero(), lane, [&] { done.set_value(); });
+    done.get_future().wait();  // ctest's time-out is the limit
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
 }
 
 TEST(SupportClock, SystemClockReadsTheRealTime) {

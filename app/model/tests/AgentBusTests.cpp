@@ -103,6 +103,7 @@ TEST(AgentBus, UnderAFixtureRootTheRealAgentRunsAndTurningItOffReleasesItsName) 
     const QString agentName = QString::fromStdString(appIdentifier + ".agent");
     auto model = home.model(appIdentifier, home.harness.folder.path());
     model->environment().panelAgent.refreshAgentState(*model);
+    home.harness.pump();
     EXPECT_EQ(model->panelAgent().agent().status, AgentState::Status::off);
 
     model->settings().setAgentEnabled(true);
@@ -114,6 +115,7 @@ TEST(AgentBus, UnderAFixtureRootTheRealAgentRunsAndTurningItOffReleasesItsName) 
 
     model->settings().setAgentEnabled(false);
     EXPECT_EQ(model->panelAgent().agent().status, AgentState::Status::off);
+    home.harness.pump();
     EXPECT_TRUE(await([&] { return !nameHasOwner(agentName); }));
 }
 
@@ -126,6 +128,7 @@ TEST(AgentBus, TheLoginItemWritesTheAutostartEntryStartsTheAgentAndOffEndsIt) {
         std::filesystem::path(home.harness.folder.path()) / "config" / "autostart" / (appIdentifier + ".agent.desktop");
 
     model->settings().setAgentEnabled(true);
+    home.harness.pump();
     EXPECT_EQ(model->panelAgent().agent().status, AgentState::Status::running);
     EXPECT_EQ(model->panelAgent().agent().problem, std::nullopt);
     EXPECT_TRUE(std::filesystem::exists(entry));
@@ -133,6 +136,7 @@ TEST(AgentBus, TheLoginItemWritesTheAutostartEntryStartsTheAgentAndOffEndsIt) {
 
     // Off waits until the agent has left the bus, so that a new copy is not refused.
     model->settings().setAgentEnabled(false);
+    home.harness.pump();
     EXPECT_FALSE(nameHasOwner(agentName));
     EXPECT_FALSE(std::filesystem::exists(entry));
     EXPECT_EQ(model->panelAgent().agent().status, AgentState::Status::off);

@@ -73,6 +73,7 @@ TEST(AgentState, TheLoginItemsStatusTheSettingsAndTheHiddenItemAreReadAndTheProb
     for (const auto& [code, status] : cases) {
         harness.fakes.loginItem->setStatus(code);
         model->environment().panelAgent.refreshAgentState(*model);
+        harness.scan.pump();
         EXPECT_EQ(model->panelAgent().agent().status, status) << code;
     }
     const auto& agent = model->panelAgent().agent();
@@ -88,9 +89,11 @@ TEST(AgentState, UnderAFixtureRootTheRunningCopiesCountAndUnderATestRunNothingIs
     auto model = harness.model();
     harness.fakes.loginItem->setStatus(1);
     model->environment().panelAgent.refreshAgentState(*model);
+    harness.scan.pump();
     EXPECT_EQ(model->panelAgent().agent().status, Status::off);
     harness.fakes.running = {":1.7"};
     model->environment().panelAgent.refreshAgentState(*model);
+    harness.scan.pump();
     EXPECT_EQ(model->panelAgent().agent().status, Status::running);
     EXPECT_TRUE(harness.fakes.loginItem->calls().empty());
 
@@ -101,6 +104,7 @@ TEST(AgentState, UnderAFixtureRootTheRunningCopiesCountAndUnderATestRunNothingIs
     quiet->environment().panelAgent.refreshAgentState(*quiet);
     quiet->settings().setAgentEnabled(true);
     quiet->environment().panelAgent.restartAgentAfterUpdate(*quiet);
+    testRun.scan.pump();
     EXPECT_EQ(quiet->panelAgent().agent().status, Status::off);
     EXPECT_TRUE(testRun.fakes.loginItem->calls().empty());
 }
@@ -117,6 +121,10 @@ TEST(AgentSwitch, OnAndOffClearTheProblemAndThePendingRestartAndAFailureIsLogged
         auto defaults = harness.defaults();
         ASSERT_TRUE(defaults.setBool("agentRestartPending", true));
         model->settings().setAgentEnabled(on);
+        // The login item is asked off the main thread: nothing changed yet but the cleared problem.
+        EXPECT_TRUE(harness.fakes.loginItem->calls().empty());
+        EXPECT_EQ(model->panelAgent().agent().problem, std::nullopt);
+        harness.scan.pump();
         EXPECT_EQ(model->panelAgent().agent().problem, std::nullopt);
         EXPECT_EQ(model->panelAgent().agent().status, on ? Status::running : Status::off);
         EXPECT_EQ(harness.defaults().boolValue("agentRestartPending"), std::nullopt);
@@ -128,6 +136,7 @@ TEST(AgentSwitch, OnAndOffClearTheProblemAndThePendingRestartAndAFailureIsLogged
         harness.fakes.loginItem->setFailure(platform::ServiceError{on ? "register" : "unregister", 1, "refused"});
         harness.fakes.loginItem->setStatus(2);
         model->settings().setAgentEnabled(on);
+        harness.scan.pump();
         const std::string description = std::string(on ? "register" : "unregister") + " failed: refused";
         EXPECT_EQ(model->panelAgent().agent().problem, description);
         EXPECT_EQ(model->panelAgent().agent().status, Status::needsApproval);
@@ -155,9 +164,13 @@ TEST(AgentSwitch, UnderAFixtureRootOnLaunchesTheEmbeddedAgentAndOffAsksEveryCopy
 
     harness.fakes.running = {":1.4", ":1.9"};
     model->environment().panelAgent.refreshAgentState(*model);
+    harness.scan.pump();
     model->settings().setAgentEnabled(false);
+    // Off at once, without waiting for the copies to go; they are asked on the agent's lane.
+    EXPECT_EQ(model->panelAgent().agent().status, Status::off);
+    EXPECT_TRUE(harness.fakes.terminated.empty());
+    harness.scan.pump();
     EXPECT_EQ(harness.fakes.terminated, (std::vector<std::string>{":1.4", ":1.9"}));
-    // Off at once, without waiting for the copies to go.
     EXPECT_EQ(model->panelAgent().agent().status, Status::off);
     EXPECT_EQ(model->panelAgent().agent().problem, std::nullopt);
 }
@@ -292,6 +305,7 @@ TEST(Onboarding, FinishingThePanelPageTurnsTheAgentOnWhenChosenAndAnAccessPageSt
         model->settings().setOnboardingPages({OnboardingPage::fullDiskAccess, OnboardingPage::menuBar});
         model->settings().setShowsOnboarding(true);
         continueMenuBarOnboarding(*model, on);
+        harness.scan.pump();  // the login item is asked on the agent's lane
         EXPECT_EQ(model->settings().onboardingPages(), std::vector{OnboardingPage::fullDiskAccess});
         EXPECT_TRUE(model->settings().showsOnboarding());
         EXPECT_EQ(harness.defaults().boolValue("menuBarOnboardingSeen"), true);

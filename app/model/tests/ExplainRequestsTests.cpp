@@ -94,6 +94,9 @@ TEST(ExplainRequests, SuccessShowsDraftsThenStoresAndEnds) {
     EXPECT_EQ(rig.state().explainingPath, path);
     EXPECT_EQ(rig.state().explanations.at(path), ExplanationState(ExplanationWriting{}));
     EXPECT_EQ(rig.events, std::vector<std::string>{"explain_asked"});
+    // Explaining reads the availability again, off the main thread.
+    EXPECT_EQ(rig.fake->availabilityReads.load(), 0);
+    rig.fixture.background->runAll();
     EXPECT_GE(rig.fake->availabilityReads.load(), 1);
 
     // A second request, for this or another item, does nothing while the first is written.
@@ -162,6 +165,7 @@ TEST(ExplainRequests, AvailabilityIsReadAndKept) {
                    ExplainerAvailability::deviceNotEligible}) {
         rig.fake->answer = a;
         refreshExplainerAvailability(*rig.model);
+        rig.fixture.runAll();
         EXPECT_EQ(rig.state().availability, a);
     }
     // An unavailable model still takes the request and ends in its failure sentence.
@@ -171,6 +175,35 @@ TEST(ExplainRequests, AvailabilityIsReadAndKept) {
     EXPECT_EQ(rig.state().explanations.at("~/proj"),
               ExplanationState(ExplainerFailure::unavailable(ExplainerAvailability::deviceNotEligible)));
     EXPECT_EQ(rig.announced, std::vector<std::string>{"The local model isn't available on this computer."});
+}
+
+TEST(ExplainRequests, AvailabilityIsReadOffTheMainThreadOneReadAtATime) {
+    ExplainRig rig;
+    rig.fake->answer = ExplainerAvailability::available;
+    rig.fixture.runAll();
+    ASSERT_EQ(rig.fixture.background->pendingCount(), 0u);
+    // Launch, an activation and a click in a row, while the server takes its time.
+    for (int ask = 0; ask < 3; ++ask) refreshExplainerAvailability(*rig.model);
+    EXPECT_EQ(rig.fake->availabilityReads.load(), 0) << "read on the calling thread";
+    EXPECT_EQ(rig.fixture.background->pendingCount(), 1u) << "one read at a time";
+    rig.fixture.background->runAll();
+    EXPECT_EQ(rig.fake->availabilityReads.load(), 1);
+    EXPECT_EQ(rig.state().availability, ExplainerAvailability::unavailable) << "kept on the main thread only";
+
+    // The answer is kept; the asks made meanwhile are answered by one more read.
+    rig.fake->answer = ExplainerAvailability::modelNotReady;
+    rig.fixture.main->runAll();
+    EXPECT_EQ(rig.state().availability, ExplainerAvailability::available);
+    EXPECT_EQ(rig.fixture.background->pendingCount(), 1u);
+    rig.fixture.runAll();
+    EXPECT_EQ(rig.fake->availabilityReads.load(), 2);
+    EXPECT_EQ(rig.state().availability, ExplainerAvailability::modelNotReady);
+    EXPECT_EQ(rig.fixture.background->pendingCount(), 0u);
+
+    // A later ask reads again.
+    refreshExplainerAvailability(*rig.model);
+    rig.fixture.runAll();
+    EXPECT_EQ(rig.fake->availabilityReads.load(), 3);
 }
 
 TEST(ExplainRequests, FailureSentencesSpeakOfThisComputer) {

@@ -299,7 +299,7 @@ TEST(Snapshots, ThinningAsksForTheCapacity) {
     ASSERT_TRUE(
         harness.runUntil([&] { return model->cleanup().snapshotPage().activity == SnapshotActivity::measuring(); }));
     ASSERT_TRUE(harness.runUntil([&] {
-        if (harness.clock->waiterCount() > 0) {
+        if (harness.clock->waiterCount() > 0 || harness.clock->pendingTimerCount() > 0) {
             harness.clock->advance(1.0);
         }
         return model->cleanup().snapshotPage().result.has_value();

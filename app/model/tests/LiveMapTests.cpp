@@ -75,7 +75,8 @@ TEST(LiveMap, FoldersTakeTheirCategoryColoursWhenEverythingInThemIsRead) {
         for (int k = 0; k < count; ++k) {
             const int wanted = passes + 1;
             if (passes > 0) harness.clock->advance(0.25);
-            if (!harness.executor->runUntil([&] { return passes >= wanted; }) || !harness.clock->awaitWaiters(1))
+            if (!harness.executor->runUntil([&] { return passes >= wanted; }) ||
+                !harness.executor->runUntil([&] { return harness.clock->pendingTimerCount() >= 1; }))
                 return false;
         }
         return true;

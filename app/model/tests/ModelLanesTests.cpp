@@ -1,15 +1,19 @@
 // The model's lanes of background work, and failures of its seams reaching the status line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
 #include "app/model/AppModel.h"
+#include "app/model/HubsFeature.h"
 #include "app/model/ModelAsync.h"
 #include "app/model/tests/TestEnvironment.h"
 #include "rules/tests/TestSupport.h"
@@ -196,21 +200,93 @@ TEST(ModelLanes, ATrashEmptyingAndADocumentBuildRunSideBySide) {
     EXPECT_FALSE(model->cleanup().isEmptyingTrash());
 }
 
-TEST(ModelLanes, LanesHaveThreadNames) {
-    for (auto lane : {Lane::general, Lane::documents, Lane::searchPause, Lane::search, Lane::rescans, Lane::trash,
-                      Lane::journal, Lane::evidence, Lane::growth, Lane::highlights, Lane::tables, Lane::helper,
-                      Lane::snapshots, Lane::history, Lane::putBack, Lane::relocation, Lane::saving}) {
-        EXPECT_FALSE(laneName(lane).empty());
-        EXPECT_LE(support::shortThreadName(laneName(lane)).size(), 15u);
-    }
+TEST(ModelLanes, AScanStartsWhileAToolThatNeverAnswersHoldsTheToolsLane) {
+    LanesHarness harness;
+    auto env = harness.environment();
+    auto tools = std::make_shared<support::SerialQueue>(std::string(laneName(Lane::tools)));
+    env.lanes.tools = tools;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    std::atomic<bool> asking{false};
+    // The tool's server takes its whole time-out (here: until the test lets it go).
+    env.hubs.ollamaServerRunning = [&, released](std::uint16_t) {
+        asking = true;
+        released.wait();
+        return false;
+    };
+    env.hubs.readOllamaModels = [](const std::string&) { return std::vector<dev_data::OllamaModel>{}; };
+    std::vector<std::string> started;
+    env.scan.startScan =
+        [&](const std::string& path,
+            const scanner::ScanOptions&) -> support::Result<std::shared_ptr<scanner::ScanSession>, scanner::ScanError> {
+        started.push_back(path);
+        return support::unexpected(scanner::ScanError::cancelled());
+    };
+    auto model = harness.model(std::move(env));
+    model->matcher = rules::testing::makeMatcher({});
+    model->hubs().loadOllamaModels(*model, true);
+    ASSERT_TRUE(harness.runMainUntil([&] { return asking.load(); }));
+
+    model->scan("/data");
+    harness.runAll();
+    // The scan's start ran on the general lane although the tool still has not answered.
+    EXPECT_EQ(started, std::vector<std::string>{"/data"});
+    EXPECT_TRUE(model->hubs().hubLive().isLoadingOllama);
+
+    release.set_value();
+    EXPECT_TRUE(harness.runMainUntil([&] { return !model->hubs().hubLive().isLoadingOllama; }));
+    model.reset();
+    tools.reset();
+}
+
+TEST(ModelLanes, TypingRestartsTheSearchPauseOnTheRealClockAndTheSearchRunsOnItsLane) {
+    LanesHarness harness;
+    auto env = harness.environment();
+    env.lanes = ModelLanes::standard();
+    env.clock = std::shared_ptr<const support::Clock>(&support::SystemClock::shared(), [](const support::Clock*) {});
+    std::mutex mutex;
+    std::vector<std::string> searched;
+    env.nameSearch = [&](const ScanDocument& document, const std::string& text, SizeMode mode, std::stop_token stop) {
+        {
+            std::lock_guard lock(mutex);
+            searched.push_back(text);
+        }
+        return document.searchNames(text, mode, 500, stop);
+    };
+    auto model = harness.model(std::move(env));
+    model->installDocument(namesDocument(1), true);
+    ASSERT_TRUE(harness.runMainUntil([&] { return harness.background->runAll() == 0 && model->scan().document(); }));
+
+    // Three keystrokes within the pause: the timer thread hands only the last one to the search lane.
+    for (const char* text : {"n", "no", "notes"}) model->mapTools().setSearchText(text);
+    ASSERT_TRUE(harness.runMainUntil([&] { return !model->mapTools().isSearching(); }));
+    ASSERT_EQ(model->mapTools().searchResults().size(), 1u);
+    EXPECT_EQ(model->mapTools().searchResults()[0].name, "notes");
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(searched.back(), "notes");
+}
+
+TEST(ModelLanes, EveryLaneHasAThreadOfItsOwnName) {
+    const std::vector<Lane> declared = {
+#define PARDLE_LANE_LISTED(name, thread) Lane::name,
+        PARDLE_MODEL_LANES(PARDLE_LANE_LISTED)
+#undef PARDLE_LANE_LISTED
+    };
+    // The lanes that keep a scan start and a sheet's move apart from slow outside programs.
+    for (auto lane : {Lane::tools, Lane::explainer, Lane::agent})
+        EXPECT_NE(std::find(declared.begin(), declared.end(), lane), declared.end());
+    std::set<std::string> shortNames{support::shortThreadName(laneName(Lane::general))};
     const auto lanes = ModelLanes::standard();
-    for (auto lane : {Lane::documents, Lane::searchPause, Lane::search, Lane::rescans, Lane::trash, Lane::journal,
-                      Lane::evidence, Lane::growth, Lane::highlights, Lane::tables, Lane::helper, Lane::snapshots,
-                      Lane::history, Lane::putBack, Lane::relocation, Lane::saving}) {
+    for (auto lane : declared) {
+        EXPECT_FALSE(laneName(lane).empty());
+        // The name ps and a debugger show tells the lanes apart.
+        EXPECT_LE(support::shortThreadName(laneName(lane)).size(), 15u);
+        EXPECT_TRUE(shortNames.insert(support::shortThreadName(laneName(lane))).second) << laneName(lane);
         auto* queue = dynamic_cast<support::SerialQueue*>(lanes.executor(lane).get());
-        ASSERT_NE(queue, nullptr);
+        ASSERT_NE(queue, nullptr) << laneName(lane);
         EXPECT_EQ(queue->threadName(), laneName(lane));
     }
+    EXPECT_EQ(lanes.executor(Lane::general), nullptr);
 }
 
 TEST(ModelFailures, AFailingSeamReachesTheStatusLine) {

@@ -98,7 +98,7 @@ TEST(ModelScan, LiveTreesOnPassesZeroFourAndEight) {
     const std::int64_t startRevision = model->scan().live()->revision;
     for (int pass = 0; pass <= 8; ++pass) {
         ASSERT_TRUE(harness.executor->runUntil([&] { return passes == pass + 1; }));
-        ASSERT_TRUE(harness.clock->awaitWaiters(1));  // the pass is done and sleeps
+        EXPECT_EQ(harness.clock->pendingTimerCount(), 1u);  // the pass is done and set the next one's timer
         if (pass < 8) harness.clock->advance(0.25);
     }
     const int progressUpdates = passes;

@@ -556,7 +556,7 @@ struct SnapshotRun {
     /// Runs until the result, moving the clock a second whenever the measuring waits.
     bool runToResult() {
         return harness.runUntil([&] {
-            if (harness.clock->waiterCount() > 0) harness.clock->advance(1.0);
+            if (harness.clock->waiterCount() > 0 || harness.clock->pendingTimerCount() > 0) harness.clock->advance(1.0);
             return model->cleanup().snapshotPage().result.has_value();
         });
     }

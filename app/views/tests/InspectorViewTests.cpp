@@ -259,6 +259,8 @@ TEST_F(InspectorViewTest, BestGuessIsAskedWrittenAndAnnounced) {
     ASSERT_NE(view.bestGuessSection(), nullptr);
     EXPECT_FALSE(view.bestGuessSection()->isVisible());
     refreshExplainerAvailability(*model);
+    background->runAll();  // the read, off the main thread
+    main->runAll();
     settle();
     auto* section = view.bestGuessSection();
     ASSERT_NE(section, nullptr);
@@ -379,6 +381,8 @@ TEST_F(InspectorViewTest, BestGuessEndToEndThroughALocalModelServer) {
     model->mapTools().setSelection(at(*doc, "Documents/Report.pdf"));
     settle();
     refreshExplainerAvailability(*model);  // the server lists a model: available
+    background->runAll();
+    main->runAll();
     settle();
     ASSERT_TRUE(click(view, "explainButton"));
     auto* section = view.bestGuessSection();

@@ -111,7 +111,8 @@ struct Page {
     void settle() {
         for (int round = 0; round < 4; ++round) {
             harness.runUntil([&] {
-                if (harness.clock->waiterCount() > 0) harness.clock->advance(1.0);
+                if (harness.clock->waiterCount() > 0 || harness.clock->pendingTimerCount() > 0)
+                    harness.clock->advance(1.0);
                 return harness.main->pendingCount() == 0 && harness.background->pendingCount() == 0;
             });
             app::testing::processEvents();
@@ -120,7 +121,7 @@ struct Page {
     bool runUntil(const std::function<bool()>& done) {
         return harness.runUntil([&] {
             app::testing::processEvents();
-            if (harness.clock->waiterCount() > 0) harness.clock->advance(1.0);
+            if (harness.clock->waiterCount() > 0 || harness.clock->pendingTimerCount() > 0) harness.clock->advance(1.0);
             return done();
         });
     }
