@@ -7,6 +7,7 @@
 #include "platform/fsops/FileOps.h"
 #include "platform/volumes/VolumeFacts.h"
 #include "scanner/FullDiskAccessProbe.h"
+#include "support/ThreadName.h"
 #include "support/Unicode.h"
 
 namespace change_tracking {
@@ -161,9 +162,7 @@ struct MeasureJob {
 
 void* runMeasureJob(void* raw) {
     std::unique_ptr<MeasureJob> job(static_cast<MeasureJob*>(raw));
-#ifdef __linux__
-    pthread_setname_np(pthread_self(), "RevaduVov measu");  // "RevaduVov measurer", cut to 15 bytes
-#endif
+    support::detail::nameCurrentThread("org.pardle.Pardle.measurer");
     auto cancel = job->cancel;
     auto result = job->measurer.measureBlocking(job->options, job->fullDiskAccess, job->space,
                                                 [cancel] { return cancel->isSet(); });

@@ -99,7 +99,7 @@ public:
                                                                     const std::function<bool()>& shouldStop,
                                                                     Statistics* statistics = nullptr) const;
 
-    /// The measurement on a thread of its own ("RevaduVov measurer", 16 MiB of stack, lowered disk
+    /// The measurement on a thread of its own ("org.pardle.Pardle.measurer", 16 MiB of stack, lowered disk
     /// and processor priority in the background); the future resolves once, from that thread.
     /// Setting the flag stops it at the next folder with the `cancelled` error.
     support::Future<support::Result<SizeRecord, scanner::ScanError>> measure(

@@ -4,7 +4,7 @@ namespace cleanup::IoQueue {
 
 support::SerialQueue& shared() {
     // Deliberately leaked: bodies may still be submitted while the program ends.
-    static support::SerialQueue* queue = new support::SerialQueue("DezozOvi.io");
+    static support::SerialQueue* queue = new support::SerialQueue("org.pardle.Pardle.cleanup.io");
     return *queue;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The cleanup engine's io queue: one process-wide serial queue, "DezozOvi.io", on which all blocking
+// The cleanup engine's io queue: one process-wide serial queue, "org.pardle.Pardle.cleanup.io", on which all blocking
 // file work of the engine runs (last checks, moves, journal writes, put back, the Trash), so no two
 // of these operations touch the file system at the same moment.
 

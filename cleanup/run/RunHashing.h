@@ -22,18 +22,18 @@ std::size_t hashValue(const AdministratorErasure& value);
 
 }  // namespace cleanup
 
-#define DEZOZOVI_RUN_HASH(T)                                                                         \
+#define PARDLE_CLEANUP_RUN_HASH(T)                                                                   \
     template <>                                                                                      \
     struct std::hash<cleanup::T> {                                                                   \
         std::size_t operator()(const cleanup::T& v) const noexcept { return cleanup::hashValue(v); } \
     };
-DEZOZOVI_RUN_HASH(PendingMove)
-DEZOZOVI_RUN_HASH(TrashedItem)
-DEZOZOVI_RUN_HASH(SkippedItem)
-DEZOZOVI_RUN_HASH(CommandOutcome)
-DEZOZOVI_RUN_HASH(JournalLine)
-DEZOZOVI_RUN_HASH(CleanupProgress)
-DEZOZOVI_RUN_HASH(AdministratorMove)
-DEZOZOVI_RUN_HASH(AdministratorFailure)
-DEZOZOVI_RUN_HASH(AdministratorErasure)
-#undef DEZOZOVI_RUN_HASH
+PARDLE_CLEANUP_RUN_HASH(PendingMove)
+PARDLE_CLEANUP_RUN_HASH(TrashedItem)
+PARDLE_CLEANUP_RUN_HASH(SkippedItem)
+PARDLE_CLEANUP_RUN_HASH(CommandOutcome)
+PARDLE_CLEANUP_RUN_HASH(JournalLine)
+PARDLE_CLEANUP_RUN_HASH(CleanupProgress)
+PARDLE_CLEANUP_RUN_HASH(AdministratorMove)
+PARDLE_CLEANUP_RUN_HASH(AdministratorFailure)
+PARDLE_CLEANUP_RUN_HASH(AdministratorErasure)
+#undef PARDLE_CLEANUP_RUN_HASH

@@ -13,7 +13,7 @@ namespace {
 TEST(IoQueue, OneNamedQueueRunsBodiesOnItsOwnThread) {
     auto& queue = IoQueue::shared();
     EXPECT_EQ(&queue, &IoQueue::shared());
-    EXPECT_EQ(queue.name(), "DezozOvi.io");
+    EXPECT_EQ(queue.name(), "org.pardle.Pardle.cleanup.io");
     EXPECT_FALSE(queue.isCurrent());
     EXPECT_TRUE(IoQueue::run([&] { return queue.isCurrent(); }));
     EXPECT_EQ(IoQueue::run([] { return 41 + 1; }), 42);

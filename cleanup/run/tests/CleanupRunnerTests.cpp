@@ -288,7 +288,7 @@ TEST(CleanupRunnerAsAnotherUser, ItemsNeedingAnAdministratorAreHandedOverOneByOn
     // Runs as nobody in a fresh copy of this program, so the last check finds items in a folder
     // that nobody may change.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    SharedFolder dir("DEZOZOVI_ADMIN_TEST_DIR");
+    SharedFolder dir("PARDLE_ADMIN_TEST_DIR");
     const std::vector<std::string> names{"mine/1", "root/2", "mine/3", "root/4"};
     if (dir.isParent()) {
         ::chmod(dir.path().c_str(), 0755);
@@ -350,7 +350,7 @@ public:
 
 TEST(CleanupRunnerCrash, AKilledRunLeavesItsMoveAsInterrupted) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    SharedFolder dir("DEZOZOVI_CRASH_TEST_DIR");
+    SharedFolder dir("PARDLE_CRASH_TEST_DIR");
     const std::string itemPath = dir / "item";
     CleanupJournal journal{dir / "Cleanups"};
     if (dir.isParent()) testing::writeFile(itemPath, "precious");
