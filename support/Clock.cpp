@@ -31,6 +31,11 @@ WaitResult classify(const std::function<bool()>& ready, const std::stop_token& s
     return WaitResult::timedOut;
 }
 
+/// Which of two timers fires first: the earlier deadline, then the one set first.
+bool firesBefore(const detail::PendingTimer& a, const detail::PendingTimer& b) {
+    return a.deadline != b.deadline ? a.deadline < b.deadline : a.order < b.order;
+}
+
 /// The real clocks' timers: one thread, started with the first timer, that waits for the earliest
 /// deadline on the steady clock and hands each due timer to its executor. It lives as long as the
 /// program (it is never destroyed, so no timer thread is joined while statics go away).
@@ -61,10 +66,8 @@ private:
         thread_.detach();
     }
 
-    /// Heap order: the earliest deadline (then the earliest set) on top.
-    static bool later(const Entry& a, const Entry& b) {
-        return a.deadline != b.deadline ? a.deadline > b.deadline : a.order > b.order;
-    }
+    /// Heap order: the timer that fires first on top.
+    static bool later(const Entry& a, const Entry& b) { return firesBefore(b, a); }
 
     [[noreturn]] void run() {
         std::unique_lock lock(mutex_);
@@ -252,9 +255,7 @@ void ManualClock::fireDueTimers() {
             timers_.erase(timers_.begin(), firstLater);
         }
         if (due.empty()) return;
-        std::sort(due.begin(), due.end(), [](const detail::PendingTimer& a, const detail::PendingTimer& b) {
-            return a.deadline != b.deadline ? a.deadline < b.deadline : a.order < b.order;
-        });
+        std::sort(due.begin(), due.end(), firesBefore);
         for (auto& timer : due) detail::fire(timer);
     }
 }

@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/testing/LoopbackListener.h"
+
 namespace explainer::testing {
 
 class FakeModelServer {
@@ -46,16 +48,9 @@ public:
     };
 
     FakeModelServer() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) std::abort();
-        socklen_t length = sizeof address;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        ::listen(listener_, 16);
+        const auto listener = support::testing::listenOnLoopback();
+        listener_ = listener.descriptor;
+        port_ = listener.port;
         if (::pipe2(wake_, O_CLOEXEC) != 0) std::abort();
         acceptor_ = std::thread([this] { acceptLoop(); });
     }

@@ -58,6 +58,7 @@
 #include "explainer/OnDeviceExplainer.h"
 #include "platform/Logger.h"
 #include "support/ThreadName.h"
+#include "support/testing/LoopbackListener.h"
 #include "support/testing/PrivateSessionBus.h"
 #include "support/testing/TempFolder.h"
 
@@ -94,15 +95,9 @@ void closeWindows(AppShell& shell) {
 class SilentServer {
 public:
     SilentServer() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) std::abort();
-        socklen_t length = sizeof address;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        ::listen(listener_, 16);
+        const auto listener = support::testing::listenOnLoopback();
+        listener_ = listener.descriptor;
+        port_ = listener.port;
         if (::pipe2(wake_, O_CLOEXEC) != 0) std::abort();
         thread_ = std::thread([this] { serve(); });
     }
