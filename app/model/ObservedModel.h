@@ -13,65 +13,81 @@
 
 namespace app {
 
-/// The observed properties of the model and its feature models, in declaration order.
+// Every observed property of the model and its feature models, declared once, in declaration
+// order: its name in code, which is also its name in `propertyName` ("sizeMode"). Adding a line
+// here adds the enum value and its name, and counts it; the feature model that holds the property
+// declares its getter, set…, mutate… and …Changed signal.
+// clang-format off
+#define PARDLE_MODEL_PROPERTIES(PROPERTY)                                                               \
+    PROPERTY(activity)                                                                                  \
+    PROPERTY(live)                                                                                      \
+    PROPERTY(document)                                                                                  \
+    PROPERTY(meter)                                                                                     \
+    PROPERTY(spaceReport)                                                                               \
+    PROPERTY(access)                                                                                    \
+    PROPERTY(changes)                                                                                   \
+    PROPERTY(alert)                                                                                     \
+    PROPERTY(section)                                                                                   \
+    PROPERTY(selection)                                                                                 \
+    PROPERTY(mapFocus)                                                                                  \
+    PROPERTY(mapStyle)                                                                                  \
+    PROPERTY(mapColoring)                                                                               \
+    PROPERTY(showsList)                                                                                 \
+    PROPERTY(showsInspector)                                                                            \
+    PROPERTY(sizeMode)                                                                                  \
+    PROPERTY(systemDataSelection)                                                                       \
+    PROPERTY(developerSelection)                                                                        \
+    PROPERTY(appleDataSelection)                                                                        \
+    PROPERTY(showsOnboarding)                                                                           \
+    PROPERTY(showsAccessIssues)                                                                         \
+    PROPERTY(showsFolderPicker)                                                                         \
+    PROPERTY(quickLookRequest)                                                                          \
+    PROPERTY(itemSheet)                                                                                 \
+    PROPERTY(searchText)                                                                                \
+    PROPERTY(searchResults)                                                                             \
+    PROPERTY(isSearching)                                                                               \
+    PROPERTY(externalVolumes)                                                                           \
+    PROPERTY(mapTools)                                                                                  \
+    PROPERTY(review)                                                                                    \
+    PROPERTY(cleanupProgress)                                                                           \
+    PROPERTY(isPuttingBack)                                                                             \
+    PROPERTY(isEmptyingTrash)                                                                           \
+    PROPERTY(quittingApps)                                                                              \
+    PROPERTY(isSearchFocused)                                                                           \
+    PROPERTY(isUpdatingScan)                                                                            \
+    PROPERTY(trashSummary)                                                                              \
+    PROPERTY(showsEmptyTrashConfirmation)                                                               \
+    PROPERTY(emptyTrashResult)                                                                          \
+    PROPERTY(history)                                                                                   \
+    PROPERTY(runningApps)                                                                               \
+    PROPERTY(helperState)                                                                               \
+    PROPERTY(snapshotPage)                                                                              \
+    PROPERTY(historyPage)                                                                               \
+    PROPERTY(agent)                                                                                     \
+    PROPERTY(onboardingPages)                                                                           \
+    PROPERTY(applicationsPage)                                                                          \
+    PROPERTY(uninstallReview)                                                                           \
+    PROPERTY(uninstallProgress)                                                                         \
+    PROPERTY(hubPages)                                                                                  \
+    PROPERTY(hubLive)                                                                                   \
+    PROPERTY(hubSelection)                                                                              \
+    PROPERTY(hubChosen)                                                                                 \
+    PROPERTY(explaining)                                                                                \
+    PROPERTY(tables)
+// clang-format on
+
+/// The observed properties, in declaration order.
 enum class ModelProperty {
-    activity,
-    live,
-    document,
-    meter,
-    spaceReport,
-    access,
-    changes,
-    alert,
-    section,
-    selection,
-    mapFocus,
-    mapStyle,
-    mapColoring,
-    showsList,
-    showsInspector,
-    sizeMode,
-    systemDataSelection,
-    developerSelection,
-    appleDataSelection,
-    showsOnboarding,
-    showsAccessIssues,
-    showsFolderPicker,
-    quickLookRequest,
-    itemSheet,
-    searchText,
-    searchResults,
-    isSearching,
-    externalVolumes,
-    mapTools,
-    review,
-    cleanupProgress,
-    isPuttingBack,
-    isEmptyingTrash,
-    quittingApps,
-    isSearchFocused,
-    isUpdatingScan,
-    trashSummary,
-    showsEmptyTrashConfirmation,
-    emptyTrashResult,
-    history,
-    runningApps,
-    helperState,
-    snapshotPage,
-    historyPage,
-    agent,
-    onboardingPages,
-    applicationsPage,
-    uninstallReview,
-    uninstallProgress,
-    hubPages,
-    hubLive,
-    hubSelection,
-    hubChosen,
-    explaining,
-    tables,
+#define PARDLE_PROPERTY_VALUE(name) name,
+    PARDLE_MODEL_PROPERTIES(PARDLE_PROPERTY_VALUE)
+#undef PARDLE_PROPERTY_VALUE
 };
-inline constexpr int modelPropertyCount = 55;
+/// How many properties the table declares.
+inline constexpr int modelPropertyCount = 0
+#define PARDLE_PROPERTY_COUNT(name) +1
+    PARDLE_MODEL_PROPERTIES(PARDLE_PROPERTY_COUNT)
+#undef PARDLE_PROPERTY_COUNT
+    ;
 
 /// The name of a property, as in the model ("sizeMode").
 std::string_view propertyName(ModelProperty property);

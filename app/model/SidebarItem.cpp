@@ -4,46 +4,47 @@ namespace app {
 
 namespace {
 
+enum class PageKind { page, hub };
+
 struct PageFacts {
     std::string_view raw;
     std::string_view title;
     std::string_view symbol;
+    std::optional<SidebarItem> parent;
+    PageKind kind;
 };
 
-constexpr std::array<PageFacts, 19> kPages = {{
-    {"overview", "Map", "internaldrive"},
-    {"systemData", "System Data", "gearshape.2"},
-    {"developerData", "Developer Data", "hammer"},
-    {"appleData", "Your Files", "rectangle.stack.person.crop"},
-    {"whatChanged", "What Changed", "chart.line.uptrend.xyaxis"},
-    {"applications", "Applications", "square.grid.2x2"},
-    {"systemMonitor", "System Monitor", "waveform.path.ecg"},
-    {"snapshots", "Local Snapshots", "clock.arrow.trianglehead.counterclockwise.rotate.90"},
-    {"xcode", "Xcode & Simulators", "iphone"},
-    {"docker", "Docker & VMs", "shippingbox"},
-    {"android", "Android", "rectangle.portrait"},
-    {"caches", "Caches & Toolchains", "archivebox"},
-    {"projects", "Project Build Folders", "folder"},
-    {"aiModels", "AI Models", "cpu"},
-    {"backups", "iPhone & iPad Backups", "ipad.and.iphone"},
-    {"messages", "Messages", "message"},
-    {"mail", "Mail", "envelope"},
-    {"installers", "Installers", "arrow.down.app"},
-    {"largeFiles", "Large & Old Files", "doc.badge.clock"},
-}};
+/// The table's rows, read where its words (`none`, `page`, `hub` and the pages) are names.
+struct SidebarTable {
+    using enum SidebarItem;
+    using enum PageKind;
+    static constexpr std::optional<SidebarItem> none = std::nullopt;
+    static constexpr std::array<PageFacts, sidebarItemCount> pages = {{
+#define PARDLE_SIDEBAR_ITEM_FACTS(name, title, symbol, parent, kind) {#name, title, symbol, parent, kind},
+        PARDLE_SIDEBAR_ITEMS(PARDLE_SIDEBAR_ITEM_FACTS)
+#undef PARDLE_SIDEBAR_ITEM_FACTS
+    }};
+};
+constexpr const auto& kPages = SidebarTable::pages;
 
 const PageFacts& facts(SidebarItem item) {
     return kPages[static_cast<std::size_t>(item)];
 }
 
+/// The pages whose parent in the table is `parent` (none: the pages of their own), in order.
+std::vector<SidebarItem> pagesUnder(std::optional<SidebarItem> parent) {
+    std::vector<SidebarItem> pages;
+    for (std::size_t index = 0; index < kPages.size(); ++index)
+        if (kPages[index].parent == parent) pages.push_back(static_cast<SidebarItem>(index));
+    return pages;
+}
+
 }  // namespace
 
-const std::array<SidebarItem, 19> allSidebarItems = {
-    SidebarItem::overview,    SidebarItem::systemData,   SidebarItem::developerData, SidebarItem::appleData,
-    SidebarItem::whatChanged, SidebarItem::applications, SidebarItem::systemMonitor, SidebarItem::snapshots,
-    SidebarItem::xcode,       SidebarItem::docker,       SidebarItem::android,       SidebarItem::caches,
-    SidebarItem::projects,    SidebarItem::aiModels,     SidebarItem::backups,       SidebarItem::messages,
-    SidebarItem::mail,        SidebarItem::installers,   SidebarItem::largeFiles,
+const std::array<SidebarItem, sidebarItemCount> allSidebarItems = {
+#define PARDLE_SIDEBAR_ITEM_CASE(name, title, symbol, parent, kind) SidebarItem::name,
+    PARDLE_SIDEBAR_ITEMS(PARDLE_SIDEBAR_ITEM_CASE)
+#undef PARDLE_SIDEBAR_ITEM_CASE
 };
 
 std::string_view rawValue(SidebarItem item) {
@@ -64,37 +65,26 @@ std::optional<SidebarItem> sidebarItemFromRawValue(std::string_view raw) {
 }
 
 bool isHub(SidebarItem item) {
-    return static_cast<int>(item) >= static_cast<int>(SidebarItem::xcode);
+    return facts(item).kind == PageKind::hub;
 }
 
 const std::vector<SidebarItem>& primarySidebarItems() {
-    static const std::vector<SidebarItem> items(allSidebarItems.begin(), allSidebarItems.begin() + 7);
+    static const std::vector<SidebarItem> items = pagesUnder(std::nullopt);
     return items;
 }
 
 const std::vector<SidebarItem>& toolSidebarItems() {
-    static const std::vector<SidebarItem> items(allSidebarItems.begin() + 1, allSidebarItems.begin() + 7);
+    static const std::vector<SidebarItem> items(primarySidebarItems().begin() + 1, primarySidebarItems().end());
     return items;
 }
 
 const std::vector<SidebarItem>& subpages(SidebarItem item) {
-    static const std::vector<SidebarItem> none;
-    static const std::vector<SidebarItem> system = {SidebarItem::snapshots};
-    static const std::vector<SidebarItem> developer = {SidebarItem::xcode,    SidebarItem::docker,
-                                                       SidebarItem::android,  SidebarItem::caches,
-                                                       SidebarItem::projects, SidebarItem::aiModels};
-    static const std::vector<SidebarItem> apple = {SidebarItem::backups, SidebarItem::messages, SidebarItem::mail,
-                                                   SidebarItem::installers, SidebarItem::largeFiles};
-    switch (item) {
-        case SidebarItem::systemData:
-            return system;
-        case SidebarItem::developerData:
-            return developer;
-        case SidebarItem::appleData:
-            return apple;
-        default:
-            return none;
-    }
+    static const auto byParent = [] {
+        std::array<std::vector<SidebarItem>, sidebarItemCount> pages;
+        for (auto parent : allSidebarItems) pages[static_cast<std::size_t>(parent)] = pagesUnder(parent);
+        return pages;
+    }();
+    return byParent[static_cast<std::size_t>(item)];
 }
 
 const std::map<std::string, SidebarItem, std::less<>>& pageForGroup() {

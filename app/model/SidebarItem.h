@@ -3,6 +3,7 @@
 // values (the case names), titles, symbols and grouping.
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
@@ -12,41 +13,62 @@
 
 namespace app {
 
+// Every page, declared once, in the fixed order: its case name (also its raw value, the page's
+// name in usage statistics and in the menus' object names), its title, its symbol, the breakdown
+// page from whose menu it opens (`none`: a page of its own in the sidebar and the toolbar, with a
+// keyboard shortcut in this order) and its kind (`hub`: a page the hub builder makes from the scan
+// and the developer tools; `page`: a page with a view of its own). Adding a line here adds the
+// enum value, its facts, and its place in `allSidebarItems`, `primarySidebarItems` and `subpages`.
+// clang-format off
+#define PARDLE_SIDEBAR_ITEMS(ITEM)                                                                   \
+    ITEM(overview,      "Map",                   "internaldrive",               none,          page) \
+    ITEM(systemData,    "System Data",           "gearshape.2",                 none,          page) \
+    ITEM(developerData, "Developer Data",        "hammer",                      none,          page) \
+    ITEM(appleData,     "Your Files",            "rectangle.stack.person.crop", none,          page) \
+    ITEM(whatChanged,   "What Changed",          "chart.line.uptrend.xyaxis",   none,          page) \
+    ITEM(applications,  "Applications",          "square.grid.2x2",             none,          page) \
+    ITEM(systemMonitor, "System Monitor",        "waveform.path.ecg",           none,          page) \
+    ITEM(snapshots, "Local Snapshots", "clock.arrow.trianglehead.counterclockwise.rotate.90", systemData, page) \
+    ITEM(xcode,         "Xcode & Simulators",    "iphone",                      developerData, hub)  \
+    ITEM(docker,        "Docker & VMs",          "shippingbox",                 developerData, hub)  \
+    ITEM(android,       "Android",               "rectangle.portrait",          developerData, hub)  \
+    ITEM(caches,        "Caches & Toolchains",   "archivebox",                  developerData, hub)  \
+    ITEM(projects,      "Project Build Folders", "folder",                      developerData, hub)  \
+    ITEM(aiModels,      "AI Models",             "cpu",                         developerData, hub)  \
+    ITEM(backups,       "iPhone & iPad Backups", "ipad.and.iphone",             appleData,     hub)  \
+    ITEM(messages,      "Messages",              "message",                     appleData,     hub)  \
+    ITEM(mail,          "Mail",                  "envelope",                    appleData,     hub)  \
+    ITEM(installers,    "Installers",            "arrow.down.app",              appleData,     hub)  \
+    ITEM(largeFiles,    "Large & Old Files",     "doc.badge.clock",             appleData,     hub)
+// clang-format on
+
 enum class SidebarItem {
-    overview,
-    systemData,
-    developerData,
-    appleData,
-    whatChanged,
-    applications,
-    systemMonitor,
-    snapshots,
-    xcode,
-    docker,
-    android,
-    caches,
-    projects,
-    aiModels,
-    backups,
-    messages,
-    mail,
-    installers,
-    largeFiles,
+#define PARDLE_SIDEBAR_ITEM_VALUE(name, title, symbol, parent, kind) name,
+    PARDLE_SIDEBAR_ITEMS(PARDLE_SIDEBAR_ITEM_VALUE)
+#undef PARDLE_SIDEBAR_ITEM_VALUE
 };
 
+/// How many pages the table declares.
+inline constexpr std::size_t sidebarItemCount = 0
+#define PARDLE_SIDEBAR_ITEM_COUNT(name, title, symbol, parent, kind) +1
+    PARDLE_SIDEBAR_ITEMS(PARDLE_SIDEBAR_ITEM_COUNT)
+#undef PARDLE_SIDEBAR_ITEM_COUNT
+    ;
+
 /// Every page, in order.
-extern const std::array<SidebarItem, 19> allSidebarItems;
+extern const std::array<SidebarItem, sidebarItemCount> allSidebarItems;
 
 std::string_view rawValue(SidebarItem item);
-/// Exactly the nineteen raw values; nothing for any other string.
+/// Exactly the raw values of the table; nothing for any other string.
 std::optional<SidebarItem> sidebarItemFromRawValue(std::string_view raw);
 std::string_view title(SidebarItem item);
 /// The symbol name of the page's icon.
 std::string_view symbol(SidebarItem item);
-/// Cases from `xcode` to `largeFiles`: the sub-pages of the breakdown pages.
+/// The pages of kind `hub` (`xcode` to `largeFiles`).
 bool isHub(SidebarItem item);
 
-/// The seven pages with the keyboard shortcuts 1 to 7, in order.
+/// The pages of their own (`none` in the table), in order: the seven with the keyboard shortcuts
+/// 1 to 7.
 const std::vector<SidebarItem>& primarySidebarItems();
 /// The primary pages without `overview`.
 const std::vector<SidebarItem>& toolSidebarItems();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "rules-catalog/RulesCatalog.h"
@@ -426,6 +427,84 @@ TEST(CatalogData, EveryExampleResolvesToItsRuleWithoutATie) {
             EXPECT_EQ(rules[static_cast<std::size_t>(*walk.lastRule)].id, rules[r].id) << example;
             EXPECT_FALSE(walk.tie) << rules[r].id << ": " << example;
         }
+    }
+}
+
+
+support::json::Json readJsonFile(const fs::path& path) {
+    std::ifstream in(path);
+    return support::json::Json::parse(in, nullptr, false);
+}
+
+/// The schema beside the rules, which a contributor reads to write a rule, says what the decoder
+/// reads: every key of every rule file is one of its properties (the decoder ignores a key it does
+/// not know, so a misspelt "minsize" would silently drop the condition), a key it lists as
+/// required fails the rule when left out and any other does not, its enumerations hold exactly the
+/// strings the decoder accepts, and every property says what it is for.
+TEST(CatalogData, TheSchemaDescribesWhatTheDecoderReads) {
+    using support::json::Json;
+    const auto schemaFile = rules_catalog::schemaPath();
+    ASSERT_TRUE(schemaFile);
+    const Json schema = readJsonFile(*schemaFile);
+    ASSERT_TRUE(schema.is_object());
+
+    std::function<void(const Json&, const std::string&)> describes = [&](const Json& node, const std::string& where) {
+        const auto description = node.find("description");
+        EXPECT_TRUE(description != node.end() && description->is_string() && !description->get<std::string>().empty())
+            << where << " has no description";
+        if (const auto items = node.find("items"); items != node.end()) describes(*items, where + "[]");
+        if (const auto properties = node.find("properties"); properties != node.end())
+            for (const auto& [key, property] : properties->items()) describes(property, where + "." + key);
+    };
+    describes(schema, "rule");
+
+    auto enumStrings = [&](std::initializer_list<const char*> path) {
+        const Json* node = &schema;
+        for (const char* key : path) node = &node->at("properties").at(key);
+        return node->at("enum").get<std::set<std::string>>();
+    };
+    auto strings = [](const auto& cases) {
+        std::set<std::string> out;
+        for (auto value : cases) out.emplace(toString(value));
+        return out;
+    };
+    using Kind = RuleMatchOptions::Kind;
+    using Method = RuleRemoval::Method;
+    EXPECT_EQ(enumStrings({"category"}), strings(Rule::allCategories));
+    EXPECT_EQ(enumStrings({"settingsCategory"}), strings(Rule::allSettingsCategories));
+    EXPECT_EQ(enumStrings({"safety"}), strings(Rule::allSafeties));
+    EXPECT_EQ(enumStrings({"measure"}), strings(std::array{Rule::Measure::localSnapshots}));
+    EXPECT_EQ(enumStrings({"match", "kind"}), strings(std::array{Kind::directory, Kind::file, Kind::any}));
+    EXPECT_EQ(enumStrings({"removal", "method"}),
+              strings(std::array{Method::trash, Method::command, Method::manual, Method::none}));
+
+    // Walks one object of a rule file with the schema's node for it: each key is a property, and
+    // the rule without it decodes exactly when the schema does not require it.
+    std::function<void(const Json&, Json::json_pointer, const Json&, const std::string&)> agrees =
+        [&](const Json& rule, Json::json_pointer at, const Json& node, const std::string& file) {
+            const auto& properties = node.at("properties");
+            const auto required = node.value("required", Json::array()).get<std::set<std::string>>();
+            for (const auto& [key, value] : rule.at(at).items()) {
+                const std::string where = file + ": " + at.to_string() + "/" + key;
+                const auto property = properties.find(key);
+                if (property == properties.end()) {
+                    ADD_FAILURE() << where << " is not in the schema";
+                    continue;
+                }
+                Json without = rule;
+                without.at(at).erase(key);
+                EXPECT_EQ(decodeRule(without.dump()).has_value(), !required.contains(key)) << where;
+                if (value.is_object() && property->contains("properties")) agrees(rule, at / key, *property, file);
+            }
+        };
+    const auto files = rules_catalog::ruleFilePaths();
+    ASSERT_TRUE(files);
+    ASSERT_FALSE(files.value().empty());
+    for (const auto& file : files.value()) {
+        const Json rule = readJsonFile(file);
+        ASSERT_TRUE(rule.is_object()) << file;
+        ASSERT_TRUE(decodeRule(rule.dump())) << file;
+        agrees(rule, Json::json_pointer(), schema, file.filename().string());
     }
 }
 
