@@ -430,7 +430,6 @@ TEST(CatalogData, EveryExampleResolvesToItsRuleWithoutATie) {
     }
 }
 
-
 support::json::Json readJsonFile(const fs::path& path) {
     std::ifstream in(path);
     return support::json::Json::parse(in, nullptr, false);
