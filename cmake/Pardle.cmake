@@ -212,10 +212,22 @@ function(pardle_tests name)
   if(ARG_TIMEOUT)
     set(timeout TIMEOUT ${ARG_TIMEOUT})
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "PARDLE_TEST_RUN=1" LABELS "${labels}" ${timeout})
+  if(PARDLE_TESTS_BY_PROGRAM)
+    # One test for the whole program, so one process start for all its tests; its time-out covers
+    # all of them on a loaded machine (the slowest program takes about 90 s under the sanitizers).
+    set(program_timeout 1500)
+    if(ARG_TIMEOUT AND ARG_TIMEOUT GREATER program_timeout)
+      set(program_timeout ${ARG_TIMEOUT})
+    endif()
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "PARDLE_TEST_RUN=1" LABELS "${labels}"
+                         TIMEOUT ${program_timeout})
+  else()
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "PARDLE_TEST_RUN=1" LABELS "${labels}" ${timeout})
+  endif()
 endfunction()
 
 # pardle_bench(<name> SOURCES ... DEPS ...): a Google Benchmark program (not a test).

@@ -9,6 +9,8 @@
 #   scripts/test.sh --no-tsan     all but the ThreadSanitizer pass
 #   scripts/test.sh --no-fuzz     all but the fuzz step
 #   scripts/test.sh -R <regex>    only tests whose name matches (both passes; the fuzz step runs whole)
+# Without -R each test program runs as one test of CTest (its name is the program's); with it, every
+# test is a test of its own.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -30,6 +32,10 @@ done
 
 jobs=$(nproc)
 status=0
+# Each test program runs whole, as one test (a process start for each of 2,000 tests costs a quarter
+# of the sanitizer pass); asked for tests by name, the passes list every test on its own again.
+by_program=ON
+[ ${#ctest_args[@]} -eq 0 ] || by_program=OFF
 times=()
 
 # step <name> <command...>: runs the command, prints its wall time and the processor time of all it
@@ -68,7 +74,7 @@ step checks checks || status=1
 # Warnings are errors in the plain pass.
 plain_build() {
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARDLE_WERROR=ON -DPARDLE_LINE_TABLES=ON \
-    -DPARDLE_UNITY_BUILD=ON >/dev/null &&
+    -DPARDLE_UNITY_BUILD=ON -DPARDLE_TESTS_BY_PROGRAM=$by_program >/dev/null &&
     cmake --build build -j "$jobs"
 }
 plain_tests() {
@@ -86,7 +92,7 @@ if [ "$sanitize" = 1 ]; then
       rm -rf build-sanitize
     fi
     CC=clang CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARDLE_SANITIZE=ON \
-      -DPARDLE_BENCHMARKS=OFF -DPARDLE_LINE_TABLES=ON -DPARDLE_UNITY_BUILD=ON >/dev/null &&
+      -DPARDLE_BENCHMARKS=OFF -DPARDLE_LINE_TABLES=ON -DPARDLE_UNITY_BUILD=ON -DPARDLE_TESTS_BY_PROGRAM=$by_program >/dev/null &&
       cmake --build build-sanitize -j "$jobs" --target sanitize-tests
   }
   sanitize_tests() {
