@@ -13,6 +13,12 @@ set(PARDLE_STRICT_WARNING_FLAGS -Wconversion -Wshadow)
 # repeat of the fuzz build's own option, which -Wconversion would then override.)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   list(APPEND PARDLE_STRICT_WARNING_FLAGS "SHELL:-Wno-sign-conversion")
+  # In a batch clang also takes a name of another source's anonymous namespace as shadowed by a
+  # local of this one, which only the batch makes so: its batched build (the sanitizer pass) leaves
+  # -Wshadow to the g++ build and to the fuzz step's clang build, which compiles each source alone.
+  if(PARDLE_UNITY_BUILD)
+    list(APPEND PARDLE_STRICT_WARNING_FLAGS "SHELL:-Wno-shadow")
+  endif()
 endif()
 
 # Each library target exports its own headers only, so a source includes a header of another module
@@ -201,6 +207,8 @@ function(pardle_tests name)
   if(ARG_SANITIZE)
     set(labels sanitize)
     set_property(GLOBAL APPEND PROPERTY PARDLE_SANITIZE_TESTS ${name})
+  else()
+    set_property(GLOBAL APPEND PROPERTY PARDLE_UNIT_TESTS ${name})
   endif()
   if(ARG_THREADS)
     set_property(GLOBAL APPEND PROPERTY PARDLE_TSAN_TESTS ${name})
