@@ -217,6 +217,8 @@ HubPage HubBuilder::cachesPage() const {
         const auto group = static_cast<std::size_t>(key) >> 40;
         found[group].members[static_cast<std::size_t>(key) & ((std::size_t{1} << 40) - 1)].position = placed[group]++;
     }
+    // A group whose items are all empty in the mode isn't shown.
+    std::erase_if(found, [](const Group& group) { return group.members.empty(); });
 
     if (std::any_of(found.begin(), found.end(), [](const Group& group) { return group.name == "homebrew"; }))
         page.summary =
