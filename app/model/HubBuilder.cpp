@@ -99,27 +99,22 @@ std::vector<std::int64_t> HubBuilder::itemIndices(const std::set<std::string, st
         const std::uint64_t bytes = itemBytes(items[i]);
         if (bytes != 0) kept.emplace_back(bytes, static_cast<std::int64_t>(i));
     }
-    // Largest first; equal sizes in analysis order (the order the pairs were gathered in).
-    sortLargestFirst(kept);
+    // Largest first; equal sizes in analysis order. The pairs were gathered in analysis order, so a
+    // stable radix sort on the inverted size (a byte at a time, lowest first) gives that order in
+    // linear time; bytes above the largest size are the same for every pair and are skipped.
+    std::uint64_t widest = 0;
+    for (const auto& entry : kept) widest |= entry.first;
+    std::vector<std::pair<std::uint64_t, std::int64_t>> sorted(kept.size());
+    for (unsigned shift = 0; shift < 64 && (widest >> shift) != 0; shift += 8) {
+        std::array<std::size_t, 257> starts{};
+        for (const auto& entry : kept) ++starts[((~entry.first >> shift) & 0xFF) + 1];
+        for (std::size_t digit = 1; digit < starts.size(); ++digit) starts[digit] += starts[digit - 1];
+        for (const auto& entry : kept) sorted[starts[(~entry.first >> shift) & 0xFF]++] = entry;
+        kept.swap(sorted);
+    }
     indices.reserve(kept.size());
     for (const auto& entry : kept) indices.push_back(entry.second);
     return indices;
-}
-
-void HubBuilder::sortLargestFirst(std::vector<std::pair<std::uint64_t, std::int64_t>>& entries) {
-    // A stable radix sort on the inverted size (a byte at a time, lowest first) keeps equal sizes in
-    // their order in linear time; bytes above the largest size are the same for every pair and are
-    // skipped.
-    std::uint64_t widest = 0;
-    for (const auto& entry : entries) widest |= entry.first;
-    std::vector<std::pair<std::uint64_t, std::int64_t>> sorted(entries.size());
-    for (unsigned shift = 0; shift < 64 && (widest >> shift) != 0; shift += 8) {
-        std::array<std::size_t, 257> starts{};
-        for (const auto& entry : entries) ++starts[((~entry.first >> shift) & 0xFF) + 1];
-        for (std::size_t digit = 1; digit < starts.size(); ++digit) starts[digit] += starts[digit - 1];
-        for (const auto& entry : entries) sorted[starts[(~entry.first >> shift) & 0xFF]++] = entry;
-        entries.swap(sorted);
-    }
 }
 
 std::optional<std::string> HubBuilder::removalText(std::int64_t index) const {

@@ -67,8 +67,6 @@ struct HubBuilder {
     std::vector<std::int64_t> itemIndices(const std::set<std::string, std::less<>>& groups,
                                           const std::set<std::string, std::less<>>& leftOutRules = {},
                                           const std::function<bool(const rules::Rule&)>& accepts = {}) const;
-    /// Sorts (size, key) pairs largest first; equal sizes keep their order.
-    static void sortLargestFirst(std::vector<std::pair<std::uint64_t, std::int64_t>>& entries);
     /// "Moves to the Trash", "Runs <arguments>", or none (a manual removal, a command without arguments).
     std::optional<std::string> removalText(std::int64_t index) const;
     /// The safety of the items together: review, caveat, managed, safe, the first that occurs.

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <future>
 #include <map>
-#include <set>
 #include <string_view>
 #include <unordered_map>
 
@@ -164,95 +163,52 @@ HubPage HubBuilder::cachesPage() const {
     page.useDate = HubPage::UseDate::used;
     if (!document) return page;
 
-    // One pass in analysis order (memory read in sequence) finds each group's members, with the
-    // rule's group and removal text looked up once for each run of items of one rule.
-    struct Member {
-        std::int64_t index = 0;
-        /// " · " and how the item is removed, or nothing: what follows the short path.
-        const std::string* suffix = nullptr;
-        /// The member's place among its group's rows, largest first.
-        std::size_t position = 0;
-    };
-    struct Group {
-        std::string_view name;
-        std::vector<Member> members;
-    };
-    const std::set<std::string, std::less<>> groups = {"package-caches", "homebrew",        "toolchains",
-                                                       "editors",        "ai-coding-tools", "browser-automation"};
-    std::vector<Group> found;
-    std::unordered_map<const rules::Rule*, std::string> suffixes;
-    // Each kept item's size, and its group and place in the group's list packed into one key.
-    std::vector<std::pair<std::uint64_t, std::int64_t>> bySize;
-    const auto& items = document->analysis.items();
+    // Each catalog group's items in the order of the whole selection, largest first. Items of one
+    // rule come in runs: the group and the removal text are looked up once per run.
+    std::vector<std::pair<std::string_view, std::vector<std::int64_t>>> members;
+    std::unordered_map<const rules::Rule*, std::optional<std::string>> removalTexts;
     const rules::Rule* lastRule = nullptr;
-    std::size_t lastGroup = 0;
-    const std::string* lastSuffix = nullptr;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const rules::Rule* rule = &items[i].rule.get();
+    std::vector<std::int64_t>* lastList = nullptr;
+    for (const auto index : itemIndices(
+             {"package-caches", "homebrew", "toolchains", "editors", "ai-coding-tools", "browser-automation"})) {
+        const rules::Rule* rule = &item(index)->rule.get();
         if (rule != lastRule) {
             lastRule = rule;
-            lastSuffix = nullptr;
-            if (!groups.contains(rule->group)) continue;
-            const auto group =
-                std::find_if(found.begin(), found.end(), [&](const Group& entry) { return entry.name == rule->group; });
-            lastGroup = static_cast<std::size_t>(group - found.begin());
-            if (group == found.end()) found.push_back({rule->group, {}});
-            auto suffix = suffixes.find(rule);
-            if (suffix == suffixes.end()) {
-                const auto removal = removalText(static_cast<std::int64_t>(i));
-                suffix = suffixes.emplace(rule, removal ? " \u00B7 " + *removal : std::string()).first;
-            }
-            lastSuffix = &suffix->second;
+            auto found = std::find_if(members.begin(), members.end(),
+                                      [&](const auto& entry) { return entry.first == rule->group; });
+            if (found == members.end()) found = members.insert(members.end(), {rule->group, {}});
+            lastList = &found->second;
+            if (!removalTexts.contains(rule)) removalTexts.emplace(rule, removalText(index));
         }
-        if (!lastSuffix) continue;
-        const std::uint64_t bytes = itemBytes(items[i]);
-        if (bytes == 0) continue;
-        auto& members = found[lastGroup].members;
-        bySize.emplace_back(bytes, static_cast<std::int64_t>((lastGroup << 40) | members.size()));
-        members.push_back({static_cast<std::int64_t>(i), lastSuffix, 0});
+        lastList->push_back(index);
     }
-    sortLargestFirst(bySize);
-    std::vector<std::size_t> placed(found.size(), 0);
-    for (const auto& [bytes, key] : bySize) {
-        const auto group = static_cast<std::size_t>(key) >> 40;
-        found[group].members[static_cast<std::size_t>(key) & ((std::size_t{1} << 40) - 1)].position = placed[group]++;
-    }
-    // A group whose items are all empty in the mode isn't shown.
-    std::erase_if(found, [](const Group& group) { return group.members.empty(); });
-
-    if (std::any_of(found.begin(), found.end(), [](const Group& group) { return group.name == "homebrew"; }))
+    const auto detail = [&](std::int64_t index) -> std::optional<std::string> {
+        const auto* found = item(index);
+        std::string text = context.abbreviate(found->path);
+        if (const auto& removal = removalTexts.at(&found->rule.get())) {
+            text.reserve(text.size() + 4 + removal->size());
+            text.append(" \u00B7 ").append(*removal);
+        }
+        return text;
+    };
+    if (std::any_of(members.begin(), members.end(), [](const auto& entry) { return entry.first == "homebrew"; }))
         page.summary =
             "Package managers' caches, Homebrew, installed toolchains, and the caches of editors, AI coding "
             "tools and browser testing tools.";
-    // A group's rows are made in analysis order, each in its place: the reads of the items, their
-    // paths and their nodes go through memory in sequence.
-    const auto build = [this](const Group& group) {
-        HubRow row;
-        row.id = "group:" + std::string(group.name);
-        const auto catalogGroup = document->analysis.catalog().group(std::string(group.name));
-        row.title = catalogGroup ? catalogGroup->title : std::string(group.name);
-        row.children = std::vector<HubRow>(group.members.size());
-        auto& children = *row.children;
-        for (const Member& member : group.members) {
-            HubRow& child = children[member.position];
-            std::string detail = context.abbreviate(item(member.index)->path);
-            detail += *member.suffix;
-            fillItemRow(child, member.index, false, std::nullopt, std::move(detail));
-            row.bytes += child.bytes;
-        }
-        row.detail = itemCountText(static_cast<std::int64_t>(children.size()));
-        return row;
-    };
-    page.rows.reserve(found.size());
+    page.rows.reserve(members.size());
     // A very large page builds its groups side by side: each reads only the document.
-    if (bySize.size() >= parallelCachesPageItems && found.size() > 1) {
-        std::vector<std::future<HubRow>> built;
-        built.reserve(found.size());
-        for (const Group& group : found)
-            built.push_back(std::async(std::launch::async, [&build, &group] { return build(group); }));
-        for (auto& group : built) page.rows.push_back(group.get());
+    std::size_t total = 0;
+    for (const auto& [group, list] : members) total += list.size();
+    if (total >= parallelCachesPageItems && members.size() > 1) {
+        std::vector<std::future<HubRow>> groups;
+        groups.reserve(members.size());
+        for (const auto& [group, list] : members)
+            groups.push_back(std::async(std::launch::async, [this, &detail, group = std::string(group), &list = list] {
+                return groupRow(group, list, detail);
+            }));
+        for (auto& group : groups) page.rows.push_back(group.get());
     } else {
-        for (const Group& group : found) page.rows.push_back(build(group));
+        for (const auto& [group, list] : members) page.rows.push_back(groupRow(std::string(group), list, detail));
     }
     // Largest first; groups of equal size by their identifier, so that the order is always the same.
     std::stable_sort(page.rows.begin(), page.rows.end(), [](const HubRow& a, const HubRow& b) {
