@@ -16,7 +16,7 @@ using cleanup::saturatingAdd;
 /// The bytes a chosen row frees: its command's for a tool removal, else its own.
 std::uint64_t chosenBytes(const HubRow& row) {
     if (row.removal)
-        if (const auto* tool = std::get_if<dev_data::ToolAction>(&row.removal->value)) return tool->bytes;
+        if (const auto* tool = std::get_if<HubRemoval::Tool>(&row.removal->value)) return (*tool)->bytes;
     return row.bytes;
 }
 

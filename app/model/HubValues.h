@@ -6,6 +6,7 @@
 #include <compare>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,7 +33,19 @@ struct HubRemoval {
         std::vector<std::int64_t> indexes;
         friend bool operator==(const Items&, const Items&) = default;
     };
-    std::variant<Items, cleanup::CleanupPart, dev_data::ToolAction> value;
+    /// A tool's own command. Rows are copied and moved far more often than they are made, so the
+    /// action is shared, never changed; two compare by the action's value.
+    class Tool {
+    public:
+        Tool(dev_data::ToolAction action) : action_(std::make_shared<const dev_data::ToolAction>(std::move(action))) {}
+        const dev_data::ToolAction& operator*() const { return *action_; }
+        const dev_data::ToolAction* operator->() const { return action_.get(); }
+        friend bool operator==(const Tool& a, const Tool& b) { return a.action_ == b.action_ || *a == *b; }
+
+    private:
+        std::shared_ptr<const dev_data::ToolAction> action_;
+    };
+    std::variant<Items, cleanup::CleanupPart, Tool> value;
     friend bool operator==(const HubRemoval&, const HubRemoval&) = default;
 };
 

@@ -303,7 +303,7 @@ std::vector<HubRow> HubBuilder::archiveGroups() const {
         row->note = std::string(archiveNote);
         row->children.reset();
         row->goneProject = false;
-        row->usesCommand = row->removal && std::holds_alternative<dev_data::ToolAction>(row->removal->value);
+        row->usesCommand = row->removal && std::holds_alternative<HubRemoval::Tool>(row->removal->value);
         rows.push_back(std::move(*row));
     }
     std::vector<HubRow> groups;

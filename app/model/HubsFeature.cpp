@@ -29,8 +29,8 @@ std::size_t HubRemovalHash::operator()(const HubRemoval& removal) const {
                 support::hashField(seed, value.itemIndex);
                 support::hashField(seed, value.node.value);
             } else {
-                support::hashField(seed, value.identityKey());
-                support::hashField(seed, value.path);
+                support::hashField(seed, value->identityKey());
+                support::hashField(seed, value->path);
             }
         },
         removal.value);
@@ -313,10 +313,10 @@ void HubsFeature::reviewHubRemovals(AppModel& model, const std::vector<HubRemova
                     parts.push_back(value);
                     apply(cleanup::partStepID(value.itemIndex, value.node));
                 } else {
-                    tools.push_back(value);
-                    std::string key = value.id();
-                    const auto [known, added] = toolIdentities.try_emplace(key, value.identityKey());
-                    if (!added && known->second != value.identityKey()) ambiguous.insert(key);
+                    tools.push_back(*value);
+                    std::string key = value->id();
+                    const auto [known, added] = toolIdentities.try_emplace(key, value->identityKey());
+                    if (!added && known->second != value->identityKey()) ambiguous.insert(key);
                     apply(std::move(key));
                 }
             },

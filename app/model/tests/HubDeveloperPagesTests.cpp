@@ -379,7 +379,7 @@ TEST(DockerPage, CategoryRowsByContext) {
         EXPECT_EQ(rows[0].note, "Removes the images no container uses. They download again when needed.");
         EXPECT_EQ(rows[0].safety, Safety::caveat);
         ASSERT_TRUE(rows[0].removal);
-        const auto& prune = std::get<dev_data::ToolAction>(rows[0].removal->value);
+        const auto& prune = *std::get<HubRemoval::Tool>(rows[0].removal->value);
         EXPECT_EQ(prune.argv, (std::vector<std::string>{"docker", "image", "prune", "--all", "--force"}));
         EXPECT_EQ(prune.title, "Docker images no container uses");
         EXPECT_EQ(prune.bytes, 1'200'000'000u);
@@ -401,7 +401,7 @@ TEST(DockerPage, CategoryRowsByContext) {
         EXPECT_EQ(rows[3].title, "Build Cache");
         EXPECT_EQ(rows[3].detail, formatBytes(900'000'000) + " unused");
         ASSERT_TRUE(rows[3].removal);
-        EXPECT_EQ(std::get<dev_data::ToolAction>(rows[3].removal->value).argv,
+        EXPECT_EQ(std::get<HubRemoval::Tool>(rows[3].removal->value)->argv,
                   (std::vector<std::string>{"docker", "builder", "prune", "--force"}));
         EXPECT_EQ(rows[3].note, "The next builds take longer while the cache fills again.");
     }
@@ -409,8 +409,8 @@ TEST(DockerPage, CategoryRowsByContext) {
     const auto stopped =
         builder.dockerCategoryRow({Kind::containers, 3, 1, 500, 200}, dev_data::DockerUsage{{}, std::nullopt});
     ASSERT_TRUE(stopped.removal);
-    EXPECT_EQ(std::get<dev_data::ToolAction>(stopped.removal->value).safety, Safety::review);
-    EXPECT_EQ(std::get<dev_data::ToolAction>(stopped.removal->value).title, "Stopped Docker containers");
+    EXPECT_EQ(std::get<HubRemoval::Tool>(stopped.removal->value)->safety, Safety::review);
+    EXPECT_EQ(std::get<HubRemoval::Tool>(stopped.removal->value)->title, "Stopped Docker containers");
 }
 
 /// Where a docker client is installed: the client, asked with no engine to talk to, fails, and the
@@ -1002,7 +1002,7 @@ TEST(ModelsPage, OllamaInEveryStateOfItsServer) {
         EXPECT_EQ(llama->removal.has_value(), c.removals) << c.name;
         EXPECT_EQ(llama->usesCommand, c.removals) << c.name;
         if (c.removals) {
-            const auto& action = std::get<dev_data::ToolAction>(llama->removal->value);
+            const auto& action = *std::get<HubRemoval::Tool>(llama->removal->value);
             EXPECT_EQ(action.argv, (std::vector<std::string>{"ollama", "rm", "llama3:8b"}));
             EXPECT_EQ(action.path, home.home + "/.ollama/models");
             EXPECT_EQ(action.bytes, 3'000u);
@@ -1054,7 +1054,7 @@ TEST(ModelsPage, TheServicesModelsBesideTheUsers) {
         if (llama->removal) {
             // The command acts on the service's folder: a user who may not write there is asked
             // for an administrator in the review.
-            const auto& action = std::get<dev_data::ToolAction>(llama->removal->value);
+            const auto& action = *std::get<HubRemoval::Tool>(llama->removal->value);
             EXPECT_EQ(action.argv, (std::vector<std::string>{"ollama", "rm", "llama3:8b"}));
             EXPECT_EQ(action.path, serviceFolder);
             EXPECT_EQ(action.measurePath, serviceFolder);

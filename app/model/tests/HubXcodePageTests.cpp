@@ -249,7 +249,7 @@ TEST(XcodePage, SimulatorAndRuntimeRows) {
     EXPECT_EQ(inScan->safety, Safety::caveat);
     EXPECT_EQ(inScan->note, "Everything on it is deleted: its apps, their data and its settings.");
     ASSERT_TRUE(inScan->removal);
-    const auto& action = std::get<dev_data::ToolAction>(inScan->removal->value);
+    const auto& action = *std::get<HubRemoval::Tool>(inScan->removal->value);
     EXPECT_EQ(action.argv, (std::vector<std::string>{"xcrun", "simctl", "delete", udidInScan}));
     EXPECT_EQ(action.bytes, 500'000u);
     EXPECT_TRUE(inScan->usesCommand);
@@ -294,7 +294,7 @@ TEST(XcodePage, SimulatorAndRuntimeRows) {
     ASSERT_EQ(page.actions.size(), 2u);
     EXPECT_EQ(page.actions[0].title, "Clean Up 1 Unavailable Simulator\u2026");
     EXPECT_EQ(page.actions[0].note, "Xcode deletes these simulators and everything on them. That can't be put back.");
-    const auto& all = std::get<dev_data::ToolAction>(page.actions[0].removals.at(0).value);
+    const auto& all = *std::get<HubRemoval::Tool>(page.actions[0].removals.at(0).value);
     EXPECT_EQ(all.argv, (std::vector<std::string>{"xcrun", "simctl", "delete", "unavailable"}));
     EXPECT_EQ(all.title, "Unavailable simulators");
     EXPECT_EQ(all.path, fixture.home + "/Library/Developer/CoreSimulator/Devices");
