@@ -14,10 +14,18 @@ build=build-tsan
 # Each program runs whole, as one test, unless ctest is given arguments (tests picked by name).
 by_program=ON
 [ $# -eq 0 ] || by_program=OFF
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARDLE_TSAN=ON -DPARDLE_WERROR=ON \
+# clang, at -O1 (PARDLE_TSAN's own level): it compiles the instrumented code in about half of g++'s
+# time at -O2, and ThreadSanitizer sees every access at either. (A folder an older run configured
+# with g++ is made anew: CMake cannot change a folder's compiler.)
+if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' "$build/CMakeCache.txt"; then
+  rm -rf "$build"
+fi
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARDLE_TSAN=ON -DPARDLE_WERROR=ON \
   -DPARDLE_BENCHMARKS=OFF -DPARDLE_LINE_TABLES=ON -DPARDLE_UNITY_BUILD=ON -DPARDLE_TESTS_BY_PROGRAM="$by_program" >/dev/null
 cmake --build "$build" -j "$jobs" --target tsan-tests
 # halt_on_error: the first report fails the test that met it; second_deadlock_stack: both stacks of
 # a lock-order report.
-(cd "$build" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$top/scripts/tsan-suppressions.txt" \
+# handle_segv=0: a fault reaches the programs' own crash handlers, which the crash-capture tests
+# check (clang's runtime would otherwise report it and end the program first).
+(cd "$build" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 handle_segv=0 suppressions=$top/scripts/tsan-suppressions.txt" \
   ctest --output-on-failure -j "$jobs" --timeout 600 -L tsan "$@")

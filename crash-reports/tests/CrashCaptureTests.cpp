@@ -7,6 +7,7 @@
 #include "crash-reports/CrashReporting.h"
 #include "platform/crash/testing/CrashingChild.h"
 #include "support/testing/AsNobody.h"
+#include "support/testing/Sanitizers.h"
 #include "support/testing/TempFolder.h"
 
 namespace crash_reports {
@@ -62,6 +63,9 @@ TEST(CrashCapture, ACrashedRunBecomesAScrubbedEventAtTheNextStartAsItsSettingsSa
         {CrashKind::uncaughtException, false, false, "", "", "", "exception, both off"},
     };
     for (const auto& c : cases) {
+        // ThreadSanitizer's signal wrapper needs more stack than the handler's own stack holds, so
+        // a used-up stack ends there before the handler runs; the other builds check it.
+        if (support::testing::underThreadSanitizer && c.kind == CrashKind::stackOverflow) continue;
         TempFolder folder;
         const auto cache = folder.path() + "/CrashReports";
         const int ended = platform::testing::signalOfCrashingChild(

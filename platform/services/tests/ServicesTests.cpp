@@ -20,6 +20,7 @@
 #include "platform/services/UnixSocket.h"
 #include "platform/services/UserNamespace.h"
 #include "platform/services/tests/ServerAsNobody.h"
+#include "support/testing/Sanitizers.h"
 #include "support/testing/TempFolder.h"
 
 namespace {
@@ -187,11 +188,10 @@ TEST(SocketTransport, PeerProcessDescriptorOutlivesThePidOnlyWhileThePeerRuns) {
 }
 
 TEST(UserNamespaces, APeerInNamespacesOfItsOwnAnswersAsTheUserWhoMadeTheOutermost) {
-#if defined(__SANITIZE_THREAD__)
     // The forked child keeps ThreadSanitizer's own thread, and a process of two threads may not
     // make a user namespace (unshare fails with EINVAL).
-    GTEST_SKIP() << "a user namespace is made only by a process of one thread";
-#endif
+    if (support::testing::underThreadSanitizer)
+        GTEST_SKIP() << "a user namespace is made only by a process of one thread";
     // The owner, or a description of the failure.
     auto ownerOf = [](pid_t pid, int process) -> std::string {
         auto owner = userNamespaceOwner(pid, process);
