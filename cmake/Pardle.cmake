@@ -13,6 +13,12 @@ set(PARDLE_STRICT_WARNING_FLAGS -Wconversion -Wshadow)
 # repeat of the fuzz build's own option, which -Wconversion would then override.)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   list(APPEND PARDLE_STRICT_WARNING_FLAGS "SHELL:-Wno-sign-conversion")
+  # In a batch clang also takes a name of another source's anonymous namespace as shadowed by a
+  # local of this one, which only the batch makes so: its batched build (the sanitizer pass) leaves
+  # -Wshadow to the g++ build and to the fuzz step's clang build, which compiles each source alone.
+  if(PARDLE_UNITY_BUILD)
+    list(APPEND PARDLE_STRICT_WARNING_FLAGS "SHELL:-Wno-shadow")
+  endif()
 endif()
 
 # Each library target exports its own headers only, so a source includes a header of another module
@@ -201,6 +207,8 @@ function(pardle_tests name)
   if(ARG_SANITIZE)
     set(labels sanitize)
     set_property(GLOBAL APPEND PROPERTY PARDLE_SANITIZE_TESTS ${name})
+  else()
+    set_property(GLOBAL APPEND PROPERTY PARDLE_UNIT_TESTS ${name})
   endif()
   if(ARG_THREADS)
     set_property(GLOBAL APPEND PROPERTY PARDLE_TSAN_TESTS ${name})
@@ -212,10 +220,22 @@ function(pardle_tests name)
   if(ARG_TIMEOUT)
     set(timeout TIMEOUT ${ARG_TIMEOUT})
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "PARDLE_TEST_RUN=1" LABELS "${labels}" ${timeout})
+  if(PARDLE_TESTS_BY_PROGRAM)
+    # One test for the whole program, so one process start for all its tests; its time-out covers
+    # all of them on a loaded machine (the slowest program takes about 90 s under the sanitizers).
+    set(program_timeout 1500)
+    if(ARG_TIMEOUT AND ARG_TIMEOUT GREATER program_timeout)
+      set(program_timeout ${ARG_TIMEOUT})
+    endif()
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "PARDLE_TEST_RUN=1" LABELS "${labels}"
+                         TIMEOUT ${program_timeout})
+  else()
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "PARDLE_TEST_RUN=1" LABELS "${labels}" ${timeout})
+  endif()
 endfunction()
 
 # pardle_bench(<name> SOURCES ... DEPS ...): a Google Benchmark program (not a test).

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config ccache clang-format
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libplist-dev libsqlite3-dev libicu-dev libfmt-dev
   libmount-dev libblkid-dev libsystemd-dev libunwind-dev libcurl4-openssl-dev sqlite3

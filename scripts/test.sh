@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the whole suite in build/, then the tests marked for the sanitizer
-# pass again under AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/, then those
-# marked THREADS under ThreadSanitizer (scripts/tsan.sh, in build-tsan/), then each fuzz program for
-# 15 seconds (scripts/fuzz.sh, in build-fuzz/). Each step's wall time and processor time are printed
-# as it ends ("test.sh: <step> <m:ss> wall, <m:ss> processor"), and all of them at the end.
+# Builds and runs every test: the programs as they are installed and the tests that run only there
+# (labelled "unit") in build/, then every test marked for the sanitizer pass (all the others) under
+# AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/, then those marked THREADS under
+# ThreadSanitizer (scripts/tsan.sh, in build-tsan/), then each fuzz program for 15 seconds
+# (scripts/fuzz.sh, in build-fuzz/). Each test is compiled and run once, in the pass that suits it;
+# a developer's own build (`cmake --build build`, `ctest`) builds and runs the whole suite. Each
+# step's wall time and processor time are printed as it ends ("test.sh: <step> <m:ss> wall, <m:ss>
+# processor"), and all of them at the end.
 #   scripts/test.sh               all four
-#   scripts/test.sh --no-sanitize the plain pass only
+#   scripts/test.sh --no-sanitize the plain pass only, which then builds and runs every test
 #   scripts/test.sh --no-tsan     all but the ThreadSanitizer pass
 #   scripts/test.sh --no-fuzz     all but the fuzz step
 #   scripts/test.sh -R <regex>    only tests whose name matches (both passes; the fuzz step runs whole)
+# Without -R each test program runs as one test of CTest (its name is the program's); with it, every
+# test is a test of its own.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -30,6 +35,10 @@ done
 
 jobs=$(nproc)
 status=0
+# Each test program runs whole, as one test (a process start for each of 2,000 tests costs a quarter
+# of the sanitizer pass); asked for tests by name, the passes list every test on its own again.
+by_program=ON
+[ ${#ctest_args[@]} -eq 0 ] || by_program=OFF
 times=()
 
 # step <name> <command...>: runs the command, prints its wall time and the processor time of all it
@@ -65,14 +74,23 @@ checks() {
 }
 step checks checks || status=1
 
-# Warnings are errors in the plain pass.
+# Without the sanitizer pass (--no-sanitize) the plain pass builds and runs every test itself.
+plain_target=unit-tests
+plain_label=(-L unit)
+if [ "$sanitize" = 0 ]; then
+  plain_target=all
+  plain_label=()
+fi
+# Warnings are errors in every pass: the plain pass compiles the product with g++, the sanitizer
+# pass the product and every test with clang.
 plain_build() {
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARDLE_WERROR=ON -DPARDLE_LINE_TABLES=ON \
-    -DPARDLE_UNITY_BUILD=ON >/dev/null &&
-    cmake --build build -j "$jobs"
+    -DPARDLE_UNITY_BUILD=ON -DPARDLE_TESTS_BY_PROGRAM=$by_program >/dev/null &&
+    cmake --build build -j "$jobs" --target "$plain_target"
 }
 plain_tests() {
-  (cd build && ctest --output-on-failure -j "$jobs" --timeout 300 ${ctest_args[@]+"${ctest_args[@]}"})
+  (cd build && ctest --output-on-failure -j "$jobs" --timeout 300 ${plain_label[@]+"${plain_label[@]}"} \
+    ${ctest_args[@]+"${ctest_args[@]}"})
 }
 # A build that fails ends the run, as before any test.
 step plain-build plain_build || exit 1
@@ -85,8 +103,8 @@ if [ "$sanitize" = 1 ]; then
     if [ -f build-sanitize/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' build-sanitize/CMakeCache.txt; then
       rm -rf build-sanitize
     fi
-    CC=clang CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARDLE_SANITIZE=ON \
-      -DPARDLE_BENCHMARKS=OFF -DPARDLE_LINE_TABLES=ON -DPARDLE_UNITY_BUILD=ON >/dev/null &&
+    CC=clang CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARDLE_SANITIZE=ON -DPARDLE_WERROR=ON \
+      -DPARDLE_BENCHMARKS=OFF -DPARDLE_LINE_TABLES=ON -DPARDLE_UNITY_BUILD=ON -DPARDLE_TESTS_BY_PROGRAM=$by_program >/dev/null &&
       cmake --build build-sanitize -j "$jobs" --target sanitize-tests
   }
   sanitize_tests() {

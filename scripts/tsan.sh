@@ -11,8 +11,11 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 jobs=${PARDLE_JOBS:-$(nproc)}  # PARDLE_JOBS: fewer jobs on a shared machine
 build=build-tsan
+# Each program runs whole, as one test, unless ctest is given arguments (tests picked by name).
+by_program=ON
+[ $# -eq 0 ] || by_program=OFF
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARDLE_TSAN=ON -DPARDLE_WERROR=ON \
-  -DPARDLE_BENCHMARKS=OFF -DPARDLE_LINE_TABLES=ON -DPARDLE_UNITY_BUILD=ON >/dev/null
+  -DPARDLE_BENCHMARKS=OFF -DPARDLE_LINE_TABLES=ON -DPARDLE_UNITY_BUILD=ON -DPARDLE_TESTS_BY_PROGRAM="$by_program" >/dev/null
 cmake --build "$build" -j "$jobs" --target tsan-tests
 # halt_on_error: the first report fails the test that met it; second_deadlock_stack: both stacks of
 # a lock-order report.

@@ -138,7 +138,7 @@ GeneralSettingsView::GeneralSettingsView(AppModel& model, QWidget* parent) : QWi
         layout->addRow(QString(), checkRow);
         if (pane.updates.footer) footer(layout, qs(*pane.updates.footer), this);
         // Everything shown follows the updater as it changes.
-        auto show = [this, automatic, betas, last, checkNow, updater] {
+        auto show = [automatic, betas, last, checkNow, updater] {
             const auto section = UpdatesSection::make(updater, shownAppName().toStdString(), {});
             const QSignalBlocker blockAutomatic(automatic), blockBetas(betas);
             automatic->setChecked(section.automatic);
