@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     // A folder handed over scans that folder (when a scan may start now); an address opens its page.
     const auto open = [&model](const QString& address) {
         if (const auto folder = app::localPathOf(address)) {
-            model.scan(*folder);
+            model.scan().scan(*folder);
         } else {
             app::handleOpenURL(model, address.toStdString());
         }

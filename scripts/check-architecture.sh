@@ -11,6 +11,10 @@
 #      with its list of the files still to move).
 #   4. Each target exports only its own headers (cmake/Pardle.cmake), so the build holds the target
 #      graph: no CMake file puts the project root, or a folder of sources, on an include path.
+#   5. The app model's features keep to their own state: no `friend` in app/model other than the
+#      operators of a value (`friend bool operator==`), and a source that defines the operations of
+#      one feature calls no other feature's writers (`set…`, `mutate…`); what changes two features
+#      goes through a coordinating operation of the model or a signal.
 #   scripts/check-architecture.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -81,5 +85,29 @@ if git ls-files 'CMakeLists.txt' '*/CMakeLists.txt' '*.cmake' | xargs -r grep -n
     "by linking their target (cmake/Pardle.cmake)" >&2
   status=1
 fi
+
+# ---- 5. the app model's features ----
+
+while IFS=: read -r file line text; do
+  echo "architecture: $file:$line: a friend in the app model; a feature and the model reach each other" \
+    "only through their public operations and queries:$text" >&2
+  status=1
+done < <(checked 'app/model/*.cpp' 'app/model/*.h' | xargs -r grep -n -E '^\s*friend\b' | grep -v -E 'friend\s+[^;]*\boperator\b' || true)
+
+# The accessor of a feature: ScanFeature -> scan, MapToolsFeature -> mapTools.
+accessor() { local stem=${1%Feature}; echo "${stem,}"; }
+while IFS= read -r file; do
+  mapfile -t features < <(grep -o -E '^[^ /#][^(]*\b[A-Z][A-Za-z]*Feature::[A-Za-z_~]+\(' "$file" |
+    grep -o -E '[A-Z][A-Za-z]*Feature::' | sort -u | sed 's/::$//')
+  [ "${#features[@]}" = 1 ] || continue
+  own=$(accessor "${features[0]}")
+  while IFS=: read -r line text; do
+    echo "architecture: $file:$line: ${features[0]} writes another feature's state; that goes through the" \
+      "model's coordinating operation or a signal:$text" >&2
+    status=1
+  done < <(grep -n -E '\b[a-z][A-Za-z]*\(\)\s*(\.|->)\s*(set|mutate)[A-Z]' "$file" |
+    grep -v -E "\b$own\(\)\s*(\.|->)\s*(set|mutate)[A-Z]" |
+    grep -E '\b(scan|mapTools|cleanup|itemSheet|settings|helper|inspector|panelAgent|spaceHistory|hubs|applications|snapshots)\(\)\s*(\.|->)\s*(set|mutate)[A-Z]' || true)
+done < <(checked 'app/model/*.cpp')
 
 exit $status

@@ -80,7 +80,7 @@ struct Fixture {
         };
         model =
             std::make_unique<app::AppModel>(harness.store(), harness.defaults(), std::nullopt, std::move(environment));
-        model->scan(tree);
+        model->scan().scan(tree);
         harness.executor->runUntil([&] { return model->scan().activity() == app::Activity::idle; });
         harness.executor->runUntil([&] { return !model->panelAgent().historyStore().isOpening(); });
         harness.executor->runAll();

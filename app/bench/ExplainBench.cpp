@@ -76,7 +76,7 @@ struct Rig {
         env.bundleIdentifier = "org.example.Pardle";
         env.inspector.explainerModel = std::make_shared<IdleModel>();
         env.inspector.explainerWriter = std::make_shared<Dropping>();
-        env.inspector.refreshExplainerAvailability = [](AppModel& m) { refreshExplainerAvailability(m); };
+        env.inspector.refreshExplainerAvailability = [](AppModel& m) { m.inspector().refreshExplainerAvailability(); };
         model = std::make_unique<AppModel>(SnapshotStore{folder.path() + "/Scans"},
                                            *platform::UserDefaults::suite("org.example.Pardle", folder.path()),
                                            std::nullopt, std::move(env));
@@ -90,9 +90,9 @@ void BM_ExplainOnTheMainThread(benchmark::State& state) {
     static Rig rig;
     const NodeID node(5000);
     for (auto _ : state) {
-        explain(*rig.model, node);
+        rig.model->inspector().explain(node);
         state.PauseTiming();
-        endExplaining(*rig.model);
+        rig.model->inspector().endExplaining();
         state.ResumeTiming();
     }
 }
@@ -111,7 +111,7 @@ void BM_SectionPerPartialAnswer(benchmark::State& state) {
     static Rig rig;
     const NodeID node(5000);
     const std::string path = explanationPathKey(*largeDocument(), node);
-    refreshExplainerAvailability(*rig.model);
+    rig.model->inspector().refreshExplainerAvailability();
     while (rig.main->runAll() > 0) {  // the read and its answer
     }
     BestGuessSection section(*rig.model, BestGuessPlace{node, false, path, largeDocument()->revision});
@@ -122,7 +122,7 @@ void BM_SectionPerPartialAnswer(benchmark::State& state) {
     int i = 0;
     for (auto _ : state) {
         draft.summary = summary + " " + std::to_string(++i);
-        showExplanationDraft(*rig.model, draft, path);  // the section redraws in place
+        rig.model->inspector().showExplanationDraft(draft, path);  // the section redraws in place
     }
 }
 BENCHMARK(BM_SectionPerPartialAnswer)->Unit(benchmark::kMicrosecond);

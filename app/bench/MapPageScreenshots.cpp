@@ -72,15 +72,15 @@ bool writeMapPageScreenshots(app::AppModel& model, app::MainWindow& window, cons
         model.mapTools().rebuildMapTools();
 
         // The map inside a folder, with its path bar and legend, in each colouring.
-        if (auto site = nodeAt("Projects/site")) model.focusFolder(*site);
+        if (auto site = nodeAt("Projects/site")) model.mapTools().focusFolder(*site);
         for (auto coloring :
              {app::MapColoring::kind, app::MapColoring::category, app::MapColoring::safety, app::MapColoring::growth}) {
             model.mapTools().setMapColoring(coloring);
             shoot(std::string("coloring-") + std::string(app::toString(coloring)));
         }
         model.mapTools().setMapColoring(app::MapColoring::kind);
-        model.focusParent();
-        model.focusParent();
+        model.mapTools().focusParent();
+        model.mapTools().focusParent();
 
         // The banner, and both bars with the highlight section lit in the sidebar.
         model.settings().setAccess(app::FullDiskAccessStatus::denied);
@@ -96,7 +96,7 @@ bool writeMapPageScreenshots(app::AppModel& model, app::MainWindow& window, cons
 
         // The list.
         model.mapTools().setShowsList(true);
-        if (auto letters = nodeAt("Documents/Letters/Letter.odt")) model.select(*letters);
+        if (auto letters = nodeAt("Documents/Letters/Letter.odt")) model.mapTools().select(*letters);
         shoot("list");
         model.mapTools().setShowsList(false);
 
@@ -111,7 +111,7 @@ bool writeMapPageScreenshots(app::AppModel& model, app::MainWindow& window, cons
         settle(500);
         shoot("search-none");
         model.mapTools().setSearchText("");
-        model.select(selection);
+        model.mapTools().select(selection);
     }
     app::applyAppearance(app::AppAppearance::light);
     settleMap(window);

@@ -134,7 +134,7 @@ BENCHMARK(BM_LitItemsCached)->Unit(benchmark::kMicrosecond);
 
 void BM_MapModel(benchmark::State& state) {
     auto& lit = litModel();
-    for (auto _ : state) benchmark::DoNotOptimize(lit.model->mapModel());
+    for (auto _ : state) benchmark::DoNotOptimize(lit.model->mapTools().mapModel());
 }
 BENCHMARK(BM_MapModel)->Unit(benchmark::kMicrosecond);
 

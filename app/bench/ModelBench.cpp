@@ -125,19 +125,19 @@ void BM_SearchWhileRescanning(benchmark::State& state) {
                                std::move(scan), rules::testing::makeMatcher({}), 1, support::Date{}, makeNodePaint)),
                            true);
     rig.drain();
-    model->rescanFolder(NodeID::root);
+    model->scan().rescanFolder(NodeID::root);
     while (!rescanning) rig.main->runAll();
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
         model->mapTools().setSearchText("file" + std::to_string(round++ % 99) + ".dat");
         state.ResumeTiming();
-        clock->advance(AppModel::searchPause);
+        clock->advance(MapToolsFeature::searchPause);
         while (model->mapTools().isSearching()) rig.main->runAll();
         benchmark::DoNotOptimize(model->mapTools().searchResults().size());
     }
     state.counters["stillRescanning"] = model->scan().isUpdatingScan() ? 1 : 0;
-    model->stopScan();
+    model->scan().stopScan();
     model.reset();
 }
 BENCHMARK(BM_SearchWhileRescanning)->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
         timed->recording = run > 0;
         probing = run > 0;
         timer.start();
-        model.scan(tree);
+        model.scan().scan(tree);
         loop.exec();
         QObject::disconnect(watching);
         const double whole = static_cast<double>(timer.nsecsElapsed()) / 1e9;

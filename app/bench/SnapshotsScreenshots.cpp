@@ -156,7 +156,7 @@ bool writeSnapshotsScreenshots(const std::filesystem::path& out) {
          }},
         {"table",
          [](Stage& s) {
-             s.model->cleanup().mutateSnapshotPage([](SnapshotPage& page) {
+             s.model->snapshots().mutateSnapshotPage([](SnapshotPage& page) {
                  page.selection = {"com.apple.TimeMachine.2026-12-16-101507.local",
                                    "com.apple.TimeMachine.2026-12-16-101533.local"};
              });
@@ -171,7 +171,7 @@ bool writeSnapshotsScreenshots(const std::filesystem::path& out) {
         {"unavailable", [](Stage& s) { s.setStatus(Status::unavailable); }},
         {"deletion-confirmation",
          [](Stage& s) {
-             s.model->cleanup().mutateSnapshotPage([](SnapshotPage& page) {
+             s.model->snapshots().mutateSnapshotPage([](SnapshotPage& page) {
                  page.selection = {"com.apple.TimeMachine.2026-12-16-101507.local",
                                    "com.apple.TimeMachine.2026-12-16-091502.local"};
                  page.showsDeletion = true;
@@ -179,11 +179,13 @@ bool writeSnapshotsScreenshots(const std::filesystem::path& out) {
          },
          true},
         {"thinning-confirmation",
-         [](Stage& s) { s.model->cleanup().mutateSnapshotPage([](SnapshotPage& page) { page.showsThinning = true; }); },
+         [](Stage& s) {
+             s.model->snapshots().mutateSnapshotPage([](SnapshotPage& page) { page.showsThinning = true; });
+         },
          true},
         {"outcome",
          [](Stage& s) {
-             s.model->cleanup().mutateSnapshotPage([](SnapshotPage& page) {
+             s.model->snapshots().mutateSnapshotPage([](SnapshotPage& page) {
                  page.result = SnapshotPage::deletionMessage(
                      helper_protocol::SnapshotDeletionResult{{"2026-12-16-101507", "2026-12-16-091502"}, {"x"}, ""},
                      4'200'000'000, false);
@@ -192,7 +194,7 @@ bool writeSnapshotsScreenshots(const std::filesystem::path& out) {
          true},
         {"deleting",
          [](Stage& s) {
-             s.model->cleanup().mutateSnapshotPage([](SnapshotPage& page) {
+             s.model->snapshots().mutateSnapshotPage([](SnapshotPage& page) {
                  page.selection = {"com.apple.TimeMachine.2026-12-16-101507.local",
                                    "com.apple.TimeMachine.2026-12-16-091502.local"};
                  page.activity = SnapshotActivity::deleting(2);

@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
     });
     timer.start();
     poll.start();
-    model.scan(tree);
+    model.scan().scan(tree);
     loop.exec();
     // Let the snapshot's save and the last repaints run.
     QElapsedTimer settle;

@@ -9,6 +9,7 @@
 
 #include "app/model/AgentServices.h"
 #include "app/model/Breakdown.h"
+#include "app/model/CleanupServices.h"
 #include "app/model/ExplainRequests.h"
 #include "app/model/HistoryServices.h"
 #include "app/model/HubBuilder.h"
@@ -182,9 +183,9 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
       hubs_(std::make_unique<HubsFeature>()),
       spaceHistory_(std::make_unique<SpaceHistoryFeature>()),
       panelAgent_(std::make_unique<PanelAgentFeature>()),
-      inspector_(std::make_unique<InspectorFeature>()),
+      inspector_(std::make_unique<InspectorFeature>(*this)),
       helper_(std::make_unique<HelperFeature>(*this)),
-      snapshots_(std::make_unique<SnapshotsFeature>()),
+      snapshots_(std::make_unique<SnapshotsFeature>(*this)),
       environment_(std::move(environment)),
       store_(std::move(store)),
       defaults_(std::move(defaults)),
@@ -233,7 +234,6 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
     connect(cleanup_.get(), &CleanupFeature::runningAppsChanged, applications_.get(),
             &ApplicationsFeature::forgetRunningInstances);
     connect(cleanup_.get(), &CleanupFeature::runningAppsChanged, this, &AppModel::runningAppsChanged);
-    connect(cleanup_.get(), &CleanupFeature::snapshotPageChanged, this, &AppModel::snapshotPageChanged);
     relayChanges(*itemSheet_);
     connect(itemSheet_.get(), &ItemSheetFeature::sheetChanged, this, &AppModel::itemSheetChanged);
     relayChanges(*settings_);
@@ -249,13 +249,11 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
     relayChanges(*inspector_);
     relayChanges(*helper_);
     relayChanges(*snapshots_);
+    connect(snapshots_.get(), &SnapshotsFeature::snapshotPageChanged, this, &AppModel::snapshotPageChanged);
     // The view settings, assigned without notifications and without the setters' steps.
     const auto settings = ViewSettings::read(defaults_);
-    mapTools_->mapStyle_ = settings.mapStyle;
-    mapTools_->mapColoring_ = settings.mapColoring;
-    mapTools_->showsList_ = settings.showsList;
-    mapTools_->showsInspector_ = settings.showsInspector;
-    mapTools_->sizeMode_ = settings.sizeMode;
+    mapTools_->restoreViewSettings(settings.mapStyle, settings.mapColoring, settings.showsList, settings.showsInspector,
+                                   settings.sizeMode);
     hubs_->setHubLive(HubLive::initial(defaults_));
     hubs_->setSettingWriter([this](std::string_view key, platform::PlistValue value) { writeSetting(key, value); });
     if (environment_.watchRevealFailures) {
@@ -274,14 +272,16 @@ AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
 }
 
 AppModel::~AppModel() {
-    if (stopMountWatch_) stopMountWatch_();
-    if (rescanStop_) rescanStop_->request_stop();
-    if (session_) session_->cancel();
-    stopProgressTask();
-    for (Task* task : {&cleanupTask, &uninstallTask, &scanTask, &searchTask, &activationTask, &tablesTask})
+    scan_->stopWork();
+    for (Task* task : {&cleanupTask, &uninstallTask, &scanTask, &activationTask, &tablesTask})
         if (*task) (*task)->request_stop();
     for (auto& task : workspaceTasks)
         if (task) task->request_stop();
+}
+
+AppModel::CleanupServices& AppModel::cleanupServices() {
+    if (!cleanupServices_) cleanupServices_ = std::make_shared<CleanupServices>(environment_.identifier());
+    return *cleanupServices_;
 }
 
 void AppModel::writeSetting(std::string_view key, platform::PlistValue value) {
@@ -293,6 +293,18 @@ void AppModel::writeSetting(std::string_view key, platform::PlistValue value) {
         return;
     }
     noteWrite(Kept::settings, std::nullopt);
+}
+
+void AppModel::updateHistorySettings(history::HistorySettings settings) {
+    panelAgent_->mutateAgent([&settings](AgentState& agent) { agent.settings = settings; });
+    if (auto saved = history::HistorySettings::save(settings, defaults_); !saved) {
+        const auto description = saved.error().description();
+        logger_.error("Couldn't store the history settings: {}", description);
+        noteWrite(Kept::settings, description);
+    } else {
+        noteWrite(Kept::settings, std::nullopt);
+    }
+    if (environment_.panelAgent.historySettingsChanged) environment_.panelAgent.historySettingsChanged();
 }
 
 void AppModel::reportFailure(std::string_view what, const std::string& reason) const {
@@ -329,7 +341,7 @@ void AppModel::setSection(std::optional<SidebarItem> value) {
 void AppModel::rebuildTables() {
     if (tablesTask) tablesTask->request_stop();
     tablesTask.reset();
-    if (!scan_->document_ || !environment_.scan.breakdownTables) {
+    if (!scan_->document() || !environment_.scan.breakdownTables) {
         scan_->setTables({});
         return;
     }
@@ -337,9 +349,9 @@ void AppModel::rebuildTables() {
     // the document is still the current one.
     std::stop_source stop;
     tablesTask = stop;
-    auto document = scan_->document_;
-    const auto mode = mapTools_->sizeMode_;
-    auto meter = scan_->meter_;
+    auto document = scan_->document();
+    const auto mode = mapTools_->sizeMode();
+    auto meter = scan_->meter();
     auto build = environment_.scan.breakdownTables;
     auto main = environment_.mainExecutor;
     QPointer<AppModel> self(this);
@@ -358,55 +370,8 @@ void AppModel::rebuildTables() {
                 self->reportFailure("Couldn't build the breakdown tables", *failure);
                 return;
             }
-            if (!self->scan().document_ || self->scan().document_->revision != document->revision) return;
+            if (!self->scan().document() || self->scan().document()->revision != document->revision) return;
             self->scan().setTables(std::move(tables));
-        });
-    });
-}
-
-namespace {
-bool isBlank(const std::string& text) {
-    for (unsigned char c : text)
-        if (!std::isspace(c)) return false;
-    return true;
-}
-}  // namespace
-
-void AppModel::search() {
-    if (searchTask) searchTask->request_stop();
-    searchTask.reset();
-    const std::uint64_t generation = ++searchGeneration_;
-    if (isBlank(mapTools_->searchText_) || !scan_->document_ || !environment_.nameSearch) {
-        mapTools_->setSearchResults({});
-        mapTools_->setIsSearching(false);
-        return;
-    }
-    mapTools_->setIsSearching(true);
-    std::stop_source stop;
-    searchTask = stop;
-    auto document = scan_->document_;
-    const auto text = mapTools_->searchText_;
-    const auto mode = mapTools_->sizeMode_;
-    auto searchNames = environment_.nameSearch;
-    auto main = environment_.mainExecutor;
-    // Typing restarts the pause: a newer search stops this one. The pause is a timer on the model's
-    // clock that hands the search to its lane, so the search lane only ever searches.
-    QPointer<AppModel> self(this);
-    environment_.clock->after(support::durationFromSeconds(searchPause), laneExecutor(Lane::search), [=] {
-        if (stop.stop_requested()) return;
-        std::vector<SearchResult> results;
-        std::optional<std::string> failure;
-        try {
-            results = searchNames(*document, text, mode, stop.get_token());
-        } catch (const std::exception& error) {
-            failure = error.what();
-        }
-        for (auto& result : results) result.revision = document->revision;
-        main->post([=]() mutable {
-            if (!self || stop.stop_requested() || self->searchGeneration_ != generation) return;
-            if (failure) self->reportFailure("Couldn't search the names", *failure);
-            self->mapTools().setSearchResults(std::move(results));
-            self->mapTools().setIsSearching(false);
         });
     });
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The application's one observable model: what is app-wide (the alert, the section, the status
-// line, the logger, the clock, the lanes, the places, the defaults) and the operations that act
-// across areas. It owns one feature model per area, each observed the same way (ObservedModel.h),
+// line, the logger, the clock, the lanes, the places, the defaults) and the operations that change
+// several areas at once. It owns one feature model per area, each with its state and operations,
 // reached through its accessor and relayed as the model's own change signals: the scan and
 // document (`scan()`), the map tools (`mapTools()`), the cleanup (`cleanup()`), the item sheet
 // (`itemSheet()`), settings and access (`settings()`), and the applications, hubs, space history,
@@ -141,7 +141,7 @@ public:
     ApplicationsFeature& applications() { return *applications_; }
     const ApplicationsFeature& applications() const { return *applications_; }
 
-    /// The reads of the space report, numbered so that only the newest is stored.
+    /// The local snapshots page, deleting and thinning snapshots, and the reads of the space report.
     SnapshotsFeature& snapshots() { return *snapshots_; }
     const SnapshotsFeature& snapshots() const { return *snapshots_; }
 
@@ -163,7 +163,6 @@ public:
     Task cleanupTask;
     Task uninstallTask;
     Task scanTask;
-    Task searchTask;
     Task activationTask;
     Task tablesTask;
     std::vector<Task> workspaceTasks;
@@ -176,40 +175,17 @@ public:
     /// Cancels the running rebuild; without a document empties the tables; otherwise rebuilds them
     /// on the main executor for the current size mode and meter (the environment's builder).
     void rebuildTables();
-    /// Cancels the running search; clears the results for a blank text or without a document;
-    /// otherwise searches the document's names in the background (the environment's search) and
-    /// publishes the hits unless a newer search started.
-    void search();
 
-    // ---- the map, navigation and presentation ----
+    /// Stores the history settings in the agent's state and the six keys in the defaults, then
+    /// tells the agent.
+    void updateHistorySettings(history::HistorySettings settings);
 
-    /// What the map draws: the live tree while scanning, else the document's tree from the focus.
-    std::optional<visualizer::MapInput> mapModel() const;
-    /// The map key's code for what the colours mean: kind 0, category 1, safety 2, growth 3 or
-    /// 4 × growth revision + 3 once growth keys exist.
-    std::int64_t mapColoringKey() const;
-    /// The growth colours of the document for the size mode (freeable uses allocated), or none.
-    std::optional<visualizer::NodeColorKeys> currentGrowth(const ScanDocument& document) const;
-    /// Selects a node and moves the focus so that it is on the map; none clears the selection.
-    void select(std::optional<NodeID> node);
-    /// Zooms the map into a folder and selects it.
-    void focusFolder(NodeID node);
-    bool canFocusSelection() const;
-    /// Zooms out one level, selecting the folder left.
-    void focusParent();
-    /// The same as focusParent (the window's zoom-out command).
-    void zoomOut() { focusParent(); }
-    bool canFocusParent() const;
-    /// The path bar: the root first, the focus last.
-    std::vector<NodeID> focusPath() const;
-    /// The focus, or the root when the stored focus lies outside the document.
-    NodeID effectiveFocus() const;
+    // ---- the node actions and presentation ----
+
     /// Shows the node in the file manager.
     void revealInFileManager(NodeID node);
     /// The alert of a reveal that nothing could show: the item's name and the folder it is in.
     void revealFailed(const std::string& fileURL);
-    /// Asks the window to preview the node (not for a dataless node).
-    void quickLook(NodeID node);
     /// Copies the node's path (its file URL when the name bytes are not UTF-8).
     void copyPath(NodeID node);
     /// The node's menu; every action runs only while the model lives and the document is the same.
@@ -224,17 +200,10 @@ public:
     void reportFailure(std::string_view what, const std::string& reason) const;
     /// The folders the current scan could not read.
     std::int64_t scanProblemCount() const;
-    /// The search hits of the current document (none while the document they came from is replaced).
-    std::vector<SearchResult> currentSearchResults() const;
-    /// Selects a search hit when it belongs to the current document.
-    void selectSearchResult(const SearchResult& result);
     /// The breakdown table of a page when it was built for the current document.
     std::optional<BreakdownTable> breakdownTable(SidebarItem page) const;
 
-    /// The pause between a keystroke and the search.
-    static constexpr double searchPause = 0.2;
-
-    // ---- launch, scanning, rescanning, access, onboarding and scan locations ----
+    // ---- launch and the current document ----
 
     /// The launch, once per model and never under a test run: access, helper, agent and explainer
     /// refreshed; interrupted cleanups settled before the watchers start; the last scan reloaded
@@ -246,63 +215,33 @@ public:
     /// caller that built them already.
     void installDocument(std::shared_ptr<const ScanDocument> document, bool resetsFocus,
                          std::optional<BreakdownTables> tables = std::nullopt);
+    /// Where the user stood in a tree that was edited, carried over to the edited tree.
+    struct CarriedPlaces {
+        NodeID focus;
+        std::optional<NodeID> selection;
+        std::optional<BreakdownRowKey> systemDataSelection;
+        std::optional<BreakdownRowKey> developerSelection;
+        std::optional<BreakdownRowKey> appleDataSelection;
+    };
+    /// Makes the document of an edited scan current, as every document is but without a reset (the
+    /// map tools' options, marks, growth and tray are rebuilt for it, so no mark of the old tree
+    /// stays drawn), searches again, and puts the focus and the selections where they were carried.
+    void installUpdatedDocument(std::shared_ptr<const ScanDocument> document, BreakdownTables tables,
+                                const CarriedPlaces& carried);
     /// Sets `changes` now (no marker or volume: unknown) or when the change journal answers; an
     /// answer for a document that is no longer current is dropped.
     void detectChanges(const ScanDocument& document);
     /// Rebuilds `meter` from `spaceReport` and the current document, then the breakdown tables.
     void updateMeter();
 
-    /// Starts a scan of the folder unless a scan may not start now (`canScan`).
-    void scan(const std::string& path);
-    /// Stops the running scan and the running folder rescan; a stop before the scanner session
-    /// exists is honoured as soon as it does.
-    void stopScan();
-    /// Whether Stop applies: a scan is walking or a folder is being rescanned.
-    bool canStopScan() const;
-    /// The number of bytes a scan of the path is expected to find: only for "/" with a meter,
-    /// capacity less the free segment, when at least 1.
-    std::optional<std::int64_t> expectedScanBytes(const std::string& path) const;
-    /// Whether a new scan may start now: idle, no review, no uninstall review, no scan update.
-    bool canScan() const;
-    /// Whether the node of the current document can be rescanned now.
-    bool canRescanFolder(NodeID node) const;
-    /// Rescans the folder and adopts the spliced scan, when `canRescanFolder` allows it.
-    void rescanFolder(NodeID node);
-
-    /// The picker's list: the base list, and the folder being shown when it is none of them.
-    std::vector<ScanLocation> scanLocations() const;
-    /// The system disk, the home folder and (without a fixture root) the mounted volumes.
-    std::vector<ScanLocation> baseScanLocations() const;
-    /// The live scan's path, else the document's root path, else the scan root.
-    std::string currentScanPath() const;
-    /// Refreshes the mounted volumes now and after every change of the mount table.
-    void watchMountedVolumes();
-    /// Reads the mounted volumes off the main thread and stores the newest answer.
-    void refreshExternalVolumes();
-
-    // ---- cleanup services: review values, helper state, scan updates, snapshots, the Trash, history ----
+    // ---- cleanup services: the undo targets, the space report, the services' loggers ----
 
     using Done = std::function<void()>;
     /// The undo targets of the runs that moved items to the Trash, by run identifier.
     std::map<std::string, std::shared_ptr<CleanupUndoTarget>> undoTargets;
 
-    /// The chosen Time Machine snapshots that may be deleted, in the page's order.
-    std::vector<SnapshotRow> snapshotsToDelete() const;
-    bool canDeleteSnapshots() const;
-    void askToDeleteSnapshots();
-    void askToThinSnapshots();
-    void deleteSnapshots();
-    void thinSnapshots();
     /// Loads the space report of "/" again (keeping the old one on failure) and rebuilds the meter.
     void refreshSpaceReport(Done done = {});
-    /// The freed space after a request: 0 at once when every snapshot was purgeable; else the
-    /// settled available space minus `before`, measured in the background.
-    void measureFreedSpace(std::int64_t before, bool allPurgeable, std::function<void(std::int64_t)> answer);
-    /// Readings, one second apart (`wait`), until two agree and either moved from `start` or three
-    /// were taken; at the tenth reading at the latest.
-    static std::int64_t settledAvailableSpace(std::int64_t start, const std::function<std::int64_t()>& read,
-                                              const std::function<void()>& wait);
-
     /// The cleanup services' own state (their loggers).
     struct CleanupServices;
     CleanupServices& cleanupServices();
@@ -364,13 +303,10 @@ Q_SIGNALS:
     void onboardingPagesChanged();
     void tablesChanged();
 
-private:
-    friend class ScanFeature;
-    friend class MapToolsFeature;
-    friend class CleanupFeature;
-    friend class ItemSheetFeature;
-    friend class SettingsFeature;
-    friend class HelperFeature;
+public:
+    // ---- what every feature shares: the settings and the writes kept for the next launch ----
+
+    /// Stores a setting; a failure is logged and noted (`noteWrite`).
     void writeSetting(std::string_view key, platform::PlistValue value);
     /// What the model keeps on disk for the next launch.
     enum class Kept { scan, settings };
@@ -378,31 +314,21 @@ private:
     /// its reason when the writes of that kind worked until then, so a home that cannot be written
     /// gives one alert per kind rather than one per change (every failure is logged by the caller).
     void noteWrite(Kept kind, const std::optional<std::string>& failure);
+    /// Whether the node belongs to the current document.
+    bool isInsideDocument(NodeID node) const;
+    /// Loads the rules catalog when no matcher is made yet and makes the matcher; `next` gets the
+    /// failure, if any, on the main thread.
+    void buildMatcher(std::function<void(std::optional<std::string> failure)> next);
+
+private:
     std::set<Kept> failingWrites_;
     /// A line the status line carries until the next document is installed (a damaged last scan
     /// set aside, a failure the model caught).
     mutable std::optional<std::string> statusNotice_;
 
-    // Launch and scanning (AppModelLaunch.cpp, AppModelScanning.cpp, AppModelLocations.cpp).
+    // The launch (AppModelLaunch.cpp).
     void continueLaunch(std::function<void()> done);
-    void buildMatcher(std::function<void(std::optional<std::string> failure)> next);
     void refreshMapToolsForDocument();
-    void runScan(const std::string& path);
-    void scanWithMatcher(const std::string& path);
-    void scanFinished(const std::string& path, scanner::ScanOutcome outcome);
-    void scanFailed(const std::string& description, const std::optional<scanner::ScanError>& error);
-    void startProgressTask(std::shared_ptr<scanner::ScanSession> session);
-    void stopProgressTask();
-    void tearDownScan();
-    void reportScanFinished(const ScanDocument& document, const std::string& path);
-    scanner::ScanOptions scanOptions() const;
-    std::uint64_t scanGeneration_ = 0;
-    bool cancelRequested_ = false;
-    std::shared_ptr<scanner::ScanSession> session_;
-    std::shared_ptr<std::stop_source> progressStop_;
-    std::optional<std::stop_source> rescanStop_;
-    std::uint64_t volumeRequests_ = 0;
-    std::function<void()> stopMountWatch_;
 
     std::unique_ptr<ScanFeature> scan_;
     std::unique_ptr<MapToolsFeature> mapTools_;
@@ -423,9 +349,6 @@ private:
     ExplainerServices explainer_;
     std::shared_ptr<SystemMonitorModel> systemMonitor_;
     platform::Logger logger_;
-    std::uint64_t searchGeneration_ = 0;
-
-    bool isInsideDocument(NodeID node) const;
 
     std::optional<AppAlert> alert_;
     std::optional<SidebarItem> section_{SidebarItem::overview};

@@ -7,6 +7,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/AppPlaces.h"
+#include "app/model/CleanupServices.h"
 #include "app/model/HubsFeature.h"
 #include "app/model/InspectorFeature.h"
 #include "app/model/ModelAsync.h"
@@ -84,12 +85,12 @@ void AppModel::continueLaunch(std::function<void()> done) {
     // The watchers start only once the interrupted cleanups are settled.
     settings_->watchAppActivation();
     if (environment_.cleanup.observeWorkspaceApps) environment_.cleanup.observeWorkspaceApps(*this);
-    watchMountedVolumes();
+    scan_->watchMountedVolumes();
 
     auto state = std::make_shared<LaunchState>();
     // A scan the user started while the cleanups were settling owns `activity`; the launch then
     // neither sets nor clears it, and does not reload an older scan over a newer one.
-    const bool reloads = scan_->activity_ == Activity::idle && !scan_->document_;
+    const bool reloads = scan_->activity() == Activity::idle && !scan_->document();
     if (reloads) {
         scan_->setActivity(Activity::loading);
         state->setLoading = true;
@@ -105,9 +106,9 @@ void AppModel::continueLaunch(std::function<void()> done) {
             scan_->setSpaceReport(state->report ? *state->report : std::nullopt);
             updateMeter();
             onMain(this, [this] { cleanup_->refreshTrashSummary(environment_.places); });
-            if (state->setLoading && scan_->activity_ == Activity::loading) scan_->setActivity(Activity::idle);
-            if (!scan_->document_ && settings_->access_ == FullDiskAccessStatus::granted)
-                scan(environment_.places.scanRoot);
+            if (state->setLoading && scan_->activity() == Activity::loading) scan_->setActivity(Activity::idle);
+            if (!scan_->document() && settings_->access() == FullDiskAccessStatus::granted)
+                scan_->scan(environment_.places.scanRoot);
             settings_->prepareOnboarding();
             if (done) done();
         };
@@ -150,14 +151,14 @@ void AppModel::continueLaunch(std::function<void()> done) {
                 // next document).
                 if (reloaded.notice) statusNotice_ = std::move(reloaded.notice);
                 auto& scan = reloaded.scan;
-                if (!scan || scan_->document_) {
+                if (!scan || scan_->document()) {
                     finish();
                     return;
                 }
                 buildDocument(
                     this, std::move(*scan),
                     [this, state, finish = std::move(finish)](std::shared_ptr<const ScanDocument> document) mutable {
-                        if (scan_->document_) {  // a scan installed a newer one meanwhile
+                        if (scan_->document()) {  // a scan installed a newer one meanwhile
                             finish();
                             return;
                         }
@@ -208,7 +209,7 @@ void AppModel::buildMatcher(std::function<void(std::optional<std::string> failur
 
 void AppModel::installDocument(std::shared_ptr<const ScanDocument> document, bool resetsFocus,
                                std::optional<BreakdownTables> tables) {
-    if (!scan_->document_ || scan_->document_->revision != document->revision) {
+    if (!scan_->document() || scan_->document()->revision != document->revision) {
         hubs().setHubChosen({});
         hubs().setHubSelection({});
     }
@@ -230,6 +231,18 @@ void AppModel::installDocument(std::shared_ptr<const ScanDocument> document, boo
         hubs().setAppleDataSelection(std::nullopt);
         mapTools_->setSearchText("");
     }
+}
+
+void AppModel::installUpdatedDocument(std::shared_ptr<const ScanDocument> document, BreakdownTables tables,
+                                      const CarriedPlaces& carried) {
+    installDocument(std::move(document), false, std::move(tables));
+    mapTools_->setSearchResults({});
+    mapTools_->search();
+    mapTools_->setMapFocus(carried.focus);
+    mapTools_->setSelection(carried.selection);
+    hubs().setSystemDataSelection(carried.systemDataSelection);
+    hubs().setDeveloperSelection(carried.developerSelection);
+    hubs().setAppleDataSelection(carried.appleDataSelection);
 }
 
 void AppModel::detectChanges(const ScanDocument& document) {
@@ -257,7 +270,7 @@ void AppModel::detectChanges(const ScanDocument& document) {
             return changes;
         },
         [this, revision, ownTrees, settingsFolder](scanner::ChangeJournal::Changes answer) {
-            if (!scan_->document_ || scan_->document_->revision != revision) return;
+            if (!scan_->document() || scan_->document()->revision != revision) return;
             if (auto* changed = std::get_if<scanner::ChangeJournal::Changed>(&answer)) {
                 const auto count = std::count_if(
                     changed->directories.begin(), changed->directories.end(),
@@ -269,11 +282,20 @@ void AppModel::detectChanges(const ScanDocument& document) {
         });
 }
 
+void AppModel::refreshSpaceReport(Done done) {
+    readSpaceReport(this, [this, done](std::optional<space_accounting::SpaceReport> report) {
+        // A failed load keeps the report held.
+        if (report) scan_->setSpaceReport(std::move(report));
+        updateMeter();
+        run(done);
+    });
+}
+
 void AppModel::updateMeter() {
-    if (!scan_->spaceReport_) {
+    if (!scan_->spaceReport()) {
         scan_->setMeter(std::nullopt);
     } else {
-        scan_->setMeter(SpaceMeter(*scan_->spaceReport_, scan_->document_ ? &scan_->document_->scan : nullptr));
+        scan_->setMeter(SpaceMeter(*scan_->spaceReport(), scan_->document() ? &scan_->document()->scan : nullptr));
     }
     rebuildTables();
 }

@@ -35,136 +35,7 @@ std::vector<std::string> MenuSpec::titles() const {
 }
 
 bool AppModel::isInsideDocument(NodeID node) const {
-    return scan_->document_ && node.value < scan_->document_->scan.tree.count();
-}
-
-NodeID AppModel::effectiveFocus() const {
-    return isInsideDocument(mapTools_->mapFocus_) ? mapTools_->mapFocus_ : NodeID::root;
-}
-
-std::int64_t AppModel::mapColoringKey() const {
-    switch (mapTools_->mapColoring_) {
-        case MapColoring::kind:
-            return 0;
-        case MapColoring::category:
-            return 1;
-        case MapColoring::safety:
-            return 2;
-        case MapColoring::growth:
-            if (mapTools_->state_.growthKeys.empty()) return 3;
-            return 4 * mapTools_->state_.growthRevision.value_or(0) + 3;
-    }
-    return 0;
-}
-
-std::optional<visualizer::NodeColorKeys> AppModel::currentGrowth(const ScanDocument& document) const {
-    if (!mapTools_->state_.growthRevision || *mapTools_->state_.growthRevision != document.revision)
-        return std::nullopt;
-    const auto mode = mapTools_->sizeMode_ == node_model::SizeMode::logical ? node_model::SizeMode::logical
-                                                                            : node_model::SizeMode::allocated;
-    auto found = mapTools_->state_.growthKeys.find(mode);
-    if (found == mapTools_->state_.growthKeys.end()) return std::nullopt;
-    return found->second;
-}
-
-std::optional<visualizer::MapInput> AppModel::mapModel() const {
-    using visualizer::MapInput;
-    if (scan_->activity_ == Activity::scanning) {
-        if (!scan_->live_ || !scan_->live_->tree) return std::nullopt;
-        MapInput input{
-            scan_->live_->tree,
-            visualizer::NodeColorKeys{},
-            MapInput::Key{scan_->live_->revision, NodeID::root, mapTools_->mapStyle_, mapTools_->sizeMode_, 0},
-            {}};
-        // Finished folders in the colours of the colouring (growth shows the kinds while scanning).
-        if (const auto& map = scan_->live_->map; map && map->tree == input.tree) {
-            const auto coloring = mapTools_->mapColoring_;
-            input.colors = map->colors(coloring);
-            input.key.coloring = coloring == MapColoring::growth ? 0 : static_cast<std::int64_t>(coloring);
-            input.live = map->facts;
-        }
-        return input;
-    }
-    if (!scan_->document_) return std::nullopt;
-    const auto& document = *scan_->document_;
-    MapInput input;
-    input.tree = std::shared_ptr<const node_model::NodeTable>(scan_->document_, &document.scan.tree);
-    switch (mapTools_->mapColoring_) {
-        case MapColoring::kind:
-            input.colors = document.paint.kinds;
-            break;
-        case MapColoring::category:
-            input.colors = document.index.colors;
-            break;
-        case MapColoring::safety:
-            input.colors = document.paint.safety;
-            break;
-        case MapColoring::growth:
-            if (auto growth = currentGrowth(document))
-                input.colors = std::move(*growth);
-            else
-                input.colors = document.paint.kinds;
-            break;
-    }
-    input.key = MapInput::Key{document.revision, effectiveFocus(), mapTools_->mapStyle_, mapTools_->sizeMode_,
-                              mapColoringKey()};
-    return input;
-}
-
-void AppModel::select(std::optional<NodeID> node) {
-    if (!node) {
-        if (mapTools_->selection_) mapTools_->setSelection(std::nullopt);
-        return;
-    }
-    if (!isInsideDocument(*node)) return;
-    mapTools_->setSelection(*node);
-    const auto& tree = scan_->document_->scan.tree;
-    const NodeID focus = effectiveFocus();
-    std::optional<NodeID> current = *node;
-    while (current) {
-        if (*current == focus) return;
-        if (current->value < focus.value) break;
-        current = tree.parent(*current);
-    }
-    const NodeID newFocus = tree.parent(*node).value_or(NodeID::root);
-    if (newFocus != mapTools_->mapFocus_) mapTools_->setMapFocus(newFocus);
-}
-
-void AppModel::focusFolder(NodeID node) {
-    if (!isInsideDocument(node) || scan_->document_->scan.tree.kind(node) != node_model::NodeKind::directory) return;
-    mapTools_->setMapFocus(node);
-    mapTools_->setSelection(node);
-}
-
-bool AppModel::canFocusSelection() const {
-    return mapTools_->selection_ && scan_->document_ && scan_->activity_ != Activity::scanning &&
-           *mapTools_->selection_ != mapTools_->mapFocus_ && isInsideDocument(*mapTools_->selection_) &&
-           scan_->document_->scan.tree.kind(*mapTools_->selection_) == node_model::NodeKind::directory;
-}
-
-void AppModel::focusParent() {
-    if (!scan_->document_) return;
-    const NodeID focus = effectiveFocus();
-    auto parent = scan_->document_->scan.tree.parent(focus);
-    if (!parent) return;
-    mapTools_->setSelection(focus);
-    mapTools_->setMapFocus(*parent);
-}
-
-bool AppModel::canFocusParent() const {
-    return scan_->activity_ != Activity::scanning && scan_->document_ && effectiveFocus() != NodeID::root;
-}
-
-std::vector<NodeID> AppModel::focusPath() const {
-    std::vector<NodeID> path;
-    if (!scan_->document_) return path;
-    std::optional<NodeID> current = effectiveFocus();
-    while (current) {
-        path.push_back(*current);
-        current = scan_->document_->scan.tree.parent(*current);
-    }
-    std::reverse(path.begin(), path.end());
-    return path;
+    return scan_->document() && node.value < scan_->document()->scan.tree.count();
 }
 
 namespace {
@@ -175,7 +46,7 @@ std::string urlOf(const node_model::NodeTable& tree, NodeID node) {
 
 void AppModel::revealInFileManager(NodeID node) {
     if (!isInsideDocument(node) || !environment_.revealInFileManager) return;
-    const auto url = urlOf(scan_->document_->scan.tree, node);
+    const auto url = urlOf(scan_->document()->scan.tree, node);
     guarded(*this, "Couldn't show the item in Files", [&] { environment_.revealInFileManager(url); });
 }
 
@@ -187,17 +58,9 @@ void AppModel::revealFailed(const std::string& fileURL) {
                       "No file manager could show \u201C" + name + "\u201D. It is in the folder " + folder + "."});
 }
 
-void AppModel::quickLook(NodeID node) {
-    if (!isInsideDocument(node)) return;
-    const auto& tree = scan_->document_->scan.tree;
-    if (tree.flags(node).contains(node_model::NodeFlags::dataless)) return;
-    mapTools_->setQuickLookRequest(
-        QuickLookRequest{urlOf(tree, node), QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()});
-}
-
 void AppModel::copyPath(NodeID node) {
     if (!isInsideDocument(node) || !environment_.copyToClipboard) return;
-    const auto& tree = scan_->document_->scan.tree;
+    const auto& tree = scan_->document()->scan.tree;
     const auto path = tree.path(node);
     const auto text = support::isValidUTF8(path) ? path : urlOf(tree, node);
     guarded(*this, "Couldn't copy the path", [&] { environment_.copyToClipboard(text); });
@@ -206,18 +69,18 @@ void AppModel::copyPath(NodeID node) {
 MenuSpec AppModel::contextMenu(NodeID node) {
     MenuSpec menu;
     if (!isInsideDocument(node)) return menu;
-    const std::int64_t revision = scan_->document_->revision;
+    const std::int64_t revision = scan_->document()->revision;
     QPointer<AppModel> self(this);
     auto action = [&](std::string title, std::function<void(AppModel&)> operation) {
         menu.rows.push_back(MenuRow{MenuRow::Kind::action, std::move(title), [self, revision, operation] {
-                                        if (!self || !self->scan().document_ ||
-                                            self->scan().document_->revision != revision)
+                                        if (!self || !self->scan().document() ||
+                                            self->scan().document()->revision != revision)
                                             return;
                                         guarded(*self, "Couldn't complete the action", [&] { operation(*self); });
                                     }});
     };
     auto separator = [&] { menu.rows.push_back(MenuRow{MenuRow::Kind::separator, {}, {}}); };
-    const auto& tree = scan_->document_->scan.tree;
+    const auto& tree = scan_->document()->scan.tree;
     const auto& env = environment_;
 
     if (node != NodeID::root) {
@@ -225,10 +88,11 @@ MenuSpec AppModel::contextMenu(NodeID node) {
         separator();
     }
     if (env.revealInFileManager) action("Show in Files", [node](AppModel& model) { model.revealInFileManager(node); });
-    action("Preview", [node](AppModel& model) { model.quickLook(node); });
-    if (tree.kind(node) == node_model::NodeKind::directory && node != effectiveFocus())
-        action("Show in Map", [node](AppModel& model) { model.focusFolder(node); });
-    if (canRescanFolder(node)) action("Rescan This Folder", [node](AppModel& model) { model.rescanFolder(node); });
+    action("Preview", [node](AppModel& model) { model.mapTools().quickLook(node); });
+    if (tree.kind(node) == node_model::NodeKind::directory && node != mapTools_->effectiveFocus())
+        action("Show in Map", [node](AppModel& model) { model.mapTools().focusFolder(node); });
+    if (scan_->canRescanFolder(node))
+        action("Rescan This Folder", [node](AppModel& model) { model.scan().rescanFolder(node); });
     separator();
     if (env.copyToClipboard) action("Copy Path", [node](AppModel& model) { model.copyPath(node); });
 

@@ -129,8 +129,8 @@ std::optional<InspectorSubject> AppModel::inspectorSubject() const {
     };
     try {
         if (!page || *page == SidebarItem::overview) {
-            if (!scan_->document_ || scan_->activity_ == Activity::scanning) return std::nullopt;
-            return S{S::Node{mapTools_->selection_.value_or(mapTools_->mapFocus_)}};
+            if (!scan_->document() || scan_->activity() == Activity::scanning) return std::nullopt;
+            return S{S::Node{mapTools_->selection().value_or(mapTools_->mapFocus())}};
         }
         switch (*page) {
             case SidebarItem::systemData:
@@ -148,8 +148,8 @@ std::optional<InspectorSubject> AppModel::inspectorSubject() const {
                     case ChangeRowKey::Kind::rule:
                         return S{S::Rule{key->id}};
                     case ChangeRowKey::Kind::folder:
-                        if (!scan_->document_) return std::nullopt;
-                        if (auto node = scan_->document_->scan.tree.nodeAtPath(key->id)) return S{S::Node{*node}};
+                        if (!scan_->document()) return std::nullopt;
+                        if (auto node = scan_->document()->scan.tree.nodeAtPath(key->id)) return S{S::Node{*node}};
                         return std::nullopt;
                 }
                 return std::nullopt;
@@ -167,7 +167,7 @@ std::optional<InspectorSubject> AppModel::inspectorSubject() const {
             case SidebarItem::systemMonitor:
                 return std::nullopt;
             case SidebarItem::snapshots:
-                if (scan_->document_) return S{S::Snapshots{}};
+                if (scan_->document()) return S{S::Snapshots{}};
                 return std::nullopt;
             default: {
                 if (!environment_.hubs.selectedHubRows) return std::nullopt;
@@ -199,7 +199,7 @@ std::string AppModel::statusText() const {
         if (!statusNotice_) return line;
         return line.empty() ? *statusNotice_ : line + separator + *statusNotice_;
     };
-    switch (scan_->activity_) {
+    switch (scan_->activity()) {
         case Activity::loading:
             return withNotice("Opening the last scan\u2026");
         case Activity::scanning:
@@ -209,33 +209,33 @@ std::string AppModel::statusText() const {
         case Activity::idle:
             break;
     }
-    if (!scan_->document_) return withNotice(scan_->meter_ ? scan_->meter_->volumeName : std::string());
-    const auto& info = scan_->document_->scan.info;
+    if (!scan_->document()) return withNotice(scan_->meter() ? scan_->meter()->volumeName : std::string());
+    const auto& info = scan_->document()->scan.info;
     std::string place;
     if (info.rootPath == "/")
-        place = scan_->meter_ ? scan_->meter_->volumeName : std::string("/");
+        place = scan_->meter() ? scan_->meter()->volumeName : std::string("/");
     else
         place = support::repairedUTF8(
-            scan_->document_->matcher.context().abbreviate(scan_->document_->scan.tree.path(NodeID::root)));
+            scan_->document()->matcher.context().abbreviate(scan_->document()->scan.tree.path(NodeID::root)));
     std::string line = place + separator + scannedText(info.startedAt, environment_.clock->now());
-    switch (scan_->changes_.kind) {
+    switch (scan_->changes().kind) {
         case Changes::Kind::none:
             break;
         case Changes::Kind::unknown:
             line += separator + "Changes since then unknown";
             break;
         case Changes::Kind::changed:
-            line += separator + foldersChangedText(scan_->changes_.folders);
+            line += separator + foldersChangedText(scan_->changes().folders);
             break;
     }
     return withNotice(std::move(line));
 }
 
 std::int64_t AppModel::scanProblemCount() const {
-    if (!scan_->document_) return 0;
+    if (!scan_->document()) return 0;
     using Reason = node_model::ScanIssue::Reason;
     std::int64_t count = 0;
-    for (const auto& issue : scan_->document_->scan.info.issues)
+    for (const auto& issue : scan_->document()->scan.info.issues)
         if (issue.reason == Reason::permissionDenied || issue.reason == Reason::hiddenOrRemoved ||
             issue.reason == Reason::readError || issue.reason == Reason::needsPermission)
             ++count;
@@ -244,21 +244,9 @@ std::int64_t AppModel::scanProblemCount() const {
 
 // ---- search and tables ----
 
-std::vector<SearchResult> AppModel::currentSearchResults() const {
-    if (!scan_->document_ || mapTools_->searchResults_.empty() ||
-        mapTools_->searchResults_.front().revision != scan_->document_->revision)
-        return {};
-    return mapTools_->searchResults_;
-}
-
-void AppModel::selectSearchResult(const SearchResult& result) {
-    if (!scan_->document_ || result.revision != scan_->document_->revision) return;
-    select(result.node);
-}
-
 std::optional<BreakdownTable> AppModel::breakdownTable(SidebarItem page) const {
-    auto found = scan_->tables_.find(page);
-    if (found == scan_->tables_.end() || !scan_->document_ || found->second.revision != scan_->document_->revision)
+    auto found = scan_->tables().find(page);
+    if (found == scan_->tables().end() || !scan_->document() || found->second.revision != scan_->document()->revision)
         return std::nullopt;
     return found->second;
 }

@@ -133,7 +133,7 @@ void ApplicationsFeature::quitReviewedApp(AppModel& model) {
     instances_.reset();
     const auto terminate = model.environment().applications.terminateInstance;
     for (const auto& instance : reviewedAppInstances(model)) {
-        model.cleanup().mutateQuittingApps([&](std::set<std::string>& apps) { apps.insert(instance.identifier); });
+        model.cleanup().noteQuitting(instance.identifier);
         if (terminate) terminate(instance, false);
     }
     const auto now = model.environment().clock->now();

@@ -75,7 +75,8 @@ MenuSpec BreakdownPresenter::menu(AppModel& model, const BreakdownRowKey& key) {
         guardedAction(model, "Show in Map", revision, [node](AppModel& m) { showInOverview(m, node); }));
     menu.rows.push_back(
         guardedAction(model, "Show in Files", revision, [node](AppModel& m) { m.revealInFileManager(node); }));
-    menu.rows.push_back(guardedAction(model, "Preview", revision, [node](AppModel& m) { m.quickLook(node); }));
+    menu.rows.push_back(
+        guardedAction(model, "Preview", revision, [node](AppModel& m) { m.mapTools().quickLook(node); }));
     menu.rows.push_back(separator);
     menu.rows.push_back(guardedAction(model, "Copy Path", revision, [node](AppModel& m) { m.copyPath(node); }));
     // The cleanup item, as the node menu offers it.
@@ -97,7 +98,7 @@ void BreakdownPresenter::primaryAction(AppModel& model, const BreakdownRowKey& k
 void BreakdownPresenter::showInOverview(AppModel& model, NodeID node) {
     model.setSection(SidebarItem::overview);
     model.mapTools().setSearchText(std::string());
-    model.select(node);
+    model.mapTools().select(node);
 }
 
 std::optional<BreakdownRowKey> BreakdownPresenter::selection(const AppModel& model, SidebarItem section) {

@@ -1,11 +1,12 @@
 #pragma once
 // The cleanup feature of the model: the review and its run, the put back, the Trash, the history of
-// runs, the running and quitting applications and the local snapshots page, with the operations of
-// each: the pages' main command, opening, checking, running and stopping a review, putting a run
-// back, emptying the Trash, reloading the history and settling interrupted runs.
+// runs, and the running and quitting applications, with the operations of each: the pages' main
+// command, opening, checking, running and stopping a review, putting a run back, emptying the
+// Trash, reloading the history and settling interrupted runs.
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -139,15 +140,6 @@ public:
     void mutateRunningApps(F&& change) {
         mutate(Property::runningApps, runningApps_, std::forward<F>(change), &CleanupFeature::runningAppsChanged);
     }
-    const SnapshotPage& snapshotPage() const { return snapshotPage_; }
-    void setSnapshotPage(SnapshotPage value) {
-        assign<false>(Property::snapshotPage, snapshotPage_, std::move(value), &CleanupFeature::snapshotPageChanged);
-    }
-    template <class F>
-    void mutateSnapshotPage(F&& change) {
-        mutate(Property::snapshotPage, snapshotPage_, std::forward<F>(change), &CleanupFeature::snapshotPageChanged);
-    }
-
     using Done = std::function<void()>;
 
     /// "<support folder>/Cleanups".
@@ -187,8 +179,10 @@ public:
     bool canBeginCleanupReview() const;
     /// Opens a review of the items, parts and tool actions and checks it in the background; bad or
     /// empty requests and refused ones change nothing.
+    /// `notes` are what the review shows beside the rows with those keys.
     void beginCleanupReview(std::vector<std::int64_t> items, std::vector<cleanup::CleanupPart> parts = {},
-                            std::vector<dev_data::ToolAction> tools = {});
+                            std::vector<dev_data::ToolAction> tools = {},
+                            std::map<std::string, std::string> notes = {});
     /// Closes the review unless it runs (closing while it is checked cancels the check).
     void closeCleanupReview();
     void cancelCleanupReview() { closeCleanupReview(); }
@@ -202,6 +196,11 @@ public:
     void applyCleanupProgress(const cleanup::CleanupProgress& progress, const std::string& reviewID);
     /// Asks the applications with the identifier to quit; none does nothing.
     void quitApps(const std::optional<std::string>& bundleID);
+    /// Records that an application was asked to quit elsewhere (an uninstall), so that it is shown
+    /// quitting until it ends.
+    void noteQuitting(const std::string& bundleID) {
+        mutateQuittingApps([&](std::set<std::string>& apps) { apps.insert(bundleID); });
+    }
 
     /// What a put back answers: refused (something else moves, a put back runs, the Trash is being
     /// emptied, a review waits) or one result per item.
@@ -240,10 +239,8 @@ Q_SIGNALS:
     void emptyTrashResultChanged();
     void historyChanged();
     void runningAppsChanged();
-    void snapshotPageChanged();
 
 private:
-    friend class AppModel;
     AppModel& model_;
     CleanupFlow& cleanupFlow();
     std::shared_ptr<CleanupFlow> cleanupFlow_;
@@ -264,7 +261,6 @@ private:
     std::optional<cleanup::UserTrash::EmptyResult> emptyTrashResult_;
     std::vector<HistoryRun> history_;
     std::set<std::string> runningApps_;
-    SnapshotPage snapshotPage_;
 };
 
 }  // namespace app

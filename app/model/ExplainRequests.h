@@ -1,8 +1,7 @@
 #pragma once
-// Explaining an item with the local model: the explainer services the model keeps, the requests
-// (one at a time, written off the main thread, each partial answer shown as it comes), the
-// explanation cache restored when an item is shown again, and the model's availability kept current.
-// The state lives in the inspector feature (`model.inspector().explaining()`).
+// Explaining an item with the local model: the explainer services the model keeps and the facts a
+// request gathers. The requests, their state and the availability are the inspector feature's
+// (InspectorFeature.h).
 
 #include <cstdint>
 #include <optional>
@@ -42,22 +41,5 @@ std::string explanationPathKey(const ScanDocument& document, NodeID node);
 
 /// The application owning a path of the user's Library, with its name and whether it is installed.
 std::optional<explainer::ItemFacts::App> owningApp(const AppModel& model, const std::string& pathKey);
-
-/// Reads the model's availability on the explainer's lane and keeps it once the answer is back on
-/// the main thread; an ask made while a read runs is answered by one more read after it.
-void refreshExplainerAvailability(AppModel& model);
-
-/// Asks for an explanation of a node of the current document; nothing while another is written,
-/// without a document, or for a node outside it.
-void explain(AppModel& model, NodeID node);
-
-/// Shows the cached explanation of a path when the run has none for it yet.
-void loadStoredExplanation(AppModel& model, const std::string& pathKey);
-
-/// Shows a partial answer for the path.
-void showExplanationDraft(AppModel& model, explainer::ExplanationDraft draft, const std::string& pathKey);
-
-/// Ends the request being written.
-void endExplaining(AppModel& model);
 
 }  // namespace app

@@ -45,7 +45,7 @@ std::function<void()> guardedAction(AppModel& model, std::int64_t revision, std:
 void showOnMap(AppModel& model, NodeID node) {
     model.setSection(SidebarItem::overview);
     model.mapTools().setSearchText({});
-    model.select(node);
+    model.mapTools().select(node);
 }
 
 std::string longDate(support::Date date) {
@@ -222,7 +222,7 @@ bool HubTablePresenter::space(AppModel& model, SidebarItem section, const HubPag
     if (found == selection.end() || found->second.size() != 1) return false;
     const HubRow* row = firstWithID(page, *found->second.begin());
     if (!row || !row->node) return false;
-    model.quickLook(*row->node);
+    model.mapTools().quickLook(*row->node);
     return true;
 }
 
@@ -236,7 +236,7 @@ void HubTablePresenter::primaryAction(AppModel& model, SidebarItem, const HubPag
     if (page.offersRemoval)
         showOnMap(model, *row->node);
     else
-        model.quickLook(*row->node);
+        model.mapTools().quickLook(*row->node);
 }
 
 HubMenu HubTablePresenter::menu(AppModel& model, SidebarItem section, const HubPage& page,
@@ -280,7 +280,7 @@ HubMenu HubTablePresenter::menu(AppModel& model, SidebarItem section, const HubP
         action("Show in Map", [node](AppModel& m) { showOnMap(m, node); });
         if (model.environment().revealInFileManager)
             action("Show in Files", [node](AppModel& m) { m.revealInFileManager(node); });
-        action("Preview", [node](AppModel& m) { m.quickLook(node); });
+        action("Preview", [node](AppModel& m) { m.mapTools().quickLook(node); });
         if (model.environment().copyToClipboard) {
             separator();
             action("Copy Path", [node](AppModel& m) { m.copyPath(node); });

@@ -324,12 +324,7 @@ void HubsFeature::reviewHubRemovals(AppModel& model, const std::vector<HubRemova
     }
     for (const std::string& key : ambiguous) notesByKey.erase(key);
 
-    const auto& before = model.cleanup().review();
-    const std::optional<std::string> previous = before ? std::optional<std::string>(before->id) : std::nullopt;
-    model.cleanup().beginCleanupReview(std::move(items), std::move(parts), std::move(tools));
-    const auto& after = model.cleanup().review();
-    if (!after || after->id == previous) return;
-    model.cleanup().mutateReview([&](std::optional<CleanupReview>& review) { review->notes = std::move(notesByKey); });
+    model.cleanup().beginCleanupReview(std::move(items), std::move(parts), std::move(tools), std::move(notesByKey));
 }
 
 void HubsFeature::openApplication(const AppModel& model, const std::string& bundleID) {

@@ -1,6 +1,6 @@
 #pragma once
-// The inspector's feature of the model: the explanation being asked for. The explainer services fill
-// its seams.
+// The inspector's feature of the model: the explanation being asked for, asking for one, and the
+// local model's availability. The explainer services fill its seams.
 
 #include <functional>
 #include <memory>
@@ -36,7 +36,7 @@ class InspectorFeature final : public ObservedModel {
     Q_OBJECT
 
 public:
-    using ObservedModel::ObservedModel;
+    explicit InspectorFeature(AppModel& model) : model_(model) {}
 
     const ExplainingState& explaining() const { return explaining_; }
     void setExplaining(ExplainingState value) {
@@ -47,10 +47,24 @@ public:
         mutate(Property::explaining, explaining_, std::forward<F>(change), &InspectorFeature::explainingChanged);
     }
 
+    /// Reads the model's availability on the explainer's lane and keeps it once the answer is back
+    /// on the main thread; an ask made while a read runs is answered by one more read after it.
+    void refreshExplainerAvailability();
+    /// Asks for an explanation of a node of the current document; nothing while another is
+    /// written, without a document, or for a node outside it.
+    void explain(NodeID node);
+    /// Shows the cached explanation of a path when the run has none for it yet.
+    void loadStoredExplanation(const std::string& pathKey);
+    /// Shows a partial answer for the path.
+    void showExplanationDraft(explainer::ExplanationDraft draft, const std::string& pathKey);
+    /// Ends the request being written.
+    void endExplaining();
+
 Q_SIGNALS:
     void explainingChanged();
 
 private:
+    AppModel& model_;
     ExplainingState explaining_;
 };
 

@@ -79,7 +79,6 @@ Q_SIGNALS:
     void sheetChanged();
 
 private:
-    friend class AppModel;
     AppModel& model_;
     std::optional<ItemSheet> sheet_;
 };

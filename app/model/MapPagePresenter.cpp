@@ -174,7 +174,7 @@ std::vector<PathItem> pathItems(const AppModel& model) {
     std::vector<PathItem> items;
     const auto& document = model.scan().document();
     if (!document) return items;
-    for (NodeID node : model.focusPath()) {
+    for (NodeID node : model.mapTools().focusPath()) {
         if (!inTree(*document, node)) continue;
         items.push_back({node, node == NodeID::root ? rootSegmentTitle(*document, model.scan().meter())
                                                     : document->scan.tree.name(node)});
@@ -206,7 +206,7 @@ MapColoring shownColoring(const AppModel& model) {
     if (coloring != MapColoring::growth) return coloring;
     if (model.scan().activity() == Activity::scanning) return MapColoring::kind;
     const auto& document = model.scan().document();
-    if (!document || !model.currentGrowth(*document)) return MapColoring::kind;
+    if (!document || !model.mapTools().currentGrowth(*document)) return MapColoring::kind;
     return coloring;
 }
 
@@ -335,9 +335,9 @@ MenuSpec searchResultMenu(AppModel& model, NodeID node) {
                                     }});
     };
     action("Show in Files", [node](AppModel& m) { m.revealInFileManager(node); });
-    action("Preview", [node](AppModel& m) { m.quickLook(node); });
+    action("Preview", [node](AppModel& m) { m.mapTools().quickLook(node); });
     if (document->scan.tree.kind(node) == NodeKind::directory)
-        action("Show in Map", [node](AppModel& m) { m.focusFolder(node); });
+        action("Show in Map", [node](AppModel& m) { m.mapTools().focusFolder(node); });
     menu.rows.push_back(MenuRow{MenuRow::Kind::separator, {}, {}});
     action("Copy Path", [node](AppModel& m) { m.copyPath(node); });
     return menu;
@@ -346,9 +346,9 @@ MenuSpec searchResultMenu(AppModel& model, NodeID node) {
 void openSearchResult(AppModel& model, NodeID node) {
     const auto& document = model.scan().document();
     if (document && inTree(*document, node) && document->scan.tree.kind(node) == NodeKind::directory)
-        model.focusFolder(node);
+        model.mapTools().focusFolder(node);
     else
-        model.quickLook(node);
+        model.mapTools().quickLook(node);
 }
 
 }  // namespace app

@@ -7,10 +7,12 @@
 #include "app/model/MapToolsFeature.h"
 
 #include <QPointer>
+#include <QUuid>
 #include <algorithm>
 #include <exception>
 
 #include "app/model/AppModel.h"
+#include "app/model/LiveScanMap.h"
 
 namespace app {
 
@@ -63,13 +65,13 @@ void MapToolsFeature::setSizeMode(node_model::SizeMode value) {
     assign<true>(Property::sizeMode, sizeMode_, value, &MapToolsFeature::sizeModeChanged);
     model_.writeSetting("sizeMode", platform::PlistValue{std::string(node_model::toString(sizeMode_))});
     model_.rebuildTables();
-    model_.search();
+    search();
 }
 
 void MapToolsFeature::setSearchText(std::string value) {
     const std::string previous = searchText_;
     assign<true>(Property::searchText, searchText_, std::move(value), &MapToolsFeature::searchTextChanged);
-    if (searchText_ != previous) model_.search();
+    if (searchText_ != previous) search();
 }
 
 // ---- highlights ----
@@ -99,7 +101,7 @@ void MapToolsFeature::loadHighlightOptions(std::shared_ptr<const ScanDocument> d
             AppModel& model = *self;
             // The tray keeps the paths that still lead to a removable item.
             std::vector<std::string> tray;
-            for (const auto& path : model.mapTools().state_.trayPaths) {
+            for (const auto& path : model.mapTools().state().trayPaths) {
                 auto node = document->scan.tree.nodeAtPath(path);
                 if (!node) continue;
                 if (model.cleanup().removableMatch(*node)) tray.push_back(path);
@@ -365,6 +367,211 @@ void MapToolsFeature::runNextGrowthTask() {
             model.mapTools().runNextGrowthTask();
         });
     });
+}
+
+MapToolsFeature::~MapToolsFeature() {
+    if (searchTask_) searchTask_->request_stop();
+}
+
+// ---- navigation ----
+
+NodeID MapToolsFeature::effectiveFocus() const {
+    return model_.isInsideDocument(mapFocus()) ? mapFocus() : NodeID::root;
+}
+
+std::int64_t MapToolsFeature::mapColoringKey() const {
+    switch (mapColoring()) {
+        case MapColoring::kind:
+            return 0;
+        case MapColoring::category:
+            return 1;
+        case MapColoring::safety:
+            return 2;
+        case MapColoring::growth:
+            if (state().growthKeys.empty()) return 3;
+            return 4 * state().growthRevision.value_or(0) + 3;
+    }
+    return 0;
+}
+
+std::optional<visualizer::NodeColorKeys> MapToolsFeature::currentGrowth(const ScanDocument& document) const {
+    if (!state().growthRevision || *state().growthRevision != document.revision) return std::nullopt;
+    const auto mode =
+        sizeMode() == node_model::SizeMode::logical ? node_model::SizeMode::logical : node_model::SizeMode::allocated;
+    auto found = state().growthKeys.find(mode);
+    if (found == state().growthKeys.end()) return std::nullopt;
+    return found->second;
+}
+
+std::optional<visualizer::MapInput> MapToolsFeature::mapModel() const {
+    using visualizer::MapInput;
+    if (model_.scan().activity() == Activity::scanning) {
+        if (!model_.scan().live() || !model_.scan().live()->tree) return std::nullopt;
+        MapInput input{model_.scan().live()->tree,
+                       visualizer::NodeColorKeys{},
+                       MapInput::Key{model_.scan().live()->revision, NodeID::root, mapStyle(), sizeMode(), 0},
+                       {}};
+        // Finished folders in the colours of the colouring (growth shows the kinds while scanning).
+        if (const auto& map = model_.scan().live()->map; map && map->tree == input.tree) {
+            const auto coloring = mapColoring();
+            input.colors = map->colors(coloring);
+            input.key.coloring = coloring == MapColoring::growth ? 0 : static_cast<std::int64_t>(coloring);
+            input.live = map->facts;
+        }
+        return input;
+    }
+    if (!model_.scan().document()) return std::nullopt;
+    const auto& document = *model_.scan().document();
+    MapInput input;
+    input.tree = std::shared_ptr<const node_model::NodeTable>(model_.scan().document(), &document.scan.tree);
+    switch (mapColoring()) {
+        case MapColoring::kind:
+            input.colors = document.paint.kinds;
+            break;
+        case MapColoring::category:
+            input.colors = document.index.colors;
+            break;
+        case MapColoring::safety:
+            input.colors = document.paint.safety;
+            break;
+        case MapColoring::growth:
+            if (auto growth = currentGrowth(document))
+                input.colors = std::move(*growth);
+            else
+                input.colors = document.paint.kinds;
+            break;
+    }
+    input.key = MapInput::Key{document.revision, effectiveFocus(), mapStyle(), sizeMode(), mapColoringKey()};
+    return input;
+}
+
+void MapToolsFeature::select(std::optional<NodeID> node) {
+    if (!node) {
+        if (selection()) setSelection(std::nullopt);
+        return;
+    }
+    if (!model_.isInsideDocument(*node)) return;
+    setSelection(*node);
+    const auto& tree = model_.scan().document()->scan.tree;
+    const NodeID focus = effectiveFocus();
+    std::optional<NodeID> current = *node;
+    while (current) {
+        if (*current == focus) return;
+        if (current->value < focus.value) break;
+        current = tree.parent(*current);
+    }
+    const NodeID newFocus = tree.parent(*node).value_or(NodeID::root);
+    if (newFocus != mapFocus()) setMapFocus(newFocus);
+}
+
+void MapToolsFeature::focusFolder(NodeID node) {
+    if (!model_.isInsideDocument(node) ||
+        model_.scan().document()->scan.tree.kind(node) != node_model::NodeKind::directory)
+        return;
+    setMapFocus(node);
+    setSelection(node);
+}
+
+bool MapToolsFeature::canFocusSelection() const {
+    return selection() && model_.scan().document() && model_.scan().activity() != Activity::scanning &&
+           *selection() != mapFocus() && model_.isInsideDocument(*selection()) &&
+           model_.scan().document()->scan.tree.kind(*selection()) == node_model::NodeKind::directory;
+}
+
+void MapToolsFeature::focusParent() {
+    if (!model_.scan().document()) return;
+    const NodeID focus = effectiveFocus();
+    auto parent = model_.scan().document()->scan.tree.parent(focus);
+    if (!parent) return;
+    setSelection(focus);
+    setMapFocus(*parent);
+}
+
+bool MapToolsFeature::canFocusParent() const {
+    return model_.scan().activity() != Activity::scanning && model_.scan().document() &&
+           effectiveFocus() != NodeID::root;
+}
+
+std::vector<NodeID> MapToolsFeature::focusPath() const {
+    std::vector<NodeID> path;
+    if (!model_.scan().document()) return path;
+    std::optional<NodeID> current = effectiveFocus();
+    while (current) {
+        path.push_back(*current);
+        current = model_.scan().document()->scan.tree.parent(*current);
+    }
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+void MapToolsFeature::quickLook(NodeID node) {
+    if (!model_.isInsideDocument(node)) return;
+    const auto& tree = model_.scan().document()->scan.tree;
+    if (tree.flags(node).contains(node_model::NodeFlags::dataless)) return;
+    setQuickLookRequest(QuickLookRequest{fileURL(tree.path(node), tree.kind(node) == node_model::NodeKind::directory),
+                                         QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()});
+}
+
+std::vector<SearchResult> MapToolsFeature::currentSearchResults() const {
+    if (!model_.scan().document() || searchResults().empty() ||
+        searchResults().front().revision != model_.scan().document()->revision)
+        return {};
+    return searchResults();
+}
+
+void MapToolsFeature::selectSearchResult(const SearchResult& result) {
+    if (!model_.scan().document() || result.revision != model_.scan().document()->revision) return;
+    select(result.node);
+}
+
+// ---- the name search ----
+
+namespace {
+bool isBlank(const std::string& text) {
+    for (unsigned char c : text)
+        if (!std::isspace(c)) return false;
+    return true;
+}
+}  // namespace
+
+void MapToolsFeature::search() {
+    if (searchTask_) searchTask_->request_stop();
+    searchTask_.reset();
+    const std::uint64_t generation = ++searchGeneration_;
+    if (isBlank(searchText()) || !model_.scan().document() || !model_.environment().nameSearch) {
+        setSearchResults({});
+        setIsSearching(false);
+        return;
+    }
+    setIsSearching(true);
+    std::stop_source stop;
+    searchTask_ = stop;
+    auto document = model_.scan().document();
+    const auto text = searchText();
+    const auto mode = sizeMode();
+    auto searchNames = model_.environment().nameSearch;
+    auto main = model_.environment().mainExecutor;
+    // Typing restarts the pause: a newer search stops this one. The pause is a timer on the model's
+    // clock that hands the search to its lane, so the search lane only ever searches.
+    QPointer<MapToolsFeature> self(this);
+    model_.environment().clock->after(
+        support::durationFromSeconds(searchPause), model_.laneExecutor(Lane::search), [=] {
+            if (stop.stop_requested()) return;
+            std::vector<SearchResult> results;
+            std::optional<std::string> failure;
+            try {
+                results = searchNames(*document, text, mode, stop.get_token());
+            } catch (const std::exception& error) {
+                failure = error.what();
+            }
+            for (auto& result : results) result.revision = document->revision;
+            main->post([=]() mutable {
+                if (!self || stop.stop_requested() || self->searchGeneration_ != generation) return;
+                if (failure) self->model_.reportFailure("Couldn't search the names", *failure);
+                self->setSearchResults(std::move(results));
+                self->setIsSearching(false);
+            });
+        });
 }
 
 }  // namespace app

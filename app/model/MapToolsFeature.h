@@ -2,13 +2,14 @@
 // The map tools' feature of the model: the selection and focus, how the map is drawn and coloured,
 // the list and inspector panes, the size mode, the preview request, the search and the map tools'
 // state (highlights, tray), which this feature calls `state()` (the model's `mapTools` property),
-// and the map tools' operations: the highlight options, the lit items, the emphasis, the cleanup
-// tray and the growth colours.
+// and its operations: selecting, focusing and what the map draws, the name search, the highlight
+// options, the lit items, the emphasis, the cleanup tray and the growth colours.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,7 @@ class MapToolsFeature final : public ObservedModel {
 
 public:
     explicit MapToolsFeature(AppModel& model) : model_(model) {}
+    ~MapToolsFeature() override;
 
     const std::optional<NodeID>& selection() const { return selection_; }
     void setSelection(std::optional<NodeID> value) {
@@ -148,6 +150,55 @@ public:
     std::vector<std::int64_t> highlightedSafeItems() const;
     /// Recomputes the emphasis of the lit items in the background.
     void refreshEmphasis();
+    /// The view settings kept from the last run, assigned without notifications and without the
+    /// setters' steps (before anything observes the model).
+    void restoreViewSettings(visualizer::MapStyle style, MapColoring coloring, bool showsList, bool showsInspector,
+                             node_model::SizeMode sizeMode) {
+        mapStyle_ = style;
+        mapColoring_ = coloring;
+        showsList_ = showsList;
+        showsInspector_ = showsInspector;
+        sizeMode_ = sizeMode;
+    }
+
+    // ---- navigation ----
+
+    /// What the map draws: the live tree while scanning, else the document's tree from the focus.
+    std::optional<visualizer::MapInput> mapModel() const;
+    /// The map key's code for what the colours mean: kind 0, category 1, safety 2, growth 3 or
+    /// 4 × growth revision + 3 once growth keys exist.
+    std::int64_t mapColoringKey() const;
+    /// The growth colours of the document for the size mode (freeable uses allocated), or none.
+    std::optional<visualizer::NodeColorKeys> currentGrowth(const ScanDocument& document) const;
+    /// Selects a node and moves the focus so that it is on the map; none clears the selection.
+    void select(std::optional<NodeID> node);
+    /// Zooms the map into a folder and selects it.
+    void focusFolder(NodeID node);
+    bool canFocusSelection() const;
+    /// Zooms out one level, selecting the folder left.
+    void focusParent();
+    /// The same as focusParent (the window's zoom-out command).
+    void zoomOut() { focusParent(); }
+    bool canFocusParent() const;
+    /// The path bar: the root first, the focus last.
+    std::vector<NodeID> focusPath() const;
+    /// The focus, or the root when the stored focus lies outside the document.
+    NodeID effectiveFocus() const;
+    /// Asks the window to preview the node (not for a dataless node).
+    void quickLook(NodeID node);
+
+    // ---- the name search ----
+
+    /// Cancels the running search; clears the results for a blank text or without a document;
+    /// otherwise searches the document's names in the background (the environment's search) after
+    /// a pause on the clock, and publishes the hits unless a newer search started.
+    void search();
+    /// The search hits of the current document (none while the document they came from is replaced).
+    std::vector<SearchResult> currentSearchResults() const;
+    /// Selects a search hit when it belongs to the current document.
+    void selectSearchResult(const SearchResult& result);
+    /// The pause between a keystroke and the search.
+    static constexpr double searchPause = 0.2;
 
     /// The tray as item indexes, in tray order (items that are no longer removable left out).
     std::vector<std::int64_t> trayItems() const;
@@ -172,7 +223,6 @@ Q_SIGNALS:
     void isSearchFocusedChanged();
 
 private:
-    friend class AppModel;
     AppModel& model_;
     std::optional<NodeID> selection_;
     NodeID mapFocus_{NodeID::root};
@@ -207,6 +257,9 @@ private:
     std::vector<std::shared_ptr<const ScanDocument>> growthQueue_;
     bool growthRunning_ = false;
     void runNextGrowthTask();
+    /// The running search and the number of the newest.
+    std::optional<std::stop_source> searchTask_;
+    std::uint64_t searchGeneration_ = 0;
 };
 
 }  // namespace app

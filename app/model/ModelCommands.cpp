@@ -5,15 +5,15 @@
 namespace app {
 
 bool ModelCommands::canScan(const AppModel& model) {
-    return model.canScan();
+    return model.scan().canScan();
 }
 
 void ModelCommands::scan(AppModel& model, const std::string& path) {
-    model.scan(path);
+    model.scan().scan(path);
 }
 
 void ModelCommands::stopScan(AppModel& model) {
-    model.stopScan();
+    model.scan().stopScan();
 }
 
 std::string ModelCommands::scanRoot(const AppModel& model) {
@@ -21,11 +21,11 @@ std::string ModelCommands::scanRoot(const AppModel& model) {
 }
 
 std::string ModelCommands::currentScanPath(const AppModel& model) {
-    return model.currentScanPath();
+    return model.scan().currentScanPath();
 }
 
 std::vector<ScanLocation> ModelCommands::scanLocations(const AppModel& model) {
-    return model.scanLocations();
+    return model.scan().scanLocations();
 }
 
 std::optional<NodeID> ModelCommands::selectedNode(const AppModel& model) {
@@ -33,32 +33,32 @@ std::optional<NodeID> ModelCommands::selectedNode(const AppModel& model) {
 }
 
 bool ModelCommands::canRescanFolder(const AppModel& model, NodeID node) {
-    return model.canRescanFolder(node);
+    return model.scan().canRescanFolder(node);
 }
 
 void ModelCommands::rescanFolder(AppModel& model, NodeID node) {
-    model.rescanFolder(node);
+    model.scan().rescanFolder(node);
 }
 
 bool ModelCommands::canFocusParent(const AppModel& model) {
-    return model.canFocusParent();
+    return model.mapTools().canFocusParent();
 }
 
 bool ModelCommands::canFocusSelection(const AppModel& model) {
-    return model.canFocusSelection();
+    return model.mapTools().canFocusSelection();
 }
 
 void ModelCommands::focusParent(AppModel& model) {
-    model.focusParent();
+    model.mapTools().focusParent();
 }
 void ModelCommands::focusFolder(AppModel& model, NodeID node) {
-    model.focusFolder(node);
+    model.mapTools().focusFolder(node);
 }
 void ModelCommands::revealInFiles(AppModel& model, NodeID node) {
     model.revealInFileManager(node);
 }
 void ModelCommands::quickLook(AppModel& model, NodeID node) {
-    model.quickLook(node);
+    model.mapTools().quickLook(node);
 }
 void ModelCommands::openItemSheet(AppModel& model, NodeID node) {
     model.itemSheet().openItemSheet(node);

@@ -1,8 +1,8 @@
 #pragma once
-// The scan and document feature of the model: what is being scanned, the document shown, the
-// space meter and report, the changes since the scan, the mounted volumes, whether the scan is being
-// updated, and the breakdown tables; and keeping the scan in step after moves without scanning
-// again: the edit gate, relocations, adopting an edited scan and saving it as the last scan.
+// The scan and document feature of the model: the activity, the live scan, the document, the meter,
+// the space report, the changes, the mounted volumes, the scan update and the tables; scanning,
+// stopping, rescanning a folder and the places to scan; and keeping the scan in step after moves:
+// the edit gate, relocations, adopting an edited scan and saving it as the last scan.
 
 #include <deque>
 #include <functional>
@@ -143,6 +143,41 @@ public:
         mutate(Property::tables, tables_, std::forward<F>(change), &ScanFeature::tablesChanged);
     }
 
+    // ---- scanning and the places to scan ----
+
+    /// Starts a scan of the folder unless a scan may not start now (`canScan`).
+    void scan(const std::string& path);
+    /// Stops the running scan and the running folder rescan; a stop before the scanner session
+    /// exists is honoured as soon as it does.
+    void stopScan();
+    /// Whether Stop applies: a scan is walking or a folder is being rescanned.
+    bool canStopScan() const;
+    /// The number of bytes a scan of the path is expected to find: only for "/" with a meter,
+    /// capacity less the free segment, when at least 1.
+    std::optional<std::int64_t> expectedScanBytes(const std::string& path) const;
+    /// Whether a new scan may start now: idle, no review, no uninstall review, no scan update.
+    bool canScan() const;
+    /// Whether the node of the current document can be rescanned now.
+    bool canRescanFolder(NodeID node) const;
+    /// Rescans the folder and adopts the spliced scan, when `canRescanFolder` allows it.
+    void rescanFolder(NodeID node);
+
+    /// The picker's list: the base list, and the folder being shown when it is none of them.
+    std::vector<ScanLocation> scanLocations() const;
+    /// The system disk, the home folder and (without a fixture root) the mounted volumes.
+    std::vector<ScanLocation> baseScanLocations() const;
+    /// The live scan's path, else the document's root path, else the scan root.
+    std::string currentScanPath() const;
+    /// Refreshes the mounted volumes now and after every change of the mount table.
+    void watchMountedVolumes();
+    /// Reads the mounted volumes off the main thread and stores the newest answer.
+    void refreshExternalVolumes();
+    /// The scanner's options for this model's places.
+    scanner::ScanOptions scanOptions() const;
+    /// Ends what runs for the scan: the mount table's watch, the folder rescan, the scanner session
+    /// and its progress passes (when the model goes).
+    void stopWork();
+
     // ---- keeping the scan in step after moves ----
 
     using Done = std::function<void()>;
@@ -164,6 +199,10 @@ public:
     /// saves the scan; dropped when the document changed meanwhile.
     void adoptUpdatedScan(std::shared_ptr<node_model::DiskScan> scan, node_model::NodeIDMap map,
                           std::shared_ptr<const ScanDocument> old, std::set<NodeID> moved, Done done = {});
+    /// Rescans a folder of the current document holding `isUpdatingScan`, adopts what it finds (a
+    /// failed rescan adopts nothing), then releases the hold and runs `done`. For a caller that found
+    /// the gate free and has the environment's rescan.
+    void rescanFolderHeld(NodeID node, const scanner::ScanOptions& options, Done done);
     /// Saves the document's scan as "last.scan" in the background, in revision order: a revision
     /// older than the last saved one is skipped. A failure is logged and reported.
     void saveUpdatedScan(std::shared_ptr<const ScanDocument> document);
@@ -180,9 +219,23 @@ Q_SIGNALS:
     void tablesChanged();
 
 private:
-    friend class AppModel;
     const ScanEnvironment& environment() const;
     AppModel& model_;
+
+    void runScan(const std::string& path);
+    void scanWithMatcher(const std::string& path);
+    void scanFinished(const std::string& path, scanner::ScanOutcome outcome);
+    void scanFailed(const std::string& description, const std::optional<scanner::ScanError>& error);
+    void startProgressTask(std::shared_ptr<scanner::ScanSession> session);
+    void stopProgressTask();
+    void tearDownScan();
+    void reportScanFinished(const ScanDocument& document, const std::string& path);
+    bool cancelRequested_ = false;
+    std::shared_ptr<scanner::ScanSession> session_;
+    std::shared_ptr<std::stop_source> progressStop_;
+    std::optional<std::stop_source> rescanStop_;
+    std::uint64_t volumeRequests_ = 0;
+    std::function<void()> stopMountWatch_;
 
     struct PendingEdit {
         RelocationBuilder build;

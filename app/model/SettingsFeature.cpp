@@ -61,7 +61,7 @@ void SettingsFeature::completeAccessOnboarding(bool startScan) {
     std::erase(pages, OnboardingPage::fullDiskAccess);
     mutateOnboardingPages([&](std::vector<OnboardingPage>& stored) { stored = std::move(pages); });
     setShowsOnboarding(!onboardingPages_.empty());
-    if (startScan) model_.scan(model_.environment().places.scanRoot);
+    if (startScan) model_.scan().scan(model_.environment().places.scanRoot);
 }
 
 void SettingsFeature::finishMenuBarOnboarding() {
@@ -89,19 +89,6 @@ void SettingsFeature::setAppearance(AppAppearance value) {
 
 void SettingsFeature::setAgentEnabled(bool on) {
     if (model_.environment().panelAgent.setAgentEnabled) model_.environment().panelAgent.setAgentEnabled(model_, on);
-}
-
-void SettingsFeature::updateHistorySettings(history::HistorySettings settings) {
-    model_.panelAgent().mutateAgent([&settings](AgentState& agent) { agent.settings = settings; });
-    if (auto saved = history::HistorySettings::save(settings, model_.defaults_); !saved) {
-        const auto description = saved.error().description();
-        model_.logger().error("Couldn't store the history settings: {}", description);
-        model_.noteWrite(AppModel::Kept::settings, description);
-    } else {
-        model_.noteWrite(AppModel::Kept::settings, std::nullopt);
-    }
-    if (model_.environment().panelAgent.historySettingsChanged)
-        model_.environment().panelAgent.historySettingsChanged();
 }
 
 MapPaletteStyle SettingsFeature::paletteStyle() const {

@@ -116,9 +116,6 @@ public:
     void setAppearance(AppAppearance value);
     /// Turns the panel agent on or off (the agent services' seam; nothing without one).
     void setAgentEnabled(bool on);
-    /// Stores the history settings in the agent's state and the six keys in the defaults, then
-    /// tells the agent.
-    void updateHistorySettings(history::HistorySettings settings);
     /// The stored "mapPaletteStyle" (unknown values read as standard), and storing it.
     MapPaletteStyle paletteStyle() const;
     void setPaletteStyle(MapPaletteStyle style);
@@ -133,7 +130,6 @@ Q_SIGNALS:
     void paletteStyleChanged();
 
 private:
-    friend class AppModel;
     const SettingsEnvironment& environment() const;
     AppModel& model_;
     FullDiskAccessStatus access_{FullDiskAccessStatus::unknown};

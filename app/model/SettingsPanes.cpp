@@ -113,7 +113,7 @@ HelperWork HelperWork::of(const AppModel& model) {
     // An uninstall review that waits for its confirmation counts as pending too.
     const auto& uninstall = model.applications().uninstallReview();
     work.hasPendingReview = model.cleanup().hasPendingReview() || (uninstall && !uninstall->isRunning());
-    work.snapshotActivity = model.cleanup().snapshotPage().activity.has_value();
+    work.snapshotActivity = model.snapshots().snapshotPage().activity.has_value();
     return work;
 }
 

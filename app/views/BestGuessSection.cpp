@@ -97,7 +97,7 @@ BestGuessSection::BestGuessSection(AppModel& model, BestGuessPlace place, QWidge
 
     button_ = new QPushButton(this);
     button_->setObjectName(QStringLiteral("explainButton"));
-    connect(button_, &QPushButton::clicked, this, [this] { explain(model_, place_.node); });
+    connect(button_, &QPushButton::clicked, this, [this] { model_.inspector().explain(place_.node); });
     column->addWidget(button_, 0, Qt::AlignLeft);
 
     footer_ = new QWidget(this);
@@ -156,7 +156,7 @@ void BestGuessSection::refresh() {
     // redraws the section again).
     if (view_.visible && !restored_) {
         restored_ = true;
-        loadStoredExplanation(model_, place_.path);
+        model_.inspector().loadStoredExplanation(place_.path);
     }
 }
 

@@ -164,7 +164,7 @@ QStringList ChangesTable::menuTitles(const ChangeRowKey& key) const {
 void ChangesTable::showInOverview(node_model::NodeID node) {
     model_.setSection(SidebarItem::overview);
     model_.mapTools().setSearchText({});
-    model_.select(node);
+    model_.mapTools().select(node);
 }
 
 void ChangesTable::openMenu(const QPoint& position) {

@@ -48,7 +48,7 @@ InspectorContext inspectorContext(AppModel& model) {
     context.showInOverview = on([](AppModel& live, NodeID node) {
         live.setSection(SidebarItem::overview);
         live.mapTools().setSearchText(std::string());
-        live.select(node);
+        live.mapTools().select(node);
     });
     context.revealInFileManager = on([](AppModel& live, NodeID node) { ModelCommands::revealInFiles(live, node); });
     context.quickLook = on([](AppModel& live, NodeID node) { ModelCommands::quickLook(live, node); });

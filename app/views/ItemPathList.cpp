@@ -153,7 +153,7 @@ void ItemPathList::openStep(int row) {
     if (step.isFolder)
         appModel_.itemSheet().showInItemSheet(*step.node);
     else
-        appModel_.quickLook(*step.node);
+        appModel_.mapTools().quickLook(*step.node);
 }
 
 void ItemPathList::revealStep(int row) {

@@ -192,12 +192,12 @@ void ItemSheetActions::show(const ScanDocument& document, NodeID node) {
                 break;
             case ItemAction::Kind::preview:
                 button->setObjectName(QStringLiteral("previewButton"));
-                connect(button, &QPushButton::clicked, this, [this, target] { model_.quickLook(target); });
+                connect(button, &QPushButton::clicked, this, [this, target] { model_.mapTools().quickLook(target); });
                 break;
             case ItemAction::Kind::showInMap:
                 button->setObjectName(QStringLiteral("showInMapButton"));
                 connect(button, &QPushButton::clicked, this, [this, target] {
-                    model_.focusFolder(target);
+                    model_.mapTools().focusFolder(target);
                     if (!model_.itemSheet().sheet() || !model_.itemSheet().sheet()->isMoving)
                         model_.itemSheet().setSheet(std::nullopt);
                 });
@@ -465,7 +465,7 @@ QMenu* ItemContentsTable::menuFor(const QModelIndex& index) {
     menu->addAction(QStringLiteral("Show Details"), this,
                     [this, node] { appModel_.itemSheet().showInItemSheet(node); });
     menu->addAction(QStringLiteral("Show in Files"), this, [this, node] { appModel_.revealInFileManager(node); });
-    menu->addAction(QStringLiteral("Preview"), this, [this, node] { appModel_.quickLook(node); });
+    menu->addAction(QStringLiteral("Preview"), this, [this, node] { appModel_.mapTools().quickLook(node); });
     return menu;
 }
 
@@ -475,7 +475,7 @@ void ItemContentsTable::openRow(const QModelIndex& index) {
     if (row.isFolder)
         appModel_.itemSheet().showInItemSheet(row.id);
     else
-        appModel_.quickLook(row.id);
+        appModel_.mapTools().quickLook(row.id);
 }
 
 bool ItemContentsTable::eventFilter(QObject* watched, QEvent* event) {

@@ -198,7 +198,7 @@ MapPane::MapPane(AppModel& model, QWidget* parent)
     controller.accessibilityQuickLookActionName = "Preview";
     map_->setAccessibleName(QStringLiteral("Disk map"));
     map_->setAccessibleDescription(QStringLiteral("Disk map. The list beside it shows the same items."));
-    pathBar_->onSelect = [this](NodeID node) { model_.focusFolder(node); };
+    pathBar_->onSelect = [this](NodeID node) { model_.mapTools().focusFolder(node); };
 
     refreshTimer_.setSingleShot(true);
     refreshTimer_.setInterval(0);
@@ -246,7 +246,7 @@ void MapPane::refresh() {
     controller.onSelect = [self, built](NodeID node) {
         if (!self) return;
         const auto& current = self->model_.scan().document();
-        if ((current ? std::optional(current->revision) : std::nullopt) == built) self->model_.select(node);
+        if ((current ? std::optional(current->revision) : std::nullopt) == built) self->model_.mapTools().select(node);
     };
     controller.onClick = [self, built](NodeID node) {
         if (!self) return;
@@ -257,15 +257,17 @@ void MapPane::refresh() {
     controller.onOpen = [self, built](NodeID node) {
         if (!self) return;
         const auto& current = self->model_.scan().document();
-        if ((current ? std::optional(current->revision) : std::nullopt) == built) self->model_.focusFolder(node);
+        if ((current ? std::optional(current->revision) : std::nullopt) == built)
+            self->model_.mapTools().focusFolder(node);
     };
     controller.onZoomOut = [self] {
-        if (self) self->model_.focusParent();
+        if (self) self->model_.mapTools().focusParent();
     };
     controller.onQuickLook = [self, built](NodeID node) {
         if (!self) return;
         const auto& current = self->model_.scan().document();
-        if ((current ? std::optional(current->revision) : std::nullopt) == built) self->model_.quickLook(node);
+        if ((current ? std::optional(current->revision) : std::nullopt) == built)
+            self->model_.mapTools().quickLook(node);
     };
     map_->menuProvider = [self, built](NodeID node) -> QMenu* {
         if (!self) return new QMenu();
@@ -287,7 +289,7 @@ void MapPane::refresh() {
     // 4. Root title, selectability, input, emphasis, selection.
     map_->setRootTitle(rootTitle(model_));
     map_->setSelectable(!scanning);
-    map_->setInput(model_.mapModel());
+    map_->setInput(model_.mapTools().mapModel());
     map_->setEmphasis(scanning ? std::nullopt : model_.mapTools().state().emphasis);
     map_->setSelectedNode(scanning ? std::nullopt : model_.mapTools().selection());
 

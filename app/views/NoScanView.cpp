@@ -13,7 +13,7 @@ NoScanView::NoScanView(AppModel& model, QWidget* parent) : QStackedWidget(parent
     setObjectName(QStringLiteral("noScan"));
     invitation_ = new EmptyState(
         "internaldrive", QStringLiteral("No Scan Yet"), QStringLiteral("Scan your system disk to see this."),
-        {{"Scan System Disk", true, [this] { model_.scan(model_.environment().places.scanRoot); }}}, this);
+        {{"Scan System Disk", true, [this] { model_.scan().scan(model_.environment().places.scanRoot); }}}, this);
     addWidget(invitation_);
 
     progress_ = new QWidget(this);

@@ -199,7 +199,7 @@ ScanProgressView::ScanProgressView(AppModel& model, QWidget* parent)
     outer->addWidget(stop_, 0, Qt::AlignHCenter);
     outer->addStretch(1);
     connect(stop_, &QPushButton::clicked, this, [this] {
-        if (model_.canStopScan()) model_.stopScan();
+        if (model_.scan().canStopScan()) model_.scan().stopScan();
     });
     refreshTimer_.setSingleShot(true);
     refreshTimer_.setInterval(0);
@@ -310,7 +310,7 @@ OverviewView::OverviewView(AppModel& model, QWidget* parent)
         "internaldrive", QStringLiteral("Scan Your Computer"),
         QStringLiteral("See what\u2019s using space on your system disk, with an explanation for every item. The scan "
                        "reads names and sizes only, never what\u2019s inside your files."),
-        {{"Scan System Disk", true, [this] { model_.scan(model_.environment().places.scanRoot); }},
+        {{"Scan System Disk", true, [this] { model_.scan().scan(model_.environment().places.scanRoot); }},
          {"Scan Folder\u2026", false, [this] { model_.settings().setShowsFolderPicker(true); }}},
         stack_);
     stack_->addWidget(empty_);
@@ -336,9 +336,9 @@ OverviewView::OverviewView(AppModel& model, QWidget* parent)
 
     outline_ = new FileOutline(model_.defaults(), nullptr);
     FileOutline::Actions actions;
-    actions.select = [this](std::optional<NodeID> node) { model_.select(node); };
-    actions.open = [this](NodeID node) { model_.focusFolder(node); };
-    actions.quickLook = [this](NodeID node) { model_.quickLook(node); };
+    actions.select = [this](std::optional<NodeID> node) { model_.mapTools().select(node); };
+    actions.open = [this](NodeID node) { model_.mapTools().focusFolder(node); };
+    actions.quickLook = [this](NodeID node) { model_.mapTools().quickLook(node); };
     actions.menu = [this](NodeID node) { return model_.contextMenu(node); };
     outline_->setActions(std::move(actions));
     listHost_ = new SizelessHost(outline_, stack_);

@@ -351,9 +351,9 @@ void RootView::refreshFolderChooser() {
 }
 
 void RootView::scanChosenFolder(const QString& path) {
-    if (path.isEmpty() || !model_.canScan()) return;
+    if (path.isEmpty() || !model_.scan().canScan()) return;
     // The file system's own bytes of the name, as the dialog decoded them.
-    model_.scan(QFile::encodeName(path).toStdString());
+    model_.scan().scan(QFile::encodeName(path).toStdString());
 }
 
 void RootView::refreshAlert() {

@@ -130,7 +130,7 @@ SearchResultsView::SearchResultsView(AppModel& model, QWidget* parent)
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (isApplyingSelection_) return;
         const auto rows = table_->selectionModel()->selectedRows();
-        model_.select(rows.isEmpty() ? std::nullopt : nodeAt(rows.front().row()));
+        model_.mapTools().select(rows.isEmpty() ? std::nullopt : nodeAt(rows.front().row()));
     });
     connect(table_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { activate(index.row()); });
     table->onReturn = [this] {
@@ -176,7 +176,7 @@ void SearchResultsView::scheduleRefresh() {
 void SearchResultsView::refresh() {
     refreshTimer_.stop();
     isApplyingSelection_ = true;
-    results_->setResults(model_.currentSearchResults());
+    results_->setResults(model_.mapTools().currentSearchResults());
     // The model's selection, when it is one of the hits.
     const auto selection = model_.mapTools().selection();
     int row = -1;

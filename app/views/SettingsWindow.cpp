@@ -252,7 +252,7 @@ void MenuBarSettingsView::change(const std::function<void(history::HistorySettin
     if (refreshing_) return;
     auto settings = model_.panelAgent().agent().settings;
     edit(settings);
-    if (settings != model_.panelAgent().agent().settings) model_.settings().updateHistorySettings(settings);
+    if (settings != model_.panelAgent().agent().settings) model_.updateHistorySettings(settings);
 }
 
 void MenuBarSettingsView::refresh() {

@@ -280,7 +280,7 @@ QWidget* SnapshotsView::makeHeader() {
     thin_ = formButton(QStringLiteral("Remove Time Machine Snapshots…"), header);
     thin_->setObjectName(QStringLiteral("thinSnapshots"));
     thin_->setToolTip(QStringLiteral("Ask Time Machine to delete as many of its local snapshots as it can"));
-    connect(thin_, &QPushButton::clicked, this, [this] { model_.askToThinSnapshots(); });
+    connect(thin_, &QPushButton::clicked, this, [this] { model_.snapshots().askToThinSnapshots(); });
     buttons->addWidget(thin_);
     refresh_ = formButton(QStringLiteral("Refresh"), header);
     refresh_->setObjectName(QStringLiteral("refreshSnapshots"));
@@ -315,7 +315,7 @@ QWidget* SnapshotsView::makeBar() {
     delete_ = formButton(QStringLiteral("Delete…"), bar);
     delete_->setObjectName(QStringLiteral("deleteSnapshots"));
     delete_->setToolTip(QStringLiteral("Delete the selected Time Machine snapshots. You'll be asked to confirm."));
-    connect(delete_, &QPushButton::clicked, this, [this] { model_.askToDeleteSnapshots(); });
+    connect(delete_, &QPushButton::clicked, this, [this] { model_.snapshots().askToDeleteSnapshots(); });
     row->addWidget(delete_, 0, Qt::AlignVCenter);
     return bar;
 }
@@ -342,8 +342,8 @@ void SnapshotsView::refreshHeader() {
     noticeButton_->setEnabled(notice.buttonEnabled);
     setupError_->setVisible(helper.setupError.has_value());
     setupErrorText_->setText(qtext(helper.setupError.value_or("")));
-    thin_->setEnabled(P::canThin(model_.canDeleteSnapshots(), rows_));
-    refresh_->setEnabled(P::canRefresh(model_.cleanup().snapshotPage(), isRefreshing_));
+    thin_->setEnabled(P::canThin(model_.snapshots().canDeleteSnapshots(), rows_));
+    refresh_->setEnabled(P::canRefresh(model_.snapshots().snapshotPage(), isRefreshing_));
     refreshing_->setVisible(isRefreshing_);
 }
 
@@ -384,7 +384,7 @@ void SnapshotsView::refreshContent() {
 
 void SnapshotsView::readSelection() {
     std::set<int> wanted;
-    for (const auto& name : model_.cleanup().snapshotPage().selection)
+    for (const auto& name : model_.snapshots().snapshotPage().selection)
         if (const int row = tableModel_->rowOf(name); row >= 0) wanted.insert(row);
     std::set<int> shown;
     for (const QModelIndex& index : table_->selectionModel()->selectedRows()) shown.insert(index.row());
@@ -403,18 +403,18 @@ void SnapshotsView::writeSelection() {
     for (const QModelIndex& index : table_->selectionModel()->selectedRows())
         names.insert(tableModel_->rows()[static_cast<std::size_t>(index.row())].name);
     // Names no longer listed stay chosen; they count for nothing until listed again.
-    for (const auto& name : model_.cleanup().snapshotPage().selection)
+    for (const auto& name : model_.snapshots().snapshotPage().selection)
         if (tableModel_->rowOf(name) < 0) names.insert(name);
-    if (names == model_.cleanup().snapshotPage().selection) return;
+    if (names == model_.snapshots().snapshotPage().selection) return;
     syncing_ = true;
-    model_.cleanup().mutateSnapshotPage([&](SnapshotPage& page) { page.selection = std::move(names); });
+    model_.snapshots().mutateSnapshotPage([&](SnapshotPage& page) { page.selection = std::move(names); });
     syncing_ = false;
 }
 
 void SnapshotsView::refreshBar() {
-    const auto deletable = model_.snapshotsToDelete();
+    const auto deletable = model_.snapshots().snapshotsToDelete();
     const auto status =
-        P::barStatus(model_.helper().helperState(), model_.cleanup().snapshotPage(), rows_, deletable.size());
+        P::barStatus(model_.helper().helperState(), model_.snapshots().snapshotPage(), rows_, deletable.size());
     barBusy_->setVisible(status.kind == P::BarStatus::Kind::activity);
     barSymbol_->setVisible(status.kind == P::BarStatus::Kind::authorizationError);
     barText_->setText(qtext(status.text));
@@ -422,18 +422,18 @@ void SnapshotsView::refreshBar() {
         followPalette(barText_, {});
     else
         showAsSecondaryText(barText_);
-    delete_->setEnabled(!deletable.empty() && model_.canDeleteSnapshots());
+    delete_->setEnabled(!deletable.empty() && model_.snapshots().canDeleteSnapshots());
 }
 
 void SnapshotsView::refreshAlert() {
-    const auto& page = model_.cleanup().snapshotPage();
+    const auto& page = model_.snapshots().snapshotPage();
     const Alert wanted = page.showsDeletion   ? Alert::deletion
                          : page.showsThinning ? Alert::thinning
                          : page.result        ? Alert::outcome
                                               : Alert::none;
     if (alert_ && alertKind_ == wanted) {
         if (wanted == Alert::deletion) {
-            const auto deletable = model_.snapshotsToDelete();
+            const auto deletable = model_.snapshots().snapshotsToDelete();
             alert_->setText(qtext(P::deletionTitle(deletable.size())));
             alert_->setInformativeText(qtext(P::deletionWarning(deletable)));
         }
@@ -450,7 +450,7 @@ void SnapshotsView::openAlert(Alert kind) {
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QAbstractButton* act = nullptr;
-    const auto& page = model_.cleanup().snapshotPage();
+    const auto& page = model_.snapshots().snapshotPage();
     if (kind == Alert::outcome) {
         box->setIcon(QMessageBox::Information);
         box->setText(qtext(page.result ? page.result->title : ""));
@@ -462,7 +462,7 @@ void SnapshotsView::openAlert(Alert kind) {
     } else {
         box->setIcon(QMessageBox::Warning);
         if (kind == Alert::deletion) {
-            const auto deletable = model_.snapshotsToDelete();
+            const auto deletable = model_.snapshots().snapshotsToDelete();
             box->setText(qtext(P::deletionTitle(deletable.size())));
             box->setInformativeText(qtext(P::deletionWarning(deletable)));
             act = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
@@ -488,15 +488,15 @@ void SnapshotsView::openAlert(Alert kind) {
         alertKind_ = Alert::none;
         switch (kind) {
             case Alert::deletion:
-                model_.cleanup().mutateSnapshotPage([](SnapshotPage& changed) { changed.showsDeletion = false; });
-                if (acted) model_.deleteSnapshots();
+                model_.snapshots().mutateSnapshotPage([](SnapshotPage& changed) { changed.showsDeletion = false; });
+                if (acted) model_.snapshots().deleteSnapshots();
                 break;
             case Alert::thinning:
-                model_.cleanup().mutateSnapshotPage([](SnapshotPage& changed) { changed.showsThinning = false; });
-                if (acted) model_.thinSnapshots();
+                model_.snapshots().mutateSnapshotPage([](SnapshotPage& changed) { changed.showsThinning = false; });
+                if (acted) model_.snapshots().thinSnapshots();
                 break;
             case Alert::outcome:
-                model_.cleanup().mutateSnapshotPage([](SnapshotPage& changed) { changed.result.reset(); });
+                model_.snapshots().mutateSnapshotPage([](SnapshotPage& changed) { changed.result.reset(); });
                 break;
             case Alert::none:
                 break;
@@ -524,18 +524,18 @@ void SnapshotsView::showContextMenu(const QPoint& position) {
     menu->setObjectName(QStringLiteral("snapshotsMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction* remove = menu->addAction(QStringLiteral("Delete…"));
-    remove->setEnabled(P::canDeleteClicked(model_.canDeleteSnapshots(), clicked));
+    remove->setEnabled(P::canDeleteClicked(model_.snapshots().canDeleteSnapshots(), clicked));
     connect(remove, &QAction::triggered, this, [this, clicked] {
         std::set<std::string> names;
         for (const auto& row : clicked) names.insert(row.name);
-        model_.cleanup().mutateSnapshotPage([&](SnapshotPage& page) { page.selection = std::move(names); });
-        model_.askToDeleteSnapshots();
+        model_.snapshots().mutateSnapshotPage([&](SnapshotPage& page) { page.selection = std::move(names); });
+        model_.snapshots().askToDeleteSnapshots();
     });
     menu->popup(table_->viewport()->mapToGlobal(position));
 }
 
 void SnapshotsView::pressRefresh() {
-    if (!P::canRefresh(model_.cleanup().snapshotPage(), isRefreshing_)) return;
+    if (!P::canRefresh(model_.snapshots().snapshotPage(), isRefreshing_)) return;
     isRefreshing_ = true;
     refreshHeader();
     QPointer<SnapshotsView> self(this);

@@ -202,7 +202,7 @@ void WhatChangedView::rebuildPlaceholder(const WhatChangedPlaceholder& placehold
     std::vector<EmptyState::Button> buttons;
     if (placeholder.action == WhatChangedPlaceholder::Action::scan) {
         buttons.push_back(
-            {placeholder.buttonTitle, true, [this] { model_.scan(model_.environment().places.scanRoot); }});
+            {placeholder.buttonTitle, true, [this] { model_.scan().scan(model_.environment().places.scanRoot); }});
     } else if (placeholder.action == WhatChangedPlaceholder::Action::turnOnAgent) {
         buttons.push_back({placeholder.buttonTitle, true, [this] { model_.settings().setAgentEnabled(true); }});
     }

@@ -91,7 +91,7 @@ TEST(AgentBus, ChangedSettingsReachAnotherProgramAsTheNoticeOfTheIdentifier) {
         ASSERT_TRUE(observation);
         auto settings = model->panelAgent().agent().settings;
         settings.showsLoad = !settings.showsLoad;
-        model->settings().updateHistorySettings(settings);
+        model->updateHistorySettings(settings);
         std::unique_lock lock(mutex);
         EXPECT_TRUE(seen.wait_for(lock, std::chrono::seconds(30), [&] { return count > 0; })) << name;
     }

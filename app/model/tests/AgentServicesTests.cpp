@@ -291,7 +291,7 @@ TEST(AgentSettings, AChangeIsPostedAsTheNoticeOfTheIdentifierOrOfNoneWithoutOne)
         auto observation = harness.fakes.notices->observe(name, [&] { ++seen; });
         auto settings = model.panelAgent().agent().settings;
         settings.trashWatcher = false;
-        model.settings().updateHistorySettings(settings);
+        model.updateHistorySettings(settings);
         EXPECT_EQ(seen, 1) << name;
         EXPECT_FALSE(harness.defaults().boolValue("trashWatcher").value_or(true));
     }

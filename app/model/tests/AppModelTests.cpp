@@ -70,7 +70,7 @@ struct Harness {
 
     /// Runs both executors until nothing is pending, the clock first past the search's pause.
     void runAll() {
-        clock->advance(AppModel::searchPause);
+        clock->advance(MapToolsFeature::searchPause);
         while (main->runAll() + background->runAll() > 0) {
         }
     }
@@ -271,7 +271,7 @@ TEST(AppModel, ASettingThatCannotBeStoredIsShownOnce) {
     model.setAlert(std::nullopt);
     model.mapTools().setShowsList(true);
     model.settings().setAppearance(AppAppearance::dark);
-    model.settings().updateHistorySettings(history::HistorySettings{});
+    model.updateHistorySettings(history::HistorySettings{});
     EXPECT_FALSE(model.alert());
 }
 
@@ -318,7 +318,7 @@ TEST(AppModel, SearchTextStepSearchesOnlyChangedText) {
 
     // A newer search wins over one still running; blank text clears at once.
     model->mapTools().setSearchText("first");
-    harness.clock->advance(AppModel::searchPause);
+    harness.clock->advance(MapToolsFeature::searchPause);
     harness.background->runOne();
     model->mapTools().setSearchText("second");
     harness.runAll();

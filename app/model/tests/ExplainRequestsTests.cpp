@@ -42,7 +42,7 @@ struct ExplainRig {
         env.places.supportFolder = env.places.cacheFolder = fixture.folder.path() + "/Support";
         env.inspector.explainerModel = fake;
         env.inspector.explainerWriter = writer;
-        env.inspector.refreshExplainerAvailability = [](AppModel& m) { refreshExplainerAvailability(m); };
+        env.inspector.refreshExplainerAvailability = [](AppModel& m) { m.inspector().refreshExplainerAvailability(); };
         env.inspector.installedApplication = [](const std::string& id) -> std::optional<std::string> {
             if (id == "org.example.Editor") return "Editor";
             return std::nullopt;
@@ -79,7 +79,7 @@ TEST(ExplainRequests, LimitsFollowTheContextSize) {
     ExplainRig rig;
     rig.fake->context = 4095;
     rig.fake->drafts = {draft("Cached downloads.", true)};
-    explain(*rig.model, testing::nodeAt(*rig.model, ".cache"));
+    rig.model->inspector().explain(testing::nodeAt(*rig.model, ".cache"));
     rig.finish();
     ASSERT_EQ(rig.fake->asked.size(), 1u);
     EXPECT_LE(rig.fake->asked[0].largest.size(), 5u);
@@ -89,7 +89,7 @@ TEST(ExplainRequests, SuccessShowsDraftsThenStoresAndEnds) {
     ExplainRig rig;
     rig.fake->drafts = {draft("Cached"), draft("Cached downloads of Python packages.", true)};
     NodeID node = testing::nodeAt(*rig.model, ".cache/pip");
-    explain(*rig.model, node);
+    rig.model->inspector().explain(node);
     const std::string path = "~/.cache/pip";
     EXPECT_EQ(rig.state().explainingPath, path);
     EXPECT_EQ(rig.state().explanations.at(path), ExplanationState(ExplanationWriting{}));
@@ -100,7 +100,7 @@ TEST(ExplainRequests, SuccessShowsDraftsThenStoresAndEnds) {
     EXPECT_GE(rig.fake->availabilityReads.load(), 1);
 
     // A second request, for this or another item, does nothing while the first is written.
-    explain(*rig.model, testing::nodeAt(*rig.model, "Documents"));
+    rig.model->inspector().explain(testing::nodeAt(*rig.model, "Documents"));
     EXPECT_EQ(rig.events.size(), 1u);
     EXPECT_FALSE(rig.state().explanations.contains("~/Documents"));
     EXPECT_EQ(rig.writer->pendingCount(), 1u);
@@ -128,7 +128,7 @@ TEST(ExplainRequests, FailuresAreShownAnnouncedAndEnd) {
     ExplainRig rig;
     rig.statistics = false;
     rig.fake->failure = ExplainerFailure::of(ExplainerFailure::Reason::busy);
-    explain(*rig.model, testing::nodeAt(*rig.model, "Documents"));
+    rig.model->inspector().explain(testing::nodeAt(*rig.model, "Documents"));
     EXPECT_TRUE(rig.events.empty());
     rig.finish();
     EXPECT_EQ(rig.state().explanations.at("~/Documents"), ExplanationState(*rig.fake->failure));
@@ -138,7 +138,7 @@ TEST(ExplainRequests, FailuresAreShownAnnouncedAndEnd) {
     // Asking again goes back to writing.
     rig.fake->failure.reset();
     rig.fake->drafts = {draft("Letters and reports.", true)};
-    explain(*rig.model, testing::nodeAt(*rig.model, "Documents"));
+    rig.model->inspector().explain(testing::nodeAt(*rig.model, "Documents"));
     EXPECT_TRUE(std::holds_alternative<ExplanationWriting>(rig.state().explanations.at("~/Documents")));
     rig.finish();
     EXPECT_TRUE(std::holds_alternative<Explanation>(rig.state().explanations.at("~/Documents")));
@@ -147,12 +147,12 @@ TEST(ExplainRequests, FailuresAreShownAnnouncedAndEnd) {
 TEST(ExplainRequests, IgnoredWithoutADocumentOrForANodeOutsideIt) {
     ExplainRig rig;
     const auto count = rig.model->scan().document()->scan.tree.count();
-    explain(*rig.model, NodeID(static_cast<std::uint32_t>(count)));
-    explain(*rig.model, NodeID(static_cast<std::uint32_t>(count + 1000)));
+    rig.model->inspector().explain(NodeID(static_cast<std::uint32_t>(count)));
+    rig.model->inspector().explain(NodeID(static_cast<std::uint32_t>(count + 1000)));
     EXPECT_FALSE(rig.state().explainingPath);
     EXPECT_TRUE(rig.state().explanations.empty());
     rig.model->scan().setDocument(nullptr);
-    explain(*rig.model, NodeID::root);
+    rig.model->inspector().explain(NodeID::root);
     EXPECT_TRUE(rig.state().explanations.empty());
     EXPECT_TRUE(rig.events.empty());
     EXPECT_EQ(rig.writer->pendingCount(), 0u);
@@ -164,13 +164,13 @@ TEST(ExplainRequests, AvailabilityIsReadAndKept) {
     for (auto a : {ExplainerAvailability::available, ExplainerAvailability::modelNotReady,
                    ExplainerAvailability::deviceNotEligible}) {
         rig.fake->answer = a;
-        refreshExplainerAvailability(*rig.model);
+        rig.model->inspector().refreshExplainerAvailability();
         rig.fixture.runAll();
         EXPECT_EQ(rig.state().availability, a);
     }
     // An unavailable model still takes the request and ends in its failure sentence.
     rig.fake->answer = ExplainerAvailability::deviceNotEligible;
-    explain(*rig.model, testing::nodeAt(*rig.model, "proj"));
+    rig.model->inspector().explain(testing::nodeAt(*rig.model, "proj"));
     rig.finish();
     EXPECT_EQ(rig.state().explanations.at("~/proj"),
               ExplanationState(ExplainerFailure::unavailable(ExplainerAvailability::deviceNotEligible)));
@@ -183,7 +183,7 @@ TEST(ExplainRequests, AvailabilityIsReadOffTheMainThreadOneReadAtATime) {
     rig.fixture.runAll();
     ASSERT_EQ(rig.fixture.background->pendingCount(), 0u);
     // Launch, an activation and a click in a row, while the server takes its time.
-    for (int ask = 0; ask < 3; ++ask) refreshExplainerAvailability(*rig.model);
+    for (int ask = 0; ask < 3; ++ask) rig.model->inspector().refreshExplainerAvailability();
     EXPECT_EQ(rig.fake->availabilityReads.load(), 0) << "read on the calling thread";
     EXPECT_EQ(rig.fixture.background->pendingCount(), 1u) << "one read at a time";
     rig.fixture.background->runAll();
@@ -201,7 +201,7 @@ TEST(ExplainRequests, AvailabilityIsReadOffTheMainThreadOneReadAtATime) {
     EXPECT_EQ(rig.fixture.background->pendingCount(), 0u);
 
     // A later ask reads again.
-    refreshExplainerAvailability(*rig.model);
+    rig.model->inspector().refreshExplainerAvailability();
     rig.fixture.runAll();
     EXPECT_EQ(rig.fake->availabilityReads.load(), 3);
 }
@@ -289,7 +289,7 @@ TEST(ExplainRequests, AFlatpakAppsDataFolderNamesItsApp) {
 TEST(ExplainRequests, TheFactsCarryTheKindOfAFile) {
     ExplainRig rig;
     rig.fake->drafts = {draft("A report.", true)};
-    explain(*rig.model, testing::nodeAt(*rig.model, "Documents/report.pdf"));
+    rig.model->inspector().explain(testing::nodeAt(*rig.model, "Documents/report.pdf"));
     rig.finish();
     ASSERT_EQ(rig.fake->asked.size(), 1u);
     const QMimeType pdf = QMimeDatabase().mimeTypeForFile(QStringLiteral("x.pdf"), QMimeDatabase::MatchExtension);
@@ -298,7 +298,7 @@ TEST(ExplainRequests, TheFactsCarryTheKindOfAFile) {
     EXPECT_FALSE(rig.fake->asked[0].isFolder);
 
     rig.fake->drafts = {draft("Downloads of Python packages.", true)};
-    explain(*rig.model, testing::nodeAt(*rig.model, ".cache/pip"));
+    rig.model->inspector().explain(testing::nodeAt(*rig.model, ".cache/pip"));
     rig.finish();
     ASSERT_EQ(rig.fake->asked.size(), 2u);
     EXPECT_TRUE(rig.fake->asked[1].isFolder);
@@ -316,18 +316,18 @@ TEST(ExplainRequests, RestoresTheCacheUnlessARequestStarted) {
     rig.model->explainer().store->store(cached, "~/proj").wait();
 
     // Restored as written, its recreation checked (a download is not a cache: likely reads unclear).
-    loadStoredExplanation(*rig.model, "~/.npm");
+    rig.model->inspector().loadStoredExplanation("~/.npm");
     ASSERT_TRUE(rig.fixture.runUntil([&] { return rig.state().explanations.contains("~/.npm"); }));
     EXPECT_EQ(std::get<Explanation>(rig.state().explanations.at("~/.npm")).recreation,
               Explanation::Recreation::unclear);
 
     // Nothing cached: nothing shown.
-    loadStoredExplanation(*rig.model, "~/Documents");
+    rig.model->inspector().loadStoredExplanation("~/Documents");
 
     // A request that starts before the restore lands keeps its state.
     rig.fake->drafts = {draft("Project files.", true)};
-    loadStoredExplanation(*rig.model, "~/proj");
-    explain(*rig.model, testing::nodeAt(*rig.model, "proj"));
+    rig.model->inspector().loadStoredExplanation("~/proj");
+    rig.model->inspector().explain(testing::nodeAt(*rig.model, "proj"));
     rig.model->explainer().store->explanation("~/proj").wait();  // the store has answered the restore
     rig.fixture.runAll();
     EXPECT_TRUE(std::holds_alternative<ExplanationWriting>(rig.state().explanations.at("~/proj")));

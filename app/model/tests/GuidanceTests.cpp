@@ -420,7 +420,7 @@ TEST(MenuBarSettingsPaneTest, AChangedSwitchWritesAllSixKeysAndTellsTheAgentOnce
     QSignalSpy changed(&model.get()->panelAgent(), &PanelAgentFeature::agentChanged);
     auto settings = model->panelAgent().agent().settings;
     settings.growthAlerts = false;
-    model->settings().updateHistorySettings(settings);
+    model->updateHistorySettings(settings);
     EXPECT_EQ(told, 1);
     EXPECT_EQ(changed.count(), 1);
     EXPECT_FALSE(model->panelAgent().agent().settings.growthAlerts);
@@ -525,7 +525,7 @@ TEST(HelperSettingsPaneTest, WorkIsReadFromTheModel) {
     model->applications().setUninstallReview(UninstallReview::of("org.example.App", UninstallReview::Phase::running()));
     EXPECT_TRUE(HelperWork::of(*model).isMovingItems);
     model->applications().setUninstallReview(std::nullopt);
-    model->cleanup().mutateSnapshotPage([](SnapshotPage& page) { page.activity = SnapshotActivity::thinning(); });
+    model->snapshots().mutateSnapshotPage([](SnapshotPage& page) { page.activity = SnapshotActivity::thinning(); });
     EXPECT_TRUE(HelperWork::of(*model).snapshotActivity);
 }
 

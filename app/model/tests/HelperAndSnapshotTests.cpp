@@ -179,7 +179,7 @@ TEST(Snapshots, SettledAvailableSpace) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         int reads = 0, waits = 0;
-        auto settled = AppModel::settledAvailableSpace(
+        auto settled = SnapshotsFeature::settledAvailableSpace(
             100, [&] { return c.readings.at(static_cast<std::size_t>(reads++)); }, [&] { ++waits; });
         EXPECT_EQ(settled, c.answer);
         EXPECT_EQ(reads, c.reads);
@@ -226,46 +226,48 @@ TEST(Snapshots, DeletingTheChosenSnapshots) {
     model->scan().setSpaceReport(reportWith({{valid, true}, {badStamp, true}, {update, true}, {other, true}}));
 
     // Only Time Machine snapshots with a valid date stamp are ever chosen.
-    model->cleanup().mutateSnapshotPage([&](SnapshotPage& page) { page.selection = {badStamp, update, other}; });
-    EXPECT_TRUE(model->snapshotsToDelete().empty());
-    model->deleteSnapshots();
-    EXPECT_FALSE(model->cleanup().snapshotPage().activity.has_value());
+    model->snapshots().mutateSnapshotPage([&](SnapshotPage& page) { page.selection = {badStamp, update, other}; });
+    EXPECT_TRUE(model->snapshots().snapshotsToDelete().empty());
+    model->snapshots().deleteSnapshots();
+    EXPECT_FALSE(model->snapshots().snapshotPage().activity.has_value());
 
-    model->cleanup().mutateSnapshotPage([&](SnapshotPage& page) { page.selection = {valid, badStamp, update, other}; });
-    ASSERT_EQ(model->snapshotsToDelete().size(), 1u);
-    EXPECT_TRUE(model->canDeleteSnapshots());
+    model->snapshots().mutateSnapshotPage([&](SnapshotPage& page) {
+        page.selection = {valid, badStamp, update, other};
+    });
+    ASSERT_EQ(model->snapshots().snapshotsToDelete().size(), 1u);
+    EXPECT_TRUE(model->snapshots().canDeleteSnapshots());
 
     // A cancelled dialog: back to idle, selection kept, no result.
     rig.authority->queueCopyStatuses({Code::canceled});
-    model->deleteSnapshots();
-    EXPECT_EQ(model->cleanup().snapshotPage().activity, std::optional(SnapshotActivity::deleting(1)));
-    EXPECT_FALSE(model->canDeleteSnapshots());
-    ASSERT_TRUE(harness.runUntil([&] { return !model->cleanup().snapshotPage().activity; }));
-    EXPECT_EQ(model->cleanup().snapshotPage().selection.size(), 4u);
-    EXPECT_FALSE(model->cleanup().snapshotPage().result.has_value());
+    model->snapshots().deleteSnapshots();
+    EXPECT_EQ(model->snapshots().snapshotPage().activity, std::optional(SnapshotActivity::deleting(1)));
+    EXPECT_FALSE(model->snapshots().canDeleteSnapshots());
+    ASSERT_TRUE(harness.runUntil([&] { return !model->snapshots().snapshotPage().activity; }));
+    EXPECT_EQ(model->snapshots().snapshotPage().selection.size(), 4u);
+    EXPECT_FALSE(model->snapshots().snapshotPage().result.has_value());
     EXPECT_EQ(loads, 0);
 
     // Granted, all purgeable: no measuring, the report is read again, the result shown.
-    model->deleteSnapshots();
-    ASSERT_TRUE(harness.runUntil([&] { return model->cleanup().snapshotPage().result.has_value(); }));
+    model->snapshots().deleteSnapshots();
+    ASSERT_TRUE(harness.runUntil([&] { return model->snapshots().snapshotPage().result.has_value(); }));
     EXPECT_EQ(sent, std::vector<std::string>{"2026-03-04-050607"});
-    EXPECT_EQ(model->cleanup().snapshotPage().result->title, "Deleted 1 Local Snapshot");
-    EXPECT_TRUE(model->cleanup().snapshotPage().selection.empty());
-    EXPECT_FALSE(model->cleanup().snapshotPage().activity.has_value());
+    EXPECT_EQ(model->snapshots().snapshotPage().result->title, "Deleted 1 Local Snapshot");
+    EXPECT_TRUE(model->snapshots().snapshotPage().selection.empty());
+    EXPECT_FALSE(model->snapshots().snapshotPage().activity.has_value());
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(model->scan().spaceReport()->snapshots.size(), 1u);
 
     // A garbage reply still ends the request with a result.
     garbage = true;
     model->scan().setSpaceReport(reportWith({{valid, true}}));
-    model->cleanup().mutateSnapshotPage([&](SnapshotPage& p) {
+    model->snapshots().mutateSnapshotPage([&](SnapshotPage& p) {
         p.selection = {valid};
         p.result.reset();
     });
-    model->deleteSnapshots();
-    ASSERT_TRUE(harness.runUntil([&] { return model->cleanup().snapshotPage().result.has_value(); }));
-    EXPECT_EQ(model->cleanup().snapshotPage().result->title, "Snapshots Weren't Changed");
-    EXPECT_TRUE(model->cleanup().snapshotPage().selection.empty());
+    model->snapshots().deleteSnapshots();
+    ASSERT_TRUE(harness.runUntil([&] { return model->snapshots().snapshotPage().result.has_value(); }));
+    EXPECT_EQ(model->snapshots().snapshotPage().result->title, "Snapshots Weren't Changed");
+    EXPECT_TRUE(model->snapshots().snapshotPage().selection.empty());
 }
 
 TEST(Snapshots, ThinningAsksForTheCapacity) {
@@ -293,25 +295,25 @@ TEST(Snapshots, ThinningAsksForTheCapacity) {
     harness.runUntil([&] { return model->helper().helperState().status == Status::enabled; });
     const auto kept = reportWith({{valid, false}});
     model->scan().setSpaceReport(kept);
-    model->thinSnapshots();
-    EXPECT_EQ(model->cleanup().snapshotPage().activity, std::optional(SnapshotActivity::thinning()));
+    model->snapshots().thinSnapshots();
+    EXPECT_EQ(model->snapshots().snapshotPage().activity, std::optional(SnapshotActivity::thinning()));
     // Not purgeable: it measures, one second per reading on the manual clock.
     ASSERT_TRUE(
-        harness.runUntil([&] { return model->cleanup().snapshotPage().activity == SnapshotActivity::measuring(); }));
+        harness.runUntil([&] { return model->snapshots().snapshotPage().activity == SnapshotActivity::measuring(); }));
     ASSERT_TRUE(harness.runUntil([&] {
         if (harness.clock->waiterCount() > 0 || harness.clock->pendingTimerCount() > 0) {
             harness.clock->advance(1.0);
         }
-        return model->cleanup().snapshotPage().result.has_value();
+        return model->snapshots().snapshotPage().result.has_value();
     }));
     EXPECT_EQ(next, readings.size()) << "one reading before, three while measuring";
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].bytes, 1000000000);  // no meter
     EXPECT_EQ(requests[0].urgency, 4);
-    EXPECT_EQ(model->cleanup().snapshotPage().result->title, "Time Machine Removed 1 Snapshot");
-    EXPECT_NE(model->cleanup().snapshotPage().result->message.find("went up by about"), std::string::npos);
+    EXPECT_EQ(model->snapshots().snapshotPage().result->title, "Time Machine Removed 1 Snapshot");
+    EXPECT_NE(model->snapshots().snapshotPage().result->message.find("went up by about"), std::string::npos);
     EXPECT_EQ(model->scan().spaceReport(), kept) << "a failed report keeps the one held";
-    EXPECT_FALSE(model->cleanup().snapshotPage().activity.has_value());
+    EXPECT_FALSE(model->snapshots().snapshotPage().activity.has_value());
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ struct HistoryHarness {
     }
     /// Scans a folder through the model (which records it when it is the scan root) and waits.
     void scanFolder(AppModel& model, const std::string& folder) {
-        model.scan(folder);
+        model.scan().scan(folder);
         ASSERT_TRUE(scan.pumpUntilIdle(model));
         scan.pump();
     }

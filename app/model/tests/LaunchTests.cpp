@@ -82,11 +82,11 @@ TEST(ModelLaunch, AScanStartedWhileSettlingKeepsItsState) {
     std::vector<Activity> activities;
     QObject::connect(model.get(), &AppModel::activityChanged, [&] { activities.push_back(model->scan().activity()); });
     model->start();
-    model->scan(tree);  // while the settling waits in the background
+    model->scan().scan(tree);  // while the settling waits in the background
     EXPECT_EQ(model->scan().activity(), Activity::scanning);
     ASSERT_TRUE(harness.executor->runOne());                  // the settling; the launch goes on meanwhile
     EXPECT_EQ(model->scan().activity(), Activity::scanning);  // the launch does not overwrite it
-    EXPECT_FALSE(model->canScan());                           // and no second scan may start
+    EXPECT_FALSE(model->scan().canScan());                    // and no second scan may start
     ASSERT_TRUE(harness.pumpUntilIdle(*model));
     harness.pump();
     EXPECT_EQ(activities, (std::vector{Activity::scanning, Activity::analyzing, Activity::idle}));
@@ -272,7 +272,7 @@ TEST(ModelLaunch, TheRealJournalSeesAFileAddedAfterTheScan) {
     for (int spin = 0; spin < 10000000 && platform::coarseWallClock() <= newest; ++spin) std::this_thread::yield();
     {
         AppModel model(harness.store(), harness.defaults(), std::nullopt, environment);
-        model.scan(tree);
+        model.scan().scan(tree);
         ASSERT_TRUE(harness.pumpUntilIdle(model));
         ASSERT_TRUE(model.scan().document());
         const auto& info = model.scan().document()->scan.info;

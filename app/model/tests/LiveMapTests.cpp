@@ -52,7 +52,7 @@ struct ScriptedScan {
 
 /// The colour key the model's map input gives the node at the path (below the scan's root).
 std::optional<std::uint8_t> keyAt(const AppModel& model, const std::string& path) {
-    const auto input = model.mapModel();
+    const auto input = model.mapTools().mapModel();
     if (!input || !input->tree) return std::nullopt;
     const auto node = input->tree->nodeAtPath(input->tree->rootPath() + "/" + path);
     if (!node) return std::nullopt;
@@ -87,7 +87,7 @@ TEST(LiveMap, FoldersTakeTheirCategoryColoursWhenEverythingInThemIsRead) {
     scan.list("", {{"cache", true, 4096}, {"work", true, 4096}, {"notes.txt", false, 50000}});
     scan.list("cache", {{"blob", false, 5'000'000}});
     scan.list("work", {{"Tool.app", true, 4096}, {"draft", false, 900'000}});
-    model->scan(harness.home);
+    model->scan().scan(harness.home);
     ASSERT_TRUE(runPasses(1));
     ASSERT_TRUE(model->scan().live() && model->scan().live()->map);
     const auto& rules = model->matcher->catalog().rules();
@@ -97,7 +97,7 @@ TEST(LiveMap, FoldersTakeTheirCategoryColoursWhenEverythingInThemIsRead) {
     EXPECT_EQ(keyAt(*model, "cache"), cache);
     EXPECT_EQ(keyAt(*model, "cache/blob"), cache) << "inside the item";
     EXPECT_EQ(keyAt(*model, "work/Tool.app"), 0) << "not read yet: neutral";
-    const auto first = model->mapModel();
+    const auto first = model->mapTools().mapModel();
     ASSERT_TRUE(first && first->live);
     EXPECT_EQ(first->key.coloring, 1);
     EXPECT_FALSE(first->live->isComplete(NodeID::root));
@@ -107,7 +107,7 @@ TEST(LiveMap, FoldersTakeTheirCategoryColoursWhenEverythingInThemIsRead) {
     ASSERT_TRUE(runPasses(4));
     EXPECT_EQ(keyAt(*model, "work/Tool.app"), applications);
     EXPECT_EQ(keyAt(*model, "cache"), cache);
-    const auto second = model->mapModel();
+    const auto second = model->mapTools().mapModel();
     ASSERT_TRUE(second && second->live);
     EXPECT_GT(second->key.revision, first->key.revision);
     EXPECT_TRUE(second->live->isComplete(NodeID::root));
@@ -115,10 +115,10 @@ TEST(LiveMap, FoldersTakeTheirCategoryColoursWhenEverythingInThemIsRead) {
     // The other colourings a scan can show come with the same map; growth shows the kinds.
     model->mapTools().setMapColoring(MapColoring::safety);
     EXPECT_EQ(keyAt(*model, "cache"), static_cast<std::uint8_t>(static_cast<unsigned>(rules.front().safety) + 1));
-    EXPECT_EQ(model->mapModel()->key.coloring, 2);
+    EXPECT_EQ(model->mapTools().mapModel()->key.coloring, 2);
     model->mapTools().setMapColoring(MapColoring::growth);
-    EXPECT_EQ(model->mapModel()->colors.keys, model->scan().live()->map->kinds.keys);
-    EXPECT_EQ(model->mapModel()->key.coloring, 0);
+    EXPECT_EQ(model->mapTools().mapModel()->colors.keys, model->scan().live()->map->kinds.keys);
+    EXPECT_EQ(model->mapTools().mapModel()->key.coloring, 0);
 }
 
 }  // namespace

@@ -46,13 +46,14 @@ TEST(ScanLocations, ThePickersList) {
     std::ofstream(harness.mountInfoPath) << mountInfo;
     auto model = harness.model();
     const std::string homeName = std::filesystem::path(harness.home).filename().string();
-    EXPECT_EQ(model->scanLocations(), (std::vector<ScanLocation>{{ScanLocation::StartupDisk{}, "/", "System Disk"},
-                                                                 {ScanLocation::Home{}, harness.home, homeName}}));
-    model->watchMountedVolumes();
+    EXPECT_EQ(model->scan().scanLocations(),
+              (std::vector<ScanLocation>{{ScanLocation::StartupDisk{}, "/", "System Disk"},
+                                         {ScanLocation::Home{}, harness.home, homeName}}));
+    model->scan().watchMountedVolumes();
     harness.pump();
     model->scan().setSpaceReport(testing::smallReport("System Disk"));
     model->updateMeter();
-    auto locations = model->scanLocations();
+    auto locations = model->scan().scanLocations();
     ASSERT_EQ(locations.size(), 5u);
     EXPECT_EQ(locations[0].name, "System Disk");
     EXPECT_EQ(locations[2].path, "/mnt/Disk 2");
@@ -64,7 +65,7 @@ TEST(ScanLocations, ThePickersList) {
         node_model::DiskScan scan{buildTree(root, {file("x", 1)}), {}};
         scan.info.rootPath = root;
         model->installDocument(std::make_shared<const ScanDocument>(ScanDocument::make(scan, matcher, 1, {})), true);
-        locations = model->scanLocations();
+        locations = model->scan().scanLocations();
         if (root == harness.home) {
             EXPECT_EQ(locations.size(), 5u);
         } else {
@@ -80,10 +81,10 @@ TEST(ScanLocations, FixtureModeOffersTwoEntries) {
     auto environment = harness.environment();
     environment.places.fixtureRoot = harness.folder.path();
     AppModel model(harness.store(), harness.defaults(), std::nullopt, environment);
-    model.watchMountedVolumes();
+    model.scan().watchMountedVolumes();
     harness.pump();
     EXPECT_EQ(model.scan().externalVolumes().size(), 3u);
-    EXPECT_EQ(model.baseScanLocations().size(), 2u);
+    EXPECT_EQ(model.scan().baseScanLocations().size(), 2u);
 }
 
 TEST(ScanLocations, OneRefreshForAMountTableChangeAndTheNewestAnswerWins) {
@@ -92,7 +93,7 @@ TEST(ScanLocations, OneRefreshForAMountTableChangeAndTheNewestAnswerWins) {
     auto model = harness.model();
     int changes = 0;
     QObject::connect(model.get(), &AppModel::externalVolumesChanged, [&] { ++changes; });
-    model->watchMountedVolumes();
+    model->scan().watchMountedVolumes();
     harness.pump();
     EXPECT_EQ(harness.volumeReads, 1);
     EXPECT_EQ(changes, 1);
@@ -135,8 +136,8 @@ TEST(ScanLocations, AnOlderVolumeListDoesNotWin) {
         return volumes;
     };
     AppModel model(harness.store(), harness.defaults(), std::nullopt, environment);
-    model.refreshExternalVolumes();
-    model.refreshExternalVolumes();
+    model.scan().refreshExternalVolumes();
+    model.scan().refreshExternalVolumes();
     background->runAll();  // the newer request reads first (1 volume), the older one later (2)
     harness.pump();
     EXPECT_EQ(model.scan().externalVolumes().size(), 1u);
@@ -145,17 +146,17 @@ TEST(ScanLocations, AnOlderVolumeListDoesNotWin) {
 TEST(ScanLocations, CanScanFollowsTheModelsWork) {
     ScanHarness harness;
     auto model = harness.model();
-    EXPECT_TRUE(model->canScan());
+    EXPECT_TRUE(model->scan().canScan());
     for (auto activity : {Activity::loading, Activity::scanning, Activity::analyzing}) {
         model->scan().setActivity(activity);
-        EXPECT_FALSE(model->canScan());
+        EXPECT_FALSE(model->scan().canScan());
     }
     model->scan().setActivity(Activity::idle);
     model->cleanup().setReview(CleanupReview{});
-    EXPECT_FALSE(model->canScan());
+    EXPECT_FALSE(model->scan().canScan());
     model->cleanup().setReview(std::nullopt);
     model->applications().setUninstallReview(UninstallReview{});
-    EXPECT_FALSE(model->canScan());
+    EXPECT_FALSE(model->scan().canScan());
 }
 
 }  // namespace

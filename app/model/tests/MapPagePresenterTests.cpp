@@ -165,7 +165,7 @@ TEST(MapPane, RootTitlesOfTheStartupDiskTheHomeFolderAndAFolderInIt) {
 
     // A deeper focus lists every folder from the root down.
     ModelFixture::install(*model, testing::homeDocument(9));
-    model->focusFolder(nodeAt(*model, "proj/node_modules"));
+    model->mapTools().focusFolder(nodeAt(*model, "proj/node_modules"));
     std::vector<std::string> titles;
     for (const auto& item : pathItems(*model)) titles.push_back(item.title);
     EXPECT_EQ(titles, (std::vector<std::string>{"~", "proj", "node_modules"}));

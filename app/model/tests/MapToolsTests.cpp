@@ -233,7 +233,7 @@ TEST(GrowthColours, StoredForTheCurrentRevisionOneTaskAtATime) {
     EXPECT_EQ(fixture.baselineLoads, 2);
     EXPECT_EQ(model->mapTools().state().growthRevision, 2);
     EXPECT_EQ(model->mapTools().state().growthBaselineDate, fixture.baseline->date);
-    EXPECT_EQ(model->mapColoringKey(), 4 * 2 + 3);
+    EXPECT_EQ(model->mapTools().mapColoringKey(), 4 * 2 + 3);
     EXPECT_EQ(model->mapTools().mapColoring(), MapColoring::growth);
 
     // The keys for the size mode; freeable uses the allocated ones.
@@ -241,7 +241,7 @@ TEST(GrowthColours, StoredForTheCurrentRevisionOneTaskAtATime) {
     for (auto [mode, key] :
          {std::pair{SizeMode::allocated, 1}, std::pair{SizeMode::logical, 2}, std::pair{SizeMode::freeable, 1}}) {
         model->mapTools().setSizeMode(mode);
-        auto input = model->mapModel();
+        auto input = model->mapTools().mapModel();
         ASSERT_TRUE(input.has_value());
         EXPECT_EQ(input->colors.keys, std::vector<std::uint8_t>(count, static_cast<std::uint8_t>(key)));
     }
@@ -251,14 +251,14 @@ TEST(GrowthColours, StoredForTheCurrentRevisionOneTaskAtATime) {
     // and the colouring falls back to kind, stored in the settings.
     fixture.baseline.reset();
     ModelFixture::install(*model, testing::homeDocument(3));
-    EXPECT_FALSE(model->currentGrowth(*model->scan().document()).has_value());
-    EXPECT_EQ(model->mapModel()->colors.keys, model->scan().document()->paint.kinds.keys);
+    EXPECT_FALSE(model->mapTools().currentGrowth(*model->scan().document()).has_value());
+    EXPECT_EQ(model->mapTools().mapModel()->colors.keys, model->scan().document()->paint.kinds.keys);
     fixture.runAll();
     EXPECT_TRUE(model->mapTools().state().growthKeys.empty());
     EXPECT_EQ(model->mapTools().mapColoring(), MapColoring::kind);
     EXPECT_EQ(fixture.defaults().stringValue("mapColoring"), std::optional<std::string>("kind"));
     model->mapTools().setMapColoring(MapColoring::growth);
-    EXPECT_EQ(model->mapColoringKey(), 3);
+    EXPECT_EQ(model->mapTools().mapColoringKey(), 3);
 }
 
 TEST(GrowthColours, AFailingBaselineStoresNothing) {
@@ -304,7 +304,7 @@ TEST(MapTools, EveryScanEditRebuildsTheToolsForTheNewTree) {
              model.itemSheet().finishItemSheetMove(movedReport(), {}, ".npm", "sheet",
                                                    model.scan().document()->revision);
          }},
-        {"a folder rescan", [&](AppModel& model) { model.rescanFolder(NodeID::root); }},
+        {"a folder rescan", [&](AppModel& model) { model.scan().rescanFolder(NodeID::root); }},
     };
     for (const auto& [name, edit] : edits) {
         SCOPED_TRACE(name);
@@ -361,15 +361,15 @@ TEST(Search, OneSearchAfterThePauseAndHitsOfTheCurrentDocumentOnly) {
     fixture.runAll();
     EXPECT_EQ(fixture.searches, 1);
     EXPECT_FALSE(model->mapTools().isSearching());
-    ASSERT_FALSE(model->currentSearchResults().empty());
-    const auto hit = model->currentSearchResults().front();
+    ASSERT_FALSE(model->mapTools().currentSearchResults().empty());
+    const auto hit = model->mapTools().currentSearchResults().front();
     EXPECT_EQ(hit.node, nodeAt(*model, "Documents/report.pdf"));
     EXPECT_EQ(hit.revision, 1);
 
     // After a swap the hits are not served and a click on an old one selects nothing.
     model->scan().setDocument(testing::homeDocument(2));
-    EXPECT_TRUE(model->currentSearchResults().empty());
-    model->selectSearchResult(hit);
+    EXPECT_TRUE(model->mapTools().currentSearchResults().empty());
+    model->mapTools().selectSearchResult(hit);
     EXPECT_FALSE(model->mapTools().selection().has_value());
 
     // Spaces and line breaks clear at once, without a task.

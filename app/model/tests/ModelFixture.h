@@ -124,7 +124,7 @@ struct ModelFixture : ManualExecutors {
 
     /// Runs both executors until nothing is pending (the clock past any search pause first).
     void runAll() {
-        clock->advance(AppModel::searchPause);
+        clock->advance(MapToolsFeature::searchPause);
         ManualExecutors::runAll();
     }
 };

@@ -64,7 +64,7 @@ struct LanesHarness {
 
     /// Runs the main and background executors until both are idle, the clock past the search pause.
     void runAll() {
-        clock->advance(AppModel::searchPause);
+        clock->advance(MapToolsFeature::searchPause);
         while (main->runAll() + background->runAll() > 0) {
         }
     }
@@ -101,7 +101,7 @@ TEST(ModelLanes, ASearchIsAnsweredWhileARescanHoldsItsLane) {
     model->installDocument(namesDocument(1), true);
     harness.runAll();
 
-    model->rescanFolder(NodeID::root);
+    model->scan().rescanFolder(NodeID::root);
     ASSERT_TRUE(model->scan().isUpdatingScan());
     ASSERT_TRUE(harness.runMainUntil([&] { return rescanRunning.load(); }));
 
@@ -147,9 +147,9 @@ TEST(ModelLanes, ARescanRunsOnItsLaneAndOneAskedMeanwhileIsRefused) {
     const auto notes = *tree.nodeAtPath(root + "/notes");
     const auto other = *tree.nodeAtPath(root + "/other");
 
-    model->rescanFolder(notes);
-    model->rescanFolder(other);  // refused while the first holds the scan, not kept for later
-    harness.runAll();            // the GUI thread and the general lane: neither runs a rescan
+    model->scan().rescanFolder(notes);
+    model->scan().rescanFolder(other);  // refused while the first holds the scan, not kept for later
+    harness.runAll();                   // the GUI thread and the general lane: neither runs a rescan
     EXPECT_TRUE(asked.empty());
     EXPECT_TRUE(model->scan().isUpdatingScan());
     EXPECT_EQ(rescans->pendingCount(), 1u);
@@ -227,7 +227,7 @@ TEST(ModelLanes, AScanStartsWhileAToolThatNeverAnswersHoldsTheToolsLane) {
     model->hubs().loadOllamaModels(*model, true);
     ASSERT_TRUE(harness.runMainUntil([&] { return asking.load(); }));
 
-    model->scan("/data");
+    model->scan().scan("/data");
     harness.runAll();
     // The scan's start ran on the general lane although the tool still has not answered.
     EXPECT_EQ(started, std::vector<std::string>{"/data"});

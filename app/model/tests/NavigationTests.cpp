@@ -14,18 +14,18 @@ using visualizer::MapInput;
 TEST(Navigation, MapModelWhileScanningAndIdle) {
     ModelFixture fixture;
     auto model = fixture.model();
-    EXPECT_FALSE(model->mapModel().has_value());  // idle, no document
+    EXPECT_FALSE(model->mapTools().mapModel().has_value());  // idle, no document
 
     // Scanning: no live tree yet gives no map; the live tree is drawn from its root with key 0.
     model->scan().setActivity(Activity::scanning);
     model->scan().setLive(LiveScan{"/home/bob", std::nullopt, nullptr, 7, std::nullopt, nullptr});
-    EXPECT_FALSE(model->mapModel().has_value());
+    EXPECT_FALSE(model->mapTools().mapModel().has_value());
     auto live = std::make_shared<const node_model::NodeTable>(rules::testing::buildTree("/home/bob", {}));
     model->scan().setLive(LiveScan{"/home/bob", std::nullopt, live, 7, std::nullopt, nullptr});
     ModelFixture::install(*model, testing::homeDocument(3));
     model->mapTools().setMapFocus(NodeID(2));
     model->mapTools().setMapColoring(MapColoring::safety);
-    auto scanning = model->mapModel();
+    auto scanning = model->mapTools().mapModel();
     ASSERT_TRUE(scanning.has_value());
     EXPECT_EQ(scanning->tree, live);
     EXPECT_TRUE(scanning->colors.keys.empty());
@@ -44,7 +44,7 @@ TEST(Navigation, MapModelWhileScanningAndIdle) {
          {Case{MapColoring::kind, &document.paint.kinds, 0}, Case{MapColoring::category, &document.index.colors, 1},
           Case{MapColoring::safety, &document.paint.safety, 2}, Case{MapColoring::growth, &document.paint.kinds, 3}}) {
         model->mapTools().setMapColoring(c.coloring);
-        auto input = model->mapModel();
+        auto input = model->mapTools().mapModel();
         ASSERT_TRUE(input.has_value());
         EXPECT_EQ(input->tree.get(), &document.scan.tree);
         EXPECT_EQ(input->colors.keys, c.colors->keys) << toString(c.coloring);
@@ -53,8 +53,8 @@ TEST(Navigation, MapModelWhileScanningAndIdle) {
     }
     // A stored focus outside the document is the root.
     model->mapTools().setMapFocus(NodeID(100000));
-    EXPECT_EQ(model->mapModel()->key.root, NodeID::root);
-    EXPECT_EQ(model->focusPath(), std::vector<NodeID>{NodeID::root});
+    EXPECT_EQ(model->mapTools().mapModel()->key.root, NodeID::root);
+    EXPECT_EQ(model->mapTools().focusPath(), std::vector<NodeID>{NodeID::root});
 }
 
 TEST(Navigation, SelectAndFocus) {
@@ -68,54 +68,54 @@ TEST(Navigation, SelectAndFocus) {
     const NodeID report = nodeAt(*model, "Documents/report.pdf");
 
     // Inside the focused folder the focus stays; outside it moves to the node's parent.
-    model->select(index);
+    model->mapTools().select(index);
     EXPECT_EQ(model->mapTools().selection(), index);
     EXPECT_EQ(model->mapTools().mapFocus(), NodeID::root);
-    model->focusFolder(modules);
+    model->mapTools().focusFolder(modules);
     EXPECT_EQ(model->mapTools().mapFocus(), modules);
     EXPECT_EQ(model->mapTools().selection(), modules);
-    EXPECT_EQ(model->focusPath(), (std::vector<NodeID>{NodeID::root, proj, modules}));
-    model->select(report);
+    EXPECT_EQ(model->mapTools().focusPath(), (std::vector<NodeID>{NodeID::root, proj, modules}));
+    model->mapTools().select(report);
     EXPECT_EQ(model->mapTools().mapFocus(), docs);
-    model->select(NodeID::root);
+    model->mapTools().select(NodeID::root);
     EXPECT_EQ(model->mapTools().mapFocus(), NodeID::root);
 
     // Ids beyond the tree, files and no node.
     const auto count = static_cast<std::uint32_t>(model->scan().document()->scan.tree.count());
-    model->select(NodeID(count));
+    model->mapTools().select(NodeID(count));
     EXPECT_EQ(model->mapTools().selection(), NodeID::root);
-    model->focusFolder(report);
+    model->mapTools().focusFolder(report);
     EXPECT_EQ(model->mapTools().mapFocus(), NodeID::root);
-    model->focusFolder(NodeID(count + 5));
+    model->mapTools().focusFolder(NodeID(count + 5));
     EXPECT_EQ(model->mapTools().mapFocus(), NodeID::root);
     QSignalSpy focusChanges(model.get(), &AppModel::mapFocusChanged);
-    model->select(std::nullopt);
+    model->mapTools().select(std::nullopt);
     EXPECT_FALSE(model->mapTools().selection().has_value());
     EXPECT_EQ(focusChanges.count(), 0);
 
     // Zooming out selects the folder left; at the root nothing happens.
-    model->focusFolder(modules);
-    EXPECT_TRUE(model->canFocusParent());
-    model->focusParent();
+    model->mapTools().focusFolder(modules);
+    EXPECT_TRUE(model->mapTools().canFocusParent());
+    model->mapTools().focusParent();
     EXPECT_EQ(model->mapTools().mapFocus(), proj);
     EXPECT_EQ(model->mapTools().selection(), modules);
-    model->zoomOut();
+    model->mapTools().zoomOut();
     EXPECT_EQ(model->mapTools().mapFocus(), NodeID::root);
     EXPECT_EQ(model->mapTools().selection(), proj);
-    EXPECT_FALSE(model->canFocusParent());
-    model->focusParent();
+    EXPECT_FALSE(model->mapTools().canFocusParent());
+    model->mapTools().focusParent();
     EXPECT_EQ(model->mapTools().selection(), proj);
 
     // Enabling.
-    EXPECT_TRUE(model->canFocusSelection());
-    model->select(report);
-    EXPECT_FALSE(model->canFocusSelection());  // a file
-    model->focusFolder(docs);
-    EXPECT_FALSE(model->canFocusSelection());  // already the focus
-    model->select(proj);
+    EXPECT_TRUE(model->mapTools().canFocusSelection());
+    model->mapTools().select(report);
+    EXPECT_FALSE(model->mapTools().canFocusSelection());  // a file
+    model->mapTools().focusFolder(docs);
+    EXPECT_FALSE(model->mapTools().canFocusSelection());  // already the focus
+    model->mapTools().select(proj);
     model->scan().setActivity(Activity::scanning);
-    EXPECT_FALSE(model->canFocusSelection());
-    EXPECT_FALSE(model->canFocusParent());
+    EXPECT_FALSE(model->mapTools().canFocusSelection());
+    EXPECT_FALSE(model->mapTools().canFocusParent());
 }
 
 TEST(Navigation, NodeActionsUseTheFileSystemsBytes) {
@@ -136,14 +136,14 @@ TEST(Navigation, NodeActionsUseTheFileSystemsBytes) {
               (std::vector<std::string>{"/home/bob/Documents", "file:///home/bob/Documents/caf%E9.txt"}));
 
     // Preview: a fresh request every time, none for a dataless file.
-    model->quickLook(latin1);
+    model->mapTools().quickLook(latin1);
     ASSERT_TRUE(model->mapTools().quickLookRequest().has_value());
     const auto first = *model->mapTools().quickLookRequest();
     EXPECT_EQ(first.url, "file:///home/bob/Documents/caf%E9.txt");
-    model->quickLook(latin1);
+    model->mapTools().quickLook(latin1);
     EXPECT_NE(model->mapTools().quickLookRequest()->id, first.id);
     const auto before = model->mapTools().quickLookRequest();
-    model->quickLook(cloud);
+    model->mapTools().quickLook(cloud);
     EXPECT_EQ(model->mapTools().quickLookRequest(), before);
     model->revealInFileManager(cloud);
     EXPECT_EQ(fixture.revealed.size(), 3u);
@@ -211,7 +211,7 @@ TEST(Navigation, ContextMenuRowsPerNode) {
     EXPECT_EQ(model->contextMenu(report).titles(), file);
     EXPECT_EQ(model->contextMenu(docs).titles(), folder);
     EXPECT_EQ(model->contextMenu(pip).titles(), removable);
-    model->focusFolder(docs);
+    model->mapTools().focusFolder(docs);
     auto focused = folder;
     focused.erase(focused.begin() + 4);
     EXPECT_EQ(model->contextMenu(docs).titles(), focused);

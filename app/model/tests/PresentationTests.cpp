@@ -52,10 +52,10 @@ TEST(Presentation, InspectorSubjectPerPage) {
     ModelFixture::install(model, testing::homeDocument(1));
     const NodeID docs = nodeAt(model, "Documents");
     EXPECT_EQ(model.inspectorSubject(), (S{S::Node{NodeID::root}}));
-    model.focusFolder(docs);
-    model.select(std::nullopt);
+    model.mapTools().focusFolder(docs);
+    model.mapTools().select(std::nullopt);
     EXPECT_EQ(model.inspectorSubject(), (S{S::Node{docs}}));
-    model.select(nodeAt(model, "Documents/report.pdf"));
+    model.mapTools().select(nodeAt(model, "Documents/report.pdf"));
     model.scan().setActivity(Activity::scanning);
     EXPECT_EQ(model.inspectorSubject(), std::nullopt);
     model.scan().setActivity(Activity::idle);

@@ -44,7 +44,7 @@ TEST(RealLanes, ADocumentItsToolsASearchARescanAndEditsSettleAcrossTheLanes) {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!condition()) {
             if (std::chrono::steady_clock::now() > limit) return false;
-            clock->advance(AppModel::searchPause);
+            clock->advance(MapToolsFeature::searchPause);
             if (main->runAll() == 0) std::this_thread::yield();
         }
         return true;
@@ -62,7 +62,7 @@ TEST(RealLanes, ADocumentItsToolsASearchARescanAndEditsSettleAcrossTheLanes) {
     EXPECT_EQ(model->mapTools().searchResults()[0].name, "node_modules");
 
     // A folder rescan on its lane, then two edits through the gate, in the order they came.
-    model->rescanFolder(NodeID::root);
+    model->scan().rescanFolder(NodeID::root);
     ASSERT_TRUE(runUntil([&] { return !model->scan().isUpdatingScan(); }));
     EXPECT_EQ(rescans.load(), 1);
     auto removing = [](std::string path) {

@@ -31,11 +31,11 @@ TEST(ModelScan, AFolderScanFromStartToSave) {
     QObject::connect(model.get(), &AppModel::documentChanged,
                      [&] { savedBeforeInstall = std::filesystem::exists(harness.store().fileURL()); });
     model->scan().setChanges(Changes::unknown());
-    model->scan(tree);
+    model->scan().scan(tree);
     ASSERT_TRUE(model->scan().live());
     EXPECT_EQ(model->scan().live()->path, tree);
     EXPECT_FALSE(model->scan().live()->expectedBytes);  // not "/"
-    EXPECT_EQ(model->currentScanPath(), tree);
+    EXPECT_EQ(model->scan().currentScanPath(), tree);
     ASSERT_TRUE(harness.pumpUntilIdle(*model));
 
     EXPECT_EQ(activities, (std::vector{Activity::scanning, Activity::analyzing, Activity::idle}));
@@ -56,7 +56,7 @@ TEST(ModelScan, AFolderScanFromStartToSave) {
     EXPECT_TRUE(harness.scanOptions[0].skippedFolders.empty());
     EXPECT_TRUE(harness.scanOptions[0].countsClonesOnce);
     EXPECT_FALSE(harness.scanOptions[0].allowsNetworkVolumes);
-    EXPECT_EQ(model->currentScanPath(), tree);
+    EXPECT_EQ(model->scan().currentScanPath(), tree);
 }
 
 TEST(ModelScan, WithoutAccessTheProtectedFoldersAreSkipped) {
@@ -64,7 +64,7 @@ TEST(ModelScan, WithoutAccessTheProtectedFoldersAreSkipped) {
     harness.access = FullDiskAccessStatus::unknown;
     const auto tree = harness.makeTree();
     auto model = harness.model();
-    model->scan(tree);
+    model->scan().scan(tree);
     ASSERT_TRUE(harness.pumpUntilIdle(*model));
     ASSERT_EQ(harness.scanOptions.size(), 1u);
     EXPECT_EQ(harness.scanOptions[0].skippedFolders, scanner::FullDiskAccessProbe::protectedFolders(harness.home));
@@ -94,7 +94,7 @@ TEST(ModelScan, LiveTreesOnPassesZeroFourAndEight) {
             treeRevisions.push_back(model->scan().live()->revision);
         }
     });
-    model->scan(tree);
+    model->scan().scan(tree);
     const std::int64_t startRevision = model->scan().live()->revision;
     for (int pass = 0; pass <= 8; ++pass) {
         ASSERT_TRUE(harness.executor->runUntil([&] { return passes == pass + 1; }));
@@ -120,7 +120,7 @@ TEST(ModelScan, FailuresGiveTheirAlertsAndKeepTheDocument) {
     auto capture = std::make_shared<platform::CapturingLogSink>();
     platform::ScopedLogSink sink(capture);
     auto model = harness.model();
-    model->scan(tree);
+    model->scan().scan(tree);
     ASSERT_TRUE(harness.pumpUntilIdle(*model));
     const auto document = model->scan().document();
     ASSERT_TRUE(document);
@@ -136,7 +136,7 @@ TEST(ModelScan, FailuresGiveTheirAlertsAndKeepTheDocument) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         model->setAlert(std::nullopt);
-        model->scan(c.path);
+        model->scan().scan(c.path);
         ASSERT_TRUE(harness.pumpUntilIdle(*model));
         ASSERT_TRUE(model->alert());
         EXPECT_EQ(model->alert()->title, "Couldn't Scan");
@@ -150,7 +150,7 @@ TEST(ModelScan, FailuresGiveTheirAlertsAndKeepTheDocument) {
     ScanHarness failing;
     failing.catalogFails = true;
     auto other = failing.model();
-    other->scan(failing.makeTree());
+    other->scan().scan(failing.makeTree());
     ASSERT_TRUE(failing.pumpUntilIdle(*other));
     EXPECT_EQ(other->alert(), AppAlert::scanFailureOther());
 }
@@ -167,7 +167,7 @@ TEST(ModelScan, FoldersTheUserMayNotOpen) {
         const std::string path = name == "locked" ? locked : locked + "/inside";
         const int code = support::testing::exitCodeAsNobody([&] {
             auto model = harness.model();
-            model->scan(path);
+            model->scan().scan(path);
             if (!harness.pumpUntilIdle(*model) || !model->alert() || model->scan().document()) return 2;
             return model->alert()->message == "The system didn't allow the app to open \u201C" + name + "\u201D." ? 0
                                                                                                                   : 3;
@@ -184,7 +184,7 @@ TEST(ModelScan, ASaveFailureKeepsTheDocumentAndTellsTheUserOnce) {
     auto capture = std::make_shared<platform::CapturingLogSink>();
     platform::ScopedLogSink sink(capture);
     auto model = harness.model();
-    model->scan(tree);
+    model->scan().scan(tree);
     ASSERT_TRUE(harness.pumpUntilIdle(*model));
     EXPECT_TRUE(model->scan().document());
     EXPECT_TRUE(hasLog(*capture, platform::LogLevel::error, "Couldn't save the scan: "));
@@ -197,19 +197,19 @@ TEST(ModelScan, ASaveFailureKeepsTheDocumentAndTellsTheUserOnce) {
 
     // The same failure again: logged, not shown again.
     model->setAlert(std::nullopt);
-    model->scan(tree);
+    model->scan().scan(tree);
     ASSERT_TRUE(harness.pumpUntilIdle(*model));
     EXPECT_FALSE(model->alert());
 
     // Once a save worked, a new failure is shown again.
     std::filesystem::remove(harness.store().directory);
-    model->scan(tree);
+    model->scan().scan(tree);
     ASSERT_TRUE(harness.pumpUntilIdle(*model));
     EXPECT_FALSE(model->alert());
     EXPECT_TRUE(std::filesystem::exists(harness.store().fileURL()));
     std::filesystem::remove_all(harness.store().directory);
     std::ofstream(harness.store().directory) << "again";
-    model->scan(tree);
+    model->scan().scan(tree);
     ASSERT_TRUE(harness.pumpUntilIdle(*model));
     ASSERT_TRUE(model->alert());
     EXPECT_EQ(model->alert()->title, "Couldn't Save the Scan");
@@ -231,23 +231,23 @@ TEST(ModelScan, StopAtEveryMomentOfTheScan) {
             return prepared;
         };
         auto model = harness.model();
-        model->scan(tree);
+        model->scan().scan(tree);
         const auto old = model->scan().document();
-        EXPECT_TRUE(model->canStopScan());
+        EXPECT_TRUE(model->scan().canStopScan());
         switch (moment) {
             case Moment::beforeTheMatcher:
-                model->stopScan();
+                model->scan().stopScan();
                 break;
             case Moment::beforeTheSessionIsStored:
                 // The session exists; the closure that stores it waits on the main thread.
                 while (!session && harness.executor->runOne()) {
                 }
-                model->stopScan();
+                model->scan().stopScan();
                 break;
             case Moment::duringTheSession:
                 ASSERT_TRUE(harness.executor->runUntil([&] { return session != nullptr; }));
                 harness.pump();
-                model->stopScan();
+                model->scan().stopScan();
                 break;
         }
         harness.pump();
@@ -263,7 +263,7 @@ TEST(ModelScan, StopAtEveryMomentOfTheScan) {
         EXPECT_EQ(model->scan().document(), old);
         EXPECT_FALSE(model->scan().live());
         EXPECT_TRUE(hasLog(*capture, platform::LogLevel::info, "Scan cancelled"));
-        EXPECT_FALSE(model->canStopScan());
+        EXPECT_FALSE(model->scan().canStopScan());
     }
 }
 
@@ -285,8 +285,8 @@ TEST(ModelScan, RefusedWhileBusy) {
         SCOPED_TRACE(c.name);
         auto model = harness.model();
         c.busy(*model);
-        EXPECT_FALSE(model->canScan());
-        model->scan(tree);
+        EXPECT_FALSE(model->scan().canScan());
+        model->scan().scan(tree);
         harness.pump();
         EXPECT_FALSE(model->scan().live());
         EXPECT_TRUE(harness.scanOptions.empty());
@@ -296,7 +296,7 @@ TEST(ModelScan, RefusedWhileBusy) {
 TEST(ModelScan, ExpectedBytes) {
     ScanHarness harness;
     auto model = harness.model();
-    EXPECT_FALSE(model->expectedScanBytes("/"));  // no meter
+    EXPECT_FALSE(model->scan().expectedScanBytes("/"));  // no meter
     auto full = testing::smallReport();
     full.availableCapacity = 1000;
     auto reserving = testing::smallReport();
@@ -315,7 +315,7 @@ TEST(ModelScan, ExpectedBytes) {
     for (const auto& c : cases) {
         model->scan().setSpaceReport(c.report);
         model->updateMeter();
-        EXPECT_EQ(model->expectedScanBytes(c.path), c.expected) << c.path;
+        EXPECT_EQ(model->scan().expectedScanBytes(c.path), c.expected) << c.path;
     }
 }
 
@@ -329,7 +329,7 @@ struct RescanFixture {
     RescanFixture() {
         harness.home = tree;  // a scan of the home folder
         model = harness.model();
-        model->scan(tree);
+        model->scan().scan(tree);
         harness.pumpUntilIdle(*model);
     }
     NodeID node(const std::string& relative) const {
@@ -368,7 +368,7 @@ TEST(ModelRescan, WhenAFolderCanBeRescanned) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         c.set();
-        EXPECT_EQ(model.canRescanFolder(c.node), c.expected);
+        EXPECT_EQ(model.scan().canRescanFolder(c.node), c.expected);
         c.reset();
     }
 }
@@ -377,14 +377,14 @@ TEST(ModelRescan, AChangedSubfolderIsSplicedIn) {
     RescanFixture fixture;
     auto& model = *fixture.model;
     std::ofstream(fixture.tree + "/b/more") << std::string(40, 'y');
-    model.rescanFolder(fixture.node("b"));
+    model.scan().rescanFolder(fixture.node("b"));
     EXPECT_TRUE(model.scan().isUpdatingScan());
-    EXPECT_FALSE(model.canScan());
+    EXPECT_FALSE(model.scan().canScan());
     ASSERT_TRUE(fixture.harness.executor->runUntil([&] { return !model.scan().isUpdatingScan(); }));
     EXPECT_EQ(model.scan().document()->scan.tree.size(NodeID::root, SizeMode::logical), 100u);
     EXPECT_EQ(fixture.harness.announcements.back(), "Scanned b again.");
     // The root of a home scan reads "~".
-    model.rescanFolder(NodeID::root);
+    model.scan().rescanFolder(NodeID::root);
     ASSERT_TRUE(fixture.harness.executor->runUntil([&] { return !model.scan().isUpdatingScan(); }));
     EXPECT_EQ(fixture.harness.announcements.back(), "Scanned ~ again.");
 }
@@ -396,9 +396,9 @@ TEST(ModelRescan, CancelIsSilentAndFailureAlerts) {
     platform::ScopedLogSink sink(capture);
     const auto document = model.scan().document();
     const auto announced = fixture.harness.announcements.size();
-    model.rescanFolder(fixture.node("a"));
-    EXPECT_TRUE(model.canStopScan());
-    model.stopScan();
+    model.scan().rescanFolder(fixture.node("a"));
+    EXPECT_TRUE(model.scan().canStopScan());
+    model.scan().stopScan();
     ASSERT_TRUE(fixture.harness.executor->runUntil([&] { return !model.scan().isUpdatingScan(); }));
     EXPECT_FALSE(model.alert());
     EXPECT_EQ(model.scan().document(), document);
@@ -406,7 +406,7 @@ TEST(ModelRescan, CancelIsSilentAndFailureAlerts) {
     EXPECT_TRUE(capture->records().empty());
 
     std::filesystem::remove_all(fixture.tree + "/a");
-    model.rescanFolder(fixture.node("a"));
+    model.scan().rescanFolder(fixture.node("a"));
     ASSERT_TRUE(fixture.harness.executor->runUntil([&] { return !model.scan().isUpdatingScan(); }));
     ASSERT_TRUE(model.alert());
     EXPECT_EQ(model.alert()->title, "Couldn't Scan");

@@ -544,8 +544,8 @@ struct SnapshotRun {
         harness.runUntil([&] { return model->scan().spaceReport().has_value(); });
         auto record = [this] {
             const auto rows = SnapshotPage::rows(model->scan().spaceReport());
-            const auto text = P::barStatus(model->helper().helperState(), model->cleanup().snapshotPage(), rows,
-                                           model->snapshotsToDelete().size())
+            const auto text = P::barStatus(model->helper().helperState(), model->snapshots().snapshotPage(), rows,
+                                           model->snapshots().snapshotsToDelete().size())
                                   .text;
             if (barTexts.empty() || barTexts.back() != text) barTexts.push_back(text);
         };
@@ -557,42 +557,42 @@ struct SnapshotRun {
     bool runToResult() {
         return harness.runUntil([&] {
             if (harness.clock->waiterCount() > 0 || harness.clock->pendingTimerCount() > 0) harness.clock->advance(1.0);
-            return model->cleanup().snapshotPage().result.has_value();
+            return model->snapshots().snapshotPage().result.has_value();
         });
     }
 };
 
 TEST_F(SnapshotsTest, DeletingTwoSnapshotsEndToEnd) {
     SnapshotRun run({1000, 1000, 4000, 4000});
-    run.model->cleanup().mutateSnapshotPage([&](SnapshotPage& page) { page.selection = {tmA, tmB}; });
-    ASSERT_EQ(run.model->snapshotsToDelete().size(), 2u);
-    run.model->askToDeleteSnapshots();
-    EXPECT_TRUE(run.model->cleanup().snapshotPage().showsDeletion);
-    run.model->cleanup().mutateSnapshotPage([](SnapshotPage& page) { page.showsDeletion = false; });
-    run.model->deleteSnapshots();
+    run.model->snapshots().mutateSnapshotPage([&](SnapshotPage& page) { page.selection = {tmA, tmB}; });
+    ASSERT_EQ(run.model->snapshots().snapshotsToDelete().size(), 2u);
+    run.model->snapshots().askToDeleteSnapshots();
+    EXPECT_TRUE(run.model->snapshots().snapshotPage().showsDeletion);
+    run.model->snapshots().mutateSnapshotPage([](SnapshotPage& page) { page.showsDeletion = false; });
+    run.model->snapshots().deleteSnapshots();
     ASSERT_TRUE(run.runToResult());
     EXPECT_EQ(run.sent, (std::vector<std::string>{"2026-03-05-101500", "2026-03-04-050607"}));
     EXPECT_EQ(run.barTexts, (std::vector<std::string>{"2 snapshots selected", "Deleting 2 snapshots…",
                                                       "Waiting for an administrator's name and password…",
                                                       "Deleting 2 snapshots…", "Measuring available space…",
                                                       "Select Time Machine snapshots to delete them."}));
-    EXPECT_EQ(run.model->cleanup().snapshotPage().result->title, "Deleted 2 Local Snapshots");
-    EXPECT_EQ(run.model->cleanup().snapshotPage().result->message,
+    EXPECT_EQ(run.model->snapshots().snapshotPage().result->title, "Deleted 2 Local Snapshots");
+    EXPECT_EQ(run.model->snapshots().snapshotPage().result->message,
               "Available space went up by about 3 KB. The system may still be handing some of it back.");
-    EXPECT_FALSE(run.model->cleanup().snapshotPage().activity.has_value());
-    EXPECT_TRUE(run.model->cleanup().snapshotPage().selection.empty());
+    EXPECT_FALSE(run.model->snapshots().snapshotPage().activity.has_value());
+    EXPECT_TRUE(run.model->snapshots().snapshotPage().selection.empty());
     // The outcome's "OK" clears it for good.
-    run.model->cleanup().mutateSnapshotPage([](SnapshotPage& page) { page.result.reset(); });
+    run.model->snapshots().mutateSnapshotPage([](SnapshotPage& page) { page.result.reset(); });
     run.harness.runAll();
-    EXPECT_FALSE(run.model->cleanup().snapshotPage().result.has_value());
+    EXPECT_FALSE(run.model->snapshots().snapshotPage().result.has_value());
 }
 
 TEST_F(SnapshotsTest, ThinningEndToEnd) {
     SnapshotRun run({1000, 1000, 1000, 1000, 1000});
-    run.model->askToThinSnapshots();
-    EXPECT_TRUE(run.model->cleanup().snapshotPage().showsThinning);
-    run.model->cleanup().mutateSnapshotPage([](SnapshotPage& page) { page.showsThinning = false; });
-    run.model->thinSnapshots();
+    run.model->snapshots().askToThinSnapshots();
+    EXPECT_TRUE(run.model->snapshots().snapshotPage().showsThinning);
+    run.model->snapshots().mutateSnapshotPage([](SnapshotPage& page) { page.showsThinning = false; });
+    run.model->snapshots().thinSnapshots();
     ASSERT_TRUE(run.runToResult());
     EXPECT_EQ(run.sent, std::vector<std::string>{"thin"});
     EXPECT_EQ(run.barTexts,
@@ -600,9 +600,9 @@ TEST_F(SnapshotsTest, ThinningEndToEnd) {
                   "Select Time Machine snapshots to delete them.", "Asking Time Machine to remove old snapshots…",
                   "Waiting for an administrator's name and password…", "Asking Time Machine to remove old snapshots…",
                   "Measuring available space…", "Select Time Machine snapshots to delete them."}));
-    EXPECT_EQ(run.model->cleanup().snapshotPage().result->title, "Time Machine Removed 3 Snapshots");
+    EXPECT_EQ(run.model->snapshots().snapshotPage().result->title, "Time Machine Removed 3 Snapshots");
     EXPECT_EQ(
-        run.model->cleanup().snapshotPage().result->message,
+        run.model->snapshots().snapshotPage().result->message,
         "Available space hasn't changed yet. The system hands the space back in the background, and a snapshot only "
         "holds what changed after it was taken.");
 }
@@ -610,13 +610,13 @@ TEST_F(SnapshotsTest, ThinningEndToEnd) {
 TEST_F(SnapshotsTest, ARefusedAuthorizationLeavesNoResult) {
     SnapshotRun run({1000});
     run.rig.authority->queueCopyStatuses({platform::AuthorizationStatusCode::canceled});
-    run.model->cleanup().mutateSnapshotPage([&](SnapshotPage& page) { page.selection = {tmA}; });
-    run.model->deleteSnapshots();
-    ASSERT_TRUE(run.harness.runUntil([&] { return !run.model->cleanup().snapshotPage().activity; }));
+    run.model->snapshots().mutateSnapshotPage([&](SnapshotPage& page) { page.selection = {tmA}; });
+    run.model->snapshots().deleteSnapshots();
+    ASSERT_TRUE(run.harness.runUntil([&] { return !run.model->snapshots().snapshotPage().activity; }));
     run.harness.runAll();
-    EXPECT_FALSE(run.model->cleanup().snapshotPage().result.has_value());
+    EXPECT_FALSE(run.model->snapshots().snapshotPage().result.has_value());
     EXPECT_TRUE(run.sent.empty());
-    EXPECT_EQ(run.model->cleanup().snapshotPage().selection, std::set<std::string>{tmA});
+    EXPECT_EQ(run.model->snapshots().snapshotPage().selection, std::set<std::string>{tmA});
 }
 
 }  // namespace snapshots_tests

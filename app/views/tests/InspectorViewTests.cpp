@@ -244,7 +244,9 @@ TEST_F(InspectorViewTest, BestGuessIsAskedWrittenAndAnnounced) {
         environment.places.supportFolder = environment.places.cacheFolder = folder.path() + "/Support";
         environment.inspector.explainerModel = fake;
         environment.inspector.explainerWriter = writer;
-        environment.inspector.refreshExplainerAvailability = [](AppModel& m) { refreshExplainerAvailability(m); };
+        environment.inspector.refreshExplainerAvailability = [](AppModel& m) {
+            m.inspector().refreshExplainerAvailability();
+        };
         environment.announce = [&](const std::string& text) { announced.push_back(text); };
     });
     const auto doc = document(1);
@@ -258,7 +260,7 @@ TEST_F(InspectorViewTest, BestGuessIsAskedWrittenAndAnnounced) {
     // No section before the model answers.
     ASSERT_NE(view.bestGuessSection(), nullptr);
     EXPECT_FALSE(view.bestGuessSection()->isVisible());
-    refreshExplainerAvailability(*model);
+    model->inspector().refreshExplainerAvailability();
     background->runAll();  // the read, off the main thread
     main->runAll();
     settle();
@@ -300,7 +302,7 @@ TEST_F(InspectorViewTest, BestGuessIsAskedWrittenAndAnnounced) {
     EXPECT_FALSE(button->isVisible());  // no button while its own guess is written
     // A partial answer shows its summary below the progress row, in place.
     const auto path = *model->inspector().explaining().explainingPath;
-    showExplanationDraft(*model, testing::draft("A report"), path);
+    model->inspector().showExplanationDraft(testing::draft("A report"), path);
     auto* summary = section->findChild<QLabel*>("bestGuessSummary");
     ASSERT_NE(summary, nullptr);
     EXPECT_TRUE(summary->isVisible());
@@ -370,7 +372,9 @@ TEST_F(InspectorViewTest, BestGuessEndToEndThroughALocalModelServer) {
         environment.inspector.explainerModel = std::make_shared<const explainer::OnDeviceExplainer>(
             support::durationFromSeconds(60), explainer::LocalModelSettings{server.address(), {}});
         environment.inspector.explainerWriter = writer;
-        environment.inspector.refreshExplainerAvailability = [](AppModel& m) { refreshExplainerAvailability(m); };
+        environment.inspector.refreshExplainerAvailability = [](AppModel& m) {
+            m.inspector().refreshExplainerAvailability();
+        };
         environment.announce = [&](const std::string& text) { announced.push_back(text); };
     });
     const auto doc = document(1);
@@ -380,7 +384,7 @@ TEST_F(InspectorViewTest, BestGuessEndToEndThroughALocalModelServer) {
     view.show();
     model->mapTools().setSelection(at(*doc, "Documents/Report.pdf"));
     settle();
-    refreshExplainerAvailability(*model);  // the server lists a model: available
+    model->inspector().refreshExplainerAvailability();  // the server lists a model: available
     background->runAll();
     main->runAll();
     settle();

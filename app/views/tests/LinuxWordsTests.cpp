@@ -223,7 +223,7 @@ TEST(LinuxWords, NoTextOfTheWindowsHoldsAWordOfTheOtherSystem) {
     model.setSection(SidebarItem::overview);
     for (const char* item : {".cache/pip", "Projects/site/node_modules", "Documents/Report.odt",
                              "Downloads/tool_1.0_amd64.deb", ".local/share/Trash"}) {
-        model.select(walk.home.node(item));
+        model.mapTools().select(walk.home.node(item));
         walk.settle();
         walk.read(walk.window, std::string("the map with ") + item);
     }

@@ -160,7 +160,7 @@ struct Window {
     void showSubject(const std::string& relative) {
         model->setSection(SidebarItem::overview);
         model->mapTools().setSearchText(std::string());
-        model->select(home.node(relative));
+        model->mapTools().select(home.node(relative));
         settle();
     }
 };
@@ -389,13 +389,13 @@ TEST(MainWindowControls, EveryListedShortcutDoesWhatTheTableSays) {
     // What each listed shortcut does, by the keys the window lists.
     std::map<std::string, std::function<void(const QKeySequence&)>> checks;
     checks[nativeKeyText("Ctrl+Up")] = [&](const QKeySequence& keys) {
-        model.focusFolder(w.home.node("proj"));
+        model.mapTools().focusFolder(w.home.node("proj"));
         w.settle();
         press(keys);
         EXPECT_EQ(model.mapTools().mapFocus(), NodeID::root);
     };
     checks[nativeKeyText("Ctrl+Down")] = [&](const QKeySequence& keys) {
-        model.select(w.home.node("proj"));
+        model.mapTools().select(w.home.node("proj"));
         w.settle();
         press(keys);
         EXPECT_EQ(model.mapTools().mapFocus(), w.home.node("proj"));
@@ -421,7 +421,7 @@ TEST(MainWindowControls, EveryListedShortcutDoesWhatTheTableSays) {
         EXPECT_EQ(table->currentIndex().row(), 0);
     };
     checks[nativeKeyText("Ctrl+Backspace")] = [&](const QKeySequence& keys) {
-        model.select(w.home.node(".cache/pip"));
+        model.mapTools().select(w.home.node(".cache/pip"));
         w.settle();
         ASSERT_FALSE(model.cleanup().review().has_value());
         press(keys);
@@ -430,14 +430,14 @@ TEST(MainWindowControls, EveryListedShortcutDoesWhatTheTableSays) {
         w.closeSheets();
     };
     checks[nativeKeyText("Ctrl+Shift+R")] = [&](const QKeySequence& keys) {
-        model.select(w.home.node("Documents/Report.pdf"));
+        model.mapTools().select(w.home.node("Documents/Report.pdf"));
         w.settle();
         const auto before = w.fixture.revealed.size();
         press(keys);
         EXPECT_EQ(w.fixture.revealed.size(), before + 1);
     };
     checks[nativeKeyText("Ctrl+Y")] = [&](const QKeySequence& keys) {
-        model.select(w.home.node("Documents/Report.pdf"));
+        model.mapTools().select(w.home.node("Documents/Report.pdf"));
         w.settle();
         press(keys);
         EXPECT_TRUE(model.mapTools().quickLookRequest().has_value());
@@ -448,7 +448,7 @@ TEST(MainWindowControls, EveryListedShortcutDoesWhatTheTableSays) {
         w.settle();
     };
     checks[nativeKeyText("Ctrl+I")] = [&](const QKeySequence& keys) {
-        model.select(w.home.node("Documents/Report.pdf"));
+        model.mapTools().select(w.home.node("Documents/Report.pdf"));
         w.settle();
         ASSERT_FALSE(model.itemSheet().sheet().has_value());
         press(keys);
@@ -460,7 +460,7 @@ TEST(MainWindowControls, EveryListedShortcutDoesWhatTheTableSays) {
         model.settings().setShowsFolderPicker(false);
     };
     checks[nativeKeyText("Ctrl+Alt+R")] = [&](const QKeySequence& keys) {
-        model.select(w.home.node("proj"));
+        model.mapTools().select(w.home.node("proj"));
         w.settle();
         rescanned.clear();
         press(keys);
@@ -482,7 +482,7 @@ TEST(MainWindowControls, EveryListedShortcutDoesWhatTheTableSays) {
         // before the scan can end by itself.
         session.reset();
         startsScans = true;
-        model.scan(model.environment().places.scanRoot);
+        model.scan().scan(model.environment().places.scanRoot);
         while (!session && (w.fixture.main->runOne() || w.fixture.background->runOne())) {
         }
         startsScans = false;

@@ -135,7 +135,7 @@ TEST(MapPaneView, AnEqualInputKeyLaysNothingOutAndTheLegendShowsTheLayoutsColour
     EXPECT_EQ(installed.count(), 0);
     EXPECT_EQ(pane.map()->controller().selectedNode(), home().node("Documents/Report.pdf"));
     // A new focus is a new key.
-    page.model->focusFolder(home().node("Documents"));
+    page.model->mapTools().focusFolder(home().node("Documents"));
     testing::processEvents();
     ASSERT_TRUE(awaitLayout(*pane.map()));
     EXPECT_GE(installed.count(), 1);

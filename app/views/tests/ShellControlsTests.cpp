@@ -257,8 +257,8 @@ TEST(SidebarViewWidget, LocationsGaugeAndTrash) {
     Q_EMIT list->itemClicked(list->item(1));
     EXPECT_EQ(shell.model->section(), SidebarItem::overview);
     EXPECT_EQ(shell.model->scan().activity(), Activity::scanning);
-    EXPECT_EQ(shell.model->currentScanPath(), rows[1].location.path);
-    shell.model->stopScan();
+    EXPECT_EQ(shell.model->scan().currentScanPath(), rows[1].location.path);
+    shell.model->scan().stopScan();
 
     QSignalSpy open(&sidebar, &SidebarView::openWindowRequested);
     trash->history()->click();

@@ -200,28 +200,28 @@ TEST(SnapshotsView, ChoosingAndDeleting) {
     EXPECT_FALSE(page.button("deleteSnapshots")->isEnabled());
     // The update snapshot alone: nothing deletable.
     page.clickRow(page.rowNamed(update));
-    EXPECT_EQ(page.model->cleanup().snapshotPage().selection, std::set<std::string>{update});
+    EXPECT_EQ(page.model->snapshots().snapshotPage().selection, std::set<std::string>{update});
     EXPECT_EQ(page.status(), "Can be deleted: 0 of 1 snapshot. The system and other apps remove their own.");
     EXPECT_FALSE(page.button("deleteSnapshots")->isEnabled());
     // Both Time Machine snapshots, the second with Ctrl.
     page.clickRow(page.rowNamed(tmNew));
     page.clickRow(page.rowNamed(tmOld), Qt::ControlModifier);
-    EXPECT_EQ(page.model->cleanup().snapshotPage().selection, (std::set<std::string>{tmNew, tmOld}));
+    EXPECT_EQ(page.model->snapshots().snapshotPage().selection, (std::set<std::string>{tmNew, tmOld}));
     EXPECT_EQ(page.status(), "2 snapshots selected");
     ASSERT_TRUE(page.button("deleteSnapshots")->isEnabled());
 
     // "Delete…" opens the confirmation; Return cancels it.
     QTest::mouseClick(page.button("deleteSnapshots"), Qt::LeftButton);
     page.settle();
-    EXPECT_TRUE(page.model->cleanup().snapshotPage().showsDeletion);
+    EXPECT_TRUE(page.model->snapshots().snapshotPage().showsDeletion);
     ASSERT_NE(page.alert(), nullptr);
     EXPECT_EQ(page.alert()->text(), "Delete 2 Local Snapshots?");
     EXPECT_EQ(page.alert()->defaultButton(), page.alertButton("cancel"));
     QTest::keyClick(page.alert(), Qt::Key_Return);
     page.settle();
     EXPECT_EQ(page.alert(), nullptr);
-    EXPECT_FALSE(page.model->cleanup().snapshotPage().showsDeletion);
-    EXPECT_FALSE(page.model->cleanup().snapshotPage().activity.has_value());
+    EXPECT_FALSE(page.model->snapshots().snapshotPage().showsDeletion);
+    EXPECT_FALSE(page.model->snapshots().snapshotPage().activity.has_value());
     EXPECT_TRUE(page.sent.empty());
 
     // "Delete" deletes; the outcome alert follows; its "OK" clears the result for good.
@@ -229,7 +229,7 @@ TEST(SnapshotsView, ChoosingAndDeleting) {
     page.settle();
     ASSERT_NE(page.alertButton("delete"), nullptr);
     QTest::mouseClick(page.alertButton("delete"), Qt::LeftButton);
-    EXPECT_TRUE(page.model->cleanup().snapshotPage().activity.has_value());
+    EXPECT_TRUE(page.model->snapshots().snapshotPage().activity.has_value());
     EXPECT_FALSE(page.button("deleteSnapshots")->isEnabled());
     EXPECT_FALSE(page.button("refreshSnapshots")->isEnabled());
     ASSERT_TRUE(page.runUntil([&] { return page.alertButton("ok") != nullptr; }));
@@ -238,7 +238,7 @@ TEST(SnapshotsView, ChoosingAndDeleting) {
     EXPECT_EQ(page.status(), "Select Time Machine snapshots to delete them.");
     QTest::mouseClick(page.alertButton("ok"), Qt::LeftButton);
     page.settle();
-    EXPECT_FALSE(page.model->cleanup().snapshotPage().result.has_value());
+    EXPECT_FALSE(page.model->snapshots().snapshotPage().result.has_value());
     EXPECT_EQ(page.alert(), nullptr);
     // Leaving and coming back shows no alert again.
     page.view->hide();
@@ -257,7 +257,7 @@ TEST(SnapshotsView, ThinningConfirmation) {
     EXPECT_EQ(page.alert()->text(), "Let Time Machine Remove Its Snapshots?");
     QTest::keyClick(page.alert(), Qt::Key_Return);
     page.settle();
-    EXPECT_FALSE(page.model->cleanup().snapshotPage().showsThinning);
+    EXPECT_FALSE(page.model->snapshots().snapshotPage().showsThinning);
     EXPECT_TRUE(page.sent.empty());
 
     QTest::mouseClick(thin, Qt::LeftButton);
@@ -271,7 +271,7 @@ TEST(SnapshotsView, ThinningConfirmation) {
     EXPECT_EQ(page.alert()->text(), "Time Machine Removed 2 Snapshots");
     QTest::keyClick(page.alert(), Qt::Key_Return);
     page.settle();
-    EXPECT_FALSE(page.model->cleanup().snapshotPage().result.has_value());
+    EXPECT_FALSE(page.model->snapshots().snapshotPage().result.has_value());
 }
 
 TEST(SnapshotsView, TheContextMenuActsOnTheClickedRows) {
@@ -297,13 +297,13 @@ TEST(SnapshotsView, TheContextMenuActsOnTheClickedRows) {
     QTest::keyClick(menu, Qt::Key_Down);
     QTest::keyClick(menu, Qt::Key_Return);
     page.settle();
-    EXPECT_EQ(page.model->cleanup().snapshotPage().selection, std::set<std::string>{tmOld});
-    EXPECT_TRUE(page.model->cleanup().snapshotPage().showsDeletion);
+    EXPECT_EQ(page.model->snapshots().snapshotPage().selection, std::set<std::string>{tmOld});
+    EXPECT_TRUE(page.model->snapshots().snapshotPage().showsDeletion);
     ASSERT_NE(page.alert(), nullptr);
     EXPECT_EQ(page.alert()->text(), "Delete 1 Local Snapshot?");
     QTest::keyClick(page.alert(), Qt::Key_Escape);
     page.settle();
-    EXPECT_FALSE(page.model->cleanup().snapshotPage().showsDeletion);
+    EXPECT_FALSE(page.model->snapshots().snapshotPage().showsDeletion);
     // Double-clicking a row does nothing.
     QTest::mouseDClick(page.table()->viewport(), Qt::LeftButton, {}, page.rowCentre(0));
     page.settle();

@@ -382,7 +382,7 @@ TEST(WindowNeverWaits, ForTheModelServerAToolOrTheBusWhileTheUserWorks) {
         watch->phase("starting a scan");
         waitFor([&] { return model.scan().activity() == Activity::idle; });
         const auto earlier = model.scan().document();
-        model.scan(home.string());
+        model.scan().scan(home.string());
         ASSERT_NE(model.scan().activity(), Activity::idle) << "the scan did not start";
         waitFor([&] {
             return model.scan().activity() == Activity::idle && model.scan().document() &&
