@@ -273,6 +273,14 @@ public:
     }
     /// The modification time as a date, or none when unknown (0).
     std::optional<support::Date> modifiedDate(NodeID node) const;
+    /// Asks the processor for the node's modification time and flags ahead of reading them, where
+    /// nodes are read out of their order (no effect on the result; a node outside the table is
+    /// ignored).
+    void prefetchTimeAndFlags(NodeID node) const {
+        if (node.value >= c_.modifiedTimes.size()) return;
+        __builtin_prefetch(&c_.modifiedTimes[node.value]);
+        __builtin_prefetch(&c_.flagBits[node.value]);
+    }
     /// The children in display order: larger count first, then by name as Unicode text; stable.
     std::vector<NodeID> sortedChildren(NodeID node, SizeMode mode) const;
     /// The node's full path: the root's name, then the names below it joined with "/". Names

@@ -8,8 +8,6 @@
 #include <limits>
 #include <optional>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "node-model/SnapshotFileDetail.h"
@@ -18,6 +16,7 @@
 #include "platform/WriteFile.h"
 #include "platform/files/PathCalls.h"
 #include "platform/fsops/FileOps.h"
+#include "support/SideBySide.h"
 
 static_assert(std::endian::native == std::endian::little,
               "the snapshot columns are written and read straight from memory as little-endian arrays");
@@ -151,36 +150,21 @@ public:
             for (std::uint64_t done = 0; done < p.size; done += pieceSize)
                 pieces.push_back({p.into + done, std::min(pieceSize, p.size - done), p.position + done});
         planned_.clear();
-        std::atomic<std::size_t> next{0};
         std::atomic<bool> failed{false};
-        auto work = [&] {
-            for (std::size_t i; !failed.load(std::memory_order_relaxed) && (i = next.fetch_add(1)) < pieces.size();) {
-                const Planned& piece = pieces[i];
-                std::uint64_t done = 0;
-                while (done < piece.size) {
-                    const auto got = platform::readAt(
-                        fd_, piece.into + done, static_cast<std::size_t>(piece.size - done), piece.position + done);
-                    if (!got || *got == 0) {
-                        failed.store(true);
-                        return;
-                    }
-                    done += *got;
+        support::sideBySide(pieces.size(), support::processorsUpTo(8), [&](std::size_t i) {
+            if (failed.load(std::memory_order_relaxed)) return;
+            const Planned& piece = pieces[i];
+            std::uint64_t done = 0;
+            while (done < piece.size) {
+                const auto got = platform::readAt(fd_, piece.into + done, static_cast<std::size_t>(piece.size - done),
+                                                  piece.position + done);
+                if (!got || *got == 0) {
+                    failed.store(true);
+                    return;
                 }
+                done += *got;
             }
-        };
-        const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
-        const std::size_t workers = std::min<std::size_t>({pieces.size(), hardware, 8});
-        {
-            std::vector<std::jthread> helpers;
-            for (std::size_t t = 1; t < workers; ++t) {
-                try {
-                    helpers.emplace_back(work);
-                } catch (const std::system_error&) {
-                    break;  // this thread reads what a missing helper would have
-                }
-            }
-            work();
-        }
+        });
         return !failed.load();
     }
 
@@ -248,26 +232,13 @@ std::optional<std::string> structuralFault(const NodeTable::Columns& c, std::siz
     // checks of a large table take longer than reading it. A thread that cannot be started
     // leaves its stretch to this one.
     nodesPerThread = std::max<std::size_t>(nodesPerThread, 1);
-    const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t stretches =
-        std::clamp<std::size_t>((n + nodesPerThread - 1) / nodesPerThread, 1, std::min<std::size_t>(hardware, 8));
+        std::clamp<std::size_t>((n + nodesPerThread - 1) / nodesPerThread, 1, support::processorsUpTo(8));
     const std::size_t length = (n + stretches - 1) / stretches;
     std::vector<std::optional<NodeFault>> faults(stretches);
     std::vector<std::uint64_t> sums(stretches, 0);
     auto check = [&](std::size_t s) { faults[s] = nodeFault(c, s * length, std::min(n, (s + 1) * length), sums[s]); };
-    {
-        std::vector<std::jthread> threads;
-        std::vector<std::size_t> inline_;
-        for (std::size_t s = 1; s < stretches; ++s) {
-            try {
-                threads.emplace_back(check, s);
-            } catch (const std::system_error&) {
-                inline_.push_back(s);
-            }
-        }
-        check(0);
-        for (std::size_t s : inline_) check(s);
-    }
+    support::sideBySide(stretches, stretches, check);
     std::uint64_t childSum = 0;
     for (auto sum : sums) childSum += sum;
     if (childSum != n - 1) return "child counts";

@@ -75,36 +75,41 @@ std::string PathContext::expand(std::string_view path) const {
     return root_ + std::string(path);
 }
 
-std::string PathContext::abbreviate(std::string_view path) const {
+std::string PathContext::abbreviate(std::string_view path, std::string_view suffix) const {
     // Plain ASCII compares byte for byte: the common case, made with one allocation at most.
     if (isASCII(path) && isASCII(home_) && isASCII(root_)) {
         while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-        const auto under = [&](const std::string& folder, const char* shortName) -> std::optional<std::string> {
-            if (path.size() <= folder.size() || !path.starts_with(folder) || path[folder.size()] != '/')
-                return std::nullopt;
-            const std::string_view rest = path.substr(folder.size() + 1);
+        const auto made = [&](std::string_view shortName, std::string_view rest) {
             std::string text;
-            text.reserve(std::char_traits<char>::length(shortName) + 1 + rest.size());
-            text.append(shortName).append("/").append(rest);
+            text.reserve(shortName.size() + rest.size() + suffix.size());
+            text.append(shortName).append(rest).append(suffix);
             return text;
         };
-        if (path == home_) return "~";
-        if (auto text = under(home_, "~")) return std::move(*text);
+        const auto under = [&](const std::string& folder) {
+            return path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/';
+        };
+        if (path == home_) return made("~", {});
+        if (under(home_)) return made("~", path.substr(home_.size()));
         if (root_ != "/") {
-            if (path == root_) return "/";
-            if (auto text = under(root_, "")) return std::move(*text);
+            if (path == root_) return made("/", {});
+            if (under(root_)) return made({}, path.substr(root_.size()));
         }
-        return std::string(path);
+        return made({}, path);
     }
     std::string p = normalized(path);
-    if (unicodeEqual(p, home_)) return "~";
     std::string rest;
-    if (unicodeHasPrefix(p, home_ + "/", &rest)) return "~/" + rest;
-    if (root_ != "/") {
-        if (unicodeEqual(p, root_)) return "/";
-        if (unicodeHasPrefix(p, root_ + "/", &rest)) return "/" + rest;
-    }
-    return p;
+    std::string text;
+    if (unicodeEqual(p, home_))
+        text = "~";
+    else if (unicodeHasPrefix(p, home_ + "/", &rest))
+        text = "~/" + rest;
+    else if (root_ != "/" && unicodeEqual(p, root_))
+        text = "/";
+    else if (root_ != "/" && unicodeHasPrefix(p, root_ + "/", &rest))
+        text = "/" + rest;
+    else
+        text = std::move(p);
+    return text.append(suffix);
 }
 
 bool operator==(const PathContext& a, const PathContext& b) {

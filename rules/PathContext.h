@@ -22,8 +22,9 @@ public:
 
     /// Catalog form to a real path (the input is taken as it stands).
     std::string expand(std::string_view path) const;
-    /// A real path to catalog form (the input loses its trailing "/" first).
-    std::string abbreviate(std::string_view path) const;
+    /// A real path to catalog form (the input loses its trailing "/" first), followed by `suffix`,
+    /// made in one piece.
+    std::string abbreviate(std::string_view path, std::string_view suffix = {}) const;
 
     /// Removes trailing "/" while the path is longer than one character.
     static std::string normalized(std::string_view path);

@@ -98,7 +98,9 @@ void BM_ProjectsPageOf20000FoldersIn5000000Nodes(benchmark::State& state) {
 }
 BENCHMARK(BM_ProjectsPageOf20000FoldersIn5000000Nodes)->Unit(benchmark::kMillisecond);
 
-void BM_CachesPageOf100000Items(benchmark::State& state) {
+/// A home of 100 folders of 1,000 cache files each, one rule a folder, the rules spread over the
+/// page's six groups.
+const std::shared_ptr<const ScanDocument>& cachesDocument() {
     static const auto doc = [] {
         NodeTable table("/Users/bob", NodeKind::directory, NodeSizes{}, 0, true);
         NodeBatch batch;
@@ -122,12 +124,37 @@ void BM_CachesPageOf100000Items(benchmark::State& state) {
         return analyse(std::move(table), "/Users/bob", std::move(list));
     }();
     if (doc->analysis.items().size() != 100'000) std::abort();
-    const HubBuilder builder{doc, rules::PathContext("/", "/Users/bob"), SizeMode::allocated};
-    for (auto _ : state) benchmark::DoNotOptimize(builder.cachesPage());
+    return doc;
+}
+
+void BM_CachesPageOf100000Items(benchmark::State& state) {
+    const HubBuilder builder{cachesDocument(), rules::PathContext("/", "/Users/bob"), SizeMode::allocated};
+    for (auto _ : state) {
+        auto page = builder.cachesPage();
+        benchmark::DoNotOptimize(page);
+        // Letting the page go is timed apart, below.
+        state.PauseTiming();
+        page = {};
+        state.ResumeTiming();
+    }
 }
 // The page is built on several threads: the wall time is the figure, the processor time is that of
 // all the threads (on a busy machine the one moves with the load, the other much less).
 BENCHMARK(BM_CachesPageOf100000Items)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// Letting a page of 100,000 rows go (its strings were made on the builder's threads).
+void BM_ReleaseCachesPageOf100000Items(benchmark::State& state) {
+    const auto& doc = cachesDocument();
+    const HubBuilder builder{doc, rules::PathContext("/", "/Users/bob"), SizeMode::allocated};
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto page = builder.cachesPage();
+        state.ResumeTiming();
+        page = {};
+        benchmark::DoNotOptimize(page);
+    }
+}
+BENCHMARK(BM_ReleaseCachesPageOf100000Items)->Unit(benchmark::kMillisecond);
 
 void BM_ModelsPageWith2000OllamaModels(benchmark::State& state) {
     static const auto doc = [] {

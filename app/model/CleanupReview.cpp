@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
+
+#include "support/SideBySide.h"
 
 namespace app {
 
@@ -346,20 +346,7 @@ struct JournalCache {
 template <class Decode>
 void decodeInParallel(std::size_t count, Decode&& decode) {
     constexpr std::size_t journalsPerThread = 16;
-    const std::size_t threads =
-        std::min<std::size_t>({count / journalsPerThread, std::max(1u, std::thread::hardware_concurrency()), 8});
-    if (threads <= 1) {
-        for (std::size_t i = 0; i < count; ++i) decode(i);
-        return;
-    }
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i = next++; i < count; i = next++) decode(i);
-    };
-    std::vector<std::jthread> helpers;
-    helpers.reserve(threads - 1);
-    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
-    work();
+    support::sideBySide(count, std::min<std::size_t>(count / journalsPerThread, support::processorsUpTo(8)), decode);
 }
 
 /// The folder's runs, newest first, as CleanupJournal::records reads them.

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 #include "app/model/AppModel.h"
 #include "app/model/ModelAsync.h"
 #include "platform/Logger.h"
 #include "support/NumberFormat.h"
 #include "support/Paths.h"
+#include "support/SideBySide.h"
 
 namespace app {
 
@@ -77,34 +79,12 @@ bool HubBuilder::fillItemRow(HubRow& row, std::int64_t index, bool namedByPatter
     return true;
 }
 
-std::vector<std::int64_t> HubBuilder::itemIndices(const std::set<std::string, std::less<>>& groups,
-                                                  const std::set<std::string, std::less<>>& leftOutRules,
-                                                  const std::function<bool(const rules::Rule&)>& accepts) const {
-    std::vector<std::int64_t> indices;
-    if (groups.empty() || !document) return indices;
-    const auto& items = document->analysis.items();
-    // One pass in analysis order (memory read in sequence): the tests of a rule are made once for
-    // each run of items that share its rule object, then the size; the sort works on small pairs.
-    std::vector<std::pair<std::uint64_t, std::int64_t>> kept;
-    const rules::Rule* lastRule = nullptr;
-    bool lastPasses = false;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const rules::Rule* rule = &items[i].rule.get();
-        if (rule != lastRule) {
-            lastRule = rule;
-            lastPasses = groups.contains(rule->group) && (leftOutRules.empty() || !leftOutRules.contains(rule->id)) &&
-                         (!accepts || accepts(*rule));
-        }
-        if (!lastPasses) continue;
-        const std::uint64_t bytes = itemBytes(items[i]);
-        if (bytes != 0) kept.emplace_back(bytes, static_cast<std::int64_t>(i));
-    }
-    // Largest first; equal sizes in analysis order. The pairs were gathered in analysis order, so a
-    // stable radix sort on the inverted size (a byte at a time, lowest first) gives that order in
-    // linear time; bytes above the largest size are the same for every pair and are skipped.
+// A stable radix sort on the inverted size (a byte at a time, lowest first) gives the order in
+// linear time; bytes above the largest size are the same for every pair and are skipped.
+std::vector<std::int64_t> HubBuilder::largestFirst(SizedItems kept) {
     std::uint64_t widest = 0;
     for (const auto& entry : kept) widest |= entry.first;
-    std::vector<std::pair<std::uint64_t, std::int64_t>> sorted(kept.size());
+    SizedItems sorted(kept.size());
     for (unsigned shift = 0; shift < 64 && (widest >> shift) != 0; shift += 8) {
         std::array<std::size_t, 257> starts{};
         for (const auto& entry : kept) ++starts[((~entry.first >> shift) & 0xFF) + 1];
@@ -112,15 +92,86 @@ std::vector<std::int64_t> HubBuilder::itemIndices(const std::set<std::string, st
         for (const auto& entry : kept) sorted[starts[(~entry.first >> shift) & 0xFF]++] = entry;
         kept.swap(sorted);
     }
+    std::vector<std::int64_t> indices;
     indices.reserve(kept.size());
     for (const auto& entry : kept) indices.push_back(entry.second);
     return indices;
 }
 
+template <class ListOf>
+void HubBuilder::gatherItems(const std::set<std::string, std::less<>>& groups,
+                             const std::set<std::string, std::less<>>& leftOutRules,
+                             const std::function<bool(const rules::Rule&)>& accepts, ListOf listOf, std::size_t begin,
+                             std::size_t end) const {
+    if (groups.empty() || !document) return;
+    const auto& items = document->analysis.items();
+    end = std::min(end, items.size());
+    // One pass in analysis order (memory read in sequence): the tests of a rule are made once for
+    // each run of items that share its rule object, then the size; the sorts work on small pairs.
+    const rules::Rule* lastRule = nullptr;
+    SizedItems* lastList = nullptr;
+    for (std::size_t i = begin; i < end; ++i) {
+        const rules::Rule* rule = &items[i].rule.get();
+        if (rule != lastRule) {
+            lastRule = rule;
+            const bool passes = groups.contains(rule->group) &&
+                                (leftOutRules.empty() || !leftOutRules.contains(rule->id)) &&
+                                (!accepts || accepts(*rule));
+            lastList = passes ? listOf(*rule) : nullptr;
+        }
+        if (!lastList) continue;
+        const std::uint64_t bytes = itemBytes(items[i]);
+        if (bytes != 0) lastList->emplace_back(bytes, static_cast<std::int64_t>(i));
+    }
+}
+
+std::vector<std::int64_t> HubBuilder::itemIndices(const std::set<std::string, std::less<>>& groups,
+                                                  const std::set<std::string, std::less<>>& leftOutRules,
+                                                  const std::function<bool(const rules::Rule&)>& accepts) const {
+    SizedItems kept;
+    gatherItems(groups, leftOutRules, accepts, [&](const rules::Rule&) { return &kept; });
+    return largestFirst(std::move(kept));
+}
+
+std::vector<HubBuilder::SizedItems> HubBuilder::itemsByGroup(const std::vector<std::string>& groups,
+                                                             std::vector<const rules::Rule*>& rulesSeen,
+                                                             std::size_t threads) const {
+    std::vector<SizedItems> kept(groups.size());
+    if (!document) return kept;
+    const std::set<std::string, std::less<>> wanted(groups.begin(), groups.end());
+    // The analysis in stretches side by side, each gathering into lists of its own, which are then
+    // joined in the stretches' order: each group's list stays in analysis order.
+    const std::size_t count = document->analysis.items().size();
+    const std::size_t stretches = std::max<std::size_t>(1, std::min(threads, count / 16'384));
+    const std::size_t length = (count + stretches - 1) / stretches;
+    std::vector<std::vector<SizedItems>> lists(stretches, std::vector<SizedItems>(groups.size()));
+    std::vector<std::vector<const rules::Rule*>> seen(stretches);
+    support::sideBySide(stretches, stretches, [&](std::size_t stretch) {
+        const auto listOf = [&](const rules::Rule& rule) {
+            seen[stretch].push_back(&rule);
+            const auto slot = std::find(groups.begin(), groups.end(), rule.group) - groups.begin();
+            return &lists[stretch][static_cast<std::size_t>(slot)];
+        };
+        gatherItems(wanted, {}, {}, listOf, stretch * length, (stretch + 1) * length);
+    });
+    for (std::size_t group = 0; group < groups.size(); ++group) {
+        std::size_t total = 0;
+        for (const auto& stretch : lists) total += stretch[group].size();
+        kept[group].reserve(total);
+        for (const auto& stretch : lists)
+            kept[group].insert(kept[group].end(), stretch[group].begin(), stretch[group].end());
+    }
+    for (const auto& stretch : seen) rulesSeen.insert(rulesSeen.end(), stretch.begin(), stretch.end());
+    return kept;
+}
+
 std::optional<std::string> HubBuilder::removalText(std::int64_t index) const {
     const auto* found = item(index);
     if (!found) return std::nullopt;
-    const rules::RuleRemoval& removal = found->rule->removal;
+    return removalText(found->rule->removal);
+}
+
+std::optional<std::string> HubBuilder::removalText(const rules::RuleRemoval& removal) {
     switch (removal.method) {
         case rules::RuleRemoval::Method::trash:
             return std::string("Moves to the Trash");
@@ -156,20 +207,33 @@ HubRow HubBuilder::groupRow(const std::string& group, const std::vector<std::int
     std::optional<rules::RuleGroup> found;
     if (document) found = document->analysis.catalog().group(group);
     row.title = found ? found->title : group;
-    row.children = std::vector<HubRow>{};
-    auto& children = *row.children;
-    children.reserve(indices.size());
-    // Each row made in place: a page may hold a hundred thousand of them.
-    for (const auto index : indices) {
-        HubRow& child = children.emplace_back();
-        if (!fillItemRow(child, index, false, std::nullopt, detail ? detail(index) : std::nullopt)) {
-            children.pop_back();
-            continue;
-        }
-        row.bytes += child.bytes;
-    }
+    row.children = itemRows(indices, detail);
+    for (const auto& child : *row.children) row.bytes += child.bytes;
     row.detail = itemCountText(static_cast<std::int64_t>(row.children->size()));
     return row;
+}
+
+std::vector<HubRow> HubBuilder::itemRows(std::span<const std::int64_t> indices, const DetailOf& detail) const {
+    std::vector<HubRow> rows;
+    rows.reserve(indices.size());
+    // Each row made in place: a page may hold a hundred thousand of them. The items come largest first, so from all over the analysis: each
+    // is asked for ahead of its turn, its path and its node's columns a little later, so that none
+    // waits for memory when its row is made.
+    const auto ahead = [&](std::size_t at) { return at < indices.size() ? item(indices[at]) : nullptr; };
+    for (std::size_t at = 0; at < indices.size(); ++at) {
+        if (const auto* later = ahead(at + 32)) {
+            __builtin_prefetch(later);
+            __builtin_prefetch(reinterpret_cast<const char*>(later) + 64);
+        }
+        if (const auto* soon = ahead(at + 16)) {
+            __builtin_prefetch(soon->path.data());
+            document->scan.tree.prefetchTimeAndFlags(soon->node);
+        }
+        const auto index = indices[at];
+        if (!fillItemRow(rows.emplace_back(), index, false, std::nullopt, detail ? detail(index) : std::nullopt))
+            rows.pop_back();
+    }
+    return rows;
 }
 
 std::optional<HubRow> HubBuilder::pageGroup(std::string id, std::string title, std::vector<HubRow> children,

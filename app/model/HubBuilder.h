@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,8 +68,17 @@ struct HubBuilder {
     std::vector<std::int64_t> itemIndices(const std::set<std::string, std::less<>>& groups,
                                           const std::set<std::string, std::less<>>& leftOutRules = {},
                                           const std::function<bool(const rules::Rule&)>& accepts = {}) const;
+    /// Sizes and indexes of items, as they are gathered.
+    using SizedItems = std::vector<std::pair<std::uint64_t, std::int64_t>>;
+    /// The sized items of each of the groups (as `itemIndices` takes them), in analysis order, read
+    /// in stretches on at most `threads` threads; `rulesSeen` is given the rule of each run of items.
+    std::vector<SizedItems> itemsByGroup(const std::vector<std::string>& groups,
+                                         std::vector<const rules::Rule*>& rulesSeen, std::size_t threads) const;
+    /// The indexes of the items, largest first; equal sizes keep the order they came in.
+    static std::vector<std::int64_t> largestFirst(SizedItems items);
     /// "Moves to the Trash", "Runs <arguments>", or none (a manual removal, a command without arguments).
     std::optional<std::string> removalText(std::int64_t index) const;
+    static std::optional<std::string> removalText(const rules::RuleRemoval& removal);
     /// The safety of the items together: review, caveat, managed, safe, the first that occurs.
     std::optional<rules::Rule::Safety> combinedSafety(const std::vector<std::int64_t>& indices) const;
     /// A detail for an item's row in a group; none keeps the short path.
@@ -76,6 +86,8 @@ struct HubBuilder {
     /// The group's row ("group:<id>", titled by the catalog or by its id) over the items' rows.
     HubRow groupRow(const std::string& group, const std::vector<std::int64_t>& indices,
                     const DetailOf& detail = {}) const;
+    /// The items' rows, in their order; an item without a row (see itemRow) is left out.
+    std::vector<HubRow> itemRows(std::span<const std::int64_t> indices, const DetailOf& detail) const;
     /// A group row over rows a page made ("3 items" unless `detail` is given, the members' bytes
     /// summed); none without members, so that a page never shows an empty group.
     static std::optional<HubRow> pageGroup(std::string id, std::string title, std::vector<HubRow> children,
@@ -203,6 +215,14 @@ struct HubBuilder {
 
     /// The analysis item at an index, or none outside the analysis.
     const rules::RuleAnalysis::Item* item(std::int64_t index) const;
+    /// Gathers the sized items of the groups (and not of the left-out rules, and accepted) in
+    /// analysis order into the list `listOf(rule)` names for the rule of each run of items; only
+    /// the items from `begin` to before `end`.
+    template <class ListOf>
+    void gatherItems(const std::set<std::string, std::less<>>& groups,
+                     const std::set<std::string, std::less<>>& leftOutRules,
+                     const std::function<bool(const rules::Rule&)>& accepts, ListOf listOf, std::size_t begin = 0,
+                     std::size_t end = SIZE_MAX) const;
     /// The item's own size in the builder's mode.
     std::uint64_t itemBytes(const rules::RuleAnalysis::Item& item) const { return item.sizes.value(mode); }
 };

@@ -2,7 +2,6 @@
 // Android Studio data) and the package caches page (one group per catalog group of caches).
 
 #include <algorithm>
-#include <future>
 #include <map>
 #include <string_view>
 #include <unordered_map>
@@ -11,6 +10,7 @@
 #include "app/model/Labels.h"
 #include "dev-data/Android.h"
 #include "dev-data/ToolAction.h"
+#include "support/SideBySide.h"
 
 namespace app {
 
@@ -163,53 +163,38 @@ HubPage HubBuilder::cachesPage() const {
     page.useDate = HubPage::UseDate::used;
     if (!document) return page;
 
-    // Each catalog group's items in the order of the whole selection, largest first. Items of one
-    // rule come in runs: the group and the removal text are looked up once per run.
-    std::vector<std::pair<std::string_view, std::vector<std::int64_t>>> members;
-    std::unordered_map<const rules::Rule*, std::optional<std::string>> removalTexts;
-    const rules::Rule* lastRule = nullptr;
-    std::vector<std::int64_t>* lastList = nullptr;
-    for (const auto index : itemIndices(
-             {"package-caches", "homebrew", "toolchains", "editors", "ai-coding-tools", "browser-automation"})) {
-        const rules::Rule* rule = &item(index)->rule.get();
-        if (rule != lastRule) {
-            lastRule = rule;
-            auto found = std::find_if(members.begin(), members.end(),
-                                      [&](const auto& entry) { return entry.first == rule->group; });
-            if (found == members.end()) found = members.insert(members.end(), {rule->group, {}});
-            lastList = &found->second;
-            if (!removalTexts.contains(rule)) removalTexts.emplace(rule, removalText(index));
-        }
-        lastList->push_back(index);
+    // A very large page is read in stretches and builds its groups side by side: each thread reads
+    // only the document. Each group's items are gathered in analysis order (memory read in
+    // sequence), then put largest first; the end of the detail that says how an item goes is made
+    // once per rule.
+    const std::vector<std::string> groups = {"package-caches", "homebrew",        "toolchains",
+                                             "editors",        "ai-coding-tools", "browser-automation"};
+    const std::size_t threads =
+        document->analysis.items().size() >= parallelCachesPageItems ? support::processorsUpTo(groups.size()) : 1;
+    std::vector<const rules::Rule*> rulesSeen;
+    auto members = itemsByGroup(groups, rulesSeen, threads);
+    std::unordered_map<const rules::Rule*, std::string> removalEnds;
+    for (const auto* rule : rulesSeen) {
+        if (removalEnds.contains(rule)) continue;
+        const auto text = removalText(rule->removal);
+        removalEnds.emplace(rule, text ? " \u00B7 " + *text : std::string());
     }
     const auto detail = [&](std::int64_t index) -> std::optional<std::string> {
         const auto* found = item(index);
-        std::string text = context.abbreviate(found->path);
-        if (const auto& removal = removalTexts.at(&found->rule.get())) {
-            text.reserve(text.size() + 4 + removal->size());
-            text.append(" \u00B7 ").append(*removal);
-        }
-        return text;
+        return context.abbreviate(found->path, removalEnds.at(&found->rule.get()));
     };
-    if (std::any_of(members.begin(), members.end(), [](const auto& entry) { return entry.first == "homebrew"; }))
+    const auto homebrew = std::find(groups.begin(), groups.end(), "homebrew") - groups.begin();
+    if (!members[static_cast<std::size_t>(homebrew)].empty())
         page.summary =
             "Package managers' caches, Homebrew, installed toolchains, and the caches of editors, AI coding "
             "tools and browser testing tools.";
-    page.rows.reserve(members.size());
-    // A very large page builds its groups side by side: each reads only the document.
-    std::size_t total = 0;
-    for (const auto& [group, list] : members) total += list.size();
-    if (total >= parallelCachesPageItems && members.size() > 1) {
-        std::vector<std::future<HubRow>> groups;
-        groups.reserve(members.size());
-        for (const auto& [group, list] : members)
-            groups.push_back(std::async(std::launch::async, [this, &detail, group = std::string(group), &list = list] {
-                return groupRow(group, list, detail);
-            }));
-        for (auto& group : groups) page.rows.push_back(group.get());
-    } else {
-        for (const auto& [group, list] : members) page.rows.push_back(groupRow(std::string(group), list, detail));
-    }
+    std::vector<std::optional<HubRow>> made(groups.size());
+    support::sideBySide(groups.size(), threads, [&](std::size_t at) {
+        if (members[at].empty()) return;
+        made[at] = groupRow(groups[at], largestFirst(std::move(members[at])), detail);
+    });
+    for (auto& row : made)
+        if (row) page.rows.push_back(std::move(*row));
     // Largest first; groups of equal size by their identifier, so that the order is always the same.
     std::stable_sort(page.rows.begin(), page.rows.end(), [](const HubRow& a, const HubRow& b) {
         if (a.bytes != b.bytes) return a.bytes > b.bytes;

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "support/SideBySide.h"
 #include "support/Unicode.h"
 
 namespace app {
@@ -233,8 +232,7 @@ std::vector<std::uint8_t> fileKinds(const node_model::NodeTable& table) {
     // children and stored in the folder's entry when the run ends.
     // The kinds of the files first, by their names alone, in stretches on several threads.
     {
-        const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
-        const std::size_t stretches = std::clamp<std::size_t>(n / 262'144, 1, std::min<std::size_t>(hardware, 8));
+        const std::size_t stretches = std::clamp<std::size_t>(n / 262'144, 1, support::processorsUpTo(8));
         const std::size_t length = (n + stretches - 1) / stretches;
         auto kindFiles = [&](std::size_t s) {
             for (std::size_t i = s * length, end = std::min(n, (s + 1) * length); i < end; ++i)
@@ -242,16 +240,7 @@ std::vector<std::uint8_t> fileKinds(const node_model::NodeTable& table) {
                     kinds[i] = static_cast<std::uint8_t>(
                         kindForExtension(std::string_view(names + nameOffsets[i], nameLengths[i])));
         };
-        std::vector<std::jthread> threads;
-        std::vector<std::size_t> here{0};
-        for (std::size_t s = 1; s < stretches; ++s) {
-            try {
-                threads.emplace_back(kindFiles, s);
-            } catch (const std::system_error&) {
-                here.push_back(s);  // no thread to be had: this one does the stretch
-            }
-        }
-        for (std::size_t s : here) kindFiles(s);
+        support::sideBySide(stretches, stretches, kindFiles);
     }
 
     std::uint32_t current = none;

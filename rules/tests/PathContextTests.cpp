@@ -60,7 +60,14 @@ TEST(PathContext, Abbreviate) {
         {&fixture, "/elsewhere/x", "/elsewhere/x"},
         {&fixture, "/fixturex", "/fixturex"},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.context->abbreviate(c.path), c.abbreviated) << c.path;
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.context->abbreviate(c.path), c.abbreviated) << c.path;
+        // A text that follows is added to each form, plain and not.
+        EXPECT_EQ(c.context->abbreviate(c.path, " \u00B7 x"), std::string(c.abbreviated) + " \u00B7 x") << c.path;
+    }
+    const PathContext decomposed("/", "/Users/rene\xCC\x81");
+    EXPECT_EQ(decomposed.abbreviate("/Users/ren\xC3\xA9/Music", "!"), "~/Music!");
+    EXPECT_EQ(decomposed.abbreviate("/Other/ren\xC3\xA9", "!"), "/Other/ren\xC3\xA9!");
 }
 
 TEST(PathContext, CanonicallyEquivalentSpellingsCompareEqual) {

@@ -15,6 +15,7 @@
 #include "support/Executor.h"
 #include "support/Future.h"
 #include "support/SerialQueue.h"
+#include "support/SideBySide.h"
 #include "support/Task.h"
 #include "support/ThreadName.h"
 
@@ -245,6 +246,28 @@ TEST(SupportAsync, TaskCancellationReachesItsBody) {
         });
     }
     EXPECT_TRUE(ended.load());
+}
+
+// Every piece runs once, whatever the threads given; with more than one, on more than one thread
+// when the pieces wait for one another.
+TEST(SupportAsync, SideBySideRunsEveryPieceOnce) {
+    for (const std::size_t threads : {0u, 1u, 3u, 64u}) {
+        for (const std::size_t count : {0u, 1u, 5u, 1000u}) {
+            std::vector<std::atomic<int>> runs(count);
+            support::sideBySide(count, threads, [&](std::size_t i) { ++runs[i]; });
+            for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(runs[i].load(), 1) << threads << " " << count << " " << i;
+        }
+    }
+    // Two pieces that each wait for the other can only end on two threads.
+    std::atomic<int> arrived = 0;
+    support::sideBySide(2, 2, [&](std::size_t) {
+        ++arrived;
+        while (arrived.load() < 2) std::this_thread::yield();
+    });
+    EXPECT_EQ(arrived.load(), 2);
+    EXPECT_GE(support::processorsUpTo(8), 1u);
+    EXPECT_LE(support::processorsUpTo(8), 8u);
+    EXPECT_EQ(support::processorsUpTo(0), 1u);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 
@@ -311,14 +313,21 @@ TEST(ProcessReader, ReadsThisMachinesProcessesByTheirWholeNames) {
     char* argv[] = {const_cast<char*>(program.c_str()), seconds.data(), nullptr};
     ASSERT_EQ(::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ), 0);
 
+    // This process has used a twentieth of a second of processor time of its own (a test run on
+    // its own may have used less than one of the kernel's ticks); what is read lies between the
+    // times the C library counts before and after the read, give or take a tick.
+    for (volatile std::uint64_t spin = 0; std::clock() < CLOCKS_PER_SEC / 20;) spin = spin + 1;
+    const double before = static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
     ProcessReader reader;
     const auto readings = reader.read();
+    const double after = static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
     ASSERT_TRUE(readings);
     EXPECT_GT(readings->size(), 2u);
     const auto* self = find(readings, ::getpid());
     ASSERT_TRUE(self);
     EXPECT_EQ(self->path, std::filesystem::read_symlink("/proc/self/exe").string());
-    EXPECT_GT(self->cpuTime, 0.0);
+    EXPECT_GE(self->cpuTime, before - 0.02);
+    EXPECT_LE(self->cpuTime, after + 0.02);
     EXPECT_GT(self->memory, 0u);
     const auto* sleeper = find(readings, child);
     ASSERT_TRUE(sleeper);
