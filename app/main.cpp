@@ -9,14 +9,14 @@
 #include <system_error>
 #include <vector>
 
-#include "app/model/AppModel.h"
-#include "app/model/AppPlaces.h"
-#include "app/model/LaunchArguments.h"
-#include "app/model/PrivilegedHelper.h"
-#include "app/model/UrlRoutes.h"
-#include "app/views/Announcer.h"
-#include "app/views/AppShell.h"
-#include "app/views/MainWindow.h"
+#include "app/core/Announcer.h"
+#include "app/core/AppPlaces.h"
+#include "app/core/LaunchArguments.h"
+#include "app/helper/PrivilegedHelper.h"
+#include "app/shell/AppModel.h"
+#include "app/shell/AppShell.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/UrlRoutes.h"
 #include "platform/Logger.h"
 #include "platform/bundle/BundleInfo.h"
 #include "platform/paths/AppFolders.h"

@@ -45,21 +45,34 @@ section=$(awk '
       if (e[3] == "public") pub[a] = pub[a] " " b; else priv[a] = priv[a] " " b
       if (own[b]) uses[a] = uses[a] " " b
     }
-    # Layers: a target sits one above the highest of the project targets it uses.
-    for (t in own) if (own[t]) { layer[t] = -1; count++ }
+    # Targets that use one another (the features of the application read the public headers of
+    # the others) form one group: a target and all those it reaches and that reach it. Layers: a group
+    # sits one above the highest of the groups its targets use.
+    for (t in own) if (own[t]) { count++; m = split(uses[t], u, " "); for (j = 1; j <= m; j++) reach[t, u[j]] = 1 }
+    for (k in own) if (own[k]) for (i in own) if (own[i] && reach[i, k]) for (j in own) if (own[j] && reach[k, j]) reach[i, j] = 1
+    for (t in own) if (own[t]) {
+      group[t] = t
+      for (u2 in own) if (own[u2] && reach[t, u2] && reach[u2, t] && u2 < group[t]) group[t] = u2
+    }
+    for (t in own) if (own[t]) { layer[t] = -1; if (group[t] != t) members[group[t]] = members[group[t]] " " t }
     placed = 0
     while (placed < count) {
       progress = 0
       for (t in layer) {
-        if (layer[t] >= 0) continue
-        m = split(uses[t], u, " "); top = 0; ready = 1
-        for (j = 1; j <= m; j++) {
-          if (layer[u[j]] < 0) { ready = 0; break }
-          if (layer[u[j]] + 1 > top) top = layer[u[j]] + 1
+        if (layer[t] >= 0 || group[t] != t) continue
+        top = 0; ready = 1
+        all = t members[t]; n2 = split(all, g, " ")
+        for (a = 1; a <= n2 && ready; a++) {
+          m = split(uses[g[a]], u, " ")
+          for (j = 1; j <= m; j++) {
+            if (group[u[j]] == t) continue
+            if (layer[group[u[j]]] < 0) { ready = 0; break }
+            if (layer[group[u[j]]] + 1 > top) top = layer[group[u[j]]] + 1
+          }
         }
-        if (ready) { layer[t] = top; placed++; progress = 1 }
+        if (ready) { for (a = 1; a <= n2; a++) { layer[g[a]] = top; placed++ } progress = 1 }
       }
-      if (!progress) { print "architecture-graph: a dependency cycle" > "/dev/stderr"; exit 1 }
+      if (!progress) { print "architecture-graph: the layers cannot be drawn" > "/dev/stderr"; exit 1 }
     }
     for (t in layer) { if (layer[t] > highest) highest = layer[t]; row[layer[t]] = row[layer[t]] " " t }
     print "Each line is one library target: what its headers use (PUBLIC, given on to its users),"
@@ -69,6 +82,11 @@ section=$(awk '
     for (l = 0; l <= highest; l++) {
       m = split(row[l], r, " "); sortwords(r, m)
       printf "Layer %d\n\n", l
+      for (j = 1; j <= m; j++) if (members[r[j]] != "") {
+        n2 = split(r[j] members[r[j]], g, " "); sortwords(g, n2); line = ""
+        for (a = 1; a <= n2; a++) line = line (a == 1 ? "" : ", ") "`" g[a] "`"
+        printf "These use one another (one group): %s.\n\n", line
+      }
       for (j = 1; j <= m; j++) printf "- `%s`: %s; %s\n", r[j], list(pub[r[j]], "PUBLIC"), list(priv[r[j]], "PRIVATE")
       print ""
     }

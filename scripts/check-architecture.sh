@@ -11,7 +11,7 @@
 #      with its list of the files still to move).
 #   4. Each target exports only its own headers (cmake/Pardle.cmake), so the build holds the target
 #      graph: no CMake file puts the project root, or a folder of sources, on an include path.
-#   5. The app model's features keep to their own state: no `friend` in app/model other than the
+#   5. The app model's features keep to their own state: no `friend` in app/ other than the
 #      operators of a value (`friend bool operator==`), and a source that defines the operations of
 #      one feature calls no other feature's writers (`set…`, `mutate…`); what changes two features
 #      goes through a coordinating operation of the model or a signal.
@@ -92,7 +92,7 @@ while IFS=: read -r file line text; do
   echo "architecture: $file:$line: a friend in the app model; a feature and the model reach each other" \
     "only through their public operations and queries:$text" >&2
   status=1
-done < <(checked 'app/model/*.cpp' 'app/model/*.h' | xargs -r grep -n -E '^\s*friend\b' | grep -v -E 'friend\s+[^;]*\boperator\b' || true)
+done < <(checked 'app/*.cpp' 'app/*.h' | xargs -r grep -n -E '^\s*friend\b' | grep -v -E 'friend\s+[^;]*\boperator\b' || true)
 
 # The accessor of a feature: ScanFeature -> scan, MapToolsFeature -> mapTools.
 accessor() { local stem=${1%Feature}; echo "${stem,}"; }
@@ -108,6 +108,6 @@ while IFS= read -r file; do
   done < <(grep -n -E '\b[a-z][A-Za-z]*\(\)\s*(\.|->)\s*(set|mutate)[A-Z]' "$file" |
     grep -v -E "\b$own\(\)\s*(\.|->)\s*(set|mutate)[A-Z]" |
     grep -E '\b(scan|mapTools|cleanup|itemSheet|settings|helper|inspector|panelAgent|spaceHistory|hubs|applications|snapshots)\(\)\s*(\.|->)\s*(set|mutate)[A-Z]' || true)
-done < <(checked 'app/model/*.cpp')
+done < <(checked 'app/*.cpp')
 
 exit $status

@@ -19,13 +19,13 @@
 #include <cstdio>
 #include <fstream>
 
-#include "app/model/AgentServices.h"
-#include "app/model/HistoryServices.h"
-#include "app/model/ModelAsync.h"
-#include "app/model/PanelAgentFeature.h"
-#include "app/model/ScanLocations.h"
-#include "app/model/SpaceHistoryFeature.h"
-#include "app/model/tests/ScanTestHarness.h"
+#include "app/core/ModelAsync.h"
+#include "app/history/HistoryServices.h"
+#include "app/history/SpaceHistoryFeature.h"
+#include "app/panel-agent/AgentServices.h"
+#include "app/panel-agent/PanelAgentFeature.h"
+#include "app/scan/ScanLocations.h"
+#include "app/testing/ScanTestHarness.h"
 #include "platform/services/LoginItem.h"
 #include "support/SerialQueue.h"
 

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/model/AppModel.h"
-#include "app/model/ApplicationsFeature.h"
-#include "app/model/ApplicationsInventory.h"
+#include "app/applications/ApplicationsFeature.h"
+#include "app/applications/ApplicationsInventory.h"
+#include "app/shell/AppModel.h"
 #include "support/testing/TempFolder.h"
 
 namespace {

@@ -8,15 +8,15 @@
 #include <QPushButton>
 #include <memory>
 
+#include "app/applications/AppCards.h"
+#include "app/applications/ApplicationsFeature.h"
+#include "app/applications/ApplicationsView.h"
+#include "app/applications/UninstallReviewSheet.h"
 #include "app/bench/PictureSupport.h"
-#include "app/model/ApplicationsFeature.h"
-#include "app/model/CleanupFeature.h"
-#include "app/model/HelperFeature.h"
-#include "app/model/tests/CleanupViewsFixtures.h"
-#include "app/views/AppCards.h"
-#include "app/views/Appearance.h"
-#include "app/views/ApplicationsView.h"
-#include "app/views/UninstallReviewSheet.h"
+#include "app/cleanup/CleanupFeature.h"
+#include "app/cleanup/tests/CleanupViewsFixtures.h"
+#include "app/core/Appearance.h"
+#include "app/helper/HelperFeature.h"
 #include "support/Executor.h"
 #include "support/testing/TempFolder.h"
 

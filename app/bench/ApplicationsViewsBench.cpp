@@ -12,10 +12,10 @@
 #include <QTest>
 #include <ctime>
 
-#include "app/model/AppModel.h"
-#include "app/model/ApplicationsFeature.h"
-#include "app/views/ApplicationsView.h"
-#include "app/views/UninstallReviewSheet.h"
+#include "app/applications/ApplicationsFeature.h"
+#include "app/applications/ApplicationsView.h"
+#include "app/applications/UninstallReviewSheet.h"
+#include "app/shell/AppModel.h"
 #include "support/Executor.h"
 #include "support/testing/TempFolder.h"
 

@@ -9,9 +9,9 @@
 #include <set>
 #include <string>
 
-#include "app/model/Breakdown.h"
-#include "app/model/HubControlsPresenter.h"
-#include "app/views/BreakdownView.h"
+#include "app/hubs/Breakdown.h"
+#include "app/hubs/BreakdownView.h"
+#include "app/hubs/HubControlsPresenter.h"
 #include "rules/tests/TestSupport.h"
 
 namespace {

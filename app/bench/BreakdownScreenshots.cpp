@@ -11,10 +11,10 @@
 #include <tuple>
 
 #include "app/bench/PictureSupport.h"
-#include "app/model/NodePaint.h"
-#include "app/views/Appearance.h"
-#include "app/views/BreakdownView.h"
-#include "app/views/HubControls.h"
+#include "app/core/Appearance.h"
+#include "app/core/NodePaint.h"
+#include "app/hubs/BreakdownView.h"
+#include "app/hubs/HubControls.h"
 #include "rules/RuleCatalog.h"
 #include "rules/RuleMatcher.h"
 #include "scanner/DiskScanner.h"

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "app/model/AppModel.h"
-#include "app/views/MainWindow.h"
+#include "app/shell/AppModel.h"
+#include "app/shell/MainWindow.h"
 
 namespace app {
 

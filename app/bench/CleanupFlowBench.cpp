@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/model/AppModel.h"
+#include "app/shell/AppModel.h"
 #include "rules/tests/TestSupport.h"
 #include "scanner/DiskScanner.h"
 #include "support/SerialQueue.h"

@@ -10,9 +10,9 @@
 #include <QElapsedTimer>
 #include <QPixmap>
 
-#include "app/model/AppModel.h"
-#include "app/model/tests/CleanupViewsFixtures.h"
-#include "app/views/CleanupHistoryView.h"
+#include "app/cleanup/tests/CleanupViewsFixtures.h"
+#include "app/history/CleanupHistoryView.h"
+#include "app/shell/AppModel.h"
 #include "support/Executor.h"
 #include "support/testing/TempFolder.h"
 

@@ -11,8 +11,8 @@
 #include <memory>
 #include <thread>
 
-#include "app/model/AppModel.h"
-#include "app/model/CleanupReview.h"
+#include "app/cleanup/CleanupReview.h"
+#include "app/shell/AppModel.h"
 #include "cleanup/restore/UserTrash.h"
 #include "rules/tests/TestSupport.h"
 #include "support/SerialQueue.h"

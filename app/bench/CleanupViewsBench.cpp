@@ -11,13 +11,13 @@
 #include <QPixmap>
 #include <ctime>
 
-#include "app/model/AppModel.h"
-#include "app/model/HelperFeature.h"
-#include "app/model/tests/CleanupViewsFixtures.h"
-#include "app/views/CleanupReviewSheet.h"
-#include "app/views/FormKit.h"
-#include "app/views/ReviewList.h"
-#include "app/views/ReviewRows.h"
+#include "app/cleanup/CleanupReviewSheet.h"
+#include "app/cleanup/ReviewList.h"
+#include "app/cleanup/ReviewRows.h"
+#include "app/cleanup/tests/CleanupViewsFixtures.h"
+#include "app/core/FormKit.h"
+#include "app/helper/HelperFeature.h"
+#include "app/shell/AppModel.h"
 #include "support/Executor.h"
 #include "support/testing/TempFolder.h"
 

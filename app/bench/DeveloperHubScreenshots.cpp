@@ -4,9 +4,9 @@
 #include <fstream>
 
 #include "app/bench/PictureSupport.h"
-#include "app/model/HubBuilder.h"
-#include "app/model/tests/DeveloperHome.h"
-#include "app/views/Appearance.h"
+#include "app/core/Appearance.h"
+#include "app/hubs/HubBuilder.h"
+#include "app/hubs/tests/DeveloperHome.h"
 #include "dev-data/Docker.h"
 #include "dev-data/Ollama.h"
 #include "support/Clock.h"

@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "app/bench/GeneratedTree.h"
-#include "app/model/LiveScanMap.h"
-#include "app/model/ScanDocument.h"
-#include "app/model/SnapshotStore.h"
+#include "app/core/LiveScanMap.h"
+#include "app/core/ScanDocument.h"
+#include "app/core/SnapshotStore.h"
 #include "rules/tests/TestSupport.h"
 #include "scanner/Walker.h"
 #include "support/testing/TempFolder.h"

@@ -8,11 +8,11 @@
 
 #include "app/bench/GeneratedTree.h"
 #include "app/bench/OffscreenApplication.h"
-#include "app/model/AppModel.h"
-#include "app/model/ExplainRequests.h"
-#include "app/model/InspectorFeature.h"
-#include "app/model/UsageStatistics.h"
-#include "app/views/BestGuessSection.h"
+#include "app/inspector/BestGuessSection.h"
+#include "app/inspector/ExplainRequests.h"
+#include "app/inspector/InspectorFeature.h"
+#include "app/settings/UsageStatistics.h"
+#include "app/shell/AppModel.h"
 #include "rules/tests/TestSupport.h"
 #include "support/testing/TempFolder.h"
 

@@ -13,11 +13,11 @@
 #include <memory>
 
 #include "app/bench/OffscreenApplication.h"
-#include "app/model/AccessGuidance.h"
-#include "app/model/AppModel.h"
-#include "app/model/MapTools.h"
-#include "app/views/PreviewPanel.h"
-#include "app/views/SettingsWindow.h"
+#include "app/core/MapTools.h"
+#include "app/core/PreviewPanel.h"
+#include "app/settings/AccessGuidance.h"
+#include "app/settings/SettingsWindow.h"
+#include "app/shell/AppModel.h"
 #include "rules/tests/TestSupport.h"
 #include "support/testing/TempFolder.h"
 

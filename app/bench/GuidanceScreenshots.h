@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "app/model/AppModel.h"
-#include "app/views/MainWindow.h"
+#include "app/shell/AppModel.h"
+#include "app/shell/MainWindow.h"
 
 /// Writes the pictures into `out` (printing each path); false when one could not be made.
 bool writeGuidanceScreenshots(app::AppModel& model, app::MainWindow& window, const std::filesystem::path& home,

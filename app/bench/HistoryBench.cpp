@@ -8,8 +8,8 @@
 #include <filesystem>
 
 #include "app/bench/HistoryCatalog.h"
-#include "app/model/GrowthStore.h"
-#include "app/model/HistoryPage.h"
+#include "app/history/GrowthStore.h"
+#include "app/history/HistoryPage.h"
 #include "node-model/NodeBatch.h"
 #include "platform/WriteFile.h"
 #include "support/testing/TempFolder.h"

@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "app/model/AppModel.h"
-#include "app/model/HubBuilder.h"
-#include "app/views/HubTable.h"
-#include "app/views/HubView.h"
+#include "app/hubs/HubBuilder.h"
+#include "app/hubs/HubTable.h"
+#include "app/hubs/HubView.h"
+#include "app/shell/AppModel.h"
 #include "rules/tests/TestSupport.h"
 #include "support/testing/TempFolder.h"
 

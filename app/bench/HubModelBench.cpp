@@ -12,9 +12,9 @@
 #include <set>
 #include <string>
 
-#include "app/model/AppModel.h"
-#include "app/model/AppleDataReaders.h"
-#include "app/model/HubsFeature.h"
+#include "app/hubs/AppleDataReaders.h"
+#include "app/hubs/HubsFeature.h"
+#include "app/shell/AppModel.h"
 #include "platform/Logger.h"
 #include "platform/plist/PropertyList.h"
 #include "rules/tests/TestSupport.h"

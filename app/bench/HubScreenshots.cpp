@@ -7,11 +7,11 @@
 #include <fstream>
 
 #include "app/bench/PictureSupport.h"
-#include "app/model/HubBuilder.h"
-#include "app/model/NodePaint.h"
-#include "app/views/Appearance.h"
-#include "app/views/HubTable.h"
-#include "app/views/HubView.h"
+#include "app/core/Appearance.h"
+#include "app/core/NodePaint.h"
+#include "app/hubs/HubBuilder.h"
+#include "app/hubs/HubTable.h"
+#include "app/hubs/HubView.h"
 #include "rules/RuleCatalog.h"
 #include "rules/RuleMatcher.h"
 #include "scanner/DiskScanner.h"

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <memory>
 
-#include "app/model/InspectorCardModels.h"
-#include "app/model/ItemSheetModel.h"
+#include "app/inspector/InspectorCardModels.h"
+#include "app/item-sheet/ItemSheetModel.h"
 #include "platform/desktop/DesktopApplications.h"
 #include "rules/tests/TestSupport.h"
 #include "support/testing/TempFolder.h"

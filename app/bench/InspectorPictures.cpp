@@ -13,12 +13,12 @@
 #include <fstream>
 
 #include "app/bench/PictureSupport.h"
-#include "app/model/AppModel.h"
-#include "app/model/ExplainRequests.h"
-#include "app/model/HubsFeature.h"
-#include "app/model/InspectorFeature.h"
-#include "app/views/Appearance.h"
-#include "app/views/InspectorView.h"
+#include "app/core/Appearance.h"
+#include "app/hubs/HubsFeature.h"
+#include "app/inspector/ExplainRequests.h"
+#include "app/inspector/InspectorFeature.h"
+#include "app/inspector/InspectorView.h"
+#include "app/shell/AppModel.h"
 #include "rules/RuleCatalog.h"
 #include "scanner/DiskScanner.h"
 #include "support/testing/TempFolder.h"

@@ -9,10 +9,10 @@
 #include <QTableView>
 
 #include "app/bench/OffscreenApplication.h"
-#include "app/model/AppModel.h"
-#include "app/model/ItemPathSteps.h"
-#include "app/views/ItemSheetParts.h"
-#include "app/views/ItemSheetView.h"
+#include "app/item-sheet/ItemPathSteps.h"
+#include "app/item-sheet/ItemSheetParts.h"
+#include "app/item-sheet/ItemSheetView.h"
+#include "app/shell/AppModel.h"
 #include "rules/tests/TestSupport.h"
 #include "support/Executor.h"
 #include "support/testing/TempFolder.h"

@@ -7,9 +7,9 @@
 #include <cstdio>
 
 #include "app/bench/PictureSupport.h"
-#include "app/model/NodePaint.h"
-#include "app/views/Appearance.h"
-#include "app/views/ItemSheetView.h"
+#include "app/core/Appearance.h"
+#include "app/core/NodePaint.h"
+#include "app/item-sheet/ItemSheetView.h"
 #include "rules/RuleCatalog.h"
 #include "rules/RuleMatcher.h"
 #include "scanner/DiskScanner.h"

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "app/model/AppModel.h"
+#include "app/shell/AppModel.h"
 
 namespace app {
 

@@ -15,11 +15,11 @@
 #include <stop_token>
 #include <thread>
 
-#include "app/model/HighlightOptions.h"
-#include "app/model/ModelTypes.h"
-#include "app/model/NameSearch.h"
-#include "app/model/NodeDetails.h"
-#include "app/model/NodePaint.h"
+#include "app/core/HighlightOptions.h"
+#include "app/core/ModelTypes.h"
+#include "app/core/NameSearch.h"
+#include "app/core/NodeDetails.h"
+#include "app/core/NodePaint.h"
 #include "rules/tests/TestSupport.h"
 
 namespace {

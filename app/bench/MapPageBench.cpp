@@ -13,9 +13,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/model/AppModel.h"
-#include "app/views/FileOutline.h"
-#include "app/views/MapPane.h"
+#include "app/map/FileOutline.h"
+#include "app/map/MapPane.h"
+#include "app/shell/AppModel.h"
 #include "rules/tests/TestSupport.h"
 #include "support/Executor.h"
 #include "support/testing/TempFolder.h"

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "app/bench/PictureSupport.h"
-#include "app/model/LiveScanMap.h"
-#include "app/views/Appearance.h"
-#include "app/views/OverviewView.h"
-#include "app/views/RootView.h"
+#include "app/core/Appearance.h"
+#include "app/core/LiveScanMap.h"
+#include "app/map/OverviewView.h"
+#include "app/shell/RootView.h"
 
 namespace fs = std::filesystem;
 using app_bench::save;

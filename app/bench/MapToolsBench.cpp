@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "app/model/AppModel.h"
-#include "app/model/NodePaint.h"
+#include "app/core/NodePaint.h"
+#include "app/shell/AppModel.h"
 #include "rules/tests/TestSupport.h"
 #include "support/testing/TempFolder.h"
 

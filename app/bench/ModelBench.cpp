@@ -13,10 +13,10 @@
 #include <memory>
 
 #include "app/bench/GeneratedTree.h"
-#include "app/model/AppModel.h"
-#include "app/model/ModelAsync.h"
-#include "app/model/NameSearch.h"
-#include "app/model/NodePaint.h"
+#include "app/core/ModelAsync.h"
+#include "app/core/NameSearch.h"
+#include "app/core/NodePaint.h"
+#include "app/shell/AppModel.h"
 #include "rules/tests/TestSupport.h"
 #include "support/testing/TempFolder.h"
 

@@ -26,9 +26,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/model/AppModel.h"
-#include "app/model/MainThreadWatchdog.h"
-#include "app/views/MainWindow.h"
+#include "app/core/MainThreadWatchdog.h"
+#include "app/shell/AppModel.h"
+#include "app/shell/MainWindow.h"
 #include "support/testing/TempFolder.h"
 
 namespace fs = std::filesystem;

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "app/bench/PictureSupport.h"
-#include "app/views/Appearance.h"
-#include "app/views/SystemMonitorView.h"
+#include "app/core/Appearance.h"
+#include "app/monitor/SystemMonitorView.h"
 #include "system-monitor/SystemSampler.h"
 #include "system-monitor/tests/Fixture.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/model/SystemMonitorModel.h"
+#include "app/monitor/SystemMonitorModel.h"
 
 namespace app_bench {
 

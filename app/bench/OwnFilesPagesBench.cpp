@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/model/HubBuilder.h"
+#include "app/hubs/HubBuilder.h"
 #include "platform/recent/RecentlyUsed.h"
 #include "rules/tests/TestSupport.h"
 #include "support/testing/TempFolder.h"

@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "app/bench/PictureSupport.h"
-#include "app/model/HubBuilder.h"
-#include "app/views/Appearance.h"
+#include "app/core/Appearance.h"
+#include "app/hubs/HubBuilder.h"
 #include "platform/plist/PropertyList.h"
 
 namespace fs = std::filesystem;

@@ -15,7 +15,7 @@
 #include <functional>
 #include <unordered_map>
 
-#include "app/views/CheckRows.h"
+#include "app/core/CheckRows.h"
 
 namespace app_bench {
 

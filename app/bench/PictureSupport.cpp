@@ -9,9 +9,9 @@
 #include <fstream>
 
 #include "app/bench/PictureContrast.h"
-#include "app/model/NodePaint.h"
-#include "app/views/OverviewView.h"
-#include "app/views/RootView.h"
+#include "app/core/NodePaint.h"
+#include "app/map/OverviewView.h"
+#include "app/shell/RootView.h"
 #include "rules/RuleCatalog.h"
 #include "rules/RuleMatcher.h"
 #include "scanner/DiskScanner.h"

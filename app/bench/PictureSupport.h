@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/model/AppModel.h"
-#include "app/views/MainWindow.h"
+#include "app/shell/AppModel.h"
+#include "app/shell/MainWindow.h"
 
 namespace app_bench {
 

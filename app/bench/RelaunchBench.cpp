@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "app/bench/GeneratedTree.h"
-#include "app/model/AppModelEnvironment.h"
-#include "app/model/Breakdown.h"
-#include "app/model/NodePaint.h"
-#include "app/model/ScanDocument.h"
-#include "app/model/SnapshotStore.h"
+#include "app/core/NodePaint.h"
+#include "app/core/ScanDocument.h"
+#include "app/core/SnapshotStore.h"
+#include "app/hubs/Breakdown.h"
+#include "app/shell/AppModelEnvironment.h"
 #include "cleanup/Preflight.h"
 #include "support/Clock.h"
 #include "support/testing/TempFolder.h"

@@ -8,9 +8,9 @@
 #include <QPixmap>
 #include <memory>
 
-#include "app/model/AppModel.h"
-#include "app/model/SnapshotsPresenter.h"
-#include "app/views/SnapshotsView.h"
+#include "app/shell/AppModel.h"
+#include "app/snapshots/SnapshotsPresenter.h"
+#include "app/snapshots/SnapshotsView.h"
 #include "support/Executor.h"
 #include "support/testing/TempFolder.h"
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app/bench/PictureSupport.h"
-#include "app/model/AppModel.h"
-#include "app/model/HelperFeature.h"
-#include "app/views/Appearance.h"
-#include "app/views/SnapshotsView.h"
+#include "app/core/Appearance.h"
+#include "app/helper/HelperFeature.h"
+#include "app/shell/AppModel.h"
+#include "app/snapshots/SnapshotsView.h"
 #include "helper-client/HelperClient.h"
 #include "platform/services/AdminAuthority.h"
 #include "platform/services/ServiceManager.h"

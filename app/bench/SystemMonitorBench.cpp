@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 #include <unicode/locid.h>
 
-#include "app/model/MeterFacts.h"
-#include "app/model/SystemMonitorModel.h"
+#include "app/monitor/MeterFacts.h"
+#include "app/monitor/SystemMonitorModel.h"
 
 namespace {
 

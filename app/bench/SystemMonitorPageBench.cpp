@@ -16,7 +16,7 @@
 #include <cstring>
 
 #include "app/bench/MonitorScreenshots.h"
-#include "app/views/SystemMonitorView.h"
+#include "app/monitor/SystemMonitorView.h"
 
 namespace {
 

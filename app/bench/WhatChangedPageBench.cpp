@@ -6,9 +6,9 @@
 #include <QPixmap>
 
 #include "app/bench/HistoryCatalog.h"
-#include "app/model/AppModel.h"
-#include "app/model/SpaceHistoryFeature.h"
-#include "app/views/WhatChangedView.h"
+#include "app/history/SpaceHistoryFeature.h"
+#include "app/history/WhatChangedView.h"
+#include "app/shell/AppModel.h"
 #include "support/testing/TempFolder.h"
 
 namespace {

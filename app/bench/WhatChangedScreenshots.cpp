@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "app/bench/PictureSupport.h"
-#include "app/model/GrowthStore.h"
-#include "app/model/SpaceHistoryFeature.h"
-#include "app/views/Appearance.h"
-#include "app/views/WhatChangedView.h"
+#include "app/core/Appearance.h"
+#include "app/history/GrowthStore.h"
+#include "app/history/SpaceHistoryFeature.h"
+#include "app/history/WhatChangedView.h"
 #include "history/HistoryStore.h"
 
 namespace app_bench {

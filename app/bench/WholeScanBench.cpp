@@ -23,8 +23,8 @@
 #include <memory>
 #include <string>
 
-#include "app/model/AppModel.h"
-#include "app/views/MainWindow.h"
+#include "app/shell/AppModel.h"
+#include "app/shell/MainWindow.h"
 #include "support/testing/TempFolder.h"
 
 namespace fs = std::filesystem;

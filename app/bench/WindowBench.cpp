@@ -11,10 +11,10 @@
 #include <memory>
 
 #include "app/bench/OffscreenApplication.h"
-#include "app/model/AppModel.h"
-#include "app/views/MainWindow.h"
-#include "app/views/OverviewView.h"
-#include "app/views/RootView.h"
+#include "app/map/OverviewView.h"
+#include "app/shell/AppModel.h"
+#include "app/shell/MainWindow.h"
+#include "app/shell/RootView.h"
 #include "rules/tests/TestSupport.h"
 #include "support/testing/TempFolder.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/model/LaunchArguments.h"
+#include "app/core/LaunchArguments.h"
 #include "support/testing/RunProgram.h"
 #include "support/testing/TempFolder.h"
 

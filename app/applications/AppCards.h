@@ -1,0 +1,26 @@
+#pragma once
+// The inspector's cards of the Applications page: an installed application (its facts, sizes and
+// files by section, "Show in Files" and "Uninstall…") and an application that is gone but left
+// files behind (their total, a note, the files and "Review…"). Grouped forms of the form kit.
+
+#include <QWidget>
+
+#include "app/applications/ApplicationsPage.h"
+
+namespace app {
+
+class AppModel;
+
+class AppCard final : public QWidget {
+    Q_OBJECT
+public:
+    AppCard(AppModel& model, const AppRow& row, QWidget* parent = nullptr);
+};
+
+class RemovedAppCard final : public QWidget {
+    Q_OBJECT
+public:
+    RemovedAppCard(AppModel& model, const uninstaller::RemovedApp& removed, QWidget* parent = nullptr);
+};
+
+}  // namespace app

@@ -1,0 +1,349 @@
+#include "app/applications/UninstallSheetPresenter.h"
+
+#include <algorithm>
+#include <set>
+
+#include "app-evidence/LinuxApps.h"
+#include "app/applications/UninstallWording.h"
+#include "app/core/CleanupWording.h"
+#include "app/core/Labels.h"
+#include "support/Paths.h"
+#include "support/Unicode.h"
+
+namespace app {
+
+namespace {
+
+using Kind = UninstallReview::Phase::Kind;
+using Status = helper_client::HelperDaemon::Status;
+
+std::string shownPath(const std::string& path, const rules::PathContext* context) {
+    return support::repairedUTF8(context ? context->abbreviate(path) : path);
+}
+
+/// An item only an administrator could move, which the helper can't tie to a signed app: nothing
+/// on this system moves it for the user.
+constexpr std::string_view staysForAdministrator =
+    "It stays where it is: it needs an administrator, and the helper can't vouch for it.";
+
+bool isFlatpak(const UninstallReview& review) {
+    return review.subject.app && app_evidence::formOf(*review.subject.app) == app_evidence::AppForm::flatpak;
+}
+
+std::string leftAloneNote(const UninstallReview::Block& block, std::string_view systemItem) {
+    if (block.kind == UninstallReview::Block::Kind::systemItem) return std::string(systemItem);
+    return fill("Left alone: %@", {problemTitle(block.problem)});
+}
+
+}  // namespace
+
+std::optional<std::string> UninstallSheetPresenter::flatpakNote(const UninstallReview& review) {
+    if (!isFlatpak(review)) return std::nullopt;
+    return fill("Flatpak removes %@ itself; that can't be put back.", {support::repairedUTF8(review.subject.name)});
+}
+
+UninstallHeaderText UninstallSheetPresenter::header(const UninstallReview& review,
+                                                    const UninstallSheetContext& context) {
+    UninstallHeaderText header;
+    const std::string name = support::repairedUTF8(review.subject.name);
+    const auto& app = review.subject.app;
+    if (app) header.iconPath = app->path;
+    if (review.phase.kind == Kind::checking)
+        header.title = fill("Checking %@\u2026", {name});
+    else if (!app)
+        header.title = fill("Remove What %@ Left Behind?", {name});
+    else if (review.chosen.contains(app->path))
+        header.title = fill("Uninstall %@?", {name});
+    else
+        header.title = fill("Move %@'s Files to the Trash?", {name});
+    if (review.phase.kind != Kind::ready) return header;
+
+    const bool usable = context.helperUsable();
+    if (review.chosen.empty())
+        header.facts.push_back({{}, "Nothing is checked. Check what you want to move to the Trash.", false});
+    else if (movesAnything(review, context))
+        header.facts.push_back({"arrow.uturn.backward.circle",
+                                fill("%@ goes to the Trash. You can put it back until you empty the Trash.",
+                                     {formatBytes(review.bytesToMove(context.mode, usable))}),
+                                false});
+    else
+        header.facts.push_back({{}, "Nothing checked can move right now, for the reasons below.", false});
+    if (usable && !review.chosenNeedingAdministrator().empty())
+        header.facts.push_back({"lock",
+                                "Some of it is installed for all users, so you'll be asked for an administrator's "
+                                "name and password. Put Back works for it from this app, not from Files.",
+                                true});
+    const auto kept = review.keptOwnWork();
+    if (!kept.empty()) {
+        std::uint64_t bytes = 0;
+        for (const auto& leftover : kept) bytes = cleanup::saturatingAdd(bytes, sizeIn(leftover.sizes, context.mode));
+        header.facts.push_back(
+            {{}, fill("What may hold your own work stays unless you check it (%@).", {formatBytes(bytes)}), true});
+    }
+    if (!review.preselects)
+        header.facts.push_back(
+            {{}, "Its removal wasn't recorded, so its files are matched by name only. Nothing starts checked.", true});
+    if (auto note = flatpakNote(review)) header.facts.push_back({{}, *note, true});
+    return header;
+}
+
+CheckRowText UninstallSheetPresenter::appRow(const UninstallReview& review, const UninstallSheetContext& context) {
+    CheckRowText row;
+    const auto& app = *review.subject.app;
+    const std::string name = support::repairedUTF8(app.name);
+    const auto& sizes = review.subject.appSizes;
+    row.id = app.path;
+    row.label = sizes ? name + ", " + formatBytes(sizes->value(context.mode)) : name;
+    row.isOn = review.chosen.contains(app.path);
+    row.title = name;
+    row.path = shownPath(app.path, context.context);
+    const auto block = review.appBlock();
+    row.enabled = !block;
+    if (block)
+        row.detail = leftAloneNote(*block, staysForAdministrator);
+    else if (app.isOwnedByAnotherUser)
+        row.detail = "It's installed for all users, so moving it needs an administrator.";
+    row.value = SizeTextPresentation::make(sizes ? std::optional(sizes->value(context.mode)) : std::nullopt, false);
+    return row;
+}
+
+CheckRowText UninstallSheetPresenter::leftoverRow(const UninstallReview& review, const uninstaller::Leftover& leftover,
+                                                  const UninstallSheetContext& context) {
+    CheckRowText row;
+    row.id = leftover.path;
+    const std::string kind(leftoverName(leftover.kind, leftover.logicalPath));
+    const std::string logical = support::repairedUTF8(leftover.logicalPath);
+    row.title = kind;
+    row.path = logical;
+    const auto block = review.block(leftover);
+    row.enabled = !block;
+    row.isOn = review.chosen.contains(leftover.path);
+    std::string note;
+    if (block)
+        note = leftAloneNote(*block, staysForAdministrator);
+    else if (leftover.needsAdministrator)
+        note = "Needs an administrator";
+    // The sentence of an item nothing here can move says it all, and takes the whole line: with the
+    // reason before it, the line would be cut.
+    if (block && block->kind == UninstallReview::Block::Kind::systemItem)
+        row.detail = note;
+    else
+        row.detail = support::repairedUTF8(leftoverReason(leftover));
+    if (!note.empty() && row.detail != note) row.detail += (row.detail.empty() ? "" : " \u00b7 ") + note;
+    std::optional<std::string> sizeText;
+    if (leftover.isClosed) {
+        row.value = {"Not measured", "Not measured", true};
+        row.valueTooltip = "The system keeps other apps' containers closed without Full Disk Access.";
+        sizeText = "not measured";
+    } else {
+        const auto bytes = leftover.sizes ? std::optional(leftover.sizes->value(context.mode)) : std::nullopt;
+        row.value = SizeTextPresentation::make(bytes, false);
+        if (bytes) sizeText = formatBytes(*bytes);
+    }
+    row.label = kind + ", " + support::repairedUTF8(support::lastPathComponent(leftover.logicalPath));
+    if (sizeText) row.label += ", " + *sizeText;
+    return row;
+}
+
+OpenAppRowText UninstallSheetPresenter::openAppRow(const UninstallReview& review,
+                                                   const UninstallSheetContext& context) {
+    OpenAppRowText row;
+    const std::string name = support::repairedUTF8(review.subject.app ? review.subject.app->name : review.subject.name);
+    row.title = fill("%@ is open", {name});
+    row.subtitle = context.canForceQuit
+                       ? "It hasn't quit. It may be asking you to save something; look for its window first."
+                       : "It has to quit before anything moves.";
+    row.showsForceQuit = context.canForceQuit;
+    row.quitTitle = review.quitAskedAt ? "Quitting\u2026" : fill("Quit %@", {name});
+    row.quitEnabled = !(review.quitAskedAt && !context.canForceQuit);
+    return row;
+}
+
+std::size_t UninstallSheetPresenter::helperCount(const UninstallReview& review, const UninstallSheetContext& context) {
+    if (context.helperUsable() || context.helper.status == Status::unavailable) return 0;
+    return review.chosenNeedingAdministrator().size();
+}
+
+HelperSectionText UninstallSheetPresenter::helperSection(std::size_t count, const UninstallSheetContext& context) {
+    HelperSectionText section;
+    section.text = fill("Moving " + counted(static_cast<std::int64_t>(count), "chosen item", "chosen items") +
+                            " needs an administrator's permission. The helper is a small part of %@ that does it; "
+                            "the system will ask you to let %@ run in the background. Without it, those stay where "
+                            "they are and the rest still moves.",
+                        {context.appName, context.appName});
+    if (context.helper.status != Status::waitingForApproval) {
+        section.buttonTitle = "Set Up Helper\u2026";
+        section.buttonEnabled = !context.helper.isSettingUp;
+    }
+    section.setupError = context.helper.setupError;
+    return section;
+}
+
+UninstallListText UninstallSheetPresenter::outline(const UninstallReview& review,
+                                                   const UninstallSheetContext& context) {
+    UninstallListText list;
+    if (review.subject.app && context.isOpen) list.openApp = openAppRow(review, context);
+    for (auto& [section, members] : review.sectionIndexes(context.mode)) {
+        LeftoverSectionText text;
+        text.section = section;
+        text.title = std::string(sectionTitle(section));
+        if (auto note = sectionNote(section)) text.note = std::string(*note);
+        text.members = std::move(members);
+        list.sections.push_back(std::move(text));
+    }
+    if (const auto count = helperCount(review, context); count > 0) list.helper = helperSection(count, context);
+    if (review.leftovers.empty())
+        list.nothingElse =
+            fill("Nothing else of %@ was found in the data folders.", {support::repairedUTF8(review.subject.name)});
+    return list;
+}
+
+UninstallListText UninstallSheetPresenter::list(const UninstallReview& review, const UninstallSheetContext& context,
+                                                support::Date) {
+    UninstallListText list = outline(review, context);
+    if (review.subject.app) list.app = appRow(review, context);
+    for (auto& section : list.sections) {
+        section.rows.reserve(section.members.size());
+        for (const auto index : section.members)
+            section.rows.push_back(leftoverRow(review, review.leftovers[index], context));
+    }
+    return list;
+}
+
+bool UninstallSheetPresenter::movesAnything(const UninstallReview& review, const UninstallSheetContext& context) {
+    const bool usable = context.helperUsable();
+    return review.appWillMove(usable) ||
+           std::any_of(review.leftovers.begin(), review.leftovers.end(),
+                       [&](const auto& leftover) { return review.isMovable(leftover, usable); });
+}
+
+UninstallBarState UninstallSheetPresenter::bar(const UninstallReview& review, const UninstallSheetContext& context) {
+    UninstallBarState bar;
+    switch (review.phase.kind) {
+        case Kind::checking:
+        case Kind::ready: {
+            const bool ready = review.phase.kind == Kind::ready;
+            if (context.helper.isAuthorizing) {
+                bar.status = UninstallBarState::Status::authorizing;
+                bar.statusText = "Waiting for an administrator's name and password\u2026";
+            } else if (context.helper.authorizationError) {
+                bar.status = UninstallBarState::Status::error;
+                bar.statusText = *context.helper.authorizationError;
+            } else if (ready && context.isOpen) {
+                bar.status = UninstallBarState::Status::quit;
+                bar.statusText = fill("Quit %@ to continue.", {support::repairedUTF8(review.subject.name)});
+            }
+            bar.showsCancel = true;
+            bar.showsMove = true;
+            bar.moveEnabled =
+                ready && !context.isOpen && !context.helper.isAuthorizing && movesAnything(review, context);
+            break;
+        }
+        case Kind::running:
+            bar.showsStop = true;
+            break;
+        case Kind::finished: {
+            const bool moved = review.phase.report && !review.phase.report->trashed.empty();
+            bar.showsPutBack = moved && !review.putBack;
+            bar.putBackTitle = context.isPuttingBack ? "Putting Back\u2026" : "Put Back";
+            bar.putBackEnabled = !context.isPuttingBack;
+            bar.showsDone = true;
+            break;
+        }
+    }
+    return bar;
+}
+
+RunningPresentation UninstallSheetPresenter::running(const std::string& name,
+                                                     const std::optional<cleanup::CleanupProgress>& progress,
+                                                     const rules::PathContext* context) {
+    auto running = RunningPresentation::make(progress, context);
+    running.title = fill("Uninstalling %@\u2026", {support::repairedUTF8(name)});
+    if (running.path) running.path = support::repairedUTF8(*running.path);
+    return running;
+}
+
+UninstallResultText UninstallSheetPresenter::result(const UninstallReview& review,
+                                                    const cleanup::CleanupReport& report) {
+    UninstallResultText result;
+    const std::string name = support::repairedUTF8(review.subject.name);
+    const auto& app = review.subject.app;
+    const bool flatpakRemoved =
+        isFlatpak(review) && std::any_of(report.commands.begin(), report.commands.end(), [&](const auto& outcome) {
+            return outcome.path == app->path && !outcome.problem;
+        });
+    // After a put back, what came back is no longer in the Trash.
+    std::set<std::string> restored;
+    if (review.putBack)
+        for (const auto& back : *review.putBack)
+            if (back.outcome == cleanup::PutBackOutcome::restored) restored.insert(back.item.path);
+    std::vector<const cleanup::TrashedItem*> inTrash;
+    std::uint64_t bytesInTrash = 0;
+    for (const auto& item : report.trashed)
+        if (!restored.contains(item.path)) {
+            inTrash.push_back(&item);
+            bytesInTrash = cleanup::saturatingAdd(bytesInTrash, item.bytes);
+        }
+    const auto count = static_cast<std::int64_t>(report.trashed.size());
+    const bool bundleTrashed =
+        app && std::any_of(inTrash.begin(), inTrash.end(), [&](const auto* item) { return item->path == app->path; });
+    if (flatpakRemoved && !report.wasCancelled)
+        result.title = fill("%@ Was Uninstalled", {name});
+    else if (report.trashed.empty())
+        result.title = "Nothing Was Moved";
+    else if (!restored.empty() && inTrash.empty())
+        result.title = "Everything Was Put Back";
+    else if (!restored.empty())
+        result.title = "Put Back " + counted(static_cast<std::int64_t>(restored.size()), "Item", "Items") + " of " +
+                       std::to_string(count);
+    else if (report.wasCancelled)
+        result.title = "Stopped After " + counted(count, "Item", "Items");
+    else if (bundleTrashed)
+        result.title = fill("%@ Is in the Trash", {name});
+    else
+        result.title = "Moved " + counted(count, "Item", "Items") + " to the Trash";
+    if (!inTrash.empty())
+        result.trashLine =
+            restored.empty()
+                ? fill(
+                      "%@ is in the Trash. Empty the Trash to free the space; until then, Put Back returns "
+                      "everything.",
+                      {formatBytes(bytesInTrash)})
+                : fill("%@ is still in the Trash. Empty the Trash to free the space.", {formatBytes(bytesInTrash)});
+    const auto kept = std::count_if(review.leftovers.begin(), review.leftovers.end(),
+                                    [&](const auto& leftover) { return !review.chosen.contains(leftover.path); });
+    if (kept > 0) result.keptLine = "Kept " + counted(kept, "item", "items") + " you didn't check.";
+    if (report.journalFailed)
+        result.journalLine =
+            "The log couldn't be written, so the uninstall stopped. What moved is in the Trash, and "
+            "Cleanup History lists it.";
+    // Flatpak's own removal is told only once it happened.
+    if (flatpakRemoved)
+        result.flatpakNote = flatpakNote(review);
+    else if (isFlatpak(review) && std::any_of(report.commands.begin(), report.commands.end(), [&](const auto& outcome) {
+                 return outcome.path == app->path && outcome.problem;
+             }))
+        result.flatpakNote = fill("%@ is still installed: Flatpak didn't remove it.", {name});
+    if (review.putBack) result.putBack = putBackSection(*review.putBack);
+    // What a put back returned is where it was again: the list keeps what is still in the Trash.
+    for (const auto* item : inTrash)
+        result.moved.push_back(
+            {leftoverTitle(item->logicalPath), support::repairedUTF8(item->logicalPath), formatBytes(item->bytes)});
+    // A command that did its work is listed with its result; one that did not run or did not finish
+    // is left alone with its reason, named by its command line.
+    std::vector<cleanup::SkippedItem> skipped;
+    for (const auto& item : report.skipped)
+        if (item.problem != cleanup::CleanupProblem::cancelled) skipped.push_back(item);
+    for (const auto& outcome : report.commands) {
+        if (!outcome.problem) {
+            result.commands.push_back(commandResult(outcome, [](const std::string& id) { return id; }));
+            continue;
+        }
+        skipped.push_back(cleanup::SkippedItem{outcome.path, commandLine(outcome.argv), outcome.ruleID,
+                                               outcome.bytesBefore, *outcome.problem, std::nullopt});
+    }
+    result.leftAlone = skippedGroups(skipped);
+    return result;
+}
+
+}  // namespace app

@@ -1,0 +1,984 @@
+// The cleanup feature's operations: the main command of each page, opening and checking a review,
+// running it on a worker with throttled progress, Stop, and the finish (log, announcement, usage
+// event, undo action, the scan's update through the edit gate, refreshes); putting a run back (from
+// the undo action, the finished review, the history, the item sheet and the uninstall pages), the
+// predicates that keep moves apart, and the running applications with the re-check of a ready
+// review; the Trash as the model keeps it (its summary, emptying it), the cleanup history, settling
+// the moves that interrupted runs left, and the titles of rule identifiers.
+
+#include "app/cleanup/CleanupFeature.h"
+
+#include <QUuid>
+#include <unordered_set>
+
+#include "app/applications/ApplicationsFeature.h"
+#include "app/cleanup/CleanupFlow.h"
+#include "app/cleanup/CleanupServices.h"
+#include "app/helper/HelperFeature.h"
+#include "app/hubs/HubsFeature.h"
+#include "app/snapshots/SnapshotPage.h"
+#include "cleanup/CleanupPlanner.h"
+#include "cleanup/restore/CleanupRecovery.h"
+#include "cleanup/restore/UserTrash.h"
+#include "cleanup/run/CleanupRunner.h"
+#include "platform/apps/RunningApps.h"
+#include "platform/bundle/BundleInfo.h"
+#include "platform/volumes/VolumeFacts.h"
+#include "support/Paths.h"
+#include "support/ThreadName.h"
+
+namespace app {
+
+using cleanup::CleanupProblem;
+using cleanup::CleanupStep;
+using Phase = CleanupReview::Phase::Kind;
+
+namespace {
+
+std::string newReviewIdentifier() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+}
+
+bool isCommand(const CleanupStep& step) {
+    return std::holds_alternative<CleanupStep::Command>(step.action);
+}
+
+}  // namespace
+
+cleanup::Preflight applicationPreflight(const AppPlaces& places) {
+    // A fixture's Trash is a folder of its own, not the system's.
+    return cleanup::Preflight{rules::Denylist::builtIn(), 300, 20000, !places.fixtureRoot.has_value()};
+}
+
+cleanup::ToolLocator applicationTools(const AppPlaces& places) {
+    if (places.fixtureRoot) return cleanup::ToolLocator{{*places.fixtureRoot + "/usr/local/bin"}};
+    return cleanup::ToolLocator::standard(places.context.home());
+}
+
+CleanupFeature::CleanupFlow& CleanupFeature::cleanupFlow() {
+    if (!cleanupFlow_) cleanupFlow_ = std::make_shared<CleanupFlow>();
+    return *cleanupFlow_;
+}
+
+// ---- the main command of each page ----
+
+std::optional<std::int64_t> CleanupFeature::removableMatch(NodeID node) const {
+    if (model_.scan().activity() != Activity::idle || !model_.scan().document()) return std::nullopt;
+    if (node.value >= model_.scan().document()->scan.tree.count()) return std::nullopt;
+    auto found = model_.scan().document()->index.itemByNode.find(node);
+    if (found == model_.scan().document()->index.itemByNode.end() || node == NodeID::root) return std::nullopt;
+    const auto& items = model_.scan().document()->analysis.items();
+    if (found->second < 0 || static_cast<std::size_t>(found->second) >= items.size()) return std::nullopt;
+    if (!items[static_cast<std::size_t>(found->second)].isRemovable) return std::nullopt;
+    return found->second;
+}
+
+std::optional<NodeID> CleanupFeature::selectedNode() const {
+    if (!model_.section() || *model_.section() == SidebarItem::overview) return model_.mapTools().selection();
+    auto itemOf = [](const std::optional<BreakdownRowKey>& key) -> std::optional<NodeID> {
+        if (!key) return std::nullopt;
+        if (const auto* item = std::get_if<BreakdownRowKey::Item>(&key->value)) return item->node;
+        return std::nullopt;
+    };
+    switch (*model_.section()) {
+        case SidebarItem::systemData:
+            return itemOf(model_.hubs().systemDataSelection());
+        case SidebarItem::developerData:
+            return itemOf(model_.hubs().developerSelection());
+        case SidebarItem::appleData:
+            return itemOf(model_.hubs().appleDataSelection());
+        default:
+            break;
+    }
+    if (isHub(*model_.section()) && model_.environment().hubs.selectedHubRows) {
+        auto rows = model_.environment().hubs.selectedHubRows(model_, *model_.section());
+        if (rows.size() == 1) return rows.front().node;
+    }
+    return std::nullopt;
+}
+
+std::string CleanupFeature::cleanupActionTitle(std::int64_t item) const {
+    if (model_.scan().document() && item >= 0 &&
+        static_cast<std::size_t>(item) < model_.scan().document()->analysis.items().size() &&
+        model_.scan().document()->analysis.items()[static_cast<std::size_t>(item)].rule->removal.method ==
+            rules::RuleRemoval::Method::command)
+        return "Clean Up\u2026";
+    return "Move to Trash\u2026";
+}
+
+namespace {
+
+enum class CommandPage { snapshots, installed, removed, hub, other };
+
+CommandPage commandPage(const std::optional<SidebarItem>& section, const ApplicationsPage& applications) {
+    if (section == SidebarItem::snapshots) return CommandPage::snapshots;
+    if (section == SidebarItem::applications)
+        return applications.tab == ApplicationsPage::Tab::installed ? CommandPage::installed : CommandPage::removed;
+    if (section && isHub(*section)) return CommandPage::hub;
+    return CommandPage::other;
+}
+
+}  // namespace
+
+std::string CleanupFeature::cleanupCommandTitle() const {
+    switch (commandPage(model_.section(), model_.applications().applicationsPage())) {
+        case CommandPage::snapshots:
+            return "Delete Snapshots\u2026";
+        case CommandPage::installed:
+            return "Uninstall\u2026";
+        case CommandPage::removed:
+            return "Review Files\u2026";
+        case CommandPage::hub:
+            return model_.environment().hubs.hubCleanupTitle
+                       ? model_.environment().hubs.hubCleanupTitle(model_, *model_.section())
+                       : "Clean Up\u2026";
+        case CommandPage::other:
+            break;
+    }
+    auto node = selectedNode();
+    auto item = node ? removableMatch(*node) : std::nullopt;
+    return item ? cleanupActionTitle(*item) : "Move to Trash\u2026";
+}
+
+bool CleanupFeature::canPerformCleanupCommand() const {
+    const auto page = commandPage(model_.section(), model_.applications().applicationsPage());
+    if (page == CommandPage::snapshots)
+        return !model_.snapshots().snapshotsToDelete().empty() && model_.snapshots().canDeleteSnapshots();
+    // What moves to the Trash waits while the Trash is emptied, a put back runs or something moves.
+    if (isEmptyingTrash_ || isPuttingBack_ || (model_.itemSheet().sheet() && model_.itemSheet().sheet()->isMoving))
+        return false;
+    switch (page) {
+        case CommandPage::installed: {
+            if (!model_.environment().applications.canBeginUninstall ||
+                !model_.environment().applications.canBeginUninstall(model_))
+                return false;
+            auto chosen = model_.environment().applications.selectedApplication
+                              ? model_.environment().applications.selectedApplication(model_)
+                              : std::nullopt;
+            return chosen && !(model_.environment().applications.isApplicationBlocked &&
+                               model_.environment().applications.isApplicationBlocked(model_, *chosen));
+        }
+        case CommandPage::removed:
+            return model_.environment().applications.canBeginUninstall &&
+                   model_.environment().applications.canBeginUninstall(model_) &&
+                   model_.environment().applications.selectedRemovedApp &&
+                   model_.environment().applications.selectedRemovedApp(model_).has_value();
+        case CommandPage::hub:
+            return model_.environment().hubs.hubRowsForCleanup &&
+                   !model_.environment().hubs.hubRowsForCleanup(model_, *model_.section()).empty();
+        default: {
+            auto node = selectedNode();
+            return node && removableMatch(*node).has_value();
+        }
+    }
+}
+
+void CleanupFeature::performCleanupCommand() {
+    switch (commandPage(model_.section(), model_.applications().applicationsPage())) {
+        case CommandPage::snapshots:
+            if (canPerformCleanupCommand()) model_.snapshots().askToDeleteSnapshots();
+            return;
+        case CommandPage::installed: {
+            auto chosen = model_.environment().applications.selectedApplication
+                              ? model_.environment().applications.selectedApplication(model_)
+                              : std::nullopt;
+            if (chosen && model_.environment().applications.beginUninstall)
+                model_.environment().applications.beginUninstall(model_, *chosen);
+            return;
+        }
+        case CommandPage::removed: {
+            auto chosen = model_.environment().applications.selectedRemovedApp
+                              ? model_.environment().applications.selectedRemovedApp(model_)
+                              : std::nullopt;
+            if (chosen && model_.environment().applications.beginLeftoverReview)
+                model_.environment().applications.beginLeftoverReview(model_, *chosen);
+            return;
+        }
+        case CommandPage::hub: {
+            if (!model_.environment().hubs.hubRowsForCleanup || !model_.environment().hubs.reviewHubRows) return;
+            auto rows = model_.environment().hubs.hubRowsForCleanup(model_, *model_.section());
+            if (!rows.empty()) model_.environment().hubs.reviewHubRows(model_, *model_.section(), std::move(rows));
+            return;
+        }
+        case CommandPage::other:
+            break;
+    }
+    auto node = selectedNode();
+    if (!node) return;
+    if (auto item = removableMatch(*node)) beginCleanupReview({*item});
+}
+
+// ---- opening and checking a review ----
+
+bool CleanupFeature::canBeginCleanupReview() const {
+    return model_.scan().document() && !review_ && model_.scan().activity() == Activity::idle &&
+           !model_.scan().isUpdatingScan() && !isEmptyingTrash_ && !isPuttingBack_ &&
+           !(model_.itemSheet().sheet() && model_.itemSheet().sheet()->isMoving);
+}
+
+void CleanupFeature::beginCleanupReview(std::vector<std::int64_t> items, std::vector<cleanup::CleanupPart> parts,
+                                        std::vector<dev_data::ToolAction> tools,
+                                        std::map<std::string, std::string> notes) {
+    if (!canBeginCleanupReview()) return;
+    const auto itemCount = static_cast<std::int64_t>(model_.scan().document()->analysis.items().size());
+    if (items.empty() && parts.empty() && tools.empty()) return;
+    for (auto item : items)
+        if (item < 0 || item >= itemCount) return;
+    for (const auto& part : parts)
+        if (part.node.value >= model_.scan().document()->scan.tree.count()) return;
+
+    CleanupReview review;
+    review.id = newReviewIdentifier();
+    review.revision = model_.scan().document()->revision;
+    review.phase = CleanupReview::Phase::checking();
+    review.notes = std::move(notes);
+    setReview(review);
+    refreshRunningApps();
+
+    // Plan off the main thread over the document as it is now. The preflight reads its own copy of
+    // the steps, made there too: the GUI thread only moves the plan into the review (a plan of
+    // 100,000 steps took seconds to copy).
+    struct Planned {
+        cleanup::CleanupPlan plan;
+        std::vector<CleanupStep> steps;
+    };
+    struct Checked {
+        std::map<std::string, CleanupProblem> problems;
+        CleanupReview::RunningApps running;  // the applications the ready count below was made for
+        std::int64_t ready = 0;
+    };
+    const auto id = review.id;
+    auto document = model_.scan().document();
+    const auto places = model_.environment().places;
+    inBackground(
+        &model_,
+        [document, items = std::move(items), parts = std::move(parts), tools = std::move(tools)] {
+            std::vector<CleanupStep> toolSteps;
+            for (const auto& action : tools)
+                if (auto step = action.cleanupStep(document->analysis.catalog(), document->matcher.context(),
+                                                   &document->scan.tree, &document->analysis))
+                    toolSteps.push_back(std::move(*step));
+            auto plan = cleanup::CleanupPlanner::plan(items, parts, toolSteps, document->analysis, document->scan.tree,
+                                                      document->matcher);
+            auto steps = plan.steps;
+            return Planned{std::move(plan), std::move(steps)};
+        },
+        [this, id, places](Planned planned) {
+            if (!review_ || review_->id != id) return;
+            mutateReview([&](std::optional<CleanupReview>& open) { open->plan = std::move(planned.plan); });
+            auto clock = model_.environment().clock;
+            inBackground(
+                &model_,
+                [steps = std::move(planned.steps), places, clock, running = runningApps_]() mutable {
+                    auto locator = applicationTools(places);
+                    auto found = applicationPreflight(places).checkPlan(steps, &locator, clock->now());
+                    Checked checked{std::map<std::string, CleanupProblem>(found.begin(), found.end()), running, 0};
+                    // The count the announcement gives, made here for the applications running
+                    // when the check began; the GUI thread counts again only if they changed.
+                    CleanupReview counted;
+                    counted.problems = std::move(checked.problems);
+                    counted.plan.steps = std::move(steps);
+                    checked.ready = static_cast<std::int64_t>(counted.readySteps(running, false).size());
+                    checked.problems = std::move(counted.problems);
+                    return checked;
+                },
+                [this, id](Checked checked) {
+                    if (!review_ || review_->id != id) return;
+                    mutateReview([&](std::optional<CleanupReview>& open) {
+                        open->problems = std::move(checked.problems);
+                        open->phase = CleanupReview::Phase::ready();
+                    });
+                    const auto ready = checked.running == runningApps_
+                                           ? checked.ready
+                                           : static_cast<std::int64_t>(review_->readySteps(runningApps_, false).size());
+                    if (model_.environment().announce)
+                        model_.environment().announce("Checked. " + countedNoun(ready, "item", "items") + " ready.");
+                });
+        });
+}
+
+void CleanupFeature::closeCleanupReview() {
+    if (review_ && review_->phase.kind == Phase::running) return;
+    setReview(std::nullopt);
+}
+
+// ---- running a review ----
+
+void CleanupFeature::confirmCleanup() {
+    if (!review_ || review_->phase.kind != Phase::ready) return;
+    if (model_.helper().helperState().isAuthorizing) return;
+    // What is moved now could be erased by an emptying, or collide with a put back or another move.
+    if (isEmptyingTrash_ || isPuttingBack_ || (model_.itemSheet().sheet() && model_.itemSheet().sheet()->isMoving))
+        return;
+    // A review planned against a scan that has since been replaced moves nothing.
+    if (!model_.scan().document() || model_.scan().document()->revision != review_->revision) return;
+    if (model_.privilegedHelper() &&
+        model_.helper().helperState().status == helper_client::HelperDaemon::Status::enabled &&
+        !review_->administratorTargets(runningApps_).empty()) {
+        const auto id = review_->id;
+        model_.helper().authorizeAdministrator(std::nullopt, [this, id](bool granted) {
+            if (!granted || !review_ || review_->id != id) return;
+            if (!model_.privilegedHelper() ||
+                model_.helper().helperState().status != helper_client::HelperDaemon::Status::enabled)
+                return;
+            runCleanup();
+        });
+        return;
+    }
+    runCleanup();
+}
+
+cleanup::CleanupEnvironment CleanupFeature::makeCleanupEnvironment(const std::set<std::string>& running) const {
+    const auto& places = model_.environment().places;
+    std::shared_ptr<const cleanup::Trash> trash;
+    if (places.fixtureRoot)
+        trash = std::make_shared<cleanup::FolderTrash>(*places.fixtureRoot + "/Users/tester/.Trash/files");
+    else
+        trash = std::make_shared<cleanup::SystemTrash>();
+    cleanup::CleanupEnvironment environment{
+        .trash = std::move(trash),
+        .tools = applicationTools(places),
+        .preflight = applicationPreflight(places),
+        .journal = cleanup::CleanupJournal{journalFolder()},
+        .source = model_.environment().journalSource,
+        .commandTimeout = std::chrono::seconds(1800),
+        .isAppRunning =
+            [running](const cleanup::AppReference& app) { return app.bundleID && running.count(*app.bundleID) > 0; },
+        .administrator = nullptr};
+    if (model_.privilegedHelper() &&
+        model_.helper().helperState().status == helper_client::HelperDaemon::Status::enabled)
+        environment.administrator = std::make_shared<helper_client::HelperClient>(model_.privilegedHelper()->client);
+    return environment;
+}
+
+void CleanupFeature::runCleanup() {
+    if (!review_ || review_->phase.kind != Phase::ready) return;
+    std::set<std::string> waiting;
+    for (const auto& [app, steps] : review_->appsToQuit(runningApps_))
+        for (auto step : steps) waiting.insert(step->id);
+    std::vector<CleanupStep> steps;
+    for (const auto& step : review_->plan.steps) {
+        if (waiting.count(step.id)) continue;
+        steps.push_back(step);
+        // Confirmed for a command this user cannot run alone: it runs with an administrator's rights.
+        if (review_->runsAsAdministrator(step))
+            std::get<CleanupStep::Command>(steps.back().action).asAdministrator = true;
+    }
+    const auto id = review_->id;
+    const auto revision = review_->revision;
+
+    mutateReview([](std::optional<CleanupReview>& open) { open->phase = CleanupReview::Phase::running(); });
+    setCleanupProgress(cleanup::CleanupProgress{0, cleanup::itemCount(steps), 0, std::nullopt});
+
+    auto environment = std::make_shared<cleanup::CleanupEnvironment>(makeCleanupEnvironment(runningApps_));
+    auto throttle = std::make_shared<ProgressThrottle>(*model_.environment().clock);
+    auto runner = model_.environment().cleanup.runCleanupSteps;
+    if (!runner)
+        runner = [](const std::vector<CleanupStep>& s, const cleanup::CleanupEnvironment& e,
+                    const cleanup::CleanupRunner::ProgressCallback& p,
+                    std::stop_token stop) { return cleanup::CleanupRunner::run(s, e, p, stop); };
+    QPointer<AppModel> guard(&model_);
+    auto main = model_.environment().mainExecutor;
+    auto clockKeeper = model_.environment().clock;  // the throttle reads it from the worker
+
+    auto& flow = cleanupFlow();
+    // The previous run's worker has ended (its review finished); joining it returns at once.
+    flow.worker = std::make_unique<std::jthread>([steps = std::move(steps), environment, throttle, runner, guard, main,
+                                                  id, revision, clockKeeper](std::stop_token stop) mutable {
+        support::detail::nameCurrentThread("cleanup.run");
+        // Progress passes the throttle here, then reaches the GUI thread by a queued call.
+        auto progress = [throttle, guard, main, id](const cleanup::CleanupProgress& value) {
+            if (!throttle->shouldPublish(value)) return;
+            main->post([guard, value, id] {
+                if (guard) guard->cleanup().applyCleanupProgress(value, id);
+            });
+        };
+        auto report = runner(steps, *environment, progress, stop);
+        main->post([guard, report = std::move(report), steps = std::move(steps), id, revision]() mutable {
+            if (guard) guard->cleanup().finishCleanup(std::move(report), std::move(steps), id, revision);
+        });
+    });
+    model_.cleanupTask = flow.worker->get_stop_source();
+}
+
+void CleanupFeature::stopCleanup() {
+    if (!review_ || review_->phase.kind != Phase::running || !model_.cleanupTask) return;
+    model_.cleanupTask->request_stop();
+}
+
+void CleanupFeature::applyCleanupProgress(const cleanup::CleanupProgress& progress, const std::string& reviewID) {
+    if (!review_ || review_->id != reviewID || review_->phase.kind != Phase::running) return;
+    ++cleanupFlow().progressDeliveries;
+    setCleanupProgress(progress);
+}
+
+void CleanupFeature::finishCleanup(cleanup::CleanupReport report, std::vector<CleanupStep> steps, std::string reviewID,
+                                   std::int64_t revision) {
+    if (review_ && review_->id == reviewID)
+        mutateReview([&](std::optional<CleanupReview>& open) { open->phase = CleanupReview::Phase::finished(report); });
+    setCleanupProgress(std::nullopt);
+    auto& services = model_.cleanupServices();
+    services.cleanupLog.info("Cleanup moved {} items, skipped {}, ran {} commands", report.trashed.size(),
+                             report.skipped.size(), report.commands.size());
+    const auto moved = countedNoun(static_cast<std::int64_t>(report.trashed.size()), "item", "items");
+    if (model_.environment().announce)
+        model_.environment().announce((report.wasCancelled ? "Cleanup stopped. Moved " : "Cleanup finished. Moved ") +
+                                      moved + " to the Trash.");
+    if (model_.environment().usageStatisticsOn && model_.environment().usageStatisticsOn() &&
+        model_.environment().sendUsageEvent)
+        model_.environment().sendUsageEvent(
+            "cleanup_finished",
+            support::json::Json{{"moved", report.trashed.size()},
+                                {"skipped", report.skipped.size()},
+                                {"commands", report.commands.size()},
+                                {"bytes", saturatingAdd(report.trashedBytes(), report.commandFreedBytes())},
+                                {"cancelled", report.wasCancelled}});
+
+    if (report.runID && !report.trashed.empty()) {
+        const auto runID = *report.runID;
+        auto target = std::make_shared<CleanupUndoTarget>(runID);
+        model_.undoTargets[runID] = target;
+        if (auto manager = model_.windowUndoManager.lock()) {
+            QPointer<AppModel> guard(&model_);
+            manager->registerUndo(target.get(), "Move to Trash", [guard, items = report.trashed, runID] {
+                // Undo runs the put back on the main thread; no redo is registered.
+                if (guard) guard->cleanup().putBackRun(items, runID);
+            });
+        }
+    }
+
+    const bool ranCommands = std::any_of(steps.begin(), steps.end(), isCommand);
+    const bool movedApp = std::any_of(report.trashed.begin(), report.trashed.end(),
+                                      [](const cleanup::TrashedItem& item) { return item.ruleID.starts_with("app:"); });
+    auto refresh = [this, ranCommands, movedApp] {
+        model_.refreshSpaceReport([this, ranCommands, movedApp] {
+            startTrashSummaryRefresh();
+            reloadCleanupHistory();
+            if (ranCommands && model_.environment().hubs.refreshHubTools)
+                model_.environment().hubs.refreshHubTools(model_);
+            if (movedApp && model_.applications().applicationsPage().phase != ApplicationsPage::Phase::notLoaded &&
+                model_.environment().applications.reloadApplications)
+                model_.environment().applications.reloadApplications(model_);
+        });
+    };
+    // The tree follows what moved only while it is the scan the run was planned on; the edit
+    // passes the scan's edit gate.
+    if (model_.scan().document() && model_.scan().document()->revision == revision)
+        model_.scan().relocateMovedItems(report, steps, refresh);
+    else
+        refresh();
+}
+
+void CleanupFeature::quitApps(const std::optional<std::string>& bundleID) {
+    if (!bundleID) return;
+    mutateQuittingApps([&](std::set<std::string>& apps) { apps.insert(*bundleID); });
+    auto terminate = model_.environment().cleanup.terminateApplications;
+    if (!terminate) return;
+    // Listing the processes is file work: off the GUI thread, nothing waited for.
+    model_.environment().backgroundExecutor->post([terminate, id = *bundleID] { terminate(id); });
+}
+
+void fillCleanupFlow(AppModelEnvironment& environment) {
+    environment.cleanup.runningApplications = [] { return platform::runningApplicationIDsOfThisUser(); };
+    environment.cleanup.terminateApplications = [](const std::string& id) {
+        platform::terminateApplicationsOfThisUser(id);
+    };
+    environment.cleanup.observeWorkspaceApps = [](AppModel& model) { model.cleanup().startObservingApps(); };
+}
+
+using cleanup::PutBackOutcome;
+
+// ---- the predicates ----
+
+bool CleanupFeature::isMovingItems() const {
+    return (review_ && review_->phase.kind == Phase::running) ||
+           (model_.applications().uninstallReview() && model_.applications().uninstallReview()->isRunning()) ||
+           (model_.itemSheet().sheet() && model_.itemSheet().sheet()->isMoving);
+}
+
+bool CleanupFeature::hasPendingReview() const {
+    return review_ && (review_->phase.kind == Phase::checking || review_->phase.kind == Phase::ready);
+}
+
+// ---- putting back ----
+
+namespace {
+
+/// Runs the work the next time nothing holds `isUpdatingScan` (the scan's edit gate); in the order
+/// asked. Work that finds the gate taken again waits for the next release.
+void whenScanIsFree(AppModel& model, std::function<void()> work) {
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    auto shared = std::make_shared<std::function<void()>>(std::move(work));
+    *connection = QObject::connect(&model, &AppModel::isUpdatingScanChanged, &model, [&model, connection, shared] {
+        if (model.scan().isUpdatingScan()) return;
+        QObject::disconnect(*connection);
+        (*shared)();
+    });
+}
+
+/// Scans the folders again, one after another, each through the edit gate, and adopts each result.
+void rescanFormerFolders(AppModel& model, scanner::ScanOptions options, std::vector<std::string> folders,
+                         CleanupFeature::Done done) {
+    const auto& rescan = model.environment().scan.rescanScannedFolder;
+    if (folders.empty() || !model.scan().document() || !rescan) {
+        run(done);
+        return;
+    }
+    if (model.scan().isUpdatingScan()) {
+        whenScanIsFree(model, [&model, options, folders = std::move(folders), done = std::move(done)]() mutable {
+            rescanFormerFolders(model, options, std::move(folders), std::move(done));
+        });
+        return;
+    }
+    const auto folder = folders.back();
+    folders.pop_back();
+    auto document = model.scan().document();
+    auto node = document->scan.tree.nodeAtPath(folder);
+    if (!node || document->scan.tree.kind(*node) != node_model::NodeKind::directory) {
+        rescanFormerFolders(model, options, std::move(folders), std::move(done));
+        return;
+    }
+    model.scan().rescanFolderHeld(*node, options,
+                                  [&model, options, folders = std::move(folders), done = std::move(done)]() mutable {
+                                      rescanFormerFolders(model, options, std::move(folders), std::move(done));
+                                  });
+}
+
+}  // namespace
+
+void CleanupFeature::putBackRun(std::vector<cleanup::TrashedItem> items, std::string runID,
+                                std::function<void(PutBackAnswer)> answer) {
+    if (model_.scan().isUpdatingScan()) {
+        // Wait for the scan's edit gate: the next time nothing holds isUpdatingScan.
+        whenScanIsFree(
+            model_, [this, items = std::move(items), runID = std::move(runID), answer = std::move(answer)]() mutable {
+                putBackRun(std::move(items), std::move(runID), std::move(answer));
+            });
+        return;
+    }
+    putBackNow(std::move(items), std::move(runID), std::move(answer));
+}
+
+void CleanupFeature::putBackNow(std::vector<cleanup::TrashedItem> items, std::string runID,
+                                std::function<void(PutBackAnswer)> answer) {
+    if (isMovingItems() || isPuttingBack_ || isEmptyingTrash_ || hasPendingReview()) {
+        if (answer) answer(PutBackAnswer{});
+        return;
+    }
+    setIsPuttingBack(true);
+    std::shared_ptr<cleanup::AdministratorTrash> administrator;
+    if (model_.privilegedHelper() &&
+        model_.helper().helperState().status == helper_client::HelperDaemon::Status::enabled)
+        administrator = std::make_shared<helper_client::HelperClient>(model_.privilegedHelper()->client);
+    cleanup::CleanupJournal journal{journalFolder()};
+    auto clock = model_.environment().clock;
+    inLane(
+        &model_, Lane::putBack,
+        [items, runID, journal, administrator, clock] {
+            return cleanup::PutBack::run(items, runID, journal, administrator.get(), *clock);
+        },
+        [this, runID, answer = std::move(answer)](std::vector<cleanup::PutBack::Result> results) mutable {
+            // The run's "Move to Trash" undo action goes, whichever way the put back was asked for.
+            if (auto found = model_.undoTargets.find(runID); found != model_.undoTargets.end()) {
+                auto target = found->second;
+                model_.undoTargets.erase(found);
+                if (auto manager = model_.windowUndoManager.lock()) manager->removeAllActions(target.get());
+            }
+            std::int64_t restored = 0;
+            struct Back {
+                std::string trashPath;
+                std::string path;
+            };
+            std::vector<Back> back;
+            bool appCameBack = false;
+            for (const auto& result : results) {
+                if (result.outcome != PutBackOutcome::restored) continue;
+                ++restored;
+                back.push_back({result.item.trashPath, result.item.path});
+                if (result.item.ruleID.rfind("app:", 0) == 0) appCameBack = true;
+            }
+            if (model_.environment().announce)
+                model_.environment().announce("Put back " + countedNoun(restored, "item", "items") + ".");
+
+            auto finish = [this, results, appCameBack, answer = std::move(answer)]() mutable {
+                model_.refreshSpaceReport(
+                    [this, results = std::move(results), appCameBack, answer = std::move(answer)]() mutable {
+                        startTrashSummaryRefresh();
+                        reloadCleanupHistory();
+                        if (!results.empty() && appCameBack &&
+                            model_.applications().applicationsPage().phase != ApplicationsPage::Phase::notLoaded &&
+                            model_.environment().applications.reloadApplications)
+                            model_.environment().applications.reloadApplications(model_);
+                        setIsPuttingBack(false);
+                        if (answer) answer(PutBackAnswer{false, std::move(results)});
+                    });
+            };
+            if (!model_.scan().document() || back.empty()) {
+                finish();
+                return;
+            }
+            // The items return to their folders in the tree, through the scan's edit gate, against
+            // the document current when the edit's turn comes. An item whose Trash lies outside the
+            // scan has no node to move back: its former folder is scanned again.
+            auto outside = std::make_shared<std::vector<std::string>>();
+            model_.scan().editScan(
+                [back = std::move(back), outside](const ScanDocument& document) {
+                    const auto& tree = document.scan.tree;
+                    node_model::NodeRelocations relocations;
+                    for (const auto& item : back) {
+                        const auto parent = support::deletingLastPathComponent(item.path);
+                        auto folder = tree.nodeAtPath(parent);
+                        if (!folder) continue;
+                        auto node = tree.nodeAtPath(item.trashPath);
+                        if (!node) {
+                            outside->push_back(parent);
+                            continue;
+                        }
+                        relocations[*node] =
+                            node_model::NodeRelocation::move(*folder, support::lastPathComponent(item.path));
+                    }
+                    return relocations;
+                },
+                [this, outside, options = model_.scan().scanOptions(), finish = std::move(finish)]() mutable {
+                    // Each folder once, and none inside another that is scanned again.
+                    auto& folders = *outside;
+                    std::sort(folders.begin(), folders.end());
+                    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+                    std::vector<std::string> outermost;
+                    for (const auto& folder : folders)
+                        if (outermost.empty() || !(folder.starts_with(outermost.back() + "/") ||
+                                                   (outermost.back() == "/" && folder.starts_with("/"))))
+                            outermost.push_back(folder);
+                    rescanFormerFolders(model_, options, std::move(outermost), std::move(finish));
+                });
+        });
+}
+
+void CleanupFeature::putBackReview() {
+    if (!review_ || review_->phase.kind != Phase::finished || !review_->phase.report || !review_->phase.report->runID)
+        return;
+    if (isPuttingBack_) return;
+    const auto report = review_->phase.report;
+    const auto id = review_->id;
+    putBackRun(report->trashed, *report->runID, [this, id](PutBackAnswer answer) {
+        // A refused put back leaves the review without results, so its Put Back stays offered.
+        if (answer.refused || !review_ || review_->id != id) return;
+        mutateReview([&](std::optional<CleanupReview>& open) { open->putBack = std::move(answer.results); });
+    });
+}
+
+// ---- running applications ----
+
+namespace {
+
+/// Stores the applications running now; those that stopped since the last refresh leave
+/// `quittingApps` and have the ready review's steps that waited for them checked again.
+void applyRunningApps(AppModel& model, std::set<std::string> now) {
+    std::set<std::string> stopped;
+    std::set_difference(model.cleanup().runningApps().begin(), model.cleanup().runningApps().end(), now.begin(),
+                        now.end(), std::inserter(stopped, stopped.end()));
+    std::set<std::string> quitting;
+    std::set_intersection(model.cleanup().quittingApps().begin(), model.cleanup().quittingApps().end(), now.begin(),
+                          now.end(), std::inserter(quitting, quitting.end()));
+    model.cleanup().setRunningApps(std::move(now));
+    model.cleanup().setQuittingApps(std::move(quitting));
+    model.cleanup().recheckReview(stopped);
+}
+
+}  // namespace
+
+void CleanupFeature::refreshRunningApps() {
+    applyRunningApps(model_, model_.environment().cleanup.runningApplications
+                                 ? model_.environment().cleanup.runningApplications()
+                                 : std::set<std::string>{});
+}
+
+void CleanupFeature::startObservingApps() {
+    refreshRunningApps();
+    auto& flow = cleanupFlow();
+    if (flow.appsTimer || !model_.environment().cleanup.runningApplications) return;
+    QPointer<AppModel> guard(&model_);
+    auto main = model_.environment().mainExecutor;
+    auto clock = model_.environment().clock;
+    auto read = model_.environment().cleanup.runningApplications;
+    std::weak_ptr<support::Executor> lane = model_.laneExecutor(Lane::general);
+    std::stop_source stop;
+    // Once a second on the model's clock, read off the GUI thread; the model notifies only what
+    // changed. Each reading sets the timer for the next; the flow holds the refresh, a pending
+    // timer only a weak reference to it.
+    auto refresh = std::make_shared<std::function<void()>>();
+    std::weak_ptr<std::function<void()>> weakRefresh = refresh;
+    *refresh = [guard, main, clock, read, lane, token = stop.get_token(), weakRefresh] {
+        if (token.stop_requested()) return;
+        auto now = read();
+        main->post([guard, now = std::move(now)]() mutable {
+            if (guard) applyRunningApps(*guard, std::move(now));
+        });
+        clock->after(std::chrono::seconds(1), lane, [weakRefresh] {
+            if (auto next = weakRefresh.lock()) (*next)();
+        });
+    };
+    clock->after(std::chrono::seconds(1), lane, [weakRefresh] {
+        if (auto next = weakRefresh.lock()) (*next)();
+    });
+    flow.appsTimer = std::make_unique<CleanupFlow::AppsRefresh>(CleanupFlow::AppsRefresh{refresh, stop});
+    model_.workspaceTasks.push_back(stop);
+}
+
+void CleanupFeature::recheckReview(const std::set<std::string>& stopped) {
+    if (!review_ || review_->phase.kind != Phase::ready || stopped.empty()) return;
+    std::vector<CleanupStep> selected;
+    for (const auto& step : review_->plan.steps) {
+        const auto& app = step.appToQuit();
+        if (app && app->bundleID && stopped.count(*app->bundleID)) selected.push_back(step);
+    }
+    if (selected.empty()) return;
+    const auto id = review_->id;
+    const auto places = model_.environment().places;
+    auto clock = model_.environment().clock;
+    inBackground(
+        &model_,
+        [selected, places, clock] {
+            auto tools = applicationTools(places);
+            auto found = applicationPreflight(places).checkPlan(selected, &tools, clock->now());
+            return std::map<std::string, CleanupProblem>(found.begin(), found.end());
+        },
+        [this, id, selected](std::map<std::string, CleanupProblem> found) {
+            if (!review_ || review_->id != id) return;
+            mutateReview([&](std::optional<CleanupReview>& open) {
+                auto& problems = open->problems;
+                for (const auto& step : selected) {
+                    problems.erase(step.path);
+                    // A command step's finding stands under its id: it is replaced too.
+                    const auto* trash = std::get_if<CleanupStep::Trash>(&step.action);
+                    const std::vector<std::string> keys =
+                        trash ? [&] {
+                            std::vector<std::string> paths;
+                            for (const auto& target : trash->targets) paths.push_back(target.path);
+                            return paths;
+                        }()
+                              : std::vector<std::string>{step.id};
+                    for (const auto& key : keys) {
+                        if (auto problem = found.find(key); problem != found.end())
+                            problems[key] = problem->second;
+                        else
+                            problems.erase(key);
+                    }
+                }
+            });
+        });
+}
+
+using Status = helper_client::HelperDaemon::Status;
+
+void fillCleanupServices(AppModelEnvironment& environment) {
+    environment.availableSpace = []() -> std::optional<std::int64_t> {
+        auto reading = platform::readCapacity("/");
+        if (!reading) return std::nullopt;
+        return platform::capacitiesOf(*reading).available;
+    };
+    environment.loadSpaceReport = [](const std::string& path) { return space_accounting::SpaceReport::load(path); };
+    const auto& bundle = platform::BundleInfo::main();
+    environment.journalSource = bundle.string("CFBundleName").value_or("Pardle") + " " +
+                                bundle.string("CFBundleShortVersionString").value_or("");
+}
+
+std::string CleanupFeature::journalFolder() const {
+    return (model_.environment().places.supportFolder / "Cleanups").string();
+}
+
+void CleanupFeature::refreshTrashSummary(const AppPlaces& places, Done done) {
+    auto folders = places.trashFolders();
+    auto journals = (places.supportFolder / "Cleanups").string();
+    inBackground(
+        &model_,
+        [folders, journals] {
+            TrashSummary summary;
+            summary.summary = cleanup::UserTrash::summary(folders);
+            for (const auto& run : HistoryRun::loadAll(journals))
+                for (const auto& item : run.itemsStillInTrash()) {
+                    ++summary.ownItems;
+                    if (item.byAdministrator.value_or(false)) ++summary.administratorItems;
+                }
+            return summary;
+        },
+        [this, done](TrashSummary summary) {
+            setTrashSummary(std::move(summary));
+            run(done);
+        });
+}
+
+void CleanupFeature::startTrashSummaryRefresh() {
+    onMain(&model_, [this] { refreshTrashSummary(model_.environment().places); });
+}
+
+bool CleanupFeature::canEmptyTrash() const {
+    return trashSummary_ && trashSummary_->summary.itemCount > 0 && model_.scan().activity() == Activity::idle &&
+           !review_ && !model_.applications().uninstallReview() && !isEmptyingTrash_ && !isPuttingBack_ &&
+           !model_.scan().isUpdatingScan() && (!model_.itemSheet().sheet() || !model_.itemSheet().sheet()->isMoving);
+}
+
+void CleanupFeature::emptyTrash() {
+    if (!canEmptyTrash()) return;
+    setIsEmptyingTrash(true);
+    const bool needsAdministrator = model_.privilegedHelper() &&
+                                    model_.helper().helperState().status == Status::enabled &&
+                                    trashSummary_->administratorItems > 0;
+    // The items the confirmation counted are the items erased.
+    onMain(&model_, [this, needsAdministrator, counted = trashSummary_->summary.itemPaths] {
+        runEmptyTrash(needsAdministrator, model_.environment().places, model_.environment().journalSource, {}, counted);
+    });
+}
+
+void CleanupFeature::runEmptyTrash(bool needsAdministrator, const AppPlaces& places, const std::string& source,
+                                   Done done, std::optional<std::vector<std::string>> counted) {
+    auto empty = [this, places, source, done, counted](bool withAdministrator) {
+        auto folders = places.trashFolders();
+        const auto home = places.context.home();
+        cleanup::CleanupJournal journal{(places.supportFolder / "Cleanups").string()};
+        std::shared_ptr<cleanup::AdministratorTrash> administrator;
+        if (withAdministrator && model_.privilegedHelper() && model_.helper().helperState().status == Status::enabled)
+            administrator = std::make_shared<helper_client::HelperClient>(model_.privilegedHelper()->client);
+        auto clock = model_.environment().clock;
+        const bool isFixture = places.fixtureRoot.has_value();
+        inLane(
+            &model_, Lane::trash,
+            [folders, home, journal, source, administrator, clock, isFixture, counted] {
+                // A fixture's Trash is not among the user's own Trash folders: accept it as given.
+                if (isFixture)
+                    return cleanup::UserTrash::emptyAmong(folders, folders, home, journal, source, administrator.get(),
+                                                          *clock, counted);
+                return cleanup::UserTrash::empty(folders, home, journal, source, administrator.get(), *clock, counted);
+            },
+            [this, folders, done, counted](cleanup::UserTrash::EmptyResult result) {
+                auto& services = model_.cleanupServices();
+                services.cleanupLog.info("Emptied the Trash: {} items, {} left", result.removedCount,
+                                         result.failedPaths.size());
+                setEmptyTrashResult(result);
+                if (model_.environment().announce)
+                    model_.environment().announce(
+                        "Emptied the Trash: " + countedNoun(result.removedCount, "item", "items") + ".");
+                if (model_.environment().usageStatisticsOn && model_.environment().usageStatisticsOn() &&
+                    model_.environment().sendUsageEvent)
+                    model_.environment().sendUsageEvent(
+                        "trash_emptied",
+                        support::json::Json{{"removed", result.removedCount}, {"failed", result.failedPaths.size()}});
+                auto finish = [this, done] {
+                    model_.refreshSpaceReport([this, done] {
+                        startTrashSummaryRefresh();
+                        reloadCleanupHistory();
+                        setIsEmptyingTrash(false);
+                        run(done);
+                    });
+                };
+                if (!model_.scan().document()) {
+                    finish();
+                    return;
+                }
+                std::unordered_set<std::string> failed(result.failedPaths.begin(), result.failedPaths.end());
+                std::optional<std::unordered_set<std::string>> erased;
+                if (counted) erased.emplace(counted->begin(), counted->end());
+                model_.scan().editScan(
+                    [folders, failed, erased](const ScanDocument& document) {
+                        const auto& tree = document.scan.tree;
+                        node_model::NodeRelocations relocations;
+                        for (const auto& folder : folders) {
+                            // A desktop Trash keeps its items in "files" and their records in "info".
+                            auto files = tree.nodeAtPath(support::appendingPathComponent(folder, "files"));
+                            auto info = tree.nodeAtPath(support::appendingPathComponent(folder, "info"));
+                            auto items = files ? files : tree.nodeAtPath(folder);
+                            if (!items) continue;
+                            for (auto child : tree.children(*items)) {
+                                if (failed.count(tree.path(child))) continue;
+                                if (erased && files && !erased->count(tree.path(child))) continue;
+                                relocations[child] = node_model::NodeRelocation::remove();
+                                if (!files || !info) continue;
+                                auto record = tree.nodeAtPath(support::appendingPathComponent(
+                                    tree.path(*info), std::string(tree.nameBytes(child)) + ".trashinfo"));
+                                if (record) relocations[*record] = node_model::NodeRelocation::remove();
+                            }
+                        }
+                        return relocations;
+                    },
+                    finish);
+            });
+    };
+    if (!needsAdministrator) {
+        empty(false);
+        return;
+    }
+    model_.helper().authorizeAdministrator(std::nullopt, [this, empty, done](bool granted) {
+        if (!granted) {
+            setIsEmptyingTrash(false);
+            run(done);
+            return;
+        }
+        empty(true);
+    });
+}
+
+void CleanupFeature::reloadCleanupHistory(Done done) {
+    inLane(
+        &model_, Lane::history, [folder = journalFolder()] { return HistoryRun::loadAll(folder); },
+        [this, done](std::vector<HistoryRun> runs) {
+            setHistory(std::move(runs));
+            run(done);
+        });
+}
+
+void CleanupFeature::settleInterruptedCleanups(Done done) {
+    const auto folder = journalFolder();
+    auto trashFolders = model_.environment().places.trashFolders();
+    auto clock = model_.environment().clock;
+    inBackground(
+        &model_,
+        [folder, trashFolders, clock] { return cleanup::CleanupRecovery::recover(folder, trashFolders, *clock); },
+        [this, done](cleanup::CleanupRecovery::Outcome outcome) {
+            if (!outcome.isEmpty())
+                model_.cleanupServices().cleanupLog.info(
+                    "Settled interrupted moves: {} found in the Trash, {} never moved, {} not found; {} moved by "
+                    "runs that didn't finish",
+                    outcome.recovered.size(), outcome.notMoved.size(), outcome.unresolved.size(),
+                    outcome.trashedByUnfinishedRuns.size());
+            // What interrupted runs moved leaves the scan: the items found in the Trash now, and
+            // those an unfinished run had moved before it stopped.
+            recoveredMoves_.insert(recoveredMoves_.end(), outcome.recovered.begin(), outcome.recovered.end());
+            recoveredMoves_.insert(recoveredMoves_.end(), outcome.trashedByUnfinishedRuns.begin(),
+                                   outcome.trashedByUnfinishedRuns.end());
+            relocateRecoveredMoves(done);
+        });
+}
+
+void CleanupFeature::relocateRecoveredMoves(Done done) {
+    if (!model_.scan().document() || recoveredMoves_.empty()) {
+        run(done);
+        return;
+    }
+    cleanup::CleanupReport report;
+    report.trashed = std::move(recoveredMoves_);
+    recoveredMoves_.clear();
+    const node_model::NodeID unknown{static_cast<std::uint32_t>(model_.scan().document()->scan.tree.count())};
+    for (const auto& item : report.trashed) report.moved.push_back({unknown, item.trashPath});
+    model_.scan().relocateMovedItems(report, {}, std::move(done));
+}
+
+std::string CleanupFeature::ruleTitle(const std::string& ruleID) const {
+    if (ruleID == "chosen") return "Chosen by you";
+    const rules::RuleCatalog* catalog = nullptr;
+    if (model_.scan().document()) {
+        catalog = &model_.scan().document()->analysis.catalog();
+    } else {
+        // One try per process, shared by every model.
+        static const std::optional<rules::RuleCatalog> bundled = []() -> std::optional<rules::RuleCatalog> {
+            auto loaded = rules::RuleCatalog::loadBundled();
+            if (!loaded) return std::nullopt;
+            return std::move(loaded).value();
+        }();
+        if (bundled) catalog = &*bundled;
+    }
+    if (catalog)
+        if (auto rule = catalog->rule(ruleID)) return rule->title;
+    return ruleID;
+}
+
+}  // namespace app

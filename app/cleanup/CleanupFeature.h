@@ -1,0 +1,266 @@
+#pragma once
+// The cleanup feature of the model: the review and its run, the put back, the Trash, the history of
+// runs, and the running and quitting applications, with the operations of each: the pages' main
+// command, opening, checking, running and stopping a review, putting a run back, emptying the
+// Trash, reloading the history and settling interrupted runs.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "app/cleanup/CleanupReview.h"
+#include "app/core/AppPlaces.h"
+#include "app/core/ModelTypes.h"
+#include "app/core/ObservedModel.h"
+#include "app/snapshots/SnapshotPage.h"
+#include "cleanup/restore/PutBack.h"
+#include "cleanup/restore/UserTrash.h"
+#include "cleanup/run/CleanupRun.h"
+#include "dev-data/ToolAction.h"
+
+namespace app {
+
+class AppModel;
+
+/// What the cleanup feature takes from its surroundings; each names who fills it.
+struct CleanupEnvironment {
+    /// Follows applications starting and ending (the cleanup flow fills it).
+    std::function<void(AppModel&)> observeWorkspaceApps;
+    /// The identifiers of the user's running applications (platform/apps; the cleanup flow fills it).
+    std::function<std::set<std::string>()> runningApplications;
+    /// Asks every running application with the identifier to quit (platform/apps; the cleanup flow).
+    std::function<void(const std::string&)> terminateApplications;
+    /// Runs a cleanup's steps; blocking, stops when asked (the cleanup flow fills it with the engine's
+    /// runner; tests replace it).
+    std::function<cleanup::CleanupReport(const std::vector<cleanup::CleanupStep>&, const cleanup::CleanupEnvironment&,
+                                         const std::function<void(const cleanup::CleanupProgress&)>&, std::stop_token)>
+        runCleanupSteps;
+    /// Whether this user can run a command step alone; empty: the cleanup engine's preflight test
+    /// (tests, which run as root, say no to reach the administrator's path).
+    std::function<bool(const cleanup::CleanupStep&)> canRunCommand;
+};
+
+class CleanupFeature final : public ObservedModel {
+    Q_OBJECT
+
+public:
+    explicit CleanupFeature(AppModel& model) : model_(model) {}
+
+    const std::optional<CleanupReview>& review() const { return review_; }
+    void setReview(std::optional<CleanupReview> value) {
+        assign<false>(Property::review, review_, std::move(value), &CleanupFeature::reviewChanged);
+    }
+    template <class F>
+    void mutateReview(F&& change) {
+        mutate(Property::review, review_, std::forward<F>(change), &CleanupFeature::reviewChanged);
+    }
+    const std::optional<cleanup::CleanupProgress>& cleanupProgress() const { return cleanupProgress_; }
+    void setCleanupProgress(std::optional<cleanup::CleanupProgress> value) {
+        assign<true>(Property::cleanupProgress, cleanupProgress_, std::move(value),
+                     &CleanupFeature::cleanupProgressChanged);
+    }
+    template <class F>
+    void mutateCleanupProgress(F&& change) {
+        mutate(Property::cleanupProgress, cleanupProgress_, std::forward<F>(change),
+               &CleanupFeature::cleanupProgressChanged);
+    }
+    const bool& isPuttingBack() const { return isPuttingBack_; }
+    void setIsPuttingBack(bool value) {
+        assign<true>(Property::isPuttingBack, isPuttingBack_, std::move(value), &CleanupFeature::isPuttingBackChanged);
+    }
+    template <class F>
+    void mutateIsPuttingBack(F&& change) {
+        mutate(Property::isPuttingBack, isPuttingBack_, std::forward<F>(change), &CleanupFeature::isPuttingBackChanged);
+    }
+    const bool& isEmptyingTrash() const { return isEmptyingTrash_; }
+    void setIsEmptyingTrash(bool value) {
+        assign<true>(Property::isEmptyingTrash, isEmptyingTrash_, std::move(value),
+                     &CleanupFeature::isEmptyingTrashChanged);
+    }
+    template <class F>
+    void mutateIsEmptyingTrash(F&& change) {
+        mutate(Property::isEmptyingTrash, isEmptyingTrash_, std::forward<F>(change),
+               &CleanupFeature::isEmptyingTrashChanged);
+    }
+    const std::set<std::string>& quittingApps() const { return quittingApps_; }
+    void setQuittingApps(std::set<std::string> value) {
+        assign<true>(Property::quittingApps, quittingApps_, std::move(value), &CleanupFeature::quittingAppsChanged);
+    }
+    template <class F>
+    void mutateQuittingApps(F&& change) {
+        mutate(Property::quittingApps, quittingApps_, std::forward<F>(change), &CleanupFeature::quittingAppsChanged);
+    }
+    const std::optional<TrashSummary>& trashSummary() const { return trashSummary_; }
+    void setTrashSummary(std::optional<TrashSummary> value) {
+        assign<true>(Property::trashSummary, trashSummary_, std::move(value), &CleanupFeature::trashSummaryChanged);
+    }
+    template <class F>
+    void mutateTrashSummary(F&& change) {
+        mutate(Property::trashSummary, trashSummary_, std::forward<F>(change), &CleanupFeature::trashSummaryChanged);
+    }
+    const bool& showsEmptyTrashConfirmation() const { return showsEmptyTrashConfirmation_; }
+    void setShowsEmptyTrashConfirmation(bool value) {
+        assign<true>(Property::showsEmptyTrashConfirmation, showsEmptyTrashConfirmation_, std::move(value),
+                     &CleanupFeature::showsEmptyTrashConfirmationChanged);
+    }
+    template <class F>
+    void mutateShowsEmptyTrashConfirmation(F&& change) {
+        mutate(Property::showsEmptyTrashConfirmation, showsEmptyTrashConfirmation_, std::forward<F>(change),
+               &CleanupFeature::showsEmptyTrashConfirmationChanged);
+    }
+    const std::optional<cleanup::UserTrash::EmptyResult>& emptyTrashResult() const { return emptyTrashResult_; }
+    void setEmptyTrashResult(std::optional<cleanup::UserTrash::EmptyResult> value) {
+        assign<true>(Property::emptyTrashResult, emptyTrashResult_, std::move(value),
+                     &CleanupFeature::emptyTrashResultChanged);
+    }
+    template <class F>
+    void mutateEmptyTrashResult(F&& change) {
+        mutate(Property::emptyTrashResult, emptyTrashResult_, std::forward<F>(change),
+               &CleanupFeature::emptyTrashResultChanged);
+    }
+    const std::vector<HistoryRun>& history() const { return history_; }
+    void setHistory(std::vector<HistoryRun> value) {
+        assign<false>(Property::history, history_, std::move(value), &CleanupFeature::historyChanged);
+    }
+    template <class F>
+    void mutateHistory(F&& change) {
+        mutate(Property::history, history_, std::forward<F>(change), &CleanupFeature::historyChanged);
+    }
+    const std::set<std::string>& runningApps() const { return runningApps_; }
+    void setRunningApps(std::set<std::string> value) {
+        assign<true>(Property::runningApps, runningApps_, std::move(value), &CleanupFeature::runningAppsChanged);
+    }
+    template <class F>
+    void mutateRunningApps(F&& change) {
+        mutate(Property::runningApps, runningApps_, std::forward<F>(change), &CleanupFeature::runningAppsChanged);
+    }
+    using Done = std::function<void()>;
+
+    /// "<support folder>/Cleanups".
+    std::string journalFolder() const;
+    /// Reads the Trash folders and the history in the background and stores the summary.
+    void refreshTrashSummary(const AppPlaces& places, Done done = {});
+    void startTrashSummaryRefresh();
+    bool canEmptyTrash() const;
+    /// Starts emptying the Trash when allowed.
+    void emptyTrash();
+    /// `counted`, when given, is what the confirmation counted: only those items are erased.
+    void runEmptyTrash(bool needsAdministrator, const AppPlaces& places, const std::string& source, Done done = {},
+                       std::optional<std::vector<std::string>> counted = std::nullopt);
+    /// Reloads `history` in the background.
+    void reloadCleanupHistory(Done done = {});
+    /// Settles the moves that interrupted runs left without an outcome; `done` on the main thread.
+    /// The items it finds in the Trash are kept for relocateRecoveredMoves.
+    void settleInterruptedCleanups(Done done = {});
+    /// Moves the items that settling found in the Trash out of their old places in the scan (the
+    /// scan reloaded from disk was saved before they moved), once; nothing without a document.
+    void relocateRecoveredMoves(Done done = {});
+    /// "Chosen by you" for "chosen", else the rule's title, else the identifier.
+    std::string ruleTitle(const std::string& ruleID) const;
+
+    /// The analysis item of a node when it may be removed now.
+    std::optional<std::int64_t> removableMatch(NodeID node) const;
+    /// The node the current page's selection points at.
+    std::optional<NodeID> selectedNode() const;
+    /// "Clean Up…" for an item removed by its tool's command, else "Move to Trash…".
+    std::string cleanupActionTitle(std::int64_t item) const;
+    /// The current page's main command: title, whether it can run, running it.
+    std::string cleanupCommandTitle() const;
+    bool canPerformCleanupCommand() const;
+    void performCleanupCommand();
+    /// Why a review cannot open now, none when it can (no document, a review open, busy, the scan
+    /// being updated, the Trash being emptied, a put back or an item-sheet move running).
+    bool canBeginCleanupReview() const;
+    /// Opens a review of the items, parts and tool actions and checks it in the background; bad or
+    /// empty requests and refused ones change nothing.
+    /// `notes` are what the review shows beside the rows with those keys.
+    void beginCleanupReview(std::vector<std::int64_t> items, std::vector<cleanup::CleanupPart> parts = {},
+                            std::vector<dev_data::ToolAction> tools = {},
+                            std::map<std::string, std::string> notes = {});
+    /// Closes the review unless it runs (closing while it is checked cancels the check).
+    void closeCleanupReview();
+    void cancelCleanupReview() { closeCleanupReview(); }
+    /// Runs the ready review (asking for the administrator first when items need the helper).
+    void confirmCleanup();
+    /// Asks the running cleanup to stop; it finishes with what it did.
+    void stopCleanup();
+    /// The engine's environment of a run for the running applications given.
+    cleanup::CleanupEnvironment makeCleanupEnvironment(const std::set<std::string>& running) const;
+    /// Stores a progress value of the run of the review `reviewID`; others are dropped.
+    void applyCleanupProgress(const cleanup::CleanupProgress& progress, const std::string& reviewID);
+    /// Asks the applications with the identifier to quit; none does nothing.
+    void quitApps(const std::optional<std::string>& bundleID);
+    /// Records that an application was asked to quit elsewhere (an uninstall), so that it is shown
+    /// quitting until it ends.
+    void noteQuitting(const std::string& bundleID) {
+        mutateQuittingApps([&](std::set<std::string>& apps) { apps.insert(bundleID); });
+    }
+
+    /// What a put back answers: refused (something else moves, a put back runs, the Trash is being
+    /// emptied, a review waits) or one result per item.
+    struct PutBackAnswer {
+        bool refused = true;
+        std::vector<cleanup::PutBack::Result> results;
+    };
+    /// Puts a run's trashed items back, after the scan updates in progress; `answer` on the main thread.
+    void putBackRun(std::vector<cleanup::TrashedItem> items, std::string runID,
+                    std::function<void(PutBackAnswer)> answer = {});
+    /// Puts back the run the finished review shows and stores the results in the review.
+    void putBackReview();
+    /// Something is moving to the Trash: a cleanup or uninstall run, an item-sheet move.
+    bool isMovingItems() const;
+    /// A cleanup review (or else an uninstall review) waits to be checked or confirmed.
+    bool hasPendingReview() const;
+
+    /// Reads the running applications again; an application that stopped re-checks the review.
+    void refreshRunningApps();
+    /// Refreshes the running applications now and each second on the clock (changes only).
+    void startObservingApps();
+    /// Checks again the steps of the ready review that waited for applications that stopped.
+    void recheckReview(const std::set<std::string>& stopped);
+
+    /// The cleanup flow's own state (the run's worker, the apps timer).
+    struct CleanupFlow;
+
+Q_SIGNALS:
+    void reviewChanged();
+    void cleanupProgressChanged();
+    void isPuttingBackChanged();
+    void isEmptyingTrashChanged();
+    void quittingAppsChanged();
+    void trashSummaryChanged();
+    void showsEmptyTrashConfirmationChanged();
+    void emptyTrashResultChanged();
+    void historyChanged();
+    void runningAppsChanged();
+
+private:
+    AppModel& model_;
+    CleanupFlow& cleanupFlow();
+    std::shared_ptr<CleanupFlow> cleanupFlow_;
+    void runCleanup();
+    void finishCleanup(cleanup::CleanupReport report, std::vector<cleanup::CleanupStep> steps, std::string reviewID,
+                       std::int64_t revision);
+    void putBackNow(std::vector<cleanup::TrashedItem> items, std::string runID,
+                    std::function<void(PutBackAnswer)> answer);
+    /// Items an interrupted run had moved, found in the Trash at launch, not yet taken out of the scan.
+    std::vector<cleanup::TrashedItem> recoveredMoves_;
+    std::optional<CleanupReview> review_;
+    std::optional<cleanup::CleanupProgress> cleanupProgress_;
+    bool isPuttingBack_{false};
+    bool isEmptyingTrash_{false};
+    std::set<std::string> quittingApps_;
+    std::optional<TrashSummary> trashSummary_;
+    bool showsEmptyTrashConfirmation_{false};
+    std::optional<cleanup::UserTrash::EmptyResult> emptyTrashResult_;
+    std::vector<HistoryRun> history_;
+    std::set<std::string> runningApps_;
+};
+
+}  // namespace app

@@ -1,0 +1,47 @@
+#include "app/cleanup/CleanupFlowCalls.h"
+
+#include "app/core/MapTools.h"
+#include "app/shell/AppModel.h"
+
+namespace app {
+
+CleanupFlowCalls defaultCleanupFlowCalls() {
+    CleanupFlowCalls calls;
+    calls.confirmCleanup = [](AppModel& model) { model.cleanup().confirmCleanup(); };
+    calls.closeCleanupReview = [](AppModel& model) { model.cleanup().closeCleanupReview(); };
+    calls.stopCleanup = [](AppModel& model) { model.cleanup().stopCleanup(); };
+    calls.putBackReview = [](AppModel& model) { model.cleanup().putBackReview(); };
+    calls.setUpHelper = [](AppModel& model) { model.helper().setUpHelper(); };
+    // The helper's approval page has no address on this system: the button is left out.
+    calls.openHelperSettings = {};
+    calls.quitApps = [](AppModel& model, const std::optional<std::string>& bundleID) {
+        model.cleanup().quitApps(bundleID);
+    };
+    calls.putBackRun = [](AppModel& model, std::vector<cleanup::TrashedItem> items, std::string runID,
+                          std::function<void(CleanupFlowCalls::Results)> answer) {
+        // A refused put back answers no results, which the history reads as "0 items of 0".
+        model.cleanup().putBackRun(std::move(items), std::move(runID),
+                                   [answer = std::move(answer)](CleanupFeature::PutBackAnswer reply) {
+                                       if (answer) answer(std::move(reply.results));
+                                   });
+    };
+    calls.isMovingItems = [](const AppModel& model) { return model.cleanup().isMovingItems(); };
+    calls.hasPendingReview = [](const AppModel& model) { return model.cleanup().hasPendingReview(); };
+    calls.reveal = [](AppModel& model, const std::vector<std::string>& paths) {
+        if (paths.empty()) return;
+        std::vector<std::string> urls;
+        for (const auto& path : paths) urls.push_back(fileURL(path, false));
+        // One request with every item, so that the file manager shows them together.
+        if (const auto& revealAll = model.environment().revealItemsInFileManager) return revealAll(urls);
+        if (const auto& reveal = model.environment().revealInFileManager)
+            for (const auto& url : urls) reveal(url);
+    };
+    return calls;
+}
+
+CleanupFlowCalls& cleanupFlowCalls() {
+    static CleanupFlowCalls calls = defaultCleanupFlowCalls();
+    return calls;
+}
+
+}  // namespace app

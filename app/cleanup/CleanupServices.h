@@ -1,0 +1,29 @@
+#pragma once
+// The state the model's cleanup services keep beside the observed properties, and the small tools
+// their sources share. Private to the app model's sources.
+
+#include <QPointer>
+#include <optional>
+#include <utility>
+
+#include "app/core/ModelAsync.h"
+#include "app/shell/AppModel.h"
+#include "platform/Logger.h"
+#include "rules/RuleCatalog.h"
+
+namespace app {
+
+struct AppModel::CleanupServices {
+    platform::Logger cleanupLog;
+    platform::Logger helperLog;
+    platform::Logger snapshotsLog;
+
+    explicit CleanupServices(const std::string& subsystem)
+        : cleanupLog(subsystem, "cleanup"), helperLog(subsystem, "helper"), snapshotsLog(subsystem, "snapshots") {}
+};
+
+inline void run(const AppModel::Done& done) {
+    if (done) done();
+}
+
+}  // namespace app

@@ -1,0 +1,24 @@
+// The cleanup views' place in the window: the review sheet, the Empty Trash alerts and the Cleanup
+// History window's content.
+
+#include "app/cleanup/CleanupReviewSheet.h"
+#include "app/cleanup/EmptyTrashConfirmation.h"
+#include "app/core/ViewFactories.h"
+#include "app/history/CleanupHistoryView.h"
+
+namespace app {
+
+void registerCleanupViews() {
+    auto& factories = viewFactories();
+    factories.sheets[SheetKind::cleanupReview] = [](AppModel& model, QWidget* parent) -> QWidget* {
+        return new CleanupReviewSheet(model, parent);
+    };
+    factories.sheets[SheetKind::emptyTrash] = [](AppModel& model, QWidget* parent) -> QWidget* {
+        return new EmptyTrashConfirmation(model, parent);
+    };
+    factories.cleanupHistoryWindow = [](AppModel& model, QWidget* parent) -> QWidget* {
+        return new CleanupHistoryView(model, parent);
+    };
+}
+
+}  // namespace app

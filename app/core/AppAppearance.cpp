@@ -1,0 +1,50 @@
+#include "app/core/AppAppearance.h"
+
+namespace app {
+
+std::string_view toString(AppAppearance appearance) {
+    switch (appearance) {
+        case AppAppearance::light:
+            return "light";
+        case AppAppearance::dark:
+            return "dark";
+        case AppAppearance::system:
+            break;
+    }
+    return "system";
+}
+
+std::string_view title(AppAppearance appearance) {
+    switch (appearance) {
+        case AppAppearance::light:
+            return "Light";
+        case AppAppearance::dark:
+            return "Dark";
+        case AppAppearance::system:
+            break;
+    }
+    return "Match System";
+}
+
+AppAppearance appearanceFromString(std::optional<std::string_view> text) {
+    if (text == "light") return AppAppearance::light;
+    if (text == "dark") return AppAppearance::dark;
+    return AppAppearance::system;
+}
+
+AppAppearance storedAppearance(const platform::UserDefaults& defaults) {
+    const auto text = defaults.stringValue("appearance");
+    return appearanceFromString(text ? std::optional<std::string_view>(*text) : std::nullopt);
+}
+
+std::string appDisplayName(const platform::BundleInfo& bundle) {
+    if (auto name = bundle.string("CFBundleDisplayName")) return *name;
+    if (auto name = bundle.string("CFBundleName")) return *name;
+    return {};
+}
+
+std::string appDisplayName() {
+    return appDisplayName(platform::BundleInfo::main());
+}
+
+}  // namespace app

@@ -1,0 +1,130 @@
+// The privileged helper as the model sees it: its status, setting it up, turning it off, and the
+// administrator's authorization that privileged requests carry.
+
+#include "app/helper/HelperFeature.h"
+
+#include "app/cleanup/CleanupServices.h"
+#include "crash-reports/CrashReporting.h"
+
+namespace app {
+
+using Status = helper_client::HelperDaemon::Status;
+
+namespace {
+const char* const setupErrorText = "The system didn't register the helper. Try again.";
+const char* const deniedText = "The system didn't accept that administrator's name and password. Nothing was changed.";
+}  // namespace
+
+void HelperFeature::refreshHelperStatus() {
+    if (!model_.privilegedHelper()) {
+        if (helperState().status != Status::unavailable)
+            mutateHelperState([](HelperState& state) { state.status = Status::unavailable; });
+        return;
+    }
+    auto daemon = model_.privilegedHelper()->daemon;
+    inLane(
+        &model_, Lane::helper, [daemon] { return daemon.status(); },
+        [this](Status status) {
+            if (helperState().status != status)
+                mutateHelperState([status](HelperState& state) { state.status = status; });
+        });
+}
+
+void HelperFeature::setUpHelper() {
+    if (!model_.privilegedHelper() || helperState().isSettingUp) return;
+    mutateHelperState([](HelperState& state) {
+        state.setupError.reset();
+        state.isSettingUp = true;
+    });
+    auto daemon = model_.privilegedHelper()->daemon;
+    auto log = model_.cleanupServices().helperLog;
+    inLane(
+        &model_, Lane::helper,
+        [daemon, log] {
+            if (auto registered = daemon.registerDaemon(); !registered)
+                log.info("Registering the helper: {}", registered.error().description());
+            return daemon.status();
+        },
+        [this, daemon](Status status) {
+            mutateHelperState([status](HelperState& state) { state.status = status; });
+            if (status == Status::waitingForApproval) {
+                daemon.openSystemSettingsLoginItems();
+            } else if (status != Status::enabled) {
+                const bool changes = helperState().setupError != std::optional<std::string>(setupErrorText);
+                mutateHelperState([](HelperState& state) { state.setupError = setupErrorText; });
+                if (changes && model_.environment().announce) model_.environment().announce(setupErrorText);
+            }
+            mutateHelperState([](HelperState& state) { state.isSettingUp = false; });
+        });
+}
+
+void HelperFeature::turnOffHelper(Done done) {
+    if (!model_.privilegedHelper()) {
+        run(done);
+        return;
+    }
+    auto main = model_.environment().mainExecutor;
+    QPointer<AppModel> guard(&model_);
+    model_.privilegedHelper()->daemon.unregister().then(
+        [main, guard, done](const support::Result<void, platform::ServiceError>& result) mutable {
+            main->post([guard, result, done]() mutable {
+                if (!guard) return;
+                auto& model = *guard;
+                if (!result) {
+                    const auto description = result.error().description();
+                    model.cleanupServices().helperLog.error("Couldn't unregister the helper: {}", description);
+                    crash_reports::reportAppError("Couldn't unregister the helper", description);
+                }
+                if (model.privilegedHelper()) {
+                    model.privilegedHelper()->client.authorization()->revoke();
+                    model.privilegedHelper()->client.connection()->invalidate();
+                }
+                model.helper().refreshHelperStatus();
+                run(done);
+            });
+        });
+}
+
+void HelperFeature::authorizeAdministrator(std::optional<std::string> prompt, std::function<void(bool)> answer) {
+    if (!model_.privilegedHelper() || helperState().status != Status::enabled || helperState().isAuthorizing) {
+        answer(false);
+        return;
+    }
+    mutateHelperState([](HelperState& state) {
+        state.isAuthorizing = true;
+        state.authorizationError.reset();
+    });
+    if (model_.environment().announce)
+        model_.environment().announce("Waiting for an administrator's name and password");
+    auto& client = model_.privilegedHelper()->client;
+    auto main = model_.environment().mainExecutor;
+    QPointer<AppModel> guard(&model_);
+    client.authorization()
+        ->obtain(prompt.value_or(client.prompt()))
+        .then([main, guard, answer](const helper_client::ObtainResult& result) mutable {
+            main->post([guard, result, answer]() mutable {
+                if (!guard) return;
+                auto& model = *guard;
+                if (result) {
+                    model.helper().mutateHelperState([](HelperState& state) { state.isAuthorizing = false; });
+                    answer(true);
+                    return;
+                }
+                const auto& failure = result.error();
+                const bool cancelled = failure.kind == helper_client::AuthorizationFailure::Kind::cancelled;
+                model.cleanupServices().helperLog.info(
+                    "The administrator's password wasn't given: {}",
+                    cancelled ? std::string("cancelled") : "denied (" + std::to_string(failure.status) + ")");
+                if (!cancelled) {
+                    const bool changes =
+                        model.helper().helperState().authorizationError != std::optional<std::string>(deniedText);
+                    model.helper().mutateHelperState([](HelperState& state) { state.authorizationError = deniedText; });
+                    if (changes && model.environment().announce) model.environment().announce(deniedText);
+                }
+                model.helper().mutateHelperState([](HelperState& state) { state.isAuthorizing = false; });
+                answer(false);
+            });
+        });
+}
+
+}  // namespace app

@@ -1,0 +1,31 @@
+#pragma once
+// The application's handle on the privileged helper: the helper's service registration and the
+// client that talks to it. A model without a handle never contacts the helper.
+
+#include <optional>
+#include <string>
+
+#include "app/core/AppPlaces.h"
+#include "helper-client/HelperClient.h"
+#include "helper-client/HelperDaemon.h"
+
+namespace app {
+
+/// Shown when an administrator's name and password are asked for.
+inline constexpr const char* administratorPrompt =
+    "Enter an administrator's name and password to change items that belong to the system or another user.";
+
+struct PrivilegedHelper {
+    helper_client::HelperDaemon daemon;
+    helper_client::HelperClient client;
+
+    /// None with a fixture root, under a test run, without a bundle identifier, or when the
+    /// helper's connection cannot be formed; otherwise the daemon and a client with a new, empty
+    /// authorization and the administrator prompt.
+    static std::optional<PrivilegedHelper> live(const AppPlaces& places, bool isRunningTests,
+                                                const std::optional<std::string>& bundleIdentifier);
+    /// The same for this process (its places, run mode and bundle).
+    static std::optional<PrivilegedHelper> live();
+};
+
+}  // namespace app

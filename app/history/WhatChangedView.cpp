@@ -1,0 +1,302 @@
+#include "app/history/WhatChangedView.h"
+
+#include <QButtonGroup>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/core/EmptyState.h"
+#include "app/core/FormKit.h"
+#include "app/core/ViewFactories.h"
+#include "app/history/ChangesTable.h"
+#include "app/history/DailyChart.h"
+#include "app/monitor/MeterCard.h"
+#include "app/settings/GuidanceParts.h"
+#include "app/shell/AppModel.h"
+
+namespace app {
+
+namespace {
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setForegroundRole(QPalette::Mid);
+    return line;
+}
+
+QLabel* secondaryLine(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    markSecondary(label);
+    return label;
+}
+
+/// Makes the layout hold one secondary label per line.
+void setLines(QVBoxLayout* layout, std::vector<QLabel*>& labels, const std::vector<std::string>& lines,
+              QWidget* parent) {
+    while (labels.size() > lines.size()) {
+        delete labels.back();
+        labels.pop_back();
+    }
+    while (labels.size() < lines.size()) {
+        labels.push_back(secondaryLine(parent));
+        layout->addWidget(labels.back());
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) labels[i]->setText(guidance::qs(lines[i]));
+    refreshSecondary(parent);
+}
+
+}  // namespace
+
+WhatChangedView::WhatChangedView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    setAccessibleName(QStringLiteral("What Changed"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    pages_ = new QStackedWidget(this);
+    layout->addWidget(pages_);
+
+    loading_ = new QWidget(pages_);
+    auto* loadingLayout = new QVBoxLayout(loading_);
+    auto* busy = new QProgressBar(loading_);
+    busy->setRange(0, 0);
+    busy->setMaximumWidth(160);
+    busy->setTextVisible(false);
+    busy->setAccessibleName(QStringLiteral("Loading the history"));
+    loadingLayout->addStretch(1);
+    loadingLayout->addWidget(busy, 0, Qt::AlignCenter);
+    loadingLayout->addStretch(1);
+    pages_->addWidget(loading_);
+
+    placeholderPage_ = new QWidget(pages_);
+    placeholderLayout_ = new QVBoxLayout(placeholderPage_);
+    placeholderLayout_->setContentsMargins(0, 0, 0, 0);
+    pages_->addWidget(placeholderPage_);
+
+    comparison_ = new QWidget(pages_);
+    auto* column = new QVBoxLayout(comparison_);
+    column->setContentsMargins(20, 16, 20, 12);
+    column->setSpacing(6);
+    auto* headlineRow = new QHBoxLayout();
+    headline_ = new QLabel(comparison_);
+    headline_->setTextFormat(Qt::PlainText);
+    QFont headlineFont = headline_->font();
+    headlineFont.setPointSizeF(headlineFont.pointSizeF() * 1.3);
+    headlineFont.setWeight(QFont::DemiBold);
+    headline_->setFont(headlineFont);
+    headline_->setAccessibleName(QStringLiteral("Headline"));
+    headlineRow->addWidget(headline_, 1, Qt::AlignBottom);
+    dayPicker_ = new QToolButton(comparison_);
+    dayPicker_->setPopupMode(QToolButton::InstantPopup);
+    dayPicker_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    dayPicker_->setAccessibleName(QStringLiteral("Day"));
+    dayPicker_->setMenu(new QMenu(dayPicker_));
+    headlineRow->addWidget(dayPicker_, 0, Qt::AlignBottom);
+    column->addLayout(headlineRow);
+    period_ = secondaryLine(comparison_);
+    column->addWidget(period_);
+    summaryLayout_ = new QVBoxLayout();
+    summaryLayout_->setSpacing(2);
+    column->addLayout(summaryLayout_);
+
+    showRow_ = new QWidget(comparison_);
+    auto* showLayout = new QHBoxLayout(showRow_);
+    showLayout->setContentsMargins(0, 4, 0, 0);
+    showLayout->setSpacing(0);
+    showGroup_ = new QButtonGroup(showRow_);
+    showGroup_->setExclusive(true);
+    byKind_ = new QToolButton(showRow_);
+    byKind_->setText(QStringLiteral("By Kind"));
+    byFolder_ = new QToolButton(showRow_);
+    byFolder_->setText(QStringLiteral("By Folder"));
+    for (auto* segment : {byKind_, byFolder_}) {
+        segment->setCheckable(true);
+        segment->setAutoRaise(true);
+        showGroup_->addButton(segment);
+        showLayout->addWidget(segment);
+    }
+    byKind_->setChecked(true);
+    showLayout->addStretch(1);
+    showRow_->setAccessibleName(QStringLiteral("Show"));
+    connect(showGroup_, &QButtonGroup::buttonClicked, this, [this](QAbstractButton* button) {
+        showsFolders_ = button == byFolder_;
+        refresh();
+    });
+    column->addWidget(showRow_);
+
+    chart_ = new DailyChart(comparison_);
+    chart_->onChoose = [this](std::optional<support::Date> day) { model_.spaceHistory().selectDay(model_, day); };
+    column->addWidget(chart_);
+    caption_ = secondaryLine(comparison_);
+    caption_->setText(QStringLiteral("Click a bar to see what changed that day."));
+    makeCaption(caption_);
+    column->addWidget(caption_);
+    column->addWidget(divider(comparison_));
+
+    rowsRegion_ = new QStackedWidget(comparison_);
+    table_ = new ChangesTable(model_, rowsRegion_);
+    const auto nothing = whatChanged::nothingChanged();
+    nothingChanged_ =
+        new EmptyState(nothing.symbol, guidance::qs(nothing.title), guidance::qs(nothing.description), {}, rowsRegion_);
+    rowsRegion_->addWidget(table_);
+    rowsRegion_->addWidget(nothingChanged_);
+    column->addWidget(rowsRegion_, 1);
+    column->addWidget(divider(comparison_));
+    notesLayout_ = new QVBoxLayout();
+    notesLayout_->setSpacing(2);
+    column->addLayout(notesLayout_);
+    pages_->addWidget(comparison_);
+
+    auto& history = model_.spaceHistory();
+    connect(&history, &SpaceHistoryFeature::historyPageChanged, this, [this] {
+        if (isVisible() && loadedRange_ && *loadedRange_ != model_.spaceHistory().historyPage().range) load();
+        refresh();
+    });
+    connect(&model_.mapTools(), &MapToolsFeature::sizeModeChanged, this, [this] {
+        if (!isVisible()) return;
+        model_.spaceHistory().setMode(model_, model_.mapTools().sizeMode());
+    });
+    connect(&model_.panelAgent(), &PanelAgentFeature::agentChanged, this, &WhatChangedView::refresh);
+    connect(&model_.scan(), &ScanFeature::activityChanged, this, &WhatChangedView::refresh);
+    connect(&model_.cleanup(), &CleanupFeature::reviewChanged, this, &WhatChangedView::refresh);
+    connect(&model_.scan(), &ScanFeature::documentChanged, this, &WhatChangedView::refresh);
+    refresh();
+}
+
+WhatChangedFacts WhatChangedView::facts() const {
+    const auto& agent = model_.panelAgent().agent();
+    return {agent.status, agent.problem, model_.scan().activity() == Activity::idle && !model_.cleanup().review(),
+            static_cast<bool>(model_.environment().panelAgent.setAgentEnabled)};
+}
+
+void WhatChangedView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    load();
+}
+
+void WhatChangedView::load() {
+    loadedRange_ = model_.spaceHistory().historyPage().range;
+    model_.spaceHistory().load(model_);
+}
+
+void WhatChangedView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) refreshSecondary(this);
+}
+
+void WhatChangedView::rebuildPlaceholder(const WhatChangedPlaceholder& placeholder) {
+    if (placeholderShown_ == placeholder) return;
+    placeholderShown_ = placeholder;
+    while (auto* item = placeholderLayout_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    std::vector<EmptyState::Button> buttons;
+    if (placeholder.action == WhatChangedPlaceholder::Action::scan) {
+        buttons.push_back(
+            {placeholder.buttonTitle, true, [this] { model_.scan().scan(model_.environment().places.scanRoot); }});
+    } else if (placeholder.action == WhatChangedPlaceholder::Action::turnOnAgent) {
+        buttons.push_back({placeholder.buttonTitle, true, [this] { model_.settings().setAgentEnabled(true); }});
+    }
+    placeholder_ = new EmptyState(placeholder.symbol, guidance::qs(placeholder.title),
+                                  guidance::qs(placeholder.description), std::move(buttons), placeholderPage_);
+    for (auto* button : placeholder_->buttons()) button->setEnabled(placeholder.buttonEnabled);
+    placeholderLayout_->addWidget(placeholder_, 1);
+    if (placeholder.note) {
+        auto* note = secondaryLine(placeholderPage_);
+        note->setObjectName(QStringLiteral("agentProblem"));
+        note->setAlignment(Qt::AlignCenter);
+        note->setText(guidance::qs(*placeholder.note));
+        placeholderLayout_->addWidget(note);
+        placeholderLayout_->addSpacing(24);
+        refreshSecondary(placeholderPage_);
+    }
+}
+
+void WhatChangedView::refresh() {
+    const auto& page = model_.spaceHistory().historyPage();
+    const auto state = whatChanged::state(page, facts());
+    shown_ = state.kind;
+    switch (state.kind) {
+        case WhatChangedState::Kind::loading:
+            pages_->setCurrentWidget(loading_);
+            return;
+        case WhatChangedState::Kind::unavailable:
+        case WhatChangedState::Kind::empty:
+            rebuildPlaceholder(state.placeholder);
+            pages_->setCurrentWidget(placeholderPage_);
+            table_->expandEverything();
+            return;
+        case WhatChangedState::Kind::comparison:
+            refreshComparison();
+            pages_->setCurrentWidget(comparison_);
+            return;
+    }
+}
+
+void WhatChangedView::refreshComparison() {
+    const auto& page = model_.spaceHistory().historyPage();
+    const auto& comparison = *page.comparison;
+    const auto calendar = SpaceHistoryFeature::calendarOf(model_);
+    const bool sinceLastScan = page.range == HistoryPage::Range::sinceLastScan;
+    const auto used = usedSpaceChange(comparison);
+    headline_->setText(guidance::qs(whatChanged::headline(used)));
+    period_->setText(guidance::qs(whatChanged::periodText(page.range, page.selectedDay, comparison, calendar)));
+    const auto totals = comparison.totals(model_.mapTools().sizeMode() == node_model::SizeMode::logical);
+    setLines(summaryLayout_, summary_, whatChanged::measuredSummary(totals, whatChanged::otherChange(used, totals)),
+             comparison_);
+
+    dayPicker_->setVisible(!sinceLastScan);
+    QMenu* menu = dayPicker_->menu();
+    menu->clear();
+    QString chosenTitle = QStringLiteral("All Days");
+    auto* all = menu->addAction(QStringLiteral("All Days"), this,
+                                [this] { model_.spaceHistory().selectDay(model_, std::nullopt); });
+    all->setCheckable(true);
+    all->setChecked(!page.selectedDay);
+    menu->addSeparator();
+    for (const auto& [start, title] : whatChanged::listedDays(page.days, calendar)) {
+        auto* action = menu->addAction(guidance::qs(title), this,
+                                       [this, start = start] { model_.spaceHistory().selectDay(model_, start); });
+        action->setCheckable(true);
+        action->setChecked(page.selectedDay == start);
+        if (page.selectedDay == start) chosenTitle = guidance::qs(title);
+    }
+    if (page.selectedDay && chosenTitle == QLatin1String("All Days"))
+        chosenTitle = guidance::qs(calendar.format(*page.selectedDay, "EEEEdMMM"));
+    dayPicker_->setText(chosenTitle);
+
+    showRow_->setVisible(sinceLastScan);
+    byFolder_->setChecked(showsFolders_);
+    byKind_->setChecked(!showsFolders_);
+    chart_->setVisible(!sinceLastScan);
+    caption_->setVisible(!sinceLastScan);
+    if (!sinceLastScan) chart_->setDays(page.days, page.selectedDay, calendar);
+
+    const auto& rows = whatChanged::listedRows(page, showsFolders_);
+    if (rows.empty()) {
+        table_->expandEverything();
+        rowsRegion_->setCurrentWidget(nothingChanged_);
+    } else {
+        table_->setRows(rows, {comparison.earlier().folderThreshold, comparison.later().folderThreshold},
+                        page.selection);
+        rowsRegion_->setCurrentWidget(table_);
+    }
+    setLines(notesLayout_, notes_, whatChanged::notes(page.range, notComparedCount(comparison)), comparison_);
+}
+
+void registerWhatChangedPage() {
+    viewFactories().pages[SidebarItem::whatChanged] = [](AppModel& model, QWidget* parent) -> QWidget* {
+        return new WhatChangedView(model, parent);
+    };
+}
+
+}  // namespace app

@@ -1,0 +1,151 @@
+#include "app/hubs/BreakdownPresenter.h"
+
+#include <QPointer>
+
+#include "app/shell/AppModel.h"
+
+namespace app {
+
+namespace {
+
+const char* const emDash = "\u2014";
+
+/// An action row that runs only while the model lives and its document is the one of `revision`.
+MenuRow guardedAction(AppModel& model, std::string title, std::int64_t revision,
+                      std::function<void(AppModel&)> operation) {
+    QPointer<AppModel> self(&model);
+    return MenuRow{MenuRow::Kind::action, std::move(title), [self, revision, operation = std::move(operation)] {
+                       if (!self || !self->scan().document() || self->scan().document()->revision != revision) return;
+                       operation(*self);
+                   }};
+}
+
+}  // namespace
+
+BreakdownHeader BreakdownPresenter::header(SidebarItem section, const BreakdownTable& table,
+                                           const ScanDocument& document, FullDiskAccessStatus access,
+                                           bool canOpenSettings) {
+    BreakdownHeader header;
+    const std::string total = formatBytes(table.total);
+    switch (section) {
+        case SidebarItem::developerData:
+            header.headline = total + " of Developer Data";
+            header.about = "Package caches, build folders, containers and virtual machines, and local AI models.";
+            break;
+        case SidebarItem::appleData:
+            header.headline = total + " of Your Files";
+            header.about =
+                "What Apple's apps and your devices keep on this computer: iPhone and iPad backups, Messages, Mail, "
+                "Photos, Music and TV. Much of it is yours and can't be downloaded again, so nothing here is chosen "
+                "for you. Installers and Large & Old Files aren't counted here.";
+            if (access != FullDiskAccessStatus::granted) {
+                header.accessNote = "Without Full Disk Access, Messages, Mail and device backups can't be measured.";
+                header.offersAllowAccess = canOpenSettings;
+            }
+            break;
+        default:
+            header.headline = total + " of System Data explained";
+            header.about = "What apps and the system keep for themselves, split into named buckets. It's approximate.";
+            if (table.unexplained != 0)
+                header.unexplained =
+                    formatBytes(table.unexplained) + " in the usual System Data folders isn't explained by a rule yet.";
+            if (document.scan.info.rootPath != "/") {
+                const std::string root = document.matcher.context().abbreviate(document.scan.tree.path(NodeID::root));
+                header.scanRoot = "This scan covers " + root + " only. Scan the system disk to include /var and /opt.";
+            }
+            break;
+    }
+    return header;
+}
+
+std::string BreakdownPresenter::sizeText(const BreakdownRow& row) {
+    if (std::holds_alternative<BreakdownRowKey::Snapshots>(row.id.value) && row.bytes == 0) return emDash;
+    return formatBytes(row.bytes);
+}
+
+MenuSpec BreakdownPresenter::menu(AppModel& model, const BreakdownRowKey& key) {
+    MenuSpec menu;
+    const auto* item = std::get_if<BreakdownRowKey::Item>(&key.value);
+    const auto& document = model.scan().document();
+    if (!item || !document || !(item->node.value < document->scan.tree.count())) return menu;
+    const NodeID node = item->node;
+    const std::int64_t revision = document->revision;
+    const auto separator = MenuRow{MenuRow::Kind::separator, {}, {}};
+    menu.rows.push_back(
+        guardedAction(model, "Show in Map", revision, [node](AppModel& m) { showInOverview(m, node); }));
+    menu.rows.push_back(
+        guardedAction(model, "Show in Files", revision, [node](AppModel& m) { m.revealInFileManager(node); }));
+    menu.rows.push_back(
+        guardedAction(model, "Preview", revision, [node](AppModel& m) { m.mapTools().quickLook(node); }));
+    menu.rows.push_back(separator);
+    menu.rows.push_back(guardedAction(model, "Copy Path", revision, [node](AppModel& m) { m.copyPath(node); }));
+    // The cleanup item, as the node menu offers it.
+    if (const auto match = model.cleanup().removableMatch(node)) {
+        const std::int64_t index = *match;
+        menu.rows.push_back(separator);
+        menu.rows.push_back(guardedAction(model, model.cleanup().cleanupActionTitle(index), revision,
+                                          [index](AppModel& m) { m.cleanup().beginCleanupReview({index}); }));
+    }
+    return menu;
+}
+
+void BreakdownPresenter::primaryAction(AppModel& model, const BreakdownRowKey& key) {
+    const auto* item = std::get_if<BreakdownRowKey::Item>(&key.value);
+    if (!item || !model.scan().document() || !(item->node.value < model.scan().document()->scan.tree.count())) return;
+    showInOverview(model, item->node);
+}
+
+void BreakdownPresenter::showInOverview(AppModel& model, NodeID node) {
+    model.setSection(SidebarItem::overview);
+    model.mapTools().setSearchText(std::string());
+    model.mapTools().select(node);
+}
+
+std::optional<BreakdownRowKey> BreakdownPresenter::selection(const AppModel& model, SidebarItem section) {
+    const auto& hubs = model.hubs();
+    switch (section) {
+        case SidebarItem::developerData:
+            return hubs.developerSelection();
+        case SidebarItem::appleData:
+            return hubs.appleDataSelection();
+        default:
+            return hubs.systemDataSelection();
+    }
+}
+
+void BreakdownPresenter::setSelection(AppModel& model, SidebarItem section, std::optional<BreakdownRowKey> key) {
+    auto& hubs = model.hubs();
+    switch (section) {
+        case SidebarItem::developerData:
+            hubs.setDeveloperSelection(std::move(key));
+            break;
+        case SidebarItem::appleData:
+            hubs.setAppleDataSelection(std::move(key));
+            break;
+        default:
+            hubs.setSystemDataSelection(std::move(key));
+            break;
+    }
+}
+
+bool BreakdownPresenter::hasAppleData(const AppModel& model) {
+    const auto& document = model.scan().document();
+    if (!document) return false;
+    // A rule of Apple's apps with an item of some size: the table then has a group row.
+    const auto& items = document->analysis.items();
+    for (const auto& rule : document->analysis.catalog().rules()) {
+        if (rule.category != rules::Rule::Category::appleApps) continue;
+        for (const std::int64_t index : document->itemsForRule(rule.id, SizeMode::allocated)) {
+            const auto& sizes = items[static_cast<std::size_t>(index)].sizes;
+            if (sizes.allocated != 0 || sizes.logical != 0) return true;
+        }
+    }
+    return false;
+}
+
+NoScanState NoScanState::of(const AppModel& model) {
+    if (model.scan().activity() == Activity::idle && !model.scan().document()) return NoScanState{true, {}};
+    return NoScanState{false, model.scan().activity() == Activity::idle ? std::string() : model.statusText()};
+}
+
+}  // namespace app

@@ -1,0 +1,152 @@
+#include "app/hubs/HubControlsPresenter.h"
+
+#include <unordered_map>
+
+#include "app/core/CleanupWording.h"
+#include "app/core/Labels.h"
+#include "app/shell/AppModel.h"
+#include "cleanup/run/CleanupRun.h"
+
+namespace app {
+
+namespace {
+
+using cleanup::saturatingAdd;
+
+/// The bytes a chosen row frees: its command's for a tool removal, else its own.
+std::uint64_t chosenBytes(const HubRow& row) {
+    if (row.removal)
+        if (const auto* tool = std::get_if<HubRemoval::Tool>(&row.removal->value)) return (*tool)->bytes;
+    return row.bytes;
+}
+
+/// The chosen ids, each with whether a row of it was taken already.
+using ChosenIDs = std::unordered_map<std::string_view, bool>;
+
+void appendChosen(const HubRow& row, ChosenIDs& chosen, std::vector<const HubRow*>& into) {
+    if (row.removal) {
+        if (auto found = chosen.find(row.id); found != chosen.end() && !found->second) {
+            found->second = true;
+            into.push_back(&row);
+        }
+    }
+    if (!row.children) return;
+    for (const HubRow& child : *row.children) appendChosen(child, chosen, into);
+}
+
+}  // namespace
+
+std::vector<const HubRow*> HubControlsPresenter::chosenRows(const std::vector<HubRow>& rows,
+                                                            const std::set<std::string>& chosen) {
+    std::vector<const HubRow*> result;
+    if (chosen.empty()) return result;
+    ChosenIDs ids;
+    ids.reserve(chosen.size());
+    for (const std::string& id : chosen) ids.emplace(id, false);
+    for (const HubRow& row : rows) appendChosen(row, ids, result);
+    return result;
+}
+
+HubBarContent HubControlsPresenter::bar(const std::vector<const HubRow*>& chosen, bool busy) {
+    HubBarContent content;
+    for (const HubRow* row : chosen) {
+        if (row->usesCommand)
+            content.commandBytes = saturatingAdd(content.commandBytes, chosenBytes(*row));
+        else
+            content.trashBytes = saturatingAdd(content.trashBytes, chosenBytes(*row));
+    }
+    content.canReview = !chosen.empty() && !busy;
+    if (chosen.empty()) {
+        content.headline = "Nothing chosen";
+        content.caption = "Check what you no longer need, then review it. Nothing here starts checked.";
+        return content;
+    }
+    const std::string count = counted(static_cast<std::int64_t>(chosen.size()), "item", "items") + " chosen: ";
+    if (content.trashBytes == 0 && content.commandBytes != 0)
+        content.headline = count + "up to " + formatBytes(content.commandBytes);
+    else
+        content.headline = count + formatBytes(content.trashBytes);
+    if (content.commandBytes != 0)
+        content.caption = content.trashBytes != 0
+                              ? "Plus up to " + formatBytes(content.commandBytes) +
+                                    " with the tools' own commands, which can't be put back."
+                              : std::string("The tools' own commands do this, and it can't be put back.");
+    return content;
+}
+
+namespace {
+bool isBusy(const AppModel& model) {
+    return model.scan().activity() != Activity::idle || model.cleanup().review().has_value() ||
+           model.scan().isUpdatingScan();
+}
+std::optional<std::int64_t> documentRevision(const AppModel& model) {
+    return model.scan().document() ? std::optional(model.scan().document()->revision) : std::nullopt;
+}
+}  // namespace
+
+HubBarContent HubControlsPresenter::bar(const AppModel& model, SidebarItem section) {
+    const HubsFeature& hubs = model.hubs();
+    const HubPage* page = hubs.currentPage(section, documentRevision(model));
+    const auto chosen = hubs.hubChosen().find(section);
+    if (!page || chosen == hubs.hubChosen().end()) return bar(std::vector<const HubRow*>{}, isBusy(model));
+    return bar(chosenRows(page->rows, chosen->second), isBusy(model));
+}
+
+void HubControlsPresenter::review(AppModel& model, SidebarItem section) {
+    const auto& reviewRows = model.environment().hubs.reviewHubRows;
+    auto rows = model.hubs().chosenHubRows(section, documentRevision(model));
+    if (rows.empty() || isBusy(model) || !reviewRows) return;
+    reviewRows(model, section, std::move(rows));
+}
+
+std::optional<std::string> HubControlsPresenter::noticeButton(const AppModel& model, const HubNotice& notice) {
+    if (!notice.action) return std::nullopt;
+    if (const auto* open = std::get_if<HubNotice::OpenApp>(&*notice.action)) {
+        const auto& can = model.environment().hubs.canOpenApplication;
+        if (!can || !model.environment().hubs.openApplication || !can(open->bundleID)) return std::nullopt;
+        return open->title;
+    }
+    // Access to the privacy-protected folders: only where the system has a settings pane for it.
+    if (!model.environment().settings.openSettingsURL) return std::nullopt;
+    return std::string("Allow Access\u2026");
+}
+
+void HubControlsPresenter::runNotice(AppModel& model, const HubNotice& notice) {
+    if (!noticeButton(model, notice)) return;
+    if (const auto* open = std::get_if<HubNotice::OpenApp>(&*notice.action))
+        model.environment().hubs.openApplication(open->bundleID);
+    else
+        model.settings().openFullDiskAccessSettings();
+}
+
+void HubControlsPresenter::refreshTools(AppModel& model) {
+    model.hubs().refreshHubTools(model);
+}
+
+std::vector<std::string> HubControlsPresenter::sizeChoiceTitles() {
+    std::vector<std::string> titles;
+    for (const auto size : LargeFileLimits::sizeChoices) titles.push_back(formatBytes(size));
+    return titles;
+}
+
+std::vector<std::string> HubControlsPresenter::yearChoiceTitles() {
+    std::vector<std::string> titles;
+    for (const auto years : LargeFileLimits::yearChoices) titles.push_back(counted(years, "Year", "Years"));
+    return titles;
+}
+
+bool HubControlsPresenter::isGroup(const HubRow& row) {
+    return row.id.rfind("group:", 0) == 0;
+}
+
+std::string HubControlsPresenter::nameTooltip(const HubRow& row) {
+    std::string text = row.title;
+    for (const auto* part : {&row.detail, &row.note})
+        if (*part && !(*part)->empty()) {
+            if (!text.empty()) text += '\n';
+            text += **part;
+        }
+    return text;
+}
+
+}  // namespace app

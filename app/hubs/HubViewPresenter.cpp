@@ -1,0 +1,292 @@
+#include "app/hubs/HubViewPresenter.h"
+
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <QPointer>
+#include <algorithm>
+#include <memory>
+
+#include "app/core/Labels.h"
+#include "app/hubs/HubsFeature.h"
+#include "app/shell/AppModel.h"
+
+namespace app {
+
+namespace {
+
+/// The rows of the flattened page whose ids are in the set, in that order.
+std::vector<const HubRow*> rowsWithIDs(const HubPage& page, const std::set<std::string>& ids) {
+    std::vector<const HubRow*> rows;
+    if (ids.empty()) return rows;
+    for (const HubRow* row : HubRow::flattenAll(page.rows))
+        if (ids.contains(row->id)) rows.push_back(row);
+    return rows;
+}
+
+const HubRow* firstWithID(const HubPage& page, const std::string& id) {
+    for (const HubRow* row : HubRow::flattenAll(page.rows))
+        if (row->id == id) return row;
+    return nullptr;
+}
+
+/// Runs the operation only while the model lives and its document is the one of `revision`.
+std::function<void()> guardedAction(AppModel& model, std::int64_t revision, std::function<void(AppModel&)> operation) {
+    QPointer<AppModel> guard(&model);
+    return [guard, revision, operation = std::move(operation)] {
+        if (!guard) return;
+        const auto& document = guard->scan().document();
+        if (!document || document->revision != revision) return;
+        operation(*guard);
+    };
+}
+
+void showOnMap(AppModel& model, NodeID node) {
+    model.setSection(SidebarItem::overview);
+    model.mapTools().setSearchText({});
+    model.mapTools().select(node);
+}
+
+std::string longDate(support::Date date) {
+    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
+        icu::DateFormat::kLong, icu::DateFormat::kShort, icu::Locale::getDefault()));
+    if (!format) return support::formatISO8601(date);
+    icu::UnicodeString text;
+    format->format(date.unixTime() * 1000.0, text);
+    std::string result;
+    text.toUTF8String(result);
+    return result;
+}
+
+}  // namespace
+
+HubKey HubKey::of(const AppModel& model) {
+    HubKey key;
+    if (const auto& document = model.scan().document()) key.revision = document->revision;
+    key.live = model.hubs().hubLive().revision;
+    key.mode = model.mapTools().sizeMode();
+    key.access = model.settings().access() == FullDiskAccessStatus::granted;
+    return key;
+}
+
+// ---- the page ----
+
+const HubPage* HubViewPresenter::page(const AppModel& model, SidebarItem section) {
+    return model.hubs().hubPage(model, section);
+}
+
+HubViewState HubViewPresenter::state(const AppModel& model, SidebarItem section) {
+    if (!model.scan().document()) return HubViewState::noScan;
+    if (!page(model, section)) return HubViewState::sorting;
+    return HubViewState::page;
+}
+
+bool HubViewPresenter::isLoading(const AppModel& model, SidebarItem section) {
+    return model.hubs().isHubPageLoading(section);
+}
+
+HubContent HubViewPresenter::content(const HubPage& page, bool isLoading) {
+    if (!page.rows.empty()) return HubContent::table;
+    if (isLoading) return HubContent::askingTools;
+    if (page.needsAccess) return HubContent::needsAccess;
+    return HubContent::empty;
+}
+
+HubEmptyContent HubViewPresenter::emptyContent(const HubPage& page, SidebarItem section, bool canOpenSettings) {
+    if (page.needsAccess) {
+        HubEmptyContent access{"lock", "Full Disk Access Needed", *page.needsAccess, std::nullopt};
+        if (canOpenSettings) access.button = "Allow Access\u2026";
+        return access;
+    }
+    return HubEmptyContent{
+        std::string(symbol(section)), page.emptyTitle.value_or("Nothing Found"),
+        page.emptyText.value_or("The last scan didn't find anything for this section on your computer."), std::nullopt};
+}
+
+std::string HubViewPresenter::headerTitle(SidebarItem section, const HubPage& page) {
+    if (page.needsAccess) return std::string(title(section));
+    std::uint64_t total = 0;
+    for (const auto& row : page.rows) total = total > UINT64_MAX - row.bytes ? UINT64_MAX : total + row.bytes;
+    return formatBytes(total) + " in " + std::string(title(section));
+}
+
+bool HubViewPresenter::isBusy(const AppModel& model) {
+    return model.scan().activity() != Activity::idle || model.cleanup().review().has_value() ||
+           model.scan().isUpdatingScan();
+}
+
+HubHeaderContent HubViewPresenter::header(const AppModel& model, SidebarItem section, const HubPage& page) {
+    HubHeaderContent header;
+    header.title = headerTitle(section, page);
+    header.summary = page.summary;
+    header.showsLimits = section == SidebarItem::largeFiles;
+    header.hasRefresh = HubsFeature::hasToolData(section);
+    header.showsCommandRow = !page.actions.empty() || header.hasRefresh;
+    header.actions = page.actions;
+    header.actionsEnabled = !isBusy(model);
+    header.isLoading = header.hasRefresh && isLoading(model, section);
+    header.refreshEnabled = header.hasRefresh && !header.isLoading && !model.cleanup().review().has_value();
+    return header;
+}
+
+void HubViewPresenter::build(AppModel& model) {
+    model.hubs().buildHubPages(model);
+}
+
+void HubViewPresenter::loadTools(AppModel& model, SidebarItem section, bool force) {
+    model.hubs().loadHubTools(model, section, force);
+}
+
+void HubViewPresenter::reviewAction(AppModel& model, SidebarItem section, const HubPageAction& action) {
+    if (isBusy(model) || !page(model, section)) return;
+    model.hubs().reviewHubAction(model, action);
+}
+
+// ---- the table ----
+
+std::string HubTablePresenter::dateColumnTitle(HubPage::UseDate useDate) {
+    return useDate == HubPage::UseDate::backedUp ? "Last Backup" : "Last Activity";
+}
+
+std::string HubTablePresenter::relativeDate(support::Date date, support::Date now) {
+    return relativeDateText(date, now);
+}
+
+std::string HubTablePresenter::dateTooltip(const HubRow& row, HubPage::UseDate useDate) {
+    if (!row.date) return {};
+    std::string prefix = "Last changed ";
+    if (row.dateIsUse) {
+        switch (useDate) {
+            case HubPage::UseDate::used:
+                prefix = "Last used ";
+                break;
+            case HubPage::UseDate::backedUp:
+                prefix = "Last backed up ";
+                break;
+            case HubPage::UseDate::opened:
+                prefix = "Last opened ";
+                break;
+        }
+    }
+    return prefix + longDate(*row.date);
+}
+
+std::vector<HubSortKey> HubTablePresenter::clicked(std::vector<HubSortKey> order, HubSortKey::Column column) {
+    const bool wasFirst = !order.empty() && order.front().column == column;
+    HubSortKey key{column, true};
+    // Names read best A to Z; sizes and dates largest and newest first.
+    if (column != HubSortKey::Column::name) key.ascending = false;
+    if (wasFirst) key.ascending = !order.front().ascending;
+    std::erase_if(order, [&](const HubSortKey& k) { return k.column == column; });
+    order.insert(order.begin(), key);
+    return order;
+}
+
+bool HubTablePresenter::isExpanded(int depth, const std::string& id, const std::set<std::string>& toggled) {
+    const bool byDefault = depth == 0;
+    return byDefault != toggled.contains(id);
+}
+
+void HubTablePresenter::noteExpansion(int depth, const std::string& id, bool expanded, std::set<std::string>& toggled) {
+    const bool byDefault = depth == 0;
+    if (expanded != byDefault)
+        toggled.insert(id);
+    else
+        toggled.erase(id);
+}
+
+HubCheck HubTablePresenter::check(std::size_t removals, std::size_t chosen) {
+    if (removals == 0) return HubCheck::hidden;
+    if (chosen == 0) return HubCheck::off;
+    return chosen >= removals ? HubCheck::on : HubCheck::mixed;
+}
+
+bool HubTablePresenter::includeEnabled(const AppModel& model) {
+    return model.scan().activity() == Activity::idle;
+}
+
+std::string HubTablePresenter::includeName(const HubRow& row) {
+    return "Include " + row.title;
+}
+
+void HubTablePresenter::setChosen(AppModel& model, SidebarItem section, const HubRow& row, bool chosen) {
+    if (!includeEnabled(model)) return;
+    model.hubs().setHubRowsChosen({row}, chosen, section);
+}
+
+bool HubTablePresenter::space(AppModel& model, SidebarItem section, const HubPage& page) {
+    if (page.offersRemoval) return model.hubs().toggleHubChoice(model, section);
+    const auto& selection = model.hubs().hubSelection();
+    const auto found = selection.find(section);
+    if (found == selection.end() || found->second.size() != 1) return false;
+    const HubRow* row = firstWithID(page, *found->second.begin());
+    if (!row || !row->node) return false;
+    model.mapTools().quickLook(*row->node);
+    return true;
+}
+
+void HubTablePresenter::primaryAction(AppModel& model, SidebarItem, const HubPage& page,
+                                      const std::set<std::string>& ids) {
+    if (ids.size() != 1) return;
+    const HubRow* row = firstWithID(page, *ids.begin());
+    if (!row || !row->node) return;
+    const auto& document = model.scan().document();
+    if (!document || document->revision != page.revision) return;
+    if (page.offersRemoval)
+        showOnMap(model, *row->node);
+    else
+        model.mapTools().quickLook(*row->node);
+}
+
+HubMenu HubTablePresenter::menu(AppModel& model, SidebarItem section, const HubPage& page,
+                                const std::set<std::string>& ids) {
+    HubMenu menu;
+    const auto& document = model.scan().document();
+    if (!document || document->revision != page.revision) return menu;
+    const std::int64_t revision = page.revision;
+    const auto rows = rowsWithIDs(page, ids);
+    std::vector<HubRow> selected;
+    std::vector<HubRow> removals;
+    for (const HubRow* row : rows) {
+        selected.push_back(*row);
+        for (const HubRow* removal : HubRow::removals(*row)) removals.push_back(*removal);
+    }
+    auto action = [&](std::string title, std::function<void(AppModel&)> operation) {
+        menu.spec.rows.push_back(
+            MenuRow{MenuRow::Kind::action, std::move(title), guardedAction(model, revision, std::move(operation))});
+    };
+    auto separator = [&] { menu.spec.rows.push_back(MenuRow{MenuRow::Kind::separator, {}, {}}); };
+
+    if (!removals.empty()) {
+        const auto& chosenSets = model.hubs().hubChosen();
+        const auto chosen = chosenSets.find(section);
+        const bool allChosen =
+            chosen != chosenSets.end() && std::all_of(removals.begin(), removals.end(),
+                                                      [&](const HubRow& r) { return chosen->second.contains(r.id); });
+        action(allChosen ? "Leave Out" : "Include", [selected, allChosen, section](AppModel& m) {
+            if (!includeEnabled(m)) return;
+            m.hubs().setHubRowsChosen(selected, !allChosen, section);
+        });
+        action(HubsFeature::hubCleanupTitle(removals), [removals](AppModel& m) {
+            if (HubViewPresenter::isBusy(m)) return;
+            m.hubs().reviewHubRows(m, removals);
+        });
+        if (HubViewPresenter::isBusy(model)) menu.disabledRow = menu.spec.rows.size() - 1;
+    }
+    if (rows.size() == 1 && rows.front()->node) {
+        const NodeID node = *rows.front()->node;
+        if (!menu.spec.rows.empty()) separator();
+        action("Show in Map", [node](AppModel& m) { showOnMap(m, node); });
+        if (model.environment().revealInFileManager)
+            action("Show in Files", [node](AppModel& m) { m.revealInFileManager(node); });
+        action("Preview", [node](AppModel& m) { m.mapTools().quickLook(node); });
+        if (model.environment().copyToClipboard) {
+            separator();
+            action("Copy Path", [node](AppModel& m) { m.copyPath(node); });
+        }
+    }
+    return menu;
+}
+
+}  // namespace app

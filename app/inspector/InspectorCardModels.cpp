@@ -1,0 +1,627 @@
+#include "app/inspector/InspectorCardModels.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QUrl>
+#include <algorithm>
+
+#include "app/core/SafetyLabel.h"
+#include "app/inspector/ExplainRequests.h"
+#include "app/item-sheet/ItemSheetModel.h"
+#include "support/NumberFormat.h"
+#include "support/Paths.h"
+#include "support/Unicode.h"
+
+namespace app {
+
+namespace {
+
+using Kind = CardRow::Kind;
+using Style = CardRow::Style;
+using node_model::NodeFlags;
+
+CardRow header(std::string title, std::string path) {
+    CardRow row;
+    row.kind = Kind::header;
+    row.title = std::move(title);
+    row.detail = support::repairedUTF8(path);
+    row.selectable = true;
+    return row;
+}
+
+CardRow labeled(std::string title, std::string value) {
+    CardRow row;
+    row.kind = Kind::labeled;
+    row.title = std::move(title);
+    row.value = std::move(value);
+    return row;
+}
+
+CardRow text(std::string title, Style style = Style::primary) {
+    CardRow row;
+    row.kind = Kind::text;
+    row.title = std::move(title);
+    row.style = style;
+    return row;
+}
+
+CardRow symbolText(std::string title, std::string symbol, Style style) {
+    CardRow row;
+    row.kind = Kind::symbolText;
+    row.title = std::move(title);
+    row.symbol = std::move(symbol);
+    row.style = style;
+    return row;
+}
+
+CardRow button(std::string id, std::string title, std::string help, std::function<void()> action, int group = 0) {
+    CardRow row;
+    row.kind = Kind::button;
+    row.id = std::move(id);
+    row.title = std::move(title);
+    row.help = std::move(help);
+    row.action = std::move(action);
+    row.group = group;
+    return row;
+}
+
+CardRow navigation(std::string title, std::function<void()> action) {
+    CardRow row;
+    row.kind = Kind::navigation;
+    row.title = std::move(title);
+    row.action = std::move(action);
+    return row;
+}
+
+/// Runs the operation when the context has it.
+template <class F, class... A>
+std::function<void()> call(const F& operation, A... arguments) {
+    return [operation, arguments...] {
+        if (operation) operation(arguments...);
+    };
+}
+
+CardRow safetyLabel(rules::Rule::Safety safety, Style style) {
+    return symbolText(std::string(safetyTitle(safety)), std::string(SafetyLabel{safety}.symbol()), style);
+}
+
+const char* const stricterItemsNote = "Some items inside have stricter rules. Cleanup goes around them.";
+
+std::string countText(std::int64_t count) {
+    return QLocale().toString(static_cast<qlonglong>(count)).toStdString();
+}
+
+/// The rule's sections: Safety (when asked), What it is, If it's removed, How it's removed.
+void appendRuleSections(CardModel& card, const rules::Rule& rule, std::optional<NodeStatus> status,
+                        bool containsStricterItems, bool showsSafety) {
+    if (showsSafety) {
+        CardSection safety{"Safety", {}, {}};
+        safety.rows.push_back(safetyLabel(rule.safety, Style::headline));
+        safety.rows.push_back(text(std::string(safetyExplanation(rule.safety)), Style::secondary));
+        if (status) safety.rows.push_back(text(std::string(nodeStatusText(*status))));
+        if (containsStricterItems)
+            safety.rows.push_back(symbolText(stricterItemsNote, "square.stack.3d.up", Style::secondary));
+        card.sections.push_back(std::move(safety));
+    }
+    card.sections.push_back(CardSection{
+        "What it is",
+        {},
+        {text(rule.explanation.shortText, Style::medium), text(rule.explanation.longText, Style::secondary)}});
+    card.sections.push_back(CardSection{"If it's removed", {}, {text(rule.sideEffects)}});
+    const std::optional<std::string> appName = rule.owner ? rule.owner->app : std::nullopt;
+    card.sections.push_back(CardSection{"How it's removed", {}, {text(removalSummary(rule.removal, appName))}});
+}
+
+void appendSources(CardModel& card, const InspectorContext& context, const rules::Rule& rule) {
+    CardSection sources{"Sources", {}, {}};
+    for (const auto& source : rule.sources) sources.rows.push_back(sourceRow(context, source));
+    auto line = text("Last checked " + rule.lastVerified + ". Rule " + rule.id + ".", Style::caption);
+    line.selectable = true;
+    sources.rows.push_back(std::move(line));
+    card.sections.push_back(std::move(sources));
+}
+
+std::vector<CardRow> verdictRows(const NodeDetails& details) {
+    std::vector<CardRow> rows;
+    if (!details.item) {
+        if (details.status == NodeStatus::neverRemoved) {
+            rows.push_back(symbolText("Protected", "lock.fill", Style::headline));
+            rows.push_back(text("Never removed: it's on the list of protected places.", Style::secondary));
+        } else {
+            rows.push_back(symbolText("Not explained yet", "questionmark.circle", Style::headline));
+            rows.push_back(text(details.kind == node_model::NodeKind::directory
+                                    ? "No rule explains this folder as a whole, so no cleanup offers it. Show "
+                                      "Details… can still move it to the Trash."
+                                    : "No rule explains this file, so no cleanup offers it. Show Details… can still "
+                                      "move it to the Trash.",
+                                Style::secondary));
+        }
+        return rows;
+    }
+    const auto& rule = details.item->rule.get();
+    rows.push_back(safetyLabel(rule.safety, Style::headline));
+    rows.push_back(text(std::string(safetyExplanation(rule.safety)), Style::secondary));
+    if (!details.isItem)
+        rows.push_back(
+            text("Inside " + support::repairedUTF8(details.item->logicalPath) + ", which this rule explains.",
+                 Style::secondary));
+    if (details.status) rows.push_back(text(std::string(nodeStatusText(*details.status))));
+    if (details.containsStricterItems)
+        rows.push_back(symbolText(stricterItemsNote, "square.stack.3d.up", Style::secondary));
+    return rows;
+}
+
+void appendCleanupButtons(std::vector<CardRow>& rows, const InspectorContext& context, NodeID node) {
+    if (context.section && isHub(*context.section)) {
+        if (context.canPerformCleanupCommand && context.canPerformCleanupCommand()) {
+            rows.push_back(button("cleanupCommandButton",
+                                  context.cleanupCommandTitle ? context.cleanupCommandTitle() : std::string(),
+                                  "Review what happens before anything changes", call(context.performCleanupCommand)));
+        }
+        return;
+    }
+    const auto title = context.removableMatchTitle ? context.removableMatchTitle(node) : std::nullopt;
+    if (!title) return;
+    auto review = button("reviewButton", *title, "Review what happens before anything moves",
+                         call(context.beginCleanupReview, node));
+    review.kind = Kind::prominentButton;
+    rows.push_back(std::move(review));
+    const bool inTray = context.isInTray && context.isInTray(node);
+    rows.push_back(button("trayButton", inTray ? "Remove from Cleanup Tray" : "Add to Cleanup Tray",
+                          "The tray above the map collects items to review together",
+                          call(context.toggleTrayItem, node)));
+}
+
+bool offersPageRow(const InspectorContext& context, SidebarItem page) {
+    return context.isPageOffered && context.isPageOffered(page);
+}
+
+CardSection scanSummary(const InspectorContext& context, const ScanDocument& document) {
+    const auto mode = context.sizeMode;
+    const auto& analysis = document.analysis;
+    const std::uint64_t matched = analysis.matchedSizes().value(mode);
+    const std::uint64_t scanned = analysis.scannedSizes().value(mode);
+    const double share = scanned == 0 ? 0.0 : static_cast<double>(matched) / static_cast<double>(scanned);
+    CardSection section{"This scan", {}, {}};
+    section.rows.push_back(labeled("Explained by rules", formatBytes(matched) + " (" + formatShare(share) + ")"));
+    section.rows.push_back(labeled("Safe to remove", formatBytes(analysis.tiers().preselected.value(mode))));
+    section.rows.push_back(navigation("Show what's safe on the map", call(context.highlightSafeToRemove)));
+    for (auto page : {SidebarItem::systemData, SidebarItem::developerData, SidebarItem::appleData}) {
+        if (!offersPageRow(context, page)) continue;
+        std::string title = page == SidebarItem::systemData ? "System Data, explained" : std::string(app::title(page));
+        section.rows.push_back(navigation(std::move(title), call(context.setSection, page)));
+    }
+    return section;
+}
+
+std::optional<CardSection> explainedInside(const InspectorContext& context, const ScanDocument& document,
+                                           const std::optional<NodeEvidence>& evidence) {
+    if (!evidence) return std::nullopt;
+    const auto mode = context.sizeMode;
+    const auto listed = evidence->explainedInside.find(mode);
+    if (listed == evidence->explainedInside.end() || listed->second.empty()) return std::nullopt;
+    CardSection section{"Explained inside", {}, {}};
+    section.rows.push_back(text(formatBytes(evidence->explainedInsideSizes.value(mode)) + " of this is explained by " +
+                                    support::countedNoun(evidence->explainedInsideCount, "rule item", "rule items") +
+                                    ".",
+                                Style::secondary));
+    const auto& items = document.analysis.items();
+    for (const auto index : listed->second) {
+        if (index < 0 || static_cast<std::size_t>(index) >= items.size()) continue;
+        const auto& item = items[static_cast<std::size_t>(index)];
+        auto row = navigation(item.rule->title, call(context.showInOverview, item.node));
+        row.detail = support::repairedUTF8(item.logicalPath);
+        row.value = formatBytes(item.sizes.value(mode));
+        row.help = "Show it in the Overview";
+        section.rows.push_back(std::move(row));
+    }
+    return section;
+}
+
+std::vector<CardRow> evidenceRows(const InspectorContext& context, const NodeDetails& details,
+                                  const std::optional<NodeEvidence>& evidence) {
+    std::vector<CardRow> rows;
+    auto modified = labeled("Modified", {});
+    if (!evidence)
+        modified.busy = true;
+    else
+        modified.value =
+            evidence->newestModification ? evidenceDate(*evidence->newestModification, true) : std::string("Unknown");
+    rows.push_back(std::move(modified));
+    if (evidence && evidence->lastOpened)
+        rows.push_back(labeled("Last opened", evidenceDate(*evidence->lastOpened, false)));
+    if (details.item && details.item->rule->owner)
+        rows.push_back(ownerRow(context, details.item->rule->owner, std::nullopt));
+    else if (auto bundle = libraryBundleIdentifier(details.displayPath))
+        rows.push_back(ownerRow(context, std::nullopt, bundle));
+    for (auto& note : nodeNotes(details, context.access)) rows.push_back(text(std::move(note), Style::secondary));
+    return rows;
+}
+
+std::vector<CardRow> itemActions(const InspectorContext& context, const ScanDocument& document, NodeID node,
+                                 bool isDataless) {
+    std::vector<CardRow> rows;
+    rows.push_back(button("revealButton", "Show in Files", {}, call(context.revealInFileManager, node), 1));
+    auto preview = button("previewButton", "Preview",
+                          isDataless ? "Preview would download this file from the cloud." : "Preview it",
+                          call(context.quickLook, node), 1);
+    preview.enabled = !isDataless;
+    rows.push_back(std::move(preview));
+    rows.push_back(button("copyPathButton", "Copy Path", {}, call(context.copyPath, node), 2));
+    if (context.section != SidebarItem::overview)
+        rows.push_back(button("showInOverviewButton", "Show in Map", {}, call(context.showInOverview, node), 2));
+    if (document.scan.tree.kind(node) == node_model::NodeKind::directory) {
+        auto rescan =
+            button("rescanButton", context.isUpdatingScan ? "Scanning…" : "Rescan This Folder",
+                   "Scan this folder again, for changes since the scan. Only reads.", call(context.rescanFolder, node));
+        rescan.enabled = context.canRescanFolder && context.canRescanFolder(node);
+        rows.push_back(std::move(rescan));
+    }
+    return rows;
+}
+
+std::uint64_t ruleTotal(const ScanDocument& document, const std::string& ruleID, SizeMode mode, std::int64_t* count) {
+    const auto& indexes = document.itemsForRule(ruleID, mode);
+    std::uint64_t total = 0;
+    for (auto index : indexes) total += document.analysis.items()[static_cast<std::size_t>(index)].sizes.value(mode);
+    *count = static_cast<std::int64_t>(indexes.size());
+    return total;
+}
+
+const char* styleName(Style style) {
+    switch (style) {
+        case Style::primary:
+            return "";
+        case Style::secondary:
+            return " (secondary)";
+        case Style::caption:
+            return " (caption)";
+        case Style::headline:
+            return " (headline)";
+        case Style::medium:
+            return " (medium)";
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string CardRow::describe() const {
+    std::string out;
+    switch (kind) {
+        case Kind::header:
+            out = "# " + title + (detail.empty() ? "" : " | " + detail);
+            break;
+        case Kind::labeled:
+            out = title + ": " + (busy ? "…progress" : value) + (detail.empty() ? "" : " | " + detail);
+            break;
+        case Kind::text:
+            out = title + styleName(style);
+            break;
+        case Kind::symbolText:
+            out = "[" + symbol + "] " + title + styleName(style);
+            break;
+        case Kind::button:
+        case Kind::prominentButton:
+            out = std::string(kind == Kind::button ? "<" : "<<") + title + (kind == Kind::button ? ">" : ">>");
+            if (!enabled) out += " disabled";
+            if (!help.empty()) out += " ? " + help;
+            break;
+        case Kind::navigation:
+            out = title + (detail.empty() ? "" : " / " + detail) + (value.empty() ? "" : " = " + value) + " >";
+            break;
+        case Kind::link:
+            out = "@" + title + " -> " + url;
+            break;
+    }
+    return out;
+}
+
+std::vector<std::string> CardModel::lines() const {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        const auto& section = sections[i];
+        const std::string prefix = section.header.empty() ? "" : "[" + section.header + "] ";
+        for (const auto& row : section.rows) out.push_back(prefix + row.describe());
+        if (bestGuess && i == bestGuessSection) out.push_back(prefix + "section for " + bestGuess->path);
+        if (!section.footer.empty()) out.push_back(prefix + "footer: " + section.footer);
+    }
+    return out;
+}
+
+const CardRow* CardModel::find(CardRow::Kind kind, std::string_view title) const {
+    for (const auto& section : sections)
+        for (const auto& row : section.rows)
+            if (row.kind == kind && row.title == title) return &row;
+    return nullptr;
+}
+
+CardSubject cardSubject(const InspectorSubject& subject) {
+    using K = CardSubject::Kind;
+    using S = InspectorSubject;
+    return std::visit(
+        [](const auto& value) -> CardSubject {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, S::Node>) return {K::node, value.node, {}};
+            if constexpr (std::is_same_v<T, S::Rule>) return {K::rule, {}, value.id};
+            if constexpr (std::is_same_v<T, S::Group>) return {K::group, {}, value.id};
+            if constexpr (std::is_same_v<T, S::Unexplained>) return {K::unexplained, {}, {}};
+            if constexpr (std::is_same_v<T, S::Snapshots>) return {K::snapshots, {}, {}};
+            if constexpr (std::is_same_v<T, S::App>) return {K::app, {}, value.id};
+            if constexpr (std::is_same_v<T, S::RemovedApp>) return {K::removedApp, {}, value.id};
+        },
+        subject.value);
+}
+
+InspectorContent inspectorContent(const std::optional<CardSubject>& subject, const ScanDocument* document,
+                                  std::optional<SidebarItem> section, std::int64_t hubSelectionCount,
+                                  std::optional<std::int64_t> snapshotCount, SizeMode mode) {
+    InspectorContent content;
+    if (subject && (subject->kind == CardSubject::Kind::app || subject->kind == CardSubject::Kind::removedApp)) {
+        content.kind =
+            subject->kind == CardSubject::Kind::app ? InspectorContent::Kind::app : InspectorContent::Kind::removedApp;
+        content.id = subject->id;
+        return content;
+    }
+    if (document && subject) {
+        switch (subject->kind) {
+            case CardSubject::Kind::node:
+                if (subject->node.value >= document->scan.tree.count()) return content;  // the empty state
+                content.kind = InspectorContent::Kind::node;
+                content.card = {document->revision, subject->node};
+                return content;
+            case CardSubject::Kind::rule:
+                content.kind = document->analysis.catalog().rule(subject->id) ? InspectorContent::Kind::rule
+                                                                              : InspectorContent::Kind::blank;
+                content.id = subject->id;
+                return content;
+            case CardSubject::Kind::group:
+                content.kind = InspectorContent::Kind::group;
+                content.id = subject->id;
+                return content;
+            case CardSubject::Kind::snapshots:
+                content.kind = InspectorContent::Kind::snapshots;
+                content.count = snapshotCount.value_or(0);
+                return content;
+            case CardSubject::Kind::unexplained:
+                content.kind = InspectorContent::Kind::unexplained;
+                content.bytes = document->analysis.unexplainedSystemData().value(mode);
+                return content;
+            case CardSubject::Kind::app:
+            case CardSubject::Kind::removedApp:
+                return content;  // answered above
+        }
+    }
+    if (section && isHub(*section) && hubSelectionCount > 1) {
+        content.kind = InspectorContent::Kind::summary;
+        content.count = hubSelectionCount;
+    }
+    return content;
+}
+
+CardModel summaryCard(std::int64_t count) {
+    CardModel card;
+    card.sections.push_back(
+        CardSection{{},
+                    {},
+                    {symbolText(support::countedNoun(count, "Row", "Rows") + " Selected", "checklist", Style::headline),
+                     text("Press Space to include them in the review or leave them out.", Style::secondary)}});
+    return card;
+}
+
+CardModel emptyCard() {
+    CardModel card;
+    card.sections.push_back(
+        CardSection{{},
+                    {},
+                    {symbolText("No Selection", "info.circle", Style::headline),
+                     text("Select an item to see what it is and whether it's safe to remove.", Style::secondary)}});
+    return card;
+}
+
+std::string nodeCardTitle(const NodeDetails& details, const ScanDocument& document,
+                          const std::optional<std::string>& volumeName) {
+    if (details.node == NodeID::root) {
+        if (document.scan.info.rootPath == "/") return volumeName ? *volumeName : support::repairedUTF8(details.name);
+        return support::repairedUTF8(support::lastPathComponent(details.name));
+    }
+    if (details.isItem && details.item) return details.item->rule->title;
+    return support::repairedUTF8(details.name);
+}
+
+std::vector<std::string> nodeNotes(const NodeDetails& details, FullDiskAccessStatus access) {
+    std::vector<std::string> notes;
+    if (details.issue) notes.emplace_back(scanIssueTitle(access, details.issue->reason));
+    const auto flags = details.flags;
+    if (flags.contains(NodeFlags::sparse))
+        notes.emplace_back("A sparse file: it uses less space than its length suggests.");
+    if (flags.contains(NodeFlags::cloneDuplicate))
+        notes.emplace_back("A clone of a file counted elsewhere, so it adds nothing here.");
+    else if (flags.contains(NodeFlags::sharesBlocks))
+        notes.emplace_back("Shares some space with a clone, so removing it may free less.");
+    if (flags.contains(NodeFlags::hardLinkDuplicate))
+        notes.emplace_back("Another name for a file counted elsewhere (a hard link), so it adds nothing here.");
+    if (flags.contains(NodeFlags::dataless))
+        notes.emplace_back("Stored in the cloud and not downloaded, so it takes almost no space here.");
+    if (flags.contains(NodeFlags::purgeable))
+        notes.emplace_back("The system marked it purgeable: it removes it by itself when space runs low.");
+    return notes;
+}
+
+std::string evidenceDate(support::Date date, bool withTime) {
+    const QLocale locale;
+    // The locale's long date without the weekday, its month abbreviated.
+    QString format = locale.dateFormat(QLocale::LongFormat);
+    format.remove(QRegularExpression(QStringLiteral("d{4}[,.]?\\s*")));
+    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    const auto when = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(date.unixTime() * 1000.0));
+    QString out = locale.toString(when, format.trimmed());
+    if (withTime) out += QStringLiteral(", ") + locale.toString(when, locale.timeFormat(QLocale::ShortFormat));
+    return out.toStdString();
+}
+
+CardRow ownerRow(const InspectorContext& context, const std::optional<rules::RuleOwner>& owner,
+                 const std::optional<std::string>& bundleIdentifier) {
+    std::optional<std::string> bundle = owner && owner->bundleId ? owner->bundleId : bundleIdentifier;
+    std::optional<std::string> installed;
+    if (bundle && context.installedApplication) installed = context.installedApplication(*bundle);
+    CardRow row = labeled("Owner", {});
+    if (owner && owner->app)
+        row.value = *owner->app;
+    else if (installed)
+        row.value = *installed;
+    else if (bundle)
+        row.value = *bundle;
+    if (bundle) row.detail = installed ? "Installed" : "Not installed on this computer";
+    return row;
+}
+
+CardRow sourceRow(const InspectorContext& context, const std::string& source) {
+    const QUrl url(QString::fromStdString(source), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+        !url.host().isEmpty()) {
+        CardRow row;
+        row.kind = Kind::link;
+        row.title = url.host(QUrl::FullyDecoded).toStdString();
+        row.url = url.toString(QUrl::FullyEncoded).toStdString();
+        row.action = call(context.openURL, row.url);
+        return row;
+    }
+    auto row = text(source);
+    row.selectable = true;
+    return row;
+}
+
+CardModel nodeCard(const InspectorContext& context, const ScanDocument& document, NodeID node,
+                   const std::optional<NodeEvidence>& evidence) {
+    const NodeDetails details(document, node);
+    const bool isRoot = node == NodeID::root;
+    CardModel card;
+
+    CardSection top;
+    top.rows.push_back(header(nodeCardTitle(details, document, context.volumeName), details.displayPath));
+    if (!isRoot) {
+        for (auto& row : verdictRows(details)) top.rows.push_back(std::move(row));
+        // The sentence of an unexplained node points at the item sheet: its button is right here.
+        if (!details.item && details.status != NodeStatus::neverRemoved && context.openItemSheet)
+            top.rows.push_back(button("showDetailsButton", "Show Details\u2026",
+                                      "What it holds, and Move to Trash for it", call(context.openItemSheet, node)));
+    }
+    top.rows.push_back(labeled("On disk", formatBytes(details.sizes.allocated)));
+    if (details.sizes.logical != details.sizes.allocated)
+        top.rows.push_back(labeled("File size", formatBytes(details.sizes.logical)));
+    if (!isRoot) top.rows.push_back(labeled("Share of the scan", formatShare(details.share)));
+    appendCleanupButtons(top.rows, context, node);
+    card.sections.push_back(std::move(top));
+
+    if (isRoot) {
+        card.sections.push_back(scanSummary(context, document));
+    } else if (details.item) {
+        const auto& rule = details.item->rule.get();
+        appendRuleSections(card, rule, std::nullopt, false, false);
+        const auto& pages = pageForGroup();
+        if (auto page = pages.find(rule.group);
+            page != pages.end() && context.section != page->second && offersPageRow(context, page->second)) {
+            auto row = navigation(std::string(title(page->second)), call(context.setSection, page->second));
+            row.id = "itsPageRow";
+            row.symbol = std::string(symbol(page->second));
+            card.sections.push_back(CardSection{
+                "Its Page", "Everything of this kind in one list, with the tools' own ways to remove it.", {row}});
+        }
+    }
+    if (!details.item) {
+        if (auto section = explainedInside(context, document, evidence)) card.sections.push_back(std::move(*section));
+        if (!isRoot) {
+            card.bestGuess = BestGuessPlace{node, details.kind == node_model::NodeKind::directory,
+                                            explanationPathKey(document, node), document.revision};
+            card.bestGuessSection = card.sections.size();
+            card.sections.push_back(CardSection{"Best guess", {}, {}});
+        }
+    }
+    card.sections.push_back(CardSection{"Evidence", {}, evidenceRows(context, details, evidence)});
+    card.sections.push_back(
+        CardSection{{}, {}, itemActions(context, document, node, details.flags.contains(NodeFlags::dataless))});
+    if (details.item) appendSources(card, context, details.item->rule.get());
+    return card;
+}
+
+CardModel ruleCard(const InspectorContext& context, const ScanDocument& document, const rules::Rule& rule) {
+    CardModel card;
+    std::int64_t count = 0;
+    const auto total = ruleTotal(document, rule.id, context.sizeMode, &count);
+    CardSection top;
+    top.rows.push_back(header(rule.title, rule.paths.empty() ? std::string() : rule.paths.front()));
+    top.rows.push_back(labeled("Found", formatBytes(total)));
+    top.rows.push_back(labeled("Items", countText(count)));
+    if (rule.owner) top.rows.push_back(ownerRow(context, rule.owner, std::nullopt));
+    card.sections.push_back(std::move(top));
+    appendRuleSections(card, rule, std::nullopt, false, true);
+    appendSources(card, context, rule);
+    return card;
+}
+
+CardModel groupCard(const InspectorContext& context, const ScanDocument& document, const std::string& groupID) {
+    const auto mode = context.sizeMode;
+    const auto totals = document.analysis.groupTotals([&](const rules::Rule& rule) { return rule.group == groupID; });
+    const auto group = document.analysis.catalog().group(groupID);
+    CardModel card;
+    card.sections.push_back(
+        CardSection{{},
+                    {},
+                    {header(group ? group->title : groupID, {}),
+                     labeled("Found", formatBytes(totals.empty() ? 0 : totals.front().sizes.value(mode)))}});
+    CardSection rules{"Rules", {}, {}};
+    if (!totals.empty()) {
+        auto ruleTotals = totals.front().rules;
+        std::sort(ruleTotals.begin(), ruleTotals.end(), [mode](const auto& a, const auto& b) {
+            const auto sa = a.sizes.value(mode), sb = b.sizes.value(mode);
+            return sa != sb ? sa > sb : a.rule.id < b.rule.id;
+        });
+        for (const auto& total : ruleTotals) {
+            auto row = labeled(total.rule.title, formatBytes(total.sizes.value(mode)));
+            row.symbol = std::string(SafetyLabel{total.rule.safety}.symbol());
+            row.detail = std::string(safetyTitle(total.rule.safety));
+            rules.rows.push_back(std::move(row));
+        }
+    }
+    card.sections.push_back(std::move(rules));
+    return card;
+}
+
+CardModel snapshotsCard(const InspectorContext& context, const ScanDocument& document, std::int64_t count) {
+    const auto& all = document.analysis.catalog().rules();
+    const auto rule = std::find_if(
+        all.begin(), all.end(), [](const rules::Rule& r) { return r.measure == rules::Rule::Measure::localSnapshots; });
+    CardModel card;
+    CardSection top;
+    top.rows.push_back(header(rule != all.end() ? rule->title : std::string("Local snapshots"), {}));
+    top.rows.push_back(labeled("Snapshots", countText(count)));
+    top.rows.push_back(text("The system doesn't report how much space each snapshot holds.", Style::secondary));
+    if (context.section != SidebarItem::snapshots && offersPageRow(context, SidebarItem::snapshots))
+        top.rows.push_back(button("showSnapshotsButton", "Show Local Snapshots", {},
+                                  call(context.setSection, SidebarItem::snapshots)));
+    card.sections.push_back(std::move(top));
+    if (rule != all.end()) {
+        appendRuleSections(card, *rule, std::nullopt, false, true);
+        appendSources(card, context, *rule);
+    }
+    return card;
+}
+
+CardModel unexplainedCard(std::uint64_t bytes) {
+    std::string places;
+    for (const auto& place : rules::RuleAnalysis::systemDataLocations) places += (places.empty() ? "" : " · ") + place;
+    CardModel card;
+    card.sections.push_back(
+        CardSection{{}, {}, {header("Not explained yet", places), labeled("Found", formatBytes(bytes))}});
+    card.sections.push_back(CardSection{
+        {},
+        {},
+        {text("Space in the folders where the system keeps most of System Data that no rule in the catalog covers "
+              "yet. It's never offered for removal. Select folders in the Overview to see what's inside them.")}});
+    return card;
+}
+
+}  // namespace app

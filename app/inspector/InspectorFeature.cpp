@@ -1,0 +1,151 @@
+// The inspector's feature: explaining an item with the local model, one request at a time, written
+// off the main thread, each partial answer shown as it comes; the explanation cache restored when
+// an item is shown again; and the model's availability kept current.
+
+#include "app/inspector/InspectorFeature.h"
+
+#include <QPointer>
+#include <utility>
+
+#include "app/core/FileTypes.h"
+#include "app/core/ModelAsync.h"
+#include "app/core/ScanDocument.h"
+#include "app/inspector/ExplainRequests.h"
+#include "app/shell/AppModel.h"
+#include "explainer/ExplanationStore.h"
+#include "platform/Logger.h"
+#include "support/SerialQueue.h"
+
+namespace app {
+
+namespace {
+
+/// "busy", or "unavailable(deviceNotEligible)": the failure as the log names it.
+std::string describe(const explainer::ExplainerFailure& failure) {
+    std::string text(explainer::toString(failure.reason));
+    if (failure.availability) text += "(" + std::string(explainer::toString(*failure.availability)) + ")";
+    return text;
+}
+
+void setEntry(InspectorFeature& inspector, const std::string& path, ExplanationState state) {
+    inspector.mutateExplaining([&](ExplainingState& explaining) { explaining.explanations[path] = std::move(state); });
+}
+
+/// Posts work to the main executor while the model lives (the guard is made on the main thread).
+void onMainWhileAlive(const std::shared_ptr<support::Executor>& main, const QPointer<AppModel>& guard,
+                      std::function<void(AppModel&)> work) {
+    main->post([guard, work = std::move(work)] {
+        if (guard) work(*guard);
+    });
+}
+
+}  // namespace
+
+void InspectorFeature::refreshExplainerAvailability() {
+    const auto& services = model_.explainer();
+    if (!services.model || !services.availabilityCheck) return;
+    // The read asks the local model server and may wait for its time-out: it runs on its own lane
+    // and the answer comes back to the main thread. Asks made while a read runs are answered by one
+    // more read once it ends, so a burst of activations never queues a read per activation.
+    const auto check = services.availabilityCheck;
+    if (check->reading) {
+        check->again = true;
+        return;
+    }
+    check->reading = true;
+    inLane(
+        &model_, Lane::explainer, [explainer = services.model] { return explainer->availability(); },
+        [this, check](explainer::ExplainerAvailability availability) {
+            check->reading = false;
+            mutateExplaining([&](ExplainingState& explaining) { explaining.availability = availability; });
+            if (std::exchange(check->again, false)) refreshExplainerAvailability();
+        });
+}
+
+void InspectorFeature::explain(NodeID node) {
+    const std::shared_ptr<const ScanDocument> document = model_.scan().document();
+    if (!document || explaining().explainingPath) return;
+    if (node.value >= document->scan.tree.count()) return;  // not a node of this document
+    const auto& environment = model_.environment();
+    if (environment.inspector.refreshExplainerAvailability) environment.inspector.refreshExplainerAvailability(model_);
+    if (environment.usageStatisticsOn && environment.usageStatisticsOn() && environment.sendUsageEvent)
+        environment.sendUsageEvent("explain_asked", support::json::Json::object());
+
+    std::string path = explanationPathKey(*document, node);
+    mutateExplaining([&](ExplainingState& explaining) {
+        explaining.explainingPath = path;
+        explaining.explanations[path] = ExplanationWriting{};
+    });
+    std::optional<explainer::ItemFacts::App> app = owningApp(model_, path);
+    ExplainerServices services = model_.explainer();
+    const explainer::ItemFacts::Limits limits = explainLimits(services.model->contextSize());
+
+    QPointer<AppModel> guard(&model_);
+    auto main = environment.mainExecutor;
+    platform::Logger logger(environment.identifier(), "explainer");
+    auto writer = services.writer;
+    services.writer.reset();  // the request must not keep its own queue alive: it would end on it
+    writer->post([guard, main, document, node, path, limits, app = std::move(app), services = std::move(services),
+                  logger]() mutable {
+        // The kind of a file comes from the type its extension declares; the walk and the titles
+        // end early when the writer's queue stops.
+        FileTypes types;
+        const auto describeKind = [&types](std::string_view extension) -> std::optional<std::string> {
+            if (extension.empty()) return std::nullopt;
+            return types.ofName("file." + std::string(extension)).description;
+        };
+        const std::stop_token stop = services.writerStopped;
+        explainer::ItemFacts facts =
+            explainer::ItemFacts::gather(node, document->scan.tree, path, limits, std::move(app),
+                                         explainedTitlesInside(*document, node, stop), describeKind, stop);
+        auto result = services.model->writeExplanation(
+            facts,
+            [&](const explainer::ExplanationDraft& draft) {
+                onMainWhileAlive(main, guard,
+                                 [draft, path](AppModel& live) { live.inspector().showExplanationDraft(draft, path); });
+            },
+            services.writerStopped);
+        if (!result) {
+            explainer::ExplainerFailure failure = result.error();
+            logger.info("No explanation: {}", describe(failure));
+            onMainWhileAlive(main, guard, [failure, path](AppModel& live) {
+                setEntry(live.inspector(), path, failure);
+                if (live.environment().announce) live.environment().announce(explainerFailureMessage(failure));
+                live.inspector().endExplaining();
+            });
+            return;
+        }
+        explainer::Explanation explanation = std::move(result).value();
+        onMainWhileAlive(main, guard,
+                         [explanation, path](AppModel& live) { setEntry(live.inspector(), path, explanation); });
+        services.store->store(explanation, path).wait();
+        onMainWhileAlive(main, guard, [](AppModel& live) { live.inspector().endExplaining(); });
+    });
+}
+
+void InspectorFeature::loadStoredExplanation(const std::string& pathKey) {
+    if (explaining().explanations.contains(pathKey)) return;
+    const auto& services = model_.explainer();
+    if (!services.store) return;
+    QPointer<AppModel> guard(&model_);
+    auto main = model_.environment().mainExecutor;
+    services.store->explanation(pathKey).then(
+        [guard, main, pathKey](const std::optional<explainer::Explanation>& found) {
+            if (!found) return;
+            onMainWhileAlive(main, guard, [explanation = *found, pathKey](AppModel& live) {
+                // A request started meanwhile keeps its own state.
+                if (live.inspector().explaining().explanations.contains(pathKey)) return;
+                setEntry(live.inspector(), pathKey, explanation.checkingRecreation(pathKey));
+            });
+        });
+}
+
+void InspectorFeature::showExplanationDraft(explainer::ExplanationDraft draft, const std::string& pathKey) {
+    setEntry(*this, pathKey, ExplanationWriting{std::move(draft)});
+}
+
+void InspectorFeature::endExplaining() {
+    mutateExplaining([](ExplainingState& explaining) { explaining.explainingPath.reset(); });
+}
+
+}  // namespace app

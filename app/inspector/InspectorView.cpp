@@ -1,0 +1,254 @@
+#include "app/inspector/InspectorView.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFrame>
+#include <QMetaObject>
+#include <QScrollBar>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "app/applications/AppCards.h"
+#include "app/core/ModelCommands.h"
+#include "app/core/SmallControls.h"
+#include "app/hubs/HubsFeature.h"
+#include "app/inspector/BestGuessSection.h"
+#include "app/inspector/InspectorCards.h"
+#include "app/inspector/InspectorFeature.h"
+#include "app/shell/AppModel.h"
+#include "app/shell/OfferedPages.h"
+#include "platform/desktop/DesktopApplications.h"
+
+namespace app {
+
+namespace {
+
+/// The desktop's applications by id, indexed on first use and again when their folders change.
+std::optional<std::string> installedApplicationName(const std::string& bundleIdentifier) {
+    static platform::DesktopApplications applications;
+    return applications.displayName(bundleIdentifier);
+}
+
+}  // namespace
+
+InspectorContext inspectorContext(AppModel& model) {
+    InspectorContext context;
+    // Every operation runs only while the model lives (the column may outlive a model in tests).
+    QPointer<AppModel> m(&model);
+    auto on = [m](auto operation) {
+        return [m, operation](auto... arguments) {
+            if (m) operation(*m, arguments...);
+        };
+    };
+    context.isInTray = [m](NodeID node) { return m && m->mapTools().isInTray(node); };
+    context.toggleTrayItem = on([](AppModel& live, NodeID node) { live.mapTools().toggleTrayItem(node); });
+    context.setSection = on([](AppModel& live, SidebarItem page) { openPage(live, page); });
+    context.isPageOffered = [m](SidebarItem page) { return m && isPageOffered(*m, page); };
+    context.showInOverview = on([](AppModel& live, NodeID node) {
+        live.setSection(SidebarItem::overview);
+        live.mapTools().setSearchText(std::string());
+        live.mapTools().select(node);
+    });
+    context.revealInFileManager = on([](AppModel& live, NodeID node) { ModelCommands::revealInFiles(live, node); });
+    context.quickLook = on([](AppModel& live, NodeID node) { ModelCommands::quickLook(live, node); });
+    context.copyPath = on([](AppModel& live, NodeID node) { live.copyPath(node); });
+    context.canRescanFolder = [m](NodeID node) { return m && ModelCommands::canRescanFolder(*m, node); };
+    context.rescanFolder = on([](AppModel& live, NodeID node) { ModelCommands::rescanFolder(live, node); });
+    context.highlightSafeToRemove = on([](AppModel& live) { ModelCommands::highlightSafeToRemove(live); });
+    context.removableMatchTitle = [m](NodeID node) -> std::optional<std::string> {
+        if (!m) return std::nullopt;
+        const auto match = m->cleanup().removableMatch(node);
+        if (!match) return std::nullopt;
+        return m->cleanup().cleanupActionTitle(*match);
+    };
+    context.beginCleanupReview = on([](AppModel& live, NodeID node) {
+        if (const auto match = live.cleanup().removableMatch(node))
+            live.cleanup().beginCleanupReview(std::vector<std::int64_t>{*match});
+    });
+    context.canPerformCleanupCommand = [m] { return m && ModelCommands::canPerformCleanupCommand(*m); };
+    context.cleanupCommandTitle = [m] { return m ? ModelCommands::cleanupCommandTitle(*m) : std::string(); };
+    context.performCleanupCommand = on([](AppModel& live) { ModelCommands::performCleanupCommand(live); });
+    context.openItemSheet = on([](AppModel& live, NodeID node) { ModelCommands::openItemSheet(live, node); });
+    context.installedApplication = installedApplicationName;
+    context.openURL = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
+    return context;
+}
+
+InspectorView::InspectorView(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), scroll_(new QScrollArea(this)) {
+    setObjectName(QStringLiteral("inspectorView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(scroll_);
+
+    context = inspectorContext(model);
+    subject = [m = &model]() -> std::optional<CardSubject> {
+        if (auto current = m->inspectorSubject()) return cardSubject(*current);
+        return std::nullopt;
+    };
+    loadEvidence = [lastOpened = model.environment().lastOpened](const ScanDocument& document, NodeID node,
+                                                                 std::stop_token stop) {
+        return NodeEvidence::load(document, node, std::move(stop), lastOpened);
+    };
+
+    // Redraw after the change that caused it has finished (a button's own action may cause it).
+    auto later = [this] {
+        if (pending_) return;
+        pending_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                pending_ = false;
+                refresh();
+            },
+            Qt::QueuedConnection);
+    };
+    // What the subject and the cards read: a burst of changes redraws once.
+    for (auto signal :
+         {&AppModel::documentChanged, &AppModel::meterChanged, &AppModel::sizeModeChanged, &AppModel::sectionChanged,
+          &AppModel::accessChanged, &AppModel::isUpdatingScanChanged, &AppModel::mapToolsChanged,
+          &AppModel::selectionChanged, &AppModel::mapFocusChanged, &AppModel::activityChanged, &AppModel::reviewChanged,
+          &AppModel::itemSheetChanged, &AppModel::isPuttingBackChanged, &AppModel::isEmptyingTrashChanged})
+        connect(&model, signal, this, later);
+    connect(&model.hubs(), &HubsFeature::hubSelectionChanged, this, later);
+    connect(&model.hubs(), &HubsFeature::hubPagesChanged, this, later);
+    connect(&model.hubs(), &HubsFeature::systemDataSelectionChanged, this, later);
+    connect(&model.hubs(), &HubsFeature::developerSelectionChanged, this, later);
+    connect(&model.hubs(), &HubsFeature::appleDataSelectionChanged, this, later);
+    connect(&model.spaceHistory(), &SpaceHistoryFeature::historyPageChanged, this, later);
+    connect(&model.applications(), &ApplicationsFeature::applicationsPageChanged, this, later);
+    connect(&model.applications(), &ApplicationsFeature::uninstallReviewChanged, this, later);
+    refresh();
+}
+
+InspectorView::~InspectorView() {
+    cancelEvidence();
+}
+
+void InspectorView::cancelEvidence() {
+    if (load_) load_->request_stop();
+    load_.reset();
+}
+
+void InspectorView::startEvidence(const NodeCardID& id) {
+    const auto& environment = model_.environment();
+    auto document = model_.scan().document();
+    const auto& lane = model_.laneExecutor(Lane::evidence);
+    if (!document || !lane || !environment.mainExecutor || !loadEvidence) return;
+    std::stop_source source;
+    load_ = source;
+    QPointer<InspectorView> self(this);
+    lane->post(
+        [document, id, loader = loadEvidence, main = environment.mainExecutor, self, token = source.get_token()] {
+            auto evidence = loader(*document, id.node, token);
+            main->post([self, id, token, evidence = std::move(evidence)]() mutable {
+                if (!self || token.stop_requested() || self->cardID_ != id) return;
+                self->evidence_ = std::move(evidence);
+                self->load_.reset();
+                self->refresh();
+            });
+        });
+}
+
+void InspectorView::refresh() {
+    context.sizeMode = model_.mapTools().sizeMode();
+    context.section = model_.section();
+    context.access = model_.settings().access();
+    context.isUpdatingScan = model_.scan().isUpdatingScan();
+    context.volumeName.reset();
+    if (model_.scan().meter() && !model_.scan().meter()->volumeName.empty())
+        context.volumeName = model_.scan().meter()->volumeName;
+
+    const auto& document = model_.scan().document();
+    std::int64_t selected = 0;
+    if (const auto& section = model_.section()) {
+        const auto& selection = model_.hubs().hubSelection();
+        if (auto found = selection.find(*section); found != selection.end())
+            selected = static_cast<std::int64_t>(found->second.size());
+    }
+    const std::optional<std::int64_t> snapshots =
+        model_.scan().meter() ? std::optional<std::int64_t>(model_.scan().meter()->snapshotCount) : std::nullopt;
+    content_ = inspectorContent(subject ? subject() : std::nullopt, document.get(), model_.section(), selected,
+                                snapshots, context.sizeMode);
+
+    if (content_.kind == InspectorContent::Kind::node) {
+        if (cardID_ != content_.card) {
+            cancelEvidence();
+            evidence_.reset();
+            cardID_ = content_.card;
+            startEvidence(content_.card);
+        }
+    } else {
+        cancelEvidence();
+        evidence_.reset();
+        cardID_.reset();
+    }
+
+    using Kind = InspectorContent::Kind;
+    card_ = CardModel{};
+    switch (content_.kind) {
+        case Kind::empty:
+            card_ = emptyCard();
+            break;
+        case Kind::summary:
+            card_ = summaryCard(content_.count);
+            break;
+        case Kind::blank:
+            break;
+        case Kind::node:
+            card_ = nodeCard(context, *document, content_.card.node, evidence_);
+            break;
+        case Kind::rule:
+            if (auto rule = document->analysis.catalog().rule(content_.id)) card_ = ruleCard(context, *document, *rule);
+            break;
+        case Kind::group:
+            card_ = groupCard(context, *document, content_.id);
+            break;
+        case Kind::snapshots:
+            card_ = snapshotsCard(context, *document, content_.count);
+            break;
+        case Kind::unexplained:
+            card_ = unexplainedCard(content_.bytes);
+            break;
+        case Kind::app:
+        case Kind::removedApp:
+            break;
+    }
+    // The application cards are the applications page's own; a row gone after a reload leaves the
+    // column empty.
+    QWidget* appCard = nullptr;
+    const auto& page = model_.applications().applicationsPage();
+    if (content_.kind == Kind::app) {
+        if (const auto* row = page.row(content_.id)) appCard = new AppCard(model_, *row);
+    } else if (content_.kind == Kind::removedApp) {
+        if (const auto* removed = page.removedApp(content_.id)) appCard = new RemovedAppCard(model_, *removed);
+    }
+    const int scrolled = scroll_->verticalScrollBar() ? scroll_->verticalScrollBar()->value() : 0;
+    // The old card may hold the focused control, or the one whose click led here: it leaves view
+    // now, the focus staying in the inspector, and is deleted once the event is done.
+    QWidget* old = scroll_->takeWidget();
+    const bool hadFocus = old && old->isAncestorOf(QApplication::focusWidget());
+    if (hadFocus) scroll_->setFocus(Qt::OtherFocusReason);
+    retireWidget(old);
+    // The Best guess section follows the explanation state by itself; the same card keeps it.
+    scroll_->setWidget(
+        appCard ? appCard
+                : renderCard(card_, nullptr, [this](const BestGuessPlace& place, QWidget* parent) -> QWidget* {
+                      if (bestGuess_ && bestGuess_->place() == place) {
+                          bestGuess_->setParent(parent);
+                          bestGuess_->refresh();  // a new parent hides it
+                          return bestGuess_;
+                      }
+                      // Another card's section goes with the card it was in.
+                      bestGuess_ = new BestGuessSection(model_, place, parent);
+                      return bestGuess_;
+                  }));
+    if (!card_.bestGuess) bestGuess_.clear();
+    if (scroll_->verticalScrollBar()) scroll_->verticalScrollBar()->setValue(scrolled);
+}
+
+}  // namespace app

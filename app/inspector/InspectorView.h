@@ -1,0 +1,64 @@
+#pragma once
+// The inspector column's content: the card of the current subject (a node, a rule, a rule group,
+// the local snapshots, the unexplained system data), the summary of a hub page's selection, or
+// the empty state, in a scroll area. A node card keeps its evidence while its identity (document
+// revision and node) stays the same; the evidence loads on the model's background executor and is
+// applied on the GUI thread only to the card it was loaded for.
+
+#include <QPointer>
+#include <QScrollArea>
+#include <functional>
+#include <optional>
+#include <stop_token>
+
+#include "app/inspector/BestGuessSection.h"
+#include "app/inspector/InspectorCardModels.h"
+
+namespace app {
+
+class AppModel;
+
+class InspectorView final : public QWidget {
+    Q_OBJECT
+
+public:
+    InspectorView(AppModel& model, QWidget* parent = nullptr);
+    ~InspectorView() override;
+
+    /// What the column describes: the model's inspector subject (replaceable in tests).
+    std::function<std::optional<CardSubject>()> subject;
+    /// What the cards read of the model and ask it; filled from the model, replaceable in tests.
+    InspectorContext context;
+    /// Loads a node's evidence off the GUI thread (the model's last-opened lookup by default).
+    std::function<NodeEvidence(const ScanDocument&, NodeID, std::stop_token)> loadEvidence;
+
+    /// Reads the model and redraws the column.
+    void refresh();
+
+    const InspectorContent& content() const { return content_; }
+    const CardModel& card() const { return card_; }
+    const std::optional<NodeEvidence>& evidence() const { return evidence_; }
+    QScrollArea* scrollArea() const { return scroll_; }
+    /// The "Best guess" section of the card shown, or none.
+    BestGuessSection* bestGuessSection() const { return bestGuess_; }
+
+private:
+    void startEvidence(const NodeCardID& id);
+    void cancelEvidence();
+
+    AppModel& model_;
+    QScrollArea* scroll_;
+    InspectorContent content_;
+    CardModel card_;
+    std::optional<NodeCardID> cardID_;
+    /// The card's "Best guess" section, kept from one drawing of the same card to the next.
+    QPointer<BestGuessSection> bestGuess_;
+    std::optional<NodeEvidence> evidence_;
+    std::optional<std::stop_source> load_;
+    bool pending_ = false;
+};
+
+/// The cards' operations backed by the model (operations the model does not offer yet do nothing).
+InspectorContext inspectorContext(AppModel& model);
+
+}  // namespace app

@@ -1,0 +1,86 @@
+#pragma once
+// The item sheet's feature of the model: the sheet shown, which this feature calls `sheet()` (the
+// model's `itemSheet` property), and its operations: opening it, following another node, moving
+// its item to the Trash and putting it back.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/core/ModelTypes.h"
+#include "app/core/ObservedModel.h"
+#include "app/item-sheet/ItemSheetTexts.h"
+#include "cleanup/CleanupPlan.h"
+#include "cleanup/run/CleanupRun.h"
+
+namespace app {
+
+class AppModel;
+
+class ItemSheetFeature final : public ObservedModel {
+    Q_OBJECT
+
+public:
+    explicit ItemSheetFeature(AppModel& model) : model_(model) {}
+
+    const std::optional<ItemSheet>& sheet() const { return sheet_; }
+    void setSheet(std::optional<ItemSheet> value) {
+        assign<true>(Property::itemSheet, sheet_, std::move(value), &ItemSheetFeature::sheetChanged);
+    }
+    template <class F>
+    void mutateSheet(F&& change) {
+        mutate(Property::itemSheet, sheet_, std::forward<F>(change), &ItemSheetFeature::sheetChanged);
+    }
+
+    using Done = std::function<void()>;
+
+    /// Opens the item sheet on a node of the document, unless a sheet, a review, an uninstall
+    /// review, the onboarding or the access issues are shown.
+    void openItemSheet(NodeID node);
+    /// The sheet's node in the current document (looked up by the sheet's path), or none.
+    std::optional<NodeID> itemSheetNode() const;
+    /// Points the open sheet at another node (same sheet, same last move); nothing while it moves.
+    void showInItemSheet(NodeID node);
+    /// Whether the sheet's move buttons wait: its item moves, the model loads, scans or analyses,
+    /// or the scan is being updated.
+    bool isItemSheetBusy() const;
+    /// Whether the node is a rule item removed by its tool's own command ("Clean Up…").
+    bool itemSheetRunsCommand(NodeID node) const;
+    /// The commands that remove the node's item, or the items of a folder, each offered once (see
+    /// `sheetCommands`), with whether each needs an administrator.
+    std::vector<SheetCommand> itemSheetCommands(NodeID node) const;
+    /// Whether this user can run the command step alone (the environment's check, else the engine's).
+    bool canRunCommand(const cleanup::CleanupStep& step) const;
+    /// Moves the node to the Trash (or runs its tool's command) for the open sheet, when the
+    /// revision is the document's and nothing else moves, puts back, empties the Trash or updates
+    /// the scan. A command this user can't run alone runs with an administrator's rights (the
+    /// confirmation said so). Silent when refused.
+    void moveItemSheetItemToTrash(NodeID node, std::int64_t revision);
+    /// Whether the sheet's last move can be put back now.
+    bool canPutBackItemSheetMove() const;
+    /// Puts the sheet's last move back when `canPutBackItemSheetMove`; the move is marked put back
+    /// only when the put back ran.
+    void putBackItemSheetMove();
+    /// The cleanup environment of a move from the sheet: the Trash, the tools and the journal of a
+    /// cleanup run, never an administrator.
+    cleanup::CleanupEnvironment makeItemCleanupEnvironment(const std::set<std::string>& runningApps) const;
+    /// Ends a move: undo action, scan update through the edit gate, the sheet's record (only for the
+    /// sheet the move started from, which then climbs to a folder still in the scan, with the
+    /// planner's refusal when it gave the item no step), the announcement, the usage event and the
+    /// refreshes (the hubs' tool rows when a command step ran). `done` runs when all of it has.
+    void finishItemSheetMove(cleanup::CleanupReport report, std::vector<cleanup::CleanupStep> steps, std::string name,
+                             std::string sheetID, std::int64_t revision,
+                             std::optional<cleanup::CleanupPlan::Refusal> refusal = std::nullopt, Done done = {});
+
+Q_SIGNALS:
+    void sheetChanged();
+
+private:
+    AppModel& model_;
+    std::optional<ItemSheet> sheet_;
+};
+
+}  // namespace app

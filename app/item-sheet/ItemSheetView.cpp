@@ -1,0 +1,462 @@
+#include "app/item-sheet/ItemSheetView.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/core/Appearance.h"
+#include "app/core/FinderPathBar.h"
+#include "app/core/FormKit.h"
+#include "app/core/Labels.h"
+#include "app/core/MapTools.h"
+#include "app/core/Preview.h"
+#include "app/core/PreviewPanel.h"
+#include "app/core/ViewFactories.h"
+#include "app/item-sheet/ItemPathList.h"
+#include "app/item-sheet/ItemSheetParts.h"
+#include "app/shell/AppModel.h"
+#include "support/NumberFormat.h"
+
+namespace app {
+
+namespace {
+
+QFrame* divider(QWidget* parent, Qt::Orientation orientation = Qt::Horizontal) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+void setSecondary(QWidget* widget) {
+    showAsSecondaryText(widget);
+}
+
+}  // namespace
+
+ItemSheetView::ItemSheetView(AppModel& model, VolumeLookup volumes, QWidget* parent)
+    : QWidget(parent), model_(model), volumes_(std::move(volumes)) {
+    setObjectName(QStringLiteral("itemSheet"));
+    setMinimumSize(960, 660);
+    // The sheet serves the previews asked for while it is up: the main window's host leaves them
+    // to it.
+    new PreviewHost(model_, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    itemLayout_ = new QVBoxLayout();
+    itemLayout_->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(itemLayout_, 1);
+    layout->addWidget(divider(this));
+
+    // The footer: the status, then Done.
+    auto* footer = new QWidget(this);
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(12);
+    auto* progress = new QProgressBar(footer);
+    progress->setRange(0, 0);
+    progress->setFixedWidth(60);
+    progress->setMaximumHeight(10);
+    progress->setTextVisible(false);
+    progress_ = progress;
+    statusIcon_ = new QLabel(footer);
+    status_ = new QLabel(footer);
+    status_->setObjectName(QStringLiteral("sheetStatus"));
+    putBack_ = new QPushButton(QStringLiteral("Put Back"), footer);
+    putBack_->setObjectName(QStringLiteral("putBackButton"));
+    putBack_->setToolTip(QStringLiteral("Move it back where it was"));
+    putBack_->setAutoDefault(false);
+    connect(putBack_, &QPushButton::clicked, this, [this] { model_.itemSheet().putBackItemSheetMove(); });
+    done_ = new QPushButton(QStringLiteral("Done"), footer);
+    done_->setObjectName(QStringLiteral("doneButton"));
+    done_->setDefault(true);
+    connect(done_, &QPushButton::clicked, this, &ItemSheetView::close);
+    row->addWidget(progress_);
+    row->addWidget(statusIcon_);
+    row->addWidget(status_);
+    row->addWidget(putBack_);
+    row->addStretch(1);
+    row->addWidget(done_);
+    layout->addWidget(footer);
+
+    for (auto signal : {&AppModel::documentChanged, &AppModel::itemSheetChanged, &AppModel::sizeModeChanged,
+                        &AppModel::isPuttingBackChanged, &AppModel::isEmptyingTrashChanged, &AppModel::activityChanged,
+                        &AppModel::isUpdatingScanChanged, &AppModel::reviewChanged})
+        connect(&model_, signal, this, &ItemSheetView::refresh);
+    connect(&model_.applications(), &ApplicationsFeature::uninstallReviewChanged, this, &ItemSheetView::refresh);
+    shownRevision_ = model_.scan().document() ? model_.scan().document()->revision : -1;
+    refresh();
+}
+
+ItemSheetView::~ItemSheetView() = default;
+
+void ItemSheetView::ask(NodeID node) {
+    const auto& document = model_.scan().document();
+    if (!document || node.value >= document->scan.tree.count()) return;
+    confirming_ = ItemSheetConfirming{node, document->revision};
+    presentConfirmation();
+}
+
+void ItemSheetView::close() {
+    const auto& sheet = model_.itemSheet().sheet();
+    if (sheet && sheet->isMoving) return;
+    model_.itemSheet().setSheet(std::nullopt);
+}
+
+std::optional<ConfirmationTexts> ItemSheetView::pendingConfirmation() const {
+    return app::pendingConfirmation(
+        confirming_, model_.scan().document().get(), model_.mapTools().sizeMode(),
+        [this](const cleanup::CleanupStep& step) { return model_.itemSheet().canRunCommand(step); });
+}
+
+void ItemSheetView::selectPathItem(const std::string& path) {
+    const auto& document = model_.scan().document();
+    if (!document) return;
+    if (auto node = document->scan.tree.nodeAtPath(path)) model_.itemSheet().showInItemSheet(*node);
+}
+
+void ItemSheetView::presentConfirmation() {
+    if (alert_) alert_->done(QMessageBox::Cancel);
+    const auto texts = pendingConfirmation().value_or(ConfirmationTexts{});
+    auto* alert = new QMessageBox(this);
+    alert->setObjectName(QStringLiteral("itemSheetConfirmation"));
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setIcon(QMessageBox::Warning);
+    alert->setText(qtext(texts.title));
+    alert->setInformativeText(qtext(texts.message));
+    auto* confirm = alert->addButton(qtext(texts.button), QMessageBox::DestructiveRole);
+    confirm->setObjectName(QStringLiteral("confirmButton"));
+    auto* cancel = alert->addButton(QMessageBox::Cancel);
+    alert->setDefaultButton(cancel);
+    alert->setEscapeButton(cancel);
+    const auto kept = *confirming_;
+    connect(confirm, &QPushButton::clicked, this,
+            [this, kept] { model_.itemSheet().moveItemSheetItemToTrash(kept.node, kept.revision); });
+    connect(alert, &QMessageBox::finished, this, [this, alert] {
+        if (alert_ == alert) confirming_.reset();
+    });
+    alert_ = alert;
+    alert->open();
+}
+
+void ItemSheetView::dropConfirmation() {
+    confirming_.reset();
+    if (alert_) {
+        auto* alert = alert_.data();
+        alert_ = nullptr;
+        alert->done(QMessageBox::Cancel);
+    }
+}
+
+QWidget* ItemSheetView::makeHeader(const ScanDocument& document, NodeID node, QWidget* parent) {
+    const auto& tree = document.scan.tree;
+    auto* header = new QWidget(parent);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(14);
+    row->setAlignment(Qt::AlignTop);
+    auto* icon = new QLabel(header);
+    icon->setObjectName(QStringLiteral("itemIcon"));
+    static QFileIconProvider provider;
+    const bool isFolder = tree.kind(node) == node_model::NodeKind::directory;
+    const QIcon fileIcon = QGuiApplication::platformName() == QLatin1String("offscreen")
+                               ? provider.icon(isFolder ? QFileIconProvider::Folder : QFileIconProvider::File)
+                               : provider.icon(QFileInfo(QString::fromLocal8Bit(tree.path(node).c_str())));
+    icon->setPixmap(fileIcon.pixmap(64, 64));
+    icon->setFixedSize(64, 64);
+    icon->setAccessibleName(QString());
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(4);
+    auto* name = new QLabel(qtext(shownName(tree.name(node))), header);
+    name->setObjectName(QStringLiteral("itemName"));
+    QFont title = name->font();
+    title.setPointSizeF(title.pointSizeF() * 1.6);
+    title.setWeight(QFont::DemiBold);
+    name->setFont(title);
+    name->setWordWrap(true);
+    name->setMaximumHeight(QFontMetrics(title).lineSpacing() * 2 + 4);
+    name->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* subtitle = new QLabel(qtext(itemSheetSubtitle(document, node, model_.mapTools().sizeMode())), header);
+    subtitle->setObjectName(QStringLiteral("itemSubtitle"));
+    setSecondary(subtitle);
+    texts->addWidget(name);
+    texts->addWidget(subtitle);
+    texts->addStretch(1);
+    row->addLayout(texts, 1);
+    close_ = new QPushButton(QStringLiteral("Close"), header);
+    close_->setObjectName(QStringLiteral("closeButton"));
+    close_->setAutoDefault(false);
+    connect(close_, &QPushButton::clicked, this, &ItemSheetView::close);
+    row->addWidget(close_, 0, Qt::AlignTop);
+    return header;
+}
+
+QWidget* ItemSheetView::makeCommands(const std::vector<SheetCommand>& commands, QWidget* parent) {
+    auto* section = new QWidget(parent);
+    section->setObjectName(QStringLiteral("sheetCommands"));
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    const bool administrator = std::any_of(commands.begin(), commands.end(),
+                                           [](const SheetCommand& command) { return command.needsAdministrator; });
+    auto* heading = new QLabel(
+        administrator ? QStringLiteral("Needs an Administrator") : QStringLiteral("Removed by Its Tool's Command"),
+        section);
+    heading->setObjectName(QStringLiteral("commandsHeading"));
+    QFont bold = heading->font();
+    bold.setWeight(QFont::DemiBold);
+    heading->setFont(bold);
+    heading->setAccessibleName(heading->text());
+    column->addWidget(heading);
+    commandButtons_.clear();
+    for (const auto& command : commands) {
+        auto* row = new QWidget(section);
+        row->setObjectName(QStringLiteral("sheetCommand"));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(12);
+        auto* texts = new QVBoxLayout();
+        texts->setSpacing(2);
+        auto* title = new QLabel(qtext(command.title), row);
+        title->setObjectName(QStringLiteral("commandTitle"));
+        std::string what = "Runs \u201C" + command.command + "\u201D";
+        if (command.items > 1)
+            what += ", which removes all " + support::formatCount(command.items) + " of them in " +
+                    shownName(command.folder);
+        if (command.needsAdministrator) what += ". Asks for an administrator's password first.";
+        auto* detail = new QLabel(qtext(what), row);
+        detail->setObjectName(QStringLiteral("commandDetail"));
+        detail->setWordWrap(true);
+        setSecondary(detail);
+        texts->addWidget(title);
+        texts->addWidget(detail);
+        line->addLayout(texts, 1);
+        auto* size = new QLabel(qtext(formatBytes(command.bytes)), row);
+        size->setObjectName(QStringLiteral("commandSize"));
+        line->addWidget(size, 0, Qt::AlignVCenter);
+        auto* button = new QPushButton(QStringLiteral("Clean Up\u2026"), row);
+        button->setObjectName(QStringLiteral("commandButton"));
+        button->setIcon(itemSheetIcon("trash"));
+        button->setToolTip(QStringLiteral("Asks before anything runs"));
+        button->setAutoDefault(false);
+        button->setEnabled(!model_.itemSheet().isItemSheetBusy());
+        const NodeID target = command.node;
+        connect(button, &QPushButton::clicked, this, [this, target] { ask(target); });
+        line->addWidget(button, 0, Qt::AlignVCenter);
+        commandButtons_.push_back(button);
+        column->addWidget(row);
+    }
+    return section;
+}
+
+void ItemSheetView::rebuildItemArea() {
+    const auto& document = model_.scan().document();
+    const auto node = model_.itemSheet().itemSheetNode();
+    Shown now{document.get(), node, model_.mapTools().sizeMode()};
+    if (shown_ == now && item_) return;
+    shown_ = now;
+    if (item_) {
+        // The old area goes at once from view; it is deleted when its signals are done.
+        itemLayout_->removeWidget(item_);
+        item_->hide();
+        item_->deleteLater();
+    }
+    actions_ = nullptr;
+    contents_ = nullptr;
+    commands_ = nullptr;
+    commandButtons_.clear();
+    pathList_ = nullptr;
+    close_ = nullptr;
+    unavailable_ = nullptr;
+
+    item_ = new QWidget(this);
+    auto* layout = new QVBoxLayout(item_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    itemLayout_->addWidget(item_);
+    if (!document || !node) {
+        unavailable_ = new QLabel(QStringLiteral("No Longer in the Scan"), item_);
+        unavailable_->setObjectName(QStringLiteral("noLongerInTheScan"));
+        unavailable_->setAlignment(Qt::AlignCenter);
+        QFont big = unavailable_->font();
+        big.setPointSizeF(big.pointSizeF() * 1.4);
+        big.setBold(true);
+        unavailable_->setFont(big);
+        setSecondary(unavailable_);
+        auto* icon = new QLabel(item_);
+        icon->setPixmap(itemSheetIcon("questionmark.folder").pixmap(48, 48));
+        icon->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        icon->setAccessibleName(QString());
+        layout->addStretch(1);
+        layout->addWidget(icon);
+        layout->addWidget(unavailable_);
+        layout->addStretch(1);
+        return;
+    }
+    const auto& tree = document->scan.tree;
+    const bool isFolder = tree.kind(*node) == node_model::NodeKind::directory;
+    const auto offer = TrashOffer::of(*node, *document);
+
+    auto* upper = new QWidget(item_);
+    auto* stack = new QVBoxLayout(upper);
+    stack->setContentsMargins(20, 20, 20, 14);
+    stack->setSpacing(14);
+    stack->addWidget(makeHeader(*document, *node, upper));
+    if (isFolder) {
+        auto* bar = new FinderPathBar(upper);
+        bar->setObjectName(QStringLiteral("itemPathBar"));
+        bar->setUrl(fileURL(tree.path(*node), true));
+        bar->onSelect = [this](const std::string& url) {
+            auto path = pathOfFileURL(url);
+            if (!path) return;
+            while (path->size() > 1 && path->back() == '/') path->pop_back();
+            selectPathItem(*path);
+        };
+        stack->addWidget(bar);
+    }
+    auto* box = new ItemVerdictBox(upper);
+    box->show(verdictBoxContent(*document, *node, offer));
+    stack->addWidget(box);
+    actions_ = new ItemSheetActions(
+        model_, [this](NodeID n) { ask(n); }, upper);
+    actions_->show(*document, *node);
+    stack->addWidget(actions_);
+    // A folder's items that one command removes together: that command once, with its true size.
+    if (isFolder) {
+        const auto commands = model_.itemSheet().itemSheetCommands(*node);
+        if (!commands.empty() && !model_.itemSheet().itemSheetRunsCommand(*node)) {
+            commands_ = makeCommands(commands, upper);
+            stack->addWidget(commands_);
+        }
+    }
+    layout->addWidget(upper);
+    layout->addWidget(divider(item_));
+
+    if (isFolder) {
+        contents_ = new ItemContentsTable(
+            model_, [this](NodeID n) { ask(n); }, item_);
+        contents_->show(document, *node);
+        layout->addWidget(contents_, 1);
+    } else {
+        auto* main = new QWidget(item_);
+        auto* row = new QHBoxLayout(main);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        main->setMinimumHeight(220);
+        pathList_ = new ItemPathList(model_, volumes_, main);
+        pathList_->show(*document, *node);
+        auto* facts = new ItemFileFacts(main);
+        facts->show(*document, *node);
+        row->addWidget(pathList_, 1);
+        row->addWidget(divider(main, Qt::Vertical));
+        row->addWidget(facts);
+        layout->addWidget(main, 1);
+    }
+}
+
+void ItemSheetView::refreshFooter() {
+    const auto& sheet = model_.itemSheet().sheet();
+    const bool moving = sheet && sheet->isMoving;
+    progress_->setVisible(moving);
+    putBack_->setVisible(false);
+    statusIcon_->clear();
+    statusIcon_->setVisible(false);
+    status_->setToolTip(QString());
+    Tone tone = Tone::primary;
+    if (moving) {
+        status_->setText(QStringLiteral("Moving to the Trash\u2026"));
+        tone = Tone::secondary;
+    } else if (sheet && sheet->lastMove) {
+        const auto result = moveResult(*sheet->lastMove);
+        statusIcon_->setPixmap(itemSheetIcon(result.label.symbol).pixmap(16, 16));
+        statusIcon_->setVisible(true);
+        status_->setText(qtext(result.label.title));
+        status_->setToolTip(qtext(result.help));
+        tone = result.label.tone;
+        putBack_->setVisible(result.offersPutBack);
+        putBack_->setEnabled(model_.itemSheet().canPutBackItemSheetMove());
+    } else {
+        status_->clear();
+    }
+    followPalette(status_,
+                  [tone](QPalette& palette) { palette.setColor(QPalette::WindowText, toneColor(tone, palette)); });
+    done_->setEnabled(!moving);
+    if (close_) close_->setEnabled(!moving);
+}
+
+void ItemSheetView::refresh() {
+    // A confirmation belongs to the scan it was asked under.
+    const std::int64_t revision = model_.scan().document() ? model_.scan().document()->revision : -1;
+    if (revision != shownRevision_) {
+        shownRevision_ = revision;
+        dropConfirmation();
+    }
+    if (!model_.itemSheet().sheet()) return;
+    // Another opening starts afresh.
+    if (model_.itemSheet().sheet()->id != sheetID_) {
+        sheetID_ = model_.itemSheet().sheet()->id;
+        dropConfirmation();
+        shown_.reset();
+    }
+    rebuildItemArea();
+    if (actions_ && model_.scan().document() && model_.itemSheet().itemSheetNode())
+        actions_->show(*model_.scan().document(), *model_.itemSheet().itemSheetNode());
+    for (QPushButton* button : commandButtons_) button->setEnabled(!model_.itemSheet().isItemSheetBusy());
+    refreshFooter();
+}
+
+// ---- the dialog ----
+
+ItemSheetDialog::ItemSheetDialog(AppModel& model, VolumeLookup volumes, QWidget* parent)
+    : QDialog(parent), model_(model) {
+    setObjectName(QStringLiteral("itemSheetDialog"));
+    setWindowTitle(sheetTitle(SheetKind::itemSheet));
+    setWindowModality(Qt::WindowModal);
+    setMinimumSize(960, 660);
+    resize(1040, 760);
+    setSizeGripEnabled(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    view_ = new ItemSheetView(model, std::move(volumes), this);
+    layout->addWidget(view_);
+    view_->doneButton()->setFocus();
+    // The sheet goes when its request is cleared.
+    connect(&model_, &AppModel::itemSheetChanged, this, [this] {
+        if (!model_.itemSheet().sheet() && isVisible()) QDialog::done(QDialog::Accepted);
+    });
+}
+
+void ItemSheetDialog::reject() {
+    view_->close();
+    if (!model_.itemSheet().sheet() && isVisible()) QDialog::done(QDialog::Rejected);
+}
+
+void ItemSheetDialog::closeEvent(QCloseEvent* event) {
+    if (model_.itemSheet().sheet()) view_->close();
+    if (model_.itemSheet().sheet()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void registerItemSheet() {
+    viewFactories().sheets[SheetKind::itemSheet] = [](AppModel& model, QWidget* parent) -> QWidget* {
+        return new ItemSheetDialog(model, VolumeLookup::system(), parent);
+    };
+}
+
+}  // namespace app

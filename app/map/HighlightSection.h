@@ -1,0 +1,57 @@
+#pragma once
+// The sidebar's "Highlight" section: a checkbox row per highlight option of the current scan, with
+// the option's size, a help text that says how much of it is safe, and, for a group with a page of
+// its own, a menu that opens that page. Nothing shows without options or during a scan.
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QTimer>
+#include <QWidget>
+#include <vector>
+
+#include "app/map/MapPagePresenter.h"
+
+class QVBoxLayout;
+
+namespace app {
+
+class AppModel;
+
+/// One option: a check box with the title, the size at the trailing edge.
+class HighlightRow final : public QWidget {
+    Q_OBJECT
+public:
+    HighlightRow(AppModel& model, HighlightRowState state, QWidget* parent = nullptr);
+    QCheckBox* checkBox() const { return check_; }
+    QLabel* sizeLabel() const { return size_; }
+    const HighlightRowState& state() const { return state_; }
+    /// The row's context menu (empty for options without a page; the caller owns it).
+    QMenu* makeContextMenu();
+
+private:
+    AppModel& model_;
+    HighlightRowState state_;
+    QCheckBox* check_;
+    QLabel* size_;
+};
+
+class HighlightSection final : public QWidget {
+    Q_OBJECT
+public:
+    explicit HighlightSection(AppModel& model, QWidget* parent = nullptr);
+    const std::vector<HighlightRow*>& rows() const { return rows_; }
+    QLabel* header() const { return header_; }
+    void refresh();
+    void scheduleRefresh();
+
+private:
+    AppModel& model_;
+    QLabel* header_;
+    QVBoxLayout* list_;
+    std::vector<HighlightRow*> rows_;
+    std::vector<HighlightRowState> shown_;
+    bool hasShown_ = false;
+    QTimer refreshTimer_;
+};
+
+}  // namespace app

@@ -1,0 +1,354 @@
+#include "app/map/MapPagePresenter.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "app/core/Labels.h"
+#include "app/core/SidebarItem.h"
+#include "app/shell/OfferedPages.h"
+#include "support/NumberFormat.h"
+#include "support/Text.h"
+
+namespace app {
+namespace {
+
+using node_model::NodeFlags;
+using node_model::NodeKind;
+using node_model::SizeMode;
+
+bool inTree(const ScanDocument& document, NodeID node) {
+    return node.value < document.scan.tree.count();
+}
+
+std::string folderTitle(const std::string& path) {
+    if (path.size() > 1) {
+        auto slash = path.find_last_of('/', path.size() - 2);
+        if (slash != std::string::npos) {
+            std::string tail = path.substr(slash + 1);
+            if (!tail.empty() && tail.back() == '/') tail.pop_back();
+            return tail;
+        }
+    }
+    return path;
+}
+
+std::optional<std::string> meterVolume(const std::optional<SpaceMeter>& meter) {
+    if (meter) return meter->volumeName;
+    return std::nullopt;
+}
+
+}  // namespace
+
+// ---- the page ----
+
+std::string_view trimSpacesAndTabs(std::string_view text) {
+    return support::trimmed(text, " \t");
+}
+
+MapPageArea mapPageArea(bool hasDocument, Activity activity, std::string_view searchText, bool showsList) {
+    if (!hasDocument && activity == Activity::idle) return MapPageArea::empty;
+    if (!hasDocument && activity == Activity::loading) return MapPageArea::loading;
+    if (activity == Activity::scanning) return MapPageArea::map;
+    if (!trimSpacesAndTabs(searchText).empty()) return MapPageArea::searchResults;
+    return showsList ? MapPageArea::list : MapPageArea::map;
+}
+
+MapPageArea mapPageArea(const AppModel& model) {
+    return mapPageArea(model.scan().document() != nullptr, model.scan().activity(), model.mapTools().searchText(),
+                       model.mapTools().showsList());
+}
+
+std::optional<AccessBannerState> accessBanner(bool hasDocument, Activity activity, FullDiskAccessStatus access,
+                                              std::int64_t problemCount) {
+    const bool denied = access == FullDiskAccessStatus::denied;
+    if (!hasDocument || activity != Activity::idle || (problemCount < 1 && !denied)) return std::nullopt;
+    AccessBannerState banner;
+    const auto folders = support::countedNoun(problemCount, "folder", "folders");
+    if (denied && problemCount == 0)
+        banner.text = "Full Disk Access is off, so scans skip the folders the system protects.";
+    else if (denied)
+        banner.text = "Full Disk Access is off, so " + folders + " couldn\u2019t be read.";
+    else
+        banner.text = folders + " couldn\u2019t be read.";
+    banner.showsAllowAccess = denied;
+    banner.showFoldersEnabled = problemCount != 0;
+    return banner;
+}
+
+std::optional<AccessBannerState> accessBanner(const AppModel& model) {
+    return accessBanner(model.scan().document() != nullptr, model.scan().activity(), model.settings().access(),
+                        model.scanProblemCount());
+}
+
+MapPageBars mapPageBars(const AppModel& model) {
+    MapPageBars bars;
+    if (!model.scan().document() || model.scan().activity() == Activity::scanning) return bars;
+    bars.highlightBar = !model.mapTools().state().active.empty();
+    bars.trayBar = !model.mapTools().trayItems().empty();
+    return bars;
+}
+
+HighlightBarState highlightBar(const AppModel& model) {
+    HighlightBarState bar;
+    const auto count = static_cast<std::int64_t>(model.mapTools().highlightedItems().size());
+    const auto [total, safe] = model.mapTools().highlightedSizes();
+    bar.summary = support::countedNoun(count, "item", "items") + " lit up \u00B7 " + formatBytes(total);
+    bar.safeLine = safe != 0 ? formatBytes(safe) + " of it safe to remove" : "None of it is pre-selected as safe.";
+    bar.reviewEnabled = !model.mapTools().highlightedSafeItems().empty() && !model.cleanup().review();
+    return bar;
+}
+
+TrayBarState trayBar(const AppModel& model) {
+    TrayBarState bar;
+    bar.items = model.mapTools().trayItems();
+    // Two tray paths can lead to one item: count and sum it once.
+    std::unordered_set<std::int64_t> seen;
+    std::erase_if(bar.items, [&seen](std::int64_t item) { return !seen.insert(item).second; });
+    if (const auto& document = model.scan().document()) {
+        const auto& items = document->analysis.items();
+        for (auto index : bar.items)
+            if (index >= 0 && static_cast<std::size_t>(index) < items.size())
+                bar.size += items[static_cast<std::size_t>(index)].sizes.value(model.mapTools().sizeMode());
+    }
+    bar.line = "Cleanup tray: " + support::countedNoun(static_cast<std::int64_t>(bar.items.size()), "item", "items") +
+               " \u00B7 " + formatBytes(bar.size);
+    bar.reviewEnabled = !bar.items.empty() && !model.cleanup().review();
+    return bar;
+}
+
+void reviewHighlightedSafeItems(AppModel& model) {
+    auto items = model.mapTools().highlightedSafeItems();
+    if (items.empty() || model.cleanup().review()) return;
+    model.cleanup().beginCleanupReview(std::move(items));
+}
+
+void reviewTray(AppModel& model) {
+    auto items = trayBar(model).items;
+    if (items.empty() || model.cleanup().review()) return;
+    model.cleanup().beginCleanupReview(std::move(items));
+}
+
+// ---- scan progress ----
+
+ScanProgressState scanProgress(Activity activity, const std::optional<LiveScan>& live) {
+    ScanProgressState state;
+    if (activity == Activity::analyzing) {
+        state.indicator = ScanProgressState::Indicator::indeterminate;
+        state.caption = "Sorting items into rules\u2026";
+        return state;
+    }
+    if (!live) return state;
+    state.showsStop = true;
+    const auto& progress = live->progress;
+    if (!live->expectedBytes || *live->expectedBytes < 1 || !progress) {
+        state.indicator = ScanProgressState::Indicator::indeterminate;
+    } else {
+        state.indicator = ScanProgressState::Indicator::bar;
+        state.fraction = std::min(
+            static_cast<double>(progress->allocatedBytesFound) / static_cast<double>(*live->expectedBytes), 0.99);
+    }
+    if (progress)
+        state.countLine = support::countedNoun(progress->entriesFound, "item", "items") + " found \u00B7 " +
+                          formatBytes(progress->allocatedBytesFound);
+    return state;
+}
+
+ScanProgressState scanProgress(const AppModel& model) {
+    return scanProgress(model.scan().activity(), model.scan().live());
+}
+
+// ---- the map pane ----
+
+std::string abbreviatedRoot(const ScanDocument& document) {
+    return document.matcher.context().abbreviate(document.scan.info.rootPath);
+}
+
+std::string rootSegmentTitle(const ScanDocument& document, const std::optional<SpaceMeter>& meter) {
+    if (document.scan.info.rootPath == "/") return meter ? meter->volumeName : std::string("/");
+    return abbreviatedRoot(document);
+}
+
+std::vector<PathItem> pathItems(const AppModel& model) {
+    std::vector<PathItem> items;
+    const auto& document = model.scan().document();
+    if (!document) return items;
+    for (NodeID node : model.mapTools().focusPath()) {
+        if (!inTree(*document, node)) continue;
+        items.push_back({node, node == NodeID::root ? rootSegmentTitle(*document, model.scan().meter())
+                                                    : document->scan.tree.name(node)});
+    }
+    return items;
+}
+
+std::string liveTitle(const AppModel& model) {
+    const auto& live = model.scan().live();
+    if (!live) return {};
+    if (live->path == "/" && model.scan().meter()) return model.scan().meter()->volumeName;
+    return live->path;
+}
+
+std::optional<std::string> rootTitle(const AppModel& model) {
+    const auto& document = model.scan().document();
+    if (!document || model.scan().activity() == Activity::scanning || document->scan.info.rootPath == "/")
+        return meterVolume(model.scan().meter());
+    return folderTitle(abbreviatedRoot(*document));
+}
+
+MapPaletteStyle storedPaletteStyle(const AppModel& model) {
+    const auto text = model.defaults().stringValue("mapPaletteStyle");
+    return mapPaletteStyleFromString(text ? std::optional<std::string_view>(*text) : std::nullopt);
+}
+
+MapColoring shownColoring(const AppModel& model) {
+    const auto coloring = model.mapTools().mapColoring();
+    if (coloring != MapColoring::growth) return coloring;
+    if (model.scan().activity() == Activity::scanning) return MapColoring::kind;
+    const auto& document = model.scan().document();
+    if (!document || !model.mapTools().currentGrowth(*document)) return MapColoring::kind;
+    return coloring;
+}
+
+std::string cellDescription(const AppModel& model, const visualizer::MapHit& hit) {
+    const std::string size = formatBytes(hit.size);
+    const auto& document = model.scan().document();
+    if (!document || model.scan().activity() == Activity::scanning || !inTree(*document, hit.node))
+        return hit.kind == visualizer::MapCellKind::smallerItems ? "Smaller items, " + size : size;
+    const auto& tree = document->scan.tree;
+    const std::string name = hit.node == NodeID::root ? abbreviatedRoot(*document) : tree.name(hit.node);
+    const std::string firstLine = name + ", " + size;
+    if (hit.kind == visualizer::MapCellKind::smallerItems)
+        return support::countedNoun(hit.hiddenCount, "smaller item", "smaller items") + " in " + firstLine;
+    const auto found = document->index.itemByNode.find(hit.node);
+    const auto& items = document->analysis.items();
+    if (found != document->index.itemByNode.end() && found->second >= 0 &&
+        static_cast<std::size_t>(found->second) < items.size()) {
+        const auto& rule = *items[static_cast<std::size_t>(found->second)].rule;
+        return firstLine + "\n" + rule.title + " \u00B7 " + std::string(safetyTitle(rule.safety));
+    }
+    if (hit.colorKey != 0)
+        for (const auto& entry : legendEntries(shownColoring(model)))
+            if (entry.key == hit.colorKey) return firstLine + "\n" + std::string(entry.title);
+    return firstLine;
+}
+
+std::vector<MapLegendEntry> mapLegend(const AppModel& model, MapPaletteStyle style,
+                                      const std::set<std::uint8_t>& colorKeys) {
+    std::vector<MapLegendEntry> entries;
+    if (model.scan().activity() == Activity::scanning || !model.scan().document()) return entries;
+    for (auto& entry : legend(shownColoring(model), style))
+        if (colorKeys.contains(entry.key)) entries.push_back(std::move(entry));
+    return entries;
+}
+
+// ---- the sidebar's highlight section ----
+
+std::string highlightHelpText(const HighlightOption& option, SizeMode mode) {
+    const auto count = support::countedNoun(static_cast<std::int64_t>(option.items.size()), "item", "items");
+    const auto total = option.sizes.value(mode);
+    const auto safe = option.safeSizes.value(mode);
+    const std::string start = "Light up " + count + " on the map, " + formatBytes(total);
+    if (safe == 0) return start + ". None of it is pre-selected as safe.";
+    if (safe == total) return start + ", all of it safe to remove.";
+    return start + ", of which " + formatBytes(safe) + " is safe to remove.";
+}
+
+std::vector<HighlightRowState> highlightRows(const AppModel& model) {
+    std::vector<HighlightRowState> rows;
+    if (model.scan().activity() == Activity::scanning) return rows;
+    const auto mode = model.mapTools().sizeMode();
+    for (const auto& option : model.mapTools().highlightOptions()) {
+        HighlightRowState row;
+        row.id = option.id;
+        row.title = option.title;
+        const bool isSafe = std::holds_alternative<HighlightID::SafeToRemove>(option.id.value);
+        row.size = formatBytes((isSafe ? option.safeSizes : option.sizes).value(mode));
+        row.help = highlightHelpText(option, mode);
+        row.isOn = model.mapTools().state().active.contains(option.id);
+        if (const auto* group = std::get_if<HighlightID::Group>(&option.id.value)) {
+            const auto& pages = pageForGroup();
+            if (auto page = pages.find(group->id); page != pages.end() && isPageOffered(model, page->second)) {
+                row.page = page->second;
+                row.openTitle = "Open " + std::string(title(page->second));
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// ---- the outline ----
+
+OutlineExplanation outlineExplanation(const ScanDocument& document, NodeID node) {
+    if (!inTree(document, node)) return {};
+    const auto& items = document.analysis.items();
+    auto itemAt = [&](std::int64_t index) -> const rules::RuleAnalysis::Item* {
+        if (index < 0 || static_cast<std::size_t>(index) >= items.size()) return nullptr;
+        return &items[static_cast<std::size_t>(index)];
+    };
+    const auto found = document.index.itemByNode.find(node);
+    if (found != document.index.itemByNode.end())
+        if (const auto* item = itemAt(found->second))
+            return {item->rule->title + " \u00B7 " + std::string(safetyTitle(item->rule->safety)), true};
+    const auto flags = document.scan.tree.flags(node);
+    if (flags.contains(NodeFlags::unreadable)) return {"Couldn\u2019t read", true};
+    if (flags.contains(NodeFlags::notEntered)) return {"Not scanned", true};
+    if (auto covering = document.itemContaining(node))
+        if (const auto* item = itemAt(*covering)) return {item->rule->title, false};
+    return {};
+}
+
+double shareOfParent(const node_model::NodeTable& tree, NodeID node, SizeMode mode) {
+    if (node.value >= tree.count()) return 0;
+    auto parent = tree.parent(node);
+    if (!parent) return 0;
+    const auto parentSize = tree.size(*parent, mode);
+    if (parentSize == 0) return 0;
+    return static_cast<double>(tree.size(node, mode)) / static_cast<double>(parentSize);
+}
+
+std::optional<OutlineColumnFit> fitOutlineColumns(int clipWidth, int sizeWidth, int shareWidth, int spacing,
+                                                  int columnCount) {
+    if (clipWidth <= 0) return std::nullopt;
+    const int available = clipWidth - (sizeWidth + shareWidth) - spacing * columnCount - 4;
+    OutlineColumnFit fit;
+    fit.name = std::max(static_cast<int>(std::floor(0.62 * available)), 110);
+    fit.explanation = std::max(available - fit.name, 70);
+    return fit;
+}
+
+// ---- search results ----
+
+MenuSpec searchResultMenu(AppModel& model, NodeID node) {
+    MenuSpec menu;
+    const auto& document = model.scan().document();
+    if (!document || !inTree(*document, node)) return menu;
+    const std::int64_t revision = document->revision;
+    QPointer<AppModel> self(&model);
+    auto action = [&](std::string title, std::function<void(AppModel&)> operation) {
+        menu.rows.push_back(MenuRow{MenuRow::Kind::action, std::move(title), [self, revision, operation] {
+                                        if (!self || !self->scan().document() ||
+                                            self->scan().document()->revision != revision)
+                                            return;
+                                        operation(*self);
+                                    }});
+    };
+    action("Show in Files", [node](AppModel& m) { m.revealInFileManager(node); });
+    action("Preview", [node](AppModel& m) { m.mapTools().quickLook(node); });
+    if (document->scan.tree.kind(node) == NodeKind::directory)
+        action("Show in Map", [node](AppModel& m) { m.mapTools().focusFolder(node); });
+    menu.rows.push_back(MenuRow{MenuRow::Kind::separator, {}, {}});
+    action("Copy Path", [node](AppModel& m) { m.copyPath(node); });
+    return menu;
+}
+
+void openSearchResult(AppModel& model, NodeID node) {
+    const auto& document = model.scan().document();
+    if (document && inTree(*document, node) && document->scan.tree.kind(node) == NodeKind::directory)
+        model.mapTools().focusFolder(node);
+    else
+        model.mapTools().quickLook(node);
+}
+
+}  // namespace app

@@ -1,0 +1,32 @@
+#include "app/panel-agent/PanelAgentFeature.h"
+
+#include "app/core/ModelAsync.h"
+
+namespace app {
+
+void SharedHistoryStore::request(AppModel& model, std::function<void(const Opened&)> done) {
+    if (store_) {
+        const Opened opened{store_};
+        if (done) done(opened);
+        return;
+    }
+    waiting_.push_back(std::move(done));
+    if (waiting_.size() > 1) return;  // the opening under way answers this request too
+    const auto folder = model.environment().places.supportFolder / "History";
+    auto open = model.environment().panelAgent.openHistoryStore;
+    inBackground(
+        &model,
+        [folder, open = std::move(open)]() -> Opened {
+            if (open) return open(folder);
+            return history::HistoryStore::open(folder);
+        },
+        [this](Opened opened) {
+            if (opened) store_ = *opened;
+            auto waiting = std::move(waiting_);
+            waiting_.clear();
+            for (auto& answer : waiting)
+                if (answer) answer(opened);
+        });
+}
+
+}  // namespace app

@@ -1,0 +1,25 @@
+#include "app/settings/GuidanceViews.h"
+
+#include "app/core/PreviewPanel.h"
+#include "app/core/ViewFactories.h"
+#include "app/settings/AccessIssuesDialog.h"
+#include "app/settings/OnboardingDialog.h"
+#include "app/settings/SettingsWindow.h"
+
+namespace app {
+
+void registerGuidanceViews() {
+    auto& factories = viewFactories();
+    factories.previewer = [](AppModel& model, QWidget* parent) -> QWidget* { return new PreviewHost(model, parent); };
+    factories.sheets[SheetKind::onboarding] = [](AppModel& model, QWidget* parent) -> QWidget* {
+        return new OnboardingDialog(model, parent);
+    };
+    factories.sheets[SheetKind::accessIssues] = [](AppModel& model, QWidget* parent) -> QWidget* {
+        return new AccessIssuesDialog(model, parent);
+    };
+    factories.settingsWindow = [](AppModel& model, QWidget* parent) -> QWidget* {
+        return new SettingsWindow(model, parent);
+    };
+}
+
+}  // namespace app

@@ -1,0 +1,106 @@
+// Access to the home's privacy-protected folders, kept current at launch, at every scan and each
+// time the application becomes active; the onboarding pages chosen at launch and finished by the
+// onboarding sheet; the settings page that grants the access, where the system has one; and the
+// model's side of the settings window and the panel page of the onboarding: the appearance, the
+// agent's switch and its history settings, and the map's palette setting.
+
+#include "app/settings/SettingsFeature.h"
+
+#include <algorithm>
+
+#include "app/core/ModelAsync.h"
+#include "app/inspector/InspectorFeature.h"
+#include "app/panel-agent/PanelAgentFeature.h"
+#include "app/shell/AppModel.h"
+
+namespace app {
+
+namespace {
+constexpr std::string_view accessSettingsURL =
+    "x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles";
+constexpr std::string_view privacySettingsURL = "x-apple.systempreferences:com.apple.preference.security";
+}  // namespace
+
+const SettingsEnvironment& SettingsFeature::environment() const {
+    return model_.environment().settings;
+}
+
+void SettingsFeature::refreshAccess() {
+    if (!environment().accessProbe) return;
+    setAccess(environment().accessProbe(model_.environment().places.context.home()));
+}
+
+void SettingsFeature::watchAppActivation() {
+    if (!environment().watchAppActivation) return;
+    QPointer<AppModel> self(&model_);
+    environment().watchAppActivation([self] {
+        if (!self) return;
+        self->settings().refreshAccess();
+        if (!self) return;
+        self->helper().refreshHelperStatus();
+        if (!self) return;
+        if (self->environment().inspector.refreshExplainerAvailability)
+            self->environment().inspector.refreshExplainerAvailability(*self);
+    });
+}
+
+void SettingsFeature::prepareOnboarding() {
+    auto pages = onboardingPages_;
+    if (!model_.scan().document() && access_ != FullDiskAccessStatus::granted &&
+        !model_.defaults().boolValue("onboardingSeen").value_or(false))
+        pages.push_back(OnboardingPage::fullDiskAccess);
+    if (environment().offersMenuBarPage && !model_.defaults().boolValue("menuBarOnboardingSeen").value_or(false))
+        pages.push_back(OnboardingPage::menuBar);
+    setOnboardingPages(std::move(pages));
+    setShowsOnboarding(!onboardingPages_.empty());
+}
+
+void SettingsFeature::completeAccessOnboarding(bool startScan) {
+    model_.writeSetting("onboardingSeen", platform::PlistValue{true});
+    auto pages = onboardingPages_;
+    std::erase(pages, OnboardingPage::fullDiskAccess);
+    mutateOnboardingPages([&](std::vector<OnboardingPage>& stored) { stored = std::move(pages); });
+    setShowsOnboarding(!onboardingPages_.empty());
+    if (startScan) model_.scan().scan(model_.environment().places.scanRoot);
+}
+
+void SettingsFeature::finishMenuBarOnboarding() {
+    model_.writeSetting("menuBarOnboardingSeen", platform::PlistValue{true});
+    auto pages = onboardingPages_;
+    std::erase(pages, OnboardingPage::menuBar);
+    setOnboardingPages(std::move(pages));
+    setShowsOnboarding(!onboardingPages_.empty());
+}
+
+void SettingsFeature::openFullDiskAccessSettings() {
+    const auto& open = environment().openSettingsURL;
+    if (!open) return;
+    if (open(std::string(accessSettingsURL))) return;
+    (void)open(std::string(privacySettingsURL));
+}
+
+AppAppearance SettingsFeature::appearance() const {
+    return storedAppearance(model_.defaults());
+}
+
+void SettingsFeature::setAppearance(AppAppearance value) {
+    model_.writeSetting("appearance", platform::PlistValue{std::string(toString(value))});
+}
+
+void SettingsFeature::setAgentEnabled(bool on) {
+    if (model_.environment().panelAgent.setAgentEnabled) model_.environment().panelAgent.setAgentEnabled(model_, on);
+}
+
+MapPaletteStyle SettingsFeature::paletteStyle() const {
+    const auto stored = model_.defaults().stringValue("mapPaletteStyle");
+    return mapPaletteStyleFromString(stored ? std::optional<std::string_view>(*stored) : std::nullopt);
+}
+
+void SettingsFeature::setPaletteStyle(MapPaletteStyle style) {
+    const bool changed = style != paletteStyle();
+    model_.writeSetting("mapPaletteStyle", platform::PlistValue{std::string(toString(style))});
+    // The map draws with the new colours at once.
+    if (changed) Q_EMIT paletteStyleChanged();
+}
+
+}  // namespace app

@@ -1,0 +1,142 @@
+#pragma once
+// The settings and access feature of the model: access to the protected folders, the onboarding
+// and its pages, the access issues and the folder picker, re-read each time the application becomes
+// active; and the model's side of the settings window (appearance, palette, the agent's switch and
+// its history settings).
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/core/AppAppearance.h"
+#include "app/core/Labels.h"
+#include "app/core/MapColors.h"
+#include "app/core/ModelTypes.h"
+#include "app/core/ObservedModel.h"
+#include "history/HistorySettings.h"
+
+namespace app {
+
+class AppModel;
+
+/// What the settings and access feature takes from its surroundings (the standard environment
+/// fills each with this system's own; tests replace them).
+struct SettingsEnvironment {
+    /// Whether this program may read the home's privacy-protected folders (granted where the
+    /// system has no such gate).
+    std::function<FullDiskAccessStatus(const std::string& home)> accessProbe;
+    /// Opens a system settings address; false when it could not. None where the system has no
+    /// such settings (the controls that would open them are left out).
+    std::function<bool(const std::string&)> openSettingsURL;
+    /// Whether the build carries the panel agent program (its onboarding page is offered only then).
+    bool offersMenuBarPage = false;
+    /// Calls `activated` on the main thread each time the application becomes active (filled by the
+    /// shell: the application state changing to active).
+    std::function<void(std::function<void()> activated)> watchAppActivation;
+};
+
+class SettingsFeature final : public ObservedModel {
+    Q_OBJECT
+
+public:
+    explicit SettingsFeature(AppModel& model) : model_(model) {}
+
+    const FullDiskAccessStatus& access() const { return access_; }
+    void setAccess(FullDiskAccessStatus value) {
+        assign<true>(Property::access, access_, std::move(value), &SettingsFeature::accessChanged);
+    }
+    template <class F>
+    void mutateAccess(F&& change) {
+        mutate(Property::access, access_, std::forward<F>(change), &SettingsFeature::accessChanged);
+    }
+    const bool& showsOnboarding() const { return showsOnboarding_; }
+    void setShowsOnboarding(bool value) {
+        assign<true>(Property::showsOnboarding, showsOnboarding_, std::move(value),
+                     &SettingsFeature::showsOnboardingChanged);
+    }
+    template <class F>
+    void mutateShowsOnboarding(F&& change) {
+        mutate(Property::showsOnboarding, showsOnboarding_, std::forward<F>(change),
+               &SettingsFeature::showsOnboardingChanged);
+    }
+    const bool& showsAccessIssues() const { return showsAccessIssues_; }
+    void setShowsAccessIssues(bool value) {
+        assign<true>(Property::showsAccessIssues, showsAccessIssues_, std::move(value),
+                     &SettingsFeature::showsAccessIssuesChanged);
+    }
+    template <class F>
+    void mutateShowsAccessIssues(F&& change) {
+        mutate(Property::showsAccessIssues, showsAccessIssues_, std::forward<F>(change),
+               &SettingsFeature::showsAccessIssuesChanged);
+    }
+    const bool& showsFolderPicker() const { return showsFolderPicker_; }
+    void setShowsFolderPicker(bool value) {
+        assign<true>(Property::showsFolderPicker, showsFolderPicker_, std::move(value),
+                     &SettingsFeature::showsFolderPickerChanged);
+    }
+    template <class F>
+    void mutateShowsFolderPicker(F&& change) {
+        mutate(Property::showsFolderPicker, showsFolderPicker_, std::forward<F>(change),
+               &SettingsFeature::showsFolderPickerChanged);
+    }
+    const std::vector<OnboardingPage>& onboardingPages() const { return onboardingPages_; }
+    void setOnboardingPages(std::vector<OnboardingPage> value) {
+        assign<true>(Property::onboardingPages, onboardingPages_, std::move(value),
+                     &SettingsFeature::onboardingPagesChanged);
+    }
+    template <class F>
+    void mutateOnboardingPages(F&& change) {
+        mutate(Property::onboardingPages, onboardingPages_, std::forward<F>(change),
+               &SettingsFeature::onboardingPagesChanged);
+    }
+
+    // ---- access and onboarding ----
+
+    /// Probes access to the home's protected folders; stores a changed status only.
+    void refreshAccess();
+    /// Re-checks access, the helper and the explainer each time the application becomes active.
+    void watchAppActivation();
+    /// Chooses the onboarding pages (the access page only without a document, without access and
+    /// before it was seen; the panel page while not seen and when the build has the agent).
+    void prepareOnboarding();
+    /// Marks the access page seen, removes it, and optionally scans the scan root.
+    void completeAccessOnboarding(bool startScan);
+    /// Marks the panel page seen and removes it (turning the agent on is the agent services' part).
+    void finishMenuBarOnboarding();
+    /// Opens the access settings page, else the privacy page; nothing where there is no opener.
+    void openFullDiskAccessSettings();
+
+    // ---- the settings window ----
+
+    /// The stored "appearance" setting.
+    AppAppearance appearance() const;
+    /// Stores the "appearance" setting (a failure to write is logged).
+    void setAppearance(AppAppearance value);
+    /// Turns the panel agent on or off (the agent services' seam; nothing without one).
+    void setAgentEnabled(bool on);
+    /// The stored "mapPaletteStyle" (unknown values read as standard), and storing it.
+    MapPaletteStyle paletteStyle() const;
+    void setPaletteStyle(MapPaletteStyle style);
+
+Q_SIGNALS:
+    void accessChanged();
+    void showsOnboardingChanged();
+    void showsAccessIssuesChanged();
+    void showsFolderPickerChanged();
+    void onboardingPagesChanged();
+    /// The map's palette style was stored anew (`setPaletteStyle`).
+    void paletteStyleChanged();
+
+private:
+    const SettingsEnvironment& environment() const;
+    AppModel& model_;
+    FullDiskAccessStatus access_{FullDiskAccessStatus::unknown};
+    bool showsOnboarding_{false};
+    bool showsAccessIssues_{false};
+    bool showsFolderPicker_{false};
+    std::vector<OnboardingPage> onboardingPages_;
+};
+
+}  // namespace app

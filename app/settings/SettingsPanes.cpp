@@ -1,0 +1,185 @@
+#include "app/settings/SettingsPanes.h"
+
+#include "app/applications/ApplicationsFeature.h"
+#include "app/settings/AppUpdater.h"
+#include "app/settings/UsageStatistics.h"
+#include "app/shell/AppModel.h"
+#include "crash-reports/CrashReporting.h"
+#include "helper-protocol/HelperIdentity.h"
+#include "platform/bundle/BundleInfo.h"
+
+namespace app {
+
+namespace {
+std::optional<std::string> hostOf(const std::string& url) {
+    const auto scheme = url.find("://");
+    if (scheme == std::string::npos) return std::nullopt;
+    std::string host = url.substr(scheme + 3);
+    host = host.substr(0, host.find_first_of("/?#"));
+    if (const auto at = host.rfind('@'); at != std::string::npos) host = host.substr(at + 1);
+    if (const auto port = host.rfind(':'); port != std::string::npos && host.find(']') == std::string::npos)
+        host = host.substr(0, port);
+    if (host.empty()) return std::nullopt;
+    return host;
+}
+}  // namespace
+
+ReportChannels ReportChannels::of(const AppModel& model) {
+    ReportChannels channels;
+    if (auto endpoint = crash_reports::crashReportEndpoint(platform::BundleInfo::main())) {
+        channels.crashService = hostOf(*endpoint);
+    }
+    // The statistics client runs where the bundle names a token and a usable collector (and the run
+    // is neither a test nor under a fixture root, which `quiet` covers below).
+    const auto& bundle = platform::BundleInfo::main();
+    if (usageStatisticsToken(bundle))
+        if (auto host = usageStatisticsHost(bundle, defaultUsageStatisticsHost()))
+            channels.usageService = hostOf(*host);
+    channels.isRunningTests = model.environment().isRunningTests;
+    channels.hasFixtureRoot = model.environment().places.fixtureRoot.has_value();
+    return channels;
+}
+
+UpdatesSection UpdatesSection::make(const AppUpdater* updater, const std::string& appName,
+                                    const std::string& feedHost) {
+    UpdatesSection section;
+    if (!updater || !updater->hasController()) {
+        section.text = appName + " gets its updates from the package manager that installed it.";
+        return section;
+    }
+    section.checks = true;
+    section.automatic = updater->automaticallyChecksForUpdates();
+    section.betas = updater->receivesBetas();
+    section.lastChecked = AppUpdater::lastCheckText(updater->lastCheck());
+    section.canCheck = updater->canCheckForUpdates();
+    section.footer = "Checking asks " + (feedHost.empty() ? std::string("the update server") : feedHost) +
+                     " for the list of versions and sends nothing about your files. " + appName +
+                     " never installs an update itself: the package manager that installed it does.";
+    return section;
+}
+
+GeneralSettingsPane GeneralSettingsPane::make(const platform::UserDefaults& defaults, const ReportChannels& channels,
+                                              const std::string& appName, const AppUpdater* updater) {
+    GeneralSettingsPane pane;
+    const auto feed = platform::BundleInfo::main().string("UpdateFeedURL");
+    pane.updates = UpdatesSection::make(updater, appName, feed ? hostOf(*feed).value_or("") : std::string());
+    pane.appearance = storedAppearance(defaults);
+    const auto palette = defaults.stringValue("mapPaletteStyle");
+    pane.palette = mapPaletteStyleFromString(palette ? std::optional<std::string_view>(*palette) : std::nullopt);
+    const bool quiet = channels.isRunningTests || channels.hasFixtureRoot;
+    const auto value = [quiet](const std::optional<std::string>& service) -> std::string {
+        if (!service || quiet) return "Not sent by this build";
+        return "Sent to " + *service;
+    };
+    pane.reports = {{"Crash and error reports", value(channels.crashService)},
+                    {"Usage statistics", value(channels.usageService)}};
+    const bool crashSent = channels.crashService && !quiet;
+    const bool usageSent = channels.usageService && !quiet;
+    if (crashSent || usageSent) {
+        std::string text = "When something goes wrong, " + appName + " sends ";
+        if (crashSent) {
+            text += *channels.crashService +
+                    " a report of where in its code it happened, with the app's and the system's versions and "
+                    "your computer's model.";
+        }
+        if (usageSent) {
+            text += crashSent ? " It also sends " : "";
+            text += *channels.usageService +
+                    " anonymous usage statistics: which pages you open, and when a scan, a cleanup or an uninstall "
+                    "finishes, with how many items and how much space.";
+        }
+        text += " File names, paths, your name and your computer's name never leave your computer.";
+        pane.reportsExplanation = std::move(text);
+    } else {
+        pane.reportsExplanation = appName + " sends nothing: no reports and no statistics leave your computer.";
+    }
+    return pane;
+}
+
+MenuBarSettingsPane MenuBarSettingsPane::make(const AgentState& agent) {
+    MenuBarSettingsPane pane;
+    pane.historyOn = agent.status != AgentState::Status::off;
+    pane.showsApprovalRow = agent.status == AgentState::Status::needsApproval;
+    pane.problem = agent.problem;
+    pane.controlsEnabled = agent.status == AgentState::Status::running;
+    pane.showsHiddenItemNote = agent.isMenuBarItemHidden;
+    pane.settings = agent.settings;
+    return pane;
+}
+
+HelperWork HelperWork::of(const AppModel& model) {
+    HelperWork work;
+    work.isMovingItems = model.cleanup().isMovingItems();
+    // An uninstall review that waits for its confirmation counts as pending too.
+    const auto& uninstall = model.applications().uninstallReview();
+    work.hasPendingReview = model.cleanup().hasPendingReview() || (uninstall && !uninstall->isRunning());
+    work.snapshotActivity = model.snapshots().snapshotPage().activity.has_value();
+    return work;
+}
+
+HelperSettingsPane HelperSettingsPane::make(const HelperState& helper, bool isTurningOff, const HelperWork& work,
+                                            bool lacksSignature) {
+    using Status = helper_client::HelperDaemon::Status;
+    HelperSettingsPane pane;
+    switch (helper.status) {
+        case Status::notRegistered:
+            pane.statusText = "Not set up";
+            pane.statusSymbol = "minus.circle";
+            if (helper.setupError) {
+                pane.note = helper.setupError;
+                pane.noteIsWarning = true;
+            }
+            pane.action = Action::setUp;
+            pane.actionTitle = "Set Up Helper…";
+            pane.actionEnabled = !helper.isSettingUp;
+            break;
+        case Status::waitingForApproval:
+            pane.statusText = "Waiting for you to allow it";
+            pane.statusSymbol = "clock";
+            pane.note = "Allow it in Startup Applications.";
+            pane.action = Action::openStartupSettings;
+            pane.actionTitle = "Open Settings…";
+            break;
+        case Status::enabled:
+            pane.statusText = "On";
+            pane.statusSymbol = "checkmark.circle";
+            pane.note = "Items it moved stay in the Trash if you turn it off. Putting them back then needs it again.";
+            pane.action = Action::turnOff;
+            pane.actionTitle = isTurningOff ? "Turning Off…" : "Turn Off";
+            pane.actionEnabled = !isTurningOff && !work.isMovingItems && !work.hasPendingReview &&
+                                 !helper.isAuthorizing && !work.snapshotActivity;
+            break;
+        case Status::unavailable:
+            pane.statusText = "Not available";
+            pane.statusSymbol = "minus.circle";
+            pane.note = lacksSignature ? "The helper isn't installed. An administrator installs it with "
+                                         "scripts/install-helper.sh from the app's source folder."
+                                       : "The helper isn't available in this build.";
+            break;
+    }
+    return pane;
+}
+
+bool HelperSettingsPane::lacksSignature(const AppModel& model) {
+    const auto& environment = model.environment();
+    if (environment.isRunningTests || environment.places.fixtureRoot) return false;
+    if (!environment.bundleIdentifier || environment.bundleIdentifier->empty()) return false;
+    return !helper_protocol::HelperIdentity::ownTeamIdentifier().has_value();
+}
+
+std::string helperFooter(const std::string& appName, bool volumeHasSnapshots) {
+    return std::string(volumeHasSnapshots ? "Some caches, logs and local snapshots" : "Some caches and logs") +
+           " belong to the system or another user. The helper is a small part of " + appName +
+           " that moves them to your Trash, puts them back, erases them when you empty the Trash" +
+           (volumeHasSnapshots ? ", and deletes local snapshots," : ",") +
+           " with an administrator's name and password. The system lists it as a background service; it runs only "
+           "while a task you confirmed needs it, and the system remembers the password for a few minutes.";
+}
+
+std::string menuBarFooter(const std::string& appName) {
+    return "Once a day, at low priority, " + appName +
+           " measures caches, developer tools, AI models and backups, so What Changed can show what grew. It only "
+           "reads, and nothing about your files leaves your computer.";
+}
+
+}  // namespace app

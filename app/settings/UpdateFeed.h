@@ -1,0 +1,109 @@
+#pragma once
+// The update controller of a build that names an update feed. This system's programs are installed
+// and updated by its package manager, so the controller never downloads or installs anything: it
+// reads the feed (over https only, never redirected to a less safe address), says whether a newer
+// version is offered on the channels the user receives, and keeps the date of its last successful
+// check and the automatic-check setting in the user defaults. An automatic check runs when the
+// controller starts, at most once a day.
+//
+// The feed is JSON: {"versions": [{"version": "1.4", "build": "140", "channel": "beta"}, ...]}; an
+// entry without "channel" is a release; "build" is a whole number compared with this build's
+// "CFBundleVersion".
+//
+// User defaults: "UpdateChecksAutomatically" (a Boolean, on when absent), "UpdateLastChecked" (a
+// date).
+
+#include <QObject>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/settings/AppUpdater.h"
+#include "support/Clock.h"
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace app {
+
+/// What a check found.
+struct UpdateCheckOutcome {
+    enum class Kind { newer, upToDate, failed };
+    Kind kind = Kind::failed;
+    /// The newer version's name (newer), or why the check failed (failed).
+    std::string detail;
+    friend bool operator==(const UpdateCheckOutcome&, const UpdateCheckOutcome&) = default;
+};
+
+/// The newest entry of the feed offered on the channels, when its build is newer than `build`;
+/// "up to date" when none is; "failed" for a feed that is not the JSON above.
+UpdateCheckOutcome readUpdateFeed(const std::string& body, const std::string& build,
+                                  const std::set<std::string>& channels);
+
+/// The alert a check shows: its title and text ("<app> 1.4 Is Available", …).
+struct UpdateCheckMessage {
+    std::string title;
+    std::string text;
+};
+UpdateCheckMessage updateCheckMessage(const UpdateCheckOutcome& outcome, const std::string& appName,
+                                      const std::string& version);
+
+class FeedUpdateController final : public QObject, public UpdaterController {
+    Q_OBJECT
+
+public:
+    struct Configuration {
+        QUrl feed;
+        /// This build's "CFBundleVersion".
+        std::string build;
+        const UpdateChannels* channels = nullptr;
+        std::shared_ptr<const support::Clock> clock;
+        /// Told the outcome of each check; `userInitiated` false for an automatic one.
+        std::function<void(const UpdateCheckOutcome&, bool userInitiated)> tell;
+        /// Certificates (PEM) trusted besides the system's: a test's own feed.
+        std::vector<std::string> extraCertificates;
+    };
+    /// The largest feed read.
+    static constexpr qint64 feedLimit = 256 * 1024;
+
+    explicit FeedUpdateController(Configuration configuration, QObject* parent = nullptr);
+    ~FeedUpdateController() override;
+
+    bool canCheckForUpdates() const override { return reply_ == nullptr; }
+    std::optional<support::Date> lastCheck() const override;
+    bool automaticallyChecksForUpdates() const override;
+    void setAutomaticallyChecksForUpdates(bool on) override;
+    void checkForUpdates() override { check(true); }
+    std::shared_ptr<void> observe(std::function<void()> changed) override;
+
+    /// Checks now unless a check runs; `userInitiated` decides what is told.
+    void check(bool userInitiated);
+    /// The automatic check when it is due (on, and never checked or a day since the last check).
+    void checkIfDue();
+
+private:
+    void finished(bool userInitiated);
+    void changed();
+
+    Configuration configuration_;
+    QNetworkAccessManager* network_;
+    QNetworkReply* reply_ = nullptr;
+    std::vector<std::weak_ptr<std::function<void()>>> observers_;
+};
+
+/// The process's updater: made by `startAppUpdater`, none before.
+AppUpdater* appUpdater();
+/// Makes the process's updater once, from this build's bundle, with the application's defaults:
+/// with a feed controller only where the bundle names a usable feed and neither tests nor a
+/// fixture root run; `tell` shows the outcome of a check. Later calls return the same updater.
+/// Puts an updater in the process's place (tests drive one with a fake controller); gives back the
+/// one it replaces.
+std::unique_ptr<AppUpdater> replaceAppUpdater(std::unique_ptr<AppUpdater> updater);
+AppUpdater& startAppUpdater(platform::UserDefaults defaults, bool runningTests, bool hasFixtureRoot,
+                            std::function<void(const UpdateCheckOutcome&, bool userInitiated)> tell);
+
+}  // namespace app

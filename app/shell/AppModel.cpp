@@ -1,0 +1,379 @@
+#include "app/shell/AppModel.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <array>
+#include <cctype>
+#include <exception>
+
+#include "app/cleanup/CleanupServices.h"
+#include "app/core/NameSearch.h"
+#include "app/core/NodePaint.h"
+#include "app/core/RunMode.h"
+#include "app/history/HistoryServices.h"
+#include "app/hubs/Breakdown.h"
+#include "app/hubs/HubBuilder.h"
+#include "app/inspector/ExplainRequests.h"
+#include "app/monitor/SystemMonitorModel.h"
+#include "app/panel-agent/AgentServices.h"
+#include "app/scan/ScanLocations.h"
+#include "app/settings/UsageStatistics.h"
+#include "platform/bundle/BundleInfo.h"
+#include "platform/desktop/Desktop.h"
+#include "platform/recent/RecentlyUsed.h"
+#include "support/SerialQueue.h"
+#include "support/Unicode.h"
+
+namespace app {
+
+namespace {
+
+/// Posts closures to the Qt main thread, in order.
+class QtMainExecutor final : public support::Executor {
+public:
+    void post(support::Closure work) override {
+        auto shared = std::make_shared<support::Closure>(std::move(work));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [shared] { (*shared)(); }, Qt::QueuedConnection);
+    }
+};
+
+/// The defaults' Boolean reading: a Boolean; a number other than zero; a text that begins (after
+/// white space) with Y, y, T, t or a digit 1 to 9.
+bool readsAsTrue(const platform::PlistValue& value) {
+    if (auto* b = value.boolean()) return *b;
+    if (auto* i = value.integer()) return *i != 0;
+    if (auto* d = value.real()) return *d != 0;
+    if (auto* s = value.string()) {
+        for (char c : *s) {
+            if (std::isspace(static_cast<unsigned char>(c))) continue;
+            if (c == '+' || c == '-' || c == '0') continue;
+            return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string_view toString(MapColoring coloring) {
+    switch (coloring) {
+        case MapColoring::kind:
+            return "kind";
+        case MapColoring::category:
+            return "category";
+        case MapColoring::safety:
+            return "safety";
+        case MapColoring::growth:
+            return "growth";
+    }
+    return "kind";
+}
+
+std::optional<MapColoring> mapColoringFromString(std::string_view text) {
+    for (auto c : {MapColoring::kind, MapColoring::category, MapColoring::safety, MapColoring::growth})
+        if (toString(c) == text) return c;
+    return std::nullopt;
+}
+
+namespace {
+std::string displayName(const std::string& path) {
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    const auto slash = trimmed.rfind('/');
+    // Repaired for display only: the name is shown, never used to reach the file.
+    if (trimmed == "/" || slash == std::string::npos) return support::repairedUTF8(trimmed);
+    return support::repairedUTF8(trimmed.substr(slash + 1));
+}
+}  // namespace
+
+AppAlert AppAlert::scanFailure(const scanner::ScanError& error) {
+    using Case = scanner::ScanError::Case;
+    const std::string name = displayName(error.path);
+    switch (error.kind) {
+        case Case::cancelled:
+            return {"Couldn't Scan", "The scan was stopped."};
+        case Case::notADirectory:
+            return {"Couldn't Scan", "\u201C" + name + "\u201D isn't a folder."};
+        case Case::networkVolume:
+            return {"Couldn't Scan",
+                    "\u201C" + name + "\u201D is on a network volume. Network volumes aren't scanned."};
+        case Case::cannotOpen:
+            if (error.permissionDenied())
+                return {"Couldn't Scan", "The system didn't allow the app to open \u201C" + name + "\u201D."};
+            return {"Couldn't Scan", "\u201C" + name + "\u201D couldn't be opened. It may have been moved or deleted."};
+    }
+    return scanFailureOther();
+}
+
+AppAlert AppAlert::scanFailureOther() {
+    return {"Couldn't Scan", "Something went wrong while scanning. Try again."};
+}
+
+ViewSettings ViewSettings::read(const platform::UserDefaults& defaults) {
+    ViewSettings settings;
+    if (defaults.stringValue("mapStyle") == std::optional<std::string>("sunburst"))
+        settings.mapStyle = visualizer::MapStyle::sunburst;
+    if (auto text = defaults.stringValue("mapColoring")) {
+        auto coloring = mapColoringFromString(*text);
+        settings.mapColoring = coloring && *coloring != MapColoring::growth ? *coloring : MapColoring::kind;
+    }
+    if (auto value = defaults.object("overviewShowsList")) settings.showsList = readsAsTrue(*value);
+    if (auto value = defaults.object("showsInspector"); value && value->boolean())
+        settings.showsInspector = *value->boolean();
+    if (auto text = defaults.stringValue("sizeMode"); text && *text == "logical")
+        settings.sizeMode = node_model::SizeMode::logical;
+    return settings;
+}
+
+AppModelEnvironment AppModelEnvironment::standard() {
+    AppModelEnvironment environment;
+    environment.mainExecutor = std::make_shared<QtMainExecutor>();
+    environment.backgroundExecutor = std::make_shared<support::SerialQueue>(std::string(laneName(Lane::general)));
+    environment.lanes = ModelLanes::standard();
+    environment.clock =
+        std::shared_ptr<const support::Clock>(&support::SystemClock::shared(), [](const support::Clock*) {});
+    environment.isRunningTests = app::isRunningTests();
+    environment.places = AppPlaces::shared();
+    environment.bundleIdentifier = platform::BundleInfo::main().identifier();
+    environment.nameSearch = searchForModel;
+    environment.scan.paint = makeNodePaint;
+    auto recentlyUsed = std::make_shared<platform::RecentlyUsed>(platform::RecentlyUsed::defaultRecordPath());
+    environment.lastOpened = [recentlyUsed](const std::string& path) { return recentlyUsed->lastOpened(path); };
+    // A reveal that nothing could show is told to whoever watches (the model, once it exists).
+    auto revealFailed = std::make_shared<std::function<void(const std::string&)>>();
+    auto desktop = std::make_shared<platform::SessionDesktop>(
+        platform::SessionDesktop::Opener{},
+        [revealFailed](const std::string& url, platform::SessionDesktop::Outcome outcome) {
+            if (outcome == platform::SessionDesktop::Outcome::failed && *revealFailed) (*revealFailed)(url);
+        });
+    environment.revealInFileManager = [desktop](const std::string& url) { desktop->revealItem(url); };
+    environment.revealItemsInFileManager = [desktop](const std::vector<std::string>& urls) {
+        desktop->revealItems(urls);
+    };
+    environment.watchRevealFailures = [revealFailed](std::function<void(const std::string&)> failed) {
+        *revealFailed = std::move(failed);
+    };
+    environment.copyToClipboard = [desktop](const std::string& text) { desktop->copyText(text); };
+    fillCleanupServices(environment);
+    fillCleanupFlow(environment);
+    fillScanServices(environment);
+    fillSpaceHistoryServices(environment);
+    fillApplications(environment);
+    fillHubs(environment);
+    fillExplainerServices(environment);
+    fillUsageStatistics(environment);
+    environment.scan.breakdownTables = Breakdown::makeTablesForMeter;
+    fillHubBuilder(environment);
+    fillAgentServices(environment);
+    useHistoryServices(environment);
+    return environment;
+}
+
+AppModel::AppModel(SnapshotStore store, platform::UserDefaults defaults,
+                   std::optional<PrivilegedHelper> privilegedHelper, AppModelEnvironment environment, QObject* parent)
+    : ObservedModel(parent),
+      scan_(std::make_unique<ScanFeature>(*this)),
+      mapTools_(std::make_unique<MapToolsFeature>(*this)),
+      cleanup_(std::make_unique<CleanupFeature>(*this)),
+      itemSheet_(std::make_unique<ItemSheetFeature>(*this)),
+      settings_(std::make_unique<SettingsFeature>(*this)),
+      applications_(std::make_unique<ApplicationsFeature>()),
+      hubs_(std::make_unique<HubsFeature>()),
+      spaceHistory_(std::make_unique<SpaceHistoryFeature>()),
+      panelAgent_(std::make_unique<PanelAgentFeature>()),
+      inspector_(std::make_unique<InspectorFeature>(*this)),
+      helper_(std::make_unique<HelperFeature>(*this)),
+      snapshots_(std::make_unique<SnapshotsFeature>(*this)),
+      environment_(std::move(environment)),
+      store_(std::move(store)),
+      defaults_(std::move(defaults)),
+      privilegedHelper_(std::move(privilegedHelper)),
+      explainer_{makeExplainerServices(environment_)},
+      systemMonitor_(std::make_shared<SystemMonitorModel>(
+          SystemMonitorEnvironment::standard(environment_.mainExecutor, environment_.revealInFileManager))),
+      logger_(environment_.identifier(), "scan") {
+    relayChanges(*scan_);
+    connect(scan_.get(), &ScanFeature::activityChanged, this, &AppModel::activityChanged);
+    connect(scan_.get(), &ScanFeature::liveChanged, this, &AppModel::liveChanged);
+    connect(scan_.get(), &ScanFeature::documentChanged, this, &AppModel::documentChanged);
+    connect(scan_.get(), &ScanFeature::meterChanged, this, &AppModel::meterChanged);
+    connect(scan_.get(), &ScanFeature::spaceReportChanged, this, &AppModel::spaceReportChanged);
+    connect(scan_.get(), &ScanFeature::changesChanged, this, &AppModel::changesChanged);
+    connect(scan_.get(), &ScanFeature::externalVolumesChanged, this, &AppModel::externalVolumesChanged);
+    connect(scan_.get(), &ScanFeature::isUpdatingScanChanged, this, &AppModel::isUpdatingScanChanged);
+    connect(scan_.get(), &ScanFeature::tablesChanged, this, &AppModel::tablesChanged);
+    relayChanges(*mapTools_);
+    connect(mapTools_.get(), &MapToolsFeature::selectionChanged, this, &AppModel::selectionChanged);
+    connect(mapTools_.get(), &MapToolsFeature::mapFocusChanged, this, &AppModel::mapFocusChanged);
+    connect(mapTools_.get(), &MapToolsFeature::mapStyleChanged, this, &AppModel::mapStyleChanged);
+    connect(mapTools_.get(), &MapToolsFeature::mapColoringChanged, this, &AppModel::mapColoringChanged);
+    connect(mapTools_.get(), &MapToolsFeature::showsListChanged, this, &AppModel::showsListChanged);
+    connect(mapTools_.get(), &MapToolsFeature::showsInspectorChanged, this, &AppModel::showsInspectorChanged);
+    connect(mapTools_.get(), &MapToolsFeature::sizeModeChanged, this, &AppModel::sizeModeChanged);
+    connect(mapTools_.get(), &MapToolsFeature::quickLookRequestChanged, this, &AppModel::quickLookRequestChanged);
+    connect(mapTools_.get(), &MapToolsFeature::searchTextChanged, this, &AppModel::searchTextChanged);
+    connect(mapTools_.get(), &MapToolsFeature::searchResultsChanged, this, &AppModel::searchResultsChanged);
+    connect(mapTools_.get(), &MapToolsFeature::isSearchingChanged, this, &AppModel::isSearchingChanged);
+    connect(mapTools_.get(), &MapToolsFeature::stateChanged, this, &AppModel::mapToolsChanged);
+    connect(mapTools_.get(), &MapToolsFeature::isSearchFocusedChanged, this, &AppModel::isSearchFocusedChanged);
+    relayChanges(*cleanup_);
+    connect(cleanup_.get(), &CleanupFeature::reviewChanged, this, &AppModel::reviewChanged);
+    connect(cleanup_.get(), &CleanupFeature::cleanupProgressChanged, this, &AppModel::cleanupProgressChanged);
+    connect(cleanup_.get(), &CleanupFeature::isPuttingBackChanged, this, &AppModel::isPuttingBackChanged);
+    connect(cleanup_.get(), &CleanupFeature::isEmptyingTrashChanged, this, &AppModel::isEmptyingTrashChanged);
+    connect(cleanup_.get(), &CleanupFeature::quittingAppsChanged, this, &AppModel::quittingAppsChanged);
+    connect(cleanup_.get(), &CleanupFeature::trashSummaryChanged, this, &AppModel::trashSummaryChanged);
+    connect(cleanup_.get(), &CleanupFeature::showsEmptyTrashConfirmationChanged, this,
+            &AppModel::showsEmptyTrashConfirmationChanged);
+    connect(cleanup_.get(), &CleanupFeature::emptyTrashResultChanged, this, &AppModel::emptyTrashResultChanged);
+    connect(cleanup_.get(), &CleanupFeature::historyChanged, this, &AppModel::historyChanged);
+    // The reviewed application's processes are read afresh once the running applications changed,
+    // before anything that shows them redraws.
+    connect(cleanup_.get(), &CleanupFeature::runningAppsChanged, applications_.get(),
+            &ApplicationsFeature::forgetRunningInstances);
+    connect(cleanup_.get(), &CleanupFeature::runningAppsChanged, this, &AppModel::runningAppsChanged);
+    relayChanges(*itemSheet_);
+    connect(itemSheet_.get(), &ItemSheetFeature::sheetChanged, this, &AppModel::itemSheetChanged);
+    relayChanges(*settings_);
+    connect(settings_.get(), &SettingsFeature::accessChanged, this, &AppModel::accessChanged);
+    connect(settings_.get(), &SettingsFeature::showsOnboardingChanged, this, &AppModel::showsOnboardingChanged);
+    connect(settings_.get(), &SettingsFeature::showsAccessIssuesChanged, this, &AppModel::showsAccessIssuesChanged);
+    connect(settings_.get(), &SettingsFeature::showsFolderPickerChanged, this, &AppModel::showsFolderPickerChanged);
+    connect(settings_.get(), &SettingsFeature::onboardingPagesChanged, this, &AppModel::onboardingPagesChanged);
+    relayChanges(*applications_);
+    relayChanges(*hubs_);
+    relayChanges(*spaceHistory_);
+    relayChanges(*panelAgent_);
+    relayChanges(*inspector_);
+    relayChanges(*helper_);
+    relayChanges(*snapshots_);
+    connect(snapshots_.get(), &SnapshotsFeature::snapshotPageChanged, this, &AppModel::snapshotPageChanged);
+    // The view settings, assigned without notifications and without the setters' steps.
+    const auto settings = ViewSettings::read(defaults_);
+    mapTools_->restoreViewSettings(settings.mapStyle, settings.mapColoring, settings.showsList, settings.showsInspector,
+                                   settings.sizeMode);
+    hubs_->setHubLive(HubLive::initial(defaults_));
+    hubs_->setSettingWriter([this](std::string_view key, platform::PlistValue value) { writeSetting(key, value); });
+    if (environment_.watchRevealFailures) {
+        QPointer<AppModel> self(this);
+        environment_.watchRevealFailures([self](const std::string& url) {
+            if (self) self->revealFailed(url);
+        });
+    }
+    // The window's subtitle on the System Monitor page.
+    if (!environment_.systemMonitorSummary) {
+        environment_.systemMonitorSummary = [monitor = std::weak_ptr<SystemMonitorModel>(systemMonitor_)] {
+            const auto held = monitor.lock();
+            return held ? held->summaryLine() : std::string();
+        };
+    }
+}
+
+AppModel::~AppModel() {
+    scan_->stopWork();
+    for (Task* task : {&cleanupTask, &uninstallTask, &scanTask, &activationTask, &tablesTask})
+        if (*task) (*task)->request_stop();
+    for (auto& task : workspaceTasks)
+        if (task) task->request_stop();
+}
+
+AppModel::CleanupServices& AppModel::cleanupServices() {
+    if (!cleanupServices_) cleanupServices_ = std::make_shared<CleanupServices>(environment_.identifier());
+    return *cleanupServices_;
+}
+
+void AppModel::writeSetting(std::string_view key, platform::PlistValue value) {
+    auto written = defaults_.set(key, std::move(value));
+    if (!written) {
+        const auto description = written.error().description();
+        logger_.error("Couldn't store the setting {}: {}", key, description);
+        noteWrite(Kept::settings, description);
+        return;
+    }
+    noteWrite(Kept::settings, std::nullopt);
+}
+
+void AppModel::updateHistorySettings(history::HistorySettings settings) {
+    panelAgent_->mutateAgent([&settings](AgentState& agent) { agent.settings = settings; });
+    if (auto saved = history::HistorySettings::save(settings, defaults_); !saved) {
+        const auto description = saved.error().description();
+        logger_.error("Couldn't store the history settings: {}", description);
+        noteWrite(Kept::settings, description);
+    } else {
+        noteWrite(Kept::settings, std::nullopt);
+    }
+    if (environment_.panelAgent.historySettingsChanged) environment_.panelAgent.historySettingsChanged();
+}
+
+void AppModel::reportFailure(std::string_view what, const std::string& reason) const {
+    logger_.error("{}: {}", what, reason);
+    statusNotice_ = std::string(what) + ".";
+    QPointer<AppModel> self(const_cast<AppModel*>(this));
+    environment_.mainExecutor->post([self] {
+        if (self) Q_EMIT self->statusChanged();
+    });
+}
+
+void AppModel::noteWrite(Kept kind, const std::optional<std::string>& failure) {
+    if (!failure) {
+        failingWrites_.erase(kind);
+        return;
+    }
+    if (!failingWrites_.insert(kind).second) return;
+    if (kind == Kept::scan)
+        setAlert(AppAlert{"Couldn't Save the Scan",
+                          "The scan stays shown, but the next launch will have to scan again (" + *failure + ")."});
+    else
+        setAlert(AppAlert{"Couldn't Store the Setting",
+                          "The change applies until the app quits, but it couldn't be kept (" + *failure + ")."});
+}
+
+void AppModel::setSection(std::optional<SidebarItem> value) {
+    const auto previous = section_;
+    assign<true>(Property::section, section_, value, &AppModel::sectionChanged);
+    if (!section_ || section_ == previous) return;
+    if (!environment_.usageStatisticsOn || !environment_.usageStatisticsOn()) return;
+    if (environment_.recordScreenView) environment_.recordScreenView(std::string(rawValue(*section_)));
+}
+
+void AppModel::rebuildTables() {
+    if (tablesTask) tablesTask->request_stop();
+    tablesTask.reset();
+    if (!scan_->document() || !environment_.scan.breakdownTables) {
+        scan_->setTables({});
+        return;
+    }
+    // Built in the background from the document and the meter as they are now; stored only while
+    // the document is still the current one.
+    std::stop_source stop;
+    tablesTask = stop;
+    auto document = scan_->document();
+    const auto mode = mapTools_->sizeMode();
+    auto meter = scan_->meter();
+    auto build = environment_.scan.breakdownTables;
+    auto main = environment_.mainExecutor;
+    QPointer<AppModel> self(this);
+    laneExecutor(Lane::tables)->post([=] {
+        if (stop.stop_requested()) return;
+        BreakdownTables tables;
+        std::optional<std::string> failure;
+        try {
+            tables = build(*document, mode, meter ? &*meter : nullptr);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        main->post([=]() mutable {
+            if (!self || stop.stop_requested()) return;
+            if (failure) {
+                self->reportFailure("Couldn't build the breakdown tables", *failure);
+                return;
+            }
+            if (!self->scan().document() || self->scan().document()->revision != document->revision) return;
+            self->scan().setTables(std::move(tables));
+        });
+    });
+}
+
+}  // namespace app

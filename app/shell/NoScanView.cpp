@@ -1,0 +1,54 @@
+#include "app/shell/NoScanView.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+#include "app/core/EmptyState.h"
+#include "app/shell/AppModel.h"
+
+namespace app {
+
+NoScanView::NoScanView(AppModel& model, QWidget* parent) : QStackedWidget(parent), model_(model) {
+    setObjectName(QStringLiteral("noScan"));
+    invitation_ = new EmptyState(
+        "internaldrive", QStringLiteral("No Scan Yet"), QStringLiteral("Scan your system disk to see this."),
+        {{"Scan System Disk", true, [this] { model_.scan().scan(model_.environment().places.scanRoot); }}}, this);
+    addWidget(invitation_);
+
+    progress_ = new QWidget(this);
+    auto* layout = new QVBoxLayout(progress_);
+    layout->addStretch(1);
+    busy_ = new QProgressBar(progress_);
+    busy_->setRange(0, 0);
+    busy_->setTextVisible(false);
+    busy_->setMaximumWidth(200);
+    busyLabel_ = new QLabel(progress_);
+    busyLabel_->setAlignment(Qt::AlignCenter);
+    busyLabel_->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(busy_, 0, Qt::AlignHCenter);
+    layout->addWidget(busyLabel_);
+    layout->addStretch(1);
+    addWidget(progress_);
+
+    for (auto signal : {&AppModel::activityChanged, &AppModel::documentChanged, &AppModel::statusChanged})
+        connect(&model_, signal, this, &NoScanView::refresh);
+    refresh();
+}
+
+void NoScanView::refresh() {
+    state_ = NoScanState::of(model_);
+    if (state_.invitesScan) {
+        setCurrentWidget(invitation_);
+        setAccessibleName(QStringLiteral("No Scan Yet"));
+        return;
+    }
+    const QString label = QString::fromStdString(state_.label);
+    busyLabel_->setText(label);
+    busyLabel_->setVisible(!label.isEmpty());
+    busy_->setAccessibleName(label.isEmpty() ? QStringLiteral("Loading") : label);
+    setAccessibleName(busy_->accessibleName());
+    setCurrentWidget(progress_);
+}
+
+}  // namespace app

@@ -1,0 +1,39 @@
+#pragma once
+// The placeholder of a page without data: "No Scan Yet" with "Scan System Disk" while there is no
+// scan, else a busy indicator labelled with the model's status while a scan runs or the page's rows
+// are being built.
+
+#include <QStackedWidget>
+
+#include "app/hubs/BreakdownPresenter.h"
+
+class QLabel;
+class QProgressBar;
+
+namespace app {
+
+class AppModel;
+class EmptyState;
+
+class NoScanView final : public QStackedWidget {
+    Q_OBJECT
+public:
+    explicit NoScanView(AppModel& model, QWidget* parent = nullptr);
+
+    /// Shows the model's current state.
+    void refresh();
+    const NoScanState& state() const { return state_; }
+    EmptyState* invitation() const { return invitation_; }
+    QProgressBar* busyIndicator() const { return busy_; }
+    QLabel* busyLabel() const { return busyLabel_; }
+
+private:
+    AppModel& model_;
+    NoScanState state_;
+    EmptyState* invitation_;
+    QWidget* progress_;
+    QProgressBar* busy_;
+    QLabel* busyLabel_;
+};
+
+}  // namespace app

@@ -1,0 +1,113 @@
+#include "app/shell/ToolbarItems.h"
+
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+
+#include <memory>
+
+#include "app/core/MapColors.h"
+#include "app/shell/AppModel.h"
+
+namespace app {
+
+std::vector<ToolbarItem> toolbarItems(std::optional<SidebarItem> section, const ToolbarContext& context) {
+    std::vector<ToolbarItem> items;
+    if (section && *section != SidebarItem::overview) items.push_back(ToolbarItem::backToMap);
+    items.push_back(ToolbarItem::scanOrStop);
+    if (section == SidebarItem::whatChanged) items.push_back(ToolbarItem::historyRange);
+    if (section == SidebarItem::applications) items.push_back(ToolbarItem::applicationsTab);
+    if (section == SidebarItem::systemMonitor && context.hasProcessMonitor) {
+        items.push_back(ToolbarItem::processMonitor);
+    }
+    if (section == SidebarItem::overview) {
+        items.push_back(ToolbarItem::viewPicker);
+        items.push_back(ToolbarItem::colorBy);
+    }
+    if (!toolsMenu(context.offered).empty()) items.push_back(ToolbarItem::tools);
+    if (section != SidebarItem::systemMonitor && (!context.offered || context.offered(SidebarItem::systemMonitor)))
+        items.push_back(ToolbarItem::systemMonitor);
+    items.push_back(ToolbarItem::appearanceToggle);
+    items.push_back(ToolbarItem::inspector);
+    return items;
+}
+
+ScanButton scanButton(Activity activity, bool isUpdatingScan, bool canScan) {
+    if (activity == Activity::scanning || isUpdatingScan) {
+        return {true, "Stop", "stop.fill", "Stop scanning", true};
+    }
+    return {false, "Scan", "arrow.clockwise", "Scan the system disk", canScan};
+}
+
+OverviewDisplay overviewDisplay(bool showsList, visualizer::MapStyle mapStyle) {
+    if (showsList) return OverviewDisplay::list;
+    return mapStyle == visualizer::MapStyle::sunburst ? OverviewDisplay::sunburst : OverviewDisplay::treemap;
+}
+
+void setOverviewDisplay(AppModel& model, OverviewDisplay display) {
+    if (display == OverviewDisplay::list) {
+        model.mapTools().setShowsList(true);
+        return;
+    }
+    model.mapTools().setShowsList(false);
+    model.mapTools().setMapStyle(display == OverviewDisplay::sunburst ? visualizer::MapStyle::sunburst
+                                                                      : visualizer::MapStyle::treemap);
+}
+
+namespace {
+
+std::string dayAndMonth(support::Date date, const std::string& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale where = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
+    std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createInstanceForSkeleton(icu::UnicodeString::fromUTF8("dMMM"), where, status));
+    if (U_FAILURE(status) || !format) return {};
+    icu::UnicodeString text;
+    format->format(date.unixTime() * 1000.0, text);
+    std::string result;
+    text.toUTF8String(result);
+    return result;
+}
+
+}  // namespace
+
+std::vector<ColorByChoice> colorByChoices(bool hasGrowth, std::optional<support::Date> growthBaseline,
+                                          const std::string& locale) {
+    std::vector<ColorByChoice> choices;
+    for (auto coloring : {MapColoring::kind, MapColoring::category, MapColoring::safety, MapColoring::growth}) {
+        if (coloring == MapColoring::growth && !hasGrowth) continue;
+        std::string name(title(coloring));
+        if (coloring == MapColoring::growth && growthBaseline) {
+            name = "Growth Since " + dayAndMonth(*growthBaseline, locale);
+        }
+        choices.push_back({coloring, std::move(name), std::string(help(coloring))});
+    }
+    return choices;
+}
+
+std::string colorByTitle(MapColoring coloring) {
+    return "Color By " + std::string(title(coloring));
+}
+
+AppearanceToggleState appearanceToggle(bool isDark) {
+    if (isDark) return {"Light Appearance", "sun.max", "Switch to the light appearance", AppAppearance::light};
+    return {"Dark Appearance", "moon", "Switch to the dark appearance", AppAppearance::dark};
+}
+
+std::string inspectorHelp(bool showsInspector) {
+    return showsInspector ? "Hide the inspector" : "Show the inspector";
+}
+
+std::vector<ToolsMenuEntry> toolsMenu(const PageFilter& offered) {
+    const auto isOffered = [&offered](SidebarItem page) { return !offered || offered(page); };
+    std::vector<ToolsMenuEntry> entries;
+    for (auto page : toolSidebarItems()) {
+        ToolsMenuEntry entry{page, {}, isOffered(page)};
+        for (auto subpage : subpages(page))
+            if (isOffered(subpage)) entry.subpages.push_back(subpage);
+        if (entry.offersPage || !entry.subpages.empty()) entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+}  // namespace app

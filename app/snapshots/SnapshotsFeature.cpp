@@ -1,0 +1,199 @@
+// The local snapshots' feature: deleting the chosen Time Machine local snapshots and thinning them
+// through the privileged helper, and measuring the space that came back.
+
+#include "app/snapshots/SnapshotsFeature.h"
+
+#include <algorithm>
+
+#include "app/cleanup/CleanupServices.h"
+#include "app/helper/HelperFeature.h"
+#include "app/shell/AppModel.h"
+
+namespace app {
+
+using Status = helper_client::HelperDaemon::Status;
+
+std::vector<SnapshotRow> SnapshotsFeature::snapshotsToDelete() const {
+    std::vector<SnapshotRow> rows;
+    for (auto& row : SnapshotPage::rows(model_.scan().spaceReport()))
+        if (snapshotPage_.selection.count(row.name) && row.maker == SnapshotRow::Maker::timeMachine &&
+            SnapshotPage::dateStamp(row.name))
+            rows.push_back(std::move(row));
+    return rows;
+}
+
+bool SnapshotsFeature::canDeleteSnapshots() const {
+    return model_.privilegedHelper() && model_.helper().helperState().status == Status::enabled &&
+           !snapshotPage_.activity && !model_.helper().helperState().isAuthorizing;
+}
+
+void SnapshotsFeature::askToDeleteSnapshots() {
+    mutateSnapshotPage([](SnapshotPage& page) { page.showsDeletion = true; });
+}
+
+void SnapshotsFeature::askToThinSnapshots() {
+    mutateSnapshotPage([](SnapshotPage& page) { page.showsThinning = true; });
+}
+
+namespace {
+const char* const deletionPrompt =
+    "Enter an administrator's name and password to delete Time Machine's local snapshots.";
+const char* const thinningPrompt =
+    "Enter an administrator's name and password to remove Time Machine's old local snapshots.";
+}  // namespace
+
+void SnapshotsFeature::deleteSnapshots() {
+    if (!canDeleteSnapshots()) return;
+    std::vector<std::string> dates;
+    bool allPurgeable = true;
+    for (const auto& row : snapshotsToDelete()) {
+        // Only a valid date stamp is ever sent.
+        if (auto stamp = SnapshotPage::dateStamp(row.name)) dates.push_back(*stamp);
+        allPurgeable = allPurgeable && row.purgeable();
+    }
+    if (dates.empty()) return;
+    const auto count = static_cast<std::int64_t>(dates.size());
+    mutateSnapshotPage([count](SnapshotPage& page) { page.activity = SnapshotActivity::deleting(count); });
+    model_.helper().authorizeAdministrator(deletionPrompt, [this, dates, allPurgeable](bool granted) {
+        if (!granted) {
+            mutateSnapshotPage([](SnapshotPage& page) { page.activity.reset(); });
+            return;
+        }
+        auto read = model_.environment().availableSpace;
+        auto client = model_.privilegedHelper()->client;
+        inLane(
+            &model_, Lane::snapshots,
+            [read, client, dates]() mutable {
+                const std::int64_t before = read ? read().value_or(0) : 0;
+                return std::make_pair(before, client.deleteLocalSnapshots(dates));
+            },
+            [this, allPurgeable](auto answered) {
+                // Named, not bound: clang 14 cannot capture a structured binding in a lambda.
+                const std::int64_t before = answered.first;
+                auto reply = std::move(answered.second);
+                measureFreedSpace(before, allPurgeable, [this, reply, allPurgeable](std::int64_t freed) {
+                    model_.cleanupServices().snapshotsLog.info(
+                        "Deleted local snapshots: {}",
+                        reply ? std::to_string(reply->deleted.size())
+                              : "failed: " + reply.error().detail.value_or(
+                                                 std::string(cleanup::toString(reply.error().problem))));
+                    mutateSnapshotPage([](SnapshotPage& page) { page.selection.clear(); });
+                    model_.refreshSpaceReport([this, reply, freed, allPurgeable] {
+                        mutateSnapshotPage([&](SnapshotPage& page) {
+                            page.result = SnapshotPage::deletionMessage(reply, freed, allPurgeable);
+                            page.activity.reset();
+                        });
+                    });
+                });
+            });
+    });
+}
+
+void SnapshotsFeature::thinSnapshots() {
+    if (!canDeleteSnapshots()) return;
+    const std::int64_t bytes =
+        std::max<std::int64_t>(model_.scan().meter() ? model_.scan().meter()->capacity : 0, 1000000000);
+    bool allPurgeable = true;
+    for (const auto& row : SnapshotPage::rows(model_.scan().spaceReport()))
+        if (row.maker == SnapshotRow::Maker::timeMachine) allPurgeable = allPurgeable && row.purgeable();
+    mutateSnapshotPage([](SnapshotPage& page) { page.activity = SnapshotActivity::thinning(); });
+    model_.helper().authorizeAdministrator(thinningPrompt, [this, bytes, allPurgeable](bool granted) {
+        if (!granted) {
+            mutateSnapshotPage([](SnapshotPage& page) { page.activity.reset(); });
+            return;
+        }
+        auto read = model_.environment().availableSpace;
+        auto client = model_.privilegedHelper()->client;
+        inLane(
+            &model_, Lane::snapshots,
+            [read, client, bytes]() mutable {
+                const std::int64_t before = read ? read().value_or(0) : 0;
+                return std::make_pair(before, client.thinLocalSnapshots(bytes, 4));
+            },
+            [this, allPurgeable](auto answered) {
+                // Named, not bound: clang 14 cannot capture a structured binding in a lambda.
+                const std::int64_t before = answered.first;
+                auto reply = std::move(answered.second);
+                measureFreedSpace(before, allPurgeable, [this, reply, allPurgeable](std::int64_t freed) {
+                    mutateSnapshotPage([](SnapshotPage& page) { page.selection.clear(); });
+                    model_.refreshSpaceReport([this, reply, freed, allPurgeable] {
+                        mutateSnapshotPage([&](SnapshotPage& page) {
+                            page.result = SnapshotPage::thinningMessage(reply, freed, allPurgeable);
+                            page.activity.reset();
+                        });
+                    });
+                });
+            });
+    });
+}
+
+namespace {
+
+/// The readings of the available space until they settle: two agree and either moved from the
+/// start or three were taken; the tenth reading at the latest.
+class SpaceSettling {
+public:
+    explicit SpaceSettling(std::int64_t start) : start_(start), last_(start) {}
+    /// Takes one reading; the settled value once it is known.
+    std::optional<std::int64_t> take(std::int64_t reading) {
+        ++attempt_;
+        if (reading == last_) {
+            if (reading != start_ || attempt_ >= 3) return reading;
+        } else if (attempt_ >= 10) {
+            return reading;
+        }
+        last_ = reading;
+        return std::nullopt;
+    }
+
+private:
+    std::int64_t start_;
+    std::int64_t last_;
+    int attempt_ = 0;
+};
+
+}  // namespace
+
+void SnapshotsFeature::measureFreedSpace(std::int64_t before, bool allPurgeable,
+                                         std::function<void(std::int64_t)> answer) {
+    if (allPurgeable) {
+        answer(0);
+        return;
+    }
+    mutateSnapshotPage([](SnapshotPage& page) { page.activity = SnapshotActivity::measuring(); });
+    // A reading each second on the model's clock, taken on the snapshots lane; no thread sleeps
+    // between them. Each reading sets the timer of the next; the pending timer holds the step.
+    auto settling = std::make_shared<SpaceSettling>(before);
+    auto step = std::make_shared<std::function<void()>>();
+    std::weak_ptr<std::function<void()>> weakStep = step;
+    std::weak_ptr<support::Executor> lane = model_.laneExecutor(Lane::snapshots);
+    QPointer<AppModel> guard(&model_);
+    // The clock is held weakly: a pending timer of a clock must not keep that clock alive.
+    std::weak_ptr<const support::Clock> weakClock = model_.environment().clock;
+    *step = [read = model_.environment().availableSpace, weakClock, main = model_.environment().mainExecutor, lane,
+             settling, weakStep, guard, before, answer = std::move(answer)] {
+        const std::int64_t reading = read ? read().value_or(0) : 0;
+        if (auto settled = settling->take(reading)) {
+            main->post([guard, answer, freed = *settled - before] {
+                // Saturating: a reading is at most the signed maximum, and at least 0.
+                if (guard) answer(freed);
+            });
+            return;
+        }
+        auto self = weakStep.lock();
+        if (auto clock = weakClock.lock(); self && clock)
+            clock->after(std::chrono::seconds(1), lane, [self] { (*self)(); });
+    };
+    model_.environment().clock->after(std::chrono::seconds(1), lane, [step] { (*step)(); });
+}
+
+std::int64_t SnapshotsFeature::settledAvailableSpace(std::int64_t start, const std::function<std::int64_t()>& read,
+                                                     const std::function<void()>& wait) {
+    SpaceSettling settling(start);
+    while (true) {
+        wait();
+        if (auto settled = settling.take(read())) return *settled;
+    }
+}
+
+}  // namespace app

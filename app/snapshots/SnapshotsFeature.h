@@ -1,0 +1,64 @@
+#pragma once
+// The local snapshots' feature of the model: the snapshots page (its selection, what runs and how
+// it ended), deleting the chosen Time Machine snapshots and thinning them through the privileged
+// helper, measuring the space that came back, and the reads of the space report, numbered so that
+// only the answer to the newest read is stored. The launch, a finished scan and every refresh (the
+// snapshots page's listing on appearance, "Refresh", "Try Again", the end of a cleanup) read the
+// report, and their answers may come back in any order.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "app/core/ObservedModel.h"
+#include "app/snapshots/SnapshotPage.h"
+
+namespace app {
+
+class AppModel;
+
+class SnapshotsFeature final : public ObservedModel {
+    Q_OBJECT
+
+public:
+    explicit SnapshotsFeature(AppModel& model) : model_(model) {}
+
+    const SnapshotPage& snapshotPage() const { return snapshotPage_; }
+    void setSnapshotPage(SnapshotPage value) {
+        assign<false>(Property::snapshotPage, snapshotPage_, std::move(value), &SnapshotsFeature::snapshotPageChanged);
+    }
+    template <class F>
+    void mutateSnapshotPage(F&& change) {
+        mutate(Property::snapshotPage, snapshotPage_, std::forward<F>(change), &SnapshotsFeature::snapshotPageChanged);
+    }
+
+    /// Numbers a new read of the space report; it is the newest until the next one starts.
+    std::uint64_t beginSpaceReportRead() { return ++spaceReportReads_; }
+    /// Whether no read started after this one.
+    bool isNewestSpaceReportRead(std::uint64_t read) const { return read == spaceReportReads_; }
+
+    /// The chosen Time Machine snapshots that may be deleted, in the page's order.
+    std::vector<SnapshotRow> snapshotsToDelete() const;
+    bool canDeleteSnapshots() const;
+    void askToDeleteSnapshots();
+    void askToThinSnapshots();
+    void deleteSnapshots();
+    void thinSnapshots();
+    /// The freed space after a request: 0 at once when every snapshot was purgeable; else the
+    /// settled available space minus `before`, measured in the background.
+    void measureFreedSpace(std::int64_t before, bool allPurgeable, std::function<void(std::int64_t)> answer);
+    /// Readings, one second apart (`wait`), until two agree and either moved from `start` or three
+    /// were taken; at the tenth reading at the latest.
+    static std::int64_t settledAvailableSpace(std::int64_t start, const std::function<std::int64_t()>& read,
+                                              const std::function<void()>& wait);
+
+Q_SIGNALS:
+    void snapshotPageChanged();
+
+private:
+    AppModel& model_;
+    std::uint64_t spaceReportReads_ = 0;
+    SnapshotPage snapshotPage_;
+};
+
+}  // namespace app

@@ -1,0 +1,574 @@
+#include "app/snapshots/SnapshotsView.h"
+
+#include <QAction>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/core/AppAppearance.h"
+#include "app/core/Appearance.h"
+#include "app/core/EmptyState.h"
+#include "app/core/FormKit.h"
+#include "app/core/Symbols.h"
+#include "app/core/ViewFactories.h"
+#include "app/helper/HelperFeature.h"
+#include "app/settings/SettingsPanes.h"
+#include "app/shell/AppModel.h"
+#include "app/snapshots/SnapshotsPresenter.h"
+
+namespace app {
+
+namespace {
+
+using P = SnapshotsPresenter;
+
+QFrame* pageDivider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+QProgressBar* snapshotsBusyIndicator(QWidget* parent) {
+    auto* busy = new QProgressBar(parent);
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setFixedSize(40, 10);
+    return busy;
+}
+
+/// The application's display name; "the app" where the bundle names none (a bare build).
+std::string snapshotsAppName() {
+    const auto name = appDisplayName();
+    return name.empty() ? std::string("the app") : name;
+}
+
+}  // namespace
+
+// ---- the table ----
+
+void SnapshotsTableModel::setRows(std::vector<SnapshotRow> rows, Qt::SortOrder order) {
+    beginResetModel();
+    // The rows come newest first, undated last, equal dates in the report's order; oldest first
+    // is the same key reversed, with the same stable order for equal keys.
+    std::stable_sort(rows.begin(), rows.end(), [order](const SnapshotRow& a, const SnapshotRow& b) {
+        return order == Qt::DescendingOrder ? a.sortDate() > b.sortDate() : a.sortDate() < b.sortDate();
+    });
+    rows_ = std::move(rows);
+    seconds_ = P::dateStyleShowsSeconds(rows_);
+    endResetModel();
+}
+
+int SnapshotsTableModel::rowOf(const std::string& name) const {
+    const auto found =
+        std::find_if(rows_.begin(), rows_.end(), [&](const SnapshotRow& row) { return row.name == name; });
+    return found == rows_.end() ? -1 : static_cast<int>(found - rows_.begin());
+}
+
+int SnapshotsTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int SnapshotsTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : columnTotal;
+}
+
+QVariant SnapshotsTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const SnapshotRow& row = rows_[static_cast<std::size_t>(index.row())];
+    switch (index.column()) {
+        case taken:
+            if (role == Qt::DisplayRole) return row.date ? qtext(P::takenText(*row.date, seconds_)) : qtext(row.name);
+            if (role == Qt::ToolTipRole) return row.date ? qtext(P::takenHelp(*row.date)) : qtext(row.name);
+            if (role == Qt::FontRole && !row.date) {
+                QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+                return font;
+            }
+            break;
+        case madeBy:
+            if (role == Qt::DisplayRole) return qtext(makerTitle(row.maker));
+            if (role == Qt::ForegroundRole) return QPalette().color(QPalette::PlaceholderText);
+            break;
+        case purgeable:
+            if (role == Qt::DisplayRole) return qtext(P::purgeableText(row.isPurgeable));
+            if (role == Qt::AccessibleTextRole && !row.isPurgeable) return QStringLiteral("Unknown");
+            if (role == Qt::ForegroundRole) return QPalette().color(QPalette::PlaceholderText);
+            break;
+        default:
+            break;
+    }
+    return {};
+}
+
+QVariant SnapshotsTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    switch (section) {
+        case taken:
+            return QStringLiteral("Taken");
+        case madeBy:
+            return QStringLiteral("Made By");
+        case purgeable:
+            return QStringLiteral("Removed When Space Is Needed");
+        default:
+            return {};
+    }
+}
+
+// ---- the page ----
+
+SnapshotsView::SnapshotsView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    setObjectName(QStringLiteral("snapshotsPage"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* header = makeHeader();
+    header->setContentsMargins(16, 12, 16, 12);
+    layout->addWidget(header);
+    layout->addWidget(pageDivider(this));
+
+    content_ = new QStackedWidget(this);
+    content_->setObjectName(QStringLiteral("snapshotsContent"));
+    listing_ = new QWidget(content_);
+    {
+        auto* column = new QVBoxLayout(listing_);
+        column->addStretch();
+        auto* busy = snapshotsBusyIndicator(listing_);
+        busy->setAccessibleName(QStringLiteral("Listing snapshots…"));
+        column->addWidget(busy, 0, Qt::AlignHCenter);
+        auto* label = new QLabel(QStringLiteral("Listing snapshots…"), listing_);
+        makeSecondary(label);
+        column->addWidget(label, 0, Qt::AlignHCenter);
+        column->addStretch();
+    }
+    failure_ = new EmptyState("exclamationmark.triangle", QStringLiteral("Couldn't List Snapshots"),
+                              QStringLiteral("The system didn't list the local snapshots just now."),
+                              {{"Try Again", false, [this] { listAgain(); }}}, content_);
+    failure_->setObjectName(QStringLiteral("snapshotsFailure"));
+    empty_ = new EmptyState(
+        "clock.arrow.trianglehead.counterclockwise.rotate.90", QStringLiteral("No Local Snapshots"),
+        QStringLiteral(
+            "There are none on the system disk right now. Time Machine makes them when it backs up automatically."),
+        {}, content_);
+    empty_->setObjectName(QStringLiteral("snapshotsEmpty"));
+
+    table_ = new QTableView(content_);
+    table_->setObjectName(QStringLiteral("snapshots"));
+    table_->setAccessibleName(QStringLiteral("Local Snapshots"));
+    tableModel_ = new SnapshotsTableModel(table_);
+    table_->setModel(tableModel_);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setContextMenuPolicy(Qt::CustomContextMenu);
+    table_->setMinimumHeight(160);
+    table_->setWordWrap(false);
+    table_->setTextElideMode(Qt::ElideMiddle);
+    table_->verticalHeader()->hide();
+    table_->setShowGrid(false);
+    table_->setAlternatingRowColors(true);
+    auto* columns = table_->horizontalHeader();
+    columns->setSectionResizeMode(SnapshotsTableModel::taken, QHeaderView::Stretch);
+    columns->setSectionResizeMode(SnapshotsTableModel::madeBy, QHeaderView::Interactive);
+    columns->setSectionResizeMode(SnapshotsTableModel::purgeable, QHeaderView::Interactive);
+    columns->resizeSection(SnapshotsTableModel::madeBy, 140);
+    columns->resizeSection(SnapshotsTableModel::purgeable, 240);
+    columns->setMinimumSectionSize(110);
+    columns->setSectionsClickable(true);
+    columns->setSortIndicatorShown(true);
+    columns->setSortIndicator(SnapshotsTableModel::taken, order_);
+    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Only "Taken" sorts.
+    connect(columns, &QHeaderView::sectionClicked, this, [this](int section) {
+        if (section == SnapshotsTableModel::taken)
+            order_ = order_ == Qt::DescendingOrder ? Qt::AscendingOrder : Qt::DescendingOrder;
+        table_->horizontalHeader()->setSortIndicator(SnapshotsTableModel::taken, order_);
+        refreshContent();
+    });
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { writeSelection(); });
+    connect(table_, &QWidget::customContextMenuRequested, this, &SnapshotsView::showContextMenu);
+
+    for (QWidget* page : std::initializer_list<QWidget*>{listing_, failure_, table_, empty_}) content_->addWidget(page);
+    layout->addWidget(content_, 1);
+    layout->addWidget(pageDivider(this));
+    auto* bar = makeBar();
+    bar->setContentsMargins(16, 10, 16, 10);
+    layout->addWidget(bar);
+
+    for (auto signal : {&AppModel::spaceReportChanged, &AppModel::meterChanged, &AppModel::snapshotPageChanged,
+                        &AppModel::activityChanged})
+        connect(&model_, signal, this, &SnapshotsView::refresh);
+    connect(&model_.helper(), &HelperFeature::helperStateChanged, this, &SnapshotsView::refresh);
+    refresh();
+}
+
+SnapshotsView::~SnapshotsView() {
+    if (alert_) {
+        alert_->disconnect(this);
+        delete alert_;
+    }
+}
+
+QWidget* SnapshotsView::makeHeader() {
+    auto* header = new QWidget(this);
+    auto* column = new QVBoxLayout(header);
+    column->setSpacing(10);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    title_ = headingLabel({}, 1.3, header);
+    title_->setObjectName(QStringLiteral("snapshotsTitle"));
+    texts->addWidget(title_);
+    auto* explanation = new QLabel(
+        QStringLiteral(
+            "The system counts most of their space as available and removes them by itself when it needs room. "
+            "It doesn't report how much space each one holds."),
+        header);
+    explanation->setWordWrap(true);
+    makeSecondary(explanation);
+    texts->addWidget(explanation);
+
+    notice_ = new QWidget(header);
+    notice_->setObjectName(QStringLiteral("helperNotice"));
+    auto* noticeRow = new QHBoxLayout(notice_);
+    noticeRow->setContentsMargins(0, 0, 0, 0);
+    noticeRow->setSpacing(8);
+    noticeSymbol_ = new QLabel(notice_);
+    noticeRow->addWidget(noticeSymbol_, 0, Qt::AlignTop);
+    noticeText_ = new QLabel(notice_);
+    noticeText_->setObjectName(QStringLiteral("helperNoticeText"));
+    noticeText_->setWordWrap(true);
+    makeSecondary(noticeText_);
+    noticeRow->addWidget(noticeText_, 1);
+    noticeButton_ = formButton({}, notice_);
+    noticeButton_->setObjectName(QStringLiteral("helperNoticeButton"));
+    noticeRow->addWidget(noticeButton_, 0, Qt::AlignVCenter);
+    connect(noticeButton_, &QPushButton::clicked, this, [this] {
+        const auto notice = P::helperNotice(model_.helper().helperState(), snapshotsAppName(),
+                                            HelperSettingsPane::lacksSignature(model_));
+        if (notice.action == P::Notice::Action::setUp) {
+            model_.helper().setUpHelper();
+        } else if (notice.action == P::Notice::Action::openSettings) {
+            if (const auto& helper = model_.privilegedHelper()) helper->daemon.openSystemSettingsLoginItems();
+        }
+    });
+    texts->addWidget(notice_);
+
+    setupError_ = new QWidget(header);
+    setupError_->setObjectName(QStringLiteral("helperSetupError"));
+    auto* errorRow = new QHBoxLayout(setupError_);
+    errorRow->setContentsMargins(0, 0, 0, 0);
+    errorRow->setSpacing(8);
+    errorRow->addWidget(symbolLabel("exclamationmark.triangle", setupError_), 0, Qt::AlignTop);
+    setupErrorText_ = new QLabel(setupError_);
+    setupErrorText_->setWordWrap(true);
+    makeSecondary(setupErrorText_);
+    errorRow->addWidget(setupErrorText_, 1);
+    texts->addWidget(setupError_);
+    column->addLayout(texts);
+
+    auto* buttons = new QHBoxLayout;
+    thin_ = formButton(QStringLiteral("Remove Time Machine Snapshots…"), header);
+    thin_->setObjectName(QStringLiteral("thinSnapshots"));
+    thin_->setToolTip(QStringLiteral("Ask Time Machine to delete as many of its local snapshots as it can"));
+    connect(thin_, &QPushButton::clicked, this, [this] { model_.snapshots().askToThinSnapshots(); });
+    buttons->addWidget(thin_);
+    refresh_ = formButton(QStringLiteral("Refresh"), header);
+    refresh_->setObjectName(QStringLiteral("refreshSnapshots"));
+    refresh_->setToolTip(QStringLiteral("List the local snapshots again"));
+    connect(refresh_, &QPushButton::clicked, this, &SnapshotsView::pressRefresh);
+    buttons->addWidget(refresh_);
+    refreshing_ = snapshotsBusyIndicator(header);
+    refreshing_->setObjectName(QStringLiteral("listingSnapshots"));
+    refreshing_->setAccessibleName(QStringLiteral("Listing snapshots"));
+    buttons->addWidget(refreshing_);
+    buttons->addStretch();
+    column->addLayout(buttons);
+    return header;
+}
+
+QWidget* SnapshotsView::makeBar() {
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("snapshotsBar"));
+    auto* row = new QHBoxLayout(bar);
+    row->setSpacing(8);
+    barBusy_ = snapshotsBusyIndicator(bar);
+    // Decoration: the text beside it says what runs.
+    barBusy_->setAccessibleName(QString());
+    barBusy_->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(barBusy_, 0, Qt::AlignVCenter);
+    barSymbol_ = symbolLabel("exclamationmark.triangle", bar);
+    row->addWidget(barSymbol_, 0, Qt::AlignVCenter);
+    barText_ = new QLabel(bar);
+    barText_->setObjectName(QStringLiteral("snapshotsStatus"));
+    barText_->setWordWrap(true);
+    row->addWidget(barText_, 1);
+    delete_ = formButton(QStringLiteral("Delete…"), bar);
+    delete_->setObjectName(QStringLiteral("deleteSnapshots"));
+    delete_->setToolTip(QStringLiteral("Delete the selected Time Machine snapshots. You'll be asked to confirm."));
+    connect(delete_, &QPushButton::clicked, this, [this] { model_.snapshots().askToDeleteSnapshots(); });
+    row->addWidget(delete_, 0, Qt::AlignVCenter);
+    return bar;
+}
+
+void SnapshotsView::refresh() {
+    rows_ = SnapshotPage::rows(model_.scan().spaceReport());
+    refreshHeader();
+    refreshContent();
+    refreshBar();
+    refreshAlert();
+}
+
+void SnapshotsView::refreshHeader() {
+    const auto& meter = model_.scan().meter();
+    title_->setText(qtext(P::title(rows_.size(), meter ? std::optional(meter->volumeName) : std::nullopt)));
+    title_->setAccessibleName(title_->text());
+    const auto& helper = model_.helper().helperState();
+    const auto notice = P::helperNotice(helper, snapshotsAppName(), HelperSettingsPane::lacksSignature(model_));
+    notice_->setVisible(!notice.text.empty());
+    noticeText_->setText(qtext(notice.text));
+    if (!notice.symbol.empty()) noticeSymbol_->setPixmap(symbolIcon(notice.symbol).pixmap(16, 16));
+    noticeButton_->setVisible(!notice.buttonTitle.empty());
+    noticeButton_->setText(qtext(notice.buttonTitle));
+    noticeButton_->setEnabled(notice.buttonEnabled);
+    setupError_->setVisible(helper.setupError.has_value());
+    setupErrorText_->setText(qtext(helper.setupError.value_or("")));
+    thin_->setEnabled(P::canThin(model_.snapshots().canDeleteSnapshots(), rows_));
+    refresh_->setEnabled(P::canRefresh(model_.snapshots().snapshotPage(), isRefreshing_));
+    refreshing_->setVisible(isRefreshing_);
+}
+
+void SnapshotsView::refreshContent() {
+    const auto state = P::content(model_.scan().spaceReport(), model_.scan().activity() == Activity::loading, rows_);
+    QWidget* shown = nullptr;
+    switch (state) {
+        case P::Content::listing:
+            shown = listing_;
+            break;
+        case P::Content::failure:
+            shown = failure_;
+            break;
+        case P::Content::table:
+            shown = table_;
+            break;
+        case P::Content::empty:
+            shown = empty_;
+            break;
+    }
+    if (shown == table_ && content_->currentWidget() != table_) {
+        // The table comes into being: its order starts again at "Taken", newest first.
+        order_ = Qt::DescendingOrder;
+        table_->horizontalHeader()->setSortIndicator(SnapshotsTableModel::taken, order_);
+    }
+    content_->setCurrentWidget(shown);
+    auto given = shown == table_ ? rows_ : std::vector<SnapshotRow>{};
+    if (given != tableRows_ || tableModel_->rows().size() != given.size() || orderShown_ != order_) {
+        // Only a new list or order resets the table (a reset loses the selection's anchor).
+        syncing_ = true;
+        tableRows_ = given;
+        orderShown_ = order_;
+        tableModel_->setRows(std::move(given), order_);
+        syncing_ = false;
+    }
+    if (!syncing_) readSelection();
+}
+
+void SnapshotsView::readSelection() {
+    std::set<int> wanted;
+    for (const auto& name : model_.snapshots().snapshotPage().selection)
+        if (const int row = tableModel_->rowOf(name); row >= 0) wanted.insert(row);
+    std::set<int> shown;
+    for (const QModelIndex& index : table_->selectionModel()->selectedRows()) shown.insert(index.row());
+    if (wanted == shown) return;
+    syncing_ = true;
+    QItemSelection selection;
+    for (int row : wanted)
+        selection.select(tableModel_->index(row, 0), tableModel_->index(row, SnapshotsTableModel::columnTotal - 1));
+    table_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    syncing_ = false;
+}
+
+void SnapshotsView::writeSelection() {
+    if (syncing_) return;
+    std::set<std::string> names;
+    for (const QModelIndex& index : table_->selectionModel()->selectedRows())
+        names.insert(tableModel_->rows()[static_cast<std::size_t>(index.row())].name);
+    // Names no longer listed stay chosen; they count for nothing until listed again.
+    for (const auto& name : model_.snapshots().snapshotPage().selection)
+        if (tableModel_->rowOf(name) < 0) names.insert(name);
+    if (names == model_.snapshots().snapshotPage().selection) return;
+    syncing_ = true;
+    model_.snapshots().mutateSnapshotPage([&](SnapshotPage& page) { page.selection = std::move(names); });
+    syncing_ = false;
+}
+
+void SnapshotsView::refreshBar() {
+    const auto deletable = model_.snapshots().snapshotsToDelete();
+    const auto status =
+        P::barStatus(model_.helper().helperState(), model_.snapshots().snapshotPage(), rows_, deletable.size());
+    barBusy_->setVisible(status.kind == P::BarStatus::Kind::activity);
+    barSymbol_->setVisible(status.kind == P::BarStatus::Kind::authorizationError);
+    barText_->setText(qtext(status.text));
+    if (status.kind == P::BarStatus::Kind::activity)
+        followPalette(barText_, {});
+    else
+        showAsSecondaryText(barText_);
+    delete_->setEnabled(!deletable.empty() && model_.snapshots().canDeleteSnapshots());
+}
+
+void SnapshotsView::refreshAlert() {
+    const auto& page = model_.snapshots().snapshotPage();
+    const Alert wanted = page.showsDeletion   ? Alert::deletion
+                         : page.showsThinning ? Alert::thinning
+                         : page.result        ? Alert::outcome
+                                              : Alert::none;
+    if (alert_ && alertKind_ == wanted) {
+        if (wanted == Alert::deletion) {
+            const auto deletable = model_.snapshots().snapshotsToDelete();
+            alert_->setText(qtext(P::deletionTitle(deletable.size())));
+            alert_->setInformativeText(qtext(P::deletionWarning(deletable)));
+        }
+        return;
+    }
+    if (alert_ && wanted == Alert::none) return;  // closing: its own finish clears the flag
+    if (wanted != Alert::none && !alert_) openAlert(wanted);
+}
+
+void SnapshotsView::openAlert(Alert kind) {
+    auto* box = new QMessageBox(this);
+    box->setObjectName(QStringLiteral("snapshotsAlert"));
+    box->setWindowModality(Qt::WindowModal);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QAbstractButton* act = nullptr;
+    const auto& page = model_.snapshots().snapshotPage();
+    if (kind == Alert::outcome) {
+        box->setIcon(QMessageBox::Information);
+        box->setText(qtext(page.result ? page.result->title : ""));
+        box->setInformativeText(qtext(page.result ? page.result->message : ""));
+        auto* ok = box->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
+        ok->setObjectName(QStringLiteral("ok"));
+        box->setDefaultButton(ok);
+        box->setEscapeButton(ok);
+    } else {
+        box->setIcon(QMessageBox::Warning);
+        if (kind == Alert::deletion) {
+            const auto deletable = model_.snapshots().snapshotsToDelete();
+            box->setText(qtext(P::deletionTitle(deletable.size())));
+            box->setInformativeText(qtext(P::deletionWarning(deletable)));
+            act = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+            act->setObjectName(QStringLiteral("delete"));
+        } else {
+            box->setText(QStringLiteral("Let Time Machine Remove Its Snapshots?"));
+            box->setInformativeText(qtext(P::thinningWarning(rows_)));
+            act = box->addButton(QStringLiteral("Remove Snapshots"), QMessageBox::DestructiveRole);
+            act->setObjectName(QStringLiteral("removeSnapshots"));
+        }
+        auto* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        cancel->setObjectName(QStringLiteral("cancel"));
+        // Return cancels; only the destructive button acts.
+        box->setDefaultButton(cancel);
+        box->setEscapeButton(cancel);
+    }
+    for (QAbstractButton* button : box->buttons())
+        if (auto* push = qobject_cast<QPushButton*>(button)) push->setAutoDefault(push == box->defaultButton());
+    box->setWindowTitle(box->text());
+    connect(box, &QMessageBox::finished, this, [this, box, kind, act] {
+        const bool acted = act && box->clickedButton() == act;
+        alert_ = nullptr;
+        alertKind_ = Alert::none;
+        switch (kind) {
+            case Alert::deletion:
+                model_.snapshots().mutateSnapshotPage([](SnapshotPage& changed) { changed.showsDeletion = false; });
+                if (acted) model_.snapshots().deleteSnapshots();
+                break;
+            case Alert::thinning:
+                model_.snapshots().mutateSnapshotPage([](SnapshotPage& changed) { changed.showsThinning = false; });
+                if (acted) model_.snapshots().thinSnapshots();
+                break;
+            case Alert::outcome:
+                model_.snapshots().mutateSnapshotPage([](SnapshotPage& changed) { changed.result.reset(); });
+                break;
+            case Alert::none:
+                break;
+        }
+        refresh();
+    });
+    alert_ = box;
+    alertKind_ = kind;
+    box->open();
+}
+
+void SnapshotsView::showContextMenu(const QPoint& position) {
+    const QModelIndex at = table_->indexAt(position);
+    if (!at.isValid()) return;
+    // The clicked row, or the whole selection when the click was on a selected row.
+    std::vector<SnapshotRow> clicked;
+    const auto& rows = tableModel_->rows();
+    if (table_->selectionModel()->isRowSelected(at.row(), {})) {
+        for (const QModelIndex& index : table_->selectionModel()->selectedRows())
+            clicked.push_back(rows[static_cast<std::size_t>(index.row())]);
+    } else {
+        clicked.push_back(rows[static_cast<std::size_t>(at.row())]);
+    }
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("snapshotsMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* remove = menu->addAction(QStringLiteral("Delete…"));
+    remove->setEnabled(P::canDeleteClicked(model_.snapshots().canDeleteSnapshots(), clicked));
+    connect(remove, &QAction::triggered, this, [this, clicked] {
+        std::set<std::string> names;
+        for (const auto& row : clicked) names.insert(row.name);
+        model_.snapshots().mutateSnapshotPage([&](SnapshotPage& page) { page.selection = std::move(names); });
+        model_.snapshots().askToDeleteSnapshots();
+    });
+    menu->popup(table_->viewport()->mapToGlobal(position));
+}
+
+void SnapshotsView::pressRefresh() {
+    if (!P::canRefresh(model_.snapshots().snapshotPage(), isRefreshing_)) return;
+    isRefreshing_ = true;
+    refreshHeader();
+    QPointer<SnapshotsView> self(this);
+    model_.refreshSpaceReport([self] {
+        if (!self) return;
+        self->isRefreshing_ = false;
+        self->refresh();
+    });
+}
+
+void SnapshotsView::listAgain() {
+    model_.refreshSpaceReport();
+}
+
+void SnapshotsView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // One listing while the page is shown.
+    if (!listingOnAppearance_) {
+        listingOnAppearance_ = true;
+        model_.refreshSpaceReport();
+    }
+    refresh();
+}
+
+void SnapshotsView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    listingOnAppearance_ = false;
+}
+
+void registerSnapshotsPage() {
+    viewFactories().pages[SidebarItem::snapshots] = [](AppModel& model, QWidget* parent) -> QWidget* {
+        return new SnapshotsView(model, parent);
+    };
+}
+
+}  // namespace app
